@@ -1,0 +1,76 @@
+#include "base/fs.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <fmt/core.h>
+
+namespace base {
+namespace {
+
+std::string sys_error(std::string_view what, const std::filesystem::path& p, int err) {
+  return fmt::format("{} {}: {}", what, p.string(), std::strerror(err));
+}
+
+}  // namespace
+
+std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
+  std::filesystem::path tmp = target;
+  tmp.replace_extension("tmp");
+  return tmp;
+}
+
+Status write_file_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+  const std::filesystem::path tmp = atomic_temp_path(target);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(sys_error("cannot create", tmp, errno));
+
+  Status result;
+  const auto* p = reinterpret_cast<const char*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0 && result) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = fail(sys_error("cannot write", tmp, errno));
+    } else {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  if (result && ::fsync(fd) != 0) result = fail(sys_error("cannot flush", tmp, errno));
+  // Renamed while still open, as the writer promises: the name switches in one step.
+  if (result && ::rename(tmp.c_str(), target.c_str()) != 0)
+    result = fail(sys_error("cannot replace", target, errno));
+  if (::close(fd) != 0 && result) result = fail(sys_error("cannot close", tmp, errno));
+
+  if (result) {
+    // Make the rename itself durable; a failure here loses nothing already written.
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return result;
+}
+
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+  return write_file_atomic(target, std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(sys_error("cannot open", path, errno));
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return fail(sys_error("cannot read", path, errno));
+  return data;
+}
+
+}  // namespace base

@@ -1,0 +1,27 @@
+#pragma once
+// Whole-file replacement: a reader never sees half a file.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace base {
+
+// The temporary sibling of an atomic write: the extension replaced by "tmp"
+// ("settings.json" -> "settings.tmp", "report" -> "report.tmp").
+std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
+
+// Writes `bytes` to the temporary sibling, flushes it to disk and renames it
+// over `target`. On failure the target is left as it was; a temporary file
+// that was created stays where it is. The error is the system's message with
+// the path it concerns.
+Status write_file_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes);
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads a whole file. Errors name the path.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace base

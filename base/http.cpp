@@ -1,0 +1,283 @@
+#include "base/http.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+
+#include <fmt/core.h>
+
+namespace base {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  std::string body;
+  HttpHeaders headers;
+  std::uint64_t cap = 0;
+  bool over_cap = false;
+};
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t len = size * n;
+  if (t->body.size() + len > t->cap) {
+    t->over_cap = true;
+    return 0;  // aborts the transfer with a write error
+  }
+  t->body.append(data, len);
+  return len;
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t len = size * n;
+  std::string_view line(data, len);
+  if (line.starts_with("HTTP/")) {
+    t->headers.clear();  // a new response (after a redirect or a 100 Continue)
+    return len;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return len;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  t->headers.emplace_back(lower(line.substr(0, colon)), std::string(value));
+  return len;
+}
+
+bool scheme_allowed(std::string_view url) {
+  const auto colon = url.find("://");
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = lower(url.substr(0, colon));
+  return scheme == "http" || scheme == "https";
+}
+
+// Error texts are shown to the user and logged: keep query strings (which may
+// carry keys) out of them.
+std::string_view without_query(std::string_view url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (iequals(k, name)) return std::string_view(v);
+  return std::nullopt;
+}
+
+std::string form_encode(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+      out.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string form_encode(const HttpHeaders& pairs) {
+  std::string out;
+  for (const auto& [k, v] : pairs) {
+    if (!out.empty()) out.push_back('&');
+    out += form_encode(k);
+    out.push_back('=');
+    out += form_encode(v);
+  }
+  return out;
+}
+
+struct HttpClient::Impl {
+  HttpClientOptions options;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->locks[static_cast<size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->locks[static_cast<size_t>(data)].unlock();
+  }
+};
+
+HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>()) {
+  global_init();
+  impl_->options = std::move(options);
+  impl_->share = curl_share_init();
+  curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+  curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+  curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+}
+
+HttpClient::~HttpClient() {
+  if (impl_ && impl_->share) curl_share_cleanup(impl_->share);
+}
+
+const HttpClientOptions& HttpClient::options() const { return impl_->options; }
+
+namespace {
+std::mutex g_rewrite_mutex;
+std::vector<HttpRewrite>& process_rewrites() {
+  static std::vector<HttpRewrite> table;
+  return table;
+}
+
+std::optional<std::string> apply_rewrites(const std::vector<HttpRewrite>& table, std::string_view url) {
+  for (const auto& r : table) {
+    if (r.from.empty() || !url.starts_with(r.from)) continue;
+    // Match whole host names and path segments only.
+    const std::string_view rest = url.substr(r.from.size());
+    if (!rest.empty() && r.from.back() != '/' && rest.front() != '/' && rest.front() != '?') continue;
+    std::string out = r.to;
+    if (!out.empty() && out.back() == '/' && rest.starts_with('/')) out.pop_back();
+    out += rest;
+    return out;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void set_process_rewrites(std::vector<HttpRewrite> rewrites) {
+  std::lock_guard lock(g_rewrite_mutex);
+  process_rewrites() = std::move(rewrites);
+}
+
+std::string HttpClient::rewrite(std::string_view url) const {
+  if (auto own = apply_rewrites(impl_->options.rewrites, url)) return *own;
+  std::lock_guard lock(g_rewrite_mutex);
+  if (auto shared = apply_rewrites(process_rewrites(), url)) return *shared;
+  return std::string(url);
+}
+
+Result<HttpResponse> HttpClient::get(std::string url, HttpHeaders headers) const {
+  HttpRequest r;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  return send(r);
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
+  const Impl& o = *impl_;
+  std::string url = rewrite(req.url);
+  if (!scheme_allowed(url)) return fail(fmt::format("unsupported URL scheme in '{}'", without_query(req.url)));
+  if (!req.query.empty()) {
+    url += (url.find('?') == std::string::npos) ? '?' : '&';
+    url += form_encode(req.query);
+  }
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return fail("cannot start an HTTP request");
+  CURL* h = curl.get();
+
+  Transfer t;
+  t.cap = req.max_body_bytes.value_or(o.options.max_body_bytes);
+  char errbuf[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_SHARE, o.share);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, o.options.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, o.options.max_redirects);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(req.connect_timeout.value_or(o.options.connect_timeout).count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(o.options.timeout).count()));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  if (!o.options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, o.options.user_agent.c_str());
+
+  const std::string method = lower(req.method);
+  if (method == "head") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (method == "post") {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+  } else if (method != "get") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+  }
+  if (req.body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body->size()));
+  }
+
+  std::string range;
+  if (req.range) {
+    range = req.range->last ? fmt::format("{}-{}", req.range->first, *req.range->last)
+                            : fmt::format("{}-", req.range->first);
+    curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  }
+
+  // Request headers: the client's defaults, each overridden by a request header of the same name.
+  struct curl_slist* list = nullptr;
+  auto add = [&](const std::string& k, const std::string& v) {
+    // An empty value would make curl drop the header ("Name:"); "Name;" sends it empty.
+    const std::string line = v.empty() ? k + ";" : k + ": " + v;
+    list = curl_slist_append(list, line.c_str());
+  };
+  for (const auto& [k, v] : o.options.default_headers) {
+    const bool overridden = std::any_of(req.headers.begin(), req.headers.end(),
+                                        [&](const auto& p) { return iequals(p.first, k); });
+    if (!overridden) add(k, v);
+  }
+  for (const auto& [k, v] : req.headers) add(k, v);
+  // curl adds "Expect: 100-continue" to large bodies, which costs a round trip.
+  if (req.body) list = curl_slist_append(list, "Expect:");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, &curl_slist_free_all);
+  if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    const std::string_view shown = without_query(req.url);
+    if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
+      return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
+    if (rc == CURLE_OPERATION_TIMEDOUT) return fail(fmt::format("request to {} timed out", shown));
+    const char* why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    return fail(fmt::format("request to {} failed: {}", shown, why));
+  }
+
+  HttpResponse resp;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resp.status);
+  char* effective = nullptr;
+  curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+  if (effective) resp.url = effective;
+  resp.headers = std::move(t.headers);
+  resp.body = std::move(t.body);
+  return resp;
+}
+
+}  // namespace base

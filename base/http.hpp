@@ -1,0 +1,96 @@
+#pragma once
+// The one HTTP client of the program: libcurl with a shared cache of DNS
+// answers, connections and TLS sessions, built once with the User-Agent and
+// default headers and shared by every fetch. Calls block; run them on the
+// runtime, never on the frame.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace base {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRange {
+  std::uint64_t first = 0;
+  std::optional<std::uint64_t> last;  // inclusive; none: to the end
+};
+
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST, PATCH, PUT, DELETE, HEAD
+  std::string url;
+  HttpHeaders query;    // appended form-encoded ("a b" -> "a+b")
+  HttpHeaders headers;  // override the client's defaults of the same name
+  std::optional<HttpRange> range;
+  std::optional<std::string> body;
+  std::optional<std::chrono::milliseconds> connect_timeout;  // default: the client's
+  std::optional<std::chrono::milliseconds> timeout;          // whole request
+  std::optional<std::uint64_t> max_body_bytes;               // default: the client's
+};
+
+struct HttpResponse {
+  long status = 0;
+  HttpHeaders headers;  // names in lower case, in the order received
+  std::string body;     // decoded when the server sent gzip or deflate
+  std::string url;      // after redirects
+
+  // First value of a header, by case-insensitive name.
+  std::optional<std::string_view> header(std::string_view name) const;
+  bool ok() const { return status >= 200 && status < 300; }
+};
+
+// One entry of the test-only rewrite table: requests whose URL begins with
+// `from` (a scheme and host, optionally a path) go to `to` instead.
+struct HttpRewrite {
+  std::string from;
+  std::string to;
+};
+
+struct HttpClientOptions {
+  std::string user_agent;
+  HttpHeaders default_headers;
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds timeout{60'000};
+  std::uint64_t max_body_bytes = 512ull << 20;
+  long max_redirects = 10;
+  std::vector<HttpRewrite> rewrites;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientOptions options = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Transport failures are errors; any HTTP status, 404 included, is a response.
+  Result<HttpResponse> send(const HttpRequest& request) const;
+  Result<HttpResponse> get(std::string url, HttpHeaders headers = {}) const;
+
+  // The URL a request would go to, after the rewrite table.
+  std::string rewrite(std::string_view url) const;
+  const HttpClientOptions& options() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A rewrite table every client consults after its own (the executable's
+// GUSTLINE_TEST_REWRITE seam), so clients built anywhere in the program follow it.
+void set_process_rewrites(std::vector<HttpRewrite> rewrites);
+
+// application/x-www-form-urlencoded: unreserved bytes kept, space as '+',
+// everything else %XX.
+std::string form_encode(std::string_view text);
+std::string form_encode(const HttpHeaders& pairs);
+
+}  // namespace base

@@ -1,0 +1,258 @@
+#include "base/log.hpp"
+
+#include <re2/re2.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace base {
+namespace {
+
+std::optional<LogLevel> parse_level(std::string_view s) {
+  // Level names are matched without regard to case, as users type them.
+  std::string l;
+  for (char c : s) l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (l == "off") return LogLevel::off;
+  if (l == "error") return LogLevel::error;
+  if (l == "warn") return LogLevel::warn;
+  if (l == "info") return LogLevel::info;
+  if (l == "debug") return LogLevel::debug;
+  if (l == "trace") return LogLevel::trace;
+  return std::nullopt;
+}
+
+spdlog::level::level_enum to_spdlog(LogLevel l) {
+  switch (l) {
+    case LogLevel::off: return spdlog::level::off;
+    case LogLevel::error: return spdlog::level::err;
+    case LogLevel::warn: return spdlog::level::warn;
+    case LogLevel::info: return spdlog::level::info;
+    case LogLevel::debug: return spdlog::level::debug;
+    case LogLevel::trace: return spdlog::level::trace;
+  }
+  return spdlog::level::off;
+}
+
+LogLevel from_spdlog(spdlog::level::level_enum l) {
+  switch (l) {
+    case spdlog::level::err:
+    case spdlog::level::critical: return LogLevel::error;
+    case spdlog::level::warn: return LogLevel::warn;
+    case spdlog::level::info: return LogLevel::info;
+    case spdlog::level::debug: return LogLevel::debug;
+    case spdlog::level::trace: return LogLevel::trace;
+    default: return LogLevel::off;
+  }
+}
+
+// "[2026-03-28T20:14:57Z INFO  gustline::app] message", continuation lines
+// indented by four spaces.
+std::string format_record(LogLevel level, std::string_view target, std::string_view message,
+                          std::chrono::system_clock::time_point when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::string line = fmt::format("[{} {:<5} {}] ", stamp, log_level_name(level), target);
+  for (char c : message) {
+    line.push_back(c);
+    if (c == '\n') line += "    ";
+  }
+  line.push_back('\n');
+  return line;
+}
+
+class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  void set_output(std::function<void(std::string_view)> out) {
+    std::lock_guard lock(mutex_);
+    output_ = std::move(out);
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const std::string line =
+        format_record(from_spdlog(msg.level), std::string_view(msg.logger_name.data(), msg.logger_name.size()),
+                      std::string_view(msg.payload.data(), msg.payload.size()), msg.time);
+    if (output_) {
+      output_(line);
+    } else {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+  }
+  void flush_() override { std::fflush(stderr); }
+
+ private:
+  std::function<void(std::string_view)> output_;
+};
+
+struct State {
+  std::shared_mutex mutex;
+  LogFilter filter;
+  std::unique_ptr<RE2> regex;
+  std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
+  std::shared_ptr<RecordSink> sink = std::make_shared<RecordSink>();
+  std::atomic<int> max_level{static_cast<int>(LogLevel::info)};
+
+  State() { filter.directives.push_back({"", LogLevel::info}); }
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::shared_ptr<spdlog::logger> logger_for(State& s, std::string_view target) {
+  {
+    std::shared_lock lock(s.mutex);
+    if (auto it = s.loggers.find(std::string(target)); it != s.loggers.end()) return it->second;
+  }
+  std::unique_lock lock(s.mutex);
+  auto& slot = s.loggers[std::string(target)];
+  if (!slot) {
+    // Our own registry: spdlog's global registry would reject a second
+    // logger of the same name created by a racing thread.
+    slot = std::make_shared<spdlog::logger>(std::string(target), s.sink);
+    slot->set_level(to_spdlog(s.filter.level_for(target)));
+  }
+  return slot;
+}
+
+}  // namespace
+
+std::string_view log_level_name(LogLevel level) {
+  switch (level) {
+    case LogLevel::error: return "ERROR";
+    case LogLevel::warn: return "WARN";
+    case LogLevel::info: return "INFO";
+    case LogLevel::debug: return "DEBUG";
+    case LogLevel::trace: return "TRACE";
+    case LogLevel::off: return "OFF";
+  }
+  return "OFF";
+}
+
+LogLevel LogFilter::level_for(std::string_view target) const {
+  // No usable directive at all: errors only.
+  if (directives.empty()) return LogLevel::error;
+  const LogDirective* best = nullptr;
+  for (const auto& d : directives) {
+    if (!target.starts_with(d.target)) continue;
+    if (!best || d.target.size() >= best->target.size()) best = &d;
+  }
+  return best ? best->level : LogLevel::error;
+}
+
+LogLevel LogFilter::max_level() const {
+  if (directives.empty()) return LogLevel::error;
+  int m = 0;
+  for (const auto& d : directives) m = std::max(m, static_cast<int>(d.level));
+  // Targets matched by no directive log errors.
+  return static_cast<LogLevel>(std::max(m, static_cast<int>(LogLevel::error)));
+}
+
+LogFilter parse_log_filter(std::string_view spec, const std::function<void(std::string_view)>& warn) {
+  LogFilter filter;
+  std::string_view mods = spec;
+  std::string_view regex;
+  if (auto slash = spec.find('/'); slash != std::string_view::npos) {
+    if (spec.find('/', slash + 1) != std::string_view::npos) {
+      warn(fmt::format("warning: invalid logging spec '{}' (too many '/'s), ignoring it", spec));
+      return filter;
+    }
+    mods = spec.substr(0, slash);
+    regex = spec.substr(slash + 1);
+  }
+  while (!mods.empty()) {
+    const auto comma = mods.find(',');
+    std::string_view part = mods.substr(0, comma);
+    mods = comma == std::string_view::npos ? std::string_view{} : mods.substr(comma + 1);
+    if (part.empty()) continue;
+    const auto eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      if (auto lvl = parse_level(part)) {
+        filter.directives.push_back({"", *lvl});
+      } else {
+        filter.directives.push_back({std::string(part), LogLevel::trace});
+      }
+      continue;
+    }
+    std::string_view target = part.substr(0, eq);
+    std::string_view level = part.substr(eq + 1);
+    if (level.find('=') != std::string_view::npos) {
+      warn(fmt::format("warning: invalid logging spec '{}', ignoring it", part));
+      continue;
+    }
+    if (level.empty()) {
+      filter.directives.push_back({std::string(target), LogLevel::trace});
+      continue;
+    }
+    auto lvl = parse_level(level);
+    if (!lvl) {
+      warn(fmt::format("warning: invalid logging spec '{}', ignoring it", part));
+      continue;
+    }
+    filter.directives.push_back({std::string(target), *lvl});
+  }
+  if (!regex.empty()) {
+    RE2 re{re2::StringPiece(regex.data(), regex.size()), RE2::Quiet};
+    if (re.ok()) {
+      filter.message_regex = std::string(regex);
+    } else {
+      warn(fmt::format("warning: invalid regex filter - {}, ignoring it", re.error()));
+    }
+  }
+  return filter;
+}
+
+void set_log_filter(LogFilter filter) {
+  State& s = state();
+  std::unique_lock lock(s.mutex);
+  s.regex = filter.message_regex.empty() ? nullptr : std::make_unique<RE2>(filter.message_regex, RE2::Quiet);
+  s.filter = std::move(filter);
+  for (auto& [name, logger] : s.loggers) logger->set_level(to_spdlog(s.filter.level_for(name)));
+  s.max_level.store(static_cast<int>(s.filter.max_level()), std::memory_order_relaxed);
+}
+
+void init_logging_from_env() {
+  const char* env = std::getenv("GUSTLINE_LOG");
+  const std::string spec = env ? env : "info";
+  set_log_filter(parse_log_filter(spec, [](std::string_view w) {
+    std::fwrite(w.data(), 1, w.size(), stderr);
+    std::fputc('\n', stderr);
+  }));
+}
+
+void set_log_output(std::function<void(std::string_view)> output) {
+  state().sink->set_output(std::move(output));
+}
+
+bool log_enabled(LogLevel level, std::string_view target) {
+  State& s = state();
+  if (static_cast<int>(level) > s.max_level.load(std::memory_order_relaxed)) return false;
+  return logger_for(s, target)->should_log(to_spdlog(level));
+}
+
+void log_write(LogLevel level, std::string_view target, std::string_view message) {
+  State& s = state();
+  auto logger = logger_for(s, target);
+  if (!logger->should_log(to_spdlog(level))) return;
+  {
+    std::shared_lock lock(s.mutex);
+    if (s.regex && !RE2::PartialMatch(re2::StringPiece(message.data(), message.size()), *s.regex)) return;
+  }
+  logger->log(to_spdlog(level), spdlog::string_view_t(message.data(), message.size()));
+}
+
+}  // namespace base

@@ -1,0 +1,138 @@
+#include "base/runtime.hpp"
+
+#include <asio.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/log.hpp"
+
+namespace base {
+
+struct Runtime::Impl {
+  explicit Impl(RuntimeOptions o) : options(o), work(asio::make_work_guard(io)) {}
+
+  RuntimeOptions options;
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work;
+  std::vector<std::thread> workers;
+
+  std::mutex mutex;
+  std::condition_variable queued;
+  std::deque<std::function<void()>> jobs;
+  std::vector<std::thread> pool;
+  bool stopping = false;
+  bool stopped = false;
+  std::stop_source stop;
+
+  void run_pool() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex);
+        queued.wait(lock, [&] { return stopping || !jobs.empty(); });
+        // Queued jobs still run after shutdown began: their futures are awaited.
+        if (jobs.empty()) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      run_guarded(job);
+    }
+  }
+
+  static void run_guarded(const std::function<void()>& job) {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log_error("base::runtime", "task failed: {}", e.what());
+    } catch (...) {
+      log_error("base::runtime", "task failed with an unknown exception");
+    }
+  }
+};
+
+namespace {
+class AsioTimer final : public TimerHandle {
+ public:
+  explicit AsioTimer(asio::io_context& io) : timer(io) {}
+  void cancel() override {
+    // Cancel on the timer's own executor: asio timers are not thread-safe.
+    asio::post(timer.get_executor(), [this, keep = self.lock()] { timer.cancel(); });
+  }
+  asio::steady_timer timer;
+  std::weak_ptr<AsioTimer> self;
+};
+}  // namespace
+
+Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)) {
+  const int workers = std::max(1, options.worker_threads);
+  const int blocking = std::max(1, options.blocking_threads);
+  for (int i = 0; i < workers; ++i) {
+    impl_->workers.emplace_back([this] {
+      for (;;) {
+        try {
+          impl_->io.run();
+          return;
+        } catch (const std::exception& e) {
+          // A throwing handler must not take the worker down with it.
+          log_error("base::runtime", "task failed: {}", e.what());
+        }
+      }
+    });
+  }
+  for (int i = 0; i < blocking; ++i) impl_->pool.emplace_back([this] { impl_->run_pool(); });
+}
+
+Runtime::~Runtime() { shutdown(); }
+
+void Runtime::spawn(std::function<void()> task) {
+  asio::post(impl_->io, [t = std::move(task)] { Impl::run_guarded(t); });
+}
+
+void Runtime::post_blocking(std::function<void()> job) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->stopping) {
+      // Too late to run; the packaged task is dropped, so its future reports a broken promise.
+      return;
+    }
+    impl_->jobs.push_back(std::move(job));
+  }
+  impl_->queued.notify_one();
+}
+
+std::shared_ptr<TimerHandle> Runtime::after(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto t = std::make_shared<AsioTimer>(impl_->io);
+  t->self = t;
+  t->timer.expires_after(delay);
+  t->timer.async_wait([t, task = std::move(task)](const std::error_code& ec) {
+    if (!ec) Impl::run_guarded(task);
+  });
+  return t;
+}
+
+std::stop_token Runtime::stop_token() const { return impl_->stop.get_token(); }
+
+void Runtime::shutdown() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->stopped) return;
+    impl_->stopping = true;
+    impl_->stopped = true;
+  }
+  impl_->stop.request_stop();
+  impl_->queued.notify_all();
+  for (auto& t : impl_->pool) t.join();
+  impl_->work.reset();
+  impl_->io.stop();
+  for (auto& t : impl_->workers) t.join();
+}
+
+asio::io_context& Runtime::io() { return impl_->io; }
+
+int Runtime::worker_threads() const { return static_cast<int>(impl_->workers.size()); }
+
+}  // namespace base

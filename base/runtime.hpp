@@ -1,0 +1,74 @@
+#pragma once
+// The async runtime: an Asio io_context served by worker threads (several for
+// the window, one for a command-line job) and a separate blocking pool for CPU
+// work and blocking calls. Asio itself stays out of this header; code that
+// needs sockets includes <asio.hpp> and uses io().
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stop_token>
+#include <type_traits>
+
+namespace asio {
+class io_context;
+}
+
+namespace base {
+
+struct RuntimeOptions {
+  int worker_threads = 1;    // threads running the io_context
+  int blocking_threads = 4;  // threads of the blocking pool
+};
+
+class TimerHandle;
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();  // shutdown()
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Queues a short, non-blocking task on the workers.
+  void spawn(std::function<void()> task);
+
+  // Queues work on the blocking pool; the future carries its result or exception.
+  template <class F>
+  auto spawn_blocking(F&& f) -> std::future<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
+    auto fut = task->get_future();
+    post_blocking([task] { (*task)(); });
+    return fut;
+  }
+
+  // Runs `task` on a worker after `delay`, unless the handle is cancelled first.
+  std::shared_ptr<TimerHandle> after(std::chrono::milliseconds delay, std::function<void()> task);
+
+  // Requested when shutdown starts: long blocking jobs poll it or hand it to Clock::sleep_until.
+  std::stop_token stop_token() const;
+
+  // Stops taking work, waits for running and queued blocking jobs to finish,
+  // cancels timers and joins every thread. Idempotent.
+  void shutdown();
+
+  // For sockets and other Asio objects of servers and clients.
+  asio::io_context& io();
+
+  int worker_threads() const;
+
+ private:
+  void post_blocking(std::function<void()> job);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class TimerHandle {
+ public:
+  virtual ~TimerHandle() = default;
+  virtual void cancel() = 0;
+};
+
+}  // namespace base

@@ -1,0 +1,65 @@
+#include "base/fs.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AtomicWrite, TemporaryPathReplacesTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/x/settings.json", "/x/settings.tmp"},
+      {"/x/sync-state.json", "/x/sync-state.tmp"},
+      {"/x/report", "/x/report.tmp"},
+      {"/x/archive.tar.gz", "/x/archive.tar.tmp"},
+      {"/x/.hidden", "/x/.hidden.tmp"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(base::atomic_temp_path(in), fs::path(out)) << in;
+}
+
+TEST(AtomicWrite, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
+  test_support::TempDir dir;
+  const fs::path target = dir.path() / "settings.json";
+  ASSERT_TRUE(base::write_file_atomic(target, std::string(100000, 'a')));
+  ASSERT_TRUE(base::write_file_atomic(target, std::string_view("{}")));
+  EXPECT_EQ(base::read_file(target).value(), "{}");
+  EXPECT_FALSE(fs::exists(dir.path() / "settings.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicWrite, FileWithoutExtensionAndEmptyContent) {
+  test_support::TempDir dir;
+  const fs::path target = dir.path() / "report";
+  ASSERT_TRUE(base::write_file_atomic(target, std::string_view("")));
+  EXPECT_EQ(base::read_file(target).value(), "");
+  EXPECT_FALSE(fs::exists(dir.path() / "report.tmp"));
+}
+
+TEST(AtomicWrite, FailedMoveLeavesTargetUnchangedAndTemporaryFileBehind) {
+  test_support::TempDir dir;
+  // A folder in the target's place: the temporary file is written, the rename fails.
+  const fs::path target = dir.path() / "settings.json";
+  fs::create_directory(target);
+  fs::path marker = target / "keep";
+  ASSERT_TRUE(base::write_file_atomic(marker, std::string_view("x")));
+  auto r = base::write_file_atomic(target, std::string_view("new"));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("settings.json"), std::string::npos) << r.error();
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(base::read_file(dir.path() / "settings.tmp").value(), "new");
+}
+
+TEST(AtomicWrite, MissingFolderIsAnErrorNamingTheFile) {
+  test_support::TempDir dir;
+  auto r = base::write_file_atomic(dir.path() / "no" / "such" / "x.json", std::string_view("{}"));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("x.tmp"), std::string::npos) << r.error();
+  auto missing = base::read_file(dir.path() / "absent.json");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("absent.json"), std::string::npos);
+}
+
+}  // namespace

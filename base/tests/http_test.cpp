@@ -1,0 +1,249 @@
+#include "base/http.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "test-support/http_server.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+using test_support::FixtureServer;
+
+std::string gzip(std::string_view in) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(compressBound(in.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+base::HttpClient make_client(std::vector<base::HttpRewrite> rewrites = {}) {
+  base::HttpClientOptions o;
+  o.user_agent = "gustline-test/1.0";
+  o.default_headers = {{"Accept", "application/json"}, {"X-Default", "d"}};
+  o.rewrites = std::move(rewrites);
+  return base::HttpClient(std::move(o));
+}
+
+TEST(HttpClient, SendsUserAgentDefaultAndRequestHeaders) {
+  FixtureServer server;
+  server.route("GET", "/h", [](const FixtureRequest&) { return FixtureResponse{200, {{"X-Reply", "yes"}}, "ok"}; });
+  auto client = make_client();
+  auto r = client.get(server.base_url() + "/h", {{"X-Default", "overridden"}, {"X-Extra", "e"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "ok");
+  EXPECT_EQ(r->header("x-reply"), "yes");
+  EXPECT_EQ(r->header("X-REPLY"), "yes");
+
+  auto req = server.requests().at(0);
+  EXPECT_EQ(req.header("user-agent"), "gustline-test/1.0");
+  EXPECT_EQ(req.header("accept"), "application/json");
+  EXPECT_EQ(req.header("x-default"), "overridden");
+  EXPECT_EQ(req.header("x-extra"), "e");
+  // gzip and deflate are offered on every request.
+  auto enc = req.header("accept-encoding").value_or("");
+  EXPECT_NE(enc.find("gzip"), std::string::npos) << enc;
+}
+
+TEST(HttpClient, QueryPairsAreFormEncodedAndAppended) {
+  FixtureServer server;
+  server.route("GET", "/q", [](const FixtureRequest&) { return FixtureResponse{200, {}, ""}; });
+  auto client = make_client();
+  base::HttpRequest req;
+  req.url = server.base_url() + "/q?fixed=1";
+  req.query = {{"prefix", "2022/03/17/KLOT/"}, {"q", "a b&c=d"}, {"u", "\xC3\xA9~*"}};
+  ASSERT_TRUE(client.send(req));
+  auto got = server.requests().at(0);
+  EXPECT_EQ(got.query, "fixed=1&prefix=2022%2F03%2F17%2FKLOT%2F&q=a+b%26c%3Dd&u=%C3%A9%7E*");
+  EXPECT_EQ(got.query_param("q"), "a b&c=d");
+  EXPECT_EQ(got.query_param("prefix"), "2022/03/17/KLOT/");
+}
+
+TEST(HttpClient, RangeRequestsGetPartialContent) {
+  FixtureServer server;
+  server.file("/obj", "0123456789");
+  auto client = make_client();
+  struct Case {
+    base::HttpRange range;
+    long status;
+    const char* body;
+    const char* sent;
+  } cases[] = {
+      {{2, 5}, 206, "2345", "bytes=2-5"},
+      {{7, std::nullopt}, 206, "789", "bytes=7-"},
+      {{20, 30}, 416, "", "bytes=20-30"},
+  };
+  for (const auto& c : cases) {
+    base::HttpRequest req;
+    req.url = server.base_url() + "/obj";
+    req.range = c.range;
+    auto r = client.send(req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->status, c.status) << c.sent;
+    EXPECT_EQ(r->body, c.body) << c.sent;
+    EXPECT_EQ(server.requests().back().header("range"), c.sent);
+  }
+}
+
+TEST(HttpClient, StatusesAreResponsesNotErrors) {
+  FixtureServer server;
+  server.route("GET", "/busy", [](const FixtureRequest&) { return FixtureResponse{503, {}, "try later"}; });
+  auto client = make_client();
+  auto missing = client.get(server.base_url() + "/absent");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_FALSE(missing->ok());
+  auto busy = client.get(server.base_url() + "/busy");
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->status, 503);
+  EXPECT_EQ(busy->body, "try later");
+}
+
+TEST(HttpClient, PostAndPatchCarryTheirBodies) {
+  FixtureServer server;
+  server.route("*", "/hook", [](const FixtureRequest& r) { return FixtureResponse{201, {}, r.method + ":" + r.body}; });
+  auto client = make_client();
+  for (std::string method : {"POST", "PATCH"}) {
+    base::HttpRequest req;
+    req.method = method;
+    req.url = server.base_url() + "/hook";
+    req.headers = {{"Content-Type", "application/json"}};
+    req.body = R"({"text":"Tornado Warning"})";
+    auto r = client.send(req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->status, 201);
+    EXPECT_EQ(r->body, method + R"(:{"text":"Tornado Warning"})");
+    EXPECT_EQ(server.requests().back().header("content-type"), "application/json");
+  }
+}
+
+TEST(HttpClient, GzipBodiesAreDecoded) {
+  FixtureServer server;
+  const std::string text(5000, 'z');
+  server.route("GET", "/gz", [&](const FixtureRequest&) {
+    return FixtureResponse{200, {{"Content-Encoding", "gzip"}}, gzip(text)};
+  });
+  auto r = make_client().get(server.base_url() + "/gz");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->body, text);
+}
+
+TEST(HttpClient, TimeOutIsAnErrorThatSaysSo) {
+  FixtureServer server;
+  server.route("GET", "/slow", [](const FixtureRequest&) { return FixtureResponse{200, {}, "late", 3s}; });
+  auto client = make_client();
+  base::HttpRequest req;
+  req.url = server.base_url() + "/slow?key=secret";
+  req.timeout = 200ms;
+  const auto start = std::chrono::steady_clock::now();
+  auto r = client.send(req);
+  ASSERT_FALSE(r);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+  EXPECT_NE(r.error().find("timed out"), std::string::npos) << r.error();
+  // Keys in query strings stay out of error texts.
+  EXPECT_EQ(r.error().find("secret"), std::string::npos) << r.error();
+}
+
+TEST(HttpClient, BodiesLargerThanTheCapAreRefused) {
+  FixtureServer server;
+  server.file("/big", std::string(100'000, 'x'));
+  server.route("GET", "/big-gz", [](const FixtureRequest&) {
+    // Small on the wire, large once decoded: the cap counts decoded bytes.
+    return FixtureResponse{200, {{"Content-Encoding", "gzip"}}, gzip(std::string(100'000, 'y'))};
+  });
+  auto client = make_client();
+  for (const char* path : {"/big", "/big-gz"}) {
+    base::HttpRequest req;
+    req.url = server.base_url() + path;
+    req.max_body_bytes = 10'000;
+    auto r = client.send(req);
+    ASSERT_FALSE(r) << path;
+    EXPECT_NE(r.error().find("larger than 10000 bytes"), std::string::npos) << r.error();
+    req.max_body_bytes = 100'000;
+    EXPECT_TRUE(client.send(req)) << path;
+  }
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAreAllowed) {
+  auto client = make_client();
+  for (const char* url : {"file:///etc/passwd", "ftp://example.org/x", "gopher://x", "/relative/path"}) {
+    auto r = client.get(url);
+    ASSERT_FALSE(r) << url;
+    EXPECT_NE(r.error().find("unsupported URL scheme"), std::string::npos) << r.error();
+  }
+}
+
+TEST(HttpClient, RedirectsToOtherSchemesAreNotFollowed) {
+  FixtureServer server;
+  server.route("GET", "/jump", [](const FixtureRequest&) {
+    return FixtureResponse{302, {{"Location", "file:///etc/passwd"}}, ""};
+  });
+  auto r = make_client().get(server.base_url() + "/jump");
+  EXPECT_FALSE(r && r->body.find("root:") != std::string::npos);
+}
+
+TEST(HttpClient, RewriteTableSendsAServiceToTheLoopbackServer) {
+  FixtureServer server;
+  server.file("/fixture/2022/03/17/KLOT/KLOT20220317_000842_V06", "volume");
+  auto client = make_client({{"https://unidata-nexrad-level2.s3.amazonaws.com", server.base_url() + "/fixture"}});
+  EXPECT_EQ(client.rewrite("https://unidata-nexrad-level2.s3.amazonaws.com/a?b"), server.base_url() + "/fixture/a?b");
+  // Only whole host names match.
+  EXPECT_EQ(client.rewrite("https://unidata-nexrad-level2.s3.amazonaws.com.evil/x"),
+            "https://unidata-nexrad-level2.s3.amazonaws.com.evil/x");
+  EXPECT_EQ(client.rewrite("https://other.example/x"), "https://other.example/x");
+
+  auto r = client.get("https://unidata-nexrad-level2.s3.amazonaws.com/2022/03/17/KLOT/KLOT20220317_000842_V06");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->body, "volume");
+  EXPECT_EQ(server.requests().at(0).path, "/fixture/2022/03/17/KLOT/KLOT20220317_000842_V06");
+}
+
+TEST(HttpClient, ProcessRewritesApplyToEveryClient) {
+  FixtureServer server;
+  server.file("/alerts/active", "[]");
+  base::set_process_rewrites({{"https://api.weather.gov", server.base_url()}});
+  auto r = make_client().get("https://api.weather.gov/alerts/active");
+  base::set_process_rewrites({});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->body, "[]");
+}
+
+TEST(HttpClient, ConcurrentRequestsShareOneClient) {
+  FixtureServer server;
+  server.route_prefix("GET", "/n/", [](const FixtureRequest& r) { return FixtureResponse{200, {}, r.path.substr(3)}; });
+  auto client = make_client();
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        const std::string id = std::to_string(t * 100 + i);
+        auto r = client.get(server.base_url() + "/n/" + id);
+        if (r && r->body == id) ++ok;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(ok.load(), 80);
+}
+
+TEST(FormEncode, MatchesTheFormRules) {
+  EXPECT_EQ(base::form_encode("AZaz09-._*"), "AZaz09-._*");
+  EXPECT_EQ(base::form_encode(" "), "+");
+  EXPECT_EQ(base::form_encode("a+b/c?d"), "a%2Bb%2Fc%3Fd");
+  EXPECT_EQ(base::form_encode(base::HttpHeaders{{"k", "v 1"}, {"x y", ""}}), "k=v+1&x+y=");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "base/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/clock.hpp"
+
+
+namespace {
+
+using base::LogLevel;
+
+base::LogFilter parse(std::string_view spec, std::vector<std::string>* warnings = nullptr) {
+  return base::parse_log_filter(spec, [&](std::string_view w) {
+    if (warnings) warnings->emplace_back(w);
+  });
+}
+
+TEST(LogFilter, LongestMatchingTargetPrefixWins) {
+  auto f = parse("warn,gustline=info,gustline::tiles=trace,dezova::live=off");
+  const std::pair<const char*, LogLevel> cases[] = {
+      {"gustline::app", LogLevel::info},       {"gustline::tiles", LogLevel::trace},
+      {"gustline::tiles::disk", LogLevel::trace}, {"dezova::live", LogLevel::off},
+      {"dezova::feeds", LogLevel::warn},       {"radar_archive", LogLevel::warn},
+  };
+  for (auto [target, level] : cases) EXPECT_EQ(f.level_for(target), level) << target;
+  EXPECT_EQ(f.max_level(), LogLevel::trace);
+}
+
+TEST(LogFilter, LevelsTargetsAndDefaults) {
+  EXPECT_EQ(parse("debug").level_for("anything"), LogLevel::debug);
+  EXPECT_EQ(parse("INFO").level_for("x"), LogLevel::info);
+  // A target alone enables all of its levels; other targets log errors.
+  auto t = parse("gustline::notify");
+  EXPECT_EQ(t.level_for("gustline::notify"), LogLevel::trace);
+  EXPECT_EQ(t.level_for("gustline::app"), LogLevel::error);
+  // No usable directive: errors only.
+  EXPECT_EQ(parse("").level_for("gustline"), LogLevel::error);
+  EXPECT_EQ(parse("").max_level(), LogLevel::error);
+}
+
+TEST(LogFilter, BadPartsAreWarnedAboutAndSkipped) {
+  std::vector<std::string> w;
+  auto f = parse("info,gustline::app=loud,a=b=c", &w);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0], "warning: invalid logging spec 'gustline::app=loud', ignoring it");
+  EXPECT_EQ(w[1], "warning: invalid logging spec 'a=b=c', ignoring it");
+  EXPECT_EQ(f.level_for("gustline::app"), LogLevel::info);
+
+  w.clear();
+  parse("info/a/b", &w);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0], "warning: invalid logging spec 'info/a/b' (too many '/'s), ignoring it");
+
+  w.clear();
+  auto bad_re = parse("debug/(unclosed", &w);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_TRUE(w[0].starts_with("warning: invalid regex filter - ")) << w[0];
+  EXPECT_TRUE(w[0].ends_with(", ignoring it")) << w[0];
+  EXPECT_EQ(bad_re.message_regex, "");
+  EXPECT_EQ(bad_re.level_for("x"), LogLevel::debug);
+}
+
+class LogCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base::set_log_output([this](std::string_view line) { lines.emplace_back(line); });
+  }
+  void TearDown() override {
+    base::set_log_output({});
+    base::set_log_filter(parse("info"));
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(LogCapture, RecordsCarryTimeLevelAndTarget) {
+  base::set_log_filter(parse("info,dezova::live=debug"));
+  base::log_info("gustline::app", "opening link {}", "gustline://goto/KLOT");
+  base::log_debug("gustline::app", "hidden");
+  base::log_debug("dezova::live", "chunk {} of {}", 3, 16);
+  base::log_warn("gustline::app", "two\nlines");
+  ASSERT_EQ(lines.size(), 3u);
+  // "[2026-12-15T05:26:26Z INFO  gustline::app] ..."
+  const std::string& l = lines[0];
+  ASSERT_GE(l.size(), 22u);
+  EXPECT_EQ(l[0], '[');
+  EXPECT_TRUE(base::parse_rfc3339(l.substr(1, 20))) << l;
+  EXPECT_EQ(l.substr(21), " INFO  gustline::app] opening link gustline://goto/KLOT\n") << l;
+  EXPECT_NE(lines[1].find(" DEBUG dezova::live] chunk 3 of 16\n"), std::string::npos) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with(" WARN  gustline::app] two\n    lines\n")) << lines[2];
+}
+
+TEST_F(LogCapture, MessageExpressionFiltersRecords) {
+  base::set_log_filter(parse("info/chunk \\d+"));
+  base::log_info("dezova::live", "chunk 12 listed");
+  base::log_info("dezova::live", "volume done");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("chunk 12 listed"), std::string::npos);
+}
+
+TEST_F(LogCapture, DisabledLevelsAreNotFormatted) {
+  base::set_log_filter(parse("warn"));
+  EXPECT_FALSE(base::log_enabled(LogLevel::info, "gustline::app"));
+  EXPECT_TRUE(base::log_enabled(LogLevel::warn, "gustline::app"));
+  base::log_info("gustline::app", "{}", "dropped");
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace

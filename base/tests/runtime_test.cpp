@@ -1,0 +1,110 @@
+#include "base/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "base/channel.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Runtime, BlockingJobsRunInParallelAndReturnResults) {
+  base::Runtime rt({.worker_threads = 1, .blocking_threads = 4});
+  // Four jobs that each wait for all four: only a pool of four can finish them.
+  std::latch all(4);
+  std::vector<std::future<int>> futures;
+  for (int i = 0; i < 4; ++i)
+    futures.push_back(rt.spawn_blocking([&all, i] {
+      all.arrive_and_wait();
+      return i * 10;
+    }));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(futures[i].wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(futures[i].get(), i * 10);
+  }
+}
+
+TEST(Runtime, ExceptionsReachTheFuture) {
+  base::Runtime rt;
+  auto f = rt.spawn_blocking([]() -> int { throw std::runtime_error("decode failed"); });
+  try {
+    f.get();
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "decode failed");
+  }
+}
+
+TEST(Runtime, ShutdownWaitsForRunningAndQueuedBlockingJobs) {
+  std::atomic<int> done{0};
+  std::atomic<bool> started{false};
+  {
+    base::Runtime rt({.worker_threads = 1, .blocking_threads = 1});
+    rt.spawn_blocking([&] {
+      started = true;
+      std::this_thread::sleep_for(100ms);
+      ++done;
+    });
+    rt.spawn_blocking([&] { ++done; });  // queued behind the first
+    while (!started) std::this_thread::yield();
+    rt.shutdown();
+    EXPECT_EQ(done.load(), 2);
+    // Work offered after shutdown is refused: its future breaks instead of hanging.
+    auto late = rt.spawn_blocking([] { return 1; });
+    EXPECT_THROW(late.get(), std::future_error);
+    rt.shutdown();  // idempotent
+  }
+  EXPECT_EQ(done.load(), 2);
+}
+
+TEST(Runtime, ShutdownRequestsStopSoLongJobsEndEarly) {
+  base::Runtime rt({.worker_threads = 1, .blocking_threads = 1});
+  std::atomic<bool> saw_stop{false};
+  std::atomic<bool> running{false};
+  rt.spawn_blocking([&, token = rt.stop_token()] {
+    running = true;
+    while (!token.stop_requested()) std::this_thread::sleep_for(1ms);
+    saw_stop = true;
+  });
+  while (!running) std::this_thread::yield();
+  rt.shutdown();
+  EXPECT_TRUE(saw_stop);
+}
+
+TEST(Runtime, SpawnAndTimersRunOnWorkers) {
+  base::Runtime rt({.worker_threads = 2, .blocking_threads = 1});
+  base::Channel<std::string> out;
+  rt.spawn([&] { out.send("spawned"); });
+  auto cancelled = rt.after(30ms, [&] { out.send("cancelled timer fired"); });
+  cancelled->cancel();
+  rt.after(60ms, [&] { out.send("timer"); });
+  EXPECT_EQ(out.recv_for(5s), "spawned");
+  EXPECT_EQ(out.recv_for(5s), "timer");
+  EXPECT_FALSE(out.recv_for(100ms).has_value());
+  EXPECT_EQ(rt.worker_threads(), 2);
+}
+
+TEST(Runtime, AThrowingTaskDoesNotStopTheWorkers) {
+  base::Runtime rt({.worker_threads = 1, .blocking_threads = 1});
+  base::Channel<int> out;
+  rt.spawn([] { throw std::runtime_error("boom"); });
+  rt.spawn([&] { out.send(1); });
+  EXPECT_EQ(out.recv_for(5s), 1);
+}
+
+TEST(Runtime, IoContextServesAsioObjects) {
+  base::Runtime rt({.worker_threads = 1, .blocking_threads = 1});
+  asio::steady_timer timer(rt.io(), 10ms);
+  std::promise<std::error_code> fired;
+  timer.async_wait([&](std::error_code ec) { fired.set_value(ec); });
+  auto f = fired.get_future();
+  ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
+  EXPECT_FALSE(f.get());
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "base/test_seams.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "base/clock.hpp"
+
+namespace {
+
+TEST(TestRewrites, OnlyLoopbackHttpTargetsAreTaken) {
+  auto table = base::parse_test_rewrites(
+      "https://unidata-nexrad-level2.s3.amazonaws.com=http://127.0.0.1:4567/l2,"
+      "https://api.weather.gov/=http://localhost:99,"
+      "https://a.example=http://10.0.0.5:80,"
+      "https://b.example=https://127.0.0.1:443,"
+      "https://c.example=http://127.evil.example:80,"
+      "no-separator,"
+      "https://d.example=http://[::1]:8080/x");
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].from, "https://unidata-nexrad-level2.s3.amazonaws.com");
+  EXPECT_EQ(table[0].to, "http://127.0.0.1:4567/l2");
+  EXPECT_EQ(table[1].from, "https://api.weather.gov");
+  EXPECT_EQ(table[2].to, "http://[::1]:8080/x");
+}
+
+TEST(TestClock, NowIsHonouredOnlyWithRewrites) {
+  ::unsetenv("GUSTLINE_TEST_REWRITE");
+  ::setenv("GUSTLINE_TEST_NOW", "2022-03-17T00:10:00Z", 1);
+  EXPECT_FALSE(base::install_test_clock_from_env());
+
+  ::setenv("GUSTLINE_TEST_REWRITE", "https://x.example=http://127.0.0.1:1", 1);
+  ASSERT_TRUE(base::install_test_clock_from_env());
+  const auto now = base::clock().now();
+  const auto want = base::parse_rfc3339("2022-03-17T00:10:00Z").value();
+  EXPECT_GE(now, want);
+  EXPECT_LT(now - want, std::chrono::seconds(5));
+
+  ::setenv("GUSTLINE_TEST_NOW", "not a time", 1);
+  EXPECT_FALSE(base::install_test_clock_from_env());
+
+  ::unsetenv("GUSTLINE_TEST_NOW");
+  ::unsetenv("GUSTLINE_TEST_REWRITE");
+  base::set_clock(std::make_shared<base::SystemClock>());
+}
+
+}  // namespace

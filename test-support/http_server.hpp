@@ -1,0 +1,73 @@
+#pragma once
+// A loopback HTTP/1.1 fixture server for tests of every fetcher: binds
+// 127.0.0.1 on a free port, serves routes and files, records each request.
+// One request per connection; the answer carries Connection: close.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct FixtureRequest {
+  std::string method;
+  std::string target;  // as sent: path and query
+  std::string path;    // percent-decoded
+  std::string query;   // raw, without '?'
+  Pairs headers;       // names in lower case
+  std::string body;
+
+  std::optional<std::string> header(std::string_view name) const;
+  // Decoded query pairs ('+' as space, %XX), in order.
+  Pairs query_params() const;
+  std::optional<std::string> query_param(std::string_view name) const;
+};
+
+struct FixtureResponse {
+  int status = 200;
+  Pairs headers;
+  std::string body;
+  // Held back this long before the answer is written (time-out tests).
+  std::chrono::milliseconds delay{0};
+};
+
+using FixtureHandler = std::function<FixtureResponse(const FixtureRequest&)>;
+
+class FixtureServer {
+ public:
+  FixtureServer();
+  ~FixtureServer();
+  FixtureServer(const FixtureServer&) = delete;
+  FixtureServer& operator=(const FixtureServer&) = delete;
+
+  std::uint16_t port() const;
+  std::string base_url() const;  // "http://127.0.0.1:PORT"
+
+  // Exact path (without the query). Method "*" matches any. Later routes win.
+  void route(std::string method, std::string path, FixtureHandler handler);
+  // Any path that begins with `prefix`.
+  void route_prefix(std::string method, std::string prefix, FixtureHandler handler);
+  // A static object for GET and HEAD, with byte ranges ("bytes=a-b", "a-", "-n").
+  void file(std::string path, std::string body, Pairs headers = {});
+  void remove(const std::string& path);
+
+  std::vector<FixtureRequest> requests() const;
+  std::size_t request_count() const;
+  void clear_requests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+std::string percent_decode(std::string_view s, bool plus_is_space);
+
+}  // namespace test_support

@@ -1,0 +1,40 @@
+#include "test-support/temp_home.hpp"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace test_support {
+namespace {
+constexpr const char* kVars[3] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "gustline-test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary folder");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+TempHome::TempHome() {
+  const std::filesystem::path dirs[3] = {config_home(), data_home(), cache_home()};
+  for (int i = 0; i < 3; ++i) {
+    if (const char* v = std::getenv(kVars[i])) saved_[i] = v;
+    std::filesystem::create_directories(dirs[i]);
+    ::setenv(kVars[i], dirs[i].c_str(), 1);
+  }
+}
+
+TempHome::~TempHome() {
+  for (int i = 0; i < 3; ++i) {
+    if (saved_[i]) ::setenv(kVars[i], saved_[i]->c_str(), 1);
+    else ::unsetenv(kVars[i]);
+  }
+}
+
+}  // namespace test_support

@@ -1,0 +1,41 @@
+#pragma once
+// A temporary folder that stands in for the user's home: XDG_CONFIG_HOME,
+// XDG_DATA_HOME and XDG_CACHE_HOME point into it while the object lives, and
+// are restored (and the folder removed) afterwards.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace test_support {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path config_home() const { return root() / "config"; }
+  std::filesystem::path data_home() const { return root() / "data"; }
+  std::filesystem::path cache_home() const { return root() / "cache"; }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> saved_[3];
+};
+
+}  // namespace test_support
