@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "dezova/rfc3339.hpp"
+
 namespace dezova {
 
 // (longitude, latitude) in degrees.
@@ -40,8 +42,6 @@ enum class FeatureKind : std::uint8_t {
 std::string_view feature_kind_name(FeatureKind kind);
 // Exact, case-sensitive.
 std::optional<FeatureKind> feature_kind_from_name(std::string_view name);
-
-using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 struct StormMotion {
   float deg = 0;
