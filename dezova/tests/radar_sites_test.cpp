@@ -40,7 +40,9 @@ TEST(RadarSites, TablesHaveTheirFixedRowsAndCounts) {
   }
   // Only Guam lies east of the prime meridian.
   for (const auto& s : dezova::nexrad_sites())
-    if (s.id != "PGUA") EXPECT_LT(s.lon, 0) << s.id;
+    if (s.id != "PGUA") {
+      EXPECT_LT(s.lon, 0) << s.id;
+    }
   auto tden = find_radar_site("TDEN");
   ASSERT_TRUE(tden);
   EXPECT_EQ(tden->elevation, 1737);
