@@ -223,4 +223,18 @@ base::json::Value strip_device_local_keys(const base::json::Value& v) {
   return copy;
 }
 
+base::Result<base::json::Value> carry_device_local_keys(const base::json::Value& current,
+                                                        base::json::Value pulled) {
+  const auto* cur = current.as_object();
+  auto* out = pulled.as_object();
+  if (!cur || !out) return base::fail("synced settings are not an object");
+  for (std::string_view key : DEVICE_LOCAL_KEYS) {
+    if (const auto it = cur->find(key); it != cur->end())
+      out->insert_or_assign(std::string(key), it->second);
+    else if (const auto gone = out->find(key); gone != out->end())
+      out->erase(gone);
+  }
+  return pulled;
+}
+
 }  // namespace gustline

@@ -36,6 +36,13 @@ inline constexpr std::array<std::string_view, 6> DEVICE_LOCAL_KEYS = {
 // A copy of `v` without the device-local keys (other kinds are copied as they are).
 base::json::Value strip_device_local_keys(const base::json::Value& v);
 
+// The first half of applying a copy pulled from the cloud drive: this
+// machine's device-local keys replace the pulled copy's (a key the current
+// value lacks is removed from the copy). Either value not being an object is
+// the error "synced settings are not an object".
+base::Result<base::json::Value> carry_device_local_keys(const base::json::Value& current,
+                                                        base::json::Value pulled);
+
 // The record with every non-finite number handled as the header says.
 Settings with_finite_numbers(const Settings& s);
 

@@ -398,6 +398,31 @@ TEST(SettingsValue, StripDeviceLocalKeys) {
   EXPECT_EQ(strip_device_local_keys(Value("x")), Value("x"));
 }
 
+TEST(SettingsValue, PulledCopyKeepsThisMachinesDeviceLocalKeys) {
+  Settings mine;
+  mine.serve_token = "mine";
+  mine.ui_scale = 1.5f;
+  Settings theirs;
+  theirs.serve_token = "theirs";
+  theirs.share_name = "other machine";
+  theirs.default_site = "KLOT";
+  const Value current = settings_to_json_value(mine).value();
+  const Value merged = carry_device_local_keys(current, settings_to_json_value(theirs).value()).value();
+  EXPECT_EQ(*merged.find("serve_token"), Value("mine"));
+  EXPECT_EQ(*merged.find("share_name"), Value(""));
+  EXPECT_EQ(merged.find("ui_scale")->dump(), "1.5");
+  EXPECT_EQ(*merged.find("default_site"), Value("KLOT"));
+  // A key the current value lacks is taken out of the pulled copy.
+  Value::Object partial_current{{"theme", Value("Dark")}};
+  const Value pruned = carry_device_local_keys(Value(partial_current), merged).value();
+  for (std::string_view k : DEVICE_LOCAL_KEYS) EXPECT_EQ(pruned.find(k), nullptr) << k;
+
+  const auto refused = carry_device_local_keys(current, Value(Value::Array{}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "synced settings are not an object");
+  EXPECT_FALSE(carry_device_local_keys(Value("x"), Value(Value::Object{})));
+}
+
 // A number that is not finite has no JSON form that reads back. Writing it
 // as null would make the reader refuse the whole key (every marker, every
 // workspace); only the element that holds it is left out.
