@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/settings/record_shapes.hpp"
 #include "app/settings/settings.hpp"
 
 namespace {
@@ -468,6 +469,45 @@ TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
   EXPECT_EQ(v, settings_to_json_value(fixed).value());
   EXPECT_EQ(v.find("markers")->as_array()->size(), 2u);
   EXPECT_TRUE(v.find("start_view")->is_null());
+}
+
+}  // namespace
+
+
+namespace {
+
+// The reading shapes list the same keys, in the same order, as the field
+// walks the writers use.
+template <class R>
+void expect_shape_matches_fields() {
+  std::vector<std::string_view> walked;
+  R r{};
+  for_each_field(r, [&](std::string_view key, auto&) { walked.push_back(key); });
+  const auto& shape = record_shape<R>;
+  ASSERT_EQ(walked.size(), shape.fields.size()) << R::kName;
+  for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], shape.fields[i].key) << R::kName;
+  EXPECT_EQ(shape.name, R::kName);
+}
+
+TEST(RecordShapes, MatchTheFieldWalks) {
+  expect_shape_matches_fields<StartView>();
+  expect_shape_matches_fields<Bookmark>();
+  expect_shape_matches_fields<PaneSnap>();
+  expect_shape_matches_fields<Chrome>();
+  expect_shape_matches_fields<Workspace>();
+  expect_shape_matches_fields<Marker>();
+  expect_shape_matches_fields<AlertPolygon>();
+  expect_shape_matches_fields<RuleCondition>();
+  expect_shape_matches_fields<AlertRule>();
+  expect_shape_matches_fields<Modifiers>();
+  expect_shape_matches_fields<KeyboardShortcut>();
+  expect_shape_matches_fields<Binding>();
+  expect_shape_matches_fields<PlacefileConfig>();
+  expect_shape_matches_fields<PluginConfig>();
+  expect_shape_matches_fields<NwrStream>();
+  expect_shape_matches_fields<DetectorTuning>();
+  EXPECT_EQ(record_shape<Marker>.positional(), "struct Marker with 8 elements");
+  EXPECT_EQ(record_shape<DetectorTuning>.plain(), "struct DetectorTuning");
 }
 
 }  // namespace
