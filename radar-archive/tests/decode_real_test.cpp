@@ -196,6 +196,21 @@ TEST(DecodeRealVolume, Klbb2016Volume) {
   expect_tilts(*scan, {0.527, 1.450, 2.417, 3.384, 4.307, 6.021, 9.888, 14.590, 19.512});
 }
 
+TEST(DecodeRealVolume, AVolumeCutOffMidRecordGivesItsCompleteRecords) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  Bytes file = read_file(path);
+  file.resize(file.size() * 3 / 5);
+  const auto scan = decode_archive_volume(file);
+  ASSERT_TRUE(scan.has_value()) << debug_string(scan.error());
+  std::size_t radials = 0;
+  for (const auto& s : scan->sweeps) radials += s.radials.size();
+  // Whole records of 120 radials only, and fewer than the full 6,480.
+  EXPECT_GT(radials, 0u);
+  EXPECT_LT(radials, 6480u);
+  EXPECT_EQ(radials % 120, 0u);
+  EXPECT_EQ(scan->coverage_pattern.number, 35);
+}
+
 std::vector<fs::path> chunk_files(const fs::path& dir) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());

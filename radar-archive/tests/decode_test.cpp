@@ -258,6 +258,9 @@ TEST(DecodeVolume, ErrorsOfTheFileAndChunks) {
   const ChunkData short_start[] = {ChunkData::start({'A', 'R', '2'})};
   EXPECT_EQ(debug_string(decode_volume_records_to_scan(short_start).error()),
             "TruncatedRecord { expected: 24, actual: 3 }");
+  // A start chunk of header alone has no records, so no pattern either.
+  const ChunkData header_start[] = {ChunkData::start(w::volume_header())};
+  EXPECT_TRUE(decode_volume_records_to_scan(header_start).error().is<E::MissingCoveragePattern>());
   // No chunks at all: nothing carried a pattern.
   EXPECT_TRUE(decode_volume_records_to_scan({}).error().is<E::MissingCoveragePattern>());
   // One failing record fails the whole archive decode.
