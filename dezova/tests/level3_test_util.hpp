@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/http.hpp"
+#include "base/log.hpp"
 #include "dezova/level3/fetch.hpp"
 #include "test-support/http_server.hpp"
 
@@ -89,6 +90,40 @@ class Level3Services {
   base::HttpClient client_;
   std::mutex mutex_;
   std::map<std::string, std::size_t> keys_;
+};
+
+}  // namespace level3_test
+
+namespace level3_test {
+
+// Collects the log records written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    base::set_log_output([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    });
+  }
+  ~LogCapture() { base::set_log_output({}); }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Records holding every one of `parts`.
+  std::size_t count(std::initializer_list<std::string_view> parts) const {
+    std::size_t n = 0;
+    for (const auto& line : lines()) {
+      bool all = true;
+      for (auto p : parts) all = all && line.find(p) != std::string::npos;
+      n += all;
+    }
+    return n;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 }  // namespace level3_test
