@@ -90,6 +90,9 @@ TEST(TdwrTilt, NoRadialsWithoutIncrementElevationOrData) {
   // The first gate's range is kept in 16 bits, as the model stores it.
   const auto far = dezova::tdwr_radials(level3_test::parse(bytes_of(tdwr_tilt(-300, 5, 500))), false, 1, 150);
   EXPECT_EQ((*far)[0].reflectivity->first_gate_range_m, static_cast<std::uint16_t>(500 * 150));
+  const auto farthest =
+      dezova::tdwr_radials(level3_test::parse(bytes_of(tdwr_tilt(-300, 5, 65535))), false, 1, 65535);
+  EXPECT_EQ((*farthest)[0].reflectivity->first_gate_range_m, 1);  // 65535 * 65535 modulo 2^16
 }
 
 TEST(TdwrTilt, FetchesTheNewestObjectOfThePrefix) {

@@ -19,7 +19,10 @@ TEST(Level3Numbers, DecimalSyntaxOnly) {
   for (const char* bad :
        {"", "-", ".", "1e", "1e+", "inf", "nan", "NaN", "0x10", "1,5", "5a", "<0.50", " 5", "1.2.3"})
     EXPECT_FALSE(read_number(bad)) << bad;
-  EXPECT_TRUE(std::isinf(*read_number("1e60")));
+  EXPECT_EQ(read_number("1e60"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(read_number("-1e400"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(read_number("1e-60"), 0.0f);
+  EXPECT_EQ(read_number("-1e-400"), 0.0f);
 
   EXPECT_EQ(read_integer("40"), 40);
   EXPECT_EQ(read_integer("+7"), 7);
