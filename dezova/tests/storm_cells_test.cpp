@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dezova/level3/fetch.hpp"
+
 #include "level3_test_util.hpp"
 #include "test-support/data.hpp"
 
@@ -43,9 +45,9 @@ Level3Product text_product(std::string text) {
 }
 
 TEST(StormCellTable, SiteCodes) {
-  EXPECT_EQ(storm_site_code("KTLX"), "TLX");
+  EXPECT_EQ(level3_site_code("KTLX"), "TLX");
   for (const char* same : {"PHKI", "TJUA", "ktlx", "TLX", "", "KTLXX"})
-    EXPECT_EQ(storm_site_code(same), same);
+    EXPECT_EQ(level3_site_code(same), same);
 }
 
 TEST(StormCellTable, TrackingCellsWithRowsPeaksAndForecasts) {

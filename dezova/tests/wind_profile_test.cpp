@@ -63,9 +63,6 @@ TEST(WindProfile, FetchedFromTheTextServer) {
   // No product: an empty profile. Sites not beginning with K are used whole.
   EXPECT_TRUE(fetch_level3_vwp(s.client(), "PHKI").empty());
   EXPECT_EQ(s.server().requests().back().path, level3_test::Level3Services::text_path("48vwp", "kphki"));
-  EXPECT_EQ(text_server_site("KTLX"), "TLX");
-  EXPECT_EQ(text_server_site("TJUA"), "TJUA");
-  EXPECT_EQ(text_server_site("KTL"), "KTL");
 }
 
 }  // namespace
