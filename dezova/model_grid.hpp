@@ -5,7 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "base/result.hpp"
+
+namespace grib {
+struct GribError;
+struct GribMessageMetadata;
+}  // namespace grib
 
 namespace dezova {
 
@@ -26,5 +34,17 @@ struct ModelGrid {
   double south = 0.0;
   GridTime valid_time{};
 };
+
+// The text a grid reader reports for a decoder failure:
+// grib decode: MessageError("Data section not found when reading message data").
+std::string grib_decode_error(const grib::GribError& error);
+
+// Builds the raster of a decoded field on a latitude-longitude grid. The
+// values come in the message's scanning order and are turned round where the
+// grid runs south to north or east to west, so that row 0 is always the
+// northern edge. The bounds are the extreme grid points; longitudes above 180
+// are brought below it.
+base::Result<ModelGrid> model_grid_from_grib(const grib::GribMessageMetadata& metadata,
+                                             const std::vector<double>& values, GridTime valid_time);
 
 }  // namespace dezova

@@ -25,14 +25,24 @@ constexpr Row kRows[] = {
      MomentSlot::CorrelationCoefficient},
 };
 
-const Row& row(Moment m) { return kRows[static_cast<std::size_t>(m)]; }
+const Row& row(Moment m) {
+  return kRows[static_cast<std::size_t>(m)];
+}
 
 }  // namespace
 
-std::string_view moment_label(Moment m) { return row(m).label; }
-std::string_view moment_name(Moment m) { return row(m).name; }
-std::pair<float, float> value_range(Moment m) { return {row(m).min, row(m).max}; }
-radar_archive::MomentSlot moment_source_slot(Moment m) { return row(m).slot; }
+std::string_view moment_label(Moment m) {
+  return row(m).label;
+}
+std::string_view moment_name(Moment m) {
+  return row(m).name;
+}
+std::pair<float, float> value_range(Moment m) {
+  return {row(m).min, row(m).max};
+}
+radar_archive::MomentSlot moment_source_slot(Moment m) {
+  return row(m).slot;
+}
 
 std::optional<Moment> moment_from_name(std::string_view name) {
   for (const auto& r : kRows)

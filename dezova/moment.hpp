@@ -23,8 +23,9 @@ enum class Moment : std::uint8_t {
 };
 
 inline constexpr std::array<Moment, 7> kAllMoments = {
-    Moment::Reflectivity,      Moment::Velocity,           Moment::SpectrumWidth,
-    Moment::DifferentialReflectivity, Moment::DifferentialPhase, Moment::SpecificDifferentialPhase,
+    Moment::Reflectivity,           Moment::Velocity,
+    Moment::SpectrumWidth,          Moment::DifferentialReflectivity,
+    Moment::DifferentialPhase,      Moment::SpecificDifferentialPhase,
     Moment::CorrelationCoefficient,
 };
 

@@ -339,14 +339,20 @@ TEST(ColorLookup, Rules) {
     std::optional<Rgba> want;
   };
   const std::vector<Case> cases = {
-      {-0.001f, std::nullopt},         {NAN, std::nullopt},           {0.0f, Rgba{10, 10, 10, 255}},
-      {9.999f, Rgba{10, 10, 10, 255}},                                 // just below a stop: the previous band
-      {10.0f, Rgba{0, 0, 0, 255}},     {15.0f, Rgba{128, 0, 0, 255}},  // 127.5 rounds away from zero
-      {20.0f, Rgba{255, 0, 0, 255}},   {25.0f, Rgba{128, 1, 1, 255}},  // toward the next stop's colour, 0.5
-                                                                       // rounds up
-      {30.0f, Rgba{2, 2, 2, 255}},                                     // equal values: the later one governs
-      {35.0f, Rgba{2, 2, 2, 255}},     {40.0f, Rgba{9, 9, 9, 9}},      // last gradient with an end colour
-      {1e9f, Rgba{9, 9, 9, 9}},        {INFINITY, Rgba{9, 9, 9, 9}},
+      {-0.001f, std::nullopt},
+      {NAN, std::nullopt},
+      {0.0f, Rgba{10, 10, 10, 255}},
+      {9.999f, Rgba{10, 10, 10, 255}},  // just below a stop: the previous band
+      {10.0f, Rgba{0, 0, 0, 255}},
+      {15.0f, Rgba{128, 0, 0, 255}},  // 127.5 rounds away from zero
+      {20.0f, Rgba{255, 0, 0, 255}},
+      {25.0f, Rgba{128, 1, 1, 255}},  // toward the next stop's colour, 0.5
+                                      // rounds up
+      {30.0f, Rgba{2, 2, 2, 255}},    // equal values: the later one governs
+      {35.0f, Rgba{2, 2, 2, 255}},
+      {40.0f, Rgba{9, 9, 9, 9}},  // last gradient with an end colour
+      {1e9f, Rgba{9, 9, 9, 9}},
+      {INFINITY, Rgba{9, 9, 9, 9}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(color_table_lookup(stops, c.x), c.want) << c.x;

@@ -1,0 +1,78 @@
+#include "app/tiles/tile_jobs.hpp"
+
+#include <utility>
+
+#include "app/tiles/cache.hpp"
+#include "base/http.hpp"
+#include "base/log.hpp"
+#include "base/runtime.hpp"
+
+namespace gustline {
+namespace {
+
+// A downloaded body reaches the disk only once it has decoded: an error page
+// served with status 200 would otherwise be drawn from the cache forever.
+std::optional<RgbaImage> decode_and_keep(base::Result<TileBytes> fetched,
+                                         const std::optional<std::filesystem::path>& cache_path) {
+  if (!fetched) return std::nullopt;
+  const bool fresh = !fetched->from_cache;
+  base::Result<std::string> body(std::move(fetched->body));
+  std::optional<RgbaImage> image = decode_raster_tile(body);
+  if (image && fresh && cache_path) {
+    if (auto stored = store_tile_bytes(*cache_path, *body); !stored)
+      base::log_debug("gustline::tiles", "tile cache write: {}", stored.error());
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_raster_tile(const base::Result<std::string>& fetched) {
+  if (!fetched) return std::nullopt;
+  auto image = decode_image(*fetched);
+  if (!image) return std::nullopt;
+  return std::move(*image);
+}
+
+void run_raster_tile_job(RasterTileJob job) {
+  auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
+  job.client.reset();
+  job.url.clear();
+  job.runtime->spawn_blocking([fetched = std::move(fetched), cache_path = std::move(job.cache_path),
+                               tx = std::move(job.result_tx), in_flight = std::move(job.in_flight),
+                               repaint = std::move(job.repaint), key = job.key]() mutable {
+    std::optional<RgbaImage> image = decode_and_keep(std::move(fetched), cache_path);
+    if (image) {
+      tx->send(RasterTileReady{DecodedTile{std::move(image->pixels), image->width, image->height, key.x,
+                                           key.z, key.y, key.source}});
+    } else {
+      tx->send(RasterTileFailed{key});
+    }  // a closed channel drops the message
+    in_flight->fetch_sub(1);
+    if (repaint) repaint();
+  });
+}
+
+void run_thumbnail_job(ThumbnailJob job) {
+  auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
+  job.client.reset();
+  job.url.clear();
+  job.runtime->spawn_blocking([fetched = std::move(fetched), cache_path = std::move(job.cache_path),
+                               tx = std::move(job.result_tx), repaint = std::move(job.repaint),
+                               kind = job.kind]() mutable {
+    tx->send(BasemapThumbnail{kind, decode_and_keep(std::move(fetched), cache_path)});
+    if (repaint) repaint();
+  });
+}
+
+void spawn_raster_tile_job(RasterTileJob job) {
+  base::Runtime* rt = job.runtime;
+  rt->spawn([job = std::move(job)]() mutable { run_raster_tile_job(std::move(job)); });
+}
+
+void spawn_thumbnail_job(ThumbnailJob job) {
+  base::Runtime* rt = job.runtime;
+  rt->spawn([job = std::move(job)]() mutable { run_thumbnail_job(std::move(job)); });
+}
+
+}  // namespace gustline
