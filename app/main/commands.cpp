@@ -7,7 +7,7 @@
 
 #include <fmt/core.h>
 
-#include "app/icon/image.hpp"
+#include "app/icon/codec.hpp"
 #include "app/icon/logo.hpp"
 #include "app/main/modes.hpp"
 #include "app/version.hpp"
@@ -56,7 +56,7 @@ int export_icon_png(const cmd::IconPng& icon) {
 int export_icon_ico(const cmd::IconIco& icon) {
   std::vector<RgbaImage> images;
   for (std::uint32_t size : {16u, 32u, 48u, 256u}) images.push_back(logo_square(size));
-  const auto bytes = encode_ico(images);
+  const auto bytes = encode_ico_file(images);
   if (!bytes) return failed("ico export failed", bytes.error());
   if (auto w = write_whole(icon.file, *bytes); !w) return failed("ico export failed", w.error());
   fmt::print("wrote {}\n", icon.file);

@@ -16,6 +16,7 @@
 
 #include <fmt/core.h>
 
+#include "app/platform/folders.hpp"
 #include "app/version.hpp"
 #include "base/log.hpp"
 
@@ -31,20 +32,12 @@ std::array<struct sigaction, kFatalSignals.size()> previous_actions{};
 // second report from the SIGABRT handler.
 std::atomic<bool> crash_reported{false};
 
-std::optional<std::filesystem::path> config_folder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    return std::filesystem::path(xdg) / "gustline" / "config";
-  if (const char* home = std::getenv("HOME"); home && *home == '/')
-    return std::filesystem::path(home) / ".config" / "gustline" / "config";
-  return std::nullopt;
-}
-
 void write_report(const PanicInfo& info) {
   const std::string location = info.location.empty() ? "unknown location" : info.location;
   if (base::log_enabled(base::LogLevel::error, "gustline::crash")) {
     base::log_error("gustline::crash", "panic: panicked at {}:\n{}", location, info.message);
   }
-  const auto dir = config_folder();
+  const auto dir = app_dir("config");
   if (!dir) return;
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

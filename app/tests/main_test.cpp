@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/icon/image.hpp"
+#include "app/icon/codec.hpp"
 #include "app/main/instance.hpp"
 #include "test-support/data.hpp"
 #include "test-support/temp_home.hpp"
@@ -81,10 +81,6 @@ Result run_gustline(const std::vector<std::string>& args, const std::filesystem:
   return r;
 }
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 class Executable : public ::testing::Test {
  protected:
   test_support::TempDir dir;
@@ -120,7 +116,7 @@ TEST_F(Executable, IconPngAtTheAskedSize) {
     const auto r = run(args);
     ASSERT_EQ(r.status, 0) << file << r.err;
     EXPECT_EQ(r.out, "wrote " + file + "\n");
-    const auto png = gustline::decode_png(bytes_of(slurp(at(file))));
+    const auto png = gustline::decode_image(slurp(at(file)));
     ASSERT_TRUE(png) << file;
     EXPECT_EQ(png->width, size) << file;
     EXPECT_EQ(png->height, size) << file;
@@ -189,7 +185,7 @@ TEST_F(Executable, IcoHoldsFourSizes) {
     std::memcpy(&len, e + 8, 4);
     std::memcpy(&off, e + 12, 4);
     ASSERT_LE(std::uint64_t{off} + len, ico.size());
-    const auto png = gustline::decode_png(bytes_of(ico.substr(off, len)));
+    const auto png = gustline::decode_image(ico.substr(off, len));
     ASSERT_TRUE(png) << i;
     EXPECT_EQ(png->width, sizes[i]);
   }
