@@ -29,7 +29,7 @@ base::Status play_builtin_chime();
 base::Status run_headless_render(const cmd::Render& render);
 base::Status run_snapshot(const cmd::Snapshot& snapshot);
 // Opens the window and runs it until it closes.
-base::Status run_window(bool decorated);
+base::Status run_window(bool decorated);  // builds window_options(decorated)
 
 // Whether the window has system decorations: fixed at the first call from the
 // process's arguments (`--decorated`).

@@ -5,6 +5,7 @@
 
 #include "app/icon/codec.hpp"
 #include "app/icon/logo.hpp"
+#include "app/main/window_options.hpp"
 
 namespace {
 
@@ -62,6 +63,18 @@ TEST(Logo, SquaresAtEverySize) {
     ASSERT_EQ(s.pixels.size(), std::size_t{size} * size * 4);
     EXPECT_EQ(alpha_at(s, 0, 0), 0) << size;
     EXPECT_EQ(alpha_at(s, size / 2, size / 2), 255) << size;
+  }
+}
+
+TEST(Logo, WindowIconIs64Square) {
+  for (bool decorated : {false, true}) {
+    const auto o = gustline::window_options(decorated);
+    EXPECT_EQ(o.decorated, decorated);
+    EXPECT_EQ(o.title, "Gustline");
+    EXPECT_EQ(o.app_id, "gustline");
+    EXPECT_EQ(o.width, 1280u);
+    EXPECT_EQ(o.min_height, 500u);
+    EXPECT_TRUE(same(o.icon, gustline::logo_square(64)));
   }
 }
 
