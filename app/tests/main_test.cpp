@@ -1,8 +1,11 @@
 // Runs the built executable as a user would, with the environment and working
 // folder each case needs.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,10 +84,40 @@ Result run_gustline(const std::vector<std::string>& args, const std::filesystem:
   return r;
 }
 
+// A loopback port that is bound but not listening: connections to it are
+// refused, and nobody else can take it while this lives.
+class ReservedPort {
+ public:
+  ReservedPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = std::to_string(ntohs(a.sin_port));
+  }
+  ~ReservedPort() { ::close(fd_); }
+  const std::string& text() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::string port_;
+};
+
 class Executable : public ::testing::Test {
  protected:
   test_support::TempDir dir;
-  Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+  test_support::TempDir home;
+  ReservedPort no_instance;
+  // The per-user folders point into a temporary home, and the hand-off port
+  // at one nobody answers on, unless a case says otherwise.
+  Result run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    env.try_emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
+    env.try_emplace("XDG_CACHE_HOME", (home.path() / "cache").string());
+    env.try_emplace("XDG_DATA_HOME", (home.path() / "data").string());
+    env.try_emplace("GUSTLINE_TEST_INSTANCE_PORT", no_instance.text());
     return run_gustline(args, dir.path(), env);
   }
   std::filesystem::path at(const std::string& name) const { return dir.path() / name; }
@@ -220,7 +253,7 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
       {{"--VERSION"}, "Error: the window is not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {
-    const auto r = run(args, {{"GUSTLINE_TEST_INSTANCE_PORT", "1"}});
+    const auto r = run(args);
     EXPECT_EQ(r.status, 1) << err;
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.out, "");
@@ -245,7 +278,7 @@ TEST_F(Executable, DeepLinkGoesToTheRunningInstance) {
 
 TEST_F(Executable, DeepLinkWithoutAnInstanceOpensItsOwnWindow) {
   // A port nobody listens on: the probe is refused at once.
-  const auto r = run({"gustline://goto/KTLX"}, {{"GUSTLINE_TEST_INSTANCE_PORT", "1"}});
+  const auto r = run({"gustline://goto/KTLX"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(" INFO  gustline] opening link gustline://goto/KTLX\n"), std::string::npos) << r.err;
   EXPECT_TRUE(r.err.ends_with("Error: the window is not available in this build\n")) << r.err;
@@ -254,14 +287,14 @@ TEST_F(Executable, DeepLinkWithoutAnInstanceOpensItsOwnWindow) {
 TEST_F(Executable, LogFilterFromTheEnvironment) {
   const std::vector<std::string> link{"gustline://goto/KTLX"};
   // Errors only: the info line is gone.
-  auto r = run(link, {{"GUSTLINE_TEST_INSTANCE_PORT", "1"}, {"GUSTLINE_LOG", ""}});
+  auto r = run(link, {{"GUSTLINE_LOG", ""}});
   EXPECT_EQ(r.err, "Error: the window is not available in this build\n");
-  r = run(link, {{"GUSTLINE_TEST_INSTANCE_PORT", "1"}, {"GUSTLINE_LOG", "warn,gustline=info"}});
+  r = run(link, {{"GUSTLINE_LOG", "warn,gustline=info"}});
   EXPECT_NE(r.err.find("opening link"), std::string::npos) << r.err;
-  r = run(link, {{"GUSTLINE_TEST_INSTANCE_PORT", "1"}, {"GUSTLINE_LOG", "info,gustline=loud"}});
+  r = run(link, {{"GUSTLINE_LOG", "info,gustline=loud"}});
   EXPECT_TRUE(r.err.starts_with("warning: invalid logging spec 'gustline=loud', ignoring it\n")) << r.err;
   EXPECT_NE(r.err.find("opening link"), std::string::npos) << r.err;
-  r = run(link, {{"GUSTLINE_TEST_INSTANCE_PORT", "1"}, {"GUSTLINE_LOG_STYLE", "always"}});
+  r = run(link, {{"GUSTLINE_LOG_STYLE", "always"}});
   EXPECT_NE(r.err.find(" \x1b[32mINFO\x1b[0m  gustline] opening link"), std::string::npos) << r.err;
 }
 
