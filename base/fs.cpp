@@ -1,6 +1,7 @@
 #include "base/fs.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,12 +25,16 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
   return tmp;
 }
 
-Status write_file_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+namespace {
+
+Status write_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes, bool owner_only) {
   const std::filesystem::path tmp = atomic_temp_path(target);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644);
   if (fd < 0) return fail(sys_error("cannot create", tmp, errno));
 
   Status result;
+  // O_CREAT's mode does not apply to a temporary file that already existed.
+  if (owner_only && ::fchmod(fd, 0600) != 0) result = fail(sys_error("cannot restrict", tmp, errno));
   const auto* p = reinterpret_cast<const char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0 && result) {
@@ -61,8 +66,30 @@ Status write_file_atomic(const std::filesystem::path& target, std::span<const st
   return result;
 }
 
+}  // namespace
+
+Status write_file_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+  return write_atomic(target, bytes, false);
+}
+
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
-  return write_file_atomic(target, std::as_bytes(std::span(bytes.data(), bytes.size())));
+  return write_atomic(target, std::as_bytes(std::span(bytes.data(), bytes.size())), false);
+}
+
+Status write_private_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+  return write_atomic(target, std::as_bytes(std::span(bytes.data(), bytes.size())), true);
+}
+
+Status create_private_dirs(const std::filesystem::path& dir) {
+  std::filesystem::path so_far;
+  for (const auto& part : dir) {
+    so_far /= part;
+    if (::mkdir(so_far.c_str(), 0700) != 0 && errno != EEXIST)
+      return fail(sys_error("cannot create", so_far, errno));
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return fail(sys_error("cannot create", dir, ENOTDIR));
+  return {};
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {

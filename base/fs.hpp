@@ -21,6 +21,15 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 Status write_file_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes);
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
+// The same for files that hold secrets (service keys, passwords, tokens):
+// the file is readable and writable by its owner only (mode 0600), also
+// when an older temporary file of another mode was left behind.
+Status write_private_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Creates a folder and its missing parents; the folders it creates are
+// accessible to their owner only (0700). Existing folders are left as they are.
+Status create_private_dirs(const std::filesystem::path& dir);
+
 // Reads a whole file. Errors name the path.
 Result<std::string> read_file(const std::filesystem::path& path);
 

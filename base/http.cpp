@@ -85,6 +85,41 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
   return std::nullopt;
 }
 
+std::string_view http_reason_phrase(long status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+  }
+}
+
+std::optional<std::string> http_status_error(const HttpResponse& r, std::string_view url) {
+  if (r.status < 400 || r.status > 599) return std::nullopt;
+  const std::string_view kind = r.status < 500 ? "client error" : "server error";
+  const std::string_view phrase = http_reason_phrase(r.status);
+  const std::string status = phrase.empty() ? fmt::format("{}", r.status) : fmt::format("{} {}", r.status, phrase);
+  return fmt::format("HTTP status {} ({}) for url ({})", kind, status, without_query(url));
+}
+
 std::string form_encode(std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;

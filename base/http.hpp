@@ -47,6 +47,15 @@ struct HttpResponse {
   bool ok() const { return status >= 200 && status < 300; }
 };
 
+// The status error of a response with a status from 400 to 599, naming the
+// status and the address (without its query, which may carry keys):
+// "HTTP status client error (404 Not Found) for url (https://host/path)".
+// Nothing for any other status.
+std::optional<std::string> http_status_error(const HttpResponse& response, std::string_view url);
+
+// Standard reason phrase of a status ("Not Found"); empty when unknown.
+std::string_view http_reason_phrase(long status);
+
 // One entry of the test-only rewrite table: requests whose URL begins with
 // `from` (a scheme and host, optionally a path) go to `to` instead.
 struct HttpRewrite {

@@ -1,9 +1,11 @@
 #include "base/log.hpp"
 
 #include <re2/re2.h>
+#include <unistd.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,16 +57,36 @@ LogLevel from_spdlog(spdlog::level::level_enum l) {
   }
 }
 
+std::string_view level_colour(LogLevel level) {
+  switch (level) {
+    case LogLevel::error: return "\x1b[31m";
+    case LogLevel::warn: return "\x1b[33m";
+    case LogLevel::info: return "\x1b[32m";
+    case LogLevel::debug: return "\x1b[34m";
+    case LogLevel::trace: return "\x1b[36m";
+    case LogLevel::off: break;
+  }
+  return "";
+}
+
 // "[2026-03-28T20:14:57Z INFO  gustline::app] message", continuation lines
 // indented by four spaces.
 std::string format_record(LogLevel level, std::string_view target, std::string_view message,
-                          std::chrono::system_clock::time_point when) {
+                          std::chrono::system_clock::time_point when, bool colour) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  std::string line = fmt::format("[{} {:<5} {}] ", stamp, log_level_name(level), target);
+  const std::string_view name = log_level_name(level);
+  std::string line;
+  if (colour) {
+    // The padding stays outside the escape codes so the columns line up.
+    line = fmt::format("[{} {}{}\x1b[0m{:<{}} {}] ", stamp, level_colour(level), name, "",
+                       5 - std::min<std::size_t>(name.size(), 5), target);
+  } else {
+    line = fmt::format("[{} {:<5} {}] ", stamp, name, target);
+  }
   for (char c : message) {
     line.push_back(c);
     if (c == '\n') line += "    ";
@@ -79,12 +101,14 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
     std::lock_guard lock(mutex_);
     output_ = std::move(out);
   }
+  void set_colour(bool on) { colour_.store(on, std::memory_order_relaxed); }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     const std::string line =
         format_record(from_spdlog(msg.level), std::string_view(msg.logger_name.data(), msg.logger_name.size()),
-                      std::string_view(msg.payload.data(), msg.payload.size()), msg.time);
+                      std::string_view(msg.payload.data(), msg.payload.size()), msg.time,
+                      colour_.load(std::memory_order_relaxed));
     if (output_) {
       output_(line);
     } else {
@@ -95,6 +119,7 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   std::function<void(std::string_view)> output_;
+  std::atomic<bool> colour_{false};
 };
 
 struct State {
@@ -225,7 +250,29 @@ void set_log_filter(LogFilter filter) {
   s.max_level.store(static_cast<int>(s.filter.max_level()), std::memory_order_relaxed);
 }
 
+LogStyle parse_log_style(const char* value) {
+  if (!value) return LogStyle::automatic;
+  const std::string_view v(value);
+  if (v == "always") return LogStyle::always;
+  if (v == "never") return LogStyle::never;
+  return LogStyle::automatic;
+}
+
+bool log_colour_for(LogStyle style, bool stderr_is_terminal, const char* term) {
+  switch (style) {
+    case LogStyle::always: return true;
+    case LogStyle::never: return false;
+    case LogStyle::automatic: break;
+  }
+  // A terminal without a TERM, or TERM=dumb, shows escape codes as text.
+  return stderr_is_terminal && term && *term && std::string_view(term) != "dumb";
+}
+
+void set_log_colour(bool on) { state().sink->set_colour(on); }
+
 void init_logging_from_env() {
+  set_log_colour(log_colour_for(parse_log_style(std::getenv("GUSTLINE_LOG_STYLE")),
+                                ::isatty(STDERR_FILENO) == 1, std::getenv("TERM")));
   const char* env = std::getenv("GUSTLINE_LOG");
   const std::string spec = env ? env : "info";
   set_log_filter(parse_log_filter(spec, [](std::string_view w) {

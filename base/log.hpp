@@ -36,9 +36,19 @@ struct LogFilter {
 LogFilter parse_log_filter(std::string_view spec,
                            const std::function<void(std::string_view)>& warn);
 
-// Installs the process-wide filter from GUSTLINE_LOG ("info" when unset).
-// Warnings about the spec go to standard error.
+// Colouring of the level names: GUSTLINE_LOG_STYLE "always", "never", or
+// anything else (and unset) for automatic: only when standard error is a
+// terminal that shows colour.
+enum class LogStyle { automatic, always, never };
+LogStyle parse_log_style(const char* value);
+bool log_colour_for(LogStyle style, bool stderr_is_terminal, const char* term);
+
+// Installs the process-wide filter from GUSTLINE_LOG ("info" when unset) and
+// the colouring from GUSTLINE_LOG_STYLE. Warnings about the spec go to
+// standard error.
 void init_logging_from_env();
+// Level names in colour (on) or plain (off, the default).
+void set_log_colour(bool on);
 // Replaces the filter (tests, and the start-up code once it has parsed the spec).
 void set_log_filter(LogFilter filter);
 

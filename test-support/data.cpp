@@ -4,8 +4,12 @@
 
 namespace test_support {
 
-std::filesystem::path source_dir() { return GUSTLINE_SOURCE_DIR; }
-std::filesystem::path binary_dir() { return GUSTLINE_BINARY_DIR; }
+std::filesystem::path source_dir() {
+  return GUSTLINE_SOURCE_DIR;
+}
+std::filesystem::path binary_dir() {
+  return GUSTLINE_BINARY_DIR;
+}
 
 std::optional<std::filesystem::path> shared_data_dir() {
   std::error_code ec;

@@ -20,21 +20,36 @@ std::string lower(std::string_view s) {
 
 std::string_view reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -92,8 +107,7 @@ std::string percent_decode(std::string_view s, bool plus_is_space) {
     const char c = s[i];
     if (c == '+' && plus_is_space) {
       out.push_back(' ');
-    } else if (c == '%' && i + 2 < s.size() &&
-               std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+    } else if (c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
                std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
       out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
       i += 2;
@@ -120,8 +134,9 @@ Pairs FixtureRequest::query_params() const {
     q = amp == std::string_view::npos ? std::string_view{} : q.substr(amp + 1);
     if (part.empty()) continue;
     const auto eq = part.find('=');
-    out.emplace_back(percent_decode(part.substr(0, eq), true),
-                     eq == std::string_view::npos ? std::string() : percent_decode(part.substr(eq + 1), true));
+    out.emplace_back(
+        percent_decode(part.substr(0, eq), true),
+        eq == std::string_view::npos ? std::string() : percent_decode(part.substr(eq + 1), true));
   }
   return out;
 }
@@ -148,8 +163,8 @@ struct FixtureServer::Impl {
       std::lock_guard lock(mutex);
       log.push_back(req);
       for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
-        const bool method_ok = it->method == "*" || it->method == req.method ||
-                               (it->method == "GET" && req.method == "HEAD");
+        const bool method_ok =
+            it->method == "*" || it->method == req.method || (it->method == "GET" && req.method == "HEAD");
         const bool path_ok = it->prefix ? req.path.starts_with(it->path) : req.path == it->path;
         if (method_ok && path_ok) {
           handler = it->handler;
@@ -185,14 +200,16 @@ struct FixtureServer::Impl {
     std::size_t content_length = 0;
 
     void start() {
-      asio::async_read_until(sock, buf, "\r\n\r\n", [self = shared_from_this()](std::error_code ec, std::size_t n) {
-        if (ec) return;
-        self->parse_head(n);
-      });
+      asio::async_read_until(sock, buf, "\r\n\r\n",
+                             [self = shared_from_this()](std::error_code ec, std::size_t n) {
+                               if (ec) return;
+                               self->parse_head(n);
+                             });
     }
 
     void parse_head(std::size_t n) {
-      std::string head(asio::buffers_begin(buf.data()), asio::buffers_begin(buf.data()) + static_cast<long>(n));
+      std::string head(asio::buffers_begin(buf.data()),
+                       asio::buffers_begin(buf.data()) + static_cast<long>(n));
       buf.consume(n);
       std::size_t pos = head.find("\r\n");
       const std::string line = head.substr(0, pos);
@@ -228,10 +245,11 @@ struct FixtureServer::Impl {
         respond();
         return;
       }
-      asio::async_read(sock, buf, asio::transfer_at_least(1), [self = shared_from_this()](std::error_code ec, std::size_t) {
-        if (ec) return;
-        self->read_body();
-      });
+      asio::async_read(sock, buf, asio::transfer_at_least(1),
+                       [self = shared_from_this()](std::error_code ec, std::size_t) {
+                         if (ec) return;
+                         self->read_body();
+                       });
     }
 
     void respond() {
@@ -281,9 +299,13 @@ FixtureServer::~FixtureServer() {
   impl_->thread.join();
 }
 
-std::uint16_t FixtureServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+std::uint16_t FixtureServer::port() const {
+  return impl_->acceptor.local_endpoint().port();
+}
 
-std::string FixtureServer::base_url() const { return fmt::format("http://127.0.0.1:{}", port()); }
+std::string FixtureServer::base_url() const {
+  return fmt::format("http://127.0.0.1:{}", port());
+}
 
 void FixtureServer::route(std::string method, std::string path, FixtureHandler handler) {
   std::lock_guard lock(impl_->mutex);

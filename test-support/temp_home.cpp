@@ -32,8 +32,10 @@ TempHome::TempHome() {
 
 TempHome::~TempHome() {
   for (int i = 0; i < 3; ++i) {
-    if (saved_[i]) ::setenv(kVars[i], saved_[i]->c_str(), 1);
-    else ::unsetenv(kVars[i]);
+    if (saved_[i])
+      ::setenv(kVars[i], saved_[i]->c_str(), 1);
+    else
+      ::unsetenv(kVars[i]);
   }
 }
 

@@ -110,6 +110,18 @@ TEST(HttpClient, StatusesAreResponsesNotErrors) {
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->status, 503);
   EXPECT_EQ(busy->body, "try later");
+
+  EXPECT_EQ(base::http_status_error(*missing, "https://api.weather.gov/alerts?key=k"),
+            "HTTP status client error (404 Not Found) for url (https://api.weather.gov/alerts)");
+  EXPECT_EQ(base::http_status_error(*busy, "https://x/y"),
+            "HTTP status server error (503 Service Unavailable) for url (https://x/y)");
+  base::HttpResponse odd;
+  for (long s : {200L, 204L, 304L, 399L, 600L}) {
+    odd.status = s;
+    EXPECT_FALSE(base::http_status_error(odd, "https://x")) << s;
+  }
+  odd.status = 599;
+  EXPECT_EQ(base::http_status_error(odd, "https://x"), "HTTP status server error (599) for url (https://x)");
 }
 
 TEST(HttpClient, PostAndPatchCarryTheirBodies) {

@@ -97,6 +97,36 @@ TEST_F(LogCapture, MessageExpressionFiltersRecords) {
   EXPECT_NE(lines[0].find("chunk 12 listed"), std::string::npos);
 }
 
+TEST(LogStyle, VariableAndTerminal) {
+  using base::LogStyle;
+  EXPECT_EQ(base::parse_log_style("always"), LogStyle::always);
+  EXPECT_EQ(base::parse_log_style("never"), LogStyle::never);
+  for (const char* other : {"", "auto", "Always", "NEVER", "yes"})
+    EXPECT_EQ(base::parse_log_style(other), LogStyle::automatic) << other;
+  EXPECT_EQ(base::parse_log_style(nullptr), LogStyle::automatic);
+
+  EXPECT_TRUE(base::log_colour_for(LogStyle::always, false, nullptr));
+  EXPECT_FALSE(base::log_colour_for(LogStyle::never, true, "xterm-256color"));
+  EXPECT_TRUE(base::log_colour_for(LogStyle::automatic, true, "xterm-256color"));
+  EXPECT_FALSE(base::log_colour_for(LogStyle::automatic, false, "xterm-256color"));
+  EXPECT_FALSE(base::log_colour_for(LogStyle::automatic, true, "dumb"));
+  EXPECT_FALSE(base::log_colour_for(LogStyle::automatic, true, nullptr));
+  EXPECT_FALSE(base::log_colour_for(LogStyle::automatic, true, ""));
+}
+
+TEST_F(LogCapture, ColouredLevelsKeepTheirColumns) {
+  base::set_log_colour(true);
+  base::log_info("gustline", "handed {} to the running instance", "gustline://goto/KTLX");
+  base::log_error("gustline::crash", "panic: x");
+  base::set_log_colour(false);
+  base::log_warn("gustline", "plain");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with(" \x1b[32mINFO\x1b[0m  gustline] handed gustline://goto/KTLX to the running instance\n"))
+      << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(" \x1b[31mERROR\x1b[0m gustline::crash] panic: x\n")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with(" WARN  gustline] plain\n")) << lines[2];
+}
+
 TEST_F(LogCapture, DisabledLevelsAreNotFormatted) {
   base::set_log_filter(parse("warn"));
   EXPECT_FALSE(base::log_enabled(LogLevel::info, "gustline::app"));

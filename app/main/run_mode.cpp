@@ -1,0 +1,394 @@
+#include "app/main/run_mode.hpp"
+
+#include "base/numeric.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace gustline {
+namespace {
+
+using M = RunMode;
+
+constexpr std::array<RunModeRow, 50> kRows{{
+    {M::version, "--version", ""},
+    {M::status, "--status", "status failed"},
+    {M::serve, "--serve", "serve failed"},
+    {M::headless_icon, "--headless-icon", "icon export failed"},
+    {M::headless_ico, "--headless-ico", "ico export failed"},
+    {M::tray_test, "--tray-test", ""},
+    {M::chime, "--chime", ""},
+    {M::headless_overlay, "--headless-overlay", "headless overlay render failed"},
+    {M::headless_mrms, "--headless-mrms", "headless mrms render failed"},
+    {M::headless_field, "--headless-field", "headless field render failed"},
+    {M::headless_global, "--headless-global", "headless global render failed"},
+    {M::headless_diff, "--headless-diff", "headless difference render failed"},
+    {M::headless_tropical, "--headless-tropical", "headless tropical failed"},
+    {M::headless_outlooks, "--headless-outlooks", "headless outlooks failed"},
+    {M::headless_metar, "--headless-metar", "headless metar failed"},
+    {M::headless_gauges, "--headless-gauges", "headless gauges failed"},
+    {M::headless_chasepack, "--headless-chasepack", "headless chasepack failed"},
+    {M::headless_contours, "--headless-contours", "headless contours failed"},
+    {M::headless_l3grid, "--headless-l3grid", "headless l3grid render failed"},
+    {M::headless_env, "--headless-env", "headless env render failed"},
+    {M::headless_hrrr, "--headless-hrrr", "headless hrrr render failed"},
+    {M::headless_glm, "--headless-glm", "headless glm failed"},
+    {M::headless_fronts, "--headless-fronts", "headless fronts failed"},
+    {M::headless_cappi, "--headless-cappi", "headless cappi failed"},
+    {M::headless_3d, "--headless-3d", "headless 3d render failed"},
+    {M::headless_xsection, "--headless-xsection", "headless xsection failed"},
+    {M::headless_reports, "--headless-reports", "headless reports failed"},
+    {M::headless_afd, "--headless-afd", "headless afd failed"},
+    {M::headless_aviation, "--headless-aviation", "headless aviation failed"},
+    {M::headless_indices, "--headless-indices", "headless indices failed"},
+    {M::headless_tds, "--headless-tds", "headless tds failed"},
+    {M::headless_dualpol, "--headless-dualpol", "headless dualpol failed"},
+    {M::headless_rules, "--headless-rules", "headless rules failed"},
+    {M::headless_rotation, "--headless-rotation", "headless rotation failed"},
+    {M::headless_climatology, "--headless-climatology", "headless climatology failed"},
+    {M::headless_probsevere, "--headless-probsevere", "headless probsevere failed"},
+    {M::headless_spotters, "--headless-spotters", "headless spotters failed"},
+    {M::headless_lightning, "--headless-lightning", "headless lightning render failed"},
+    {M::headless_multipane, "--headless-multipane", "headless multipane failed"},
+    {M::headless_placefile, "--headless-placefile", "headless placefile failed"},
+    {M::headless_cells, "--headless-cells", "headless cells failed"},
+    {M::headless_mosaic, "--headless-mosaic", "headless mosaic failed"},
+    {M::headless_verify, "--headless-verify", "headless verify failed"},
+    {M::headless_obs, "--headless-obs", "headless obs failed"},
+    {M::headless_vwp, "--headless-vwp", "headless vwp failed"},
+    {M::headless_alerts, "--headless-alerts", "headless alerts failed"},
+    {M::headless_archwarn, "--headless-archwarn", "headless archwarn failed"},
+    {M::headless_live, "--headless-live", "headless live render failed"},
+    {M::headless, "--headless", "headless render failed"},
+    {M::snapshot, "--snapshot", "snapshot failed"},
+}};
+
+// Readers of the values at places after the option at index p.
+struct Places {
+  const ArgList& args;
+  std::size_t p;
+
+  // Taken unchanged, even when it begins with "--".
+  std::string text(std::size_t k, std::string_view fallback) const {
+    return p + k < args.size() ? args[p + k] : std::string(fallback);
+  }
+  // Missing when it is an option.
+  std::string plain(std::size_t k, std::string_view fallback) const {
+    return std::string(arg_unless_option(args, p + k).value_or(fallback));
+  }
+  std::optional<std::string> optional_plain(std::size_t k) const {
+    if (auto v = arg_unless_option(args, p + k)) return std::string(*v);
+    return std::nullopt;
+  }
+  double number(std::size_t k, double fallback) const { return number_after_option(args, p, k, fallback); }
+  bool present(std::size_t k) const { return p + k < args.size(); }
+};
+
+std::optional<std::chrono::year_month_day> parse_day(std::string_view text) {
+  // YYYY-MM-DD with the numbers' usual widths; the day must exist.
+  auto number = [&](std::size_t min_digits, std::size_t max_digits) -> std::optional<int> {
+    std::size_t n = 0;
+    int v = 0;
+    while (n < text.size() && n < max_digits && text[n] >= '0' && text[n] <= '9')
+      v = v * 10 + (text[n++] - '0');
+    if (n < min_digits) return std::nullopt;
+    text.remove_prefix(n);
+    return v;
+  };
+  auto dash = [&] {
+    if (text.empty() || text[0] != '-') return false;
+    text.remove_prefix(1);
+    return true;
+  };
+  const auto y = number(4, 4);
+  if (!y || !dash()) return std::nullopt;
+  const auto m = number(1, 2);
+  if (!m || !dash()) return std::nullopt;
+  const auto d = number(1, 2);
+  if (!d || !text.empty()) return std::nullopt;
+  const std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*m)),
+                                        std::chrono::day(static_cast<unsigned>(*d))};
+  if (!ymd.ok()) return std::nullopt;
+  return ymd;
+}
+
+std::uint8_t moment_after(const ArgList& args) {
+  if (auto name = value_after_option(args, "--moment")) return radar_moment_code(*name).value_or(0);
+  return 0;
+}
+
+cmd::Hrrr read_hrrr(const ArgList& args, std::size_t p) {
+  cmd::Hrrr h;
+  const auto words = args_until_option(args, p + 1);
+  if (words.empty()) return h;
+  std::size_t next = 0;
+  const std::string_view w = words[next];
+  if (w == "refc" || w == "radar")
+    h.field = 1, ++next;
+  else if (w == "uh" || w == "rotation")
+    h.field = 17, ++next;
+  else if (w == "smoke")
+    h.field = 18, ++next;
+  if (next >= words.size()) return h;
+  const std::string_view x = words[next];
+  if (const auto hour = parse_u8(x)) {
+    h.hour = *hour;
+    if (next + 1 < words.size()) h.out = std::string(words[next + 1]);
+  } else {
+    h.out = std::string(x);
+  }
+  return h;
+}
+
+cmd::Status read_status(const ArgList& args, std::size_t p) {
+  cmd::Status s;
+  s.mode = has_option(args, "--json")   ? StatusMode::Json
+           : has_option(args, "--line") ? StatusMode::Line
+                                        : StatusMode::Default;
+  for (std::size_t i = p + 1; i < args.size(); ++i) {
+    if (auto v = arg_unless_option(args, i)) {
+      s.value = std::string(*v);
+      break;
+    }
+  }
+  return s;
+}
+
+cmd::Serve read_serve(const ArgList& args, std::size_t p) {
+  cmd::Serve s;
+  if (auto port = arg_unless_option(args, p + 1)) {
+    if (auto v = parse_u64(*port); v && *v <= 65535) s.port = static_cast<std::uint16_t>(*v);
+  }
+  if (auto bind = value_after_option(args, "--bind")) s.bind = std::string(*bind);
+  if (auto root = value_after_option(args, "--web-root")) s.web_root = std::filesystem::path(*root);
+  if (auto token = value_after_option(args, "--serve-token")) s.token = std::string(*token);
+  return s;
+}
+
+cmd::Render read_render(const ArgList& args, Places at) {
+  cmd::Render r;
+  r.out = at.text(1, "gustline.png");
+  r.site = at.plain(2, "KTLX");
+  r.moment = moment_after(args);
+  if (auto tilt = value_after_option(args, "--tilt")) r.tilt = parse_u64(*tilt).value_or(0);
+  r.smooth = has_option(args, "--smooth");
+  r.dealias = has_option(args, "--dealias");
+  if (auto pal = value_after_option(args, "--pal")) r.palette = std::string(*pal);
+  if (auto date = value_after_option(args, "--date")) r.date = parse_day(*date);
+  if (auto time = value_after_option(args, "--time")) r.time = std::string(*time);
+  if (auto bm = value_after_option(args, "--basemap")) r.basemap = std::string(*bm);
+  if (auto srv = value_after_option(args, "--srv")) r.storm_motion = parse_storm_motion(*srv);
+  return r;
+}
+
+cmd::Snapshot read_snapshot(const ArgList& args, Places at) {
+  cmd::Snapshot s;
+  s.out = at.text(1, "gustline.png");
+  s.site = at.plain(2, "KTLX");
+  s.moment = moment_after(args);
+  if (auto bm = value_after_option(args, "--basemap")) s.basemap = std::string(*bm);
+  if (auto size = value_after_option(args, "--size")) {
+    if (auto v = parse_u32(*size)) s.size = std::clamp<std::uint32_t>(*v, 256, 2048);
+  }
+  if (auto zoom = value_after_option(args, "--zoom")) {
+    // NaN is readable but has no place in 1..14; it leaves the camera's zoom.
+    if (auto v = parse_f64(*zoom); v && !std::isnan(*v)) s.zoom = std::clamp(*v, 1.0, 14.0);
+  }
+  if (auto every = value_after_option(args, "--every")) {
+    if (auto v = parse_u64(*every)) s.every = std::max<std::uint64_t>(*v, 10);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::span<const RunModeRow> run_mode_table() {
+  return kRows;
+}
+
+const RunModeRow* run_mode_row(RunMode mode) {
+  for (const auto& row : kRows)
+    if (row.mode == mode) return &row;
+  return nullptr;
+}
+
+ChosenMode choose_run_mode(const ArgList& args) {
+  for (const auto& row : kRows) {
+    auto at = find_option(args, row.option);
+    if (row.mode == RunMode::version && !at) at = find_option(args, "-V");
+    if (at) return {row.mode, *at};
+  }
+  return {RunMode::window, 0};
+}
+
+std::optional<std::uint8_t> radar_moment_code(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  constexpr std::pair<std::string_view, std::uint8_t> kNames[] = {
+      {"ref", 0}, {"vel", 1}, {"sw", 2}, {"zdr", 3}, {"phi", 4}, {"kdp", 5}, {"rho", 6}, {"cc", 6}};
+  for (auto [n, code] : kNames)
+    if (lower == n) return code;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> find_deep_link(const ArgList& args) {
+  for (const auto& a : args)
+    if (a.size() > 10 && a.starts_with("gustline://")) return a;
+  return std::nullopt;
+}
+
+Command read_command(const ArgList& args, ChosenMode chosen) {
+  const Places at{args, chosen.index};
+  switch (chosen.mode) {
+    case M::version:
+      return cmd::Version{};
+    case M::status:
+      return read_status(args, chosen.index);
+    case M::serve:
+      return read_serve(args, chosen.index);
+    case M::headless_icon: {
+      cmd::IconPng icon;
+      icon.file = at.text(1, "icon.png");
+      if (at.present(2)) {
+        if (auto v = parse_u32(args[chosen.index + 2])) icon.size = std::clamp<std::uint32_t>(*v, 16, 1024);
+      }
+      return icon;
+    }
+    case M::headless_ico:
+      return cmd::IconIco{at.text(1, "icon.ico")};
+    case M::tray_test:
+      return cmd::TrayTest{};
+    case M::chime:
+      return cmd::Chime{};
+    case M::headless_overlay:
+      return cmd::Overlay{at.text(1, "overlay.png")};
+    case M::headless_mrms:
+      return cmd::Mrms{at.text(1, "mrms.png")};
+    case M::headless_field:
+      return cmd::Field{at.text(1, "rotation30"), at.plain(2, "field.png")};
+    case M::headless_global:
+      return cmd::Global{at.text(1, "gfs"), at.text(2, "mslp"), at.plain(3, "global.png")};
+    case M::headless_diff:
+      return cmd::Diff{at.text(1, "mslp"), at.plain(2, "diff.png")};
+    case M::headless_tropical:
+      return cmd::Tropical{};
+    case M::headless_outlooks:
+      return cmd::Outlooks{};
+    case M::headless_metar:
+      return cmd::Metar{at.plain(1, "KTLX")};
+    case M::headless_gauges:
+      return cmd::Gauges{at.plain(1, "KTLX")};
+    case M::headless_chasepack: {
+      cmd::Chasepack c;
+      c.lat = at.number(1, 35.3);
+      c.lon = at.number(2, -97.5);
+      c.radius_km = at.number(3, 100);
+      // Saturated to 0..255 and cut toward zero before the zoom cap of 18.
+      c.max_zoom = std::min<std::uint8_t>(base::sat_cast<std::uint8_t>(at.number(4, 12)), 18);
+      if (auto bm = value_after_option(args, "--basemap")) c.basemap = std::string(*bm);
+      return c;
+    }
+    case M::headless_contours:
+      return cmd::Contours{at.text(1, "mslp")};
+    case M::headless_l3grid:
+      return cmd::L3grid{at.text(1, "dvl"), at.plain(2, "KTLX"), at.plain(3, "l3grid.png")};
+    case M::headless_env:
+      return cmd::Env{at.text(1, "sbcape"), at.plain(2, "env.png")};
+    case M::headless_hrrr:
+      return read_hrrr(args, chosen.index);
+    case M::headless_glm:
+      return cmd::Glm{};
+    case M::headless_fronts:
+      return cmd::Fronts{};
+    case M::headless_cappi: {
+      cmd::Cappi c;
+      c.site = at.plain(1, "KTLX");
+      if (at.present(2)) c.altitude_km = parse_f32(args[chosen.index + 2]).value_or(3.0f);
+      c.out = at.plain(3, "cappi.png");
+      return c;
+    }
+    case M::headless_3d: {
+      cmd::Volume3d v;
+      v.site = at.plain(1, "KTLX");
+      v.out = at.plain(2, "volume3d.png");
+      if (auto t = value_after_option(args, "--threshold")) v.threshold = parse_f32(*t);
+      return v;
+    }
+    case M::headless_xsection: {
+      cmd::Xsection x;
+      x.site = at.text(1, "KTLX");
+      if (at.present(2)) {
+        if (auto pt = parse_number_pair(args[chosen.index + 2])) std::tie(x.start_lon, x.start_lat) = *pt;
+      }
+      if (at.present(3)) {
+        if (auto pt = parse_number_pair(args[chosen.index + 3])) std::tie(x.end_lon, x.end_lat) = *pt;
+      }
+      x.out = at.plain(4, "xsection.png");
+      return x;
+    }
+    case M::headless_reports: {
+      cmd::Reports r;
+      auto start = at.optional_plain(1);
+      auto end = at.optional_plain(2);
+      if (start && end) r.period = std::pair{std::move(*start), std::move(*end)};
+      return r;
+    }
+    case M::headless_afd:
+      return cmd::Afd{at.plain(1, "KTLX")};
+    case M::headless_aviation:
+      return cmd::Aviation{};
+    case M::headless_indices:
+      return cmd::Indices{at.number(1, -97.5), at.number(2, 35.3)};
+    case M::headless_tds:
+      return cmd::Tds{at.text(1, "KTLX")};
+    case M::headless_dualpol:
+      return cmd::Dualpol{at.text(1, "KTLX"), at.number(2, 4.0)};
+    case M::headless_rules:
+      return cmd::Rules{at.text(1, "KTLX")};
+    case M::headless_rotation:
+      return cmd::Rotation{at.text(1, "KTLX")};
+    case M::headless_climatology:
+      return cmd::Climatology{at.number(1, -97.49), at.number(2, 35.34)};
+    case M::headless_probsevere:
+      return cmd::Probsevere{};
+    case M::headless_spotters:
+      return cmd::Spotters{at.text(1, "KTLX")};
+    case M::headless_lightning:
+      return cmd::Lightning{at.text(1, "lightning.png")};
+    case M::headless_multipane:
+      return cmd::Multipane{at.plain(1, "KTLX")};
+    case M::headless_placefile:
+      return cmd::Placefile{at.text(1, "placefile.txt"), at.plain(2, "placefile.png")};
+    case M::headless_cells:
+      return cmd::Cells{at.text(1, "KTLX")};
+    case M::headless_mosaic:
+      return cmd::Mosaic{at.plain(1, "KTLX")};
+    case M::headless_verify:
+      if (!at.present(3)) return cmd::VerifyUsage{};
+      return cmd::Verify{at.text(1, ""), at.text(2, ""), at.text(3, "")};
+    case M::headless_obs:
+      return cmd::Obs{at.plain(1, "KTLX")};
+    case M::headless_vwp:
+      return cmd::Vwp{at.plain(1, "KTLX")};
+    case M::headless_alerts:
+      return cmd::Alerts{};
+    case M::headless_archwarn:
+      return cmd::Archwarn{at.text(1, "2013-05-20T20:00:00Z")};
+    case M::headless_live:
+      return cmd::Live{at.text(1, "live.png"), at.plain(2, "KTLX"), moment_after(args)};
+    case M::headless:
+      return read_render(args, at);
+    case M::snapshot:
+      return read_snapshot(args, at);
+    case M::window:
+      break;
+  }
+  cmd::Window w;
+  if (auto link = find_deep_link(args)) w.link = std::string(*link);
+  w.decorated = has_option(args, "--decorated");
+  return w;
+}
+
+}  // namespace gustline

@@ -1,0 +1,170 @@
+#include "app/render/palettes.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gustline {
+
+namespace {
+
+constexpr std::string_view kViridis = R"(; Colour-blind safe reflectivity: brightness rises with the value
+Product: BR
+Units: dBZ
+Step: 10
+Color: 10 68 1 84
+Color: 18 71 45 123
+Color: 26 59 82 139
+Color: 34 44 114 142
+Color: 42 33 145 140
+Color: 50 94 201 98
+Color: 58 181 222 43
+Color: 66 253 231 37
+Color: 75 255 255 255
+)";
+
+constexpr std::string_view kBlueOrange =
+    R"(; Colour-blind safe velocity in knots: blue inbound, orange outbound
+Product: BV
+Units: KTS
+Step: 20
+Scale: 1.9426
+Color: -120 8 48 107
+Color: -80 33 113 181
+Color: -40 107 174 214
+Color: -10 200 214 224
+Color: 0 150 150 150
+Color: 10 254 224 182
+Color: 40 241 105 19
+Color: 80 166 54 3
+Color: 120 127 39 4
+)";
+
+// Moment order; the correlation coefficient is looked up as "CC", else "RHO".
+constexpr std::array<std::string_view, kMomentCount> kMomentKeys = {"REF", "VEL", "SW", "ZDR",
+                                                                    "PHI", "KDP", "CC"};
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      n = 1, c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 2, c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 3, c = b & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= n) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto cb = static_cast<unsigned char>(s[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+ColorTable default_table(std::size_t moment) {
+  return builtin_color_tables()[moment].table;
+}
+
+}  // namespace
+
+base::Result<std::string> read_palette_file(const std::filesystem::path& path) {
+  // Open first and check the open file, so the checks and the read see the same file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return base::fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return base::fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return base::fail("not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxPaletteFileBytes)
+    return base::fail("palette file is larger than 1 MiB");
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::fail(std::strerror(errno));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    // The file may grow after the size check.
+    if (text.size() > kMaxPaletteFileBytes) return base::fail("palette file is larger than 1 MiB");
+  }
+  if (!valid_utf8(text)) return base::fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(
+    const PaletteMap& palettes, const PaletteMap& web_files) {
+  std::array<std::optional<MomentPaletteSource>, kMomentCount> out;
+  for (std::size_t m = 0; m < kMomentCount; ++m) {
+    auto it = palettes.find(std::string(kMomentKeys[m]));
+    if (it == palettes.end() && m == kMomentCount - 1) it = palettes.find("RHO");
+    if (it == palettes.end()) continue;
+    const std::string& ref = it->second;
+    if (auto w = web_files.find(ref); w != web_files.end()) {
+      out[m] = MomentPaletteSource{"inline:" + w->second, true};
+    } else {
+      out[m] = MomentPaletteSource{ref, false};
+    }
+  }
+  return out;
+}
+
+void load_configured_color_tables(
+    MomentColorTables& out, const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources) {
+  for (std::size_t m = 0; m < kMomentCount; ++m) {
+    out.errors[m].reset();
+    if (!sources[m]) {
+      out.tables[m] = default_table(m);
+      continue;
+    }
+    const std::string_view spec = sources[m]->spec;
+    base::Result<ColorTable> table = base::fail("");
+    if (spec.starts_with("builtin:")) {
+      const auto name = spec.substr(8);
+      if (name == kViridisPresetName) {
+        table = parse_pal_color_table(kViridis);
+      } else if (name == kBlueOrangePresetName) {
+        table = parse_pal_color_table(kBlueOrange);
+      } else {
+        table = base::fail("unknown built-in palette " + std::string(name));
+      }
+    } else if (spec.starts_with("inline:")) {
+      table = parse_pal_color_table(spec.substr(7));
+    } else {
+      auto text = read_palette_file(std::filesystem::path(std::string(spec)));
+      table = text ? parse_pal_color_table(*text) : base::fail(text.error());
+    }
+    if (table) {
+      out.tables[m] = std::move(*table);
+    } else {
+      out.tables[m] = default_table(m);
+      out.errors[m] = table.error();
+    }
+  }
+  ++out.generation;
+}
+
+}  // namespace gustline

@@ -1,0 +1,51 @@
+#pragma once
+// The colour table of each radar moment, chosen in the settings: a built-in
+// preset, a palette file, or the moment's built-in default.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/render/colormap.hpp"
+
+namespace gustline {
+
+inline constexpr std::size_t kMomentCount = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
+
+// Palette files larger than this are refused rather than read.
+inline constexpr std::uintmax_t kMaxPaletteFileBytes = 1 << 20;
+
+struct MomentPaletteSource {
+  std::string spec;        // "inline:" + text, or the reference as stored
+  bool is_inline = false;  // true in the first case
+
+  bool operator==(const MomentPaletteSource&) const = default;
+};
+
+struct MomentColorTables {
+  std::array<ColorTable, kMomentCount> tables;
+  std::array<std::optional<std::string>, kMomentCount> errors;
+  std::uint64_t generation = 0;  // raised by every load
+};
+
+// The palette choices of the settings: `palettes` maps moment names to
+// references, `web_files` holds file texts by name.
+using PaletteMap = std::map<std::string, std::string>;
+std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(
+    const PaletteMap& palettes, const PaletteMap& web_files);
+
+// Replaces every table and error; a failed choice falls back to the moment's default.
+void load_configured_color_tables(
+    MomentColorTables& out, const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources);
+
+// The names of the presets selectable with "builtin:".
+inline constexpr std::string_view kViridisPresetName = "Colorblind-safe (viridis)";
+inline constexpr std::string_view kBlueOrangePresetName = "Colorblind-safe (blue/orange)";
+
+// A palette file's text: a regular file under the size cap, valid UTF-8.
+base::Result<std::string> read_palette_file(const std::filesystem::path& path);
+
+}  // namespace gustline

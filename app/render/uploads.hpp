@@ -1,0 +1,34 @@
+#pragma once
+// What the CPU side hands the renderer for one gridded field or one radar sweep.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/render/grid_overlay_kind.hpp"
+#include "app/render/uniforms.hpp"
+
+namespace gustline {
+
+// Four RGBA bytes per entry, entry i at byte 4i.
+using Lut256 = std::array<std::uint8_t, 256 * 4>;
+
+struct GridUpload {
+  GridOverlayKind kind = GridOverlayKind::Mrms;
+  std::vector<std::uint8_t> codes;  // nx × ny, row 0 at the north edge
+  Lut256 lut{};
+  std::array<float, 4> quad{};  // west x, north y, east x, south y (Web-Mercator)
+  Mrms mrms;
+  std::uint32_t nx = 0, ny = 0;
+};
+
+struct RadarUpload {
+  std::vector<std::uint8_t> codes;              // rows × gates, one row per azimuth bin
+  std::array<std::uint8_t, 3 * 256 * 4> lut{};  // rows: user table, snow tint, mixed tint
+  std::vector<std::uint8_t> precip_flags;       // flag_nx × flag_ny when the tint is on
+  Radar radar;
+  std::array<float, 4> quad{};  // west x, north y, east x, south y (Web-Mercator)
+  std::uint32_t rows = 0, gates = 0;
+};
+
+}  // namespace gustline

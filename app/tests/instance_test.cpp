@@ -1,0 +1,180 @@
+#include "app/main/instance.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string read_all(int fd) {
+  std::string got;
+  char buf[64];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  return got;
+}
+
+// A one-connection stand-in for whatever else might hold the port.
+class FakePeer {
+ public:
+  explicit FakePeer(std::function<void(int)> behaviour) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, behaviour] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c >= 0) {
+        behaviour(c);
+        ::close(c);
+      }
+    });
+  }
+  ~FakePeer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+void send_text(int fd, std::string_view s) {
+  ::send(fd, s.data(), s.size(), MSG_NOSIGNAL);
+}
+
+TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
+  const auto port = gustline::start_instance_listener(0);
+  ASSERT_TRUE(port);
+  // A second listener on the same port fails silently.
+  EXPECT_EQ(gustline::start_instance_listener(*port), std::nullopt);
+  for (int i = 0; i < 3; ++i) {
+    const int fd = connect_to(*port);
+    ASSERT_GE(fd, 0);
+    if (i == 1) send_text(fd, "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(read_all(fd), "gustline\n") << i;
+    ::close(fd);
+  }
+}
+
+TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
+  const auto port = gustline::start_instance_listener(0);
+  ASSERT_TRUE(port);
+  test_support::TempDir dir;
+  const auto file = dir.path() / "not" / "yet" / "goto.txt";  // folders made on the way
+  const std::string link = " gustline://goto/KTLX,-97.3,35.3,9,%2Cvel ";
+  ASSERT_TRUE(gustline::hand_off_link(link, *port, file));
+  EXPECT_EQ(slurp(file), link);
+  // A later hand-off replaces the earlier link; no temporary file is left.
+  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", *port, file));
+  EXPECT_EQ(slurp(file), "gustline://goto/KFWS");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+
+  // Greeted, but nowhere to write: the link is not lost, the caller opens it itself.
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, std::nullopt));
+  const auto blocked = dir.path() / "file";
+  std::ofstream(blocked) << "x";
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, blocked / "goto.txt"));
+}
+
+TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
+  test_support::TempDir dir;
+  const auto file = dir.path() / "goto.txt";
+  struct Case {
+    const char* what;
+    std::function<void(int)> peer;
+  };
+  const Case cases[] = {
+      {"web server", [](int c) { send_text(c, "HTTP/1.1 200 OK\r\n\r\n"); }},
+      {"short greeting", [](int c) { send_text(c, "gustline"); }},
+      {"upper case", [](int c) { send_text(c, "GUSTLINE\n"); }},
+      {"silent peer", [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }},
+      {"closes at once", [](int) {}},
+  };
+  for (const auto& c : cases) {
+    FakePeer peer(c.peer);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file)) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(650)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+  }
+  // The greeting arriving in pieces is still the greeting.
+  {
+    FakePeer peer([](int c) {
+      send_text(c, "gust");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      send_text(c, "line\n");
+    });
+    EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file));
+  }
+}
+
+TEST(HandOff, NobodyListening) {
+  // Take a free port and give it back, so the connection is refused.
+  std::uint16_t port;
+  {
+    FakePeer peer([](int) {});
+    port = peer.port();
+    const int fd = connect_to(port);  // let the peer's accept return
+    if (fd >= 0) ::close(fd);
+  }
+  test_support::TempDir dir;
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", port, dir.path() / "goto.txt"));
+}
+
+TEST(HandOff, GotoFileLivesInTheCacheFolder) {
+  test_support::TempHome home;
+  EXPECT_EQ(gustline::goto_link_path(), home.cache_home() / "gustline" / "cache" / "goto.txt");
+}
+
+TEST(HandOff, TestPortFromTheEnvironment) {
+  EXPECT_EQ(gustline::instance_port(), gustline::kInstancePort);
+  ::setenv("GUSTLINE_TEST_INSTANCE_PORT", "5000", 1);
+  EXPECT_EQ(gustline::instance_port(), 5000);
+  for (const char* bad : {"0", "70000", "x", ""}) {
+    ::setenv("GUSTLINE_TEST_INSTANCE_PORT", bad, 1);
+    EXPECT_EQ(gustline::instance_port(), gustline::kInstancePort) << bad;
+  }
+  ::unsetenv("GUSTLINE_TEST_INSTANCE_PORT");
+}
+
+}  // namespace

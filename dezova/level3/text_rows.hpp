@@ -1,0 +1,82 @@
+#pragma once
+// Readers of the printable text of the storm products: the tracking table and
+// peak lines of storm tracking, the storm structure table and the hail index
+// table, each keyed by storm identifier. They never fail: a line they cannot
+// use is skipped.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dezova::level3 {
+
+struct TrackForecast {
+  float azimuth_deg = 0;
+  std::uint16_t minutes = 0;
+  float range_nm = 0;
+
+  bool operator==(const TrackForecast&) const = default;
+};
+
+struct TrackRow {
+  float azimuth_deg = 0;
+  float range_nm = 0;
+  float movement_deg = 0;  // toward which the storm moves
+  float movement_kt = 0;
+  std::vector<TrackForecast> forecast;
+  float forecast_error_nm = 0;
+  float mean_error_nm = 0;
+
+  bool operator==(const TrackRow&) const = default;
+};
+
+struct Peak {
+  float max_dbz = 0;
+  float height_kft = 0;
+
+  bool operator==(const Peak&) const = default;
+};
+
+struct StructureRow {
+  float base_kft = 0;
+  std::optional<float> top_kft;
+  std::optional<float> vil;
+  std::optional<float> max_dbz;
+  bool base_below = false;
+
+  bool operator==(const StructureRow&) const = default;
+};
+
+struct HailRow {
+  std::optional<std::int32_t> posh;
+  std::optional<std::int32_t> poh;
+  std::optional<float> hail_in;
+
+  bool operator==(const HailRow&) const = default;
+};
+
+template <class Row>
+using RowTable = std::map<std::string, Row, std::less<>>;
+
+// The tabular text of the storm tracking product.
+RowTable<TrackRow> read_track_rows(std::string_view text);
+// The graphic text of the storm tracking product.
+RowTable<Peak> read_peak_rows(std::string_view text);
+// The whole-product text of the storm structure product.
+RowTable<StructureRow> read_structure_rows(std::string_view text);
+// The whole-product text of the hail index product.
+RowTable<HailRow> read_hail_rows(std::string_view text);
+
+// A whole token as a decimal number (optional sign, digits with an optional
+// point, optional exponent) in single precision; no "inf" or "nan" spellings.
+std::optional<float> read_number(std::string_view token);
+// A whole token as an optionally signed decimal integer that fits 32 bits.
+std::optional<std::int32_t> read_integer(std::string_view token);
+
+// The lines of a product text: split at line feeds, a carriage return before one dropped.
+std::vector<std::string_view> text_lines(std::string_view text);
+
+}  // namespace dezova::level3

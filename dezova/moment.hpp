@@ -1,0 +1,44 @@
+#pragma once
+// The seven radar moments. Their order is their number everywhere, the
+// settings file included (which stores the variant names).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "radar-archive/scan.hpp"
+
+namespace dezova {
+
+enum class Moment : std::uint8_t {
+  Reflectivity,
+  Velocity,
+  SpectrumWidth,
+  DifferentialReflectivity,
+  DifferentialPhase,
+  SpecificDifferentialPhase,
+  CorrelationCoefficient,
+};
+
+inline constexpr std::array<Moment, 7> kAllMoments = {
+    Moment::Reflectivity,           Moment::Velocity,
+    Moment::SpectrumWidth,          Moment::DifferentialReflectivity,
+    Moment::DifferentialPhase,      Moment::SpecificDifferentialPhase,
+    Moment::CorrelationCoefficient,
+};
+
+// "REF", "VEL", "SW", "ZDR", "PHI", "KDP", "CC"
+std::string_view moment_label(Moment m);
+// The variant name as stored ("Reflectivity", ...).
+std::string_view moment_name(Moment m);
+std::optional<Moment> moment_from_name(std::string_view name);
+
+// Display value range (min, max) in the moment's unit; also the colour-table range.
+std::pair<float, float> value_range(Moment m);
+
+// The radial slot a moment is read from. KDP is derived from differential phase.
+radar_archive::MomentSlot moment_source_slot(Moment m);
+
+}  // namespace dezova

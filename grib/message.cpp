@@ -1,0 +1,398 @@
+#include "grib/message.hpp"
+
+#include <fmt/core.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "grib/sections/section.hpp"
+#include "grib/templates/data_representation/data_representation_template.hpp"
+
+namespace grib {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+// Runs the edition's branch of an operation.
+template <class Grib2Branch>
+auto by_edition(const GribMessage& m, Grib2Branch&& grib2) {
+  return std::visit(Overloaded{std::forward<Grib2Branch>(grib2)}, m);
+}
+
+GribResult<ProductDefinitionTemplate> product_template(const Grib2Message& m) {
+  SectionWalk walk(m.buffer, m.offset);
+  std::optional<Section> indicator;
+  while (auto s = walk.next()) {
+    if (s->number == 0) {
+      indicator = s;
+      break;
+    }
+  }
+  if (!indicator) return message_error("Failed to read discipline value from indicator section");
+  const std::uint8_t discipline = read_u8(indicator->bytes, 7);
+  const auto s4 = find_section(m.buffer, m.offset, 4, indicator->offset + indicator->bytes.size());
+  if (!s4) return message_error("Product definition section not found when reading variable data");
+  const ProductLayout* layout = s4->bytes.size() >= 9 ? product_layout(read_be_u16(s4->bytes, 8)) : nullptr;
+  if (layout == nullptr) {
+    return message_error("Only HorizontalAnalysisForecast templates are supported at this time");
+  }
+  if (s4->bytes.size() < layout->min_length) {
+    return message_error(fmt::format("Product definition section of {} octets is shorter than template 4.{}",
+                                     s4->bytes.size(), layout->number));
+  }
+  return ProductDefinitionTemplate(s4->bytes, discipline, *layout);
+}
+
+// An operation answered by the product definition template.
+template <class F>
+auto with_product(const GribMessage& m, F&& f)
+    -> GribResult<decltype(f(std::declval<ProductDefinitionTemplate&>()))> {
+  auto t = message_product_template(m);
+  if (!t) return std::unexpected(t.error());
+  return f(*t);
+}
+
+template <class F>
+auto with_grid(const GribMessage& m, F&& f)
+    -> GribResult<decltype(f(std::declval<GridDefinitionTemplate&>()))> {
+  auto t = message_grid_template(m);
+  if (!t) return std::unexpected(t.error());
+  return f(**t);
+}
+
+GribResult<GribTime> reference_date(const Grib2Message& m) {
+  const auto s1 = find_section(m.buffer, m.offset, 1);
+  if (!s1) return message_error("Identification section not found when reading reference date");
+  const Bytes b = s1->bytes;
+  if (b.size() < 19) return message_error("Identification section too short to hold the reference date");
+  const auto t = utc_time(read_be_u16(b, 13), read_u8(b, 15), read_u8(b, 16), read_u8(b, 17), read_u8(b, 18),
+                          read_u8(b, 19));
+  if (!t) return message_error("Identification section holds no valid reference date");
+  return *t;
+}
+
+}  // namespace
+
+std::optional<GribMessage> read_grib_message(Bytes buffer) {
+  if (buffer.size() < 8 || std::memcmp(buffer.data(), "GRIB", 4) != 0) return std::nullopt;
+  switch (buffer[7]) {
+    case 2:
+      if (section_length(buffer, 0) == 16u && section_number(buffer, 0) == 0u && buffer.size() > 16) {
+        return Grib2Message{buffer, 0};
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+Discipline discipline_from_code(std::uint8_t code) {
+  switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 10:
+    case 209:
+      return static_cast<Discipline>(code);
+    default:
+      return Discipline::Missing;
+  }
+}
+
+std::string_view discipline_name(Discipline d) {
+  switch (d) {
+    case Discipline::Meteorological:
+      return "meteorological";
+    case Discipline::Hydrological:
+      return "hydrological";
+    case Discipline::LandSurface:
+      return "landsurface";
+    case Discipline::Space:
+      return "space";
+    case Discipline::Oceanographic:
+      return "oceanographic";
+    case Discipline::MultiRadarMultiSensor:
+      return "multiradarmultisensor";
+    case Discipline::Missing:
+      return "missing";
+  }
+  return "missing";
+}
+
+GribResult<Discipline> message_discipline(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) -> GribResult<Discipline> {
+    SectionWalk walk(m.buffer, m.offset);
+    const auto s = walk.next();
+    if (!s || s->number != 0) return message_error("Indicator section not found when reading discipline");
+    return discipline_from_code(read_u8(s->bytes, 7));
+  });
+}
+
+GribResult<GribTime> message_reference_date(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) { return reference_date(m); });
+}
+
+GribResult<GribTime> message_valid_time(const GribMessage& msg) {
+  return by_edition(msg, [&](const Grib2Message& m) -> GribResult<GribTime> {
+    auto t = product_template(m);
+    if (!t) return std::unexpected(t.error());
+    const auto ref = reference_date(m);
+    if (!ref) return ref;
+    const auto valid = t->forecast_datetime(*ref);
+    if (!valid) return message_error("Valid time lies outside the representable dates");
+    return *valid;
+  });
+}
+
+GribResult<ProductDefinitionTemplate> message_product_template(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) { return product_template(m); });
+}
+
+GribResult<std::uint8_t> message_category(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.category(); });
+}
+GribResult<std::uint8_t> message_parameter_number(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.parameter_number(); });
+}
+GribResult<std::string> message_category_name(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return std::string(t.category_name()); });
+}
+
+GribResult<GribParameter> message_parameter(const GribMessage& m) {
+  auto t = message_product_template(m);
+  if (!t) return std::unexpected(t.error());
+  auto p = t->parameter();
+  if (!p) {
+    return message_error(fmt::format("This Product and Parameter is currently not supported: ({}, {})",
+                                     t->category(), t->parameter_number()));
+  }
+  return std::move(*p);
+}
+
+GribResult<std::string> message_parameter_name(const GribMessage& m) {
+  auto p = message_parameter(m);
+  if (!p) return std::unexpected(p.error());
+  return std::move(p->name);
+}
+GribResult<std::string> message_parameter_unit(const GribMessage& m) {
+  auto p = message_parameter(m);
+  if (!p) return std::unexpected(p.error());
+  return std::move(p->unit);
+}
+GribResult<std::string> message_parameter_abbrev(const GribMessage& m) {
+  auto p = message_parameter(m);
+  if (!p) return std::unexpected(p.error());
+  return std::move(p->abbrev);
+}
+
+GribResult<GeneratingProcess> message_generating_process(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.generating_process(); });
+}
+GribResult<TimeUnit> message_time_unit(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.time_unit(); });
+}
+GribResult<std::uint32_t> message_forecast_time(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.forecast_time(); });
+}
+GribResult<std::optional<TimeUnit>> message_time_increment_unit(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.time_increment_unit(); });
+}
+GribResult<std::optional<std::uint32_t>> message_time_increment(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.time_increment(); });
+}
+GribResult<std::optional<GribTime>> message_time_interval_end(const GribMessage& m) {
+  auto t = message_product_template(m);
+  if (!t) return std::unexpected(t.error());
+  const auto ref = message_reference_date(m);
+  if (!ref) return std::unexpected(ref.error());
+  return t->time_interval_end(*ref);
+}
+GribResult<std::optional<StatisticalProcess>> message_statistical_process(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.statistical_process(); });
+}
+GribResult<std::optional<DerivedForecastType>> message_derived_forecast_type(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.derived_forecast_type(); });
+}
+GribResult<FixedSurface> message_first_fixed_surface(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) {
+    return FixedSurface{t.first_fixed_surface_type(), t.first_fixed_surface_value()};
+  });
+}
+GribResult<FixedSurface> message_second_fixed_surface(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) {
+    return FixedSurface{t.second_fixed_surface_type(), t.second_fixed_surface_value()};
+  });
+}
+GribResult<std::optional<std::uint8_t>> message_perturbation_number(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.perturbation_number(); });
+}
+GribResult<std::optional<std::uint8_t>> message_ensemble_size(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.ensemble_size(); });
+}
+GribResult<std::optional<std::uint8_t>> message_percentile(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.percentile(); });
+}
+GribResult<std::optional<ProbabilityType>> message_probability_type(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.probability_type(); });
+}
+GribResult<std::optional<std::uint8_t>> message_forecast_probability_number(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.forecast_probability_number(); });
+}
+GribResult<std::optional<double>> message_lower_limit(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.lower_limit(); });
+}
+GribResult<std::optional<double>> message_upper_limit(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.upper_limit(); });
+}
+GribResult<bool> message_is_anomaly(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.is_anomaly(); });
+}
+GribResult<std::optional<WavePeriodRange>> message_wave_period_range(const GribMessage& m) {
+  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.wave_period_range(); });
+}
+
+GribResult<std::unique_ptr<GridDefinitionTemplate>> message_grid_template(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::unique_ptr<GridDefinitionTemplate>> {
+    const auto s3 = find_section(m.buffer, m.offset, 3);
+    if (!s3) return message_error("Grid definition section not found when reading variable data");
+    auto t = s3->bytes.size() >= 14 ? select_grid_definition_template(s3->bytes) : nullptr;
+    if (!t) return message_error("Only latitude longitude templates supported at this time");
+    const std::uint16_t number = read_be_u16(s3->bytes, 13);
+    const std::size_t needed = number == 0 ? kLatLngSectionLength : kLambertSectionLength;
+    if (s3->bytes.size() < needed) {
+      return grid_template_error(fmt::format(
+          "Grid definition section of {} octets is shorter than template 3.{}", s3->bytes.size(), number));
+    }
+    return t;
+  });
+}
+
+GribResult<std::string> message_proj_string(const GribMessage& m) {
+  return with_grid(m, [](const GridDefinitionTemplate& t) { return t.proj_string(); });
+}
+GribResult<std::string> message_crs(const GribMessage& m) {
+  return with_grid(m, [](const GridDefinitionTemplate& t) { return t.crs(); });
+}
+GribResult<bool> message_is_regular_grid(const GribMessage& m) {
+  return with_grid(m, [](const GridDefinitionTemplate& t) { return t.is_regular_grid(); });
+}
+GribResult<std::pair<std::uint64_t, std::uint64_t>> message_grid_shape(const GribMessage& m) {
+  return with_grid(m, [](const GridDefinitionTemplate& t) { return std::pair{t.y_count(), t.x_count()}; });
+}
+GribResult<GridProjector> message_projector(const GribMessage& m) {
+  auto t = message_grid_template(m);
+  if (!t) return std::unexpected(t.error());
+  return (*t)->projector();
+}
+
+GribResult<std::uint16_t> message_data_template_number(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::uint16_t> {
+    const auto s5 = find_section(m.buffer, m.offset, 5);
+    if (!s5 || s5->bytes.size() < 11) return message_error("Data representation section not found");
+    return read_be_u16(s5->bytes, 10);
+  });
+}
+
+GribResult<std::string> message_data_template_name(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::string> {
+    const auto s5 = find_section(m.buffer, m.offset, 5);
+    auto t = s5 ? select_data_representation_template(s5->bytes) : nullptr;
+    if (!t) return message_error("Failed to unpack the data representation template");
+    return std::string(t->template_name());
+  });
+}
+
+bool message_has_bitmap(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) {
+    const auto s6 = find_section(m.buffer, m.offset, 6);
+    return s6 && s6->bytes.size() >= 6 && read_u8(s6->bytes, 6) == 0;
+  });
+}
+
+std::vector<double> apply_bitmap(Bytes s6, const std::vector<double>& values) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (s6.size() <= 6) return {};
+  const Bytes map = s6.subspan(6);
+  std::vector<double> out(map.size() * 8);
+  std::size_t next = 0;
+  const std::size_t have = values.size();
+  double* dst = out.data();
+  for (const std::uint8_t byte : map) {
+    if (byte == 0) {
+      dst = std::fill_n(dst, 8, nan);
+      continue;
+    }
+    for (int bit = 7; bit >= 0; --bit) {
+      *dst++ = (byte >> bit) & 1 ? (next < have ? values[next++] : nan) : nan;
+    }
+  }
+  return out;
+}
+
+GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::vector<double>> {
+    const auto s7 = find_section(m.buffer, m.offset, 7);
+    if (!s7) return message_error("Data section not found when reading message data");
+    if (s7->bytes.size() < 5) return message_error("Data section too short to hold its header");
+    const auto s5 = find_section(m.buffer, m.offset, 5);
+    if (!s5) return message_error("Data representation section not found when reading message data");
+    const auto tmpl = select_data_representation_template(s5->bytes);
+    if (!tmpl) return message_error("Failed to unpack the data representation template");
+    auto values = tmpl->unpack_values(BitPayload{s7->bytes.subspan(5)});
+    if (!values) return values;
+
+    const auto s6 = find_section(m.buffer, m.offset, 6);
+    if (!s6) return message_error("Bitmap section not found when reading message data");
+    if (s6->bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
+    const std::uint8_t indicator = read_u8(s6->bytes, 6);
+    if (indicator == 0) {
+      *values = apply_bitmap(s6->bytes, *values);
+    } else if (indicator == 254) {
+      // The bit map defined last before this section, within the same message.
+      std::optional<Section> earlier;
+      SectionWalk walk(m.buffer, m.offset);
+      while (auto s = walk.next()) {
+        if (s->offset >= s6->offset) break;
+        if (s->number == 6 && s->bytes.size() >= 6 && read_u8(s->bytes, 6) == 0) earlier = s;
+      }
+      if (!earlier)
+        return message_error("Bitmap section refers to an earlier bit map the message does not hold");
+      *values = apply_bitmap(earlier->bytes, *values);
+    } else if (indicator != 255) {
+      return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
+    }
+
+    const auto s3 = find_section(m.buffer, m.offset, 3);
+    if (!s3) return message_error("Grid definition section not found when reading message data");
+    if (s3->bytes.size() < 10)
+      return message_error("Grid definition section too short to hold its point count");
+    const std::uint32_t n = read_be_u32(s3->bytes, 7);
+    if (n > kMaxFieldValues) {
+      return message_error(fmt::format("Grid of {} points exceeds the decoder's limit", n));
+    }
+    // Points the data fall short of have no value.
+    values->resize(n, std::numeric_limits<double>::quiet_NaN());
+    return values;
+  });
+}
+
+std::uint64_t message_size(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) -> std::uint64_t {
+    SectionWalk walk(m.buffer, m.offset);
+    const auto s = walk.next();
+    if (!s || s->number != 0) return 0;
+    return read_be_u64(s->bytes, 9);
+  });
+}
+
+std::uint64_t message_offset(const GribMessage& msg) {
+  return by_edition(msg, [](const Grib2Message& m) { return m.offset; });
+}
+
+}  // namespace grib

@@ -1,0 +1,95 @@
+#include <openjpeg.h>
+
+#include <cstring>
+#include <memory>
+
+#include "grib/templates/data_representation/data_representation_template.hpp"
+#include "grib/utils/jpeg.hpp"
+
+namespace grib {
+
+namespace {
+
+OPJ_SIZE_T read_cb(void* dst, OPJ_SIZE_T n, void* user) {
+  const std::size_t got = jpeg::stream_read(dst, n, *static_cast<jpeg::StreamRecord*>(user));
+  // OpenJPEG reads "no more data" as (OPJ_SIZE_T)-1.
+  return got == 0 ? static_cast<OPJ_SIZE_T>(-1) : got;
+}
+OPJ_SIZE_T write_cb(void* src, OPJ_SIZE_T n, void* user) {
+  return jpeg::stream_write(src, n, *static_cast<jpeg::StreamRecord*>(user));
+}
+OPJ_OFF_T skip_cb(OPJ_OFF_T n, void* user) {
+  return jpeg::stream_skip(n, *static_cast<jpeg::StreamRecord*>(user));
+}
+OPJ_BOOL seek_cb(OPJ_OFF_T pos, void* user) {
+  if (pos < 0) return OPJ_FALSE;
+  return jpeg::stream_seek(static_cast<std::uint64_t>(pos), *static_cast<jpeg::StreamRecord*>(user))
+             ? OPJ_TRUE
+             : OPJ_FALSE;
+}
+
+struct CodecDeleter {
+  void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct StreamDeleter {
+  void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct ImageDeleter {
+  void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+
+}  // namespace
+
+GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) const {
+  if (auto ok = require_section_length(section(), 20); !ok) return std::unexpected(ok.error());
+  const unsigned b = bits_per_value();
+  if (b == 0) return constant_field(section());
+
+  jpeg::StreamRecord record;
+  record.input = payload.bytes;
+
+  opj_dparameters_t params;
+  std::memset(&params, 0, sizeof params);
+  opj_set_default_decoder_parameters(&params);
+  std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(OPJ_CODEC_J2K));
+  if (!codec || !opj_setup_decoder(codec.get(), &params)) {
+    return jpeg_error("Failed to decode JPEG byte stream header");
+  }
+  std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_default_create(OPJ_TRUE));
+  if (!stream) return jpeg_error("Failed to decode JPEG byte stream header");
+  opj_stream_set_read_function(stream.get(), read_cb);
+  opj_stream_set_write_function(stream.get(), write_cb);
+  opj_stream_set_skip_function(stream.get(), skip_cb);
+  opj_stream_set_seek_function(stream.get(), seek_cb);
+  opj_stream_set_user_data_length(stream.get(), payload.bytes.size());
+  opj_stream_set_user_data(stream.get(), &record, nullptr);
+
+  opj_image_t* raw = nullptr;
+  if (!opj_read_header(stream.get(), codec.get(), &raw)) {
+    if (raw) opj_image_destroy(raw);
+    return jpeg_error("Failed to decode JPEG byte stream header");
+  }
+  std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
+  // The header states the image size; refuse sizes no field can have before
+  // OpenJPEG allocates the samples.
+  const std::uint64_t announced = std::uint64_t{image->x1 - image->x0} * std::uint64_t{image->y1 - image->y0};
+  if (image->x1 < image->x0 || image->y1 < image->y0 || announced > kMaxFieldValues) {
+    return jpeg_error("Failed to decode JPEG byte stream");
+  }
+  if (!opj_decode(codec.get(), stream.get(), image.get()) || image->numcomps < 1 || image->comps == nullptr) {
+    return jpeg_error("Failed to decode JPEG byte stream");
+  }
+  const opj_image_comp_t& c = image->comps[0];
+  const std::uint64_t n = std::uint64_t{c.w} * c.h;
+  if (n == 0 || c.data == nullptr) return jpeg_error("Unknown failure extracting JPEG data");
+  const std::uint32_t mask = c.prec >= 32 ? 0xffffffffu : (std::uint32_t{1} << c.prec) - 1;
+  const ValueFormula f = value_formula(section());
+  std::vector<double> out(n);
+  const OPJ_INT32* src = c.data;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    out[i] = f(static_cast<double>(static_cast<std::uint32_t>(src[i]) & mask));
+  }
+  return out;
+}
+
+}  // namespace grib

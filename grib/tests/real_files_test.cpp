@@ -1,0 +1,143 @@
+// Every edition-2 message of the shared samples against the reference decoder:
+// values within 1e-9 relative, grid point coordinates alike, and the
+// unsupported grids refused with the decoder's own error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <variant>
+
+#include "grib/message.hpp"
+#include "grib/metadata.hpp"
+#include "grib/utils/iter/projection.hpp"
+#include "oracle.hpp"
+#include "test-support/data.hpp"
+
+namespace {
+
+using grib_test::close_enough;
+
+struct Sample {
+  const char* file;
+  int grid_template;     // section 3 template number of its messages
+  bool reduced = false;  // rows of varying length, which the projector cannot place
+};
+void PrintTo(const Sample& s, std::ostream* os) {
+  *os << s.file;
+}
+
+// Longitudes compared on the circle.
+double lon_diff(double a, double b) {
+  double d = std::fmod(std::abs(a - b), 360.0);
+  return std::min(d, 360.0 - d);
+}
+
+void check_values(std::span<const std::uint8_t> msg, const std::string& where) {
+  const auto ours = grib::read_grib_message(msg);
+  ASSERT_TRUE(ours) << where;
+  const auto values = grib::unpack_message_values(*ours);
+  ASSERT_TRUE(values) << where << ": " << grib::describe(values.error());
+  const auto ref = grib_test::reference_decode(msg, false);
+  ASSERT_TRUE(ref) << where;
+  ASSERT_EQ(values->size(), ref->values.size()) << where;
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    if (!close_enough((*values)[i], ref->values[i], 1e-9) && bad++ < 3) {
+      ADD_FAILURE() << where << " point " << i << ": " << (*values)[i] << " vs " << ref->values[i];
+    }
+  }
+  EXPECT_EQ(bad, 0u) << where;
+}
+
+void check_coordinates(std::span<const std::uint8_t> msg, const std::string& where) {
+  const auto ours = grib::read_grib_message(msg);
+  ASSERT_TRUE(ours);
+  const auto md = grib::grib_message_metadata(*ours);
+  ASSERT_TRUE(md) << where << ": " << grib::describe(md.error());
+  const auto ll = grib::project_grid_latlng(*md);
+  ASSERT_TRUE(ll) << where;
+  const auto ref = grib_test::reference_decode(msg, true);
+  ASSERT_TRUE(ref);
+  const auto [rows, cols] = md->grid_shape;
+  ASSERT_EQ(ref->lats.size(), rows * cols) << where;
+  const bool axes = std::holds_alternative<grib::LatLngProjector>(md->projector);
+  // Points may run along the columns first.
+  const bool by_column = grib_test::reference_key(msg, "jPointsAreConsecutive") == "1";
+  double worst_lat = 0, worst_lon = 0;
+  for (std::size_t k = 0; k < ref->lats.size(); ++k) {
+    const std::size_t row = by_column ? k % rows : k / cols, col = by_column ? k / rows : k % cols;
+    const double lat = axes ? ll->first[row] : ll->first[k];
+    const double lon = axes ? ll->second[col] : ll->second[k];
+    worst_lat = std::max(worst_lat, std::abs(lat - ref->lats[k]));
+    worst_lon = std::max(worst_lon, lon_diff(lon, ref->lons[k]));
+  }
+  // The reference rounds its axis steps differently and projects with its own
+  // series; a millionth of a degree is the precision the grid section stores.
+  EXPECT_LT(worst_lat, 1e-5) << where;
+  EXPECT_LT(worst_lon, 1e-5) << where;
+}
+
+class RealFiles : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(RealFiles, EveryMessageMatchesTheReference) {
+  const Sample s = GetParam();
+  GUSTLINE_REQUIRE_DATA(path, std::string("grib/") + s.file);
+  const auto bytes = grib_test::read_file(path.string());
+  const auto messages = grib_test::split_messages(bytes);
+  ASSERT_FALSE(messages.empty());
+  for (std::size_t k = 0; k < messages.size(); ++k) {
+    const std::string where = std::string(s.file) + " message " + std::to_string(k + 1);
+    check_values(messages[k], where);
+    if (HasFatalFailure()) return;
+    const auto msg = grib::read_grib_message(messages[k]);
+    if (s.reduced) {
+      const auto md = grib::grib_message_metadata(*msg);
+      ASSERT_TRUE(md) << where;
+      EXPECT_FALSE(grib::project_grid_latlng(*md)) << where;
+    } else if (s.grid_template == 0 || s.grid_template == 30) {
+      check_coordinates(messages[k], where);
+    } else {
+      const auto md = grib::grib_message_metadata(*msg);
+      ASSERT_FALSE(md) << where;
+      EXPECT_EQ(md.error(), (grib::GribError{grib::GribError::Kind::MessageError,
+                                             "Only latitude longitude templates supported at this time"}))
+          << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, RealFiles,
+                         ::testing::Values(Sample{"regular_latlon_surface.grib2", 0},
+                                           Sample{"scanning_mode.grib2", 0},
+                                           Sample{"scanning_mode_with_bitmap.grib2", 0},
+                                           Sample{"gfs.t12z.pgrbf120.2p5deg.grib2", 0}, Sample{"eta.grb", 30},
+                                           Sample{"ngm.grb", 20}, Sample{"safrica.grib2", 20},
+                                           Sample{"flux.grb", 40}, Sample{"dspr.temp.bin", 10},
+                                           Sample{"rap.wrfnat.grib2", 32769},
+                                           Sample{"reduced_latlon_surface.grib2", 0, true}),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           for (char& c : n) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return n;
+                         });
+
+TEST(RealFiles, EarthShapeWithoutProjectionIsRefused) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/no-radius-shapeOfEarth-7.grb2");
+  const auto bytes = grib_test::read_file(path.string());
+  const auto msg = grib::read_grib_message(bytes);
+  ASSERT_TRUE(msg);
+  check_values(bytes, "no-radius-shapeOfEarth-7");
+  const auto md = grib::grib_message_metadata(*msg);
+  ASSERT_FALSE(md);
+  EXPECT_EQ(md.error().kind, grib::GribError::Kind::GridTemplateError);
+  EXPECT_EQ(md.error().message, "unimplemented: OblateM");
+}
+
+TEST(RealFiles, EditionOneIsNotAnEditionTwoMessage) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/regular_latlon_surface.grib1");
+  const auto bytes = grib_test::read_file(path.string());
+  EXPECT_FALSE(grib::read_grib_message(bytes));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Bounds-checked little-endian access to the file image, shared by the
+// reader's modules. Offsets are 64-bit; a sum that overflows counts as past
+// the end of the buffer.
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "hdf5lite/error.hpp"
+
+namespace hdf5lite::detail {
+
+using ByteView = std::span<const std::uint8_t>;
+
+inline constexpr std::uint64_t kUndefined = std::numeric_limits<std::uint64_t>::max();
+
+inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_add_overflow(a, b, &r) ? kUndefined : r;
+}
+inline std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? kUndefined : r;
+}
+
+// True when the buffer reaches `end` (an end of kUndefined never fits: a
+// buffer cannot be that long).
+inline bool reaches(ByteView data, std::uint64_t end) {
+  return end <= data.size();
+}
+
+// Fails with Truncated unless the buffer reaches `end`.
+inline H5Result<void> require(ByteView data, std::uint64_t end, std::string_view what) {
+  if (reaches(data, end)) return {};
+  return h5fail(Truncated{end, data.size(), what});
+}
+
+// Unchecked: the caller has made sure [pos, pos + n) lies within the buffer.
+inline std::uint64_t le(ByteView data, std::uint64_t pos, unsigned n) {
+  std::uint64_t v = 0;
+  for (unsigned i = 0; i < n; ++i) v |= std::uint64_t{data[pos + i]} << (8 * i);
+  return v;
+}
+
+inline bool has_signature(ByteView data, std::uint64_t pos, const char (&sig)[5]) {
+  return reaches(data, sat_add(pos, 4)) && std::memcmp(data.data() + pos, sig, 4) == 0;
+}
+
+// The four bytes at `pos`, a byte beyond the end counting as 0.
+std::array<std::uint8_t, 4> four_bytes(ByteView data, std::uint64_t pos);
+
+// UTF-8 decoding in which each invalid sequence becomes U+FFFD.
+std::string decode_utf8_lossy(ByteView bytes);
+
+}  // namespace hdf5lite::detail

@@ -1,0 +1,54 @@
+#pragma once
+// The opened file, its superblock and object headers.
+//
+// The reader holds the whole file in memory and treats every address as a
+// byte offset into it. Numbers are little-endian; offsets must be 8 bytes.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "hdf5lite/error.hpp"
+
+namespace hdf5lite {
+
+// Link name to object header address.
+using MemberMap = std::unordered_map<std::string, std::uint64_t>;
+
+struct Hdf5File {
+  std::vector<std::uint8_t> data;  // the whole file
+  MemberMap root_members;          // read when the file was opened
+  std::uint64_t root_address = 0;  // object header of the root group
+};
+
+// One entry of an object header's message list.
+struct HeaderMessage {
+  std::uint64_t body = 0;  // file offset of the body, just after the message header
+  std::uint8_t type = 0;   // for version 1 headers the low byte of the 16-bit type
+};
+
+// Message types the reader acts on.
+namespace message_type {
+inline constexpr std::uint8_t dataspace = 0x01;
+inline constexpr std::uint8_t link_info = 0x02;
+inline constexpr std::uint8_t datatype = 0x03;
+inline constexpr std::uint8_t fill_value = 0x05;
+inline constexpr std::uint8_t data_layout = 0x08;
+inline constexpr std::uint8_t filter_pipeline = 0x0B;
+inline constexpr std::uint8_t attribute = 0x0C;
+inline constexpr std::uint8_t continuation = 0x10;
+inline constexpr std::uint8_t symbol_table = 0x11;
+inline constexpr std::uint8_t attribute_info = 0x15;
+}  // namespace message_type
+
+// Takes the buffer; on failure it is freed before the error is returned.
+H5Result<Hdf5File> open_hdf5_file(std::vector<std::uint8_t> bytes);
+
+// The messages of the object header at `address`: its own block first, then
+// its continuation blocks depth-first.
+H5Result<std::vector<HeaderMessage>> read_object_header(std::span<const std::uint8_t> data,
+                                                        std::uint64_t address);
+
+}  // namespace hdf5lite

@@ -1,0 +1,266 @@
+#include "hdf5lite/heap.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "base/log.hpp"
+#include "hdf5lite/bytes.hpp"
+
+namespace hdf5lite {
+
+using namespace detail;
+
+namespace {
+
+std::string name_at(ByteView d, std::uint64_t start) {
+  if (start >= d.size()) return {};
+  const auto* begin = d.data() + start;
+  const auto* end = std::find(begin, d.data() + d.size(), std::uint8_t{0});
+  return decode_utf8_lossy({begin, end});
+}
+
+// Local heap: only the data segment address is used.
+H5Result<std::uint64_t> local_heap_data(ByteView d, std::uint64_t h) {
+  constexpr std::string_view what = "local heap";
+  if (auto r = require(d, sat_add(h, 4), what); !r) return std::unexpected(r.error());
+  if (!has_signature(d, h, "HEAP")) return h5fail(BadSignature{four_bytes(d, h), what});
+  if (auto r = require(d, h + 5, what); !r) return std::unexpected(r.error());
+  if (d[h + 4] != 0) return unsupported(fmt::format("local heap version {}", d[h + 4]));
+  for (std::uint64_t off : {8, 24, 32})
+    if (auto r = require(d, sat_add(h, off), what); !r) return std::unexpected(r.error());
+  return le(d, h + 24, 8);
+}
+
+H5Result<void> read_symbol_node(ByteView d, std::uint64_t a, std::uint64_t names, MemberMap& out,
+                                std::size_t& entries) {
+  constexpr std::string_view what = "symbol table node";
+  if (auto r = require(d, sat_add(a, 4), what); !r) return r;
+  if (!has_signature(d, a, "SNOD")) return h5fail(BadSignature{four_bytes(d, a), what});
+  if (auto r = require(d, a + 8, what); !r) return r;
+  const std::uint64_t count = le(d, a + 6, 2);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t e = a + 8 + i * 40;
+    if (auto r = require(d, sat_add(e, 40), what); !r) return r;
+    if (++entries > kMaxTreeEntries)
+      return unsupported(fmt::format("group B-tree with >{} entries", kMaxTreeEntries));
+    out[name_at(d, sat_add(names, le(d, e, 8)))] = le(d, e + 8, 8);
+  }
+  return {};
+}
+
+H5Result<void> read_symbol_table(ByteView d, std::uint64_t body, MemberMap& out) {
+  if (auto r = require(d, sat_add(body, 16), "symbol table message"); !r) return r;
+  const std::uint64_t tree = le(d, body, 8);
+  const std::uint64_t heap = le(d, body + 8, 8);
+  if (tree == kUndefined) return {};
+  auto names = local_heap_data(d, heap);
+  if (!names) return std::unexpected(names.error());
+
+  constexpr std::string_view what = "group B-tree node";
+  std::vector<std::uint64_t> stack{tree};
+  std::size_t nodes = 0, entries = 0;
+  while (!stack.empty()) {
+    const std::uint64_t n = stack.back();
+    stack.pop_back();
+    if (n == kUndefined) continue;
+    if (++nodes > kMaxTreeNodes) return unsupported("group B-tree with >4096 nodes");
+    if (auto r = require(d, sat_add(n, 4), what); !r) return r;
+    if (!has_signature(d, n, "TREE")) return h5fail(BadSignature{four_bytes(d, n), "B-tree"});
+    if (auto r = require(d, n + 5, what); !r) return r;
+    if (d[n + 4] != 0) return unsupported(fmt::format("group B-tree node type {}", d[n + 4]));
+    if (auto r = require(d, n + 24, what); !r) return r;
+    const std::uint8_t level = d[n + 5];
+    const std::uint64_t used = le(d, n + 6, 2);
+    for (std::uint64_t i = 0; i < used; ++i) {
+      const std::uint64_t child_at = n + 24 + i * 16 + 8;
+      if (auto r = require(d, child_at + 8, what); !r) return r;
+      const std::uint64_t child = le(d, child_at, 8);
+      if (level > 0) {
+        if (++entries > kMaxTreeEntries)
+          return unsupported(fmt::format("group B-tree with >{} entries", kMaxTreeEntries));
+        stack.push_back(child);
+      } else if (auto r = read_symbol_node(d, child, *names, out, entries); !r) {
+        return r;
+      }
+    }
+  }
+  return {};
+}
+
+// A run of link messages back to back; anything unexpected ends the run.
+void scan_links(ByteView d, HeapBlockRange block, MemberMap& out) {
+  const std::uint64_t end = std::min<std::uint64_t>(block.end, d.size());
+  std::uint64_t p = block.start;
+  while (p < end) {
+    if (sat_add(p, 2) > end || d[p] != 1) return;
+    const std::uint8_t flags = d[p + 1];
+    p += 2;
+    std::uint8_t link_type = 0;
+    if (flags & 0x08) {
+      if (p + 1 > end) return;
+      link_type = d[p++];
+    }
+    if (flags & 0x04) p += 8;  // creation order
+    if (flags & 0x10) p += 1;  // character set
+    const unsigned width = 1u << (flags & 3);
+    if (sat_add(p, width) > end) return;
+    const std::uint64_t len = le(d, p, width);
+    p += width;
+    if (len < 1 || len > 1024 || p + len > end) return;
+    std::string name = decode_utf8_lossy(d.subspan(p, len));
+    p += len;
+    if (link_type != 0 || p + 8 > end) return;
+    out[std::move(name)] = le(d, p, 8);
+    p += 8;
+  }
+}
+
+H5Result<void> read_link_info(ByteView d, std::uint64_t body, MemberMap& out) {
+  constexpr std::string_view what = "link info";
+  if (auto r = require(d, sat_add(body, 2), what); !r) return r;
+  std::uint64_t p = body + 2;
+  if (d[body + 1] & 0x01) p += 8;  // maximum creation index
+  if (auto r = require(d, sat_add(p, 8), what); !r) return r;
+  const std::uint64_t heap = le(d, p, 8);
+  if (heap == kUndefined) return {};
+  auto blocks = walk_fractal_heap(d, heap);
+  if (!blocks) return std::unexpected(blocks.error());
+  for (const auto& b : *blocks) scan_links(d, b, out);
+  return {};
+}
+
+}  // namespace
+
+H5Result<MemberMap> read_group_links(std::span<const std::uint8_t> d, std::uint64_t address) {
+  auto messages = read_object_header(d, address);
+  if (!messages) return std::unexpected(messages.error());
+  MemberMap out;
+  for (const auto& m : *messages) {
+    H5Result<void> r;
+    if (m.type == message_type::symbol_table)
+      r = read_symbol_table(d, m.body, out);
+    else if (m.type == message_type::link_info)
+      r = read_link_info(d, m.body, out);
+    if (!r) return std::unexpected(r.error());
+  }
+  return out;
+}
+
+H5Result<std::uint64_t> resolve_object_path(const Hdf5File& file, std::string_view path) {
+  std::uint64_t current = file.root_address;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', pos), path.size());
+    const std::string_view piece = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (piece.empty()) continue;
+    auto members = read_group_links(file.data, current);
+    if (!members) return std::unexpected(members.error());
+    const auto it = members->find(std::string(piece));
+    if (it == members->end()) return h5fail(NoSuchObject{std::string(path)});
+    current = it->second;
+  }
+  return current;
+}
+
+std::vector<std::string_view> list_root_members(const Hdf5File& file) {
+  std::vector<std::string_view> names;
+  names.reserve(file.root_members.size());
+  for (const auto& [name, address] : file.root_members) names.emplace_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path) {
+  auto address = resolve_object_path(file, path);
+  if (!address) return std::unexpected(address.error());
+  auto members = read_group_links(file.data, *address);
+  if (!members) return std::unexpected(members.error());
+  std::vector<std::string> names;
+  names.reserve(members->size());
+  for (auto& [name, a] : *members) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+H5Result<HeapBlockRange> read_direct_block(std::span<const std::uint8_t> d, std::uint64_t b,
+                                           std::uint64_t block_size, unsigned width, bool checksummed) {
+  constexpr std::string_view what = "direct block";
+  if (auto r = require(d, sat_add(b, 4), what); !r) return std::unexpected(r.error());
+  if (!has_signature(d, b, "FHDB")) return h5fail(BadSignature{four_bytes(d, b), what});
+  std::uint64_t p = b + 4;
+  for (std::uint64_t field :
+       {std::uint64_t{1}, std::uint64_t{8}, std::uint64_t{width}, std::uint64_t{checksummed ? 4u : 0u}}) {
+    p = sat_add(p, field);
+    if (auto r = require(d, p, what); !r) return std::unexpected(r.error());
+  }
+  const std::uint64_t end = std::min<std::uint64_t>(sat_add(b, block_size), d.size());
+  if (p >= end) return h5fail(Truncated{p, end, what});
+  return HeapBlockRange{p, end};
+}
+
+H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(std::span<const std::uint8_t> d, std::uint64_t h) {
+  constexpr std::string_view header = "fractal heap header";
+  if (auto r = require(d, sat_add(h, 4), header); !r) return std::unexpected(r.error());
+  if (!has_signature(d, h, "FRHP")) return h5fail(BadSignature{four_bytes(d, h), "fractal heap"});
+  for (std::uint64_t off :
+       {5, 7, 9, 10, 14, 30, 46, 62, 70, 78, 94, 110, 112, 120, 128, 130, 132, 140, 142}) {
+    if (auto r = require(d, sat_add(h, off), header); !r) return std::unexpected(r.error());
+    if (off == 5 && d[h + 4] != 0) return unsupported(fmt::format("fractal heap version {}", d[h + 4]));
+  }
+  const std::uint64_t filters_length = le(d, h + 7, 2);
+  const bool checksummed = (d[h + 9] & 0x02) != 0;
+  const std::uint64_t table_width = le(d, h + 110, 2);
+  const std::uint64_t start_size = le(d, h + 112, 8);
+  const std::uint64_t max_direct = le(d, h + 120, 8);
+  const std::uint64_t max_heap_bits = le(d, h + 128, 2);
+  const std::uint64_t root = le(d, h + 132, 8);
+  const std::uint64_t current_rows = le(d, h + 140, 2);
+  if (filters_length != 0) return unsupported("filtered fractal heap");
+  if (root == kUndefined) return std::vector<HeapBlockRange>{};
+  const auto width = static_cast<unsigned>((max_heap_bits + 7) / 8);
+
+  if (current_rows == 0) {
+    auto block = read_direct_block(d, root, start_size, width, checksummed);
+    if (!block) return std::unexpected(block.error());
+    return std::vector<HeapBlockRange>{*block};
+  }
+
+  // Without a usable pair of block sizes there are no direct rows to count.
+  if (start_size == 0 || max_direct < start_size)
+    return unsupported("fractal heap with a starting block size above its maximum");
+
+  constexpr std::string_view what = "indirect block";
+  if (auto r = require(d, sat_add(root, 4), what); !r) return std::unexpected(r.error());
+  if (!has_signature(d, root, "FHIB")) return h5fail(BadSignature{four_bytes(d, root), what});
+  std::uint64_t p = root + 4;
+  for (std::uint64_t field : {std::uint64_t{1}, std::uint64_t{8}, std::uint64_t{width}}) {
+    p = sat_add(p, field);
+    if (auto r = require(d, p, what); !r) return std::unexpected(r.error());
+  }
+  const std::uint64_t direct_rows = std::bit_width(max_direct / start_size) - 1 + 2;
+  const std::uint64_t rows = std::min(current_rows, direct_rows);
+  std::vector<HeapBlockRange> blocks;
+  for (std::uint64_t k = 0; k < rows; ++k) {
+    const std::uint64_t shift = k < 2 ? 0 : k - 1;
+    std::uint64_t size = start_size;
+    if (shift > 0) size = shift >= 64 || (start_size >> (64 - shift)) != 0 ? kUndefined : start_size << shift;
+    for (std::uint64_t c = 0; c < table_width; ++c) {
+      if (auto r = require(d, sat_add(p, 8), what); !r) return std::unexpected(r.error());
+      const std::uint64_t child = le(d, p, 8);
+      p += 8;
+      if (child == kUndefined) continue;
+      auto block = read_direct_block(d, child, size, width, checksummed);
+      if (block)
+        blocks.push_back(*block);
+      else
+        base::log_debug("hdf5lite::heap", "hdf5lite: skipping heap block at {:#x}: {}", child,
+                        fmt_hdf5lite_error(block.error()));
+    }
+  }
+  return blocks;
+}
+
+}  // namespace hdf5lite

@@ -1,0 +1,380 @@
+#include "nexrad-level3/product.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "nexrad-level3/decompress.hpp"
+
+namespace nexrad_level3 {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+template <class T>
+using Read = std::expected<T, Level3Error>;
+
+bool printable(std::uint8_t b) {
+  return b >= 32 && b <= 126;
+}
+
+// Big-endian fields at 64-bit offsets, each checked against the bytes present;
+// a field that runs past the end names itself in the error.
+class Reader {
+ public:
+  explicit Reader(Bytes data) : data_(data) {}
+  std::uint64_t size() const { return data_.size(); }
+
+  Read<void> need(std::uint64_t off, std::uint64_t width, std::string_view label) const {
+    if (off > data_.size() || data_.size() - off < width) {
+      const std::uint64_t have = off < data_.size() ? data_.size() - off : 0;
+      return std::unexpected(Level3Error{Truncated{std::string(label), width, have}});
+    }
+    return {};
+  }
+  Read<std::uint16_t> u16(std::uint64_t off, std::string_view label) const {
+    if (auto ok = need(off, 2, label); !ok) return std::unexpected(ok.error());
+    return static_cast<std::uint16_t>((data_[off] << 8) | data_[off + 1]);
+  }
+  Read<std::int16_t> i16(std::uint64_t off, std::string_view label) const {
+    auto v = u16(off, label);
+    if (!v) return std::unexpected(v.error());
+    return static_cast<std::int16_t>(*v);
+  }
+  Read<std::uint32_t> u32(std::uint64_t off, std::string_view label) const {
+    if (auto ok = need(off, 4, label); !ok) return std::unexpected(ok.error());
+    return (std::uint32_t{data_[off]} << 24) | (std::uint32_t{data_[off + 1]} << 16) |
+           (std::uint32_t{data_[off + 2]} << 8) | std::uint32_t{data_[off + 3]};
+  }
+  Read<std::int32_t> i32(std::uint64_t off, std::string_view label) const {
+    auto v = u32(off, label);
+    if (!v) return std::unexpected(v.error());
+    return static_cast<std::int32_t>(*v);
+  }
+  std::uint8_t byte(std::uint64_t off) const { return data_[off]; }
+  Bytes bytes(std::uint64_t off, std::uint64_t len) const { return data_.subspan(off, len); }
+
+ private:
+  Bytes data_;
+};
+
+#define L3_TRY(var, expr)                                \
+  auto var##_r = (expr);                                 \
+  if (!var##_r) return std::unexpected(var##_r.error()); \
+  const auto var = *var##_r
+
+#define L3_CHECK(expr)                       \
+  if (auto check_r = (expr); !check_r) {     \
+    return std::unexpected(check_r.error()); \
+  }
+
+float quarter_km(std::int16_t v) {
+  return static_cast<float>(v) * 0.25f;
+}
+
+std::string_view feature_kind(std::uint16_t type) {
+  switch (type) {
+    case 1:
+      return "Mesocyclone (ext.)";
+    case 3:
+      return "Mesocyclone";
+    case 5:
+      return "TVS (ext.)";
+    case 6:
+      return "ETVS (ext.)";
+    case 7:
+      return "TVS";
+    case 8:
+      return "ETVS";
+    case 9:
+      return "MDA";
+    case 10:
+      return "MDA (elev.)";
+    case 11:
+      return "MDA (weak)";
+    default:
+      return "Feature";
+  }
+}
+
+// Packet 15: items of I, J and two identifier characters.
+Read<void> read_storm_ids(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  for (; q + 6 <= end; q += 6) {
+    L3_TRY(x, r.i16(q, "stormid x"));
+    L3_TRY(y, r.i16(q + 2, "stormid y"));
+    std::string id;
+    for (std::uint64_t k = q + 4; k < q + 6; ++k)
+      if (printable(r.byte(k))) id.push_back(static_cast<char>(r.byte(k)));
+    while (!id.empty() && id.front() == ' ') id.erase(id.begin());
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    p.storm_ids.push_back({std::move(id), quarter_km(x), quarter_km(y)});
+  }
+  return {};
+}
+
+// Packet 19: I, J, probability of hail, of severe hail, maximum size.
+Read<void> read_hail(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  for (; q + 10 <= end; q += 10) {
+    L3_TRY(x, r.i16(q, "hail x"));
+    L3_TRY(y, r.i16(q + 2, "hail y"));
+    L3_TRY(poh, r.u16(q + 4, "poh"));
+    L3_TRY(posh, r.u16(q + 6, "posh"));
+    L3_TRY(size, r.u16(q + 8, "hail size"));
+    p.hail.push_back({quarter_km(x), quarter_km(y), poh, posh, size});
+  }
+  return {};
+}
+
+// Packet 20: I, J, feature type, feature attribute.
+Read<void> read_features(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  for (; q + 8 <= end; q += 8) {
+    L3_TRY(x, r.i16(q, "meso x"));
+    L3_TRY(y, r.i16(q + 2, "meso y"));
+    L3_TRY(type, r.u16(q + 4, "meso kind"));
+    L3_CHECK(r.need(q + 6, 2, "meso attr"));
+    p.features.push_back({std::string(feature_kind(type)), quarter_km(x), quarter_km(y)});
+  }
+  return {};
+}
+
+// Packet 23 (storm track data): nested packets, of which linked vectors
+// (code 6) are the track polylines.
+Read<void> read_tracks(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  while (q + 4 <= end) {
+    L3_TRY(code, r.u16(q, "packet code"));
+    L3_TRY(len, r.u16(q + 2, "packet len"));
+    const std::uint64_t nested_end = std::min<std::uint64_t>(q + 4 + len, end);
+    if (code == 6) {
+      Polyline line;
+      for (std::uint64_t v = q + 4; v + 4 <= nested_end; v += 4) {
+        L3_TRY(x, r.i16(v, "vector x"));
+        L3_TRY(y, r.i16(v + 2, "vector y"));
+        line.emplace_back(quarter_km(x), quarter_km(y));
+      }
+      if (line.size() >= 2) p.tracks.push_back(std::move(line));
+    }
+    q = std::max(nested_end, q + 4);
+  }
+  return {};
+}
+
+Read<RadialImage> radial_packet(const Reader& r, std::uint64_t start, std::uint64_t limit) {
+  RadialImage image;
+  L3_TRY(first_bin, r.u16(start + 2, "first_bin"));
+  L3_TRY(nbins, r.u16(start + 4, "nbins"));
+  L3_CHECK(r.need(start + 6, 2, "i_center"));
+  L3_CHECK(r.need(start + 8, 2, "j_center"));
+  L3_CHECK(r.need(start + 10, 2, "scale"));
+  L3_TRY(count, r.u16(start + 12, "nradials"));
+  image.first_bin = first_bin;
+  image.nbins = nbins;
+  std::uint64_t q = start + 14;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (q > limit || limit - q < 6) break;
+    L3_TRY(nbytes, r.u16(q, "radial nbytes"));
+    L3_TRY(start_angle, r.i16(q + 2, "start angle"));
+    L3_TRY(delta, r.i16(q + 4, "angle delta"));
+    const std::uint64_t len = std::min<std::uint64_t>(nbytes, limit - (q + 6));
+    L3_CHECK(r.need(q + 6, len, "radial data"));
+    const Bytes bytes = r.bytes(q + 6, len);
+    image.radials.push_back({std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                             static_cast<float>(start_angle) * 0.1f, static_cast<float>(delta) * 0.1f});
+    q += 6 + len;
+  }
+  return image;
+}
+
+Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
+  L3_CHECK(r.need(s, 2, "sym divider"));
+  L3_CHECK(r.need(s + 2, 2, "sym block_id"));
+  L3_CHECK(r.need(s + 4, 4, "sym block_len"));
+  L3_TRY(nlayers, r.i16(s + 8, "sym nlayers"));
+  std::uint64_t layer = s + 10;
+  for (int n = 0; n < nlayers; ++n) {
+    L3_CHECK(r.need(layer, 2, "layer divider"));
+    L3_TRY(layer_len, r.u32(layer + 2, "layer len"));
+    const std::uint64_t layer_end = std::min<std::uint64_t>(layer + 6 + layer_len, r.size());
+    std::uint64_t q = layer + 6;
+    while (q + 4 <= layer_end) {
+      L3_TRY(code, r.u16(q, "packet code"));
+      if (code == 16) {
+        auto image = radial_packet(r, q, layer_end);
+        p.radials = image ? std::optional<RadialImage>(std::move(*image)) : std::nullopt;
+        break;  // the radial array fills the rest of its layer
+      }
+      L3_TRY(len, r.u16(q + 2, "packet len"));
+      const std::uint64_t packet_end = std::min<std::uint64_t>(q + 4 + len, layer_end);
+      switch (code) {
+        case 15:
+          L3_CHECK(read_storm_ids(r, q + 4, packet_end, p));
+          break;
+        case 19:
+          L3_CHECK(read_hail(r, q + 4, packet_end, p));
+          break;
+        case 20:
+          L3_CHECK(read_features(r, q + 4, packet_end, p));
+          break;
+        case 23:
+          L3_CHECK(read_tracks(r, q + 4, packet_end, p));
+          break;
+        default:
+          break;
+      }
+      q = packet_end;
+    }
+    layer = layer_end;
+  }
+  return {};
+}
+
+std::optional<std::size_t> find(Bytes data, std::size_t from, std::size_t to, std::string_view needle) {
+  to = std::min(to, data.size());
+  if (to < needle.size()) return std::nullopt;
+  for (std::size_t i = from; i + needle.size() <= to; ++i)
+    if (std::equal(needle.begin(), needle.end(), data.begin() + i)) return i;
+  return std::nullopt;
+}
+
+// A WMO abbreviated heading is the first thing in a product file, after at most
+// a transmission prefix (start-of-heading, sequence number); looking further
+// would find the letters inside binary data or the product's own text.
+constexpr std::size_t kHeadingWindow = 64;
+// A heading line is shorter than this before its CR CR LF.
+constexpr std::size_t kMaxLine = 80;
+
+}  // namespace
+
+std::string describe(const Level3Error& error) {
+  if (const auto* t = std::get_if<Truncated>(&error))
+    return fmt::format("message too short: need {} bytes at {}, have {}", t->needed, t->label, t->available);
+  return fmt::format("bad product description block (divider {}, expected -1)",
+                     std::get<BadDivider>(error).value);
+}
+
+std::size_t strip_wmo_header(Bytes data) {
+  std::size_t pos = 0;
+  if (data.size() >= 4) {
+    for (std::string_view tag : {"SDUS", "NXUS", "NOUS"}) {
+      if (auto at = find(data, 0, kHeadingWindow + tag.size(), tag)) {
+        pos = *at;
+        break;
+      }
+    }
+  }
+  while (data.size() - pos >= 3) {
+    // Only a CR CR LF closer than kMaxLine can end a heading line.
+    const auto eol = find(data, pos, pos + kMaxLine + 2, "\r\r\n");
+    if (!eol || *eol - pos >= kMaxLine) break;
+    if (!std::all_of(data.begin() + pos, data.begin() + *eol, printable)) break;
+    pos = *eol + 3;
+    if (pos == data.size() || data[pos] == 0x78 || data[pos] < 32) break;
+  }
+  return pos;
+}
+
+std::optional<std::vector<std::uint8_t>> inflate_zlib_streams(Bytes data) {
+  std::vector<std::uint8_t> out;
+  Bytes rest = data;
+  while (rest.size() >= 2 && rest[0] == 0x78) {
+    const std::size_t before = out.size();
+    const ZlibStream stream = inflate_zlib_stream(rest, out, kMaxProductBytes);
+    if (!stream.ok) {
+      if (out.size() == before) return std::nullopt;
+      break;
+    }
+    if (stream.used == 0 || stream.used >= rest.size()) break;
+    rest = rest.subspan(stream.used);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> extract_block_text(Bytes data, std::uint64_t start, std::uint64_t end) {
+  const std::uint64_t stop = std::min<std::uint64_t>(data.size(), end);
+  if (start > stop || stop - start < 10) return std::nullopt;
+  std::string text;
+  std::string line;
+  const auto finish_line = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) {
+      if (!text.empty()) text.push_back('\n');
+      text += line;
+    }
+    line.clear();
+  };
+  for (std::uint64_t i = start; i < stop; ++i) {
+    const std::uint8_t b = data[i];
+    if (printable(b))
+      line.push_back(static_cast<char>(b));
+    else
+      finish_line();
+  }
+  finish_line();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::expected<void, Level3Error> parse_symbology_block(Bytes data, std::uint64_t s, Level3Product& product) {
+  return symbology(Reader(data), s, product);
+}
+
+std::expected<RadialImage, Level3Error> parse_radial_packet(Bytes data, std::uint64_t start,
+                                                            std::uint64_t limit) {
+  return radial_packet(Reader(data), start, limit);
+}
+
+Level3Result parse_level3_product(Bytes input) {
+  Bytes body = input.subspan(strip_wmo_header(input));
+  std::optional<std::vector<std::uint8_t>> inflated;
+  if (body.size() >= 2 && body[0] == 0x78) {
+    inflated = inflate_zlib_streams(body);
+    if (inflated) body = *inflated;
+  }
+  body = body.subspan(strip_wmo_header(body));
+
+  const Reader r(body);
+  Level3Product p;
+  L3_CHECK(r.need(0, 18, "message header block"));
+  L3_TRY(divider, r.i16(18, "pdb divider"));
+  if (divider != -1) return std::unexpected(Level3Error{BadDivider{divider}});
+  L3_TRY(lat, r.i32(20, "lat"));
+  L3_TRY(lon, r.i32(24, "lon"));
+  L3_TRY(height, r.i16(28, "height"));
+  L3_TRY(prod_code, r.u16(30, "prod_code"));
+  p.lat = static_cast<float>(lat) / 1000.0f;
+  p.lon = static_cast<float>(lon) / 1000.0f;
+  p.height = height;
+  p.prod_code = prod_code;
+  L3_CHECK(r.need(60, 2, "threshold"));
+  L3_TRY(elevation, r.i16(58, "elevation"));
+  if (elevation != 0) p.elevation = static_cast<float>(elevation) / 10.0f;
+  for (std::size_t k = 0; k < p.thresholds.size(); ++k) {
+    L3_TRY(t, r.u16(60 + 2 * k, "threshold"));
+    p.thresholds[k] = t;
+  }
+  L3_TRY(sym_off, r.u32(108, "sym_off"));
+  L3_TRY(graph_off, r.u32(112, "graph_off"));
+  L3_TRY(tab_off, r.u32(116, "tab_off"));
+
+  if (sym_off != 0) {
+    const std::uint64_t s = 2 * std::uint64_t{sym_off};
+    const Bytes from_s = s < body.size() ? body.subspan(s) : Bytes{};
+    if (from_s.size() >= 3 && from_s[0] == 0x42 && from_s[1] == 0x5A && from_s[2] == 0x68) {
+      const auto block = decompress_bzip2(from_s, kMaxProductBytes);
+      if (!block.empty()) (void)parse_symbology_block(block, 0, p);
+    } else {
+      (void)parse_symbology_block(body, s, p);
+    }
+  }
+
+  const std::uint64_t graph = 2 * std::uint64_t{graph_off};
+  const std::uint64_t tab = 2 * std::uint64_t{tab_off};
+  if (graph_off != 0)
+    p.graphic_text = extract_block_text(body, graph, tab_off > graph_off ? tab : body.size());
+  if (tab_off != 0) p.tabular_text = extract_block_text(body, tab, body.size());
+  p.text = extract_block_text(body, 0, body.size());
+  return p;
+}
+
+}  // namespace nexrad_level3

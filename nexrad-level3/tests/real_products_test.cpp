@@ -1,0 +1,214 @@
+// Every real product under ../shared/data/level3 parses, with header fields,
+// packet counts and sample values checked against an independent reading of
+// the bytes (a short Python walk of the same blocks, run once by hand).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <numeric>
+
+#include "nexrad-level3/product.hpp"
+#include "test-support/data.hpp"
+
+namespace {
+
+using nexrad_level3::Level3Product;
+
+std::vector<std::uint8_t> slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Expect {
+  const char* file;
+  std::uint16_t prod_code;
+  float lat, lon;
+  std::int16_t height;
+  std::optional<float> elevation;
+  std::size_t storm_ids, hail, features, tracks;
+  std::optional<std::size_t> radials;  // radial count when the product has a digital radial array
+  bool graphic, tabular;
+};
+
+const Expect kProducts[] = {
+    {"JAX_NST_2021_04_11_19_37_00", 58, 30.485f, -81.702f, 159, {}, 7, 0, 0, 2, {}, true, true},
+    {"KBYX_NSS_2022_01_16_09_31", 62, 24.597f, -81.703f, 89, {}, 0, 0, 0, 0, {}, true, false},
+    {"KCAE_NSS_2022_01_16_09_31", 62, 33.949f, -81.119f, 344, {}, 0, 0, 0, 0, {}, true, false},
+    {"KDGX_NST_2022_01_16_09_31", 58, 32.280f, -89.984f, 609, {}, 8, 0, 0, 6, {}, true, true},
+    {"KFFC_NSS_2022_01_16_09_31", 62, 33.363f, -84.566f, 972, {}, 0, 0, 0, 0, {}, true, false},
+    {"LOT_DAA_2021_02_28_12_14_47", 170, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, false},
+    // A one-hour accumulation with nothing to show: a text packet, no radials.
+    {"LOT_DAA_2021_05_08_03_40_29", 170, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, {}, false, false},
+    // Its tabular offset points past the end of the file.
+    {"LOT_DTA_2021_02_28_15_05_33", 172, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, false},
+    {"LOT_HHC_2021_01_31_11_06_30", 177, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, false},
+    {"LOT_N0H_2021_01_31_11_06_30", 165, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, 360, false, false},
+    // Run-length radials (packet AF1F) are not decoded.
+    {"LOT_N0S_2021_01_31_11_06_30", 56, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, {}, false, false},
+    {"LOT_N1P_2021_01_31_11_06_30", 78, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, {}, false, true},
+    {"LOT_NMD_2021_06_21_04_22_17", 141, 41.604f, -88.085f, 760, 0.5f, 0, 0, 25, 12, {}, true, true},
+    {"LOT_NTP_2021_01_31_11_06_30", 80, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, {}, false, true},
+    {"SDUS53_KLOT_150709", 94, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, 360, false, false},
+    {"SRX_NST_2021_03_25_02_54_45", 58, 35.290f, -94.362f, 737, {}, 28, 0, 0, 22, {}, true, true},
+    {"TBW_NHI_2021_04_19_19_02", 59, 27.705f, -82.402f, 122, {}, 7, 24, 0, 0, {}, true, true},
+    {"TBW_NSS_2021_04_19_19_02", 62, 27.705f, -82.402f, 122, {}, 0, 0, 0, 0, {}, true, false},
+    {"TBW_NST_2021_04_19_19_02", 58, 27.705f, -82.402f, 122, {}, 24, 0, 0, 21, {}, true, true},
+    {"sn.0011", 61, 40.150f, -89.337f, 730, {}, 1, 0, 0, 0, {}, true, true},
+};
+
+Level3Product parse_file(const std::filesystem::path& path) {
+  const auto bytes = slurp(path);
+  auto product = nexrad_level3::parse_level3_product(bytes);
+  if (!product) ADD_FAILURE() << path << ": " << nexrad_level3::describe(product.error());
+  return product.value_or(Level3Product{});
+}
+
+TEST(Level3RealProducts, EveryProductParsesWithItsHeaderAndPacketCounts) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  for (const auto& e : kProducts) {
+    SCOPED_TRACE(e.file);
+    const auto p = parse_file(dir / e.file);
+    EXPECT_EQ(p.prod_code, e.prod_code);
+    EXPECT_FLOAT_EQ(p.lat, e.lat);
+    EXPECT_FLOAT_EQ(p.lon, e.lon);
+    EXPECT_EQ(p.height, e.height);
+    EXPECT_EQ(p.elevation, e.elevation);
+    EXPECT_EQ(p.storm_ids.size(), e.storm_ids);
+    EXPECT_EQ(p.hail.size(), e.hail);
+    EXPECT_EQ(p.features.size(), e.features);
+    EXPECT_EQ(p.tracks.size(), e.tracks);
+    EXPECT_EQ(p.radials.has_value(), e.radials.has_value());
+    if (p.radials && e.radials) {
+      EXPECT_EQ(p.radials->radials.size(), *e.radials);
+    }
+    EXPECT_EQ(p.graphic_text.has_value(), e.graphic);
+    EXPECT_EQ(p.tabular_text.has_value(), e.tabular);
+    EXPECT_TRUE(p.text.has_value());
+    for (const auto& line : p.tracks) EXPECT_GE(line.size(), 2u);
+  }
+}
+
+TEST(Level3RealProducts, DigitalRadialArraysDecodeFromBzip2Blocks) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  struct Case {
+    const char* file;
+    std::uint16_t first_bin, nbins;
+    float first_start, last_start;
+    std::uint64_t sum;  // of every data level of every radial
+  };
+  const Case cases[] = {
+      {"SDUS53_KLOT_150709", 0, 460, 272.0f, 271.0f, 3385053},
+      {"LOT_DAA_2021_02_28_12_14_47", 0, 920, 0.0f, 359.0f, 1845143},
+      {"LOT_DTA_2021_02_28_15_05_33", 0, 920, 0.0f, 359.0f, 1902898},
+      {"LOT_HHC_2021_01_31_11_06_30", 0, 920, 0.0f, 359.0f, 3989160},
+      {"LOT_N0H_2021_01_31_11_06_30", 0, 1200, 26.0f, 25.0f, 6642950},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto p = parse_file(dir / c.file);
+    ASSERT_TRUE(p.radials);
+    const auto& img = *p.radials;
+    EXPECT_EQ(img.first_bin, c.first_bin);
+    EXPECT_EQ(img.nbins, c.nbins);
+    ASSERT_EQ(img.radials.size(), 360u);
+    EXPECT_FLOAT_EQ(img.radials.front().start_angle, c.first_start);
+    EXPECT_FLOAT_EQ(img.radials.back().start_angle, c.last_start);
+    std::uint64_t sum = 0;
+    double sweep = 0;  // the radials cover the circle once
+    for (const auto& r : img.radials) {
+      EXPECT_GE(r.angle_delta, 0.8f);
+      EXPECT_LE(r.angle_delta, 1.2f);
+      sweep += r.angle_delta;
+      EXPECT_EQ(r.data.size(), c.nbins);
+      sum = std::accumulate(r.data.begin(), r.data.end(), sum);
+    }
+    EXPECT_EQ(sum, c.sum);
+    EXPECT_NEAR(sweep, 360.0, 0.5);
+  }
+  const auto n0q = parse_file(dir / "SDUS53_KLOT_150709");
+  const auto& r0 = n0q.radials->radials[0].data;
+  EXPECT_EQ(std::vector<std::uint8_t>(r0.begin(), r0.begin() + 8),
+            (std::vector<std::uint8_t>{0, 0, 71, 76, 66, 69, 78, 58}));
+  const auto& r100 = n0q.radials->radials[100].data;
+  EXPECT_EQ(std::vector<std::uint8_t>(r100.begin() + 50, r100.begin() + 54),
+            (std::vector<std::uint8_t>{57, 68, 66, 56}));
+  // Digital reflectivity: minimum -32.0 dBZ, increment 0.5, 254 levels.
+  EXPECT_EQ(n0q.thresholds[0], 65216);
+  EXPECT_EQ(n0q.thresholds[1], 5);
+  EXPECT_EQ(n0q.thresholds[2], 254);
+}
+
+TEST(Level3RealProducts, StormTrackingIdsPositionsAndTracks) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  const auto nst = parse_file(dir / "TBW_NST_2021_04_19_19_02");
+  ASSERT_EQ(nst.storm_ids.size(), 24u);
+  EXPECT_EQ(nst.storm_ids[0].id, "D6");
+  EXPECT_FLOAT_EQ(nst.storm_ids[0].x, 100.5f);
+  EXPECT_FLOAT_EQ(nst.storm_ids[0].y, -59.0f);
+  EXPECT_EQ(nst.storm_ids[1].id, "P2");
+  EXPECT_FLOAT_EQ(nst.storm_ids[1].x, 40.5f);
+  EXPECT_FLOAT_EQ(nst.storm_ids[1].y, -148.0f);
+  ASSERT_EQ(nst.tracks.size(), 21u);
+  ASSERT_EQ(nst.tracks[0].size(), 10u);
+  EXPECT_EQ(nst.tracks[0][0], std::make_pair(100.5f, -59.0f));
+  EXPECT_EQ(nst.tracks[0][1], std::make_pair(98.25f, -62.5f));
+
+  ASSERT_TRUE(nst.tabular_text);
+  EXPECT_NE(nst.tabular_text->find(
+                "P  D6     120/ 63   214/ 21     116/ 64   111/ 65   107/ 66   103/ 68    0.3/ 2.3"),
+            std::string::npos);
+  EXPECT_NE(nst.tabular_text->find("P  H8     109/159     NEW       NO DATA"), std::string::npos);
+  ASSERT_TRUE(nst.graphic_text);
+  EXPECT_NE(nst.graphic_text->find(" STORM ID        D6        P2        T9        U3        H8        T6"),
+            std::string::npos);
+  EXPECT_NE(nst.graphic_text->find("DBZM HGT   57 15.1   54 12.6"), std::string::npos);
+  // Lines never end in blanks and none is empty.
+  for (const auto* t : {&*nst.tabular_text, &*nst.graphic_text, &*nst.text}) {
+    EXPECT_EQ(t->find("\n\n"), std::string::npos);
+    EXPECT_EQ(t->find(" \n"), std::string::npos);
+  }
+
+  const auto srx = parse_file(dir / "SRX_NST_2021_03_25_02_54_45");
+  EXPECT_EQ(srx.storm_ids[0].id, "P2");
+  EXPECT_FLOAT_EQ(srx.storm_ids[0].x, -207.75f);
+  EXPECT_FLOAT_EQ(srx.storm_ids[0].y, -102.25f);
+  const auto ilx = parse_file(dir / "sn.0011");
+  ASSERT_EQ(ilx.storm_ids.size(), 1u);
+  EXPECT_EQ(ilx.storm_ids[0].id, "F0");
+  EXPECT_FLOAT_EQ(ilx.storm_ids[0].x, 86.75f);
+  EXPECT_FLOAT_EQ(ilx.storm_ids[0].y, 29.0f);
+}
+
+TEST(Level3RealProducts, HailStructureAndMesocycloneProducts) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  const auto nhi = parse_file(dir / "TBW_NHI_2021_04_19_19_02");
+  ASSERT_EQ(nhi.hail.size(), 24u);
+  EXPECT_FLOAT_EQ(nhi.hail[0].x, 100.5f);
+  EXPECT_FLOAT_EQ(nhi.hail[0].y, -59.0f);
+  EXPECT_EQ(nhi.hail[0].poh, 40);
+  EXPECT_EQ(nhi.hail[0].posh, 0);
+  EXPECT_EQ(nhi.hail[0].hail_size, 0);
+  ASSERT_TRUE(nhi.text);
+  EXPECT_NE(nhi.text->find("P        U3               0                   50                <0.50"),
+            std::string::npos);
+
+  const auto nss = parse_file(dir / "TBW_NSS_2021_04_19_19_02");
+  ASSERT_TRUE(nss.text);
+  EXPECT_NE(nss.text->find("P     D6      120/ 63    < 6.5    19.6          29             57       15.1"),
+            std::string::npos);
+
+  const auto nmd = parse_file(dir / "LOT_NMD_2021_06_21_04_22_17");
+  ASSERT_EQ(nmd.features.size(), 25u);
+  EXPECT_EQ(nmd.features[0].kind, "MDA");
+  EXPECT_FLOAT_EQ(nmd.features[0].x, 104.75f);
+  EXPECT_FLOAT_EQ(nmd.features[0].y, 107.5f);
+  EXPECT_EQ(nmd.features[1].kind, "MDA (elev.)");
+  EXPECT_FLOAT_EQ(nmd.features[1].x, -108.0f);
+  EXPECT_FLOAT_EQ(nmd.features[1].y, -101.0f);
+  int elevated = 0;
+  for (const auto& f : nmd.features) elevated += f.kind == "MDA (elev.)";
+  EXPECT_EQ(elevated, 6);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#pragma once
+// RadarScan: the one in-memory form of a decoded radar volume. The Level II
+// decode builds it; the TDWR, ODIM and European readers build the same shape.
+// Moments stay as the raw codes the radar sent, with their scale and offset;
+// turning them into display codes or physical values is the consumers' work.
+// A scan is built once and then only read: publish it as a SharedScan.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace radar_archive {
+
+// ---------------------------------------------------------------- moments
+
+// The gates of one moment on one radial.
+struct MomentData {
+  std::uint16_t gate_count = 0;
+  std::uint16_t first_gate_range_m = 0;  // range to the centre of the first gate
+  std::uint16_t gate_interval_m = 0;
+  std::uint8_t word_size_bits = 8;  // 8 or 16
+  float scale = 0.0f;
+  float offset = 0.0f;
+  // One word per gate; a 16-bit word is two bytes, high byte first.
+  std::vector<std::uint8_t> values;
+
+  bool operator==(const MomentData&) const = default;
+};
+
+// What a raw code stands for under the shared code rule.
+struct MomentValue {
+  enum class Kind : std::uint8_t { BelowThreshold, RangeFolded, Value };
+  Kind kind = Kind::BelowThreshold;
+  float value = 0.0f;  // meaningful for Kind::Value only
+
+  bool operator==(const MomentValue&) const = default;
+};
+
+// Number of gates whose words are actually present in `values` (never more
+// than gate_count): a producer may hand over fewer bytes than announced.
+std::size_t moment_gates_present(const MomentData& m);
+
+// The raw word of `gate`, or nothing when the gate lies past the words present.
+std::optional<std::uint16_t> moment_raw_code(const MomentData& m, std::size_t gate);
+
+// Code 0 is below threshold, 1 range folded, any other c is (c - offset) / scale.
+// A scale of exactly zero marks codes that are the physical values themselves,
+// 0 and 1 included.
+MomentValue moment_code_value(const MomentData& m, std::uint16_t code);
+
+// The code rule applied to one gate; nothing when the gate is not present.
+std::optional<MomentValue> moment_gate_value(const MomentData& m, std::size_t gate);
+
+// ---------------------------------------------------------------- radials
+
+enum class RadialStatusKind : std::uint8_t {
+  ElevationStart,      // 0
+  Intermediate,        // 1
+  ElevationEnd,        // 2
+  VolumeStart,         // 3
+  VolumeEnd,           // 4
+  ElevationStartLast,  // 5: start of the last elevation of the pattern
+  Other,               // any other code; `code` keeps it
+};
+
+// Position of the radial in its elevation and volume, with the code as sent.
+struct RadialStatus {
+  RadialStatusKind kind = RadialStatusKind::Intermediate;
+  std::uint8_t code = 1;
+
+  bool operator==(const RadialStatus&) const = default;
+};
+
+RadialStatus radial_status_from_code(std::uint8_t code);
+
+// The seven moment slots of a radial, in the order the Level II moment blocks fill them.
+enum class MomentSlot : std::uint8_t {
+  Reflectivity,
+  Velocity,
+  SpectrumWidth,
+  DifferentialReflectivity,
+  DifferentialPhase,
+  CorrelationCoefficient,
+  SpecificDifferentialPhase,
+};
+inline constexpr std::size_t kMomentSlotCount = 7;
+
+struct RadarRadial {
+  std::int64_t collection_time_ms = 0;  // since 1970-01-01 00:00 UTC
+  std::uint16_t azimuth_number = 0;     // index within its elevation, as sent
+  float azimuth_deg = 0.0f;             // centre, clockwise from north
+  float azimuth_spacing_deg = 0.0f;     // 0.5 or 1.0
+  RadialStatus radial_status;
+  std::uint8_t elevation_number = 0;
+  float elevation_deg = 0.0f;  // measured
+  std::optional<MomentData> reflectivity;
+  std::optional<MomentData> velocity;
+  std::optional<MomentData> spectrum_width;
+  std::optional<MomentData> differential_reflectivity;
+  std::optional<MomentData> differential_phase;
+  std::optional<MomentData> correlation_coefficient;
+  std::optional<MomentData> specific_differential_phase;
+
+  bool operator==(const RadarRadial&) const = default;
+};
+
+std::optional<MomentData>& moment_slot(RadarRadial& radial, MomentSlot slot);
+const std::optional<MomentData>& moment_slot(const RadarRadial& radial, MomentSlot slot);
+
+// ---------------------------------------------------------------- sweeps and site
+
+// One elevation scan: a run of radials sharing one elevation number.
+struct RadarSweep {
+  std::uint8_t elevation_number = 0;
+  std::vector<RadarRadial> radials;  // arrival order
+
+  bool operator==(const RadarSweep&) const = default;
+};
+
+struct RadarSite {
+  // Four ASCII letters (KTLX); four zero bytes when the volume gave no readable one.
+  std::array<char, 4> identifier{};
+  float latitude_deg = 0.0f;
+  float longitude_deg = 0.0f;           // negative west
+  std::int16_t height_m = 0;            // above sea level
+  std::uint16_t feedhorn_height_m = 0;  // above the ground
+
+  bool operator==(const RadarSite&) const = default;
+};
+
+// The identifier as text; empty when it is four zero bytes.
+std::string site_identifier(const RadarSite& site);
+
+// ---------------------------------------------------------------- coverage pattern
+
+enum class CoveragePatternKind : std::uint8_t { Vcp12, Vcp31, Vcp32, Vcp35, Vcp112, Vcp212, Vcp215, Other };
+enum class PulseWidth : std::uint8_t { Short, Long, Unspecified };
+enum class ChannelConfiguration : std::uint8_t { ConstantPhase, RandomPhase, Sz2Phase, Unspecified };
+enum class Waveform : std::uint8_t {
+  ContiguousSurveillance,
+  ContiguousDopplerWithAmbiguityResolution,
+  ContiguousDopplerWithoutAmbiguityResolution,
+  Batch,
+  StaggeredPulsePair,
+  Unspecified,
+};
+
+struct ElevationCut {
+  double elevation_deg = 0.0;     // commanded
+  double azimuth_rate_dps = 0.0;  // negative for counter-clockwise
+  ChannelConfiguration channel_configuration = ChannelConfiguration::Unspecified;
+  Waveform waveform = Waveform::Unspecified;
+  bool super_res_half_degree_azimuth = false;
+  bool super_res_quarter_km_reflectivity = false;
+  bool super_res_doppler_300km = false;
+  bool super_res_dual_pol_300km = false;
+  std::uint8_t surveillance_prf_number = 0;
+  std::uint16_t surveillance_prf_pulse_count = 0;
+  // Reflectivity, velocity, spectrum width, differential reflectivity,
+  // differential phase, correlation coefficient.
+  std::array<float, 6> snr_thresholds_db{};
+  bool sails_cut = false;
+  std::uint8_t sails_sequence = 0;
+  bool mrle_cut = false;
+  std::uint8_t mrle_sequence = 0;
+  bool mpda_cut = false;
+  bool base_tilt_cut = false;
+
+  bool operator==(const ElevationCut&) const = default;
+};
+
+// A default-constructed pattern is the empty one a volume without a type-5
+// message decodes to: number 0, kind Other, every flag and count zero.
+struct CoveragePattern {
+  std::uint16_t number = 0;
+  CoveragePatternKind kind = CoveragePatternKind::Other;
+  std::uint8_t version = 0;
+  float velocity_resolution_mps = 0.0f;
+  PulseWidth pulse_width = PulseWidth::Unspecified;
+  bool sails = false;
+  std::uint8_t sails_cuts = 0;
+  bool mrle = false;
+  std::uint8_t mrle_cuts = 0;
+  bool mpda = false;
+  bool base_tilt = false;
+  std::uint8_t base_tilt_count = 0;
+  bool sequence_active = false;
+  bool truncated = false;
+  std::vector<ElevationCut> elevation_cuts;  // message order
+
+  bool operator==(const CoveragePattern&) const = default;
+};
+
+// The code helpers below turn the coverage-pattern message's words into the
+// model's fields. Bits count from the least significant bit of the 16-bit word.
+CoveragePatternKind coverage_pattern_kind(std::uint16_t number);
+float velocity_resolution_mps(std::uint8_t code);  // 2 -> 0.5, 4 -> 1.0, else 0.0
+PulseWidth pulse_width_from_code(std::uint8_t code);
+ChannelConfiguration channel_configuration_from_code(std::uint8_t code);
+Waveform waveform_from_code(std::uint8_t code);
+// (code with its low three bits cleared) * 180 / 32768.
+double cut_elevation_deg(std::uint16_t code);
+// Bits 3..14 weighted 22.5 * 2^(k - 14); bit 15 is the sign.
+double cut_azimuth_rate_dps(std::uint16_t code);
+// Fills the pattern-wide flags from the sequencing and supplemental-data words.
+void apply_pattern_flags(CoveragePattern& pattern, std::uint16_t sequencing, std::uint16_t supplemental);
+// Fills a cut's flags from its super-resolution control byte and supplemental-data word.
+void apply_cut_flags(ElevationCut& cut, std::uint8_t super_resolution, std::uint16_t supplemental);
+
+// ---------------------------------------------------------------- scan
+
+struct RadarScan {
+  CoveragePattern coverage_pattern;
+  std::vector<RadarSweep> sweeps;  // in the order their radials arrived
+  // Absent when the volume did not give the site's position.
+  std::optional<RadarSite> site;
+
+  bool operator==(const RadarScan&) const = default;
+};
+
+// A published scan: shared read-only between threads.
+using SharedScan = std::shared_ptr<const RadarScan>;
+
+// Median of the radials' measured elevations; nothing for an empty sweep.
+std::optional<float> sweep_elevation_deg(const RadarSweep& sweep);
+
+// Tilts within this distance count as one.
+inline constexpr double kTiltToleranceDeg = 0.15;
+
+// The scan's tilts: sweep elevations sorted ascending, each dropped when it
+// lies within kTiltToleranceDeg of the last one kept. A tilt index anywhere
+// is an index into this list.
+std::vector<float> scan_tilt_angles(std::span<const RadarSweep> sweeps);
+
+}  // namespace radar_archive

@@ -1,0 +1,77 @@
+#include "test-support/grib_fixtures.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+
+#include "test-support/data.hpp"
+#include "test-support/grib_writer.hpp"
+
+extern char** environ;
+
+namespace test_support {
+
+int run_program(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::vector<std::string>& grib_fixture_packings() {
+  static const std::vector<std::string> p = {"grid_simple", "grid_complex",
+                                             "grid_complex_spatial_differencing", "grid_jpeg", "grid_png"};
+  return p;
+}
+
+std::vector<double> grib_test_field(bool with_gap) {
+  constexpr int n = 1000;
+  std::vector<double> v(std::size_t{n} * n);
+  std::uint32_t seed = 12345;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+      double x =
+          250.0 + 25.0 * std::sin(i * 0.013) * std::cos(j * 0.021) + 8.0 * std::sin((i + j) * 0.004) + noise;
+      const double di = i - 400.0, dj = j - 600.0;
+      if (with_gap && di * di + dj * dj < 150.0 * 150.0) x = std::nan("");
+      v[static_cast<std::size_t>(j) * n + i] = x;
+    }
+  }
+  return v;
+}
+
+std::optional<std::filesystem::path> grib_fixture_dir() {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  const auto dir = generated_dir("grib");
+  if (std::filesystem::exists(dir / "out" / "complete")) return dir / "out";
+
+  grib2::LatLonGrid g{.ni = 1000, .nj = 1000, .la1 = 60.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
+  std::vector<std::string> args = {"bash", (source_dir() / "test-support" / "grib-fixtures.sh").string(),
+                                   (dir / "out").string()};
+  for (bool gap : {false, true}) {
+    const auto values = grib_test_field(gap);
+    const auto bytes = grib2::simple_field(g, values, 16, 2);
+    const auto path = dir / (gap ? "field1000_bitmap.grib2" : "field1000.grib2");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    args.push_back(path.string());
+  }
+  for (const char* shared : {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2"}) {
+    if (auto p = shared_data(shared)) args.push_back(p->string());
+  }
+  if (run_program({"grib_set", "-V"}) != 0) return std::nullopt;
+  if (run_program(args) != 0) return std::nullopt;
+  return dir / "out";
+}
+
+}  // namespace test_support

@@ -1,0 +1,28 @@
+#pragma once
+// GRIB2 fields in every packing, generated into the build tree: two
+// 1000 x 1000 fields written by the test writer (one with a bit map) and the
+// shared latitude-longitude samples, each repacked by the reference tools.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Runs a program with an argument vector (no shell) and gives its exit code,
+// or -1 when it cannot be started.
+int run_program(const std::vector<std::string>& argv);
+
+// The folder of generated GRIB fixtures, made on first use; nothing when the
+// reference tools are not installed or fail.
+std::optional<std::filesystem::path> grib_fixture_dir();
+
+// The packings the fixtures come in, as the tools name them.
+const std::vector<std::string>& grib_fixture_packings();
+
+// The 1000 x 1000 test field in scanning order (NaN where the bit-mapped
+// version has no value when `with_gap`).
+std::vector<double> grib_test_field(bool with_gap);
+
+}  // namespace test_support

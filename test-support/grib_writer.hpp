@@ -1,0 +1,82 @@
+#pragma once
+// A small GRIB edition 2 writer for tests and benchmarks: whole messages from
+// sections, simple packing of a field, and the hand-made sections a decoder
+// test needs (odd templates, damaged lengths, spatial differencing of a
+// chosen order, which the reference tools do not write).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace test_support::grib2 {
+
+using Octets = std::vector<std::uint8_t>;
+
+// Big-endian field appenders.
+void put_u8(Octets& o, std::uint64_t v);
+void put_u16(Octets& o, std::uint64_t v);
+void put_u32(Octets& o, std::uint64_t v);
+void put_f32(Octets& o, float v);
+void put_sm16(Octets& o, std::int64_t v);  // sign-magnitude
+void put_sm32(Octets& o, std::int64_t v);
+
+// Packs unsigned fields of `width` bits back to back, most significant first.
+class BitWriter {
+ public:
+  void put(std::uint64_t value, unsigned width);
+  void align();  // pad with zero bits to a whole octet
+  Octets bytes() const;
+
+ private:
+  Octets out_;
+  std::uint64_t bits_ = 0;
+};
+
+// A section: its 4-octet length, its number, then `body`.
+Octets section(std::uint8_t number, const Octets& body);
+
+// Section 0 (discipline, edition 2, total length), the sections, and "7777".
+Octets message(std::uint8_t discipline, const std::vector<Octets>& sections);
+
+// Section 1 with the given reference time.
+Octets identification(int year, int month, int day, int hour, int minute, int second);
+
+struct LatLonGrid {
+  std::uint32_t ni = 0, nj = 0;
+  double la1 = 0, lo1 = 0;  // degrees
+  double di = 1, dj = 1;    // degrees, positive
+  std::uint8_t scan = 0;    // scanning mode flags
+};
+Octets grid_latlon(const LatLonGrid& g);
+
+// Section 4 template 4.0: category, number, forecast hours, first surface.
+Octets product_analysis(std::uint8_t category, std::uint8_t number, std::uint32_t forecast_hours,
+                        std::uint8_t surface_type, std::int32_t surface_value);
+
+// Section 6: no bit map (indicator 255), or one bit per point.
+Octets bitmap_none();
+Octets bitmap(const std::vector<bool>& present);
+
+// Sections 5 and 7 of a simple-packed field with `bits` per value and decimal
+// scale `d`; NaN values must be masked by the bit map and are not packed.
+std::pair<Octets, Octets> simple_packing(std::span<const double> values, unsigned bits, int d);
+
+// Section 5 of template 5.3 and section 7 from already differenced integers:
+// one group per entry of `groups` (reference, width, raw values).
+struct SpatialGroup {
+  std::uint32_t reference;
+  unsigned width;
+  std::vector<std::uint32_t> raw;
+};
+std::pair<Octets, Octets> complex_spatial(unsigned order, unsigned extra_octets, std::int64_t h1,
+                                          std::int64_t h2, std::int64_t minimum,
+                                          const std::vector<SpatialGroup>& groups,
+                                          unsigned missing_management, unsigned reference_bits,
+                                          float reference, int e, int d);
+
+// A whole simple-packed field on a latitude-longitude grid, values in
+// scanning order, with a bit map where any value is NaN.
+Octets simple_field(const LatLonGrid& g, std::span<const double> values, unsigned bits, int d);
+
+}  // namespace test_support::grib2

@@ -1,0 +1,65 @@
+#pragma once
+// Writes small Level III products for tests: the message header and product
+// description blocks, a symbology block of layers, and the alphanumeric blocks,
+// laid out as the interface control document gives them. Only what the tests
+// need to shape; everything else is zero.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+struct Level3Writer {
+  std::string wmo_header = "SDUS53 KLOT 150709\r\r\nN0QLOT\r\r\n";
+  std::int16_t divider = -1;
+  std::int32_t lat_milli = 41604;
+  std::int32_t lon_milli = -88085;
+  std::int16_t height_ft = 760;
+  std::uint16_t prod_code = 94;
+  std::int16_t elevation_tenths = 5;  // halfword 30
+  std::array<std::uint16_t, 16> thresholds{};
+  // Packets of each symbology layer, already encoded; no layers: no symbology block.
+  std::vector<ByteVec> layers;
+  // Replaces the encoded symbology block (for instance with a compressed one).
+  std::optional<ByteVec> symbology_override;
+  // Pages of 80-column lines for the tabular block; none: no block.
+  std::optional<std::vector<std::vector<std::string>>> tabular_pages;
+  // Raw bytes of a graphic alphanumeric block; none: no block.
+  std::optional<ByteVec> graphic_block;
+
+  ByteVec symbology_block() const;
+  // The product as a file: heading, message header, description and blocks.
+  ByteVec build() const;
+};
+
+void put16(ByteVec& out, std::uint16_t v);
+void put32(ByteVec& out, std::uint32_t v);
+
+// Packet encoders; positions in quarter kilometres, angles in tenths of a degree.
+ByteVec packet(std::uint16_t code, const ByteVec& payload);
+ByteVec storm_id_packet(const std::vector<std::tuple<std::int16_t, std::int16_t, std::string>>& marks);
+ByteVec hail_packet(const std::vector<std::array<std::int16_t, 5>>& items);
+ByteVec feature_packet(const std::vector<std::array<std::int16_t, 3>>& items);  // I, J, type
+ByteVec track_packet(const std::vector<std::vector<std::pair<std::int16_t, std::int16_t>>>& lines);
+
+struct WriterRadial {
+  std::int16_t start_tenths = 0;
+  std::int16_t delta_tenths = 10;
+  ByteVec data;
+};
+ByteVec radial_packet(std::uint16_t first_bin, std::uint16_t nbins, const std::vector<WriterRadial>& radials,
+                      std::optional<std::uint16_t> stated_count = std::nullopt);
+
+// Lines padded to 80 columns, each behind its character count, pages ending in -1.
+ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages);
+
+// zlib-compresses `in` as one stream.
+ByteVec zlib_compress(const ByteVec& in);
+
+}  // namespace test_support
