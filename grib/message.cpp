@@ -373,8 +373,11 @@ GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
     if (s3->bytes.size() < 10)
       return message_error("Grid definition section too short to hold its point count");
     const std::uint32_t n = read_be_u32(s3->bytes, 7);
-    if (n > kMaxFieldValues) {
-      return message_error(fmt::format("Grid of {} points exceeds the decoder's limit", n));
+    // Points beyond the values are padded with NaN, but never more of them
+    // than the message's own octets could have masked with a bit map.
+    if (n > kMaxFieldValues ||
+        (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
+      return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
     }
     // Points the data fall short of have no value.
     values->resize(n, std::numeric_limits<double>::quiet_NaN());
