@@ -93,9 +93,11 @@ namespace {
 // which the tools cannot write: written here, read by both decoders.
 TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
   namespace w = test_support::grib2;
-  const w::LatLonGrid g{.ni = 1000, .nj = 1000, .la1 = 60.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
+  // 300 rows of the test field that cross its gap.
+  const w::LatLonGrid g{.ni = 1000, .nj = 300, .la1 = 42.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
   for (bool gap : {false, true}) {
-    const auto truth = test_support::grib_test_field(gap);
+    const auto field = test_support::grib_test_field(gap);
+    const std::vector<double> truth(field.begin() + 450 * 1000, field.begin() + 750 * 1000);
     for (unsigned order : {1u, 2u}) {
       SCOPED_TRACE(testing::Message() << "order " << order << (gap ? " with missing values" : ""));
       const auto bytes = w::complex_spatial_field(g, truth, 2, order, 37);
