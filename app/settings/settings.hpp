@@ -206,4 +206,18 @@ void for_each_settings_field(S& s, F&& f) {
 #undef GUSTLINE_SETTINGS_VISIT
 }
 
+// Calls f(field, member) for key number `index` (0..109) only and returns
+// its result; any other index gives a default-constructed result.
+template <class S, class F>
+requires std::is_same_v<std::remove_const_t<S>, Settings>
+auto visit_settings_field(S& s, std::size_t index, F&& f) {
+  using R = decltype(f(kSettingsFields[0], s.default_site));
+  R result{};
+  if (index >= kSettingsFieldCount) return result;
+  for_each_settings_field(s, [&](const SettingsField& field, auto& member) {
+    if (&field == &kSettingsFields[index]) result = f(field, member);
+  });
+  return result;
+}
+
 }  // namespace gustline

@@ -251,8 +251,28 @@ TEST(SettingsTable, KeysInDeclarationOrder) {
   std::size_t local = 0;
   for (const auto& f : kSettingsFields) local += f.device_local;
   EXPECT_EQ(local, DEVICE_LOCAL_KEYS.size());
+  for (std::string_view k : DEVICE_LOCAL_KEYS)
+    EXPECT_TRUE(kSettingsFields[settings_field_index(k)].device_local) << k;
   EXPECT_EQ(kSettingsFields[83].word, "usize");
   EXPECT_EQ(kSettingsFields[12].word, "f32");
+}
+
+TEST(SettingsTable, VisitReachesTheMemberOfAKeyNumber) {
+  Settings s;
+  const auto set_text = [](const SettingsField&, auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+      member = "changed";
+      return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(visit_settings_field(s, settings_field_index("mqtt_pass"), set_text));
+  EXPECT_EQ(s.mqtt_pass, "changed");
+  EXPECT_FALSE(visit_settings_field(s, settings_field_index("mqtt_port"), set_text));
+  EXPECT_FALSE(visit_settings_field(s, 110, set_text));
+  const Settings d;
+  EXPECT_EQ(visit_settings_field(d, 109, [](const SettingsField& f, const auto&) { return f.key; }),
+            "tile_disk_cache_mb");
 }
 
 TEST(SettingsFile, DefaultsByteForByte) {
@@ -369,7 +389,14 @@ TEST(SettingsValue, NestedFormsAndSortedMembers) {
   s.web_files = {{"a", "b"}};
   s.ui_scale = std::numeric_limits<float>::quiet_NaN();
   s.detectors.glm_fed_window_min = -5;
-  s.workspaces = {{"W", {{std::nullopt, RadarMoment::Reflectivity, 0, false, "osm", 1, 2, 3, {}, {}}}}};
+  s.workspaces = {{"W",
+                   {{std::nullopt, RadarMoment::Reflectivity, 0, false, "osm", 1, 2, 3, {}, {}}},
+                   0,
+                   false,
+                   {},
+                   false,
+                   {},
+                   std::nullopt}};
   const Value v = settings_to_json_value(s).value();
   EXPECT_EQ(v.as_object()->size(), 110u);
   EXPECT_EQ(v.find("web_files")->dump(), R"({"a":"b"})");
@@ -429,18 +456,28 @@ TEST(SettingsValue, PulledCopyKeepsThisMachinesDeviceLocalKeys) {
 // workspace); only the element that holds it is left out.
 TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
   Settings s;
-  s.markers = {{"a", "A", 1, 2}, {"b", "B", kNaN, 2}, {"c", "C", 3, 4}};
-  s.bookmarks = {{"x", "KTLX", 0.5, kNaN, 6}, {"y", "KTLX", 0.5, 0.5, 6}};
+  s.markers = {{"a", "A", 1, 2, std::nullopt, 20, "", false},
+               {"b", "B", kNaN, 2, std::nullopt, 20, "", false},
+               {"c", "C", 3, 4, std::nullopt, 20, "", false}};
+  s.bookmarks = {{"x", "KTLX", 0.5, kNaN, 6, std::nullopt, 0}, {"y", "KTLX", 0.5, 0.5, 6, std::nullopt, 0}};
   s.placefiles = {{"u1", true, std::numeric_limits<float>::infinity()}, {"u2", true, 0.5f}};
   s.alert_polygons = {{"Z", {{1, 2}, {kNaN, 3}, {4, 5}}}};
   s.field_opacity = {{GridOverlayKind::Mrms, std::numeric_limits<float>::quiet_NaN()},
                      {GridOverlayKind::Hrrr, 0.5f}};
   s.start_view = StartView{"KTLX", kNaN, 0.5, 6};
-  PaneSnap good{std::nullopt, RadarMoment::Velocity,         0, false, "osm", 1, 2, 3,
-                {},           {{RadarMoment::Velocity, NAN}}};
+  PaneSnap good{std::nullopt,
+                RadarMoment::Velocity,
+                0,
+                false,
+                "osm",
+                1,
+                2,
+                3,
+                {},
+                {{RadarMoment::Velocity, std::numeric_limits<float>::quiet_NaN()}}};
   PaneSnap bad = good;
   bad.zoom = -kNaN;
-  s.workspaces = {{"W", {bad, good}}};
+  s.workspaces = {{"W", {bad, good}, 0, false, {}, false, {}, std::nullopt}};
   AlertRule rule;
   rule.id = "r";
   rule.threshold = kNaN;
@@ -472,7 +509,6 @@ TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
 }
 
 }  // namespace
-
 
 namespace {
 
