@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t kLegacyRadialType = 1;
 constexpr std::uint8_t kCoveragePatternType = 5;
 constexpr std::uint8_t kGenericRadialType = 31;
+constexpr std::size_t kKeptScratchBytes = std::size_t{4} << 20;
 
 // Appends radials one by one, opening a sweep whenever the elevation number changes.
 class SweepBuilder {
@@ -218,13 +219,20 @@ std::vector<RadarSweep> group_radials_into_sweeps(std::vector<RadarRadial> radia
 }
 
 RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
-  Bytes decompressed;
+  // Moments are copied out of the decompressed bytes, so one buffer per
+  // thread serves every record that thread decodes.
+  thread_local Bytes scratch;
+  struct Shrink {
+    // A rare huge record should not stay pinned to the thread.
+    ~Shrink() {
+      if (scratch.size() > kKeptScratchBytes) Bytes().swap(scratch);
+    }
+  } shrink;
   ByteView bytes = record;
   if (is_compressed_record(record)) {
-    auto d = decompress_record(record);
-    if (!d) return std::unexpected(std::move(d.error()));
-    decompressed = std::move(*d);
-    bytes = decompressed;
+    auto produced = decompress_record_into(record, scratch);
+    if (!produced) return std::unexpected(std::move(produced.error()));
+    bytes = ByteView(scratch).first(*produced);
     if (is_compressed_record(bytes)) return std::unexpected(RadarDataError::CompressedData{});
   }
   auto messages = level2::decode_messages(bytes);
