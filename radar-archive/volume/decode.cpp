@@ -4,7 +4,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -17,7 +16,8 @@ constexpr std::uint8_t kCoveragePatternType = 5;
 constexpr std::uint8_t kGenericRadialType = 31;
 constexpr std::size_t kKeptScratchBytes = std::size_t{4} << 20;
 
-// Appends radials one by one, opening a sweep whenever the elevation number changes.
+// Appends radials one by one, opening a sweep whenever the elevation number
+// changes: a number that reappears later opens a sweep of its own.
 class SweepBuilder {
  public:
   void add(RadarRadial&& r) {
@@ -210,12 +210,6 @@ CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData&
     p.elevation_cuts.push_back(cut);
   }
   return p;
-}
-
-std::vector<RadarSweep> group_radials_into_sweeps(std::vector<RadarRadial> radials) {
-  SweepBuilder builder;
-  for (auto& r : radials) builder.add(std::move(r));
-  return builder.take();
 }
 
 RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
