@@ -191,8 +191,8 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
   for (std::uint64_t i = 0; i < gates; ++i) {
     const double v = (*values)[i];
     std::uint32_t code = 0;
-    if (!(undetect && v == *undetect) && !(nodata && v == *nodata) && !std::isnan(v))
-      code = base::sat_cast<std::uint32_t>(v);
+    if (!(undetect && v == *undetect) && !(nodata && v == *nodata) && v > 0)  // NaN and below 1 give 0
+      code = v < 4294967295.0 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu;
     if (size == 1) {
       m.codes[i] = static_cast<std::uint8_t>(code);
     } else {
