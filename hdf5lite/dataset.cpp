@@ -19,6 +19,10 @@ constexpr std::uint64_t pad8(std::uint64_t n) {
   return (n + 7) & ~std::uint64_t{7};
 }
 
+// The most bytes all the chunks of one dataset may decode to together: twice
+// the largest raw data, room for edge chunks reaching past the extent.
+constexpr std::uint64_t kMaxDecodedBytes = 2 * kMaxDatasetBytes;
+
 // Fill Value message: the fill bytes, or nothing. Never an error.
 std::optional<std::vector<std::uint8_t>> fill_bytes(ByteView d, std::uint64_t body) {
   if (!reaches(d, sat_add(body, 1))) return std::nullopt;
@@ -245,7 +249,7 @@ void place_chunk(std::span<const std::uint8_t> chunk, const ChunkRecord& rec, co
                  std::vector<std::uint8_t>& covered, std::uint64_t& covered_count) {
   const std::size_t k = cdims.size();
   const auto& dims = info.dims;
-  if (k == 0 || k != dims.size()) return;
+  if (k == 0 || k != dims.size() || s == 0 || cdims[k - 1] == 0) return;
   std::uint64_t rows = 1;
   for (std::size_t d = 0; d + 1 < k; ++d) rows *= cdims[d];
   if (rows == 0) return;
@@ -268,9 +272,11 @@ void place_chunk(std::span<const std::uint8_t> chunk, const ChunkRecord& rec, co
       if (d + 1 < k && (coord < rec.offsets[d] || coord >= dims[d])) outside = true;
       element = element * dims[d] + coord;
     }
-    if (outside) continue;
     const std::uint64_t src = r * row_elems * s;
-    if (src >= chunk.size()) continue;
+    // Rows run in source order with the first index slowest: once the data
+    // or the first dimension is passed, no later row lies inside.
+    if (src >= chunk.size() || (k > 1 && rec.offsets[0] + idx[0] >= dims[0])) break;
+    if (outside) continue;
     const std::uint64_t dst = element * s;
     if (dst >= raw.size()) continue;
     std::uint64_t bytes = inside * s;
@@ -437,6 +443,7 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
       places = kMaxTreeEntries;
     }
     std::vector<ChunkRecord> chunks;
+    std::uint64_t decoded_total = 0;
     if (ch.btree_address != kUndefined) {
       auto walked = walk_chunk_tree(d, ch.btree_address, ch.chunk_dims.size(), places);
       if (!walked) return std::unexpected(walked.error());
@@ -458,6 +465,11 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
       std::vector<std::uint8_t> stored(d.begin() + rec.address, d.begin() + end);
       auto decoded = undo_filters(std::move(stored), info.filters, rec.filter_mask, s, nominal);
       if (!decoded) return std::unexpected(decoded.error());
+      // Each chunk is held to its nominal size; this holds the sum, which
+      // many entries naming one small, highly compressed stream would inflate.
+      decoded_total += decoded->size();
+      if (decoded_total > kMaxDecodedBytes)
+        return unsupported(fmt::format("chunks inflating to more than {} bytes", kMaxDecodedBytes));
       if (one_whole_chunk && decoded->size() == total * s) {
         assembled = std::move(*decoded);
       } else {
