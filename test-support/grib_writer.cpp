@@ -178,53 +178,55 @@ std::pair<Octets, Octets> simple_packing(std::span<const double> values, unsigne
   return {section(5, s5), section(7, w.bytes())};
 }
 
-std::pair<Octets, Octets> complex_spatial(unsigned order, unsigned k, std::int64_t h1, std::int64_t h2,
-                                          std::int64_t minimum, const std::vector<SpatialGroup>& groups,
-                                          unsigned missing_management, unsigned reference_bits,
-                                          float reference, int e, int d) {
+std::pair<Octets, Octets> complex_packing(const std::vector<ComplexGroup>& groups, const ComplexLayout& l,
+                                          const std::optional<SpatialDescriptors>& spatial) {
   std::uint64_t n = 0;
   unsigned max_width = 0;
   for (const auto& g : groups) {
     n += g.raw.size();
-    max_width = std::max(max_width, g.width);
+    max_width = std::max(max_width, g.width - l.width_reference);
   }
-  const unsigned width_bits = std::bit_width(max_width);
+  const unsigned width_bits = l.width_bits.value_or(std::bit_width(max_width));
   std::uint32_t max_len = 0;
-  for (std::size_t i = 0; i + 1 < groups.size(); ++i)
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
     max_len = std::max<std::uint32_t>(max_len, groups[i].raw.size());
-  const unsigned length_bits = std::bit_width(max_len);
+  }
+  const unsigned length_bits = l.length_bits.value_or(std::bit_width(max_len));
   Octets s5;
-  put_u32(s5, n);                                              // 6-9
-  put_u16(s5, 3);                                              // 10-11
-  put_f32(s5, reference);                                      // 12-15
-  put_sm16(s5, e);                                             // 16-17
-  put_sm16(s5, d);                                             // 18-19
-  put_u8(s5, reference_bits);                                  // 20
-  put_u8(s5, 0);                                               // 21
-  put_u8(s5, 1);                                               // 22: general group splitting
-  put_u8(s5, missing_management);                              // 23
-  put_u32(s5, 0xffffffffu);                                    // 24-27
-  put_u32(s5, 0xffffffffu);                                    // 28-31
-  put_u32(s5, groups.size());                                  // 32-35
-  put_u8(s5, 0);                                               // 36: width reference
-  put_u8(s5, width_bits);                                      // 37
-  put_u32(s5, 0);                                              // 38-41: length reference
-  put_u8(s5, 1);                                               // 42: length increment
-  put_u32(s5, groups.empty() ? 0 : groups.back().raw.size());  // 43-46
-  put_u8(s5, length_bits);                                     // 47
-  put_u8(s5, order);                                           // 48
-  put_u8(s5, k);                                               // 49
+  put_u32(s5, n);                                         // 6-9
+  put_u16(s5, spatial ? 3 : 2);                           // 10-11
+  put_f32(s5, l.reference);                               // 12-15
+  put_sm16(s5, l.e);                                      // 16-17
+  put_sm16(s5, l.d);                                      // 18-19
+  put_u8(s5, l.reference_bits);                           // 20
+  put_u8(s5, 0);                                          // 21
+  put_u8(s5, 1);                                          // 22: general group splitting
+  put_u8(s5, spatial ? spatial->missing_management : 0);  // 23
+  put_u32(s5, 0xffffffffu);                               // 24-27
+  put_u32(s5, 0xffffffffu);                               // 28-31
+  put_u32(s5, groups.size());                             // 32-35
+  put_u8(s5, l.width_reference);                          // 36
+  put_u8(s5, width_bits);                                 // 37
+  put_u32(s5, 0);                                         // 38-41: length reference
+  put_u8(s5, 1);                                          // 42: length increment
+  put_u32(s5, l.last_length.value_or(groups.empty() ? 0 : groups.back().raw.size()));  // 43-46
+  put_u8(s5, length_bits);                                                             // 47
   BitWriter w;
-  auto descriptor = [&](std::int64_t v) {
-    const std::uint64_t sign = std::uint64_t{1} << (k * 8 - 1);
-    w.put(v < 0 ? (sign | static_cast<std::uint64_t>(-v)) : static_cast<std::uint64_t>(v), k * 8);
-  };
-  descriptor(h1);
-  if (order != 1) descriptor(h2);
-  descriptor(minimum);
-  for (const auto& g : groups) w.put(g.reference, reference_bits);
+  if (spatial) {
+    put_u8(s5, spatial->order);         // 48
+    put_u8(s5, spatial->extra_octets);  // 49
+    const unsigned bits = spatial->extra_octets * 8;
+    auto descriptor = [&](std::int64_t v) {
+      const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+      w.put(v < 0 ? (sign | static_cast<std::uint64_t>(-v)) : static_cast<std::uint64_t>(v), bits);
+    };
+    descriptor(spatial->h1);
+    if (spatial->order != 1) descriptor(spatial->h2);
+    descriptor(spatial->minimum);
+  }
+  for (const auto& g : groups) w.put(g.reference, l.reference_bits);
   w.align();
-  for (const auto& g : groups) w.put(g.width, width_bits);
+  for (const auto& g : groups) w.put(g.width - l.width_reference, width_bits);
   w.align();
   for (const auto& g : groups) w.put(g.raw.size(), length_bits);
   w.align();
@@ -241,6 +243,87 @@ Octets simple_field(const LatLonGrid& g, std::span<const double> values, unsigne
   auto [s5, s7] = simple_packing(values, bits, d);
   return message(0, {identification(2024, 6, 1, 12, 0, 0), grid_latlon(g), product_analysis(0, 0, 6, 103, 2),
                      s5, any_missing ? bitmap(present) : bitmap_none(), s7});
+}
+
+Octets complex_spatial_field(const LatLonGrid& g, std::span<const double> values, int d, unsigned order,
+                             unsigned group_length) {
+  const double scale = std::pow(10.0, d);
+  // The differences run over the values that are present.
+  std::vector<std::int64_t> x;
+  for (double v : values) {
+    if (!std::isnan(v)) x.push_back(std::llround(v * scale));
+  }
+  std::vector<std::int64_t> diff(x.size(), 0);
+  std::int64_t minimum = 0;
+  bool first = true;
+  for (std::size_t i = order; i < x.size(); ++i) {
+    diff[i] = order == 1 ? x[i] - x[i - 1] : x[i] - 2 * x[i - 1] + x[i - 2];
+    minimum = first ? diff[i] : std::min(minimum, diff[i]);
+    first = false;
+  }
+  // The packed sequence, one entry per point: nothing for a missing one.
+  std::vector<std::optional<std::uint64_t>> seq;
+  std::size_t k = 0;
+  for (double v : values) {
+    if (std::isnan(v)) {
+      seq.push_back(std::nullopt);
+    } else {
+      seq.push_back(k < order ? 0 : static_cast<std::uint64_t>(diff[k] - minimum));
+      ++k;
+    }
+  }
+  std::vector<ComplexGroup> groups;
+  std::uint64_t max_reference = 0;
+  for (std::size_t at = 0; at < seq.size(); at += group_length) {
+    const std::size_t end = std::min(seq.size(), at + group_length);
+    std::uint64_t lo = UINT64_MAX, hi = 0;
+    bool any_missing = false;
+    for (std::size_t i = at; i < end; ++i) {
+      if (!seq[i]) {
+        any_missing = true;
+        continue;
+      }
+      lo = std::min(lo, *seq[i]);
+      hi = std::max(hi, *seq[i]);
+    }
+    ComplexGroup grp{};
+    if (lo == UINT64_MAX) {  // all missing: a zero-width group of the reserved reference
+      grp.width = 0;
+      grp.reference = 0;  // set below once the reference width is known
+      grp.raw.assign(end - at, 0);
+      groups.push_back(std::move(grp));
+      continue;
+    }
+    grp.reference = static_cast<std::uint32_t>(lo);
+    max_reference = std::max(max_reference, lo);
+    // With missing value management every all-ones code means missing, so a
+    // group of width W holds values up to 2^W - 2 only.
+    grp.width = hi == lo && !any_missing ? 0 : std::bit_width(hi - lo + 1);
+    const std::uint64_t missing_code = grp.width ? (std::uint64_t{1} << grp.width) - 1 : 0;
+    for (std::size_t i = at; i < end; ++i)
+      grp.raw.push_back(static_cast<std::uint32_t>(seq[i] ? *seq[i] - lo : missing_code));
+    groups.push_back(std::move(grp));
+  }
+  // Room for the all-ones reference of the missing groups.
+  const unsigned reference_bits = std::bit_width(max_reference + 1);
+  std::size_t gi = 0;
+  for (std::size_t at = 0; at < seq.size(); at += group_length, ++gi) {
+    bool all_missing = true;
+    for (std::size_t i = at; i < std::min(seq.size(), at + group_length); ++i)
+      all_missing = all_missing && !seq[i];
+    if (all_missing)
+      groups[gi].reference = static_cast<std::uint32_t>((std::uint64_t{1} << reference_bits) - 1);
+  }
+  SpatialDescriptors sd{.order = order,
+                        .extra_octets = 4,
+                        .h1 = x.empty() ? 0 : x[0],
+                        .h2 = x.size() > 1 ? x[1] : 0,
+                        .minimum = minimum,
+                        .missing_management = 1};
+  auto [s5, s7] =
+      complex_packing(groups, {.reference_bits = reference_bits, .reference = 0.0f, .e = 0, .d = d}, sd);
+  return message(0, {identification(2024, 6, 1, 12, 0, 0), grid_latlon(g), product_analysis(0, 0, 6, 103, 2),
+                     s5, bitmap_none(), s7});
 }
 
 }  // namespace test_support::grib2

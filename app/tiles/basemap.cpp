@@ -54,6 +54,11 @@ std::string_view service_host(Service s) {
   return {};
 }
 
+constexpr std::array<Service, 10> kHostedServices = {
+    Service::usgs,       Service::gibs,     Service::mapbox, Service::maptiler,    Service::osm,
+    Service::osm_france, Service::opentopo, Service::carto,  Service::esri_online, Service::esri_canvas,
+};
+
 struct Info {
   std::string_view key;
   std::uint8_t source_index;
@@ -233,6 +238,15 @@ std::optional<std::string> tile_url_for(BasemapKind kind, std::uint8_t z, std::u
       return std::string(host) + path;
     }
   }
+}
+
+std::span<const std::string_view> tile_service_hosts() {
+  static const auto hosts = [] {
+    std::array<std::string_view, kHostedServices.size()> h{};
+    for (std::size_t i = 0; i < h.size(); ++i) h[i] = service_host(kHostedServices[i]);
+    return h;
+  }();
+  return hosts;
 }
 
 std::string_view loggable_tile_url(std::string_view url) {

@@ -102,6 +102,10 @@ std::optional<std::string> tile_url_for(BasemapKind kind, std::uint8_t z, std::u
                                         bool high_dpi, std::string_view mapbox_token,
                                         std::string_view maptiler_key, std::string_view custom_template);
 
+// The host of every tile service ("https://name"), for tests that must send
+// each one to a loopback server.
+std::span<const std::string_view> tile_service_hosts();
+
 // A tile URL fit for the log: the query (where Mapbox and MapTiler carry the
 // user's key) is cut off.
 std::string_view loggable_tile_url(std::string_view url);

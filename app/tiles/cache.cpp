@@ -143,7 +143,10 @@ void prune_cache_folder(const std::filesystem::path& folder, std::string_view la
   std::uint64_t freed = 0;
   for (const auto& e : entries) {
     if (total - freed <= cap) break;
-    if (::unlink(e.path.c_str()) == 0) freed += e.size;
+    // A file already gone (another pruning pass over the same folder got
+    // there first) no longer takes room either; counting it keeps two passes
+    // from deleting past the cap between them.
+    if (::unlink(e.path.c_str()) == 0 || errno == ENOENT) freed += e.size;
   }
   base::log_info(kLogTarget, "{}: {:.0f} MB over cap, freed {:.0f} MB", label,
                  static_cast<double>(total - cap) / 1'000'000.0, static_cast<double>(freed) / 1'000'000.0);

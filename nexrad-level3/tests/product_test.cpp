@@ -330,6 +330,13 @@ TEST(Level3Parser, RadialPacketsStopAtTheirLayer) {
   ASSERT_EQ(p.radials->radials.size(), 1u);
   EXPECT_EQ(p.radials->radials[0].data.size(), 10u);
 
+  // A later radial packet whose header runs past the data leaves no radials at all.
+  ByteVec stub = test_support::radial_packet(0, 4, {});
+  stub.resize(8);
+  w.layers = {test_support::radial_packet(0, 4, {radial(0, 4, 1)}), stub};
+  p = parse_ok(w.build());
+  EXPECT_FALSE(p.radials);
+
   // No radials at all.
   w.layers = {test_support::radial_packet(0, 4, {})};
   p = parse_ok(w.build());
@@ -457,6 +464,20 @@ TEST(Level3Parser, TruncatedAndDamagedRealProductsFailCleanly) {
       for (int k = 0; k < 8; ++k) damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
       (void)parse_level3_product(damaged);
     }
+  }
+  // The same for a zlib-compressed product: damaged streams, cut streams.
+  const auto nst = slurp(dir / "TBW_NST_2021_04_19_19_02");
+  ByteVec zipped = bytes_of("SDUS32 KTBW 191902\r\r\nNSTTBW\r\r\n");
+  const auto z = test_support::zlib_compress(nst);
+  zipped.insert(zipped.end(), z.begin(), z.end());
+  ASSERT_TRUE(parse_level3_product(zipped));
+  EXPECT_EQ(parse_level3_product(zipped)->storm_ids.size(), 24u);
+  for (int round = 0; round < 300; ++round) {
+    auto damaged = zipped;
+    damaged.resize(31 + rng() % (damaged.size() - 31));
+    for (int k = 0; k < 4; ++k)
+      damaged[30 + rng() % (damaged.size() - 30)] = static_cast<std::uint8_t>(rng());
+    (void)parse_level3_product(damaged);
   }
 }
 
