@@ -165,6 +165,32 @@ TEST(Ccsds, RejectsParametersItCannotDecode) {
   EXPECT_FALSE(cc::decode(params(8, 8, 1), data, grib::kMaxFieldValues + 1));
 }
 
+TEST(Ccsds, ArbitraryBytesNeverOverrunTheOutput) {
+  // Random streams under every parameter form: each decode either fails with
+  // a decoder error or gives at most the requested samples.
+  std::uint64_t seed = 99;
+  auto next = [&] { return (seed = seed * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
+  const cc::Parameters forms[] = {params(8, 8, 1),
+                                  params(8, 16, 64, cc::kPreprocess),
+                                  params(16, 32, 128, cc::kPreprocess | cc::kPadInterval),
+                                  params(32, 64, 4096, cc::kSigned | cc::kPreprocess),
+                                  params(3, 7, 3, cc::kRestricted),
+                                  params(24, 255, 65535, cc::kPreprocess),
+                                  params(2, 1, 1)};
+  for (int round = 0; round < 400; ++round) {
+    Bytes data(next() % 300);
+    for (auto& b : data) b = static_cast<std::uint8_t>(next() & 0xff);
+    const auto& p = forms[round % std::size(forms)];
+    const std::uint64_t n = next() % 5000;
+    const auto v = cc::decode(p, data, n);
+    if (v) {
+      EXPECT_LE(v->size(), n);
+    } else {
+      EXPECT_EQ(v.error().message.substr(0, 7), "Error: ");
+    }
+  }
+}
+
 // Section 5 of template 5.42: N values, R = 1.0, E = 1, D = 0.
 Bytes section5(std::uint32_t n, unsigned bits, unsigned flags, unsigned block, unsigned rsi) {
   Bytes s = {0, 0, 0, 25, 5, 0, 0, 0, 0, 0, 42, 0x3f, 0x80, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
