@@ -1,5 +1,7 @@
 #include "grib/utils/ccsds.hpp"
 
+#include "grib/utils/bits.hpp"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -98,7 +100,20 @@ class CcsdsDecoder {
   // --- input ---
   std::size_t octets_left() const { return in_.size() - pos_; }
 
+  // Unread octets, those already in the accumulator included.
+  std::size_t octets_unread() const { return octets_left() + avail_ / 8; }
+
   bool fill(unsigned n) {
+    if (avail_ >= n) return true;
+    if (octets_left() >= 8) {
+      // Top the accumulator up in one load; n is at most 32, this leaves 56 or more.
+      const unsigned octets = (63 - avail_) / 8;
+      const std::uint64_t w = detail::load_be64(in_.data() + pos_);
+      acc_ = (acc_ << (8 * octets)) | (w >> (64 - 8 * octets));
+      pos_ += octets;
+      avail_ += 8 * octets;
+      return true;
+    }
     while (avail_ < n) {
       if (pos_ >= in_.size()) return false;
       acc_ = (acc_ << 8) | in_[pos_++];
@@ -149,7 +164,7 @@ class CcsdsDecoder {
     }
   }
 
-  bool fast() const { return octets_left() >= in_block_len_ && room_ >= out_block_len_; }
+  bool fast() const { return octets_unread() >= in_block_len_ && room_ >= out_block_len_; }
   bool room_for_sample() const { return room_ >= s_; }
 
   // Signed samples leave in two's complement of the output width.
@@ -333,7 +348,7 @@ class CcsdsDecoder {
           if (!fs_fast(fs)) return Step::Exit;
           block_[i] = static_cast<std::uint32_t>(fs << k_);
         }
-        if (k_ > 0 && octets_left() < std::uint64_t{k_} * encoded_block_ / 8 + 9) {
+        if (k_ > 0 && octets_unread() < std::uint64_t{k_} * encoded_block_ / 8 + 9) {
           return fail("Insufficient input for binary part");
         }
         for (std::uint32_t i = 0; i < encoded_block_; ++i) {
