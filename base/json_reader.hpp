@@ -209,6 +209,7 @@ Status read_record(Reader& r, const RecordShape& shape, F&& read_field) {
   const auto c = r.peek_ws();
   if (!c) return fail(r.error_at_next(ErrorKind::EofWhileParsingValue));
   const std::size_t n = shape.fields.size();
+  if (n > kMaxRecordFields) return fail(custom_error("record shape has too many fields"));
   if (*c == '[') {
     return r.read_array([&](Reader& rd) -> Status {
       bool first = true;

@@ -191,6 +191,7 @@ void Writer::f64(double v) {
 }
 
 void Writer::f32(float v) {
+  if (widen_f32_) return f64(static_cast<double>(v));
   before_value();
   out_ += std::isfinite(v) ? format_f32(v) : "null";
 }

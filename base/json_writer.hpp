@@ -51,6 +51,9 @@ class Writer {
   // Shortest text at the value's width; null when not finite.
   void f64(double v);
   void f32(float v);
+  // Writes 32-bit floats as their exact 64-bit value instead (the form of
+  // the in-memory value tree: 0.2f becomes 0.20000000298023224).
+  void widen_f32(bool on) { widen_f32_ = on; }
   void string(std::string_view s);
 
  private:
@@ -65,6 +68,7 @@ class Writer {
   Style style_;
   std::vector<Level> levels_;
   bool after_key_ = false;
+  bool widen_f32_ = false;
 };
 
 }  // namespace base::json

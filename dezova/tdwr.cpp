@@ -26,7 +26,8 @@ std::optional<std::vector<radar_archive::RadarRadial>> tdwr_radials(
     moment.gate_count = static_cast<std::uint16_t>(source.data.size());
     moment.scale = 1.0f / increment;
     moment.offset = 2.0f - minimum / increment;
-    moment.first_gate_range_m = static_cast<std::uint16_t>(image.first_bin * gate_spacing_m);
+    moment.first_gate_range_m =
+        static_cast<std::uint16_t>(std::uint32_t{image.first_bin} * std::uint32_t{gate_spacing_m});
     moment.gate_interval_m = gate_spacing_m;
     moment.word_size_bits = 8;
 

@@ -178,53 +178,55 @@ std::pair<Octets, Octets> simple_packing(std::span<const double> values, unsigne
   return {section(5, s5), section(7, w.bytes())};
 }
 
-std::pair<Octets, Octets> complex_spatial(unsigned order, unsigned k, std::int64_t h1, std::int64_t h2,
-                                          std::int64_t minimum, const std::vector<SpatialGroup>& groups,
-                                          unsigned missing_management, unsigned reference_bits,
-                                          float reference, int e, int d) {
+std::pair<Octets, Octets> complex_packing(const std::vector<ComplexGroup>& groups, const ComplexLayout& l,
+                                          const std::optional<SpatialDescriptors>& spatial) {
   std::uint64_t n = 0;
   unsigned max_width = 0;
   for (const auto& g : groups) {
     n += g.raw.size();
-    max_width = std::max(max_width, g.width);
+    max_width = std::max(max_width, g.width - l.width_reference);
   }
-  const unsigned width_bits = std::bit_width(max_width);
+  const unsigned width_bits = l.width_bits.value_or(std::bit_width(max_width));
   std::uint32_t max_len = 0;
-  for (std::size_t i = 0; i + 1 < groups.size(); ++i)
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
     max_len = std::max<std::uint32_t>(max_len, groups[i].raw.size());
-  const unsigned length_bits = std::bit_width(max_len);
+  }
+  const unsigned length_bits = l.length_bits.value_or(std::bit_width(max_len));
   Octets s5;
-  put_u32(s5, n);                                              // 6-9
-  put_u16(s5, 3);                                              // 10-11
-  put_f32(s5, reference);                                      // 12-15
-  put_sm16(s5, e);                                             // 16-17
-  put_sm16(s5, d);                                             // 18-19
-  put_u8(s5, reference_bits);                                  // 20
-  put_u8(s5, 0);                                               // 21
-  put_u8(s5, 1);                                               // 22: general group splitting
-  put_u8(s5, missing_management);                              // 23
-  put_u32(s5, 0xffffffffu);                                    // 24-27
-  put_u32(s5, 0xffffffffu);                                    // 28-31
-  put_u32(s5, groups.size());                                  // 32-35
-  put_u8(s5, 0);                                               // 36: width reference
-  put_u8(s5, width_bits);                                      // 37
-  put_u32(s5, 0);                                              // 38-41: length reference
-  put_u8(s5, 1);                                               // 42: length increment
-  put_u32(s5, groups.empty() ? 0 : groups.back().raw.size());  // 43-46
-  put_u8(s5, length_bits);                                     // 47
-  put_u8(s5, order);                                           // 48
-  put_u8(s5, k);                                               // 49
+  put_u32(s5, n);                                         // 6-9
+  put_u16(s5, spatial ? 3 : 2);                           // 10-11
+  put_f32(s5, l.reference);                               // 12-15
+  put_sm16(s5, l.e);                                      // 16-17
+  put_sm16(s5, l.d);                                      // 18-19
+  put_u8(s5, l.reference_bits);                           // 20
+  put_u8(s5, 0);                                          // 21
+  put_u8(s5, 1);                                          // 22: general group splitting
+  put_u8(s5, spatial ? spatial->missing_management : 0);  // 23
+  put_u32(s5, 0xffffffffu);                               // 24-27
+  put_u32(s5, 0xffffffffu);                               // 28-31
+  put_u32(s5, groups.size());                             // 32-35
+  put_u8(s5, l.width_reference);                          // 36
+  put_u8(s5, width_bits);                                 // 37
+  put_u32(s5, 0);                                         // 38-41: length reference
+  put_u8(s5, 1);                                          // 42: length increment
+  put_u32(s5, l.last_length.value_or(groups.empty() ? 0 : groups.back().raw.size()));  // 43-46
+  put_u8(s5, length_bits);                                                             // 47
   BitWriter w;
-  auto descriptor = [&](std::int64_t v) {
-    const std::uint64_t sign = std::uint64_t{1} << (k * 8 - 1);
-    w.put(v < 0 ? (sign | static_cast<std::uint64_t>(-v)) : static_cast<std::uint64_t>(v), k * 8);
-  };
-  descriptor(h1);
-  if (order != 1) descriptor(h2);
-  descriptor(minimum);
-  for (const auto& g : groups) w.put(g.reference, reference_bits);
+  if (spatial) {
+    put_u8(s5, spatial->order);         // 48
+    put_u8(s5, spatial->extra_octets);  // 49
+    const unsigned bits = spatial->extra_octets * 8;
+    auto descriptor = [&](std::int64_t v) {
+      const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+      w.put(v < 0 ? (sign | static_cast<std::uint64_t>(-v)) : static_cast<std::uint64_t>(v), bits);
+    };
+    descriptor(spatial->h1);
+    if (spatial->order != 1) descriptor(spatial->h2);
+    descriptor(spatial->minimum);
+  }
+  for (const auto& g : groups) w.put(g.reference, l.reference_bits);
   w.align();
-  for (const auto& g : groups) w.put(g.width, width_bits);
+  for (const auto& g : groups) w.put(g.width - l.width_reference, width_bits);
   w.align();
   for (const auto& g : groups) w.put(g.raw.size(), length_bits);
   w.align();

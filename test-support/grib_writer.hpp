@@ -62,18 +62,32 @@ Octets bitmap(const std::vector<bool>& present);
 // scale `d`; NaN values must be masked by the bit map and are not packed.
 std::pair<Octets, Octets> simple_packing(std::span<const double> values, unsigned bits, int d);
 
-// Section 5 of template 5.3 and section 7 from already differenced integers:
-// one group per entry of `groups` (reference, width, raw values).
-struct SpatialGroup {
+// Sections 5 and 7 of complex packing from already grouped integers: one
+// group per entry (reference, width, raw values). Template 5.3 adds the
+// spatial-differencing descriptors of `spatial`; template 5.2 has none.
+struct ComplexGroup {
   std::uint32_t reference;
   unsigned width;
   std::vector<std::uint32_t> raw;
 };
-std::pair<Octets, Octets> complex_spatial(unsigned order, unsigned extra_octets, std::int64_t h1,
-                                          std::int64_t h2, std::int64_t minimum,
-                                          const std::vector<SpatialGroup>& groups,
-                                          unsigned missing_management, unsigned reference_bits,
-                                          float reference, int e, int d);
+struct SpatialDescriptors {
+  unsigned order = 1;
+  unsigned extra_octets = 2;
+  std::int64_t h1 = 0, h2 = 0, minimum = 0;
+  unsigned missing_management = 0;
+};
+struct ComplexLayout {
+  unsigned reference_bits = 8;
+  float reference = 0;
+  int e = 0, d = 0;
+  unsigned width_reference = 0;
+  std::optional<unsigned> width_bits = std::nullopt;        // default: just enough for the widest group
+  std::optional<unsigned> length_bits = std::nullopt;       // default: just enough for the longest group
+  std::optional<std::uint32_t> last_length = std::nullopt;  // default: the last group's true length
+};
+std::pair<Octets, Octets> complex_packing(const std::vector<ComplexGroup>& groups,
+                                          const ComplexLayout& layout,
+                                          const std::optional<SpatialDescriptors>& spatial);
 
 // A whole simple-packed field on a latitude-longitude grid, values in
 // scanning order, with a bit map where any value is NaN.

@@ -10,13 +10,10 @@
 
 #include <fmt/core.h>
 
-#include "app/icon/image.hpp"
+#include "app/icon/codec.hpp"
 
 namespace gustline {
 namespace {
-
-// Decoded pictures are capped well above any icon or tile this program reads.
-constexpr std::uint64_t kMaxDecodedPixels = 1ull << 26;
 
 bool well_formed(const RgbaImage& image) {
   return image.width > 0 && image.height > 0 &&
@@ -94,22 +91,6 @@ int cube_level(std::uint8_t v, int levels) {
   return (v * (levels - 1) + 127) / 255;
 }
 
-}  // namespace
-
-base::Result<ImageFormat> image_format_for(std::string_view file_name) {
-  const auto dot = file_name.rfind('.');
-  const auto slash = file_name.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-    return base::fail(fmt::format("the image format could not be determined from {}", file_name));
-  const std::string ext = lower(file_name.substr(dot + 1));
-  if (ext == "png" || ext == "apng") return ImageFormat::png;
-  if (ext == "jpg" || ext == "jpeg" || ext == "jfif") return ImageFormat::jpeg;
-  if (ext == "gif") return ImageFormat::gif;
-  if (ext == "bmp") return ImageFormat::bmp;
-  if (ext == "ico") return ImageFormat::ico;
-  return base::fail(fmt::format("the image format \"{}\" cannot be written", ext));
-}
-
 base::Result<std::string> encode_png(const RgbaImage& image) {
   if (!well_formed(image)) return base::fail("empty or inconsistent image");
   png_image desc;
@@ -126,24 +107,6 @@ base::Result<std::string> encode_png(const RgbaImage& image) {
     return base::fail(fmt::format("png encoding failed: {}", desc.message));
   out.resize(size);
   return out;
-}
-
-base::Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
-  png_image desc;
-  std::memset(&desc, 0, sizeof desc);
-  desc.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&desc, bytes.data(), bytes.size()))
-    return base::fail(fmt::format("png decoding failed: {}", desc.message));
-  if (desc.width == 0 || desc.height == 0 ||
-      static_cast<std::uint64_t>(desc.width) * desc.height > kMaxDecodedPixels) {
-    png_image_free(&desc);
-    return base::fail(fmt::format("png of {} x {} pixels is too large", desc.width, desc.height));
-  }
-  desc.format = PNG_FORMAT_RGBA;
-  RgbaImage image{desc.width, desc.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(desc))};
-  if (!png_image_finish_read(&desc, nullptr, image.pixels.data(), 0, nullptr))
-    return base::fail(fmt::format("png decoding failed: {}", desc.message));
-  return image;
 }
 
 base::Result<std::string> encode_jpeg(const RgbaImage& image) {
@@ -260,7 +223,23 @@ base::Result<std::string> encode_bmp(const RgbaImage& image) {
   return out;
 }
 
-base::Result<std::string> encode_ico(std::span<const RgbaImage> images) {
+}  // namespace
+
+base::Result<ImageFormat> image_format_for(std::string_view file_name) {
+  const auto dot = file_name.rfind('.');
+  const auto slash = file_name.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return base::fail(fmt::format("the image format could not be determined from {}", file_name));
+  const std::string ext = lower(file_name.substr(dot + 1));
+  if (ext == "png" || ext == "apng") return ImageFormat::png;
+  if (ext == "jpg" || ext == "jpeg" || ext == "jfif") return ImageFormat::jpeg;
+  if (ext == "gif") return ImageFormat::gif;
+  if (ext == "bmp") return ImageFormat::bmp;
+  if (ext == "ico") return ImageFormat::ico;
+  return base::fail(fmt::format("the image format \"{}\" cannot be written", ext));
+}
+
+base::Result<std::string> encode_ico_file(std::span<const RgbaImage> images) {
   if (images.empty() || images.size() > 0xffff) return base::fail("an icon file holds 1 to 65535 images");
   std::vector<std::string> streams;
   for (const auto& image : images) {
@@ -302,7 +281,9 @@ base::Result<std::string> encode_image(const RgbaImage& image, ImageFormat forma
     case ImageFormat::bmp:
       return encode_bmp(image);
     case ImageFormat::ico:
-      return encode_ico(std::span(&image, 1));
+      return encode_ico_file(std::span(&image, 1));
+    case ImageFormat::unknown:
+      break;
   }
   return base::fail("unknown image format");
 }

@@ -14,7 +14,8 @@ std::span<const std::uint8_t> logo_png_bytes() {
 
 const RgbaImage& builtin_logo() {
   static const RgbaImage logo = [] {
-    auto decoded = decode_png(logo_png_bytes());
+    const auto png = logo_png_bytes();
+    auto decoded = decode_image(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     if (!decoded) throw std::logic_error("bundled logo.png decodes");
     return std::move(*decoded);
   }();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/icon/image.hpp"
+#include "app/icon/codec.hpp"
 
 namespace gustline {
 

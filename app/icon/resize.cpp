@@ -2,7 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/icon/image.hpp"
+#include "app/icon/codec.hpp"
 
 namespace gustline {
 namespace {
@@ -56,7 +56,7 @@ Taps taps_for(std::uint32_t src, std::uint32_t dst) {
 }  // namespace
 
 RgbaImage resize_lanczos3(const RgbaImage& src, std::uint32_t width, std::uint32_t height) {
-  RgbaImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  RgbaImage out{std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4), width, height};
   if (width == 0 || height == 0 || src.width == 0 || src.height == 0) return out;
 
   // Premultiplied floats.

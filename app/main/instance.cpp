@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/main/options.hpp"
+#include "app/platform/folders.hpp"
 #include "base/fs.hpp"
 
 namespace gustline {
@@ -62,15 +63,6 @@ bool connect_within(int fd, const sockaddr_in& addr, int timeout_ms) {
   return ::fcntl(fd, F_SETFL, flags) == 0;
 }
 
-// The cache folder as the per-user folders resolve it.
-std::optional<std::filesystem::path> cache_folder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-    return std::filesystem::path(xdg) / "gustline" / "cache";
-  if (const char* home = std::getenv("HOME"); home && *home == '/')
-    return std::filesystem::path(home) / ".cache" / "gustline" / "cache";
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::uint16_t instance_port() {
@@ -81,7 +73,7 @@ std::uint16_t instance_port() {
 }
 
 std::optional<std::filesystem::path> goto_link_path() {
-  auto dir = cache_folder();
+  auto dir = app_dir("cache");
   if (!dir) return std::nullopt;
   return *dir / "goto.txt";
 }

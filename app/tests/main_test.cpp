@@ -1,42 +1,301 @@
-#include <gtest/gtest.h>
+// Runs the built executable as a user would, with the environment and working
+// folder each case needs.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <string>
+#include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/icon/codec.hpp"
+#include "app/main/instance.hpp"
 #include "test-support/data.hpp"
+#include "test-support/temp_home.hpp"
+
+extern char** environ;
 
 namespace {
 
-struct Run {
-  int status;
+struct Result {
+  int status = -1;
   std::string out;
+  std::string err;
 };
 
-// Runs the built executable; the arguments are fixed literals of these tests.
-Run run_gustline(const std::string& args) {
-  const std::string cmd = (test_support::binary_dir() / "gustline").string() + " " + args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 256> buf;
-  while (std::fgets(buf.data(), buf.size(), p)) out += buf.data();
-  const int st = ::pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
-TEST(Executable, VersionIsFoundAnywhereInTheArguments) {
-  for (const char* args : {"--version", "-V", "--serve --version", "x -V y"}) {
-    auto r = run_gustline(args);
-    EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.out, "gustline 0.12.0-beta.1\n") << args;
+// Arguments go as a vector, never through a shell. `env` adds or replaces
+// variables ("" as value unsets nothing: it sets the empty text).
+Result run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::map<std::string, std::string>& env = {}) {
+  const std::string exe = (test_support::binary_dir() / "gustline").string();
+  std::vector<std::string> argv_s{exe};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_s;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    const std::string key = kv.substr(0, kv.find('='));
+    if (!env.contains(key) && !key.starts_with("GUSTLINE_")) env_s.push_back(kv);
+  }
+  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const auto out_path = cwd / ".stdout";
+  const auto err_path = cwd / ".stderr";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  pid_t pid = 0;
+  Result r;
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
+    ADD_FAILURE() << "cannot start " << exe;
+    return r;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  std::filesystem::remove(out_path);
+  std::filesystem::remove(err_path);
+  return r;
+}
+
+// A loopback port that is bound but not listening: connections to it are
+// refused, and nobody else can take it while this lives.
+class ReservedPort {
+ public:
+  ReservedPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = std::to_string(ntohs(a.sin_port));
+  }
+  ~ReservedPort() { ::close(fd_); }
+  const std::string& text() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::string port_;
+};
+
+class Executable : public ::testing::Test {
+ protected:
+  test_support::TempDir dir;
+  test_support::TempDir home;
+  ReservedPort no_instance;
+  // The per-user folders point into a temporary home, and the hand-off port
+  // at one nobody answers on, unless a case says otherwise.
+  Result run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    env.try_emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
+    env.try_emplace("XDG_CACHE_HOME", (home.path() / "cache").string());
+    env.try_emplace("XDG_DATA_HOME", (home.path() / "data").string());
+    env.try_emplace("GUSTLINE_TEST_INSTANCE_PORT", no_instance.text());
+    return run_gustline(args, dir.path(), env);
+  }
+  std::filesystem::path at(const std::string& name) const { return dir.path() / name; }
+};
+
+TEST_F(Executable, VersionWinsFromAnywhere) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"},
+                                                                {"-V"},
+                                                                {"--serve", "--version"},
+                                                                {"x", "-V", "y"},
+                                                                {"--headless-icon", "--version"}}) {
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.out, "gustline 0.12.0-beta.1\n") << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(at("icon.png")));
+}
+
+TEST_F(Executable, IconPngAtTheAskedSize) {
+  const std::tuple<std::vector<std::string>, std::string, std::uint32_t> cases[] = {
+      {{"--headless-icon"}, "icon.png", 256},
+      {{"--headless-icon", "OUT.PNG", "8"}, "OUT.PNG", 16},
+      {{"--headless-icon", "big.png", "5000"}, "big.png", 1024},
+      {{"--headless-icon", "odd.apng", "abc"}, "odd.apng", 256},
+      {{"--headless-icon", "s.png", "48"}, "s.png", 48},
+  };
+  for (const auto& [args, file, size] : cases) {
+    const auto r = run(args);
+    ASSERT_EQ(r.status, 0) << file << r.err;
+    EXPECT_EQ(r.out, "wrote " + file + "\n");
+    const auto png = gustline::decode_image(slurp(at(file)));
+    ASSERT_TRUE(png) << file;
+    EXPECT_EQ(png->width, size) << file;
+    EXPECT_EQ(png->height, size) << file;
   }
 }
 
-TEST(Executable, AnythingElseIsAUsageError) {
-  auto r = run_gustline("--bogus");
+TEST_F(Executable, IconInOtherFormats) {
+  auto r = run({"--headless-icon", "logo.jpg", "64"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string jpg = slurp(at("logo.jpg"));
+  // The frame header holds height and width, big-endian.
+  const auto sof = jpg.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos);
+  EXPECT_EQ(static_cast<std::uint8_t>(jpg[sof + 5]) << 8 | static_cast<std::uint8_t>(jpg[sof + 6]), 64);
+  EXPECT_EQ(static_cast<std::uint8_t>(jpg[sof + 7]) << 8 | static_cast<std::uint8_t>(jpg[sof + 8]), 64);
+
+  r = run({"--headless-icon", "a.gif", "32"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string gif = slurp(at("a.gif"));
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+  EXPECT_EQ(static_cast<std::uint8_t>(gif[6]), 32);
+
+  r = run({"--headless-icon", "a.bmp", "20"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(at("a.bmp")).size(), 122u + 20 * 20 * 4);
+
+  r = run({"--headless-icon", "one.ico", "128"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string ico = slurp(at("one.ico"));
+  ASSERT_GE(ico.size(), 22u);
+  EXPECT_EQ(ico[4], 1);
+  EXPECT_EQ(static_cast<std::uint8_t>(ico[6]), 128);
+}
+
+TEST_F(Executable, IconFailuresCreateNoFile) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--headless-icon", "out.webp"},
+                                                                {"--headless-icon", "--decorated"},
+                                                                {"--headless-icon", "noext"}}) {
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_TRUE(r.err.starts_with("icon export failed: ")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(at(args[1])));
+  }
+  auto r = run({"--headless-icon", "no/such/folder/x.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("icon export failed: ")) << r.err;
+  r = run({"--headless-icon", "x.ico", "512"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("icon export failed: ")) << r.err;
+}
+
+TEST_F(Executable, IcoHoldsFourSizes) {
+  const auto r = run({"--headless-ico", "app.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote app.png\n");
+  const std::string ico = slurp(at("app.png"));
+  ASSERT_GE(ico.size(), 70u);
+  EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\4\0", 6));
+  const std::uint32_t sizes[] = {16, 32, 48, 256};
+  for (int i = 0; i < 4; ++i) {
+    const char* e = ico.data() + 6 + 16 * i;
+    EXPECT_EQ(static_cast<std::uint8_t>(e[0]), sizes[i] == 256 ? 0 : sizes[i]);
+    std::uint32_t len, off;
+    std::memcpy(&len, e + 8, 4);
+    std::memcpy(&off, e + 12, 4);
+    ASSERT_LE(std::uint64_t{off} + len, ico.size());
+    const auto png = gustline::decode_image(ico.substr(off, len));
+    ASSERT_TRUE(png) << i;
+    EXPECT_EQ(png->width, sizes[i]);
+  }
+  EXPECT_EQ(run({"--headless-ico"}).out, "wrote icon.ico\n");
+  EXPECT_TRUE(std::filesystem::exists(at("icon.ico")));
+  const auto bad = run({"--headless-ico", "missing/dir/x.ico"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(bad.err.starts_with("ico export failed: ")) << bad.err;
+}
+
+TEST_F(Executable, TrayTestAndUsageLine) {
+  auto r = run({"--tray-test"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "tray: no StatusNotifier host (would fall back to taskbar)\n");
+  r = run({"--headless-verify", "OUN", "2013-05-20"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("usage: gustline"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "usage: --headless-verify WFO START END   (e.g. OUN 2013-05-20 2013-05-21)\n");
+}
+
+TEST_F(Executable, ModesOutsideThisBuildSaySo) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--status", "--json"}, "status failed: not available in this build\n"},
+      {{"--serve", "9000"}, "serve failed: not available in this build\n"},
+      {{"--chime"}, "chime: not available in this build\n"},
+      {{"--headless-tds", "KTLX"}, "headless tds failed: not available in this build\n"},
+      {{"--headless-alerts", "--headless-tropical"},
+       "headless tropical failed: not available in this build\n"},
+      {{"--headless-verify", "OUN", "a", "b"}, "headless verify failed: not available in this build\n"},
+      {{"--snapshot", "--headless"}, "headless render failed: not available in this build\n"},
+      {{"--snapshot"}, "snapshot failed: not available in this build\n"},
+      {{}, "Error: the window is not available in this build\n"},
+      {{"--VERSION"}, "Error: the window is not available in this build\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 1) << err;
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(Executable, DeepLinkGoesToTheRunningInstance) {
+  const auto port = gustline::start_instance_listener(0);
+  ASSERT_TRUE(port);
+  test_support::TempDir cache;
+  const std::string link = "gustline://goto/KTLX,-97.3,35.3,9";
+  const auto r =
+      run({"gustline://goto/first-is-not-this", link},
+          {{"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(*port)}, {"XDG_CACHE_HOME", cache.path()}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(" INFO  gustline] handed gustline://goto/first-is-not-this to the running instance\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(cache.path() / "gustline" / "cache" / "goto.txt"), "gustline://goto/first-is-not-this");
+}
+
+TEST_F(Executable, DeepLinkWithoutAnInstanceOpensItsOwnWindow) {
+  // A port nobody listens on: the probe is refused at once.
+  const auto r = run({"gustline://goto/KTLX"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(" INFO  gustline] opening link gustline://goto/KTLX\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("Error: the window is not available in this build\n")) << r.err;
+}
+
+TEST_F(Executable, LogFilterFromTheEnvironment) {
+  const std::vector<std::string> link{"gustline://goto/KTLX"};
+  // Errors only: the info line is gone.
+  auto r = run(link, {{"GUSTLINE_LOG", ""}});
+  EXPECT_EQ(r.err, "Error: the window is not available in this build\n");
+  r = run(link, {{"GUSTLINE_LOG", "warn,gustline=info"}});
+  EXPECT_NE(r.err.find("opening link"), std::string::npos) << r.err;
+  r = run(link, {{"GUSTLINE_LOG", "info,gustline=loud"}});
+  EXPECT_TRUE(r.err.starts_with("warning: invalid logging spec 'gustline=loud', ignoring it\n")) << r.err;
+  EXPECT_NE(r.err.find("opening link"), std::string::npos) << r.err;
+  r = run(link, {{"GUSTLINE_LOG_STYLE", "always"}});
+  EXPECT_NE(r.err.find(" \x1b[32mINFO\x1b[0m  gustline] opening link"), std::string::npos) << r.err;
 }
 
 }  // namespace

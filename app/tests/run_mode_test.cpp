@@ -1,4 +1,5 @@
 #include "app/main/run_mode.hpp"
+#include "app/main/modes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,17 @@ TEST(Commands, WindowLink) {
   for (auto [line, link] : cases) EXPECT_EQ(read_as<cmd::Window>(line).link, link) << line;
   EXPECT_TRUE(read_as<cmd::Window>("--decorated").decorated);
   EXPECT_FALSE(read_as<cmd::Window>("--Decorated").decorated);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowDecorated, FixedAtTheFirstRead) {
+  gustline::set_process_args({"gustline", "--decorated"});
+  EXPECT_TRUE(gustline::window_decorated());
+  gustline::set_process_args({"gustline"});
+  EXPECT_TRUE(gustline::window_decorated());
 }
 
 }  // namespace

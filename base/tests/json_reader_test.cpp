@@ -375,7 +375,7 @@ TEST(JsonRecords, FailuresAndTheirPositions) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"({"site":"A","site":"B","x":1,"y":2,"zoom":3})", "duplicate field `site` at line 1 column 18"},
       {R"({"site":null,"site":"B"})", "invalid type: null, expected a string at line 1 column 12"},
-      {R"({"x":1,"site" })", "ok-sentinel"},
+      {R"({"x":1,"site" })", "expected `:` at line 1 column 15"},
       {R"({"site":"A","y":2})", "missing field `x` at line 1 column 18"},
       {R"(["A",1])", "invalid length 2, expected struct View with 5 elements at line 1 column 7"},
       {R"([])", "invalid length 0, expected struct View with 5 elements at line 1 column 2"},
@@ -387,10 +387,7 @@ TEST(JsonRecords, FailuresAndTheirPositions) {
       {R"(null)", "invalid type: null, expected struct View at line 1 column 4"},
       {R"({"site":"A","x":1,"y":2,"zoom":3,})", "trailing comma at line 1 column 34"},
   };
-  for (auto [text, want] : cases) {
-    if (want == "ok-sentinel") continue;
-    EXPECT_EQ(read_view(text), want) << text;
-  }
+  for (auto [text, want] : cases) EXPECT_EQ(read_view(text), want) << text;
   // A repeated key fails before its colon: the position is just before the
   // first byte after the key that is not white space.
   EXPECT_EQ(read_view("{\"site\":\"A\",\n\"site\" :1}"), "duplicate field `site` at line 2 column 7");
@@ -438,6 +435,46 @@ TEST(JsonErrors, UnknownVariantLists) {
             "invalid type: unit variant, expected newtype variant");
   EXPECT_EQ(invalid_type(Unexpected::string("a\"b\\"), "u8").message,
             "invalid type: string \"a\\\"b\\\\\", expected u8");
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged texts: every reader path must stop with an error inside the text,
+// and skipping must accept exactly what parsing accepts (numbers out of
+// range aside, which a skip does not convert).
+TEST(JsonRobustness, DamagedTextsFailCleanlyAndConsistently) {
+  const std::string base_text =
+      R"({"a": [1, -2.5e3, true, null, "x\"\u00e9\ud83d\ude00"], "b": {"c": {}, "d": []},)"
+      "\n"
+      R"( "e": 18446744073709551616, "f": "tab\tand \\ slash"})";
+  ASSERT_TRUE(parse_document(base_text));
+  const std::string_view replacements = "{}[]\",:\\ n0-.eE\x01\xff";
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < base_text.size(); ++i) {
+    std::vector<std::string> variants = {base_text.substr(0, i),
+                                         base_text.substr(0, i) + base_text.substr(i + 1)};
+    for (char c : replacements) {
+      std::string t = base_text;
+      t[i] = c;
+      variants.push_back(std::move(t));
+    }
+    for (const std::string& text : variants) {
+      auto parsed = parse_document(text);
+      Reader r(text);
+      Status skipped = r.skip_value();
+      if (skipped) skipped = r.end_document();
+      if (!parsed) {
+        ASSERT_TRUE(parsed.error().position) << text;
+        EXPECT_LE(parsed.error().position->line, 2u) << text;
+        if (parsed.error().kind == ErrorKind::NumberOutOfRange) continue;
+      }
+      EXPECT_EQ(parsed.has_value(), skipped.has_value()) << text;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000u);
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ std::optional<unsigned> field_number(std::string_view s) {
 
 }  // namespace
 
+std::string_view level3_site_code(std::string_view site) {
+  if (site.size() == 4 && site[0] == 'K') return site.substr(1);
+  return site;
+}
+
 std::span<const std::uint8_t> body_bytes(const std::string& body) {
   return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
 }

@@ -46,6 +46,10 @@ std::optional<Level3Product> fetch_text_server_level3_product(const base::HttpCl
                                                               std::string_view site,
                                                               std::string_view product_dir);
 
+// "KTLX" -> "TLX": the three-letter code the products are filed under. Any
+// text that is not four bytes beginning with "K" is used unchanged.
+std::string_view level3_site_code(std::string_view site);
+
 // Shared with the TDWR tilt download.
 
 // SSS_PPP_YYYY_MM_DD: the listing prefix of one site, product and UTC day.

@@ -144,7 +144,7 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
 }
 
 std::string raster_site(std::string_view site) {
-  std::string out(site.size() == 4 && site[0] == 'K' ? site.substr(1) : site);
+  std::string out(level3_site_code(site));
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }

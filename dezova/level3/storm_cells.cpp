@@ -83,11 +83,6 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
 
 }  // namespace
 
-std::string_view storm_site_code(std::string_view site) {
-  if (site.size() == 4 && site[0] == 'K') return site.substr(1);
-  return site;
-}
-
 std::pair<double, double> product_point_lonlat(const Level3Product& product, float x, float y) {
   const double lat0 = product.lat;
   const double lon0 = product.lon;
@@ -129,7 +124,7 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
 
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock) {
-  const std::string code(storm_site_code(site));
+  const std::string code(level3_site_code(site));
   // The four downloads run side by side and are all joined before the merge.
   auto tracking =
       std::async(std::launch::async, [&] { return fetch_latest_level3_product(client, code, "NST", clock); });

@@ -27,9 +27,6 @@ std::vector<StormCell> build_storm_cells(const nexrad_level3::Level3Product* tra
                                          const nexrad_level3::Level3Product* hail,
                                          const nexrad_level3::Level3Product* mesocyclone);
 
-// "KTLX" -> "TLX"; anything that is not four bytes beginning with "K" unchanged.
-std::string_view storm_site_code(std::string_view site);
-
 // (x, y) km east and north of the product's radar to (lon, lat) degrees.
 std::pair<double, double> product_point_lonlat(const nexrad_level3::Level3Product& product, float x, float y);
 

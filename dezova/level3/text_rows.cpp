@@ -1,7 +1,7 @@
 #include "dezova/level3/text_rows.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "dezova/storm_cell.hpp"
@@ -44,9 +44,22 @@ std::optional<float> read_number(std::string_view t) {
     if (exp_digits == 0) return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
-  // The syntax is checked; strtof rounds correctly and saturates to infinity.
-  const std::string copy(t);
-  return std::strtof(copy.c_str(), nullptr);
+  // The syntax is checked; from_chars rounds correctly and ignores the locale.
+  const bool negative = t.front() == '-';
+  if (t.front() == '+') t.remove_prefix(1);
+  float value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large for single precision is infinite, too small is zero.
+    double wide = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), wide);
+    if (r.ec == std::errc{}) return static_cast<float>(wide);
+    const bool tiny = t.find("e-") != std::string_view::npos || t.find("E-") != std::string_view::npos;
+    const float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    return negative ? -magnitude : magnitude;
+  }
+  if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+  return value;
 }
 
 std::optional<std::int32_t> read_integer(std::string_view t) {

@@ -11,11 +11,6 @@
 
 namespace dezova::level3 {
 
-std::string_view text_server_site(std::string_view site) {
-  if (site.size() == 4 && site[0] == 'K') return site.substr(1);
-  return site;
-}
-
 std::vector<VwpLevel> read_vwp_levels(std::string_view text) {
   std::vector<VwpLevel> levels;
   for (const std::string_view line : text_lines(text)) {
@@ -38,7 +33,7 @@ std::vector<VwpLevel> read_vwp_levels(std::string_view text) {
 }
 
 std::vector<VwpLevel> fetch_level3_vwp(const base::HttpClient& client, std::string_view site) {
-  const auto product = fetch_text_server_level3_product(client, text_server_site(site), "48vwp");
+  const auto product = fetch_text_server_level3_product(client, level3_site_code(site), "48vwp");
   if (!product) return {};
   return read_vwp_levels(product->text.value_or(""));
 }

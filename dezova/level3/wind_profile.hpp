@@ -26,7 +26,4 @@ std::vector<VwpLevel> fetch_level3_vwp(const base::HttpClient& client, std::stri
 // The rows of the product's whole text, sorted by altitude, one per 0.01 kft.
 std::vector<VwpLevel> read_vwp_levels(std::string_view text);
 
-// "KTLX" -> "TLX"; any other text unchanged.
-std::string_view text_server_site(std::string_view site);
-
 }  // namespace dezova::level3

@@ -458,6 +458,20 @@ TEST(Level3Parser, TruncatedAndDamagedRealProductsFailCleanly) {
       (void)parse_level3_product(damaged);
     }
   }
+  // The same for a zlib-compressed product: damaged streams, cut streams.
+  const auto nst = slurp(dir / "TBW_NST_2021_04_19_19_02");
+  ByteVec zipped = bytes_of("SDUS32 KTBW 191902\r\r\nNSTTBW\r\r\n");
+  const auto z = test_support::zlib_compress(nst);
+  zipped.insert(zipped.end(), z.begin(), z.end());
+  ASSERT_TRUE(parse_level3_product(zipped));
+  EXPECT_EQ(parse_level3_product(zipped)->storm_ids.size(), 24u);
+  for (int round = 0; round < 300; ++round) {
+    auto damaged = zipped;
+    damaged.resize(31 + rng() % (damaged.size() - 31));
+    for (int k = 0; k < 4; ++k)
+      damaged[30 + rng() % (damaged.size() - 30)] = static_cast<std::uint8_t>(rng());
+    (void)parse_level3_product(damaged);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// The one-shot commands: they print or write one thing and end.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <fmt/core.h>
+
+#include "app/icon/codec.hpp"
+#include "app/icon/logo.hpp"
+#include "app/main/modes.hpp"
+#include "app/version.hpp"
+
+namespace gustline {
+namespace {
+
+// Creates or truncates `file` and writes `bytes` to it.
+base::Status write_whole(const std::string& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return base::fail(fmt::format("cannot create {}: {}", file, std::strerror(errno)));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) return base::fail(fmt::format("cannot write {}: {}", file, std::strerror(errno)));
+  return {};
+}
+
+int failed(std::string_view prefix, std::string_view error) {
+  fmt::print(stderr, "{}: {}\n", prefix, error);
+  return 1;
+}
+
+}  // namespace
+
+int print_version() {
+  fmt::print("{}\n", version_line());
+  return 0;
+}
+
+int run_status(const cmd::Status& status) {
+  if (auto r = report_status(status.mode, status.value); !r) return failed("status failed", r.error());
+  return 0;
+}
+
+int export_icon_png(const cmd::IconPng& icon) {
+  // The format is settled before the file is created, so a bad name leaves nothing behind.
+  const auto format = image_format_for(icon.file);
+  if (!format) return failed("icon export failed", format.error());
+  const auto bytes = encode_image(logo_square(icon.size), *format);
+  if (!bytes) return failed("icon export failed", bytes.error());
+  if (auto w = write_whole(icon.file, *bytes); !w) return failed("icon export failed", w.error());
+  fmt::print("wrote {}\n", icon.file);
+  return 0;
+}
+
+int export_icon_ico(const cmd::IconIco& icon) {
+  std::vector<RgbaImage> images;
+  for (std::uint32_t size : {16u, 32u, 48u, 256u}) images.push_back(logo_square(size));
+  const auto bytes = encode_ico_file(images);
+  if (!bytes) return failed("ico export failed", bytes.error());
+  if (auto w = write_whole(icon.file, *bytes); !w) return failed("ico export failed", w.error());
+  fmt::print("wrote {}\n", icon.file);
+  return 0;
+}
+
+int tray_test() {
+  fmt::print("tray: no StatusNotifier host (would fall back to taskbar)\n");
+  return 0;
+}
+
+int play_chime() {
+  if (auto r = play_builtin_chime(); !r) return failed("chime", r.error());
+  return 0;
+}
+
+}  // namespace gustline

@@ -1,0 +1,161 @@
+// Modes whose subsystems are not part of this build yet. Each answers that it
+// is not available; a definition goes away when the real one lands.
+
+#include <string>
+
+#include "app/headless/jobs.hpp"
+#include "app/main/modes.hpp"
+
+namespace gustline {
+namespace {
+
+base::Status unavailable() {
+  return base::fail(std::string(kNotInThisBuild));
+}
+
+}  // namespace
+
+base::Status run_headless_overlay(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_mrms(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_field(const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_glm_summary() {
+  return unavailable();
+}
+base::Status run_fronts_summary() {
+  return unavailable();
+}
+base::Status run_headless_alerts() {
+  return unavailable();
+}
+base::Status run_headless_archwarn(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_aviation() {
+  return unavailable();
+}
+base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_contours(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_dualpol(const std::string&, double) {
+  return unavailable();
+}
+base::Status run_headless_gauges(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_global(const std::string&, const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_indices(double, double) {
+  return unavailable();
+}
+base::Status run_headless_l3grid(const std::string&, const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_lightning(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_mosaic(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_outlooks() {
+  return unavailable();
+}
+base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
+  return unavailable();
+}
+base::Status run_headless_rotation(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_spotters(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_tropical() {
+  return unavailable();
+}
+base::Status run_headless_verify(const std::string&, const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_xsection(const std::string&, double, double, double, double, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_3d(const std::string&, const std::string&, std::optional<float>) {
+  return unavailable();
+}
+base::Status run_headless_afd(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_cappi(const std::string&, float, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_cells(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_climatology(double, double) {
+  return unavailable();
+}
+base::Status run_headless_diff(const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_env(const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_hrrr(std::uint8_t, std::uint8_t, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_live(const std::string&, const std::string&, std::uint8_t) {
+  return unavailable();
+}
+base::Status run_headless_metar(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_multipane(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_obs(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_placefile(const std::string&, const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_probsevere() {
+  return unavailable();
+}
+base::Status run_headless_rules(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_tds(const std::string&) {
+  return unavailable();
+}
+base::Status run_headless_vwp(const std::string&) {
+  return unavailable();
+}
+
+base::Status report_status(StatusMode, const std::optional<std::string>&) {
+  return unavailable();
+}
+base::Status serve_without_window(const cmd::Serve&) {
+  return unavailable();
+}
+base::Status play_builtin_chime() {
+  return unavailable();
+}
+base::Status run_headless_render(const cmd::Render&) {
+  return unavailable();
+}
+base::Status run_snapshot(const cmd::Snapshot&) {
+  return unavailable();
+}
+base::Status run_window(bool) {
+  return base::fail("the window is not available in this build");
+}
+
+}  // namespace gustline

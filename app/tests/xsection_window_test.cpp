@@ -1,0 +1,57 @@
+#include "app/ui/xsection_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace gustline {
+namespace {
+
+Rgba pixel(const RgbaImage& img, std::size_t x, std::size_t y) {
+  const auto* p = &img.pixels[(y * img.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+const std::vector<ColorStop> kStops = {{10, {0, 0, 0, 128}, Rgba{255, 0, 0, 128}, false},
+                                       {50, {0, 255, 0, 255}, {}, true}};
+
+TEST(XsectionImage, ColoursCellsAndFillsTheRest) {
+  // 3 columns × 2 rows, one cell short.
+  const std::vector<std::optional<float>> cells = {30.0f, 5.0f, std::nullopt, NAN, 60.0f};
+  const auto img = render_xsection_image(cells, 3, 2, kStops);
+  EXPECT_EQ(img.width, 3u);
+  EXPECT_EQ(img.height, 2u);
+  ASSERT_EQ(img.pixels.size(), 24u);
+  EXPECT_EQ(pixel(img, 0, 0), (Rgba{128, 0, 0, 128}));  // translucent stops keep their alpha
+  EXPECT_EQ(pixel(img, 1, 0), kXsectionBackground);     // below the first stop
+  EXPECT_EQ(pixel(img, 2, 0), kXsectionBackground);     // empty
+  EXPECT_EQ(pixel(img, 0, 1), kXsectionBackground);     // not a number
+  EXPECT_EQ(pixel(img, 1, 1), (Rgba{0, 255, 0, 255}));  // top row is row 0: cell 4 is (1, 1)
+  EXPECT_EQ(pixel(img, 2, 1), kXsectionBackground);     // beyond the list
+}
+
+TEST(XsectionImage, EmptyGridOrTableIsDark) {
+  const std::vector<std::optional<float>> empty(300 * 120);
+  const auto img = render_xsection_image(empty, 300, 120, kStops);
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4)
+    ASSERT_EQ((Rgba{img.pixels[i], img.pixels[i + 1], img.pixels[i + 2], img.pixels[i + 3]}),
+              kXsectionBackground);
+  const std::vector<std::optional<float>> full(6, 60.0f);
+  const auto none = render_xsection_image(full, 3, 2, {});
+  EXPECT_EQ(pixel(none, 2, 1), kXsectionBackground);
+}
+
+TEST(XsectionImage, PanelSize) {
+  struct Case {
+    float avail, w, h;
+  };
+  for (const auto& c :
+       std::vector<Case>{{150, 200, 120}, {200, 200, 120}, {400, 400, 160}, {1000, 1000, 260}}) {
+    const auto s = xsection_panel_size(c.avail);
+    EXPECT_EQ(s.width, c.w) << c.avail;
+    EXPECT_EQ(s.height, c.h) << c.avail;
+  }
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,54 @@
+#pragma once
+// How the async side hands CPU-bound work to the blocking pool: the decode of
+// a downloaded Level II volume, and background jobs whose value goes to the
+// frame over a channel.
+
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "base/channel.hpp"
+#include "base/result.hpp"
+#include "base/runtime.hpp"
+#include "radar-archive/scan.hpp"
+#include "radar-archive/volume/records.hpp"
+
+namespace dezova {
+
+// What a gzip-wrapped volume may inflate to. A whole uncompressed volume of
+// the busiest pattern is under 100 MB; past this the stream is refused rather
+// than allowed to exhaust memory.
+inline constexpr std::size_t kMaxUnwrappedVolumeBytes = std::size_t{256} << 20;
+
+// Decodes one downloaded volume, unwrapping gzip first. Blocking: run it on
+// the blocking pool. Errors are the text a user reads.
+base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes);
+
+// Moves the bytes into archive_decode_job on the runtime's blocking pool; the
+// fetch awaits the future. An abandoned future leaves the job to finish alone.
+std::future<base::Result<radar_archive::RadarScan>> start_archive_decode(base::Runtime& runtime,
+                                                                         radar_archive::Bytes bytes);
+
+// The whole of one gzip stream, inflated; the error is the decompressor's text.
+base::Result<radar_archive::Bytes> gunzip(radar_archive::ByteView bytes, std::size_t max_bytes);
+
+// Runs `job` on the blocking pool and sends the value it produces, if any, to
+// `sender`. A job that throws sends nothing and the program goes on; a value
+// whose receiver has gone is dropped. Returns at once.
+template <class Job, class T = typename std::invoke_result_t<Job&>::value_type>
+void spawn_blocking_to_channel(base::Runtime& runtime, Job job, std::shared_ptr<base::Channel<T>> sender) {
+  runtime.spawn_blocking([job = std::move(job), sender = std::move(sender)]() mutable {
+    std::optional<T> value;
+    try {
+      value = job();
+    } catch (...) {
+      return;
+    }
+    if (value) sender->send(std::move(*value));
+  });
+}
+
+}  // namespace dezova

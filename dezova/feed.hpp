@@ -1,0 +1,60 @@
+#pragma once
+// What every weather-data fetcher shares: the service base addresses, the
+// weather-data User-Agent, the status rule, text decoding and number texts.
+// Each service's address is written here once; tests redirect it through the
+// HTTP client's rewrite table.
+
+#include <string>
+#include <string_view>
+
+#include "base/http.hpp"
+#include "base/result.hpp"
+
+namespace dezova {
+
+namespace service {
+inline constexpr std::string_view kNwsApi = "https://api.weather.gov";
+inline constexpr std::string_view kSpc = "https://www.spc.noaa.gov";
+inline constexpr std::string_view kIem = "https://mesonet.agron.iastate.edu";
+inline constexpr std::string_view kNhc = "https://www.nhc.noaa.gov";
+inline constexpr std::string_view kAviationWeather = "https://aviationweather.gov";
+}  // namespace service
+
+// "gustline (<project page>, <contact>)", sent by the weather-data requests.
+inline constexpr std::string_view kWeatherUserAgent =
+    "gustline (https://gustline.example/, gustline-maintainers@gustline.example)";
+
+inline constexpr std::string_view kGeoJsonType = "application/geo+json";
+inline constexpr std::string_view kLdJsonType = "application/ld+json";
+
+struct FeedRequest {
+  std::string url;
+  base::HttpHeaders query;    // form-encoded onto the URL
+  base::HttpHeaders headers;  // after User-Agent; CR or LF in a value is refused
+  bool send_user_agent = true;
+  bool check_status = true;   // a status from 400 to 599 is an error
+};
+
+// One GET; the body decoded as text (invalid UTF-8 replaced).
+base::Result<std::string> fetch_feed_text(const base::HttpClient& client, const FeedRequest& request);
+
+// A GET of the National Weather Service API: weather-data User-Agent and
+// Accept "application/geo+json" (or `accept`).
+base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::string url,
+                                         std::string_view accept = kGeoJsonType);
+
+// Refuses header values that could split the request (CR or LF).
+base::Status check_header_value(std::string_view name, std::string_view value);
+
+// UTF-8 with every invalid sequence replaced by U+FFFD (one per maximal
+// invalid subpart, as the Unicode standard recommends).
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// The shortest decimal text that reads back to the same 64-bit value,
+// never with an exponent ("0.1", "-97.5", "100000000000000000000").
+std::string number_text(double value);
+
+// A number with a fixed count of decimals, rounded half to even as printf does.
+std::string number_text_fixed(double value, int decimals);
+
+}  // namespace dezova

@@ -1,0 +1,17 @@
+#pragma once
+// Numeric series of the point-forecast reply's daily and hourly blocks.
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
+#include <vector>
+
+namespace dezova {
+
+// The integer entries of the block's "time" array (others are left out).
+std::vector<std::int64_t> read_forecast_times(const nlohmann::json& block);
+
+// One entry per element of the array under `key`: numbers as they are, anything else NaN.
+std::vector<double> read_forecast_series(const nlohmann::json& block, std::string_view key);
+
+}  // namespace dezova

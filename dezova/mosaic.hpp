@@ -1,0 +1,70 @@
+#pragma once
+// The multi-site reflectivity mosaic: the newest base reflectivity product
+// ("N0B") of each site resampled to a 0.01° latitude/longitude grid, cells
+// taken from the nearest site with data.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "nexrad-level3/product.hpp"
+
+namespace dezova {
+
+using MosaicTime = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+struct MosaicTile {
+  std::string site;           // as the caller gave it
+  std::vector<float> values;  // nx × ny from the north-west corner, dBZ, NaN without data
+  std::size_t nx = 1, ny = 1;
+  double lon_west = 0, lon_east = 0;
+  double lat_north = 0, lat_south = 0;
+  MosaicTime time{};
+};
+
+struct RadarMosaic {
+  std::vector<float> values;  // nx × ny from the north-west corner, dBZ, NaN without data
+  std::size_t nx = 1, ny = 1;
+  double lon_west = 0, lon_east = 0, lat_north = 0, lat_south = 0;
+  MosaicTime newest{};
+  std::vector<std::string> sites;  // contributing sites, in list order
+  MosaicTime oldest{};
+};
+
+// A site's newest decoded product of a code, with its scan time when known.
+struct FetchedLevel3 {
+  nexrad_level3::Level3Product product;
+  std::optional<MosaicTime> time;
+};
+// Fetches the newest product of (site as used in the Level III keys, product code).
+using Level3Fetcher =
+    std::function<base::Result<FetchedLevel3>(std::string_view site, std::string_view code)>;
+
+inline constexpr double kMosaicCellDeg = 0.01;
+// Ranges beyond this are no real radar's; capping keeps a damaged product from
+// asking for an enormous tile.
+inline constexpr double kMaxMosaicRangeKm = 500.0;
+
+// "KTLX" is fetched as "TLX"; other identifiers as they are.
+std::string mosaic_product_site(std::string_view site);
+
+// Resamples one product; nothing when it has no radials.
+std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
+                                                   const nexrad_level3::Level3Product& product,
+                                                   std::optional<MosaicTime> time, MosaicTime now);
+
+std::optional<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site);
+
+// Merges tiles in list order; nothing without tiles.
+std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles);
+
+// Fetches every site at once and merges what came back; nothing when no site did.
+std::optional<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch,
+                                               std::span<const std::string> sites);
+
+}  // namespace dezova

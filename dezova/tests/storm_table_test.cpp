@@ -1,0 +1,50 @@
+#include "dezova/storm_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace dezova {
+namespace {
+
+TEST(StormTable, CellIds) {
+  for (const char* yes : {"A0", "Z9", "0A", "a1", "9z"}) EXPECT_TRUE(is_storm_cell_id(yes)) << yes;
+  for (const char* no : {"AA", "99", "A", "A0B", "a-", "", "\xC3\xA9", " 1", "1 "})
+    EXPECT_FALSE(is_storm_cell_id(no)) << no;
+}
+
+// The three fields the search reads, as the storm-cell record names them.
+struct Cell {
+  double lat, lon;
+  std::uint8_t origin;
+};
+
+TEST(StormTable, NearestCell) {
+  const double lat = 35.0, lon = -97.0;
+  const double km = 1.0 / 111.32;  // one km of latitude
+  const std::vector<Cell> cells = {
+      {lat + 3 * km, lon, 2},   // nearest, but not a tracked cell
+      {lat + 10 * km, lon, 0},  // exactly 10 km: counts
+      {lat - 6 * km, lon, 0},   // nearer
+      {lat + 6 * km, lon, 0},   // as near: the earlier one stays
+      {lat + 10.001 * km, lon, 0},
+  };
+  EXPECT_EQ(nearest_storm_cell<Cell>(cells, lon, lat), 2u);
+  // A latitude offset that is exactly 10 km by the search's own arithmetic.
+  double ten = 10.0 / 111.32;
+  while (111.32 * ten > 10.0) ten = std::nextafter(ten, 0.0);
+  while (111.32 * ten < 10.0) ten = std::nextafter(ten, 1.0);
+  ASSERT_EQ(111.32 * ten, 10.0);
+  const std::vector<Cell> edge = {{10.001 / 111.32, 0, 0}, {ten, 0, 0}};
+  EXPECT_EQ(nearest_storm_cell<Cell>(edge, 0, 0), 1u);
+  const std::vector<Cell> far = {{lat + 3 * km, lon, 2}, {lat + 10.001 * km, lon, 0}};
+  EXPECT_FALSE(nearest_storm_cell<Cell>(far, lon, lat));
+  EXPECT_FALSE(nearest_storm_cell<Cell>({}, lon, lat));
+  // East-west distances shrink with the cosine of the point's latitude.
+  const double deg_lon = 9.9 / (111.32 * std::cos(lat * std::numbers::pi / 180));
+  const std::vector<Cell> east = {{lat, lon + deg_lon, 0}};
+  EXPECT_EQ(nearest_storm_cell<Cell>(east, lon, lat), 0u);
+}
+
+}  // namespace
+}  // namespace dezova

@@ -1,0 +1,87 @@
+// Fields repacked by the reference tools into every packing, with and
+// without a bit map, decoded by us and by the reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "grib/message.hpp"
+#include "oracle.hpp"
+#include "test-support/data.hpp"
+#include "test-support/grib_fixtures.hpp"
+
+namespace {
+
+// The fixture folder; empty when the tools are missing (a failure under CI).
+std::filesystem::path fixtures() {
+  auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) ADD_FAILURE() << "the GRIB reference tools are missing";
+  return dir ? *dir : std::filesystem::path();
+}
+
+class Generated : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Generated, ValuesMatchTheReferenceInEveryPacking) {
+  const auto dir = fixtures();
+  if (dir.empty()) GTEST_SKIP() << "grib_set not available";
+  int seen = 0;
+  for (const auto& packing : test_support::grib_fixture_packings()) {
+    const auto path = dir / (GetParam() + "." + packing + ".grib2");
+    if (!std::filesystem::exists(path)) continue;  // PNG of small fields
+    ++seen;
+    const auto bytes = grib_test::read_file(path.string());
+    SCOPED_TRACE(path.filename().string());
+    ASSERT_EQ(grib_test::reference_key(bytes, "packingType"), packing);
+    const auto msg = grib::read_grib_message(bytes);
+    ASSERT_TRUE(msg);
+    const auto ours = grib::unpack_message_values(*msg);
+    if (packing == "grid_complex_spatial_differencing") {
+      // The tools write this packing with spatial differencing of order 0
+      // and no extra descriptors, which is not a readable template 5.3.
+      ASSERT_EQ(grib_test::reference_key(bytes, "orderOfSpatialDifferencing"), "0");
+      ASSERT_FALSE(ours);
+      EXPECT_EQ(ours.error().kind, grib::GribError::Kind::DataRepresentationTemplateError);
+      continue;
+    }
+    ASSERT_TRUE(ours) << grib::describe(ours.error());
+    const auto ref = grib_test::reference_decode(bytes, false);
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ours->size(), ref->values.size());
+    std::size_t bad = 0, missing = 0;
+    for (std::size_t i = 0; i < ours->size(); ++i) {
+      missing += std::isnan(ref->values[i]);
+      if (!grib_test::close_enough((*ours)[i], ref->values[i], 1e-9) && bad++ < 3) {
+        ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+      }
+    }
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(grib::message_has_bitmap(*msg), missing > 0);
+  }
+  EXPECT_GE(seen, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Generated,
+                         ::testing::Values("field1000", "field1000_bitmap", "regular_latlon_surface",
+                                           "reduced_latlon_surface"));
+
+// The writer's field survives the round trip: the decoder gives back what was
+// packed, to the precision of 16 bits and two decimals, and NaN in the gap.
+TEST(Generated, WrittenFieldDecodesToItsValues) {
+  const auto dir = fixtures();
+  if (dir.empty()) GTEST_SKIP() << "grib_set not available";
+  const auto bytes = grib_test::read_file((dir / "field1000_bitmap.grid_simple.grib2").string());
+  const auto msg = grib::read_grib_message(bytes);
+  ASSERT_TRUE(msg);
+  const auto values = grib::unpack_message_values(*msg);
+  ASSERT_TRUE(values);
+  const auto truth = test_support::grib_test_field(true);
+  ASSERT_EQ(values->size(), truth.size());
+  for (std::size_t i = 0; i < truth.size(); i += 997) {
+    if (std::isnan(truth[i])) {
+      EXPECT_TRUE(std::isnan((*values)[i])) << i;
+    } else {
+      EXPECT_NEAR((*values)[i], truth[i], 0.006) << i;
+    }
+  }
+}
+
+}  // namespace

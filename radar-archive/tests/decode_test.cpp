@@ -1,0 +1,341 @@
+// The record step and both decode paths on small volumes written by
+// level2_writer, for the cases the real files cannot show.
+
+#include "radar-archive/volume/decode.hpp"
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "level2_writer.hpp"
+
+namespace radar_archive {
+namespace {
+
+namespace w = level2_writer;
+using E = RadarDataError;
+
+w::Radial31 radial(std::uint8_t elevation_number, float azimuth = 10.0f) {
+  w::Radial31 r;
+  r.elevation_number = elevation_number;
+  r.azimuth_deg = azimuth;
+  r.moments.push_back({.name = "REF", .gates = 4, .codes = {0, 1, 44, 200}});
+  return r;
+}
+
+w::Radial31 radial_with_site(std::uint8_t elevation_number) {
+  auto r = radial(elevation_number);
+  r.position = std::array<float, 2>{41.6f, -88.1f};
+  return r;
+}
+
+w::Bytes pattern_message() {
+  return w::message5(35, {w::Cut{}, w::Cut{.angle_code = 160, .waveform = 4, .super_res = 14}});
+}
+
+// Metadata record (padding, the pattern) then one record per group of radials.
+w::Bytes volume_of(const std::vector<std::vector<w::Radial31>>& groups, bool with_pattern = true,
+                   const char* site = "KLOT") {
+  std::vector<w::Bytes> records;
+  records.push_back(
+      w::record(w::concat({w::padding_slot(), with_pattern ? pattern_message() : w::padding_slot()})));
+  for (const auto& g : groups) {
+    std::vector<w::Bytes> msgs;
+    for (const auto& r : g) msgs.push_back(w::message31(r));
+    records.push_back(w::record(w::concat(msgs)));
+  }
+  return w::volume(records, site);
+}
+
+// The same volume as real-time chunks: the start chunk with the metadata record, then one record each.
+std::vector<ChunkData> chunks_of(const std::vector<std::vector<w::Radial31>>& groups,
+                                 bool with_pattern = true, const char* site = "KLOT") {
+  std::vector<ChunkData> chunks;
+  chunks.push_back(ChunkData::start(volume_of({}, with_pattern, site)));
+  for (const auto& g : groups) {
+    std::vector<w::Bytes> msgs;
+    for (const auto& r : g) msgs.push_back(w::message31(r));
+    chunks.push_back(ChunkData::record(w::record(w::concat(msgs))));
+  }
+  return chunks;
+}
+
+std::vector<std::uint8_t> sweep_numbers(const RadarScan& scan) {
+  std::vector<std::uint8_t> out;
+  for (const auto& s : scan.sweeps) out.push_back(s.elevation_number);
+  return out;
+}
+
+TEST(DecodeArchiveVolume, CombinesRecordsInFileOrder) {
+  const auto file = volume_of({{radial_with_site(1), radial(1)}, {radial(1), radial(2)}, {radial(2)}});
+  const auto scan = decode_archive_volume(file);
+  ASSERT_TRUE(scan.has_value()) << debug_string(scan.error());
+  EXPECT_EQ(scan->coverage_pattern.number, 35);
+  EXPECT_EQ(scan->coverage_pattern.kind, CoveragePatternKind::Vcp35);
+  ASSERT_EQ(scan->coverage_pattern.elevation_cuts.size(), 2u);
+  EXPECT_EQ(scan->coverage_pattern.elevation_cuts[1].waveform, Waveform::Batch);
+  EXPECT_EQ(sweep_numbers(*scan), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(scan->sweeps[0].radials.size(), 3u);
+  EXPECT_EQ(scan->sweeps[1].radials.size(), 2u);
+  ASSERT_TRUE(scan->site.has_value());
+  EXPECT_EQ(site_identifier(*scan->site), "KLOT");
+  EXPECT_FLOAT_EQ(scan->site->latitude_deg, 41.6f);
+  EXPECT_EQ(scan->site->height_m, 202);
+  const MomentData& ref = *scan->sweeps[0].radials[0].reflectivity;
+  EXPECT_EQ(ref.values, (Bytes{0, 1, 44, 200}));
+  EXPECT_EQ(ref.first_gate_range_m, 2125);
+  EXPECT_FALSE(scan->sweeps[0].radials[0].velocity.has_value());
+}
+
+TEST(DecodeArchiveVolume, RepeatedElevationNumbersFormSweepsOfTheirOwn) {
+  const auto file = volume_of({{radial(1), radial(1), radial(2)}, {radial(2), radial(1)}});
+  const auto scan = decode_archive_volume(file);
+  ASSERT_TRUE(scan.has_value());
+  EXPECT_EQ(sweep_numbers(*scan), (std::vector<std::uint8_t>{1, 2, 1}));
+  EXPECT_EQ(scan->sweeps[1].radials.size(), 2u);
+  EXPECT_EQ(scan->sweeps[2].radials.size(), 1u);
+}
+
+TEST(DecodeVolume, WithoutAPatternTheArchivePathGoesOnAndTheChunkPathFails) {
+  const auto archive = decode_archive_volume(volume_of({{radial(1)}}, /*with_pattern=*/false));
+  ASSERT_TRUE(archive.has_value());
+  EXPECT_EQ(archive->coverage_pattern, CoveragePattern{});
+  EXPECT_EQ(archive->coverage_pattern.kind, CoveragePatternKind::Other);
+  EXPECT_EQ(archive->sweeps.size(), 1u);
+
+  const auto chunks = chunks_of({{radial(1)}}, /*with_pattern=*/false);
+  const auto live = decode_volume_records_to_scan(chunks);
+  ASSERT_FALSE(live.has_value());
+  EXPECT_TRUE(live.error().is<E::MissingCoveragePattern>());
+  EXPECT_EQ(describe(live.error()), "volume missing coverage pattern (message type 5)");
+}
+
+TEST(DecodeVolume, NoVolumeDataBlockMeansNoSite) {
+  const auto scan = decode_archive_volume(volume_of({{radial(1), radial(1)}}));
+  ASSERT_TRUE(scan.has_value());
+  EXPECT_FALSE(scan->site.has_value());
+  EXPECT_FALSE(decode_volume_records_to_scan(chunks_of({{radial(1)}}))->site.has_value());
+}
+
+TEST(DecodeVolume, AHeaderOnlyVolumeIsAnEmptyScan) {
+  const auto scan = decode_archive_volume(w::volume_header());
+  ASSERT_TRUE(scan.has_value());
+  EXPECT_TRUE(scan->sweeps.empty());
+  EXPECT_FALSE(scan->site.has_value());
+}
+
+TEST(DecodeVolumeChunks, StartChunkAloneGivesThePatternAndNoSweeps) {
+  const auto scan = decode_volume_records_to_scan(chunks_of({}));
+  ASSERT_TRUE(scan.has_value());
+  EXPECT_EQ(scan->coverage_pattern.number, 35);
+  EXPECT_TRUE(scan->sweeps.empty());
+}
+
+TEST(DecodeVolumeChunks, TakesTheFirstReadableIdentifierAndTheFirstPosition) {
+  auto chunks = chunks_of({{radial(1)}}, true, "\xff\xfe\x41\x42");
+  chunks.push_back(ChunkData::start(volume_of({{radial_with_site(2)}}, true, "KTLX")));
+  chunks.push_back(ChunkData::start(volume_of({}, true, "KOUN")));
+  const auto scan = decode_volume_records_to_scan(chunks);
+  ASSERT_TRUE(scan.has_value()) << debug_string(scan.error());
+  ASSERT_TRUE(scan->site.has_value());
+  EXPECT_EQ(site_identifier(*scan->site), "KTLX");
+  EXPECT_EQ(sweep_numbers(*scan), (std::vector<std::uint8_t>{1, 2}));
+
+  // An unreadable identifier with nothing better: four zero bytes.
+  auto unreadable = chunks_of({{radial_with_site(1)}}, true, "K\xc0\x80T");
+  const auto zero = decode_volume_records_to_scan(unreadable);
+  ASSERT_TRUE(zero->site.has_value());
+  EXPECT_EQ(zero->site->identifier, (std::array<char, 4>{}));
+  // The archive path reads its one header the same way.
+  EXPECT_EQ(
+      decode_archive_volume(volume_of({{radial_with_site(1)}}, true, "\xe2\x82\xac\x21"))->site->identifier,
+      (std::array<char, 4>{'\xe2', '\x82', '\xac', '!'}));
+}
+
+TEST(DecodeVolumeRecord, LegacyRadialsOnlyWhenAsked) {
+  const w::Bytes messages = w::concat({w::message1(0x0102, 37144, {0, 75, 83}), w::padding_slot()});
+  const auto kept = decode_volume_record(w::record(messages), true);
+  ASSERT_TRUE(kept.has_value()) << debug_string(kept.error());
+  ASSERT_EQ(kept->radials.size(), 1u);
+  const RadarRadial& r = kept->radials[0];
+  EXPECT_EQ(r.elevation_number, 2);  // the low byte of 0x0102
+  EXPECT_NEAR(r.azimuth_deg, 204.038, 1e-3);
+  EXPECT_EQ(r.azimuth_spacing_deg, 1.0f);
+  ASSERT_TRUE(r.reflectivity.has_value());
+  EXPECT_EQ(r.reflectivity->values, (Bytes{0, 75, 83}));
+  EXPECT_EQ(r.reflectivity->gate_interval_m, 1000);
+  EXPECT_FALSE(r.velocity.has_value());
+  EXPECT_TRUE(decode_volume_record(w::record(messages), false)->radials.empty());
+
+  // In a chunk list they are dropped: the scan has the pattern and no sweeps.
+  std::vector<ChunkData> chunks = chunks_of({});
+  chunks.push_back(ChunkData::record(w::record(messages)));
+  EXPECT_TRUE(decode_volume_records_to_scan(chunks)->sweeps.empty());
+}
+
+TEST(DecodeVolumeRecord, KeepsTheFirstPatternAndSkipsOtherSlotsWhole) {
+  // A status message (type 2) whose size field lies: its slot is 2,432 bytes regardless.
+  w::Bytes status = w::frame(2, 9, {}, 2432);
+  const w::Bytes messages =
+      w::concat({status, pattern_message(), w::message5(12, {}), w::message31(radial(3))});
+  // Uncompressed, as the legacy layout's one record is.
+  const auto bare = decode_volume_record(messages, true);
+  ASSERT_TRUE(bare.has_value()) << debug_string(bare.error());
+  EXPECT_EQ(bare->coverage_pattern->number, 35);
+  ASSERT_EQ(bare->radials.size(), 1u);
+  EXPECT_EQ(bare->radials[0].elevation_number, 3);
+}
+
+TEST(DecodeVolumeRecord, FailuresOfTheRecordStep) {
+  auto with_moment = [](w::Moment m) {
+    auto r = radial(1);
+    r.moments = {m};
+    return w::message31(r);
+  };
+  w::Bytes past_end = w::message31(radial(1));
+  past_end.resize(past_end.size() - 2);
+  w::Bytes tiny = w::frame(31, 4, {});
+
+  struct Case {
+    const char* what;
+    w::Bytes record;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"compressed inside compressed", w::record(w::record(w::message31(radial(1)))), "CompressedData"},
+      {"corrupt bzip2",
+       [] {
+         auto r = w::record(w::message31(radial(1)));
+         for (std::size_t i = 14; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(r[i] * 31 + 7);
+         return r;
+       }(),
+       "Io(\"bzip2: corrupt compressed data\")"},
+      {"type 31 past the record", w::record(past_end),
+       "Decode(\"message 31 at 0 needs 96 bytes, 94 present\")"},
+      {"type 31 smaller than its header", w::record(tiny),
+       "Decode(\"message 31 at 0 has size 4 halfwords, less than its header\")"},
+      {"moment gates past the message", w::record([&] {
+         auto m = with_moment({.gates = 4, .codes = {1, 2, 3, 4}});
+         m[12 + 16 + 32 + 4 + 8] = 0x10;  // the moment's gate count high byte: 4100 gates
+         return m;
+       }()),
+       "Decode(\"moment block at 36 announces 4100 gates past its message\")"},
+      {"moment word size 12", w::record(with_moment({.word_bits = 12, .codes = {1, 2, 3, 4, 5, 6}})),
+       "Decode(\"moment block at 36 has word size 12\")"},
+      {"block pointer outside the message", w::record([&] {
+         auto m = w::message31(radial(1));
+         m[12 + 16 + 32] = 0x7f;  // first pointer's high byte
+         return m;
+       }()),
+       "Decode(\"type 31 block pointer 2130706468 lies outside its message\")"},
+      {"type 5 announcing more cuts than its slot", w::record([] {
+         auto m = pattern_message();
+         m[12 + 16 + 6] = 0x01;  // 258 cuts
+         return m;
+       }()),
+       "Decode(\"type 5 message announces 258 cuts past its slot\")"},
+  };
+  for (const auto& c : cases) {
+    const auto r = decode_volume_record(c.record, true);
+    ASSERT_FALSE(r.has_value()) << c.what;
+    EXPECT_EQ(debug_string(r.error()), c.error) << c.what;
+  }
+}
+
+TEST(DecodeVolume, ErrorsOfTheFileAndChunks) {
+  // A record announcing more bytes than the file has.
+  w::Bytes cut = volume_of({{radial(1)}});
+  cut.resize(24 + 10);
+  EXPECT_TRUE(decode_archive_volume(cut).error().is<E::TruncatedRecord>());
+  // A zero-length record after a good one.
+  const w::Bytes good = w::record(w::message31(radial(1)));
+  const auto zero = decode_archive_volume(w::concat({w::volume_header(), good, {0, 0, 0, 0}}));
+  ASSERT_FALSE(zero.has_value());
+  EXPECT_EQ(debug_string(zero.error()),
+            fmt::format("InvalidRecordSize {{ size: 0, offset: {} }}", good.size()));
+  // A start chunk shorter than a volume header cannot be split.
+  const ChunkData short_start[] = {ChunkData::start({'A', 'R', '2'})};
+  EXPECT_EQ(debug_string(decode_volume_records_to_scan(short_start).error()),
+            "TruncatedRecord { expected: 24, actual: 3 }");
+  // A start chunk of header alone has no records, so no pattern either.
+  const ChunkData header_start[] = {ChunkData::start(w::volume_header())};
+  EXPECT_TRUE(decode_volume_records_to_scan(header_start).error().is<E::MissingCoveragePattern>());
+  // No chunks at all: nothing carried a pattern.
+  EXPECT_TRUE(decode_volume_records_to_scan({}).error().is<E::MissingCoveragePattern>());
+  // One failing record fails the whole archive decode.
+  w::Bytes bad = volume_of({{radial(1)}, {radial(2)}, {radial(3)}});
+  bad[bad.size() - 20] ^= 0xff;
+  bad[bad.size() - 40] ^= 0xff;
+  EXPECT_TRUE(decode_archive_volume(bad).error().is<E::Io>());
+  // A failing chunk anywhere fails the chunk path.
+  auto chunks = chunks_of({{radial(1)}});
+  chunks.push_back(ChunkData::record(w::record(w::record(w::message31(radial(2))))));
+  EXPECT_TRUE(decode_volume_records_to_scan(chunks).error().is<E::CompressedData>());
+}
+
+TEST(DecodeConversions, CollectionTimeReducesWholeSecondsModuloADay) {
+  EXPECT_EQ(level2_collection_time_ms(1, 0), 0);
+  EXPECT_EQ(level2_collection_time_ms(19069, 522596), 1647475722596);
+  // 86,400.5 s past midnight wraps to 0.5 s into the same day.
+  EXPECT_EQ(level2_collection_time_ms(2, 86'400'500), 86'400'000 + 500);
+  EXPECT_EQ(level2_collection_time_ms(0, 1000), -86'400'000 + 1000);
+}
+
+TEST(DecodeConversions, LegacyRadialTable) {
+  level2::LegacyRadialData m;
+  m.date = 9234;
+  m.collection_time_ms = 48103000;
+  m.azimuth_angle_code = 16384;
+  m.elevation_angle_code = 80;
+  m.radial_status = 7;
+  m.elevation_number = 0x0203;
+  m.surveillance_first_gate_m = -1000;
+  m.doppler_first_gate_m = -375;
+  m.surveillance_gate_interval_m = 1000;
+  m.doppler_gate_interval_m = 250;
+  m.doppler_velocity_resolution = 4;
+  const Bytes ref{2, 3}, dop{4, 5, 6};
+  m.reflectivity = ref;
+  m.velocity = dop;
+  m.spectrum_width = dop;
+
+  RadarRadial r = radial_from_legacy(m);
+  EXPECT_EQ(r.collection_time_ms, (9234 - 1) * 86'400'000LL + 48103000);
+  EXPECT_FLOAT_EQ(r.azimuth_deg, 90.0f);
+  EXPECT_FLOAT_EQ(r.elevation_deg, 80 * 180.0f / 32768);
+  EXPECT_EQ(r.radial_status, (RadialStatus{RadialStatusKind::Intermediate, 1}));
+  EXPECT_EQ(r.elevation_number, 3);
+  EXPECT_EQ(*r.reflectivity, (MomentData{2, 1000, 1000, 8, 2.0f, 66.0f, ref}));
+  EXPECT_EQ(*r.velocity, (MomentData{3, 375, 250, 8, 1.0f, 129.0f, dop}));
+  EXPECT_EQ(*r.spectrum_width, (MomentData{3, 375, 250, 8, 2.0f, 129.0f, dop}));
+  EXPECT_FALSE(r.differential_reflectivity || r.differential_phase || r.correlation_coefficient ||
+               r.specific_differential_phase);
+
+  m.doppler_velocity_resolution = 2;
+  m.radial_status = 4;
+  r = radial_from_legacy(m);
+  EXPECT_EQ(r.velocity->scale, 2.0f);
+  EXPECT_EQ(r.radial_status.kind, RadialStatusKind::VolumeEnd);
+}
+
+TEST(DecodeConversions, GenericRadialKeepsCodesAndFillsSlotsByName) {
+  level2::GenericRadialData m;
+  m.date = 19069;
+  m.collection_time_ms = 86'400'000 + 5;
+  m.azimuth_resolution_code = 1;
+  m.radial_status = 9;
+  const Bytes codes{0x01, 0x02};
+  m.moments[static_cast<std::size_t>(level2::MomentName::CFP)] = level2::MomentBlock{
+      .gate_count = 1, .word_size_bits = 16, .scale = 1.0f, .offset = 8.0f, .gates = codes};
+  const RadarRadial r = radial_from_generic(m);
+  EXPECT_EQ(r.collection_time_ms, 19068 * 86'400'000LL + 5);
+  EXPECT_EQ(r.azimuth_spacing_deg, 0.5f);
+  EXPECT_EQ(r.radial_status, (RadialStatus{RadialStatusKind::Other, 9}));
+  ASSERT_TRUE(r.specific_differential_phase.has_value());
+  EXPECT_EQ(moment_raw_code(*r.specific_differential_phase, 0), 0x0102);
+  EXPECT_FALSE(r.reflectivity.has_value());
+}
+
+}  // namespace
+}  // namespace radar_archive

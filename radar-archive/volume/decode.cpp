@@ -1,0 +1,339 @@
+#include "radar-archive/volume/decode.hpp"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace radar_archive {
+
+namespace {
+
+constexpr std::uint8_t kLegacyRadialType = 1;
+constexpr std::uint8_t kCoveragePatternType = 5;
+constexpr std::uint8_t kGenericRadialType = 31;
+
+// Appends radials one by one, opening a sweep whenever the elevation number changes.
+class SweepBuilder {
+ public:
+  void add(RadarRadial&& r) {
+    if (sweeps_.empty() || sweeps_.back().elevation_number != r.elevation_number) {
+      sweeps_.push_back(RadarSweep{r.elevation_number, {}});
+    }
+    sweeps_.back().radials.push_back(std::move(r));
+  }
+  std::vector<RadarSweep> take() { return std::move(sweeps_); }
+
+ private:
+  std::vector<RadarSweep> sweeps_;
+};
+
+// What the records of one volume add up to, taken in record order: the first
+// pattern and position found, and every radial.
+struct ScanParts {
+  std::optional<CoveragePattern> pattern;
+  std::optional<SitePosition> position;
+  SweepBuilder sweeps;
+
+  void absorb(RecordDecode&& r) {
+    if (!pattern && r.coverage_pattern) pattern = std::move(r.coverage_pattern);
+    if (!position && r.site_position) position = r.site_position;
+    for (auto& radial : r.radials) sweeps.add(std::move(radial));
+    r.radials.clear();
+  }
+};
+
+bool valid_utf8(std::span<const std::uint8_t> s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::uint8_t c = s[i];
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      extra = 1;
+      cp = c & 0x1f;
+    } else if ((c & 0xf0) == 0xe0) {
+      extra = 2;
+      cp = c & 0x0f;
+    } else if ((c & 0xf8) == 0xf0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if ((s[i + k] & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3f);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Bytes 20 to 23 of a volume file when they are valid UTF-8.
+std::optional<std::array<char, 4>> header_identifier(ByteView file) {
+  if (file.size() < kVolumeHeaderBytes) return std::nullopt;
+  const ByteView id = file.subspan(20, 4);
+  if (!valid_utf8(id)) return std::nullopt;
+  std::array<char, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>(id[i]);
+  return out;
+}
+
+MomentData moment_from_block(const level2::MomentBlock& b) {
+  MomentData m;
+  m.gate_count = b.gate_count;
+  m.first_gate_range_m = b.first_gate_range_m;
+  m.gate_interval_m = b.gate_interval_m;
+  m.word_size_bits = b.word_size_bits;
+  m.scale = b.scale;
+  m.offset = b.offset;
+  m.values.assign(b.gates.begin(), b.gates.end());
+  return m;
+}
+
+MomentData legacy_moment(ByteView gates, std::int16_t first_gate_m, std::uint16_t interval_m, float scale,
+                         float offset) {
+  MomentData m;
+  m.gate_count = static_cast<std::uint16_t>(gates.size());
+  m.first_gate_range_m = static_cast<std::uint16_t>(std::abs(int{first_gate_m}));
+  m.gate_interval_m = interval_m;
+  m.word_size_bits = 8;
+  m.scale = scale;
+  m.offset = offset;
+  m.values.assign(gates.begin(), gates.end());
+  return m;
+}
+
+RadarScan assemble_scan(ScanParts&& parts, CoveragePattern pattern,
+                        std::optional<std::array<char, 4>> identifier) {
+  RadarScan scan;
+  scan.coverage_pattern = std::move(pattern);
+  scan.sweeps = parts.sweeps.take();
+  if (parts.position) {
+    RadarSite site;
+    site.identifier = identifier.value_or(std::array<char, 4>{});
+    site.latitude_deg = parts.position->latitude_deg;
+    site.longitude_deg = parts.position->longitude_deg;
+    site.height_m = parts.position->height_m;
+    site.feedhorn_height_m = parts.position->feedhorn_height_m;
+    scan.site = site;
+  }
+  return scan;
+}
+
+}  // namespace
+
+ByteView ChunkData::bytes() const {
+  const SharedBytes& b = std::visit([](const auto& v) -> const SharedBytes& { return v.bytes; }, value);
+  return b ? ByteView(*b) : ByteView{};
+}
+
+std::int64_t level2_collection_time_ms(std::uint16_t date, std::uint32_t milliseconds) {
+  const std::int64_t seconds = (milliseconds / 1000) % 86'400;
+  const std::int64_t in_day = seconds * 1000 + milliseconds % 1000;
+  return (std::int64_t{date} - 1) * 86'400'000 + in_day;
+}
+
+RadarRadial radial_from_generic(const level2::GenericRadialData& m) {
+  RadarRadial r;
+  r.collection_time_ms = level2_collection_time_ms(m.date, m.collection_time_ms);
+  r.azimuth_number = m.azimuth_number;
+  r.azimuth_deg = m.azimuth_deg;
+  r.azimuth_spacing_deg = static_cast<float>(m.azimuth_resolution_code) * 0.5f;
+  r.radial_status = radial_status_from_code(m.radial_status);
+  r.elevation_number = m.elevation_number;
+  r.elevation_deg = m.elevation_deg;
+  for (std::size_t i = 0; i < kMomentSlotCount; ++i) {
+    if (m.moments[i]) moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i]);
+  }
+  return r;
+}
+
+RadarRadial radial_from_legacy(const level2::LegacyRadialData& m) {
+  RadarRadial r;
+  r.collection_time_ms = level2_collection_time_ms(m.date, m.collection_time_ms);
+  r.azimuth_number = m.azimuth_number;
+  r.azimuth_deg = static_cast<float>(m.azimuth_angle_code * 180.0 / 32768.0);
+  r.azimuth_spacing_deg = 1.0f;
+  r.radial_status = m.radial_status < 5 ? radial_status_from_code(static_cast<std::uint8_t>(m.radial_status))
+                                        : radial_status_from_code(1);
+  r.elevation_number = static_cast<std::uint8_t>(m.elevation_number & 0xff);
+  r.elevation_deg = static_cast<float>(m.elevation_angle_code * 180.0 / 32768.0);
+  if (m.reflectivity) {
+    r.reflectivity = legacy_moment(*m.reflectivity, m.surveillance_first_gate_m,
+                                   m.surveillance_gate_interval_m, 2.0f, 66.0f);
+  }
+  if (m.velocity) {
+    const float scale = m.doppler_velocity_resolution == 4 ? 1.0f : 2.0f;
+    r.velocity = legacy_moment(*m.velocity, m.doppler_first_gate_m, m.doppler_gate_interval_m, scale, 129.0f);
+  }
+  if (m.spectrum_width) {
+    r.spectrum_width =
+        legacy_moment(*m.spectrum_width, m.doppler_first_gate_m, m.doppler_gate_interval_m, 2.0f, 129.0f);
+  }
+  return r;
+}
+
+CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData& m) {
+  CoveragePattern p;
+  p.number = m.pattern_number;
+  p.kind = coverage_pattern_kind(m.pattern_number);
+  p.version = m.version;
+  p.velocity_resolution_mps = velocity_resolution_mps(m.doppler_velocity_resolution);
+  p.pulse_width = pulse_width_from_code(m.pulse_width);
+  apply_pattern_flags(p, m.sequencing, m.supplemental_data);
+  p.elevation_cuts.reserve(m.cuts.size());
+  for (const auto& c : m.cuts) {
+    ElevationCut cut;
+    cut.elevation_deg = cut_elevation_deg(c.elevation_angle_code);
+    cut.azimuth_rate_dps = cut_azimuth_rate_dps(c.azimuth_rate_code);
+    cut.channel_configuration = channel_configuration_from_code(c.channel_configuration);
+    cut.waveform = waveform_from_code(c.waveform_type);
+    cut.surveillance_prf_number = c.surveillance_prf_number;
+    cut.surveillance_prf_pulse_count = c.surveillance_prf_pulse_count;
+    for (std::size_t i = 0; i < c.snr_thresholds.size(); ++i) {
+      cut.snr_thresholds_db[i] = static_cast<float>(c.snr_thresholds[i]) * 0.125f;
+    }
+    apply_cut_flags(cut, c.super_resolution_control, c.supplemental_data);
+    p.elevation_cuts.push_back(cut);
+  }
+  return p;
+}
+
+std::vector<RadarSweep> group_radials_into_sweeps(std::vector<RadarRadial> radials) {
+  SweepBuilder builder;
+  for (auto& r : radials) builder.add(std::move(r));
+  return builder.take();
+}
+
+RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
+  Bytes decompressed;
+  ByteView bytes = record;
+  if (is_compressed_record(record)) {
+    auto d = decompress_record(record);
+    if (!d) return std::unexpected(std::move(d.error()));
+    decompressed = std::move(*d);
+    bytes = decompressed;
+    if (is_compressed_record(bytes)) return std::unexpected(RadarDataError::CompressedData{});
+  }
+  auto messages = level2::decode_messages(bytes);
+  if (!messages) return std::unexpected(RadarDataError::Decode{std::move(messages.error())});
+
+  RecordDecode out;
+  out.radials.reserve(messages->size());
+  for (const auto& msg : *messages) {
+    switch (msg.header.type) {
+      case kGenericRadialType: {
+        auto m = level2::read_generic_radial(msg.body);
+        if (!m) return std::unexpected(RadarDataError::Decode{std::move(m.error())});
+        if (!out.site_position && m->volume) {
+          out.site_position = SitePosition{m->volume->latitude_deg, m->volume->longitude_deg,
+                                           m->volume->site_height_m, m->volume->feedhorn_height_m};
+        }
+        out.radials.push_back(radial_from_generic(*m));
+        break;
+      }
+      case kLegacyRadialType: {
+        if (!keep_legacy) break;
+        auto m = level2::read_legacy_radial(msg.body);
+        if (!m) return std::unexpected(RadarDataError::Decode{std::move(m.error())});
+        out.radials.push_back(radial_from_legacy(*m));
+        break;
+      }
+      case kCoveragePatternType: {
+        if (out.coverage_pattern) break;
+        auto m = level2::read_coverage_pattern(msg.body);
+        if (!m) return std::unexpected(RadarDataError::Decode{std::move(m.error())});
+        out.coverage_pattern = coverage_pattern_from_message(*m);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+RadarResult<RadarScan> decode_archive_volume(ByteView file) {
+  auto records = volume_records(file);
+  if (!records) return std::unexpected(std::move(records.error()));
+
+  const std::size_t n = records->size();
+  std::vector<std::optional<RecordDecode>> results(n);
+  std::optional<RadarDataError> failure;
+  std::mutex failure_mutex;
+  tbb::task_group_context context;
+  // One record per task: records differ a lot in cost (the metadata record
+  // is mostly padding), so the pool's stealing balances them.
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, n, 1),
+      [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+          if (context.is_group_execution_cancelled()) return;
+          auto r = decode_volume_record((*records)[i], /*keep_legacy=*/true);
+          if (!r) {
+            std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::move(r.error());
+            context.cancel_group_execution();
+            return;
+          }
+          results[i] = std::move(*r);
+        }
+      },
+      context);
+  if (failure) return std::unexpected(std::move(*failure));
+
+  ScanParts parts;
+  for (auto& r : results) {
+    parts.absorb(std::move(*r));
+    r.reset();
+  }
+  CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
+  return assemble_scan(std::move(parts), std::move(pattern), header_identifier(file));
+}
+
+RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks) {
+  std::optional<std::array<char, 4>> identifier;
+  ScanParts parts;
+
+  auto step = [&](VolumeRecord record) -> std::optional<RadarDataError> {
+    auto r = decode_volume_record(record, /*keep_legacy=*/false);
+    if (!r) return std::move(r.error());
+    parts.absorb(std::move(*r));
+    return std::nullopt;
+  };
+
+  for (const auto& chunk : chunks) {
+    const ByteView bytes = chunk.bytes();
+    if (chunk.is_start()) {
+      // Shorter than a volume header: nothing to split.
+      if (bytes.size() < kVolumeHeaderBytes) {
+        return std::unexpected(RadarDataError::TruncatedRecord{kVolumeHeaderBytes, bytes.size()});
+      }
+      if (!identifier) identifier = header_identifier(bytes);
+      auto records = volume_records(bytes);
+      if (!records) return std::unexpected(std::move(records.error()));
+      for (const auto& record : *records) {
+        if (auto e = step(record)) return std::unexpected(std::move(*e));
+      }
+    } else {
+      if (auto e = step(bytes)) return std::unexpected(std::move(*e));
+    }
+  }
+  if (!parts.pattern) return std::unexpected(RadarDataError::MissingCoveragePattern{});
+  CoveragePattern pattern = std::move(*parts.pattern);
+  return assemble_scan(std::move(parts), std::move(pattern), identifier);
+}
+
+}  // namespace radar_archive

@@ -1,0 +1,84 @@
+#pragma once
+// Level II bytes to a RadarScan. Two entry points share one record step:
+// decode_archive_volume (one archived volume file, its records decoded in
+// parallel and combined in file order) and decode_volume_records_to_scan (the
+// real-time chunks of one volume gathered so far, in order). Both are plain
+// blocking functions that keep no state; call them off the frame.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "radar-archive/error.hpp"
+#include "radar-archive/level2/messages.hpp"
+#include "radar-archive/scan.hpp"
+#include "radar-archive/volume/records.hpp"
+
+namespace radar_archive {
+
+using SharedBytes = std::shared_ptr<const Bytes>;
+
+// The payload of one real-time chunk. Bytes are shared so the live stream can
+// hand the volume's start chunk to every decode without copying it.
+struct ChunkData {
+  struct Start {
+    SharedBytes bytes;  // a whole volume file: 24-byte header and records
+  };
+  struct Record {
+    SharedBytes bytes;  // one bare record: length prefix and payload
+  };
+  std::variant<Start, Record> value;
+
+  static ChunkData start(Bytes bytes) { return {Start{std::make_shared<const Bytes>(std::move(bytes))}}; }
+  static ChunkData record(Bytes bytes) { return {Record{std::make_shared<const Bytes>(std::move(bytes))}}; }
+  ByteView bytes() const;
+  bool is_start() const { return std::holds_alternative<Start>(value); }
+};
+
+// Where the radar stands, from a type-31 volume data block.
+struct SitePosition {
+  float latitude_deg = 0.0f;
+  float longitude_deg = 0.0f;
+  std::int16_t height_m = 0;
+  std::uint16_t feedhorn_height_m = 0;
+
+  bool operator==(const SitePosition&) const = default;
+};
+
+// What one record gives: its radials in message order, its first coverage
+// pattern and its first site position.
+struct RecordDecode {
+  std::vector<RadarRadial> radials;
+  std::optional<CoveragePattern> coverage_pattern;
+  std::optional<SitePosition> site_position;
+};
+
+// One record, decompressed when compressed. Legacy type-1 radials are kept
+// only when asked (the archive path); real-time chunks never carry them.
+RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy);
+
+// One archived volume file of at least 24 bytes, not gzip-wrapped. A volume
+// without a coverage-pattern message decodes with the empty pattern.
+RadarResult<RadarScan> decode_archive_volume(ByteView file);
+
+// The chunks of one volume in order: a Start chunk is a whole volume file,
+// a Record chunk one record. Fails with MissingCoveragePattern when no chunk
+// carried a coverage-pattern message.
+RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks);
+
+// The message conversions the record step applies.
+RadarRadial radial_from_generic(const level2::GenericRadialData& message);
+RadarRadial radial_from_legacy(const level2::LegacyRadialData& message);
+CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData& message);
+
+// Milliseconds since 1970-01-01 from a Level II date (1 = 1970-01-01) and
+// milliseconds past midnight, whole seconds reduced modulo one day.
+std::int64_t level2_collection_time_ms(std::uint16_t date, std::uint32_t milliseconds);
+
+// Runs of consecutive radials with one elevation number become sweeps; a
+// number that reappears later opens a sweep of its own.
+std::vector<RadarSweep> group_radials_into_sweeps(std::vector<RadarRadial> radials);
+
+}  // namespace radar_archive

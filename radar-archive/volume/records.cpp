@@ -1,0 +1,126 @@
+#include "radar-archive/volume/records.hpp"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "base/log.hpp"
+
+namespace radar_archive {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "radar_archive::volume::record";
+
+std::string bzip2_error_text(int code) {
+  switch (code) {
+    case BZ_DATA_ERROR:
+      return "bzip2: corrupt compressed data";
+    case BZ_DATA_ERROR_MAGIC:
+      return "bzip2: data does not begin with the bzip2 signature";
+    case BZ_MEM_ERROR:
+      return "bzip2: out of memory";
+    case BZ_PARAM_ERROR:
+      return "bzip2: bad parameter";
+    case BZ_SEQUENCE_ERROR:
+      return "bzip2: calls out of order";
+    default:
+      return "bzip2: error " + std::to_string(code);
+  }
+}
+
+}  // namespace
+
+RadarResult<std::vector<VolumeRecord>> volume_records(ByteView file) {
+  if (file.size() >= 2 && file[0] == 0x1f && file[1] == 0x8b) {
+    return std::unexpected(RadarDataError::CompressedFile{});
+  }
+  const ByteView area = file.size() > kVolumeHeaderBytes ? file.subspan(kVolumeHeaderBytes) : ByteView{};
+  // Legacy volumes: no length prefixes, the messages follow the header directly.
+  if (area.size() >= 4 &&
+      std::all_of(area.begin(), area.begin() + 4, [](std::uint8_t b) { return b == 0; })) {
+    return std::vector<VolumeRecord>{area};
+  }
+  return split_ldm_records(area);
+}
+
+RadarResult<std::vector<VolumeRecord>> split_ldm_records(ByteView area) {
+  std::vector<VolumeRecord> records;
+  const std::uint64_t size = area.size();
+  std::uint64_t p = 0;
+  while (p < size) {
+    if (size - p < 4) {
+      if (records.empty()) return std::unexpected(RadarDataError::TruncatedRecord{p + 4, size});
+      base::log_debug(kLogTarget, "volume ends mid-length-prefix after {} records; using what's complete",
+                      records.size());
+      return records;
+    }
+    const auto length =
+        static_cast<std::int32_t>((std::uint32_t{area[p]} << 24) | (std::uint32_t{area[p + 1]} << 16) |
+                                  (std::uint32_t{area[p + 2]} << 8) | std::uint32_t{area[p + 3]});
+    if (length == 0) return std::unexpected(RadarDataError::InvalidRecordSize{0, p});
+    // The sign only marks the last record of a real-time volume.
+    const std::uint64_t payload = length < 0
+                                      ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{length})
+                                      : static_cast<std::uint64_t>(length);
+    const std::uint64_t end = p + 4 + payload;
+    if (end > size) {
+      if (records.empty()) return std::unexpected(RadarDataError::TruncatedRecord{end, size});
+      base::log_debug(kLogTarget,
+                      "volume still uploading: {} complete records, last one truncated ({} of {} bytes)",
+                      records.size(), size - p, payload + 4);
+      return records;
+    }
+    records.push_back(area.subspan(p, end - p));
+    p = end;
+  }
+  return records;
+}
+
+bool is_compressed_record(ByteView record) {
+  return record.size() >= 6 && record[4] == 'B' && record[5] == 'Z';
+}
+
+RadarResult<Bytes> decompress_record(ByteView record) {
+  if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
+  const ByteView input = record.subspan(4);
+
+  bz_stream stream{};
+  if (const int rc = BZ2_bzDecompressInit(&stream, 0, 0); rc != BZ_OK) {
+    return std::unexpected(RadarDataError::Io{bzip2_error_text(rc)});
+  }
+  struct End {
+    bz_stream* s;
+    ~End() { BZ2_bzDecompressEnd(s); }
+  } end{&stream};
+
+  // One byte past the cap tells "exactly the cap" from "more than the cap".
+  constexpr std::size_t limit = kMaxDecompressedRecordBytes + 1;
+  Bytes out(std::min(limit, std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10)));
+  stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
+  stream.avail_in = static_cast<unsigned>(input.size());
+  std::size_t produced = 0;
+  for (;;) {
+    stream.next_out = reinterpret_cast<char*>(out.data() + produced);
+    stream.avail_out = static_cast<unsigned>(out.size() - produced);
+    const int rc = BZ2_bzDecompress(&stream);
+    produced = out.size() - stream.avail_out;
+    if (produced > kMaxDecompressedRecordBytes) {
+      return std::unexpected(RadarDataError::Io{"decompressed record exceeds " +
+                                                std::to_string(kMaxDecompressedRecordBytes) + " bytes"});
+    }
+    if (rc == BZ_STREAM_END) break;
+    if (rc != BZ_OK) return std::unexpected(RadarDataError::Io{bzip2_error_text(rc)});
+    if (stream.avail_out == 0) {
+      out.resize(std::min(limit, out.size() * 2));
+    } else if (stream.avail_in == 0) {
+      return std::unexpected(RadarDataError::Io{"bzip2: stream ends before its end marker"});
+    }
+  }
+  out.resize(produced);
+  return out;
+}
+
+}  // namespace radar_archive

@@ -1,0 +1,45 @@
+#pragma once
+// Archive II volume files: a 24-byte volume header, then length-prefixed
+// records, most of them one bzip2 stream each. Splitting borrows ranges of the
+// caller's buffer; only decompression makes new buffers.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "radar-archive/error.hpp"
+
+namespace radar_archive {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// One record of a volume, its 4-byte length prefix included (a compressed
+// record has "BZ" at offset 4). Borrowed from the volume's bytes.
+using VolumeRecord = ByteView;
+
+inline constexpr std::size_t kVolumeHeaderBytes = 24;
+
+// What one decompressed record may grow to. A record carries at most a few
+// hundred messages (real volumes: 1.4 MB at most); 16 MiB leaves room for any
+// legal record while keeping a hostile stream from exhausting memory.
+inline constexpr std::size_t kMaxDecompressedRecordBytes = 16u << 20;
+
+// The records of a volume file in file order. Precondition: at least 24 bytes.
+// A gzip-wrapped file fails with CompressedFile; a volume whose last record is
+// still being written gives its complete records.
+RadarResult<std::vector<VolumeRecord>> volume_records(ByteView file);
+
+// The records of the record area (the file from offset 24).
+RadarResult<std::vector<VolumeRecord>> split_ldm_records(ByteView area);
+
+// At least 6 bytes with "BZ" at offset 4.
+bool is_compressed_record(ByteView record);
+
+// The bzip2 stream from offset 4, decompressed; bytes after the stream's end
+// are ignored. Fails with UncompressedData for a record that is not compressed
+// and with Io for corrupt data or output past kMaxDecompressedRecordBytes.
+RadarResult<Bytes> decompress_record(ByteView record);
+
+}  // namespace radar_archive
