@@ -102,8 +102,8 @@ TEST(ChunkNames, ParseAndCompose) {
 }
 
 TEST(ChunkNames, PayloadClasses) {
-  EXPECT_EQ(classify_chunk_payload(Bytes{'A', 'R', '2', 'V'}), ChunkData::Kind::Start);
-  EXPECT_EQ(classify_chunk_payload(Bytes{0, 0, 0, 9, 'B', 'Z', 'h'}), ChunkData::Kind::Record);
+  EXPECT_EQ(classify_chunk_payload(Bytes{'A', 'R', '2', 'V'}), ChunkPayloadKind::Start);
+  EXPECT_EQ(classify_chunk_payload(Bytes{0, 0, 0, 9, 'B', 'Z', 'h'}), ChunkPayloadKind::Record);
   for (const auto& bad : std::vector<Bytes>{{'A', 'R'}, {0, 0, 0, 0, 'B', 'X'}, {}})
     EXPECT_TRUE(aws_as<AwsError::UnrecognizedChunkFormat>(classify_chunk_payload(bad).error()));
 }
@@ -199,7 +199,8 @@ TEST_F(ChunkStoreTest, ListsDownloadsAndFindsTheLatestVolume) {
 
   auto chunk = download_chunk("KLOT", (*listed)[1]);
   ASSERT_TRUE(chunk.has_value());
-  EXPECT_EQ(chunk->data.kind, ChunkData::Kind::Record);
+  EXPECT_FALSE(chunk->data.is_start());
+  EXPECT_EQ(chunk->data.bytes().size(), 9u);
   EXPECT_EQ(chunk->id, (*listed)[1]);
   auto missing = download_chunk(
       "KLOT", make_chunk_id("KLOT", 7, (*listed)[0].date_time, 3, ChunkPosition::Intermediate));

@@ -104,9 +104,9 @@ std::string volume_prefix(std::string_view site, std::uint64_t volume) {
   return fmt::format("{}/{}/", site, volume);
 }
 
-RadarResult<ChunkData::Kind> classify_chunk_payload(ByteView b) {
-  if (b.size() >= 3 && b[0] == 'A' && b[1] == 'R' && b[2] == '2') return ChunkData::Kind::Start;
-  if (b.size() >= 6 && b[4] == 'B' && b[5] == 'Z') return ChunkData::Kind::Record;
+RadarResult<ChunkPayloadKind> classify_chunk_payload(ByteView b) {
+  if (b.size() >= 3 && b[0] == 'A' && b[1] == 'R' && b[2] == '2') return ChunkPayloadKind::Start;
+  if (b.size() >= 6 && b[4] == 'B' && b[5] == 'Z') return ChunkPayloadKind::Record;
   return std::unexpected(RadarDataError(AwsError::UnrecognizedChunkFormat{}));
 }
 
@@ -133,7 +133,9 @@ RadarResult<DownloadedChunk> download_chunk(std::string_view site, const ChunkId
   if (!fresh) return std::unexpected(std::move(fresh.error()));
   auto kind = classify_chunk_payload(object->data);
   if (!kind) return std::unexpected(std::move(kind.error()));
-  return DownloadedChunk{std::move(*fresh), ChunkData{*kind, std::move(object->data)}};
+  auto data = *kind == ChunkPayloadKind::Start ? ChunkData::start(std::move(object->data))
+                                               : ChunkData::record(std::move(object->data));
+  return DownloadedChunk{std::move(*fresh), std::move(data)};
 }
 
 RadarResult<std::optional<std::size_t>> search(std::size_t count, base::SysTime target,

@@ -13,6 +13,7 @@
 
 #include "base/clock.hpp"
 #include "radar-archive/error.hpp"
+#include "radar-archive/volume/decode.hpp"
 #include "radar-archive/volume/records.hpp"
 
 namespace radar_archive {
@@ -34,13 +35,8 @@ struct ChunkId {
   bool operator==(const ChunkId&) const = default;
 };
 
-// A start chunk holds a whole volume file (header and records), a record
-// chunk one bare compressed record.
-struct ChunkData {
-  enum class Kind : std::uint8_t { Start, Record };
-  Kind kind = Kind::Record;
-  Bytes bytes;
-};
+// What a payload's bytes say it is: a whole volume file or one bare record.
+enum class ChunkPayloadKind : std::uint8_t { Start, Record };
 
 struct DownloadedChunk {
   ChunkId id;
@@ -58,7 +54,7 @@ std::string volume_prefix(std::string_view site, std::uint64_t volume);
 
 // The payload's class from its bytes: "AR2" leads a start chunk, "BZ" at
 // offset 4 marks a record.
-RadarResult<ChunkData::Kind> classify_chunk_payload(ByteView bytes);
+RadarResult<ChunkPayloadKind> classify_chunk_payload(ByteView bytes);
 
 RadarResult<std::vector<ChunkId>> list_chunks_in_volume(std::string_view site, std::uint64_t volume,
                                                         std::uint64_t max_keys);
