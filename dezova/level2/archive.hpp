@@ -1,0 +1,42 @@
+#pragma once
+// The Level II archive as the rest of the system reads it: a site's volumes
+// around a day, one volume by name turned into a scan (through an optional
+// volume cache folder), and the newest volume of a day. Calls block; run them
+// on the runtime.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "base/result.hpp"
+#include "base/runtime.hpp"
+#include "radar-archive/scan.hpp"
+
+namespace dezova::level2 {
+
+// The day's volume names in scan-time order, without the model-data files;
+// identical requests within 20 s are answered from memory.
+base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,
+                                                        const base::Clock& clock = base::clock());
+
+// The day's volumes; for today with fewer than 24, topped up to 24 with the
+// newest of yesterday.
+base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,
+                                                           const base::Clock& clock = base::clock());
+
+// One volume, from `cache_dir`/volumes/NAME when present, else downloaded (and
+// stored there), decoded on the runtime's blocking pool.
+base::Result<radar_archive::RadarScan> download_level2_volume(
+    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir);
+
+// The newest volume that list_level2_volumes names, always downloaded.
+base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,
+                                                                  std::string_view site,
+                                                                  std::chrono::sys_days date,
+                                                                  const base::Clock& clock = base::clock());
+
+}  // namespace dezova::level2

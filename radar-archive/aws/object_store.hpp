@@ -1,0 +1,63 @@
+#pragma once
+// The archive library's only network layer: anonymous reads of the public
+// Level II buckets of the object store, one object by key or one page of a
+// key listing. Calls block; run them on the runtime.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "base/http.hpp"
+#include "radar-archive/error.hpp"
+#include "radar-archive/volume/records.hpp"
+
+namespace radar_archive {
+
+inline constexpr std::string_view kArchiveBucket = "unidata-nexrad-level2";
+inline constexpr std::string_view kChunksBucket = "unidata-nexrad-level2-chunks";
+// Public buckets are addressed virtual-hosted style: https://BUCKET + domain.
+inline constexpr std::string_view kObjectStoreDomain = ".s3.amazonaws.com";
+
+struct BucketObject {
+  std::string key;
+  std::optional<base::SysTime> last_modified;
+  std::uint64_t size = 0;
+
+  bool operator==(const BucketObject&) const = default;
+};
+
+struct DownloadedObject {
+  BucketObject object;
+  Bytes data;
+};
+
+struct ListObjectsResponse {
+  std::vector<BucketObject> objects;  // in the order of the answer
+  bool truncated = false;
+};
+
+// The process-wide client of the object store, built on first use.
+const base::HttpClient& object_store_client();
+
+std::string bucket_url(std::string_view bucket);
+std::string object_url(std::string_view bucket, std::string_view key);
+std::string list_objects_url(std::string_view bucket, std::string_view prefix,
+                             std::optional<std::uint64_t> max_keys);
+
+RadarResult<DownloadedObject> download_object(std::string_view bucket, std::string_view key);
+// One request; a truncated answer comes back with `truncated` set.
+RadarResult<ListObjectsResponse> list_objects(std::string_view bucket, std::string_view prefix,
+                                              std::optional<std::uint64_t> max_keys = std::nullopt);
+
+// The ListObjectsV2 document read into objects. A document that does not
+// parse, an object field outside any Contents and a size that is not an
+// unsigned number are S3ListObjectsDecoding.
+RadarResult<ListObjectsResponse> parse_list_objects(std::string_view xml);
+
+// An HTTP date ("Tue, 15 Nov 1994 08:12:31 GMT"), as UTC; nothing when it is not one.
+std::optional<base::SysTime> parse_http_date(std::string_view text);
+
+}  // namespace radar_archive

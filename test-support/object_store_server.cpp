@@ -1,0 +1,169 @@
+#include "test-support/object_store_server.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "base/http.hpp"
+
+namespace test_support {
+
+namespace {
+
+std::string xml_escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string iso_millis(base::SysTime t) {
+  auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  auto ms = (t - secs).count();
+  return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z", secs, ms);
+}
+
+FixtureResponse error_document(int status, std::string_view code, std::string_view message) {
+  FixtureResponse r;
+  r.status = status;
+  r.headers = {{"Content-Type", "application/xml"}};
+  r.body = fmt::format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{}</Code><Message>{}</Message></Error>", code,
+      message);
+  return r;
+}
+
+}  // namespace
+
+std::string http_date(base::SysTime t) {
+  return fmt::format("{:%a, %d %b %Y %H:%M:%S} GMT", std::chrono::floor<std::chrono::seconds>(t));
+}
+
+std::string ObjectStoreServer::public_url(std::string_view bucket) {
+  return fmt::format("https://{}.s3.amazonaws.com", bucket);
+}
+
+ObjectStoreServer::ObjectStoreServer(std::vector<std::string> buckets, const base::Clock* clock)
+    : clock_(clock), buckets_(std::move(buckets)) {
+  std::vector<base::HttpRewrite> rewrites;
+  for (const auto& b : buckets_) rewrites.push_back({public_url(b), server_.base_url() + "/" + b});
+  base::set_process_rewrites(std::move(rewrites));
+  server_.route_prefix("*", "/", [this](const FixtureRequest& r) { return handle(r); });
+}
+
+ObjectStoreServer::~ObjectStoreServer() {
+  base::set_process_rewrites({});
+}
+
+void ObjectStoreServer::put(const std::string& bucket, const std::string& key, std::string body,
+                            base::SysTime last_modified, std::optional<base::SysTime> published) {
+  std::lock_guard lock(mutex_);
+  objects_[bucket][key] = Object{std::move(body), published.value_or(last_modified), published};
+}
+
+void ObjectStoreServer::remove(const std::string& bucket, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  objects_[bucket].erase(key);
+}
+
+void ObjectStoreServer::set_page_limit(std::size_t n) {
+  std::lock_guard lock(mutex_);
+  page_limit_ = n;
+}
+
+std::size_t ObjectStoreServer::list_count(std::string_view bucket) const {
+  std::size_t n = 0;
+  auto root = "/" + std::string(bucket) + "/";
+  for (const auto& r : server_.requests())
+    if (r.path == root && r.query_param("list-type")) ++n;
+  return n;
+}
+
+bool ObjectStoreServer::visible(const Object& o) const {
+  return !o.published || !clock_ || clock_->now() >= *o.published;
+}
+
+FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
+  if (request.method != "GET" && request.method != "HEAD")
+    return error_document(405, "MethodNotAllowed", "The specified method is not allowed");
+  std::string_view path = request.path;
+  path.remove_prefix(1);
+  auto slash = path.find('/');
+  std::string bucket(path.substr(0, slash));
+  std::string key = slash == std::string_view::npos ? "" : std::string(path.substr(slash + 1));
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(buckets_.begin(), buckets_.end(), bucket) == buckets_.end())
+      return error_document(404, "NoSuchBucket", "The specified bucket does not exist");
+  }
+  if (key.empty()) return list(bucket, request);
+  std::lock_guard lock(mutex_);
+  auto& objects = objects_[bucket];
+  auto it = objects.find(key);
+  if (it == objects.end() || !visible(it->second))
+    return error_document(404, "NoSuchKey", "The specified key does not exist.");
+  FixtureResponse r;
+  r.headers = {{"Last-Modified", http_date(it->second.last_modified)},
+               {"Content-Type", "application/octet-stream"}};
+  r.body = it->second.body;
+  return r;
+}
+
+FixtureResponse ObjectStoreServer::list(const std::string& bucket, const FixtureRequest& request) {
+  if (request.query_param("list-type") != "2")
+    return error_document(400, "InvalidArgument", "Only list-type=2 is served here");
+  auto prefix = request.query_param("prefix").value_or("");
+  std::lock_guard lock(mutex_);
+  std::size_t max_keys = page_limit_;
+  if (auto m = request.query_param("max-keys")) {
+    std::size_t v = 0;
+    auto [p, ec] = std::from_chars(m->data(), m->data() + m->size(), v);
+    if (ec != std::errc{} || p != m->data() + m->size())
+      return error_document(400, "InvalidArgument",
+                            "Provided max-keys not an integer or within integer range");
+    max_keys = std::min(v, page_limit_);
+  }
+  std::string contents;
+  std::size_t count = 0;
+  bool truncated = false;
+  for (const auto& [key, object] : objects_[bucket]) {
+    if (!key.starts_with(prefix) || !visible(object)) continue;
+    if (count == max_keys) {
+      truncated = true;
+      break;
+    }
+    ++count;
+    contents += fmt::format(
+        "<Contents><Key>{}</Key><LastModified>{}</LastModified><ETag>&quot;{:016x}&quot;</ETag>"
+        "<Size>{}</Size><StorageClass>STANDARD</StorageClass></Contents>",
+        xml_escape(key), iso_millis(object.last_modified), std::hash<std::string>{}(object.body),
+        object.body.size());
+  }
+  FixtureResponse r;
+  r.headers = {{"Content-Type", "application/xml"}};
+  r.body = fmt::format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>{}</Name><Prefix>{}</Prefix>"
+      "<KeyCount>{}</KeyCount><MaxKeys>{}</MaxKeys><IsTruncated>{}</IsTruncated>{}</ListBucketResult>",
+      xml_escape(bucket), xml_escape(prefix), count, max_keys, truncated ? "true" : "false", contents);
+  return r;
+}
+
+}  // namespace test_support

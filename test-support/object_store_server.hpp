@@ -1,0 +1,69 @@
+#pragma once
+// A loopback object store for tests of the Level II access layer: answers
+// ListObjectsV2 (namespace, prefix, max-keys, IsTruncated) and GET of an
+// object with its last-modified, and sends the public buckets' https
+// addresses to itself through the process rewrite table while it lives.
+// Objects may be given a publication time: before the clock reaches it they
+// neither list nor download, so a test publishes a live volume chunk by chunk
+// by advancing a virtual clock.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "test-support/http_server.hpp"
+
+namespace test_support {
+
+class ObjectStoreServer {
+ public:
+  // `clock` decides which objects are published; none: all of them.
+  explicit ObjectStoreServer(std::vector<std::string> buckets, const base::Clock* clock = nullptr);
+  ~ObjectStoreServer();
+  ObjectStoreServer(const ObjectStoreServer&) = delete;
+  ObjectStoreServer& operator=(const ObjectStoreServer&) = delete;
+
+  // Visible from `published` on (always when absent); last-modified is `published`
+  // or, when absent, `last_modified`.
+  void put(const std::string& bucket, const std::string& key, std::string body, base::SysTime last_modified,
+           std::optional<base::SysTime> published = std::nullopt);
+  void remove(const std::string& bucket, const std::string& key);
+  // The most keys one listing answer holds (the store's own cap is 1000).
+  void set_page_limit(std::size_t n);
+
+  FixtureServer& server() { return server_; }
+  std::vector<FixtureRequest> requests() const { return server_.requests(); }
+  // Listing requests of a bucket only.
+  std::size_t list_count(std::string_view bucket) const;
+
+  // "https://BUCKET.s3.amazonaws.com".
+  static std::string public_url(std::string_view bucket);
+
+ private:
+  struct Object {
+    std::string body;
+    base::SysTime last_modified;
+    std::optional<base::SysTime> published;
+  };
+  bool visible(const Object& o) const;
+  FixtureResponse handle(const FixtureRequest& request);
+  FixtureResponse list(const std::string& bucket, const FixtureRequest& request);
+
+  const base::Clock* clock_;
+  std::vector<std::string> buckets_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::map<std::string, Object>> objects_;  // bucket -> key (sorted as the store does)
+  std::size_t page_limit_ = 1000;
+  FixtureServer server_;
+};
+
+// "Sat, 28 Mar 2026 20:14:57 GMT".
+std::string http_date(base::SysTime t);
+
+}  // namespace test_support
