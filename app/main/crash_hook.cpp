@@ -6,19 +6,11 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include <fmt/core.h>
-
-#include "app/platform/folders.hpp"
-#include "app/version.hpp"
-#include "base/log.hpp"
 
 namespace gustline {
 namespace {
@@ -32,28 +24,24 @@ std::array<struct sigaction, kFatalSignals.size()> previous_actions{};
 // second report from the SIGABRT handler.
 std::atomic<bool> crash_reported{false};
 
-void write_report(const PanicInfo& info) {
-  const std::string location = info.location.empty() ? "unknown location" : info.location;
-  if (base::log_enabled(base::LogLevel::error, "gustline::crash")) {
-    base::log_error("gustline::crash", "panic: panicked at {}:\n{}", location, info.message);
+// The payload of a failure when it is text.
+std::optional<std::string> text_payload(std::exception_ptr error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    if (s) return std::string(s);
+  } catch (...) {
   }
-  const auto dir = app_dir("config");
-  if (!dir) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%SZ", &tm);
-  const std::string report = fmt::format("Gustline {} on {}\n{}\n\npanic: {}\nat {}\n\n{}", kVersion, "linux",
-                                         stamp, info.message, location, "disabled backtrace");
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  std::ofstream out(*dir / "last-panic.txt", std::ios::binary | std::ios::trunc);
-  out << report;
+  return std::nullopt;
 }
 
 void on_terminate() {
-  PanicInfo info{panic_message(std::current_exception()), {}};
+  const PanicInfo info{text_payload(std::current_exception()), std::nullopt};
   if (!crash_reported.exchange(true)) record_panic(info);
   if (previous_terminate) previous_terminate();
   std::abort();
@@ -69,7 +57,8 @@ void on_fatal_signal(int sig, siginfo_t* si, void* ctx) {
   if (!crash_reported.exchange(true)) {
     // Not async-signal-safe; the process is ending, and a report is worth the risk.
     const char* abbrev = sigabbrev_np(sig);
-    record_panic({fmt::format("fatal signal SIG{} ({})", abbrev ? abbrev : "?", strsignal(sig)), {}});
+    record_panic(
+        {fmt::format("fatal signal SIG{} ({})", abbrev ? abbrev : "?", strsignal(sig)), std::nullopt});
   }
   const struct sigaction& prev = previous_actions[slot_of(sig)];
   sigaction(sig, &prev, nullptr);
@@ -86,23 +75,12 @@ void on_fatal_signal(int sig, siginfo_t* si, void* ctx) {
 }  // namespace
 
 std::string panic_message(std::exception_ptr error) {
-  if (!error) return "(no message)";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    return s ? s : "(no message)";
-  } catch (...) {
-  }
-  return "(no message)";
+  return text_payload(error).value_or("(no message)");
 }
 
 void record_panic(const PanicInfo& info) noexcept {
   try {
-    write_report(info);
+    write_panic_report(info);
   } catch (...) {
     // The report is best effort; the crash goes on regardless.
   }
@@ -120,9 +98,8 @@ void install_crash_hook() {
 }
 
 void report_caught_panic(std::exception_ptr error) {
-  const PanicInfo info{panic_message(error), {}};
-  record_panic(info);
-  std::fprintf(stderr, "blocking job panicked: %s\n", info.message.c_str());
+  record_panic(PanicInfo{text_payload(error), std::nullopt});
+  std::fprintf(stderr, "blocking job panicked: %s\n", panic_message(error).c_str());
 }
 
 }  // namespace gustline

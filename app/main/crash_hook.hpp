@@ -7,13 +7,9 @@
 #include <exception>
 #include <string>
 
-namespace gustline {
+#include "app/settings/crash_report.hpp"
 
-// What a crash leaves behind: the message and, when known, where it happened.
-struct PanicInfo {
-  std::string message;   // "(no message)" when the failure carried no text
-  std::string location;  // "file:line:column", or empty when unknown
-};
+namespace gustline {
 
 // The message an exception carries: what() of a std::exception, a thrown
 // text, or "(no message)".
