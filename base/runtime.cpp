@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,9 +60,13 @@ class AsioTimer final : public TimerHandle {
  public:
   explicit AsioTimer(asio::io_context& io) : timer(io) {}
   void cancel() override {
+    // The flag settles a race the asio cancel alone cannot: the timer may
+    // already have fired with its handler queued behind a busy worker.
+    cancelled.store(true);
     // Cancel on the timer's own executor: asio timers are not thread-safe.
     asio::post(timer.get_executor(), [this, keep = self.lock()] { timer.cancel(); });
   }
+  std::atomic<bool> cancelled{false};
   asio::steady_timer timer;
   std::weak_ptr<AsioTimer> self;
 };
@@ -109,7 +114,7 @@ std::shared_ptr<TimerHandle> Runtime::after(std::chrono::milliseconds delay, std
   t->self = t;
   t->timer.expires_after(delay);
   t->timer.async_wait([t, task = std::move(task)](const std::error_code& ec) {
-    if (!ec) Impl::run_guarded(task);
+    if (!ec && !t->cancelled.load()) Impl::run_guarded(task);
   });
   return t;
 }

@@ -41,3 +41,24 @@ function(gustline_tests target)
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "GUSTLINE_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# gustline_h5py_fixtures(<tests target> <name> <script>)
+# Runs a fixtures script under Debian's python3 (which has h5py) before the
+# tests build: it writes into <build>/generated-fixtures/<name> (its first
+# argument), gets the real ODIM files as further arguments, and must write
+# expected.json there last.
+function(gustline_h5py_fixtures tests name script)
+  if(NOT TARGET ${tests})
+    return()
+  endif()
+  set(out "${PROJECT_BINARY_DIR}/generated-fixtures/${name}")
+  file(GLOB real_odim "${PROJECT_SOURCE_DIR}/../shared/data/odim/*.h5")
+  add_custom_command(
+    OUTPUT "${out}/expected.json"
+    COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/${script}" "${out}" ${real_odim}
+    DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${script}"
+    COMMENT "Generating ${name} fixtures with h5py"
+    VERBATIM)
+  add_custom_target(${tests}_${name}_fixtures DEPENDS "${out}/expected.json")
+  add_dependencies(${tests} ${tests}_${name}_fixtures)
+endfunction()

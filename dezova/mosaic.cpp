@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "base/numeric.hpp"
+#include "dezova/level3/fetch.hpp"
 
 namespace dezova {
 
@@ -98,10 +99,11 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   return tile;
 }
 
-std::optional<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site) {
+std::optional<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site,
+                                                 const base::Clock& clock) {
   auto fetched = fetch(mosaic_product_site(site), "N0B");
   if (!fetched) return std::nullopt;
-  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(clock.now());
   return mosaic_tile_from_product(std::string(site), fetched->product, fetched->time, now);
 }
 
@@ -154,17 +156,41 @@ std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles) {
   return m;
 }
 
-std::optional<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch,
-                                               std::span<const std::string> sites) {
+namespace {
+
+std::optional<RadarMosaic> build_mosaic(const Level3Fetcher& fetch, std::span<const std::string> sites,
+                                        const base::Clock& clock) {
   std::vector<std::future<std::optional<MosaicTile>>> pending;
   pending.reserve(sites.size());
   for (const auto& site : sites)
-    pending.push_back(
-        std::async(std::launch::async, [&fetch, site] { return fetch_mosaic_site_tile(fetch, site); }));
+    pending.push_back(std::async(
+        std::launch::async, [&fetch, &clock, site] { return fetch_mosaic_site_tile(fetch, site, clock); }));
   std::vector<MosaicTile> tiles;
   for (auto& p : pending)
     if (auto tile = p.get()) tiles.push_back(std::move(*tile));
   return merge_mosaic_tiles(std::move(tiles));
+}
+
+}  // namespace
+
+std::optional<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch,
+                                               std::span<const std::string> sites) {
+  return build_mosaic(fetch, sites, base::clock());
+}
+
+Level3Fetcher level3_bucket_fetcher(const base::HttpClient& client, const base::Clock& clock) {
+  return [&client, &clock](std::string_view site, std::string_view code) -> base::Result<FetchedLevel3> {
+    auto latest = level3::fetch_latest_level3_product(client, site, code, clock);
+    if (!latest) return base::fail("no " + std::string(code) + " product for " + std::string(site));
+    FetchedLevel3 out{std::move(latest->product), std::nullopt};
+    if (latest->scan_time) out.time = MosaicTime(*latest->scan_time);
+    return out;
+  };
+}
+
+std::optional<RadarMosaic> build_level3_mosaic(const base::HttpClient& client,
+                                               std::span<const std::string> sites, const base::Clock& clock) {
+  return build_mosaic(level3_bucket_fetcher(client, clock), sites, clock);
 }
 
 }  // namespace dezova

@@ -49,6 +49,6 @@ inline std::unexpected<GribError> jpeg_error(std::string text) {
 // Upper bound on the number of values one field may unpack to, so that counts
 // in a damaged or hostile message cannot make the decoder allocate without
 // limit (a constant field carries its count without any data bytes).
-inline constexpr std::uint64_t kMaxFieldValues = std::uint64_t{1} << 27;
+inline constexpr std::uint64_t kMaxFieldValues = std::uint64_t{1} << 26;
 
 }  // namespace grib

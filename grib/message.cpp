@@ -37,15 +37,14 @@ GribResult<ProductDefinitionTemplate> product_template(const Grib2Message& m) {
   const std::uint8_t discipline = read_u8(indicator->bytes, 7);
   const auto s4 = find_section(m.buffer, m.offset, 4, indicator->offset + indicator->bytes.size());
   if (!s4) return message_error("Product definition section not found when reading variable data");
-  const ProductLayout* layout = s4->bytes.size() >= 9 ? product_layout(read_be_u16(s4->bytes, 8)) : nullptr;
-  if (layout == nullptr) {
-    return message_error("Only HorizontalAnalysisForecast templates are supported at this time");
-  }
-  if (s4->bytes.size() < layout->min_length) {
+  auto t = select_product_definition_template(s4->bytes, discipline);
+  if (!t) return message_error("Only HorizontalAnalysisForecast templates are supported at this time");
+  const std::size_t needed = product_layout(t->template_number())->min_length;
+  if (s4->bytes.size() < needed) {
     return message_error(fmt::format("Product definition section of {} octets is shorter than template 4.{}",
-                                     s4->bytes.size(), layout->number));
+                                     s4->bytes.size(), t->template_number()));
   }
-  return ProductDefinitionTemplate(s4->bytes, discipline, *layout);
+  return std::move(*t);
 }
 
 // An operation answered by the product definition template.
@@ -373,8 +372,11 @@ GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
     if (s3->bytes.size() < 10)
       return message_error("Grid definition section too short to hold its point count");
     const std::uint32_t n = read_be_u32(s3->bytes, 7);
-    if (n > kMaxFieldValues) {
-      return message_error(fmt::format("Grid of {} points exceeds the decoder's limit", n));
+    // Points beyond the values are padded with NaN, but never more of them
+    // than the message's own octets could have masked with a bit map.
+    if (n > kMaxFieldValues ||
+        (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
+      return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
     }
     // Points the data fall short of have no value.
     values->resize(n, std::numeric_limits<double>::quiet_NaN());

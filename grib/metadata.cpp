@@ -186,8 +186,7 @@ std::string whole(double v) {
 
 std::string level_part(const FixedSurface& s) {
   if (s.first == FixedSurfaceType::Missing) return "";
-  return ":" + (s.second ? whole(*s.second) : std::string()) + " in " +
-         std::string(fixed_surface_name(s.first));
+  return fmt::format(":{} in {}", s.second ? whole(*s.second) : std::string(), fixed_surface_name(s.first));
 }
 
 template <class T>

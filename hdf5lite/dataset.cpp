@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "hdf5lite/bytes.hpp"
 #include "hdf5lite/read.hpp"
@@ -16,6 +18,10 @@ namespace {
 constexpr std::uint64_t pad8(std::uint64_t n) {
   return (n + 7) & ~std::uint64_t{7};
 }
+
+// The most bytes all the chunks of one dataset may decode to together: twice
+// the largest raw data, room for edge chunks reaching past the extent.
+constexpr std::uint64_t kMaxDecodedBytes = 2 * kMaxDatasetBytes;
 
 // Fill Value message: the fill bytes, or nothing. Never an error.
 std::optional<std::vector<std::uint8_t>> fill_bytes(ByteView d, std::uint64_t body) {
@@ -152,8 +158,10 @@ H5Result<std::vector<ChunkRecord>> walk_chunk_tree(ByteView d, std::uint64_t roo
 H5Result<std::vector<std::uint8_t>> inflate_chunk(std::span<const std::uint8_t> in, std::uint64_t nominal) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return h5fail(FilterFailed{"deflate: cannot start the decompressor"});
+  // Deflate expands at most about 1032 to 1, so this is all a valid stream
+  // can need; it grows only for a stream that is out to exceed its chunk.
   std::vector<std::uint8_t> out(
-      std::min<std::uint64_t>(nominal, std::max<std::uint64_t>(in.size() * 4, 1 << 16)));
+      std::min<std::uint64_t>(nominal, detail::sat_add(detail::sat_mul(in.size(), 1032), 1024)));
   z.next_in = const_cast<Bytef*>(in.data());
   std::uint64_t produced = 0, left_in = in.size();
   std::string failure;
@@ -238,10 +246,10 @@ H5Result<std::vector<std::uint8_t>> undo_filters(std::vector<std::uint8_t> data,
 // the elements it covers.
 void place_chunk(std::span<const std::uint8_t> chunk, const ChunkRecord& rec, const DatasetInfo& info,
                  const std::vector<std::uint32_t>& cdims, std::uint64_t s, std::vector<std::uint8_t>& raw,
-                 std::vector<bool>& covered) {
+                 std::vector<std::uint8_t>& covered, std::uint64_t& covered_count) {
   const std::size_t k = cdims.size();
   const auto& dims = info.dims;
-  if (k == 0 || k != dims.size()) return;
+  if (k == 0 || k != dims.size() || s == 0 || cdims[k - 1] == 0) return;
   std::uint64_t rows = 1;
   for (std::size_t d = 0; d + 1 < k; ++d) rows *= cdims[d];
   if (rows == 0) return;
@@ -264,17 +272,71 @@ void place_chunk(std::span<const std::uint8_t> chunk, const ChunkRecord& rec, co
       if (d + 1 < k && (coord < rec.offsets[d] || coord >= dims[d])) outside = true;
       element = element * dims[d] + coord;
     }
-    if (outside) continue;
     const std::uint64_t src = r * row_elems * s;
-    if (src >= chunk.size()) continue;
+    // Rows run in source order with the first index slowest: once the data
+    // or the first dimension is passed, no later row lies inside.
+    if (src >= chunk.size() || (k > 1 && rec.offsets[0] + idx[0] >= dims[0])) break;
+    if (outside) continue;
     const std::uint64_t dst = element * s;
     if (dst >= raw.size()) continue;
     std::uint64_t bytes = inside * s;
     bytes = std::min({bytes, chunk.size() - src, raw.size() - dst});
     std::copy_n(chunk.begin() + src, bytes, raw.begin() + dst);
-    const std::uint64_t whole = s == 0 ? 0 : bytes / s;
-    std::fill_n(covered.begin() + element, std::min<std::uint64_t>(whole, covered.size() - element), true);
+    const std::uint64_t whole = std::min<std::uint64_t>(
+        s == 0 ? 0 : bytes / s, covered.size() - std::min<std::uint64_t>(element, covered.size()));
+    if (covered.empty()) continue;  // only a fill value needs to know
+    for (std::uint64_t e = element; e < element + whole; ++e) {
+      covered_count += covered[e] == 0;
+      covered[e] = 1;
+    }
   }
+}
+
+template <class T>
+void convert_as(std::span<const std::uint8_t> raw, const DatasetInfo& info, std::uint64_t n,
+                std::vector<double>& out) {
+  static_assert(std::endian::native == std::endian::little);
+  const double scale = info.scale_factor.value_or(1.0), offset = info.add_offset.value_or(0.0);
+  const std::uint8_t* p = raw.data();
+  out.resize(n);
+  double* o = out.data();
+  if (info.fill) {
+    const double fill = *info.fill, nan = std::nan("");
+    for (std::uint64_t i = 0; i < n; ++i) {
+      T x;
+      std::memcpy(&x, p + i * sizeof(T), sizeof(T));
+      const double v = static_cast<double>(x);
+      o[i] = v == fill ? nan : v * scale + offset;
+    }
+  } else {
+    for (std::uint64_t i = 0; i < n; ++i) {
+      T x;
+      std::memcpy(&x, p + i * sizeof(T), sizeof(T));
+      o[i] = static_cast<double>(x) * scale + offset;
+    }
+  }
+}
+
+// Raw elements to values: the fill value becomes NaN, the rest is packed as
+// v * scale_factor + add_offset.
+void convert_elements(const DatasetInfo& info, std::span<const std::uint8_t> raw, std::uint64_t n,
+                      std::vector<double>& out) {
+  const NumericType& t = info.datatype;
+  if (t.numeric_class == NumericClass::FloatingPoint) {
+    if (t.size == 4) return convert_as<float>(raw, info, n, out);
+    if (t.size == 8) return convert_as<double>(raw, info, n, out);
+  } else if (t.is_signed) {
+    if (t.size == 1) return convert_as<std::int8_t>(raw, info, n, out);
+    if (t.size == 2) return convert_as<std::int16_t>(raw, info, n, out);
+    if (t.size == 4) return convert_as<std::int32_t>(raw, info, n, out);
+    if (t.size == 8) return convert_as<std::int64_t>(raw, info, n, out);
+  } else {
+    if (t.size == 1) return convert_as<std::uint8_t>(raw, info, n, out);
+    if (t.size == 2) return convert_as<std::uint16_t>(raw, info, n, out);
+    if (t.size == 4) return convert_as<std::uint32_t>(raw, info, n, out);
+    if (t.size == 8) return convert_as<std::uint64_t>(raw, info, n, out);
+  }
+  out.assign(n, std::nan(""));  // sizes the reader cannot convert
 }
 
 }  // namespace
@@ -357,7 +419,8 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
 
   std::span<const std::uint8_t> raw;
   std::vector<std::uint8_t> assembled;
-  std::vector<bool> covered;  // chunked only: elements some chunk wrote
+  std::vector<std::uint8_t> covered;  // chunked only: elements some chunk wrote
+  std::uint64_t covered_count = 0;
   if (const auto* c = std::get_if<Contiguous>(&info.layout)) {
     const std::uint64_t end = sat_add(c->address, c->size);
     if (!reaches(d, end)) return h5fail(Truncated{end == kUndefined ? 0 : end, d.size(), "contiguous data"});
@@ -367,8 +430,6 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
     // The extent alone sizes the output, so it is bounded before anything is allocated.
     if (total > kMaxDatasetElements || sat_mul(total, s) > kMaxDatasetBytes)
       return unsupported(fmt::format("dataset of {} elements of {} bytes", total, s));
-    assembled.assign(total * s, 0);
-    covered.assign(total, false);
     std::uint64_t nominal = s;
     for (auto c : ch.chunk_dims) nominal = sat_mul(nominal, c);
     if (nominal > kMaxDatasetBytes) return unsupported(fmt::format("chunk of {} bytes", nominal));
@@ -381,36 +442,54 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
     } else {
       places = kMaxTreeEntries;
     }
+    std::vector<ChunkRecord> chunks;
+    std::uint64_t decoded_total = 0;
     if (ch.btree_address != kUndefined) {
-      auto chunks = walk_chunk_tree(d, ch.btree_address, ch.chunk_dims.size(), places);
-      if (!chunks) return std::unexpected(chunks.error());
-      for (const auto& rec : *chunks) {
-        const std::uint64_t end = sat_add(rec.address, rec.size);
-        if (!reaches(d, end)) return h5fail(Truncated{end, d.size(), "chunk data"});
-        std::vector<std::uint8_t> stored(d.begin() + rec.address, d.begin() + end);
-        auto decoded = undo_filters(std::move(stored), info.filters, rec.filter_mask, s, nominal);
-        if (!decoded) return std::unexpected(decoded.error());
-        place_chunk(*decoded, rec, info, ch.chunk_dims, s, assembled, covered);
+      auto walked = walk_chunk_tree(d, ch.btree_address, ch.chunk_dims.size(), places);
+      if (!walked) return std::unexpected(walked.error());
+      chunks = std::move(*walked);
+    }
+    // One chunk the size of the whole dataset (how radar sweeps are usually
+    // stored) is the raw data as it stands.
+    const bool one_whole_chunk =
+        chunks.size() == 1 && nominal == total * s &&
+        std::equal(ch.chunk_dims.begin(), ch.chunk_dims.end(), info.dims.begin(), info.dims.end()) &&
+        std::all_of(chunks[0].offsets.begin(), chunks[0].offsets.end(), [](auto o) { return o == 0; });
+    if (!one_whole_chunk) {
+      assembled.assign(total * s, 0);
+      if (info.fill) covered.assign(total, 0);
+    }
+    for (const auto& rec : chunks) {
+      const std::uint64_t end = sat_add(rec.address, rec.size);
+      if (!reaches(d, end)) return h5fail(Truncated{end, d.size(), "chunk data"});
+      std::vector<std::uint8_t> stored(d.begin() + rec.address, d.begin() + end);
+      auto decoded = undo_filters(std::move(stored), info.filters, rec.filter_mask, s, nominal);
+      if (!decoded) return std::unexpected(decoded.error());
+      // Each chunk is held to its nominal size; this holds the sum, which
+      // many entries naming one small, highly compressed stream would inflate.
+      decoded_total += decoded->size();
+      if (decoded_total > kMaxDecodedBytes)
+        return unsupported(fmt::format("chunks inflating to more than {} bytes", kMaxDecodedBytes));
+      if (one_whole_chunk && decoded->size() == total * s) {
+        assembled = std::move(*decoded);
+      } else {
+        if (assembled.size() != total * s) {
+          assembled.assign(total * s, 0);
+          if (info.fill) covered.assign(total, 0);
+        }
+        place_chunk(*decoded, rec, info, ch.chunk_dims, s, assembled, covered, covered_count);
       }
     }
     raw = assembled;
   }
 
   const std::uint64_t n = std::min(s == 0 ? raw.size() : raw.size() / s, total);
-  const double scale = info.scale_factor.value_or(1.0);
-  const double offset = info.add_offset.value_or(0.0);
   std::vector<double> values;
-  values.reserve(n);
-  const double nan = std::nan("");
-  for (std::uint64_t i = 0; i < n; ++i) {
-    // A place no chunk was written to holds the fill value.
-    if (!covered.empty() && !covered[i] && info.fill) {
-      values.push_back(nan);
-      continue;
-    }
-    const double v =
-        element_to_double(info.datatype, raw.subspan(std::min<std::uint64_t>(i * s, raw.size())));
-    values.push_back(info.fill && v == *info.fill ? nan : v * scale + offset);
+  convert_elements(info, raw, n, values);
+  // A place no chunk was written to holds the fill value.
+  if (!covered.empty() && info.fill && covered_count < n) {
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (!covered[i]) values[i] = std::nan("");
   }
   return values;
 }

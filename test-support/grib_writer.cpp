@@ -245,4 +245,85 @@ Octets simple_field(const LatLonGrid& g, std::span<const double> values, unsigne
                      s5, any_missing ? bitmap(present) : bitmap_none(), s7});
 }
 
+Octets complex_spatial_field(const LatLonGrid& g, std::span<const double> values, int d, unsigned order,
+                             unsigned group_length) {
+  const double scale = std::pow(10.0, d);
+  // The differences run over the values that are present.
+  std::vector<std::int64_t> x;
+  for (double v : values) {
+    if (!std::isnan(v)) x.push_back(std::llround(v * scale));
+  }
+  std::vector<std::int64_t> diff(x.size(), 0);
+  std::int64_t minimum = 0;
+  bool first = true;
+  for (std::size_t i = order; i < x.size(); ++i) {
+    diff[i] = order == 1 ? x[i] - x[i - 1] : x[i] - 2 * x[i - 1] + x[i - 2];
+    minimum = first ? diff[i] : std::min(minimum, diff[i]);
+    first = false;
+  }
+  // The packed sequence, one entry per point: nothing for a missing one.
+  std::vector<std::optional<std::uint64_t>> seq;
+  std::size_t k = 0;
+  for (double v : values) {
+    if (std::isnan(v)) {
+      seq.push_back(std::nullopt);
+    } else {
+      seq.push_back(k < order ? 0 : static_cast<std::uint64_t>(diff[k] - minimum));
+      ++k;
+    }
+  }
+  std::vector<ComplexGroup> groups;
+  std::uint64_t max_reference = 0;
+  for (std::size_t at = 0; at < seq.size(); at += group_length) {
+    const std::size_t end = std::min(seq.size(), at + group_length);
+    std::uint64_t lo = UINT64_MAX, hi = 0;
+    bool any_missing = false;
+    for (std::size_t i = at; i < end; ++i) {
+      if (!seq[i]) {
+        any_missing = true;
+        continue;
+      }
+      lo = std::min(lo, *seq[i]);
+      hi = std::max(hi, *seq[i]);
+    }
+    ComplexGroup grp{};
+    if (lo == UINT64_MAX) {  // all missing: a zero-width group of the reserved reference
+      grp.width = 0;
+      grp.reference = 0;  // set below once the reference width is known
+      grp.raw.assign(end - at, 0);
+      groups.push_back(std::move(grp));
+      continue;
+    }
+    grp.reference = static_cast<std::uint32_t>(lo);
+    max_reference = std::max(max_reference, lo);
+    // With missing value management every all-ones code means missing, so a
+    // group of width W holds values up to 2^W - 2 only.
+    grp.width = hi == lo && !any_missing ? 0 : std::bit_width(hi - lo + 1);
+    const std::uint64_t missing_code = grp.width ? (std::uint64_t{1} << grp.width) - 1 : 0;
+    for (std::size_t i = at; i < end; ++i)
+      grp.raw.push_back(static_cast<std::uint32_t>(seq[i] ? *seq[i] - lo : missing_code));
+    groups.push_back(std::move(grp));
+  }
+  // Room for the all-ones reference of the missing groups.
+  const unsigned reference_bits = std::bit_width(max_reference + 1);
+  std::size_t gi = 0;
+  for (std::size_t at = 0; at < seq.size(); at += group_length, ++gi) {
+    bool all_missing = true;
+    for (std::size_t i = at; i < std::min(seq.size(), at + group_length); ++i)
+      all_missing = all_missing && !seq[i];
+    if (all_missing)
+      groups[gi].reference = static_cast<std::uint32_t>((std::uint64_t{1} << reference_bits) - 1);
+  }
+  SpatialDescriptors sd{.order = order,
+                        .extra_octets = 4,
+                        .h1 = x.empty() ? 0 : x[0],
+                        .h2 = x.size() > 1 ? x[1] : 0,
+                        .minimum = minimum,
+                        .missing_management = 1};
+  auto [s5, s7] =
+      complex_packing(groups, {.reference_bits = reference_bits, .reference = 0.0f, .e = 0, .d = d}, sd);
+  return message(0, {identification(2024, 6, 1, 12, 0, 0), grid_latlon(g), product_analysis(0, 0, 6, 103, 2),
+                     s5, bitmap_none(), s7});
+}
+
 }  // namespace test_support::grib2

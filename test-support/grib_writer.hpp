@@ -89,6 +89,12 @@ std::pair<Octets, Octets> complex_packing(const std::vector<ComplexGroup>& group
                                           const ComplexLayout& layout,
                                           const std::optional<SpatialDescriptors>& spatial);
 
+// A whole field packed with complex packing and spatial differencing of
+// order 1 or 2 (values scaled by 10^d and rounded), in groups of
+// `group_length` values; NaN values are missing values (management 1).
+Octets complex_spatial_field(const LatLonGrid& g, std::span<const double> values, int d, unsigned order,
+                             unsigned group_length);
+
 // A whole simple-packed field on a latitude-longitude grid, values in
 // scanning order, with a bit map where any value is NaN.
 Octets simple_field(const LatLonGrid& g, std::span<const double> values, unsigned bits, int d);

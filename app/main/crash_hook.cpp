@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -24,24 +23,8 @@ std::array<struct sigaction, kFatalSignals.size()> previous_actions{};
 // second report from the SIGABRT handler.
 std::atomic<bool> crash_reported{false};
 
-// The payload of a failure when it is text.
-std::optional<std::string> text_payload(std::exception_ptr error) {
-  if (!error) return std::nullopt;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    if (s) return std::string(s);
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 void on_terminate() {
-  const PanicInfo info{text_payload(std::current_exception()), std::nullopt};
+  const PanicInfo info{panic_message(std::current_exception()), std::nullopt};
   if (!crash_reported.exchange(true)) record_panic(info);
   if (previous_terminate) previous_terminate();
   std::abort();
@@ -74,8 +57,19 @@ void on_fatal_signal(int sig, siginfo_t* si, void* ctx) {
 
 }  // namespace
 
-std::string panic_message(std::exception_ptr error) {
-  return text_payload(error).value_or("(no message)");
+std::optional<std::string> panic_message(std::exception_ptr error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    if (s) return std::string(s);
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 void record_panic(const PanicInfo& info) noexcept {
@@ -98,8 +92,9 @@ void install_crash_hook() {
 }
 
 void report_caught_panic(std::exception_ptr error) {
-  record_panic(PanicInfo{text_payload(error), std::nullopt});
-  std::fprintf(stderr, "blocking job panicked: %s\n", panic_message(error).c_str());
+  const PanicInfo info{panic_message(error), std::nullopt};
+  record_panic(info);
+  std::fprintf(stderr, "blocking job panicked: %s\n", info.message ? info.message->c_str() : "(no message)");
 }
 
 }  // namespace gustline

@@ -5,15 +5,16 @@
 // still appears and the process still ends the usual way.
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/settings/crash_report.hpp"
 
 namespace gustline {
 
-// The message an exception carries: what() of a std::exception, a thrown
-// text, or "(no message)".
-std::string panic_message(std::exception_ptr error);
+// The text an exception carries: what() of a std::exception or a thrown
+// text; none for anything else.
+std::optional<std::string> panic_message(std::exception_ptr error);
 
 // Installs the terminate handler and the fatal-signal handlers, keeping the
 // previous ones to chain to. Call once, before other threads start.
@@ -23,7 +24,7 @@ void install_crash_hook();
 // the crash report is written and the panic printed, the process continues.
 void report_caught_panic(std::exception_ptr error);
 
-// The report body; runs on the failing thread and never throws.
+// The crash report (write_panic_report) on the failing thread; never throws.
 void record_panic(const PanicInfo& info) noexcept;
 
 }  // namespace gustline

@@ -6,7 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <stdexcept>
 #include <limits>
 
 #include "app/render/builtin_tables.hpp"
@@ -282,10 +282,8 @@ const std::vector<BuiltinColorTable>& builtin_color_tables() {
     std::vector<BuiltinColorTable> out;
     for (const auto& b : kBuiltinTableTexts) {
       auto t = parse_pal_color_table(b.text);
-      if (!t) {
-        base::log_error(kLogTarget, "built-in {}.pal: {}", b.name, t.error());
-        std::abort();
-      }
+      // A built-in text that does not parse is a programming error, not a user's.
+      if (!t) throw std::logic_error(fmt::format("built-in {}.pal: {}", b.name, t.error()));
       out.push_back({b.name, std::move(*t)});
     }
     return out;

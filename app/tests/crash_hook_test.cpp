@@ -33,8 +33,8 @@ TEST(CrashHook, MessagesOfThrownValues) {
   EXPECT_EQ(gustline::panic_message(std::make_exception_ptr(std::runtime_error("boom"))), "boom");
   EXPECT_EQ(gustline::panic_message(std::make_exception_ptr(std::string("text"))), "text");
   EXPECT_EQ(gustline::panic_message(std::make_exception_ptr("literal")), "literal");
-  EXPECT_EQ(gustline::panic_message(std::make_exception_ptr(42)), "(no message)");
-  EXPECT_EQ(gustline::panic_message(nullptr), "(no message)");
+  EXPECT_EQ(gustline::panic_message(std::make_exception_ptr(42)), std::nullopt);
+  EXPECT_EQ(gustline::panic_message(nullptr), std::nullopt);
 }
 
 TEST(CrashHookDeathTest, UncaughtExceptionWritesTheReportAndStillEnds) {

@@ -53,5 +53,19 @@ TEST(XsectionImage, PanelSize) {
   }
 }
 
+TEST(XsectionWindow, MomentChoiceAndHeader) {
+  auto selected = dezova::Moment::Reflectivity;
+  bool changed = false;
+  pick_xsection_moment(selected, changed, dezova::Moment::Reflectivity);
+  EXPECT_FALSE(changed);
+  pick_xsection_moment(selected, changed, dezova::Moment::CorrelationCoefficient);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(selected, dezova::Moment::CorrelationCoefficient);
+  EXPECT_EQ(kXsectionMoments[1].name, "VEL");
+  EXPECT_EQ(kXsectionMoments[2].hover, "Debris and mixtures (CC)");
+  EXPECT_EQ(xsection_header_text(42.4, 18.0f), "Length 42 km · top 18 km");
+  EXPECT_EQ(xsection_header_text(99.6, 18.0f), "Length 100 km · top 18 km");
+}
+
 }  // namespace
 }  // namespace gustline

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "app/platform/folders.hpp"
 #include "app/tiles/tile_jobs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -41,6 +42,13 @@ base::HttpClientOptions tile_http_client_options(std::vector<base::HttpRewrite> 
   o.connect_timeout = std::chrono::seconds(10);
   o.rewrites = std::move(rewrites);
   return o;
+}
+
+TileStoreConfig tile_store_config(std::uint64_t tile_disk_cache_mb) {
+  TileStoreConfig c;
+  c.cache_folder = app_dir("cache");
+  c.cache_cap = tile_cache_cap(tile_disk_cache_mb);
+  return c;
 }
 
 TileStore::~TileStore() {

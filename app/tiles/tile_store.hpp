@@ -90,6 +90,10 @@ struct TileStore {
   std::uint8_t custom_max_zoom = 19;
 };
 
+// The per-user cache folder and the cap from the `tile_disk_cache_mb`
+// setting (0: the default cap), as the application record builds its store.
+TileStoreConfig tile_store_config(std::uint64_t tile_disk_cache_mb);
+
 // Builds the store and starts one pruning pass of its tile folder on a
 // thread of its own, which nobody waits for.
 TileStore spawn_tile_store(base::Runtime& runtime, TileStoreConfig config = {});

@@ -9,6 +9,10 @@
 #include <numbers>
 #include <set>
 
+#include "base/clock.hpp"
+#include "base/http.hpp"
+#include "dezova/level3/fetch.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/level3_writer.hpp"
 
 namespace dezova {
@@ -272,6 +276,47 @@ TEST(Mosaic, NoSitesOrAllFailing) {
   EXPECT_FALSE(build_level3_mosaic(bucket.fetcher(), sites));
   bucket.products["AAA"] = {1, 2, 3};  // undecodable
   EXPECT_FALSE(build_level3_mosaic(bucket.fetcher(), sites));
+}
+
+// End to end through the client: the bucket listing and objects served by a
+// loopback server; one site has nothing listed today or yesterday.
+TEST(Mosaic, FromTheLevel3Bucket) {
+  test_support::FixtureServer server;
+  const std::map<std::string, std::string> keys = {{"TLX_N0B_2026_12_15", "TLX_N0B_2026_12_15_05_40_12"},
+                                                   {"INX_N0B_2026_12_14", "INX_N0B_2026_12_14_23_58_01"}};
+  server.route("GET", "/", [&](const test_support::FixtureRequest& r) {
+    const auto prefix = r.query_param("prefix").value_or("");
+    std::string xml = "<ListBucketResult><Prefix>" + prefix + "</Prefix>";
+    if (auto it = keys.find(prefix); it != keys.end())
+      xml += "<Contents><Key>" + it->second + "</Key></Contents>";
+    return test_support::FixtureResponse{
+        200, {{"Content-Type", "application/xml"}}, xml + "</ListBucketResult>"};
+  });
+  const auto tlx = n0b(35.333, -97.278, 200, 120);
+  const auto inx = n0b(36.175, -95.564, 200, 60);
+  server.file("/TLX_N0B_2026_12_15_05_40_12", std::string(tlx.begin(), tlx.end()));
+  server.file("/INX_N0B_2026_12_14_23_58_01", std::string(inx.begin(), inx.end()));
+
+  base::HttpClientOptions options;
+  options.rewrites = {{std::string(level3::kLevel3BucketUrl), server.base_url()}};
+  base::HttpClient client(options);
+  base::VirtualClock clock(base::SysTime(std::chrono::sys_days(std::chrono::year(2026) / 12 / 15)) +
+                           std::chrono::hours(6));
+  const std::vector<std::string> sites = {"KTLX", "KFDR", "KINX"};
+  auto m = build_level3_mosaic(client, sites, clock);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->sites, (std::vector<std::string>{"KTLX", "KINX"}));
+  using namespace std::chrono;
+  EXPECT_EQ(m->newest, MosaicTime(sys_days(2026y / 12 / 15) + hours(5) + minutes(40) + seconds(12)));
+  EXPECT_EQ(m->oldest, MosaicTime(sys_days(2026y / 12 / 14) + hours(23) + minutes(58) + seconds(1)));
+  // The cell over each radar's near range shows that radar's echo.
+  auto value_at = [&](double lat, double lon) {
+    const auto r = static_cast<std::size_t>((m->lat_north - lat) / 0.01);
+    const auto c = static_cast<std::size_t>((lon - m->lon_west) / 0.01);
+    return m->values[r * m->nx + c];
+  };
+  EXPECT_EQ(value_at(35.333 + 0.1, -97.278), dbz(120));
+  EXPECT_EQ(value_at(36.175 - 0.1, -95.564), dbz(60));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "oracle.hpp"
 #include "test-support/data.hpp"
 #include "test-support/grib_fixtures.hpp"
+#include "test-support/grib_writer.hpp"
 
 namespace {
 
@@ -80,6 +81,45 @@ TEST(Generated, WrittenFieldDecodesToItsValues) {
       EXPECT_TRUE(std::isnan((*values)[i])) << i;
     } else {
       EXPECT_NEAR((*values)[i], truth[i], 0.006) << i;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Spatial differencing of orders 1 and 2, with and without missing values,
+// which the tools cannot write: written here, read by both decoders.
+TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
+  namespace w = test_support::grib2;
+  // 300 rows of the test field that cross its gap.
+  const w::LatLonGrid g{.ni = 1000, .nj = 300, .la1 = 42.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
+  for (bool gap : {false, true}) {
+    const auto field = test_support::grib_test_field(gap);
+    const std::vector<double> truth(field.begin() + 450 * 1000, field.begin() + 750 * 1000);
+    for (unsigned order : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << (gap ? " with missing values" : ""));
+      const auto bytes = w::complex_spatial_field(g, truth, 2, order, 37);
+      const auto msg = grib::read_grib_message(bytes);
+      ASSERT_TRUE(msg);
+      const auto ours = grib::unpack_message_values(*msg);
+      ASSERT_TRUE(ours) << grib::describe(ours.error());
+      const auto ref = grib_test::reference_decode(bytes, false);
+      ASSERT_TRUE(ref);
+      ASSERT_EQ(ours->size(), truth.size());
+      ASSERT_EQ(ref->values.size(), truth.size());
+      std::size_t bad = 0;
+      for (std::size_t i = 0; i < truth.size(); ++i) {
+        const bool agree = grib_test::close_enough((*ours)[i], ref->values[i], 1e-9);
+        const bool near_truth =
+            std::isnan(truth[i]) ? std::isnan((*ours)[i]) : std::abs((*ours)[i] - truth[i]) < 0.006;
+        if ((!agree || !near_truth) && bad++ < 3) {
+          ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i] << ", truth "
+                        << truth[i];
+        }
+      }
+      EXPECT_EQ(bad, 0u);
     }
   }
 }

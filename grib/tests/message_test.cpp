@@ -118,6 +118,11 @@ TEST(SectionWalk, NeverBorrowsFromTheNextMessage) {
   const auto v = grib::unpack_message_values(open(both));
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error(), msg_error("Bitmap section not found when reading message data"));
+  // A total length that overstates the message still ends the walk at its end section.
+  Octets overstated = both;
+  for (int i = 0; i < 8; ++i) overstated[8 + i] = static_cast<std::uint8_t>(both.size() >> (56 - 8 * i));
+  EXPECT_EQ(grib::unpack_message_values(open(overstated)).error(),
+            msg_error("Bitmap section not found when reading message data"));
   // A complete first message sees only its own sections.
   Octets good = build(p.all());
   good.insert(good.end(), second.begin(), second.end());

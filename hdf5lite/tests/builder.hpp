@@ -8,7 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "hdf5lite/error.hpp"
+
 namespace hdf5lite_test {
+
+// The display text of a failed read, or "no error".
+std::string error_of(const auto& result) {
+  return result ? std::string("no error") : hdf5lite::fmt_hdf5lite_error(result.error());
+}
 
 inline constexpr std::uint64_t kUndef = ~std::uint64_t{0};
 

@@ -17,10 +17,6 @@ using namespace hdf5lite;
 using namespace hdf5lite_test;
 using testing::StartsWith;
 
-std::string error_of(const auto& r) {
-  return r ? std::string("no error") : fmt_hdf5lite_error(r.error());
-}
-
 Bytes zlib(const std::vector<std::uint8_t>& in) {
   uLongf size = compressBound(in.size());
   std::vector<std::uint8_t> out(size);

@@ -13,10 +13,6 @@ namespace {
 using namespace hdf5lite;
 using namespace hdf5lite_test;
 
-std::string error_of(const auto& r) {
-  return r ? std::string("no error") : fmt_hdf5lite_error(r.error());
-}
-
 TEST(Paths, ResolveFromTheRoot) {
   FileBuilder fb;
   const auto data1 = fb.add(v1_header({{0x01, dataspace({3})}}));

@@ -14,10 +14,6 @@ namespace {
 using namespace hdf5lite;
 using namespace hdf5lite_test;
 
-std::string error_of(const auto& r) {
-  return r ? std::string("no error") : fmt_hdf5lite_error(r.error());
-}
-
 TEST(Elements, ConversionToDouble) {
   const auto u = [](std::uint32_t size) { return NumericType{NumericClass::FixedPoint, false, size}; };
   const auto s = [](std::uint32_t size) { return NumericType{NumericClass::FixedPoint, true, size}; };

@@ -330,6 +330,13 @@ TEST(Level3Parser, RadialPacketsStopAtTheirLayer) {
   ASSERT_EQ(p.radials->radials.size(), 1u);
   EXPECT_EQ(p.radials->radials[0].data.size(), 10u);
 
+  // A later radial packet whose header runs past the data leaves no radials at all.
+  ByteVec stub = test_support::radial_packet(0, 4, {});
+  stub.resize(8);
+  w.layers = {test_support::radial_packet(0, 4, {radial(0, 4, 1)}), stub};
+  p = parse_ok(w.build());
+  EXPECT_FALSE(p.radials);
+
   // No radials at all.
   w.layers = {test_support::radial_packet(0, 4, {})};
   p = parse_ok(w.build());

@@ -127,6 +127,18 @@ TEST(RecordDecompression, RoundTripsAndIgnoresBytesAfterTheStream) {
   EXPECT_EQ(*out, messages);
 }
 
+TEST(RecordDecompression, AReusedBufferGivesEachRecordItsOwnBytes) {
+  const Bytes big(700000, 'b');
+  const Bytes small = {'s', 'm', 'a', 'l', 'l'};
+  Bytes buffer;
+  ASSERT_EQ(decompress_record_into(w::record(big), buffer), big.size());
+  const std::size_t room = buffer.size();
+  const auto n = decompress_record_into(w::record(small), buffer);
+  ASSERT_EQ(n, small.size());
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), small);
+  EXPECT_EQ(buffer.size(), room);  // the room stays for the next record
+}
+
 TEST(RecordDecompression, RejectsWhatIsNotASoundBzip2Stream) {
   // Five bytes are never a compressed record, even with "BZ" where it would be.
   EXPECT_FALSE(is_compressed_record(Bytes{0, 0, 0, 1, 'B'}));

@@ -4,7 +4,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -15,8 +14,10 @@ namespace {
 constexpr std::uint8_t kLegacyRadialType = 1;
 constexpr std::uint8_t kCoveragePatternType = 5;
 constexpr std::uint8_t kGenericRadialType = 31;
+constexpr std::size_t kKeptScratchBytes = std::size_t{4} << 20;
 
-// Appends radials one by one, opening a sweep whenever the elevation number changes.
+// Appends radials one by one, opening a sweep whenever the elevation number
+// changes: a number that reappears later opens a sweep of its own.
 class SweepBuilder {
  public:
   void add(RadarRadial&& r) {
@@ -211,20 +212,21 @@ CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData&
   return p;
 }
 
-std::vector<RadarSweep> group_radials_into_sweeps(std::vector<RadarRadial> radials) {
-  SweepBuilder builder;
-  for (auto& r : radials) builder.add(std::move(r));
-  return builder.take();
-}
-
 RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
-  Bytes decompressed;
+  // Moments are copied out of the decompressed bytes, so one buffer per
+  // thread serves every record that thread decodes.
+  thread_local Bytes scratch;
+  struct Shrink {
+    // A rare huge record should not stay pinned to the thread.
+    ~Shrink() {
+      if (scratch.size() > kKeptScratchBytes) Bytes().swap(scratch);
+    }
+  } shrink;
   ByteView bytes = record;
   if (is_compressed_record(record)) {
-    auto d = decompress_record(record);
-    if (!d) return std::unexpected(std::move(d.error()));
-    decompressed = std::move(*d);
-    bytes = decompressed;
+    auto produced = decompress_record_into(record, scratch);
+    if (!produced) return std::unexpected(std::move(produced.error()));
+    bytes = ByteView(scratch).first(*produced);
     if (is_compressed_record(bytes)) return std::unexpected(RadarDataError::CompressedData{});
   }
   auto messages = level2::decode_messages(bytes);

@@ -77,8 +77,4 @@ CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData&
 // milliseconds past midnight, whole seconds reduced modulo one day.
 std::int64_t level2_collection_time_ms(std::uint16_t date, std::uint32_t milliseconds);
 
-// Runs of consecutive radials with one elevation number become sweeps; a
-// number that reappears later opens a sweep of its own.
-std::vector<RadarSweep> group_radials_into_sweeps(std::vector<RadarRadial> radials);
-
 }  // namespace radar_archive

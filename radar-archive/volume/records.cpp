@@ -83,7 +83,7 @@ bool is_compressed_record(ByteView record) {
   return record.size() >= 6 && record[4] == 'B' && record[5] == 'Z';
 }
 
-RadarResult<Bytes> decompress_record(ByteView record) {
+RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out) {
   if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
   const ByteView input = record.subspan(4);
 
@@ -98,15 +98,18 @@ RadarResult<Bytes> decompress_record(ByteView record) {
 
   // One byte past the cap tells "exactly the cap" from "more than the cap".
   constexpr std::size_t limit = kMaxDecompressedRecordBytes + 1;
-  Bytes out(std::min(limit, std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10)));
+  const std::size_t first_guess =
+      std::min(limit, std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10));
+  if (out.size() < first_guess) out.resize(first_guess);
   stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
   stream.avail_in = static_cast<unsigned>(input.size());
   std::size_t produced = 0;
   for (;;) {
+    const std::size_t room = std::min(out.size(), limit) - produced;
     stream.next_out = reinterpret_cast<char*>(out.data() + produced);
-    stream.avail_out = static_cast<unsigned>(out.size() - produced);
+    stream.avail_out = static_cast<unsigned>(room);
     const int rc = BZ2_bzDecompress(&stream);
-    produced = out.size() - stream.avail_out;
+    produced += room - stream.avail_out;
     if (produced > kMaxDecompressedRecordBytes) {
       return std::unexpected(RadarDataError::Io{"decompressed record exceeds " +
                                                 std::to_string(kMaxDecompressedRecordBytes) + " bytes"});
@@ -114,12 +117,19 @@ RadarResult<Bytes> decompress_record(ByteView record) {
     if (rc == BZ_STREAM_END) break;
     if (rc != BZ_OK) return std::unexpected(RadarDataError::Io{bzip2_error_text(rc)});
     if (stream.avail_out == 0) {
-      out.resize(std::min(limit, out.size() * 2));
+      if (out.size() <= produced) out.resize(std::min(limit, out.size() * 2));
     } else if (stream.avail_in == 0) {
       return std::unexpected(RadarDataError::Io{"bzip2: stream ends before its end marker"});
     }
   }
-  out.resize(produced);
+  return produced;
+}
+
+RadarResult<Bytes> decompress_record(ByteView record) {
+  Bytes out;
+  auto produced = decompress_record_into(record, out);
+  if (!produced) return std::unexpected(std::move(produced.error()));
+  out.resize(*produced);
   return out;
 }
 

@@ -42,4 +42,10 @@ bool is_compressed_record(ByteView record);
 // and with Io for corrupt data or output past kMaxDecompressedRecordBytes.
 RadarResult<Bytes> decompress_record(ByteView record);
 
+// The same into a caller's buffer, reused across records: `out` only grows
+// (its size is working room, not the result) and the first returned count of
+// bytes are the payload. Saves zero-filling and re-faulting a fresh buffer
+// for every record of a volume.
+RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out);
+
 }  // namespace radar_archive

@@ -157,6 +157,8 @@ TEST_F(OfflinePack, StalledServerCannotHoldTheCancel) {
   std::vector<TileDownloadRequest> reqs;
   for (int i = 0; i < 50; ++i) reqs.push_back(request("stall" + std::to_string(i)));
   PrefetchConfig config;
+  EXPECT_EQ(config.timeout, 30s);  // the defaults have time-outs too
+  EXPECT_EQ(config.connect_timeout, 10s);
   config.timeout = 300ms;
   start(reqs, config);
   cancel->store(true);
@@ -165,12 +167,6 @@ TEST_F(OfflinePack, StalledServerCannotHoldTheCancel) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_LE(got.size(), 4u);
   for (const auto& o : got) EXPECT_FALSE(o.ok);
-}
-
-TEST(PrefetchDefaults, RequestsHaveTimeOuts) {
-  const PrefetchConfig config;
-  EXPECT_EQ(config.timeout, 30s);
-  EXPECT_EQ(config.connect_timeout, 10s);
 }
 
 TEST_F(OfflinePack, RegionPackFillsTheFilesTheMapReads) {

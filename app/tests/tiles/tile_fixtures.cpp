@@ -1,11 +1,12 @@
 #include "tile_fixtures.hpp"
 
-#include <jpeglib.h>
-#include <png.h>
 #include <cstdio>
-
 #include <cstring>
 #include <stdexcept>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <png.h>
 
 #include "base/log.hpp"
 

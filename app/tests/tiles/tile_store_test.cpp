@@ -80,6 +80,18 @@ TEST(TileStoreSpawn, FieldsStartAsDocumented) {
   EXPECT_FALSE(no_cache.tile_folder);
 }
 
+TEST(TileStoreSpawn, ConfigTakesThePerUserCacheFolder) {
+  test_support::TempHome home;
+  const TileStoreConfig c = tile_store_config(0);
+  ASSERT_TRUE(c.cache_folder);
+  EXPECT_EQ(*c.cache_folder, home.cache_home() / "gustline" / "cache");
+  EXPECT_EQ(c.cache_cap, kDefaultTileCacheCap);
+  EXPECT_EQ(tile_store_config(2).cache_cap, 2u * 1'048'576u);
+  base::Runtime runtime;
+  const TileStore store = spawn_tile_store(runtime, c);
+  EXPECT_EQ(*store.tile_folder, home.cache_home() / "gustline" / "cache" / "tiles");
+}
+
 TEST(TileStoreSpawn, PrunesTheTileFolderInTheBackground) {
   base::Runtime runtime;
   test_support::TempDir dir;

@@ -82,6 +82,13 @@ const ProductLayout* product_layout(std::uint16_t number) {
   return nullptr;
 }
 
+std::optional<ProductDefinitionTemplate> select_product_definition_template(Bytes section4,
+                                                                            std::uint8_t discipline) {
+  const ProductLayout* layout = section4.size() >= 9 ? product_layout(read_be_u16(section4, 8)) : nullptr;
+  if (layout == nullptr) return std::nullopt;
+  return ProductDefinitionTemplate(section4, discipline, *layout);
+}
+
 TimeUnit time_unit_from_code(std::uint8_t code) {
   return code <= 7 || (code >= 10 && code <= 13) ? static_cast<TimeUnit>(code) : TimeUnit::Second;
 }

@@ -130,4 +130,9 @@ class ProductDefinitionTemplate {
   const ProductLayout* layout_;
 };
 
+// Template object for a section 4 of at least 9 octets whose number (octets
+// 8-9) is supported, with the raw discipline octet of section 0; else nothing.
+std::optional<ProductDefinitionTemplate> select_product_definition_template(Bytes section4,
+                                                                            std::uint8_t discipline);
+
 }  // namespace grib

@@ -10,7 +10,8 @@ namespace {
 using LatLngLists = std::pair<std::vector<double>, std::vector<double>>;
 
 GribResult<LatLngLists> project(const LatLngProjector& p) {
-  if (p.latitudes.count > kMaxFieldValues || p.longitudes.count > kMaxFieldValues) {
+  if (p.latitudes.count > kMaxFieldValues || p.longitudes.count > kMaxFieldValues ||
+      p.latitudes.count * p.longitudes.count > kMaxFieldValues) {
     return grid_template_error("Grid axes exceed the decoder's limit");
   }
   LatLngLists out;

@@ -1,0 +1,116 @@
+// Damaged messages: every decode ends in a value or an error, never in a read
+// outside the buffer or an allocation the bytes cannot back. Run under the
+// sanitizers, these tests fail on any out-of-bounds access.
+#include <gtest/gtest.h>
+
+#include "builders.hpp"
+#include "grib/message.hpp"
+#include "grib/metadata.hpp"
+#include "grib/utils/iter/projection.hpp"
+#include "oracle.hpp"
+#include "test-support/data.hpp"
+#include "test-support/grib_fixtures.hpp"
+
+namespace {
+
+using grib_test::Octets;
+namespace w = test_support::grib2;
+
+// Every operation a feed calls; their results do not matter here.
+void decode_everything(const Octets& bytes) {
+  const auto msg = grib::read_grib_message(bytes);
+  if (!msg) return;
+  (void)grib::unpack_message_values(*msg);
+  if (const auto md = grib::grib_message_metadata(*msg)) (void)grib::project_grid_latlng(*md);
+  (void)grib::message_valid_time(*msg);
+}
+
+TEST(Malformed, PointCountsFarBeyondTheBytes) {
+  auto p = grib_test::small_parts();
+  Octets s3 = p.s3;
+  for (int i = 6; i < 10; ++i) s3[i] = 0xff;  // 4294967295 points
+  auto v = grib::unpack_message_values(
+      *grib::read_grib_message(w::message(0, {p.s1, s3, p.s4, p.s5, p.s6, p.s7})));
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().kind, grib::GribError::Kind::MessageError);
+  // A constant field states its count without any data.
+  Octets s5 = grib_test::simple_section5(0xffffffffu, 1.0f, 0, 0, 0);
+  v = grib::unpack_message_values(
+      *grib::read_grib_message(w::message(0, {p.s1, p.s3, p.s4, s5, p.s6, p.s7})));
+  ASSERT_FALSE(v);
+  // Grid axes of four thousand million points give no coordinate lists.
+  Octets big3 = p.s3;
+  for (int i = 30; i < 38; ++i) big3[i] = 0xff;
+  const auto md = grib::grib_message_metadata(
+      *grib::read_grib_message(w::message(0, {p.s1, big3, p.s4, p.s5, p.s6, p.s7})));
+  ASSERT_TRUE(md);
+  EXPECT_FALSE(grib::project_grid_latlng(*md));
+}
+
+TEST(Malformed, SectionLengthsPastTheBuffer) {
+  auto p = grib_test::small_parts();
+  Octets b = w::message(0, p.all());
+  // Section 3's length field claims far more octets than there are.
+  const std::size_t s3_at = 16 + p.s1.size();
+  b[s3_at] = 0x7f;
+  decode_everything(b);
+  EXPECT_FALSE(grib::unpack_message_values(*grib::read_grib_message(b)));
+  // A total length below 16 or past the buffer leaves the walk at the buffer's end.
+  for (std::uint8_t total : {0, 3, 0xff}) {
+    Octets t = w::message(0, p.all());
+    for (int i = 8; i < 16; ++i) t[i] = total;
+    decode_everything(t);
+  }
+}
+
+// Truncations and octet changes of real and generated messages of every packing.
+TEST(Malformed, DamagedCopiesOfRealMessagesNeverReadOutOfBounds) {
+  std::vector<Octets> originals;
+  for (const char* f : {"grib/regular_latlon_surface.grib2", "grib/gfs.t12z.pgrbf120.2p5deg.grib2",
+                        "grib/flux.grb", "grib/eta.grb", "grib/dspr.temp.bin"}) {
+    if (auto path = test_support::shared_data(f)) {
+      const auto bytes = grib_test::read_file(path->string());
+      const auto messages = grib_test::split_messages(bytes);
+      if (!messages.empty()) originals.emplace_back(messages[0].begin(), messages[0].end());
+    }
+  }
+  if (auto dir = test_support::grib_fixture_dir()) {
+    for (const char* f :
+         {"reduced_latlon_surface.grid_png.grib2", "reduced_latlon_surface.grid_complex.grib2"}) {
+      if (std::filesystem::exists(*dir / f)) originals.push_back(grib_test::read_file((*dir / f).string()));
+    }
+  }
+  if (originals.empty()) GTEST_SKIP() << "no sample messages";
+  std::uint64_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 33;
+  };
+  int runs = 0;
+  for (const Octets& original : originals) {
+    // Fewer rounds for the large fields, which take long under the sanitizers.
+    const int rounds = original.size() > 100'000 ? 15 : 150;
+    // Cut short at random points.
+    for (int i = 0; i < rounds / 4; ++i) {
+      Octets cut(original.begin(), original.begin() + static_cast<long>(next() % original.size()));
+      decode_everything(cut);
+      ++runs;
+    }
+    // Change octets within the first 200 (where the section headers and
+    // templates are) and anywhere else.
+    for (int i = 0; i < rounds; ++i) {
+      Octets bad = original;
+      const int changes = 1 + static_cast<int>(next() % 3);
+      for (int c = 0; c < changes; ++c) {
+        const std::size_t at =
+            (i % 2 == 0) ? next() % std::min<std::size_t>(200, bad.size()) : next() % bad.size();
+        bad[at] = static_cast<std::uint8_t>(next());
+      }
+      decode_everything(bad);
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+}  // namespace
