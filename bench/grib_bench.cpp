@@ -58,7 +58,7 @@ const std::map<std::string, Octets>& fields() {
         .ni = 1000, .nj = 1000, .la1 = 60.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
     out["spatial_order2"] = w::complex_spatial_field(g, test_support::grib_test_field(false), 2, 2, 40);
     if (auto dir = test_support::grib_fixture_dir()) {
-      for (const char* p : {"grid_simple", "grid_complex", "grid_jpeg", "grid_png"}) {
+      for (const char* p : {"grid_simple", "grid_complex", "grid_jpeg", "grid_png", "grid_ccsds"}) {
         out[p] = read_file(*dir / (std::string("field1000.") + p + ".grib2"));
       }
       out["grid_simple_bitmap"] = read_file(*dir / "field1000_bitmap.grid_simple.grib2");
@@ -129,5 +129,6 @@ FIELD_BENCH(grid_complex);
 FIELD_BENCH(spatial_order2);
 FIELD_BENCH(grid_jpeg);
 FIELD_BENCH(grid_png);
+FIELD_BENCH(grid_ccsds);
 
 }  // namespace

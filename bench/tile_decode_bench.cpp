@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/icon/image.hpp"
-#include "app/tiles/image_decode.hpp"
+#include "app/icon/codec.hpp"
+#include "app/tiles/image.hpp"
 
 // Every raster basemap tile is decoded once on the blocking pool before it
 // can be drawn; a pane at 1920 x 1080 needs about 50 of them per view.
@@ -13,7 +13,7 @@ namespace {
 // A map-like picture: smooth colour fields with sharp lines, so the encoders
 // see neither noise nor a flat page.
 gustline::RgbaImage map_like(std::uint32_t size) {
-  gustline::RgbaImage img{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+  gustline::RgbaImage img{std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4), size, size};
   for (std::uint32_t y = 0; y < size; ++y) {
     for (std::uint32_t x = 0; x < size; ++x) {
       const double fx = x / static_cast<double>(size), fy = y / static_cast<double>(size);
@@ -39,14 +39,17 @@ void decode(benchmark::State& state, const std::string& bytes) {
 }
 
 void BM_DecodePngTile(benchmark::State& state) {
-  const std::string png = gustline::encode_png(map_like(static_cast<std::uint32_t>(state.range(0)))).value();
+  const std::string png =
+      gustline::encode_image(map_like(static_cast<std::uint32_t>(state.range(0))), gustline::ImageFormat::png)
+          .value();
   decode(state, png);
 }
 BENCHMARK(BM_DecodePngTile)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeJpegTile(benchmark::State& state) {
-  const std::string jpeg =
-      gustline::encode_jpeg(map_like(static_cast<std::uint32_t>(state.range(0)))).value();
+  const std::string jpeg = gustline::encode_image(map_like(static_cast<std::uint32_t>(state.range(0))),
+                                                  gustline::ImageFormat::jpeg)
+                               .value();
   decode(state, jpeg);
 }
 BENCHMARK(BM_DecodeJpegTile)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,7 @@ mkdir -p "$out"
 for base in "$@"; do
   name=$(basename "$base" .grib2)
   points=$(grib_get -p numberOfDataPoints "$base" | head -1)
-  for packing in grid_simple grid_complex grid_complex_spatial_differencing grid_jpeg grid_png; do
+  for packing in grid_simple grid_complex grid_complex_spatial_differencing grid_jpeg grid_png grid_ccsds; do
     if [ "$packing" = grid_png ] && [ "$points" -lt 10000 ]; then
       continue
     fi

@@ -30,8 +30,9 @@ int run_program(const std::vector<std::string>& argv) {
 }
 
 const std::vector<std::string>& grib_fixture_packings() {
-  static const std::vector<std::string> p = {"grid_simple", "grid_complex",
-                                             "grid_complex_spatial_differencing", "grid_jpeg", "grid_png"};
+  static const std::vector<std::string> p = {
+      "grid_simple", "grid_complex", "grid_complex_spatial_differencing",
+      "grid_jpeg",   "grid_png",     "grid_ccsds"};
   return p;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/tiles/basemap.hpp"
-#include "app/tiles/image_decode.hpp"
+#include "app/tiles/image.hpp"
 
 namespace gustline {
 

@@ -9,8 +9,8 @@ namespace gustline {
 RgbaImage render_xsection_image(std::span<const std::optional<float>> cells, std::size_t columns,
                                 std::size_t rows, std::span<const ColorStop> stops) {
   RgbaImage img;
-  img.width = columns;
-  img.height = rows;
+  img.width = static_cast<std::uint32_t>(columns);
+  img.height = static_cast<std::uint32_t>(rows);
   img.pixels.resize(columns * rows * 4);
   for (std::size_t y = 0; y < rows; ++y) {
     for (std::size_t x = 0; x < columns; ++x) {

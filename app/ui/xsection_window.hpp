@@ -12,15 +12,11 @@
 #include <string_view>
 
 #include "app/render/colormap.hpp"
+#include "app/tiles/image.hpp"
 #include "dezova/moment.hpp"
 
 namespace gustline {
 
-// Straight (not premultiplied) RGBA, row by row from the top.
-struct RgbaImage {
-  std::size_t width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
 
 // Cells without a colour (empty, below the first stop, NaN, or missing from a
 // short list) are this opaque dark grey.

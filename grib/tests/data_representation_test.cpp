@@ -76,7 +76,7 @@ TEST(SimplePacking, ScaleFactorsAndReference) {
 }
 
 TEST(SimplePacking, UnknownTemplateNumbersGiveNoTemplate) {
-  for (int n : {1, 4, 50, 42}) {
+  for (int n : {1, 4, 50, 43}) {
     Octets s5 = grib_test::simple_section5(1, 0, 0, 0, 8);
     s5[9] = 0;
     s5[10] = static_cast<std::uint8_t>(n);

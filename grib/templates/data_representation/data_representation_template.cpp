@@ -49,6 +49,8 @@ std::unique_ptr<DataRepresentationTemplate> select_data_representation_template(
       return std::make_unique<JpegTemplate>(s);
     case 41:
       return std::make_unique<PngTemplate>(s);
+    case 42:
+      return std::make_unique<CcsdsTemplate>(s);
     default:
       return nullptr;
   }

@@ -48,7 +48,7 @@ GribResult<void> require_width(unsigned bits, std::string_view what);
 // N copies of R * 10^-D, for templates whose bit count of 0 marks a constant field.
 GribResult<std::vector<double>> constant_field(Bytes section5);
 
-// Template object for numbers 0, 2, 3, 40 and 41; nothing for any other.
+// Template object for numbers 0, 2, 3, 40, 41 and 42; nothing for any other.
 std::unique_ptr<DataRepresentationTemplate> select_data_representation_template(Bytes section5);
 
 class SimplePackingTemplate final : public DataRepresentationTemplate {
@@ -83,6 +83,13 @@ class PngTemplate final : public DataRepresentationTemplate {
  public:
   using DataRepresentationTemplate::DataRepresentationTemplate;
   std::string_view template_name() const override { return "PNG"; }
+  GribResult<std::vector<double>> unpack_values(BitPayload payload) const override;
+};
+
+class CcsdsTemplate final : public DataRepresentationTemplate {
+ public:
+  using DataRepresentationTemplate::DataRepresentationTemplate;
+  std::string_view template_name() const override { return "CCSDS"; }
   GribResult<std::vector<double>> unpack_values(BitPayload payload) const override;
 };
 

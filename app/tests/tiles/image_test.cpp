@@ -1,4 +1,4 @@
-#include "app/tiles/image_decode.hpp"
+#include "app/tiles/image.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ TEST(ImageFormat, RecognisedFromTheFirstBytes) {
   EXPECT_EQ(sniff_image_format("GIF89a..."), ImageFormat::gif);
   EXPECT_EQ(sniff_image_format("BM\x10\0"sv), ImageFormat::bmp);
   EXPECT_EQ(sniff_image_format("\0\0\1\0\1\0"sv), ImageFormat::ico);
-  EXPECT_EQ(sniff_image_format("<!DOCTYPE html>"), std::nullopt);
-  EXPECT_EQ(sniff_image_format(""), std::nullopt);
-  EXPECT_EQ(sniff_image_format("\x89PN"), std::nullopt);
+  EXPECT_EQ(sniff_image_format("<!DOCTYPE html>"), ImageFormat::unknown);
+  EXPECT_EQ(sniff_image_format(""), ImageFormat::unknown);
+  EXPECT_EQ(sniff_image_format("\x89PN"), ImageFormat::unknown);
 }
 
 TEST(DecodePng, RgbaKeepsStraightAlphaExactly) {

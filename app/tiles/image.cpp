@@ -1,4 +1,4 @@
-#include "app/tiles/image_decode.hpp"
+#include "app/tiles/image.hpp"
 
 #include <csetjmp>
 #include <cstdio>
@@ -7,6 +7,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <fmt/core.h>
 
@@ -24,18 +25,25 @@ base::Status check_size(std::uint64_t w, std::uint64_t h, std::uint64_t max_pixe
   return {};
 }
 
-// The PNG reader has its own, larger cap; the size is checked here first from
-// the header (IHDR is the first chunk: width and height big-endian at 16).
-base::Result<RgbaImage> decode_png_capped(std::string_view bytes, std::uint64_t max_pixels) {
-  if (bytes.size() >= 24) {
-    auto be32 = [&](std::size_t at) {
-      std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-      return v;
-    };
-    if (auto ok = check_size(be32(16), be32(20), max_pixels); !ok) return base::fail(std::move(ok.error()));
+base::Result<RgbaImage> decode_png(std::string_view bytes, std::uint64_t max_pixels) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  // On failure the simplified reader frees its own state.
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+    return base::fail(fmt::format("png: {}", png.message));
+  if (auto ok = check_size(png.width, png.height, max_pixels); !ok) {
+    png_image_free(&png);
+    return base::fail(std::move(ok.error()));
   }
-  return decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  png.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = png.width;
+  out.height = png.height;
+  out.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr))
+    return base::fail(fmt::format("png: {}", png.message));
+  return out;
 }
 
 struct JpegErrors {
@@ -107,22 +115,20 @@ bool decode_jpeg_into(std::string_view bytes, std::uint64_t max_pixels, RgbaImag
 
 }  // namespace
 
-std::optional<ImageFormat> sniff_image_format(std::string_view b) {
+ImageFormat sniff_image_format(std::string_view b) {
   using namespace std::literals;
   if (starts_with_bytes(b, "\x89PNG\r\n\x1a\n"sv)) return ImageFormat::png;
   if (starts_with_bytes(b, "\xff\xd8\xff"sv)) return ImageFormat::jpeg;
   if (starts_with_bytes(b, "GIF87a"sv) || starts_with_bytes(b, "GIF89a"sv)) return ImageFormat::gif;
   if (starts_with_bytes(b, "BM"sv)) return ImageFormat::bmp;
   if (starts_with_bytes(b, "\0\0\1\0"sv)) return ImageFormat::ico;
-  return std::nullopt;
+  return ImageFormat::unknown;
 }
 
 base::Result<RgbaImage> decode_image(std::string_view bytes, std::uint64_t max_pixels) {
-  const auto format = sniff_image_format(bytes);
-  if (!format) return base::fail("not a recognised image format");
-  switch (*format) {
+  switch (sniff_image_format(bytes)) {
     case ImageFormat::png:
-      return decode_png_capped(bytes, max_pixels);
+      return decode_png(bytes, max_pixels);
     case ImageFormat::jpeg: {
       RgbaImage out;
       std::string error;
@@ -135,6 +141,8 @@ base::Result<RgbaImage> decode_image(std::string_view bytes, std::uint64_t max_p
       return base::fail("bmp images are not supported");
     case ImageFormat::ico:
       return base::fail("ico images are not supported");
+    case ImageFormat::unknown:
+      break;
   }
   return base::fail("not a recognised image format");
 }

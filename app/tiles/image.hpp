@@ -3,16 +3,23 @@
 // decoded to 8-bit RGBA with straight alpha.
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
+#include <vector>
 
-#include "app/icon/image.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
 
-// From the first bytes (signature) alone; nothing when no format matches.
-std::optional<ImageFormat> sniff_image_format(std::string_view bytes);
+enum class ImageFormat : std::uint8_t { unknown, png, jpeg, gif, bmp, ico };
+
+// From the first bytes (signature) alone.
+ImageFormat sniff_image_format(std::string_view bytes);
+
+struct RgbaImage {
+  std::vector<std::uint8_t> pixels;  // R, G, B, A; rows top to bottom, no padding
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
 
 // A header may claim any size: decoding stops before allocating more pixels
 // than this (4096 x 4096, 64 MiB of RGBA).

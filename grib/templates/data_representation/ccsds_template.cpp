@@ -1,0 +1,22 @@
+#include <fmt/core.h>
+
+#include "grib/templates/data_representation/data_representation_template.hpp"
+#include "grib/utils/ccsds.hpp"
+
+namespace grib {
+
+GribResult<std::vector<double>> CcsdsTemplate::unpack_values(BitPayload payload) const {
+  if (auto ok = require_section_length(section(), 25); !ok) return std::unexpected(ok.error());
+  const unsigned b = bits_per_value();
+  if (b == 0) return constant_field(section());
+  const ccsds::Parameters p{b, read_u8(section(), 22), read_u8(section(), 23), read_be_u16(section(), 24)};
+  auto samples = ccsds::decode(p, payload.bytes, value_count());
+  if (!samples) return std::unexpected(samples.error());
+  const ValueFormula f = value_formula(section());
+  std::vector<double> out(samples->size());
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = f(static_cast<double>(static_cast<float>((*samples)[i])));
+  return out;
+}
+
+}  // namespace grib

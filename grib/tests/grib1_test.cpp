@@ -1,0 +1,382 @@
+// Edition-1 messages: built section by section to show each rule, the real
+// edition-1 samples, and variants of them made by the reference library.
+#include <eccodes.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "grib/edition1/grib1.hpp"
+#include "oracle.hpp"
+#include "test-support/data.hpp"
+
+namespace {
+
+using Octets = std::vector<std::uint8_t>;
+
+void put24(Octets& o, std::size_t at, std::uint32_t v) {
+  o[at] = static_cast<std::uint8_t>(v >> 16);
+  o[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  o[at + 2] = static_cast<std::uint8_t>(v);
+}
+
+struct Parts {
+  Octets pds = Octets(28, 0);
+  std::optional<Octets> gds;
+  std::optional<Octets> bms;
+  Octets bds;
+};
+
+// A 3 x 2 lat-lon message with B-bit values after the 11 BDS header octets.
+Parts small_field(std::uint8_t bits, const Octets& packed, std::uint32_t ibm_reference = 0x41100000) {
+  Parts p;
+  p.pds[7] = 0x80;
+  p.pds[12] = 23, p.pds[13] = 5, p.pds[14] = 1, p.pds[15] = 12;  // 2023-05-01 12:00
+  p.pds[16] = 0, p.pds[17] = 1;                                  // hours
+  p.gds = Octets(32, 0);
+  (*p.gds)[6] = 0, (*p.gds)[7] = 3, (*p.gds)[8] = 0, (*p.gds)[9] = 2;
+  p.bds = Octets(11, 0);
+  for (int i = 0; i < 4; ++i) p.bds[6 + i] = static_cast<std::uint8_t>(ibm_reference >> (24 - 8 * i));
+  p.bds[10] = bits;
+  p.bds.insert(p.bds.end(), packed.begin(), packed.end());
+  return p;
+}
+
+Octets assemble(Parts p) {
+  if (p.bms) p.pds[7] |= 0x40;
+  Octets body;
+  for (Octets* s : {&p.pds, p.gds ? &*p.gds : nullptr, p.bms ? &*p.bms : nullptr, &p.bds}) {
+    if (!s) continue;
+    put24(*s, 0, static_cast<std::uint32_t>(s->size()));
+    body.insert(body.end(), s->begin(), s->end());
+  }
+  Octets m = {'G', 'R', 'I', 'B', 0, 0, 0, 1};
+  m.insert(m.end(), body.begin(), body.end());
+  m.insert(m.end(), {'7', '7', '7', '7'});
+  put24(m, 4, static_cast<std::uint32_t>(m.size()));
+  return m;
+}
+
+grib::GribResult<std::vector<double>> values_of(const Parts& p) {
+  const Octets m = assemble(p);
+  const auto msg = grib::read_grib1_message(m);
+  if (!msg) return grib::message_error("unreadable");
+  return grib::unpack_grib1_values(*msg);
+}
+
+std::string text(const std::vector<double>& v) {
+  std::string s;
+  for (double x : v) s += (std::isnan(x) ? std::string("nan") : std::to_string(x)) + " ";
+  return s;
+}
+
+TEST(Grib1Values, SimplePackingBitMapAndDecimalScale) {
+  const Octets packed = {0, 1, 2, 3, 4, 5};
+  auto v = values_of(small_field(8, packed));  // R = 1.0
+  ASSERT_TRUE(v) << v.error().message;
+  EXPECT_EQ(*v, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+  Parts p = small_field(8, packed);
+  p.bms = Octets{0, 0, 0, 0, 0, 0, 0xA8};
+  v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(text(*v), text({1, NAN, 2, NAN, 3, NAN}));
+
+  p.bms = Octets{0, 0, 0, 0, 0, 255};  // predefined "all present"
+  v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(*v, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+  p = small_field(8, packed);
+  p.pds[26] = 0x00, p.pds[27] = 0x01;  // D = 1 divides by 10
+  v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_DOUBLE_EQ((*v)[5], 0.6);
+  p.pds[26] = 0x80;  // D = -1 multiplies
+  v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)[5], 60.0);
+
+  p = small_field(8, packed);
+  p.bds[4] = 0x80, p.bds[5] = 0x01;  // E = -1 halves X
+  v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(*v, (std::vector<double>{1, 1.5, 2, 2.5, 3, 3.5}));
+}
+
+TEST(Grib1Values, ConstantFieldHonoursItsBitMap) {
+  Parts p = small_field(0, {}, 0x42FA0000);  // 250.0
+  auto v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(*v, std::vector<double>(6, 250.0));
+  p.bms = Octets{0, 0, 0, 0, 0, 0, 0xA8};
+  v = values_of(p);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(text(*v), text({250, NAN, 250, NAN, 250, NAN}));
+}
+
+TEST(Grib1Values, IbmReference) {
+  const std::pair<std::uint32_t, float> cases[] = {
+      {0x41100000, 1.0f}, {0x42FA0000, 250.0f},   {0xC2FA0000, -250.0f}, {0x7F000000, 0.0f},
+      {0x40800000, 0.5f}, {0x7FFFFFFF, INFINITY}, {0x00100000, 0.0f},
+  };
+  for (const auto& [raw, expect] : cases) {
+    const Octets b = {static_cast<std::uint8_t>(raw >> 24), static_cast<std::uint8_t>(raw >> 16),
+                      static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw)};
+    EXPECT_EQ(grib::ibm_to_float(b), expect) << std::hex << raw;
+  }
+}
+
+TEST(Grib1Values, Failures) {
+  struct Case {
+    Parts parts;
+    const char* text;
+  };
+  std::vector<Case> cases;
+  Parts p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.bds[3] = 0x48;
+  cases.push_back({p, "Complex/spherical packing not yet supported"});
+  p = small_field(33, Octets(30, 0));
+  cases.push_back({p, "Invalid number of bits: 33"});
+  p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.gds = Octets(32, 0);
+  (*p.gds)[5] = 3;  // Lambert conformal
+  cases.push_back({p, "Grid dimensions not available"});
+  p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.gds.reset();
+  p.pds[7] = 0;  // no GDS, no BMS
+  cases.push_back({p, "Grid dimensions not available"});
+  // Two values short: an error, not values read as the reference.
+  p = small_field(8, {0, 1, 2, 3});
+  cases.push_back({p, "Binary data section holds 32 bits, too few for 6 values of 8 bits"});
+  for (const auto& c : cases) {
+    const auto v = values_of(c.parts);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_EQ(v.error().kind, grib::GribError::Kind::MessageError);
+    EXPECT_EQ(v.error().message, c.text);
+  }
+  // With a bit map, only the present points need data.
+  p = small_field(8, {0, 1, 2});
+  p.bms = Octets{0, 0, 0, 0, 0, 0, 0xA8};
+  EXPECT_TRUE(values_of(p));
+}
+
+TEST(Grib1Message, SectionBounds) {
+  const Octets good = assemble(small_field(8, {0, 1, 2, 3, 4, 5}));
+  ASSERT_TRUE(grib::read_grib1_message(good));
+  Octets trailing = good;
+  trailing.resize(trailing.size() - 4);
+  trailing.insert(trailing.end(), {'x', 'y', 'z', 'w', 'G', 'R'});
+  put24(trailing, 4, static_cast<std::uint32_t>(good.size()));
+  EXPECT_TRUE(grib::read_grib1_message(trailing));  // no end section required
+  EXPECT_FALSE(grib::read_grib1_message(grib::Bytes(good).first(good.size() - 1)));
+
+  Parts p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.pds.resize(27);
+  EXPECT_FALSE(grib::read_grib1_message(assemble(p)));
+  p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.gds->resize(31);
+  EXPECT_FALSE(grib::read_grib1_message(assemble(p)));
+  p.gds = Octets(6, 0);
+  (*p.gds)[5] = 3;
+  const auto lambert = grib::read_grib1_message(assemble(p));
+  ASSERT_TRUE(lambert);
+  ASSERT_TRUE(std::holds_alternative<grib::Grib1OtherGrid>(*lambert->gds));
+  EXPECT_EQ(std::get<grib::Grib1OtherGrid>(*lambert->gds).type, 3);
+  p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.bms = Octets(5, 0);
+  EXPECT_FALSE(grib::read_grib1_message(assemble(p)));
+  p = small_field(8, {});
+  p.bds.resize(10);
+  EXPECT_FALSE(grib::read_grib1_message(assemble(p)));
+
+  // A section whose stated length runs past the total length.
+  Octets over = good;
+  put24(over, 8 + 28, 60000);
+  EXPECT_FALSE(grib::read_grib1_message(over));
+  Octets edition3 = good;
+  edition3[7] = 3;
+  EXPECT_FALSE(grib::read_grib1_message(edition3));
+}
+
+TEST(Grib1Message, GridDescription) {
+  Octets g(32, 0);
+  g[6] = 0, g[7] = 3, g[8] = 0, g[9] = 2;
+  g[10] = 0x80, g[11] = 0x75, g[12] = 0x30;  // La1 -30
+  g[13] = 0x00, g[14] = 0x75, g[15] = 0x30;  // Lo1 30
+  g[23] = 0xff, g[24] = 0xff;                // Di all ones reads as 65.535
+  g[25] = 0x01, g[26] = 0xf4;                // Dj 0.5
+  g[27] = 0x40;
+  auto d = grib::read_grib1_gds(g);
+  ASSERT_TRUE(d);
+  const auto& ll = std::get<grib::Grib1LatLon>(*d);
+  EXPECT_EQ(ll.ni, 3u);
+  EXPECT_EQ(ll.nj, 2u);
+  EXPECT_EQ(ll.la1, -30.0);
+  EXPECT_EQ(ll.lo1, 30.0);
+  EXPECT_EQ(ll.di, 65.535);
+  EXPECT_EQ(ll.dj, 0.5);
+  EXPECT_EQ(ll.scan_mode, 0x40);
+  g[5] = 4;
+  d = grib::read_grib1_gds(g);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(std::get<grib::Grib1Gaussian>(*d).n, 500u);
+  EXPECT_FALSE(grib::read_grib1_gds(grib::Bytes(g).first(5)));
+}
+
+TEST(Grib1Message, DatesLevelsAndEnsembles) {
+  using namespace std::chrono;
+  Parts p = small_field(8, {0, 1, 2, 3, 4, 5});
+  p.pds[18] = 6;  // P1 = 6 hours
+  auto msg = grib::read_grib1_message(assemble(p));
+  ASSERT_TRUE(msg);
+  auto t = grib::grib1_valid_time(*msg);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(*t, sys_days{2023y / 5 / 1} + 18h);
+
+  const std::pair<std::array<std::uint8_t, 5>, const char*> dates[] = {
+      {{49, 1, 1, 0, 0}, ""},
+      {{50, 1, 1, 0, 0}, ""},
+      {{100, 1, 1, 0, 0}, "Invalid year of century: 100"},
+      {{23, 2, 29, 10, 0}, "Invalid date/time: 2023-02-29 10:00"},
+      {{23, 1, 1, 24, 0}, "Invalid date/time: 2023-01-01 24:00"},
+  };
+  for (const auto& [octets, err] : dates) {
+    Octets pds(28, 0);
+    std::memcpy(pds.data() + 12, octets.data(), 5);
+    const auto d = grib::read_grib1_reference_date(pds);
+    if (*err) {
+      ASSERT_FALSE(d);
+      EXPECT_EQ(d.error(), err);
+    } else {
+      ASSERT_TRUE(d);
+      EXPECT_EQ(year_month_day(floor<days>(*d)).year(), year(octets[0] == 49 ? 2049 : 1950));
+    }
+  }
+
+  const std::pair<std::uint8_t, std::int64_t> units[] = {
+      {0, 60}, {2, 86400}, {3, 2592000}, {4, 31536000}, {10, 10800}, {11, 21600}, {12, 43200}, {13, 1}};
+  for (const auto& [unit, seconds] : units) {
+    msg->pds[17] = unit, msg->pds[18] = 2;
+    t = grib::grib1_valid_time(*msg);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(*t - (sys_days{2023y / 5 / 1} + 12h), std::chrono::seconds(2 * seconds)) << int(unit);
+  }
+  for (std::uint8_t unit : {5, 254}) {
+    msg->pds[17] = unit;
+    t = grib::grib1_valid_time(*msg);
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error().message, "Unsupported time unit: " + std::to_string(unit));
+  }
+
+  const std::tuple<std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, std::optional<double>> levels[] = {
+      {100, 0x03, 0x52, 100, 850.0},  {1, 0, 0, 1, std::nullopt}, {105, 0, 2, 103, 2.0},
+      {102, 0, 0, 101, std::nullopt}, {112, 10, 40, 106, 10.0},   {107, 0, 5, 255, 5.0},
+      {200, 0, 0, 10, std::nullopt},
+  };
+  for (const auto& [type, hi, lo, code, value] : levels) {
+    msg->pds[9] = type, msg->pds[10] = hi, msg->pds[11] = lo;
+    const auto [surface, v] = grib::grib1_first_fixed_surface(*msg);
+    EXPECT_EQ(surface, grib::fixed_surface_type_from_code(code)) << int(type);
+    EXPECT_EQ(v, value) << int(type);
+  }
+
+  Octets pds(60, 0);
+  pds[4] = 98, pds[40] = 1, pds[49] = 5, pds[50] = 51;
+  msg->pds = pds;
+  EXPECT_EQ(grib::grib1_perturbation_number(*msg), 5);
+  EXPECT_EQ(grib::grib1_ensemble_size(*msg), 51);
+  msg->pds[40] = 2;
+  EXPECT_FALSE(grib::grib1_perturbation_number(*msg));
+  EXPECT_FALSE(grib::grib1_ensemble_size(*msg));
+  msg->pds[40] = 1, msg->pds[4] = 7;
+  EXPECT_FALSE(grib::grib1_ensemble_size(*msg));
+}
+
+// --- the real samples and reference-made variants ---
+
+void expect_reference_values(const Octets& bytes) {
+  const auto msg = grib::read_grib1_message(bytes);
+  ASSERT_TRUE(msg);
+  const auto ours = grib::unpack_grib1_values(*msg);
+  ASSERT_TRUE(ours) << ours.error().message;
+  const auto ref = grib_test::reference_decode(bytes, false);
+  ASSERT_TRUE(ref);
+  ASSERT_EQ(ours->size(), ref->values.size());
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < ours->size(); ++i) {
+    if (!grib_test::close_enough((*ours)[i], ref->values[i], 1e-6) && bad++ < 3) {
+      ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+    }
+  }
+  EXPECT_EQ(bad, 0u);
+}
+
+// The message with keys changed by the reference library.
+Octets reference_variant(const Octets& bytes, const std::vector<std::pair<const char*, long>>& keys,
+                         const std::vector<std::size_t>& missing_points = {}) {
+  codes_handle* h = codes_handle_new_from_message_copy(nullptr, bytes.data(), bytes.size());
+  EXPECT_NE(h, nullptr);
+  for (const auto& [k, v] : keys) EXPECT_EQ(codes_set_long(h, k, v), 0) << k;
+  if (!missing_points.empty()) {
+    std::size_t n = 0;
+    codes_get_size(h, "values", &n);
+    std::vector<double> values(n);
+    codes_get_double_array(h, "values", values.data(), &n);
+    codes_set_double(h, "missingValue", 9999);
+    codes_set_long(h, "bitmapPresent", 1);
+    for (std::size_t i : missing_points) values[i] = 9999;
+    codes_set_double_array(h, "values", values.data(), n);
+  }
+  const void* out = nullptr;
+  std::size_t size = 0;
+  codes_get_message(h, &out, &size);
+  Octets m(static_cast<const std::uint8_t*>(out), static_cast<const std::uint8_t*>(out) + size);
+  codes_handle_delete(h);
+  return m;
+}
+
+TEST(Grib1RealFiles, RegularLatLonAgreesWithTheReference) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/regular_latlon_surface.grib1");
+  const auto bytes = grib_test::read_file(path.string());
+  expect_reference_values(bytes);
+  const auto msg = grib::read_grib1_message(bytes);
+  ASSERT_TRUE(msg);
+  const auto& ll = std::get<grib::Grib1LatLon>(*msg->gds);
+  EXPECT_EQ(std::to_string(ll.ni), grib_test::reference_key(bytes, "Ni"));
+  EXPECT_EQ(std::to_string(ll.nj), grib_test::reference_key(bytes, "Nj"));
+  EXPECT_EQ(ll.la1, std::stod(grib_test::reference_key(bytes, "latitudeOfFirstGridPointInDegrees")));
+  EXPECT_EQ(ll.lo2, std::stod(grib_test::reference_key(bytes, "longitudeOfLastGridPointInDegrees")));
+  const auto t = grib::grib1_valid_time(*msg);
+  ASSERT_TRUE(t);
+  const auto day = std::chrono::floor<std::chrono::days>(*t);
+  const std::chrono::year_month_day ymd(day);
+  const std::string date =
+      std::to_string(int(ymd.year()) * 10000 + unsigned(ymd.month()) * 100 + unsigned(ymd.day()));
+  EXPECT_EQ(date, grib_test::reference_key(bytes, "validityDate"));
+
+  // Bit-mapped, constant and ensemble variants made by the reference.
+  expect_reference_values(reference_variant(bytes, {}, {0, 1, 7, 100, 101, 102}));
+  const auto ens = reference_variant(
+      bytes, {{"localDefinitionNumber", 1}, {"number", 5}, {"numberOfForecastsInEnsemble", 51}});
+  const auto emsg = grib::read_grib1_message(ens);
+  ASSERT_TRUE(emsg);
+  EXPECT_EQ(grib::grib1_perturbation_number(*emsg), 5);
+  EXPECT_EQ(grib::grib1_ensemble_size(*emsg), 51);
+  expect_reference_values(ens);
+}
+
+TEST(Grib1RealFiles, RotatedAndSpectralFieldsFailAsDocumented) {
+  for (const auto& [file, err] : {std::pair{"grib/rotated_ll.grib1", "Grid dimensions not available"},
+                                  {"grib/spherical_pressure_level.grib1", "Grid dimensions not available"}}) {
+    GUSTLINE_REQUIRE_DATA(path, file);
+    const auto bytes = grib_test::read_file(path.string());
+    const auto msg = grib::read_grib1_message(bytes);
+    ASSERT_TRUE(msg) << file;
+    const auto v = grib::unpack_grib1_values(*msg);
+    ASSERT_FALSE(v);
+    EXPECT_EQ(v.error().message, err) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "grib/utils/ccsds.hpp"
+
+#include "grib/utils/bits.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string>
+
+namespace grib::ccsds {
+
+unsigned sample_octets(unsigned b) {
+  if (b <= 8) return 1;
+  if (b <= 16) return 2;
+  if (b <= 24) return 3;
+  return 4;
+}
+
+namespace {
+
+struct SecondExtension {
+  std::uint32_t i;
+  std::uint32_t ms;
+};
+
+// Pair code m gives (i, i(i+1)/2) where m lies in the i-th diagonal.
+constexpr std::array<SecondExtension, 91> kSecondExtension = [] {
+  std::array<SecondExtension, 91> t{};
+  std::uint32_t m = 0;
+  for (std::uint32_t i = 0; i <= 12; ++i) {
+    const std::uint32_t ms = i * (i + 1) / 2;
+    for (std::uint32_t j = 0; j <= i; ++j) t[m++] = {i, ms};
+  }
+  return t;
+}();
+
+enum class Mode {
+  Id,
+  LowEntropy,
+  LowEntropyRef,
+  ZeroBlock,
+  ZeroOutput,
+  Se,
+  SeDecode,
+  Split,
+  SplitFs,
+  SplitOutput,
+  Uncomp,
+  UncompCopy,
+  NextCds,
+};
+
+enum class Step { Continue, Exit, Error };
+
+class CcsdsDecoder {
+ public:
+  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples)
+      : in_(input),
+        b_(p.bits_per_sample),
+        flags_(p.flags & ~(kThreeOctet | kMsbFirst)),
+        j_(p.block_size),
+        rsi_(p.reference_interval),
+        s_(sample_octets(b_)),
+        block_(j_) {
+    if (b_ <= 4) {
+      id_len_ = (flags_ & kRestricted) ? (b_ <= 2 ? 1 : 2) : 3;
+    } else if (b_ <= 8) {
+      id_len_ = 3;
+    } else if (b_ <= 16) {
+      id_len_ = 4;
+    } else {
+      id_len_ = 5;
+    }
+    pre_ = (flags_ & kPreprocess) != 0;
+    signed_ = (flags_ & kSigned) != 0;
+    xmax_ = signed_ ? (std::int64_t{1} << (b_ - 1)) - 1 : (std::int64_t{1} << b_) - 1;
+    out_mask_ = s_ == 4 ? 0xffffffffu : (std::uint32_t{1} << (8 * s_)) - 1;
+    ref_ = pre_ ? 1 : 0;
+    encoded_block_ = j_ - ref_;
+    room_ = static_cast<std::int64_t>(max_samples) * s_;
+    in_block_len_ = (std::uint64_t{j_} * b_ + id_len_) / 8 + 16;
+    out_block_len_ = std::int64_t{j_} * s_;
+    out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(max_samples, std::uint64_t{1} << 20)));
+  }
+
+  GribResult<std::vector<std::uint32_t>> run() {
+    for (;;) {
+      ++steps_;
+      const Step s = step();
+      if (s == Step::Continue) continue;
+      if (s == Step::Exit) return std::move(out_);
+      return message_error(fmt::format("Error: {} at count: {}, still available: {}, processed: {}", error_,
+                                       steps_, room_, flushed_));
+    }
+  }
+
+ private:
+  // --- input ---
+  std::size_t octets_left() const { return in_.size() - pos_; }
+
+  // Unread octets, those already in the accumulator included.
+  std::size_t octets_unread() const { return octets_left() + avail_ / 8; }
+
+  bool fill(unsigned n) {
+    if (avail_ >= n) return true;
+    if (octets_left() >= 8) {
+      // Top the accumulator up in one load; n is at most 32, this leaves 56 or more.
+      const unsigned octets = (63 - avail_) / 8;
+      const std::uint64_t w = detail::load_be64(in_.data() + pos_);
+      acc_ = (acc_ << (8 * octets)) | (w >> (64 - 8 * octets));
+      pos_ += octets;
+      avail_ += 8 * octets;
+      return true;
+    }
+    while (avail_ < n) {
+      if (pos_ >= in_.size()) return false;
+      acc_ = (acc_ << 8) | in_[pos_++];
+      avail_ += 8;
+    }
+    return true;
+  }
+  std::uint32_t take(unsigned n) {
+    avail_ -= n;
+    return static_cast<std::uint32_t>((acc_ >> avail_) & ((std::uint64_t{1} << n) - 1));
+  }
+  bool raw(unsigned n, std::uint32_t& v) {
+    if (n == 0) {
+      v = 0;
+      return true;
+    }
+    if (!fill(n)) return false;
+    v = take(n);
+    return true;
+  }
+  std::uint64_t valid_bits() const { return avail_ == 0 ? 0 : acc_ & (~std::uint64_t{0} >> (64 - avail_)); }
+
+  // Zero bits up to the next one bit, taking octets one at a time; the count
+  // survives an exit so the sequence resumes where it stopped.
+  bool fs_next() {
+    for (;;) {
+      if (!fill(1)) return false;
+      if (take(1)) return true;
+      ++fs_;
+    }
+  }
+  // The same, refilling seven octets at a time.
+  bool fs_fast(std::uint64_t& fs) {
+    fs = 0;
+    for (;;) {
+      if (const std::uint64_t v = valid_bits(); v != 0) {
+        const unsigned lead = static_cast<unsigned>(std::countl_zero(v)) - (64 - avail_);
+        fs += lead;
+        avail_ -= lead + 1;
+        return true;
+      }
+      fs += avail_;
+      avail_ = 0;
+      if (pos_ >= in_.size()) return false;
+      const std::size_t n = std::min<std::size_t>(7, octets_left());
+      for (std::size_t i = 0; i < n; ++i) acc_ = (acc_ << 8) | in_[pos_++];
+      avail_ = static_cast<unsigned>(8 * n);
+    }
+  }
+
+  bool fast() const { return octets_unread() >= in_block_len_ && room_ >= out_block_len_; }
+  bool room_for_sample() const { return room_ >= s_; }
+
+  // Signed samples leave in two's complement of the output width.
+  std::int64_t extend(std::uint32_t d) const {
+    std::int64_t x = d;
+    if (signed_ && ((d >> (b_ - 1)) & 1)) x -= std::int64_t{1} << b_;
+    return x;
+  }
+
+  // --- output: residuals enter the interval and leave through the postprocessor ---
+  void put(std::uint32_t d) {
+    room_ -= s_;
+    if (!pre_) {
+      out_.push_back(static_cast<std::uint32_t>(extend(d)) & out_mask_);
+    } else if (interval_pos_ == 0) {
+      const std::int64_t x = extend(d);
+      last_ = x;
+      out_.push_back(static_cast<std::uint32_t>(x) & out_mask_);
+    } else {
+      const std::int64_t dd = d;
+      const std::int64_t half = dd / 2 + dd % 2;
+      const std::int64_t x = last_;
+      std::int64_t y;
+      if (!signed_) {
+        const std::uint64_t ux = static_cast<std::uint64_t>(x);
+        const std::uint64_t mask = (ux & static_cast<std::uint64_t>(xmax_ / 2 + 1)) ? xmax_ : 0;
+        if ((ux ^ mask) < static_cast<std::uint64_t>(half)) {
+          y = static_cast<std::int64_t>(static_cast<std::uint64_t>(dd) ^ mask);
+        } else {
+          y = (dd % 2 == 0) ? x + dd / 2 : x - (dd + 1) / 2;
+        }
+      } else if (x < 0 && xmax_ + x + 1 < half) {
+        y = dd - xmax_ - 1;
+      } else if (x >= 0 && xmax_ - x < half) {
+        y = xmax_ - dd;
+      } else {
+        y = (dd % 2 == 0) ? x + dd / 2 : x - (dd + 1) / 2;
+      }
+      last_ = y;
+      out_.push_back(static_cast<std::uint32_t>(y) & out_mask_);
+    }
+    ++interval_pos_;
+  }
+
+  Step fail(std::string text) {
+    error_ = std::move(text);
+    return Step::Error;
+  }
+
+  Step step() {
+    switch (mode_) {
+      case Mode::Id: {
+        if (!room_for_sample()) return Step::Exit;
+        std::uint32_t id;
+        if (!raw(id_len_, id)) return Step::Exit;
+        if (id == 0) {
+          mode_ = Mode::LowEntropy;
+        } else if (id == (1u << id_len_) - 1) {
+          mode_ = Mode::Uncomp;
+        } else {
+          k_ = id - 1;
+          mode_ = Mode::Split;
+        }
+        return Step::Continue;
+      }
+      case Mode::LowEntropy: {
+        std::uint32_t bit;
+        if (!raw(1, bit)) return Step::Exit;
+        second_extension_ = bit != 0;
+        mode_ = Mode::LowEntropyRef;
+        return Step::Continue;
+      }
+      case Mode::LowEntropyRef: {
+        if (ref_) {
+          std::uint32_t v;
+          if (!room_for_sample() || !raw(b_, v)) return Step::Exit;
+          put(v);
+        }
+        fs_ = 0;
+        mode_ = second_extension_ ? Mode::Se : Mode::ZeroBlock;
+        return Step::Continue;
+      }
+      case Mode::ZeroBlock: {
+        if (!fs_next()) return Step::Exit;
+        std::uint64_t blocks = fs_ + 1;
+        fs_ = 0;
+        const std::uint64_t interval = std::uint64_t{rsi_} * j_;
+        if (blocks == 5) {
+          const std::uint64_t b = interval_pos_ / j_;
+          blocks = std::min<std::uint64_t>(64 - (b % 64), rsi_ - b);
+        } else if (blocks > 5) {
+          blocks -= 1;
+        }
+        const std::uint64_t zeros = blocks * j_ - ref_;
+        if (zeros > interval - interval_pos_) {
+          return fail(
+              fmt::format("Not enough space to write zero samples: size {} used {} needed {} blocks: {}",
+                          interval, interval_pos_, zeros, blocks));
+        }
+        pending_ = zeros;
+        mode_ = Mode::ZeroOutput;
+        if (room_ >= static_cast<std::int64_t>(zeros * s_)) {
+          while (pending_) put(0), --pending_;
+          mode_ = Mode::NextCds;
+        }
+        return Step::Continue;
+      }
+      case Mode::ZeroOutput:
+        while (pending_) {
+          if (!room_for_sample()) return Step::Exit;
+          put(0);
+          --pending_;
+        }
+        mode_ = Mode::NextCds;
+        return Step::Continue;
+      case Mode::Se: {
+        if (!fast()) {
+          counter_ = ref_;
+          mode_ = Mode::SeDecode;
+          return Step::Continue;
+        }
+        for (std::uint32_t i = ref_; i < j_;) {
+          std::uint64_t m;
+          if (!fs_fast(m)) return Step::Exit;
+          if (m > 90) return fail(fmt::format("SE table index out of bounds (se) {}", m));
+          const auto [i0, ms] = kSecondExtension[m];
+          const std::uint32_t d1 = static_cast<std::uint32_t>(m) - ms;
+          if ((i & 1) == 0) put(i0 - d1), ++i;
+          // An odd block size must not spill a sample into the next block.
+          if (i < j_) put(d1), ++i;
+        }
+        mode_ = Mode::NextCds;
+        return Step::Continue;
+      }
+      case Mode::SeDecode:
+        while (counter_ < j_) {
+          if (!have_pair_) {
+            if (!fs_next()) return Step::Exit;
+            pair_ = fs_;
+            fs_ = 0;
+            if (pair_ > 90) return fail(fmt::format("SE table index out of bounds (se_decode) {}", pair_));
+            have_pair_ = true;
+            pair_first_done_ = false;
+          }
+          const auto [i0, ms] = kSecondExtension[pair_];
+          const std::uint32_t d1 = static_cast<std::uint32_t>(pair_) - ms;
+          if ((counter_ & 1) == 0 && !pair_first_done_) {
+            if (!room_for_sample()) return Step::Exit;
+            put(i0 - d1);
+            ++counter_;
+            pair_first_done_ = true;
+          }
+          if (counter_ < j_) {
+            if (!room_for_sample()) return Step::Exit;
+            put(d1);
+            ++counter_;
+          }
+          have_pair_ = false;
+        }
+        mode_ = Mode::NextCds;
+        return Step::Continue;
+      case Mode::Split: {
+        if (!fast()) {
+          if (ref_) {
+            std::uint32_t v;
+            if (!room_for_sample() || !raw(b_, v)) return Step::Exit;
+            put(v);
+          }
+          counter_ = 0;
+          fs_ = 0;
+          mode_ = Mode::SplitFs;
+          return Step::Continue;
+        }
+        if (ref_) {
+          std::uint32_t v;
+          if (!raw(b_, v)) return Step::Exit;
+          put(v);
+        }
+        for (std::uint32_t i = 0; i < encoded_block_; ++i) {
+          std::uint64_t fs;
+          if (!fs_fast(fs)) return Step::Exit;
+          block_[i] = static_cast<std::uint32_t>(fs << k_);
+        }
+        if (k_ > 0 && octets_unread() < std::uint64_t{k_} * encoded_block_ / 8 + 9) {
+          return fail("Insufficient input for binary part");
+        }
+        for (std::uint32_t i = 0; i < encoded_block_; ++i) {
+          std::uint32_t low;
+          if (!raw(k_, low)) return Step::Exit;
+          put(block_[i] + low);
+        }
+        mode_ = Mode::NextCds;
+        return Step::Continue;
+      }
+      case Mode::SplitFs:
+        while (counter_ < encoded_block_) {
+          if (!fs_next()) return Step::Exit;
+          block_[counter_++] = static_cast<std::uint32_t>(fs_ << k_);
+          fs_ = 0;
+        }
+        counter_ = 0;
+        mode_ = Mode::SplitOutput;
+        return Step::Continue;
+      case Mode::SplitOutput:
+        while (counter_ < encoded_block_) {
+          std::uint32_t low;
+          if (!room_for_sample() || !raw(k_, low)) return Step::Exit;
+          put(block_[counter_++] + low);
+        }
+        mode_ = Mode::NextCds;
+        return Step::Continue;
+      case Mode::Uncomp:
+        if (fast()) {
+          for (std::uint32_t i = 0; i < j_; ++i) {
+            std::uint32_t v;
+            if (!raw(b_, v)) return Step::Exit;
+            put(v);
+          }
+          mode_ = Mode::NextCds;
+        } else {
+          counter_ = j_;
+          mode_ = Mode::UncompCopy;
+        }
+        return Step::Continue;
+      case Mode::UncompCopy:
+        while (counter_) {
+          std::uint32_t v;
+          if (!room_for_sample() || !raw(b_, v)) return Step::Exit;
+          put(v);
+          --counter_;
+        }
+        mode_ = Mode::NextCds;
+        return Step::Continue;
+      case Mode::NextCds:
+        if (interval_pos_ >= std::uint64_t{rsi_} * j_) {
+          flushed_ = std::uint64_t{out_.size()} * s_;
+          interval_pos_ = 0;
+          if (pre_) ref_ = 1;
+          if (flags_ & kPadInterval) avail_ -= avail_ % 8;
+        } else {
+          ref_ = 0;
+        }
+        encoded_block_ = j_ - ref_;
+        mode_ = Mode::Id;
+        return Step::Continue;
+    }
+    return Step::Exit;
+  }
+
+  std::span<const std::uint8_t> in_;
+  std::size_t pos_ = 0;
+  std::uint64_t acc_ = 0;
+  unsigned avail_ = 0;
+
+  unsigned b_, flags_, j_, rsi_, s_;
+  unsigned id_len_ = 3;
+  bool pre_ = false, signed_ = false;
+  std::int64_t xmax_ = 0;
+  std::uint32_t out_mask_ = 0;
+  std::uint64_t in_block_len_ = 0;
+  std::int64_t out_block_len_ = 0;
+
+  Mode mode_ = Mode::Id;
+  std::uint32_t ref_ = 0, encoded_block_ = 0, k_ = 0, counter_ = 0;
+  bool second_extension_ = false, have_pair_ = false, pair_first_done_ = false;
+  std::uint64_t fs_ = 0, pair_ = 0, pending_ = 0;
+  std::uint64_t steps_ = 0;
+  std::int64_t room_ = 0;
+  std::uint64_t interval_pos_ = 0;  // samples of the current reference sample interval
+  std::uint64_t flushed_ = 0;       // output octets of the completed intervals
+  std::int64_t last_ = 0;
+  std::vector<std::uint32_t> block_;
+  std::vector<std::uint32_t> out_;
+  std::string error_;
+};
+
+}  // namespace
+
+GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
+                                              std::uint64_t max_samples) {
+  if (p.bits_per_sample < 2 || p.bits_per_sample > 32) return message_error("Invalid bits_per_sample");
+  if (p.block_size == 0) return message_error("Invalid block_size: 0");
+  if (p.reference_interval == 0) return message_error("Invalid reference sample interval: 0");
+  if (max_samples > kMaxFieldValues) {
+    return message_error(fmt::format("CCSDS field of {} samples exceeds the limit", max_samples));
+  }
+  return CcsdsDecoder(p, input, max_samples).run();
+}
+
+}  // namespace grib::ccsds

@@ -1,0 +1,42 @@
+#pragma once
+// Adaptive entropy (Rice) decoder of CCSDS 121.0-B streams: zero-block,
+// second-extension, split and uncompressed blocks, with the optional
+// unit-delay preprocessor undone per reference sample interval.
+//
+// Whole blocks go through a fast path while the input and the output room
+// suffice; near the end a slow path checks every bit and sample, so a
+// truncated stream yields a prefix of the full output instead of an error.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "grib/error.hpp"
+
+namespace grib::ccsds {
+
+// Option bits of the coding parameters.
+inline constexpr unsigned kSigned = 1;
+inline constexpr unsigned kThreeOctet = 2;
+inline constexpr unsigned kMsbFirst = 4;
+inline constexpr unsigned kPreprocess = 8;
+inline constexpr unsigned kRestricted = 16;
+inline constexpr unsigned kPadInterval = 32;
+
+struct Parameters {
+  unsigned bits_per_sample = 0;  // 2 to 32
+  unsigned flags = 0;
+  unsigned block_size = 0;          // samples per block
+  unsigned reference_interval = 0;  // blocks per reference sample interval
+};
+
+// Octets each output sample takes for a sample width.
+unsigned sample_octets(unsigned bits_per_sample);
+
+// Decodes at most `max_samples` samples from `input`. The samples come back
+// as unsigned integers of sample_octets() octets each (signed samples in
+// two's complement of that width). A stream that ends early gives fewer.
+GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
+                                              std::uint64_t max_samples);
+
+}  // namespace grib::ccsds
