@@ -44,12 +44,12 @@ LogStyle parse_log_style(const char* value);
 bool log_colour_for(LogStyle style, bool stderr_is_terminal, const char* term);
 
 // Installs the process-wide filter from GUSTLINE_LOG ("info" when unset) and
-// the colouring from GUSTLINE_LOG_STYLE. Warnings about the spec go to
+// the colouring from GUSTLINE_LOG_STYLE. Warnings about the filter text go to
 // standard error.
 void init_logging_from_env();
 // Level names in colour (on) or plain (off, the default).
 void set_log_colour(bool on);
-// Replaces the filter (tests, and the start-up code once it has parsed the spec).
+// Replaces the filter (tests, and the start-up code once it has parsed the filter text).
 void set_log_filter(LogFilter filter);
 
 // Test hook: receive each formatted record line instead of standard error.
