@@ -2,6 +2,7 @@
 // The kinds of gridded overlay field. The numeric values are the declaration
 // order and are part of the renderer's interface.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gustline {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include "app/render/grid_overlay_kind.hpp"
 
 namespace gustline {
 
@@ -58,45 +59,7 @@ struct EnumNames<RadarMoment> {
 
 // The gridded overlay fields; the variant name keys `field_opacity`, the field key
 // (`grid_overlay_field_key`) names the field in a pane's `fields_on`.
-enum class GridOverlayKind : std::uint8_t {
-  Mrms,
-  Hrrr,
-  Rotation,
-  Mesh,
-  AzShear,
-  Lightning,
-  PrecipRate,
-  Qpe1h,
-  Qpe24h,
-  Cape,
-  Srh,
-  PrecipType,
-  FlashFlood,
-  Vil,
-  EchoTops,
-  HailSwath,
-  Hca,
-  UpdraftHelicity,
-  Smoke,
-  Mosaic,
-  CompositeLocal,
-  VilLocal,
-  VilDensity,
-  EtopLocal,
-  HailMehs,
-  HailPosh,
-  Snowfall,
-  SnowAnalysis,
-  GlobalMslp,
-  GlobalHeight500,
-  GlobalTemp2m,
-  GlobalWind10m,
-  GlobalPrecip,
-  SnowBands,
-  ThunderProb,
-  GlmFed,
-  ModelDiff,
-};
+// (GridOverlayKind itself is the renderer's, app/render/grid_overlay_kind.hpp.)
 template <>
 struct EnumNames<GridOverlayKind> {
   static constexpr std::array<std::string_view, 37> names = {
