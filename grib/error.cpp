@@ -1,5 +1,7 @@
 #include "grib/error.hpp"
 
+#include "base/debug_text.hpp"
+
 #include <fmt/core.h>
 
 namespace grib {
@@ -24,33 +26,9 @@ std::string_view kind_name(GribError::Kind kind) {
 
 std::string describe(const GribError& error) {
   std::string out(kind_name(error.kind));
-  out += "(\"";
-  for (unsigned char c : error.message) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += "\")";
+  out += "(";
+  out += base::debug_quoted(error.message);
+  out += ")";
   return out;
 }
 

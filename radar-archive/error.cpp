@@ -1,5 +1,7 @@
 #include "radar-archive/error.hpp"
 
+#include "base/debug_text.hpp"
+
 #include <fmt/core.h>
 
 namespace radar_archive {
@@ -11,37 +13,7 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
-// A text payload in its debug form: quoted, with quotes, backslashes and
-// control characters escaped.
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(const std::string& s) { return base::debug_quoted(s); }
 
 std::string debug_letter(char32_t c) {
   if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') return fmt::format("'{}'", static_cast<char>(c));
