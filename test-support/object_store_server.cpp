@@ -3,6 +3,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/http.hpp"
@@ -88,6 +89,16 @@ void ObjectStoreServer::set_page_limit(std::size_t n) {
   page_limit_ = n;
 }
 
+void ObjectStoreServer::set_download_delay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  download_delay_ = delay;
+}
+
+std::size_t ObjectStoreServer::max_downloads_in_flight() const {
+  std::lock_guard lock(mutex_);
+  return max_in_flight_;
+}
+
 std::size_t ObjectStoreServer::list_count(std::string_view bucket) const {
   std::size_t n = 0;
   auto root = "/" + std::string(bucket) + "/";
@@ -123,6 +134,14 @@ FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
   r.headers = {{"Last-Modified", http_date(it->second.last_modified)},
                {"Content-Type", "application/octet-stream"}};
   r.body = it->second.body;
+  if (download_delay_.count() > 0) {
+    // Answers still held back when this request came in were in flight with it.
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(download_answers_, [&](auto t) { return t <= now; });
+    download_answers_.push_back(now + download_delay_);
+    max_in_flight_ = std::max(max_in_flight_, download_answers_.size());
+    r.delay = download_delay_;
+  }
   return r;
 }
 

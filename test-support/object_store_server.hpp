@@ -7,6 +7,7 @@
 // neither list nor download, so a test publishes a live volume chunk by chunk
 // by advancing a virtual clock.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +37,11 @@ class ObjectStoreServer {
   void remove(const std::string& bucket, const std::string& key);
   // The most keys one listing answer holds (the store's own cap is 1000).
   void set_page_limit(std::size_t n);
+  // Object downloads are answered this much later; meanwhile the server keeps
+  // taking requests, so a test can see how many downloads were in flight.
+  void set_download_delay(std::chrono::milliseconds delay);
+  // The most object downloads that were waiting for their answer at once.
+  std::size_t max_downloads_in_flight() const;
 
   FixtureServer& server() { return server_; }
   std::vector<FixtureRequest> requests() const { return server_.requests(); }
@@ -60,6 +66,9 @@ class ObjectStoreServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::map<std::string, Object>> objects_;  // bucket -> key (sorted as the store does)
   std::size_t page_limit_ = 1000;
+  std::chrono::milliseconds download_delay_{0};
+  std::vector<std::chrono::steady_clock::time_point> download_answers_;  // when each delayed answer goes out
+  std::size_t max_in_flight_ = 0;
   FixtureServer server_;
 };
 

@@ -272,6 +272,18 @@ TEST_F(LiveStreamTest, JoinsMidVolumeBackfillsAndDecodesPerElevation) {
   }
 }
 
+TEST_F(LiveStreamTest, BackfillsSixDownloadsAtATime) {
+  publish_range(42, kVolumeStart, 1, 20);
+  clock.set(upload_time(kVolumeStart, 20) + 500ms);
+  store.set_download_delay(100ms);
+  start_stream();
+  ASSERT_TRUE(run_until([&] { return decode_count() >= 1; }, clock.now() + 30s));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(decodes[0], tag_range(42, 1, 20));
+  // Sequences 2-19 in batches of 6, 6 and 6, each batch awaited whole.
+  EXPECT_EQ(store.max_downloads_in_flight(), 6u);
+}
+
 TEST_F(LiveStreamTest, JoiningAVolumeThatJustStarted) {
   publish_range(42, kVolumeStart, 1, 1);
   clock.set(upload_time(kVolumeStart, 1) + 100ms);
