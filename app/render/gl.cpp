@@ -10,6 +10,7 @@ namespace gustline::gl {
 
 namespace {
 
+std::atomic<std::uint64_t> g_created{0};
 std::atomic<std::uint64_t> g_deleted{0};
 
 std::string info_log(GLuint id, bool program) {
@@ -74,6 +75,14 @@ void Handle::reset() {
       glDeleteSamplers(1, &id);
       break;
   }
+}
+
+void note_created() {
+  g_created.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t created_handle_count() {
+  return g_created.load(std::memory_order_relaxed);
 }
 
 std::uint64_t deleted_handle_count() {
