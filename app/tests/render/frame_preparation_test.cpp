@@ -209,26 +209,30 @@ TEST(UniformLayouts, ShadersAgreeWithTheCpuRecords) {
   EXPECT_EQ(size, 16);
   EXPECT_EQ(cam, (std::vector<GLint>{offsetof(Camera, center_x), offsetof(Camera, scale_x)}));
 
-  auto radar = block_offsets(r.radar_pipeline.id(),
-                             {"Radar.radar_lat", "Radar.first_gate_km", "Radar.az_bins", "Radar.smoothing",
-                              "Radar.motion_e", "Radar.tint", "Radar.flag_nx", "Radar.flag_west", "Radar.flag_south"},
-                             &size, "Radar");
+  auto radar =
+      block_offsets(r.radar_pipeline.id(),
+                    {"Radar.radar_lat", "Radar.first_gate_km", "Radar.az_bins", "Radar.smoothing",
+                     "Radar.motion_e", "Radar.tint", "Radar.flag_nx", "Radar.flag_west", "Radar.flag_south"},
+                    &size, "Radar");
   EXPECT_EQ(size, 80);
   EXPECT_EQ(radar, (std::vector<GLint>{0, 8, 16, 24, 32, 40, 44, 52, 64}));
   EXPECT_EQ(offsetof(Radar, flag_south), 64u);
   EXPECT_EQ(offsetof(Radar, motion_e), 32u);
 
-  auto mrms = block_offsets(r.mrms_pipeline.id(), {"Mrms.lon_west", "Mrms.nx", "Mrms.opacity"}, &size, "Mrms");
+  auto mrms =
+      block_offsets(r.mrms_pipeline.id(), {"Mrms.lon_west", "Mrms.nx", "Mrms.opacity"}, &size, "Mrms");
   EXPECT_EQ(size, 48);
-  EXPECT_EQ(mrms, (std::vector<GLint>{offsetof(Mrms, lon_west), offsetof(Mrms, nx), offsetof(Mrms, opacity)}));
+  EXPECT_EQ(mrms,
+            (std::vector<GLint>{offsetof(Mrms, lon_west), offsetof(Mrms, nx), offsetof(Mrms, opacity)}));
   EXPECT_EQ(offsetof(Mrms, opacity), 24u);
 
   auto wind = create_wind_gpu();
   ASSERT_TRUE(wind);
-  auto w = block_offsets(wind->advect.id(),
-                         {"Wind.bbox_min", "Wind.bbox_max", "Wind.center", "Wind.scale", "Wind.dt", "Wind.world_per_px",
-                          "Wind.px_per_sec_per_ms", "Wind.max_step_px", "Wind.respawn", "Wind.seed"},
-                         &size, "Wind");
+  auto w = block_offsets(
+      wind->advect.id(),
+      {"Wind.bbox_min", "Wind.bbox_max", "Wind.center", "Wind.scale", "Wind.dt", "Wind.world_per_px",
+       "Wind.px_per_sec_per_ms", "Wind.max_step_px", "Wind.respawn", "Wind.seed"},
+      &size, "Wind");
   EXPECT_EQ(size, 64);
   EXPECT_EQ(w, (std::vector<GLint>{0, 8, 16, 24, 32, 36, 40, 44, 48, 52}));
   auto wp = block_offsets(wind->points.id(), {"Wind.opacity", "Wind.point_px"}, &size, "Wind");
@@ -237,7 +241,8 @@ TEST(UniformLayouts, ShadersAgreeWithTheCpuRecords) {
 }
 
 TEST(ShaderSources, EveryMapShaderIsBuiltIn) {
-  for (const char* name : {"map_common.glsl", "tiles.glsl", "radar.glsl", "overlay.glsl", "mrms.glsl", "wind.glsl"})
+  for (const char* name :
+       {"map_common.glsl", "tiles.glsl", "radar.glsl", "overlay.glsl", "mrms.glsl", "wind.glsl"})
     EXPECT_FALSE(shader_source(name).empty()) << name;
   EXPECT_TRUE(shader_source("missing.glsl").empty());
 }
