@@ -102,6 +102,21 @@ class Offscreen {
     return px ? std::move(*px) : std::vector<std::uint8_t>{};
   }
 
+  // Clears as the off-screen pass does, runs `draw` into the target and reads back.
+  template <class Draw>
+  std::vector<std::uint8_t> paint_with(Draw&& draw) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fb_.id());
+    glViewport(0, 0, static_cast<GLsizei>(edge_), static_cast<GLsizei>(edge_));
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    glClearColor(kHeadlessClear[0], kHeadlessClear[1], kHeadlessClear[2], kHeadlessClear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    auto px = read_back_frame(edge_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_TRUE(px) << px.error();
+    return px ? std::move(*px) : std::vector<std::uint8_t>{};
+  }
+
   std::vector<std::uint8_t> render(const MapFrame& f) {
     prepare(f);
     return paint(f.view_id);
