@@ -66,6 +66,20 @@ TEST(BeamGeometry, ImageValuesAndRanges) {
   EXPECT_EQ(image_code_or_none(im, 1, 0), 0);
 }
 
+TEST(BeamGeometry, ImageValuesFollowTheSweepImageCodeRule) {
+  // Every code of every moment reads back as the sweep image's own decoding gives it,
+  // and as the detector tests plant it.
+  for (Moment m : kAllMoments) {
+    const SweepImage im = blank_image(m);
+    for (int c = 2; c <= 255; ++c) {
+      const auto code = static_cast<std::uint8_t>(c);
+      const float v = *image_value(im, code);
+      EXPECT_FLOAT_EQ(v, *decode_sweep_code(code, im.value_min, im.value_max)) << moment_label(m) << " " << c;
+      EXPECT_EQ(v, code_value(m, code));
+    }
+  }
+}
+
 TEST(BeamGeometry, PartnerGateRoundsToTheNearestAndStaysInside) {
   SweepImage im = blank_image(Moment::CorrelationCoefficient, {.gates = 100, .first_gate_km = 2.0f});
   EXPECT_EQ(partner_gate_at_range(im, 2.0f), 0u);

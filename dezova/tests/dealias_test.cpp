@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "dezova/tests/radar_scan_fixtures.hpp"
 #include "test-support/data.hpp"
@@ -186,6 +188,32 @@ TEST(DealiasVelocity, OtherTiltsAndSitesInBetweenDoNotDisplaceAReference) {
   EXPECT_EQ(dealias_velocity(ramp.measured, identity(300'000), refs), shifted(ramp.truth, 20.0f));
 }
 
+TEST(DealiasVelocity, SweepImageCodesTheDealiasedGrid) {
+  Ramp ramp;
+  // Words 4v + 129 hold the quarter-metre steps of the ramp exactly.
+  auto scan = testing::full_scan({0.5f}, [&](radar_archive::RadarRadial& r, std::size_t, int row) {
+    std::vector<std::uint8_t> words;
+    for (std::size_t g = 0; g < ramp.gates; ++g)
+      words.push_back(
+          testing::word8(*ramp.measured[static_cast<std::size_t>(row) * ramp.gates + g], 4.0f, 129.0f));
+    words[5] = 1;  // range folded: no value on the dealiased path
+    r.velocity = testing::moment8(words, 4.0f, 129.0f);
+  });
+  scan.site = testing::site(12.34f, 56.78f);  // a site no other test dealiases
+  auto img = build_sweep_image(scan, Moment::Velocity, 0, true);
+  ASSERT_TRUE(img) << img.error();
+  for (std::size_t row : {0u, 400u}) {
+    for (std::size_t g = 0; g < ramp.gates; ++g) {
+      const auto want = g == 5 ? 0 : encode_sweep_value(*ramp.truth[row * ramp.gates + g], -127, 127);
+      EXPECT_EQ(img->code_at(row, g), want) << row << " " << g;
+    }
+  }
+  // The build left its grid as the reference of this site's next sweep.
+  auto next = dealias_identity(*scan.site, scan.sweeps[0], ramp.gates);
+  next.start_time_ms += 300'000;
+  EXPECT_NE(process_dealias_references().lookup(next), nullptr);
+}
+
 TEST(DealiasReferences, HoldsAtMostItsCapacityDroppingTheOldestStored) {
   DealiasReferences refs(2);
   refs.store(identity(0, 1, 1), Grid(kRows));
@@ -210,6 +238,128 @@ TEST(DealiasIdentity, KeysFromSiteSweepAndEarliestRadial) {
   EXPECT_EQ(id.gate_count, 1192u);
   EXPECT_EQ(id.start_time_ms, 4000);
 }
+
+}  // namespace
+}  // namespace dezova
+
+namespace dezova {
+namespace {
+
+struct JumpCount {
+  std::size_t jumps = 0, pairs = 0;
+};
+
+// The largest set of gates with a value connected through row and gate
+// neighbours: one echo, all of whose regions the dealiasing reaches.
+std::vector<bool> largest_echo(const SweepImage& img) {
+  const std::size_t n = img.codes.size(), gates = img.gate_count;
+  std::vector<int> comp(n, -1);
+  std::vector<std::size_t> sizes, stack;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (img.codes[s] < 2 || comp[s] >= 0) continue;
+    const int id = static_cast<int>(sizes.size());
+    sizes.push_back(0);
+    comp[s] = id;
+    stack.push_back(s);
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      ++sizes.back();
+      const std::size_t row = i / gates, g = i % gates;
+      for (std::size_t j : {((row + 1) % 720) * gates + g, ((row + 719) % 720) * gates + g,
+                            g + 1 < gates ? i + 1 : i, g > 0 ? i - 1 : i}) {
+        if (img.codes[j] >= 2 && comp[j] < 0) {
+          comp[j] = id;
+          stack.push_back(j);
+        }
+      }
+    }
+  }
+  const int best = static_cast<int>(std::ranges::max_element(sizes) - sizes.begin());
+  std::vector<bool> in(n);
+  for (std::size_t i = 0; i < n; ++i) in[i] = comp[i] == best;
+  return in;
+}
+
+// Neighbouring gate pairs of the echo (along the row and across rows) whose
+// decoded velocities differ by more than `limit`.
+std::size_t neighbour_jumps(const SweepImage& img, const std::vector<bool>& echo, float limit) {
+  std::size_t jumps = 0;
+  const std::size_t gates = img.gate_count;
+  const auto value = [&](std::size_t i) {
+    return decode_sweep_code(img.codes[i], img.value_min, img.value_max);
+  };
+  for (std::size_t i = 0; i < img.codes.size(); ++i) {
+    if (!echo[i]) continue;
+    const std::size_t row = i / gates, g = i % gates;
+    for (std::size_t j : {((row + 1) % 720) * gates + g, g + 1 < gates ? i + 1 : i}) {
+      if (j == i || !echo[j]) continue;
+      const auto v = value(i), w = value(j);
+      jumps += v && w && std::abs(*w - *v) > limit;
+    }
+  }
+  return jumps;
+}
+
+class RealDealias : public ::testing::TestWithParam<const char*> {};
+
+// Jumps larger than the Nyquist velocity between neighbouring gates of the
+// largest echo, summed over every tilt, before and after dealiasing. These two
+// volumes fold little: KLOT's lowest tilt is mostly clear-air speckle, whose
+// jumps are noise that the largest region's group never reaches, and the
+// upper tilts fold nowhere. So the count falls by about a third on KLBB and
+// KLOT (1217 -> 761, 4022 -> 2687) rather than to zero, and never rises on a tilt.
+TEST_P(RealDealias, FoldingJumpsFallAndGatesMoveByWholeIntervals) {
+  GUSTLINE_REQUIRE_DATA(path, std::string("level2/") + GetParam());
+  const auto* scan = testing::real_volume(GetParam());
+  ASSERT_NE(scan, nullptr) << path;
+  std::size_t total_before = 0, total_after = 0, total_moved = 0;
+  const auto tilts = radar_archive::scan_tilt_angles(scan->sweeps).size();
+  for (std::size_t tilt = 0; tilt < tilts; ++tilt) {
+    SCOPED_TRACE(::testing::Message() << "tilt " << tilt);
+    auto measured = build_sweep_image(*scan, Moment::Velocity, tilt, false);
+    auto dealiased = build_sweep_image(*scan, Moment::Velocity, tilt, true);
+    ASSERT_TRUE(measured && dealiased);
+    ASSERT_EQ(measured->codes.size(), dealiased->codes.size());
+    // The largest measured speed stands for the Nyquist velocity (to within a code step).
+    float nyquist = 0;
+    for (auto c : measured->codes)
+      if (auto v = decode_sweep_code(c, measured->value_min, measured->value_max))
+        nyquist = std::max(nyquist, std::abs(*v));
+    ASSERT_GT(nyquist, 10.0f);
+    const auto echo = largest_echo(*measured);
+    const auto before = neighbour_jumps(*measured, echo, nyquist);
+    const auto after = neighbour_jumps(*dealiased, echo, nyquist);
+    std::size_t off_interval = 0;
+    for (std::size_t i = 0; i < measured->codes.size(); ++i) {
+      // Range-folded gates are 1 in the measured image and 0 once dealiased.
+      if (measured->codes[i] == 1) {
+        EXPECT_EQ(dealiased->codes[i], 0);
+        continue;
+      }
+      const auto a = decode_sweep_code(measured->codes[i], measured->value_min, measured->value_max);
+      const auto b = decode_sweep_code(dealiased->codes[i], dealiased->value_min, dealiased->value_max);
+      ASSERT_EQ(a.has_value(), b.has_value()) << i;
+      if (!a || dealiased->codes[i] == 2 || dealiased->codes[i] == 255) continue;  // clamped
+      const float diff = *b - *a;
+      const float k = std::round(diff / (2 * nyquist));
+      total_moved += k != 0;
+      // Two code steps of slack per interval for the Nyquist velocity read from codes.
+      off_interval += std::abs(diff - k * 2 * nyquist) > 1.5f + 2.0f * std::abs(k);
+    }
+    EXPECT_EQ(off_interval, 0u);
+    EXPECT_LE(after, before);
+    total_before += before;
+    total_after += after;
+  }
+  std::printf("%s: neighbour jumps above the Nyquist velocity %zu -> %zu, %zu gates unfolded\n", GetParam(),
+              total_before, total_after, total_moved);
+  EXPECT_GT(total_moved, 100u);
+  EXPECT_LT(total_after * 10, total_before * 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Level2, RealDealias,
+                         ::testing::Values("KLOT20220317_000842_V06", "KLBB20160601_150025_V06"));
 
 }  // namespace
 }  // namespace dezova

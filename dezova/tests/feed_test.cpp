@@ -31,7 +31,9 @@ TEST(FeedFetch, NwsRequestsCarryTheWeatherAgentAndAccept) {
 
 TEST(FeedFetch, StatusesFrom400To599AreErrorsUnlessTheFeedReadsThem) {
   test_support::FixtureServer server;
-  server.route("GET", "/gone", [](const FixtureRequest&) { return FixtureResponse{404, {}, "no such product"}; });
+  server.route("GET", "/gone", [](const FixtureRequest&) {
+    return FixtureResponse{404, {}, "no such product"};
+  });
   server.route("GET", "/down", [](const FixtureRequest&) { return FixtureResponse{502, {}, "bad gateway"}; });
   server.route("GET", "/moved", [](const FixtureRequest&) { return FixtureResponse{304, {}, ""}; });
   auto client = client_for(server);
@@ -53,7 +55,8 @@ TEST(FeedFetch, StatusesFrom400To599AreErrorsUnlessTheFeedReadsThem) {
 TEST(FeedFetch, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   test_support::FixtureServer server;
   auto client = client_for(server);
-  dezova::FeedRequest req{std::string(dezova::service::kNwsApi) + "/x", {}, {{"X-Token", "abc\r\nX-Evil: 1"}}};
+  dezova::FeedRequest req{
+      std::string(dezova::service::kNwsApi) + "/x", {}, {{"X-Token", "abc\r\nX-Evil: 1"}}};
   auto r = dezova::fetch_feed_text(client, req);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("X-Token"), std::string::npos);
@@ -73,10 +76,10 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
       {"\xC3\xA9", "\xC3\xA9"},
-      {"\xF0\x9F\x8C\xA9", "\xF0\x9F\x8C\xA9"},            // a four-byte character
-      {"a\x80z", "a\xEF\xBF\xBDz"},                         // lone continuation byte
-      {"\xE2\x82", "\xEF\xBF\xBD"},                          // truncated sequence: one replacement
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // overlong: two
+      {"\xF0\x9F\x8C\xA9", "\xF0\x9F\x8C\xA9"},                  // a four-byte character
+      {"a\x80z", "a\xEF\xBF\xBDz"},                              // lone continuation byte
+      {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated sequence: one replacement
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {std::string("a\0b", 3), std::string("a\0b", 3)},
@@ -86,7 +89,7 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
 
 TEST(NumberText, ShortestRoundTripWithoutExponent) {
   const std::pair<double, const char*> cases[] = {
-      {0.1, "0.1"},   {-97.5, "-97.5"}, {35.0, "35"}, {1e20, "100000000000000000000"},
+      {0.1, "0.1"},        {-97.5, "-97.5"},     {35.0, "35"}, {1e20, "100000000000000000000"},
       {1e-7, "0.0000001"}, {33.1722, "33.1722"}, {-0.0, "-0"}, {123456.789, "123456.789"},
   };
   for (auto [v, text] : cases) {
@@ -115,9 +118,10 @@ TEST(Rfc3339, ReadsOffsetsAndWritesUtcWithMinimalFractions) {
     ASSERT_TRUE(t) << in << ": " << t.error();
     EXPECT_EQ(dezova::format_rfc3339(*t), out) << in;
   }
-  for (const char* bad : {"", "2024-05-21", "2024-05-21T21:47:00", "2024-05-21 21:47:00Z", "2024-13-01T00:00:00Z",
-                          "2023-02-29T00:00:00Z", "2024-05-21T24:00:00Z", "2024-05-21T21:47:00.Z",
-                          "2024-05-21T21:47:00+0500", "2024-05-21T21:47:00Z ", "24-05-21T21:47:00Z"}) {
+  for (const char* bad :
+       {"", "2024-05-21", "2024-05-21T21:47:00", "2024-05-21 21:47:00Z", "2024-13-01T00:00:00Z",
+        "2023-02-29T00:00:00Z", "2024-05-21T24:00:00Z", "2024-05-21T21:47:00.Z", "2024-05-21T21:47:00+0500",
+        "2024-05-21T21:47:00Z ", "24-05-21T21:47:00Z"}) {
     auto t = dezova::parse_rfc3339(bad);
     EXPECT_FALSE(t) << bad;
     if (!t) {

@@ -42,14 +42,16 @@ GeoFeature sample() {
 TEST(GeoFeatureJson, WritesKeysInFieldOrderAndReadsBack) {
   const std::vector<GeoFeature> list = {sample(), GeoFeature{}};
   const std::string text = dezova::geo_features_to_json(list);
-  EXPECT_TRUE(text.starts_with(R"([{"rings":[[[-97.5,35.2],[-97.3,35.4],[-97.1,35.3]],[]],"fill":[255,0,0,64],)"
-                               R"("stroke":[255,0,0,255],"kind":"TropicalCone","title":"Tornado Warning",)"))
+  EXPECT_TRUE(
+      text.starts_with(R"([{"rings":[[[-97.5,35.2],[-97.3,35.4],[-97.1,35.3]],[]],"fill":[255,0,0,64],)"
+                       R"("stroke":[255,0,0,255],"kind":"TropicalCone","title":"Tornado Warning",)"))
       << text;
-  EXPECT_NE(text.find(R"("alert":{"id":"urn:oid:1","event":"Tornado Warning","headline":"","area":"",)"
-                      R"("description":"","instruction":"","expires":"2024-05-21T21:47:00Z","max_hail_in":1.75,)"
-                      R"("max_wind":null,"tornado_detection":"OBSERVED","damage_threat":null,"source":"",)"
-                      R"("motion":{"deg":224.0,"kt":30.0,"points":[[-97.43,35.22]]},"vtec":"/O.NEW)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(R"("alert":{"id":"urn:oid:1","event":"Tornado Warning","headline":"","area":"",)"
+                R"("description":"","instruction":"","expires":"2024-05-21T21:47:00Z","max_hail_in":1.75,)"
+                R"("max_wind":null,"tornado_detection":"OBSERVED","damage_threat":null,"source":"",)"
+                R"("motion":{"deg":224.0,"kt":30.0,"points":[[-97.43,35.22]]},"vtec":"/O.NEW)"),
+      std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with(R"("kind":"Warning","title":"","detail":"","alert":null}])")) << text;
   auto back = dezova::geo_features_from_json(text);
@@ -74,12 +76,17 @@ TEST(GeoFeatureJson, ObjectFormRules) {
   } bad[] = {
       {"{" + base + R"(,"kind":"warning"})", "unknown variant `warning`"},
       {"{" + base + R"(,"kind":"Watch","title":"again"})", "duplicate field `title`"},
-      {R"({"rings":[],"fill":[1,2,3,4],"stroke":[0,0,0,255],"kind":"Watch","title":"t"})", "missing field `detail`"},
-      {R"({"rings":[],"fill":[1,2,3],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})", "invalid length 3"},
-      {R"({"rings":[],"fill":[1,2,3,4,5],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})", "invalid length"},
-      {R"({"rings":[],"fill":[1,2,3,256],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})", "256"},
+      {R"({"rings":[],"fill":[1,2,3,4],"stroke":[0,0,0,255],"kind":"Watch","title":"t"})",
+       "missing field `detail`"},
+      {R"({"rings":[],"fill":[1,2,3],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})",
+       "invalid length 3"},
+      {R"({"rings":[],"fill":[1,2,3,4,5],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})",
+       "invalid length"},
+      {R"({"rings":[],"fill":[1,2,3,256],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})",
+       "256"},
       {R"({"rings":[],"fill":[1,2,3,-1],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})", "-1"},
-      {R"({"rings":[[[1,2,3]]],"fill":[1,2,3,4],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})", "trailing characters"},
+      {R"({"rings":[[[1,2,3]]],"fill":[1,2,3,4],"stroke":[0,0,0,255],"kind":"Watch","title":"t","detail":""})",
+       "trailing characters"},
   };
   for (const auto& b : bad) {
     auto f = read_one(b.text);
@@ -90,8 +97,9 @@ TEST(GeoFeatureJson, ObjectFormRules) {
 }
 
 TEST(GeoFeatureJson, PositionalForms) {
-  const std::string alert13 = R"(["id","Severe Thunderstorm Warning","h","a","d","i","2024-05-21T16:47:00-05:00",)"
-                              R"(1,"60 MPH",null,null,null,[90,25.5,[[-97,35]]]])";
+  const std::string alert13 =
+      R"(["id","Severe Thunderstorm Warning","h","a","d","i","2024-05-21T16:47:00-05:00",)"
+      R"(1,"60 MPH",null,null,null,[90,25.5,[[-97,35]]]])";
   auto f = read_one(R"([[[[0,0],[1,0],[1,1]]],[1,2,3,4],[5,6,7,8],"Sigmet","t","d",)" + alert13 + "]");
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->kind, FeatureKind::Sigmet);
@@ -113,9 +121,10 @@ TEST(GeoFeatureJson, PositionalForms) {
 }
 
 TEST(GeoFeatureJson, ExpiresMustBeAnRfc3339Time) {
-  const std::string head = R"({"rings":[],"fill":[1,2,3,4],"stroke":[0,0,0,255],"kind":"Warning","title":"t",)"
-                           R"("detail":"d","alert":{"id":"","event":"","headline":"","area":"","description":"",)"
-                           R"("instruction":"","expires":)";
+  const std::string head =
+      R"({"rings":[],"fill":[1,2,3,4],"stroke":[0,0,0,255],"kind":"Warning","title":"t",)"
+      R"("detail":"d","alert":{"id":"","event":"","headline":"","area":"","description":"",)"
+      R"("instruction":"","expires":)";
   EXPECT_TRUE(read_one(head + R"("2024-05-21T21:47:00.250Z"}})"));
   auto bad = read_one(head + R"("May 21"}})");
   ASSERT_FALSE(bad);

@@ -23,7 +23,8 @@ TEST(GeoJson, AlertCollectionGivesItsPolygonsInDocumentOrder) {
   EXPECT_EQ(dezova::geojson_string_property(fc.features[1], "areaDesc"), "");
   EXPECT_EQ(dezova::geojson_string_property(fc.features[3], "event"), "");
   EXPECT_TRUE(fc.features[3].id.is_number());
-  EXPECT_EQ(fc.features[0].properties["parameters"]["VTEC"][0], "/O.NEW.KOUN.TO.W.0042.240507T0232Z-240507T0315Z/");
+  EXPECT_EQ(fc.features[0].properties["parameters"]["VTEC"][0],
+            "/O.NEW.KOUN.TO.W.0042.240507T0232Z-240507T0315Z/");
 
   // The walk skips the feature without geometry; the point gives no polygon.
   EXPECT_EQ(dezova::geojson_geometries(*doc).size(), 3u);
@@ -62,7 +63,8 @@ TEST(GeoJson, DocumentKindsAndExtraction) {
   EXPECT_TRUE(dezova::geojson_polygons(*collection).empty());
 
   // Short positions are dropped; a ring left with none stays, empty.
-  auto shorts = dezova::parse_geojson(R"({"type":"Polygon","coordinates":[[[0,0],[5],[1,0],[1,1]],[[7],[]]]})");
+  auto shorts =
+      dezova::parse_geojson(R"({"type":"Polygon","coordinates":[[[0,0],[5],[1,0],[1,1]],[[7],[]]]})");
   ASSERT_TRUE(shorts) << shorts.error();
   auto sp = dezova::geojson_polygons(*shorts);
   ASSERT_EQ(sp.size(), 1u);

@@ -66,14 +66,10 @@ TEST(PolygonsIntersect, OverlapTouchContainmentAndApart) {
     Ring b;
     bool overlap;
   } cases[] = {
-      {"crossing", square(1, 1, 3, 3), true},
-      {"shared edge", square(2, 0, 4, 2), true},
-      {"shared corner", square(2, 2, 4, 4), true},
-      {"inside", square(0.5, 0.5, 1.5, 1.5), true},
-      {"around", square(-5, -5, 5, 5), true},
-      {"apart by a hair", square(2.0000001, 0, 4, 2), false},
-      {"apart diagonally", square(3, 3, 4, 4), false},
-      {"too few points", Ring{{0, 0}, {1, 1}}, false},
+      {"crossing", square(1, 1, 3, 3), true},          {"shared edge", square(2, 0, 4, 2), true},
+      {"shared corner", square(2, 2, 4, 4), true},     {"inside", square(0.5, 0.5, 1.5, 1.5), true},
+      {"around", square(-5, -5, 5, 5), true},          {"apart by a hair", square(2.0000001, 0, 4, 2), false},
+      {"apart diagonally", square(3, 3, 4, 4), false}, {"too few points", Ring{{0, 0}, {1, 1}}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dezova::polygons_intersect(a, c.b), c.overlap) << c.what;

@@ -25,9 +25,12 @@ TEST(RadarSites, TablesHaveTheirFixedRowsAndCounts) {
     float lat, lon;
     int elevation;
   } rows[] = {
-      {0, "KBMX", "Birmingham", 33.1722f, -86.7698f, 197},    {5, "KABC", "Bethel", 60.7919f, -161.8764f, 48},
-      {11, "PABC", "Bethel", 60.7919f, -161.8764f, 48},       {118, "KCCX", "State College", 40.9231f, -78.0039f, 733},
-      {143, "KICX", "Cedar City", 37.5911f, -112.8622f, 3231}, {155, "PGUA", "Andersen AFB", 13.4544f, 144.8111f, 78},
+      {0, "KBMX", "Birmingham", 33.1722f, -86.7698f, 197},
+      {5, "KABC", "Bethel", 60.7919f, -161.8764f, 48},
+      {11, "PABC", "Bethel", 60.7919f, -161.8764f, 48},
+      {118, "KCCX", "State College", 40.9231f, -78.0039f, 733},
+      {143, "KICX", "Cedar City", 37.5911f, -112.8622f, 3231},
+      {155, "PGUA", "Andersen AFB", 13.4544f, 144.8111f, 78},
       {156, "KCCX", "State College", 40.9231f, -78.0039f, 733},
   };
   for (const auto& r : rows) {
@@ -70,7 +73,8 @@ TEST(RadarSites, FindIsCaseInsensitiveAndOrdered) {
 }
 
 TEST(RadarSites, TdwrAndDwdAreTheOnlyNonNexradIdentifiers) {
-  for (const char* id : {"TMCI", "tmci", "DEFB", "deFB"}) EXPECT_FALSE(dezova::is_not_tdwr_or_dwd_site(id)) << id;
+  for (const char* id : {"TMCI", "tmci", "DEFB", "deFB"})
+    EXPECT_FALSE(dezova::is_not_tdwr_or_dwd_site(id)) << id;
   for (const char* id : {"KTLX", "XXXX", "", "PHKI"}) EXPECT_TRUE(dezova::is_not_tdwr_or_dwd_site(id)) << id;
 }
 
@@ -87,11 +91,13 @@ TEST(RadarSites, CoverageOfAView) {
   // A box whose north edge equals a site's latitude - 4.15 only touches its coverage: taken.
   const auto& lot = *find_radar_site("KLOT");
   const double edge = static_cast<double>(lot.lat) - 4.15;
-  auto touching = dezova::sites_covering_view({lot.lon - 0.1, lot.lon + 0.1, edge - 1, edge}, lot.lon, edge - 0.5);
+  auto touching =
+      dezova::sites_covering_view({lot.lon - 0.1, lot.lon + 0.1, edge - 1, edge}, lot.lon, edge - 0.5);
   bool has_lot = false;
   for (auto& [key, id] : touching) has_lot |= id == "KLOT";
   EXPECT_TRUE(has_lot);
-  auto apart = dezova::sites_covering_view({lot.lon - 0.1, lot.lon + 0.1, edge - 1, edge - 1e-9}, lot.lon, edge);
+  auto apart =
+      dezova::sites_covering_view({lot.lon - 0.1, lot.lon + 0.1, edge - 1, edge - 1e-9}, lot.lon, edge);
   for (auto& [key, id] : apart) EXPECT_NE(id, "KLOT");
 
   // Toward the poles the coverage widens in longitude: at Bethel (60.79 N) the half-width
@@ -103,14 +109,16 @@ TEST(RadarSites, CoverageOfAView) {
     return ids;
   };
   const double lat = bet.lat, lon = bet.lon;
-  EXPECT_TRUE(ids_in(dezova::sites_covering_view({lon + 8.4, lon + 9, lat, lat + 0.1}, lon + 8.7, lat)).count("PABC"));
-  EXPECT_FALSE(ids_in(dezova::sites_covering_view({lon + 8.6, lon + 9, lat, lat + 0.1}, lon + 8.8, lat)).count("PABC"));
+  EXPECT_TRUE(ids_in(dezova::sites_covering_view({lon + 8.4, lon + 9, lat, lat + 0.1}, lon + 8.7, lat))
+                  .count("PABC"));
+  EXPECT_FALSE(ids_in(dezova::sites_covering_view({lon + 8.6, lon + 9, lat, lat + 0.1}, lon + 8.8, lat))
+                   .count("PABC"));
   EXPECT_TRUE(dezova::sites_covering_view({-40, -30, -60, -50}, -35, -55).empty());
 }
 
 TEST(TowerHeights, ExactLookupWithDefault) {
   const std::pair<const char*, double> cases[] = {
-      {"KTLX", 19.5}, {"KUDX", 54.8}, {"KHPX", 9.8}, {"KABR", 24.5}, {"TJUA", 34.6},
+      {"KTLX", 19.5}, {"KUDX", 54.8},  {"KHPX", 9.8},  {"KABR", 24.5}, {"TJUA", 34.6},
       {"ktlx", 29.8}, {"KTLX ", 29.8}, {"TLAS", 29.8}, {"", 29.8},
   };
   for (auto [id, h] : cases) EXPECT_EQ(dezova::radar_tower_height_m(id), h) << "'" << id << "'";

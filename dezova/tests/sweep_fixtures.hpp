@@ -44,6 +44,19 @@ inline float code_value(Moment m, std::uint8_t c) {
   return lo + static_cast<float>(c - 2) / 253.0f * (hi - lo);
 }
 
+// The lowest code standing for at least v, and the highest standing for less: a
+// threshold's passing code and the one a step short of it.
+inline std::uint8_t lowest_code_at_least(Moment m, float v) {
+  for (int c = 2; c <= 255; ++c)
+    if (code_value(m, static_cast<std::uint8_t>(c)) >= v) return static_cast<std::uint8_t>(c);
+  return 255;
+}
+inline std::uint8_t highest_code_below(Moment m, float v) {
+  for (int c = 255; c >= 2; --c)
+    if (code_value(m, static_cast<std::uint8_t>(c)) < v) return static_cast<std::uint8_t>(c);
+  return 2;
+}
+
 inline void set_code(SweepImage& im, std::size_t row, std::size_t gate, std::uint8_t code) {
   im.codes[row * im.gate_count + gate] = code;
 }

@@ -9,15 +9,22 @@ using dezova::Moment;
 
 TEST(RadarMomentName, ShortNamesInAnyCase) {
   const std::pair<const char*, std::optional<Moment>> cases[] = {
-      {"VEL", Moment::Velocity},          {"Vel", Moment::Velocity},
-      {"ref", Moment::Reflectivity},      {"sw", Moment::SpectrumWidth},
-      {"ZDR", Moment::DifferentialReflectivity}, {"phi", Moment::DifferentialPhase},
-      {"Kdp", Moment::SpecificDifferentialPhase}, {"rho", Moment::CorrelationCoefficient},
-      {"CC", Moment::CorrelationCoefficient},     {"reflectivity", std::nullopt},
-      {"r", std::nullopt},                {"", std::nullopt},
+      {"VEL", Moment::Velocity},
+      {"Vel", Moment::Velocity},
+      {"ref", Moment::Reflectivity},
+      {"sw", Moment::SpectrumWidth},
+      {"ZDR", Moment::DifferentialReflectivity},
+      {"phi", Moment::DifferentialPhase},
+      {"Kdp", Moment::SpecificDifferentialPhase},
+      {"rho", Moment::CorrelationCoefficient},
+      {"CC", Moment::CorrelationCoefficient},
+      {"reflectivity", std::nullopt},
+      {"r", std::nullopt},
+      {"", std::nullopt},
       {"vel ", std::nullopt},
   };
-  for (auto [text, want] : cases) EXPECT_EQ(dezova::parse_radar_moment_name(text), want) << "'" << text << "'";
+  for (auto [text, want] : cases)
+    EXPECT_EQ(dezova::parse_radar_moment_name(text), want) << "'" << text << "'";
 }
 
 TEST(SpeechAbbreviations, OnlyAllCapitalWordsOfTheTable) {
