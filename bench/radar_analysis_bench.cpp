@@ -30,12 +30,15 @@ const radar_archive::RadarScan* klot_scan() {
   return scan ? &*scan : nullptr;
 }
 
-void sweep_image(benchmark::State& state, dezova::Moment moment, bool dealias) {
+const radar_archive::RadarScan* klot_scan_or_skip(benchmark::State& state) {
   const auto* scan = klot_scan();
-  if (!scan) {
-    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
-    return;
-  }
+  if (!scan) state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
+  return scan;
+}
+
+void sweep_image(benchmark::State& state, dezova::Moment moment, bool dealias) {
+  const auto* scan = klot_scan_or_skip(state);
+  if (!scan) return;
   for (auto _ : state) {
     auto img = dezova::build_sweep_image(*scan, moment, 0, dealias);
     if (!img) state.SkipWithError("sweep image failed");
@@ -72,11 +75,8 @@ std::vector<dezova::SweepImage> reflectivity_images(const radar_archive::RadarSc
 }
 
 void BM_VolumeTexture(benchmark::State& state) {
-  const auto* scan = klot_scan();
-  if (!scan) {
-    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
-    return;
-  }
+  const auto* scan = klot_scan_or_skip(state);
+  if (!scan) return;
   const auto images = reflectivity_images(*scan);
   for (auto _ : state) {
     auto tex = dezova::build_volume_texture(images);
@@ -87,11 +87,8 @@ BENCHMARK(BM_VolumeTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole 3D job's input too: every tilt's sweep image, then the texture.
 void BM_VolumeTextureFromScan(benchmark::State& state) {
-  const auto* scan = klot_scan();
-  if (!scan) {
-    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
-    return;
-  }
+  const auto* scan = klot_scan_or_skip(state);
+  if (!scan) return;
   for (auto _ : state) {
     auto tex = dezova::build_volume_texture(reflectivity_images(*scan));
     benchmark::DoNotOptimize(tex);
@@ -100,11 +97,8 @@ void BM_VolumeTextureFromScan(benchmark::State& state) {
 BENCHMARK(BM_VolumeTextureFromScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CappiGrid(benchmark::State& state) {
-  const auto* scan = klot_scan();
-  if (!scan) {
-    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
-    return;
-  }
+  const auto* scan = klot_scan_or_skip(state);
+  if (!scan) return;
   const auto images = reflectivity_images(*scan);
   for (auto _ : state) {
     auto grid = dezova::build_cappi_grid(images, 3.0f);
