@@ -5,12 +5,11 @@
 #include <numbers>
 
 #include "base/numeric.hpp"
+#include "dezova/beam_geometry.hpp"
 
 namespace dezova {
 namespace {
 
-constexpr double kEarthRadiusKm = 6371.0;
-constexpr double kEffectiveEarthRadiusKm = 8494.666666666666;  // 6371 * 4/3
 constexpr double kRad = std::numbers::pi / 180.0;
 
 }  // namespace

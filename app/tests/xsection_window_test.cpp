@@ -41,6 +41,20 @@ TEST(XsectionImage, EmptyGridOrTableIsDark) {
   EXPECT_EQ(pixel(none, 2, 1), kXsectionBackground);
 }
 
+TEST(XsectionImage, BuiltSectionKeepsItsTopAtTheTopAndAAtTheLeft) {
+  dezova::CrossSection section;
+  section.cells.assign(section.columns * section.rows, std::nullopt);
+  section.cells[0] = 30.0f;                // column 0 (A), row 0 (18 km)
+  section.cells[119 * 300 + 299] = 60.0f;  // column 299 (B), ground
+  const auto img = render_xsection_image(section, kStops);
+  EXPECT_EQ(img.width, 300u);
+  EXPECT_EQ(img.height, 120u);
+  EXPECT_EQ(pixel(img, 0, 0), (Rgba{128, 0, 0, 128}));
+  EXPECT_EQ(pixel(img, 299, 119), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(img, 0, 119), kXsectionBackground);
+  EXPECT_EQ(pixel(img, 299, 0), kXsectionBackground);
+}
+
 TEST(XsectionImage, PanelSize) {
   struct Case {
     float avail, w, h;

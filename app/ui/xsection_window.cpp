@@ -25,6 +25,11 @@ RgbaImage render_xsection_image(std::span<const std::optional<float>> cells, std
   return img;
 }
 
+RgbaImage render_xsection_image(const dezova::CrossSection& section, std::span<const ColorStop> stops) {
+  return render_xsection_image(section.cells, static_cast<std::size_t>(section.columns),
+                               static_cast<std::size_t>(section.rows), stops);
+}
+
 PanelSize xsection_panel_size(float available_width) {
   const float w = std::max(available_width, 200.0f);
   return {w, std::min(260.0f, std::max(120.0f, 0.4f * w))};

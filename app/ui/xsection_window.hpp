@@ -13,10 +13,10 @@
 
 #include "app/render/colormap.hpp"
 #include "app/tiles/image.hpp"
+#include "dezova/cross_section.hpp"
 #include "dezova/moment.hpp"
 
 namespace gustline {
-
 
 // Cells without a colour (empty, below the first stop, NaN, or missing from a
 // short list) are this opaque dark grey.
@@ -25,6 +25,8 @@ inline constexpr Rgba kXsectionBackground{18, 18, 18, 255};
 // Cell (column x, row y) at index y × columns + x.
 RgbaImage render_xsection_image(std::span<const std::optional<float>> cells, std::size_t columns,
                                 std::size_t rows, std::span<const ColorStop> stops);
+// The section as built: `columns` pixels wide, `rows` high, point A at the left.
+RgbaImage render_xsection_image(const dezova::CrossSection& section, std::span<const ColorStop> stops);
 
 // The image panel's size in points for the width available.
 struct PanelSize {
