@@ -83,6 +83,20 @@ concept SettingsRecord = requires {
 
 // --- records ---------------------------------------------------------------------
 
+// The word of an unsigned member type in errors. A 64-bit member of a nested
+// record is always a size; the settings keys say "u64" or "usize" themselves.
+template <class T>
+constexpr std::string_view unsigned_word() {
+  if constexpr (std::is_same_v<T, std::uint8_t>)
+    return "u8";
+  else if constexpr (std::is_same_v<T, std::uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<T, std::uint32_t>)
+    return "u32";
+  else
+    return "usize";
+}
+
 // Calls f(member) with field number i of `rec` and returns its status
 // (success for a number past the last field).
 template <class R, class F>
