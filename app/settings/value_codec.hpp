@@ -40,20 +40,6 @@ inline Expected<std::uint64_t> unsigned_from(const Value& v, std::uint64_t max, 
   return json::fail(json::invalid_type(json::Unexpected::floating(n->f), word));
 }
 
-// The word of an unsigned member type in errors. A 64-bit member of a nested
-// record is always a size; the settings keys say "u64" or "usize" themselves.
-template <class T>
-constexpr std::string_view unsigned_word() {
-  if constexpr (std::is_same_v<T, std::uint8_t>)
-    return "u8";
-  else if constexpr (std::is_same_v<T, std::uint16_t>)
-    return "u16";
-  else if constexpr (std::is_same_v<T, std::uint32_t>)
-    return "u32";
-  else
-    return "usize";
-}
-
 // Name and data of an enumeration value: a text (no data) or an object of
 // exactly one entry. `data` points into `v` and lives as long as it.
 struct Tagged {
@@ -119,6 +105,9 @@ struct ValueCodec<double> {
 
 template <class T>
 requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>) struct ValueCodec<T> {
+  static Expected<std::uint64_t> read_bounded(Value&& v, std::uint64_t max, std::string_view word) {
+    return unsigned_from(v, max, word);
+  }
   static Expected<T> read(Value&& v) {
     auto u = unsigned_from(v, std::numeric_limits<T>::max(), unsigned_word<T>());
     if (!u) return json::fail(std::move(u.error()));
