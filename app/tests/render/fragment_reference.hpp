@@ -8,6 +8,7 @@
 #include <span>
 
 #include "app/render/uniforms.hpp"
+#include "app/render/uploads.hpp"
 #include "app/tests/render/gl_fixture.hpp"
 
 namespace gustline::test {
@@ -116,6 +117,37 @@ inline std::optional<Linear> grid_reference(const Mrms& m, std::span<const std::
   Linear c = decode_entry(&lut[std::size_t(codes[y * static_cast<std::size_t>(m.nx) + x]) * 4]);
   if (c[3] == 0) return std::nullopt;
   c[3] *= m.opacity;
+  return c;
+}
+
+struct Comparison {
+  std::size_t stable = 0, mismatched = 0, drawn = 0;
+};
+
+// Pixels whose reference colour does not change within a fifth of a pixel
+// of their centre must match it; pixels on a gate or row boundary may fall
+// either way on the GPU and are left out.
+inline Comparison compare_radar_with_reference(const Offscreen& off, const std::vector<std::uint8_t>& px,
+                                               const RadarUpload& up, const Camera& cam, int tolerance) {
+  Comparison c;
+  const std::uint32_t edge = off.edge();
+  auto ref_at = [&](double x, double y) {
+    const auto w = image_to_world(cam, edge, x, y);
+    const auto col = radar_reference(up.radar, up.codes, up.lut, up.precip_flags, static_cast<float>(w[0]),
+                                     static_cast<float>(w[1]));
+    return col ? blend_over(*col, kBackground) : kBackground;
+  };
+  for (std::uint32_t y = 0; y < edge; ++y)
+    for (std::uint32_t x = 0; x < edge; ++x) {
+      const Rgba centre = ref_at(x + 0.5, y + 0.5);
+      bool stable = true;
+      for (const auto& [dx, dy] : {std::pair{-0.2, 0.0}, {0.2, 0.0}, {0.0, -0.2}, {0.0, 0.2}})
+        if (max_channel_diff(ref_at(x + 0.5 + dx, y + 0.5 + dy), centre) > tolerance) stable = false;
+      if (!stable) continue;
+      ++c.stable;
+      if (centre != kBackground) ++c.drawn;
+      if (max_channel_diff(off.at(px, x, y), centre) > tolerance) ++c.mismatched;
+    }
   return c;
 }
 

@@ -77,37 +77,6 @@ Camera site_camera(float lat, float lon, double km_across) {
           static_cast<float>(-s)};
 }
 
-struct Comparison {
-  std::size_t stable = 0, mismatched = 0, drawn = 0;
-};
-
-// Pixels whose reference colour does not change within a fifth of a pixel
-// of their centre must match it; pixels on a gate or row boundary may fall
-// either way on the GPU and are left out.
-Comparison compare_with_reference(const test::Offscreen& off, const std::vector<std::uint8_t>& px,
-                                  const RadarUpload& up, const Camera& cam, int tolerance) {
-  Comparison c;
-  const std::uint32_t edge = off.edge();
-  auto ref_at = [&](double x, double y) {
-    const auto w = test::image_to_world(cam, edge, x, y);
-    const auto col = test::radar_reference(up.radar, up.codes, up.lut, up.precip_flags,
-                                           static_cast<float>(w[0]), static_cast<float>(w[1]));
-    return col ? test::blend_over(*col, test::kBackground) : test::kBackground;
-  };
-  for (std::uint32_t y = 0; y < edge; ++y)
-    for (std::uint32_t x = 0; x < edge; ++x) {
-      const Rgba centre = ref_at(x + 0.5, y + 0.5);
-      bool stable = true;
-      for (const auto& [dx, dy] : {std::pair{-0.2, 0.0}, {0.2, 0.0}, {0.0, -0.2}, {0.0, 0.2}})
-        if (test::max_channel_diff(ref_at(x + 0.5 + dx, y + 0.5 + dy), centre) > tolerance) stable = false;
-      if (!stable) continue;
-      ++c.stable;
-      if (centre != test::kBackground) ++c.drawn;
-      if (test::max_channel_diff(off.at(px, x, y), centre) > tolerance) ++c.mismatched;
-    }
-  return c;
-}
-
 class RadarPipeline : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RadarPipeline, MatchesTheFragmentMathsAtAMidLatitudeSite) {
@@ -119,7 +88,7 @@ TEST_P(RadarPipeline, MatchesTheFragmentMathsAtAMidLatitudeSite) {
   f.camera = site_camera(41.6044f, -88.0844f, 220.0 * std::cos(41.6044 * 3.14159265 / 180.0));
   const RadarUpload up = *f.radar;
   const auto px = off.render(f);
-  const auto c = compare_with_reference(off, px, up, f.camera, smoothing ? 3 : 1);
+  const auto c = test::compare_radar_with_reference(off, px, up, f.camera, smoothing ? 3 : 1);
   // The smoothed blend changes faster from pixel to pixel, so fewer are stable.
   EXPECT_GT(c.stable, 192u * 192u * 4 / 10);
   EXPECT_GT(c.drawn, 192u * 192u / 6);
