@@ -211,6 +211,10 @@ float ibm_to_float(Bytes b) {
   return static_cast<float>((read_u8(b, 1) & 0x80) ? -v : v);
 }
 
+bool grib1_is_simple_packing(const Grib1Message& m) {
+  return read_u8(m.bds, 4) < 0x40;
+}
+
 GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   std::uint64_t n = 0;
   if (m.gds) {
@@ -232,7 +236,7 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   }
 
   const Bytes bds = m.bds;
-  if (read_u8(bds, 4) >= 0x40) return message_error("Complex/spherical packing not yet supported");
+  if (!grib1_is_simple_packing(m)) return message_error("Complex/spherical packing not yet supported");
   const double r = ibm_to_float(bds.subspan(6, 4));
   const unsigned b = read_u8(bds, 11);
   const int d = read_sm16(m.pds, 27);
