@@ -222,6 +222,12 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
     if (const auto* g = std::get_if<Grib1Gaussian>(&*m.gds)) n = std::uint64_t{g->ni} * g->nj;
   }
   if (n == 0) return message_error("Grid dimensions not available");
+  // A constant field, or a bit map that ends early, needs no data octets for
+  // its points: the count alone must not size the allocation.
+  if (n > kMaxFieldValues) {
+    return message_error(
+        fmt::format("Grid of {} points exceeds the {} values a field may hold", n, kMaxFieldValues));
+  }
 
   std::vector<bool> present;
   std::uint64_t count = n;
