@@ -1,5 +1,7 @@
 #include "app/settings/settings_json.hpp"
 
+#include "app/settings/type_traits.hpp"
+
 #include <cmath>
 #include <type_traits>
 
@@ -7,27 +9,6 @@ namespace gustline {
 namespace {
 
 using base::json::Writer;
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-template <class T>
-struct IsPair : std::false_type {};
-template <class A, class B>
-struct IsPair<std::pair<A, B>> : std::true_type {};
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... Ts>
-struct IsVariant<std::variant<Ts...>> : std::true_type {};
 
 template <class T>
 concept HasFields = requires(const T& t) {
@@ -101,7 +82,7 @@ void put(Writer& w, const T& v) {
       put(w, *v);
     else
       w.null();
-  } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
+  } else if constexpr (IsVector<T>::value || IsStdArray<T>::value) {
     w.begin_array();
     for (const auto& e : v) put(w, e);
     w.end_array();
