@@ -6,8 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "grib/edition1/grib1_parameters.hpp"
 #include "grib/sections/section.hpp"
 #include "grib/templates/data_representation/data_representation_template.hpp"
+#include "grib/templates/grid_definition/grib1_grid_template.hpp"
 
 namespace grib {
 
@@ -19,9 +21,9 @@ struct Overloaded : F... {
 };
 
 // Runs the edition's branch of an operation.
-template <class Grib2Branch>
-auto by_edition(const GribMessage& m, Grib2Branch&& grib2) {
-  return std::visit(Overloaded{std::forward<Grib2Branch>(grib2)}, m);
+template <class Grib2Branch, class Grib1Branch>
+auto by_edition(const GribMessage& m, Grib2Branch&& grib2, Grib1Branch&& grib1) {
+  return std::visit(Overloaded{std::forward<Grib2Branch>(grib2), std::forward<Grib1Branch>(grib1)}, m);
 }
 
 GribResult<ProductDefinitionTemplate> product_template(const Grib2Message& m) {
@@ -47,14 +49,23 @@ GribResult<ProductDefinitionTemplate> product_template(const Grib2Message& m) {
   return std::move(*t);
 }
 
-// An operation answered by the product definition template.
-template <class F>
-auto with_product(const GribMessage& m, F&& f)
+// An operation answered by the product definition template in edition 2 and
+// by `grib1` from the edition-1 sections, which carry no such template.
+template <class F, class G>
+auto with_product(const GribMessage& m, F&& f, G&& grib1)
     -> GribResult<decltype(f(std::declval<ProductDefinitionTemplate&>()))> {
+  if (const auto* g1 = std::get_if<Grib1Message>(&m)) return grib1(*g1);
   auto t = message_product_template(m);
   if (!t) return std::unexpected(t.error());
   return f(*t);
 }
+
+// The edition-1 answer of an operation that edition 1 has no field for.
+template <class T>
+auto edition1_constant(T value) {
+  return [value](const Grib1Message&) { return value; };
+}
+constexpr auto kEdition1Absent = [](const Grib1Message&) { return std::nullopt; };
 
 template <class F>
 auto with_grid(const GribMessage& m, F&& f)
@@ -80,6 +91,8 @@ GribResult<GribTime> reference_date(const Grib2Message& m) {
 std::optional<GribMessage> read_grib_message(Bytes buffer) {
   if (buffer.size() < 8 || std::memcmp(buffer.data(), "GRIB", 4) != 0) return std::nullopt;
   switch (buffer[7]) {
+    case 1:
+      return read_grib1_message(buffer);
     case 2:
       if (section_length(buffer, 0) == 16u && section_number(buffer, 0) == 0u && buffer.size() > 16) {
         return Grib2Message{buffer, 0};
@@ -125,45 +138,72 @@ std::string_view discipline_name(Discipline d) {
 }
 
 GribResult<Discipline> message_discipline(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) -> GribResult<Discipline> {
-    SectionWalk walk(m.buffer, m.offset);
-    const auto s = walk.next();
-    if (!s || s->number != 0) return message_error("Indicator section not found when reading discipline");
-    return discipline_from_code(read_u8(s->bytes, 7));
-  });
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) -> GribResult<Discipline> {
+        SectionWalk walk(m.buffer, m.offset);
+        const auto s = walk.next();
+        if (!s || s->number != 0) return message_error("Indicator section not found when reading discipline");
+        return discipline_from_code(read_u8(s->bytes, 7));
+      },
+      [](const Grib1Message&) -> GribResult<Discipline> { return Discipline::Meteorological; });
 }
 
 GribResult<GribTime> message_reference_date(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) { return reference_date(m); });
+  return by_edition(
+      msg, [](const Grib2Message& m) { return reference_date(m); },
+      [](const Grib1Message& m) -> GribResult<GribTime> {
+        const auto t = read_grib1_reference_date(m.pds);
+        if (!t) return message_error(t.error());
+        return *t;
+      });
 }
 
 GribResult<GribTime> message_valid_time(const GribMessage& msg) {
-  return by_edition(msg, [&](const Grib2Message& m) -> GribResult<GribTime> {
-    auto t = product_template(m);
-    if (!t) return std::unexpected(t.error());
-    const auto ref = reference_date(m);
-    if (!ref) return ref;
-    const auto valid = t->forecast_datetime(*ref);
-    if (!valid) return message_error("Valid time lies outside the representable dates");
-    return *valid;
-  });
+  return by_edition(
+      msg,
+      [&](const Grib2Message& m) -> GribResult<GribTime> {
+        auto t = product_template(m);
+        if (!t) return std::unexpected(t.error());
+        const auto ref = reference_date(m);
+        if (!ref) return ref;
+        const auto valid = t->forecast_datetime(*ref);
+        if (!valid) return message_error("Valid time lies outside the representable dates");
+        return *valid;
+      },
+      [](const Grib1Message& m) { return grib1_valid_time(m); });
 }
 
 GribResult<ProductDefinitionTemplate> message_product_template(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) { return product_template(m); });
+  return by_edition(
+      msg, [](const Grib2Message& m) { return product_template(m); },
+      [](const Grib1Message&) -> GribResult<ProductDefinitionTemplate> {
+        return message_error("GRIB1 message has no product definition template");
+      });
 }
 
 GribResult<std::uint8_t> message_category(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.category(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.category(); },
+      edition1_constant(std::uint8_t{255}));
 }
 GribResult<std::uint8_t> message_parameter_number(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.parameter_number(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.parameter_number(); },
+      edition1_constant(std::uint8_t{255}));
 }
 GribResult<std::string> message_category_name(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return std::string(t.category_name()); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return std::string(t.category_name()); },
+      edition1_constant(std::string("unknown")));
 }
 
 GribResult<GribParameter> message_parameter(const GribMessage& m) {
+  if (const auto* g1 = std::get_if<Grib1Message>(&m)) {
+    auto p = grib1_parameter(g1->pds);
+    if (!p) return message_error("Parameter not found");
+    return std::move(*p);
+  }
   auto t = message_product_template(m);
   if (!t) return std::unexpected(t.error());
   auto p = t->parameter();
@@ -191,21 +231,29 @@ GribResult<std::string> message_parameter_abbrev(const GribMessage& m) {
 }
 
 GribResult<GeneratingProcess> message_generating_process(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.generating_process(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.generating_process(); },
+      edition1_constant(GeneratingProcess::Forecast));
 }
 GribResult<TimeUnit> message_time_unit(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.time_unit(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.time_unit(); }, edition1_constant(TimeUnit::Hour));
 }
 GribResult<std::uint32_t> message_forecast_time(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.forecast_time(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.forecast_time(); },
+      edition1_constant(std::uint32_t{0}));
 }
 GribResult<std::optional<TimeUnit>> message_time_increment_unit(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.time_increment_unit(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.time_increment_unit(); }, kEdition1Absent);
 }
 GribResult<std::optional<std::uint32_t>> message_time_increment(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.time_increment(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.time_increment(); }, kEdition1Absent);
 }
 GribResult<std::optional<GribTime>> message_time_interval_end(const GribMessage& m) {
+  if (std::holds_alternative<Grib1Message>(m)) return std::nullopt;
   auto t = message_product_template(m);
   if (!t) return std::unexpected(t.error());
   const auto ref = message_reference_date(m);
@@ -213,63 +261,89 @@ GribResult<std::optional<GribTime>> message_time_interval_end(const GribMessage&
   return t->time_interval_end(*ref);
 }
 GribResult<std::optional<StatisticalProcess>> message_statistical_process(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.statistical_process(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.statistical_process(); }, kEdition1Absent);
 }
 GribResult<std::optional<DerivedForecastType>> message_derived_forecast_type(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.derived_forecast_type(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.derived_forecast_type(); }, kEdition1Absent);
 }
 GribResult<FixedSurface> message_first_fixed_surface(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) {
-    return FixedSurface{t.first_fixed_surface_type(), t.first_fixed_surface_value()};
-  });
+  return with_product(
+      m,
+      [](const ProductDefinitionTemplate& t) {
+        return FixedSurface{t.first_fixed_surface_type(), t.first_fixed_surface_value()};
+      },
+      [](const Grib1Message& g) { return grib1_first_fixed_surface(g); });
 }
 GribResult<FixedSurface> message_second_fixed_surface(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) {
-    return FixedSurface{t.second_fixed_surface_type(), t.second_fixed_surface_value()};
-  });
+  return with_product(
+      m,
+      [](const ProductDefinitionTemplate& t) {
+        return FixedSurface{t.second_fixed_surface_type(), t.second_fixed_surface_value()};
+      },
+      edition1_constant(FixedSurface{FixedSurfaceType::Missing, std::nullopt}));
 }
 GribResult<std::optional<std::uint8_t>> message_perturbation_number(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.perturbation_number(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.perturbation_number(); },
+      [](const Grib1Message& g) { return grib1_perturbation_number(g); });
 }
 GribResult<std::optional<std::uint8_t>> message_ensemble_size(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.ensemble_size(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.ensemble_size(); },
+      [](const Grib1Message& g) { return grib1_ensemble_size(g); });
 }
 GribResult<std::optional<std::uint8_t>> message_percentile(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.percentile(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.percentile(); }, kEdition1Absent);
 }
 GribResult<std::optional<ProbabilityType>> message_probability_type(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.probability_type(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.probability_type(); }, kEdition1Absent);
 }
 GribResult<std::optional<std::uint8_t>> message_forecast_probability_number(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.forecast_probability_number(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.forecast_probability_number(); }, kEdition1Absent);
 }
 GribResult<std::optional<double>> message_lower_limit(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.lower_limit(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.lower_limit(); }, kEdition1Absent);
 }
 GribResult<std::optional<double>> message_upper_limit(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.upper_limit(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.upper_limit(); }, kEdition1Absent);
 }
 GribResult<bool> message_is_anomaly(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.is_anomaly(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.is_anomaly(); }, edition1_constant(false));
 }
 GribResult<std::optional<WavePeriodRange>> message_wave_period_range(const GribMessage& m) {
-  return with_product(m, [](const ProductDefinitionTemplate& t) { return t.wave_period_range(); });
+  return with_product(
+      m, [](const ProductDefinitionTemplate& t) { return t.wave_period_range(); }, kEdition1Absent);
 }
 
 GribResult<std::unique_ptr<GridDefinitionTemplate>> message_grid_template(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::unique_ptr<GridDefinitionTemplate>> {
-    const auto s3 = find_section(m.buffer, m.offset, 3);
-    if (!s3) return message_error("Grid definition section not found when reading variable data");
-    auto t = s3->bytes.size() >= 14 ? select_grid_definition_template(s3->bytes) : nullptr;
-    if (!t) return message_error("Only latitude longitude templates supported at this time");
-    const std::uint16_t number = read_be_u16(s3->bytes, 13);
-    const std::size_t needed = number == 0 ? kLatLngSectionLength : kLambertSectionLength;
-    if (s3->bytes.size() < needed) {
-      return grid_template_error(fmt::format(
-          "Grid definition section of {} octets is shorter than template 3.{}", s3->bytes.size(), number));
-    }
-    return t;
-  });
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) -> GribResult<std::unique_ptr<GridDefinitionTemplate>> {
+        const auto s3 = find_section(m.buffer, m.offset, 3);
+        if (!s3) return message_error("Grid definition section not found when reading variable data");
+        auto t = s3->bytes.size() >= 14 ? select_grid_definition_template(s3->bytes) : nullptr;
+        if (!t) return message_error("Only latitude longitude templates supported at this time");
+        const std::uint16_t number = read_be_u16(s3->bytes, 13);
+        const std::size_t needed = number == 0 ? kLatLngSectionLength : kLambertSectionLength;
+        if (s3->bytes.size() < needed) {
+          return grid_template_error(
+              fmt::format("Grid definition section of {} octets is shorter than template 3.{}",
+                          s3->bytes.size(), number));
+        }
+        return t;
+      },
+      [](const Grib1Message& m) -> GribResult<std::unique_ptr<GridDefinitionTemplate>> {
+        if (!m.gds) return message_error("GRIB1 message missing grid description section");
+        return std::make_unique<Grib1GridTemplate>(*m.gds);
+      });
 }
 
 GribResult<std::string> message_proj_string(const GribMessage& m) {
@@ -282,6 +356,12 @@ GribResult<bool> message_is_regular_grid(const GribMessage& m) {
   return with_grid(m, [](const GridDefinitionTemplate& t) { return t.is_regular_grid(); });
 }
 GribResult<std::pair<std::uint64_t, std::uint64_t>> message_grid_shape(const GribMessage& m) {
+  // An edition-1 grid of no size the description carries is (0, 0), not an error.
+  if (const auto* g1 = std::get_if<Grib1Message>(&m)) {
+    if (!g1->gds) return std::pair<std::uint64_t, std::uint64_t>{0, 0};
+    const Grib1GridTemplate t(*g1->gds);
+    return std::pair{t.y_count(), t.x_count()};
+  }
   return with_grid(m, [](const GridDefinitionTemplate& t) { return std::pair{t.y_count(), t.x_count()}; });
 }
 GribResult<GridProjector> message_projector(const GribMessage& m) {
@@ -291,27 +371,42 @@ GribResult<GridProjector> message_projector(const GribMessage& m) {
 }
 
 GribResult<std::uint16_t> message_data_template_number(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::uint16_t> {
-    const auto s5 = find_section(m.buffer, m.offset, 5);
-    if (!s5 || s5->bytes.size() < 11) return message_error("Data representation section not found");
-    return read_be_u16(s5->bytes, 10);
-  });
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) -> GribResult<std::uint16_t> {
+        const auto s5 = find_section(m.buffer, m.offset, 5);
+        if (!s5 || s5->bytes.size() < 11) return message_error("Data representation section not found");
+        return read_be_u16(s5->bytes, 10);
+      },
+      [](const Grib1Message& m) -> GribResult<std::uint16_t> {
+        if (!grib1_is_simple_packing(m)) return message_error("Complex/spherical packing not yet supported");
+        return 0;
+      });
 }
 
 GribResult<std::string> message_data_template_name(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::string> {
-    const auto s5 = find_section(m.buffer, m.offset, 5);
-    auto t = s5 ? select_data_representation_template(s5->bytes) : nullptr;
-    if (!t) return message_error("Failed to unpack the data representation template");
-    return std::string(t->template_name());
-  });
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) -> GribResult<std::string> {
+        const auto s5 = find_section(m.buffer, m.offset, 5);
+        auto t = s5 ? select_data_representation_template(s5->bytes) : nullptr;
+        if (!t) return message_error("Failed to unpack the data representation template");
+        return std::string(t->template_name());
+      },
+      [](const Grib1Message& m) -> GribResult<std::string> {
+        if (!grib1_is_simple_packing(m)) return message_error("Complex/spherical packing not yet supported");
+        return std::string(SimplePackingTemplate::kName);
+      });
 }
 
 bool message_has_bitmap(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) {
-    const auto s6 = find_section(m.buffer, m.offset, 6);
-    return s6 && s6->bytes.size() >= 6 && read_u8(s6->bytes, 6) == 0;
-  });
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) {
+        const auto s6 = find_section(m.buffer, m.offset, 6);
+        return s6 && s6->bytes.size() >= 6 && read_u8(s6->bytes, 6) == 0;
+      },
+      [](const Grib1Message& m) { return m.bms.has_value(); });
 }
 
 std::vector<double> apply_bitmap(Bytes s6, const std::vector<double>& values) {
@@ -335,66 +430,74 @@ std::vector<double> apply_bitmap(Bytes s6, const std::vector<double>& values) {
 }
 
 GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) -> GribResult<std::vector<double>> {
-    const auto s7 = find_section(m.buffer, m.offset, 7);
-    if (!s7) return message_error("Data section not found when reading message data");
-    if (s7->bytes.size() < 5) return message_error("Data section too short to hold its header");
-    const auto s5 = find_section(m.buffer, m.offset, 5);
-    if (!s5) return message_error("Data representation section not found when reading message data");
-    const auto tmpl = select_data_representation_template(s5->bytes);
-    if (!tmpl) return message_error("Failed to unpack the data representation template");
-    auto values = tmpl->unpack_values(BitPayload{s7->bytes.subspan(5)});
-    if (!values) return values;
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) -> GribResult<std::vector<double>> {
+        const auto s7 = find_section(m.buffer, m.offset, 7);
+        if (!s7) return message_error("Data section not found when reading message data");
+        if (s7->bytes.size() < 5) return message_error("Data section too short to hold its header");
+        const auto s5 = find_section(m.buffer, m.offset, 5);
+        if (!s5) return message_error("Data representation section not found when reading message data");
+        const auto tmpl = select_data_representation_template(s5->bytes);
+        if (!tmpl) return message_error("Failed to unpack the data representation template");
+        auto values = tmpl->unpack_values(BitPayload{s7->bytes.subspan(5)});
+        if (!values) return values;
 
-    const auto s6 = find_section(m.buffer, m.offset, 6);
-    if (!s6) return message_error("Bitmap section not found when reading message data");
-    if (s6->bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
-    const std::uint8_t indicator = read_u8(s6->bytes, 6);
-    if (indicator == 0) {
-      *values = apply_bitmap(s6->bytes, *values);
-    } else if (indicator == 254) {
-      // The bit map defined last before this section, within the same message.
-      std::optional<Section> earlier;
-      SectionWalk walk(m.buffer, m.offset);
-      while (auto s = walk.next()) {
-        if (s->offset >= s6->offset) break;
-        if (s->number == 6 && s->bytes.size() >= 6 && read_u8(s->bytes, 6) == 0) earlier = s;
-      }
-      if (!earlier)
-        return message_error("Bitmap section refers to an earlier bit map the message does not hold");
-      *values = apply_bitmap(earlier->bytes, *values);
-    } else if (indicator != 255) {
-      return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
-    }
+        const auto s6 = find_section(m.buffer, m.offset, 6);
+        if (!s6) return message_error("Bitmap section not found when reading message data");
+        if (s6->bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
+        const std::uint8_t indicator = read_u8(s6->bytes, 6);
+        if (indicator == 0) {
+          *values = apply_bitmap(s6->bytes, *values);
+        } else if (indicator == 254) {
+          // The bit map defined last before this section, within the same message.
+          std::optional<Section> earlier;
+          SectionWalk walk(m.buffer, m.offset);
+          while (auto s = walk.next()) {
+            if (s->offset >= s6->offset) break;
+            if (s->number == 6 && s->bytes.size() >= 6 && read_u8(s->bytes, 6) == 0) earlier = s;
+          }
+          if (!earlier)
+            return message_error("Bitmap section refers to an earlier bit map the message does not hold");
+          *values = apply_bitmap(earlier->bytes, *values);
+        } else if (indicator != 255) {
+          return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
+        }
 
-    const auto s3 = find_section(m.buffer, m.offset, 3);
-    if (!s3) return message_error("Grid definition section not found when reading message data");
-    if (s3->bytes.size() < 10)
-      return message_error("Grid definition section too short to hold its point count");
-    const std::uint32_t n = read_be_u32(s3->bytes, 7);
-    // Points beyond the values are padded with NaN, but never more of them
-    // than the message's own octets could have masked with a bit map.
-    if (n > kMaxFieldValues ||
-        (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
-      return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
-    }
-    // Points the data fall short of have no value.
-    values->resize(n, std::numeric_limits<double>::quiet_NaN());
-    return values;
-  });
+        const auto s3 = find_section(m.buffer, m.offset, 3);
+        if (!s3) return message_error("Grid definition section not found when reading message data");
+        if (s3->bytes.size() < 10)
+          return message_error("Grid definition section too short to hold its point count");
+        const std::uint32_t n = read_be_u32(s3->bytes, 7);
+        // Points beyond the values are padded with NaN, but never more of them
+        // than the message's own octets could have masked with a bit map.
+        if (n > kMaxFieldValues ||
+            (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
+          return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
+        }
+        // Points the data fall short of have no value.
+        values->resize(n, std::numeric_limits<double>::quiet_NaN());
+        return values;
+      },
+      [](const Grib1Message& m) { return unpack_grib1_values(m); });
 }
 
 std::uint64_t message_size(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) -> std::uint64_t {
-    SectionWalk walk(m.buffer, m.offset);
-    const auto s = walk.next();
-    if (!s || s->number != 0) return 0;
-    return read_be_u64(s->bytes, 9);
-  });
+  return by_edition(
+      msg,
+      [](const Grib2Message& m) -> std::uint64_t {
+        SectionWalk walk(m.buffer, m.offset);
+        const auto s = walk.next();
+        if (!s || s->number != 0) return 0;
+        return read_be_u64(s->bytes, 9);
+      },
+      [](const Grib1Message& m) { return m.total_length; });
 }
 
 std::uint64_t message_offset(const GribMessage& msg) {
-  return by_edition(msg, [](const Grib2Message& m) { return m.offset; });
+  return by_edition(
+      msg, [](const Grib2Message& m) { return m.offset; },
+      [](const Grib1Message&) -> std::uint64_t { return 0; });
 }
 
 }  // namespace grib

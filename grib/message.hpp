@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "grib/edition1/grib1.hpp"
 #include "grib/error.hpp"
 #include "grib/tables/parameters.hpp"
 #include "grib/templates/grid_definition/grid_definition_template.hpp"
@@ -29,9 +30,8 @@ struct Grib2Message {
   std::uint64_t offset = 0;
 };
 
-// Edition 1 joins this variant as its own alternative; every operation below
-// dispatches on it.
-using GribMessage = std::variant<Grib2Message>;
+// Every operation below answers each edition from its own sections.
+using GribMessage = std::variant<Grib2Message, Grib1Message>;
 
 // The message at the first octet of the buffer, or nothing.
 std::optional<GribMessage> read_grib_message(Bytes buffer);
@@ -102,8 +102,8 @@ GribResult<std::vector<double>> unpack_message_values(const GribMessage& m);
 // set bits beyond the last value, give NaN.
 std::vector<double> apply_bitmap(Bytes section6, const std::vector<double>& values);
 
-// Total length of the message as section 0 states it (0 when the message's
-// first section is not section 0).
+// Total length of the message as section 0 (or the edition-1 indicator)
+// states it; 0 when an edition-2 message's first section is not section 0.
 std::uint64_t message_size(const GribMessage& m);
 std::uint64_t message_offset(const GribMessage& m);
 

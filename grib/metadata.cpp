@@ -199,6 +199,15 @@ std::optional<T> ignored(GribResult<std::optional<T>> r) {
   if (!var##_r) return std::unexpected(var##_r.error()); \
   auto var = std::move(*var##_r)
 
+// The parameter's texts. An edition-1 number that no table lists leaves them
+// empty rather than failing: the values and the grid are still good, and
+// the feeds know which field they asked for.
+GribResult<GribParameter> parameter_texts(const GribMessage& m) {
+  auto p = message_parameter(m);
+  if (!p && std::holds_alternative<Grib1Message>(m)) return GribParameter{};
+  return p;
+}
+
 GribResult<std::string> inventory_key(const GribMessage& m) {
   GRIB_TRY(first, message_first_fixed_surface(m));
   GRIB_TRY(second, message_second_fixed_surface(m));
@@ -212,7 +221,8 @@ GribResult<std::string> inventory_key(const GribMessage& m) {
                        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                        hms.hours().count(), hms.minutes().count());
   }
-  GRIB_TRY(abbrev, message_parameter_abbrev(m));
+  GRIB_TRY(parameter, parameter_texts(m));
+  const std::string& abbrev = parameter.abbrev;
   GRIB_TRY(derived, message_derived_forecast_type(m));
   const std::string derived_part = derived ? std::string(derived_forecast_abbrev(*derived)) : "";
   GRIB_TRY(process, message_generating_process(m));
@@ -252,12 +262,10 @@ GribResult<GribMessageMetadata> grib_message_metadata(const GribMessage& m) {
   GribMessageMetadata md;
   md.key = std::move(key);
   md.message_size = message_size(m);
-  GRIB_TRY(abbrev, message_parameter_abbrev(m));
-  GRIB_TRY(name, message_parameter_name(m));
-  GRIB_TRY(unit, message_parameter_unit(m));
-  md.abbrev = std::move(abbrev);
-  md.name = std::move(name);
-  md.unit = std::move(unit);
+  GRIB_TRY(parameter, parameter_texts(m));
+  md.abbrev = std::move(parameter.abbrev);
+  md.name = std::move(parameter.name);
+  md.unit = std::move(parameter.unit);
   GRIB_TRY(process, message_generating_process(m));
   GRIB_TRY(stat, message_statistical_process(m));
   GRIB_TRY(time_unit, message_time_unit(m));

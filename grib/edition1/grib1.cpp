@@ -211,6 +211,10 @@ float ibm_to_float(Bytes b) {
   return static_cast<float>((read_u8(b, 1) & 0x80) ? -v : v);
 }
 
+bool grib1_is_simple_packing(const Grib1Message& m) {
+  return read_u8(m.bds, 4) < 0x40;
+}
+
 GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   std::uint64_t n = 0;
   if (m.gds) {
@@ -218,6 +222,12 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
     if (const auto* g = std::get_if<Grib1Gaussian>(&*m.gds)) n = std::uint64_t{g->ni} * g->nj;
   }
   if (n == 0) return message_error("Grid dimensions not available");
+  // A constant field, or a bit map that ends early, needs no data octets for
+  // its points: the count alone must not size the allocation.
+  if (n > kMaxFieldValues) {
+    return message_error(
+        fmt::format("Grid of {} points exceeds the {} values a field may hold", n, kMaxFieldValues));
+  }
 
   std::vector<bool> present;
   std::uint64_t count = n;
@@ -232,7 +242,7 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   }
 
   const Bytes bds = m.bds;
-  if (read_u8(bds, 4) >= 0x40) return message_error("Complex/spherical packing not yet supported");
+  if (!grib1_is_simple_packing(m)) return message_error("Complex/spherical packing not yet supported");
   const double r = ibm_to_float(bds.subspan(6, 4));
   const unsigned b = read_u8(bds, 11);
   const int d = read_sm16(m.pds, 27);

@@ -66,6 +66,10 @@ std::optional<std::uint8_t> grib1_ensemble_size(const Grib1Message& m);
 // The IBM single-precision number of four octets, rounded to float.
 float ibm_to_float(Bytes four);
 
+// Grid-point simple packing: neither spherical harmonics nor complex packing
+// flagged in BDS octet 4.
+bool grib1_is_simple_packing(const Grib1Message& m);
+
 // One value per grid point in storage order; NaN where the bit map marks a
 // point absent.
 GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m);

@@ -1,60 +1,24 @@
 // Edition-1 messages: built section by section to show each rule, the real
 // edition-1 samples, and variants of them made by the reference library.
-#include <eccodes.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "grib/edition1/grib1.hpp"
+#include "grib1_builders.hpp"
 #include "oracle.hpp"
 #include "test-support/data.hpp"
 
 namespace {
 
-using Octets = std::vector<std::uint8_t>;
+using grib_test::assemble;
+using grib_test::Octets;
+using grib_test::put24;
+using Parts = grib_test::Grib1Parts;
 
-void put24(Octets& o, std::size_t at, std::uint32_t v) {
-  o[at] = static_cast<std::uint8_t>(v >> 16);
-  o[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  o[at + 2] = static_cast<std::uint8_t>(v);
-}
-
-struct Parts {
-  Octets pds = Octets(28, 0);
-  std::optional<Octets> gds;
-  std::optional<Octets> bms;
-  Octets bds;
-};
-
-// A 3 x 2 lat-lon message with B-bit values after the 11 BDS header octets.
 Parts small_field(std::uint8_t bits, const Octets& packed, std::uint32_t ibm_reference = 0x41100000) {
-  Parts p;
-  p.pds[7] = 0x80;
-  p.pds[12] = 23, p.pds[13] = 5, p.pds[14] = 1, p.pds[15] = 12;  // 2023-05-01 12:00
-  p.pds[16] = 0, p.pds[17] = 1;                                  // hours
-  p.gds = Octets(32, 0);
-  (*p.gds)[6] = 0, (*p.gds)[7] = 3, (*p.gds)[8] = 0, (*p.gds)[9] = 2;
-  p.bds = Octets(11, 0);
-  for (int i = 0; i < 4; ++i) p.bds[6 + i] = static_cast<std::uint8_t>(ibm_reference >> (24 - 8 * i));
-  p.bds[10] = bits;
-  p.bds.insert(p.bds.end(), packed.begin(), packed.end());
-  return p;
-}
-
-Octets assemble(Parts p) {
-  if (p.bms) p.pds[7] |= 0x40;
-  Octets body;
-  for (Octets* s : {&p.pds, p.gds ? &*p.gds : nullptr, p.bms ? &*p.bms : nullptr, &p.bds}) {
-    if (!s) continue;
-    put24(*s, 0, static_cast<std::uint32_t>(s->size()));
-    body.insert(body.end(), s->begin(), s->end());
-  }
-  Octets m = {'G', 'R', 'I', 'B', 0, 0, 0, 1};
-  m.insert(m.end(), body.begin(), body.end());
-  m.insert(m.end(), {'7', '7', '7', '7'});
-  put24(m, 4, static_cast<std::uint32_t>(m.size()));
-  return m;
+  return grib_test::small_grib1(bits, packed, ibm_reference);
 }
 
 grib::GribResult<std::vector<double>> values_of(const Parts& p) {
@@ -295,46 +259,8 @@ TEST(Grib1Message, DatesLevelsAndEnsembles) {
 
 // --- the real samples and reference-made variants ---
 
-void expect_reference_values(const Octets& bytes) {
-  const auto msg = grib::read_grib1_message(bytes);
-  ASSERT_TRUE(msg);
-  const auto ours = grib::unpack_grib1_values(*msg);
-  ASSERT_TRUE(ours) << ours.error().message;
-  const auto ref = grib_test::reference_decode(bytes, false);
-  ASSERT_TRUE(ref);
-  ASSERT_EQ(ours->size(), ref->values.size());
-  std::size_t bad = 0;
-  for (std::size_t i = 0; i < ours->size(); ++i) {
-    if (!grib_test::close_enough((*ours)[i], ref->values[i], 1e-6) && bad++ < 3) {
-      ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
-    }
-  }
-  EXPECT_EQ(bad, 0u);
-}
-
-// The message with keys changed by the reference library.
-Octets reference_variant(const Octets& bytes, const std::vector<std::pair<const char*, long>>& keys,
-                         const std::vector<std::size_t>& missing_points = {}) {
-  codes_handle* h = codes_handle_new_from_message_copy(nullptr, bytes.data(), bytes.size());
-  EXPECT_NE(h, nullptr);
-  for (const auto& [k, v] : keys) EXPECT_EQ(codes_set_long(h, k, v), 0) << k;
-  if (!missing_points.empty()) {
-    std::size_t n = 0;
-    codes_get_size(h, "values", &n);
-    std::vector<double> values(n);
-    codes_get_double_array(h, "values", values.data(), &n);
-    codes_set_double(h, "missingValue", 9999);
-    codes_set_long(h, "bitmapPresent", 1);
-    for (std::size_t i : missing_points) values[i] = 9999;
-    codes_set_double_array(h, "values", values.data(), n);
-  }
-  const void* out = nullptr;
-  std::size_t size = 0;
-  codes_get_message(h, &out, &size);
-  Octets m(static_cast<const std::uint8_t*>(out), static_cast<const std::uint8_t*>(out) + size);
-  codes_handle_delete(h);
-  return m;
-}
+using grib_test::expect_reference_values;
+using grib_test::reference_variant;
 
 TEST(Grib1RealFiles, RegularLatLonAgreesWithTheReference) {
   GUSTLINE_REQUIRE_DATA(path, "grib/regular_latlon_surface.grib1");

@@ -7,6 +7,7 @@
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
 #include "grib/utils/iter/projection.hpp"
+#include "grib1_builders.hpp"
 #include "oracle.hpp"
 #include "test-support/data.hpp"
 #include "test-support/grib_fixtures.hpp"
@@ -111,6 +112,32 @@ TEST(Malformed, DamagedCopiesOfRealMessagesNeverReadOutOfBounds) {
     }
   }
   EXPECT_GT(runs, 0);
+}
+
+TEST(Malformed, EditionOneGridsAndDamagedSections) {
+  // 65535 x 65535 points of a constant field: refused before anything is allocated.
+  auto p = grib_test::small_grib1(0, {});
+  (*p.gds)[6] = 0xff, (*p.gds)[7] = 0xff, (*p.gds)[8] = 0xff, (*p.gds)[9] = 0xff;
+  const auto v = grib::unpack_message_values(*grib::read_grib_message(grib_test::assemble(p)));
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().message, "Grid of 4294836225 points exceeds the 67108864 values a field may hold");
+
+  GUSTLINE_REQUIRE_DATA(path, "grib/regular_latlon_surface.grib1");
+  const Octets bytes = grib_test::read_file(path.string());
+  // Every prefix shorter than the stated length gives no message.
+  const std::size_t total = std::size_t{bytes.at(4)} << 16 | std::size_t{bytes[5]} << 8 | bytes[6];
+  ASSERT_TRUE(grib::read_grib_message(grib::Bytes(bytes).first(total)));
+  for (std::size_t n = 0; n < total; ++n) {
+    EXPECT_FALSE(grib::read_grib_message(grib::Bytes(bytes).first(n))) << n;
+  }
+  // Every octet of the sections' headers and the packing fields, damaged both ways.
+  for (std::size_t at = 0; at < 150 && at < bytes.size(); ++at) {
+    for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xff}, std::uint8_t{0x80}}) {
+      Octets damaged = bytes;
+      damaged[at] = value;
+      decode_everything(damaged);
+    }
+  }
 }
 
 }  // namespace

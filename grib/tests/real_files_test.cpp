@@ -3,12 +3,15 @@
 // unsupported grids refused with the decoder's own error.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <variant>
 
+#include "grib/edition1/grib1_parameters.hpp"
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
 #include "grib/utils/iter/projection.hpp"
+#include "grib1_builders.hpp"
 #include "oracle.hpp"
 #include "test-support/data.hpp"
 
@@ -134,10 +137,112 @@ TEST(RealFiles, EarthShapeWithoutProjectionIsRefused) {
   EXPECT_EQ(md.error().message, "unimplemented: OblateM");
 }
 
-TEST(RealFiles, EditionOneIsNotAnEditionTwoMessage) {
+// Edition 1: the real ECMWF field and variants of it made by the reference
+// (bit map, scanning directions, an ensemble member), values, coordinates and
+// metadata alike.
+TEST(RealFiles, EditionOneMessagesMatchTheReference) {
   GUSTLINE_REQUIRE_DATA(path, "grib/regular_latlon_surface.grib1");
   const auto bytes = grib_test::read_file(path.string());
-  EXPECT_FALSE(grib::read_grib_message(bytes));
+  const std::vector<std::pair<std::string, grib_test::Octets>> variants = {
+      {"as stored", bytes},
+      {"bit map", grib_test::reference_variant(bytes, {}, {0, 1, 17, 200, 495})},
+      {"westward", grib_test::reference_variant(bytes, {{"iScansNegatively", 1},
+                                                        {"longitudeOfFirstGridPoint", 30000},
+                                                        {"longitudeOfLastGridPoint", 0}})},
+      {"northward", grib_test::reference_variant(bytes, {{"jScansPositively", 1},
+                                                         {"latitudeOfFirstGridPoint", 0},
+                                                         {"latitudeOfLastGridPoint", 60000}})},
+      {"ensemble",
+       grib_test::reference_variant(
+           bytes, {{"localDefinitionNumber", 1}, {"number", 7}, {"numberOfForecastsInEnsemble", 51}})},
+  };
+  for (const auto& [name, msg] : variants) {
+    SCOPED_TRACE(name);
+    const auto m = grib::read_grib_message(msg);
+    ASSERT_TRUE(m && std::holds_alternative<grib::Grib1Message>(*m));
+    check_values(msg, name);
+    check_coordinates(msg, name);
+    const auto md = grib::grib_message_metadata(*m);
+    ASSERT_TRUE(md) << grib::describe(md.error());
+    auto ref = [&](const char* key) { return grib_test::reference_key(msg, key); };
+    EXPECT_EQ(md->abbrev, ref("shortName"));
+    EXPECT_EQ(md->name, ref("name"));
+    EXPECT_EQ(md->unit, ref("units"));
+    EXPECT_EQ(std::to_string(md->message_size), ref("totalLength"));
+    EXPECT_EQ(std::to_string(md->grid_shape.first), ref("Nj"));
+    EXPECT_EQ(std::to_string(md->grid_shape.second), ref("Ni"));
+    EXPECT_EQ(md->has_bitmap, ref("bitmapPresent") == "1");
+    const auto day = std::chrono::floor<std::chrono::days>(md->forecast_date);
+    const std::chrono::year_month_day ymd(day);
+    const std::chrono::hh_mm_ss hms(md->forecast_date - day);
+    EXPECT_EQ(std::to_string(int(ymd.year()) * 10000 + unsigned(ymd.month()) * 100 + unsigned(ymd.day())),
+              ref("validityDate"));
+    EXPECT_EQ(std::to_string(hms.hours().count() * 100 + hms.minutes().count()), ref("validityTime"));
+    EXPECT_EQ(ref("typeOfLevel"), "surface");
+    EXPECT_EQ(md->first_fixed_surface_type, grib::fixed_surface_type_from_code(1));
+    EXPECT_EQ(md->key,
+              "2t:200802061200: in surface:" + std::string(name == "ensemble" ? "ens7:" : "") + "forecast");
+    if (name == "ensemble") {
+      EXPECT_EQ(std::to_string(*md->perturbation_number), ref("number"));
+      EXPECT_EQ(std::to_string(*md->ensemble_size), ref("numberOfForecastsInEnsemble"));
+    } else {
+      EXPECT_FALSE(md->perturbation_number);
+    }
+  }
+}
+
+// A Gaussian field written as edition 1 by the reference: values equal, the
+// latitudes spaced evenly between the first and last Gaussian latitude.
+TEST(RealFiles, EditionOneGaussianGrid) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/flux.grb");
+  const auto file = grib_test::read_file(path.string());
+  const auto second = grib_test::split_messages(file).at(1);  // surface pressure
+  const auto msg = grib_test::reference_edition1({second.begin(), second.end()});
+  ASSERT_EQ(msg.at(7), 1);
+  check_values(msg, "flux.grb message 2 as edition 1");
+  const auto m = grib::read_grib_message(msg);
+  ASSERT_TRUE(m);
+  const auto md = grib::grib_message_metadata(*m);
+  ASSERT_TRUE(md) << grib::describe(md.error());
+  EXPECT_FALSE(md->is_regular_grid);
+  EXPECT_EQ(md->abbrev, "pres");  // NCEP's centre: the WMO table
+  const auto ref = grib_test::reference_decode(msg, true);
+  ASSERT_TRUE(ref);
+  const auto ll = grib::project_grid_latlng(*md);
+  ASSERT_TRUE(ll);
+  const auto [rows, cols] = md->grid_shape;
+  ASSERT_EQ(ref->lats.size(), rows * cols);
+  EXPECT_NEAR(ll->first.front(), ref->lats.front(), 1e-3);
+  EXPECT_NEAR(ll->first.back(), ref->lats.back(), 1e-3);
+  for (std::size_t c = 0; c < cols; ++c) EXPECT_NEAR(ll->second[c], ref->lons[c], 1e-3) << c;
+}
+
+// Rotated, polar stereographic and spectral edition-1 fields: metadata
+// without a grid size, and values refused.
+TEST(RealFiles, EditionOneGridsWithoutSize) {
+  for (const char* file :
+       {"grib/rotated_ll.grib1", "grib/cl00010000_ecoclimap_rot.grib1",
+        "grib/CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib", "grib/spherical_pressure_level.grib1"}) {
+    GUSTLINE_REQUIRE_DATA(path, file);
+    const auto bytes = grib_test::read_file(path.string());
+    const auto messages = grib_test::split_messages(bytes);
+    ASSERT_FALSE(messages.empty()) << file;
+    for (std::size_t k = 0; k < messages.size(); ++k) {
+      const std::string where = std::string(file) + " message " + std::to_string(k + 1);
+      const auto m = grib::read_grib_message(messages[k]);
+      ASSERT_TRUE(m && std::holds_alternative<grib::Grib1Message>(*m)) << where;
+      const auto md = grib::grib_message_metadata(*m);
+      ASSERT_TRUE(md) << where << ": " << grib::describe(md.error());
+      EXPECT_EQ(md->grid_shape, (std::pair<std::uint64_t, std::uint64_t>{0, 0})) << where;
+      EXPECT_EQ(md->crs, "unknown") << where;
+      // Names come from the tables the centre leads to; none found leaves them empty.
+      const auto p = grib::grib1_parameter(std::get<grib::Grib1Message>(*m).pds);
+      EXPECT_EQ(md->abbrev, p ? p->abbrev : "") << where;
+      const auto values = grib::unpack_message_values(*m);
+      ASSERT_FALSE(values) << where;
+      EXPECT_EQ(values.error().message, "Grid dimensions not available") << where;
+    }
+  }
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ std::unique_ptr<DataRepresentationTemplate> select_data_representation_template(
 class SimplePackingTemplate final : public DataRepresentationTemplate {
  public:
   using DataRepresentationTemplate::DataRepresentationTemplate;
-  std::string_view template_name() const override { return "Simple Grid Packing"; }
+  static constexpr std::string_view kName = "Simple Grid Packing";
+  std::string_view template_name() const override { return kName; }
   GribResult<std::vector<double>> unpack_values(BitPayload payload) const override;
 };
 
