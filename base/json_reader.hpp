@@ -180,6 +180,9 @@ class Reader {
 struct FieldSpec {
   std::string_view key;
   bool required = false;
+  // Has a default in the object form only: a positional array must still
+  // reach it (its element may then be null).
+  bool required_in_array = false;
 };
 
 // The shape of a record: its name for the expected texts ("struct Marker",
@@ -191,6 +194,9 @@ struct RecordShape {
   // structs ("struct variant RuleTrigger::Warning").
   std::string_view plain_expected = {};
   std::string_view positional_expected = {};
+  // Key to field number for shapes with many fields (a hashed table);
+  // without it the keys are compared in turn.
+  std::size_t (*key_index)(std::string_view key) = nullptr;
 
   std::string plain() const;
   std::string positional() const;
@@ -218,7 +224,8 @@ Status read_record(Reader& r, const RecordShape& shape, F&& read_field) {
         if (!more) return fail(std::move(more.error()));
         if (!*more) {
           for (std::size_t j = i; j < n; ++j)
-            if (shape.fields[j].required) return fail(invalid_length(j, shape.positional()));
+            if (shape.fields[j].required || shape.fields[j].required_in_array)
+              return fail(invalid_length(j, shape.positional()));
           return {};
         }
         if (auto s = read_field(i, rd); !s) return s;

@@ -12,18 +12,18 @@ namespace gustline {
 template <class R>
 struct RecordShapeOf;
 
-#define GUSTLINE_SHAPE(Type, name, ...)                                       \
-  template <>                                                                 \
-  struct RecordShapeOf<Type> {                                                \
-    static constexpr base::json::FieldSpec fields[] = {__VA_ARGS__};          \
-    static constexpr base::json::RecordShape shape{name, fields};             \
+#define GUSTLINE_SHAPE(Type, name, ...)                              \
+  template <>                                                        \
+  struct RecordShapeOf<Type> {                                       \
+    static constexpr base::json::FieldSpec fields[] = {__VA_ARGS__}; \
+    static constexpr base::json::RecordShape shape{name, fields};    \
   }
 
 // clang-format off
 GUSTLINE_SHAPE(StartView, "StartView", {"site", true}, {"x", true}, {"y", true}, {"zoom", true});
 GUSTLINE_SHAPE(Bookmark, "Bookmark", {"name", true}, {"site", true}, {"x", true}, {"y", true}, {"zoom", true},
                {"time_secs", false}, {"span_min", false});
-GUSTLINE_SHAPE(PaneSnap, "PaneSnap", {"site", false}, {"moment", true}, {"tilt", true}, {"srv", false},
+GUSTLINE_SHAPE(PaneSnap, "PaneSnap", {"site", false, true}, {"moment", true}, {"tilt", true}, {"srv", false},
                {"basemap", true}, {"lon", true}, {"lat", true}, {"zoom", true}, {"fields_on", false},
                {"thresholds", false});
 GUSTLINE_SHAPE(Chrome, "Chrome", {"panel_open", false}, {"alerts_tab", false}, {"basemap_open", false},

@@ -3,42 +3,12 @@
 #include <cmath>
 #include <type_traits>
 
+#include "app/settings/value_kinds.hpp"
+
 namespace gustline {
 namespace {
 
 using base::json::Writer;
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-template <class T>
-struct IsPair : std::false_type {};
-template <class A, class B>
-struct IsPair<std::pair<A, B>> : std::true_type {};
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... Ts>
-struct IsVariant<std::variant<Ts...>> : std::true_type {};
-
-template <class T>
-concept HasFields = requires(const T& t) {
-  for_each_field(t, [](std::string_view, const auto&) {});
-};
-template <class T>
-concept Newtype = requires(const T& t) {
-  T::payload(t);
-};
-template <class T>
-concept Enumeration = std::is_enum_v<T>;
 
 template <class T>
 void put(Writer& w, const T& v);
