@@ -121,6 +121,23 @@ TEST(SettingsMapReader, NestingAllowanceCountsTheSettingsObject) {
   EXPECT_EQ(with_limit(R"({"presets": []})", 1), "recursion limit exceeded at line 1 column 1");
   // Values passed over take no level.
   EXPECT_EQ(with_limit(R"({"x": [[[[{}]]]]})", 2), "<read>");
+  // A list of records holds two levels while an element is read, however
+  // long it is: each record gives its level back when it closes.
+  const std::string markers =
+      R"({"markers": [{"name": "a", "lat": 1, "lon": 2}, ["", "b", 3, 4], {"name": "c", "lat": 5, "lon": 6}]})";
+  EXPECT_EQ(with_limit(markers, 4), "<read>");
+  EXPECT_EQ(with_limit(markers, 3), "recursion limit exceeded at line 1 column 14");
+}
+
+TEST(SettingsMapReader, KeysWithEscapes) {
+  EXPECT_EQ(read_ok(R"({"\uD83D\uDE00": 1, "\u0064efault_site": "KFWS"})").default_site, "KFWS");
+  expect_errors({
+      {R"({"\uDE00": 1})", "lone leading surrogate in hex escape at line 1 column 8"},
+      {R"({"\uD83Dx": 1})", "unexpected end of hex escape at line 1 column 9"},
+      {R"({"a\q": 1})", "invalid escape at line 1 column 5"},
+      {"{\"a\tb\": 1}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      {R"({"abc)", "EOF while parsing a string at line 1 column 5"},
+  });
 }
 
 // --- boolean keys --------------------------------------------------------------------
