@@ -179,10 +179,14 @@ class Reader {
 
 struct FieldSpec {
   std::string_view key;
+  // No default: an absent key is "missing field", an absent element
+  // "invalid length".
   bool required = false;
-  // Has a default in the object form only: a positional array must still
-  // reach it (its element may then be null).
-  bool required_in_array = false;
+  // An optional field without a default: an absent key gives none, but the
+  // positional form must still hold its element.
+  bool required_element = false;
+
+  bool needed_as_element() const { return required || required_element; }
 };
 
 // The shape of a record: its name for the expected texts ("struct Marker",
@@ -224,8 +228,7 @@ Status read_record(Reader& r, const RecordShape& shape, F&& read_field) {
         if (!more) return fail(std::move(more.error()));
         if (!*more) {
           for (std::size_t j = i; j < n; ++j)
-            if (shape.fields[j].required || shape.fields[j].required_in_array)
-              return fail(invalid_length(j, shape.positional()));
+            if (shape.fields[j].needed_as_element()) return fail(invalid_length(j, shape.positional()));
           return {};
         }
         if (auto s = read_field(i, rd); !s) return s;

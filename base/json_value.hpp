@@ -49,6 +49,8 @@ class Value {
   const bool* as_bool() const { return std::get_if<bool>(&v_); }
   const Number* as_number() const { return std::get_if<Number>(&v_); }
   const std::string* as_string() const { return std::get_if<std::string>(&v_); }
+  // Readers that consume a value move its text out through this.
+  std::string* as_string() { return std::get_if<std::string>(&v_); }
   const Array* as_array() const { return std::get_if<Array>(&v_); }
   Array* as_array() { return std::get_if<Array>(&v_); }
   const Object* as_object() const { return std::get_if<Object>(&v_); }

@@ -6,7 +6,7 @@ namespace gustline {
 
 template <class T>
 base::json::Expected<T> read_from_text(base::json::Reader& r) {
-  return text_read::read<T>(r);
+  return text_read::TextCodec<T>::read(r);
 }
 
 template base::json::Expected<UiTheme> read_from_text<UiTheme>(base::json::Reader&);

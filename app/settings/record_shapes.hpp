@@ -3,6 +3,12 @@
 // texts ("struct Marker", "struct Marker with 8 elements") and its fields in
 // declaration order with the ones that have no default marked required. The
 // keys are those of `for_each_field` (records.hpp), in the same order.
+// A pane's `site` is the one optional field without a default: none when its
+// key is absent, but the positional form must hold its element.
+//
+// The data of the variants with named fields (`RuleTrigger::Warning`,
+// `RulePlace::Marker`, `RulePlace::Zone`) and of the tuple variant
+// `PaletteAction::SetMoment` have shapes too, with their own expected texts.
 
 #include "app/settings/records.hpp"
 #include "base/json_reader.hpp"
@@ -49,6 +55,26 @@ GUSTLINE_SHAPE(DetectorTuning, "DetectorTuning", {"tbss_core_dbz", true}, {"zdr_
                {"zdr_min_depth_km", true}, {"glm_fed_cell_deg", true}, {"glm_fed_window_min", true});
 // clang-format on
 
+#define GUSTLINE_VARIANT_SHAPE(Type, name, plain, positional, ...)                   \
+  template <>                                                                        \
+  struct RecordShapeOf<Type> {                                                       \
+    static constexpr base::json::FieldSpec fields[] = {__VA_ARGS__};                 \
+    static constexpr base::json::RecordShape shape{name, fields, plain, positional}; \
+  }
+
+// clang-format off
+GUSTLINE_VARIANT_SHAPE(dezova::rule_trigger::Warning, "Warning", "struct variant RuleTrigger::Warning",
+                       "struct variant RuleTrigger::Warning with 1 element", {"event_contains", true});
+GUSTLINE_VARIANT_SHAPE(rule_place::Marker, "Marker", "struct variant RulePlace::Marker",
+                       "struct variant RulePlace::Marker with 1 element", {"id", true});
+GUSTLINE_VARIANT_SHAPE(rule_place::Zone, "Zone", "struct variant RulePlace::Zone",
+                       "struct variant RulePlace::Zone with 1 element", {"name", true});
+// Read only in the positional form; the keys name the two elements.
+GUSTLINE_VARIANT_SHAPE(palette_action::SetMoment, "SetMoment", "tuple variant PaletteAction::SetMoment",
+                       "tuple variant PaletteAction::SetMoment with 2 elements", {"moment", true}, {"srv", true});
+// clang-format on
+
+#undef GUSTLINE_VARIANT_SHAPE
 #undef GUSTLINE_SHAPE
 
 template <class R>

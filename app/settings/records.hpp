@@ -351,6 +351,8 @@ GUSTLINE_RECORD_FIELDS(AlertRule, GUSTLINE_FIELD(id), GUSTLINE_FIELD(name), GUST
                        GUSTLINE_FIELD(threshold), GUSTLINE_FIELD(place), GUSTLINE_FIELD(urgent),
                        GUSTLINE_FIELD(cooldown_min), GUSTLINE_FIELD(enabled), GUSTLINE_FIELD(sound),
                        GUSTLINE_FIELD(snapshot), GUSTLINE_FIELD(conditions), GUSTLINE_FIELD(combine))
+// A two-element array in JSON; the keys only name the elements for readers.
+GUSTLINE_RECORD_FIELDS(palette_action::SetMoment, GUSTLINE_FIELD(moment), GUSTLINE_FIELD(srv))
 GUSTLINE_RECORD_FIELDS(Modifiers, GUSTLINE_FIELD(alt), GUSTLINE_FIELD(ctrl), GUSTLINE_FIELD(shift),
                        GUSTLINE_FIELD(mac_cmd), GUSTLINE_FIELD(command))
 GUSTLINE_RECORD_FIELDS(KeyboardShortcut, GUSTLINE_FIELD(modifiers), GUSTLINE_FIELD(logical_key))

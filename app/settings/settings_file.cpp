@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/platform/folders.hpp"
+#include "app/settings/read_value.hpp"
 #include "app/settings/settings_json.hpp"
 #include "app/settings/settings_text.hpp"
 #include "base/fs.hpp"
@@ -31,13 +32,9 @@ void take_settings_field(Settings& to, Settings& from, std::size_t index) {
 
 // One member read on its own, as an object of that member alone.
 json::Expected<Settings> read_member(const std::string& key, const json::Value& value) {
-  std::string text;
-  json::Writer w(text);
-  w.begin_object();
-  w.key(key);
-  value.write(w);
-  w.end_object();
-  return settings_from_json_document(text);
+  json::Value::Object one;
+  one.emplace(key, value);
+  return settings_from_json_value(json::Value(std::move(one)));
 }
 
 // Keeps the text that did not read beside the settings file, replacing an

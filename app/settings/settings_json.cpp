@@ -1,14 +1,25 @@
 #include "app/settings/settings_json.hpp"
 
+#include "app/settings/type_traits.hpp"
+
 #include <cmath>
 #include <type_traits>
-
-#include "app/settings/value_kinds.hpp"
 
 namespace gustline {
 namespace {
 
 using base::json::Writer;
+
+template <class T>
+concept HasFields = requires(const T& t) {
+  for_each_field(t, [](std::string_view, const auto&) {});
+};
+template <class T>
+concept Newtype = requires(const T& t) {
+  T::payload(t);
+};
+template <class T>
+concept Enumeration = std::is_enum_v<T>;
 
 template <class T>
 void put(Writer& w, const T& v);
@@ -71,7 +82,7 @@ void put(Writer& w, const T& v) {
       put(w, *v);
     else
       w.null();
-  } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
+  } else if constexpr (IsVector<T>::value || IsStdArray<T>::value) {
     w.begin_array();
     for (const auto& e : v) put(w, e);
     w.end_array();

@@ -28,7 +28,7 @@ json::Status read_settings_field(Settings& s, std::size_t index, json::Reader& r
       if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
         return text_read::read_unsigned_as<T>(r, field.word);
       else
-        return text_read::read<T>(r);
+        return text_read::TextCodec<T>::read(r);
     }();
     if (!v) return json::fail(std::move(v.error()));
     member = std::move(*v);

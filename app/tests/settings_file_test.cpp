@@ -10,7 +10,7 @@
 
 #include "app/settings/settings_json.hpp"
 #include "app/settings/settings_text.hpp"
-#include "app/tests/settings_samples.hpp"
+#include "app/tests/settings_fixture.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "test-support/temp_home.hpp"
@@ -180,7 +180,7 @@ TEST(SaveSettings, WritesThePrivateFileAndItsFolders) {
   test_support::TempHome home;
   const fs::path file = *settings_file_path();
   ASSERT_FALSE(fs::exists(file.parent_path()));
-  const Settings s = populated_settings();
+  const Settings s = fixtures::populated_settings();
   save_settings(s);
   EXPECT_EQ(base::read_file(file).value(), settings_file_text(s));
   struct stat st {};

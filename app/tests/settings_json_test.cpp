@@ -7,7 +7,7 @@
 
 #include "app/settings/record_shapes.hpp"
 #include "app/settings/settings.hpp"
-#include "app/tests/settings_samples.hpp"
+#include "app/tests/settings_fixture.hpp"
 
 namespace {
 
@@ -137,7 +137,7 @@ constexpr std::string_view kDefaultFile = R"({
 })";
 
 Settings populated() {
-  return populated_settings();
+  return fixtures::populated_settings();
 }
 
 TEST(SettingsTable, KeysInDeclarationOrder) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settings/settings_json.hpp"
-#include "app/tests/settings_samples.hpp"
+#include "app/tests/settings_fixture.hpp"
 
 namespace {
 
@@ -135,7 +135,8 @@ TEST(SettingsMapReader, KeysWithEscapes) {
       {R"({"\uDE00": 1})", "lone leading surrogate in hex escape at line 1 column 8"},
       {R"({"\uD83Dx": 1})", "unexpected end of hex escape at line 1 column 9"},
       {R"({"a\q": 1})", "invalid escape at line 1 column 5"},
-      {"{\"a\tb\": 1}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      {"{\"a\tb\": 1}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
       {R"({"abc)", "EOF while parsing a string at line 1 column 5"},
   });
 }
@@ -466,7 +467,7 @@ TEST(SettingsMapKeys, TextMapsAndOpacities) {
 
 TEST(SettingsRecord, WrittenFilesReadBackEqual) {
   EXPECT_EQ(read_ok(settings_file_text(default_settings())), default_settings());
-  const Settings full = populated_settings();
+  const Settings full = fixtures::populated_settings();
   EXPECT_EQ(read_ok(settings_file_text(full)), full);
   // The compact form and the value form's text read the same.
   std::string compact;
@@ -479,7 +480,7 @@ TEST(SettingsRecord, WrittenFilesReadBackEqual) {
 TEST(SettingsRecord, EveryKeyReadKeepsItsValue) {
   // A file naming all 110 keys holds exactly what it names, however far
   // from the defaults; nothing is clamped at completion.
-  Settings s = populated_settings();
+  Settings s = fixtures::populated_settings();
   s.web_files = {{"a", "b"}};
   s.ui_scale = 0.0f;
   s.quiet_start_hour = 99;
@@ -518,7 +519,7 @@ TEST(SettingsRecord, PositionalForm) {
       read_ok(R"(["KLOT", 30, "Glacier", "Comfortable", [1, 2, 3], false, ["p"], {}, {"w": "x"}, "Mph"])"),
       ten);
   // Every key written positionally, in declaration order.
-  const Settings full = populated_settings();
+  const Settings full = fixtures::populated_settings();
   const auto value = base::json::parse_document(settings_file_text(full)).value();
   std::string positional = "[";
   for (const SettingsField& f : kSettingsFields) {

@@ -1,8 +1,15 @@
-#include "app/tests/settings_samples.hpp"
+#pragma once
+// A settings record with every key away from its default, shared by the
+// writer and reader tests.
 
-namespace gustline {
+#include "app/settings/settings.hpp"
 
-Settings populated_settings() {
+namespace gustline::fixtures {
+
+// Every key away from its default, every record and variant form used.
+// Floats are chosen exactly representable at 32 bits, so the file and the
+// value forms hold the same numbers.
+inline Settings populated_settings() {
   Settings s;
   s.default_site = "KLOT";
   s.poll_interval_secs = 18446744073709551615ull;
@@ -101,4 +108,4 @@ Settings populated_settings() {
   return s;
 }
 
-}  // namespace gustline
+}  // namespace gustline::fixtures

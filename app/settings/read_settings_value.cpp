@@ -1,0 +1,79 @@
+#include <bitset>
+
+#include "app/settings/read_value.hpp"
+#include "app/settings/value_codec.hpp"
+
+namespace gustline {
+namespace {
+
+namespace json = base::json;
+using value_read::ValueCodec;
+
+// Reads key `field`'s value into `member`. Unsigned keys name their own
+// width in errors ("u64" or "usize" for the same 64-bit member); every other
+// key reads as its member's type.
+template <class M>
+json::Status read_settings_member(const SettingsField& field, M& member, JsonValue&& v) {
+  if constexpr (std::is_unsigned_v<M> && !std::is_same_v<M, bool>) {
+    auto got = value_read::unsigned_from(v, std::numeric_limits<M>::max(), field.word);
+    if (!got) return json::fail(std::move(got.error()));
+    member = static_cast<M>(*got);
+  } else {
+    auto got = ValueCodec<M>::read(std::move(v));
+    if (!got) return json::fail(std::move(got.error()));
+    member = std::move(*got);
+  }
+  return {};
+}
+
+json::Status read_settings_field(Settings& s, std::size_t index, JsonValue&& v) {
+  return visit_settings_field(s, index, [&v](const SettingsField& field, auto& member) {
+    return read_settings_member(field, member, std::move(v));
+  });
+}
+
+}  // namespace
+
+std::string default_mqtt_prefix() {
+  return "gustline";
+}
+
+Expected<Settings> read_settings_map_from_value(JsonValue::Object entries) {
+  // Fields not read keep the default record's value.
+  Settings s = default_settings();
+  std::bitset<kSettingsFieldCount> seen;
+  for (auto& [key, v] : entries) {
+    const std::size_t i = settings_field_index(key);
+    if (i >= kSettingsFieldCount) continue;
+    // An object value holds each key once; the guard keeps the rule whole.
+    if (seen[i]) return json::fail(json::duplicate_field(kSettingsFields[i].key));
+    if (auto st = read_settings_field(s, i, std::move(v)); !st) return json::fail(std::move(st.error()));
+    seen[i] = true;
+  }
+  return s;
+}
+
+Expected<Settings> read_settings_seq_from_value(ValueElements& elements) {
+  Settings s = default_settings();
+  for (std::size_t i = 0; i < kSettingsFieldCount; ++i) {
+    JsonValue* item = elements.next();
+    if (!item) break;
+    if (auto st = read_settings_field(s, i, std::move(*item)); !st) return json::fail(std::move(st.error()));
+  }
+  return s;
+}
+
+Expected<Settings> settings_from_json_value(JsonValue v) {
+  if (JsonValue::Object* o = v.as_object()) return read_settings_map_from_value(std::move(*o));
+  if (JsonValue::Array* a = v.as_array()) {
+    ValueElements elements(*a);
+    auto s = read_settings_seq_from_value(elements);
+    if (!s) return s;
+    if (elements.taken() < elements.size())
+      return json::fail(json::invalid_length(elements.size(), kFewerElements));
+    return s;
+  }
+  return json::fail(json::invalid_type(v.unexpected(), "struct Settings"));
+}
+
+}  // namespace gustline
