@@ -9,6 +9,7 @@
 #include "app/settings/settings_json.hpp"
 #include "app/settings/settings_text.hpp"
 #include "base/json_value.hpp"
+#include "base/log.hpp"
 
 namespace {
 
@@ -52,8 +53,17 @@ base::json::Value damaged(int extra) {
   return base::json::parse_document(text).value();
 }
 
+// The salvage logs each unreadable key; the figures want none of it.
+struct QuietLog {
+  QuietLog() {
+    base::set_log_output([](std::string_view) {});
+  }
+  ~QuietLog() { base::set_log_output({}); }
+};
+
 void BM_SalvageOneReadPerKey(benchmark::State& state) {
   const auto v = damaged(static_cast<int>(state.range(0)));
+  const QuietLog quiet;
   for (auto _ : state) {
     auto s = salvage_settings(*v.as_object());
     benchmark::DoNotOptimize(s);
@@ -64,6 +74,7 @@ BENCHMARK(BM_SalvageOneReadPerKey)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisec
 // The kept set re-read after every member, as the procedure was first written.
 void BM_SalvageRereadKeptSet(benchmark::State& state) {
   const auto v = damaged(static_cast<int>(state.range(0)));
+  const QuietLog quiet;
   for (auto _ : state) {
     base::json::Value::Object kept;
     for (const auto& [key, value] : *v.as_object()) {

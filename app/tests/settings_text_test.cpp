@@ -463,6 +463,39 @@ TEST(SettingsMapKeys, TextMapsAndOpacities) {
   });
 }
 
+TEST(SettingsListKeys, ListsViewsAndDetectorsAsKeys) {
+  expect_reads({
+      {R"({"start_view": null, "accent": null})",
+       [](const Settings& s) { return !s.start_view && !s.accent && s == default_settings(); }},
+      {R"({"start_view": ["K", 1, 2, 3], "last_view": {"site": "L", "x": 4, "y": 5, "zoom": 6}})",
+       [](const Settings& s) {
+         return s.start_view == StartView{"K", 1, 2, 3} && s.last_view == StartView{"L", 4, 5, 6};
+       }},
+      {R"({"placefiles": [{"url": "a", "enabled": true}, ["b", false, 0.5]]})",
+       [](const Settings& s) {
+         return s.placefiles == std::vector<PlacefileConfig>{{"a", true, 1.0f}, {"b", false, 0.5f}};
+       }},
+  });
+  expect_errors({
+      {R"({"presets": [], "presets": []})", "duplicate field `presets` at line 1 column 25"},
+      {R"({"hints_seen": null})", "invalid type: null, expected a sequence at line 1 column 19"},
+      {R"({"start_view": null, "start_view": null})", "duplicate field `start_view` at line 1 column 33"},
+      {R"({"detectors": null})", "invalid type: null, expected struct DetectorTuning at line 1 column 18"},
+      {R"({"start_view": ["K", 1]})",
+       "invalid length 2, expected struct StartView with 4 elements at line 1 column 23"},
+      {R"({"start_view": ["K", 1, 2, 3, 4]})", "trailing characters at line 1 column 31"},
+      {R"({"quiet_pending": [["a"]]})", "invalid length 1, expected a tuple of size 2 at line 1 column 24"},
+      {R"({"presets":)", "EOF while parsing a value at line 1 column 11"},
+  });
+  // One bad element fails its whole list, positioned at that element.
+  std::string text = R"({"markers": [)";
+  for (int i = 0; i < 499; ++i) text += R"({"name": "m", "lat": 1, "lon": 2}, )";
+  text += "true]}";
+  const std::size_t at = text.rfind("true") + 4;
+  EXPECT_EQ(read_error(text),
+            "invalid type: boolean `true`, expected struct Marker at line 1 column " + std::to_string(at));
+}
+
 // --- the whole record: completion, positional form, round trips ---------------------
 
 TEST(SettingsRecord, WrittenFilesReadBackEqual) {
