@@ -2,8 +2,10 @@
 // Saturating conversion: NaN becomes 0, values out of range the nearest bound.
 // A plain cast of an out-of-range float to an integer is undefined behaviour.
 
+#include <bit>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -11,7 +13,7 @@
 namespace base {
 
 template <std::integral To, class From>
-  requires std::is_arithmetic_v<From>
+requires std::is_arithmetic_v<From>
 constexpr To sat_cast(From v) noexcept {
   using L = std::numeric_limits<To>;
   if constexpr (std::is_floating_point_v<From>) {
@@ -26,6 +28,17 @@ constexpr To sat_cast(From v) noexcept {
     if (std::cmp_greater(v, L::max())) return L::max();
     return static_cast<To>(v);
   }
+}
+
+// The total order of IEEE floats as a signed integer key (negative NaN first,
+// then -inf .. +inf, then positive NaN), so a stray NaN cannot break sorting.
+constexpr std::int32_t total_order_key(float v) noexcept {
+  const auto b = std::bit_cast<std::int32_t>(v);
+  return b < 0 ? static_cast<std::int32_t>(b ^ 0x7fffffff) : b;
+}
+constexpr std::int64_t total_order_key(double v) noexcept {
+  const auto b = std::bit_cast<std::int64_t>(v);
+  return b < 0 ? static_cast<std::int64_t>(b ^ 0x7fffffffffffffff) : b;
 }
 
 }  // namespace base

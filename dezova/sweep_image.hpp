@@ -37,6 +37,11 @@ struct SweepImage {
   std::uint8_t code_at(std::size_t row, std::size_t gate) const { return codes[row * gate_count + gate]; }
 };
 
+// One gate of the floating-point working grid of the KDP and dealiasing paths:
+// a value in the moment's unit, or nothing. Grids are kSweepAzBins x gate_count,
+// row-major like SweepImage::codes.
+using GateValue = std::optional<float>;
+
 // The code of a physical value over [value_min, value_max] (never 0 or 1).
 std::uint8_t encode_sweep_value(float v, float value_min, float value_max);
 // The value a code >= 2 stands for; nothing for codes 0 and 1.
@@ -46,6 +51,9 @@ std::optional<float> decode_sweep_code(std::uint8_t code, float value_min, float
 // "scan has no site metadata" or "no radial carries the requested moment".
 base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan, Moment moment,
                                            std::size_t tilt_index, bool dealias);
+
+// The row of the image a radial with this azimuth lands in.
+std::size_t sweep_azimuth_row(float azimuth_deg);
 
 // Seven flags in Moment order; KDP is present exactly when differential phase is.
 std::array<bool, 7> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/numeric.hpp"
+
 namespace radar_archive {
 
 namespace {
@@ -14,13 +16,6 @@ bool bit(std::uint16_t word, int k) {
 }
 std::uint8_t bits(std::uint16_t word, int low, int count) {
   return static_cast<std::uint8_t>((word >> low) & ((1u << count) - 1u));
-}
-
-// The total order of IEEE floats as a signed integer key (negative NaN first,
-// then -inf .. +inf, then positive NaN), so a stray NaN cannot break sorting.
-std::int32_t total_order_key(float v) {
-  const auto b = std::bit_cast<std::int32_t>(v);
-  return b < 0 ? static_cast<std::int32_t>(b ^ 0x7fffffff) : b;
 }
 
 }  // namespace
@@ -166,7 +161,7 @@ std::optional<float> sweep_elevation_deg(const RadarSweep& sweep) {
   std::vector<float> angles;
   angles.reserve(sweep.radials.size());
   for (const auto& r : sweep.radials) angles.push_back(r.elevation_deg);
-  std::ranges::sort(angles, {}, total_order_key);
+  std::ranges::sort(angles, {}, [](float a) { return base::total_order_key(a); });
   const std::size_t n = angles.size();
   if (n % 2 == 1) return angles[n / 2];
   return (angles[n / 2 - 1] + angles[n / 2]) / 2.0f;
@@ -178,7 +173,7 @@ std::vector<float> scan_tilt_angles(std::span<const RadarSweep> sweeps) {
   for (const auto& s : sweeps) {
     if (auto a = sweep_elevation_deg(s)) angles.push_back(*a);
   }
-  std::ranges::sort(angles, {}, total_order_key);
+  std::ranges::sort(angles, {}, [](float a) { return base::total_order_key(a); });
   if (angles.size() < 2) return angles;
   std::vector<float> tilts{angles.front()};
   for (std::size_t i = 1; i < angles.size(); ++i) {

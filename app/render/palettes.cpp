@@ -1,5 +1,7 @@
 #include "app/render/palettes.hpp"
 
+#include "app/settings/settings.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +167,10 @@ void load_configured_color_tables(
     }
   }
   ++out.generation;
+}
+
+std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(const Settings& s) {
+  return resolve_moment_palettes(s.palettes, s.web_files);
 }
 
 }  // namespace gustline

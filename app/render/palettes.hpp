@@ -12,6 +12,10 @@
 #include "app/render/colormap.hpp"
 
 namespace gustline {
+struct Settings;
+}
+
+namespace gustline {
 
 inline constexpr std::size_t kMomentCount = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
 
@@ -36,6 +40,8 @@ struct MomentColorTables {
 using PaletteMap = std::map<std::string, std::string>;
 std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(
     const PaletteMap& palettes, const PaletteMap& web_files);
+// The same over the settings record's `palettes` and `web_files`.
+std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(const Settings& s);
 
 // Replaces every table and error; a failed choice falls back to the moment's default.
 void load_configured_color_tables(

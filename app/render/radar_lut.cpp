@@ -117,4 +117,25 @@ RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const Color
   return up;
 }
 
+RadarUpload build_radar_uniform_and_lut(const dezova::SweepImage& image, const ColorTable& table,
+                                        std::optional<float> threshold, bool smoothing,
+                                        std::optional<StormMotion> storm_motion,
+                                        const PrecipFlagGrid* precip_flags) {
+  SweepImageView view;
+  // Rows or gates the codes do not hold are not claimed.
+  const std::size_t gates = image.gate_count;
+  const std::size_t rows = gates == 0 ? 0 : std::min(image.az_bins, image.codes.size() / gates);
+  view.codes = std::span(image.codes.data(), rows * gates);
+  view.az_bins = base::sat_cast<std::uint32_t>(rows);
+  view.gate_count = base::sat_cast<std::uint32_t>(gates);
+  view.first_gate_km = image.first_gate_km - image.gate_interval_km / 2;
+  view.gate_interval_km = image.gate_interval_km;
+  view.radar_lat = image.radar_lat;
+  view.radar_lon = image.radar_lon;
+  view.value_min = image.value_min;
+  view.value_max = image.value_max;
+  view.reflectivity = image.moment == dezova::Moment::Reflectivity;
+  return build_radar_uniform_and_lut(view, table, threshold, smoothing, storm_motion, precip_flags);
+}
+
 }  // namespace gustline

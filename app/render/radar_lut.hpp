@@ -10,6 +10,7 @@
 
 #include "app/render/colormap.hpp"
 #include "app/render/uploads.hpp"
+#include "dezova/sweep_image.hpp"
 
 namespace gustline {
 
@@ -48,6 +49,15 @@ std::array<float, 4> radar_map_quad(float first_gate_km, float gate_interval_km,
                                     double radar_lat, double radar_lon);
 
 RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const ColorTable& table,
+                                        std::optional<float> threshold, bool smoothing,
+                                        std::optional<StormMotion> storm_motion,
+                                        const PrecipFlagGrid* precip_flags);
+
+// The same from a sweep image. Its first-gate range is the centre of the
+// first gate; the shader and the map quad take gate edges, so the sweep is
+// placed from half a gate interval before that centre, where the point sample
+// of the cursor readout also starts the first gate.
+RadarUpload build_radar_uniform_and_lut(const dezova::SweepImage& image, const ColorTable& table,
                                         std::optional<float> threshold, bool smoothing,
                                         std::optional<StormMotion> storm_motion,
                                         const PrecipFlagGrid* precip_flags);

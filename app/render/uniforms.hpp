@@ -4,6 +4,13 @@
 
 namespace gustline {
 
+// A world point maps to clip space as (world - center) * scale.
+struct Camera {
+  float center_x = 0, center_y = 0;
+  float scale_x = 1, scale_y = 1;
+};
+static_assert(sizeof(Camera) == 16);
+
 struct Radar {
   float radar_lat = 0, radar_lon = 0;
   float first_gate_km = 0, gate_interval_km = 0;

@@ -9,27 +9,8 @@ namespace {
 namespace json = base::json;
 using value_read::ValueCodec;
 
-// Reads key `field`'s value into `member`. Unsigned keys name their own
-// width in errors ("u64" or "usize" for the same 64-bit member); every other
-// key reads as its member's type.
-template <class M>
-json::Status read_settings_member(const SettingsField& field, M& member, JsonValue&& v) {
-  if constexpr (std::is_unsigned_v<M> && !std::is_same_v<M, bool>) {
-    auto got = value_read::unsigned_from(v, std::numeric_limits<M>::max(), field.word);
-    if (!got) return json::fail(std::move(got.error()));
-    member = static_cast<M>(*got);
-  } else {
-    auto got = ValueCodec<M>::read(std::move(v));
-    if (!got) return json::fail(std::move(got.error()));
-    member = std::move(*got);
-  }
-  return {};
-}
-
-json::Status read_settings_field(Settings& s, std::size_t index, JsonValue&& v) {
-  return visit_settings_field(s, index, [&v](const SettingsField& field, auto& member) {
-    return read_settings_member(field, member, std::move(v));
-  });
+json::Status read_field(Settings& s, std::size_t index, JsonValue&& v) {
+  return read_settings_field<ValueCodec>(s, index, std::move(v));
 }
 
 }  // namespace
@@ -47,7 +28,7 @@ Expected<Settings> read_settings_map_from_value(JsonValue::Object entries) {
     if (i >= kSettingsFieldCount) continue;
     // An object value holds each key once; the guard keeps the rule whole.
     if (seen[i]) return json::fail(json::duplicate_field(kSettingsFields[i].key));
-    if (auto st = read_settings_field(s, i, std::move(v)); !st) return json::fail(std::move(st.error()));
+    if (auto st = read_field(s, i, std::move(v)); !st) return json::fail(std::move(st.error()));
     seen[i] = true;
   }
   return s;
@@ -58,7 +39,7 @@ Expected<Settings> read_settings_seq_from_value(ValueElements& elements) {
   for (std::size_t i = 0; i < kSettingsFieldCount; ++i) {
     JsonValue* item = elements.next();
     if (!item) break;
-    if (auto st = read_settings_field(s, i, std::move(*item)); !st) return json::fail(std::move(st.error()));
+    if (auto st = read_field(s, i, std::move(*item)); !st) return json::fail(std::move(st.error()));
   }
   return s;
 }

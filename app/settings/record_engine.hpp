@@ -21,8 +21,11 @@
 // - value flavour: `ValueCodec<T>::read(base::json::Value&&)` (read_value.cpp);
 // - text flavour:  `TextCodec<T>::read(base::json::Reader&)`.
 // It specialises the leaves (texts, flags, numbers, enumerations, variants,
-// lists, maps) as its Parts say, and for a record (`SettingsRecord<T>`)
-// forwards to `read_record_from_value<ValueCodec, T>` or
+// lists, maps) as its Parts say; its unsigned codecs also have
+//     static base::json::Expected<std::uint64_t> read_bounded(Source, std::uint64_t max, std::string_view
+//     word);
+// for the settings keys, which name their own width ("u64" or "usize"). and for a record
+// (`SettingsRecord<T>`) forwards to `read_record_from_value<ValueCodec, T>` or
 // `read_record_from_text<TextCodec, T>`. Those walk the record's description
 // in the object and the positional form and call `Codec<M>::read` for each
 // member type M, so a record's keys, defaults and order live in one place.
@@ -50,6 +53,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,6 +66,7 @@
 #include "app/settings/enums.hpp"
 #include "app/settings/record_shapes.hpp"
 #include "app/settings/records.hpp"
+#include "app/settings/settings.hpp"
 #include "app/settings/type_traits.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_value.hpp"
@@ -170,6 +175,29 @@ base::json::Expected<R> read_record_from_text(base::json::Reader& r) {
   });
   if (!s) return base::json::fail(std::move(s.error()));
   return rec;
+}
+
+// Reads settings key number `index` (0..109) from `source` into its member:
+// unsigned keys through `read_bounded` with the key's own width word, every
+// other key as its member's type. The key-by-key and the positional readers
+// of both flavours dispatch through this.
+template <template <class> class Codec, class Source>
+base::json::Status read_settings_field(Settings& s, std::size_t index, Source&& source) {
+  return visit_settings_field(s, index, [&](const SettingsField& field, auto& member) -> base::json::Status {
+    using M = std::remove_cvref_t<decltype(member)>;
+    if constexpr (std::is_unsigned_v<M> && !std::is_same_v<M, bool>) {
+      auto got =
+          Codec<M>::read_bounded(std::forward<Source>(source), std::numeric_limits<M>::max(), field.word);
+      if (!got) return base::json::fail(std::move(got.error()));
+      member = static_cast<M>(*got);
+      return {};
+    } else {
+      auto got = Codec<M>::read(std::forward<Source>(source));
+      if (!got) return base::json::fail(std::move(got.error()));
+      member = std::move(*got);
+      return {};
+    }
+  });
 }
 
 // Key matchers of the records: the field number in declaration order, or

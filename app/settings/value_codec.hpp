@@ -105,6 +105,9 @@ struct ValueCodec<double> {
 
 template <class T>
 requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>) struct ValueCodec<T> {
+  static Expected<std::uint64_t> read_bounded(Value&& v, std::uint64_t max, std::string_view word) {
+    return unsigned_from(v, max, word);
+  }
   static Expected<T> read(Value&& v) {
     auto u = unsigned_from(v, std::numeric_limits<T>::max(), unsigned_word<T>());
     if (!u) return json::fail(std::move(u.error()));

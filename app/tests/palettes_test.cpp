@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "app/settings/settings.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -46,6 +47,16 @@ TEST(Palettes, Resolution) {
   auto web = resolve_moment_palettes({{"VEL", "mine.pal"}}, {{"mine.pal", "Color: 0 1 2 3"}});
   EXPECT_EQ(web[1], (MomentPaletteSource{"inline:Color: 0 1 2 3", true}));
   for (std::size_t m : {0, 2, 3, 4, 5, 6}) EXPECT_FALSE(web[m]);
+}
+
+TEST(Palettes, ResolutionReadsTheSettingsRecord) {
+  Settings s;
+  s.palettes = {{"VEL", "mine.pal"}, {"REF", "builtin:Colorblind-safe (viridis)"}};
+  s.web_files = {{"mine.pal", "Color: 0 1 2 3"}};
+  auto got = resolve_moment_palettes(s);
+  EXPECT_EQ(got[1], (MomentPaletteSource{"inline:Color: 0 1 2 3", true}));
+  EXPECT_EQ(got[0], (MomentPaletteSource{"builtin:Colorblind-safe (viridis)", false}));
+  EXPECT_FALSE(got[2]);
 }
 
 TEST(Palettes, BuiltinPresets) {

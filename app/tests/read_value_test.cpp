@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings/record_engine.hpp"
 #include "app/settings/settings_json.hpp"
 #include "app/tests/settings_fixture.hpp"
 
@@ -1086,6 +1087,81 @@ TEST(SettingsPositional, FromValue) {
   Value v27 = populated_positional(27);
   (*v27.as_array())[26] = Value(Value::Object{});
   EXPECT_TRUE(settings_from_json_value(std::move(v27)).value().field_opacity.empty());
+}
+
+// --- the shared engine --------------------------------------------------------------------
+
+// A text flavour reduced to the leaves two records need: the engine walks
+// the same descriptions for it as for the value readers.
+template <class T>
+struct MiniTextCodec;
+template <>
+struct MiniTextCodec<std::string> {
+  static Expected<std::string> read(base::json::Reader& r) { return r.read_string(); }
+};
+template <>
+struct MiniTextCodec<bool> {
+  static Expected<bool> read(base::json::Reader& r) { return r.read_bool(); }
+};
+template <>
+struct MiniTextCodec<float> {
+  static Expected<float> read(base::json::Reader& r) { return r.read_f32(); }
+};
+
+template <class R>
+std::string read_from_text(std::string_view text, R* out = nullptr) {
+  base::json::Reader r(text);
+  auto got = read_record_from_text<MiniTextCodec, R>(r);
+  if (!got) return got.error().text();
+  if (auto end = r.end_document(); !end) return end.error().text();
+  if (out) *out = *got;
+  return "ok";
+}
+
+TEST(RecordEngine, BothFlavoursWalkOneDescription) {
+  // Same defaults, required fields and order from text and from a value.
+  for (std::string_view text : {R"({"enabled": true, "url": "u"})", R"(["u", true])", R"(["u", true, 0.5])",
+                                R"({"url": "u", "enabled": false, "opacity": 2, "x": [1]})"}) {
+    PlacefileConfig from_text;
+    ASSERT_EQ(read_from_text(text, &from_text), "ok") << text;
+    auto from_value = read_placefile_configs_from_value(parse("[" + std::string(text) + "]"));
+    ASSERT_TRUE(from_value) << from_value.error().text();
+    EXPECT_EQ(from_value->at(0), from_text) << text;
+  }
+  // The documented differences: text sees repeated keys and positions, and
+  // refuses surplus elements at the bracket.
+  EXPECT_EQ(read_from_text<PlacefileConfig>(R"({"url": "u"})"),
+            "missing field `enabled` at line 1 column 12");
+  EXPECT_EQ(read_from_text<PlacefileConfig>(R"(["u"])"),
+            "invalid length 1, expected struct PlacefileConfig with 3 elements at line 1 column 5");
+  EXPECT_EQ(read_from_text<PlacefileConfig>(R"(["u", true, 1, 2])"),
+            "trailing characters at line 1 column 16");
+  EXPECT_EQ(read_from_text<NwrStream>(R"({"name": "a", "name": "b", "url": "u"})"),
+            "duplicate field `name` at line 1 column 20");
+  EXPECT_EQ(read_from_text<NwrStream>(R"(7)"),
+            "invalid type: integer `7`, expected struct NwrStream at line 1 column 1");
+}
+
+TEST(RecordEngine, NameMatchersListEveryAcceptedName) {
+  EXPECT_EQ(ui_theme_variant_index("Magma").value(), 0u);
+  EXPECT_EQ(ui_theme_variant_index("Riptide").value(), 4u);
+  EXPECT_EQ(window_kind_index("Wizard").value(), 17u);
+  EXPECT_EQ(window_kind_index("Glossary").value(), 12u);
+  EXPECT_EQ(window_kind_index("About").value(), 19u);
+  EXPECT_EQ(rule_trigger_variant_index("Warning").value(), 7u);
+  EXPECT_EQ(alert_sound_variant_index("Custom").value(), 6u);
+  EXPECT_EQ(palette_action_variant_index("ApplyWorkspace").value(), 18u);
+  EXPECT_EQ(binding_action_variant_index("ToggleMute").value(), 13u);
+  EXPECT_EQ(logical_key_variant_index("IntlBackslash").value(), 116u);
+  EXPECT_EQ(grid_overlay_kind_index("ModelDiff").value(), 36u);
+  EXPECT_EQ(overlay_kind_index("Blockage").value(), 36u);
+  EXPECT_EQ(contour_field_index("StpEff").value(), 13u);
+  EXPECT_EQ(tool_kind_index("AlertZone").value(), 9u);
+  EXPECT_EQ(moment_variant_index("CorrelationCoefficient").value(), 6u);
+  EXPECT_EQ(moment_variant_index("REF").error().message,
+            std::string("unknown variant `REF`, ").append(kMomentNames));
+  EXPECT_EQ(ui_theme_variant_index("").error().message,
+            std::string("unknown variant ``, ").append(kThemeNames));
 }
 
 }  // namespace

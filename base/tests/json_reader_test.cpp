@@ -394,6 +394,23 @@ TEST(JsonRecords, FailuresAndTheirPositions) {
   EXPECT_EQ(read_view("{\"site\":\"A\",\"site\"}"), "duplicate field `site` at line 1 column 19");
 }
 
+TEST(JsonRecords, OptionalFieldWhoseElementIsNeeded) {
+  // An optional field without a default: none when its key is absent, but
+  // the positional form must still hold its element.
+  constexpr FieldSpec fields[] = {{"site", false, true}, {"tilt", true}, {"srv", false}};
+  const RecordShape shape{"Pane", fields};
+  auto read = [&](std::string_view text) {
+    Reader r(text);
+    auto s = read_record(r, shape, [](std::size_t, Reader& rd) { return rd.skip_value(); });
+    return s ? std::string("ok") : s.error().text();
+  };
+  EXPECT_EQ(read(R"({"tilt":1})"), "ok");
+  EXPECT_EQ(read(R"({})"), "missing field `tilt` at line 1 column 2");
+  EXPECT_EQ(read(R"([])"), "invalid length 0, expected struct Pane with 3 elements at line 1 column 2");
+  EXPECT_EQ(read(R"([null])"), "invalid length 1, expected struct Pane with 3 elements at line 1 column 6");
+  EXPECT_EQ(read(R"([null, 2])"), "ok");
+}
+
 TEST(JsonRecords, ListsOfRecords) {
   std::vector<std::string> sites;
   auto read = [&](std::string_view text) {

@@ -1,0 +1,422 @@
+#include "app/render/map_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/render/gl.hpp"
+#include "app/render/shader_sources.hpp"
+#include "app/render/wind_gpu.hpp"
+#include "base/log.hpp"
+#include "base/numeric.hpp"
+
+namespace gustline {
+
+namespace {
+
+constexpr std::string_view kLog = "gustline::render";
+
+// Uniform binding points: the camera, then the layer's own record.
+constexpr GLuint kCameraBinding = 0;
+constexpr GLuint kLayerBinding = 1;
+
+enum class VertexLayout { tile, quad, color };
+
+base::Result<gl::Handle> map_program(const char* file, const char* label) {
+  std::string source(shader_source("map_common.glsl"));
+  source += shader_source(file);
+  auto program = gl::make_program(label, source, "VERTEX", "FRAGMENT");
+  if (!program) return program;
+  gl::bind_block(*program, "Camera", kCameraBinding);
+  return program;
+}
+
+void set_vertices(GLuint vbuf, VertexLayout layout) {
+  glBindBuffer(GL_ARRAY_BUFFER, vbuf);
+  switch (layout) {
+    case VertexLayout::tile:
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(0));
+      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+      glEnableVertexAttribArray(0);
+      glEnableVertexAttribArray(1);
+      break;
+    case VertexLayout::quad:
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, reinterpret_cast<const void*>(0));
+      glEnableVertexAttribArray(0);
+      glDisableVertexAttribArray(1);
+      break;
+    case VertexLayout::color:
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(0));
+      glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(8));
+      glEnableVertexAttribArray(0);
+      glEnableVertexAttribArray(1);
+      break;
+  }
+}
+
+// colour = src * src.a + dst * (1 - src.a); alpha = src.a + dst.a * (1 - src.a).
+void straight_alpha_blend() {
+  glEnable(GL_BLEND);
+  glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void bind_texture(GLuint unit, GLenum target, GLuint tex, GLuint sampler = 0) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(target, tex);
+  glBindSampler(unit, sampler);
+}
+
+bool fits_edge(std::uint64_t w, std::uint64_t h) {
+  const std::uint64_t max = gl::max_texture_edge();
+  return w >= 1 && h >= 1 && w <= max && h <= max;
+}
+
+bool indices_fit(std::size_t vertex_count, const std::vector<std::uint32_t>& indices) {
+  return std::all_of(indices.begin(), indices.end(), [&](std::uint32_t i) { return i < vertex_count; });
+}
+
+// Meshes without indices are never stored; ones naming missing vertices are refused.
+std::optional<GpuMesh> make_mesh(const std::vector<ColorVertex>& vertices,
+                                 const std::vector<std::uint32_t>& indices, const char* what) {
+  if (indices.empty() || vertices.empty()) return std::nullopt;
+  if (!indices_fit(vertices.size(), indices) || indices.size() > std::numeric_limits<std::uint32_t>::max()) {
+    base::log_warn(kLog, "{} refused: an index names a vertex past the {} given", what, vertices.size());
+    return std::nullopt;
+  }
+  GpuMesh mesh;
+  mesh.vbuf = gl::make_buffer(GL_ARRAY_BUFFER, std::span<const ColorVertex>(vertices));
+  mesh.ibuf = gl::make_buffer(GL_ELEMENT_ARRAY_BUFFER, std::span<const std::uint32_t>(indices));
+  mesh.index_count = static_cast<std::uint32_t>(indices.size());
+  return mesh;
+}
+
+void draw_mesh(const GpuMesh& mesh) {
+  set_vertices(mesh.vbuf.id(), VertexLayout::color);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibuf.id());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.index_count), GL_UNSIGNED_INT, nullptr);
+}
+
+std::optional<GridLayer> make_grid_layer(const GridUpload& up) {
+  if (!fits_edge(up.nx, up.ny) || up.codes.size() != std::uint64_t{up.nx} * up.ny ||
+      up.mrms.nx != static_cast<float>(up.nx) || up.mrms.ny != static_cast<float>(up.ny)) {
+    base::log_warn(kLog, "grid upload of {} refused: {} codes for {} x {} cells (record {} x {})",
+                   display_grid_overlay_kind(up.kind), up.codes.size(), up.nx, up.ny, up.mrms.nx, up.mrms.ny);
+    return std::nullopt;
+  }
+  GridLayer layer;
+  layer.tex = gl::make_texture_2d(GL_R8UI, up.nx, up.ny, GL_RED_INTEGER, GL_UNSIGNED_BYTE, up.codes.data());
+  layer.uniform = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Mrms), &up.mrms, GL_DYNAMIC_DRAW);
+  layer.lut = gl::make_texture_2d(GL_SRGB8_ALPHA8, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, up.lut.data());
+  const auto v = quad_vertices(up.quad);
+  layer.vbuf = gl::make_buffer(GL_ARRAY_BUFFER, sizeof v, v.data(), GL_STATIC_DRAW);
+  return layer;
+}
+
+std::optional<RadarLayer> make_radar_layer(const RadarUpload& up) {
+  const Radar& r = up.radar;
+  if (!fits_edge(up.gates, up.rows) || up.codes.size() != std::uint64_t{up.rows} * up.gates ||
+      r.gate_count != static_cast<float>(up.gates) || r.az_bins != static_cast<float>(up.rows)) {
+    base::log_warn(kLog, "radar upload refused: {} codes for {} rows x {} gates (record {} x {})",
+                   up.codes.size(), up.rows, up.gates, r.az_bins, r.gate_count);
+    return std::nullopt;
+  }
+  RadarLayer layer;
+  layer.sweep =
+      gl::make_texture_2d(GL_R8UI, up.gates, up.rows, GL_RED_INTEGER, GL_UNSIGNED_BYTE, up.codes.data());
+  layer.uniform = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Radar), &r, GL_STATIC_DRAW);
+  layer.lut = gl::make_texture_2d(GL_SRGB8_ALPHA8, 256, 3, GL_RGBA, GL_UNSIGNED_BYTE, up.lut.data());
+  const auto nx = base::sat_cast<std::uint32_t>(r.flag_nx);
+  const auto ny = base::sat_cast<std::uint32_t>(r.flag_ny);
+  if (nx != 0 && ny != 0 && fits_edge(nx, ny) && up.precip_flags.size() == std::uint64_t{nx} * ny) {
+    layer.precip_flag =
+        gl::make_texture_2d(GL_R8UI, nx, ny, GL_RED_INTEGER, GL_UNSIGNED_BYTE, up.precip_flags.data());
+  } else {
+    const std::uint8_t rain = 0;
+    layer.precip_flag = gl::make_texture_2d(GL_R8UI, 1, 1, GL_RED_INTEGER, GL_UNSIGNED_BYTE, &rain);
+  }
+  return layer;
+}
+
+bool tile_upload_fits(const TileUpload& up) {
+  const RgbaImage& img = up.image;
+  if (fits_edge(img.width, img.height) && img.pixels.size() == std::uint64_t{img.width} * img.height * 4)
+    return true;
+  base::log_warn(kLog, "tile {}/{}/{} refused: {} bytes for {} x {} pixels", unsigned{up.key.z}, up.key.x,
+                 up.key.y, img.pixels.size(), img.width, img.height);
+  return false;
+}
+
+void append_quad(std::vector<TileVertex>& out, std::vector<TileKey>& draws, const TileKey& key, float x0,
+                 float y0, float x1, float y1, float u_l, float v_t, float u_r, float v_b) {
+  // 3,066 vertices leave room for one more quad within the 3,072 of the buffer.
+  if (out.size() >= kTileVertexCapacity - 5) return;
+  out.push_back({{x0, y0}, {u_l, v_t}});
+  out.push_back({{x1, y0}, {u_r, v_t}});
+  out.push_back({{x1, y1}, {u_r, v_b}});
+  out.push_back({{x0, y0}, {u_l, v_t}});
+  out.push_back({{x1, y1}, {u_r, v_b}});
+  out.push_back({{x0, y1}, {u_l, v_b}});
+  draws.push_back(key);
+}
+
+// The tile itself, else its loaded children, else its nearest loaded ancestor
+// (at most three levels up).
+void cover_tile(const MapRenderer& r, std::uint8_t source, const VisibleTile& t, std::vector<TileVertex>& out,
+                std::vector<TileKey>& draws) {
+  const TileKey own{source, t.x, t.z, t.y};
+  if (r.tile_textures.contains(own)) {
+    append_quad(out, draws, own, t.min_x, t.min_y, t.max_x, t.max_y, 0, 0, 1, 1);
+    return;
+  }
+  const float mid_x = (t.min_x + t.max_x) / 2, mid_y = (t.min_y + t.max_y) / 2;
+  bool any_child = false;
+  if (t.z < 255 && t.x <= std::numeric_limits<std::uint32_t>::max() / 2 &&
+      t.y <= std::numeric_limits<std::uint32_t>::max() / 2) {
+    constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kChildren{
+        {{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+    for (const auto& [dx, dy] : kChildren) {
+      const TileKey child{source, 2 * t.x + dx, static_cast<std::uint8_t>(t.z + 1), 2 * t.y + dy};
+      if (!r.tile_textures.contains(child)) continue;
+      any_child = true;
+      append_quad(out, draws, child, dx ? mid_x : t.min_x, dy ? mid_y : t.min_y, dx ? t.max_x : mid_x,
+                  dy ? t.max_y : mid_y, 0, 0, 1, 1);
+    }
+  }
+  if (any_child) return;
+  for (unsigned n = 1; n <= 3 && n <= t.z; ++n) {
+    const TileKey up{source, t.x >> n, static_cast<std::uint8_t>(t.z - n), t.y >> n};
+    if (!r.tile_textures.contains(up)) continue;
+    const float span = 1.0f / static_cast<float>(1u << n);
+    const float u_l = static_cast<float>(t.x & ((1u << n) - 1)) * span;
+    const float v_t = static_cast<float>(t.y & ((1u << n) - 1)) * span;
+    append_quad(out, draws, up, t.min_x, t.min_y, t.max_x, t.max_y, u_l, v_t, u_l + span, v_t + span);
+    return;
+  }
+}
+
+void draw_vector_tiles(const MapRenderer& r, const ViewResources& view) {
+  if (view.vector_draws.empty()) return;
+  glUseProgram(r.overlay_pipeline.id());
+  for (const auto& key : view.vector_draws) {
+    const auto it = r.vector_meshes.find(key);
+    if (it != r.vector_meshes.end()) draw_mesh(it->second);
+  }
+}
+
+void draw_grid_layers(const MapRenderer& r, const ViewResources& view, GridStage stage) {
+  for (const GridOverlayKind kind : GRID_DRAW_ORDER) {
+    if (grid_stage(kind) != stage) continue;
+    if (std::find(view.grid_draws.begin(), view.grid_draws.end(), kind) == view.grid_draws.end()) continue;
+    const auto it = r.grid_layers.find(kind);
+    if (it == r.grid_layers.end()) continue;
+    const GridLayer& layer = it->second;
+    glUseProgram(r.mrms_pipeline.id());
+    glBindBufferBase(GL_UNIFORM_BUFFER, kLayerBinding, layer.uniform.id());
+    bind_texture(1, GL_TEXTURE_2D, layer.tex.id());
+    bind_texture(2, GL_TEXTURE_2D, layer.lut.id());
+    set_vertices(layer.vbuf.id(), VertexLayout::quad);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+  }
+}
+
+}  // namespace
+
+MapRenderer::MapRenderer() = default;
+MapRenderer::MapRenderer(MapRenderer&&) noexcept = default;
+MapRenderer& MapRenderer::operator=(MapRenderer&&) noexcept = default;
+MapRenderer::~MapRenderer() = default;
+
+std::array<float, 12> quad_vertices(const std::array<float, 4>& q) {
+  const float x0 = q[0], y0 = q[1], x1 = q[2], y1 = q[3];
+  return {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1};
+}
+
+base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
+  MapRenderer r;
+  auto tiles = map_program("tiles.glsl", "../shaders/tiles.glsl");
+  if (!tiles) return base::fail(tiles.error());
+  auto radar = map_program("radar.glsl", "../shaders/radar.glsl");
+  if (!radar) return base::fail(radar.error());
+  auto overlay = map_program("overlay.glsl", "../shaders/overlay.glsl");
+  if (!overlay) return base::fail(overlay.error());
+  auto mrms = map_program("mrms.glsl", "../shaders/mrms.glsl");
+  if (!mrms) return base::fail(mrms.error());
+
+  // The texture units stand for the bindings of each pipeline's layer group.
+  gl::bind_sampler_unit(*tiles, "tile_tex", 0);
+  gl::bind_block(*radar, "Radar", kLayerBinding);
+  gl::bind_sampler_unit(*radar, "sweep_tex", 1);
+  gl::bind_sampler_unit(*radar, "lut_tex", 2);
+  gl::bind_sampler_unit(*radar, "precip_flag_tex", 3);
+  gl::bind_block(*mrms, "Mrms", kLayerBinding);
+  gl::bind_sampler_unit(*mrms, "grid_tex", 1);
+  gl::bind_sampler_unit(*mrms, "lut_tex", 2);
+
+  r.tile_pipeline = std::move(*tiles);
+  r.radar_pipeline = std::move(*radar);
+  r.overlay_pipeline = std::move(*overlay);
+  r.mrms_pipeline = std::move(*mrms);
+  r.vertex_array = gl::make_vertex_array();
+  r.tile_sampler = gl::make_sampler(GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR);
+  r.target_format = target_format;
+  return r;
+}
+
+void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
+  // 1-2: clears and vector removals.
+  if (frame.clear_tiles) r.tile_textures.clear();
+  if (frame.clear_vector_tiles) r.vector_meshes.clear();
+  for (const auto& key : frame.vector_removals) r.vector_meshes.erase(key);
+
+  // 3: vector tiles; one without indices is removed instead.
+  for (const auto& up : frame.vector_uploads) {
+    if (auto mesh = make_mesh(up.vertices, up.indices, "vector tile"))
+      r.vector_meshes.insert_or_assign(up.key, std::move(*mesh));
+    else
+      r.vector_meshes.erase(up.key);
+  }
+
+  // 4: raster tiles.
+  for (const auto& up : frame.tile_uploads) {
+    if (!tile_upload_fits(up)) continue;
+    TileTexture t;
+    t.tex = gl::make_texture_2d(GL_SRGB8_ALPHA8, up.image.width, up.image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                up.image.pixels.data());
+    r.tile_textures.insert_or_assign(up.key, std::move(t));
+  }
+
+  // 5: the shared overlay.
+  if (frame.overlay) r.overlay_mesh = make_mesh(frame.overlay->vertices, frame.overlay->indices, "overlay");
+
+  // 6: evictions.
+  for (const auto& key : frame.tile_evictions) r.tile_textures.erase(key);
+
+  // 7: gridded fields.
+  for (const auto& up : frame.grid_uploads) {
+    if (auto layer = make_grid_layer(up)) r.grid_layers.insert_or_assign(up.kind, std::move(*layer));
+  }
+
+  // 8: opacities, and this view's grid list.
+  std::vector<GridOverlayKind> grid_draws;
+  for (const auto& [kind, opacity] : frame.grid_opacities) {
+    const auto it = r.grid_layers.find(kind);
+    if (it == r.grid_layers.end()) continue;
+    gl::write_buffer(it->second.uniform, GL_UNIFORM_BUFFER, offsetof(Mrms, opacity), sizeof(float), &opacity);
+    grid_draws.push_back(kind);
+  }
+
+  // 9: a new radar layer, held until the view is found.
+  std::optional<RadarLayer> radar;
+  if (frame.radar) radar = make_radar_layer(*frame.radar);
+
+  // 10: tile quads with their fallbacks.
+  std::vector<TileVertex> quads;
+  std::vector<TileKey> tile_draws;
+  quads.reserve(std::min(frame.visible_tiles.size() * 6, kTileVertexCapacity));
+  for (const auto& t : frame.visible_tiles) cover_tile(r, frame.tile_source, t, quads, tile_draws);
+
+  // 11: the view's own buffers on its first frame.
+  auto [it, first] = r.views.try_emplace(frame.view_id);
+  ViewResources& view = it->second;
+  if (first) {
+    view.camera_buf = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Camera), nullptr, GL_DYNAMIC_DRAW);
+    view.tile_vbuf =
+        gl::make_buffer(GL_ARRAY_BUFFER, kTileVertexCapacity * sizeof(TileVertex), nullptr, GL_DYNAMIC_DRAW);
+    view.radar_vbuf = gl::make_buffer(GL_ARRAY_BUFFER, 12 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+  }
+
+  // 12-13: camera, radar quad and layer, tile vertices, draw lists.
+  gl::write_buffer(view.camera_buf, GL_UNIFORM_BUFFER, 0, sizeof(Camera), &frame.camera);
+  if (radar) {
+    const auto v = quad_vertices(frame.radar->quad);
+    gl::write_buffer(view.radar_vbuf, GL_ARRAY_BUFFER, 0, sizeof v, v.data());
+    view.radar = std::move(radar);
+  }
+  if (!quads.empty())
+    gl::write_buffer(view.tile_vbuf, GL_ARRAY_BUFFER, 0, quads.size() * sizeof(TileVertex), quads.data());
+  view.tile_draws = std::move(tile_draws);
+  view.vector_draws = frame.vector_draw_list;
+  view.grid_draws = std::move(grid_draws);
+
+  // 14: flags.
+  view.vector_above_tiles = frame.vector_above_tiles;
+  view.draw_radar = frame.draw_radar && view.radar.has_value();
+  view.draw_overlay = frame.draw_overlay && r.overlay_mesh.has_value();
+}
+
+void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
+  const auto found = r.views.find(view_id);
+  if (found == r.views.end()) return;
+  const ViewResources& view = found->second;
+
+  if (r.target_format == TargetFormat::rgba8_srgb)
+    glEnable(GL_FRAMEBUFFER_SRGB);
+  else
+    glDisable(GL_FRAMEBUFFER_SRGB);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  straight_alpha_blend();
+  glBindVertexArray(r.vertex_array.id());
+  glBindBufferBase(GL_UNIFORM_BUFFER, kCameraBinding, view.camera_buf.id());
+
+  if (!view.vector_above_tiles) draw_vector_tiles(r, view);
+
+  if (!view.tile_draws.empty()) {
+    glUseProgram(r.tile_pipeline.id());
+    set_vertices(view.tile_vbuf.id(), VertexLayout::tile);
+    for (std::size_t i = 0; i < view.tile_draws.size(); ++i) {
+      const auto t = r.tile_textures.find(view.tile_draws[i]);
+      if (t == r.tile_textures.end()) continue;  // evicted since preparation
+      bind_texture(0, GL_TEXTURE_2D, t->second.tex.id(), r.tile_sampler.id());
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(6 * i), 6);
+    }
+    glBindSampler(0, 0);
+  }
+
+  if (view.vector_above_tiles) draw_vector_tiles(r, view);
+
+  draw_grid_layers(r, view, GridStage::under);
+
+  if (view.draw_radar && view.radar) {
+    glUseProgram(r.radar_pipeline.id());
+    glBindBufferBase(GL_UNIFORM_BUFFER, kLayerBinding, view.radar->uniform.id());
+    bind_texture(1, GL_TEXTURE_2D, view.radar->sweep.id());
+    bind_texture(2, GL_TEXTURE_2D, view.radar->lut.id());
+    bind_texture(3, GL_TEXTURE_2D, view.radar->precip_flag.id());
+    set_vertices(view.radar_vbuf.id(), VertexLayout::quad);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+  }
+
+  draw_grid_layers(r, view, GridStage::over);
+
+  if (r.wind) {
+    draw_wind_composite(r, view_id);
+    glBindVertexArray(r.vertex_array.id());
+    straight_alpha_blend();
+  }
+
+  if (view.draw_overlay && r.overlay_mesh) {
+    glUseProgram(r.overlay_pipeline.id());
+    glBindBufferBase(GL_UNIFORM_BUFFER, kCameraBinding, view.camera_buf.id());
+    draw_mesh(*r.overlay_mesh);
+  }
+
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void prepare_map_callback(MapRenderer& renderer, const MapFrame& frame) {
+  prepare_map_frame(renderer, frame);
+  prepare_wind_layer(renderer, frame);
+}
+
+void paint_map_callback(const MapRenderer& renderer, const MapFrame& frame) {
+  paint_map_view(renderer, frame.view_id);
+}
+
+}  // namespace gustline
