@@ -234,6 +234,10 @@ struct TextCodec<double> {
 template <class T>
 requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>) struct TextCodec<T> {
   static Expected<T> read(Reader& r) { return read_unsigned_as<T>(r, unsigned_word<T>()); }
+  // The settings keys name their own width word ("u64" or "usize").
+  static Expected<std::uint64_t> read_bounded(Reader& r, std::uint64_t max, std::string_view word) {
+    return r.read_unsigned(max, word);
+  }
 };
 
 template <>
