@@ -699,6 +699,7 @@ std::string RecordShape::positional() const {
 }
 
 std::size_t RecordShape::index_of(std::string_view key) const {
+  if (key_index) return key_index(key);
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].key == key) return i;
   return fields.size();

@@ -198,6 +198,9 @@ struct RecordShape {
   // structs ("struct variant RuleTrigger::Warning").
   std::string_view plain_expected = {};
   std::string_view positional_expected = {};
+  // Key to field number for shapes with many fields (a hashed table);
+  // without it the keys are compared in turn.
+  std::size_t (*key_index)(std::string_view key) = nullptr;
 
   std::string plain() const;
   std::string positional() const;

@@ -1,0 +1,126 @@
+#include "app/settings/settings_file.hpp"
+
+#include <string>
+#include <utility>
+
+#include "app/platform/folders.hpp"
+#include "app/settings/read_value.hpp"
+#include "app/settings/settings_json.hpp"
+#include "app/settings/settings_text.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+#include "base/utf8.hpp"
+
+namespace gustline {
+namespace {
+
+namespace json = base::json;
+
+constexpr std::string_view kTarget = "gustline::settings";
+
+// Moves key `index` of `from` into `to`.
+void take_settings_field(Settings& to, Settings& from, std::size_t index) {
+  std::size_t i = 0;
+#define GUSTLINE_TAKE_FIELD(key, type, def, family, word, local) \
+  if (i++ == index) {                                            \
+    to.key = std::move(from.key);                                \
+    return;                                                      \
+  }
+  GUSTLINE_SETTINGS_FIELDS(GUSTLINE_TAKE_FIELD)
+#undef GUSTLINE_TAKE_FIELD
+}
+
+// One member read on its own, as an object of that member alone.
+json::Expected<Settings> read_member(const std::string& key, const json::Value& value) {
+  json::Value::Object one;
+  one.emplace(key, value);
+  return settings_from_json_value(json::Value(std::move(one)));
+}
+
+// Keeps the text that did not read beside the settings file, replacing an
+// older copy, before a save can overwrite it.
+void keep_unreadable(const std::filesystem::path& file, std::string_view text) {
+  const auto copy = unreadable_settings_copy_path(file);
+  if (auto s = base::write_private_file_atomic(copy, text); !s) {
+    base::log_warn(kTarget, "settings: could not keep the unreadable file: {}", s.error());
+    return;
+  }
+  base::log_warn(kTarget, "settings: kept the unreadable file as {}", copy.string());
+}
+
+Settings read_settings_text(const std::filesystem::path& file, const std::string& text) {
+  if (!base::is_valid_utf8(text)) {
+    keep_unreadable(file, text);
+    return default_settings();
+  }
+  auto direct = settings_from_json_document(text);
+  if (direct) return std::move(*direct);
+  base::log_warn(kTarget, "settings parse failed ({}); salvaging what reads", direct.error().text());
+  keep_unreadable(file, text);
+  auto parsed = json::parse_document(text);
+  const auto* object = parsed ? parsed->as_object() : nullptr;
+  if (!object) {
+    base::log_warn(kTarget, "settings file is not a JSON object; using defaults");
+    return default_settings();
+  }
+  return salvage_settings(*object);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> settings_file_path() {
+  const auto dir = app_dir("config");
+  if (!dir) return std::nullopt;
+  return *dir / "settings.json";
+}
+
+std::filesystem::path unreadable_settings_copy_path(const std::filesystem::path& settings_file) {
+  auto copy = settings_file;
+  copy += ".bad";
+  return copy;
+}
+
+Settings salvage_settings(const json::Value::Object& members) {
+  // Every key reads on its own, so a set of keys reads exactly when each of
+  // its keys does: one read per key gives what adding the keys one at a
+  // time and re-reading the whole kept set would give.
+  Settings out = default_settings();
+  for (const auto& [key, value] : members) {
+    const std::size_t index = settings_field_index(key);
+    if (index >= kSettingsFieldCount) continue;
+    auto one = read_member(key, value);
+    if (!one) {
+      base::log_warn(kTarget, "settings: ignoring unreadable value for `{}`", key);
+      continue;
+    }
+    take_settings_field(out, *one, index);
+  }
+  return out;
+}
+
+Settings load_settings() {
+  Settings s = default_settings();
+  if (const auto file = settings_file_path()) {
+    // A file that is missing or cannot be read gives the defaults.
+    if (auto text = base::read_file(*file)) s = read_settings_text(*file, *text);
+  }
+  bool filled = false;
+  for (Marker& m : s.markers) {
+    if (!m.id.empty()) continue;
+    m.id = new_short_id();
+    filled = true;
+  }
+  if (filled) save_settings(s);
+  return s;
+}
+
+void save_settings(const Settings& s) {
+  const std::string text = settings_file_text(s);
+  const auto file = settings_file_path();
+  if (!file) return;
+  (void)base::create_private_dirs(file->parent_path());
+  if (auto w = base::write_private_file_atomic(*file, text); !w)
+    base::log_warn(kTarget, "settings save failed: {}", w.error());
+}
+
+}  // namespace gustline

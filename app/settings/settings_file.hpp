@@ -1,0 +1,36 @@
+#pragma once
+// The settings file, settings.json in the config folder: loaded at start
+// (never failing: a missing file gives the defaults, a damaged one is
+// salvaged key by key) and saved whole and atomically, readable by the user
+// only, since it holds service keys and passwords.
+//
+// A file that does not read is first kept beside the original as
+// settings.json.bad (the newest such file only), so the next save cannot
+// destroy what the user had.
+
+#include <filesystem>
+#include <optional>
+
+#include "app/settings/settings.hpp"
+#include "base/json_value.hpp"
+
+namespace gustline {
+
+// settings.json in the config folder, or nothing without one.
+std::optional<std::filesystem::path> settings_file_path();
+// Where an unreadable settings file is kept.
+std::filesystem::path unreadable_settings_copy_path(const std::filesystem::path& settings_file);
+
+// Reads the settings file; see the header comment. Markers without an id
+// are given one, and the settings are then saved once.
+Settings load_settings();
+
+// Writes the settings file; failures are logged, never raised.
+void save_settings(const Settings& s);
+
+// The keys of a parsed settings object that read, each on its own; every
+// other key at its default. A key whose value does not read is logged and
+// dropped.
+Settings salvage_settings(const base::json::Value::Object& members);
+
+}  // namespace gustline
