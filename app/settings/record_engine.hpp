@@ -279,7 +279,7 @@ base::json::Expected<std::size_t> variant_number(std::string_view name) {
   return base::json::fail(base::json::unknown_variant(name, names));
 }
 
-// The name matchers the Parts name.
+// Named matchers, one per enumeration the readers match by name.
 inline base::json::Expected<std::size_t> ui_theme_variant_index(std::string_view n) {
   return variant_number<UiTheme>(n);
 }
