@@ -134,7 +134,10 @@ TEST(TileLayer, EvictedTileLeavesAHoleUntilTheNextPreparation) {
   off.renderer().tile_textures.erase(TileKey{0, 1, 1, 1});  // gone between preparation and paint
   auto px = off.paint();
   EXPECT_EQ(off.at(px, 8, 8), test::kBackground);
-  off.prepare(MapFrame{.visible_tiles = f.visible_tiles, .camera = f.camera});
+  MapFrame next;
+  next.visible_tiles = f.visible_tiles;
+  next.camera = f.camera;
+  off.prepare(next);
   px = off.paint();
   EXPECT_EQ(off.at(px, 8, 8), (Rgba{5, 6, 7, 255}));  // the parent now
 }
@@ -322,7 +325,7 @@ test::Linear linear_of(Rgba c) {
 
 TEST(StackingOrder, UnderGridsThenRadarThenOverGridsThenOverlay) {
   GUSTLINE_OFFSCREEN(off, 32);
-  const Rgba hrrr{200, 0, 0, 128}, radar{0, 200, 0, 128}, rotation{0, 0, 200, 128}, overlay{250, 250, 0, 100};
+  const Rgba hrrr{200, 0, 0, 128}, radar{0, 200, 0, 128}, rotation{0, 0, 200, 128};
   MapFrame f;
   f.grid_uploads = {flat_field(GridOverlayKind::Hrrr, hrrr), flat_field(GridOverlayKind::Rotation, rotation)};
   f.grid_opacities = {{GridOverlayKind::Rotation, 1.0f}, {GridOverlayKind::Hrrr, 1.0f}};  // listed over first
@@ -330,7 +333,7 @@ TEST(StackingOrder, UnderGridsThenRadarThenOverGridsThenOverlay) {
   f.draw_radar = true;
   const float o[4] = {250 / 255.0f, 250 / 255.0f, 0, 100 / 255.0f};
   OverlayGeometry g;
-  for (const auto [x, y] : {std::pair{0.45f, 0.45f}, {0.55f, 0.45f}, {0.55f, 0.55f}, {0.45f, 0.55f}})
+  for (const auto& [x, y] : {std::pair{0.45f, 0.45f}, {0.55f, 0.45f}, {0.55f, 0.55f}, {0.45f, 0.55f}})
     g.vertices.push_back({{x, y}, {o[0], o[1], o[2], o[3]}});
   g.indices = {0, 1, 2, 0, 2, 3};
   f.overlay = g;
