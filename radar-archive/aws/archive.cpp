@@ -13,31 +13,11 @@ bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::optional<unsigned> digits(std::string_view s) {
-  unsigned v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  return v;
-}
-
 }  // namespace
 
 std::optional<std::chrono::sys_seconds> volume_scan_time(std::string_view name) {
   if (name.size() < 19) return std::nullopt;
-  auto y = digits(name.substr(4, 4));
-  auto mo = digits(name.substr(8, 2));
-  auto d = digits(name.substr(10, 2));
-  auto hh = digits(name.substr(13, 2));
-  auto mm = digits(name.substr(15, 2));
-  auto ss = digits(name.substr(17, 2));
-  if (!y || !mo || !d || !hh || !mm || !ss) return std::nullopt;
-  std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(*y)), std::chrono::month(*mo),
-                                  std::chrono::day(*d)};
-  if (!ymd.ok() || *hh > 23 || *mm > 59 || *ss > 60) return std::nullopt;
-  return std::chrono::sys_days(ymd) + std::chrono::hours(*hh) + std::chrono::minutes(*mm) +
-         std::chrono::seconds(*ss);
+  return utc_from_name_fields(name.substr(4, 8), name.substr(13, 6));
 }
 
 bool is_site_identifier(std::string_view site) {

@@ -349,4 +349,29 @@ RadarResult<ListObjectsResponse> list_objects(std::string_view bucket, std::stri
   return result;
 }
 
+std::optional<unsigned> fixed_digits(std::string_view s) {
+  unsigned v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v;
+}
+
+std::optional<std::chrono::sys_seconds> utc_from_name_fields(std::string_view yyyymmdd, std::string_view hhmmss) {
+  if (yyyymmdd.size() != 8 || hhmmss.size() != 6) return std::nullopt;
+  auto y = fixed_digits(yyyymmdd.substr(0, 4));
+  auto mo = fixed_digits(yyyymmdd.substr(4, 2));
+  auto d = fixed_digits(yyyymmdd.substr(6, 2));
+  auto hh = fixed_digits(hhmmss.substr(0, 2));
+  auto mm = fixed_digits(hhmmss.substr(2, 2));
+  auto ss = fixed_digits(hhmmss.substr(4, 2));
+  if (!y || !mo || !d || !hh || !mm || !ss) return std::nullopt;
+  std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(*y)), std::chrono::month(*mo),
+                                  std::chrono::day(*d)};
+  if (!ymd.ok() || *hh > 23 || *mm > 59 || *ss > 60) return std::nullopt;
+  return std::chrono::sys_days(ymd) + std::chrono::hours(*hh) + std::chrono::minutes(*mm) +
+         std::chrono::seconds(*ss);
+}
+
 }  // namespace radar_archive

@@ -3,6 +3,7 @@
 // Level II buckets of the object store, one object by key or one page of a
 // key listing. Calls block; run them on the runtime.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,5 +60,11 @@ RadarResult<ListObjectsResponse> parse_list_objects(std::string_view xml);
 
 // An HTTP date ("Tue, 15 Nov 1994 08:12:31 GMT"), as UTC; nothing when it is not one.
 std::optional<base::SysTime> parse_http_date(std::string_view text);
+
+// The value of a run of ASCII digits; nothing if any other byte is in it.
+std::optional<unsigned> fixed_digits(std::string_view s);
+// The UTC second of the "YYYYMMDD" and "HHMMSS" fields of an object name
+// (a leap second 60 is accepted, as the store's names may carry one).
+std::optional<std::chrono::sys_seconds> utc_from_name_fields(std::string_view yyyymmdd, std::string_view hhmmss);
 
 }  // namespace radar_archive

@@ -13,29 +13,9 @@ bool is_boundary(std::string_view s, std::size_t i) {
   return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
-std::optional<unsigned> fixed_digits(std::string_view s) {
-  unsigned v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  return v;
-}
-
 std::optional<std::chrono::sys_seconds> parse_chunk_time(std::string_view s) {
   if (s.size() != 15 || s[8] != '-') return std::nullopt;
-  auto y = fixed_digits(s.substr(0, 4));
-  auto mo = fixed_digits(s.substr(4, 2));
-  auto d = fixed_digits(s.substr(6, 2));
-  auto hh = fixed_digits(s.substr(9, 2));
-  auto mm = fixed_digits(s.substr(11, 2));
-  auto ss = fixed_digits(s.substr(13, 2));
-  if (!y || !mo || !d || !hh || !mm || !ss) return std::nullopt;
-  std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(*y)), std::chrono::month(*mo),
-                                  std::chrono::day(*d)};
-  if (!ymd.ok() || *hh > 23 || *mm > 59 || *ss > 60) return std::nullopt;
-  return std::chrono::sys_days(ymd) + std::chrono::hours(*hh) + std::chrono::minutes(*mm) +
-         std::chrono::seconds(*ss);
+  return utc_from_name_fields(s.substr(0, 8), s.substr(9, 6));
 }
 
 // The last UTF-8 character of a non-empty text.
