@@ -22,7 +22,9 @@ function(gustline_library target)
 endfunction()
 
 # gustline_tests(<target> [DEPS <targets...>])
-# The GoogleTest executable of the current folder's tests/. Tests are listed at
+# The GoogleTest executable of the current folder's tests/. CTest runs one
+# process per test suite (a sanitizer binary costs half a second to start,
+# which a process per test paid hundreds of times). Suites are listed at
 # ctest time, not at build time, so a build never has to run a test binary.
 function(gustline_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -35,11 +37,20 @@ function(gustline_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gustline_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "GUSTLINE_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.hpp")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+    "set(GUSTLINE_SUITES_EXE \"$<TARGET_FILE:${target}>\")
+set(GUSTLINE_SUITES_TARGET \"${target}\")
+set(GUSTLINE_SUITES_OUT \"${list_file}\")
+set(GUSTLINE_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(GUSTLINE_SUITES_RESULTS \"${PROJECT_BINARY_DIR}/test-results/${target}\")
+set(GUSTLINE_SUITES_ENV \"GUSTLINE_BUILD_DIR=${PROJECT_BINARY_DIR}\")
+set(GUSTLINE_CMAKE \"${CMAKE_COMMAND}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # gustline_h5py_fixtures(<tests target> <name> <script>)
