@@ -1,7 +1,7 @@
 // Process entry: logging, the crash hook and the test seams, then exactly one
 // run mode chosen from the command line.
 
-#include "app/main/crash_hook.hpp"
+#include "app/crash/crash_hook.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/options.hpp"
 #include "base/http.hpp"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "dezova/level3/rasters.hpp"
+#include "dezova/products/level3/rasters.hpp"
 #include "nexrad-level3/product.hpp"
 #include "test-support/data.hpp"
 

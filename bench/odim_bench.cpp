@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dezova/odim.hpp"
+#include "dezova/products/odim.hpp"
 #include "hdf5lite/read.hpp"
 #include "test-support/data.hpp"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "dezova/sweep_image.hpp"
-#include "dezova/volume_products.hpp"
+#include "dezova/analysis/sweep_image.hpp"
+#include "dezova/analysis/volume_products.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 

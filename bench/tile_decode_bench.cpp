@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/icon/codec.hpp"
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 
 // Every raster basemap tile is decoded once on the blocking pool before it
 // can be drawn; a pane at 1920 x 1080 needs about 50 of them per view.

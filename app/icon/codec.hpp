@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 #include "base/result.hpp"
 
 namespace gustline {

@@ -10,7 +10,7 @@
 #include "app/icon/codec.hpp"
 #include "app/icon/logo.hpp"
 #include "app/main/modes.hpp"
-#include "app/version.hpp"
+#include "app/platform/version.hpp"
 
 namespace gustline {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <fmt/core.h>
 
-#include "app/app/deep_link.hpp"
+#include "app/links/deep_link.hpp"
 #include "app/headless/jobs.hpp"
 #include "app/main/instance.hpp"
 #include "app/main/modes.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 
 namespace gustline {
 

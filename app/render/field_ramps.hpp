@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "app/render/colormap.hpp"
-#include "app/render/grid_overlay_kind.hpp"
+#include "app/settings/grid_overlay_kind.hpp"
 #include "app/render/uploads.hpp"
 
 namespace gustline {

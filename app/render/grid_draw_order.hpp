@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/render/grid_overlay_kind.hpp"
+#include "app/settings/grid_overlay_kind.hpp"
 
 namespace gustline {
 

@@ -12,7 +12,7 @@
 
 #include "app/render/uniforms.hpp"
 #include "app/render/uploads.hpp"
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 #include "app/tiles/raster_tile.hpp"
 
 namespace gustline {

@@ -10,7 +10,7 @@
 
 #include "app/render/colormap.hpp"
 #include "app/render/uploads.hpp"
-#include "dezova/sweep_image.hpp"
+#include "dezova/analysis/sweep_image.hpp"
 
 namespace gustline {
 

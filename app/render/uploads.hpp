@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/render/grid_overlay_kind.hpp"
+#include "app/settings/grid_overlay_kind.hpp"
 #include "app/render/uniforms.hpp"
 
 namespace gustline {

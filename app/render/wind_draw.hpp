@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/render/map_frame.hpp"
-#include "dezova/model_grid.hpp"
+#include "dezova/products/model_grid.hpp"
 
 namespace gustline {
 

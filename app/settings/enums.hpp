@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include "app/render/grid_overlay_kind.hpp"
+#include "app/settings/grid_overlay_kind.hpp"
 
 namespace gustline {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/settings/enums.hpp"
-#include "dezova/detector_tuning.hpp"
-#include "dezova/rule_trigger.hpp"
+#include "dezova/analysis/detector_tuning.hpp"
+#include "dezova/features/rule_trigger.hpp"
 
 namespace gustline {
 

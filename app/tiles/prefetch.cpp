@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/tiles/cache.hpp"
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "base/runtime.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/tiles/basemap.hpp"
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 
 namespace gustline {
 

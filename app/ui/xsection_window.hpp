@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "app/render/colormap.hpp"
-#include "app/tiles/image.hpp"
-#include "dezova/cross_section.hpp"
-#include "dezova/moment.hpp"
+#include "app/image/image.hpp"
+#include "dezova/analysis/cross_section.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 

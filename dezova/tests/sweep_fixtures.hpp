@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dezova/moment.hpp"
-#include "dezova/sweep_image.hpp"
+#include "dezova/radar/moment.hpp"
+#include "dezova/analysis/sweep_image.hpp"
 
 namespace dezova::test {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/headless/gpu_device.hpp"
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 #include "test-support/data.hpp"
 #include "test-support/temp_home.hpp"
 

@@ -1,0 +1,45 @@
+#include "dezova/feeds/forecast_series.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace dezova {
+
+namespace {
+
+const nlohmann::json* array_at(const nlohmann::json& block, std::string_view key) {
+  if (!block.is_object()) return nullptr;
+  auto it = block.find(key);
+  if (it == block.end() || !it->is_array()) return nullptr;
+  return &*it;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> read_forecast_times(const nlohmann::json& block) {
+  std::vector<std::int64_t> out;
+  const auto* times = array_at(block, "time");
+  if (!times) return out;
+  for (const auto& v : *times) {
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        out.push_back(static_cast<std::int64_t>(u));
+    } else if (v.is_number_integer()) {
+      out.push_back(v.get<std::int64_t>());
+    }
+  }
+  return out;
+}
+
+std::vector<double> read_forecast_series(const nlohmann::json& block, std::string_view key) {
+  std::vector<double> out;
+  const auto* series = array_at(block, key);
+  if (!series) return out;
+  out.reserve(series->size());
+  for (const auto& v : *series)
+    out.push_back(v.is_number() ? v.get<double>() : std::numeric_limits<double>::quiet_NaN());
+  return out;
+}
+
+}  // namespace dezova

@@ -1,0 +1,41 @@
+#include "dezova/feeds/tokens.hpp"
+
+namespace dezova {
+
+std::size_t whitespace_length(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const unsigned c0 = b(0);
+  if (c0 == ' ' || (c0 >= 0x09 && c0 <= 0x0D)) return 1;
+  if (c0 == 0xC2) return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;  // U+0085, U+00A0
+  if (c0 == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;  // U+1680
+  if (c0 == 0xE2) {
+    if (b(1) == 0x80) {
+      const unsigned c2 = b(2);
+      // U+2000..U+200A, U+2028, U+2029, U+202F
+      return ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) ? 3 : 0;
+    }
+    return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;  // U+205F
+  }
+  if (c0 == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;  // U+3000
+  return 0;
+}
+
+std::vector<std::string_view> split_whitespace_tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0, start = 0;
+  while (i < text.size()) {
+    const std::size_t ws = whitespace_length(text.substr(i));
+    if (ws == 0) {
+      ++i;
+      continue;
+    }
+    if (i > start) tokens.push_back(text.substr(start, i - start));
+    i += ws;
+    start = i;
+  }
+  if (i > start) tokens.push_back(text.substr(start, i - start));
+  return tokens;
+}
+
+}  // namespace dezova

@@ -1,0 +1,158 @@
+#include "dezova/products/level3/fetch.hpp"
+
+#include <fmt/format.h>
+
+#include <cctype>
+
+#include "base/log.hpp"
+
+namespace dezova::level3 {
+namespace {
+
+constexpr std::string_view kLog = "dezova::level3";
+
+// Keys and sites come from outside; anything but unreserved bytes is
+// percent-encoded so they cannot change the path or add a query.
+std::string path_segment(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+      out.push_back(ch);
+    else
+      out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A successful response's body; a failed request or any other status is nothing.
+std::optional<std::string> fetch_body(const base::HttpClient& client, const std::string& url,
+                                      base::HttpHeaders headers = {}) {
+  auto response = client.get(url, std::move(headers));
+  if (!response) {
+    base::log_debug(kLog, "request failed: {}", response.error());
+    return std::nullopt;
+  }
+  if (!response->ok()) {
+    base::log_debug(kLog, "{}",
+                    base::http_status_error(*response, url)
+                        .value_or(fmt::format("HTTP status {} for url ({})", response->status, url)));
+    return std::nullopt;
+  }
+  return std::move(response->body);
+}
+
+std::optional<unsigned> field_number(std::string_view s) {
+  if (s.empty() || s.size() > 4) return std::nullopt;
+  unsigned v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+std::string_view level3_site_code(std::string_view site) {
+  if (site.size() == 4 && site[0] == 'K') return site.substr(1);
+  return site;
+}
+
+std::span<const std::uint8_t> body_bytes(const std::string& body) {
+  return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
+}
+
+std::string listing_prefix(std::string_view site, std::string_view product, std::chrono::sys_days day) {
+  const std::chrono::year_month_day ymd(day);
+  return fmt::format("{}_{}_{:04}_{:02}_{:02}", site, product, static_cast<int>(ymd.year()),
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+}
+
+std::optional<std::string> last_listed_key(std::string_view listing) {
+  const std::size_t open = listing.rfind("<Key>");
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t start = open + 5;
+  const std::size_t close = listing.find("</Key>", start);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(listing.substr(start, close - start));
+}
+
+std::optional<std::string> newest_listed_key(const base::HttpClient& client, std::string_view prefix) {
+  const auto listing =
+      fetch_body(client, fmt::format("{}/?list-type=2&prefix={}", kLevel3BucketUrl, path_segment(prefix)));
+  if (!listing) return std::nullopt;
+  return last_listed_key(*listing);
+}
+
+std::optional<std::string> download_level3_object(const base::HttpClient& client, std::string_view key) {
+  return fetch_body(client, fmt::format("{}/{}", kLevel3BucketUrl, path_segment(key)));
+}
+
+std::optional<std::chrono::sys_seconds> level3_key_scan_time(std::string_view key) {
+  // Split at underscores; the time is the fields after the first two, up to six.
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t us = key.find('_', start);
+    fields.push_back(key.substr(start, us == std::string_view::npos ? us : us - start));
+    if (us == std::string_view::npos) break;
+    start = us + 1;
+  }
+  if (fields.size() < 8) return std::nullopt;
+  unsigned v[6];
+  for (int k = 0; k < 6; ++k) {
+    const auto n = field_number(fields[2 + k]);
+    if (!n) return std::nullopt;
+    v[k] = *n;
+  }
+  using namespace std::chrono;
+  const year_month_day day{year{static_cast<int>(v[0])}, month{v[1]}, std::chrono::day{v[2]}};
+  if (fields[2].size() != 4 || !day.ok() || v[3] > 23 || v[4] > 59 || v[5] > 60) return std::nullopt;
+  return sys_days(day) + hours(v[3]) + minutes(v[4]) + seconds(v[5]);
+}
+
+std::optional<LatestLevel3Product> fetch_latest_level3_product(const base::HttpClient& client,
+                                                               std::string_view site,
+                                                               std::string_view product,
+                                                               const base::Clock& clock) {
+  using namespace std::chrono;
+  const sys_days today = floor<days>(clock.now());
+  for (const sys_days day : {today, today - days(1)}) {
+    const std::string prefix = listing_prefix(site, product, day);
+    const auto key = newest_listed_key(client, prefix);
+    if (!key) continue;
+    const auto body = download_level3_object(client, *key);
+    if (!body) continue;
+    auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
+    if (!parsed) {
+      base::log_warn(kLog, "level3 decode {}: {}", *key, nexrad_level3::describe(parsed.error()));
+      continue;
+    }
+    return LatestLevel3Product{std::move(*parsed), level3_key_scan_time(*key)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Level3Product> fetch_text_server_level3_product(const base::HttpClient& client,
+                                                              std::string_view site,
+                                                              std::string_view product_dir) {
+  const std::string url = fmt::format("{}/DS.{}/SI.k{}/sn.last", kTextServerRadarUrl,
+                                      path_segment(product_dir), path_segment(lower(site)));
+  const auto body = fetch_body(client, url, {{"User-Agent", std::string(kTextServerUserAgent)}});
+  if (!body) return std::nullopt;
+  auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
+  if (!parsed) {
+    base::log_warn(kLog, "level3 decode {} {}: {}", product_dir, site,
+                   nexrad_level3::describe(parsed.error()));
+    return std::nullopt;
+  }
+  return std::move(*parsed);
+}
+
+}  // namespace dezova::level3

@@ -1,0 +1,143 @@
+#include "dezova/products/level3/storm_cell_table.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <map>
+#include <numbers>
+
+#include "dezova/products/level3/fetch.hpp"
+#include "dezova/products/level3/text_rows.hpp"
+
+namespace dezova::level3 {
+namespace {
+
+using nexrad_level3::Level3Product;
+
+constexpr double kKmPerDegree = 111.32;
+
+ForecastPoint forecast_point(const Level3Product& product, const TrackForecast& f) {
+  const double r = static_cast<double>(f.range_nm * 1.852f);
+  const double a = static_cast<double>(f.azimuth_deg) * std::numbers::pi / 180.0;
+  const auto dx = static_cast<float>(std::sin(a) * r);
+  const auto dy = static_cast<float>(std::cos(a) * r);
+  const auto [lon, lat] = product_point_lonlat(product, dx, dy);
+  return {lon, lat, f.minutes};
+}
+
+void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
+                        std::map<std::string, std::size_t, std::less<>>& index) {
+  const auto tracks = p.tabular_text ? read_track_rows(*p.tabular_text) : RowTable<TrackRow>{};
+  const auto peaks = p.graphic_text ? read_peak_rows(*p.graphic_text) : RowTable<Peak>{};
+  for (const auto& mark : p.storm_ids) {
+    StormCell cell;
+    cell.storm_id = mark.id;
+    cell.id = mark.id;
+    std::tie(cell.lon, cell.lat) = product_point_lonlat(p, mark.x, mark.y);
+    if (const auto row = tracks.find(mark.id); row != tracks.end()) {
+      const TrackRow& t = row->second;
+      cell.azimuth_deg = t.azimuth_deg;
+      cell.range_nm = t.range_nm;
+      cell.movement_deg = t.movement_deg;
+      cell.movement_kt = t.movement_kt;
+      cell.forecast_error_nm = t.forecast_error_nm;
+      cell.mean_error_nm = t.mean_error_nm;
+      for (const auto& f : t.forecast) cell.forecast.push_back(forecast_point(p, f));
+    }
+    if (const auto peak = peaks.find(mark.id); peak != peaks.end()) {
+      cell.max_dbz = peak->second.max_dbz;
+      cell.max_dbz_height_kft = peak->second.height_kft;
+    }
+    cell.origin = kCellFromTracking;
+    cells.push_back(std::move(cell));
+    // A later mark with the same identifier takes the entry over.
+    index.insert_or_assign(mark.id, cells.size() - 1);
+  }
+  for (const auto& line : p.tracks) {
+    if (line.empty()) continue;
+    std::vector<std::pair<double, double>> points;
+    points.reserve(line.size());
+    for (const auto& [x, y] : line) points.push_back(product_point_lonlat(p, x, y));
+    const auto [lon, lat] = points.back();
+    if (const auto near = nearest_cell_within_10km(cells, lon, lat)) cells[*near].track = std::move(points);
+  }
+}
+
+void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
+  for (const auto& feature : p.features) {
+    const auto [lon, lat] = product_point_lonlat(p, feature.x, feature.y);
+    const bool vortex = feature.kind.find("TVS") != std::string::npos;
+    if (const auto near = nearest_cell_within_10km(cells, lon, lat)) {
+      (vortex ? cells[*near].tvs : cells[*near].meso) = feature.kind;
+      continue;
+    }
+    StormCell cell;
+    cell.id = feature.kind;
+    (vortex ? cell.tvs : cell.meso) = feature.kind;
+    cell.lon = lon;
+    cell.lat = lat;
+    cell.origin = kCellFromDetection;
+    cells.push_back(std::move(cell));
+  }
+}
+
+}  // namespace
+
+std::pair<double, double> product_point_lonlat(const Level3Product& product, float x, float y) {
+  const double lat0 = product.lat;
+  const double lon0 = product.lon;
+  const double kx = kKmPerDegree * std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.01);
+  return {lon0 + static_cast<double>(x) / kx, lat0 + static_cast<double>(y) / kKmPerDegree};
+}
+
+std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Level3Product* structure,
+                                         const Level3Product* hail, const Level3Product* mesocyclone) {
+  std::vector<StormCell> cells;
+  std::map<std::string, std::size_t, std::less<>> index;
+  if (tracking) add_tracking_cells(*tracking, cells, index);
+  if (structure && structure->text) {
+    for (const auto& [id, row] : read_structure_rows(*structure->text)) {
+      const auto at = index.find(id);
+      if (at == index.end()) continue;
+      StormCell& cell = cells[at->second];
+      cell.base_kft = row.base_kft;
+      cell.base_below = row.base_below;
+      cell.top_kft = row.top_kft;
+      cell.vil = row.vil;
+      // The tracking product's peak wins.
+      if (!cell.max_dbz) cell.max_dbz = row.max_dbz;
+    }
+  }
+  if (hail && hail->text) {
+    for (const auto& [id, row] : read_hail_rows(*hail->text)) {
+      const auto at = index.find(id);
+      if (at == index.end()) continue;
+      StormCell& cell = cells[at->second];
+      cell.posh = row.posh;
+      cell.poh = row.poh;
+      cell.hail_in = row.hail_in;
+    }
+  }
+  if (mesocyclone) add_detections(*mesocyclone, cells);
+  return cells;
+}
+
+std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
+                                              const base::Clock& clock) {
+  const std::string code(level3_site_code(site));
+  // The four downloads run side by side and are all joined before the merge.
+  auto tracking =
+      std::async(std::launch::async, [&] { return fetch_latest_level3_product(client, code, "NST", clock); });
+  auto structure =
+      std::async(std::launch::async, [&] { return fetch_text_server_level3_product(client, code, "p62ss"); });
+  auto hail =
+      std::async(std::launch::async, [&] { return fetch_text_server_level3_product(client, code, "p59hi"); });
+  const auto meso = fetch_latest_level3_product(client, code, "NMD", clock);
+  const auto t = tracking.get();
+  const auto s = structure.get();
+  const auto h = hail.get();
+  return build_storm_cells(t ? &t->product : nullptr, s ? &*s : nullptr, h ? &*h : nullptr,
+                           meso ? &meso->product : nullptr);
+}
+
+}  // namespace dezova::level3

@@ -1,0 +1,33 @@
+#pragma once
+// The storm-cell table of one radar site, joined from four Level III products:
+// storm tracking (the cells, their motion, forecasts, tracks and peaks), storm
+// structure and hail index (heights, VIL, hail figures by storm identifier) and
+// mesocyclone detection (rotation attached to the nearest cell, or a cell of
+// its own where none is near).
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "base/http.hpp"
+#include "dezova/products/level3/storm_cell.hpp"
+#include "nexrad-level3/product.hpp"
+
+namespace dezova::level3 {
+
+// Fetches the four products concurrently and joins them. Never fails: a product
+// that cannot be had leaves out what it would have given. Blocks; run it on the runtime.
+std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
+                                              const base::Clock& clock = base::clock());
+
+// The join itself, on products already fetched (each may be missing).
+std::vector<StormCell> build_storm_cells(const nexrad_level3::Level3Product* tracking,
+                                         const nexrad_level3::Level3Product* structure,
+                                         const nexrad_level3::Level3Product* hail,
+                                         const nexrad_level3::Level3Product* mesocyclone);
+
+// (x, y) km east and north of the product's radar to (lon, lat) degrees.
+std::pair<double, double> product_point_lonlat(const nexrad_level3::Level3Product& product, float x, float y);
+
+}  // namespace dezova::level3

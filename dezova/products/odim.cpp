@@ -1,0 +1,332 @@
+#include "dezova/products/odim.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json_writer.hpp"
+#include "base/log.hpp"
+#include "base/numeric.hpp"
+#include "hdf5lite/read.hpp"
+
+namespace dezova {
+
+namespace {
+
+using radar_archive::MomentSlot;
+using Attrs = std::map<std::string, hdf5lite::AttrValue>;
+
+constexpr std::string_view kTarget = "dezova::odim";
+
+// Sweeps larger than this are refused rather than allocated: the HDF5
+// reader returns no more values than this, and a sweep has at most 65536 rays.
+constexpr std::uint64_t kMaxSweepGates = hdf5lite::kMaxDatasetElements;
+constexpr std::uint64_t kMaxRays = 1 << 16;
+
+std::optional<MomentSlot> slot_of(std::string_view quantity) {
+  static constexpr std::pair<std::string_view, MomentSlot> table[] = {
+      {"DBZH", MomentSlot::Reflectivity},
+      {"DBZV", MomentSlot::Reflectivity},
+      {"DBZ", MomentSlot::Reflectivity},
+      {"TH", MomentSlot::Reflectivity},
+      {"TV", MomentSlot::Reflectivity},
+      {"VRADH", MomentSlot::Velocity},
+      {"VRADV", MomentSlot::Velocity},
+      {"VRAD", MomentSlot::Velocity},
+      {"VRADDH", MomentSlot::Velocity},
+      {"WRADH", MomentSlot::SpectrumWidth},
+      {"WRAD", MomentSlot::SpectrumWidth},
+      {"ZDR", MomentSlot::DifferentialReflectivity},
+      {"PHIDP", MomentSlot::DifferentialPhase},
+      {"UPHIDP", MomentSlot::DifferentialPhase},
+      // Specific differential phase has a slot of its own: sharing the
+      // differential-phase slot would let KDP overwrite PHIDP.
+      {"KDP", MomentSlot::SpecificDifferentialPhase},
+      {"RHOHV", MomentSlot::CorrelationCoefficient},
+  };
+  for (const auto& [name, slot] : table)
+    if (name == quantity) return slot;
+  return std::nullopt;
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+unsigned digits_value(std::string_view s) {
+  unsigned v = 0;
+  for (char c : s) v = v * 10 + static_cast<unsigned>(c - '0');
+  return v;
+}
+
+// "%Y%m%d": the day, or nothing when the text is no calendar date.
+std::optional<std::chrono::sys_days> parse_date(const std::optional<std::string>& text) {
+  if (!text || text->size() != 8 || !all_digits(*text)) return std::nullopt;
+  const std::string_view s = *text;
+  const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(digits_value(s.substr(0, 4)))),
+                                        std::chrono::month(digits_value(s.substr(4, 2))),
+                                        std::chrono::day(digits_value(s.substr(6, 2)))};
+  if (!ymd.ok()) return std::nullopt;
+  return std::chrono::sys_days(ymd);
+}
+
+// "%H%M%S": seconds of the day (a leap second 60 allowed), or nothing.
+std::optional<std::int64_t> parse_time(const std::optional<std::string>& text) {
+  if (!text || text->size() != 6 || !all_digits(*text)) return std::nullopt;
+  const std::string_view s = *text;
+  const unsigned h = digits_value(s.substr(0, 2)), m = digits_value(s.substr(2, 2)),
+                 sec = digits_value(s.substr(4, 2));
+  if (h > 23 || m > 59 || sec > 60) return std::nullopt;
+  return std::int64_t{h} * 3600 + m * 60 + sec;
+}
+
+// A number in its shortest form that reads back the same, never with an exponent.
+std::string plain_number(double v) {
+  if (std::isnan(v)) return "NaN";
+  std::string out = std::signbit(v) ? "-" : "";
+  if (std::isinf(v)) return out + "inf";
+  if (v == 0) return out + "0";
+  const auto [digits, exponent] = base::json::shortest_digits(std::fabs(v));
+  const int kk = exponent + 1, n = static_cast<int>(digits.size());
+  if (kk >= n) return out + digits + std::string(static_cast<std::size_t>(kk - n), '0');
+  if (kk > 0) return out + digits.substr(0, kk) + "." + digits.substr(kk);
+  return out + "0." + std::string(static_cast<std::size_t>(-kk), '0') + digits;
+}
+
+// Members named "dataset" followed by an unsigned 32-bit decimal number.
+std::optional<std::uint32_t> dataset_number(std::string_view name) {
+  constexpr std::string_view prefix = "dataset";
+  if (!name.starts_with(prefix)) return std::nullopt;
+  std::string_view rest = name.substr(prefix.size());
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  if (!all_digits(rest)) return std::nullopt;
+  std::uint32_t n = 0;
+  const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+  if (r.ec != std::errc() || r.ptr != rest.data() + rest.size()) return std::nullopt;
+  return n;
+}
+
+std::array<char, 4> site_identifier(const std::optional<std::string>& source) {
+  std::array<char, 4> id{'?', '?', '?', '?'};
+  if (!source) return id;
+  const auto value_of = [&](std::string_view key) -> std::string_view {
+    std::string_view s = *source;
+    while (true) {
+      const std::size_t comma = s.find(',');
+      const std::string_view piece = s.substr(0, comma);
+      if (piece.starts_with(key)) {
+        std::string_view rest = piece.substr(key.size());
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+        while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+        return rest;
+      }
+      if (comma == std::string_view::npos) return {};
+      s.remove_prefix(comma + 1);
+    }
+  };
+  std::string_view value = value_of("NOD:");
+  if (value.empty()) value = value_of("RAD:");
+  for (std::size_t i = 0; i < 4 && i < value.size(); ++i) {
+    const char c = value[i];
+    // The model's identifier is valid UTF-8: a byte of a longer character is no letter of it.
+    if (static_cast<unsigned char>(c) >= 0x80)
+      id[i] = '?';
+    else
+      id[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return id;
+}
+
+struct DecodedMoment {
+  std::vector<std::uint8_t> codes;  // nrays * nbins words, ray after ray
+  MomentSlot slot;
+  float scale = 0, offset = 0;
+  std::uint8_t word_bits = 8;
+};
+
+struct Geometry {
+  std::uint64_t nrays = 0, nbins = 0;
+};
+
+// One data group: its codes, or the reason it cannot be used (nothing when
+// it is passed over silently).
+base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5File& file, const std::string& p,
+                                                         Geometry g) {
+  auto what = hdf5lite::read_hdf5_attributes(file, p + "/what");
+  if (!what) return base::fail(hdf5lite::fmt_hdf5lite_error(what.error()));
+  const auto quantity = hdf5lite::text_of(*what, "quantity");
+  const auto slot = quantity ? slot_of(*quantity) : std::nullopt;
+  if (!slot) return std::optional<DecodedMoment>{};
+
+  const std::string data_path = p + "/data";
+  auto info = hdf5lite::read_dataset_info(file, data_path);
+  if (!info) return base::fail(hdf5lite::fmt_hdf5lite_error(info.error()));
+  const std::uint32_t size = info->datatype.size;
+  if (size != 1 && size != 2) return base::fail(fmt::format("{}: {}-byte gates", p, size));
+  auto values = hdf5lite::read_hdf5_dataset_data(file, data_path);
+  if (!values) return base::fail(hdf5lite::fmt_hdf5lite_error(values.error()));
+  const std::uint64_t gates = g.nrays * g.nbins;
+  if (values->size() < gates)
+    return base::fail(fmt::format("{}: {} gates, expected {}", p, values->size(), gates));
+
+  const double gain = hdf5lite::number_of(*what, "gain").value_or(1.0);
+  const double offset = hdf5lite::number_of(*what, "offset").value_or(0.0);
+  const auto undetect = hdf5lite::number_of(*what, "undetect");
+  const auto nodata = hdf5lite::number_of(*what, "nodata");
+  if (gain == 0) return base::fail(p + ": zero gain");
+
+  DecodedMoment m;
+  m.slot = *slot;
+  m.word_bits = static_cast<std::uint8_t>(size * 8);
+  m.scale = static_cast<float>(1.0 / gain);
+  m.offset = static_cast<float>(-offset / gain);
+  m.codes.resize(gates * size);
+  for (std::uint64_t i = 0; i < gates; ++i) {
+    const double v = (*values)[i];
+    std::uint32_t code = 0;
+    if (!(undetect && v == *undetect) && !(nodata && v == *nodata) && v > 0)  // NaN and below 1 give 0
+      code = v < 4294967295.0 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu;
+    if (size == 1) {
+      m.codes[i] = static_cast<std::uint8_t>(code);
+    } else {
+      m.codes[2 * i] = static_cast<std::uint8_t>(code >> 8);
+      m.codes[2 * i + 1] = static_cast<std::uint8_t>(code);
+    }
+  }
+  return std::optional<DecodedMoment>(std::move(m));
+}
+
+// One dataset: its sweep, nothing when it has no usable moment, or the reason
+// it is skipped.
+base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite::Hdf5File& file,
+                                                                  const std::string& d,
+                                                                  std::uint8_t elevation) {
+  auto where = hdf5lite::read_hdf5_attributes(file, d + "/where");
+  if (!where) return base::fail(hdf5lite::fmt_hdf5lite_error(where.error()));
+  const auto number = [&](const char* key) { return hdf5lite::number_of(*where, key).value_or(0.0); };
+  Geometry g{base::sat_cast<std::uint64_t>(number("nrays")), base::sat_cast<std::uint64_t>(number("nbins"))};
+  const float elangle = static_cast<float>(number("elangle"));
+  const double rscale = number("rscale");
+  const double rstart = number("rstart");
+  if (g.nrays == 0 || g.nbins == 0 || rscale <= 0)
+    return base::fail(
+        fmt::format("{}: nrays={} nbins={} rscale={}", d, g.nrays, g.nbins, plain_number(rscale)));
+  if (g.nrays > kMaxRays || g.nbins > kMaxSweepGates / g.nrays)
+    return base::fail(
+        fmt::format("{}: nrays={} nbins={} is more than a sweep can hold", d, g.nrays, g.nbins));
+
+  std::int64_t sweep_time_ms = 0;
+  if (auto what = hdf5lite::read_hdf5_attributes(file, d + "/what")) {
+    const auto day = parse_date(hdf5lite::text_of(*what, "startdate"));
+    const auto second = parse_time(hdf5lite::text_of(*what, "starttime"));
+    if (day && second)
+      sweep_time_ms = (day->time_since_epoch().count() * std::int64_t{86400} + *second) * 1000;
+  }
+
+  auto members = hdf5lite::list_group_members(file, d);
+  if (!members) return base::fail(hdf5lite::fmt_hdf5lite_error(members.error()));
+  const auto first_gate_m = base::sat_cast<std::uint16_t>(rstart * 1000 + rscale / 2);
+  const auto gate_interval_m = base::sat_cast<std::uint16_t>(rscale);
+
+  std::vector<DecodedMoment> moments;
+  for (const auto& m : *members) {
+    if (!m.starts_with("data") || m.starts_with("dataset")) continue;
+    auto moment = decode_moment(file, d + "/" + m, g);
+    if (!moment) {
+      base::log_warn(kTarget, "odim: skipping {}/{}: {}", d, m, moment.error());
+      continue;
+    }
+    if (*moment) moments.push_back(std::move(**moment));
+  }
+  if (moments.empty()) return std::optional<radar_archive::RadarSweep>{};
+
+  radar_archive::RadarSweep sweep;
+  sweep.elevation_number = elevation;
+  sweep.radials.resize(g.nrays);
+  const float spacing = 360.0f / static_cast<float>(g.nrays);
+  const auto status = radar_archive::radial_status_from_code(3);
+  for (std::uint64_t i = 0; i < g.nrays; ++i) {
+    auto& r = sweep.radials[i];
+    // Row 0 is the ray that starts at north; rows follow clockwise.
+    r.azimuth_deg = (static_cast<float>(i) + 0.5f) * spacing;
+    r.azimuth_spacing_deg = spacing;
+    r.elevation_deg = elangle;
+    r.collection_time_ms = sweep_time_ms;
+    r.azimuth_number = static_cast<std::uint16_t>(i);
+    r.elevation_number = elevation;
+    r.radial_status = status;
+    for (const auto& m : moments) {
+      const std::uint64_t row = g.nbins * (m.word_bits / 8);
+      radar_archive::MomentData data;
+      data.values.assign(m.codes.begin() + i * row, m.codes.begin() + (i + 1) * row);
+      data.scale = m.scale;
+      data.offset = m.offset;
+      data.gate_count = static_cast<std::uint16_t>(g.nbins);
+      data.first_gate_range_m = first_gate_m;
+      data.gate_interval_m = gate_interval_m;
+      data.word_size_bits = m.word_bits;
+      radar_archive::moment_slot(r, m.slot) = std::move(data);
+    }
+  }
+  return std::optional<radar_archive::RadarSweep>(std::move(sweep));
+}
+
+}  // namespace
+
+base::Result<radar_archive::RadarScan> read_odim_volume(std::vector<std::uint8_t> bytes) {
+  auto opened = hdf5lite::open_hdf5_file(std::move(bytes));
+  if (!opened) return base::fail("odim: " + hdf5lite::fmt_hdf5lite_error(opened.error()));
+  const hdf5lite::Hdf5File& file = *opened;
+
+  auto what = hdf5lite::read_hdf5_attributes(file, "what");
+  if (!what) return base::fail(hdf5lite::fmt_hdf5lite_error(what.error()));
+  const std::string object = hdf5lite::text_of(*what, "object").value_or("");
+  if (object != "PVOL" && object != "SCAN" && object != "AZIM")
+    return base::fail(fmt::format("odim: {} is not a polar volume", object));
+  // The nominal date and time must be usable; the model keeps the time of
+  // each sweep on its radials.
+  if (!parse_date(hdf5lite::text_of(*what, "date")) || !parse_time(hdf5lite::text_of(*what, "time")))
+    return base::fail("odim: no usable /what/date and /what/time");
+  auto where = hdf5lite::read_hdf5_attributes(file, "where");
+  if (!where) return base::fail(hdf5lite::fmt_hdf5lite_error(where.error()));
+
+  std::vector<std::pair<std::uint32_t, std::string>> datasets;
+  for (const auto name : hdf5lite::list_root_members(file))
+    if (auto n = dataset_number(name)) datasets.emplace_back(*n, std::string(name));
+  std::sort(datasets.begin(), datasets.end());
+
+  radar_archive::RadarScan scan;
+  scan.coverage_pattern.number = 0;
+  scan.coverage_pattern.kind = radar_archive::coverage_pattern_kind(0);
+  scan.coverage_pattern.velocity_resolution_mps = 0.5f;
+  scan.coverage_pattern.version = 1;
+  std::uint8_t elevation = 0;
+  for (const auto& [n, d] : datasets) {
+    ++elevation;  // counts skipped datasets too
+    auto sweep = read_sweep(file, d, elevation);
+    if (!sweep) {
+      base::log_warn(kTarget, "odim: skipping {}: {}", d, sweep.error());
+      continue;
+    }
+    if (*sweep) scan.sweeps.push_back(std::move(**sweep));
+  }
+  if (scan.sweeps.empty()) return base::fail("odim: no decodable sweeps");
+
+  radar_archive::RadarSite site;
+  site.identifier = site_identifier(hdf5lite::text_of(*what, "source"));
+  site.latitude_deg = static_cast<float>(hdf5lite::number_of(*where, "lat").value_or(0.0));
+  site.longitude_deg = static_cast<float>(hdf5lite::number_of(*where, "lon").value_or(0.0));
+  site.height_m = base::sat_cast<std::int16_t>(hdf5lite::number_of(*where, "height").value_or(0.0));
+  site.feedhorn_height_m = 0;
+  scan.site = site;
+  return scan;
+}
+
+}  // namespace dezova

@@ -1,0 +1,140 @@
+#include "dezova/radar/archive_fetch.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "base/fs.hpp"
+#include "dezova/radar/decode_tasks.hpp"
+#include "dezova/features/radar_sites.hpp"
+#include "radar-archive/aws/archive.hpp"
+
+namespace dezova::level2 {
+
+namespace {
+
+using radar_archive::volume_scan_time;
+
+struct CachedListing {
+  base::SysTime stored;
+  std::vector<std::string> names;
+};
+
+std::mutex g_listing_mutex;
+std::map<std::pair<std::string, std::chrono::sys_days>, CachedListing>& listing_cache() {
+  static auto* cache = new std::map<std::pair<std::string, std::chrono::sys_days>, CachedListing>();
+  return *cache;
+}
+
+constexpr auto kListingFreshness = std::chrono::seconds(20);
+
+std::string day_text(std::chrono::sys_days date) {
+  return fmt::format("{:%Y-%m-%d}", date);
+}
+
+}  // namespace
+
+base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,
+                                                        const base::Clock& clock) {
+  auto key = std::make_pair(std::string(site), date);
+  {
+    std::lock_guard lock(g_listing_mutex);
+    auto& cache = listing_cache();
+    if (auto it = cache.find(key); it != cache.end()) {
+      auto elapsed = std::chrono::floor<std::chrono::seconds>(clock.now() - it->second.stored);
+      // A stored instant later than now (the clock stepped back) counts as fresh.
+      if (elapsed < kListingFreshness) return it->second.names;
+    }
+  }
+  auto listed = radar_archive::list_files(site, date);
+  if (!listed)
+    return base::fail(fmt::format("list_files({}, {}): {}", site, day_text(date), describe(listed.error())));
+  auto names = std::move(*listed);
+  std::erase_if(names, [](const std::string& n) { return n.ends_with("_MDM"); });
+  // Stable: names without a scan time first, ties keep the store's order.
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return volume_scan_time(a) < volume_scan_time(b);
+  });
+  {
+    std::lock_guard lock(g_listing_mutex);
+    listing_cache()[key] = CachedListing{clock.now(), names};
+  }
+  return names;
+}
+
+base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,
+                                                           const base::Clock& clock) {
+  constexpr std::size_t kWanted = 24;
+  auto today = list_archive_day(site, date, clock);
+  if (!today || today->size() >= kWanted) return today;
+  if (date != std::chrono::floor<std::chrono::days>(clock.now())) return today;
+  if (date == std::chrono::sys_days::min()) return today;
+  auto yesterday = list_archive_day(site, date - std::chrono::days(1), clock);
+  if (!yesterday) return today;
+  auto take = std::min(kWanted - today->size(), yesterday->size());
+  std::vector<std::string> out(yesterday->end() - static_cast<std::ptrdiff_t>(take), yesterday->end());
+  out.insert(out.end(), std::make_move_iterator(today->begin()), std::make_move_iterator(today->end()));
+  return out;
+}
+
+base::Result<radar_archive::RadarScan> download_level2_volume(
+    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
+  // A name that is not the archive's own spelling never becomes a path.
+  std::optional<std::filesystem::path> cache_path;
+  if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
+  radar_archive::Bytes bytes;
+  bool cached = false;
+  if (cache_path) {
+    if (auto file = base::read_file(*cache_path)) {
+      bytes.assign(file->begin(), file->end());
+      cached = true;
+    }
+  }
+  if (!cached) {
+    auto downloaded = radar_archive::download_file(name);
+    if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
+    bytes = std::move(*downloaded);
+    if (cache_path) {
+      std::error_code ec;
+      std::filesystem::create_directories(cache_path->parent_path(), ec);
+      (void)base::write_file_atomic(*cache_path, std::as_bytes(std::span(bytes)));
+    }
+  }
+  auto future = start_archive_decode(runtime, std::move(bytes));
+  base::Result<radar_archive::RadarScan> scan = base::fail("decode task ended without a result");
+  try {
+    scan = future.get();
+  } catch (const std::exception& e) {
+    return base::fail(fmt::format("decode task failed: {}", e.what()));
+  } catch (...) {
+    return base::fail("decode task failed");
+  }
+  if (!scan || scan->site) return scan;
+  auto prefix = name.substr(0, std::min<std::size_t>(4, name.size()));
+  const auto* entry = find_radar_site(prefix);
+  if (!entry) return scan;
+  radar_archive::RadarSite site;
+  std::copy_n(entry->id.begin(), std::min<std::size_t>(4, entry->id.size()), site.identifier.begin());
+  site.latitude_deg = entry->lat;
+  site.longitude_deg = entry->lon;
+  site.height_m = static_cast<std::int16_t>(std::clamp(entry->elevation, -32768, 32767));
+  site.feedhorn_height_m = 0;
+  scan->site = site;
+  return scan;
+}
+
+base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,
+                                                                  std::string_view site,
+                                                                  std::chrono::sys_days date,
+                                                                  const base::Clock& clock) {
+  auto names = list_level2_volumes(site, date, clock);
+  if (!names) return std::unexpected(std::move(names.error()));
+  if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, day_text(date)));
+  return download_level2_volume(runtime, names->back(), std::nullopt);
+}
+
+}  // namespace dezova::level2

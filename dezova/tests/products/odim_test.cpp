@@ -1,0 +1,262 @@
+// ODIM_H5 volumes into the radar model, checked against h5py's reading of the
+// same files: the real single-sweep scans and generated multi-sweep volumes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "base/log.hpp"
+#include "dezova/products/odim.hpp"
+#include "test-support/data.hpp"
+
+namespace {
+
+using radar_archive::MomentSlot;
+using radar_archive::MomentValue;
+using radar_archive::RadarScan;
+using testing::HasSubstr;
+
+std::filesystem::path fixture(const std::string& name) {
+  return test_support::generated_dir("odim") / name;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const nlohmann::json& expected() {
+  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(fixture("expected.json")));
+  return j;
+}
+
+std::vector<double> read_f64(const std::string& name) {
+  const auto bytes = read_bytes(fixture(name));
+  std::vector<double> v(bytes.size() / 8);
+  if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 8);
+  return v;
+}
+
+// Collects the warnings of one read.
+struct Warnings {
+  std::vector<std::string> lines;
+  std::mutex mutex;
+  Warnings() {
+    base::set_log_output([this](std::string_view line) {
+      std::lock_guard lock(mutex);
+      lines.emplace_back(line);
+    });
+  }
+  ~Warnings() { base::set_log_output({}); }
+};
+
+std::string site_id(const RadarScan& scan) {
+  return std::string(scan.site->identifier.data(), 4);
+}
+
+// Every gate of the slot's moment in the sweep against h5py's physical values
+// (NaN where the stored value is undetect or nodata).
+void expect_moment(const radar_archive::RadarSweep& sweep, MomentSlot slot, const nlohmann::json& dataset,
+                   const std::string& group) {
+  SCOPED_TRACE(group);
+  const auto want = read_f64(dataset["groups"][group]["values"].get<std::string>());
+  const auto nbins = dataset["nbins"].get<std::size_t>();
+  ASSERT_EQ(want.size(), sweep.radials.size() * nbins);
+  std::size_t bad = 0, values = 0;
+  for (std::size_t r = 0; r < sweep.radials.size(); ++r) {
+    const auto& m = radar_archive::moment_slot(sweep.radials[r], slot);
+    ASSERT_TRUE(m) << "ray " << r;
+    ASSERT_EQ(m->gate_count, nbins);
+    for (std::size_t g = 0; g < nbins; ++g) {
+      const double w = want[r * nbins + g];
+      const auto got = radar_archive::moment_gate_value(*m, g);
+      ASSERT_TRUE(got);
+      bool ok;
+      if (std::isnan(w)) {
+        ok = got->kind == MomentValue::Kind::BelowThreshold;
+      } else if (got->kind == MomentValue::Kind::Value) {
+        ++values;
+        ok = std::fabs(got->value - w) <= 1e-3 + 1e-5 * std::fabs(w);
+      } else {
+        // Stored 0 and 1 that mean no special value still read as codes 0 and 1.
+        const std::uint16_t code = *radar_archive::moment_raw_code(*m, g);
+        ok = code <= 1;
+      }
+      if (!ok && bad++ < 5)
+        ADD_FAILURE() << "ray " << r << " gate " << g << ": h5py " << w << ", ours " << got->value;
+    }
+  }
+  EXPECT_EQ(bad, 0u);
+  EXPECT_GT(values, 0u);
+}
+
+TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
+  for (const char* name : {"T_PAZA63_C_LFPW_20230420065041.h5", "T_PAZB63_C_LFPW_20230420065125.h5"}) {
+    GUSTLINE_REQUIRE_DATA(path, std::string("odim/") + name);
+    SCOPED_TRACE(name);
+    const auto& e = expected().at(name);
+    auto scan = dezova::read_odim_volume(read_bytes(path));
+    ASSERT_TRUE(scan) << scan.error();
+    ASSERT_TRUE(scan->site);
+    EXPECT_EQ(e["source"].get<std::string>().substr(0, 9), "NOD:frave");
+    EXPECT_EQ(site_id(*scan), "FRAV");
+    EXPECT_EQ(scan->site->latitude_deg, static_cast<float>(e["lat"].get<double>()));
+    EXPECT_EQ(scan->site->longitude_deg, static_cast<float>(e["lon"].get<double>()));
+    EXPECT_EQ(scan->site->height_m, static_cast<std::int16_t>(e["height"].get<double>()));
+    ASSERT_EQ(scan->sweeps.size(), 1u);
+    const auto& sweep = scan->sweeps[0];
+    const auto& ds = e["datasets"]["dataset1"];
+    EXPECT_EQ(sweep.elevation_number, 1);
+    ASSERT_EQ(sweep.radials.size(), ds["nrays"].get<std::size_t>());
+    const auto& ray = sweep.radials[10];
+    EXPECT_EQ(ray.elevation_deg, static_cast<float>(ds["elangle"].get<double>()));
+    EXPECT_EQ(ray.azimuth_deg, 10.5f);
+    EXPECT_EQ(ray.azimuth_spacing_deg, 1.0f);
+    const auto& reflectivity = *ray.reflectivity;
+    EXPECT_EQ(reflectivity.gate_interval_m, ds["rscale"].get<double>());
+    EXPECT_EQ(reflectivity.first_gate_range_m,
+              ds["rstart"].get<double>() * 1000 + ds["rscale"].get<double>() / 2);
+    EXPECT_EQ(reflectivity.word_size_bits, 8);
+    // data1 DBZH and data2 TH share the reflectivity slot: the later name wins.
+    ASSERT_EQ(ds["groups"]["data2"]["quantity"], "TH");
+    expect_moment(sweep, MomentSlot::Reflectivity, ds, "data2");
+    ASSERT_EQ(ds["groups"]["data3"]["quantity"], "VRADH");
+    expect_moment(sweep, MomentSlot::Velocity, ds, "data3");
+    EXPECT_FALSE(ray.differential_phase);
+  }
+}
+
+class OdimVolume : public testing::TestWithParam<std::string> {};
+
+TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
+  const auto& e = expected().at(GetParam());
+  Warnings warnings;
+  auto scan = dezova::read_odim_volume(read_bytes(fixture(GetParam())));
+  ASSERT_TRUE(scan) << scan.error();
+
+  EXPECT_EQ(scan->coverage_pattern.number, 0);
+  EXPECT_EQ(scan->coverage_pattern.kind, radar_archive::CoveragePatternKind::Other);
+  EXPECT_EQ(scan->coverage_pattern.velocity_resolution_mps, 0.5f);
+  EXPECT_EQ(scan->coverage_pattern.version, 1);
+  EXPECT_TRUE(scan->coverage_pattern.elevation_cuts.empty());
+  ASSERT_TRUE(scan->site);
+  EXPECT_EQ(site_id(*scan), "ABCD");
+  EXPECT_EQ(scan->site->latitude_deg, 52.5f);
+  EXPECT_EQ(scan->site->longitude_deg, 13.4f);
+  EXPECT_EQ(scan->site->height_m, 80);
+  EXPECT_EQ(scan->site->feedhorn_height_m, 0);
+
+  // dataset1, 2, 3 (no rays), 4 (too few values), 07, +8 and 10, by number.
+  std::vector<int> elevations;
+  for (const auto& s : scan->sweeps) elevations.push_back(s.elevation_number);
+  EXPECT_EQ(elevations, (std::vector<int>{1, 2, 5, 6, 7}));
+
+  const auto& s1 = scan->sweeps[0];
+  const auto& d1 = e["datasets"]["dataset1"];
+  ASSERT_EQ(s1.radials.size(), 360u);
+  constexpr std::int64_t start_ms = 1705322100000;  // 2024-01-15 12:35:00 UTC
+  for (std::size_t i = 0; i < 360; ++i) {
+    const auto& r = s1.radials[i];
+    ASSERT_EQ(r.azimuth_deg, static_cast<float>(i) + 0.5f);
+    ASSERT_EQ(r.azimuth_number, i);
+    ASSERT_EQ(r.collection_time_ms, start_ms);
+    ASSERT_EQ(r.radial_status.kind, radar_archive::RadialStatusKind::VolumeStart);
+    ASSERT_EQ(r.radial_status.code, 3);
+    ASSERT_EQ(r.elevation_number, 1);
+    ASSERT_EQ(r.elevation_deg, 0.5f);
+  }
+  // data1 TH, data10 DBZV, data2 DBZH in byte order: DBZH ends in the slot.
+  expect_moment(s1, MomentSlot::Reflectivity, d1, "data2");
+  expect_moment(s1, MomentSlot::Velocity, d1, "data3");
+  expect_moment(s1, MomentSlot::DifferentialPhase, d1, "data4");
+  expect_moment(s1, MomentSlot::SpecificDifferentialPhase, d1, "data5");
+  expect_moment(s1, MomentSlot::CorrelationCoefficient, d1, "data6");
+  expect_moment(s1, MomentSlot::DifferentialReflectivity, d1, "data7");
+  expect_moment(s1, MomentSlot::SpectrumWidth, d1, "data8");
+  const auto& v0 = *s1.radials[0].velocity;
+  EXPECT_EQ(v0.word_size_bits, 16);
+  EXPECT_EQ(v0.scale, 100.0f);
+  EXPECT_EQ(v0.offset, 32768.0f);
+  EXPECT_EQ(std::vector<std::uint8_t>(v0.values.begin(), v0.values.begin() + 6),
+            (std::vector<std::uint8_t>{0x80, 0x00, 0, 0, 0, 0}));
+  EXPECT_EQ(radar_archive::moment_gate_value(v0, 0)->value, 0.0f);
+  EXPECT_EQ(v0.first_gate_range_m, 125);
+  EXPECT_EQ(v0.gate_interval_m, 250);
+
+  const auto& s2 = scan->sweeps[1];
+  ASSERT_EQ(s2.radials.size(), 720u);
+  EXPECT_EQ(s2.radials[0].azimuth_deg, 0.25f);
+  EXPECT_EQ(s2.radials[719].azimuth_deg, 359.75f);
+  EXPECT_EQ(s2.radials[5].azimuth_spacing_deg, 0.5f);
+  EXPECT_EQ(s2.radials[5].collection_time_ms, 0) << "no start date";
+  EXPECT_EQ(s2.radials[5].reflectivity->first_gate_range_m, 2000);
+  EXPECT_EQ(s2.radials[5].reflectivity->gate_interval_m, 1000);
+  expect_moment(s2, MomentSlot::Reflectivity, e["datasets"]["dataset2"], "data2");
+
+  EXPECT_EQ(scan->sweeps[2].radials[0].reflectivity->first_gate_range_m, 300);
+  EXPECT_TRUE(scan->sweeps[3].radials[0].differential_reflectivity);
+  const auto& s10 = scan->sweeps[4];
+  EXPECT_EQ(s10.radials[0].velocity->gate_interval_m, 65535);
+  EXPECT_EQ(s10.radials[0].velocity->first_gate_range_m, 35000);
+  expect_moment(s10, MomentSlot::Reflectivity, e["datasets"]["dataset10"], "data2");
+
+  const auto warned = [&](const std::string& text) {
+    return std::count_if(warnings.lines.begin(), warnings.lines.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(warned("odim: skipping dataset2/data1: dataset2/data1: 4-byte gates"), 1);
+  EXPECT_EQ(warned("odim: skipping dataset3: dataset3: nrays=0 nbins=50 rscale=1000"), 1);
+  EXPECT_EQ(warned("odim: skipping dataset4/data1: dataset4/data1: 12000 gates, expected 14400"), 1);
+  EXPECT_EQ(warned("odim: skipping dataset10/data3: dataset10/data3: zero gain"), 1);
+  EXPECT_EQ(warned("dezova::odim"), 4) << testing::PrintToString(warnings.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OdimVolume, testing::Values("pvol_earliest.h5", "pvol_dense.h5"),
+                         [](const auto& info) { return info.param.substr(5, info.param.find('.') - 5); });
+
+TEST(OdimVolume, DenseAndSymbolTableGroupsGiveTheSameScan) {
+  auto a = dezova::read_odim_volume(read_bytes(fixture("pvol_earliest.h5")));
+  auto b = dezova::read_odim_volume(read_bytes(fixture("pvol_dense.h5")));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(read_bytes(fixture("pvol_dense.h5"))[8], 2) << "superblock version 2";
+  // The generator draws fresh values for each file, so compare the shape.
+  ASSERT_EQ(a->sweeps.size(), b->sweeps.size());
+  for (std::size_t i = 0; i < a->sweeps.size(); ++i) {
+    EXPECT_EQ(a->sweeps[i].radials.size(), b->sweeps[i].radials.size());
+    EXPECT_EQ(a->sweeps[i].elevation_number, b->sweeps[i].elevation_number);
+  }
+}
+
+TEST(OdimVolume, RootMetadataOutcomes) {
+  const std::pair<const char*, const char*> ok[] = {
+      {"scan.h5", "AB12"}, {"azim.h5", "FI??"}, {"blank_nod.h5", "XY??"}, {"no_source.h5", "????"}};
+  for (const auto& [file, site] : ok) {
+    auto scan = dezova::read_odim_volume(read_bytes(fixture(file)));
+    ASSERT_TRUE(scan) << file << ": " << scan.error();
+    EXPECT_EQ(site_id(*scan), site) << file;
+  }
+  const std::pair<const char*, const char*> failing[] = {
+      {"lower.h5", "odim: pvol is not a polar volume"},
+      {"no_object.h5", "odim:  is not a polar volume"},
+      {"no_time.h5", "odim: no usable /what/date and /what/time"},
+      {"bad_date.h5", "odim: no usable /what/date and /what/time"},
+      {"no_sweeps.h5", "odim: no decodable sweeps"},
+  };
+  for (const auto& [file, text] : failing) {
+    auto scan = dezova::read_odim_volume(read_bytes(fixture(file)));
+    ASSERT_FALSE(scan) << file;
+    EXPECT_EQ(scan.error(), text);
+  }
+  auto png = dezova::read_odim_volume({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error(), "odim: hdf5lite: bad file signature [137, 80, 78, 71]");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "dezova/radar/archive_fetch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/fs.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace dezova::level2 {
+namespace {
+
+using namespace std::chrono;
+using Names = std::vector<std::string>;
+
+const std::string kBucket(radar_archive::kArchiveBucket);
+
+class Level2ArchiveTest : public ::testing::Test {
+ protected:
+  base::VirtualClock clock{sys_days(2024y / May / 1) + 12h};
+  test_support::ObjectStoreServer store{{kBucket}};
+
+  void put_day(std::string_view site, sys_days day, const Names& names) {
+    for (const auto& n : names)
+      store.put(kBucket, fmt::format("{:%Y/%m/%d}/{}/{}", day, site, n), "v", clock.now());
+  }
+  static Names day_names(std::string_view site, sys_days day, int count) {
+    Names out;
+    for (int i = 0; i < count; ++i)
+      out.push_back(fmt::format("{}{:%Y%m%d}_{:02}{:02}00_V06", site, day, i / 60, i % 60));
+    return out;
+  }
+};
+
+TEST_F(Level2ArchiveTest, DayListingFiltersSortsAndCaches) {
+  auto day = sys_days(2023y / March / 2);
+  put_day("KAAA", day,
+          {"KAAA20230302_235959_V06", "garbage", "KAAA20230302_000001_V06", "KAAA20230302_000523_V06_MDM",
+           "KAAA20230302_000523_MDM_V06", "KAAA20230231_000000_V06"});
+  auto first = list_archive_day("KAAA", day, clock);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  // Names without a scan time keep the store's (key) order.
+  EXPECT_EQ(*first, (Names{"KAAA20230231_000000_V06", "garbage", "KAAA20230302_000001_V06",
+                           "KAAA20230302_000523_MDM_V06", "KAAA20230302_235959_V06"}));
+  auto lists = store.list_count(kBucket);
+  clock.advance(19'999ms);
+  EXPECT_EQ(list_archive_day("KAAA", day, clock), first);
+  EXPECT_EQ(store.list_count(kBucket), lists);
+  // The lower-case site is its own key: a request, and none of the upper-case names.
+  auto lower = list_archive_day("kaaa", day, clock);
+  ASSERT_TRUE(lower.has_value());
+  EXPECT_TRUE(lower->empty());
+  EXPECT_EQ(store.list_count(kBucket), lists + 1);
+  lists = store.list_count(kBucket);
+  clock.advance(1ms);
+  ASSERT_TRUE(list_archive_day("KAAA", day, clock).has_value());
+  EXPECT_EQ(store.list_count(kBucket), lists + 1);
+}
+
+TEST_F(Level2ArchiveTest, FailedListingsAreErrorsAndNotCached) {
+  auto day = sys_days(2023y / March / 3);
+  store.server().route("GET", "/" + kBucket + "/", [](const auto&) {
+    return test_support::FixtureResponse{500, {}, "<Error><Code>InternalError</Code></Error>"};
+  });
+  auto failed = list_archive_day("KBBB", day, clock);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().starts_with("list_files(KBBB, 2023-03-03): ")) << failed.error();
+
+  store.server().route("GET", "/" + kBucket + "/", [](const auto&) {
+    return test_support::FixtureResponse{200, {}, "<ListBucketResult><Con"};
+  });
+  EXPECT_FALSE(list_archive_day("KBBB", day, clock).has_value());
+
+  auto& srv = store.server();
+  srv.route("GET", "/" + kBucket + "/", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{
+        200,
+        {},
+        "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><IsTruncated>true</IsTruncated>"
+        "<Contents><Key>2023/03/03/KBBB/KBBB20230303_000000_V06</Key></Contents></ListBucketResult>"};
+  });
+  auto truncated = list_archive_day("KBBB", day, clock);
+  ASSERT_FALSE(truncated.has_value());
+  EXPECT_EQ(truncated.error(), "list_files(KBBB, 2023-03-03): unexpected truncated S3 list objects response");
+  // Nothing was cached: each try asked the store.
+  EXPECT_EQ(store.list_count(kBucket), 3u);
+}
+
+TEST_F(Level2ArchiveTest, TodayIsToppedUpFromYesterday) {
+  auto today = sys_days(2024y / May / 1);
+  put_day("KCCC", today, day_names("KCCC", today, 5));
+  auto yesterday_names = day_names("KCCC", today - days(1), 300);
+  put_day("KCCC", today - days(1), yesterday_names);
+  auto r = list_level2_volumes("KCCC", today, clock);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_EQ(r->size(), 24u);
+  EXPECT_EQ((*r)[0], yesterday_names[281]);
+  EXPECT_EQ((*r)[18], yesterday_names[299]);
+  EXPECT_EQ((*r)[19], "KCCC20240501_000000_V06");
+
+  // A past day with nothing is empty, and the latest-volume fetch says so.
+  base::Runtime runtime;
+  auto empty = list_level2_volumes("KCCC", today - days(10), clock);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  auto latest = fetch_latest_level2_volume(runtime, "KCCC", today - days(10), clock);
+  ASSERT_FALSE(latest.has_value());
+  EXPECT_EQ(latest.error(), "no volumes for KCCC on 2024-04-21");
+
+  // 24 today: no request for yesterday.
+  auto new_year = sys_days(2025y / January / 1);
+  clock.set(new_year + 23h);
+  put_day("KDDD", new_year, day_names("KDDD", new_year, 24));
+  auto before = store.list_count(kBucket);
+  ASSERT_EQ(list_level2_volumes("KDDD", new_year, clock)->size(), 24u);
+  EXPECT_EQ(store.list_count(kBucket), before + 1);
+
+  // On 1 January yesterday is 31 December.
+  put_day("KEEE", new_year, day_names("KEEE", new_year, 1));
+  put_day("KEEE", sys_days(2024y / December / 31), day_names("KEEE", sys_days(2024y / December / 31), 2));
+  auto wrapped = list_level2_volumes("KEEE", new_year, clock);
+  ASSERT_TRUE(wrapped.has_value());
+  EXPECT_EQ(*wrapped,
+            (Names{"KEEE20241231_000000_V06", "KEEE20241231_000100_V06", "KEEE20250101_000000_V06"}));
+}
+
+TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes.has_value());
+  store.put(kBucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", *bytes, clock.now());
+  test_support::TempDir dir;
+  base::Runtime runtime;
+
+  auto scan = download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path());
+  ASSERT_TRUE(scan.has_value()) << scan.error();
+  EXPECT_FALSE(scan->sweeps.empty());
+  ASSERT_TRUE(scan->site);
+  EXPECT_EQ(std::string(scan->site->identifier.data(), 4), "KLOT");
+  auto cached = base::read_file(dir.path() / "volumes" / "KLOT20220317_000842_V06");
+  ASSERT_TRUE(cached.has_value());
+  EXPECT_EQ(*cached, *bytes);
+
+  // From the cache: no request, the same scan.
+  auto requests = store.requests().size();
+  auto again = download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, *scan);
+  EXPECT_EQ(store.requests().size(), requests);
+
+  // A cut-off cache file fails on every call and is kept as it is.
+  ASSERT_TRUE(
+      base::write_file_atomic(dir.path() / "volumes" / "KLOT20220317_000842_V06", std::string_view("AR2V")));
+  EXPECT_FALSE(download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path()).has_value());
+  EXPECT_EQ(store.requests().size(), requests);
+
+  // Names that are not archive names never reach the cache or the store.
+  auto odd = download_level2_volume(runtime, "../../KLOT20220317_000842_V06", dir.path());
+  ASSERT_FALSE(odd.has_value());
+  EXPECT_TRUE(odd.error().starts_with("download_file: ")) << odd.error();
+  EXPECT_EQ(download_level2_volume(runtime, "abc", std::nullopt).error(),
+            "download_file: error decoding date/time");
+  EXPECT_EQ(store.requests().size(), requests);
+
+  EXPECT_EQ(download_level2_volume(runtime, "KLOT20220317_010000_V06", std::nullopt).error(),
+            "download_file: AWS S3 object not found");
+}
+
+TEST_F(Level2ArchiveTest, LatestVolumeIsTheNewestOfTheDay) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
+  auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes.has_value());
+  clock.set(sys_days(2024y / May / 1));
+  store.put(kBucket, "2016/06/01/KLBB/KLBB20160601_150025_V06", *bytes, clock.now());
+  store.put(kBucket, "2016/06/01/KLBB/KLBB20160601_090000_V06", "not a volume", clock.now());
+  base::Runtime runtime;
+  auto scan = fetch_latest_level2_volume(runtime, "KLBB", sys_days(2016y / June / 1), clock);
+  ASSERT_TRUE(scan.has_value()) << scan.error();
+  EXPECT_FALSE(scan->sweeps.empty());
+}
+
+}  // namespace
+}  // namespace dezova::level2

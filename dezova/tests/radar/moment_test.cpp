@@ -1,0 +1,23 @@
+#include "dezova/radar/moment.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Moment, OrderLabelsNamesAndSlots) {
+  const char* labels[] = {"REF", "VEL", "SW", "ZDR", "PHI", "KDP", "CC"};
+  for (std::size_t i = 0; i < dezova::kAllMoments.size(); ++i) {
+    const auto m = dezova::kAllMoments[i];
+    EXPECT_EQ(static_cast<std::size_t>(m), i);
+    EXPECT_EQ(dezova::moment_label(m), labels[i]);
+    EXPECT_EQ(dezova::moment_from_name(dezova::moment_name(m)), m);
+  }
+  EXPECT_FALSE(dezova::moment_from_name("reflectivity"));
+  // KDP is derived from differential phase, never read from its own slot.
+  EXPECT_EQ(dezova::moment_source_slot(dezova::Moment::SpecificDifferentialPhase),
+            radar_archive::MomentSlot::DifferentialPhase);
+  EXPECT_EQ(dezova::value_range(dezova::Moment::DifferentialReflectivity).first, -7.9f);
+  EXPECT_EQ(dezova::value_range(dezova::Moment::CorrelationCoefficient).second, 1.05f);
+}
+
+}  // namespace
