@@ -91,28 +91,4 @@ void set_clock(std::shared_ptr<Clock> c) {
   clock_slot() = std::move(c);
 }
 
-Result<SysTime> parse_rfc3339(std::string_view text) {
-  std::string s(text);
-  // Accept a lower-case 't'/'z' and a space separator, which RFC 3339 allows.
-  for (auto& c : s) {
-    if (c == 't' || c == ' ') c = 'T';
-    if (c == 'z') c = 'Z';
-  }
-  std::chrono::sys_time<std::chrono::milliseconds> tp;
-  std::istringstream in(s);
-  if (!s.empty() && s.back() == 'Z') {
-    in >> date::parse("%Y-%m-%dT%H:%M:%SZ", tp);
-  } else {
-    in >> date::parse("%Y-%m-%dT%H:%M:%S%Ez", tp);
-  }
-  if (in.fail()) return fail(fmt::format("invalid RFC 3339 time '{}'", text));
-  in.peek();
-  if (!in.eof()) return fail(fmt::format("invalid RFC 3339 time '{}'", text));
-  return tp;
-}
-
-std::string format_rfc3339(SysTime t) {
-  return date::format("%Y-%m-%dT%H:%M:%SZ", std::chrono::floor<std::chrono::seconds>(t));
-}
-
 }  // namespace base

@@ -13,6 +13,7 @@
 #include <stop_token>
 
 #include "base/result.hpp"
+#include "base/rfc3339.hpp"  // the clock's times as text
 
 namespace base {
 
@@ -71,10 +72,5 @@ class VirtualClock final : public Clock {
 // test seam replaced it.
 Clock& clock();
 void set_clock(std::shared_ptr<Clock> c);
-
-// RFC 3339 UTC instant ("2026-03-28T20:14:57Z", fractional seconds and numeric
-// offsets accepted).
-Result<SysTime> parse_rfc3339(std::string_view text);
-std::string format_rfc3339(SysTime t);  // whole seconds, ending in "Z"
 
 }  // namespace base

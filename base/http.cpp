@@ -1,5 +1,7 @@
 #include "base/http.hpp"
 
+#include "base/ascii.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,14 +16,8 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : out) c = ascii_lower(c);
   return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 void global_init() {
@@ -81,7 +77,7 @@ std::string_view without_query(std::string_view url) {
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (iequals(k, name)) return std::string_view(v);
+    if (ascii_iequals(k, name)) return std::string_view(v);
   return std::nullopt;
 }
 
@@ -286,7 +282,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   };
   for (const auto& [k, v] : o.options.default_headers) {
     const bool overridden = std::any_of(req.headers.begin(), req.headers.end(),
-                                        [&](const auto& p) { return iequals(p.first, k); });
+                                        [&](const auto& p) { return ascii_iequals(p.first, k); });
     if (!overridden) add(k, v);
   }
   for (const auto& [k, v] : req.headers) add(k, v);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "base/utf8.hpp"
 #include "hdf5lite/error.hpp"
 
 namespace hdf5lite::detail {
@@ -52,7 +53,6 @@ inline bool has_signature(ByteView data, std::uint64_t pos, const char (&sig)[5]
 // The four bytes at `pos`, a byte beyond the end counting as 0.
 std::array<std::uint8_t, 4> four_bytes(ByteView data, std::uint64_t pos);
 
-// UTF-8 decoding in which each invalid sequence becomes U+FFFD.
-std::string decode_utf8_lossy(ByteView bytes);
+using base::decode_utf8_lossy;
 
 }  // namespace hdf5lite::detail

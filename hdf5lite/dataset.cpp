@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/decompress.hpp"
 #include "hdf5lite/bytes.hpp"
 #include "hdf5lite/read.hpp"
 
@@ -156,51 +157,27 @@ H5Result<std::vector<ChunkRecord>> walk_chunk_tree(ByteView d, std::uint64_t roo
 // One zlib stream, inflated to at most the chunk's nominal size: a stream that
 // would go on past it is refused rather than followed.
 H5Result<std::vector<std::uint8_t>> inflate_chunk(std::span<const std::uint8_t> in, std::uint64_t nominal) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return h5fail(FilterFailed{"deflate: cannot start the decompressor"});
+  std::vector<std::uint8_t> out;
   // Deflate expands at most about 1032 to 1, so this is all a valid stream
   // can need; it grows only for a stream that is out to exceed its chunk.
-  std::vector<std::uint8_t> out(
-      std::min<std::uint64_t>(nominal, detail::sat_add(detail::sat_mul(in.size(), 1032), 1024)));
-  z.next_in = const_cast<Bytef*>(in.data());
-  std::uint64_t produced = 0, left_in = in.size();
-  std::string failure;
-  while (true) {
-    if (produced == out.size() && out.size() < nominal)
-      out.resize(std::min<std::uint64_t>(nominal, out.size() * 2));
-    // Once the output is full, one more byte tells a finished stream from an oversized one.
-    std::uint8_t probe;
-    const bool probing = produced == out.size();
-    z.next_out = probing ? &probe : out.data() + produced;
-    z.avail_out = probing ? 1 : static_cast<uInt>(std::min<std::uint64_t>(out.size() - produced, 1u << 30));
-    z.avail_in = static_cast<uInt>(std::min<std::uint64_t>(left_in, 1u << 30));
-    const std::uint64_t before_in = z.avail_in, before_out = z.avail_out;
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    left_in -= before_in - z.avail_in;
-    const std::uint64_t now = before_out - z.avail_out;
-    if (probing && now > 0) {
-      failure = fmt::format("chunk inflates past its {} bytes", nominal);
+  const std::uint64_t first =
+      std::min<std::uint64_t>(nominal, detail::sat_add(detail::sat_mul(in.size(), 1032), 1024));
+  const auto r = base::decompress(base::Compression::zlib, in, out, static_cast<std::size_t>(nominal),
+                                  std::max<std::size_t>(1, static_cast<std::size_t>(first)));
+  switch (r.status) {
+    case base::DecompressStatus::complete:
+      return out;
+    case base::DecompressStatus::over_cap:
+      return h5fail(FilterFailed{fmt::format("deflate: chunk inflates past its {} bytes", nominal)});
+    case base::DecompressStatus::truncated:
+      return h5fail(FilterFailed{"deflate: truncated deflate stream"});
+    case base::DecompressStatus::corrupt:
+      return h5fail(FilterFailed{"deflate: corrupt deflate stream"});
+    case base::DecompressStatus::failed:
       break;
-    }
-    if (!probing) produced += now;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
-      failure = "corrupt deflate stream";
-      break;
-    }
-    if (rc == Z_MEM_ERROR) {
-      failure = "out of memory";
-      break;
-    }
-    if (rc == Z_BUF_ERROR) {
-      failure = "truncated deflate stream";
-      break;
-    }
   }
-  inflateEnd(&z);
-  if (!failure.empty()) return h5fail(FilterFailed{"deflate: " + failure});
-  out.resize(produced);
-  return out;
+  return h5fail(FilterFailed{r.code == Z_MEM_ERROR ? "deflate: out of memory"
+                                                   : "deflate: cannot start the decompressor"});
 }
 
 std::vector<std::uint8_t> unshuffle(std::vector<std::uint8_t> in, std::uint64_t s) {

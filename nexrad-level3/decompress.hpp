@@ -1,5 +1,5 @@
 #pragma once
-// zlib and bzip2 decoding for the parser, each capped at `max_out` bytes so a
+// zlib and bzip2 decoding for the parser over base::decompress, each capped at `max_out` bytes so a
 // hostile stream cannot ask for unbounded memory.
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/bytes.hpp"
 #include "nexrad-level3/decompress.hpp"
 
 namespace nexrad_level3 {
@@ -19,15 +20,15 @@ bool printable(std::uint8_t b) {
   return b >= 32 && b <= 126;
 }
 
-// Big-endian fields at 64-bit offsets, each checked against the bytes present;
-// a field that runs past the end names itself in the error.
+// Big-endian fields (base/bytes) at 64-bit offsets, each checked against the
+// bytes present; a field that runs past the end names itself in the error.
 class Reader {
  public:
   explicit Reader(Bytes data) : data_(data) {}
   std::uint64_t size() const { return data_.size(); }
 
   Read<void> need(std::uint64_t off, std::uint64_t width, std::string_view label) const {
-    if (off > data_.size() || data_.size() - off < width) {
+    if (!base::fits(data_, off, width)) {
       const std::uint64_t have = off < data_.size() ? data_.size() - off : 0;
       return std::unexpected(Level3Error{Truncated{std::string(label), width, have}});
     }
@@ -35,7 +36,7 @@ class Reader {
   }
   Read<std::uint16_t> u16(std::uint64_t off, std::string_view label) const {
     if (auto ok = need(off, 2, label); !ok) return std::unexpected(ok.error());
-    return static_cast<std::uint16_t>((data_[off] << 8) | data_[off + 1]);
+    return base::read_be_u16(data_, off);
   }
   Read<std::int16_t> i16(std::uint64_t off, std::string_view label) const {
     auto v = u16(off, label);
@@ -44,8 +45,7 @@ class Reader {
   }
   Read<std::uint32_t> u32(std::uint64_t off, std::string_view label) const {
     if (auto ok = need(off, 4, label); !ok) return std::unexpected(ok.error());
-    return (std::uint32_t{data_[off]} << 24) | (std::uint32_t{data_[off + 1]} << 16) |
-           (std::uint32_t{data_[off + 2]} << 8) | std::uint32_t{data_[off + 3]};
+    return base::read_be_u32(data_, off);
   }
   Read<std::int32_t> i32(std::uint64_t off, std::string_view label) const {
     auto v = u32(off, label);

@@ -46,8 +46,4 @@ using SiteLookup = std::function<std::optional<SitePosition>(std::string_view id
 // longitude -180..180, latitude -90..90 or zoom 2..20 is a usage error too.
 std::optional<GotoRequest> parse_goto_link(std::string_view text, const SiteLookup& find_site);
 
-// The text in double quotes, with quotation marks, backslashes and control
-// characters escaped, as warnings show outside input.
-std::string quoted(std::string_view text);
-
 }  // namespace gustline

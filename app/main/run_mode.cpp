@@ -1,6 +1,7 @@
 #include "app/main/run_mode.hpp"
 
 #include "base/numeric.hpp"
+#include "dezova/radar/moment.hpp"
 
 #include <algorithm>
 #include <array>
@@ -223,13 +224,7 @@ ChosenMode choose_run_mode(const ArgList& args) {
 }
 
 std::optional<std::uint8_t> radar_moment_code(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  constexpr std::pair<std::string_view, std::uint8_t> kNames[] = {
-      {"ref", 0}, {"vel", 1}, {"sw", 2}, {"zdr", 3}, {"phi", 4}, {"kdp", 5}, {"rho", 6}, {"cc", 6}};
-  for (auto [n, code] : kNames)
-    if (lower == n) return code;
+  if (const auto m = dezova::parse_radar_moment_name(name)) return static_cast<std::uint8_t>(*m);
   return std::nullopt;
 }
 

@@ -10,8 +10,10 @@
 #include <limits>
 
 #include "app/render/builtin_tables.hpp"
+#include "base/debug_text.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
+#include "base/utf8.hpp"
 
 namespace gustline {
 
@@ -19,27 +21,10 @@ namespace {
 
 constexpr std::string_view kLogTarget = "gustline::colormap";
 
-// One UTF-8 code point at `pos` (invalid bytes decode as themselves), with its length.
+// One code point at `pos` with its length (U+FFFD over an ill-formed sequence).
 std::pair<char32_t, std::size_t> decode_utf8(std::string_view s, std::size_t pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  auto cont = [&](std::size_t i) -> int {
-    if (pos + i >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) return {b0, 1};
-  if ((b0 & 0xE0) == 0xC0) {
-    const int c1 = cont(1);
-    if (c1 >= 0) return {static_cast<char32_t>(((b0 & 0x1F) << 6) | c1), 2};
-  } else if ((b0 & 0xF0) == 0xE0) {
-    const int c1 = cont(1), c2 = cont(2);
-    if (c1 >= 0 && c2 >= 0) return {static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2), 3};
-  } else if ((b0 & 0xF8) == 0xF0) {
-    const int c1 = cont(1), c2 = cont(2), c3 = cont(3);
-    if (c1 >= 0 && c2 >= 0 && c3 >= 0)
-      return {static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3), 4};
-  }
-  return {0xFFFD, 1};
+  const base::Utf8Step step = base::utf8_step(s, pos);
+  return {step.code_point, step.length};
 }
 
 bool is_unicode_space(char32_t c) {
@@ -64,28 +49,6 @@ std::string_view trim_unicode(std::string_view s) {
     s.remove_suffix(n);
   }
   return s;
-}
-
-// The line as the warning shows it: quoted, with quotes, backslashes and control
-// characters escaped.
-std::string quote_line(std::string_view s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    auto [c, n] = decode_utf8(s, i);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
-      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-    } else {
-      out.append(s.substr(i, n));
-    }
-    i += n;
-  }
-  out += '"';
-  return out;
 }
 
 std::optional<float> parse_decimal(std::string_view token) {
@@ -217,14 +180,14 @@ base::Result<ColorTable> parse_pal_color_table(std::string_view text) {
       if (auto c = color_from_values(n, 0, 3)) {
         table.range_fold_color = {(*c)[0], (*c)[1], (*c)[2]};
       } else {
-        base::log_warn(kLogTarget, ".pal line {}: malformed RF — {}", line_no, quote_line(line));
+        base::log_warn(kLogTarget, ".pal line {}: malformed RF — {}", line_no, base::debug_quoted(line));
       }
     } else if (key == "color" || key == "color4" || key == "solidcolor" || key == "solidcolor4") {
       const std::size_t width = key.back() == '4' ? 4 : 3;
       const bool solid = key.starts_with("solid");
       auto n = parse_number_tokens(values);
       if (n.size() < width + 1) {
-        base::log_warn(kLogTarget, ".pal line {}: malformed color — {}", line_no, quote_line(line));
+        base::log_warn(kLogTarget, ".pal line {}: malformed color — {}", line_no, base::debug_quoted(line));
         continue;
       }
       ColorStop stop;

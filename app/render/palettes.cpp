@@ -1,5 +1,7 @@
 #include "app/render/palettes.hpp"
 
+#include "base/utf8.hpp"
+
 #include "app/settings/settings.hpp"
 
 #include <fcntl.h>
@@ -49,38 +51,6 @@ Color: 120 127 39 4
 constexpr std::array<std::string_view, kMomentCount> kMomentKeys = {"REF", "VEL", "SW", "ZDR",
                                                                     "PHI", "KDP", "CC"};
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 1, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3, c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= n) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 ColorTable default_table(std::size_t moment) {
   return builtin_color_tables()[moment].table;
 }
@@ -113,7 +83,7 @@ base::Result<std::string> read_palette_file(const std::filesystem::path& path) {
     // The file may grow after the size check.
     if (text.size() > kMaxPaletteFileBytes) return base::fail("palette file is larger than 1 MiB");
   }
-  if (!valid_utf8(text)) return base::fail("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(text)) return base::fail("stream did not contain valid UTF-8");
   return text;
 }
 
@@ -142,10 +112,10 @@ void load_configured_color_tables(
       out.tables[m] = default_table(m);
       continue;
     }
-    const std::string_view spec = sources[m]->spec;
+    const std::string_view reference = sources[m]->reference;
     base::Result<ColorTable> table = base::fail("");
-    if (spec.starts_with("builtin:")) {
-      const auto name = spec.substr(8);
+    if (reference.starts_with("builtin:")) {
+      const auto name = reference.substr(8);
       if (name == kViridisPresetName) {
         table = parse_pal_color_table(kViridis);
       } else if (name == kBlueOrangePresetName) {
@@ -153,10 +123,10 @@ void load_configured_color_tables(
       } else {
         table = base::fail("unknown built-in palette " + std::string(name));
       }
-    } else if (spec.starts_with("inline:")) {
-      table = parse_pal_color_table(spec.substr(7));
+    } else if (reference.starts_with("inline:")) {
+      table = parse_pal_color_table(reference.substr(7));
     } else {
-      auto text = read_palette_file(std::filesystem::path(std::string(spec)));
+      auto text = read_palette_file(std::filesystem::path(std::string(reference)));
       table = text ? parse_pal_color_table(*text) : base::fail(text.error());
     }
     if (table) {

@@ -23,7 +23,7 @@ inline constexpr std::size_t kMomentCount = 7;  // REF, VEL, SW, ZDR, PHI, KDP, 
 inline constexpr std::uintmax_t kMaxPaletteFileBytes = 1 << 20;
 
 struct MomentPaletteSource {
-  std::string spec;        // "inline:" + text, or the reference as stored
+  std::string reference;   // "inline:" + text, or the reference as stored
   bool is_inline = false;  // true in the first case
 
   bool operator==(const MomentPaletteSource&) const = default;

@@ -1,5 +1,6 @@
 #include "base/clock.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,6 +67,53 @@ TEST(Rfc3339, ParsesZuluOffsetsAndFractions) {
   EXPECT_EQ((at("2026-03-28T20:14:57.250Z") - at("2026-03-28T20:14:57Z")).count(), 250);
   for (const char* bad : {"", "2026-03-28", "2026-03-28T20:14:57", "yesterday", "2026-03-28T20:14:57Zjunk"}) {
     EXPECT_FALSE(base::parse_rfc3339(bad)) << bad;
+  }
+}
+
+TEST(Rfc3339, StrictReadsOffsetsAndWritesUtcWithMinimalFractions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2024-05-21T16:47:00-05:00", "2024-05-21T21:47:00Z"},
+      {"2024-05-21T21:47:00Z", "2024-05-21T21:47:00Z"},
+      {"2024-05-21t21:47:00z", "2024-05-21T21:47:00Z"},
+      {"2024-05-21T21:47:00.5Z", "2024-05-21T21:47:00.500Z"},
+      {"2024-05-21T21:47:00.000250+00:00", "2024-05-21T21:47:00.000250Z"},
+      {"2024-05-21T21:47:00.123456789Z", "2024-05-21T21:47:00.123456789Z"},
+      {"2024-05-21T21:47:00.000Z", "2024-05-21T21:47:00Z"},
+      {"2024-02-29T23:30:00-01:00", "2024-03-01T00:30:00Z"},
+      {"2024-01-01T00:15:00+05:30", "2023-12-31T18:45:00Z"},
+  };
+  for (auto [in, out] : cases) {
+    auto t = base::parse_rfc3339_strict(in);
+    ASSERT_TRUE(t) << in << ": " << t.error();
+    EXPECT_EQ(base::format_rfc3339_precise(*t), out) << in;
+  }
+  for (const char* bad :
+       {"", "2024-05-21", "2024-05-21T21:47:00", "2024-05-21 21:47:00Z", "2024-13-01T00:00:00Z",
+        "2023-02-29T00:00:00Z", "2024-05-21T24:00:00Z", "2024-05-21T21:47:00.Z", "2024-05-21T21:47:00+0500",
+        "2024-05-21T21:47:00Z ", "24-05-21T21:47:00Z"}) {
+    auto t = base::parse_rfc3339_strict(bad);
+    EXPECT_FALSE(t) << bad;
+    if (!t) {
+      EXPECT_NE(t.error().find("invalid RFC 3339"), std::string::npos);
+    }
+  }
+}
+
+TEST(Rfc3339, LenientAlsoTakesASpaceAndRoundsDownToMilliseconds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-03-28 20:14:57Z", "2026-03-28T20:14:57.000Z"},
+      {"2026-03-28T20:14:57.123456Z", "2026-03-28T20:14:57.123Z"},  // more digits than milliseconds
+      {"2026-03-28T20:14:57.9999999-00:30", "2026-03-28T20:44:57.999Z"},
+  };
+  for (auto [in, out] : cases) {
+    auto t = base::parse_rfc3339(in);
+    ASSERT_TRUE(t) << in << ": " << t.error();
+    EXPECT_EQ(base::format_rfc3339_precise(*t), out) << in;
+  }
+  // Both entries refuse the same malformed texts, each with its own words.
+  for (const char* bad : {"2026-03-28T20:14:57+0500", "2026-02-30T00:00:00Z", "2026-03-28T20:14:57.Z"}) {
+    EXPECT_EQ(base::parse_rfc3339(bad).error(), fmt::format("invalid RFC 3339 time '{}'", bad));
+    EXPECT_EQ(base::parse_rfc3339_strict(bad).error(), fmt::format("invalid RFC 3339 date-time '{}'", bad));
   }
 }
 

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "dezova/feeds/rfc3339.hpp"
+#include "base/rfc3339.hpp"
 
 namespace dezova {
+
+using base::UtcTime;
 
 // (longitude, latitude) in degrees.
 using GeoPoint = std::pair<double, double>;

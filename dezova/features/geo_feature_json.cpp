@@ -185,7 +185,8 @@ void write_alert_info(json::Writer& w, const AlertInfo& a) {
   w.key("instruction");
   w.string(a.instruction);
   w.key("expires");
-  if (a.expires) w.string(format_rfc3339(*a.expires));
+  if (a.expires)
+    w.string(base::format_rfc3339_precise(*a.expires));
   else w.null();
   w.key("max_hail_in");
   if (a.max_hail_in) w.f32(*a.max_hail_in);
@@ -256,7 +257,7 @@ json::Expected<AlertInfo> read_alert_info(json::Reader& r) {
         return read_optional(rd, a.expires, [](json::Reader& x, UtcTime& t) -> json::Status {
           std::string text;
           if (auto st = read_text(x, text); !st) return st;
-          auto parsed = parse_rfc3339(text);
+          auto parsed = base::parse_rfc3339_strict(text);
           if (!parsed) return json::fail(x.locate(json::custom_error(parsed.error())));
           t = *parsed;
           return {};

@@ -1,5 +1,7 @@
 #include "dezova/features/radar_sites.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,18 +9,9 @@
 namespace dezova {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 const RadarSite* find_ignoring_case(std::span<const RadarSite> table, std::string_view id) {
   for (const auto& s : table)
-    if (iequals(s.id, id)) return &s;
+    if (base::ascii_iequals(s.id, id)) return &s;
   return nullptr;
 }
 
@@ -28,7 +21,7 @@ double radians(double deg) { return deg * std::numbers::pi / 180.0; }
 
 const RadarSite* find_radar_site(std::string_view id) {
   std::string caps(id);
-  for (auto& c : caps) c = upper(c);
+  for (auto& c : caps) c = base::ascii_upper(c);
   for (const auto& s : nexrad_sites())
     if (s.id == caps) return &s;
   if (auto* s = find_ignoring_case(tdwr_sites(), id)) return s;

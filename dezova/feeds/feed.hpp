@@ -35,7 +35,7 @@ struct FeedRequest {
   bool check_status = true;   // a status from 400 to 599 is an error
 };
 
-// One GET; the body decoded as text (invalid UTF-8 replaced).
+// One GET; the body decoded as text (ill-formed UTF-8 replaced, base::decode_utf8_lossy).
 base::Result<std::string> fetch_feed_text(const base::HttpClient& client, const FeedRequest& request);
 
 // A GET of the National Weather Service API: weather-data User-Agent and
@@ -45,10 +45,6 @@ base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::st
 
 // Refuses header values that could split the request (CR or LF).
 base::Status check_header_value(std::string_view name, std::string_view value);
-
-// UTF-8 with every invalid sequence replaced by U+FFFD (one per maximal
-// invalid subpart, as the Unicode standard recommends).
-std::string decode_utf8_lossy(std::string_view bytes);
 
 // The shortest decimal text that reads back to the same 64-bit value,
 // never with an exponent ("0.1", "-97.5", "100000000000000000000").

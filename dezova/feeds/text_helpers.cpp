@@ -4,17 +4,10 @@
 
 #include <utility>
 
+#include "base/ascii.hpp"
+
 namespace dezova {
 namespace {
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
     {"MPH", "miles per hour"}, {"KTS", "knots"}, {"KT", "knots"}, {"TSTM", "thunderstorm"},
@@ -63,22 +56,6 @@ std::string_view trim_unicode(std::string_view s) {
 }
 
 }  // namespace
-
-std::optional<Moment> parse_radar_moment_name(std::string_view t) {
-  static constexpr std::pair<std::string_view, Moment> kNames[] = {
-      {"ref", Moment::Reflectivity},
-      {"vel", Moment::Velocity},
-      {"zdr", Moment::DifferentialReflectivity},
-      {"phi", Moment::DifferentialPhase},
-      {"kdp", Moment::SpecificDifferentialPhase},
-      {"rho", Moment::CorrelationCoefficient},
-      {"sw", Moment::SpectrumWidth},
-      {"cc", Moment::CorrelationCoefficient},
-  };
-  for (auto [name, m] : kNames)
-    if (iequals_ascii(t, name)) return m;
-  return std::nullopt;
-}
 
 void expand_text_abbreviations(std::string& word, std::string& out) {
   if (word.empty()) return;

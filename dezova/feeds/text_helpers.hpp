@@ -1,6 +1,5 @@
 #pragma once
-// Small helpers shared by the command line, the local server, the deep links,
-// speech and the camera readers.
+// Small text helpers shared by the local server, speech and the camera readers.
 
 #include <optional>
 #include <string>
@@ -8,12 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "dezova/radar/moment.hpp"
-
 namespace dezova {
-
-// "ref", "vel", "sw", "zdr", "phi", "kdp", "rho", "cc" in any case; nothing otherwise.
-std::optional<Moment> parse_radar_moment_name(std::string_view text);
 
 // Appends `word` to `out`, expanded when it is an all-capital abbreviation of
 // the speech table ("SVR" -> "severe"), and empties `word`.

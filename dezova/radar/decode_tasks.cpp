@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/decompress.hpp"
 #include "radar-archive/volume/decode.hpp"
 
 namespace dezova {
@@ -22,43 +23,22 @@ bool is_gzip(radar_archive::ByteView b) {
 }  // namespace
 
 base::Result<radar_archive::Bytes> gunzip(radar_archive::ByteView bytes, std::size_t max_bytes) {
-  z_stream z{};
-  // 16 + MAX_WBITS: a gzip wrapper, not a bare zlib stream.
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return base::fail("gzip: cannot start the decompressor");
-  struct End {
-    z_stream* z;
-    ~End() { inflateEnd(z); }
-  } end{&z};
-
-  const std::size_t limit = max_bytes + 1;  // one past the cap tells "exactly" from "more"
-  radar_archive::Bytes out(std::min(limit, std::max<std::size_t>(std::size_t{1} << 20, bytes.size() * 4)));
-  z.next_in = const_cast<Bytef*>(bytes.data());
-  // zlib counts in 32 bits; feed larger inputs in slices.
-  std::size_t fed = 0;
-  std::size_t produced = 0;
-  for (;;) {
-    if (z.avail_in == 0 && fed < bytes.size()) {
-      const std::size_t slice = std::min<std::size_t>(bytes.size() - fed, 1u << 30);
-      z.next_in = const_cast<Bytef*>(bytes.data() + fed);
-      z.avail_in = static_cast<uInt>(slice);
-      fed += slice;
-    }
-    const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
-    z.next_out = out.data() + produced;
-    z.avail_out = static_cast<uInt>(room);
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    produced += room - z.avail_out;
-    if (produced > max_bytes) return base::fail(fmt::format("gzip content exceeds {} bytes", max_bytes));
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0 && fed == bytes.size())
+  radar_archive::Bytes out;
+  const auto r = base::decompress(base::Compression::gzip, bytes, out, max_bytes,
+                                  std::max<std::size_t>(std::size_t{1} << 20, bytes.size() * 4));
+  switch (r.status) {
+    case base::DecompressStatus::complete:
+      return out;
+    case base::DecompressStatus::over_cap:
+      return base::fail(fmt::format("gzip content exceeds {} bytes", max_bytes));
+    case base::DecompressStatus::truncated:
       return base::fail("gzip: unexpected end of file");
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      return base::fail(fmt::format("gzip: {}", z.msg ? z.msg : "corrupt deflate stream"));
-    }
-    if (produced == out.size()) out.resize(std::min(limit, out.size() * 2));
+    case base::DecompressStatus::corrupt:
+      return base::fail(fmt::format("gzip: {}", r.message.empty() ? "corrupt deflate stream" : r.message));
+    case base::DecompressStatus::failed:
+      break;
   }
-  out.resize(produced);
-  return out;
+  return base::fail(r.code == Z_MEM_ERROR ? "gzip: out of memory" : "gzip: cannot start the decompressor");
 }
 
 base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes) {

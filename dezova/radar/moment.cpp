@@ -1,28 +1,27 @@
 #include "dezova/radar/moment.hpp"
 
+#include "base/ascii.hpp"
+#include "radar-archive/scan.hpp"
+
 namespace dezova {
 namespace {
 
 struct Row {
   Moment moment;
   std::string_view label;
-  std::string_view name;
   float min, max;
   radar_archive::MomentSlot slot;
 };
 
 using radar_archive::MomentSlot;
 constexpr Row kRows[] = {
-    {Moment::Reflectivity, "REF", "Reflectivity", -32.0f, 95.0f, MomentSlot::Reflectivity},
-    {Moment::Velocity, "VEL", "Velocity", -127.0f, 127.0f, MomentSlot::Velocity},
-    {Moment::SpectrumWidth, "SW", "SpectrumWidth", 0.0f, 63.0f, MomentSlot::SpectrumWidth},
-    {Moment::DifferentialReflectivity, "ZDR", "DifferentialReflectivity", -7.9f, 7.9f,
-     MomentSlot::DifferentialReflectivity},
-    {Moment::DifferentialPhase, "PHI", "DifferentialPhase", 0.0f, 360.0f, MomentSlot::DifferentialPhase},
-    {Moment::SpecificDifferentialPhase, "KDP", "SpecificDifferentialPhase", -2.0f, 8.0f,
-     MomentSlot::DifferentialPhase},
-    {Moment::CorrelationCoefficient, "CC", "CorrelationCoefficient", 0.0f, 1.05f,
-     MomentSlot::CorrelationCoefficient},
+    {Moment::Reflectivity, "REF", -32.0f, 95.0f, MomentSlot::Reflectivity},
+    {Moment::Velocity, "VEL", -127.0f, 127.0f, MomentSlot::Velocity},
+    {Moment::SpectrumWidth, "SW", 0.0f, 63.0f, MomentSlot::SpectrumWidth},
+    {Moment::DifferentialReflectivity, "ZDR", -7.9f, 7.9f, MomentSlot::DifferentialReflectivity},
+    {Moment::DifferentialPhase, "PHI", 0.0f, 360.0f, MomentSlot::DifferentialPhase},
+    {Moment::SpecificDifferentialPhase, "KDP", -2.0f, 8.0f, MomentSlot::DifferentialPhase},
+    {Moment::CorrelationCoefficient, "CC", 0.0f, 1.05f, MomentSlot::CorrelationCoefficient},
 };
 
 const Row& row(Moment m) {
@@ -35,7 +34,7 @@ std::string_view moment_label(Moment m) {
   return row(m).label;
 }
 std::string_view moment_name(Moment m) {
-  return row(m).name;
+  return kMomentNames[static_cast<std::size_t>(m)];
 }
 std::pair<float, float> value_range(Moment m) {
   return {row(m).min, row(m).max};
@@ -46,7 +45,23 @@ radar_archive::MomentSlot moment_source_slot(Moment m) {
 
 std::optional<Moment> moment_from_name(std::string_view name) {
   for (const auto& r : kRows)
-    if (r.name == name) return r.moment;
+    if (moment_name(r.moment) == name) return r.moment;
+  return std::nullopt;
+}
+
+std::optional<Moment> parse_radar_moment_name(std::string_view t) {
+  static constexpr std::pair<std::string_view, Moment> kNames[] = {
+      {"ref", Moment::Reflectivity},
+      {"vel", Moment::Velocity},
+      {"zdr", Moment::DifferentialReflectivity},
+      {"phi", Moment::DifferentialPhase},
+      {"kdp", Moment::SpecificDifferentialPhase},
+      {"rho", Moment::CorrelationCoefficient},
+      {"sw", Moment::SpectrumWidth},
+      {"cc", Moment::CorrelationCoefficient},
+  };
+  for (auto [name, m] : kNames)
+    if (base::ascii_iequals(t, name)) return m;
   return std::nullopt;
 }
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "radar-archive/scan.hpp"
+namespace radar_archive {
+enum class MomentSlot : std::uint8_t;  // radar-archive/scan.hpp
+}
 
 namespace dezova {
 
@@ -31,9 +33,19 @@ inline constexpr std::array<Moment, 7> kAllMoments = {
 
 // "REF", "VEL", "SW", "ZDR", "PHI", "KDP", "CC"
 std::string_view moment_label(Moment m);
-// The variant name as stored ("Reflectivity", ...).
+// The variant names as stored ("Reflectivity", ...), in Moment order.
+inline constexpr std::array<std::string_view, 7> kMomentNames = {
+    "Reflectivity",           "Velocity",
+    "SpectrumWidth",          "DifferentialReflectivity",
+    "DifferentialPhase",      "SpecificDifferentialPhase",
+    "CorrelationCoefficient",
+};
 std::string_view moment_name(Moment m);
 std::optional<Moment> moment_from_name(std::string_view name);
+
+// The short names people type (command line, deep links, the local server):
+// "ref", "vel", "sw", "zdr", "phi", "kdp", "rho" or "cc" in any case.
+std::optional<Moment> parse_radar_moment_name(std::string_view text);
 
 // Display value range (min, max) in the moment's unit; also the colour-table range.
 std::pair<float, float> value_range(Moment m);

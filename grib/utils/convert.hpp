@@ -8,6 +8,8 @@
 #include <cstring>
 #include <span>
 
+#include "base/bytes.hpp"
+
 namespace grib {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -16,19 +18,17 @@ inline std::uint8_t read_u8(Bytes s, std::size_t octet) {
   return octet >= 1 && octet <= s.size() ? s[octet - 1] : 0;
 }
 
+// Octet n is byte n - 1 of the section (base/bytes reads from offset 0).
 inline std::uint16_t read_be_u16(Bytes s, std::size_t octet) {
-  if (octet < 1 || octet + 1 > s.size()) return 0;
-  return static_cast<std::uint16_t>(s[octet - 1] << 8 | s[octet]);
+  return octet < 1 ? 0 : base::read_be_u16(s, octet - 1);
 }
 
 inline std::uint32_t read_be_u32(Bytes s, std::size_t octet) {
-  if (octet < 1 || octet + 3 > s.size()) return 0;
-  return std::uint32_t{s[octet - 1]} << 24 | std::uint32_t{s[octet]} << 16 |
-         std::uint32_t{s[octet + 1]} << 8 | std::uint32_t{s[octet + 2]};
+  return octet < 1 ? 0 : base::read_be_u32(s, octet - 1);
 }
 
 inline std::uint64_t read_be_u64(Bytes s, std::size_t octet) {
-  return std::uint64_t{read_be_u32(s, octet)} << 32 | read_be_u32(s, octet + 4);
+  return octet < 1 ? 0 : base::read_be_u64(s, octet - 1);
 }
 
 // GRIB signed fields keep the sign in the top bit and the magnitude below it.

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "base/log.hpp"
+#include "base/utf8.hpp"
 
 namespace radar_archive {
 
@@ -16,32 +17,6 @@ constexpr std::string_view kDownloadTarget = "radar_archive::aws::s3::download_o
 constexpr std::string_view kListTarget = "radar_archive::aws::s3::list_objects";
 
 // Invalid sequences become U+FFFD, as a body read as text.
-std::string lossy_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    auto c = static_cast<unsigned char>(in[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = n > 0 && i + n <= in.size();
-    for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-    if (ok && n > 1) {
-      std::uint32_t cp = c & (0x7F >> n);
-      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-      static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    }
-    if (ok) {
-      out.append(in.substr(i, n));
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 enum class Field { None, IsTruncated, Key, LastModified, Size };
 
 std::string_view field_name(Field f) {
@@ -300,7 +275,7 @@ RadarResult<DownloadedObject> download_object(std::string_view bucket, std::stri
   base::log_trace(kDownloadTarget, "  Object \"{}\" download response status: {}", key, response->status);
   if (response->status == 404) return std::unexpected(RadarDataError(AwsError::S3ObjectNotFound{}));
   if (response->status != 200)
-    return std::unexpected(RadarDataError(AwsError::S3GetObject{lossy_utf8(response->body)}));
+    return std::unexpected(RadarDataError(AwsError::S3GetObject{base::decode_utf8_lossy(response->body)}));
   std::optional<base::SysTime> last_modified;
   if (auto header = response->header("last-modified")) last_modified = parse_http_date(*header);
   base::log_trace(kDownloadTarget, "  Object \"{}\" last modified: {}", key,
@@ -342,7 +317,7 @@ RadarResult<ListObjectsResponse> list_objects(std::string_view bucket, std::stri
     return std::unexpected(RadarDataError(
         AwsError::S3ListObjects{status ? *status : "HTTP status " + std::to_string(response->status)}));
   }
-  auto text = lossy_utf8(response->body);
+  auto text = base::decode_utf8_lossy(response->body);
   base::log_trace(kListTarget, "  List objects response body length: {}", text.size());
   auto result = parse_list_objects(text);
   if (result) base::log_trace(kListTarget, "  List objects found: {}", result->objects.size());

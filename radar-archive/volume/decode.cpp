@@ -1,5 +1,7 @@
 #include "radar-archive/volume/decode.hpp"
 
+#include "base/utf8.hpp"
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
@@ -47,45 +49,11 @@ struct ScanParts {
   }
 };
 
-bool valid_utf8(std::span<const std::uint8_t> s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::uint8_t c = s[i];
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      extra = 1;
-      cp = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-      extra = 2;
-      cp = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3f);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // Bytes 20 to 23 of a volume file when they are valid UTF-8.
 std::optional<std::array<char, 4>> header_identifier(ByteView file) {
   if (file.size() < kVolumeHeaderBytes) return std::nullopt;
   const ByteView id = file.subspan(20, 4);
-  if (!valid_utf8(id)) return std::nullopt;
+  if (!base::is_valid_utf8(id)) return std::nullopt;
   std::array<char, 4> out{};
   for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>(id[i]);
   return out;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/bytes.hpp"
+#include "base/decompress.hpp"
 #include "base/log.hpp"
 
 namespace radar_archive {
@@ -57,9 +59,7 @@ RadarResult<std::vector<VolumeRecord>> split_ldm_records(ByteView area) {
                       records.size());
       return records;
     }
-    const auto length =
-        static_cast<std::int32_t>((std::uint32_t{area[p]} << 24) | (std::uint32_t{area[p + 1]} << 16) |
-                                  (std::uint32_t{area[p + 2]} << 8) | std::uint32_t{area[p + 3]});
+    const auto length = static_cast<std::int32_t>(base::read_be_u32(area, p));
     if (length == 0) return std::unexpected(RadarDataError::InvalidRecordSize{0, p});
     // The sign only marks the last record of a real-time volume.
     const std::uint64_t payload = length < 0
@@ -86,43 +86,21 @@ bool is_compressed_record(ByteView record) {
 RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out) {
   if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
   const ByteView input = record.subspan(4);
-
-  bz_stream stream{};
-  if (const int rc = BZ2_bzDecompressInit(&stream, 0, 0); rc != BZ_OK) {
-    return std::unexpected(RadarDataError::Io{bzip2_error_text(rc)});
-  }
-  struct End {
-    bz_stream* s;
-    ~End() { BZ2_bzDecompressEnd(s); }
-  } end{&stream};
-
-  // One byte past the cap tells "exactly the cap" from "more than the cap".
-  constexpr std::size_t limit = kMaxDecompressedRecordBytes + 1;
-  const std::size_t first_guess =
-      std::min(limit, std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10));
-  if (out.size() < first_guess) out.resize(first_guess);
-  stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
-  stream.avail_in = static_cast<unsigned>(input.size());
-  std::size_t produced = 0;
-  for (;;) {
-    const std::size_t room = std::min(out.size(), limit) - produced;
-    stream.next_out = reinterpret_cast<char*>(out.data() + produced);
-    stream.avail_out = static_cast<unsigned>(room);
-    const int rc = BZ2_bzDecompress(&stream);
-    produced += room - stream.avail_out;
-    if (produced > kMaxDecompressedRecordBytes) {
+  const auto r = base::decompress_into(base::Compression::bzip2, input, out, kMaxDecompressedRecordBytes,
+                                       std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10));
+  switch (r.status) {
+    case base::DecompressStatus::complete:
+      return r.produced;
+    case base::DecompressStatus::over_cap:
       return std::unexpected(RadarDataError::Io{"decompressed record exceeds " +
                                                 std::to_string(kMaxDecompressedRecordBytes) + " bytes"});
-    }
-    if (rc == BZ_STREAM_END) break;
-    if (rc != BZ_OK) return std::unexpected(RadarDataError::Io{bzip2_error_text(rc)});
-    if (stream.avail_out == 0) {
-      if (out.size() <= produced) out.resize(std::min(limit, out.size() * 2));
-    } else if (stream.avail_in == 0) {
+    case base::DecompressStatus::truncated:
       return std::unexpected(RadarDataError::Io{"bzip2: stream ends before its end marker"});
-    }
+    case base::DecompressStatus::corrupt:
+    case base::DecompressStatus::failed:
+      break;
   }
-  return produced;
+  return std::unexpected(RadarDataError::Io{bzip2_error_text(r.code)});
 }
 
 RadarResult<Bytes> decompress_record(ByteView record) {

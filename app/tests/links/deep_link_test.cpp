@@ -1,5 +1,7 @@
 #include "app/links/deep_link.hpp"
 
+#include "base/debug_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
@@ -51,7 +53,7 @@ TEST_F(DeepLink, SiteAlone) {
   for (const char* bad : {"gustline://goto/KXXX", "GUSTLINE://GOTO/KTLX", "gustline://goto/KTLX,",
                           "KTLX,-97.3", "KTLX,-97.3,35.3", ""}) {
     EXPECT_FALSE(parse(bad)) << bad;
-    EXPECT_EQ(only_warning(), std::string(kUsage) + gustline::quoted(bad)) << bad;
+    EXPECT_EQ(only_warning(), std::string(kUsage) + base::debug_quoted(bad)) << bad;
   }
 }
 
@@ -98,9 +100,9 @@ TEST_F(DeepLink, BadExtrasAreSkippedWithAWarning) {
     r = parse(std::string("KTLX,-97.3,35.3,9,vel,") + field);
     ASSERT_TRUE(r) << field;
     EXPECT_EQ(r->product, 1);
-    EXPECT_EQ(only_warning(), std::string("goto: ignoring unrecognized field ") + gustline::quoted(field));
+    EXPECT_EQ(only_warning(), std::string("goto: ignoring unrecognized field ") + base::debug_quoted(field));
   }
-  EXPECT_EQ(gustline::quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");
+  EXPECT_EQ(base::debug_quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");
 }
 
 TEST_F(DeepLink, ViewNumbersMustBeFiniteAndOnTheMap) {
@@ -109,7 +111,7 @@ TEST_F(DeepLink, ViewNumbersMustBeFiniteAndOnTheMap) {
        {"KTLX,nan,35,9", "KTLX,-97,inf,9", "KTLX,-97,35,-inf", "KTLX,-97,35,NaN", "KTLX,181,35,9",
         "KTLX,-97,90.5,9", "KTLX,-97,35,1.9", "KTLX,-97,35,20.5", "KTLX,-97,35,1e308", "KTLX,x,35,9"}) {
     EXPECT_FALSE(parse(bad)) << bad;
-    EXPECT_EQ(only_warning(), std::string(kUsage) + gustline::quoted(bad)) << bad;
+    EXPECT_EQ(only_warning(), std::string(kUsage) + base::debug_quoted(bad)) << bad;
   }
   for (const char* good : {"KTLX,180,90,20", "KTLX,-180,-90,2"}) EXPECT_TRUE(parse(good)) << good;
   // A threshold that is not finite is no number either.

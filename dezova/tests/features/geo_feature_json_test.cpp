@@ -29,7 +29,7 @@ GeoFeature sample() {
   AlertInfo a;
   a.id = "urn:oid:1";
   a.event = "Tornado Warning";
-  a.expires = dezova::parse_rfc3339("2024-05-21T16:47:00-05:00").value();
+  a.expires = base::parse_rfc3339_strict("2024-05-21T16:47:00-05:00").value();
   a.max_hail_in = 1.75f;
   a.tornado_detection = "OBSERVED";
   a.source = "";  // present but empty: not the same as absent
@@ -107,7 +107,7 @@ TEST(GeoFeatureJson, PositionalForms) {
   EXPECT_FALSE(f->alert->vtec);  // thirteen elements: vtec absent
   EXPECT_EQ(f->alert->max_hail_in, 1.0f);
   EXPECT_EQ(f->alert->max_wind, "60 MPH");
-  EXPECT_EQ(dezova::format_rfc3339(*f->alert->expires), "2024-05-21T21:47:00Z");
+  EXPECT_EQ(base::format_rfc3339_precise(*f->alert->expires), "2024-05-21T21:47:00Z");
   EXPECT_EQ(f->alert->motion->points.size(), 1u);
 
   const std::string alert12 = R"(["id","e","h","a","d","i",null,null,null,null,null,null])";

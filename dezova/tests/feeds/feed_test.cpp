@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dezova/feeds/rfc3339.hpp"
 #include "test-support/http_server.hpp"
 
 namespace {
@@ -72,21 +71,6 @@ TEST(FeedFetch, BodiesThatAreNotUtf8AreDecodedWithReplacements) {
   EXPECT_EQ(*r, "Pr\xEF\xBF\xBDtzel \xE2\x82\xAC");
 }
 
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA9", "\xC3\xA9"},
-      {"\xF0\x9F\x8C\xA9", "\xF0\x9F\x8C\xA9"},                  // a four-byte character
-      {"a\x80z", "a\xEF\xBF\xBDz"},                              // lone continuation byte
-      {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated sequence: one replacement
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(dezova::decode_utf8_lossy(in), out);
-}
-
 TEST(NumberText, ShortestRoundTripWithoutExponent) {
   const std::pair<double, const char*> cases[] = {
       {0.1, "0.1"},        {-97.5, "-97.5"},     {35.0, "35"}, {1e20, "100000000000000000000"},
@@ -99,35 +83,6 @@ TEST(NumberText, ShortestRoundTripWithoutExponent) {
   EXPECT_EQ(dezova::number_text_fixed(0.125, 2), "0.12");
   EXPECT_EQ(dezova::number_text_fixed(41.60444, 4), "41.6044");
   EXPECT_EQ(dezova::number_text_fixed(-97.25, 1), "-97.2");
-}
-
-TEST(Rfc3339, ReadsOffsetsAndWritesUtcWithMinimalFractions) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"2024-05-21T16:47:00-05:00", "2024-05-21T21:47:00Z"},
-      {"2024-05-21T21:47:00Z", "2024-05-21T21:47:00Z"},
-      {"2024-05-21t21:47:00z", "2024-05-21T21:47:00Z"},
-      {"2024-05-21T21:47:00.5Z", "2024-05-21T21:47:00.500Z"},
-      {"2024-05-21T21:47:00.000250+00:00", "2024-05-21T21:47:00.000250Z"},
-      {"2024-05-21T21:47:00.123456789Z", "2024-05-21T21:47:00.123456789Z"},
-      {"2024-05-21T21:47:00.000Z", "2024-05-21T21:47:00Z"},
-      {"2024-02-29T23:30:00-01:00", "2024-03-01T00:30:00Z"},
-      {"2024-01-01T00:15:00+05:30", "2023-12-31T18:45:00Z"},
-  };
-  for (auto [in, out] : cases) {
-    auto t = dezova::parse_rfc3339(in);
-    ASSERT_TRUE(t) << in << ": " << t.error();
-    EXPECT_EQ(dezova::format_rfc3339(*t), out) << in;
-  }
-  for (const char* bad :
-       {"", "2024-05-21", "2024-05-21T21:47:00", "2024-05-21 21:47:00Z", "2024-13-01T00:00:00Z",
-        "2023-02-29T00:00:00Z", "2024-05-21T24:00:00Z", "2024-05-21T21:47:00.Z", "2024-05-21T21:47:00+0500",
-        "2024-05-21T21:47:00Z ", "24-05-21T21:47:00Z"}) {
-    auto t = dezova::parse_rfc3339(bad);
-    EXPECT_FALSE(t) << bad;
-    if (!t) {
-      EXPECT_NE(t.error().find("invalid RFC 3339"), std::string::npos);
-    }
-  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "dezova/feeds/text_helpers.hpp"
+#include "dezova/radar/moment.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

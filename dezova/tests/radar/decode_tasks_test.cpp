@@ -1,7 +1,6 @@
 #include "dezova/radar/decode_tasks.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "radar-archive/volume/decode.hpp"
+#include "test-support/compress.hpp"
 #include "test-support/data.hpp"
 
 namespace dezova {
@@ -25,17 +25,7 @@ Bytes read_file(const std::filesystem::path& p) {
 }
 
 Bytes gzip(const Bytes& data, int level = 6) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&z, data.size()) + 32);
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return test_support::pack(test_support::Packing::gzip, data, level);
 }
 
 Bytes header_only() {

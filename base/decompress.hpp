@@ -1,0 +1,49 @@
+#pragma once
+// Capped decompression of one gzip, zlib or bzip2 stream. Sizes in untrusted
+// files say nothing about what a stream inflates to, so every caller names the
+// most its format can hold, and the output never grows past that: a stream
+// that would go on is stopped and reported, not followed.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace base {
+
+enum class Compression : std::uint8_t { zlib, gzip, bzip2 };
+
+enum class DecompressStatus : std::uint8_t {
+  complete,   // the stream reached its end marker within the cap
+  over_cap,   // the stream holds more than the cap
+  truncated,  // the input ended before the end marker
+  corrupt,    // the decompressor refused the data
+  failed,     // the decompressor could not start or ran out of memory
+};
+
+struct Decompressed {
+  DecompressStatus status = DecompressStatus::failed;
+  std::uint64_t consumed = 0;  // compressed bytes used
+  std::size_t produced = 0;    // bytes written
+  int code = 0;                // the decompressor's own return code, where it failed
+  std::string message;         // the decompressor's own text, where it gave one
+  bool ok() const { return status == DecompressStatus::complete; }
+};
+
+// Decodes the stream at the start of `in` and appends it to `out`: at most
+// `max_out` bytes, the buffer first sized for `first_size` (default: 64 KiB)
+// and doubled as the stream needs, never beyond the cap. What was decoded
+// before a failure stays in `out`.
+Decompressed decompress(Compression kind, std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out,
+                        std::size_t max_out, std::size_t first_size = 0);
+
+// The same into a buffer reused across streams: the output is written from
+// its start, `room` only grows (its size is working room, not the result),
+// and the first `produced` bytes are the stream. Saves zero-filling a fresh
+// buffer for every stream of a file.
+Decompressed decompress_into(Compression kind, std::span<const std::uint8_t> in,
+                             std::vector<std::uint8_t>& room, std::size_t max_out,
+                             std::size_t first_size = 0);
+
+}  // namespace base
