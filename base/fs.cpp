@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -92,12 +93,45 @@ Status create_private_dirs(const std::filesystem::path& dir) {
   return {};
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(sys_error("cannot open", path, errno));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(sys_error("cannot read", path, errno));
+namespace {
+
+// The whole file into one buffer sized from the file's length, then whatever
+// a file that grew (or has no length, like a pipe) still holds.
+template <class Buffer>
+Result<Buffer> read_whole(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(sys_error("cannot open", path, errno));
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close_fd{fd};
+  struct stat st {};
+  Buffer data;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t used = 0;
+  for (;;) {
+    if (used == data.size()) data.resize(std::max<std::size_t>(data.size() * 2, 64 * 1024));
+    const ssize_t n = ::read(fd, reinterpret_cast<char*>(data.data()) + used, data.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(sys_error("cannot read", path, errno));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  data.resize(used);
   return data;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  return read_whole<std::string>(path);
+}
+
+Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
+  return read_whole<std::vector<std::uint8_t>>(path);
 }
 
 }  // namespace base

@@ -1,10 +1,12 @@
 #pragma once
 // Whole-file replacement: a reader never sees half a file.
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -32,5 +34,7 @@ Status create_private_dirs(const std::filesystem::path& dir);
 
 // Reads a whole file. Errors name the path.
 Result<std::string> read_file(const std::filesystem::path& path);
+// The same as bytes, for binary files handed on to a decoder.
+Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
 
 }  // namespace base

@@ -32,7 +32,7 @@ const std::optional<MapFrame>& klot_frame() {
     const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
     const auto scan = radar_archive::decode_archive_volume(bytes);
     if (!scan) return std::nullopt;
-    const auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, false);
+    const auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
     if (!image) return std::nullopt;
     MapFrame f;
     f.radar = build_radar_uniform_and_lut(*image, builtin_color_tables()[0].table, std::nullopt, false,

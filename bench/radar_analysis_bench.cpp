@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "dezova/analysis/dealias.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/analysis/volume_products.hpp"
 #include "radar-archive/volume/decode.hpp"
@@ -39,8 +40,9 @@ const radar_archive::RadarScan* klot_scan_or_skip(benchmark::State& state) {
 void sweep_image(benchmark::State& state, dezova::Moment moment, bool dealias) {
   const auto* scan = klot_scan_or_skip(state);
   if (!scan) return;
+  dezova::DealiasReferences refs;
   for (auto _ : state) {
-    auto img = dezova::build_sweep_image(*scan, moment, 0, dealias);
+    auto img = dezova::build_sweep_image(*scan, moment, 0, dealias ? &refs : nullptr);
     if (!img) state.SkipWithError("sweep image failed");
     benchmark::DoNotOptimize(img);
   }
@@ -69,7 +71,7 @@ BENCHMARK(BM_SweepImageKdp)->Unit(benchmark::kMillisecond)->UseRealTime();
 std::vector<dezova::SweepImage> reflectivity_images(const radar_archive::RadarScan& scan) {
   std::vector<dezova::SweepImage> images;
   for (std::size_t t = 0; t < radar_archive::scan_tilt_angles(scan.sweeps).size(); ++t)
-    if (auto img = dezova::build_sweep_image(scan, dezova::Moment::Reflectivity, t, false))
+    if (auto img = dezova::build_sweep_image(scan, dezova::Moment::Reflectivity, t, nullptr))
       images.push_back(std::move(*img));
   return images;
 }

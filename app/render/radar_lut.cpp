@@ -12,12 +12,6 @@ namespace gustline {
 
 namespace {
 
-constexpr float kMinSpan = 0x1p-23f;
-
-float span_of(float value_min, float value_max) {
-  return std::max(value_max - value_min, kMinSpan);
-}
-
 std::uint8_t tint_channel(float v) {
   return base::sat_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
@@ -27,13 +21,12 @@ std::uint8_t tint_channel(float v) {
 Lut256 radar_lut_row(const ColorTable& table, float value_min, float value_max,
                      std::optional<float> threshold) {
   Lut256 lut{};
-  const float span = span_of(value_min, value_max);
   lut[4] = table.range_fold_color[0];
   lut[5] = table.range_fold_color[1];
   lut[6] = table.range_fold_color[2];
   lut[7] = 179;
   for (std::size_t i = 2; i < 256; ++i) {
-    const float v = static_cast<float>(i - 2) / 253.0f * span + value_min;
+    const float v = *dezova::decode_sweep_code(static_cast<std::uint8_t>(i), value_min, value_max);
     const auto c = color_table_lookup(table.stops, v);
     if (!c) continue;
     std::uint8_t* e = &lut[4 * i];
@@ -72,12 +65,12 @@ std::array<float, 4> radar_map_quad(float first_gate_km, float gate_interval_km,
           static_cast<float>(mercator_x(radar_lon + dlon)), static_cast<float>(mercator_y(radar_lat - dlat))};
 }
 
-RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const ColorTable& table,
-                                        std::optional<float> threshold, bool smoothing,
-                                        std::optional<StormMotion> storm_motion,
-                                        const PrecipFlagGrid* precip_flags) {
-  RadarUpload up;
-  up.codes.assign(image.codes.begin(), image.codes.end());
+namespace {
+
+// Everything of the upload but the codes.
+void fill_radar_upload(RadarUpload& up, const SweepImageView& image, const ColorTable& table,
+                       std::optional<float> threshold, bool smoothing,
+                       std::optional<StormMotion> storm_motion, const PrecipFlagGrid* precip_flags) {
   const Lut256 row0 = radar_lut_row(table, image.value_min, image.value_max, threshold);
   const bool tint = image.reflectivity && precip_flags;
   const auto [snow, mixed] = tint ? precip_tint_rows(row0) : std::pair{row0, row0};
@@ -95,7 +88,7 @@ RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const Color
   r.smoothing = smoothing ? 1.0f : 0.0f;
   if (storm_motion) {
     // Index units, so the shader subtracts the motion straight from the code.
-    const float per_unit = 253.0f / span_of(image.value_min, image.value_max);
+    const float per_unit = 253.0f / dezova::sweep_code_span(image.value_min, image.value_max);
     r.srv = 1;
     r.motion_e = storm_motion->east * per_unit;
     r.motion_n = storm_motion->north * per_unit;
@@ -114,13 +107,9 @@ RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const Color
                            image.radar_lon);
   up.rows = image.az_bins;
   up.gates = image.gate_count;
-  return up;
 }
 
-RadarUpload build_radar_uniform_and_lut(const dezova::SweepImage& image, const ColorTable& table,
-                                        std::optional<float> threshold, bool smoothing,
-                                        std::optional<StormMotion> storm_motion,
-                                        const PrecipFlagGrid* precip_flags) {
+SweepImageView view_of(const dezova::SweepImage& image) {
   SweepImageView view;
   // Rows or gates the codes do not hold are not claimed.
   const std::size_t gates = image.gate_count;
@@ -135,7 +124,40 @@ RadarUpload build_radar_uniform_and_lut(const dezova::SweepImage& image, const C
   view.value_min = image.value_min;
   view.value_max = image.value_max;
   view.reflectivity = image.moment == dezova::Moment::Reflectivity;
-  return build_radar_uniform_and_lut(view, table, threshold, smoothing, storm_motion, precip_flags);
+  return view;
+}
+
+}  // namespace
+
+RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const ColorTable& table,
+                                        std::optional<float> threshold, bool smoothing,
+                                        std::optional<StormMotion> storm_motion,
+                                        const PrecipFlagGrid* precip_flags) {
+  RadarUpload up;
+  up.codes.assign(image.codes.begin(), image.codes.end());
+  fill_radar_upload(up, image, table, threshold, smoothing, storm_motion, precip_flags);
+  return up;
+}
+
+RadarUpload build_radar_uniform_and_lut(const dezova::SweepImage& image, const ColorTable& table,
+                                        std::optional<float> threshold, bool smoothing,
+                                        std::optional<StormMotion> storm_motion,
+                                        const PrecipFlagGrid* precip_flags) {
+  return build_radar_uniform_and_lut(view_of(image), table, threshold, smoothing, storm_motion, precip_flags);
+}
+
+RadarUpload build_radar_uniform_and_lut(dezova::SweepImage&& image, const ColorTable& table,
+                                        std::optional<float> threshold, bool smoothing,
+                                        std::optional<StormMotion> storm_motion,
+                                        const PrecipFlagGrid* precip_flags) {
+  const SweepImageView view = view_of(image);
+  RadarUpload up;
+  fill_radar_upload(up, view, table, threshold, smoothing, storm_motion, precip_flags);
+  // The texture takes the codes the image already holds; only a tail the
+  // rows do not use is cut off.
+  up.codes = std::move(image.codes);
+  up.codes.resize(view.codes.size());
+  return up;
 }
 
 }  // namespace gustline

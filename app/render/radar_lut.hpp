@@ -61,5 +61,11 @@ RadarUpload build_radar_uniform_and_lut(const dezova::SweepImage& image, const C
                                         std::optional<float> threshold, bool smoothing,
                                         std::optional<StormMotion> storm_motion,
                                         const PrecipFlagGrid* precip_flags);
+// The same for an image the caller is done with: its codes become the
+// upload's without a copy.
+RadarUpload build_radar_uniform_and_lut(dezova::SweepImage&& image, const ColorTable& table,
+                                        std::optional<float> threshold, bool smoothing,
+                                        std::optional<StormMotion> storm_motion,
+                                        const PrecipFlagGrid* precip_flags);
 
 }  // namespace gustline

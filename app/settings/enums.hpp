@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include "app/settings/grid_overlay_kind.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -37,29 +38,15 @@ constexpr std::optional<E> variant_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-// The seven radar moments.
-enum class RadarMoment : std::uint8_t {
-  Reflectivity,
-  Velocity,
-  SpectrumWidth,
-  DifferentialReflectivity,
-  DifferentialPhase,
-  SpecificDifferentialPhase,
-  CorrelationCoefficient,
-};
+// The seven radar moments are dezova::Moment, stored by their variant names.
 template <>
-struct EnumNames<RadarMoment> {
-  static constexpr std::array<std::string_view, 7> names = {
-      "Reflectivity",           "Velocity",
-      "SpectrumWidth",          "DifferentialReflectivity",
-      "DifferentialPhase",      "SpecificDifferentialPhase",
-      "CorrelationCoefficient",
-  };
+struct EnumNames<dezova::Moment> {
+  static constexpr const auto& names = dezova::kMomentNames;
 };
 
 // The gridded overlay fields; the variant name keys `field_opacity`, the field key
 // (`grid_overlay_field_key`) names the field in a pane's `fields_on`.
-// (GridOverlayKind itself is the renderer's, app/render/grid_overlay_kind.hpp.)
+// (GridOverlayKind itself is in app/settings/grid_overlay_kind.hpp.)
 template <>
 struct EnumNames<GridOverlayKind> {
   static constexpr std::array<std::string_view, 37> names = {

@@ -18,7 +18,7 @@ template base::json::Expected<VelocityUnit> read_from_text<VelocityUnit>(base::j
 template base::json::Expected<TempUnit> read_from_text<TempUnit>(base::json::Reader&);
 template base::json::Expected<TimeDisplay> read_from_text<TimeDisplay>(base::json::Reader&);
 template base::json::Expected<AlertSound> read_from_text<AlertSound>(base::json::Reader&);
-template base::json::Expected<RadarMoment> read_from_text<RadarMoment>(base::json::Reader&);
+template base::json::Expected<dezova::Moment> read_from_text<dezova::Moment>(base::json::Reader&);
 template base::json::Expected<GridOverlayKind> read_from_text<GridOverlayKind>(base::json::Reader&);
 template base::json::Expected<LogicalKey> read_from_text<LogicalKey>(base::json::Reader&);
 template base::json::Expected<RuleCombine> read_from_text<RuleCombine>(base::json::Reader&);
@@ -62,8 +62,8 @@ template base::json::Expected<std::vector<PaneSnap>> read_from_text<std::vector<
     base::json::Reader&);
 template base::json::Expected<std::optional<Chrome>> read_from_text<std::optional<Chrome>>(
     base::json::Reader&);
-template base::json::Expected<std::vector<std::pair<RadarMoment, float>>>
-read_from_text<std::vector<std::pair<RadarMoment, float>>>(base::json::Reader&);
+template base::json::Expected<std::vector<std::pair<dezova::Moment, float>>>
+read_from_text<std::vector<std::pair<dezova::Moment, float>>>(base::json::Reader&);
 template base::json::Expected<std::vector<Binding>> read_from_text<std::vector<Binding>>(base::json::Reader&);
 template base::json::Expected<KeyboardShortcut> read_from_text<KeyboardShortcut>(base::json::Reader&);
 template base::json::Expected<Modifiers> read_from_text<Modifiers>(base::json::Reader&);

@@ -31,7 +31,7 @@ extern template base::json::Expected<VelocityUnit> read_from_text<VelocityUnit>(
 extern template base::json::Expected<TempUnit> read_from_text<TempUnit>(base::json::Reader&);
 extern template base::json::Expected<TimeDisplay> read_from_text<TimeDisplay>(base::json::Reader&);
 extern template base::json::Expected<AlertSound> read_from_text<AlertSound>(base::json::Reader&);
-extern template base::json::Expected<RadarMoment> read_from_text<RadarMoment>(base::json::Reader&);
+extern template base::json::Expected<dezova::Moment> read_from_text<dezova::Moment>(base::json::Reader&);
 extern template base::json::Expected<GridOverlayKind> read_from_text<GridOverlayKind>(base::json::Reader&);
 extern template base::json::Expected<LogicalKey> read_from_text<LogicalKey>(base::json::Reader&);
 extern template base::json::Expected<RuleCombine> read_from_text<RuleCombine>(base::json::Reader&);
@@ -78,8 +78,8 @@ extern template base::json::Expected<std::vector<PaneSnap>> read_from_text<std::
     base::json::Reader&);
 extern template base::json::Expected<std::optional<Chrome>> read_from_text<std::optional<Chrome>>(
     base::json::Reader&);
-extern template base::json::Expected<std::vector<std::pair<RadarMoment, float>>>
-read_from_text<std::vector<std::pair<RadarMoment, float>>>(base::json::Reader&);
+extern template base::json::Expected<std::vector<std::pair<dezova::Moment, float>>>
+read_from_text<std::vector<std::pair<dezova::Moment, float>>>(base::json::Reader&);
 extern template base::json::Expected<std::vector<Binding>> read_from_text<std::vector<Binding>>(
     base::json::Reader&);
 extern template base::json::Expected<KeyboardShortcut> read_from_text<KeyboardShortcut>(base::json::Reader&);
@@ -93,7 +93,7 @@ inline constexpr auto& read_velocity_unit_from_text = read_from_text<VelocityUni
 inline constexpr auto& read_temp_unit_from_text = read_from_text<TempUnit>;
 inline constexpr auto& read_time_display_from_text = read_from_text<TimeDisplay>;
 inline constexpr auto& read_alert_sound_from_text = read_from_text<AlertSound>;
-inline constexpr auto& read_radar_moment_from_text = read_from_text<RadarMoment>;
+inline constexpr auto& read_radar_moment_from_text = read_from_text<dezova::Moment>;
 inline constexpr auto& read_grid_overlay_kind_from_text = read_from_text<GridOverlayKind>;
 inline constexpr auto& read_logical_key_from_text = read_from_text<LogicalKey>;
 inline constexpr auto& read_rule_combine_from_text = read_from_text<RuleCombine>;
@@ -122,7 +122,7 @@ inline constexpr auto& read_workspaces_from_text = read_from_text<std::vector<Wo
 inline constexpr auto& read_pane_snaps_from_text = read_from_text<std::vector<PaneSnap>>;
 inline constexpr auto& read_optional_chrome_from_text = read_from_text<std::optional<Chrome>>;
 inline constexpr auto& read_moment_thresholds_from_text =
-    read_from_text<std::vector<std::pair<RadarMoment, float>>>;
+    read_from_text<std::vector<std::pair<dezova::Moment, float>>>;
 inline constexpr auto& read_keybinds_from_text = read_from_text<std::vector<Binding>>;
 inline constexpr auto& read_key_chord_from_text = read_from_text<KeyboardShortcut>;
 inline constexpr auto& read_key_modifiers_from_text = read_from_text<Modifiers>;

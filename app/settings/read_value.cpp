@@ -142,8 +142,8 @@ Expected<std::vector<Binding>> read_keybinds_from_value(JsonValue v) {
 Expected<BindingAction> read_binding_action_from_value(JsonValue v) {
   return read_as<BindingAction>(std::move(v));
 }
-Expected<RadarMoment> read_moment_from_value(JsonValue v) {
-  return read_as<RadarMoment>(std::move(v));
+Expected<dezova::Moment> read_moment_from_value(JsonValue v) {
+  return read_as<dezova::Moment>(std::move(v));
 }
 
 Expected<std::optional<std::uint16_t>> next_u16_elem_from_value(ValueElements& e) {

@@ -105,7 +105,7 @@ Expected<std::vector<TextPair>> read_quiet_pending_from_value(JsonValue v);
 
 // --- workspaces -------------------------------------------------------------------
 
-using Thresholds = std::vector<std::pair<RadarMoment, float>>;
+using Thresholds = std::vector<std::pair<dezova::Moment, float>>;
 
 Expected<std::vector<Workspace>> read_workspaces_from_value(JsonValue v);
 Expected<std::vector<PaneSnap>> read_pane_snaps_from_value(JsonValue v);
@@ -116,7 +116,7 @@ Expected<Thresholds> read_thresholds_from_value(JsonValue v);
 
 Expected<std::vector<Binding>> read_keybinds_from_value(JsonValue v);
 Expected<BindingAction> read_binding_action_from_value(JsonValue v);
-Expected<RadarMoment> read_moment_from_value(JsonValue v);
+Expected<dezova::Moment> read_moment_from_value(JsonValue v);
 
 // --- positional element readers ---------------------------------------------------
 // Each gives none when no element is left, else the next element read by

@@ -21,7 +21,7 @@
 // - value flavour: `ValueCodec<T>::read(base::json::Value&&)` (read_value.cpp);
 // - text flavour:  `TextCodec<T>::read(base::json::Reader&)`.
 // It specialises the leaves (texts, flags, numbers, enumerations, variants,
-// lists, maps) as its Parts say; its unsigned codecs also have
+// lists, maps) for its source; its unsigned codecs also have
 //     static base::json::Expected<std::uint64_t> read_bounded(Source, std::uint64_t max, std::string_view
 //     word);
 // for the settings keys, which name their own width ("u64" or "usize"). and for a record
@@ -33,7 +33,7 @@
 // record shapes. Variant data goes through `alternative_kind` and
 // `with_alternative`, names through `variant_number`.
 //
-// The flavours' documented differences, each kept in its flavour:
+// Where the flavours differ, each difference kept in its flavour:
 // - Object entries: a value yields them in ascending byte order of the keys,
 //   each key once, so it never meets "duplicate field"; text reads them in
 //   written order and refuses a repeated known key.
@@ -290,7 +290,7 @@ inline base::json::Expected<std::size_t> rule_trigger_variant_index(std::string_
   return variant_number<RuleTrigger>(n);
 }
 inline base::json::Expected<std::size_t> moment_variant_index(std::string_view n) {
-  return variant_number<RadarMoment>(n);
+  return variant_number<dezova::Moment>(n);
 }
 inline base::json::Expected<std::size_t> grid_overlay_kind_index(std::string_view n) {
   return variant_number<GridOverlayKind>(n);

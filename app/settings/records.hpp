@@ -75,7 +75,7 @@ struct Bookmark {
 struct PaneSnap {
   static constexpr std::string_view kName = "PaneSnap";
   std::optional<std::string> site;
-  RadarMoment moment = RadarMoment::Reflectivity;
+  dezova::Moment moment = dezova::Moment::Reflectivity;
   std::uint64_t tilt = 0;
   bool srv = false;
   std::string basemap;
@@ -85,7 +85,7 @@ struct PaneSnap {
   // Field keys of GridOverlayKind ("mrms", "composite-local").
   std::vector<std::string> fields_on;
   // Per moment, values below the number are hidden.
-  std::vector<std::pair<RadarMoment, float>> thresholds;
+  std::vector<std::pair<dezova::Moment, float>> thresholds;
   friend bool operator==(const PaneSnap&, const PaneSnap&) = default;
 };
 
@@ -219,7 +219,7 @@ namespace palette_action {
 // The moment, and whether velocity is shown storm-relative.
 struct SetMoment {
   static constexpr std::string_view kName = "SetMoment";
-  RadarMoment moment = RadarMoment::Reflectivity;
+  dezova::Moment moment = dezova::Moment::Reflectivity;
   bool srv = false;
   friend bool operator==(const SetMoment&, const SetMoment&) = default;
 };

@@ -152,7 +152,7 @@ Settings with_finite_numbers(const Settings& in) {
   for (Workspace& w : s.workspaces) {
     drop_if(w.panes, [](const PaneSnap& p) { return !(finite(p.lon) && finite(p.lat) && finite(p.zoom)); });
     for (PaneSnap& p : w.panes)
-      drop_if(p.thresholds, [](const std::pair<RadarMoment, float>& t) { return !finite(t.second); });
+      drop_if(p.thresholds, [](const std::pair<dezova::Moment, float>& t) { return !finite(t.second); });
   }
   std::erase_if(s.field_opacity, [](const auto& e) { return !finite(e.second); });
   finite_view(s.start_view);

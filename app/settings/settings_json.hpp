@@ -29,9 +29,19 @@ std::string settings_file_text(const Settings& s);
 // The JSON value of all keys (109 members while `web_files` is empty).
 base::Result<base::json::Value> settings_to_json_value(const Settings& s);
 
-// The keys that stay on each machine.
-inline constexpr std::array<std::string_view, 6> DEVICE_LOCAL_KEYS = {
-    "ui_scale", "share_name", "background_alerts", "share_relay", "quiet_pending", "serve_token"};
+// The keys that stay on each machine: those the settings table marks device-local.
+#define GUSTLINE_COUNT_DEVICE_LOCAL(key, type, def, family, word, local) +(local ? 1 : 0)
+inline constexpr std::size_t kDeviceLocalKeyCount = 0 GUSTLINE_SETTINGS_FIELDS(GUSTLINE_COUNT_DEVICE_LOCAL);
+#undef GUSTLINE_COUNT_DEVICE_LOCAL
+inline constexpr std::array<std::string_view, kDeviceLocalKeyCount> DEVICE_LOCAL_KEYS = [] {
+  std::array<std::string_view, kDeviceLocalKeyCount> keys{};
+  std::size_t n = 0;
+#define GUSTLINE_LIST_DEVICE_LOCAL(key, type, def, family, word, local) \
+  if (local) keys[n++] = #key;
+  GUSTLINE_SETTINGS_FIELDS(GUSTLINE_LIST_DEVICE_LOCAL)
+#undef GUSTLINE_LIST_DEVICE_LOCAL
+  return keys;
+}();
 
 // A copy of `v` without the device-local keys (other kinds are copied as they are).
 base::json::Value strip_device_local_keys(const base::json::Value& v);

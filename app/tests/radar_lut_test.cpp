@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "app/render/mercator.hpp"
 
@@ -164,6 +165,27 @@ TEST(RadarLut, MapQuad) {
   EXPECT_NEAR((p[2] - p[0]) * 360 / 2, dlat / 0.01, 1e-2);
   EXPECT_NEAR(p[1], 0.0, 1e-6);
   for (float v : p) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(RadarLut, AnImageHandedOverGivesItsCodesWithoutACopy) {
+  dezova::SweepImage img;
+  img.gate_count = 3;
+  img.codes.resize(img.az_bins * 3 + 2, 7);  // two bytes past the last row
+  img.codes[5] = 200;
+  img.value_min = -32, img.value_max = 95;
+  img.first_gate_km = 2, img.gate_interval_km = 1;
+  const ColorTable& ref = builtin_color_tables()[0].table;
+  const RadarUpload copied = build_radar_uniform_and_lut(img, ref, 10.0f, true, std::nullopt, nullptr);
+  const std::uint8_t* held = img.codes.data();
+  const RadarUpload moved =
+      build_radar_uniform_and_lut(std::move(img), ref, 10.0f, true, std::nullopt, nullptr);
+  EXPECT_EQ(moved.codes.data(), held);
+  EXPECT_EQ(moved.codes, copied.codes);
+  EXPECT_EQ(moved.codes.size(), std::size_t{720} * 3);
+  EXPECT_EQ(moved.lut, copied.lut);
+  EXPECT_EQ(std::memcmp(&moved.radar, &copied.radar, sizeof(Radar)), 0);
+  EXPECT_EQ(moved.quad, copied.quad);
+  EXPECT_EQ(moved.rows, copied.rows);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(PositionalElements, AnswerNoneOnceTheArrayEnds) {
   EXPECT_EQ(next_u16_elem_from_value(e).value(), 7);
   EXPECT_EQ(next_f64_elem_from_value(e).value(), 2.5);
   EXPECT_EQ(next_string_list_elem_from_value(e).value(), StringList{"a"});
-  EXPECT_EQ(next_thresholds_elem_from_value(e).value(), (Thresholds{{RadarMoment::Velocity, 1.0f}}));
+  EXPECT_EQ(next_thresholds_elem_from_value(e).value(), (Thresholds{{dezova::Moment::Velocity, 1.0f}}));
   EXPECT_EQ(outcome(next_u16_elem_from_value(e)), "invalid value: integer `70000`, expected u16");
   EXPECT_EQ(next_u16_elem_from_value(e).value(), std::nullopt);
   EXPECT_EQ(next_f64_elem_from_value(e).value(), std::nullopt);
@@ -705,9 +705,10 @@ TEST(PaneReader, Cases) {
       "sat", 1, 2, 3]])"));
   ASSERT_TRUE(panes) << panes.error().text();
   EXPECT_EQ((*panes)[0],
-            (PaneSnap{std::nullopt, RadarMoment::Velocity, 2, false, "osm", 5.0, 1.0, 6.0, {}, {}}));
-  EXPECT_EQ((*panes)[1],
-            (PaneSnap{"KTLX", RadarMoment::CorrelationCoefficient, 0, true, "sat", 1.0, 2.0, 3.0, {}, {}}));
+            (PaneSnap{std::nullopt, dezova::Moment::Velocity, 2, false, "osm", 5.0, 1.0, 6.0, {}, {}}));
+  EXPECT_EQ(
+      (*panes)[1],
+      (PaneSnap{"KTLX", dezova::Moment::CorrelationCoefficient, 0, true, "sat", 1.0, 2.0, 3.0, {}, {}}));
 }
 
 TEST(PaneReader, Thresholds) {
@@ -728,10 +729,10 @@ TEST(PaneReader, Thresholds) {
       read_thresholds_from_value(parse(R"([["Velocity", 5], ["Velocity", 1e39], ["Reflectivity", -2.5]])"))
           .value();
   ASSERT_EQ(t.size(), 3u);
-  EXPECT_EQ(t[0], (std::pair{RadarMoment::Velocity, 5.0f}));
-  EXPECT_EQ(t[1].first, RadarMoment::Velocity);
+  EXPECT_EQ(t[0], (std::pair{dezova::Moment::Velocity, 5.0f}));
+  EXPECT_EQ(t[1].first, dezova::Moment::Velocity);
   EXPECT_EQ(t[1].second, std::numeric_limits<float>::infinity());
-  EXPECT_EQ(t[2], (std::pair{RadarMoment::Reflectivity, -2.5f}));
+  EXPECT_EQ(t[2], (std::pair{dezova::Moment::Reflectivity, -2.5f}));
 }
 
 // --- key bindings ------------------------------------------------------------------------
@@ -795,7 +796,7 @@ TEST(KeyBindingReader, Records) {
   ASSERT_TRUE(b) << b.error().text();
   EXPECT_EQ(b->at(0),
             (Binding{{{false, true, false, false, false}, LogicalKey::K},
-                     binding_action::Palette{palette_action::SetMoment{RadarMoment::Velocity, true}}}));
+                     binding_action::Palette{palette_action::SetMoment{dezova::Moment::Velocity, true}}}));
 }
 
 constexpr std::string_view kBindingActionNames =
@@ -868,7 +869,7 @@ TEST(KeyBindingReader, Actions) {
       {R"("ToggleMute")", binding_action::ToggleMute{}},
       {R"({"Palette": "ToggleMute"})", binding_action::Palette{palette_action::ToggleMute{}}},
       {R"({"Palette": {"SetMoment": ["Velocity", false]}})",
-       binding_action::Palette{palette_action::SetMoment{RadarMoment::Velocity, false}}},
+       binding_action::Palette{palette_action::SetMoment{dezova::Moment::Velocity, false}}},
       {R"({"Palette": {"SetPanes": 4}})", binding_action::Palette{palette_action::SetPanes{4}}},
       {R"({"Palette": {"OpenWindow": "Wizard"}})",
        binding_action::Palette{palette_action::OpenWindow{WindowKind::Setup}}},
@@ -890,7 +891,7 @@ TEST(KeyBindingReader, Actions) {
     EXPECT_EQ(*got, r.action) << r.json;
   }
   EXPECT_EQ(read_moment_from_value(parse(R"("SpecificDifferentialPhase")")).value(),
-            RadarMoment::SpecificDifferentialPhase);
+            dezova::Moment::SpecificDifferentialPhase);
 }
 
 // --- the whole settings record ----------------------------------------------------------
@@ -1128,7 +1129,7 @@ TEST(RecordEngine, BothFlavoursWalkOneDescription) {
     ASSERT_TRUE(from_value) << from_value.error().text();
     EXPECT_EQ(from_value->at(0), from_text) << text;
   }
-  // The documented differences: text sees repeated keys and positions, and
+  // Where the flavours differ: text sees repeated keys and positions, and
   // refuses surplus elements at the bracket.
   EXPECT_EQ(read_from_text<PlacefileConfig>(R"({"url": "u"})"),
             "missing field `enabled` at line 1 column 12");

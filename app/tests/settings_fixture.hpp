@@ -72,7 +72,7 @@ inline Settings populated_settings() {
   s.basemap = "dark-vector";
   s.overlays_on = {"Cells", "Alerts"};
   PaneSnap pane{std::nullopt,
-                RadarMoment::Velocity,
+                dezova::Moment::Velocity,
                 2,
                 true,
                 "osm",
@@ -80,8 +80,8 @@ inline Settings populated_settings() {
                 35.25,
                 6.5,
                 {"mrms", "composite-local"},
-                {{RadarMoment::Velocity, 5.0f}}};
-  PaneSnap second{"KTLX", RadarMoment::CorrelationCoefficient, 0, false, "sat", 0, 0, 3, {}, {}};
+                {{dezova::Moment::Velocity, 5.0f}}};
+  PaneSnap second{"KTLX", dezova::Moment::CorrelationCoefficient, 0, false, "sat", 0, 0, 3, {}, {}};
   s.workspaces = {
       {"Two", {pane, second}, 1, true, {"Cells"}, true, {"hrrr"}, Chrome{true, false, true, "layers"}},
       {"Bare", {}, 0, false, {}, false, {}, std::nullopt}};
@@ -89,7 +89,7 @@ inline Settings populated_settings() {
   s.keybinds = {
       {{{false, false, false, false, true}, LogicalKey::K}, binding_action::CommandSearch{}},
       {{{}, LogicalKey::Num2},
-       binding_action::Palette{palette_action::SetMoment{RadarMoment::Velocity, false}}},
+       binding_action::Palette{palette_action::SetMoment{dezova::Moment::Velocity, false}}},
       {{{true, true, true, true, false}, LogicalKey::F35},
        binding_action::Palette{palette_action::SetPanes{4}}},
       {{{}, LogicalKey::IntlBackslash},

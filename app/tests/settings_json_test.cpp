@@ -156,6 +156,10 @@ TEST(SettingsTable, KeysInDeclarationOrder) {
   EXPECT_EQ(local, DEVICE_LOCAL_KEYS.size());
   for (std::string_view k : DEVICE_LOCAL_KEYS)
     EXPECT_TRUE(kSettingsFields[settings_field_index(k)].device_local) << k;
+  // The six keys that stay on each machine, in table order.
+  EXPECT_EQ(std::vector<std::string_view>(DEVICE_LOCAL_KEYS.begin(), DEVICE_LOCAL_KEYS.end()),
+            (std::vector<std::string_view>{"ui_scale", "share_name", "share_relay", "background_alerts",
+                                           "serve_token", "quiet_pending"}));
   EXPECT_EQ(kSettingsFields[83].word, "usize");
   EXPECT_EQ(kSettingsFields[12].word, "f32");
 }
@@ -293,7 +297,7 @@ TEST(SettingsValue, NestedFormsAndSortedMembers) {
   s.ui_scale = std::numeric_limits<float>::quiet_NaN();
   s.detectors.glm_fed_window_min = -5;
   s.workspaces = {{"W",
-                   {{std::nullopt, RadarMoment::Reflectivity, 0, false, "osm", 1, 2, 3, {}, {}}},
+                   {{std::nullopt, dezova::Moment::Reflectivity, 0, false, "osm", 1, 2, 3, {}, {}}},
                    0,
                    false,
                    {},
@@ -369,7 +373,7 @@ TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
                      {GridOverlayKind::Hrrr, 0.5f}};
   s.start_view = StartView{"KTLX", kNaN, 0.5, 6};
   PaneSnap good{std::nullopt,
-                RadarMoment::Velocity,
+                dezova::Moment::Velocity,
                 0,
                 false,
                 "osm",
@@ -377,7 +381,7 @@ TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
                 2,
                 3,
                 {},
-                {{RadarMoment::Velocity, std::numeric_limits<float>::quiet_NaN()}}};
+                {{dezova::Moment::Velocity, std::numeric_limits<float>::quiet_NaN()}}};
   PaneSnap bad = good;
   bad.zoom = -kNaN;
   s.workspaces = {{"W", {bad, good}, 0, false, {}, false, {}, std::nullopt}};

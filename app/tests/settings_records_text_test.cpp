@@ -61,7 +61,7 @@ TEST(EnumerationText, NameFormsAndErrors) {
   EXPECT_EQ(read_ok<RuleCombine>("\"Or\""), RuleCombine::Or);
   EXPECT_EQ(read_ok<LogicalKey>("\"A\""), LogicalKey::A);
   EXPECT_EQ(read_ok<LogicalKey>("\"IntlBackslash\""), LogicalKey::IntlBackslash);
-  EXPECT_EQ(read_ok<RadarMoment>("\"CorrelationCoefficient\""), RadarMoment::CorrelationCoefficient);
+  EXPECT_EQ(read_ok<dezova::Moment>("\"CorrelationCoefficient\""), dezova::Moment::CorrelationCoefficient);
   EXPECT_EQ(read_ok<GridOverlayKind>("\"ModelDiff\""), GridOverlayKind::ModelDiff);
   EXPECT_EQ(read_ok<AlertSound>("{\"Custom\":\"\"}"), AlertSound(alert_sound::Custom{""}));
   expect_errors<RuleCombine>({
@@ -374,7 +374,7 @@ TEST(WorkspaceText, LayoutsPanesAndChrome) {
   const Workspace chase{"Chase", {}, 0, false, {}, false, {}, std::nullopt};
   EXPECT_EQ(read_ok<std::vector<Workspace>>(R"([{"name": "Chase", "panes": []}, ["Chase", []]])"),
             (std::vector<Workspace>{chase, chase}));
-  const PaneSnap pane{std::nullopt, RadarMoment::Reflectivity, 0, false, "dark", -97.5, 35.4, 7.0, {}, {}};
+  const PaneSnap pane{std::nullopt, dezova::Moment::Reflectivity, 0, false, "dark", -97.5, 35.4, 7.0, {}, {}};
   EXPECT_EQ(
       read_ok<std::vector<PaneSnap>>(
           R"([{"moment": "Reflectivity", "tilt": 0, "basemap": "dark", "lon": -97.5, "lat": 35.4, "zoom": 7},)"
@@ -389,10 +389,10 @@ TEST(WorkspaceText, LayoutsPanesAndChrome) {
   EXPECT_EQ(ws[0].chrome, (Chrome{true, false, true, std::nullopt}));
   ASSERT_EQ(ws[0].panes.size(), 1u);
   EXPECT_EQ(ws[0].panes[0].site, "KTLX");
-  EXPECT_EQ(
-      ws[0].panes[0].thresholds,
-      (std::vector<std::pair<RadarMoment, float>>{
-          {RadarMoment::Velocity, 15}, {RadarMoment::Reflectivity, 20.5f}, {RadarMoment::Velocity, 30}}));
+  EXPECT_EQ(ws[0].panes[0].thresholds,
+            (std::vector<std::pair<dezova::Moment, float>>{{dezova::Moment::Velocity, 15},
+                                                           {dezova::Moment::Reflectivity, 20.5f},
+                                                           {dezova::Moment::Velocity, 30}}));
   EXPECT_EQ(read_ok<std::optional<Chrome>>("{}"), Chrome{});
   EXPECT_EQ(read_ok<std::optional<Chrome>>("[]"), Chrome{});
   EXPECT_EQ(read_ok<std::optional<Chrome>>(R"({"panel_open": true, "drawer": "video"})"),
@@ -451,8 +451,9 @@ TEST(KeyBindingText, ChordsAndActions) {
           R"( [[[false, true, false, false, true], "K"], "CommandSearch"]])"),
       (std::vector<Binding>{ctrl_k, ctrl_k}));
   auto action = [](std::string_view text) { return read_ok<BindingAction>(text); };
-  EXPECT_EQ(action(R"({"Palette": {"SetMoment": ["Velocity", false]}})"),
-            BindingAction(binding_action::Palette{palette_action::SetMoment{RadarMoment::Velocity, false}}));
+  EXPECT_EQ(
+      action(R"({"Palette": {"SetMoment": ["Velocity", false]}})"),
+      BindingAction(binding_action::Palette{palette_action::SetMoment{dezova::Moment::Velocity, false}}));
   EXPECT_EQ(action(R"({"Palette": "AllTilts"})"),
             BindingAction(binding_action::Palette{palette_action::AllTilts{}}));
   EXPECT_EQ(action(R"({"Palette": {"AllTilts": null}})"),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -60,6 +62,26 @@ TEST(AtomicWrite, MissingFolderIsAnErrorNamingTheFile) {
   auto missing = base::read_file(dir.path() / "absent.json");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("absent.json"), std::string::npos);
+}
+
+TEST(ReadFile, WholeBinaryFilesAndFilesWithoutALength) {
+  test_support::TempDir dir;
+  std::string bytes(200'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "volume.bin", std::string_view(bytes)));
+  const auto as_bytes = base::read_file_bytes(dir.path() / "volume.bin");
+  ASSERT_TRUE(as_bytes) << as_bytes.error();
+  EXPECT_TRUE(std::equal(as_bytes->begin(), as_bytes->end(), bytes.begin(), bytes.end(),
+                         [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+  EXPECT_EQ(base::read_file(dir.path() / "volume.bin").value(), bytes);
+  // A file whose stated length is 0 is read to its end all the same.
+  const auto status = base::read_file("/proc/self/status");
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  // A folder is no file to read, not an empty one.
+  const auto folder = base::read_file_bytes(dir.path());
+  ASSERT_FALSE(folder);
+  EXPECT_NE(folder.error().find("cannot read"), std::string::npos) << folder.error();
 }
 
 }  // namespace

@@ -71,11 +71,6 @@ void DealiasReferences::clear() {
   entries_.clear();
 }
 
-DealiasReferences& process_dealias_references() {
-  static DealiasReferences references;
-  return references;
-}
-
 std::int32_t most_voted_fold(const std::unordered_map<std::int32_t, std::uint32_t>& votes) {
   std::int32_t best = 0;
   std::uint32_t best_votes = 0;

@@ -69,9 +69,6 @@ class DealiasReferences {
   std::size_t capacity_;
 };
 
-// The one set every sweep image build uses.
-DealiasReferences& process_dealias_references();
-
 // The fold count with the most votes; among equal votes the smaller absolute
 // value, and of k and -k the positive one. An empty table gives 0.
 std::int32_t most_voted_fold(const std::unordered_map<std::int32_t, std::uint32_t>& votes);

@@ -17,9 +17,6 @@ using radar_archive::MomentValue;
 using radar_archive::RadarRadial;
 using radar_archive::RadarSweep;
 
-// 2^-23: the smallest span the code rule divides by.
-constexpr float kMinSpan = 1.1920929e-7f;
-
 const std::optional<MomentData>& source_data(const RadarRadial& r, Moment m) {
   return radar_archive::moment_slot(r, moment_source_slot(m));
 }
@@ -131,7 +128,7 @@ std::vector<GateValue> derive_kdp(const std::vector<GateValue>& phi, std::size_t
         sxy += dx * (unwrapped[j - 4 + p] - my);
         sxx += dx * dx;
       }
-      if (sxx > kMinSpan) out[j] = sxy / sxx * 0.5f / gate_interval_km;
+      if (sxx > kSweepMinSpan) out[j] = sxy / sxx * 0.5f / gate_interval_km;
     }
   }
   return kdp;
@@ -145,7 +142,7 @@ void encode_grid(const std::vector<GateValue>& grid, float lo, float hi, std::ve
 }  // namespace
 
 std::uint8_t encode_sweep_value(float v, float value_min, float value_max) {
-  const float span = std::max(value_max - value_min, kMinSpan);
+  const float span = sweep_code_span(value_min, value_max);
   // std::clamp would pass a NaN through; the saturating cast then makes it 0.
   const float t = std::clamp((v - value_min) / span, 0.0f, 1.0f);
   const float scaled = std::clamp(253.0f * t, 0.0f, 255.0f);
@@ -154,7 +151,7 @@ std::uint8_t encode_sweep_value(float v, float value_min, float value_max) {
 
 std::optional<float> decode_sweep_code(std::uint8_t code, float value_min, float value_max) {
   if (code < 2) return std::nullopt;
-  return value_min + (value_max - value_min) * (static_cast<float>(code - 2) / 253.0f);
+  return value_min + sweep_code_span(value_min, value_max) * (static_cast<float>(code - 2) / 253.0f);
 }
 
 std::size_t sweep_azimuth_row(float azimuth_deg) {
@@ -164,7 +161,7 @@ std::size_t sweep_azimuth_row(float azimuth_deg) {
 }
 
 base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan, Moment moment,
-                                           std::size_t tilt_index, bool dealias) {
+                                           std::size_t tilt_index, DealiasReferences* dealias) {
   const auto tilts = radar_archive::scan_tilt_angles(scan.sweeps);
   if (tilt_index >= tilts.size()) return base::fail(fmt::format("tilt {} out of range", tilt_index));
   const float target = tilts[tilt_index];
@@ -210,10 +207,10 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
     const auto phi = fill_value_grid(bins, image.gate_count);
     encode_grid(derive_kdp(phi, image.gate_count, image.gate_interval_km), image.value_min, image.value_max,
                 image.codes);
-  } else if (moment == Moment::Velocity && dealias) {
+  } else if (moment == Moment::Velocity && dealias != nullptr) {
     auto grid = fill_value_grid(bins, image.gate_count);
-    grid = dealias_velocity(std::move(grid), dealias_identity(*scan.site, *sweep, image.gate_count),
-                            process_dealias_references());
+    grid =
+        dealias_velocity(std::move(grid), dealias_identity(*scan.site, *sweep, image.gate_count), *dealias);
     encode_grid(grid, image.value_min, image.value_max, image.codes);
   } else {
     fill_sweep_image_rows_parallel(bins, image.gate_count, image.value_min, image.value_max, image.codes);

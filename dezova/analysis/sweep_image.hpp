@@ -19,6 +19,8 @@
 
 namespace dezova {
 
+class DealiasReferences;  // dezova/analysis/dealias.hpp
+
 inline constexpr std::size_t kSweepAzBins = 720;
 
 struct SweepImage {
@@ -42,6 +44,15 @@ struct SweepImage {
 // row-major like SweepImage::codes.
 using GateValue = std::optional<float>;
 
+// The smallest span the codes 2..255 are spread over, so that a flat range
+// still encodes.
+inline constexpr float kSweepMinSpan = 0x1p-23f;
+// The value range the codes 2..255 stand for: value_max - value_min, at least kSweepMinSpan.
+constexpr float sweep_code_span(float value_min, float value_max) {
+  const float span = value_max - value_min;
+  return span < kSweepMinSpan ? kSweepMinSpan : span;
+}
+
 // The code of a physical value over [value_min, value_max] (never 0 or 1).
 std::uint8_t encode_sweep_value(float v, float value_min, float value_max);
 // The value a code >= 2 stands for; nothing for codes 0 and 1.
@@ -49,8 +60,11 @@ std::optional<float> decode_sweep_code(std::uint8_t code, float value_min, float
 
 // Fails with "tilt {} out of range", "no sweep at tilt {} ({:.2}deg) carries {}",
 // "scan has no site metadata" or "no radial carries the requested moment".
+// Velocities are dealiased when `dealias` is given: against the references it
+// holds, which then hold this sweep's grid (the caller keeps one set for the
+// process, so panes and tilts share them); nullptr draws them as measured.
 base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan, Moment moment,
-                                           std::size_t tilt_index, bool dealias);
+                                           std::size_t tilt_index, DealiasReferences* dealias);
 
 // The row of the image a radial with this azimuth lands in.
 std::size_t sweep_azimuth_row(float azimuth_deg);

@@ -13,10 +13,9 @@ namespace dezova {
 namespace {
 
 constexpr double kRad = std::numbers::pi / 180.0;
-constexpr float kMinSpan = 1.1920929e-7f;
 
 float value_span(const SweepImage& first) {
-  return std::max(first.value_max - first.value_min, kMinSpan);
+  return sweep_code_span(first.value_min, first.value_max);
 }
 
 // The column at east offset x and north offset y (km), every value read on the
@@ -34,7 +33,8 @@ void sample_flat_column(std::span<const SweepImage> images, double x, double y,
     if (img.az_bins == 0) continue;
     const double elevation = static_cast<double>(img.elevation_deg);
     const double r = d / std::cos(elevation * kRad);
-    const double spacing = std::max(static_cast<double>(img.gate_interval_km), static_cast<double>(kMinSpan));
+    const double spacing =
+        std::max(static_cast<double>(img.gate_interval_km), static_cast<double>(kSweepMinSpan));
     const double nearest = std::round((r - static_cast<double>(img.first_gate_km)) / spacing);
     if (!(nearest >= 0.0)) continue;
     const auto gate = base::sat_cast<std::size_t>(nearest);

@@ -89,8 +89,8 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   radar_archive::Bytes bytes;
   bool cached = false;
   if (cache_path) {
-    if (auto file = base::read_file(*cache_path)) {
-      bytes.assign(file->begin(), file->end());
+    if (auto file = base::read_file_bytes(*cache_path)) {
+      bytes = std::move(*file);
       cached = true;
     }
   }

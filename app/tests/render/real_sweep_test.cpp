@@ -23,7 +23,7 @@ TEST(RealSweep, KlotLowestReflectivityLiesOnTheSiteWithNoDataTransparent) {
   const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
   const auto scan = radar_archive::decode_archive_volume(bytes);
   ASSERT_TRUE(scan) << describe(scan.error());
-  const auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, false);
+  const auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(image) << image.error();
 
   const auto& ref_table = builtin_color_tables()[0].table;

@@ -200,7 +200,8 @@ TEST(DealiasVelocity, SweepImageCodesTheDealiasedGrid) {
     r.velocity = testing::moment8(words, 4.0f, 129.0f);
   });
   scan.site = testing::site(12.34f, 56.78f);  // a site no other test dealiases
-  auto img = build_sweep_image(scan, Moment::Velocity, 0, true);
+  DealiasReferences refs;
+  auto img = build_sweep_image(scan, Moment::Velocity, 0, &refs);
   ASSERT_TRUE(img) << img.error();
   for (std::size_t row : {0u, 400u}) {
     for (std::size_t g = 0; g < ramp.gates; ++g) {
@@ -211,7 +212,7 @@ TEST(DealiasVelocity, SweepImageCodesTheDealiasedGrid) {
   // The build left its grid as the reference of this site's next sweep.
   auto next = dealias_identity(*scan.site, scan.sweeps[0], ramp.gates);
   next.start_time_ms += 300'000;
-  EXPECT_NE(process_dealias_references().lookup(next), nullptr);
+  EXPECT_NE(refs.lookup(next), nullptr);
 }
 
 TEST(DealiasReferences, HoldsAtMostItsCapacityDroppingTheOldestStored) {
@@ -314,11 +315,12 @@ TEST_P(RealDealias, FoldingJumpsFallAndGatesMoveByWholeIntervals) {
   const auto* scan = testing::real_volume(GetParam());
   ASSERT_NE(scan, nullptr) << path;
   std::size_t total_before = 0, total_after = 0, total_moved = 0;
+  DealiasReferences refs;
   const auto tilts = radar_archive::scan_tilt_angles(scan->sweeps).size();
   for (std::size_t tilt = 0; tilt < tilts; ++tilt) {
     SCOPED_TRACE(::testing::Message() << "tilt " << tilt);
-    auto measured = build_sweep_image(*scan, Moment::Velocity, tilt, false);
-    auto dealiased = build_sweep_image(*scan, Moment::Velocity, tilt, true);
+    auto measured = build_sweep_image(*scan, Moment::Velocity, tilt, nullptr);
+    auto dealiased = build_sweep_image(*scan, Moment::Velocity, tilt, &refs);
     ASSERT_TRUE(measured && dealiased);
     ASSERT_EQ(measured->codes.size(), dealiased->codes.size());
     // The largest measured speed stands for the Nyquist velocity (to within a code step).

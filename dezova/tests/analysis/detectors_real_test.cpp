@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dezova/analysis/beam_geometry.hpp"
+#include "dezova/analysis/dealias.hpp"
 #include "dezova/analysis/detector_tuning.hpp"
 #include "dezova/analysis/detectors.hpp"
 #include "dezova/tests/radar_scan_fixtures.hpp"
@@ -26,13 +27,14 @@ Volume images_of(const radar_archive::RadarScan& scan) {
   Volume v;
   const std::size_t tilts = radar_archive::scan_tilt_angles(scan.sweeps).size();
   for (std::size_t t = 0; t < tilts; ++t) {
-    if (auto im = build_sweep_image(scan, Moment::Reflectivity, t, false)) v.ref.push_back(std::move(*im));
-    if (auto im = build_sweep_image(scan, Moment::DifferentialReflectivity, t, false))
+    if (auto im = build_sweep_image(scan, Moment::Reflectivity, t, nullptr)) v.ref.push_back(std::move(*im));
+    if (auto im = build_sweep_image(scan, Moment::DifferentialReflectivity, t, nullptr))
       v.zdr.push_back(std::move(*im));
-    if (auto im = build_sweep_image(scan, Moment::CorrelationCoefficient, t, false))
+    if (auto im = build_sweep_image(scan, Moment::CorrelationCoefficient, t, nullptr))
       v.cc.push_back(std::move(*im));
   }
-  if (auto im = build_sweep_image(scan, Moment::Velocity, 0, true)) v.velocity = std::move(*im);
+  DealiasReferences refs;
+  if (auto im = build_sweep_image(scan, Moment::Velocity, 0, &refs)) v.velocity = std::move(*im);
   return v;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "dezova/analysis/dealias.hpp"
 #include "dezova/tests/radar_scan_fixtures.hpp"
 #include "test-support/data.hpp"
 
@@ -87,14 +88,14 @@ RadarRadial ref_radial(float az, std::vector<std::uint8_t> words, float elev = 0
 TEST(BuildSweepImage, FailuresInTheOrderTheChecksRun) {
   auto scan = one_sweep({ref_radial(10.0f, {100, 100})});
   // The index is checked against the tilt list before any sweep is looked at.
-  EXPECT_EQ(build_sweep_image(scan, Moment::Reflectivity, 1, false).error(), "tilt 1 out of range");
-  EXPECT_EQ(build_sweep_image(RadarScan{}, Moment::Reflectivity, 0, false).error(), "tilt 0 out of range");
-  EXPECT_EQ(build_sweep_image(scan, Moment::Velocity, 0, false).error(),
+  EXPECT_EQ(build_sweep_image(scan, Moment::Reflectivity, 1, nullptr).error(), "tilt 1 out of range");
+  EXPECT_EQ(build_sweep_image(RadarScan{}, Moment::Reflectivity, 0, nullptr).error(), "tilt 0 out of range");
+  EXPECT_EQ(build_sweep_image(scan, Moment::Velocity, 0, nullptr).error(),
             "no sweep at tilt 0 (0.50deg) carries VEL");
-  EXPECT_EQ(build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, false).error(),
+  EXPECT_EQ(build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, nullptr).error(),
             "no sweep at tilt 0 (0.50deg) carries KDP");
   scan.site.reset();
-  EXPECT_EQ(build_sweep_image(scan, Moment::Reflectivity, 0, false).error(), "scan has no site metadata");
+  EXPECT_EQ(build_sweep_image(scan, Moment::Reflectivity, 0, nullptr).error(), "scan has no site metadata");
 }
 
 TEST(BuildSweepImage, FieldsAndGateGeometryComeFromTheFirstRadialCarryingTheMoment) {
@@ -102,7 +103,7 @@ TEST(BuildSweepImage, FieldsAndGateGeometryComeFromTheFirstRadialCarryingTheMome
   first.velocity = moment8({2, 3, 4}, 2.0f, 129.0f, 500, 1000);
   auto second = ref_radial(0.75f, {word8(10), word8(20), word8(30), word8(40)}, 0.52f);
   auto scan = one_sweep({first, second});
-  auto img = build_sweep_image(scan, Moment::Reflectivity, 0, false);
+  auto img = build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(img) << img.error();
   EXPECT_EQ(img->az_bins, 720u);
   EXPECT_EQ(img->gate_count, 4u);
@@ -137,13 +138,13 @@ TEST(BuildSweepImage, SplitCutsPickTheFirstSweepCarryingTheMoment) {
   scan.sweeps.push_back(sweep(3, 1.45f, true, true, 120));
   scan.sweeps.push_back(sweep(4, 0.52f, true, true, 130));  // supplemental low cut
   const auto code = [&](Moment m) {
-    auto img = build_sweep_image(scan, m, 0, false);
+    auto img = build_sweep_image(scan, m, 0, nullptr);
     EXPECT_TRUE(img) << img.error();
     return img ? img->code_at(sweep_azimuth_row(100.0f), 0) : 0;
   };
   EXPECT_EQ(code(Moment::Reflectivity), encode_sweep_value((100 - 66) / 2.0f, -32, 95));
   EXPECT_EQ(code(Moment::Velocity), encode_sweep_value((110 - 129) / 2.0f, -127, 127));
-  auto upper = build_sweep_image(scan, Moment::Reflectivity, 1, false);
+  auto upper = build_sweep_image(scan, Moment::Reflectivity, 1, nullptr);
   ASSERT_TRUE(upper);
   EXPECT_FLOAT_EQ(upper->elevation_deg, 1.45f);
 }
@@ -152,7 +153,7 @@ TEST(BuildSweepImage, RadialsLandInOneRowEachAndNothingSpreads) {
   std::vector<RadarRadial> radials;
   for (int d = 0; d < 360; ++d) radials.push_back(ref_radial(static_cast<float>(d) + 0.5f, {100}));
   radials.push_back(ref_radial(359.9f, {120}));  // row 719, already taken by 359.5 -> overwrites
-  auto img = build_sweep_image(one_sweep(radials), Moment::Reflectivity, 0, false);
+  auto img = build_sweep_image(one_sweep(radials), Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(img);
   std::size_t filled = 0;
   for (std::size_t row = 0; row < 720; ++row) filled += row_nonzero(*img, row);
@@ -168,7 +169,7 @@ TEST(BuildSweepImage, LaterRadialOfARowOverwritesWhereItHasWords) {
       ref_radial(45.2f, {0, 1}),                     // writes no-data and range-folded over 100
       ref_radial(45.3f, {100, 100, 100, 100, 100}),  // another gate count: left out entirely
   };
-  auto img = build_sweep_image(one_sweep(radials), Moment::Reflectivity, 0, false);
+  auto img = build_sweep_image(one_sweep(radials), Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(img);
   const std::size_t row = sweep_azimuth_row(45.1f);
   ASSERT_EQ(img->gate_count, 4u);
@@ -176,7 +177,7 @@ TEST(BuildSweepImage, LaterRadialOfARowOverwritesWhereItHasWords) {
   // The second radial announces 2 gates but it must share the first's count to be used.
   EXPECT_EQ(img->code_at(row, 0), c100);
   radials[1].reflectivity->gate_count = 4;  // announces 4 gates, carries 2 words
-  img = build_sweep_image(one_sweep(radials), Moment::Reflectivity, 0, false);
+  img = build_sweep_image(one_sweep(radials), Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->code_at(row, 0), 0);
   EXPECT_EQ(img->code_at(row, 1), 1);
@@ -197,13 +198,13 @@ TEST(BuildSweepImage, SixteenBitWordsAndZeroScale) {
   phi.scale = 0.0f;  // the words are the values themselves, 0 and 1 included
   r.differential_phase = phi;
   auto scan = one_sweep({r});
-  auto zdr = build_sweep_image(scan, Moment::DifferentialReflectivity, 0, false);
+  auto zdr = build_sweep_image(scan, Moment::DifferentialReflectivity, 0, nullptr);
   ASSERT_TRUE(zdr);
   const std::size_t row = sweep_azimuth_row(90.0f);
   EXPECT_EQ(zdr->code_at(row, 0), 0);
   EXPECT_EQ(zdr->code_at(row, 1), 1);
   EXPECT_EQ(zdr->code_at(row, 2), encode_sweep_value(5.12f, -7.9f, 7.9f));
-  auto p = build_sweep_image(scan, Moment::DifferentialPhase, 0, false);
+  auto p = build_sweep_image(scan, Moment::DifferentialPhase, 0, nullptr);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->code_at(row, 0), 2);  // value 0 -> value_min
   EXPECT_EQ(p->code_at(row, 1), encode_sweep_value(1, 0, 360));
@@ -214,10 +215,12 @@ TEST(BuildSweepImage, DealiasFlagOnlyMattersForVelocity) {
   auto scan = testing::full_scan({0.5f}, [](RadarRadial& r, std::size_t, int row) {
     r.reflectivity = moment8({static_cast<std::uint8_t>(row % 250 + 2), 1, 0, 90});
   });
-  auto a = build_sweep_image(scan, Moment::Reflectivity, 0, false);
-  auto b = build_sweep_image(scan, Moment::Reflectivity, 0, true);
+  auto a = build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
+  DealiasReferences refs;
+  auto b = build_sweep_image(scan, Moment::Reflectivity, 0, &refs);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->codes, b->codes);
+  EXPECT_EQ(refs.size(), 0u);  // nothing to dealias, nothing stored
 }
 
 // Differential phase words with scale 1, offset 0 (a word is the value in degrees).
@@ -233,7 +236,7 @@ TEST(BuildSweepImage, KdpIsHalfThePhaseSlopePerKm) {
   // 2 degrees per gate over 0.25 km gates: 8 deg/km two-way, 4 deg/km one-way.
   std::vector<std::uint8_t> ramp;
   for (int g = 0; g < 20; ++g) ramp.push_back(static_cast<std::uint8_t>(10 + 2 * g));
-  auto img = build_sweep_image(phase_scan({ramp}), Moment::SpecificDifferentialPhase, 0, false);
+  auto img = build_sweep_image(phase_scan({ramp}), Moment::SpecificDifferentialPhase, 0, nullptr);
   ASSERT_TRUE(img) << img.error();
   EXPECT_EQ(img->value_min, -2.0f);
   EXPECT_EQ(img->value_max, 8.0f);
@@ -266,7 +269,7 @@ TEST(BuildSweepImage, KdpSkipsThinWindowsAndUnwrapsAcrossNorthOfThePhase) {
       r.differential_phase = moment8(sparse, scale, 2.0f);
     }
   });
-  auto img = build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, false);
+  auto img = build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, nullptr);
   ASSERT_TRUE(img);
   // 6 deg per gate over 0.25 km: 12 deg/km one-way, clamped to the top code.
   for (std::size_t g = 4; g < 12; ++g) {
@@ -277,7 +280,7 @@ TEST(BuildSweepImage, KdpSkipsThinWindowsAndUnwrapsAcrossNorthOfThePhase) {
   words.resize(8);
   auto small = testing::full_scan(
       {0.5f}, [&](RadarRadial& r, std::size_t, int) { r.differential_phase = moment8(words, scale, 2.0f); });
-  img = build_sweep_image(small, Moment::SpecificDifferentialPhase, 0, false);
+  img = build_sweep_image(small, Moment::SpecificDifferentialPhase, 0, nullptr);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->gate_count, 8u);
   EXPECT_TRUE(std::ranges::all_of(img->codes, [](auto c) { return c == 0; }));
@@ -318,7 +321,7 @@ TEST_P(RealSweepImage, EveryMomentAtTheLowestAndAHigherTilt) {
     for (Moment m : kAllMoments) {
       if (!available[static_cast<std::size_t>(m)]) continue;
       SCOPED_TRACE(::testing::Message() << GetParam() << " tilt " << tilt << " " << moment_label(m));
-      auto img = build_sweep_image(*scan, m, tilt, false);
+      auto img = build_sweep_image(*scan, m, tilt, nullptr);
       if (!img) {
         // Legacy split cuts: the upper tilts of some patterns carry no dual-pol moments.
         EXPECT_NE(img.error().find("no sweep at tilt"), std::string::npos) << img.error();
@@ -410,10 +413,10 @@ TEST(RealKdp, DerivedFromRealPhaseRisesWithRainRate) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
   const RadarScan* scan = testing::real_volume("KLBB20160601_150025_V06");
   ASSERT_NE(scan, nullptr) << path;
-  auto kdp = build_sweep_image(*scan, Moment::SpecificDifferentialPhase, 0, false);
-  auto phi = build_sweep_image(*scan, Moment::DifferentialPhase, 0, false);
-  auto ref = build_sweep_image(*scan, Moment::Reflectivity, 0, false);
-  auto cc = build_sweep_image(*scan, Moment::CorrelationCoefficient, 0, false);
+  auto kdp = build_sweep_image(*scan, Moment::SpecificDifferentialPhase, 0, nullptr);
+  auto phi = build_sweep_image(*scan, Moment::DifferentialPhase, 0, nullptr);
+  auto ref = build_sweep_image(*scan, Moment::Reflectivity, 0, nullptr);
+  auto cc = build_sweep_image(*scan, Moment::CorrelationCoefficient, 0, nullptr);
   ASSERT_TRUE(kdp && phi && ref && cc);
   // The phase comes from the dual-pol cut; its gates share the reflectivity's spacing.
   ASSERT_EQ(kdp->gate_count, phi->gate_count);

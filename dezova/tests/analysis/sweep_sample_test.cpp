@@ -109,7 +109,7 @@ TEST(SampleSweepImage, ReadsTheGateTheImageWasBuiltFrom) {
     for (int g = 0; g < 300; ++g) words.push_back(static_cast<std::uint8_t>(2 + (row + g) % 200));
     r.reflectivity = testing::moment8(words);
   });
-  const auto img = build_sweep_image(scan, Moment::Reflectivity, 0, false);
+  const auto img = build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(img) << img.error();
   for (int row : {0, 1, 17, 359, 700, 719}) {
     for (int g : {0, 1, 57, 299}) {

@@ -204,7 +204,8 @@ TEST(VolumeTexture, CodesLayersAndRowZeroIsSouth) {
 std::vector<SweepImage> reflectivity_images(const radar_archive::RadarScan& scan) {
   std::vector<SweepImage> images;
   for (std::size_t t = 0; t < radar_archive::scan_tilt_angles(scan.sweeps).size(); ++t)
-    if (auto img = build_sweep_image(scan, Moment::Reflectivity, t, false)) images.push_back(std::move(*img));
+    if (auto img = build_sweep_image(scan, Moment::Reflectivity, t, nullptr))
+      images.push_back(std::move(*img));
   return images;
 }
 
