@@ -187,17 +187,17 @@ LogLevel LogFilter::max_level() const {
   return static_cast<LogLevel>(std::max(m, static_cast<int>(LogLevel::error)));
 }
 
-LogFilter parse_log_filter(std::string_view spec, const std::function<void(std::string_view)>& warn) {
+LogFilter parse_log_filter(std::string_view text, const std::function<void(std::string_view)>& warn) {
   LogFilter filter;
-  std::string_view mods = spec;
+  std::string_view mods = text;
   std::string_view regex;
-  if (auto slash = spec.find('/'); slash != std::string_view::npos) {
-    if (spec.find('/', slash + 1) != std::string_view::npos) {
-      warn(fmt::format("warning: invalid logging spec '{}' (too many '/'s), ignoring it", spec));
+  if (auto slash = text.find('/'); slash != std::string_view::npos) {
+    if (text.find('/', slash + 1) != std::string_view::npos) {
+      warn(fmt::format("warning: invalid logging spec '{}' (too many '/'s), ignoring it", text));
       return filter;
     }
-    mods = spec.substr(0, slash);
-    regex = spec.substr(slash + 1);
+    mods = text.substr(0, slash);
+    regex = text.substr(slash + 1);
   }
   while (!mods.empty()) {
     const auto comma = mods.find(',');
@@ -274,8 +274,8 @@ void init_logging_from_env() {
   set_log_colour(log_colour_for(parse_log_style(std::getenv("GUSTLINE_LOG_STYLE")),
                                 ::isatty(STDERR_FILENO) == 1, std::getenv("TERM")));
   const char* env = std::getenv("GUSTLINE_LOG");
-  const std::string spec = env ? env : "info";
-  set_log_filter(parse_log_filter(spec, [](std::string_view w) {
+  const std::string filter = env ? env : "info";
+  set_log_filter(parse_log_filter(filter, [](std::string_view w) {
     std::fwrite(w.data(), 1, w.size(), stderr);
     std::fputc('\n', stderr);
   }));

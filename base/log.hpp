@@ -30,11 +30,10 @@ struct LogFilter {
   LogLevel max_level() const;
 };
 
-// Parses a filter spec ("info", "info,gustline::tiles=trace", "debug/chunk \d+").
+// Parses a logging filter ("info", "info,gustline::tiles=trace", "debug/chunk \d+").
 // Unreadable parts are reported through `warn` (one line each, without newline)
-// and skipped; a spec with no usable directive logs errors only.
-LogFilter parse_log_filter(std::string_view spec,
-                           const std::function<void(std::string_view)>& warn);
+// and skipped; a logging filter with no usable directive logs errors only.
+LogFilter parse_log_filter(std::string_view text, const std::function<void(std::string_view)>& warn);
 
 // Colouring of the level names: GUSTLINE_LOG_STYLE "always", "never", or
 // anything else (and unset) for automatic: only when standard error is a

@@ -20,7 +20,6 @@ base::Status run_headless_field(const std::string& slug, const std::string& out)
 base::Status run_glm_summary();
 base::Status run_fronts_summary();
 
-// First half of the headless commands.
 base::Status run_headless_alerts();
 base::Status run_headless_archwarn(const std::string& time);
 base::Status run_headless_aviation();
@@ -43,7 +42,6 @@ base::Status run_headless_verify(const std::string& office, const std::string& s
 base::Status run_headless_xsection(const std::string& site, double start_lon, double start_lat,
                                    double end_lon, double end_lat, const std::string& out);
 
-// Second half.
 base::Status run_headless_3d(const std::string& site, const std::string& out, std::optional<float> threshold);
 base::Status run_headless_afd(const std::string& site);
 base::Status run_headless_cappi(const std::string& site, float altitude_km, const std::string& out);

@@ -292,7 +292,7 @@ TEST(Grib1RealFiles, RegularLatLonAgreesWithTheReference) {
   expect_reference_values(ens);
 }
 
-TEST(Grib1RealFiles, RotatedAndSpectralFieldsFailAsDocumented) {
+TEST(Grib1RealFiles, RotatedAndSpectralFieldsHaveNoGridDimensions) {
   for (const auto& [file, err] : {std::pair{"grib/rotated_ll.grib1", "Grid dimensions not available"},
                                   {"grib/spherical_pressure_level.grib1", "Grid dimensions not available"}}) {
     GUSTLINE_REQUIRE_DATA(path, file);

@@ -17,13 +17,16 @@ namespace {
 using grib_test::Octets;
 namespace w = test_support::grib2;
 
-// Every operation a feed calls; their results do not matter here.
-void decode_everything(const Octets& bytes) {
+// Every operation a feed calls. Which of them fail does not matter here; the
+// count of values an unpack gives, when it succeeds, is returned.
+std::optional<std::size_t> decode_everything(const Octets& bytes) {
   const auto msg = grib::read_grib_message(bytes);
-  if (!msg) return;
-  (void)grib::unpack_message_values(*msg);
+  if (!msg) return std::nullopt;
+  const auto values = grib::unpack_message_values(*msg);
   if (const auto md = grib::grib_message_metadata(*msg)) (void)grib::project_grid_latlng(*md);
   (void)grib::message_valid_time(*msg);
+  if (!values) return std::nullopt;
+  return values->size();
 }
 
 TEST(Malformed, PointCountsFarBeyondTheBytes) {
@@ -69,33 +72,42 @@ TEST(Malformed, DamagedCopiesOfRealMessagesNeverReadOutOfBounds) {
   std::vector<Octets> originals;
   for (const char* f : {"grib/regular_latlon_surface.grib2", "grib/gfs.t12z.pgrbf120.2p5deg.grib2",
                         "grib/flux.grb", "grib/eta.grb", "grib/dspr.temp.bin"}) {
-    if (auto path = test_support::shared_data(f)) {
-      const auto bytes = grib_test::read_file(path->string());
-      const auto messages = grib_test::split_messages(bytes);
-      if (!messages.empty()) originals.emplace_back(messages[0].begin(), messages[0].end());
-    }
+    GUSTLINE_REQUIRE_DATA(path, f);
+    const auto bytes = grib_test::read_file(path.string());
+    const auto messages = grib_test::split_messages(bytes);
+    ASSERT_FALSE(messages.empty()) << f;
+    originals.emplace_back(messages[0].begin(), messages[0].end());
   }
+  // The generated packings join when the fixture tools are installed.
   if (auto dir = test_support::grib_fixture_dir()) {
     for (const char* f :
          {"reduced_latlon_surface.grid_png.grib2", "reduced_latlon_surface.grid_complex.grib2"}) {
-      if (std::filesystem::exists(*dir / f)) originals.push_back(grib_test::read_file((*dir / f).string()));
+      ASSERT_TRUE(std::filesystem::exists(*dir / f)) << f;
+      originals.push_back(grib_test::read_file((*dir / f).string()));
     }
   }
-  if (originals.empty()) GTEST_SKIP() << "no sample messages";
+  // Each sample decodes whole before it is damaged, so the damage is what is tested.
+  for (const Octets& original : originals) {
+    const auto count = decode_everything(original);
+    ASSERT_TRUE(count);
+    EXPECT_GT(*count, 0u);
+  }
   std::uint64_t seed = 99;
   auto next = [&seed] {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     return seed >> 33;
   };
-  int runs = 0;
+  // A damaged copy may decode, but never to more values than a field may hold.
+  const auto within_cap = [](std::optional<std::size_t> count) {
+    return !count || *count <= grib::kMaxFieldValues;
+  };
   for (const Octets& original : originals) {
     // Fewer rounds for the large fields, which take long under the sanitizers.
     const int rounds = original.size() > 100'000 ? 15 : 150;
     // Cut short at random points.
     for (int i = 0; i < rounds / 4; ++i) {
       Octets cut(original.begin(), original.begin() + static_cast<long>(next() % original.size()));
-      decode_everything(cut);
-      ++runs;
+      EXPECT_TRUE(within_cap(decode_everything(cut))) << cut.size();
     }
     // Change octets within the first 200 (where the section headers and
     // templates are) and anywhere else.
@@ -107,11 +119,9 @@ TEST(Malformed, DamagedCopiesOfRealMessagesNeverReadOutOfBounds) {
             (i % 2 == 0) ? next() % std::min<std::size_t>(200, bad.size()) : next() % bad.size();
         bad[at] = static_cast<std::uint8_t>(next());
       }
-      decode_everything(bad);
-      ++runs;
+      EXPECT_TRUE(within_cap(decode_everything(bad)));
     }
   }
-  EXPECT_GT(runs, 0);
 }
 
 TEST(Malformed, EditionOneGridsAndDamagedSections) {

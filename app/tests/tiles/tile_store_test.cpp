@@ -57,7 +57,7 @@ std::vector<VisibleTile> row_of_tiles(std::uint32_t count, std::uint8_t z = 5) {
   return out;
 }
 
-TEST(TileStoreSpawn, FieldsStartAsDocumented) {
+TEST(TileStoreSpawn, StartsIdleWithTheConfiguredFolderNotYetMade) {
   base::Runtime runtime;
   test_support::TempDir dir;
   TileStore store = spawn_tile_store(runtime, config(dir.path()));
