@@ -12,7 +12,7 @@ bool show_crash_notice(const std::string& report) {
   ImGui::SetNextWindowSize(ImVec2(560, 320), ImGuiCond_FirstUseEver);
   if (ImGui::Begin(kCrashNoticeTitle, &open)) {
     note_window(kCrashNoticeTitle);
-    ImGui::TextWrapped("The report below was saved when Gustline last stopped. It holds no personal data.");
+    ImGui::TextWrapped("The report below was saved when Gustline last stopped.");
     ImGui::Separator();
     const float button_row = ImGui::GetFrameHeightWithSpacing();
     if (ImGui::BeginChild("report", ImVec2(0, -button_row), true))

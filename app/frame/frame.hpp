@@ -18,11 +18,11 @@ namespace gustline {
 // What the shell tells the frame about this frame.
 struct FrameInput {
   Instant now = std::chrono::steady_clock::now();
-  std::optional<bool> focused;  // none: the shell does not know
-  double ui_time = 0;           // seconds since the window opened
-  bool os_dark = true;          // the desktop prefers a dark look
-  bool input_active = false;    // a key, a button or an input event this frame
-  bool close_requested = false; // the user asked the window to close
+  std::optional<bool> focused;   // none: the shell does not know
+  double ui_time = 0;            // seconds since the window opened
+  bool os_dark = true;           // the desktop prefers a dark look
+  bool input_active = false;     // a key, a button or an input event this frame
+  bool close_requested = false;  // the user asked the window to close
 };
 
 // What the frame asks of the shell.

@@ -9,7 +9,8 @@ namespace gustline {
 namespace {
 
 constexpr Rgb hex(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v)};
 }
 
 ImVec4 col(const Rgb& c, float alpha = 1.0f) {
@@ -116,9 +117,9 @@ std::uint32_t accent_override() {
 }
 
 void set_accent_override(const std::optional<Rgb>& accent) {
-  g_accent.store(accent ? (std::uint32_t{(*accent)[0]} << 16 | std::uint32_t{(*accent)[1]} << 8 | (*accent)[2])
-                        : 0,
-                 std::memory_order_relaxed);
+  g_accent.store(
+      accent ? (std::uint32_t{(*accent)[0]} << 16 | std::uint32_t{(*accent)[1]} << 8 | (*accent)[2]) : 0,
+      std::memory_order_relaxed);
 }
 
 }  // namespace gustline

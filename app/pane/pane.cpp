@@ -1,6 +1,5 @@
 #include "app/pane/pane.hpp"
 
-
 namespace gustline {
 
 Pane new_pane(std::optional<std::string> site, double x, double y, double zoom) {

@@ -83,7 +83,7 @@ struct QuietQueue {
 
 // What the window shell hands the constructor.
 struct GpuState {
-  std::string adapter;              // the GL renderer string
+  std::string adapter;  // the GL renderer string
   std::uint32_t max_texture_side = 0;
   // Builds the map renderer in the window's current GL context.
   std::function<base::Result<std::shared_ptr<MapRenderer>>()> build_renderer;
@@ -91,7 +91,7 @@ struct GpuState {
 using HttpClientFactory =
     std::function<base::Result<std::shared_ptr<base::HttpClient>>(const base::HttpClientOptions&)>;
 struct CreationContext {
-  std::optional<GpuState> gpu;  // none: the window has no GPU rendering
+  std::optional<GpuState> gpu;         // none: the window has no GPU rendering
   HttpClientFactory make_http_client;  // empty: the real client
   std::function<void()> repaint;       // asks the window for another frame
 };

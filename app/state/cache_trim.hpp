@@ -12,7 +12,7 @@
 namespace gustline {
 
 inline constexpr std::uint64_t kMiB = 1'048'576;
-inline constexpr std::uint64_t kDefaultVolumeCacheCap = 2'147'483'648;  // 2 GiB
+inline constexpr std::uint64_t kDefaultVolumeCacheCap = 2'147'483'648;    // 2 GiB
 inline constexpr std::uint64_t kDefaultVectorTileCacheCap = 524'288'000;  // 500 MiB
 inline constexpr std::uint64_t kSmallCacheCap = 52'428'800;               // 50 MiB
 

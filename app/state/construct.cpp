@@ -48,25 +48,30 @@ PaneSnap snap(RadarMoment moment, bool srv, double lon, double lat, double zoom,
 }
 
 // The three layouts a first start offers.
+Workspace workspace(std::string name, std::vector<PaneSnap> panes, StringList overlays, bool linked) {
+  Workspace w;
+  w.name = std::move(name);
+  w.panes = std::move(panes);
+  w.overlays_on = std::move(overlays);
+  w.link_cameras = linked;
+  w.adopt_site = linked;
+  return w;
+}
+
 std::vector<Workspace> default_workspaces() {
   using M = RadarMoment;
-  Workspace chase{.name = "Chase",
-                  .panes = {snap(M::Reflectivity, false, -97.5, 35.5, 7.5, 0),
-                            snap(M::Velocity, true, -97.5, 35.5, 7.5, 0)},
-                  .link_cameras = true,
-                  .overlays_on = {"Alerts", "Cells", "Spotters", "StormReports", "Tds"},
-                  .adopt_site = true};
-  Workspace national{.name = "National overview",
-                     .panes = {snap(M::Reflectivity, false, -97.0, 38.5, 4.0, 0)},
-                     .overlays_on = {"Alerts", "StormReports", "Fronts"},
-                     .fields_on = {"mrms"}};
+  Workspace chase = workspace(
+      "Chase",
+      {snap(M::Reflectivity, false, -97.5, 35.5, 7.5, 0), snap(M::Velocity, true, -97.5, 35.5, 7.5, 0)},
+      {"Alerts", "Cells", "Spotters", "StormReports", "Tds"}, true);
+  Workspace national = workspace("National overview", {snap(M::Reflectivity, false, -97.0, 38.5, 4.0, 0)},
+                                 {"Alerts", "StormReports", "Fronts"}, false);
+  national.fields_on = {"mrms"};
   national.panes[0].fields_on = {"mrms"};
-  Workspace analysis{.name = "Analysis",
-                     .link_cameras = true,
-                     .overlays_on = {"Alerts", "Cells", "RangeRings"},
-                     .adopt_site = true};
+  std::vector<PaneSnap> tilts;
   for (std::uint64_t tilt = 0; tilt < 4; ++tilt)
-    analysis.panes.push_back(snap(M::Reflectivity, false, -97.5, 35.5, 7.5, tilt));
+    tilts.push_back(snap(M::Reflectivity, false, -97.5, 35.5, 7.5, tilt));
+  Workspace analysis = workspace("Analysis", std::move(tilts), {"Alerts", "Cells", "RangeRings"}, true);
   return {std::move(chase), std::move(national), std::move(analysis)};
 }
 
@@ -123,8 +128,8 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   }
 
   // 8, 9. Alerts still current from the last run, and their keys.
-  a.alert_features = load_alert_snapshot(std::chrono::time_point_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now()));
+  a.alert_features = load_alert_snapshot(
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
   for (const auto& f : a.alert_features)
     if (f.alert) a.seen_alert_keys.insert(alert_key(*f.alert));
 

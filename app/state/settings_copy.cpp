@@ -6,9 +6,9 @@
 namespace gustline {
 namespace {
 
-constexpr OverlayKind kWarningOverlays[] = {OverlayKind::Fires,    OverlayKind::Tropical, OverlayKind::ProbSevere,
-                                            OverlayKind::Aviation, OverlayKind::Tfr,      OverlayKind::Alerts,
-                                            OverlayKind::Mds};
+constexpr OverlayKind kWarningOverlays[] = {
+    OverlayKind::Fires, OverlayKind::Tropical, OverlayKind::ProbSevere, OverlayKind::Aviation,
+    OverlayKind::Tfr,   OverlayKind::Alerts,   OverlayKind::Mds};
 
 void reload_colour_tables(App& app) {
   load_configured_color_tables(app.color_tables, resolve_moment_palettes(app.settings));

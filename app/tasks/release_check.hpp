@@ -37,9 +37,9 @@ struct Failed {
 };
 }  // namespace release_status
 
-using ReleaseStatus = std::variant<release_status::NotStarted, release_status::Checking,
-                                   release_status::UpToDate, release_status::Newer,
-                                   release_status::NoRelease, release_status::Failed>;
+using ReleaseStatus =
+    std::variant<release_status::NotStarted, release_status::Checking, release_status::UpToDate,
+                 release_status::Newer, release_status::NoRelease, release_status::Failed>;
 
 // The project's release listing (its 30 newest releases are asked for).
 inline constexpr std::string_view kReleaseListUrl = "https://api.github.com/repos/gustline/gustline/releases";

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "app/main/instance.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/state/state_files.hpp"
+#include "base/fs.hpp"
 #include "dezova/geo_feature_json.hpp"
 #include "dezova/radar_sites.hpp"
 #include "test-support/log_capture.hpp"
@@ -21,10 +21,7 @@ namespace gustline {
 namespace {
 
 std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return base::read_file(p).value_or("");
 }
 
 void plant(const std::filesystem::path& p, std::string_view text) {
@@ -123,13 +120,14 @@ TEST_F(AppConstruction, FirstPaneView) {
   const auto* ktlx = dezova::find_radar_site("KTLX");
   ASSERT_TRUE(ktlx);
   const Case cases[] = {
-      {"start view wins", StartView{"KAMA", 0.25, 0.4, 6.5}, StartView{"KTLX", 0.1, 0.2, 9}, "KTLX", "KAMA", 0.25,
-       0.4, 6.5},
+      {"start view wins", StartView{"KAMA", 0.25, 0.4, 6.5}, StartView{"KTLX", 0.1, 0.2, 9}, "KTLX", "KAMA",
+       0.25, 0.4, 6.5},
       {"unknown start view is not replaced by the last view", StartView{"ZZZZ", 0.25, 0.4, 6.5},
        StartView{"KAMA", 0.1, 0.2, 9}, "KTLX", "KTLX", mercator_x(ktlx->lon), mercator_y(ktlx->lat), 8},
-      {"last view used exactly", std::nullopt, StartView{"KAMA", 1.5, -0.25, 30}, "KTLX", "KAMA", 1.5, -0.25, 30},
-      {"unknown default site", std::nullopt, std::nullopt, "NOPE", "NOPE", 0.22977777777777778, 0.394976519131446,
-       8},
+      {"last view used exactly", std::nullopt, StartView{"KAMA", 1.5, -0.25, 30}, "KTLX", "KAMA", 1.5, -0.25,
+       30},
+      {"unknown default site", std::nullopt, std::nullopt, "NOPE", "NOPE", 0.22977777777777778,
+       0.394976519131446, 8},
   };
   for (const auto& c : cases) {
     Settings s = default_settings();
@@ -285,7 +283,8 @@ TEST_F(AppConstruction, FailuresThatLeaveNoWindowAreReportedNotCrashed) {
   EXPECT_EQ(r.error(), "no GPU rendering: the window has no OpenGL 3.3 context");
 
   auto ctx = window_context();
-  ctx.make_http_client = [](const base::HttpClientOptions&) -> base::Result<std::shared_ptr<base::HttpClient>> {
+  ctx.make_http_client =
+      [](const base::HttpClientOptions&) -> base::Result<std::shared_ptr<base::HttpClient>> {
     return base::fail("TLS backend unavailable");
   };
   r = new_app(std::move(ctx));
@@ -303,7 +302,8 @@ TEST_F(AppConstruction, FailuresThatLeaveNoWindowAreReportedNotCrashed) {
   // The shared client alone falls back to one with all defaults.
   int calls = 0;
   ctx = window_context();
-  ctx.make_http_client = [&](const base::HttpClientOptions& o) -> base::Result<std::shared_ptr<base::HttpClient>> {
+  ctx.make_http_client =
+      [&](const base::HttpClientOptions& o) -> base::Result<std::shared_ptr<base::HttpClient>> {
     ++calls;
     if (calls == 2) return base::fail("no time-outs here");
     return std::make_shared<base::HttpClient>(o);

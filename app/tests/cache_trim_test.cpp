@@ -30,7 +30,8 @@ TEST(CacheTrim, StartUpTrimsDeleteTheOldestFilesDownToTheCap) {
   test_support::TempDir dir;
   const auto now = std::filesystem::file_time_type::clock::now();
   // volumes: 4 files of 1000 bytes, cap 2500: the two oldest go.
-  for (int i = 0; i < 4; ++i) plant(dir.path() / "volumes" / ("v" + std::to_string(i)), 1000, now - std::chrono::hours(4 - i));
+  for (int i = 0; i < 4; ++i)
+    plant(dir.path() / "volumes" / ("v" + std::to_string(i)), 1000, now - std::chrono::hours(4 - i));
   // zones exactly at its 50 MiB cap: left alone.
   plant(dir.path() / "zones" / "z", kSmallCacheCap, now);
   // raob one byte over: its oldest file goes.
@@ -38,7 +39,8 @@ TEST(CacheTrim, StartUpTrimsDeleteTheOldestFilesDownToTheCap) {
   plant(dir.path() / "raob" / "new", kSmallCacheCap, now);
   start_cache_trims(dir.path(), CacheCaps{2500, kDefaultVectorTileCacheCap});
   const auto gone = [&](const char* rel) { return !std::filesystem::exists(dir.path() / rel); };
-  for (int i = 0; i < 500 && !(gone("volumes/v1") && gone("raob/old")); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && !(gone("volumes/v1") && gone("raob/old")); ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(gone("volumes/v0"));
   EXPECT_TRUE(gone("volumes/v1"));
   EXPECT_FALSE(gone("volumes/v2"));

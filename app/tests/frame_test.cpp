@@ -235,12 +235,18 @@ std::string release(std::string tag, bool draft = false, bool prerelease = false
 
 TEST(ReleaseVersion, Parsing) {
   const std::pair<const char*, std::optional<ReleaseVersion>> cases[] = {
-      {"v1.4.0", ReleaseVersion{1, 4, 0}},   {"1.2.3-rc.1", ReleaseVersion{1, 2, 3}},
-      {"0.12.0-beta.1", ReleaseVersion{0, 12, 0}}, {"vv2.0.1", ReleaseVersion{2, 0, 1}},
-      {"1.2.3.4", ReleaseVersion{1, 2, 3}},   {" v1.0.0 ", ReleaseVersion{1, 0, 0}},
-      {"+1.+2.3", ReleaseVersion{1, 2, 3}},   {"V2.0.1", std::nullopt},
-      {"1.2", std::nullopt},                  {"v1.x.0", std::nullopt},
-      {"release-5", std::nullopt},            {"1..2", std::nullopt},
+      {"v1.4.0", ReleaseVersion{1, 4, 0}},
+      {"1.2.3-rc.1", ReleaseVersion{1, 2, 3}},
+      {"0.12.0-beta.1", ReleaseVersion{0, 12, 0}},
+      {"vv2.0.1", ReleaseVersion{2, 0, 1}},
+      {"1.2.3.4", ReleaseVersion{1, 2, 3}},
+      {" v1.0.0 ", ReleaseVersion{1, 0, 0}},
+      {"+1.+2.3", ReleaseVersion{1, 2, 3}},
+      {"V2.0.1", std::nullopt},
+      {"1.2", std::nullopt},
+      {"v1.x.0", std::nullopt},
+      {"release-5", std::nullopt},
+      {"1..2", std::nullopt},
       {"18446744073709551616.0.0", std::nullopt},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(parse_release_version(text), want) << text;
@@ -261,7 +267,8 @@ TEST(ReleaseCheck, ListingsAgainstOurVersion) {
       {"{}", NoRelease{}},
       {"[] trailing", NoRelease{}},
   };
-  for (const auto& [body, want] : cases) EXPECT_EQ(release_status_of_listing(body, "0.12.0-beta.1"), want) << body;
+  for (const auto& [body, want] : cases)
+    EXPECT_EQ(release_status_of_listing(body, "0.12.0-beta.1"), want) << body;
   EXPECT_EQ(release_status_of_listing("[" + release("v1.0.0") + "]", "dev"), ReleaseStatus{Failed{}});
 }
 

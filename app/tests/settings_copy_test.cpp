@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
+#include "base/fs.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -18,10 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return base::read_file(p).value_or("");
 }
 
 class SettingsCopy : public ::testing::Test {
