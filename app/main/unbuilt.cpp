@@ -154,8 +154,5 @@ base::Status run_headless_render(const cmd::Render&) {
 base::Status run_snapshot(const cmd::Snapshot&) {
   return unavailable();
 }
-base::Status run_window(bool) {
-  return base::fail("the window is not available in this build");
-}
 
 }  // namespace gustline

@@ -114,13 +114,18 @@ Settings load_settings() {
   return s;
 }
 
-void save_settings(const Settings& s) {
+base::Status try_save_settings(const Settings& s) {
   const std::string text = settings_file_text(s);
   const auto file = settings_file_path();
-  if (!file) return;
+  if (!file) return {};
   (void)base::create_private_dirs(file->parent_path());
-  if (auto w = base::write_private_file_atomic(*file, text); !w)
-    base::log_warn(kTarget, "settings save failed: {}", w.error());
+  auto w = base::write_private_file_atomic(*file, text);
+  if (!w) base::log_warn(kTarget, "settings save failed: {}", w.error());
+  return w;
+}
+
+void save_settings(const Settings& s) {
+  (void)try_save_settings(s);
 }
 
 }  // namespace gustline

@@ -13,6 +13,7 @@
 
 #include "app/settings/settings.hpp"
 #include "base/json_value.hpp"
+#include "base/result.hpp"
 
 namespace gustline {
 
@@ -27,6 +28,10 @@ Settings load_settings();
 
 // Writes the settings file; failures are logged, never raised.
 void save_settings(const Settings& s);
+// The same, telling the caller whether the file was written, so a failed
+// save can be tried again. Without a config folder nothing is written and
+// that counts as done.
+base::Status try_save_settings(const Settings& s);
 
 // The keys of a parsed settings object that read, each on its own; every
 // other key at its default. A key whose value does not read is logged and

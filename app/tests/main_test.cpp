@@ -249,13 +249,23 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
       {{"--headless-verify", "OUN", "a", "b"}, "headless verify failed: not available in this build\n"},
       {{"--snapshot", "--headless"}, "headless render failed: not available in this build\n"},
       {{"--snapshot"}, "snapshot failed: not available in this build\n"},
-      {{}, "Error: the window is not available in this build\n"},
-      {{"--VERSION"}, "Error: the window is not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {
     const auto r = run(args);
     EXPECT_EQ(r.status, 1) << err;
     EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Without a display the window cannot open: one clear line and status 1,
+// not a crash (the window itself is tested under Xvfb).
+TEST_F(Executable, WindowWithoutADisplayFailsCleanly) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--VERSION"}, {"--decorated"}}) {
+    const auto r = run(args, {{"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("Error: cannot open the window: X11: ")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
@@ -278,23 +288,24 @@ TEST_F(Executable, DeepLinkGoesToTheRunningInstance) {
 
 TEST_F(Executable, DeepLinkWithoutAnInstanceOpensItsOwnWindow) {
   // A port nobody listens on: the probe is refused at once.
-  const auto r = run({"gustline://goto/KTLX"});
+  const auto r = run({"gustline://goto/KTLX"}, {{"DISPLAY", ""}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(" INFO  gustline] opening link gustline://goto/KTLX\n"), std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.ends_with("Error: the window is not available in this build\n")) << r.err;
+  EXPECT_NE(r.err.find("\nError: cannot open the window: "), std::string::npos) << r.err;
 }
 
 TEST_F(Executable, LogFilterFromTheEnvironment) {
   const std::vector<std::string> link{"gustline://goto/KTLX"};
   // Errors only: the info line is gone.
-  auto r = run(link, {{"GUSTLINE_LOG", ""}});
-  EXPECT_EQ(r.err, "Error: the window is not available in this build\n");
-  r = run(link, {{"GUSTLINE_LOG", "warn,gustline=info"}});
+  auto r = run(link, {{"GUSTLINE_LOG", ""}, {"DISPLAY", ""}});
+  EXPECT_TRUE(r.err.starts_with("Error: cannot open the window: ")) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  r = run(link, {{"GUSTLINE_LOG", "warn,gustline=info"}, {"DISPLAY", ""}});
   EXPECT_NE(r.err.find("opening link"), std::string::npos) << r.err;
-  r = run(link, {{"GUSTLINE_LOG", "info,gustline=loud"}});
+  r = run(link, {{"GUSTLINE_LOG", "info,gustline=loud"}, {"DISPLAY", ""}});
   EXPECT_TRUE(r.err.starts_with("warning: invalid logging spec 'gustline=loud', ignoring it\n")) << r.err;
   EXPECT_NE(r.err.find("opening link"), std::string::npos) << r.err;
-  r = run(link, {{"GUSTLINE_LOG_STYLE", "always"}});
+  r = run(link, {{"GUSTLINE_LOG_STYLE", "always"}, {"DISPLAY", ""}});
   EXPECT_NE(r.err.find(" \x1b[32mINFO\x1b[0m  gustline] opening link"), std::string::npos) << r.err;
 }
 

@@ -1,0 +1,121 @@
+#include "app/frame/frame.hpp"
+
+#include <cmath>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/frame/crash_notice.hpp"
+#include "app/frame/fonts.hpp"
+#include "app/frame/theme.hpp"
+#include "app/settings/crash_report.hpp"
+#include "app/state/deep_links.hpp"
+#include "app/state/settings_copy.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "app/version.hpp"
+
+namespace gustline {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// Phase 1: frame count, wake-up after a gap or a return of focus, the
+// pending deep link at most once a second.
+void first_steps(App& app, const FrameInput& in) {
+  ++app.frame_count;
+  const bool focused = in.focused.value_or(true);
+  const bool was_focused = app.previous_focused;
+  const auto previous = app.previous_frame_at;
+  app.previous_focused = focused;
+  app.previous_frame_at = in.now;
+  const auto gap = previous && in.now > *previous ? in.now - *previous : Instant::duration::zero();
+  if (focused && (!was_focused || gap > kWakeGap)) {
+    app.last_feed_refresh.reset();
+    for (auto& pane : app.panes) pane.live_polled_at.reset();
+    take_pending_goto_link(app);
+  }
+  if (!app.last_goto_poll || in.now - *app.last_goto_poll >= kGotoPollInterval) {
+    app.last_goto_poll = in.now;
+    take_pending_goto_link(app);
+  }
+}
+
+// Phase 30: the release check after 30 s of uptime, and its result.
+void release_check_phase(App& app, double ui_time) {
+  if (ui_time > kReleaseCheckDelaySeconds) start_release_check(app);
+  while (auto status = app.release_results->try_recv()) app.release_check = std::move(*status);
+}
+
+// Phase 46: the crash notice, then the pace of the next frame.
+milliseconds last_steps(App& app, const FrameInput& in) {
+  if (app.crash_report && show_crash_notice(*app.crash_report)) {
+    clear_last_panic_report();
+    app.crash_report.reset();
+  }
+  if (app.started_hidden && !app.user_active && in.input_active) app.user_active = true;
+  if (app.started_hidden && !app.user_active) return std::chrono::seconds(60);
+  if (app.settings.battery_saver) return std::chrono::seconds(1);
+  return milliseconds(100);
+}
+
+}  // namespace
+
+void start_release_check(App& app) {
+  if (!std::holds_alternative<release_status::NotStarted>(app.release_check)) return;
+  app.release_check = release_status::Checking{};
+  spawn_task(*app.runtime, "Release check",
+             [client = app.http_client, results = app.release_results, repaint = app.repaint] {
+               results->send(run_release_check(*client, kVersion));
+               if (repaint) repaint();
+             });
+}
+
+void drain_task_errors(App& app, Instant now) {
+  for (auto& e : take_task_errors()) {
+    if (!app.reported_task_names.emplace(e.what).second) continue;
+    app.toasts.push_back({fmt::format("{} unavailable — {}", e.what, e.error), ToastKind::Error, now});
+  }
+}
+
+void apply_theme_and_scale(App& app, bool os_dark) {
+  const auto& s = app.settings;
+  const App::AppliedStyle wanted{s.theme, s.density, s.accent, os_dark};
+  bool rebuild = app.applied_style != wanted;
+  if (std::fabs(s.ui_scale - app.applied_ui_scale) > 0.001f) {
+    if (app.ui_zoom != s.ui_scale && std::isfinite(s.ui_scale) && s.ui_scale > 0) {
+      app.ui_zoom = s.ui_scale;
+      rebuild = true;
+    }
+    app.applied_ui_scale = s.ui_scale;
+  } else {
+    app.settings.ui_scale = app.applied_ui_scale = app.ui_zoom;
+  }
+  if (!rebuild) return;
+  set_accent_override(s.accent);
+  ImGuiStyle& style = ImGui::GetStyle();
+  build_style(style, s.theme, s.density, s.accent, os_dark);
+  style.ScaleAllSizes(app.ui_zoom);
+  ImGui::GetIO().FontGlobalScale = app.ui_zoom * density_text_sizes(s.density).body / kUiFontPixels;
+  app.applied_style = wanted;
+}
+
+FrameOutcome update_frame(App& app, const FrameInput& in) {
+  FrameOutcome out;
+  first_steps(app, in);
+  // Phase 3: close to background.
+  if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
+  // Phase 4: theme, density, accent and UI scale.
+  apply_theme_and_scale(app, in.os_dark);
+  // Phase 13: background-failure notices.
+  drain_task_errors(app, in.now);
+  // Phase 30: release check.
+  release_check_phase(app, in.ui_time);
+  // Phase 44: settings autosave.
+  save_settings_if_changed(app, in.now);
+  // Phase 46: crash notice and the next frame's pace.
+  out.next_frame_within = last_steps(app, in);
+  return out;
+}
+
+}  // namespace gustline

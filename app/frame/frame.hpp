@@ -1,0 +1,49 @@
+#pragma once
+// The frame: called by the window shell once for every frame it draws, on
+// the main thread, between ImGui::NewFrame and ImGui::Render. It takes what
+// arrived since the last frame, starts what is due, draws, saves changed
+// settings, and says how soon the next frame must come. It never waits.
+//
+// Its phases run in a fixed order (frame.cpp lists them). A phase whose
+// subsystem has not landed is simply absent; a new subsystem adds its phase
+// at its place in that list.
+
+#include <chrono>
+#include <optional>
+
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+// What the shell tells the frame about this frame.
+struct FrameInput {
+  Instant now = std::chrono::steady_clock::now();
+  std::optional<bool> focused;   // none: the shell does not know
+  double ui_time = 0;            // seconds since the window opened
+  bool os_dark = true;           // the desktop prefers a dark look
+  bool input_active = false;     // a key, a button or an input event this frame
+  bool close_requested = false;  // the user asked the window to close
+};
+
+// What the frame asks of the shell.
+struct FrameOutcome {
+  std::chrono::milliseconds next_frame_within{100};
+  bool cancel_close_and_minimise = false;
+};
+
+FrameOutcome update_frame(App& app, const FrameInput& input);
+
+// The frame's first steps and the phases the record alone decides, for
+// tests: the wake-up after a gap or a return of focus, and the goto poll.
+inline constexpr std::chrono::milliseconds kWakeGap{3000};
+inline constexpr std::chrono::seconds kGotoPollInterval{1};
+inline constexpr double kReleaseCheckDelaySeconds = 30.0;
+
+// Starts the release check unless one has been started in this run.
+void start_release_check(App& app);
+// Turns queued background failures into one error toast per task name.
+void drain_task_errors(App& app, Instant now);
+// The theme step (style rebuilt when its inputs changed) and the UI scale.
+void apply_theme_and_scale(App& app, bool os_dark);
+
+}  // namespace gustline

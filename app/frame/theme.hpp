@@ -1,0 +1,39 @@
+#pragma once
+// The look of the window from the settings `theme`, `density` and `accent`
+// (and the desktop's light or dark preference for the System theme), and the
+// UI scale kept in step with the settings.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "app/settings/settings.hpp"
+
+struct ImGuiStyle;
+
+namespace gustline {
+
+struct ThemeColours {
+  Rgb base, line, surface, raised, text, faint, deep, accent;
+};
+
+// A theme's palette; System resolves to Light or Dark by `os_dark`.
+ThemeColours theme_colours(UiTheme theme, bool os_dark);
+// Whether the style built for `theme` is a light one.
+bool theme_is_light(UiTheme theme, bool os_dark);
+
+// The complete style for the inputs.
+void build_style(ImGuiStyle& style, UiTheme theme, Density density, const std::optional<Rgb>& accent,
+                 bool os_dark);
+
+// Text sizes of a density: body, heading, monospace, small.
+struct TextSizes {
+  float body, heading, mono, small;
+};
+TextSizes density_text_sizes(Density density);
+
+// The user's accent as 0xRRGGBB, 0 when unset; the toasts read it.
+std::uint32_t accent_override();
+void set_accent_override(const std::optional<Rgb>& accent);
+
+}  // namespace gustline

@@ -1,0 +1,226 @@
+// The window shell: a GLFW window with an OpenGL 3.3 core context, Dear
+// ImGui on its GLFW and OpenGL 3 backends, the application record, and the
+// loop that calls the frame, paces it, and runs the save hook every 30 s and
+// once more when the window closes. SIGTERM, SIGINT and SIGHUP close the
+// window the same way, so the settings are saved before the process ends.
+
+#include <csignal>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include "app/frame/fonts.hpp"
+#include "app/frame/frame.hpp"
+#include "app/main/modes.hpp"
+#include "app/main/window_options.hpp"
+#include "app/platform/folders.hpp"
+#include "app/render/gl.hpp"
+#include "app/render/map_renderer.hpp"
+#include "app/state/settings_copy.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kTarget = "gustline::app";
+
+std::atomic<bool> g_end_requested{false};
+std::string g_glfw_error;
+
+extern "C" void on_end_signal(int) {
+  g_end_requested.store(true);
+}
+
+extern "C" void on_glfw_error(int, const char* description) {
+  g_glfw_error = description ? description : "unknown error";
+}
+
+// The toolkit's own memory (window positions and sizes) lives beside the
+// settings and is written whole, like every other file of the program.
+std::optional<std::filesystem::path> ui_memory_path() {
+  const auto dir = app_dir("config");
+  if (!dir) return std::nullopt;
+  return *dir / "imgui.ini";
+}
+
+void load_ui_memory() {
+  const auto path = ui_memory_path();
+  if (!path) return;
+  if (auto text = base::read_file(*path)) ImGui::LoadIniSettingsFromMemory(text->data(), text->size());
+}
+
+void save_ui_memory() {
+  const auto path = ui_memory_path();
+  if (!path) return;
+  std::size_t size = 0;
+  const char* text = ImGui::SaveIniSettingsToMemory(&size);
+  (void)base::create_private_dirs(path->parent_path());
+  if (auto w = base::write_file_atomic(*path, std::string_view(text, size)); !w)
+    base::log_warn(kTarget, "ui state save failed: {}", w.error());
+}
+
+// Something arrived from the user this frame (a wake-up for a hidden start).
+bool input_active(const ImGuiIO& io) {
+  if (io.InputQueueCharacters.Size > 0 || io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.MouseWheel != 0)
+    return true;
+  for (bool down : io.MouseDown)
+    if (down) return true;
+  for (bool down : io.KeysDown)
+    if (down) return true;
+  return false;
+}
+
+// The clear colour 12, 12, 12 at alpha 180, premultiplied.
+constexpr float kClearAlpha = 180.0f / 255.0f;
+constexpr float kClearGrey = 12.0f / 255.0f * kClearAlpha;
+
+struct Glfw {
+  ~Glfw() { glfwTerminate(); }
+};
+struct WindowHolder {
+  GLFWwindow* window = nullptr;
+  ~WindowHolder() {
+    if (window) glfwDestroyWindow(window);
+  }
+};
+// Shut down while the window and its context still exist.
+struct ImGuiSession {
+  bool glfw = false, gl = false;
+  ~ImGuiSession() {
+    if (gl) ImGui_ImplOpenGL3_Shutdown();
+    if (glfw) ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+  }
+};
+
+void install_end_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_end_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+base::Status run_window(bool decorated) {
+  const WindowOptions options = window_options(decorated);
+  glfwSetErrorCallback(on_glfw_error);
+  if (!glfwInit()) return base::fail("cannot open the window: " + g_glfw_error);
+  Glfw glfw_session;
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_DECORATED, options.decorated ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);
+  const std::string title(options.title);
+  GLFWwindow* window = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
+                                        title.c_str(), nullptr, nullptr);
+  if (!window) return base::fail("cannot open the window: no OpenGL 3.3 context (" + g_glfw_error + ")");
+  WindowHolder window_session{window};
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
+                          GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (!options.icon.pixels.empty()) {
+    GLFWimage icon{static_cast<int>(options.icon.width), static_cast<int>(options.icon.height),
+                   const_cast<unsigned char*>(options.icon.pixels.data())};
+    glfwSetWindowIcon(window, 1, &icon);
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiSession imgui;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // saved by us, atomically
+  load_ui_memory();
+  // 1. Fonts, before anything else of the record.
+  install_ui_fonts(*io.Fonts, kUiFontPixels);
+  imgui.glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
+  imgui.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!imgui.glfw || !imgui.gl) return base::fail("cannot open the window: the UI cannot draw on this GPU");
+
+  CreationContext ctx;
+  const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ctx.gpu = GpuState{renderer_name ? renderer_name : "unknown adapter", gl::max_texture_edge(),
+                     []() -> base::Result<std::shared_ptr<MapRenderer>> {
+                       auto r = build_map_renderer(TargetFormat::rgba8_srgb);
+                       if (!r) return base::fail(std::move(r.error()));
+                       return std::make_shared<MapRenderer>(std::move(*r));
+                     }};
+  ctx.repaint = [] { glfwPostEmptyEvent(); };
+  auto built = new_app(std::move(ctx));
+  if (!built) return base::fail(built.error());
+  std::unique_ptr<App> app = std::move(*built);
+
+  install_end_signals();
+  const auto opened = std::chrono::steady_clock::now();
+  auto last_save = opened;
+  std::chrono::milliseconds pace{0};
+  bool first_frame = true;
+  while (!g_end_requested.load()) {
+    glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
+    if (g_end_requested.load()) break;
+    const bool close_requested = glfwWindowShouldClose(window);
+
+    // The raw-input hook: a pending paste reaches ImGui as typed text.
+    if (app->pending_paste) {
+      io.AddInputCharactersUTF8(app->pending_paste->c_str());
+      app->pending_paste.reset();
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+
+    FrameInput in;
+    in.now = std::chrono::steady_clock::now();
+    in.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    in.ui_time = std::chrono::duration<double>(in.now - opened).count();
+    in.input_active = input_active(io);
+    in.close_requested = close_requested;
+    const FrameOutcome out = update_frame(*app, in);
+
+    ImGui::Render();
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    glClearColor(kClearGrey, kClearGrey, kClearGrey, kClearAlpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+    if (first_frame) {
+      base::log_info(kTarget, "window: first frame drawn");
+      first_frame = false;
+    }
+    pace = out.next_frame_within;
+
+    if (close_requested) {
+      if (!out.cancel_close_and_minimise) break;
+      glfwSetWindowShouldClose(window, GLFW_FALSE);
+      glfwIconifyWindow(window);
+    }
+    if (in.now - last_save >= kAutoSaveInterval) {
+      last_save = in.now;
+      save_app_state(*app);
+      save_ui_memory();
+    }
+  }
+  // Closing: the save hook once more, then the record, while its GL context
+  // is still current for the renderer's resources.
+  save_app_state(*app);
+  save_ui_memory();
+  app.reset();
+  return {};
+}
+
+}  // namespace gustline

@@ -1,0 +1,15 @@
+#include "app/pane/pane.hpp"
+
+namespace gustline {
+
+Pane new_pane(std::optional<std::string> site, double x, double y, double zoom) {
+  Pane p;
+  p.site = std::move(site);
+  p.center_x = x;
+  p.center_y = y;
+  p.zoom = zoom;
+  p.selected_day = std::chrono::floor<std::chrono::days>(base::clock().now());
+  return p;
+}
+
+}  // namespace gustline

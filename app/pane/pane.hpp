@@ -1,0 +1,46 @@
+#pragma once
+// The map pane record: one radar view of the window, with its site, product,
+// tilt, camera, time and loading state. The map pane draws it; the frame, the
+// deep links and the workspaces move it.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/tiles/basemap.hpp"
+#include "base/clock.hpp"
+
+namespace gustline {
+
+inline constexpr std::size_t kPaneProducts = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
+
+struct Pane {
+  std::optional<std::string> site;  // upper case
+  // View centre in normalised Web-Mercator (x east, y south, both 0..1) and zoom.
+  double center_x = 0.5, center_y = 0.5, zoom = 8;
+  bool smooth = false;
+  std::uint8_t product = 0;  // moment code 0..6
+  std::uint64_t tilt = 0;
+  BasemapKind basemap = BasemapKind{};
+  bool srv = false;
+  std::array<std::optional<float>, kPaneProducts> thresholds{};
+  std::array<bool, kPaneProducts> threshold_on{};
+  // Site or time changed: the pane's data starter fetches anew and clears it.
+  bool reload = false;
+  bool live = true;
+  bool playing = false;
+  double loop_clock = 0;
+  std::vector<std::string> frame_keys;  // oldest first
+  std::size_t frame_cursor = 0;
+  std::chrono::year_month_day selected_day{};
+  std::optional<base::SysTime> selected_time;
+  std::optional<std::chrono::steady_clock::time_point> live_polled_at;
+};
+
+// A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.
+Pane new_pane(std::optional<std::string> site, double x, double y, double zoom);
+
+}  // namespace gustline

@@ -1,0 +1,188 @@
+#pragma once
+// The application record: the whole state of the window, built once when the
+// window opens (new_app) and released when it closes. Only the UI thread
+// touches it; background work gets clones of what it needs (the HTTP client,
+// a channel's sending end) and answers over channels the frame drains.
+//
+// Fields are grouped by role. A subsystem that lands adds its fields to the
+// group it belongs to; construction gives them their starting values in
+// new_app's steps (app/state/construct.cpp).
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "app/pane/pane.hpp"
+#include "app/render/palettes.hpp"
+#include "app/settings/settings.hpp"
+#include "app/tasks/release_check.hpp"
+#include "base/channel.hpp"
+#include "base/http.hpp"
+#include "base/result.hpp"
+#include "base/runtime.hpp"
+#include "dezova/geo_feature.hpp"
+
+namespace gustline {
+
+class MapRenderer;
+struct TileStore;
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// The map overlays and panels with an on/off switch (OverlayKind, in the
+// settings' enumerations); the settings key `overlays_on` names the
+// switched-on ones.
+inline constexpr std::size_t kOverlayKindCount = EnumNames<OverlayKind>::names.size();
+inline constexpr const auto& kOverlayKindNames = EnumNames<OverlayKind>::names;
+// Exact, case-sensitive.
+std::optional<OverlayKind> overlay_kind_from_name(std::string_view name);
+
+using OverlaySwitches = std::array<bool, kOverlayKindCount>;
+inline bool& overlay_on(OverlaySwitches& s, OverlayKind k) {
+  return s[static_cast<std::size_t>(k)];
+}
+inline bool overlay_on(const OverlaySwitches& s, OverlayKind k) {
+  return s[static_cast<std::size_t>(k)];
+}
+
+// Cloud-drive sign-in tokens (google-tokens.json) and sync state (sync-state.json).
+struct Tokens {
+  std::string refresh_token;
+  std::string access_token;
+  std::int64_t expires_at = 0;
+  bool operator==(const Tokens&) const = default;
+};
+struct SyncState {
+  std::string remote_modified;
+  std::uint64_t local_hash = 0;
+  std::int64_t last_sync = 0;
+  bool operator==(const SyncState&) const = default;
+};
+
+enum class ToastKind : std::uint8_t { Info = 0, Success = 1, Error = 2 };
+struct StatusToast {
+  std::string text;
+  ToastKind kind = ToastKind::Info;
+  Instant at;
+};
+
+// Held-back notifications, shared with the notification dispatcher.
+struct QuietQueue {
+  std::mutex mutex;
+  std::vector<TextPair> entries;
+};
+
+// What the window shell hands the constructor.
+struct GpuState {
+  std::string adapter;  // the GL renderer string
+  std::uint32_t max_texture_side = 0;
+  // Builds the map renderer in the window's current GL context.
+  std::function<base::Result<std::shared_ptr<MapRenderer>>()> build_renderer;
+};
+using HttpClientFactory =
+    std::function<base::Result<std::shared_ptr<base::HttpClient>>(const base::HttpClientOptions&)>;
+struct CreationContext {
+  std::optional<GpuState> gpu;         // none: the window has no GPU rendering
+  HttpClientFactory make_http_client;  // empty: the real client
+  std::function<void()> repaint;       // asks the window for another frame
+};
+
+struct App {
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  // The runtime goes first: its tasks, with their clones of senders and the
+  // HTTP client, are gone before any receiving end is released.
+  ~App();
+
+  // 1. Async machinery and shared services
+  std::unique_ptr<base::Runtime> runtime;
+  std::shared_ptr<base::HttpClient> http_client;  // every task the frame starts
+  std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
+  std::shared_ptr<TileStore> tile_store;
+  std::function<void()> repaint;
+
+  // 2. Settings and colour tables
+  Settings settings;
+  Settings saved_settings;  // as last written; compared with `settings`
+  std::optional<Instant> last_settings_check;
+  std::optional<Instant> settings_save_retry_at;  // after a failed write
+  MomentColorTables color_tables;
+  PaletteMap installed_palettes;
+  SyncState sync_state;
+  std::optional<Tokens> google_tokens;
+  std::optional<std::string> crash_report;
+
+  // 3. Panes and view
+  std::vector<Pane> panes;  // at least one
+  std::size_t active_pane = 0;
+  std::optional<Instant> last_goto_poll;
+  std::optional<Instant> last_feed_refresh;
+  std::uint8_t spc_outlook_day = 0, spc_outlook_kind = 0, wssi_day = 0, ero_day = 0;
+  OverlaySwitches overlays{};
+  std::uint32_t max_texture_side = 0;
+  bool gpu_wind = true;
+  std::uint16_t rotation_track_minutes = 30;
+  std::uint16_t mesh_window_minutes = 1440;
+
+  // 4. Result channels kept for the life of the record (both ends)
+  std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();
+
+  // 6. Feed and layer data
+  std::vector<dezova::GeoFeature> alert_features;
+  std::unordered_set<std::string> seen_alert_keys;
+
+  // 7. Alert and notification state
+  std::shared_ptr<QuietQueue> quiet_pending_list = std::make_shared<QuietQueue>();
+  std::vector<StatusToast> toasts;
+  std::set<std::string, std::less<>> reported_task_names;
+
+  // 9. GPU resources of the map (the window's context must be current when
+  // they are released)
+  std::shared_ptr<MapRenderer> renderer;
+
+  // 10. Window and frame state
+  std::uint64_t frame_count = 0;
+  std::optional<Instant> previous_frame_at;  // start of the previous frame
+  bool previous_focused = true;
+  bool show_welcome = false;
+  ReleaseStatus release_check;
+  std::optional<std::string> pending_paste;
+  // Inputs the current style was built from (theme step); none before the first.
+  struct AppliedStyle {
+    UiTheme theme;
+    Density density;
+    std::optional<Rgb> accent;
+    bool os_dark;
+    bool operator==(const AppliedStyle&) const = default;
+  };
+  std::optional<AppliedStyle> applied_style;
+  float applied_ui_scale = 0;
+  float ui_zoom = 1.0f;  // the zoom the UI is drawn at (fonts and sizes)
+  bool started_hidden = false;
+  bool user_active = false;
+};
+
+// Builds the record; see construct.cpp for its steps. A window without GPU
+// rendering or an HTTP client that cannot be built is the one failure,
+// reported as a text for the user.
+base::Result<std::unique_ptr<App>> new_app(CreationContext context);
+
+// The pane tools and links act on.
+inline Pane& active_pane(App& app) {
+  return app.panes.at(app.active_pane);
+}
+
+// Appends a toast stamped now.
+void push_status_toast(App& app, std::string text, ToastKind kind);
+
+}  // namespace gustline

@@ -1,0 +1,218 @@
+// new_app: the application constructor. The window shell calls it once, on
+// the main thread, after it has made the window, its GL context and the UI
+// fonts, and before the first frame. The steps run in a fixed order; each
+// one names what it builds. Steps of subsystems that have not landed yet
+// (vector tiles, the 3D view's GPU record, terrain, MQTT, speech, the
+// standing feeds) are not taken.
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/platform/folders.hpp"
+#include "app/render/mercator.hpp"
+#include "app/settings/crash_report.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/state/app.hpp"
+#include "app/state/cache_trim.hpp"
+#include "app/state/deep_links.hpp"
+#include "app/state/settings_copy.hpp"
+#include "app/state/state_files.hpp"
+#include "app/tiles/tile_store.hpp"
+#include "base/log.hpp"
+#include "base/utf8.hpp"
+#include "dezova/radar_sites.hpp"
+
+#ifndef GUSTLINE_PROJECT_URL
+#define GUSTLINE_PROJECT_URL "https://github.com/gustline/gustline"
+#endif
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kTarget = "gustline::app";
+
+// The view a first start without a known site opens on (97.28 W, 35.33 N).
+constexpr double kFallbackCenterX = 0.22977777777777778;
+constexpr double kFallbackCenterY = 0.394976519131446;
+
+PaneSnap snap(RadarMoment moment, bool srv, double lon, double lat, double zoom, std::uint64_t tilt) {
+  PaneSnap p;
+  p.moment = moment;
+  p.srv = srv;
+  p.basemap = "dark";
+  p.lon = lon;
+  p.lat = lat;
+  p.zoom = zoom;
+  p.tilt = tilt;
+  return p;
+}
+
+// The three layouts a first start offers.
+Workspace workspace(std::string name, std::vector<PaneSnap> panes, StringList overlays, bool linked) {
+  Workspace w;
+  w.name = std::move(name);
+  w.panes = std::move(panes);
+  w.overlays_on = std::move(overlays);
+  w.link_cameras = linked;
+  w.adopt_site = linked;
+  return w;
+}
+
+std::vector<Workspace> default_workspaces() {
+  using M = RadarMoment;
+  Workspace chase = workspace(
+      "Chase",
+      {snap(M::Reflectivity, false, -97.5, 35.5, 7.5, 0), snap(M::Velocity, true, -97.5, 35.5, 7.5, 0)},
+      {"Alerts", "Cells", "Spotters", "StormReports", "Tds"}, true);
+  Workspace national = workspace("National overview", {snap(M::Reflectivity, false, -97.0, 38.5, 4.0, 0)},
+                                 {"Alerts", "StormReports", "Fronts"}, false);
+  national.fields_on = {"mrms"};
+  national.panes[0].fields_on = {"mrms"};
+  std::vector<PaneSnap> tilts;
+  for (std::uint64_t tilt = 0; tilt < 4; ++tilt)
+    tilts.push_back(snap(M::Reflectivity, false, -97.5, 35.5, 7.5, tilt));
+  Workspace analysis = workspace("Analysis", std::move(tilts), {"Alerts", "Cells", "RangeRings"}, true);
+  return {std::move(chase), std::move(national), std::move(analysis)};
+}
+
+base::Result<std::shared_ptr<base::HttpClient>> real_client(const base::HttpClientOptions& options) {
+  return std::make_shared<base::HttpClient>(options);
+}
+
+// The first pane: the start view, else the last view, when its site is
+// known; otherwise the default site at zoom 8.
+Pane first_pane(const Settings& s) {
+  const auto& view = s.start_view ? s.start_view : s.last_view;
+  std::optional<Pane> pane;
+  if (view && dezova::find_radar_site(view->site)) {
+    pane = new_pane(view->site, view->x, view->y, view->zoom);
+  } else if (const auto* site = dezova::find_radar_site(s.default_site)) {
+    pane = new_pane(s.default_site, mercator_x(site->lon), mercator_y(site->lat), 8.0);
+  } else {
+    pane = new_pane(s.default_site, kFallbackCenterX, kFallbackCenterY, 8.0);
+  }
+  pane->smooth = s.smooth_radar;
+  if (!s.basemap.empty()) pane->basemap = basemap_kind_from_key(s.basemap);
+  return std::move(*pane);
+}
+
+base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
+  auto app = std::make_unique<App>();
+  App& a = *app;
+  a.repaint = ctx.repaint;
+  const HttpClientFactory make_client = ctx.make_http_client ? ctx.make_http_client : real_client;
+
+  // 2. Async runtime: a worker per core, the default blocking pool.
+  base::RuntimeOptions rt;
+  rt.worker_threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  a.runtime = std::make_unique<base::Runtime>(rt);
+
+  // 3. GPU state.
+  if (!ctx.gpu) return base::fail("no GPU rendering: the window has no OpenGL 3.3 context");
+  base::log_info(kTarget, "gpu: {} (OpenGL 3.3 core)", ctx.gpu->adapter);
+  a.max_texture_side = ctx.gpu->max_texture_side;
+
+  // 4. The map renderer, kept with the record and drawn by every pane.
+  if (ctx.gpu->build_renderer) {
+    auto renderer = ctx.gpu->build_renderer();
+    if (!renderer) return base::fail("cannot build the map renderer: " + renderer.error());
+    a.renderer = std::move(*renderer);
+  }
+
+  // 5, 6. Settings, with the default workspaces on a first start.
+  a.settings = load_settings();
+  if (a.settings.workspaces.empty() && !a.settings.seeded_workspaces) {
+    a.settings.workspaces = default_workspaces();
+    a.settings.seeded_workspaces = true;
+    save_settings(a.settings);
+  }
+
+  // 8, 9. Alerts still current from the last run, and their keys.
+  a.alert_features = load_alert_snapshot(
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
+  for (const auto& f : a.alert_features)
+    if (f.alert) a.seen_alert_keys.insert(alert_key(*f.alert));
+
+  // 11. Held notifications.
+  a.quiet_pending_list->entries = a.settings.quiet_pending;
+
+  // 12 to 14, 17. Cache caps and the start-up trims.
+  const CacheCaps caps{cache_cap_bytes(a.settings.volume_cache_mb, kDefaultVolumeCacheCap),
+                       cache_cap_bytes(a.settings.tile_disk_cache_mb, kDefaultVectorTileCacheCap)};
+  const auto cache_folder = app_dir("cache");
+  if (cache_folder) start_cache_trims(*cache_folder, caps);
+
+  // 15. Raster tile store.
+  a.tile_store = std::make_shared<TileStore>(
+      spawn_tile_store(*a.runtime, tile_store_config(a.settings.tile_disk_cache_mb)));
+
+  // 16. The User-Agent client of the vector tiles.
+  base::HttpClientOptions ua;
+  ua.user_agent = "Mozilla/5.0 (compatible; gustline/0.0; +" GUSTLINE_PROJECT_URL ")";
+  ua.timeout = std::chrono::seconds(30);
+  ua.connect_timeout = std::chrono::seconds(10);
+  auto tile_client = make_client(ua);
+  if (!tile_client) return base::fail("cannot build the HTTP client: " + tile_client.error());
+  a.tile_client = std::move(*tile_client);
+
+  // 20. The shared client of every task the frame starts; a plain default
+  // client when that cannot be built.
+  base::HttpClientOptions shared;
+  shared.timeout = std::chrono::seconds(30);
+  shared.connect_timeout = std::chrono::seconds(10);
+  auto client = make_client(shared);
+  if (!client) client = make_client({});
+  if (!client) return base::fail("cannot build the default HTTP client: " + client.error());
+  a.http_client = std::move(*client);
+
+  // 21, 22. The first pane; the copy of the settings as loaded.
+  a.panes.push_back(first_pane(a.settings));
+  a.saved_settings = clone_settings(a.settings);
+
+  // 23, 33. Colour tables of the configured palettes.
+  load_configured_color_tables(a.color_tables, resolve_moment_palettes(a.settings));
+  a.installed_palettes = a.settings.palettes;
+
+  // 25 to 27. State of the last run.
+  a.google_tokens = load_google_tokens();
+  a.sync_state = load_sync_state();
+  a.crash_report = read_last_panic_report();
+
+  // 29. CPU wind switch.
+  if (const char* v = std::getenv("GUSTLINE_CPU_WIND"); v && base::is_valid_utf8(v)) a.gpu_wind = false;
+
+  // 30, 31. Record defaults and the overlay switches of the settings.
+  for (auto k : {OverlayKind::Alerts, OverlayKind::Mds, OverlayKind::Cells, OverlayKind::Tracks,
+                 OverlayKind::RadarSites})
+    overlay_on(a.overlays, k) = true;
+  switch_on_named_overlays(a.overlays, a.settings.overlays_on);
+  a.show_welcome = !a.settings.setup_done;
+
+  // 34, 35. Deep links: the environment's first, then the hand-off file's.
+  if (const char* link = std::getenv("GUSTLINE_GOTO"); link && base::is_valid_utf8(link))
+    apply_goto_link(a, link);
+  take_pending_goto_link(a);
+  return app;
+}
+
+}  // namespace
+
+App::~App() {
+  if (runtime) runtime->shutdown();
+}
+
+void push_status_toast(App& app, std::string text, ToastKind kind) {
+  app.toasts.push_back({std::move(text), kind, std::chrono::steady_clock::now()});
+}
+
+base::Result<std::unique_ptr<App>> new_app(CreationContext context) {
+  // A step that throws (a thread that cannot start, a client library that
+  // refuses to initialise) stops the start with its text, not a crash.
+  try {
+    return construct(context);
+  } catch (const std::exception& e) {
+    return base::fail(std::string("cannot start the window: ") + e.what());
+  }
+}
+
+}  // namespace gustline

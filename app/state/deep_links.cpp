@@ -1,0 +1,85 @@
+#include "app/state/deep_links.hpp"
+
+#include <filesystem>
+
+#include "app/app/deep_link.hpp"
+#include "app/main/instance.hpp"
+#include "app/render/mercator.hpp"
+#include "base/fs.hpp"
+#include "base/utf8.hpp"
+#include "dezova/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+std::optional<SitePosition> find_site(std::string_view id) {
+  const auto* site = dezova::find_radar_site(id);
+  if (!site) return std::nullopt;
+  return SitePosition{site->lon, site->lat};
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+}  // namespace
+
+void point_active_pane_at_site(App& app, std::string_view site, double lon, double lat, double zoom,
+                               std::optional<base::SysTime> time) {
+  Pane& pane = active_pane(app);
+  if (!site.empty()) pane.site = upper_ascii(site);
+  pane.center_x = mercator_x(lon);
+  pane.center_y = mercator_y(lat);
+  pane.zoom = zoom;
+  pane.reload = true;
+  if (time) {
+    pane.live = false;
+    pane.playing = false;
+    pane.selected_time = time;
+    pane.selected_day = std::chrono::floor<std::chrono::days>(*time);
+  } else {
+    pane.live = true;
+    pane.playing = false;
+    pane.loop_clock = 0;
+    pane.frame_cursor = pane.frame_keys.empty() ? 0 : pane.frame_keys.size() - 1;
+  }
+}
+
+void apply_goto_link(App& app, std::string_view text) {
+  const auto req = parse_goto_link(text, find_site);
+  if (!req) return;
+  point_active_pane_at_site(app, req->site, req->lon, req->lat, req->zoom, req->time);
+  Pane& pane = active_pane(app);
+  if (req->product && *req->product < kPaneProducts) pane.product = *req->product;
+  if (req->tilt) pane.tilt = *req->tilt;
+  if (req->basemap) pane.basemap = basemap_kind_from_key(*req->basemap);
+  const std::size_t p = pane.product;
+  switch (req->threshold.kind) {
+    case ThresholdChange::Kind::unchanged:
+      break;
+    case ThresholdChange::Kind::off:
+      pane.threshold_on[p] = false;
+      break;
+    case ThresholdChange::Kind::on:
+      pane.threshold_on[p] = true;
+      pane.thresholds[p] = req->threshold.value;
+      break;
+  }
+  if (req->srv) pane.srv = true;
+}
+
+void take_pending_goto_link(App& app) {
+  const auto path = goto_link_path();
+  if (!path) return;
+  auto text = base::read_file(*path);
+  if (!text || !base::is_valid_utf8(*text)) return;
+  std::error_code ec;
+  std::filesystem::remove(*path, ec);
+  // apply_goto_link trims the link itself.
+  apply_goto_link(app, *text);
+}
+
+}  // namespace gustline

@@ -1,0 +1,38 @@
+#pragma once
+// The small state files a start reads back: the cloud-drive tokens, the
+// sync state and the alert snapshot. Each gives its empty value when it is
+// missing or does not read; none of them is ever an error of the start.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state/app.hpp"
+#include "dezova/geo_feature.hpp"
+#include "dezova/rfc3339.hpp"
+
+namespace gustline {
+
+// An object with all three keys (each once, unknown keys skipped) or an
+// array of the three values; only white space after it. None also for an
+// empty refresh token.
+std::optional<Tokens> read_tokens_text(std::string_view text);
+// Every key optional and at most once; none when the text does not read.
+std::optional<SyncState> read_sync_state_text(std::string_view text);
+
+// google-tokens.json and sync-state.json in the config folder.
+std::optional<Tokens> load_google_tokens();
+SyncState load_sync_state();
+
+// alerts-last.json in the cache folder: the features still current at
+// `now` (no alert, no expiry, or an expiry after now), in file order. A
+// text that does not read is logged at debug level and gives none.
+std::vector<dezova::GeoFeature> load_alert_snapshot(dezova::UtcTime now);
+
+// The key an alert is recognised again by: its P-VTEC line when it has
+// one, else its identifier.
+std::string alert_key(const dezova::AlertInfo& alert);
+
+}  // namespace gustline

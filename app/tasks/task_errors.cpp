@@ -1,0 +1,47 @@
+#include "app/tasks/task_errors.hpp"
+
+#include <mutex>
+
+#include "base/log.hpp"
+
+namespace gustline {
+namespace {
+
+struct ErrorList {
+  std::mutex mutex;
+  std::vector<TaskError> entries;
+};
+
+ErrorList& error_list() {
+  static ErrorList list;
+  return list;
+}
+
+}  // namespace
+
+void log_task_failure(std::string_view what, std::string error) {
+  base::log_warn("gustline::app", "{}: {}", what, error);
+  auto& list = error_list();
+  std::lock_guard lock(list.mutex);
+  list.entries.push_back({what, std::move(error)});
+}
+
+std::vector<TaskError> take_task_errors() {
+  auto& list = error_list();
+  std::vector<TaskError> taken;
+  std::lock_guard lock(list.mutex);
+  taken.swap(list.entries);
+  return taken;
+}
+
+std::string exception_text(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+}  // namespace gustline

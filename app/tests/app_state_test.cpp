@@ -1,0 +1,318 @@
+// The application record built against a temporary home, as a start of the
+// window builds it, without a window: the GPU state is described, not made.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/main/instance.hpp"
+#include "app/render/mercator.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/state/app.hpp"
+#include "app/state/state_files.hpp"
+#include "base/fs.hpp"
+#include "dezova/geo_feature_json.hpp"
+#include "dezova/radar_sites.hpp"
+#include "test-support/log_capture.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  return base::read_file(p).value_or("");
+}
+
+void plant(const std::filesystem::path& p, std::string_view text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Sets (or with nullptr unsets) a variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+CreationContext window_context() {
+  CreationContext ctx;
+  ctx.gpu = GpuState{"test adapter", 8192, {}};
+  return ctx;
+}
+
+class AppConstruction : public ::testing::Test {
+ protected:
+  test_support::TempHome home;
+  ScopedEnv no_goto{"GUSTLINE_GOTO", nullptr};
+  ScopedEnv no_cpu_wind{"GUSTLINE_CPU_WIND", nullptr};
+  std::filesystem::path config() const { return home.config_home() / "gustline" / "config"; }
+  std::filesystem::path cache() const { return home.cache_home() / "gustline" / "cache"; }
+
+  std::unique_ptr<App> build(CreationContext ctx = window_context()) {
+    auto app = new_app(std::move(ctx));
+    EXPECT_TRUE(app) << app.error();
+    return app ? std::move(*app) : nullptr;
+  }
+};
+
+TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
+  auto app = build();
+  ASSERT_TRUE(app);
+  ASSERT_EQ(app->settings.workspaces.size(), 3u);
+  EXPECT_EQ(app->settings.workspaces[0].name, "Chase");
+  EXPECT_EQ(app->settings.workspaces[1].name, "National overview");
+  EXPECT_EQ(app->settings.workspaces[2].name, "Analysis");
+  EXPECT_EQ(app->settings.workspaces[2].panes.size(), 4u);
+  EXPECT_EQ(app->settings.workspaces[2].panes[3].tilt, 3u);
+  EXPECT_TRUE(app->settings.seeded_workspaces);
+  // Written during construction, and the copy matches what was written.
+  ASSERT_TRUE(std::filesystem::exists(config() / "settings.json"));
+  EXPECT_EQ(app->saved_settings, app->settings);
+  EXPECT_EQ(load_settings().workspaces, app->settings.workspaces);
+
+  // A user who deleted every workspace keeps none.
+  Settings s = app->settings;
+  s.workspaces.clear();
+  save_settings(s);
+  app.reset();
+  app = build();
+  EXPECT_TRUE(app->settings.workspaces.empty());
+  EXPECT_TRUE(app->show_welcome);  // setup_done is false
+  EXPECT_EQ(app->panes.size(), 1u);
+  EXPECT_EQ(app->active_pane, 0u);
+  EXPECT_TRUE(app->http_client && app->tile_client && app->runtime && app->tile_store);
+}
+
+TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {
+  plant(config() / "settings.json", R"({"default_site": "KFWS", "basemap": 42, "setup_done": true})");
+  auto app = build();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->settings.default_site, "KFWS");
+  EXPECT_EQ(app->settings.basemap, default_settings().basemap);
+  EXPECT_FALSE(app->show_welcome);
+  EXPECT_TRUE(std::filesystem::exists(config() / "settings.json.bad"));
+  // The first pane opens on the default site at zoom 8.
+  const auto* site = dezova::find_radar_site("KFWS");
+  ASSERT_TRUE(site);
+  EXPECT_EQ(app->panes[0].site, "KFWS");
+  EXPECT_DOUBLE_EQ(app->panes[0].center_x, mercator_x(site->lon));
+  EXPECT_DOUBLE_EQ(app->panes[0].center_y, mercator_y(site->lat));
+  EXPECT_EQ(app->panes[0].zoom, 8.0);
+}
+
+TEST_F(AppConstruction, FirstPaneView) {
+  struct Case {
+    const char* name;
+    std::optional<StartView> start, last;
+    std::string default_site;
+    std::optional<std::string> site;
+    double x, y, zoom;
+  };
+  const auto* ktlx = dezova::find_radar_site("KTLX");
+  ASSERT_TRUE(ktlx);
+  const Case cases[] = {
+      {"start view wins", StartView{"KAMA", 0.25, 0.4, 6.5}, StartView{"KTLX", 0.1, 0.2, 9}, "KTLX", "KAMA",
+       0.25, 0.4, 6.5},
+      {"unknown start view is not replaced by the last view", StartView{"ZZZZ", 0.25, 0.4, 6.5},
+       StartView{"KAMA", 0.1, 0.2, 9}, "KTLX", "KTLX", mercator_x(ktlx->lon), mercator_y(ktlx->lat), 8},
+      {"last view used exactly", std::nullopt, StartView{"KAMA", 1.5, -0.25, 30}, "KTLX", "KAMA", 1.5, -0.25,
+       30},
+      {"unknown default site", std::nullopt, std::nullopt, "NOPE", "NOPE", 0.22977777777777778,
+       0.394976519131446, 8},
+  };
+  for (const auto& c : cases) {
+    Settings s = default_settings();
+    s.start_view = c.start;
+    s.last_view = c.last;
+    s.default_site = c.default_site;
+    s.seeded_workspaces = true;
+    save_settings(s);
+    auto app = build();
+    ASSERT_TRUE(app) << c.name;
+    EXPECT_EQ(app->panes[0].site, c.site) << c.name;
+    EXPECT_DOUBLE_EQ(app->panes[0].center_x, c.x) << c.name;
+    EXPECT_DOUBLE_EQ(app->panes[0].center_y, c.y) << c.name;
+    EXPECT_DOUBLE_EQ(app->panes[0].zoom, c.zoom) << c.name;
+  }
+}
+
+dezova::GeoFeature feature(std::string title, std::optional<dezova::AlertInfo> alert) {
+  dezova::GeoFeature f;
+  f.title = std::move(title);
+  f.alert = std::move(alert);
+  return f;
+}
+
+TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
+  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  auto alert = [](std::string id, std::optional<dezova::UtcTime> expires, std::optional<std::string> vtec) {
+    dezova::AlertInfo a;
+    a.id = std::move(id);
+    a.expires = expires;
+    a.vtec = std::move(vtec);
+    return a;
+  };
+  const std::vector<dezova::GeoFeature> planted = {
+      feature("outlook", std::nullopt),
+      feature("no expiry", alert("urn:a", std::nullopt, std::nullopt)),
+      feature("future", alert("urn:b", now + std::chrono::hours(1), "/O.NEW.KOUN.TO.W.0001.000000T0000Z/")),
+      feature("expired", alert("urn:c", now - std::chrono::minutes(1), std::nullopt)),
+  };
+  plant(cache() / "alerts-last.json", dezova::geo_features_to_json(planted));
+  auto app = build();
+  ASSERT_TRUE(app);
+  ASSERT_EQ(app->alert_features.size(), 3u);
+  EXPECT_EQ(app->alert_features[0].title, "outlook");
+  EXPECT_EQ(app->alert_features[1].title, "no expiry");
+  EXPECT_EQ(app->alert_features[2].title, "future");
+  EXPECT_EQ(app->seen_alert_keys,
+            (std::unordered_set<std::string>{"urn:a", "/O.NEW.KOUN.TO.W.0001.000000T0000Z/"}));
+  // The snapshot is read, never rewritten.
+  EXPECT_EQ(slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(planted));
+
+  // An expiry equal to now counts as expired.
+  EXPECT_TRUE(load_alert_snapshot(now + std::chrono::hours(1)).size() == 2u);
+}
+
+TEST_F(AppConstruction, UnreadableAlertSnapshotIsEmptyWithOneDebugRecord) {
+  for (const char* text : {"", "{}", "[] x"}) {
+    plant(cache() / "alerts-last.json", text);
+    test_support::LogCapture log("debug");
+    EXPECT_TRUE(load_alert_snapshot(dezova::UtcTime{}).empty()) << text;
+    EXPECT_EQ(log.count("alert snapshot unreadable: "), 1u) << text;
+  }
+  plant(cache() / "alerts-last.json", "[]");
+  test_support::LogCapture log("debug");
+  EXPECT_TRUE(load_alert_snapshot(dezova::UtcTime{}).empty());
+  EXPECT_EQ(log.count("alert snapshot"), 0u);
+}
+
+TEST_F(AppConstruction, CrashReportOfTheLastRunIsReadAndLeftOnDisk) {
+  plant(config() / "last-panic.txt", "Gustline 0.12.0-beta.1 on linux\npanic: boom\n");
+  auto app = build();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->crash_report, "Gustline 0.12.0-beta.1 on linux\npanic: boom\n");
+  EXPECT_TRUE(std::filesystem::exists(config() / "last-panic.txt"));
+  plant(config() / "last-panic.txt", "");
+  EXPECT_FALSE(build()->crash_report);
+}
+
+TEST_F(AppConstruction, StateFilesOfTheLastRun) {
+  plant(config() / "google-tokens.json", R"(["refresh", "access", 0])");
+  plant(config() / "sync-state.json", R"({"local_hash": 7, "other": [1, 2]})");
+  auto app = build();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->google_tokens, (Tokens{"refresh", "access", 0}));
+  EXPECT_EQ(app->sync_state, (SyncState{"", 7, 0}));
+}
+
+TEST(StateFiles, TokensAndSyncStateTexts) {
+  const std::pair<const char*, std::optional<Tokens>> tokens[] = {
+      {R"({"refresh_token":"r","access_token":"a","expires_at":5})", Tokens{"r", "a", 5}},
+      {R"({"refresh_token":"r","access_token":"a","expires_at":5,"extra":{}})", Tokens{"r", "a", 5}},
+      {R"({"refresh_token":"","access_token":"a","expires_at":5})", std::nullopt},
+      {R"({"refresh_token":"r","refresh_token":"s","access_token":"a","expires_at":5})", std::nullopt},
+      {R"({"refresh_token":"r","access_token":"a"})", std::nullopt},
+      {R"(["r","a",0])", Tokens{"r", "a", 0}},
+      {R"(["r","a",0] x)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : tokens) EXPECT_EQ(read_tokens_text(text), want) << text;
+  const std::pair<const char*, std::optional<SyncState>> states[] = {
+      {"{}", SyncState{}},
+      {R"({"remote_modified":"t","local_hash":18446744073709551615,"last_sync":-4})",
+       SyncState{"t", 18446744073709551615ull, -4}},
+      {R"(["t", 1])", SyncState{"t", 1, 0}},
+      {R"({"last_sync":1,"last_sync":2})", std::nullopt},
+      {R"({"local_hash":-1})", std::nullopt},
+  };
+  for (const auto& [text, want] : states) EXPECT_EQ(read_sync_state_text(text), want) << text;
+}
+
+TEST_F(AppConstruction, OverlaySwitchesFromTheSettings) {
+  Settings s = default_settings();
+  s.seeded_workspaces = true;
+  s.overlays_on = {"Cells", "cells", "Fronts", "LinkCameras"};
+  save_settings(s);
+  auto app = build();
+  ASSERT_TRUE(app);
+  for (auto k : {OverlayKind::Cells, OverlayKind::Fronts, OverlayKind::LinkCameras, OverlayKind::Alerts,
+                 OverlayKind::Mds, OverlayKind::Tracks, OverlayKind::RadarSites})
+    EXPECT_TRUE(overlay_on(app->overlays, k)) << static_cast<int>(k);
+  EXPECT_FALSE(overlay_on(app->overlays, OverlayKind::Wind));
+  EXPECT_EQ(std::count(app->overlays.begin(), app->overlays.end(), true), 7);
+}
+
+TEST_F(AppConstruction, DeepLinksOfTheEnvironmentThenTheHandOffFile) {
+  ScopedEnv link("GUSTLINE_GOTO", "gustline://goto/KTLX,-97.3,35.3,9,vel,2,srv");
+  plant(cache() / "goto.txt", "  gustline://goto/KAMA,-101.7,35.2,7 \n");
+  auto app = build();
+  ASSERT_TRUE(app);
+  const Pane& p = app->panes[0];
+  EXPECT_EQ(p.site, "KAMA");  // the file's link is applied last
+  EXPECT_DOUBLE_EQ(p.center_x, mercator_x(-101.7));
+  EXPECT_EQ(p.zoom, 7);
+  EXPECT_EQ(p.product, 1);  // what the first link set and the second left
+  EXPECT_EQ(p.tilt, 2u);
+  EXPECT_TRUE(p.srv);
+  EXPECT_TRUE(p.reload);
+  EXPECT_FALSE(std::filesystem::exists(cache() / "goto.txt"));
+  // The variable is read, not cleared.
+  EXPECT_STREQ(std::getenv("GUSTLINE_GOTO"), "gustline://goto/KTLX,-97.3,35.3,9,vel,2,srv");
+}
+
+TEST_F(AppConstruction, CpuWindSwitch) {
+  EXPECT_TRUE(build()->gpu_wind);
+  ScopedEnv empty("GUSTLINE_CPU_WIND", "");
+  EXPECT_FALSE(build()->gpu_wind);
+}
+
+TEST_F(AppConstruction, FailuresThatLeaveNoWindowAreReportedNotCrashed) {
+  CreationContext no_gpu;
+  auto r = new_app(std::move(no_gpu));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "no GPU rendering: the window has no OpenGL 3.3 context");
+
+  auto ctx = window_context();
+  ctx.make_http_client =
+      [](const base::HttpClientOptions&) -> base::Result<std::shared_ptr<base::HttpClient>> {
+    return base::fail("TLS backend unavailable");
+  };
+  r = new_app(std::move(ctx));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "cannot build the HTTP client: TLS backend unavailable");
+
+  ctx = window_context();
+  ctx.gpu->build_renderer = []() -> base::Result<std::shared_ptr<MapRenderer>> {
+    return base::fail("0:1(10): error: GLSL 3.30 is not supported");
+  };
+  r = new_app(std::move(ctx));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "cannot build the map renderer: 0:1(10): error: GLSL 3.30 is not supported");
+
+  // The shared client alone falls back to one with all defaults.
+  int calls = 0;
+  ctx = window_context();
+  ctx.make_http_client =
+      [&](const base::HttpClientOptions& o) -> base::Result<std::shared_ptr<base::HttpClient>> {
+    ++calls;
+    if (calls == 2) return base::fail("no time-outs here");
+    return std::make_shared<base::HttpClient>(o);
+  };
+  r = new_app(std::move(ctx));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ((*r)->http_client->options().timeout, base::HttpClientOptions{}.timeout);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,329 @@
+// The frame driver on a record built by hand, drawn in the headless UI
+// harness: background failures, wake-up and link polls, the theme, the
+// release check against a loopback listing, the crash notice and the pace.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include <imgui.h>
+
+#include "app/frame/crash_notice.hpp"
+#include "app/frame/frame.hpp"
+#include "app/frame/theme.hpp"
+#include "app/main/instance.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tasks/release_check.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/log_capture.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Frame : public ::testing::Test {
+ protected:
+  test_support::TempHome home;
+  test_support::UiHarness ui;
+  App app;
+  Instant t0 = Instant{} + 100h;
+
+  void SetUp() override {
+    (void)take_task_errors();
+    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
+    app.http_client = std::make_shared<base::HttpClient>();
+    app.settings = default_settings();
+    app.saved_settings = app.settings;
+    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+  }
+  FrameOutcome run(FrameInput in) {
+    FrameOutcome out;
+    ui.frame([&] { out = update_frame(app, in); });
+    return out;
+  }
+  FrameInput at(Instant t, bool focused = true) {
+    FrameInput in;
+    in.now = t;
+    in.focused = focused;
+    return in;
+  }
+  std::filesystem::path goto_file() const { return *goto_link_path(); }
+  void hand_off(std::string_view link) {
+    std::filesystem::create_directories(goto_file().parent_path());
+    std::ofstream(goto_file()) << link;
+  }
+};
+
+// Waits (briefly) until the runtime's jobs have queued what they report.
+std::vector<TaskError> wait_for_errors(std::size_t n) {
+  std::vector<TaskError> got;
+  for (int i = 0; i < 500 && got.size() < n; ++i) {
+    auto more = take_task_errors();
+    got.insert(got.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    if (got.size() < n) std::this_thread::sleep_for(10ms);
+  }
+  return got;
+}
+
+TEST_F(Frame, FailingAndThrowingTasksReachTheErrorListAndOneToastPerName) {
+  test_support::LogCapture log("warn");
+  spawn_task(*app.runtime, "Windy webcams", []() -> base::Status { return base::fail("HTTP 500"); });
+  auto errors = wait_for_errors(1);
+  spawn_task(*app.runtime, "Windy webcams", []() -> base::Status { return base::fail("HTTP 503"); });
+  spawn_task(*app.runtime, "Buoy observations",
+             []() -> base::Status { throw std::runtime_error("stoi: no conversion"); });
+  spawn_task(*app.runtime, "Overlay", [] {});  // succeeds: reports nothing
+  auto more = wait_for_errors(2);
+  errors.insert(errors.end(), more.begin(), more.end());
+  ASSERT_EQ(errors.size(), 3u);
+  app.runtime->shutdown();
+  EXPECT_TRUE(take_task_errors().empty());
+  EXPECT_EQ(log.count("Windy webcams: HTTP 50"), 2u);
+  EXPECT_EQ(log.count("Buoy observations: stoi: no conversion"), 1u);
+
+  for (auto& e : errors) log_task_failure(e.what, e.error);
+  drain_task_errors(app, t0);
+  ASSERT_EQ(app.toasts.size(), 2u);
+  EXPECT_EQ(app.toasts[0].text, "Windy webcams unavailable — HTTP 500");
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Error);
+  EXPECT_EQ(app.toasts[1].text, "Buoy observations unavailable — stoi: no conversion");
+  // Later failures of a name already shown reach only the log.
+  log_task_failure("Windy webcams", "");
+  drain_task_errors(app, t0);
+  EXPECT_EQ(app.toasts.size(), 2u);
+  log_task_failure("FAA webcams", "");
+  drain_task_errors(app, t0);
+  ASSERT_EQ(app.toasts.size(), 3u);
+  EXPECT_EQ(app.toasts[2].text, "FAA webcams unavailable — ");
+}
+
+TEST_F(Frame, WakesAfterAGapOrAReturnOfFocus) {
+  run(at(t0));
+  const struct {
+    std::chrono::milliseconds gap;
+    bool was_focused, focused, wakes;
+  } cases[] = {
+      {3000ms, true, true, false},
+      {3001ms, true, true, true},
+      {10ms, false, true, true},
+      {10000ms, true, false, false},
+  };
+  Instant t = t0;
+  for (const auto& c : cases) {
+    run(at(t, c.was_focused));
+    app.panes[0].live_polled_at = t;
+    app.last_feed_refresh = t;
+    t += c.gap;
+    run(at(t, c.focused));
+    EXPECT_EQ(!app.panes[0].live_polled_at, c.wakes) << c.gap.count();
+    EXPECT_EQ(!app.last_feed_refresh, c.wakes) << c.gap.count();
+    t += 5s;
+  }
+}
+
+TEST_F(Frame, HandedOffLinkReachesThePaneWithinASecond) {
+  run(at(t0));
+  hand_off("gustline://goto/KAMA");
+  run(at(t0 + 500ms));
+  EXPECT_EQ(app.panes[0].site, "KTLX") << "polled at most once a second";
+  run(at(t0 + 1s));
+  EXPECT_EQ(app.panes[0].site, "KAMA");
+  EXPECT_EQ(app.panes[0].zoom, 8);
+  EXPECT_FALSE(std::filesystem::exists(goto_file()));
+
+  // Unfocused, the poll still runs once a second; two hand-offs before it:
+  // the later link wins.
+  hand_off("gustline://goto/KFWS");
+  hand_off("gustline://goto/KLOT");
+  run(at(t0 + 2s, false));
+  EXPECT_EQ(app.panes[0].site, "KLOT");
+  EXPECT_EQ(app.frame_count, 4u);
+}
+
+TEST_F(Frame, StyleIsRebuiltOnlyWhenItsInputsChange) {
+  run(at(t0));
+  const ImVec4 dark_bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  EXPECT_NEAR(dark_bg.x, 0x14 / 255.0f, 1e-6);
+  // A change made behind the frame's back survives until an input changes.
+  ImGui::GetStyle().Colors[ImGuiCol_WindowBg] = ImVec4(1, 0, 0, 1);
+  run(at(t0 + 10ms));
+  EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 1.0f);
+
+  app.settings.theme = UiTheme::System;
+  FrameInput light = at(t0 + 20ms);
+  light.os_dark = false;
+  run(light);
+  EXPECT_NEAR(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 0xf6 / 255.0f, 1e-6);
+
+  app.settings.accent = Rgb{255, 0, 0};
+  run(light);
+  EXPECT_EQ(accent_override(), 0xFF0000u);
+  EXPECT_NEAR(ImGui::GetStyle().Colors[ImGuiCol_CheckMark].x, 1.0f, 1e-6);
+  EXPECT_NEAR(ImGui::GetStyle().Colors[ImGuiCol_CheckMark].y, 0.0f, 1e-6);
+  app.settings.density = Density::Compact;
+  run(light);
+  EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 6.0f);
+}
+
+TEST_F(Frame, UiScaleFollowsTheSettingBeyondAThousandth) {
+  run(at(t0));
+  EXPECT_EQ(app.ui_zoom, 1.0f);
+  app.settings.ui_scale = 1.0005f;
+  run(at(t0 + 10ms));
+  EXPECT_EQ(app.ui_zoom, 1.0f);
+  EXPECT_EQ(app.settings.ui_scale, 1.0f) << "the zoom in use is written back";
+  app.settings.ui_scale = 1.25f;
+  run(at(t0 + 20ms));
+  EXPECT_EQ(app.ui_zoom, 1.25f);
+  EXPECT_FLOAT_EQ(ImGui::GetStyle().ItemSpacing.x, 8.0f * 1.25f);
+}
+
+TEST_F(Frame, ChangedSettingsAreSavedByTheFrame) {
+  run(at(t0));
+  app.settings.default_site = "KAMA";
+  run(at(t0 + 1s));
+  EXPECT_EQ(load_settings().default_site, "KAMA");
+  EXPECT_EQ(app.saved_settings, app.settings);
+}
+
+TEST_F(Frame, CloseToBackgroundAndPace) {
+  FrameInput close = at(t0);
+  close.close_requested = true;
+  EXPECT_FALSE(run(close).cancel_close_and_minimise);
+  app.settings.close_to_tray = true;
+  EXPECT_TRUE(run(close).cancel_close_and_minimise);
+
+  EXPECT_EQ(run(at(t0 + 1s)).next_frame_within, 100ms);
+  app.settings.battery_saver = true;
+  EXPECT_EQ(run(at(t0 + 2s)).next_frame_within, 1s);
+  app.started_hidden = true;
+  EXPECT_EQ(run(at(t0 + 3s)).next_frame_within, 60s);
+  FrameInput touched = at(t0 + 4s);
+  touched.input_active = true;
+  EXPECT_EQ(run(touched).next_frame_within, 1s);
+  EXPECT_TRUE(app.user_active);
+}
+
+TEST_F(Frame, CrashNoticeIsShownUntilDismissedAndThenDeleted) {
+  const auto report = home.config_home() / "gustline" / "config" / "last-panic.txt";
+  std::filesystem::create_directories(report.parent_path());
+  std::ofstream(report) << "panic: boom\n";
+  app.crash_report = "panic: boom\n";
+  const auto draw = [&] { update_frame(app, at(t0)); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find(kCrashNoticeTitle));
+  ASSERT_TRUE(ui.find("Dismiss"));
+  ui.frame(draw);
+  EXPECT_TRUE(app.crash_report) << "shown again while not dismissed";
+  ASSERT_TRUE(ui.click("Dismiss", draw));
+  EXPECT_FALSE(app.crash_report);
+  EXPECT_FALSE(std::filesystem::exists(report));
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find(kCrashNoticeTitle));
+}
+
+// The listing as the release host answers it.
+std::string release(std::string tag, bool draft = false, bool prerelease = false) {
+  return fmt::format(R"({{"tag_name":"{}","draft":{},"prerelease":{},"name":"Gustline {}"}})", tag, draft,
+                     prerelease, tag);
+}
+
+TEST(ReleaseVersion, Parsing) {
+  const std::pair<const char*, std::optional<ReleaseVersion>> cases[] = {
+      {"v1.4.0", ReleaseVersion{1, 4, 0}},
+      {"1.2.3-rc.1", ReleaseVersion{1, 2, 3}},
+      {"0.12.0-beta.1", ReleaseVersion{0, 12, 0}},
+      {"vv2.0.1", ReleaseVersion{2, 0, 1}},
+      {"1.2.3.4", ReleaseVersion{1, 2, 3}},
+      {" v1.0.0 ", ReleaseVersion{1, 0, 0}},
+      {"+1.+2.3", ReleaseVersion{1, 2, 3}},
+      {"V2.0.1", std::nullopt},
+      {"1.2", std::nullopt},
+      {"v1.x.0", std::nullopt},
+      {"release-5", std::nullopt},
+      {"1..2", std::nullopt},
+      {"18446744073709551616.0.0", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(parse_release_version(text), want) << text;
+}
+
+TEST(ReleaseCheck, ListingsAgainstOurVersion) {
+  using namespace release_status;
+  const std::pair<std::string, ReleaseStatus> cases[] = {
+      {"[" + release("v0.12.0") + "]", UpToDate{}},
+      {"[" + release("v0.11.7") + "]", UpToDate{}},
+      {"[" + release("v0.13.0") + "," + release("0.12.9") + "]", Newer{"v0.13.0"}},
+      {"[" + release("0.12.9") + "," + release("v0.13.0") + "]", Newer{"v0.13.0"}},
+      {"[" + release("v1.0.0") + "," + release("1.0.0") + "]", Newer{"v1.0.0"}},
+      {"[" + release(" v1.0.0") + "]", Newer{" v1.0.0"}},
+      {"[" + release("v0.13.0", false, true) + "," + release("v0.14.0", true) + "]", NoRelease{}},
+      {R"([{"tag_name":"v0.13.0","draft":"true"}])", Newer{"v0.13.0"}},
+      {R"([{"tag_name":7},{"name":"x"},3,)" + release("release-2") + "]", NoRelease{}},
+      {"{}", NoRelease{}},
+      {"[] trailing", NoRelease{}},
+  };
+  for (const auto& [body, want] : cases)
+    EXPECT_EQ(release_status_of_listing(body, "0.12.0-beta.1"), want) << body;
+  EXPECT_EQ(release_status_of_listing("[" + release("v1.0.0") + "]", "dev"), ReleaseStatus{Failed{}});
+}
+
+TEST(ReleaseCheck, AgainstTheLoopbackListing) {
+  test_support::FixtureServer server;
+  std::string body = "[" + release("v0.13.0") + "]";
+  int status = 200;
+  server.route("GET", "/repos/gustline/gustline/releases", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{status, {{"Content-Type", "application/json"}}, body};
+  });
+  base::HttpClientOptions o;
+  o.rewrites = {{"https://api.github.com", server.base_url()}};
+  const base::HttpClient client(o);
+  EXPECT_EQ(run_release_check(client, "0.12.0-beta.1"), ReleaseStatus{release_status::Newer{"v0.13.0"}});
+  const auto req = server.requests().back();
+  EXPECT_EQ(req.query_param("per_page"), "30");
+  EXPECT_EQ(req.header("user-agent"), "gustline");
+  for (int s : {403, 500}) {
+    status = s;
+    body = R"({"message":"API rate limit exceeded"})";
+    EXPECT_EQ(run_release_check(client, "0.12.0-beta.1"), ReleaseStatus{release_status::Failed{}}) << s;
+  }
+  // An HTML error page served with 200 is no listing.
+  status = 200;
+  body = "<html><body>Service unavailable</body></html>";
+  EXPECT_EQ(run_release_check(client, "0.12.0-beta.1"), ReleaseStatus{release_status::NoRelease{}});
+}
+
+TEST_F(Frame, ReleaseCheckStartsOnceAfterThirtySecondsAndItsResultArrives) {
+  test_support::FixtureServer server;
+  server.route("GET", "/repos/gustline/gustline/releases", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, "[" + release("v0.12.0") + "]"};
+  });
+  base::HttpClientOptions o;
+  o.rewrites = {{"https://api.github.com", server.base_url()}};
+  app.http_client = std::make_shared<base::HttpClient>(o);
+
+  FrameInput early = at(t0);
+  early.ui_time = 30.0;
+  run(early);
+  EXPECT_TRUE(std::holds_alternative<release_status::NotStarted>(app.release_check));
+  FrameInput later = at(t0 + 1s);
+  later.ui_time = 30.5;
+  run(later);
+  EXPECT_TRUE(std::holds_alternative<release_status::Checking>(app.release_check));
+  start_release_check(app);  // the About page asking too
+  for (int i = 0; i < 500 && std::holds_alternative<release_status::Checking>(app.release_check); ++i) {
+    std::this_thread::sleep_for(10ms);
+    run(later);
+  }
+  EXPECT_EQ(app.release_check, ReleaseStatus{release_status::UpToDate{}});
+  EXPECT_EQ(server.request_count(), 1u);
+  run(later);
+  EXPECT_EQ(server.request_count(), 1u) << "never checked twice in a run";
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,153 @@
+// The settings check of the frame and the save hook of the window: what is
+// written, when, and what a failing write leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/settings/settings_file.hpp"
+#include "app/state/app.hpp"
+#include "app/state/settings_copy.hpp"
+#include "base/fs.hpp"
+#include "test-support/log_capture.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string slurp(const std::filesystem::path& p) {
+  return base::read_file(p).value_or("");
+}
+
+class SettingsCopy : public ::testing::Test {
+ protected:
+  test_support::TempHome home;
+  App app;
+  Instant t0 = Instant{} + 100h;
+  std::filesystem::path file() const { return home.config_home() / "gustline" / "config" / "settings.json"; }
+
+  void SetUp() override {
+    app.settings = default_settings();
+    app.saved_settings = app.settings;
+    app.installed_palettes = app.settings.palettes;
+    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+  }
+  // Writes the check makes from now on, counted by the file's contents changing.
+  std::string written() { return std::filesystem::exists(file()) ? slurp(file()) : ""; }
+};
+
+TEST_F(SettingsCopy, ChecksAtMostOncePerSecondAndWritesOnlyChanges) {
+  save_settings_if_changed(app, t0);
+  EXPECT_FALSE(std::filesystem::exists(file())) << "nothing changed";
+
+  app.settings.default_site = "KAMA";
+  app.settings.basemap = "light";
+  save_settings_if_changed(app, t0 + 999ms);
+  EXPECT_FALSE(std::filesystem::exists(file())) << "checked again within the second";
+  save_settings_if_changed(app, t0 + 1s);
+  ASSERT_TRUE(std::filesystem::exists(file()));
+  const Settings on_disk = load_settings();
+  EXPECT_EQ(on_disk.default_site, "KAMA");  // both edits in one write
+  EXPECT_EQ(on_disk.basemap, "light");
+  EXPECT_EQ(app.saved_settings, app.settings);
+
+  std::filesystem::remove(file());
+  save_settings_if_changed(app, t0 + 5s);
+  EXPECT_FALSE(std::filesystem::exists(file())) << "no change, no write";
+}
+
+TEST_F(SettingsCopy, OverlaysOnFollowsTheSwitchesInKindOrder) {
+  overlay_on(app.overlays, OverlayKind::Alerts) = true;
+  overlay_on(app.overlays, OverlayKind::Sensors) = true;
+  overlay_on(app.overlays, OverlayKind::StormReports) = true;
+  overlay_on(app.overlays, OverlayKind::LinkCameras) = true;
+  overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
+  app.settings.overlays_on = {"Nonsense", "Alerts", "Alerts"};
+  save_settings_if_changed(app, t0);
+  EXPECT_EQ(load_settings().overlays_on, (StringList{"StormReports", "Sensors", "Alerts"}));
+
+  // On and off again within the second: nothing to write.
+  std::filesystem::remove(file());
+  overlay_on(app.overlays, OverlayKind::Wind) = true;
+  overlay_on(app.overlays, OverlayKind::Wind) = false;
+  save_settings_if_changed(app, t0 + 2s);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(SettingsCopy, PaletteChangeReloadsTheColourTablesBeforeTheWrite) {
+  const auto generation = app.color_tables.generation;
+  app.settings.web_files["x"] = "text";
+  save_settings_if_changed(app, t0);
+  EXPECT_EQ(app.color_tables.generation, generation) << "web files alone do not reload";
+  app.settings.palettes["REF"] = "builtin:Colorblind-safe (viridis)";
+  save_settings_if_changed(app, t0 + 1s);
+  EXPECT_EQ(app.color_tables.generation, generation + 1);
+  EXPECT_EQ(load_settings().palettes, app.settings.palettes);
+}
+
+TEST_F(SettingsCopy, FailedWriteLeavesTheFileWholeAndIsRetried) {
+  app.settings.default_site = "KAMA";
+  save_settings_if_changed(app, t0);
+  const std::string before = slurp(file());
+  ASSERT_FALSE(before.empty());
+
+  // The temporary file's name taken by a folder: the write cannot start,
+  // for root as for anyone.
+  const auto tmp = file().parent_path() / "settings.tmp";
+  std::filesystem::create_directory(tmp);
+  app.settings.default_site = "KFWS";
+  {
+    test_support::LogCapture log("warn");
+    save_settings_if_changed(app, t0 + 1s);
+    EXPECT_EQ(log.count("settings save failed: "), 1u);
+  }
+  EXPECT_EQ(slurp(file()), before) << "the old file stays whole";
+  EXPECT_NE(app.saved_settings, app.settings) << "the difference is kept for the retry";
+
+  // The retry waits out its delay, then writes once the folder is writable.
+  std::filesystem::remove(tmp);
+  save_settings_if_changed(app, t0 + 2s);
+  EXPECT_EQ(slurp(file()), before);
+  save_settings_if_changed(app, t0 + 1s + kSettingsRetryDelay);
+  EXPECT_EQ(load_settings().default_site, "KFWS");
+  EXPECT_EQ(app.saved_settings, app.settings);
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+}
+
+TEST_F(SettingsCopy, SaveHookRemembersTheViewUnlessAStartViewIsSet) {
+  save_app_state(app);
+  ASSERT_TRUE(app.settings.last_view);
+  EXPECT_EQ(*app.settings.last_view, (StartView{"KTLX", 0.2, 0.4, 7}));
+  EXPECT_EQ(load_settings().last_view, app.settings.last_view);
+  EXPECT_NE(app.saved_settings, app.settings) << "the hook leaves the copy to the frame's check";
+
+  app.settings.start_view = StartView{"KAMA", 0.1, 0.1, 5};
+  app.panes[0].center_x = 0.3;
+  const auto last = app.settings.last_view;
+  save_app_state(app);
+  EXPECT_EQ(app.settings.last_view, last);
+
+  // A pane without a site keeps the last view as it was.
+  app.settings.start_view.reset();
+  app.panes[0].site.reset();
+  save_app_state(app);
+  EXPECT_EQ(app.settings.last_view, last);
+}
+
+TEST_F(SettingsCopy, SaveHookMirrorsHeldNotificationsAndSkipsUnchangedSettings) {
+  app.panes[0].site.reset();
+  app.quiet_pending_list->entries = {{"Tornado Warning", "Until 5 PM"}};
+  save_app_state(app);
+  EXPECT_EQ(load_settings().quiet_pending, (std::vector<TextPair>{{"Tornado Warning", "Until 5 PM"}}));
+  EXPECT_EQ(app.quiet_pending_list->entries.size(), 1u) << "the queue itself is left alone";
+
+  app.saved_settings = app.settings;
+  std::filesystem::remove(file());
+  save_app_state(app);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+}  // namespace
+}  // namespace gustline
