@@ -27,6 +27,8 @@ Settings load_settings();
 
 // Writes the settings file; failures are logged, never raised.
 void save_settings(const Settings& s);
+// The same into the settings file of a given config folder.
+void save_settings_in(const std::filesystem::path& config_dir, const Settings& s);
 
 // The keys of a parsed settings object that read, each on its own; every
 // other key at its default. A key whose value does not read is logged and

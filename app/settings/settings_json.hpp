@@ -10,6 +10,7 @@
 // optional view or threshold that is not finite is written as absent, a
 // detector threshold as its default.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -29,9 +30,16 @@ std::string settings_file_text(const Settings& s);
 // The JSON value of all keys (109 members while `web_files` is empty).
 base::Result<base::json::Value> settings_to_json_value(const Settings& s);
 
-// The keys that stay on each machine.
-inline constexpr std::array<std::string_view, 6> DEVICE_LOCAL_KEYS = {
-    "ui_scale", "share_name", "background_alerts", "share_relay", "quiet_pending", "serve_token"};
+// The keys that stay on each machine, in the order the settings table marks them.
+inline constexpr std::size_t kDeviceLocalKeyCount =
+    static_cast<std::size_t>(std::ranges::count_if(kSettingsFields, &SettingsField::device_local));
+inline constexpr std::array<std::string_view, kDeviceLocalKeyCount> DEVICE_LOCAL_KEYS = [] {
+  std::array<std::string_view, kDeviceLocalKeyCount> keys{};
+  std::size_t n = 0;
+  for (const SettingsField& f : kSettingsFields)
+    if (f.device_local) keys[n++] = f.key;
+  return keys;
+}();
 
 // A copy of `v` without the device-local keys (other kinds are copied as they are).
 base::json::Value strip_device_local_keys(const base::json::Value& v);
