@@ -139,7 +139,7 @@ class RedirectListener {
   void serve(std::shared_ptr<Connection> c) {
     c->timer.expires_after(options_.read_timeout);
     c->timer.async_wait([c](std::error_code ec) {
-      if (!ec) c->sock.close();  // too slow: the pending read ends with an error
+      if (!ec) c->sock.cancel();  // too slow: the pending read ends, the caller gets the failure page
     });
     asio::async_read_until(c->sock, c->buf, '\n', [this, c](std::error_code ec, std::size_t n) {
       c->timer.cancel();
