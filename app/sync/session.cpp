@@ -68,11 +68,11 @@ void apply_message(CloudSession& session, Settings& settings, const CloudTasks& 
     }
     settings = std::move(adopted->settings);
     if (session.config_dir) save_settings_in(*session.config_dir, settings);
-    const auto value = synced_settings_value(settings);
+    session.pending_confirmations = adopted->pending;
+    const auto value = synced_settings_value(settings, session.pending_confirmations);
     session.sync_state = SyncState{p->remote_modified, value ? settings_value_hash(*value) : 0, now};
     save_state(session);
     if (session.status != kConflictStatus) session.status = "Settings pulled from Drive";
-    session.pending_confirmations = adopted->pending;
     out.pending_confirmations = std::move(adopted->pending);
     out.settings_changed = true;
   } else if (auto* pushed = std::get_if<msg::Pushed>(&m)) {
@@ -129,7 +129,7 @@ void start_settings_sync(CloudSession& session, const Settings& settings, const 
     session.status = "Not signed in";
     return;
   }
-  auto run = prepare_sync_run(settings, *session.tokens, session.sync_state);
+  auto run = prepare_sync_run(settings, *session.tokens, session.sync_state, session.pending_confirmations);
   if (!run) {
     session.status = "Sync failed: " + run.error();
     return;
@@ -143,6 +143,7 @@ void start_settings_sync(CloudSession& session, const Settings& settings, const 
   const base::Clock* clock = &tasks.clock;
   (void)tasks.runtime.spawn_blocking([sender, run = std::move(*run), clock]() mutable {
     run_settings_sync(sender, std::move(run), *clock);
+    sender.reset();  // the run has ended: its sending end goes with it
   });
 }
 
@@ -164,6 +165,7 @@ CloudFrameOutcome cloud_frame_step(CloudSession& session, Settings& settings, co
              dir = session.config_dir, clock]() mutable {
               exchange_sign_in_code(sender, std::move(id), std::move(secret), std::move(code),
                                     std::move(verifier), std::move(uri), std::move(dir), *clock);
+              sender.reset();
             });
       }
     }
@@ -189,6 +191,12 @@ base::Status confirm_pending_change(CloudSession& session, Settings& settings, s
                                       static_cast<std::ptrdiff_t>(index));
   if (session.config_dir) save_settings_in(*session.config_dir, settings);
   return {};
+}
+
+void dismiss_pending_change(CloudSession& session, std::size_t index) {
+  if (index < session.pending_confirmations.size())
+    session.pending_confirmations.erase(session.pending_confirmations.begin() +
+                                        static_cast<std::ptrdiff_t>(index));
 }
 
 }  // namespace gustline

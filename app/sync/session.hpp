@@ -69,5 +69,7 @@ CloudFrameOutcome cloud_frame_step(CloudSession& session, Settings& settings, co
 
 // Accepts one of the session's pending confirmations into the settings and saves them.
 base::Status confirm_pending_change(CloudSession& session, Settings& settings, std::size_t index);
+// Declines one: this machine's value stays, and the next push carries it.
+void dismiss_pending_change(CloudSession& session, std::size_t index);
 
 }  // namespace gustline

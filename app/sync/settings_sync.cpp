@@ -175,14 +175,17 @@ std::uint64_t settings_value_hash(const json::Value& value) {
   return siphash(0, 0, SipRounds{1, 3}, text);
 }
 
-base::Result<json::Value> synced_settings_value(const Settings& s) {
+base::Result<json::Value> synced_settings_value(const Settings& s,
+                                                std::span<const PendingConfirmation> pending) {
   auto value = settings_to_json_value(s);
   if (!value) return base::fail(value.error());
+  for (const PendingConfirmation& p : pending) value->as_object()->insert_or_assign(p.key, p.proposed);
   return strip_secret_keys(strip_device_local_keys(*value));
 }
 
-base::Result<SyncRun> prepare_sync_run(const Settings& s, const Tokens& tokens, const SyncState& state) {
-  auto value = synced_settings_value(s);
+base::Result<SyncRun> prepare_sync_run(const Settings& s, const Tokens& tokens, const SyncState& state,
+                                       std::span<const PendingConfirmation> pending) {
+  auto value = synced_settings_value(s, pending);
   if (!value) return base::fail(value.error());
   SyncRun run;
   run.tokens = tokens;

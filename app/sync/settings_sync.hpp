@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "app/settings/foreign_copy.hpp"
 #include "app/settings/settings.hpp"
 #include "app/sync/cloud.hpp"
 #include "base/clock.hpp"
@@ -37,7 +39,10 @@ SyncState load_sync_state(const std::filesystem::path& config_dir);
 std::uint64_t settings_value_hash(const base::json::Value& value);
 
 // The value that travels: without the device-local and the secret keys.
-base::Result<base::json::Value> synced_settings_value(const Settings& s);
+// A key whose arriving value still waits for confirmation here travels with
+// that value, so an unconfirmed change is not undone on the other machines.
+base::Result<base::json::Value> synced_settings_value(const Settings& s,
+                                                      std::span<const PendingConfirmation> pending = {});
 
 inline constexpr std::string_view kSyncFileName = "settings.json";
 inline constexpr std::string_view kSyncBoundary = "gustline-sync-boundary";
@@ -57,7 +62,8 @@ struct SyncRun {
 
 // The run's copies of the settings and the sync state, or the text of why
 // the settings have no JSON value.
-base::Result<SyncRun> prepare_sync_run(const Settings& s, const Tokens& tokens, const SyncState& state);
+base::Result<SyncRun> prepare_sync_run(const Settings& s, const Tokens& tokens, const SyncState& state,
+                                       std::span<const PendingConfirmation> pending = {});
 
 enum class SyncAction { Create, Update, Pull, ConflictPull, UpToDate };
 SyncAction decide_sync(bool remote_exists, bool remote_changed, bool local_changed);

@@ -49,7 +49,7 @@ class FakeGoogle {
   std::string challenge;
   std::string issued_code = "4/0AanRRrt-Example+Code";
   std::string refresh_token = "1//0gRefresh-Token-A";
-  std::vector<std::string> access_tokens;  // every one issued; the last is valid
+  std::vector<std::string> access_tokens;  // every one issued, all valid
   std::int64_t expires_in = 3599;
   bool omit_refresh_token = false;
 
@@ -126,7 +126,10 @@ class FakeGoogle {
   }
 
   bool authorised(const test_support::FixtureRequest& r) const {
-    return !access_tokens.empty() && r.header("authorization") == "Bearer " + access_tokens.back();
+    const auto given = r.header("authorization");
+    for (const auto& t : access_tokens)
+      if (given == "Bearer " + t) return true;
+    return false;
   }
 
   test_support::FixtureResponse list(const test_support::FixtureRequest& r) {
