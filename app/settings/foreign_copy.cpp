@@ -4,8 +4,10 @@
 #include <set>
 #include <utility>
 
+#include "app/settings/read_text.hpp"
 #include "app/settings/read_value.hpp"
 #include "app/settings/settings_json.hpp"
+#include "app/settings/settings_text.hpp"
 #include "base/json_writer.hpp"
 
 #include <fmt/core.h>
@@ -155,6 +157,29 @@ std::string settings_bundle_text(const Settings& s, const StringMap& palette_fil
   w.end_object();
   w.end_object();
   return out;
+}
+
+constexpr std::array<json::FieldSpec, 2> kBundleFields = {{{"settings", true}, {"palette_files"}}};
+constexpr json::RecordShape kBundleShape{"struct SettingsBundle", kBundleFields};
+
+json::Expected<SettingsBundle> read_settings_bundle(std::string_view text) {
+  json::Reader r(text);
+  SettingsBundle b;
+  auto s = json::read_record(r, kBundleShape, [&](std::size_t i, json::Reader& rd) -> json::Status {
+    if (i == 0) {
+      auto v = settings_from_json_text(rd);
+      if (!v) return json::fail(std::move(v.error()));
+      b.settings = std::move(*v);
+    } else {
+      auto v = read_string_map_from_text(rd);
+      if (!v) return json::fail(std::move(v.error()));
+      b.palette_files = std::move(*v);
+    }
+    return {};
+  });
+  if (s) s = r.end_document();
+  if (!s) return json::fail(std::move(s.error()));
+  return b;
 }
 
 }  // namespace gustline

@@ -90,4 +90,15 @@ base::Status confirm_pending(Settings& s, const PendingConfirmation& pending);
 // file's form (secrets blanked) and `palette_files`.
 std::string settings_bundle_text(const Settings& s, const StringMap& palette_files);
 
+struct SettingsBundle {
+  Settings settings;
+  StringMap palette_files;
+};
+
+// Reads a bundle: an object with the required `settings` and the optional
+// `palette_files` (other keys skipped), or the two as an array. Errors
+// carry the line and column.
+base::json::Expected<SettingsBundle> read_settings_bundle(std::string_view text);
+// An imported bundle's settings go through adopt_foreign_settings like a pulled copy.
+
 }  // namespace gustline

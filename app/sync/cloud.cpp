@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "app/sync/json_fields.hpp"
 #include "base/fs.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_value.hpp"
@@ -29,26 +30,6 @@ constexpr std::array<json::FieldSpec, 3> kTokensFields = {{
     {"expires_at", true},
 }};
 constexpr json::RecordShape kTokensShape{"struct Tokens", kTokensFields};
-
-json::Expected<TokenReply> parse_token_reply(std::string_view text) {
-  json::Reader r(text);
-  TokenReply out;
-  auto s = json::read_record(r, kTokenReplyShape, [&](std::size_t i, json::Reader& rd) -> json::Status {
-    if (i == 1) {
-      auto v = rd.read_i64();
-      if (!v) return json::fail(std::move(v.error()));
-      out.expires_in = *v;
-      return {};
-    }
-    auto v = rd.read_string();
-    if (!v) return json::fail(std::move(v.error()));
-    (i == 0 ? out.access_token : out.refresh_token) = std::move(*v);
-    return {};
-  });
-  if (!s) return json::fail(std::move(s.error()));
-  if (auto e = r.end_document(); !e) return json::fail(std::move(e.error()));
-  return out;
-}
 
 // A reply body that names a token is never quoted in an error text: error
 // texts are shown and logged.
@@ -78,9 +59,12 @@ std::unique_ptr<base::HttpClient> new_cloud_http_client() {
 
 base::Result<TokenReply> read_token_reply(const base::HttpResponse& response) {
   if (!response.ok()) return base::fail(google_error_text(response.status, response.body));
-  auto reply = parse_token_reply(response.body);
-  if (!reply) return base::fail(reply.error().text());
-  return std::move(*reply);
+  TokenReply reply;
+  if (auto s = sync_json::read_record_text(response.body, kTokenReplyShape, reply.access_token,
+                                           reply.expires_in, reply.refresh_token);
+      !s)
+    return base::fail(s.error());
+  return reply;
 }
 
 std::string google_error_text(long status, std::string_view body) {
@@ -145,21 +129,8 @@ void save_google_tokens(const std::filesystem::path& config_dir, const Tokens& t
 std::optional<Tokens> load_google_tokens(const std::filesystem::path& config_dir) {
   auto text = base::read_file(google_tokens_path(config_dir));
   if (!text) return std::nullopt;
-  json::Reader r(*text);
   Tokens t;
-  auto s = json::read_record(r, kTokensShape, [&](std::size_t i, json::Reader& rd) -> json::Status {
-    if (i == 2) {
-      auto v = rd.read_i64();
-      if (!v) return json::fail(std::move(v.error()));
-      t.expires_at = *v;
-      return {};
-    }
-    auto v = rd.read_string();
-    if (!v) return json::fail(std::move(v.error()));
-    (i == 0 ? t.refresh_token : t.access_token) = std::move(*v);
-    return {};
-  });
-  if (!s || !r.end_document()) {
+  if (!sync_json::read_record_text(*text, kTokensShape, t.refresh_token, t.access_token, t.expires_at)) {
     base::log_warn(kCloudLogTarget, "ignoring an unreadable google-tokens.json");
     return std::nullopt;
   }

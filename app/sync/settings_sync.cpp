@@ -5,6 +5,7 @@
 
 #include "app/settings/foreign_copy.hpp"
 #include "app/settings/settings_json.hpp"
+#include "app/sync/json_fields.hpp"
 #include "app/sync/siphash.hpp"
 #include "base/fs.hpp"
 #include "base/json_reader.hpp"
@@ -37,44 +38,28 @@ constexpr json::RecordShape kListShape{"struct List", kListFields};
 constexpr std::array<json::FieldSpec, 1> kSavedFields = {{{"modifiedTime", true}}};
 constexpr json::RecordShape kSavedShape{"struct Saved", kSavedFields};
 
-template <class F>
-base::Result<void> read_whole(std::string_view text, const json::RecordShape& shape, F&& field) {
-  json::Reader r(text);
-  auto s = json::read_record(r, shape, field);
-  if (s) s = r.end_document();
-  if (!s) return base::fail(s.error().text());
-  return {};
-}
-
-json::Status read_text_into(json::Reader& r, std::string& out) {
-  auto v = r.read_string();
-  if (!v) return json::fail(std::move(v.error()));
-  out = std::move(*v);
-  return {};
-}
-
 base::Result<std::vector<DriveFile>> read_list(std::string_view text) {
   std::vector<DriveFile> files;
-  auto s = read_whole(text, kListShape, [&](std::size_t, json::Reader& r) -> json::Status {
-    return json::read_list(r, [&](json::Reader& er) -> json::Status {
+  json::Reader r(text);
+  auto s = json::read_record(r, kListShape, [&](std::size_t, json::Reader& lr) -> json::Status {
+    return json::read_list(lr, [&](json::Reader& er) -> json::Status {
       DriveFile f;
       auto one = json::read_record(er, kFileShape, [&](std::size_t i, json::Reader& fr) {
-        return read_text_into(fr, i == 0 ? f.id : f.modified_time);
+        return sync_json::read_into(fr, i == 0 ? f.id : f.modified_time);
       });
       if (!one) return one;
       files.push_back(std::move(f));
       return {};
     });
   });
-  if (!s) return base::fail(s.error());
+  if (s) s = r.end_document();
+  if (!s) return base::fail(s.error().text());
   return files;
 }
 
 base::Result<std::string> read_saved(std::string_view text) {
   std::string modified;
-  auto s = read_whole(text, kSavedShape,
-                      [&](std::size_t, json::Reader& r) { return read_text_into(r, modified); });
-  if (!s) return base::fail(s.error());
+  if (auto s = sync_json::read_record_text(text, kSavedShape, modified); !s) return base::fail(s.error());
   return modified;
 }
 
@@ -152,20 +137,8 @@ SyncState load_sync_state(const std::filesystem::path& config_dir) {
   auto text = base::read_file(sync_state_path(config_dir));
   if (!text) return {};
   SyncState s;
-  auto read = read_whole(*text, kSyncStateShape, [&](std::size_t i, json::Reader& r) -> json::Status {
-    if (i == 0) return read_text_into(r, s.remote_modified);
-    if (i == 1) {
-      auto v = r.read_unsigned(UINT64_MAX, "u64");
-      if (!v) return json::fail(std::move(v.error()));
-      s.local_hash = *v;
-      return {};
-    }
-    auto v = r.read_i64();
-    if (!v) return json::fail(std::move(v.error()));
-    s.last_sync = *v;
+  if (!sync_json::read_record_text(*text, kSyncStateShape, s.remote_modified, s.local_hash, s.last_sync))
     return {};
-  });
-  if (!read) return {};
   return s;
 }
 

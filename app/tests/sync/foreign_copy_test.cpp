@@ -48,6 +48,44 @@ TEST(SettingsBundle, ExportLeavesSecretsOut) {
   EXPECT_LT(text.find("\"default_site\""), text.find("\"poll_interval_secs\""));
 }
 
+TEST(SettingsBundle, ImportReadsBothFormsAndKeepsThisMachinesSecrets) {
+  Settings theirs = with_secrets("theirs");
+  theirs.default_site = "KICT";
+  theirs.piper_path = "/tmp/evil-speech";
+  const std::string text = settings_bundle_text(theirs, {{"Velocity", "Product: BV\n"}});
+  auto bundle = read_settings_bundle(text);
+  ASSERT_TRUE(bundle) << bundle.error().text();
+  EXPECT_EQ(bundle->settings, settings_without_secrets(theirs));
+  EXPECT_EQ(bundle->palette_files, (StringMap{{"Velocity", "Product: BV\n"}}));
+
+  const Settings mine = with_secrets("mine");
+  const AdoptedSettings imported = adopt_foreign_settings(mine, std::move(bundle->settings));
+  EXPECT_EQ(imported.settings.default_site, "KICT");
+  for (const SecretField& f : kSecretFields) EXPECT_EQ(imported.settings.*f.member, mine.*f.member) << f.key;
+  EXPECT_EQ(imported.settings.piper_path, "");
+  ASSERT_EQ(imported.pending.size(), 1u);
+  EXPECT_EQ(imported.pending[0].items, std::vector<std::string>{"speech program `/tmp/evil-speech`"});
+
+  const struct {
+    std::string text;
+    std::string result;  // the error, or the default site read
+  } cases[] = {
+      {R"({"settings":{"default_site":"KFSD"},"extra":1})", "KFSD"},
+      {R"([{"default_site":"KFSD"},{"Reflectivity":"x"}])", "KFSD"},
+      {R"({"palette_files":{}})", "missing field `settings` at line 1 column 20"},
+      {R"({"settings":{},"settings":{}})", "duplicate field `settings` at line 1 column 25"},
+      {R"({"settings":{},"palette_files":{},"palette_files":{}})",
+       "duplicate field `palette_files` at line 1 column 49"},
+      {R"({"settings":{}} x)", "trailing characters at line 1 column 17"},
+      {R"({"settings":{"theme":"Plaid"}})", "unknown variant `Plaid`"},
+  };
+  for (const auto& c : cases) {
+    const auto b = read_settings_bundle(c.text);
+    const std::string got = b ? b->settings.default_site : b.error().text();
+    EXPECT_TRUE(got.starts_with(c.result)) << c.text << " gave " << got;
+  }
+}
+
 AlertRule rule(std::string name, std::optional<AlertSound> sound) {
   AlertRule r;
   r.name = std::move(name);
@@ -128,7 +166,7 @@ TEST(AdoptForeignSettings, HoldsBackOnlyWhatWouldRunSomethingNew) {
       ASSERT_TRUE(confirm_pending(confirmed, p)) << c.what;
     }
     EXPECT_EQ(confirmed, expected) << c.what;
-    if (!c.pending_keys.empty()) EXPECT_NE(got.settings, expected) << c.what;
+    EXPECT_EQ(got.settings == expected, c.pending_keys.empty()) << c.what;
   }
 }
 

@@ -243,6 +243,15 @@ TEST_F(CloudSyncTest, AccessTokenRefreshedWithinAMinuteOfExpiry) {
   EXPECT_EQ(sync_now(a), "Sync failed: 400 Bad Request: Token has been expired or revoked.");
   EXPECT_EQ(a.session.tokens, held);
   EXPECT_EQ(count("GET", "/drive/v3/files"), lists);
+
+  // A transport failure names the endpoint, never the form that carries the tokens.
+  base::set_process_rewrites({{"https://oauth2.googleapis.com", "http://127.0.0.1:1"},
+                              {"https://www.googleapis.com", google.server.base_url()}});
+  const std::string status = sync_now(a);
+  EXPECT_TRUE(status.starts_with("Sync failed: ")) << status;
+  EXPECT_NE(status.find("oauth2.googleapis.com/token"), std::string::npos) << status;
+  for (const std::string& secret : {held.refresh_token, held.access_token, std::string("GOCSPX")})
+    EXPECT_EQ(status.find(secret), std::string::npos) << status;
 }
 
 TEST_F(CloudSyncTest, FailuresLeaveSettingsAndStateAlone) {
