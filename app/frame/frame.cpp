@@ -8,11 +8,11 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/theme.hpp"
-#include "app/settings/crash_report.hpp"
+#include "app/crash/crash_report.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/task_errors.hpp"
-#include "app/version.hpp"
+#include "app/platform/version.hpp"
 
 namespace gustline {
 namespace {

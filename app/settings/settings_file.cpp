@@ -17,6 +17,7 @@ namespace {
 namespace json = base::json;
 
 constexpr std::string_view kTarget = "gustline::settings";
+constexpr std::string_view kSettingsFileName = "settings.json";
 
 // Moves key `index` of `from` into `to`.
 void take_settings_field(Settings& to, Settings& from, std::size_t index) {
@@ -71,7 +72,7 @@ Settings read_settings_text(const std::filesystem::path& file, const std::string
 std::optional<std::filesystem::path> settings_file_path() {
   const auto dir = app_dir("config");
   if (!dir) return std::nullopt;
-  return *dir / "settings.json";
+  return *dir / kSettingsFileName;
 }
 
 std::filesystem::path unreadable_settings_copy_path(const std::filesystem::path& settings_file) {
@@ -114,18 +115,26 @@ Settings load_settings() {
   return s;
 }
 
-base::Status try_save_settings(const Settings& s) {
+base::Status try_save_settings_in(const std::filesystem::path& config_dir, const Settings& s) {
   const std::string text = settings_file_text(s);
-  const auto file = settings_file_path();
-  if (!file) return {};
-  (void)base::create_private_dirs(file->parent_path());
-  auto w = base::write_private_file_atomic(*file, text);
+  (void)base::create_private_dirs(config_dir);
+  auto w = base::write_private_file_atomic(config_dir / kSettingsFileName, text);
   if (!w) base::log_warn(kTarget, "settings save failed: {}", w.error());
   return w;
 }
 
+base::Status try_save_settings(const Settings& s) {
+  const auto dir = app_dir("config");
+  if (!dir) return {};
+  return try_save_settings_in(*dir, s);
+}
+
 void save_settings(const Settings& s) {
   (void)try_save_settings(s);
+}
+
+void save_settings_in(const std::filesystem::path& config_dir, const Settings& s) {
+  (void)try_save_settings_in(config_dir, s);
 }
 
 }  // namespace gustline

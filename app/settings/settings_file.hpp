@@ -32,6 +32,9 @@ void save_settings(const Settings& s);
 // save can be tried again. Without a config folder nothing is written and
 // that counts as done.
 base::Status try_save_settings(const Settings& s);
+// The same into the settings file of a given config folder.
+void save_settings_in(const std::filesystem::path& config_dir, const Settings& s);
+base::Status try_save_settings_in(const std::filesystem::path& config_dir, const Settings& s);
 
 // The keys of a parsed settings object that read, each on its own; every
 // other key at its default. A key whose value does not read is logged and

@@ -10,6 +10,7 @@
 // optional view or threshold that is not finite is written as absent, a
 // detector threshold as its default.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -29,17 +30,14 @@ std::string settings_file_text(const Settings& s);
 // The JSON value of all keys (109 members while `web_files` is empty).
 base::Result<base::json::Value> settings_to_json_value(const Settings& s);
 
-// The keys that stay on each machine: those the settings table marks device-local.
-#define GUSTLINE_COUNT_DEVICE_LOCAL(key, type, def, family, word, local) +(local ? 1 : 0)
-inline constexpr std::size_t kDeviceLocalKeyCount = 0 GUSTLINE_SETTINGS_FIELDS(GUSTLINE_COUNT_DEVICE_LOCAL);
-#undef GUSTLINE_COUNT_DEVICE_LOCAL
+// The keys that stay on each machine, in the order the settings table marks them.
+inline constexpr std::size_t kDeviceLocalKeyCount =
+    static_cast<std::size_t>(std::ranges::count_if(kSettingsFields, &SettingsField::device_local));
 inline constexpr std::array<std::string_view, kDeviceLocalKeyCount> DEVICE_LOCAL_KEYS = [] {
   std::array<std::string_view, kDeviceLocalKeyCount> keys{};
   std::size_t n = 0;
-#define GUSTLINE_LIST_DEVICE_LOCAL(key, type, def, family, word, local) \
-  if (local) keys[n++] = #key;
-  GUSTLINE_SETTINGS_FIELDS(GUSTLINE_LIST_DEVICE_LOCAL)
-#undef GUSTLINE_LIST_DEVICE_LOCAL
+  for (const SettingsField& f : kSettingsFields)
+    if (f.device_local) keys[n++] = f.key;
   return keys;
 }();
 

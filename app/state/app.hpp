@@ -29,7 +29,7 @@
 #include "base/http.hpp"
 #include "base/result.hpp"
 #include "base/runtime.hpp"
-#include "dezova/geo_feature.hpp"
+#include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
 

@@ -10,7 +10,7 @@
 
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
-#include "app/settings/crash_report.hpp"
+#include "app/crash/crash_report.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/state/cache_trim.hpp"
@@ -20,7 +20,7 @@
 #include "app/tiles/tile_store.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
-#include "dezova/radar_sites.hpp"
+#include "dezova/features/radar_sites.hpp"
 
 #ifndef GUSTLINE_PROJECT_URL
 #define GUSTLINE_PROJECT_URL "https://github.com/gustline/gustline"

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "app/app/deep_link.hpp"
+#include "app/links/deep_link.hpp"
 #include "app/main/instance.hpp"
 #include "app/render/mercator.hpp"
 #include "base/fs.hpp"
 #include "base/utf8.hpp"
-#include "dezova/radar_sites.hpp"
+#include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
 namespace {

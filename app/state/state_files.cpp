@@ -5,7 +5,7 @@
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
-#include "dezova/geo_feature_json.hpp"
+#include "dezova/features/geo_feature_json.hpp"
 
 namespace gustline {
 namespace {

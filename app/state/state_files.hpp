@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/state/app.hpp"
-#include "dezova/geo_feature.hpp"
-#include "dezova/rfc3339.hpp"
+#include "dezova/features/geo_feature.hpp"
+#include "base/rfc3339.hpp"
 
 namespace gustline {
 

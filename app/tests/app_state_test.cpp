@@ -12,8 +12,8 @@
 #include "app/state/app.hpp"
 #include "app/state/state_files.hpp"
 #include "base/fs.hpp"
-#include "dezova/geo_feature_json.hpp"
-#include "dezova/radar_sites.hpp"
+#include "dezova/features/geo_feature_json.hpp"
+#include "dezova/features/radar_sites.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 

@@ -22,7 +22,7 @@
 #include <set>
 #include <thread>
 
-#include "app/tiles/image.hpp"
+#include "app/image/image.hpp"
 #include "base/fs.hpp"
 #include "base/json_value.hpp"
 #include "test-support/data.hpp"
