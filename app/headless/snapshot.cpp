@@ -29,13 +29,12 @@ std::optional<long long> signed_integer(std::string_view s) {
   return negative ? -n : n;
 }
 
+// A fixed-width field of a volume name: digits only.
 std::optional<int> digits(std::string_view s) {
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
+  if (s.starts_with('+')) return std::nullopt;
+  const auto v = base::parse_u32(s);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 std::string iso_day(std::chrono::sys_days day) {

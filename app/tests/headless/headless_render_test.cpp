@@ -225,6 +225,21 @@ TEST_F(HeadlessRender, SiteTextIsCheckedBeforeAnyRequest) {
   EXPECT_TRUE(store.requests().empty());
 }
 
+TEST_F(HeadlessRender, ListedNamesAreCheckedBeforeTheyBecomeKeysOrFiles) {
+  // The newest name of the day's listing is not the archive's own spelling.
+  put_volume("2022/03/17", "KLOT20220317_000842_V06", "not fetched");
+  put_volume("2022/03/17", "KLOT20220317_235959_V06..%2F..%2Fx", "not fetched either");
+  const auto r = run({"--headless", "n.png", "KLOT", "--date", "2022-03-17"}, "2022-03-20T12:00:00Z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("archive frame: KLOT20220317_235959_V06..%2F..%2Fx\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: download_file: ")) << r.err;
+  for (const auto& req : store.requests())
+    EXPECT_EQ(req.path.find("235959"), std::string::npos) << req.target;
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 0u);
+}
+
 TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   ASSERT_TRUE(put_real_volume());
