@@ -16,6 +16,7 @@
 #include "app/render/gl.hpp"
 #include "app/render/mercator.hpp"
 #include "app/render/radar_lut.hpp"
+#include "bench/klot_bench_frame.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 
@@ -26,13 +27,7 @@ constexpr std::uint32_t kEdge = 1000;
 
 const std::optional<MapFrame>& klot_frame() {
   static const std::optional<MapFrame> frame = []() -> std::optional<MapFrame> {
-    const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
-    if (!path) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto scan = radar_archive::decode_archive_volume(bytes);
-    if (!scan) return std::nullopt;
-    const auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
+    const auto image = bench::klot_reflectivity_sweep();
     if (!image) return std::nullopt;
     MapFrame f;
     f.radar = build_radar_uniform_and_lut(*image, builtin_color_tables()[0].table, std::nullopt, false,
@@ -49,16 +44,8 @@ const std::optional<MapFrame>& klot_frame() {
 
 void run_steady(benchmark::State& state, bool smoothing) {
   const auto& base = klot_frame();
-  if (!base) {
-    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found or not decodable");
-    return;
-  }
-  auto dev = create_headless_gpu_device();
-  if (!dev) {
-    state.SkipWithError(dev.error().c_str());
-    return;
-  }
-  state.SetLabel(dev->adapter_name());
+  const auto dev = bench::open_bench_gpu(state, base.has_value());
+  if (!dev) return;
   {
     auto renderer = build_map_renderer(TargetFormat::rgba8_srgb);
     if (!renderer) {

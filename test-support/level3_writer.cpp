@@ -1,5 +1,7 @@
 #include "test-support/level3_writer.hpp"
 
+#include <cmath>
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -175,6 +177,22 @@ ByteVec zlib_compress(const ByteVec& in) {
     throw std::runtime_error("zlib compress failed");
   out.resize(size);
   return out;
+}
+
+ByteVec base_reflectivity_product(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
+                                  std::uint16_t first_bin) {
+  Level3Writer w;
+  w.wmo_header = "SDUS54 KOUN 150709\r\r\nN0BTLX\r\r\n";
+  w.prod_code = 153;
+  w.lat_milli = static_cast<std::int32_t>(std::lround(lat * 1000));
+  w.lon_milli = static_cast<std::int32_t>(std::lround(lon * 1000));
+  w.thresholds[0] = static_cast<std::uint16_t>(-320);
+  w.thresholds[1] = 5;
+  std::vector<WriterRadial> radials;
+  for (int a = 0; a < 360; ++a)
+    radials.push_back({static_cast<std::int16_t>(a * 10), 10, std::vector<std::uint8_t>(nbins, level)});
+  w.layers = {radial_packet(first_bin, nbins, radials)};
+  return w.build();
 }
 
 }  // namespace test_support

@@ -59,6 +59,11 @@ ByteVec radial_packet(std::uint16_t first_bin, std::uint16_t nbins, const std::v
 // Lines padded to 80 columns, each behind its character count, pages ending in -1.
 ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages);
 
+// A base reflectivity product (N0B, code 153): -32 dBZ minimum, 0.5 dBZ steps,
+// 360 one-degree radials of `nbins` bins all holding `level`.
+ByteVec base_reflectivity_product(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
+                                  std::uint16_t first_bin = 0);
+
 // zlib-compresses `in` as one stream.
 ByteVec zlib_compress(const ByteVec& in);
 

@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "base/number_text.hpp"
+
 namespace gustline {
 namespace {
 
@@ -54,18 +56,6 @@ std::optional<std::string_view> value_after_option(const ArgList& args, std::str
 double number_after_option(const ArgList& args, std::size_t index, std::size_t k, double fallback) {
   if (index + k >= args.size()) return fallback;
   return parse_f64(args[index + k]).value_or(fallback);
-}
-
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  const auto v = parse_u64(text);
-  if (!v || *v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return static_cast<std::uint32_t>(*v);
-}
-
-std::optional<std::uint8_t> parse_u8(std::string_view text) {
-  const auto v = parse_u64(text);
-  if (!v || *v > 255) return std::nullopt;
-  return static_cast<std::uint8_t>(*v);
 }
 
 bool is_u8_text(std::string_view text) {

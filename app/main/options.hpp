@@ -38,15 +38,14 @@ std::optional<std::string_view> value_after_option(const ArgList& args, std::str
 // The argument at index + k read with parse_f64, or `fallback`.
 double number_after_option(const ArgList& args, std::size_t index, std::size_t k, double fallback);
 
-// Unsigned decimal as base::parse_u64 reads it, within the type's range.
-using base::parse_u64;
-std::optional<std::uint32_t> parse_u32(std::string_view text);
-std::optional<std::uint8_t> parse_u8(std::string_view text);
-bool is_u8_text(std::string_view text);
-
-// Floating-point arguments read as base::parse_f64 / parse_f32 do.
+// The shared number readers (base/number_text.hpp): unsigned decimal with an
+// optional "+", and decimal or exponent floats with inf/infinity/nan.
 using base::parse_f32;
 using base::parse_f64;
+using base::parse_u32;
+using base::parse_u64;
+using base::parse_u8;
+bool is_u8_text(std::string_view text);
 
 // "A,B" split at the first comma, both sides parse_f64.
 std::optional<std::pair<double, double>> parse_number_pair(std::string_view text);

@@ -57,13 +57,7 @@ base::Status run_headless_global(const std::string&, const std::string&, const s
 base::Status run_headless_indices(double, double) {
   return unavailable();
 }
-base::Status run_headless_l3grid(const std::string&, const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_lightning(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_mosaic(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_outlooks() {
@@ -117,9 +111,6 @@ base::Status run_headless_live(const std::string&, const std::string&, std::uint
 base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_multipane(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_obs(const std::string&) {
   return unavailable();
 }
@@ -146,12 +137,6 @@ base::Status serve_without_window(const cmd::Serve&) {
   return unavailable();
 }
 base::Status play_builtin_chime() {
-  return unavailable();
-}
-base::Status run_headless_render(const cmd::Render&) {
-  return unavailable();
-}
-base::Status run_snapshot(const cmd::Snapshot&) {
   return unavailable();
 }
 

@@ -43,7 +43,7 @@ struct TileUpload {
 };
 
 // A tile of the view: its world rectangle, north-west corner first.
-struct VisibleTile {
+struct TileQuad {
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
   std::uint8_t z = 0;
   std::uint32_t x = 0, y = 0;
@@ -83,7 +83,7 @@ struct WindGridUpload {
 
 struct MapFrame {
   std::vector<TileUpload> tile_uploads;
-  std::vector<VisibleTile> visible_tiles;  // in drawing order
+  std::vector<TileQuad> visible_tiles;  // in drawing order
   std::vector<TileKey> tile_evictions;
   std::vector<GridUpload> grid_uploads;
   std::vector<std::pair<GridOverlayKind, float>> grid_opacities;  // kinds this view shows, with opacity

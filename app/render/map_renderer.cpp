@@ -163,7 +163,7 @@ void append_quad(std::vector<TileVertex>& out, std::vector<TileKey>& draws, cons
 
 // The tile itself, else its loaded children, else its nearest loaded ancestor
 // (at most three levels up).
-void cover_tile(const MapRenderer& r, std::uint8_t source, const VisibleTile& t, std::vector<TileVertex>& out,
+void cover_tile(const MapRenderer& r, std::uint8_t source, const TileQuad& t, std::vector<TileVertex>& out,
                 std::vector<TileKey>& draws) {
   const TileKey own{source, t.x, t.z, t.y};
   if (r.tile_textures.contains(own)) {

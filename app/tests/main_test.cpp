@@ -19,92 +19,15 @@
 #include "app/icon/codec.hpp"
 #include "app/main/instance.hpp"
 #include "test-support/data.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
-
-extern char** environ;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Arguments go as a vector, never through a shell. `env` adds or replaces
-// variables ("" as value unsets nothing: it sets the empty text).
-Result run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                    const std::map<std::string, std::string>& env = {}) {
-  const std::string exe = (test_support::binary_dir() / "gustline").string();
-  std::vector<std::string> argv_s{exe};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env_s;
-  for (char** e = environ; *e; ++e) {
-    const std::string kv = *e;
-    const std::string key = kv.substr(0, kv.find('='));
-    if (!env.contains(key) && !key.starts_with("GUSTLINE_")) env_s.push_back(kv);
-  }
-  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const auto out_path = cwd / ".stdout";
-  const auto err_path = cwd / ".stderr";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  pid_t pid = 0;
-  Result r;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
-    ADD_FAILURE() << "cannot start " << exe;
-    return r;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
-  return r;
-}
-
-// A loopback port that is bound but not listening: connections to it are
-// refused, and nobody else can take it while this lives.
-class ReservedPort {
- public:
-  ReservedPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = std::to_string(ntohs(a.sin_port));
-  }
-  ~ReservedPort() { ::close(fd_); }
-  const std::string& text() const { return port_; }
-
- private:
-  int fd_ = -1;
-  std::string port_;
-};
+using test_support::ReservedPort;
+using test_support::slurp;
+using Result = test_support::ProgramResult;
+using test_support::run_gustline;
 
 class Executable : public ::testing::Test {
  protected:
@@ -247,8 +170,6 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
       {{"--headless-alerts", "--headless-tropical"},
        "headless tropical failed: not available in this build\n"},
       {{"--headless-verify", "OUN", "a", "b"}, "headless verify failed: not available in this build\n"},
-      {{"--snapshot", "--headless"}, "headless render failed: not available in this build\n"},
-      {{"--snapshot"}, "snapshot failed: not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {
     const auto r = run(args);

@@ -136,6 +136,61 @@ constexpr std::array<Info, kBasemapKindCount> kTable{{
     {"custom", 26, 0, Service::custom, {}},
 }};
 
+// Display labels, indexed by ordinal like kTable.
+constexpr std::array<std::string_view, kBasemapKindCount> kLabels{{
+    "Dark",
+    "Light",
+    "USGS Imagery",
+    "None",
+    "GOES-East (GeoColor)",
+    "GOES-West (GeoColor)",
+    "GOES-East (infrared)",
+    "GOES-West (infrared)",
+    "GOES-East (air mass)",
+    "GOES-West (air mass)",
+    "GOES-East (dust)",
+    "GOES-West (dust)",
+    "GOES-East (fire temp)",
+    "GOES-West (fire temp)",
+    "Mapbox Streets",
+    "Mapbox Satellite",
+    "Mapbox Satellite Streets",
+    "Mapbox Outdoors",
+    "Mapbox Dark",
+    "Mapbox Light",
+    "Mapbox Navigation (day)",
+    "Mapbox Navigation (night)",
+    "MapTiler Streets",
+    "MapTiler Satellite",
+    "MapTiler Outdoor",
+    "MapTiler Topo",
+    "MapTiler Basic",
+    "MapTiler Dataviz Dark",
+    "OpenStreetMap",
+    "OpenTopoMap",
+    "Carto Positron",
+    "Carto Dark Matter",
+    "Carto Voyager",
+    "Esri World Imagery",
+    "Esri Streets",
+    "Esri Topographic",
+    "USGS Topo",
+    "USGS Imagery Topo",
+    "OSM Humanitarian",
+    "CyclOSM",
+    "Liberty",
+    "Bright",
+    "Positron",
+    "Midnight",
+    "Esri Dark Gray Canvas",
+    "Esri Light Gray Canvas",
+    "Esri National Geographic",
+    "Esri Ocean",
+    "Hybrid Satellite",
+    "Auto (follow theme)",
+    "Custom (XYZ URL)",
+}};
+
 constexpr std::array<BasemapKind, kBasemapKindCount> kAll = [] {
   std::array<BasemapKind, kBasemapKindCount> a{};
   for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<BasemapKind>(i);
@@ -172,6 +227,11 @@ BasemapKind basemap_kind_from_key(std::string_view key) {
   for (std::size_t i = 0; i < kTable.size(); ++i)
     if (kTable[i].key == key) return static_cast<BasemapKind>(i);
   return BasemapKind::none;
+}
+
+std::string_view basemap_label(BasemapKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return kLabels[i < kLabels.size() ? i : static_cast<std::size_t>(BasemapKind::none)];
 }
 
 std::uint8_t basemap_source_index(BasemapKind kind) {

@@ -78,6 +78,9 @@ std::string_view basemap_key(BasemapKind kind);
 // Exact, case-sensitive match of the whole text; anything else is `none`.
 BasemapKind basemap_kind_from_key(std::string_view key);
 
+// The label shown for the kind ("USGS Imagery", "Custom (XYZ URL)", ...).
+std::string_view basemap_label(BasemapKind kind);
+
 // The numbering decoded raster tiles carry.
 std::uint8_t basemap_source_index(BasemapKind kind);
 

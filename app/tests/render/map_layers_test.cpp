@@ -34,13 +34,13 @@ RgbaImage grid_image() {
 }
 
 // The world rectangle of tile (z, x, y).
-VisibleTile tile_rect(std::uint8_t z, std::uint32_t x, std::uint32_t y) {
+TileQuad tile_rect(std::uint8_t z, std::uint32_t x, std::uint32_t y) {
   const float n = static_cast<float>(1u << z);
   return {x / n, y / n, (x + 1) / n, (y + 1) / n, z, x, y};
 }
 
 // A camera whose image shows exactly the world rectangle of a tile.
-Camera camera_on(const VisibleTile& t) {
+Camera camera_on(const TileQuad& t) {
   const float w = t.max_x - t.min_x, h = t.max_y - t.min_y;
   return {(t.min_x + t.max_x) / 2, (t.min_y + t.max_y) / 2, 2 / w, -2 / h};
 }
@@ -161,7 +161,7 @@ TEST(TileLayer, ClearingWithUploadsKeepsOnlyTheNewTilesLessEvictions) {
 TEST(TileLayer, VectorTilesLieUnderRasterTilesUnlessAskedOver) {
   GUSTLINE_OFFSCREEN(off, 16);
   MapFrame f;
-  const VisibleTile t = tile_rect(4, 5, 6);
+  const TileQuad t = tile_rect(4, 5, 6);
   f.tile_uploads.push_back(tile_upload(4, 5, 6, solid_image({0, 90, 0, 255})));
   f.visible_tiles = {t};
   f.camera = camera_on(t);

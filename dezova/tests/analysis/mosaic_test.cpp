@@ -23,22 +23,9 @@ using test_support::WriterRadial;
 
 constexpr double kPi = std::numbers::pi;
 
-// A base reflectivity product: -32 dBZ minimum, 0.5 dBZ steps, 360 one-degree
-// radials of `nbins` bins all holding `level`.
 std::vector<std::uint8_t> n0b(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
                               std::uint16_t first_bin = 0) {
-  Level3Writer w;
-  w.wmo_header = "SDUS54 KOUN 150709\r\r\nN0BTLX\r\r\n";
-  w.prod_code = 153;
-  w.lat_milli = static_cast<std::int32_t>(std::lround(lat * 1000));
-  w.lon_milli = static_cast<std::int32_t>(std::lround(lon * 1000));
-  w.thresholds[0] = static_cast<std::uint16_t>(-320);
-  w.thresholds[1] = 5;
-  std::vector<WriterRadial> radials;
-  for (int a = 0; a < 360; ++a)
-    radials.push_back({static_cast<std::int16_t>(a * 10), 10, std::vector<std::uint8_t>(nbins, level)});
-  w.layers = {test_support::radial_packet(first_bin, nbins, radials)};
-  return w.build();
+  return test_support::base_reflectivity_product(lat, lon, nbins, level, first_bin);
 }
 
 float dbz(std::uint8_t level) {

@@ -1,0 +1,71 @@
+#include "app/headless/basemap.hpp"
+
+#include <cstdlib>
+
+#include "app/headless/frame.hpp"
+#include "app/headless/offscreen.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tiles/tile_range.hpp"
+#include "app/tiles/tile_store.hpp"
+#include "base/utf8.hpp"
+
+namespace gustline {
+
+void move_basemap_into(HeadlessBasemap&& basemap, MapFrame& frame) {
+  frame.tile_source = basemap.tile_source;
+  frame.tile_uploads = std::move(basemap.tile_uploads);
+  frame.visible_tiles = std::move(basemap.visible_tiles);
+  frame.vector_uploads = std::move(basemap.vector_uploads);
+  frame.vector_draw_list = std::move(basemap.vector_draw_list);
+}
+
+bool is_raster_basemap(BasemapKind kind) {
+  switch (kind) {
+    case BasemapKind::dark:
+    case BasemapKind::light:
+    case BasemapKind::none:
+    case BasemapKind::liberty:
+    case BasemapKind::bright:
+    case BasemapKind::positron:
+    case BasemapKind::midnight:
+    case BasemapKind::automatic:
+      return false;
+    default:
+      return true;
+  }
+}
+
+HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view, std::uint32_t edge,
+                                     std::string_view mapbox_key, std::string_view maptiler_key) {
+  HeadlessBasemap out;
+  out.tile_source = basemap_source_index(kind);
+  // No custom template is passed on this path, so its maximum is the default 19.
+  const auto px = static_cast<float>(edge);
+  const auto covering = visible_basemap_tiles(kind, 19, view.x, view.y, view.zoom, px, px, 0.0);
+  for (const VisibleTile& t : covering)
+    out.visible_tiles.push_back(TileQuad{t.min_x, t.min_y, t.max_x, t.max_y, t.z, t.x, t.y});
+  const base::HttpClient client(tile_http_client_options());
+  for (DecodedTile& t : fetch_raster_tiles(kind, covering, mapbox_key, maptiler_key, client))
+    out.tile_uploads.push_back(
+        TileUpload{TileKey{t.source, t.x, t.z, t.y}, RgbaImage{std::move(t.pixels), t.width, t.height}});
+  return out;
+}
+
+HeadlessBasemap render_headless_basemap(const HeadlessView& view, std::optional<std::string_view> key) {
+  const BasemapKind kind = key ? basemap_kind_from_key(*key) : BasemapKind::none;
+  if (!is_raster_basemap(kind)) return {};
+  const Settings settings = load_settings();
+  HeadlessBasemap out =
+      fetch_raster_basemap(kind, view, headless_image_size(), settings.mapbox_key, settings.maptiler_key);
+  report("basemap {}: {} raster tiles", basemap_label(kind), out.tile_uploads.size());
+  return out;
+}
+
+HeadlessBasemap render_headless_basemap(const HeadlessView& view) {
+  const char* env = std::getenv("GUSTLINE_BASEMAP");
+  std::optional<std::string_view> key;
+  if (env && base::is_valid_utf8(env)) key = env;
+  return render_headless_basemap(view, key);
+}
+
+}  // namespace gustline

@@ -1,0 +1,59 @@
+#include "app/headless/frame.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "base/debug_text.hpp"
+
+namespace gustline {
+
+JobFrame::JobFrame(std::unique_ptr<base::Runtime> runtime, std::unique_ptr<base::HttpClient> client)
+    : runtime_(std::move(runtime)), client_(std::move(client)) {}
+
+JobFrame::~JobFrame() {
+  // The client goes before the runtime whose tasks may still hold requests.
+  client_.reset();
+  if (runtime_) runtime_->shutdown();
+}
+
+base::Status run_in_job_frame(const std::function<base::Status(JobFrame&)>& job) {
+  std::unique_ptr<base::Runtime> runtime;
+  try {
+    runtime =
+        std::make_unique<base::Runtime>(base::RuntimeOptions{.worker_threads = 1, .blocking_threads = 1});
+  } catch (const std::system_error& e) {
+    return base::fail(e.what());
+  }
+  JobFrame frame(std::move(runtime), std::make_unique<base::HttpClient>());
+  return job(frame);
+}
+
+void report_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void progress_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+base::Status check_site_text(std::string_view site) {
+  bool ok = site.size() >= 3 && site.size() <= 5;
+  for (char c : site) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    ok = ok && alnum;
+  }
+  if (!ok) return base::fail(fmt::format("invalid radar site {}", base::debug_quoted(site)));
+  return {};
+}
+
+base::Status FetchTally::every_fetch_failed() const {
+  if (failed_ > 0 && succeeded_ == 0) return base::fail(last_error_);
+  return {};
+}
+
+}  // namespace gustline

@@ -1,0 +1,91 @@
+#pragma once
+// The frame every command-line job runs in: one runtime with a single worker
+// for the services that want one, a fresh HTTP client per job, the report on
+// standard output and progress notes on standard error.
+//
+// A job is a function `base::Status run_headless_x(values...)` in a source of
+// its own under app/headless/; its option row (option, value rule, failure
+// line) is in the run-mode table of app/main/run_mode.cpp. The program entry
+// prints "<failure line>: <error>" on standard error and exits 1 when the job
+// returns an error, and exits 0 otherwise. See DESIGN-NOTES.md, "Command-line jobs".
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <fmt/core.h>
+
+#include "base/http.hpp"
+#include "base/result.hpp"
+#include "base/runtime.hpp"
+
+namespace gustline {
+
+class JobFrame {
+ public:
+  JobFrame(const JobFrame&) = delete;
+  JobFrame& operator=(const JobFrame&) = delete;
+  ~JobFrame();
+
+  // The job's runtime: one worker, one blocking thread. Fetches block, so a job
+  // awaits one by calling it on the main thread; services that decode on a
+  // blocking pool (Level II volumes) take this runtime.
+  base::Runtime& runtime() { return *runtime_; }
+  // The job's own HTTP client with default settings; the process rewrite seam
+  // of the tests applies to it as to every client.
+  const base::HttpClient& client() const { return *client_; }
+
+ private:
+  friend base::Status run_in_job_frame(const std::function<base::Status(JobFrame&)>& job);
+  JobFrame(std::unique_ptr<base::Runtime> runtime, std::unique_ptr<base::HttpClient> client);
+  std::unique_ptr<base::Runtime> runtime_;
+  std::unique_ptr<base::HttpClient> client_;
+};
+
+// Builds the frame on the calling (main) thread, runs `job` to its end and
+// releases the frame before returning the job's result. A runtime that cannot
+// be built is the job's error, with the system's text.
+base::Status run_in_job_frame(const std::function<base::Status(JobFrame&)>& job);
+
+// One report line on standard output, flushed at once so that it keeps its
+// place before the lines of a later failure on standard error.
+void report_line(std::string_view line);
+template <class... A>
+void report(fmt::format_string<A...> format, A&&... args) {
+  report_line(fmt::format(format, std::forward<A>(args)...));
+}
+
+// One progress or diagnostic line on standard error; never part of the report.
+void progress_line(std::string_view line);
+template <class... A>
+void progress(fmt::format_string<A...> format, A&&... args) {
+  progress_line(fmt::format(format, std::forward<A>(args)...));
+}
+
+// Radar site text as a job takes it from the command line before it reaches a
+// bucket key, a URL or a file name: three to five ASCII letters or digits.
+// Fails with "invalid radar site <text in double quotes, escaped>".
+base::Status check_site_text(std::string_view site);
+
+// Counts the fetches of a job that tries several sources and goes on past
+// single failures: once every attempt has failed the job has nothing to show,
+// and that is a failure of the job, not an empty success.
+class FetchTally {
+ public:
+  void succeeded() { ++succeeded_; }
+  void failed(std::string error) {
+    ++failed_;
+    last_error_ = std::move(error);
+  }
+  // The last failure's text when at least one fetch was tried and none
+  // succeeded; nothing otherwise.
+  base::Status every_fetch_failed() const;
+
+ private:
+  std::size_t succeeded_ = 0;
+  std::size_t failed_ = 0;
+  std::string last_error_;
+};
+
+}  // namespace gustline

@@ -1,0 +1,158 @@
+#include "app/headless/snapshot.hpp"
+
+#include <cstdlib>
+
+#include "app/headless/basemap.hpp"
+#include "app/headless/frame.hpp"
+#include "app/headless/offscreen.hpp"
+#include "app/headless/view.hpp"
+#include "app/render/colormap.hpp"
+#include "app/render/radar_lut.hpp"
+#include "app/settings/settings_file.hpp"
+#include "base/fs.hpp"
+#include "base/number_text.hpp"
+#include "dezova/radar/archive_fetch.hpp"
+
+namespace gustline {
+namespace {
+
+std::optional<long long> signed_integer(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  const auto v = base::parse_u64(s);
+  // A second sign ("+-5") is not a number; parse_u64 takes its own "+".
+  if (!v || s.starts_with('+') || *v > 1'000'000'000ull) return std::nullopt;
+  const auto n = static_cast<long long>(*v);
+  return negative ? -n : n;
+}
+
+// A fixed-width field of a volume name: digits only.
+std::optional<int> digits(std::string_view s) {
+  if (s.starts_with('+')) return std::nullopt;
+  const auto v = base::parse_u32(s);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+std::string iso_day(std::chrono::sys_days day) {
+  const std::chrono::year_month_day ymd{day};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                     static_cast<unsigned>(ymd.day()));
+}
+
+base::Result<ColorTable> color_table_for(const SnapshotRequest& r) {
+  if (!r.palette) {
+    const auto& tables = builtin_color_tables();
+    return tables[std::min<std::size_t>(r.moment, tables.size() - 1)].table;
+  }
+  auto text = base::read_file(*r.palette);
+  if (!text) return base::fail(text.error());
+  return parse_pal_color_table(*text);
+}
+
+}  // namespace
+
+std::optional<long long> archive_target_minute(std::string_view time) {
+  const auto colon = time.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto h = signed_integer(time.substr(0, colon));
+  const auto m = signed_integer(time.substr(colon + 1));
+  if (!h || !m) return std::nullopt;
+  return *h * 60 + *m;
+}
+
+long long volume_minute_of_day(std::string_view name) {
+  if (name.size() < 19) return 0;
+  const auto y = digits(name.substr(4, 4)), mo = digits(name.substr(8, 2)), d = digits(name.substr(10, 2));
+  const auto hh = digits(name.substr(13, 2)), mm = digits(name.substr(15, 2)),
+             ss = digits(name.substr(17, 2));
+  if (!y || !mo || !d || !hh || !mm || !ss) return 0;
+  const std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*mo)),
+                                        std::chrono::day(static_cast<unsigned>(*d))};
+  if (!ymd.ok() || *hh > 23 || *mm > 59 || *ss > 60) return 0;
+  return (*hh * 3600 + *mm * 60 + *ss) / 60;
+}
+
+const std::string& choose_archive_volume(const std::vector<std::string>& names,
+                                         const std::optional<std::string>& time) {
+  const auto target = time ? archive_target_minute(*time) : std::nullopt;
+  if (!target) return names.back();
+  const std::string* best = &names.front();
+  long long best_distance = -1;
+  for (const auto& name : names) {
+    const long long d = std::llabs(volume_minute_of_day(name) - *target);
+    if (best_distance < 0 || d < best_distance) best = &name, best_distance = d;
+  }
+  return *best;
+}
+
+base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std::string_view site,
+                                                     const std::optional<std::chrono::year_month_day>& date,
+                                                     const std::optional<std::string>& time,
+                                                     std::uint8_t moment, std::size_t tilt, bool dealias,
+                                                     const base::Clock& clock) {
+  const auto m = static_cast<dezova::Moment>(std::min<std::uint8_t>(moment, 6));
+  if (date) {
+    const std::chrono::sys_days day{*date};
+    auto names = dezova::level2::list_level2_volumes(site, day, clock);
+    if (!names) return base::fail(names.error());
+    if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, iso_day(day)));
+    const std::string& name = choose_archive_volume(*names, time);
+    progress("archive frame: {}", name);
+    auto scan = dezova::level2::download_level2_volume(runtime, name, std::nullopt);
+    if (!scan) return base::fail(scan.error());
+    return dezova::build_sweep_image(*scan, m, tilt, dealias);
+  }
+  std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
+  for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
+    auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
+    if (scan) return dezova::build_sweep_image(*scan, m, tilt, dealias);
+    progress("{}: {}", iso_day(day), scan.error());
+  }
+  return base::fail(fmt::format("no volumes for {} in last 3 days", site));
+}
+
+base::Status run_headless_snapshot(const SnapshotRequest& r) {
+  if (auto ok = check_site_text(r.site); !ok) return ok;
+  return run_in_job_frame([&](JobFrame& frame) -> base::Status {
+    auto table = color_table_for(r);
+    if (!table) return base::fail(table.error());
+    auto sweep = load_headless_sweep(frame.runtime(), r.site, r.date, r.time, r.moment, r.tilt, r.dealias);
+    if (!sweep) return base::fail(sweep.error());
+    std::size_t echoes = 0;
+    for (std::uint8_t c : sweep->codes) echoes += c >= 2;
+    report("sweep: {} {}deg {}x{} grid, {} echo gates, radar {},{}", r.site,
+           base::fixed_number(sweep->elevation_deg, 2), sweep->gate_count, sweep->az_bins, echoes,
+           base::fixed_number(sweep->radar_lat, 3), base::fixed_number(sweep->radar_lon, 3));
+
+    const HeadlessView view = camera_from_cam_env(sweep->radar_lon, sweep->radar_lat, 7.0);
+    const std::uint32_t edge = headless_image_size();
+    HeadlessFrame f;
+    if (r.basemap == BasemapKind::dark || r.basemap == BasemapKind::light) {
+      // The vector basemap starts from the template of the TileJSON source,
+      // which this build has no reader for.
+      return base::fail("no tilejson template");
+    }
+    if (is_raster_basemap(r.basemap)) {
+      const Settings settings = load_settings();
+      HeadlessBasemap basemap =
+          fetch_raster_basemap(r.basemap, view, edge, settings.mapbox_key, settings.maptiler_key);
+      report("basemap {}: {} tiles fetched", basemap_label(r.basemap), basemap.tile_uploads.size());
+      move_basemap_into(std::move(basemap), f);
+    } else {
+      f.tile_source = basemap_source_index(r.basemap);
+    }
+    std::optional<StormMotion> motion;
+    if (r.storm_motion) motion = StormMotion{(*r.storm_motion)[0], (*r.storm_motion)[1]};
+    f.radar = build_radar_uniform_and_lut(*sweep, *table, std::nullopt, r.smooth, motion, nullptr);
+    f.draw_radar = true;
+    f.view_id = 0;
+    f.camera = headless_camera(view, edge);
+    return render_offscreen_frame(std::move(f), r.out);
+  });
+}
+
+}  // namespace gustline

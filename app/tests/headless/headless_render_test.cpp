@@ -1,0 +1,359 @@
+// The radar and grid image jobs run end to end through the executable against
+// loopback stand-ins of the Level II bucket, the text-file server and a tile
+// server, with a fixed clock.
+
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "app/icon/codec.hpp"
+#include "app/image/image.hpp"
+#include "base/number_text.hpp"
+#include "dezova/radar/decode_tasks.hpp"
+#include "dezova/analysis/sweep_image.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using test_support::slurp;
+
+constexpr std::string_view kVolume = "KLOT20220317_000842_V06";
+constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
+constexpr std::array<std::uint8_t, 4> kLand{40, 120, 40, 255};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+struct Png {
+  gustline::RgbaImage image;
+  std::array<std::uint8_t, 4> at(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
+  }
+  // Pixels within `radius` of the centre that are neither of the given colours.
+  std::size_t coloured_near_centre(std::uint32_t radius, std::array<std::uint8_t, 4> a,
+                                   std::array<std::uint8_t, 4> b) const {
+    std::size_t n = 0;
+    const auto cx = image.width / 2, cy = image.height / 2;
+    for (std::uint32_t y = cy - radius; y < cy + radius; ++y)
+      for (std::uint32_t x = cx - radius; x < cx + radius; ++x) {
+        const auto p = at(x, y);
+        n += p != a && p != b;
+      }
+    return n;
+  }
+  bool corners_are(std::array<std::uint8_t, 4> c) const {
+    const auto w = image.width - 1, h = image.height - 1;
+    return at(0, 0) == c && at(w, 0) == c && at(0, h) == c && at(w, h) == c;
+  }
+};
+
+std::optional<Png> read_png(const std::filesystem::path& p) {
+  auto image = gustline::decode_image(slurp(p));
+  if (!image) return std::nullopt;
+  return Png{std::move(*image)};
+}
+
+std::string solid_tile(std::array<std::uint8_t, 4> c) {
+  gustline::RgbaImage tile{std::vector<std::uint8_t>(256 * 256 * 4), 256, 256};
+  for (std::size_t i = 0; i < tile.pixels.size(); i += 4)
+    std::copy(c.begin(), c.end(), tile.pixels.begin() + i);
+  return gustline::encode_image(tile, gustline::ImageFormat::png).value();
+}
+
+class HeadlessRender : public ::testing::Test {
+ protected:
+  const std::string bucket{radar_archive::kArchiveBucket};
+  test_support::TempDir dir;
+  test_support::TempDir home;
+  test_support::ObjectStoreServer store{{bucket}};
+  test_support::FixtureServer tiles;
+  test_support::FixtureServer text_server;
+
+  void SetUp() override {
+    const std::string tile = solid_tile(kLand);
+    tiles.route_prefix("GET", "/", [tile](const test_support::FixtureRequest&) {
+      return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+    });
+  }
+
+  void put_volume(const std::string& day_path, const std::string& name, std::string body) {
+    store.put(bucket, day_path + "/KLOT/" + name, std::move(body), base::SysTime{});
+  }
+  bool put_real_volume() {
+    const auto path = test_support::shared_data("level2/" + std::string(kVolume));
+    if (!path) return false;
+    put_volume("2022/03/17", std::string(kVolume), slurp(*path));
+    return true;
+  }
+
+  test_support::ProgramResult run(const std::vector<std::string>& args, const std::string& now,
+                                  std::map<std::string, std::string> env = {}) {
+    env.try_emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
+    env.try_emplace("XDG_CACHE_HOME", (home.path() / "cache").string());
+    env.try_emplace("GUSTLINE_TEST_NOW", now);
+    env.try_emplace("GUSTLINE_TEST_REWRITE",
+                    fmt::format("{}={}/{},https://tile.openstreetmap.org={},https://tgftp.nws.noaa.gov={}",
+                                test_support::ObjectStoreServer::public_url(bucket),
+                                store.server().base_url(), bucket, tiles.base_url(), text_server.base_url()));
+    return test_support::run_gustline(args, dir.path(), env);
+  }
+  std::filesystem::path at(const std::string& name) const { return dir.path() / name; }
+
+  // The report line of the sweep, worked out here from the same volume.
+  static std::string expected_sweep_line(const std::filesystem::path& file) {
+    const std::string bytes = slurp(file);
+    auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(scan.has_value());
+    auto sweep = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, false);
+    EXPECT_TRUE(sweep.has_value());
+    const auto echoes =
+        std::count_if(sweep->codes.begin(), sweep->codes.end(), [](auto c) { return c >= 2; });
+    return fmt::format("sweep: KLOT {:.2f}deg {}x720 grid, {} echo gates, radar {:.3f},{:.3f}",
+                       sweep->elevation_deg, sweep->gate_count, echoes, sweep->radar_lat, sweep->radar_lon);
+  }
+};
+
+TEST_F(HeadlessRender, NewestVolumeOfTheSiteAsOnePicture) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  const auto r = run({"--headless", "radar.png", "KLOT"}, "2022-03-17T00:30:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], expected_sweep_line(volume));
+  EXPECT_TRUE(lines[1].starts_with("adapter: ")) << lines[1];
+  EXPECT_EQ(lines[2], "wrote radar.png");
+
+  const auto png = read_png(at("radar.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->image.width, 1000u);
+  EXPECT_EQ(png->image.height, 1000u);
+  // Zoom 7 on the site: the sweep's 460 km reach ends well inside the image.
+  EXPECT_TRUE(png->corners_are(kBackground));
+  // A clear-air night: a few hundred echo pixels, all close to the site.
+  EXPECT_GT(png->coloured_near_centre(150, kBackground, kBackground), 100u);
+  // Written whole through a temporary file that is gone afterwards.
+  EXPECT_FALSE(std::filesystem::exists(at("radar.tmp")));
+}
+
+TEST_F(HeadlessRender, ArchiveDayPicksTheVolumeNearestTheTime) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  // A later volume of the same day that cannot be decoded shows which one was taken.
+  put_volume("2022/03/17", "KLOT20220317_001500_V06", "not a volume");
+  struct Case {
+    std::string time;
+    std::string chosen;
+    int status;
+  };
+  // 00:08:42 is minute 8 of the day, 00:15:00 minute 15.
+  const Case cases[] = {
+      {"0:10", "KLOT20220317_000842_V06", 0},     {"0:11", "KLOT20220317_000842_V06", 0},
+      {"0:12", "KLOT20220317_001500_V06", 1},     {"+0:+13", "KLOT20220317_001500_V06", 1},
+      {"00:10:00", "KLOT20220317_001500_V06", 1},  // no H:M reading: the newest volume
+      {"ten", "KLOT20220317_001500_V06", 1},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(at("a.png"));
+    const auto r = run({"--headless", "a.png", "KLOT", "--date", "2022-03-17", "--time", c.time},
+                       "2022-03-20T12:00:00Z");
+    EXPECT_EQ(r.status, c.status) << c.time << "\n" << r.err;
+    EXPECT_NE(r.err.find("archive frame: " + c.chosen + "\n"), std::string::npos) << c.time << "\n" << r.err;
+    EXPECT_EQ(std::filesystem::exists(at("a.png")), c.status == 0) << c.time;
+    if (c.status != 0) {
+      EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: ")) << r.err;
+      EXPECT_EQ(r.out, "") << c.time;
+    }
+  }
+}
+
+TEST_F(HeadlessRender, ArchiveDayWithoutVolumesFailsAtOnce) {
+  const auto r = run({"--headless", "a.png", "KTLX", "--date", "2013-05-20"}, "2022-03-17T00:30:00Z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines_of(r.err).back(), "headless render failed: no volumes for KTLX on 2013-05-20");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(at("a.png")));
+}
+
+TEST_F(HeadlessRender, NewestVolumeWalksBackOverEmptyDays) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  const auto r = run({"--headless", "old.png", "KLOT"}, "2022-03-19T06:00:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2022-03-19: no volumes for KLOT on 2022-03-19\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2022-03-18: no volumes for KLOT on 2022-03-18\n"), std::string::npos) << r.err;
+  EXPECT_EQ(lines_of(r.out).front(), expected_sweep_line(volume));
+  EXPECT_TRUE(read_png(at("old.png")));
+}
+
+TEST_F(HeadlessRender, EveryDayFailingIsAFailureNotAnEmptyPicture) {
+  const auto r = run({"--headless", "none.png", "KLOT"}, "2022-03-25T06:00:00Z");
+  EXPECT_EQ(r.status, 1);
+  for (const char* day : {"2022-03-25", "2022-03-24", "2022-03-23", "2022-03-22"})
+    EXPECT_NE(r.err.find(fmt::format("{0}: no volumes for KLOT on {0}\n", day)), std::string::npos) << r.err;
+  EXPECT_EQ(lines_of(r.err).back(), "headless render failed: no volumes for KLOT in last 3 days");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+}
+
+TEST_F(HeadlessRender, SiteTextIsCheckedBeforeAnyRequest) {
+  for (const std::string site : {"../x", "KT", "KTLXXX", "K%2FX", "KT X", "KTLX?a=b"}) {
+    const auto r = run({"--headless", "s.png", site}, "2022-03-17T00:30:00Z");
+    EXPECT_EQ(r.status, 1) << site;
+    EXPECT_EQ(lines_of(r.err).back(), "headless render failed: invalid radar site \"" + site + "\"") << r.err;
+  }
+  EXPECT_TRUE(store.requests().empty());
+}
+
+TEST_F(HeadlessRender, ListedNamesAreCheckedBeforeTheyBecomeKeysOrFiles) {
+  // The newest name of the day's listing is not the archive's own spelling.
+  put_volume("2022/03/17", "KLOT20220317_000842_V06", "not fetched");
+  put_volume("2022/03/17", "KLOT20220317_235959_V06..%2F..%2Fx", "not fetched either");
+  const auto r = run({"--headless", "n.png", "KLOT", "--date", "2022-03-17"}, "2022-03-20T12:00:00Z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("archive frame: KLOT20220317_235959_V06..%2F..%2Fx\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: download_file: ")) << r.err;
+  for (const auto& req : store.requests())
+    EXPECT_EQ(req.path.find("235959"), std::string::npos) << req.target;
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  auto r =
+      run({"--snapshot", "snap.png", "KLOT", "--size", "300", "--basemap", "osm"}, "2022-03-17T00:30:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[0], expected_sweep_line(volume));
+  // 300 pixels at zoom 7 span under one 256-pixel tile of zoom 7 each way: 2 x 2 tiles at most.
+  EXPECT_TRUE(lines[1].starts_with("basemap OpenStreetMap: ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" tiles fetched")) << lines[1];
+  EXPECT_NE(lines[1], "basemap OpenStreetMap: 0 tiles fetched");
+  EXPECT_TRUE(lines[2].starts_with("adapter: "));
+  EXPECT_EQ(lines[3], "wrote snap.png.tmp.png");
+  EXPECT_EQ(lines[4], "wrote snap.png");
+  EXPECT_FALSE(std::filesystem::exists(at("snap.png.tmp.png")));
+  auto png = read_png(at("snap.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->image.width, 300u);
+  EXPECT_EQ(png->image.height, 300u);
+  EXPECT_TRUE(png->corners_are(kLand));  // the basemap tiles reach the edges
+  EXPECT_GT(png->coloured_near_centre(60, kLand, kBackground), 50u);
+
+  // A failed pass leaves the previous picture in place and no temporary file.
+  const std::string before = slurp(at("snap.png"));
+  r = run({"--snapshot", "snap.png", "KLOT"}, "2022-04-30T00:30:00Z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines_of(r.err).back(), "snapshot failed: no volumes for KLOT in last 3 days");
+  EXPECT_EQ(slurp(at("snap.png")), before);
+  EXPECT_FALSE(std::filesystem::exists(at("snap.png.tmp.png")));
+}
+
+TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
+  GUSTLINE_REQUIRE_DATA(hhc, "level3/LOT_HHC_2021_01_31_11_06_30");
+  text_server.file("/SL.us008001/DF.of/DC.radar/DS.177hh/SI.klot/sn.last", slurp(hhc));
+  auto r = run({"--headless-l3grid", "hhc", "KLOT", "grid.png"}, "2021-01-31T11:30:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  // 0.25 km bins out to 230 km on 0.01 degree cells around the site.
+  EXPECT_TRUE(lines[0].starts_with("hhc KLOT grid ")) << lines[0];
+  EXPECT_NE(lines[0].find("  lon[-9"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("] lat[3"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("filled 0 "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("adapter: "));
+  EXPECT_EQ(lines[2], "wrote grid.png");
+  auto png = read_png(at("grid.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->image.width, 1000u);
+  EXPECT_TRUE(png->corners_are(kBackground));  // no basemap without GUSTLINE_BASEMAP
+  EXPECT_GT(png->coloured_near_centre(150, kBackground, kBackground), 1000u);
+
+  // A raster basemap named in the environment goes under the grid.
+  r = run({"--headless-l3grid", "hhc", "KLOT", "g2.png"}, "2021-01-31T11:30:00Z",
+          {{"GUSTLINE_BASEMAP", "osm"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  // 1000 px across tiles of 256 px at the same zoom: 5 x 5 where the edges are not aligned.
+  EXPECT_EQ(lines[1], "basemap OpenStreetMap: 25 raster tiles");
+  png = read_png(at("g2.png"));
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(png->corners_are(kLand));
+}
+
+TEST_F(HeadlessRender, LevelThreeGridFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--headless-l3grid", "DVL"},
+       "headless l3grid render failed: unknown l3grid kind 'DVL' (dvl|eet|hhc)"},
+      // Nothing served: every fetch failed, and that is a failure with no picture.
+      {{"--headless-l3grid"}, "headless l3grid render failed: no dvl grid for KTLX"},
+      {{"--headless-l3grid", "eet", "--x", "e.png"}, "headless l3grid render failed: no eet grid for KTLX"},
+      {{"--headless-l3grid", "hhc", "K/../X"},
+       "headless l3grid render failed: invalid radar site \"K/../X\""},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.args, "2021-01-31T11:30:00Z");
+    EXPECT_EQ(r.status, 1) << c.line;
+    EXPECT_EQ(lines_of(r.err).back(), c.line) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(at("l3grid.png")));
+  EXPECT_FALSE(std::filesystem::exists(at("e.png")));
+}
+
+TEST_F(HeadlessRender, MultiPaneSelfTestPasses) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  const auto r = run({"--headless-multipane", "KLOT"}, "2022-03-17T00:30:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "wrote pane0.png\nwrote pane1.png\npane0 unaffected by pane1 prepare: true; pane0 != pane1: true\n"
+      "multi-pane render PASS\n");
+  for (const char* name : {"pane0.png", "pane1.png"}) {
+    auto png = read_png(at(name));
+    ASSERT_TRUE(png) << name;
+    EXPECT_EQ(png->image.width, 1000u);
+  }
+  // Pane 0 is centred on the site, pane 1 looks 2.5 degrees (about 180 px) east of it.
+  const auto pane0 = read_png(at("pane0.png"));
+  const auto pane1 = read_png(at("pane1.png"));
+  EXPECT_GT(pane0->coloured_near_centre(150, kBackground, kBackground), 100u);
+  EXPECT_LT(pane1->coloured_near_centre(60, kBackground, kBackground),
+            pane0->coloured_near_centre(60, kBackground, kBackground));
+
+  const auto none = run({"--headless-multipane", "KLOT"}, "2022-03-25T00:30:00Z");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(lines_of(none.err).back(), "headless multipane failed: no volume for KLOT");
+}
+
+}  // namespace
