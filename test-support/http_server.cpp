@@ -156,6 +156,7 @@ struct FixtureServer::Impl {
   mutable std::mutex mutex;
   std::vector<Route> routes;
   std::vector<FixtureRequest> log;
+  std::size_t closed_stalls = 0;
 
   FixtureResponse dispatch(const FixtureRequest& req) {
     FixtureHandler handler;
@@ -198,6 +199,11 @@ struct FixtureServer::Impl {
     FixtureRequest req;
     std::string out;
     std::size_t content_length = 0;
+    bool streamed = false;
+    bool stall = false;
+    std::vector<std::pair<std::chrono::milliseconds, std::string>> parts;
+    std::size_t next = 0;
+    char sink[512];
 
     void start() {
       asio::async_read_until(sock, buf, "\r\n\r\n",
@@ -261,8 +267,14 @@ struct FixtureServer::Impl {
         out += fmt::format("{}: {}\r\n", k, v);
       }
       if (!has_type) out += "Content-Type: application/octet-stream\r\n";
-      out += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", r.body.size());
+      streamed = !r.parts.empty() || r.stall;
+      if (streamed)
+        out += "Connection: close\r\n\r\n";
+      else
+        out += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", r.body.size());
       if (req.method != "HEAD") out += r.body;
+      parts = std::move(r.parts);
+      stall = r.stall;
       if (r.delay.count() > 0) {
         timer.expires_after(r.delay);
         timer.async_wait([self = shared_from_this()](std::error_code ec) {
@@ -274,10 +286,50 @@ struct FixtureServer::Impl {
     }
 
     void write() {
-      asio::async_write(sock, asio::buffer(out), [self = shared_from_this()](std::error_code, std::size_t) {
-        std::error_code ignored;
-        self->sock.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        self->sock.close(ignored);
+      asio::async_write(sock, asio::buffer(out),
+                        [self = shared_from_this()](std::error_code ec, std::size_t) {
+                          if (self->streamed && !ec) {
+                            self->next_part();
+                            return;
+                          }
+                          self->finish();
+                        });
+    }
+
+    void finish() {
+      std::error_code ignored;
+      sock.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+      sock.close(ignored);
+    }
+
+    void next_part() {
+      if (next >= parts.size()) {
+        if (stall)
+          wait_for_close();
+        else
+          finish();
+        return;
+      }
+      timer.expires_after(parts[next].first);
+      timer.async_wait([self = shared_from_this()](std::error_code ec) {
+        if (ec) return;
+        self->out = std::move(self->parts[self->next++].second);
+        asio::async_write(self->sock, asio::buffer(self->out), [self](std::error_code wec, std::size_t) {
+          if (wec) return self->finish();
+          self->next_part();
+        });
+      });
+    }
+
+    // Silent until the client hangs up, which is counted.
+    void wait_for_close() {
+      sock.async_read_some(asio::buffer(sink), [self = shared_from_this()](std::error_code ec, std::size_t) {
+        if (!ec) return self->wait_for_close();
+        {
+          std::lock_guard lock(self->server->mutex);
+          ++self->server->closed_stalls;
+        }
+        self->finish();
       });
     }
   };
@@ -291,6 +343,11 @@ FixtureServer::FixtureServer() : impl_(std::make_unique<Impl>()) {
   impl_->acceptor.listen();
   impl_->accept();
   impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
+std::size_t FixtureServer::closed_stalls() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->closed_stalls;
 }
 
 FixtureServer::~FixtureServer() {

@@ -37,6 +37,11 @@ struct FixtureResponse {
   std::string body;
   // Held back this long before the answer is written (time-out tests).
   std::chrono::milliseconds delay{0};
+  // A streamed body (a radio relay): the head goes out without a length,
+  // then `body`, then each part after its pause; with `stall` the connection
+  // is then held open and silent until the client closes it.
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> parts;
+  bool stall = false;
 };
 
 using FixtureHandler = std::function<FixtureResponse(const FixtureRequest&)>;
@@ -62,6 +67,8 @@ class FixtureServer {
   std::vector<FixtureRequest> requests() const;
   std::size_t request_count() const;
   void clear_requests();
+  // Stalled streams whose client has closed the connection.
+  std::size_t closed_stalls() const;
 
  private:
   struct Impl;

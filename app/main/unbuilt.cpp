@@ -136,8 +136,5 @@ base::Status report_status(StatusMode, const std::optional<std::string>&) {
 base::Status serve_without_window(const cmd::Serve&) {
   return unavailable();
 }
-base::Status play_builtin_chime() {
-  return unavailable();
-}
 
 }  // namespace gustline

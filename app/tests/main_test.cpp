@@ -20,6 +20,7 @@
 #include "app/main/instance.hpp"
 #include "test-support/data.hpp"
 #include "test-support/run_program.hpp"
+#include "test-support/disk_audio.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -161,11 +162,31 @@ TEST_F(Executable, TrayTestAndUsageLine) {
   EXPECT_EQ(r.err, "usage: --headless-verify WFO START END   (e.g. OUN 2013-05-20 2013-05-21)\n");
 }
 
+TEST_F(Executable, ChimePlaysThroughTheAudioOutput) {
+  const auto file = at("chime.raw");
+  auto r = run({"--chime"}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto s = test_support::read_disk_audio_channel(file, 2, 0);
+  const auto extent = test_support::sound_extent(s);
+  ASSERT_TRUE(extent);
+  // The 600 ms two-tone chime at volume 0.2: 880 Hz, then 660 Hz.
+  EXPECT_NEAR(static_cast<double>(extent->size()), 600 * 48, 3.0);
+  EXPECT_NEAR(test_support::tone_amplitude(s, extent->first + 1200, 12'000, 880, 48'000), 0.2, 0.01);
+  EXPECT_NEAR(test_support::tone_amplitude(s, extent->first + 14'000, 14'000, 660, 48'000), 0.2, 0.01);
+  EXPECT_NEAR(test_support::peak(s, 0, s.size()), 0.2f, 1e-3f);
+
+  // Without an audio device the process still ends normally; the sound
+  // thread logs why nothing played.
+  r = run({"--chime"}, {{"SDL_AUDIODRIVER", "no-such-driver"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("no audio output for alert sound: "), std::string::npos) << r.err;
+}
+
 TEST_F(Executable, ModesOutsideThisBuildSaySo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--status", "--json"}, "status failed: not available in this build\n"},
       {{"--serve", "9000"}, "serve failed: not available in this build\n"},
-      {{"--chime"}, "chime: not available in this build\n"},
       {{"--headless-tds", "KTLX"}, "headless tds failed: not available in this build\n"},
       {{"--headless-alerts", "--headless-tropical"},
        "headless tropical failed: not available in this build\n"},

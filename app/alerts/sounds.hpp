@@ -1,0 +1,45 @@
+#pragma once
+// The sounds that accompany alerts: six built-in sounds made of sine tones,
+// and sound files of the user's. Callers decide whether a sound is wanted;
+// this only plays it, on a thread of its own, and logs what goes wrong.
+
+#include <cstdint>
+#include <vector>
+
+#include "app/alerts/audio_output.hpp"
+#include "app/settings/records.hpp"
+
+namespace gustline {
+
+inline constexpr int kToneRate = 48'000;
+
+struct ToneSegment {
+  float frequency = 0.0f;      // hertz; 0 with gain 0 for a silence
+  std::uint32_t duration = 0;  // milliseconds
+  float gain = 1.0f;           // 1 for a tone, 0 for a silence
+  std::uint32_t fade_in = 0;   // milliseconds
+  // Eas sums two sines at half amplitude each.
+  float second_frequency = 0.0f;
+};
+
+struct PlayRequest {
+  AlertSound sound;
+  float volume = 1.0f;  // as the caller passed it, clamped when played
+};
+
+// Returns at once; the sound plays on a detached thread.
+void play_alert_sound(const AlertSound& sound, float volume);
+
+// The thread body: opens the output, plays, waits until played, lets go.
+void run_alert_sound(PlayRequest request);
+
+// The segments of a built-in sound, in play order; empty for Custom.
+std::vector<ToneSegment> builtin_segments(const AlertSound& sound);
+
+// Appends the samples of segments (48 kHz, one channel, peak 1.0) to `out`.
+// Every segment starts afresh at the beginning of its sine.
+void queue_builtin_sound(std::vector<float>& out, const AlertSound& sound);
+
+float clamp_volume(float volume);
+
+}  // namespace gustline

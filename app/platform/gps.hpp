@@ -1,0 +1,58 @@
+#pragma once
+// The live position from a gpsd daemon on this machine: its JSON reports read
+// on a thread of their own, every report with a 2D or 3D fix sent on as one
+// position. Connecting happens only on the user's request, and never again by
+// itself when gpsd goes away.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/channel.hpp"
+
+namespace gustline {
+
+// Longitude first, as everywhere positions are kept.
+struct GpsPosition {
+  double longitude = 0.0;
+  double latitude = 0.0;
+  friend bool operator==(const GpsPosition&, const GpsPosition&) = default;
+};
+
+inline constexpr std::uint16_t kGpsdPort = 2947;
+
+// The window's end of a reader's channel. Dropping it closes the channel; the
+// reader notices at its next send and ends.
+class GpsReceiver {
+ public:
+  explicit GpsReceiver(std::shared_ptr<base::Channel<GpsPosition>> ch) : channel_(std::move(ch)) {}
+  ~GpsReceiver() {
+    if (channel_) channel_->close();
+  }
+  GpsReceiver(GpsReceiver&&) = default;
+  GpsReceiver& operator=(GpsReceiver&&) = default;
+  GpsReceiver(const GpsReceiver&) = delete;
+  GpsReceiver& operator=(const GpsReceiver&) = delete;
+
+  // Drains everything waiting and keeps the newest (once per frame).
+  std::optional<GpsPosition> latest();
+  // The reader has ended (gpsd closed, a read failed) and nothing is left.
+  bool disconnected() const;
+
+ private:
+  std::shared_ptr<base::Channel<GpsPosition>> channel_;
+};
+
+// One report line of gpsd's protocol to a position: a "TPV" report whose
+// integer "mode" is 2 or more and whose "lat" and "lon" are numbers.
+std::optional<GpsPosition> position_from_gpsd_line(std::string_view line);
+
+// The reader thread's body over a connected socket it takes over.
+void run_gpsd_reader(int socket_fd, std::shared_ptr<base::Channel<GpsPosition>> sender);
+
+// Connects to gpsd on 127.0.0.1 (the port is a parameter for tests), starts
+// the reader and returns the window's end; nothing when no gpsd answers.
+std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port = kGpsdPort);
+
+}  // namespace gustline
