@@ -232,6 +232,10 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   std::vector<bool> present;
   std::uint64_t count = n;
   if (m.bms && read_be_u16(*m.bms, 5) != 255) {
+    // A bit map holds one bit per point, so its octets bound the grid.
+    if (m.bms->size() < 6 || (m.bms->size() - 6) * 8 < n) {
+      return message_error(fmt::format("Bit map section too short for a grid of {} points", n));
+    }
     present.resize(n);
     count = 0;
     const Bytes bits = Bytes(*m.bms).subspan(6);
@@ -250,6 +254,9 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto scaled = [&](double v) { return d != 0 ? v / scale : v; };
 
+  if (b == 0 && present.empty() && n > kMaxConstantFieldValues) {
+    return message_error(fmt::format("Constant field of {} values exceeds the limit", n));
+  }
   std::vector<double> out;
   out.reserve(n);
   if (b == 0) {
