@@ -46,4 +46,9 @@ std::span<const Target> targets();
 // end the parts.
 std::optional<std::span<const std::uint8_t>> next_part(std::span<const std::uint8_t>& rest);
 
+// The input of a text format, as the bytes stand.
+inline std::string_view text_of(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
 }  // namespace gustline::fuzz

@@ -1,8 +1,7 @@
-// The HDF5 reader over a whole file tree, and the ODIM volume reader on top of it.
+// The HDF5 reader over a whole file tree.
 #include <string>
 #include <vector>
 
-#include "dezova/odim.hpp"
 #include "fuzz/entries.hpp"
 #include "hdf5lite/header.hpp"
 #include "hdf5lite/read.hpp"
@@ -45,10 +44,6 @@ int fuzz_hdf5(const std::uint8_t* data, std::size_t size) {
   Walk walk{*file};
   walk.visit("/", 0);
   return walk.failed ? kRejected : kDecoded;
-}
-
-int fuzz_odim(const std::uint8_t* data, std::size_t size) {
-  return dezova::read_odim_volume(std::vector<std::uint8_t>(data, data + size)) ? kDecoded : kRejected;
 }
 
 }  // namespace gustline::fuzz

@@ -1,35 +1,13 @@
-// Text formats: the JSON reader, the settings document, GeoJSON and colour tables.
-#include <string_view>
-
+// The settings document and colour tables of the application.
 #include "app/render/colormap.hpp"
 #include "app/render/radar_lut.hpp"
 #include "app/settings/settings_text.hpp"
-#include "base/json_value.hpp"
-#include "dezova/geojson.hpp"
 #include "fuzz/entries.hpp"
 
 namespace gustline::fuzz {
 
-namespace {
-std::string_view text_of(const std::uint8_t* data, std::size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
-}
-}  // namespace
-
-int fuzz_json_reader(const std::uint8_t* data, std::size_t size) {
-  return base::json::parse_document(text_of(data, size)) ? kDecoded : kRejected;
-}
-
 int fuzz_settings_text(const std::uint8_t* data, std::size_t size) {
   return settings_from_json_document(text_of(data, size)) ? kDecoded : kRejected;
-}
-
-int fuzz_geojson(const std::uint8_t* data, std::size_t size) {
-  const auto doc = dezova::parse_geojson(text_of(data, size));
-  if (!doc) return kRejected;
-  // The rings every polygon layer draws from a document.
-  [[maybe_unused]] const auto rings = dezova::geojson_polygons(*doc);
-  return kDecoded;
 }
 
 // A table, then the lookup rows the renderer builds from it over the table's
