@@ -149,11 +149,11 @@ TEST(ChunkedData, UnwrittenPlacesAreBoundedByTheChunksStored) {
     bool readable;
   };
   const Case cases[] = {
-      {kUndef, std::uint64_t{1} << 20, true},       // nothing stored: the allowance alone
+      {kUndef, std::uint64_t{1} << 20, true},  // nothing stored: the allowance alone
       {kUndef, (std::uint64_t{1} << 20) + 1, false},
-      {tree, (std::uint64_t{1} << 20) + 2, true},   // one chunk of 2 elements on top
+      {tree, (std::uint64_t{1} << 20) + 2, true},  // one chunk of 2 elements on top
       {tree, (std::uint64_t{1} << 20) + 3, false},
-      {tree, std::uint64_t{1} << 26, false},        // within the dataset cap, far beyond the data
+      {tree, std::uint64_t{1} << 26, false},  // within the dataset cap, far beyond the data
   };
   for (const auto& c : cases) {
     const std::vector<Message> m = {{0x01, dataspace({c.elements})},
