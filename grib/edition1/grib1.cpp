@@ -254,12 +254,12 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto scaled = [&](double v) { return d != 0 ? v / scale : v; };
 
-  if (b == 0 && present.empty() && n > kMaxConstantFieldValues) {
-    return message_error(fmt::format("Constant field of {} values exceeds the limit", n));
-  }
   std::vector<double> out;
-  out.reserve(n);
   if (b == 0) {
+    if (present.empty() && n > kMaxConstantFieldValues) {
+      return message_error(fmt::format("Constant field of {} values exceeds the limit", n));
+    }
+    out.reserve(n);
     // A constant field still honours its bit map: absent points are absent.
     for (std::uint64_t k = 0; k < n; ++k) out.push_back(present.empty() || present[k] ? scaled(r) : nan);
     return out;
@@ -270,6 +270,8 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
     return message_error(fmt::format("Binary data section holds {} bits, too few for {} values of {} bits",
                                      data_bits, count, b));
   }
+  // Only now are the points known to be held by the data octets (or the bit map's).
+  out.reserve(n);
   const double factor = std::ldexp(1.0, read_sm16(bds, 5));
   const std::span<const std::uint8_t> data = bds.subspan(11);
   std::uint64_t pos = 0;
