@@ -51,4 +51,10 @@ inline std::unexpected<GribError> jpeg_error(std::string text) {
 // limit (a constant field carries its count without any data bytes).
 inline constexpr std::uint64_t kMaxFieldValues = std::uint64_t{1} << 26;
 
+// A constant field (0 bits per value) stores one number for all its points,
+// so no octet count bounds it: its points are capped apart, above the largest
+// grids in use (national radar mosaics of 7000 x 3500 points) and well below
+// what a hundred-octet message could otherwise make the decoder fill.
+inline constexpr std::uint64_t kMaxConstantFieldValues = std::uint64_t{1} << 25;
+
 }  // namespace grib

@@ -19,6 +19,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Aggregate deduction is C++20, but clang 16 does not do it for this form yet.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // Runs the edition's branch of an operation.
 template <class Grib2Branch, class Grib1Branch>
@@ -440,7 +443,14 @@ GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
         if (!s5) return message_error("Data representation section not found when reading message data");
         const auto tmpl = select_data_representation_template(s5->bytes);
         if (!tmpl) return message_error("Failed to unpack the data representation template");
-        auto values = tmpl->unpack_values(BitPayload{s7->bytes.subspan(5)});
+        const auto s3 = find_section(m.buffer, m.offset, 3);
+        if (!s3) return message_error("Grid definition section not found when reading message data");
+        if (s3->bytes.size() < 10)
+          return message_error("Grid definition section too short to hold its point count");
+        const std::uint32_t n = read_be_u32(s3->bytes, 7);
+        // Values past the grid's points are dropped below, so the grid's
+        // count bounds what the template may unpack without data octets.
+        auto values = tmpl->unpack_values(BitPayload{s7->bytes.subspan(5), n});
         if (!values) return values;
 
         const auto s6 = find_section(m.buffer, m.offset, 6);
@@ -464,11 +474,6 @@ GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
           return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
         }
 
-        const auto s3 = find_section(m.buffer, m.offset, 3);
-        if (!s3) return message_error("Grid definition section not found when reading message data");
-        if (s3->bytes.size() < 10)
-          return message_error("Grid definition section too short to hold its point count");
-        const std::uint32_t n = read_be_u32(s3->bytes, 7);
         // Points beyond the values are padded with NaN, but never more of them
         // than the message's own octets could have masked with a bit map.
         if (n > kMaxFieldValues ||

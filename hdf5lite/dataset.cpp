@@ -23,6 +23,8 @@ constexpr std::uint64_t pad8(std::uint64_t n) {
 // The most bytes all the chunks of one dataset may decode to together: twice
 // the largest raw data, room for edge chunks reaching past the extent.
 constexpr std::uint64_t kMaxDecodedBytes = 2 * kMaxDatasetBytes;
+// Elements of a chunked dataset that no stored chunk may cover.
+constexpr std::uint64_t kMaxUnwrittenElements = std::uint64_t{1} << 20;
 
 // Fill Value message: the fill bytes, or nothing. Never an error.
 std::optional<std::vector<std::uint8_t>> fill_bytes(ByteView d, std::uint64_t body) {
@@ -432,6 +434,15 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
         chunks.size() == 1 && nominal == total * s &&
         std::equal(ch.chunk_dims.begin(), ch.chunk_dims.end(), info.dims.begin(), info.dims.end()) &&
         std::all_of(chunks[0].offsets.begin(), chunks[0].offsets.end(), [](auto o) { return o == 0; });
+    // Places no chunk was written to read as the fill value, but only so
+    // many: a dataspace declared far beyond the chunks stored would size the
+    // assembly and the values by what the file does not hold.
+    std::uint64_t chunk_elements = 1;
+    for (auto c : ch.chunk_dims) chunk_elements = sat_mul(chunk_elements, c);
+    if (total > sat_add(sat_mul(chunks.size(), chunk_elements), kMaxUnwrittenElements)) {
+      return unsupported(fmt::format("dataset of {} elements with {} chunks of {} elements stored", total,
+                                     chunks.size(), chunk_elements));
+    }
     if (!one_whole_chunk) {
       assembled.assign(total * s, 0);
       if (info.fill) covered.assign(total, 0);

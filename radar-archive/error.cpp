@@ -12,6 +12,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Aggregate deduction is C++20, but clang 16 does not do it for this form yet.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::string quoted(const std::string& s) { return base::debug_quoted(s); }
 

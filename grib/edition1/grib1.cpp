@@ -232,6 +232,10 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   std::vector<bool> present;
   std::uint64_t count = n;
   if (m.bms && read_be_u16(*m.bms, 5) != 255) {
+    // A bit map holds one bit per point, so its octets bound the grid.
+    if (m.bms->size() < 6 || (m.bms->size() - 6) * 8 < n) {
+      return message_error(fmt::format("Bit map section too short for a grid of {} points", n));
+    }
     present.resize(n);
     count = 0;
     const Bytes bits = Bytes(*m.bms).subspan(6);
@@ -251,8 +255,11 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   auto scaled = [&](double v) { return d != 0 ? v / scale : v; };
 
   std::vector<double> out;
-  out.reserve(n);
   if (b == 0) {
+    if (present.empty() && n > kMaxConstantFieldValues) {
+      return message_error(fmt::format("Constant field of {} values exceeds the limit", n));
+    }
+    out.reserve(n);
     // A constant field still honours its bit map: absent points are absent.
     for (std::uint64_t k = 0; k < n; ++k) out.push_back(present.empty() || present[k] ? scaled(r) : nan);
     return out;
@@ -263,6 +270,8 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
     return message_error(fmt::format("Binary data section holds {} bits, too few for {} values of {} bits",
                                      data_bits, count, b));
   }
+  // Only now are the points known to be held by the data octets (or the bit map's).
+  out.reserve(n);
   const double factor = std::ldexp(1.0, read_sm16(bds, 5));
   const std::span<const std::uint8_t> data = bds.subspan(11);
   std::uint64_t pos = 0;

@@ -113,6 +113,16 @@ TEST(Grib1Values, Failures) {
   // Two values short: an error, not values read as the reference.
   p = small_field(8, {0, 1, 2, 3});
   cases.push_back({p, "Binary data section holds 32 bits, too few for 6 values of 8 bits"});
+  // A bit map ending before the grid's last point would leave the points
+  // after it (any number of them) to be made up.
+  p = small_field(8, {0, 1, 2});
+  p.bms = Octets{0, 0, 0, 0, 0, 0};
+  cases.push_back({p, "Bit map section too short for a grid of 6 points"});
+  // A constant field stores no octet per point: an 8192 x 8192 grid is refused
+  // before anything is allocated for it.
+  p = small_field(0, {});
+  (*p.gds)[6] = 0x20, (*p.gds)[7] = 0, (*p.gds)[8] = 0x20, (*p.gds)[9] = 0;
+  cases.push_back({p, "Constant field of 67108864 values exceeds the limit"});
   for (const auto& c : cases) {
     const auto v = values_of(c.parts);
     ASSERT_FALSE(v) << c.text;

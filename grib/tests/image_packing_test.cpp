@@ -141,6 +141,20 @@ TEST(PngPacking, SixteenAndEightBitGrey) {
   EXPECT_EQ(*v, (std::vector<double>{9, 0, 255}));
 }
 
+// The image's size is held to the grid before a row is allocated: a header
+// declaring more pixels than the field has points is an error.
+TEST(PngPacking, ImageLargerThanTheGridIsAnError) {
+  const Octets s5 = section5(41, 8);
+  const Octets p8 = encode_png(3, 2, 8, PNG_COLOR_TYPE_GRAY, {1, 2, 3, 4, 5, 6});
+  const auto tmpl = grib::select_data_representation_template(s5);
+  const auto fits = tmpl->unpack_values(grib::BitPayload{p8, 6});
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(*fits, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  const auto larger = tmpl->unpack_values(grib::BitPayload{p8, 5});
+  ASSERT_FALSE(larger);
+  EXPECT_EQ(larger.error().message, "Failed to decode PNG image of the data section");
+}
+
 TEST(PngPacking, PackedAndColourDepthsGiveOneValuePerPixel) {
   // 4-bit grey, 3 x 2: each row starts on a whole octet.
   const Octets p4 = encode_png(3, 2, 4, PNG_COLOR_TYPE_GRAY, {0x12, 0x30, 0x45, 0x60});

@@ -29,6 +29,29 @@ std::optional<std::size_t> decode_everything(const Octets& bytes) {
   return values->size();
 }
 
+// A constant field has no octet per value, so only the grid bounds it: at
+// most one value per grid point, and no grid larger than the cap.
+TEST(Malformed, ConstantFieldsAreBoundedByTheGrid) {
+  auto p = grib_test::small_parts(4);
+  const auto unpack = [&](std::uint32_t values, std::uint32_t points) {
+    Octets s3 = p.s3;
+    for (int i = 0; i < 4; ++i) s3[6 + i] = static_cast<std::uint8_t>(points >> (24 - 8 * i));
+    const Octets s5 = grib_test::simple_section5(values, 2.5f, 0, 0, 0);
+    return grib::unpack_message_values(
+        *grib::read_grib_message(w::message(0, {p.s1, s3, p.s4, s5, p.s6, p.s7})));
+  };
+  const auto fits = unpack(4, 4);
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(*fits, std::vector<double>(4, 2.5));
+  const auto more = unpack(5, 4);
+  ASSERT_FALSE(more);
+  EXPECT_EQ(more.error().message, "Constant field of 5 values exceeds the grid's 4 points");
+  const std::uint32_t over = (1u << 25) + 1;
+  const auto huge = unpack(over, over);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().message, "Constant field of 33554433 values exceeds the limit");
+}
+
 TEST(Malformed, PointCountsFarBeyondTheBytes) {
   auto p = grib_test::small_parts();
   Octets s3 = p.s3;

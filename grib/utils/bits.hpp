@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace grib {
@@ -13,6 +14,9 @@ namespace grib {
 // first octet.
 struct BitPayload {
   std::span<const std::uint8_t> bytes;
+  // The grid's point count: values past it would be dropped, so what no
+  // octet stores (a constant field, an image's size) is sized no larger.
+  std::uint64_t max_values = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t bit_length() const { return std::uint64_t{bytes.size()} * 8; }
 };
 

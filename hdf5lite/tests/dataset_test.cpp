@@ -137,6 +137,38 @@ TEST(ChunkedData, AbsentChunksReadAsTheFillValue) {
   }
 }
 
+// The places no chunk covers read as the fill value, but a dataspace far past
+// the chunks stored would size the values by bytes the file does not hold.
+TEST(ChunkedData, UnwrittenPlacesAreBoundedByTheChunksStored) {
+  OneDataset ds;
+  const auto chunk = ds.add(Bytes().u8(7).u8(8));
+  const auto tree = ds.add(chunk_tree_node(0, {{2, 0, {0, 0}, chunk}}));
+  struct Case {
+    std::uint64_t tree;
+    std::uint64_t elements;
+    bool readable;
+  };
+  const Case cases[] = {
+      {kUndef, std::uint64_t{1} << 20, true},  // nothing stored: the allowance alone
+      {kUndef, (std::uint64_t{1} << 20) + 1, false},
+      {tree, (std::uint64_t{1} << 20) + 2, true},  // one chunk of 2 elements on top
+      {tree, (std::uint64_t{1} << 20) + 3, false},
+      {tree, std::uint64_t{1} << 26, false},  // within the dataset cap, far beyond the data
+  };
+  for (const auto& c : cases) {
+    const std::vector<Message> m = {{0x01, dataspace({c.elements})},
+                                    {0x03, fixed_type(1, false)},
+                                    {0x08, chunked_layout(c.tree, {2, 1})}};
+    const auto values = ds.read(m);
+    if (c.readable) {
+      ASSERT_TRUE(values) << c.elements << ": " << error_of(values);
+      EXPECT_EQ(values->size(), c.elements);
+    } else {
+      EXPECT_THAT(error_of(values), StartsWith("hdf5lite: unsupported dataset of ")) << c.elements;
+    }
+  }
+}
+
 TEST(ChunkedData, FiltersAreUndoneLastFirstAndSkippedWhereTheMaskSaysSo) {
   // Eight 16-bit values, shuffled, then deflated, then given a checksum.
   std::vector<std::uint8_t> plain;

@@ -27,9 +27,15 @@ GribResult<void> require_width(unsigned bits, std::string_view what) {
   return {};
 }
 
-GribResult<std::vector<double>> constant_field(Bytes s) {
+GribResult<std::vector<double>> constant_field(Bytes s, std::uint64_t max_values) {
   const std::uint32_t n = read_be_u32(s, 6);
-  if (n > kMaxFieldValues) {
+  // Nothing but the count says how many values there are, and a field has
+  // no more values than its grid has points.
+  if (n > max_values) {
+    return data_template_error(
+        fmt::format("Constant field of {} values exceeds the grid's {} points", n, max_values));
+  }
+  if (n > kMaxConstantFieldValues) {
     return data_template_error(fmt::format("Constant field of {} values exceeds the limit", n));
   }
   const ValueFormula f = value_formula(s);

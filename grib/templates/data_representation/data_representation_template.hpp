@@ -45,8 +45,9 @@ ValueFormula value_formula(Bytes section5);
 GribResult<void> require_section_length(Bytes section5, std::size_t octets);
 GribResult<void> require_width(unsigned bits, std::string_view what);
 
-// N copies of R * 10^-D, for templates whose bit count of 0 marks a constant field.
-GribResult<std::vector<double>> constant_field(Bytes section5);
+// N copies of R * 10^-D, for templates whose bit count of 0 marks a constant
+// field. N is section 5's count; more than max_values (the grid's points) is an error.
+GribResult<std::vector<double>> constant_field(Bytes section5, std::uint64_t max_values);
 
 // Template object for numbers 0, 2, 3, 40, 41 and 42; nothing for any other.
 std::unique_ptr<DataRepresentationTemplate> select_data_representation_template(Bytes section5);

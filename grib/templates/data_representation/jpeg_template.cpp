@@ -43,7 +43,7 @@ struct ImageDeleter {
 GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) const {
   if (auto ok = require_section_length(section(), 20); !ok) return std::unexpected(ok.error());
   const unsigned b = bits_per_value();
-  if (b == 0) return constant_field(section());
+  if (b == 0) return constant_field(section(), payload.max_values);
 
   jpeg::StreamRecord record;
   record.input = payload.bytes;

@@ -7,7 +7,7 @@ namespace grib {
 GribResult<std::vector<double>> SimplePackingTemplate::unpack_values(BitPayload payload) const {
   if (auto ok = require_section_length(section(), 20); !ok) return std::unexpected(ok.error());
   const unsigned b = bits_per_value();
-  if (b == 0) return constant_field(section());
+  if (b == 0) return constant_field(section(), payload.max_values);
   if (auto ok = require_width(b, "Bits per value"); !ok) return std::unexpected(ok.error());
 
   const std::span<const std::uint8_t> bytes = payload.bytes;

@@ -1,0 +1,24 @@
+#include "fuzz/entries.hpp"
+
+#include <array>
+
+namespace gustline::fuzz {
+
+std::span<const Target> targets() {
+  static constexpr std::array kTargets{
+      Target{"level2_volume", fuzz_level2_volume},
+      Target{"level2_chunks", fuzz_level2_chunks},
+      Target{"level3_product", fuzz_level3_product},
+      Target{"level3_storm_table", fuzz_level3_storm_table},
+      Target{"grib", fuzz_grib},
+      Target{"hdf5", fuzz_hdf5},
+      Target{"odim", fuzz_odim},
+      Target{"settings_text", fuzz_settings_text},
+      Target{"geojson", fuzz_geojson},
+      Target{"color_table", fuzz_color_table},
+      Target{"json_reader", fuzz_json_reader},
+  };
+  return kTargets;
+}
+
+}  // namespace gustline::fuzz
