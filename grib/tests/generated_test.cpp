@@ -125,3 +125,55 @@ TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zero-width groups whose reference is a reserved code, under every missing
+// value management, read as the reference decoder reads them.
+TEST(Generated, ZeroWidthGroupsFollowTheReferenceOnMissingValues) {
+  namespace w = test_support::grib2;
+  // References of 4 bits: 15 is the primary code, 14 the secondary, 9 neither.
+  const std::vector<w::ComplexGroup> groups = {{2, 2, {0, 1, 3}}, {15, 0, {0, 0, 0}}, {3, 1, {1, 0}},
+                                               {14, 0, {0, 0}},   {9, 0, {0, 0}},     {1, 2, {2, 0}}};
+  std::size_t points = 0;
+  for (const auto& grp : groups) points += grp.raw.size();
+  const w::LatLonGrid g{.ni = static_cast<std::uint32_t>(points), .nj = 1, .la1 = 10, .lo1 = 20};
+  struct Case {
+    unsigned order, management;
+    std::size_t nan_count;  // what the reference makes of it, checked below
+  };
+  // M 0: no codes. M 1: all ones in the group's width (the raw 3 of width 2,
+  // the raw 1 of width 1) and, for zero-width groups, in the reference's 4
+  // bits (the group of 15): 1 + 3 + 1. M 2 adds all ones but the last bit
+  // (the raw 0 of width 1, the group of 14, the raw 2 of width 2): 5 + 1 + 2 + 1.
+  for (const Case c :
+       {Case{1, 0, 0}, Case{1, 1, 5}, Case{1, 2, 9}, Case{2, 0, 0}, Case{2, 1, 5}, Case{2, 2, 9}}) {
+    SCOPED_TRACE(testing::Message() << "order " << c.order << ", management " << c.management);
+    const auto [s5, s7] = w::complex_packing(groups, {.reference_bits = 4},
+                                             w::SpatialDescriptors{.order = c.order,
+                                                                   .extra_octets = 2,
+                                                                   .h1 = 500,
+                                                                   .h2 = 510,
+                                                                   .minimum = -4,
+                                                                   .missing_management = c.management});
+    const auto bytes = w::message(0, {w::identification(2024, 6, 1, 12, 0, 0), w::grid_latlon(g),
+                                      w::product_analysis(0, 0, 0, 1, 0), s5, w::bitmap_none(), s7});
+    const auto msg = grib::read_grib_message(bytes);
+    ASSERT_TRUE(msg);
+    const auto ours = grib::unpack_message_values(*msg);
+    ASSERT_TRUE(ours) << grib::describe(ours.error());
+    const auto ref = grib_test::reference_decode(bytes, false);
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ours->size(), points);
+    ASSERT_EQ(ref->values.size(), points);
+    std::size_t nans = 0;
+    for (std::size_t i = 0; i < points; ++i) {
+      nans += std::isnan(ref->values[i]);
+      EXPECT_TRUE(grib_test::close_enough((*ours)[i], ref->values[i], 1e-12))
+          << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+    }
+    EXPECT_EQ(nans, c.nan_count);
+  }
+}
+
+}  // namespace
