@@ -20,7 +20,7 @@ constexpr Row kRows[] = {
      MomentSlot::DifferentialReflectivity},
     {Moment::DifferentialPhase, "PHI", "DifferentialPhase", 0.0f, 360.0f, MomentSlot::DifferentialPhase},
     {Moment::SpecificDifferentialPhase, "KDP", "SpecificDifferentialPhase", -2.0f, 8.0f,
-     MomentSlot::DifferentialPhase},
+     MomentSlot::SpecificDifferentialPhase},
     {Moment::CorrelationCoefficient, "CC", "CorrelationCoefficient", 0.0f, 1.05f,
      MomentSlot::CorrelationCoefficient},
 };
