@@ -89,6 +89,21 @@ TEST(Generated, WrittenFieldDecodesToItsValues) {
 
 namespace {
 
+// Our values and the reference decoder's for one message, each of `points` values.
+void decode_both(const std::vector<std::uint8_t>& bytes, std::size_t points, std::vector<double>& ours,
+                 std::vector<double>& ref) {
+  const auto msg = grib::read_grib_message(bytes);
+  ASSERT_TRUE(msg);
+  auto mine = grib::unpack_message_values(*msg);
+  ASSERT_TRUE(mine) << grib::describe(mine.error());
+  auto theirs = grib_test::reference_decode(bytes, false);
+  ASSERT_TRUE(theirs);
+  ASSERT_EQ(mine->size(), points);
+  ASSERT_EQ(theirs->values.size(), points);
+  ours = std::move(*mine);
+  ref = std::move(theirs->values);
+}
+
 // Spatial differencing of orders 1 and 2, with and without missing values,
 // which the tools cannot write: written here, read by both decoders.
 TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
@@ -101,22 +116,15 @@ TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
     for (unsigned order : {1u, 2u}) {
       SCOPED_TRACE(testing::Message() << "order " << order << (gap ? " with missing values" : ""));
       const auto bytes = w::complex_spatial_field(g, truth, 2, order, 37);
-      const auto msg = grib::read_grib_message(bytes);
-      ASSERT_TRUE(msg);
-      const auto ours = grib::unpack_message_values(*msg);
-      ASSERT_TRUE(ours) << grib::describe(ours.error());
-      const auto ref = grib_test::reference_decode(bytes, false);
-      ASSERT_TRUE(ref);
-      ASSERT_EQ(ours->size(), truth.size());
-      ASSERT_EQ(ref->values.size(), truth.size());
+      std::vector<double> ours, ref;
+      ASSERT_NO_FATAL_FAILURE(decode_both(bytes, truth.size(), ours, ref));
       std::size_t bad = 0;
       for (std::size_t i = 0; i < truth.size(); ++i) {
-        const bool agree = grib_test::close_enough((*ours)[i], ref->values[i], 1e-9);
+        const bool agree = grib_test::close_enough(ours[i], ref[i], 1e-9);
         const bool near_truth =
-            std::isnan(truth[i]) ? std::isnan((*ours)[i]) : std::abs((*ours)[i] - truth[i]) < 0.006;
+            std::isnan(truth[i]) ? std::isnan(ours[i]) : std::abs(ours[i] - truth[i]) < 0.006;
         if ((!agree || !near_truth) && bad++ < 3) {
-          ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i] << ", truth "
-                        << truth[i];
+          ADD_FAILURE() << "point " << i << ": " << ours[i] << " vs " << ref[i] << ", truth " << truth[i];
         }
       }
       EXPECT_EQ(bad, 0u);
@@ -158,19 +166,13 @@ TEST(Generated, ZeroWidthGroupsFollowTheReferenceOnMissingValues) {
                                                                    .missing_management = c.management});
     const auto bytes = w::message(0, {w::identification(2024, 6, 1, 12, 0, 0), w::grid_latlon(g),
                                       w::product_analysis(0, 0, 0, 1, 0), s5, w::bitmap_none(), s7});
-    const auto msg = grib::read_grib_message(bytes);
-    ASSERT_TRUE(msg);
-    const auto ours = grib::unpack_message_values(*msg);
-    ASSERT_TRUE(ours) << grib::describe(ours.error());
-    const auto ref = grib_test::reference_decode(bytes, false);
-    ASSERT_TRUE(ref);
-    ASSERT_EQ(ours->size(), points);
-    ASSERT_EQ(ref->values.size(), points);
+    std::vector<double> ours, ref;
+    ASSERT_NO_FATAL_FAILURE(decode_both(bytes, points, ours, ref));
     std::size_t nans = 0;
     for (std::size_t i = 0; i < points; ++i) {
-      nans += std::isnan(ref->values[i]);
-      EXPECT_TRUE(grib_test::close_enough((*ours)[i], ref->values[i], 1e-12))
-          << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+      nans += std::isnan(ref[i]);
+      EXPECT_TRUE(grib_test::close_enough(ours[i], ref[i], 1e-12))
+          << "point " << i << ": " << ours[i] << " vs " << ref[i];
     }
     EXPECT_EQ(nans, c.nan_count);
   }
