@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -28,14 +32,46 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
 
 namespace {
 
+// Eight hex digits that no other write of this process uses, nor (with high
+// likelihood) a write of another process: a per-process counter mixed with
+// random bits drawn once.
+std::string unique_suffix() {
+  static const std::uint32_t seed = [] {
+    std::uint32_t r = 0;
+    if (::getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<std::uint32_t>(::getpid()) * 2654435761u;
+    return r;
+  }();
+  static std::atomic<std::uint32_t> counter{0};
+  const std::uint32_t n = counter.fetch_add(1, std::memory_order_relaxed);
+  return fmt::format("{:08x}", seed ^ (n * 2654435761u));
+}
+
+// Creates a temporary file of its own next to the target. O_EXCL makes the
+// name ours alone, so a second writer of the same target can never truncate
+// or rename this file.
+int create_temp_file(const std::filesystem::path& target, bool owner_only, std::filesystem::path& tmp,
+                     int& err) {
+  const std::filesystem::path stem = atomic_temp_path(target);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tmp = stem;
+    tmp += "." + unique_suffix();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0644);
+    if (fd >= 0 || errno != EEXIST) {
+      err = errno;
+      return fd;
+    }
+  }
+  err = EEXIST;
+  return -1;
+}
+
 Status write_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes, bool owner_only) {
-  const std::filesystem::path tmp = atomic_temp_path(target);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644);
-  if (fd < 0) return fail(sys_error("cannot create", tmp, errno));
+  std::filesystem::path tmp;
+  int err = 0;
+  const int fd = create_temp_file(target, owner_only, tmp, err);
+  if (fd < 0) return fail(sys_error("cannot create", tmp, err));
 
   Status result;
-  // O_CREAT's mode does not apply to a temporary file that already existed.
-  if (owner_only && ::fchmod(fd, 0600) != 0) result = fail(sys_error("cannot restrict", tmp, errno));
   const auto* p = reinterpret_cast<const char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0 && result) {
@@ -53,6 +89,9 @@ Status write_atomic(const std::filesystem::path& target, std::span<const std::by
   if (result && ::rename(tmp.c_str(), target.c_str()) != 0)
     result = fail(sys_error("cannot replace", target, errno));
   if (::close(fd) != 0 && result) result = fail(sys_error("cannot close", tmp, errno));
+  // Every write has a temporary name of its own, so one left behind would
+  // never be reused or replaced: failed writes take theirs away.
+  if (!result) ::unlink(tmp.c_str());
 
   if (result) {
     // Make the rename itself durable; a failure here loses nothing already written.

@@ -1,5 +1,5 @@
 // GeoJSON documents and the polygon rings drawn from them.
-#include "dezova/geojson.hpp"
+#include "dezova/features/geojson.hpp"
 #include "fuzz/entries.hpp"
 
 namespace gustline::fuzz {

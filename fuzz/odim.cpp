@@ -1,7 +1,7 @@
 // ODIM volumes over the HDF5 reader.
 #include <vector>
 
-#include "dezova/odim.hpp"
+#include "dezova/products/odim.hpp"
 #include "fuzz/entries.hpp"
 
 namespace gustline::fuzz {

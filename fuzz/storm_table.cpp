@@ -1,7 +1,7 @@
 // The storm-cell table joined from Level III products.
 #include <vector>
 
-#include "dezova/level3/storm_cells.hpp"
+#include "dezova/products/level3/storm_cell_table.hpp"
 #include "fuzz/entries.hpp"
 #include "nexrad-level3/product.hpp"
 

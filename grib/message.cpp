@@ -432,59 +432,127 @@ std::vector<double> apply_bitmap(Bytes s6, const std::vector<double>& values) {
   return out;
 }
 
+namespace {
+
+// The sections one field of an edition-2 message is decoded from. A message
+// may repeat sections 2 to 7 (or 3 to 7, or 4 to 7) for further fields; a
+// section a field does not repeat stays in force from the field before.
+struct FieldSections {
+  std::optional<Section> s3, s5, s6, s7;
+  // The latest bit map (a section 6 with indicator 0) before `s6`: what
+  // indicator 254 refers to.
+  std::optional<Section> earlier_bitmap;
+};
+
+bool defines_bitmap(const Section& s6) {
+  return s6.bytes.size() >= 6 && read_u8(s6.bytes, 6) == 0;
+}
+
+// Walks the message up to the section 7 of field `field` (0 = the first);
+// nothing when the message holds fewer fields.
+std::optional<FieldSections> field_sections(const Grib2Message& m, std::size_t field) {
+  FieldSections f;
+  std::size_t seen = 0;
+  SectionWalk walk(m.buffer, m.offset);
+  while (auto s = walk.next()) {
+    switch (s->number) {
+      case 3:
+        f.s3 = s;
+        break;
+      case 5:
+        f.s5 = s;
+        break;
+      case 6:
+        if (f.s6 && defines_bitmap(*f.s6)) f.earlier_bitmap = f.s6;
+        f.s6 = s;
+        break;
+      case 7:
+        if (seen++ == field) {
+          f.s7 = s;
+          // A first field whose sections stand after its data (a malformed
+          // but readable message) still finds them, as a plain search would.
+          if (field == 0) {
+            if (!f.s3) f.s3 = find_section(m.buffer, m.offset, 3);
+            if (!f.s5) f.s5 = find_section(m.buffer, m.offset, 5);
+            if (!f.s6) f.s6 = find_section(m.buffer, m.offset, 6);
+          }
+          return f;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+GribResult<std::vector<double>> unpack_grib2_field(const Grib2Message& m, std::size_t field) {
+  const auto f = field_sections(m, field);
+  if (!f) return message_error("Data section not found when reading message data");
+  const Section& s7 = *f->s7;
+  if (s7.bytes.size() < 5) return message_error("Data section too short to hold its header");
+  if (!f->s5) return message_error("Data representation section not found when reading message data");
+  const auto tmpl = select_data_representation_template(f->s5->bytes);
+  if (!tmpl) return message_error("Failed to unpack the data representation template");
+  if (!f->s3) return message_error("Grid definition section not found when reading message data");
+  if (f->s3->bytes.size() < 10)
+    return message_error("Grid definition section too short to hold its point count");
+  const std::uint32_t n = read_be_u32(f->s3->bytes, 7);
+  // Values past the grid's points are dropped below, so the grid's count
+  // bounds what the template may unpack without data octets.
+  auto values = tmpl->unpack_values(BitPayload{s7.bytes.subspan(5), n});
+  if (!values) return values;
+
+  if (!f->s6) return message_error("Bitmap section not found when reading message data");
+  const Section& s6 = *f->s6;
+  if (s6.bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
+  const std::uint8_t indicator = read_u8(s6.bytes, 6);
+  if (indicator == 0) {
+    *values = apply_bitmap(s6.bytes, *values);
+  } else if (indicator == 254) {
+    // The bit map defined last before this section, within the same message.
+    if (!f->earlier_bitmap)
+      return message_error("Bitmap section refers to an earlier bit map the message does not hold");
+    *values = apply_bitmap(f->earlier_bitmap->bytes, *values);
+  } else if (indicator != 255) {
+    return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
+  }
+
+  // Points beyond the values are padded with NaN, but never more of them
+  // than the message's own octets could have masked with a bit map.
+  if (n > kMaxFieldValues || (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
+    return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
+  }
+  // Points the data fall short of have no value.
+  values->resize(n, std::numeric_limits<double>::quiet_NaN());
+  return values;
+}
+
+}  // namespace
+
 GribResult<std::vector<double>> unpack_message_values(const GribMessage& msg) {
+  return unpack_field_values(msg, 0);
+}
+
+GribResult<std::vector<double>> unpack_field_values(const GribMessage& msg, std::size_t field) {
+  return by_edition(
+      msg, [field](const Grib2Message& m) { return unpack_grib2_field(m, field); },
+      [field](const Grib1Message& m) -> GribResult<std::vector<double>> {
+        if (field != 0) return message_error("Data section not found when reading message data");
+        return unpack_grib1_values(m);
+      });
+}
+
+std::size_t message_field_count(const GribMessage& msg) {
   return by_edition(
       msg,
-      [](const Grib2Message& m) -> GribResult<std::vector<double>> {
-        const auto s7 = find_section(m.buffer, m.offset, 7);
-        if (!s7) return message_error("Data section not found when reading message data");
-        if (s7->bytes.size() < 5) return message_error("Data section too short to hold its header");
-        const auto s5 = find_section(m.buffer, m.offset, 5);
-        if (!s5) return message_error("Data representation section not found when reading message data");
-        const auto tmpl = select_data_representation_template(s5->bytes);
-        if (!tmpl) return message_error("Failed to unpack the data representation template");
-        const auto s3 = find_section(m.buffer, m.offset, 3);
-        if (!s3) return message_error("Grid definition section not found when reading message data");
-        if (s3->bytes.size() < 10)
-          return message_error("Grid definition section too short to hold its point count");
-        const std::uint32_t n = read_be_u32(s3->bytes, 7);
-        // Values past the grid's points are dropped below, so the grid's
-        // count bounds what the template may unpack without data octets.
-        auto values = tmpl->unpack_values(BitPayload{s7->bytes.subspan(5), n});
-        if (!values) return values;
-
-        const auto s6 = find_section(m.buffer, m.offset, 6);
-        if (!s6) return message_error("Bitmap section not found when reading message data");
-        if (s6->bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
-        const std::uint8_t indicator = read_u8(s6->bytes, 6);
-        if (indicator == 0) {
-          *values = apply_bitmap(s6->bytes, *values);
-        } else if (indicator == 254) {
-          // The bit map defined last before this section, within the same message.
-          std::optional<Section> earlier;
-          SectionWalk walk(m.buffer, m.offset);
-          while (auto s = walk.next()) {
-            if (s->offset >= s6->offset) break;
-            if (s->number == 6 && s->bytes.size() >= 6 && read_u8(s->bytes, 6) == 0) earlier = s;
-          }
-          if (!earlier)
-            return message_error("Bitmap section refers to an earlier bit map the message does not hold");
-          *values = apply_bitmap(earlier->bytes, *values);
-        } else if (indicator != 255) {
-          return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
-        }
-
-        // Points beyond the values are padded with NaN, but never more of them
-        // than the message's own octets could have masked with a bit map.
-        if (n > kMaxFieldValues ||
-            (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
-          return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
-        }
-        // Points the data fall short of have no value.
-        values->resize(n, std::numeric_limits<double>::quiet_NaN());
-        return values;
+      [](const Grib2Message& m) {
+        std::size_t n = 0;
+        SectionWalk walk(m.buffer, m.offset);
+        while (auto s = walk.next()) n += s->number == 7;
+        return n;
       },
-      [](const Grib1Message& m) { return unpack_grib1_values(m); });
+      [](const Grib1Message&) -> std::size_t { return 1; });
 }
 
 std::uint64_t message_size(const GribMessage& msg) {

@@ -95,8 +95,17 @@ GribResult<std::string> message_data_template_name(const GribMessage& m);
 bool message_has_bitmap(const GribMessage& m);
 
 // One value per grid point in scanning order; NaN where the bit map masks a
-// point or the data fall short of the point count.
+// point or the data fall short of the point count. The message's first field.
 GribResult<std::vector<double>> unpack_message_values(const GribMessage& m);
+
+// The same for field `field` (0 = the first) of a message that repeats its
+// field sections. Sections a field does not repeat (its grid, say) are the
+// latest ones before its data; bit-map indicator 254 takes the latest bit map
+// defined before the field's own section 6. An edition-1 message has one field.
+GribResult<std::vector<double>> unpack_field_values(const GribMessage& m, std::size_t field);
+
+// Number of fields (data sections) of the message.
+std::size_t message_field_count(const GribMessage& m);
 
 // Spreads the unpacked values over the set bits of section 6; clear bits, and
 // set bits beyond the last value, give NaN.

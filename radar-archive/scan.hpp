@@ -6,6 +6,7 @@
 // A scan is built once and then only read: publish it as a SharedScan.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -214,11 +215,19 @@ void apply_cut_flags(ElevationCut& cut, std::uint8_t super_resolution, std::uint
 
 // ---------------------------------------------------------------- scan
 
+// A UTC instant to the millisecond, as the formats give volume times.
+using ScanTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
 struct RadarScan {
   CoveragePattern coverage_pattern;
   std::vector<RadarSweep> sweeps;  // in the order their radials arrived
   // Absent when the volume did not give the site's position.
   std::optional<RadarSite> site;
+  // The volume's own date and time, by which it is labelled and ordered: a
+  // Level II volume header's date and time (its first radial's collection
+  // time when the header has none), an ODIM file's nominal what/date and
+  // what/time. Absent when the volume gave neither.
+  std::optional<ScanTime> volume_time;
 
   bool operator==(const RadarScan&) const = default;
 };

@@ -5,9 +5,22 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/fs.hpp"
+
 namespace test_support {
 namespace {
 constexpr const char* kVars[3] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+}
+
+std::vector<std::filesystem::path> atomic_temp_files(const std::filesystem::path& target) {
+  const std::string stem = base::atomic_temp_path(target).filename().string();
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with(stem)) out.push_back(it->path());
+  }
+  return out;
 }
 
 TempDir::TempDir() {

@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test_support {
+
+// The files beside `target` named after its atomic-write temporary stem
+// ("settings.tmp", "settings.tmp.1f03a9c2"): what a write left behind.
+std::vector<std::filesystem::path> atomic_temp_files(const std::filesystem::path& target);
 
 class TempDir {
  public:

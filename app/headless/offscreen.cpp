@@ -80,10 +80,12 @@ base::Result<std::vector<std::uint8_t>> render_pixels(HeadlessFrame frame, std::
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return base::fail("the off-screen target cannot be rendered to");
   }
+  // The frame names the pane it updates; that pane is the one painted.
+  const std::int32_t pane_id = frame.view_id;
   prepare_map_frame(*renderer, frame);
   frame = {};  // the uploads are on the GPU now
   glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
-  encode_headless_pass(*renderer, edge, 0, kHeadlessClear);
+  encode_headless_pass(*renderer, edge, pane_id, kHeadlessClear);
   auto pixels = read_back_frame(edge);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return pixels;

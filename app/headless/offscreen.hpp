@@ -13,7 +13,8 @@
 namespace gustline {
 
 // The record the window's map pane hands the renderer every frame is the one
-// drawn here; headless builders use pane (view) 0 and leave the wind inputs absent.
+// drawn here: the frame's view_id is the pane it updates and the pane painted.
+// Headless builders use pane 0 and leave the wind inputs absent.
 using HeadlessFrame = MapFrame;
 
 // Square edge of every headless image: 1000 until set; settings are clamped to 256..2048.

@@ -87,7 +87,8 @@ TEST(PrivateFiles, SecretsAreReadableByTheOwnerOnly) {
   // An existing folder keeps its mode.
   EXPECT_EQ(mode_of(home.config_home()), mode_of(home.cache_home()));
 
-  // A stale temporary file of a wider mode does not leak its mode.
+  // A stale temporary file of a wider mode does not leak its mode: the write
+  // goes through a file of its own and leaves the stale one as it was.
   const fs::path target = config / "settings.json";
   {
     std::FILE* f = std::fopen((config / "settings.tmp").c_str(), "w");
@@ -97,7 +98,8 @@ TEST(PrivateFiles, SecretsAreReadableByTheOwnerOnly) {
   ASSERT_TRUE(base::write_private_file_atomic(target, "{\"mqtt_pass\": \"x\"}"));
   EXPECT_EQ(mode_of(target), 0600u);
   EXPECT_EQ(base::read_file(target).value(), "{\"mqtt_pass\": \"x\"}");
-  EXPECT_FALSE(fs::exists(config / "settings.tmp"));
+  EXPECT_EQ(test_support::atomic_temp_files(target), std::vector<fs::path>{config / "settings.tmp"});
+  EXPECT_EQ(base::read_file(config / "settings.tmp").value(), "");
 
   // A file in the way of a folder is an error.
   ASSERT_TRUE(base::write_file_atomic(config / "plain", std::string_view("x")));

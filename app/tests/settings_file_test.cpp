@@ -196,18 +196,20 @@ TEST(SaveSettings, WritesThePrivateFileAndItsFolders) {
   EXPECT_EQ(loaded, s);
 }
 
-TEST(SaveSettings, FailedMoveLeavesTheTemporaryFileAndLogs) {
+TEST(SaveSettings, FailedMoveLogsAndLeavesNoTemporaryFile) {
   test_support::TempHome home;
   const fs::path file = *settings_file_path();
   // A folder where the file belongs: the rename over it fails.
   fs::create_directories(file / "inside");
   SettingsLog log;
+  // Saves repeat every 30 s; failed ones must not fill the folder.
   save_settings(default_settings());
-  ASSERT_EQ(log.messages.size(), 1u);
+  save_settings(default_settings());
+  ASSERT_EQ(log.messages.size(), 2u);
   EXPECT_TRUE(starts_with(log.messages[0], "settings save failed: ")) << log.messages[0];
-  EXPECT_TRUE(fs::is_directory(file));
-  EXPECT_EQ(base::read_file(file.parent_path() / "settings.tmp").value(),
-            settings_file_text(default_settings()));
+  EXPECT_NE(log.messages[0].find("settings.json"), std::string::npos) << log.messages[0];
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
+  EXPECT_TRUE(test_support::atomic_temp_files(file).empty());
 }
 
 TEST(SaveSettings, UnreadableFileSurvivesTheNextSave) {

@@ -1,5 +1,7 @@
 #include "app/tiles/tile_jobs.hpp"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "app/tiles/cache.hpp"
@@ -12,13 +14,23 @@ namespace {
 
 // A downloaded body reaches the disk only once it has decoded: an error page
 // served with status 200 would otherwise be drawn from the cache forever.
-std::optional<RgbaImage> decode_and_keep(base::Result<TileBytes> fetched,
+// A cached body that no longer decodes (cut short or damaged on disk) counts
+// as a miss: the tile is fetched again and the bad file replaced or removed.
+std::optional<RgbaImage> decode_and_keep(base::Result<TileBytes> fetched, const base::HttpClient& client,
+                                         const std::string& url,
                                          const std::optional<std::filesystem::path>& cache_path) {
   if (!fetched) return std::nullopt;
-  const bool fresh = !fetched->from_cache;
+  if (fetched->from_cache) {
+    if (auto image = decode_raster_tile(std::move(fetched->body))) return image;
+    base::log_debug("gustline::tiles", "cached tile {} does not decode; fetching it again",
+                    cache_path ? cache_path->string() : std::string());
+    if (cache_path) ::unlink(cache_path->c_str());
+    fetched = fetch_tile_bytes(client, url, std::nullopt);
+    if (!fetched) return std::nullopt;
+  }
   base::Result<std::string> body(std::move(fetched->body));
   std::optional<RgbaImage> image = decode_raster_tile(body);
-  if (image && fresh && cache_path) {
+  if (image && cache_path) {
     if (auto stored = store_tile_bytes(*cache_path, *body); !stored)
       base::log_debug("gustline::tiles", "tile cache write: {}", stored.error());
   }
@@ -36,12 +48,12 @@ std::optional<RgbaImage> decode_raster_tile(const base::Result<std::string>& fet
 
 void run_raster_tile_job(RasterTileJob job) {
   auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
-  job.client.reset();
-  job.url.clear();
+  // The client and URL go along: a cache hit that does not decode needs the network after all.
   job.runtime->spawn_blocking([fetched = std::move(fetched), cache_path = std::move(job.cache_path),
+                               client = std::move(job.client), url = std::move(job.url),
                                tx = std::move(job.result_tx), in_flight = std::move(job.in_flight),
                                repaint = std::move(job.repaint), key = job.key]() mutable {
-    std::optional<RgbaImage> image = decode_and_keep(std::move(fetched), cache_path);
+    std::optional<RgbaImage> image = decode_and_keep(std::move(fetched), *client, url, cache_path);
     if (image) {
       tx->send(RasterTileReady{DecodedTile{std::move(image->pixels), image->width, image->height, key.x,
                                            key.z, key.y, key.source}});
@@ -55,12 +67,11 @@ void run_raster_tile_job(RasterTileJob job) {
 
 void run_thumbnail_job(ThumbnailJob job) {
   auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
-  job.client.reset();
-  job.url.clear();
   job.runtime->spawn_blocking([fetched = std::move(fetched), cache_path = std::move(job.cache_path),
+                               client = std::move(job.client), url = std::move(job.url),
                                tx = std::move(job.result_tx), repaint = std::move(job.repaint),
                                kind = job.kind]() mutable {
-    tx->send(BasemapThumbnail{kind, decode_and_keep(std::move(fetched), cache_path)});
+    tx->send(BasemapThumbnail{kind, decode_and_keep(std::move(fetched), *client, url, cache_path)});
     if (repaint) repaint();
   });
 }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "test-support/temp_home.hpp"
 
@@ -13,10 +16,8 @@ namespace fs = std::filesystem;
 
 TEST(AtomicWrite, TemporaryPathReplacesTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/x/settings.json", "/x/settings.tmp"},
-      {"/x/sync-state.json", "/x/sync-state.tmp"},
-      {"/x/report", "/x/report.tmp"},
-      {"/x/archive.tar.gz", "/x/archive.tar.tmp"},
+      {"/x/settings.json", "/x/settings.tmp"}, {"/x/sync-state.json", "/x/sync-state.tmp"},
+      {"/x/report", "/x/report.tmp"},          {"/x/archive.tar.gz", "/x/archive.tar.tmp"},
       {"/x/.hidden", "/x/.hidden.tmp"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(base::atomic_temp_path(in), fs::path(out)) << in;
@@ -40,18 +41,71 @@ TEST(AtomicWrite, FileWithoutExtensionAndEmptyContent) {
   EXPECT_FALSE(fs::exists(dir.path() / "report.tmp"));
 }
 
-TEST(AtomicWrite, FailedMoveLeavesTargetUnchangedAndTemporaryFileBehind) {
+TEST(AtomicWrite, FailedMoveLeavesTargetUnchangedAndTakesItsTemporaryFileAway) {
   test_support::TempDir dir;
   // A folder in the target's place: the temporary file is written, the rename fails.
   const fs::path target = dir.path() / "settings.json";
   fs::create_directory(target);
   fs::path marker = target / "keep";
   ASSERT_TRUE(base::write_file_atomic(marker, std::string_view("x")));
-  auto r = base::write_file_atomic(target, std::string_view("new"));
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("settings.json"), std::string::npos) << r.error();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto r = base::write_file_atomic(target, std::string_view("new"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("settings.json"), std::string::npos) << r.error();
+  }
   EXPECT_TRUE(fs::is_directory(target));
-  EXPECT_EQ(base::read_file(dir.path() / "settings.tmp").value(), "new");
+  EXPECT_EQ(base::read_file(marker).value(), "x");
+  // Repeated failures do not pile up temporary files of their own.
+  EXPECT_TRUE(test_support::atomic_temp_files(target).empty());
+}
+
+TEST(AtomicWrite, EachWriteUsesATemporaryNameOfItsOwnAndLeavesStaleOnesAlone) {
+  test_support::TempDir dir;
+  const fs::path target = dir.path() / "tile.png";
+  // A file under the bare stem (an older writer's) is neither reused nor truncated.
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "keep.txt", std::string_view("x")));
+  fs::copy_file(dir.path() / "keep.txt", dir.path() / "tile.tmp");
+  ASSERT_TRUE(base::write_file_atomic(target, std::string_view("body")));
+  EXPECT_EQ(base::read_file(target).value(), "body");
+  EXPECT_EQ(base::read_file(dir.path() / "tile.tmp").value(), "x");
+  EXPECT_EQ(test_support::atomic_temp_files(target), std::vector<fs::path>{dir.path() / "tile.tmp"});
+}
+
+TEST(AtomicWrite, ConcurrentWritersOfOneFileEachLeaveAWholeFile) {
+  test_support::TempDir dir;
+  const fs::path target = dir.path() / "volume";
+  // Bodies of different lengths, each byte telling its writer: a reader
+  // must only ever see one writer's body whole.
+  constexpr int kWriters = 8;
+  constexpr int kRounds = 20;
+  auto body = [](int w) { return std::string(std::size_t{200000} + std::size_t(w) * 7919, char('a' + w)); };
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0}, failed{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      auto got = base::read_file(target);
+      if (!got || got->empty()) continue;
+      const int w = (*got)[0] - 'a';
+      if (w < 0 || w >= kWriters || *got != body(w)) ++torn;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      const std::string mine = body(w);
+      for (int i = 0; i < kRounds; ++i)
+        if (!base::write_file_atomic(target, mine)) ++failed;
+    });
+  }
+  for (auto& t : writers) t.join();
+  stop = true;
+  reader.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
+  const std::string last = base::read_file(target).value();
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last, body(last[0] - 'a'));
+  EXPECT_TRUE(test_support::atomic_temp_files(target).empty());
 }
 
 TEST(AtomicWrite, MissingFolderIsAnErrorNamingTheFile) {

@@ -17,22 +17,34 @@ using radar_archive::MomentValue;
 using radar_archive::RadarRadial;
 using radar_archive::RadarSweep;
 
-const std::optional<MomentData>& source_data(const RadarRadial& r, Moment m) {
-  return radar_archive::moment_slot(r, moment_source_slot(m));
+using radar_archive::MomentSlot;
+
+bool sweep_has_slot(const RadarSweep& sweep, MomentSlot slot) {
+  return std::ranges::any_of(sweep.radials, [slot](const RadarRadial& r) {
+    return radar_archive::moment_slot(r, slot).has_value();
+  });
+}
+
+// Where a sweep's image of `m` comes from: the moment's own slot, except KDP
+// on a sweep that carries none, which is derived from differential phase.
+MomentSlot sweep_source_slot(const RadarSweep& sweep, Moment m) {
+  const MomentSlot own = moment_source_slot(m);
+  if (m == Moment::SpecificDifferentialPhase && !sweep_has_slot(sweep, own))
+    return MomentSlot::DifferentialPhase;
+  return own;
 }
 
 bool sweep_carries(const RadarSweep& sweep, Moment m) {
-  return std::ranges::any_of(sweep.radials,
-                             [m](const RadarRadial& r) { return source_data(r, m).has_value(); });
+  return sweep_has_slot(sweep, sweep_source_slot(sweep, m));
 }
 
 // Radials of the chosen sweep per image row, each row in sweep order.
 using RowBins = std::vector<std::vector<const MomentData*>>;
 
-RowBins bin_radials(const RadarSweep& sweep, Moment m, std::size_t gate_count) {
+RowBins bin_radials(const RadarSweep& sweep, MomentSlot slot, std::size_t gate_count) {
   RowBins bins(kSweepAzBins);
   for (const auto& r : sweep.radials) {
-    const auto& data = source_data(r, m);
+    const auto& data = radar_archive::moment_slot(r, slot);
     // Radials sampled differently from the first one would misplace their gates.
     if (!data || data->gate_count != gate_count) continue;
     bins[sweep_azimuth_row(r.azimuth_deg)].push_back(&*data);
@@ -182,9 +194,10 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
         fmt::format("no sweep at tilt {} ({:.2f}deg) carries {}", tilt_index, target, moment_label(moment)));
   if (!scan.site) return base::fail("scan has no site metadata");
 
+  const MomentSlot slot = sweep_source_slot(*sweep, moment);
   const MomentData* geometry = nullptr;
   for (const auto& r : sweep->radials) {
-    if (const auto& d = source_data(r, moment)) {
+    if (const auto& d = radar_archive::moment_slot(r, slot)) {
       geometry = &*d;
       break;
     }
@@ -202,8 +215,8 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
   image.moment = moment;
   image.codes.assign(kSweepAzBins * image.gate_count, 0);
 
-  const RowBins bins = bin_radials(*sweep, moment, image.gate_count);
-  if (moment == Moment::SpecificDifferentialPhase) {
+  const RowBins bins = bin_radials(*sweep, slot, image.gate_count);
+  if (moment == Moment::SpecificDifferentialPhase && slot == MomentSlot::DifferentialPhase) {
     const auto phi = fill_value_grid(bins, image.gate_count);
     encode_grid(derive_kdp(phi, image.gate_count, image.gate_interval_km), image.value_min, image.value_max,
                 image.codes);
@@ -220,12 +233,16 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
 
 std::array<bool, 7> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps) {
   std::array<bool, 7> found{};
+  constexpr auto phi = static_cast<std::size_t>(Moment::DifferentialPhase);
+  constexpr auto kdp = static_cast<std::size_t>(Moment::SpecificDifferentialPhase);
   const auto all = [&] { return std::ranges::all_of(found, [](bool b) { return b; }); };
   for (const auto& sweep : sweeps) {
     for (const auto& r : sweep.radials) {
       for (Moment m : kAllMoments) {
-        if (source_data(r, m)) found[static_cast<std::size_t>(m)] = true;
+        if (radar_archive::moment_slot(r, moment_source_slot(m))) found[static_cast<std::size_t>(m)] = true;
       }
+      // KDP can always be derived where differential phase is.
+      found[kdp] = found[kdp] || found[phi];
     }
     if (all()) break;
   }

@@ -69,7 +69,8 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
 // The row of the image a radial with this azimuth lands in.
 std::size_t sweep_azimuth_row(float azimuth_deg);
 
-// Seven flags in Moment order; KDP is present exactly when differential phase is.
+// Seven flags in Moment order; KDP is present when some radial carries it or
+// differential phase, from which it can be derived.
 std::array<bool, 7> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps);
 
 }  // namespace dezova

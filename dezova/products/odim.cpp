@@ -290,10 +290,10 @@ base::Result<radar_archive::RadarScan> read_odim_volume(std::vector<std::uint8_t
   const std::string object = hdf5lite::text_of(*what, "object").value_or("");
   if (object != "PVOL" && object != "SCAN" && object != "AZIM")
     return base::fail(fmt::format("odim: {} is not a polar volume", object));
-  // The nominal date and time must be usable; the model keeps the time of
-  // each sweep on its radials.
-  if (!parse_date(hdf5lite::text_of(*what, "date")) || !parse_time(hdf5lite::text_of(*what, "time")))
-    return base::fail("odim: no usable /what/date and /what/time");
+  // The nominal date and time are the volume's; each radial carries its sweep's start.
+  const auto nominal_day = parse_date(hdf5lite::text_of(*what, "date"));
+  const auto nominal_second = parse_time(hdf5lite::text_of(*what, "time"));
+  if (!nominal_day || !nominal_second) return base::fail("odim: no usable /what/date and /what/time");
   auto where = hdf5lite::read_hdf5_attributes(file, "where");
   if (!where) return base::fail(hdf5lite::fmt_hdf5lite_error(where.error()));
 
@@ -307,6 +307,7 @@ base::Result<radar_archive::RadarScan> read_odim_volume(std::vector<std::uint8_t
   scan.coverage_pattern.kind = radar_archive::coverage_pattern_kind(0);
   scan.coverage_pattern.velocity_resolution_mps = 0.5f;
   scan.coverage_pattern.version = 1;
+  scan.volume_time = radar_archive::ScanTime(*nominal_day) + std::chrono::seconds(*nominal_second);
   std::uint8_t elevation = 0;
   for (const auto& [n, d] : datasets) {
     ++elevation;  // counts skipped datasets too

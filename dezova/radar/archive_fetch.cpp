@@ -81,37 +81,47 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
   return out;
 }
 
+namespace {
+
+base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& runtime,
+                                                               radar_archive::Bytes bytes) {
+  auto future = start_archive_decode(runtime, std::move(bytes));
+  try {
+    return future.get();
+  } catch (const std::exception& e) {
+    return base::fail(fmt::format("decode task failed: {}", e.what()));
+  } catch (...) {
+    return base::fail("decode task failed");
+  }
+}
+
+}  // namespace
+
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
   // A name that is not the archive's own spelling never becomes a path.
   std::optional<std::filesystem::path> cache_path;
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
-  radar_archive::Bytes bytes;
-  bool cached = false;
+  base::Result<radar_archive::RadarScan> scan = base::fail("volume not read");
+  bool decoded_from_cache = false;
   if (cache_path) {
     if (auto file = base::read_file_bytes(*cache_path)) {
-      bytes = std::move(*file);
-      cached = true;
+      scan = decode_on_blocking_pool(runtime, std::move(*file));
+      // A cached file that does not decode (cut short, damaged on disk) would
+      // fail the same way on every later call: download it afresh instead.
+      decoded_from_cache = scan.has_value();
     }
   }
-  if (!cached) {
+  if (!decoded_from_cache) {
     auto downloaded = radar_archive::download_file(name);
     if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
-    bytes = std::move(*downloaded);
+    radar_archive::Bytes bytes = std::move(*downloaded);
     if (cache_path) {
       std::error_code ec;
       std::filesystem::create_directories(cache_path->parent_path(), ec);
       (void)base::write_file_atomic(*cache_path, std::as_bytes(std::span(bytes)));
     }
-  }
-  auto future = start_archive_decode(runtime, std::move(bytes));
-  base::Result<radar_archive::RadarScan> scan = base::fail("decode task ended without a result");
-  try {
-    scan = future.get();
-  } catch (const std::exception& e) {
-    return base::fail(fmt::format("decode task failed: {}", e.what()));
-  } catch (...) {
-    return base::fail("decode task failed");
+    scan = decode_on_blocking_pool(runtime, std::move(bytes));
   }
   if (!scan || scan->site) return scan;
   auto prefix = name.substr(0, std::min<std::size_t>(4, name.size()));

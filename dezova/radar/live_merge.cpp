@@ -65,6 +65,8 @@ LiveMerge merge_live_scan(const RadarScan& published, RadarScan&& decoded) {
   LiveMerge out;
   out.scan.coverage_pattern = published.coverage_pattern;
   out.scan.site = published.site;
+  // Still the same volume: its time stays, unless the published scan had none.
+  out.scan.volume_time = published.volume_time ? published.volume_time : decoded.volume_time;
   out.scan.sweeps = published.sweeps;
   std::vector<std::uint8_t> touched;
 

@@ -20,7 +20,7 @@ constexpr Row kRows[] = {
     {Moment::SpectrumWidth, "SW", 0.0f, 63.0f, MomentSlot::SpectrumWidth},
     {Moment::DifferentialReflectivity, "ZDR", -7.9f, 7.9f, MomentSlot::DifferentialReflectivity},
     {Moment::DifferentialPhase, "PHI", 0.0f, 360.0f, MomentSlot::DifferentialPhase},
-    {Moment::SpecificDifferentialPhase, "KDP", -2.0f, 8.0f, MomentSlot::DifferentialPhase},
+    {Moment::SpecificDifferentialPhase, "KDP", -2.0f, 8.0f, MomentSlot::SpecificDifferentialPhase},
     {Moment::CorrelationCoefficient, "CC", 0.0f, 1.05f, MomentSlot::CorrelationCoefficient},
 };
 

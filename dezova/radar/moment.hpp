@@ -50,7 +50,8 @@ std::optional<Moment> parse_radar_moment_name(std::string_view text);
 // Display value range (min, max) in the moment's unit; also the colour-table range.
 std::pair<float, float> value_range(Moment m);
 
-// The radial slot a moment is read from. KDP is derived from differential phase.
+// The radial slot that holds a moment, one quantity per slot. Where a sweep
+// carries no KDP of its own, the sweep image derives it from differential phase.
 radar_archive::MomentSlot moment_source_slot(Moment m);
 
 }  // namespace dezova

@@ -5,7 +5,7 @@ tree, and what h5py reads from them and from the real ODIM files.
 usage: make_odim_fixtures.py OUTDIR [REAL_FILE...]
 
 OUTDIR/expected.json maps each file name to
-  source, lat, lon, height          (root what/where)
+  source, date, time, lat, lon, height   (root what/where)
   datasets: {name: {nrays, nbins, elangle, rscale, rstart,
                     groups: {member: {quantity, values}}}}
 where values names a little-endian float64 file of gain * stored + offset,
@@ -36,6 +36,8 @@ def record(path):
     with h5py.File(path, "r") as f:
         what, where = f["what"].attrs, f["where"].attrs
         entry["source"] = text(what["source"]) if "source" in what else None
+        for k in ("date", "time"):
+            entry[k] = text(what[k]) if k in what else None
         for k in ("lat", "lon", "height"):
             entry[k] = float(where[k]) if k in where else 0.0
         for ds in f:

@@ -89,6 +89,21 @@ TEST(Generated, WrittenFieldDecodesToItsValues) {
 
 namespace {
 
+// Our values and the reference decoder's for one message, each of `points` values.
+void decode_both(const std::vector<std::uint8_t>& bytes, std::size_t points, std::vector<double>& ours,
+                 std::vector<double>& ref) {
+  const auto msg = grib::read_grib_message(bytes);
+  ASSERT_TRUE(msg);
+  auto mine = grib::unpack_message_values(*msg);
+  ASSERT_TRUE(mine) << grib::describe(mine.error());
+  auto theirs = grib_test::reference_decode(bytes, false);
+  ASSERT_TRUE(theirs);
+  ASSERT_EQ(mine->size(), points);
+  ASSERT_EQ(theirs->values.size(), points);
+  ours = std::move(*mine);
+  ref = std::move(theirs->values);
+}
+
 // Spatial differencing of orders 1 and 2, with and without missing values,
 // which the tools cannot write: written here, read by both decoders.
 TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
@@ -101,26 +116,65 @@ TEST(Generated, SpatialDifferencingOfBothOrdersMatchesTheReference) {
     for (unsigned order : {1u, 2u}) {
       SCOPED_TRACE(testing::Message() << "order " << order << (gap ? " with missing values" : ""));
       const auto bytes = w::complex_spatial_field(g, truth, 2, order, 37);
-      const auto msg = grib::read_grib_message(bytes);
-      ASSERT_TRUE(msg);
-      const auto ours = grib::unpack_message_values(*msg);
-      ASSERT_TRUE(ours) << grib::describe(ours.error());
-      const auto ref = grib_test::reference_decode(bytes, false);
-      ASSERT_TRUE(ref);
-      ASSERT_EQ(ours->size(), truth.size());
-      ASSERT_EQ(ref->values.size(), truth.size());
+      std::vector<double> ours, ref;
+      ASSERT_NO_FATAL_FAILURE(decode_both(bytes, truth.size(), ours, ref));
       std::size_t bad = 0;
       for (std::size_t i = 0; i < truth.size(); ++i) {
-        const bool agree = grib_test::close_enough((*ours)[i], ref->values[i], 1e-9);
+        const bool agree = grib_test::close_enough(ours[i], ref[i], 1e-9);
         const bool near_truth =
-            std::isnan(truth[i]) ? std::isnan((*ours)[i]) : std::abs((*ours)[i] - truth[i]) < 0.006;
+            std::isnan(truth[i]) ? std::isnan(ours[i]) : std::abs(ours[i] - truth[i]) < 0.006;
         if ((!agree || !near_truth) && bad++ < 3) {
-          ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i] << ", truth "
-                        << truth[i];
+          ADD_FAILURE() << "point " << i << ": " << ours[i] << " vs " << ref[i] << ", truth " << truth[i];
         }
       }
       EXPECT_EQ(bad, 0u);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Zero-width groups whose reference is a reserved code, under every missing
+// value management, read as the reference decoder reads them.
+TEST(Generated, ZeroWidthGroupsFollowTheReferenceOnMissingValues) {
+  namespace w = test_support::grib2;
+  // References of 4 bits: 15 is the primary code, 14 the secondary, 9 neither.
+  const std::vector<w::ComplexGroup> groups = {{2, 2, {0, 1, 3}}, {15, 0, {0, 0, 0}}, {3, 1, {1, 0}},
+                                               {14, 0, {0, 0}},   {9, 0, {0, 0}},     {1, 2, {2, 0}}};
+  std::size_t points = 0;
+  for (const auto& grp : groups) points += grp.raw.size();
+  const w::LatLonGrid g{.ni = static_cast<std::uint32_t>(points), .nj = 1, .la1 = 10, .lo1 = 20};
+  struct Case {
+    unsigned order, management;
+    std::size_t nan_count;  // what the reference makes of it, checked below
+  };
+  // M 0: no codes. M 1: all ones in the group's width (the raw 3 of width 2,
+  // the raw 1 of width 1) and, for zero-width groups, in the reference's 4
+  // bits (the group of 15): 1 + 3 + 1. M 2 adds all ones but the last bit
+  // (the raw 0 of width 1, the group of 14, the raw 2 of width 2): 5 + 1 + 2 + 1.
+  for (const Case c :
+       {Case{1, 0, 0}, Case{1, 1, 5}, Case{1, 2, 9}, Case{2, 0, 0}, Case{2, 1, 5}, Case{2, 2, 9}}) {
+    SCOPED_TRACE(testing::Message() << "order " << c.order << ", management " << c.management);
+    const auto [s5, s7] = w::complex_packing(groups, {.reference_bits = 4},
+                                             w::SpatialDescriptors{.order = c.order,
+                                                                   .extra_octets = 2,
+                                                                   .h1 = 500,
+                                                                   .h2 = 510,
+                                                                   .minimum = -4,
+                                                                   .missing_management = c.management});
+    const auto bytes = w::message(0, {w::identification(2024, 6, 1, 12, 0, 0), w::grid_latlon(g),
+                                      w::product_analysis(0, 0, 0, 1, 0), s5, w::bitmap_none(), s7});
+    std::vector<double> ours, ref;
+    ASSERT_NO_FATAL_FAILURE(decode_both(bytes, points, ours, ref));
+    std::size_t nans = 0;
+    for (std::size_t i = 0; i < points; ++i) {
+      nans += std::isnan(ref[i]);
+      EXPECT_TRUE(grib_test::close_enough(ours[i], ref[i], 1e-12))
+          << "point " << i << ": " << ours[i] << " vs " << ref[i];
+    }
+    EXPECT_EQ(nans, c.nan_count);
   }
 }
 

@@ -202,6 +202,52 @@ TEST(UnpackValues, EarlierBitMapIsUsedForIndicator254) {
   EXPECT_EQ((*v)[1], 8);
 }
 
+TEST(UnpackValues, RepeatedFieldsReferToTheLatestBitMapWith254) {
+  auto p = grib_test::small_parts(4);
+  const auto [s5a, s7a] = w::simple_packing(std::vector<double>{7, 8}, 8, 0);
+  const auto [s5b, s7b] = w::simple_packing(std::vector<double>{20, 21}, 8, 0);
+  const auto [s5c, s7c] = w::simple_packing(std::vector<double>{30, 31, 32}, 8, 0);
+  const auto [s5d, s7d] = w::simple_packing(std::vector<double>{40, 41, 42}, 8, 0);
+  const Octets map_a = w::bitmap({true, false, false, true});
+  const Octets map_c = w::bitmap({false, true, true, true});
+  const Octets again = w::section(6, {254});
+  // Field 1 reuses field 0's bit map; field 2 defines a new one, which field 3
+  // then reuses; the grid of field 0 stays in force throughout.
+  const Octets b = build({p.s1, p.s3, p.s4, s5a, map_a, s7a, p.s4, s5b, again, s7b, p.s4, s5c, map_c, s7c,
+                          p.s4, s5d, again, s7d});
+  const auto m = open(b);
+  EXPECT_EQ(grib::message_field_count(m), 4u);
+  const double nan = std::nan("");
+  const std::vector<std::vector<double>> want = {
+      {7, nan, nan, 8}, {20, nan, nan, 21}, {nan, 30, 31, 32}, {nan, 40, 41, 42}};
+  for (std::size_t field = 0; field < want.size(); ++field) {
+    const auto v = grib::unpack_field_values(m, field);
+    ASSERT_TRUE(v) << field << ": " << grib::describe(v.error());
+    ASSERT_EQ(v->size(), 4u) << field;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (std::isnan(want[field][i]))
+        EXPECT_TRUE(std::isnan((*v)[i])) << field << " " << i;
+      else
+        EXPECT_EQ((*v)[i], want[field][i]) << field << " " << i;
+    }
+  }
+  EXPECT_EQ(grib::unpack_field_values(m, 4).error(),
+            msg_error("Data section not found when reading message data"));
+
+  // A second field that repeats its grid reads the new point count.
+  Octets s3_two = p.s3;
+  s3_two[9] = 2;
+  const auto [s5e, s7e] = w::simple_packing(std::vector<double>{50, 51}, 8, 0);
+  const Octets two_bytes = build({p.s1, p.s3, p.s4, s5a, map_a, s7a, s3_two, p.s4, s5e, p.s6, s7e});
+  const auto two = open(two_bytes);
+  EXPECT_EQ(*grib::unpack_field_values(two, 1), (std::vector<double>{50, 51}));
+  // 254 in the first field with the only bit map after it: nothing earlier to refer to.
+  const Octets late_bytes = build({p.s1, p.s3, p.s4, s5a, again, s7a, p.s4, s5b, map_a, s7b});
+  const auto late = open(late_bytes);
+  EXPECT_EQ(grib::unpack_field_values(late, 0).error().kind, GribError::Kind::MessageError);
+  EXPECT_TRUE(grib::unpack_field_values(late, 1));
+}
+
 TEST(MessageOperations, TemplatesOutsideTheSupportedSets) {
   auto p = grib_test::small_parts();
   Octets s4 = p.s4;

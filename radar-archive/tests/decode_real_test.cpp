@@ -3,6 +3,7 @@
 // Python's bz2 and struct modules (run it with /usr/bin/python3 on a volume,
 // with SWEEP:RADIAL:MOMENT:GATE arguments for raw codes).
 
+#include <fmt/chrono.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,12 @@ void expect_geometry(const RadarSweep& s, MomentSlot slot, Geometry g) {
     ASSERT_EQ(m->word_size_bits, g.word_bits);
     ASSERT_EQ(m->values.size(), std::size_t{g.gates} * g.word_bits / 8);
   }
+}
+
+// "YYYY-MM-DD hh:mm:ss.mmm" in UTC.
+std::string utc_text(ScanTime t) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(t);
+  return fmt::format("{:%F %T}.{:03}", seconds, (t - seconds).count());
 }
 
 void expect_tilts(const RadarScan& scan, const std::vector<double>& expected) {
@@ -196,6 +203,24 @@ TEST(DecodeRealVolume, Klbb2016Volume) {
   expect_tilts(*scan, {0.527, 1.450, 2.417, 3.384, 4.307, 6.021, 9.888, 14.590, 19.512});
 }
 
+// The volume time is the header's date and time; the names of the files
+// (and of the chunks) carry the same time to the second, apart from KLBB,
+// whose header says 15:00:26 while its name says 150025.
+TEST(DecodeRealVolume, VolumeTimeIsTheHeaderDateAndTime) {
+  struct Case {
+    const char* file;
+    const char* utc;
+  };
+  for (const Case c : {Case{"level2/KLOT20220317_000842_V06", "2022-03-17 00:08:42.596"},
+                       Case{"level2/KLBB20160601_150025_V06", "2016-06-01 15:00:26.000"}}) {
+    GUSTLINE_REQUIRE_DATA(path, c.file);
+    const auto scan = decode_archive_volume(read_file(path));
+    ASSERT_TRUE(scan.has_value()) << debug_string(scan.error());
+    ASSERT_TRUE(scan->volume_time.has_value()) << c.file;
+    EXPECT_EQ(utc_text(*scan->volume_time), c.utc) << c.file;
+  }
+}
+
 TEST(DecodeRealVolume, AVolumeCutOffMidRecordGivesItsCompleteRecords) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
   Bytes file = read_file(path);
@@ -234,6 +259,9 @@ TEST(DecodeRealChunks, TheScanGrowsChunkByChunkToTheWholeVolume) {
   EXPECT_FALSE(first->site.has_value());
   EXPECT_EQ(first->coverage_pattern.number, 35);
   EXPECT_EQ(first->coverage_pattern.elevation_cuts.size(), 12u);
+  // The start chunk's header time, which the chunk names carry to the second.
+  ASSERT_TRUE(first->volume_time.has_value());
+  EXPECT_EQ(utc_text(*first->volume_time), "2026-03-28 20:14:57.447");
 
   // Each chunk alone after the start chunk: 120 radials of one elevation,
   // the elevation numbers rising through the volume.
@@ -246,6 +274,7 @@ TEST(DecodeRealChunks, TheScanGrowsChunkByChunkToTheWholeVolume) {
     ASSERT_EQ(scan->sweeps.size(), 1u) << files[i];
     EXPECT_EQ(scan->sweeps[0].radials.size(), 120u) << files[i];
     EXPECT_GE(scan->sweeps[0].elevation_number, last_elevation) << files[i];
+    EXPECT_EQ(scan->volume_time, first->volume_time) << files[i];
     last_elevation = scan->sweeps[0].elevation_number;
   }
   EXPECT_EQ(last_elevation, 12);

@@ -153,6 +153,50 @@ TEST(DecodeVolumeChunks, TakesTheFirstReadableIdentifierAndTheFirstPosition) {
       (std::array<char, 4>{'\xe2', '\x82', '\xac', '!'}));
 }
 
+TEST(DecodeVolume, VolumeTimeFromTheHeaderElseTheFirstRadial) {
+  using std::chrono::milliseconds;
+  auto at = [](std::uint16_t date, std::uint32_t ms) {
+    return ScanTime(milliseconds(level2_collection_time_ms(date, ms)));
+  };
+  auto early = radial(1), late = radial(2);
+  early.date = 19070;
+  early.ms = 1000;
+  late.date = 19070;
+  late.ms = 500;  // later in the file, earlier in time: the first radial still counts
+  // The writer's header says day 19069, 522596 ms past midnight.
+  const auto with_header = volume_of({{early}, {late}});
+  auto without_header = with_header;
+  std::fill_n(without_header.begin() + 12, 4, 0);  // a header written without a date
+  struct Case {
+    const char* what;
+    w::Bytes file;
+    std::optional<ScanTime> want;
+  };
+  const Case cases[] = {
+      {"header", with_header, at(19069, 522596)},
+      {"no header date", without_header, at(19070, 1000)},
+      {"no header date, no radials",
+       [&] {
+         auto b = volume_of({});
+         std::fill_n(b.begin() + 12, 4, 0);
+         return b;
+       }(),
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_archive_volume(c.file)->volume_time, c.want) << c.what;
+    const ChunkData start[] = {ChunkData::start(c.file)};
+    EXPECT_EQ(decode_volume_records_to_scan(start)->volume_time, c.want) << c.what;
+  }
+  // Chunks: the first start chunk with a header date, else the first radial.
+  auto chunks = chunks_of({{early}});
+  EXPECT_EQ(decode_volume_records_to_scan(chunks)->volume_time, at(19069, 522596));
+  std::vector<ChunkData> dateless = {ChunkData::start(without_header)};
+  EXPECT_EQ(decode_volume_records_to_scan(dateless)->volume_time, at(19070, 1000));
+  dateless.push_back(chunks.front());
+  EXPECT_EQ(decode_volume_records_to_scan(dateless)->volume_time, at(19069, 522596));
+}
+
 TEST(DecodeVolumeRecord, LegacyRadialsOnlyWhenAsked) {
   const w::Bytes messages = w::concat({w::message1(0x0102, 37144, {0, 75, 83}), w::padding_slot()});
   const auto kept = decode_volume_record(w::record(messages), true);

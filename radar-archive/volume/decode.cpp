@@ -39,11 +39,13 @@ class SweepBuilder {
 struct ScanParts {
   std::optional<CoveragePattern> pattern;
   std::optional<SitePosition> position;
+  std::optional<std::int64_t> first_radial_ms;
   SweepBuilder sweeps;
 
   void absorb(RecordDecode&& r) {
     if (!pattern && r.coverage_pattern) pattern = std::move(r.coverage_pattern);
     if (!position && r.site_position) position = r.site_position;
+    if (!first_radial_ms && !r.radials.empty()) first_radial_ms = r.radials.front().collection_time_ms;
     for (auto& radial : r.radials) sweeps.add(std::move(radial));
     r.radials.clear();
   }
@@ -57,6 +59,21 @@ std::optional<std::array<char, 4>> header_identifier(ByteView file) {
   std::array<char, 4> out{};
   for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>(id[i]);
   return out;
+}
+
+// The volume header's date (offset 12, 1 = 1970-01-01) and milliseconds past
+// midnight (offset 16); nothing when the date is 0, as in headers written
+// without one.
+std::optional<std::int64_t> header_time_ms(ByteView file) {
+  if (file.size() < kVolumeHeaderBytes) return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
+           std::uint32_t{file[at + 2]} << 8 | std::uint32_t{file[at + 3]};
+  };
+  const std::uint32_t date = be32(12);
+  if (date == 0) return std::nullopt;
+  const std::int64_t in_day = be32(16) % 86'400'000;
+  return (std::int64_t{date} - 1) * 86'400'000 + in_day;
 }
 
 MomentData moment_from_block(const level2::MomentBlock& b) {
@@ -85,9 +102,12 @@ MomentData legacy_moment(ByteView gates, std::int16_t first_gate_m, std::uint16_
 }
 
 RadarScan assemble_scan(ScanParts&& parts, CoveragePattern pattern,
-                        std::optional<std::array<char, 4>> identifier) {
+                        std::optional<std::array<char, 4>> identifier,
+                        std::optional<std::int64_t> header_ms) {
   RadarScan scan;
   scan.coverage_pattern = std::move(pattern);
+  if (const auto ms = header_ms ? header_ms : parts.first_radial_ms)
+    scan.volume_time = ScanTime(std::chrono::milliseconds(*ms));
   scan.sweeps = parts.sweeps.take();
   if (parts.position) {
     RadarSite site;
@@ -270,11 +290,12 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
     r.reset();
   }
   CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
-  return assemble_scan(std::move(parts), std::move(pattern), header_identifier(file));
+  return assemble_scan(std::move(parts), std::move(pattern), header_identifier(file), header_time_ms(file));
 }
 
 RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks) {
   std::optional<std::array<char, 4>> identifier;
+  std::optional<std::int64_t> header_ms;
   ScanParts parts;
 
   auto step = [&](VolumeRecord record) -> std::optional<RadarDataError> {
@@ -292,6 +313,7 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
         return std::unexpected(RadarDataError::TruncatedRecord{kVolumeHeaderBytes, bytes.size()});
       }
       if (!identifier) identifier = header_identifier(bytes);
+      if (!header_ms) header_ms = header_time_ms(bytes);
       auto records = volume_records(bytes);
       if (!records) return std::unexpected(std::move(records.error()));
       for (const auto& record : *records) {
@@ -303,7 +325,7 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
   }
   if (!parts.pattern) return std::unexpected(RadarDataError::MissingCoveragePattern{});
   CoveragePattern pattern = std::move(*parts.pattern);
-  return assemble_scan(std::move(parts), std::move(pattern), identifier);
+  return assemble_scan(std::move(parts), std::move(pattern), identifier, header_ms);
 }
 
 }  // namespace radar_archive

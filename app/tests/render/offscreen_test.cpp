@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -111,6 +112,55 @@ TEST(RenderOffscreenFrame, WritesAPngOfTheFrameEdgeAndNamesAdapterAndFile) {
   EXPECT_EQ(img->height, 256u);
   EXPECT_EQ(img->pixels[0], 63);
   EXPECT_EQ(img->pixels[2], 80);
+}
+
+// Counts pixels by exact colour in an RGBA buffer.
+std::size_t count_colour(const std::vector<std::uint8_t>& px, std::array<std::uint8_t, 4> c) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+    n += px[i] == c[0] && px[i + 1] == c[1] && px[i + 2] == c[2] && px[i + 3] == c[3];
+  return n;
+}
+
+TEST(RenderOffscreenPixels, PaintsThePaneTheFrameNames) {
+  // Two panes with different content: an opaque red triangle over the upper
+  // right half of the world, and a blue one over the lower left half.
+  auto pane = [](std::int32_t id, float r, float b, bool upper) {
+    HeadlessFrame f;
+    f.view_id = id;
+    OverlayGeometry g;
+    const float c[4] = {r, 0, b, 1};
+    const std::array<std::array<float, 2>, 3> corners =
+        upper ? std::array<std::array<float, 2>, 3>{{{0, 0}, {1, 0}, {1, 1}}}
+              : std::array<std::array<float, 2>, 3>{{{0, 0}, {0, 1}, {1, 1}}};
+    for (const auto& p : corners) g.vertices.push_back({{p[0], p[1]}, {c[0], c[1], c[2], c[3]}});
+    g.indices = {0, 1, 2};
+    f.overlay = g;
+    f.draw_overlay = true;
+    f.camera = {0.5f, 0.5f, 2, -2};  // the whole world
+    return f;
+  };
+  constexpr std::uint32_t edge = 64;
+  const std::array<std::uint8_t, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, background{63, 63, 80, 255};
+  for (std::int32_t id : {0, 1, 3}) {
+    auto upper = render_offscreen_pixels(pane(id, 1, 0, true), edge);
+    auto lower = render_offscreen_pixels(pane(id + 1, 0, 1, false), edge);
+    ASSERT_TRUE(upper && lower);
+    // Top right is red in the first pane's image, bottom left blue in the
+    // second's; neither shows the other's colour.
+    const auto at = [&](const std::vector<std::uint8_t>& px, std::uint32_t x, std::uint32_t y) {
+      const std::size_t i = (std::size_t{y} * edge + x) * 4;
+      return std::array<std::uint8_t, 4>{px[i], px[i + 1], px[i + 2], px[i + 3]};
+    };
+    EXPECT_EQ(at(*upper, edge - 4, 3), red) << "pane " << id;
+    EXPECT_EQ(at(*upper, 3, edge - 4), background) << "pane " << id;
+    EXPECT_EQ(at(*lower, 3, edge - 4), blue) << "pane " << id + 1;
+    EXPECT_EQ(at(*lower, edge - 4, 3), background) << "pane " << id + 1;
+    EXPECT_EQ(count_colour(*upper, blue), 0u);
+    EXPECT_EQ(count_colour(*lower, red), 0u);
+    EXPECT_GT(count_colour(*upper, red), std::size_t{edge} * edge / 3);
+    EXPECT_GT(count_colour(*lower, blue), std::size_t{edge} * edge / 3);
+  }
 }
 
 TEST(EncodePng, RoundTripsRgbaAndRefusesOtherFormatsAndWrongSizes) {

@@ -119,7 +119,7 @@ TEST_F(CachedFetch, DownloadIsWrittenWholeWithoutATemporaryLeftBehind) {
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, "body bytes");
   EXPECT_EQ(slurp(cache()), "body bytes");
-  EXPECT_FALSE(fs::exists(base::atomic_temp_path(cache())));
+  EXPECT_TRUE(test_support::atomic_temp_files(cache()).empty());
   // A 200 with an empty body is returned and, with no check, cached empty.
   server.file("/empty", "");
   const fs::path empty = dir.path() / "e" / "0" / "0" / "0";

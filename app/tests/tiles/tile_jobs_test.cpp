@@ -75,7 +75,7 @@ TEST_F(RasterJobs, DownloadedTileIsDeliveredAndCached) {
   EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.width, 512u);
   EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.height, 512u);
   EXPECT_EQ(base::read_file(cache()).value_or(""), png);
-  EXPECT_FALSE(fs::exists(base::atomic_temp_path(cache())));
+  EXPECT_TRUE(test_support::atomic_temp_files(cache()).empty());
   // The tile server saw the browser-style agent.
   ASSERT_EQ(server.request_count(), 1u);
   EXPECT_TRUE(server.requests()[0]
@@ -116,15 +116,29 @@ TEST_F(RasterJobs, FailedAttemptsGiveOneFailureAndCacheNothing) {
   }
 }
 
-TEST_F(RasterJobs, BadCacheFileFailsAndStays) {
-  fs::create_directories(cache().parent_path());
+TEST_F(RasterJobs, CachedBodyThatNoLongerDecodesIsFetchedAgain) {
+  const std::string png = tile_fixtures::encode_png(64, 64);
+  server.file("/t.png", png);
+  // What a torn write or a damaged disk leaves: a cut-off tile, and junk.
+  for (const std::string& bad : {png.substr(0, png.size() / 2), std::string("not an image")}) {
+    fs::create_directories(cache().parent_path());
+    ASSERT_TRUE(base::write_file_atomic(cache(), bad));
+    const auto before = server.request_count();
+    run_job("/t.png", cache());
+    auto got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<RasterTileReady>(got[0]));
+    EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.width, 64u);
+    EXPECT_EQ(server.request_count(), before + 1);
+    EXPECT_EQ(base::read_file(cache()).value_or(""), png);
+  }
+  // When the server cannot help either, the attempt fails and the bad file is gone.
   ASSERT_TRUE(base::write_file_atomic(cache(), "not an image"));
-  run_job("/never", cache());
+  run_job("/missing", cache());
   auto got = drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<RasterTileFailed>(got[0]));
-  EXPECT_EQ(server.request_count(), 0u);
-  EXPECT_EQ(base::read_file(cache()).value_or(""), "not an image");
+  EXPECT_FALSE(fs::exists(cache()));
 }
 
 TEST_F(RasterJobs, ClosedReceiverDropsTheMessageQuietly) {

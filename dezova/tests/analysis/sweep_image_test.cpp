@@ -286,7 +286,7 @@ TEST(BuildSweepImage, KdpSkipsThinWindowsAndUnwrapsAcrossNorthOfThePhase) {
   EXPECT_TRUE(std::ranges::all_of(img->codes, [](auto c) { return c == 0; }));
 }
 
-TEST(AvailableMoments, KdpFollowsDifferentialPhase) {
+TEST(AvailableMoments, KdpFromItsOwnSlotOrDerivableFromDifferentialPhase) {
   EXPECT_EQ(available_moments({}), (std::array<bool, 7>{}));
   RadarSweep s;
   auto r = radial(0, 0.5f);
@@ -298,12 +298,47 @@ TEST(AvailableMoments, KdpFollowsDifferentialPhase) {
   q.specific_differential_phase = std::nullopt;
   t.radials.push_back(q);
   EXPECT_EQ(available_moments({s, t}), (std::array<bool, 7>{false, true, false, false, true, true, false}));
-  // A KDP slot alone does not make KDP available: it is derived from PHI.
+  // KDP carried by the file (ODIM volumes) is available without any phase.
   RadarSweep u;
   auto k = radial(0, 0.5f);
   k.specific_differential_phase = moment8({2});
   u.radials.push_back(k);
-  EXPECT_EQ(available_moments({u}), (std::array<bool, 7>{}));
+  EXPECT_EQ(available_moments({u}), (std::array<bool, 7>{false, false, false, false, false, true, false}));
+}
+
+TEST(BuildSweepImage, KdpOfTheFileIsShownAsItIsAndDerivedOnlyWithoutIt) {
+  // Words 102, 152 of scale 10 and offset 2 stand for 10 and 15 deg/km; the
+  // phase beside them rises 2 deg per 0.25 km gate (derived: 4 deg/km).
+  std::vector<std::uint8_t> kdp_words(20, 102), phase;
+  kdp_words[7] = 152;
+  kdp_words[0] = 0;  // below threshold stays no data
+  kdp_words[1] = 1;  // range folded stays folded
+  for (int g = 0; g < 20; ++g) phase.push_back(static_cast<std::uint8_t>(10 + 2 * g));
+  struct Case {
+    bool with_kdp, with_phase;
+  };
+  for (const Case c : {Case{true, false}, Case{true, true}, Case{false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "kdp " << c.with_kdp << ", phase " << c.with_phase);
+    auto scan = testing::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int) {
+      if (c.with_kdp) r.specific_differential_phase = moment8(kdp_words, 10.0f, 2.0f, 2125, 250);
+      if (c.with_phase) r.differential_phase = moment8(phase, 1.0f, 0.0f, 2125, 250);
+    });
+    auto img = build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, false);
+    ASSERT_TRUE(img) << img.error();
+    for (std::size_t row : {0u, 400u}) {
+      if (c.with_kdp) {
+        EXPECT_EQ(img->code_at(row, 0), 0);
+        EXPECT_EQ(img->code_at(row, 1), 1);
+        EXPECT_EQ(img->code_at(row, 5), encode_sweep_value(10.0f, -2, 8));
+        EXPECT_EQ(img->code_at(row, 7), encode_sweep_value(15.0f, -2, 8));
+        EXPECT_EQ(img->code_at(row, 19), encode_sweep_value(10.0f, -2, 8));  // no window trimmed off
+      } else {
+        EXPECT_EQ(img->code_at(row, 1), 0);
+        EXPECT_EQ(img->code_at(row, 7), encode_sweep_value(4.0f, -2, 8));
+        EXPECT_EQ(img->code_at(row, 19), 0);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- real volumes
@@ -330,23 +365,31 @@ TEST_P(RealSweepImage, EveryMomentAtTheLowestAndAHigherTilt) {
       EXPECT_EQ(img->az_bins, 720u);
       ASSERT_EQ(img->codes.size(), 720u * img->gate_count);
       EXPECT_NEAR(img->elevation_deg, tilts[tilt], 0.15);
-      // The chosen sweep: the first within reach that carries the moment.
+      // The chosen sweep: the first within reach that carries the moment
+      // (KDP: its own slot, or differential phase to derive it from).
+      auto has = [](const RadarSweep& s, radar_archive::MomentSlot slot) {
+        return std::ranges::any_of(
+            s.radials, [&](const RadarRadial& r) { return radar_archive::moment_slot(r, slot).has_value(); });
+      };
+      auto slot_of = [&](const RadarSweep& s) {
+        return m == Moment::SpecificDifferentialPhase && !has(s, moment_source_slot(m))
+                   ? radar_archive::MomentSlot::DifferentialPhase
+                   : moment_source_slot(m);
+      };
       const RadarSweep* sweep = nullptr;
       for (const auto& s : scan->sweeps) {
         auto e = radar_archive::sweep_elevation_deg(s);
-        if (e && std::abs(*e - tilts[tilt]) < 0.15f &&
-            std::ranges::any_of(s.radials, [&](const RadarRadial& r) {
-              return radar_archive::moment_slot(r, moment_source_slot(m)).has_value();
-            })) {
+        if (e && std::abs(*e - tilts[tilt]) < 0.15f && has(s, slot_of(s))) {
           sweep = &s;
           break;
         }
       }
       ASSERT_NE(sweep, nullptr);
+      const auto slot = slot_of(*sweep);
       const MomentData* first = nullptr;
       std::set<std::size_t> rows_with_radials;
       for (const auto& r : sweep->radials) {
-        const auto& d = radar_archive::moment_slot(r, moment_source_slot(m));
+        const auto& d = radar_archive::moment_slot(r, slot);
         if (!d) continue;
         if (!first) first = &*d;
         if (d->gate_count == first->gate_count) rows_with_radials.insert(sweep_azimuth_row(r.azimuth_deg));
@@ -358,17 +401,18 @@ TEST_P(RealSweepImage, EveryMomentAtTheLowestAndAHigherTilt) {
       for (std::size_t row = 0; row < 720; ++row) rows_filled += row_nonzero(*img, row) > 0;
       EXPECT_LE(rows_filled, rows_with_radials.size());
       EXPECT_GT(rows_filled, rows_with_radials.size() / 2);
-      if (m == Moment::SpecificDifferentialPhase) continue;
+      if (m == Moment::SpecificDifferentialPhase && slot == radar_archive::MomentSlot::DifferentialPhase)
+        continue;
       // Direct path: the last radial of each row, decoded here by hand.
       std::size_t checked = 0;
       for (const auto& r : sweep->radials) {
-        const auto& d = radar_archive::moment_slot(r, moment_source_slot(m));
+        const auto& d = radar_archive::moment_slot(r, slot);
         if (!d || d->gate_count != first->gate_count) continue;
         const std::size_t row = sweep_azimuth_row(r.azimuth_deg);
         bool last = true;
         for (const auto& later : sweep->radials)
           if (&later > &r && sweep_azimuth_row(later.azimuth_deg) == row &&
-              radar_archive::moment_slot(later, moment_source_slot(m)))
+              radar_archive::moment_slot(later, slot))
             last = false;
         if (!last) continue;
         const auto [lo, hi] = value_range(m);

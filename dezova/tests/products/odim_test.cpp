@@ -1,10 +1,12 @@
 // ODIM_H5 volumes into the radar model, checked against h5py's reading of the
 // same files: the real single-sweep scans and generated multi-sweep volumes.
 
+#include <fmt/chrono.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -104,6 +106,10 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
     const auto& e = expected().at(name);
     auto scan = dezova::read_odim_volume(read_bytes(path));
     ASSERT_TRUE(scan) << scan.error();
+    // The volume time is the nominal what/date and what/time as h5py reads them.
+    ASSERT_TRUE(scan->volume_time);
+    EXPECT_EQ(fmt::format("{:%Y%m%d%H%M%S}", std::chrono::floor<std::chrono::seconds>(*scan->volume_time)),
+              e["date"].get<std::string>() + e["time"].get<std::string>());
     ASSERT_TRUE(scan->site);
     EXPECT_EQ(e["source"].get<std::string>().substr(0, 9), "NOD:frave");
     EXPECT_EQ(site_id(*scan), "FRAV");
@@ -241,6 +247,9 @@ TEST(OdimVolume, RootMetadataOutcomes) {
     auto scan = dezova::read_odim_volume(read_bytes(fixture(file)));
     ASSERT_TRUE(scan) << file << ": " << scan.error();
     EXPECT_EQ(site_id(*scan), site) << file;
+    // Written with date 20240115 and time 123456.
+    using namespace std::chrono;
+    EXPECT_EQ(scan->volume_time, sys_days(2024y / January / 15) + 12h + 34min + 56s) << file;
   }
   const std::pair<const char*, const char*> failing[] = {
       {"lower.h5", "odim: pvol is not a polar volume"},

@@ -156,11 +156,19 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
   EXPECT_EQ(*again, *scan);
   EXPECT_EQ(store.requests().size(), requests);
 
-  // A cut-off cache file fails on every call and is kept as it is.
-  ASSERT_TRUE(
-      base::write_file_atomic(dir.path() / "volumes" / "KLOT20220317_000842_V06", std::string_view("AR2V")));
-  EXPECT_FALSE(download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path()).has_value());
-  EXPECT_EQ(store.requests().size(), requests);
+  // A cache file that does not decode is downloaded again and replaced, so
+  // it cannot fail every later call: a cut-off header, and bytes that are not
+  // bzip2 where the records should be.
+  // One record of 16 bytes: the bzip2 signature, then junk.
+  const std::string damaged = bytes->substr(0, 24) + std::string("\0\0\0\x10", 4) + "BZh9junk junk...";
+  for (const std::string& bad : {std::string("AR2V"), damaged}) {
+    ASSERT_TRUE(base::write_file_atomic(dir.path() / "volumes" / "KLOT20220317_000842_V06", bad));
+    auto fresh = download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path());
+    ASSERT_TRUE(fresh.has_value()) << fresh.error();
+    EXPECT_EQ(*fresh, *scan);
+    EXPECT_EQ(store.requests().size(), ++requests);
+    EXPECT_EQ(base::read_file(dir.path() / "volumes" / "KLOT20220317_000842_V06").value_or(""), *bytes);
+  }
 
   // Names that are not archive names never reach the cache or the store.
   auto odd = download_level2_volume(runtime, "../../KLOT20220317_000842_V06", dir.path());

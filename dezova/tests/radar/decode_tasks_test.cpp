@@ -109,6 +109,10 @@ TEST(ArchiveDecodeJob, LegacyGzippedVolumeOfTypeOneRadials) {
   EXPECT_EQ(first.radial_status.kind, radar_archive::RadialStatusKind::VolumeStart);
   EXPECT_EQ(first.azimuth_spacing_deg, 1.0f);
   EXPECT_EQ(first.collection_time_ms, 797779303783);  // 1995-04-13 13:21:43.783 UTC
+  // The volume time is the header's (ARCHIVE2. header, date 9234, 48103364 ms),
+  // 0.4 s before the first radial and the time in the file's name.
+  ASSERT_TRUE(scan->volume_time.has_value());
+  EXPECT_EQ(scan->volume_time->time_since_epoch().count(), 797779303364);  // 1995-04-13 13:21:43.364 UTC
   ASSERT_TRUE(first.reflectivity.has_value());
   EXPECT_FALSE(first.velocity.has_value());
   EXPECT_EQ(first.reflectivity->gate_count, 460);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "dezova/radar/live_merge.hpp"
@@ -150,6 +152,33 @@ TEST(LiveMerge, RepeatedNumbersMeetTheFirstSweepAndTheOldSiteStays) {
   EXPECT_EQ(merged.tilts, (std::vector<float>{0.5f, 0.5f}));
   EXPECT_EQ(merged.scan.site, published.site);
   EXPECT_EQ(merged.scan.coverage_pattern, published.coverage_pattern);
+}
+
+TEST(LiveMerge, TheVolumeKeepsItsTimeUntilANewPatternBringsAnother) {
+  using radar_archive::ScanTime;
+  const ScanTime t0{std::chrono::milliseconds(kT0)}, t1 = t0 + std::chrono::minutes(5);
+  auto with_time = [](RadarScan s, std::optional<ScanTime> t) {
+    s.volume_time = t;
+    return s;
+  };
+  const auto published = with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(1, 0.5f, 1, 2, kT0)}), t0);
+  struct Case {
+    const char* what;
+    RadarScan published, decoded;
+    std::optional<ScanTime> want;
+  };
+  const Case cases[] = {
+      {"same volume", published,
+       with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(2, 0.9f, 1, 2, kT0 + 30'000)}), t1), t0},
+      {"published had none", with_time(published, std::nullopt),
+       with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(2, 0.9f, 1, 2, kT0 + 30'000)}), t1), t1},
+      {"new pattern", published,
+       with_time(scan(CoveragePatternKind::Vcp35, 35, {sweep(1, 0.5f, 1, 2, kT0 + 300'000)}), t1), t1},
+  };
+  for (const auto& c : cases) {
+    auto decoded = c.decoded;
+    EXPECT_EQ(merge_live_scan(c.published, std::move(decoded)).scan.volume_time, c.want) << c.what;
+  }
 }
 
 }  // namespace

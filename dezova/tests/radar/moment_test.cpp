@@ -13,9 +13,14 @@ TEST(Moment, OrderLabelsNamesAndSlots) {
     EXPECT_EQ(dezova::moment_from_name(dezova::moment_name(m)), m);
   }
   EXPECT_FALSE(dezova::moment_from_name("reflectivity"));
-  // KDP is derived from differential phase, never read from its own slot.
+  // One quantity per slot: each moment has its own, KDP included.
+  for (std::size_t i = 0; i < dezova::kAllMoments.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_NE(dezova::moment_source_slot(dezova::kAllMoments[i]),
+                dezova::moment_source_slot(dezova::kAllMoments[j]));
+  }
   EXPECT_EQ(dezova::moment_source_slot(dezova::Moment::SpecificDifferentialPhase),
-            radar_archive::MomentSlot::DifferentialPhase);
+            radar_archive::MomentSlot::SpecificDifferentialPhase);
   EXPECT_EQ(dezova::value_range(dezova::Moment::DifferentialReflectivity).first, -7.9f);
   EXPECT_EQ(dezova::value_range(dezova::Moment::CorrelationCoefficient).second, 1.05f);
 }
