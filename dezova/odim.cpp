@@ -55,6 +55,17 @@ std::optional<MomentSlot> slot_of(std::string_view quantity) {
   return std::nullopt;
 }
 
+// Where a sweep holds several quantities for one slot, the lower rank wins
+// whatever the order of the data groups: corrected reflectivity over the
+// uncorrected total power, horizontal velocity over the unpolarised one.
+int quantity_rank(std::string_view quantity) {
+  static constexpr std::string_view preference[] = {"DBZH", "DBZ",   "DBZV",   "TH",    "TV",   "VRADH",
+                                                    "VRAD", "VRADV", "VRADDH", "WRADH", "WRAD", "PHIDP"};
+  for (std::size_t i = 0; i < std::size(preference); ++i)
+    if (preference[i] == quantity) return static_cast<int>(i);
+  return static_cast<int>(std::size(preference));
+}
+
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -147,6 +158,7 @@ std::array<char, 4> site_identifier(const std::optional<std::string>& source) {
 struct DecodedMoment {
   std::vector<std::uint8_t> codes;  // nrays * nbins words, ray after ray
   MomentSlot slot;
+  int rank = 0;  // quantity_rank of its quantity
   float scale = 0, offset = 0;
   std::uint8_t word_bits = 8;
 };
@@ -184,6 +196,7 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
 
   DecodedMoment m;
   m.slot = *slot;
+  m.rank = quantity_rank(*quantity);
   m.word_bits = static_cast<std::uint8_t>(size * 8);
   m.scale = static_cast<float>(1.0 / gain);
   m.offset = static_cast<float>(-offset / gain);
@@ -243,7 +256,14 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
       base::log_warn(kTarget, "odim: skipping {}/{}: {}", d, m, moment.error());
       continue;
     }
-    if (*moment) moments.push_back(std::move(**moment));
+    if (!*moment) continue;
+    const auto same_slot = std::find_if(moments.begin(), moments.end(), [&](const DecodedMoment& kept) {
+      return kept.slot == (**moment).slot;
+    });
+    if (same_slot == moments.end())
+      moments.push_back(std::move(**moment));
+    else if ((**moment).rank <= same_slot->rank)
+      *same_slot = std::move(**moment);
   }
   if (moments.empty()) return std::optional<radar_archive::RadarSweep>{};
 

@@ -21,7 +21,9 @@ namespace radar_archive {
 // The gates of one moment on one radial.
 struct MomentData {
   std::uint16_t gate_count = 0;
-  std::uint16_t first_gate_range_m = 0;  // range to the centre of the first gate
+  // Range to the centre of the first gate, signed: legacy Doppler cuts start
+  // before the antenna (-375 m), so that gate n is centred at first + n * interval.
+  std::int32_t first_gate_range_m = 0;
   std::uint16_t gate_interval_m = 0;
   std::uint8_t word_size_bits = 8;  // 8 or 16
   float scale = 0.0f;

@@ -124,9 +124,11 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
     EXPECT_EQ(reflectivity.first_gate_range_m,
               ds["rstart"].get<double>() * 1000 + ds["rscale"].get<double>() / 2);
     EXPECT_EQ(reflectivity.word_size_bits, 8);
-    // data1 DBZH and data2 TH share the reflectivity slot: the later name wins.
+    // data1 DBZH and data2 TH share the reflectivity slot: the corrected
+    // reflectivity stays, though the total power comes later.
+    ASSERT_EQ(ds["groups"]["data1"]["quantity"], "DBZH");
     ASSERT_EQ(ds["groups"]["data2"]["quantity"], "TH");
-    expect_moment(sweep, MomentSlot::Reflectivity, ds, "data2");
+    expect_moment(sweep, MomentSlot::Reflectivity, ds, "data1");
     ASSERT_EQ(ds["groups"]["data3"]["quantity"], "VRADH");
     expect_moment(sweep, MomentSlot::Velocity, ds, "data3");
     EXPECT_FALSE(ray.differential_phase);
@@ -172,7 +174,7 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
     ASSERT_EQ(r.elevation_number, 1);
     ASSERT_EQ(r.elevation_deg, 0.5f);
   }
-  // data1 TH, data10 DBZV, data2 DBZH in byte order: DBZH ends in the slot.
+  // data1 TH, data10 DBZV, data2 DBZH: DBZH is preferred to both, whatever the order.
   expect_moment(s1, MomentSlot::Reflectivity, d1, "data2");
   expect_moment(s1, MomentSlot::Velocity, d1, "data3");
   expect_moment(s1, MomentSlot::DifferentialPhase, d1, "data4");

@@ -34,7 +34,7 @@ std::uint16_t code_at(const RadarScan& scan, std::size_t sweep, std::size_t radi
 
 // Which slots a sweep carries, as the oracle's block names.
 std::string slots_of(const RadarSweep& s) {
-  static constexpr const char* kNames[] = {"REF", "VEL", "SW", "ZDR", "PHI", "RHO", "CFP"};
+  static constexpr const char* kNames[] = {"REF", "VEL", "SW", "ZDR", "PHI", "RHO", "KDP"};
   std::string out;
   for (std::size_t i = 0; i < kMomentSlotCount; ++i) {
     if (moment_slot(s.radials.front(), static_cast<MomentSlot>(i)))
@@ -44,7 +44,9 @@ std::string slots_of(const RadarSweep& s) {
 }
 
 struct Geometry {
-  std::uint16_t gates, first_gate_m, interval_m;
+  std::uint16_t gates;
+  std::int32_t first_gate_m;
+  std::uint16_t interval_m;
   std::uint8_t word_bits;
 };
 void expect_geometry(const RadarSweep& s, MomentSlot slot, Geometry g) {
@@ -110,14 +112,14 @@ TEST(DecodeRealVolume, Klot2022SuperResolutionVolume) {
     EXPECT_EQ(s.radials.size(), i < 6 ? 720u : 360u) << i;
     EXPECT_EQ(s.radials.front().azimuth_spacing_deg, i < 6 ? 0.5f : 1.0f) << i;
   }
-  EXPECT_EQ(slots_of(scan->sweeps[0]), "REF ZDR PHI RHO CFP");
+  // The clutter filter power blocks take no slot.
+  EXPECT_EQ(slots_of(scan->sweeps[0]), "REF ZDR PHI RHO");
   EXPECT_EQ(slots_of(scan->sweeps[1]), "REF VEL SW");
-  EXPECT_EQ(slots_of(scan->sweeps[6]), "REF VEL SW ZDR PHI RHO CFP");
+  EXPECT_EQ(slots_of(scan->sweeps[6]), "REF VEL SW ZDR PHI RHO");
   expect_geometry(scan->sweeps[0], MomentSlot::Reflectivity, {1832, 2125, 250, 8});
   expect_geometry(scan->sweeps[0], MomentSlot::DifferentialReflectivity, {1192, 2125, 250, 16});
   expect_geometry(scan->sweeps[0], MomentSlot::DifferentialPhase, {1192, 2125, 250, 16});
   expect_geometry(scan->sweeps[0], MomentSlot::CorrelationCoefficient, {1192, 2125, 250, 8});
-  expect_geometry(scan->sweeps[0], MomentSlot::SpecificDifferentialPhase, {1832, 2125, 250, 8});
   expect_geometry(scan->sweeps[1], MomentSlot::Velocity, {1192, 2125, 250, 8});
   expect_geometry(scan->sweeps[6], MomentSlot::Reflectivity, {1540, 2125, 250, 8});
   expect_geometry(scan->sweeps[11], MomentSlot::Reflectivity, {684, 2125, 250, 8});
@@ -138,7 +140,7 @@ TEST(DecodeRealVolume, Klot2022SuperResolutionVolume) {
   EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::Reflectivity, 0), 44);
   EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::Reflectivity, 5), 28);
   EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::Reflectivity, 7), 40);
-  EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::SpecificDifferentialPhase, 0), 44);
+  EXPECT_FALSE(scan->sweeps[0].radials[0].specific_differential_phase);  // its CFP block takes no slot
   EXPECT_EQ(code_at(*scan, 1, 100, MomentSlot::Velocity, 50), 169);
   EXPECT_EQ(code_at(*scan, 1, 100, MomentSlot::SpectrumWidth, 50), 157);
   EXPECT_EQ(code_at(*scan, 2, 5, MomentSlot::DifferentialReflectivity, 10), 455);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/log.hpp"
+
 namespace radar_archive {
 
 namespace {
@@ -107,7 +109,7 @@ MomentData legacy_moment(ByteView gates, std::int16_t first_gate_m, std::uint16_
                          float offset) {
   MomentData m;
   m.gate_count = static_cast<std::uint16_t>(gates.size());
-  m.first_gate_range_m = static_cast<std::uint16_t>(std::abs(int{first_gate_m}));
+  m.first_gate_range_m = first_gate_m;
   m.gate_interval_m = interval_m;
   m.word_size_bits = 8;
   m.scale = scale;
@@ -133,6 +135,17 @@ RadarScan assemble_scan(ScanParts&& parts, CoveragePattern pattern,
   return scan;
 }
 
+// The highest message type of the format; a header naming a higher one is damaged.
+constexpr std::uint8_t kHighestMessageType = 33;
+constexpr std::size_t kMessageFrameBytes = level2::kCtmPaddingBytes + level2::kMessageHeaderBytes;
+
+void warn_damaged_header(const RecordDecode& r, std::size_t record_index) {
+  if (!r.damaged_header_at) return;
+  base::log_warn("radar_archive::volume",
+                 "record {}: damaged message header at byte {} (type {}); the rest of the record is skipped",
+                 record_index, *r.damaged_header_at, r.damaged_type);
+}
+
 }  // namespace
 
 ByteView ChunkData::bytes() const {
@@ -155,7 +168,11 @@ RadarRadial radial_from_generic(const level2::GenericRadialData& m) {
   r.radial_status = radial_status_from_code(m.radial_status);
   r.elevation_number = m.elevation_number;
   r.elevation_deg = m.elevation_deg;
-  for (std::size_t i = 0; i < kMomentSlotCount; ++i) {
+  // The first six blocks fill the slots of the same order. The clutter filter
+  // power block has no slot: the last one holds specific differential phase,
+  // which other formats send, and one slot never holds two quantities.
+  for (std::size_t i = 0; i < m.moments.size(); ++i) {
+    if (static_cast<level2::MomentName>(i) == level2::MomentName::CFP) continue;
     if (m.moments[i]) moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i]);
   }
   return r;
@@ -235,6 +252,13 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
   RecordDecode out;
   out.radials.reserve(messages->size());
   for (const auto& msg : *messages) {
+    // Past a header of no known type the framing is lost: what follows would
+    // be read at the wrong offsets.
+    if (msg.header.type > kHighestMessageType) {
+      out.damaged_header_at = static_cast<std::size_t>(msg.body.data() - bytes.data()) - kMessageFrameBytes;
+      out.damaged_type = msg.header.type;
+      break;
+    }
     switch (msg.header.type) {
       case kGenericRadialType: {
         auto m = level2::read_generic_radial(msg.body);
@@ -284,6 +308,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           if (context.is_group_execution_cancelled()) return;
           auto r = decode_volume_record((*records)[i], /*keep_legacy=*/true);
+          if (r) warn_damaged_header(*r, i);
           if (!r) {
             std::lock_guard lock(failure_mutex);
             if (!failure) failure = std::move(r.error());
@@ -309,9 +334,11 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
   std::optional<std::array<char, 4>> identifier;
   ScanParts parts;
 
+  std::size_t record_index = 0;
   auto step = [&](VolumeRecord record) -> std::optional<RadarDataError> {
     auto r = decode_volume_record(record, /*keep_legacy=*/false);
     if (!r) return std::move(r.error());
+    warn_damaged_header(*r, record_index++);
     parts.absorb(std::move(*r));
     return std::nullopt;
   };
