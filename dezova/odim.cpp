@@ -216,6 +216,29 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
   return std::optional<DecodedMoment>(std::move(m));
 }
 
+// Centre and width of each ray from the azimuths at which it started and
+// stopped (how/startazA, how/stopazA), when the dataset gives both for every
+// ray. A ray from 359.5 to 0.5 is centred on north.
+std::optional<std::vector<std::pair<float, float>>> ray_azimuths(const hdf5lite::Hdf5File& file,
+                                                                 const std::string& d, std::uint64_t nrays) {
+  auto how = hdf5lite::read_hdf5_number_arrays(file, d + "/how");
+  if (!how) return std::nullopt;
+  const auto start = how->find("startazA"), stop = how->find("stopazA");
+  if (start == how->end() || stop == how->end() || start->second.size() != nrays ||
+      stop->second.size() != nrays)
+    return std::nullopt;
+  std::vector<std::pair<float, float>> rays(nrays);
+  for (std::uint64_t i = 0; i < nrays; ++i) {
+    const double a = start->second[i], b = stop->second[i];
+    if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+    const double width = std::fmod(std::fmod(b - a, 360.0) + 360.0, 360.0);
+    double centre = std::fmod(a + width / 2, 360.0);
+    if (centre < 0) centre += 360.0;
+    rays[i] = {static_cast<float>(centre), static_cast<float>(width)};
+  }
+  return rays;
+}
+
 // One dataset: its sweep, nothing when it has no usable moment, or the reason
 // it is skipped.
 base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite::Hdf5File& file,
@@ -271,12 +294,18 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
   sweep.elevation_number = elevation;
   sweep.radials.resize(g.nrays);
   const float spacing = 360.0f / static_cast<float>(g.nrays);
+  const auto measured = ray_azimuths(file, d, g.nrays);
   const auto status = radar_archive::radial_status_from_code(3);
   for (std::uint64_t i = 0; i < g.nrays; ++i) {
     auto& r = sweep.radials[i];
-    // Row 0 is the ray that starts at north; rows follow clockwise.
-    r.azimuth_deg = (static_cast<float>(i) + 0.5f) * spacing;
-    r.azimuth_spacing_deg = spacing;
+    if (measured) {
+      r.azimuth_deg = (*measured)[i].first;
+      r.azimuth_spacing_deg = (*measured)[i].second;
+    } else {
+      // Row 0 is the ray that starts at north; rows follow clockwise.
+      r.azimuth_deg = (static_cast<float>(i) + 0.5f) * spacing;
+      r.azimuth_spacing_deg = spacing;
+    }
     r.elevation_deg = elangle;
     r.collection_time_ms = sweep_time_ms;
     r.azimuth_number = static_cast<std::uint16_t>(i);

@@ -117,7 +117,10 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
     ASSERT_EQ(sweep.radials.size(), ds["nrays"].get<std::size_t>());
     const auto& ray = sweep.radials[10];
     EXPECT_EQ(ray.elevation_deg, static_cast<float>(ds["elangle"].get<double>()));
-    EXPECT_EQ(ray.azimuth_deg, 10.5f);
+    // From how/startazA and stopazA: the first ray runs from 359.5 to 0.5.
+    EXPECT_EQ(sweep.radials[0].azimuth_deg, 0.0f);
+    EXPECT_EQ(ray.azimuth_deg, 10.0f);
+    EXPECT_EQ(sweep.radials[359].azimuth_deg, 359.0f);
     EXPECT_EQ(ray.azimuth_spacing_deg, 1.0f);
     const auto& reflectivity = *ray.reflectivity;
     EXPECT_EQ(reflectivity.gate_interval_m, ds["rscale"].get<double>());
@@ -203,6 +206,14 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   expect_moment(s2, MomentSlot::Reflectivity, e["datasets"]["dataset2"], "data2");
 
   EXPECT_EQ(scan->sweeps[2].radials[0].reflectivity->first_gate_range_m, 300);
+  // dataset07 gives each ray's start and stop azimuths, the first from 355 to 40.
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(scan->sweeps[2].radials[i].azimuth_deg, 17.5f + 45.0f * static_cast<float>(i)) << i;
+    EXPECT_EQ(scan->sweeps[2].radials[i].azimuth_spacing_deg, 45.0f);
+  }
+  // dataset+8 gives seven limits for eight rays: the rays are spaced evenly.
+  EXPECT_EQ(scan->sweeps[3].radials[0].azimuth_deg, 22.5f);
+  EXPECT_EQ(scan->sweeps[3].radials[7].azimuth_deg, 337.5f);
   EXPECT_TRUE(scan->sweeps[3].radials[0].differential_reflectivity);
   const auto& s10 = scan->sweeps[4];
   EXPECT_EQ(s10.radials[0].velocity->gate_interval_m, 65535);
