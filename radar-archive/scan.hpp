@@ -221,6 +221,10 @@ struct RadarScan {
   std::vector<RadarSweep> sweeps;  // in the order their radials arrived
   // Absent when the volume did not give the site's position.
   std::optional<RadarSite> site;
+  // Set when the file ended inside a record: the scan holds what came before,
+  // and `warning` says what was missing, for the caller to show.
+  bool partial = false;
+  std::string warning;
 
   bool operator==(const RadarScan&) const = default;
 };

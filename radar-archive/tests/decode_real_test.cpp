@@ -3,6 +3,7 @@
 // Python's bz2 and struct modules (run it with /usr/bin/python3 on a volume,
 // with SWEEP:RADIAL:MOMENT:GATE arguments for raw codes).
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "radar-archive/volume/decode.hpp"
+#include "radar-archive/volume/records.hpp"
 #include "test-support/data.hpp"
 
 namespace radar_archive {
@@ -287,6 +289,46 @@ TEST(DecodeRealChunks, TheScanGrowsChunkByChunkToTheWholeVolume) {
   ASSERT_TRUE(whole.has_value() && chunked.has_value());
   EXPECT_TRUE(*whole == *chunked);
   EXPECT_EQ(whole->sweeps.size(), 12u);
+}
+
+// A volume cut inside a record is never a plain success: with no whole radial
+// record it fails, with some it is a partial scan that says so.
+TEST(DecodeRealVolume, TruncatedVolumesSayTheyAreCut) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  const Bytes file = read_file(path);
+  const auto whole = decode_archive_volume(file);
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(whole->partial);
+  EXPECT_TRUE(whole->warning.empty());
+
+  // 72 KB: the metadata record and part of the first radial record.
+  const auto early = decode_archive_volume(ByteView(file).first(72 * 1024));
+  ASSERT_FALSE(early);
+  const auto* cut = std::get_if<RadarDataError::TruncatedRecord>(&early.error().value);
+  ASSERT_NE(cut, nullptr) << describe(early.error());
+  EXPECT_EQ(cut->actual, 72u * 1024);
+  EXPECT_GT(cut->expected, cut->actual);
+
+  const auto half = decode_archive_volume(ByteView(file).first(file.size() / 2));
+  ASSERT_TRUE(half) << describe(half.error());
+  EXPECT_TRUE(half->partial);
+  EXPECT_NE(half->warning.find(fmt::format("the file ends at byte {}", file.size() / 2)), std::string::npos)
+      << half->warning;
+  EXPECT_LT(half->sweeps.size(), whole->sweeps.size());
+  EXPECT_FALSE(half->sweeps.empty());
+
+  // Cut inside a length prefix.
+  std::size_t boundary = 0;
+  const auto records = volume_records(file);
+  ASSERT_TRUE(records);
+  for (const auto& r : *records) {
+    boundary = static_cast<std::size_t>(r.data() + r.size() - file.data());
+    if (boundary > file.size() / 2) break;
+  }
+  const auto in_prefix = decode_archive_volume(ByteView(file).first(boundary + 2));
+  ASSERT_TRUE(in_prefix);
+  EXPECT_TRUE(in_prefix->partial);
+  EXPECT_NE(in_prefix->warning.find(fmt::format("needs {}", boundary + 4)), std::string::npos);
 }
 
 }  // namespace

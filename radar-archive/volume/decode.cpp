@@ -4,6 +4,8 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <fmt/core.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -327,7 +329,16 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
     r.reset();
   }
   CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
-  return assemble_scan(std::move(parts), std::move(pattern), header_identifier(file));
+  RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), header_identifier(file));
+  if (const auto cut = truncated_tail(file, *records)) {
+    // A cut volume is no success: nothing whole is an error, anything else is marked partial.
+    if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
+    scan.partial = true;
+    scan.warning = fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}",
+                               cut->actual, cut->expected);
+    base::log_warn("radar_archive::volume", "{}", scan.warning);
+  }
+  return scan;
 }
 
 RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks) {
