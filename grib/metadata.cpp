@@ -184,9 +184,19 @@ std::string whole(double v) {
   return fmt::format("{:.0f}", std::nearbyint(v));
 }
 
+// Code Table 4.5: an isobaric surface.
+constexpr FixedSurfaceType kIsobaric{100};
+
 std::string level_part(const FixedSurface& s) {
   if (s.first == FixedSurfaceType::Missing) return "";
-  return fmt::format(":{} in {}", s.second ? whole(*s.second) : std::string(), fixed_surface_name(s.first));
+  std::string value;
+  if (s.second && s.first == kIsobaric) {
+    // The value is in pascals and the key names the level in millibars.
+    value = fmt::format("{}", std::nearbyint(*s.second) / 100.0);
+  } else if (s.second) {
+    value = whole(*s.second);
+  }
+  return fmt::format(":{} in {}", value, fixed_surface_name(s.first));
 }
 
 template <class T>

@@ -64,6 +64,24 @@ H5Result<AttributeLayout> attribute_layout(ByteView d, std::uint64_t p) {
   return out;
 }
 
+// The most elements of an array attribute read as numbers (a ray list holds
+// at most 65536).
+constexpr std::uint64_t kMaxAttributeElements = std::uint64_t{1} << 20;
+
+// Every element of a numeric attribute, scalar or array; empty for any other
+// class, for data past the end of the file and for overlong arrays.
+std::vector<double> attribute_numbers(ByteView d, const AttributeLayout& l) {
+  if (!reaches(d, sat_add(l.datatype, 8)) || (d[l.datatype] & 0x0F) > 1) return {};
+  const auto type = parse_datatype_message(d, l.datatype);
+  if (!type || type->size == 0 || l.data_end < l.data || !reaches(d, l.data_end)) return {};
+  const std::uint64_t n = (l.data_end - l.data) / type->size;
+  if (n > kMaxAttributeElements) return {};
+  std::vector<double> out(n);
+  for (std::uint64_t i = 0; i < n; ++i)
+    out[i] = element_to_double(*type, d.subspan(l.data + i * type->size, type->size));
+  return out;
+}
+
 // Attribute messages stored back to back in the dense heap's direct blocks,
 // found by trying every offset that does not continue an accepted one.
 void scan_dense_attributes(ByteView d, HeapBlockRange block, std::set<std::string>& seen,
@@ -85,7 +103,8 @@ void scan_dense_attributes(ByteView d, HeapBlockRange block, std::set<std::strin
       continue;
     }
     seen.insert(name);
-    out.push_back({name, read_attribute_value(d, layout->datatype, layout->data), layout->data_end});
+    out.push_back({name, read_attribute_value(d, layout->datatype, layout->data), layout->data_end,
+                   attribute_numbers(d, *layout)});
     p = layout->data_end;
   }
 }
@@ -239,8 +258,9 @@ std::optional<AttrValue> read_attribute_value(std::span<const std::uint8_t> d, s
 H5Result<Hdf5Attribute> parse_attribute_message(std::span<const std::uint8_t> d, std::uint64_t p) {
   auto layout = attribute_layout(d, p);
   if (!layout) return std::unexpected(layout.error());
+  auto numbers = attribute_numbers(d, *layout);
   return Hdf5Attribute{std::move(layout->name), read_attribute_value(d, layout->datatype, layout->data),
-                       layout->data_end};
+                       layout->data_end, std::move(numbers)};
 }
 
 H5Result<std::vector<Hdf5Attribute>> collect_attributes(std::span<const std::uint8_t> d,
@@ -266,6 +286,18 @@ H5Result<std::map<std::string, AttrValue>> read_hdf5_attributes(const Hdf5File& 
   std::map<std::string, AttrValue> out;
   for (auto& a : *attrs)
     if (a.value) out.insert_or_assign(std::move(a.name), std::move(*a.value));
+  return out;
+}
+
+H5Result<std::map<std::string, std::vector<double>>> read_hdf5_number_arrays(const Hdf5File& file,
+                                                                             std::string_view path) {
+  auto address = resolve_object_path(file, path);
+  if (!address) return std::unexpected(address.error());
+  auto attrs = collect_attributes(file.data, *address);
+  if (!attrs) return std::unexpected(attrs.error());
+  std::map<std::string, std::vector<double>> out;
+  for (auto& a : *attrs)
+    if (!a.numbers.empty()) out.insert_or_assign(std::move(a.name), std::move(a.numbers));
   return out;
 }
 

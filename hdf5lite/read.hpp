@@ -40,7 +40,8 @@ std::optional<std::string> text_of(const std::map<std::string, AttrValue>& attrs
 struct Hdf5Attribute {
   std::string name;
   std::optional<AttrValue> value;
-  std::uint64_t data_end = 0;  // file offset just past the attribute's data
+  std::uint64_t data_end = 0;   // file offset just past the attribute's data
+  std::vector<double> numbers;  // every element of a numeric attribute, array or scalar
 };
 
 H5Result<NumericType> parse_datatype_message(std::span<const std::uint8_t> data, std::uint64_t position);
@@ -63,6 +64,9 @@ H5Result<std::vector<Hdf5Attribute>> collect_attributes(std::span<const std::uin
 
 // The attributes of the object at `path` that have a value.
 H5Result<std::map<std::string, AttrValue>> read_hdf5_attributes(const Hdf5File& file, std::string_view path);
+// The numeric attributes of the object at `path`, arrays whole (a scalar is one element).
+H5Result<std::map<std::string, std::vector<double>>> read_hdf5_number_arrays(const Hdf5File& file,
+                                                                             std::string_view path);
 
 // Where a dataset's raw data is.
 struct Contiguous {

@@ -159,8 +159,47 @@ Read<void> read_tracks(const Reader& r, std::uint64_t q, std::uint64_t end, Leve
   return {};
 }
 
+// Packets 12 (TVS) and 26 (ETVS): items of I and J.
+Read<void> read_vortex_marks(const Reader& r, std::uint64_t q, std::uint64_t end, std::string_view kind,
+                             Level3Product& p) {
+  for (; q + 4 <= end; q += 4) {
+    L3_TRY(x, r.i16(q, "vortex x"));
+    L3_TRY(y, r.i16(q + 2, "vortex y"));
+    p.features.push_back({std::string(kind), quarter_km(x), quarter_km(y)});
+  }
+  return {};
+}
+
+void add_line(std::optional<std::string>& text, std::string_view line) {
+  if (!text)
+    text.emplace();
+  else
+    text->push_back('\n');
+  text->append(line);
+}
+
+// The characters of a text packet or a tabular line: anything unprintable
+// becomes a blank, and trailing blanks go.
+std::string line_chars(const Reader& r, std::uint64_t from, std::uint64_t end) {
+  std::string line;
+  for (std::uint64_t k = from; k < end && k < r.size(); ++k)
+    line.push_back(printable(r.byte(k)) ? static_cast<char>(r.byte(k)) : ' ');
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// Text packets: code 1 holds I, J and the characters, code 8 a colour level first.
+std::optional<std::uint64_t> text_packet_chars(std::uint16_t code) {
+  if (code == 1) return 8;
+  if (code == 8) return 10;
+  return std::nullopt;
+}
+
+constexpr std::uint16_t kRunLengthRadials = 0xAF1F;
+
 Read<RadialImage> radial_packet(const Reader& r, std::uint64_t start, std::uint64_t limit) {
   RadialImage image;
+  L3_TRY(code, r.u16(start, "packet code"));
   L3_TRY(first_bin, r.u16(start + 2, "first_bin"));
   L3_TRY(nbins, r.u16(start + 4, "nbins"));
   L3_CHECK(r.need(start + 6, 2, "i_center"));
@@ -169,17 +208,32 @@ Read<RadialImage> radial_packet(const Reader& r, std::uint64_t start, std::uint6
   L3_TRY(count, r.u16(start + 12, "nradials"));
   image.first_bin = first_bin;
   image.nbins = nbins;
+  const bool runs = code == kRunLengthRadials;
   std::uint64_t q = start + 14;
   for (std::uint32_t k = 0; k < count; ++k) {
     if (q > limit || limit - q < 6) break;
-    L3_TRY(nbytes, r.u16(q, "radial nbytes"));
+    L3_TRY(size, r.u16(q, "radial nbytes"));
     L3_TRY(start_angle, r.i16(q + 2, "start angle"));
     L3_TRY(delta, r.i16(q + 4, "angle delta"));
+    // A run-length radial counts its halfwords, a digital one its bytes.
+    const std::uint64_t nbytes = runs ? 2 * std::uint64_t{size} : size;
     const std::uint64_t len = std::min<std::uint64_t>(nbytes, limit - (q + 6));
     L3_CHECK(r.need(q + 6, len, "radial data"));
     const Bytes bytes = r.bytes(q + 6, len);
-    image.radials.push_back({std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                             static_cast<float>(start_angle) * 0.1f, static_cast<float>(delta) * 0.1f});
+    std::vector<std::uint8_t> data;
+    if (runs) {
+      // Each byte is a run: its length in the high nibble, its level in the low.
+      data.reserve(nbins);
+      for (const std::uint8_t run : bytes) {
+        const std::size_t n = std::min<std::size_t>(run >> 4, nbins - data.size());
+        data.insert(data.end(), n, static_cast<std::uint8_t>(run & 0x0F));
+      }
+      data.resize(nbins, 0);
+    } else {
+      data.assign(bytes.begin(), bytes.end());
+    }
+    image.radials.push_back(
+        {std::move(data), static_cast<float>(start_angle) * 0.1f, static_cast<float>(delta) * 0.1f});
     q += 6 + len;
   }
   return image;
@@ -198,14 +252,22 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
     std::uint64_t q = layer + 6;
     while (q + 4 <= layer_end) {
       L3_TRY(code, r.u16(q, "packet code"));
-      if (code == 16) {
+      if (code == 16 || code == kRunLengthRadials) {
         auto image = radial_packet(r, q, layer_end);
         p.radials = image ? std::optional<RadialImage>(std::move(*image)) : std::nullopt;
         break;  // the radial array fills the rest of its layer
       }
       L3_TRY(len, r.u16(q + 2, "packet len"));
       const std::uint64_t packet_end = std::min<std::uint64_t>(q + 4 + len, layer_end);
+      if (const auto chars = text_packet_chars(code))
+        add_line(p.packet_text, line_chars(r, q + *chars, packet_end));
       switch (code) {
+        case 12:
+          L3_CHECK(read_vortex_marks(r, q + 4, packet_end, "TVS", p));
+          break;
+        case 26:
+          L3_CHECK(read_vortex_marks(r, q + 4, packet_end, "ETVS", p));
+          break;
         case 15:
           L3_CHECK(read_storm_ids(r, q + 4, packet_end, p));
           break;
@@ -226,6 +288,54 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
     layer = layer_end;
   }
   return {};
+}
+
+Read<std::uint16_t> block_id(const Reader& r, std::uint64_t at) {
+  L3_TRY(divider, r.i16(at, "block divider"));
+  if (divider != -1) return std::unexpected(Level3Error{BadDivider{divider}});
+  return r.u16(at + 2, "block id");
+}
+
+// The graphic block: pages of packets, of which the text packets are its lines.
+std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g) {
+  const auto id = block_id(r, g);
+  const auto length = r.u32(g + 4, "block length");
+  const auto pages = r.u16(g + 8, "pages");
+  if (!id || *id != 2 || !length || !pages) return std::nullopt;
+  const std::uint64_t end = std::min<std::uint64_t>(g + *length, r.size());
+  std::optional<std::string> text;
+  std::uint64_t q = g + 10;
+  for (std::uint16_t page = 0; page < *pages && q + 4 <= end; ++page) {
+    const auto page_len = r.u16(q + 2, "page length");
+    if (!page_len) break;
+    const std::uint64_t page_end = std::min<std::uint64_t>(q + 4 + *page_len, end);
+    for (q += 4; q + 4 <= page_end;) {
+      const auto code = r.u16(q, "packet code");
+      const auto len = r.u16(q + 2, "packet len");
+      if (!code || !len) break;
+      const std::uint64_t packet_end = std::min<std::uint64_t>(q + 4 + *len, page_end);
+      if (const auto chars = text_packet_chars(*code)) add_line(text, line_chars(r, q + *chars, packet_end));
+      q = packet_end;
+    }
+    q = page_end;
+  }
+  return text;
+}
+
+// The tabular block repeats the message header and description blocks
+// (120 bytes) after its own header, then holds the pages.
+constexpr std::uint64_t kTabularPagesAt = 8 + 120;
+
+std::optional<std::string> tabular_lines(const Reader& r, Bytes data, std::uint64_t t) {
+  const auto id = block_id(r, t);
+  if (!id || *id != 3) return std::nullopt;
+  return read_tabular_pages(data, t + kTabularPagesAt, data.size());
+}
+
+// Products whose description block points at tabular pages where a
+// symbology block would be.
+bool tabular_only(std::uint16_t prod_code) {
+  return prod_code == 62 || prod_code == 82;
 }
 
 std::optional<std::size_t> find(Bytes data, std::size_t from, std::size_t to, std::string_view needle) {
@@ -315,6 +425,27 @@ std::optional<std::string> extract_block_text(Bytes data, std::uint64_t start, s
   return text;
 }
 
+std::optional<std::string> read_tabular_pages(Bytes data, std::uint64_t start, std::uint64_t end) {
+  const Reader r(data.first(std::min<std::uint64_t>(end, data.size())));
+  const auto divider = r.i16(start, "pages divider");
+  const auto pages = r.u16(start + 2, "pages");
+  if (!divider || *divider != -1 || !pages) return std::nullopt;
+  std::optional<std::string> text;
+  std::uint64_t q = start + 4;
+  for (std::uint16_t page = 0; page < *pages; ++page) {
+    while (true) {
+      const auto count = r.i16(q, "line length");
+      if (!count || *count < -1) return text;
+      q += 2;
+      if (*count == -1) break;  // end of page
+      if (r.size() - q < static_cast<std::uint64_t>(*count)) return text;
+      add_line(text, line_chars(r, q, q + static_cast<std::uint64_t>(*count)));
+      q += static_cast<std::uint64_t>(*count);
+    }
+  }
+  return text;
+}
+
 std::expected<void, Level3Error> parse_symbology_block(Bytes data, std::uint64_t s, Level3Product& product) {
   return symbology(Reader(data), s, product);
 }
@@ -347,8 +478,16 @@ Level3Result parse_level3_product(Bytes input) {
   p.height = height;
   p.prod_code = prod_code;
   L3_CHECK(r.need(60, 2, "threshold"));
+  // Only the fixed fields count as the product; a cut in the volume time
+  // leaves it absent.
+  const auto volume_day = r.u16(40, "volume date");
+  const auto volume_second = r.u32(42, "volume time");
+  if (volume_day && volume_second && *volume_day > 0)
+    p.volume_time =
+        std::chrono::sys_days{std::chrono::days{*volume_day - 1}} + std::chrono::seconds{*volume_second};
+  L3_TRY(elevation_number, r.i16(56, "elevation number"));
   L3_TRY(elevation, r.i16(58, "elevation"));
-  if (elevation != 0) p.elevation = static_cast<float>(elevation) / 10.0f;
+  if (elevation_number != 0) p.elevation = static_cast<float>(elevation) / 10.0f;
   for (std::size_t k = 0; k < p.thresholds.size(); ++k) {
     L3_TRY(t, r.u16(60 + 2 * k, "threshold"));
     p.thresholds[k] = t;
@@ -357,22 +496,34 @@ Level3Result parse_level3_product(Bytes input) {
   L3_TRY(graph_off, r.u32(112, "graph_off"));
   L3_TRY(tab_off, r.u32(116, "tab_off"));
 
-  if (sym_off != 0) {
-    const std::uint64_t s = 2 * std::uint64_t{sym_off};
-    const Bytes from_s = s < body.size() ? body.subspan(s) : Bytes{};
+  // A compressed product sends everything after the description block as one
+  // bzip2 stream, and its block offsets count in the product as decompressed.
+  std::vector<std::uint8_t> expanded;
+  const std::uint64_t s = 2 * std::uint64_t{sym_off};
+  if (sym_off != 0 && s < body.size()) {
+    const Bytes from_s = body.subspan(s);
     if (from_s.size() >= 3 && from_s[0] == 0x42 && from_s[1] == 0x5A && from_s[2] == 0x68) {
       const auto block = decompress_bzip2(from_s, kMaxProductBytes);
-      if (!block.empty()) (void)parse_symbology_block(block, 0, p);
-    } else {
-      (void)parse_symbology_block(body, s, p);
+      expanded.reserve(s + block.size());
+      expanded.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(s));
+      expanded.insert(expanded.end(), block.begin(), block.end());
+      body = expanded;
     }
   }
+  const Reader product(body);
 
-  const std::uint64_t graph = 2 * std::uint64_t{graph_off};
-  const std::uint64_t tab = 2 * std::uint64_t{tab_off};
-  if (graph_off != 0)
-    p.graphic_text = extract_block_text(body, graph, tab_off > graph_off ? tab : body.size());
-  if (tab_off != 0) p.tabular_text = extract_block_text(body, tab, body.size());
+  if (sym_off != 0 && s < body.size()) {
+    const auto id = block_id(product, s);
+    if (tabular_only(prod_code) || (id && *id != 1))
+      p.tabular_text = read_tabular_pages(body, s, body.size());
+    else
+      (void)parse_symbology_block(body, s, p);
+  }
+  if (graph_off != 0) p.graphic_text = graphic_lines(product, 2 * std::uint64_t{graph_off});
+  if (tab_off != 0) {
+    if (auto lines = tabular_lines(product, body, 2 * std::uint64_t{tab_off}))
+      p.tabular_text = std::move(lines);
+  }
   p.text = extract_block_text(body, 0, body.size());
   return p;
 }

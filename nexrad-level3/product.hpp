@@ -1,11 +1,12 @@
 #pragma once
 // A NEXRAD or TDWR Level III product as the system uses it: the fixed fields of
-// the product description block, the five symbology packet kinds it draws or
-// tabulates, and the printable text of its alphanumeric blocks. Everything else
-// in a product is skipped. Products are big-endian; halfword numbers in comments
+// the product description block, the symbology packet kinds it draws or
+// tabulates, and the lines of its alphanumeric blocks and text packets.
+// Everything else in a product is skipped. Products are big-endian; halfword numbers in comments
 // count from 1 at byte 0, as the interface control document numbers them.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -33,7 +34,7 @@ struct HailMark {
   std::uint16_t hail_size = 0;
 };
 
-// Packet code 20.
+// Packet code 20; codes 12 (kind "TVS") and 26 ("ETVS") too.
 struct PointFeature {
   std::string kind;
   float x = 0;
@@ -46,7 +47,8 @@ struct Level3Radial {
   float angle_delta = 0;           // degrees
 };
 
-// Packet code 16, the digital radial data array.
+// Packet code 16, the digital radial data array, or 0xAF1F, the run-length
+// coded one, whose runs are expanded to one data level per bin.
 struct RadialImage {
   std::vector<Level3Radial> radials;
   std::uint16_t first_bin = 0;
@@ -60,11 +62,21 @@ struct Level3Product {
   std::vector<HailMark> hail;
   std::vector<PointFeature> features;
   std::vector<Polyline> tracks;  // linked vectors nested in code-23 packets, 2+ points
+  // The lines of the tabular pages (the tabular block, or the pages that stand
+  // in place of the symbology block in a tabular-only product), page after page.
   std::optional<std::string> tabular_text;
+  // The text packets of the graphic block, one line per packet.
   std::optional<std::string> graphic_text;
-  std::optional<std::string> text;  // the whole product body
+  // The text packets (codes 1 and 8) of the symbology block, one line per
+  // packet: the note of a null product, the parameters of an accumulation.
+  std::optional<std::string> packet_text;
+  std::optional<std::string> text;  // printable runs of the whole product, decompressed
   std::optional<RadialImage> radials;
-  std::optional<float> elevation;  // degrees; absent when halfword 30 is zero
+  // Degrees, only on elevation-based products (halfword 29, the elevation
+  // number, not zero): on volume-based ones halfword 30 means something else.
+  std::optional<float> elevation;
+  // The start of the volume scan the product was made from (halfwords 21-23).
+  std::optional<std::chrono::sys_seconds> volume_time;
   std::array<std::uint16_t, 16> thresholds{};
   float lat = 0;
   float lon = 0;
@@ -107,12 +119,19 @@ std::optional<std::vector<std::uint8_t>> inflate_zlib_streams(std::span<const st
 std::optional<std::string> extract_block_text(std::span<const std::uint8_t> data, std::uint64_t start,
                                               std::uint64_t end);
 
+// The lines of tabular pages starting at `start` (the divider before the page
+// count), each line behind its character count and each page closed by -1.
+// Stops quietly at the first malformed count; absent when no line was read.
+std::optional<std::string> read_tabular_pages(std::span<const std::uint8_t> data, std::uint64_t start,
+                                              std::uint64_t end);
+
 // Decodes the symbology block at offset `s` into `product`. Lists keep what was
 // decoded before a failure; the error says where the bytes ran out.
 std::expected<void, Level3Error> parse_symbology_block(std::span<const std::uint8_t> data, std::uint64_t s,
                                                        Level3Product& product);
 
-// The digital radial data array packet at `start`, its radials clamped to `limit`.
+// The digital radial data array packet (code 16 or 0xAF1F) at `start`, its
+// radials clamped to `limit`.
 std::expected<RadialImage, Level3Error> parse_radial_packet(std::span<const std::uint8_t> data,
                                                             std::uint64_t start, std::uint64_t limit);
 

@@ -22,7 +22,9 @@ namespace radar_archive {
 // The gates of one moment on one radial.
 struct MomentData {
   std::uint16_t gate_count = 0;
-  std::uint16_t first_gate_range_m = 0;  // range to the centre of the first gate
+  // Range to the centre of the first gate, signed: legacy Doppler cuts start
+  // before the antenna (-375 m), so that gate n is centred at first + n * interval.
+  std::int32_t first_gate_range_m = 0;
   std::uint16_t gate_interval_m = 0;
   std::uint8_t word_size_bits = 8;  // 8 or 16
   float scale = 0.0f;
@@ -228,6 +230,10 @@ struct RadarScan {
   // time when the header has none), an ODIM file's nominal what/date and
   // what/time. Absent when the volume gave neither.
   std::optional<ScanTime> volume_time;
+  // Set when the file ended inside a record: the scan holds what came before,
+  // and `warning` says what was missing, for the caller to show.
+  bool partial = false;
+  std::string warning;
 
   bool operator==(const RadarScan&) const = default;
 };

@@ -193,22 +193,22 @@ std::pair<Octets, Octets> complex_packing(const std::vector<ComplexGroup>& group
   }
   const unsigned length_bits = l.length_bits.value_or(std::bit_width(max_len));
   Octets s5;
-  put_u32(s5, n);                                         // 6-9
-  put_u16(s5, spatial ? 3 : 2);                           // 10-11
-  put_f32(s5, l.reference);                               // 12-15
-  put_sm16(s5, l.e);                                      // 16-17
-  put_sm16(s5, l.d);                                      // 18-19
-  put_u8(s5, l.reference_bits);                           // 20
-  put_u8(s5, 0);                                          // 21
-  put_u8(s5, 1);                                          // 22: general group splitting
-  put_u8(s5, spatial ? spatial->missing_management : 0);  // 23
-  put_u32(s5, 0xffffffffu);                               // 24-27
-  put_u32(s5, 0xffffffffu);                               // 28-31
-  put_u32(s5, groups.size());                             // 32-35
-  put_u8(s5, l.width_reference);                          // 36
-  put_u8(s5, width_bits);                                 // 37
-  put_u32(s5, 0);                                         // 38-41: length reference
-  put_u8(s5, 1);                                          // 42: length increment
+  put_u32(s5, n);                                                            // 6-9
+  put_u16(s5, spatial ? 3 : 2);                                              // 10-11
+  put_f32(s5, l.reference);                                                  // 12-15
+  put_sm16(s5, l.e);                                                         // 16-17
+  put_sm16(s5, l.d);                                                         // 18-19
+  put_u8(s5, l.reference_bits);                                              // 20
+  put_u8(s5, 0);                                                             // 21
+  put_u8(s5, 1);                                                             // 22: general group splitting
+  put_u8(s5, spatial ? spatial->missing_management : l.missing_management);  // 23
+  put_u32(s5, 0xffffffffu);                                                  // 24-27
+  put_u32(s5, 0xffffffffu);                                                  // 28-31
+  put_u32(s5, groups.size());                                                // 32-35
+  put_u8(s5, l.width_reference);                                             // 36
+  put_u8(s5, width_bits);                                                    // 37
+  put_u32(s5, 0);                                                            // 38-41: length reference
+  put_u8(s5, 1);                                                             // 42: length increment
   put_u32(s5, l.last_length.value_or(groups.empty() ? 0 : groups.back().raw.size()));  // 43-46
   put_u8(s5, length_bits);                                                             // 47
   BitWriter w;

@@ -84,6 +84,7 @@ struct ComplexLayout {
   std::optional<unsigned> width_bits = std::nullopt;        // default: just enough for the widest group
   std::optional<unsigned> length_bits = std::nullopt;       // default: just enough for the longest group
   std::optional<std::uint32_t> last_length = std::nullopt;  // default: the last group's true length
+  unsigned missing_management = 0;                          // octet 23 of template 5.2
 };
 std::pair<Octets, Octets> complex_packing(const std::vector<ComplexGroup>& groups,
                                           const ComplexLayout& layout,

@@ -91,7 +91,7 @@ ByteVec radial_packet(std::uint16_t first_bin, std::uint16_t nbins, const std::v
   return out;
 }
 
-ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages) {
+ByteVec tabular_pages_of(const std::vector<std::vector<std::string>>& pages) {
   ByteVec body;
   put16(body, 0xFFFF);
   put16(body, static_cast<std::uint16_t>(pages.size()));
@@ -103,10 +103,49 @@ ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages) {
     }
     put16(body, 0xFFFF);
   }
+  return body;
+}
+
+ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages, const ByteVec& header) {
+  const ByteVec body = tabular_pages_of(pages);
   ByteVec out;
   put16(out, 0xFFFF);
   put16(out, 3);
-  put32(out, static_cast<std::uint32_t>(body.size() + 8));
+  put32(out, static_cast<std::uint32_t>(body.size() + header.size() + 8));
+  out.insert(out.end(), header.begin(), header.end());
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+ByteVec text_packet(std::uint16_t code, std::int16_t i, std::int16_t j, const std::string& text) {
+  ByteVec payload;
+  if (code == 8) put16(payload, 1);  // colour level
+  put16(payload, static_cast<std::uint16_t>(i));
+  put16(payload, static_cast<std::uint16_t>(j));
+  payload.insert(payload.end(), text.begin(), text.end());
+  return packet(code, payload);
+}
+
+ByteVec graphic_block_of(const std::vector<std::vector<std::string>>& pages) {
+  ByteVec body;
+  std::uint16_t number = 0;
+  for (const auto& page : pages) {
+    ByteVec packets;
+    std::int16_t row = 1;
+    for (const auto& line : page) {
+      const ByteVec p = text_packet(8, 0, row, line);
+      packets.insert(packets.end(), p.begin(), p.end());
+      row = static_cast<std::int16_t>(row + 10);
+    }
+    put16(body, ++number);
+    put16(body, static_cast<std::uint16_t>(packets.size()));
+    body.insert(body.end(), packets.begin(), packets.end());
+  }
+  ByteVec out;
+  put16(out, 0xFFFF);
+  put16(out, 2);
+  put32(out, static_cast<std::uint32_t>(body.size() + 10));
+  put16(out, static_cast<std::uint16_t>(pages.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
@@ -129,17 +168,17 @@ ByteVec Level3Writer::symbology_block() const {
 
 ByteVec Level3Writer::build() const {
   ByteVec sym = symbology_override ? *symbology_override : (layers.empty() ? ByteVec{} : symbology_block());
-  ByteVec tab = tabular_pages ? tabular_block(*tabular_pages) : ByteVec{};
   ByteVec graph = graphic_block.value_or(ByteVec{});
   // Blocks start on halfword boundaries.
   if (sym.size() % 2) sym.push_back(0);
   if (graph.size() % 2) graph.push_back(0);
+  const std::size_t tab_size = tabular_pages ? tabular_block(*tabular_pages).size() : 0;
 
   const std::uint32_t sym_off = sym.empty() ? 0 : 60;
   const std::uint32_t graph_off = graph.empty() ? 0 : static_cast<std::uint32_t>((120 + sym.size()) / 2);
   const std::uint32_t tab_off =
-      tab.empty() ? 0 : static_cast<std::uint32_t>((120 + sym.size() + graph.size()) / 2);
-  const std::size_t total = 120 + sym.size() + graph.size() + tab.size();
+      tab_size == 0 ? 0 : static_cast<std::uint32_t>((120 + sym.size() + graph.size()) / 2);
+  const std::size_t total = 120 + sym.size() + graph.size() + tab_size;
 
   ByteVec msg;
   put16(msg, prod_code);  // message code
@@ -154,16 +193,24 @@ ByteVec Level3Writer::build() const {
   put32(msg, static_cast<std::uint32_t>(lon_milli));
   put16(msg, static_cast<std::uint16_t>(height_ft));
   put16(msg, prod_code);
-  while (msg.size() < 58) msg.push_back(0);
+  while (msg.size() < 40) msg.push_back(0);
+  put16(msg, volume_day);
+  put32(msg, volume_seconds);
+  while (msg.size() < 56) msg.push_back(0);
+  put16(msg, elevation_number);
   put16(msg, static_cast<std::uint16_t>(elevation_tenths));
   for (auto t : thresholds) put16(msg, t);
   while (msg.size() < 108) msg.push_back(0);
   put32(msg, sym_off);
   put32(msg, graph_off);
   put32(msg, tab_off);
-  msg.insert(msg.end(), sym.begin(), sym.end());
-  msg.insert(msg.end(), graph.begin(), graph.end());
-  msg.insert(msg.end(), tab.begin(), tab.end());
+  const ByteVec tab = tabular_pages ? tabular_block(*tabular_pages, msg) : ByteVec{};
+
+  ByteVec blocks = sym;
+  blocks.insert(blocks.end(), graph.begin(), graph.end());
+  blocks.insert(blocks.end(), tab.begin(), tab.end());
+  if (compress_blocks) blocks = compress_blocks(blocks);
+  msg.insert(msg.end(), blocks.begin(), blocks.end());
 
   ByteVec out(wmo_header.begin(), wmo_header.end());
   out.insert(out.end(), msg.begin(), msg.end());

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,12 @@ struct Level3Writer {
   std::optional<std::vector<std::vector<std::string>>> tabular_pages;
   // Raw bytes of a graphic alphanumeric block; none: no block.
   std::optional<ByteVec> graphic_block;
+  // When set, compresses everything after the description block, which then
+  // counts its block offsets in the product as decompressed.
+  std::function<ByteVec(const ByteVec&)> compress_blocks;
+  std::uint16_t elevation_number = 1;  // halfword 29
+  std::uint16_t volume_day = 18000;    // halfword 21, day 1 is 1970-01-01
+  std::uint32_t volume_seconds = 0;    // halfwords 22-23
 
   ByteVec symbology_block() const;
   // The product as a file: heading, message header, description and blocks.
@@ -57,7 +64,15 @@ ByteVec radial_packet(std::uint16_t first_bin, std::uint16_t nbins, const std::v
                       std::optional<std::uint16_t> stated_count = std::nullopt);
 
 // Lines padded to 80 columns, each behind its character count, pages ending in -1.
-ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages);
+ByteVec tabular_pages_of(const std::vector<std::vector<std::string>>& pages);
+// The tabular block: its header, a copy of the 120 bytes of message header and
+// description block, then the pages.
+ByteVec tabular_block(const std::vector<std::vector<std::string>>& pages,
+                      const ByteVec& header = ByteVec(120, 0));
+// A graphic block of pages, each line a text packet (code 8) one row lower.
+ByteVec graphic_block_of(const std::vector<std::vector<std::string>>& pages);
+// A text packet of code 1 (no colour) or 8.
+ByteVec text_packet(std::uint16_t code, std::int16_t i, std::int16_t j, const std::string& text);
 
 // A base reflectivity product (N0B, code 153): -32 dBZ minimum, 0.5 dBZ steps,
 // 360 one-degree radials of `nbins` bins all holding `level`.

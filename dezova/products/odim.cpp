@@ -55,6 +55,17 @@ std::optional<MomentSlot> slot_of(std::string_view quantity) {
   return std::nullopt;
 }
 
+// Where a sweep holds several quantities for one slot, the lower rank wins
+// whatever the order of the data groups: corrected reflectivity over the
+// uncorrected total power, horizontal velocity over the unpolarised one.
+int quantity_rank(std::string_view quantity) {
+  static constexpr std::string_view preference[] = {"DBZH", "DBZ",   "DBZV",   "TH",    "TV",   "VRADH",
+                                                    "VRAD", "VRADV", "VRADDH", "WRADH", "WRAD", "PHIDP"};
+  for (std::size_t i = 0; i < std::size(preference); ++i)
+    if (preference[i] == quantity) return static_cast<int>(i);
+  return static_cast<int>(std::size(preference));
+}
+
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -147,6 +158,7 @@ std::array<char, 4> site_identifier(const std::optional<std::string>& source) {
 struct DecodedMoment {
   std::vector<std::uint8_t> codes;  // nrays * nbins words, ray after ray
   MomentSlot slot;
+  int rank = 0;  // quantity_rank of its quantity
   float scale = 0, offset = 0;
   std::uint8_t word_bits = 8;
 };
@@ -184,6 +196,7 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
 
   DecodedMoment m;
   m.slot = *slot;
+  m.rank = quantity_rank(*quantity);
   m.word_bits = static_cast<std::uint8_t>(size * 8);
   m.scale = static_cast<float>(1.0 / gain);
   m.offset = static_cast<float>(-offset / gain);
@@ -201,6 +214,29 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
     }
   }
   return std::optional<DecodedMoment>(std::move(m));
+}
+
+// Centre and width of each ray from the azimuths at which it started and
+// stopped (how/startazA, how/stopazA), when the dataset gives both for every
+// ray. A ray from 359.5 to 0.5 is centred on north.
+std::optional<std::vector<std::pair<float, float>>> ray_azimuths(const hdf5lite::Hdf5File& file,
+                                                                 const std::string& d, std::uint64_t nrays) {
+  auto how = hdf5lite::read_hdf5_number_arrays(file, d + "/how");
+  if (!how) return std::nullopt;
+  const auto start = how->find("startazA"), stop = how->find("stopazA");
+  if (start == how->end() || stop == how->end() || start->second.size() != nrays ||
+      stop->second.size() != nrays)
+    return std::nullopt;
+  std::vector<std::pair<float, float>> rays(nrays);
+  for (std::uint64_t i = 0; i < nrays; ++i) {
+    const double a = start->second[i], b = stop->second[i];
+    if (!std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+    const double width = std::fmod(std::fmod(b - a, 360.0) + 360.0, 360.0);
+    double centre = std::fmod(a + width / 2, 360.0);
+    if (centre < 0) centre += 360.0;
+    rays[i] = {static_cast<float>(centre), static_cast<float>(width)};
+  }
+  return rays;
 }
 
 // One dataset: its sweep, nothing when it has no usable moment, or the reason
@@ -243,7 +279,14 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
       base::log_warn(kTarget, "odim: skipping {}/{}: {}", d, m, moment.error());
       continue;
     }
-    if (*moment) moments.push_back(std::move(**moment));
+    if (!*moment) continue;
+    const auto same_slot = std::find_if(moments.begin(), moments.end(), [&](const DecodedMoment& kept) {
+      return kept.slot == (**moment).slot;
+    });
+    if (same_slot == moments.end())
+      moments.push_back(std::move(**moment));
+    else if ((**moment).rank <= same_slot->rank)
+      *same_slot = std::move(**moment);
   }
   if (moments.empty()) return std::optional<radar_archive::RadarSweep>{};
 
@@ -251,12 +294,18 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
   sweep.elevation_number = elevation;
   sweep.radials.resize(g.nrays);
   const float spacing = 360.0f / static_cast<float>(g.nrays);
+  const auto measured = ray_azimuths(file, d, g.nrays);
   const auto status = radar_archive::radial_status_from_code(3);
   for (std::uint64_t i = 0; i < g.nrays; ++i) {
     auto& r = sweep.radials[i];
-    // Row 0 is the ray that starts at north; rows follow clockwise.
-    r.azimuth_deg = (static_cast<float>(i) + 0.5f) * spacing;
-    r.azimuth_spacing_deg = spacing;
+    if (measured) {
+      r.azimuth_deg = (*measured)[i].first;
+      r.azimuth_spacing_deg = (*measured)[i].second;
+    } else {
+      // Row 0 is the ray that starts at north; rows follow clockwise.
+      r.azimuth_deg = (static_cast<float>(i) + 0.5f) * spacing;
+      r.azimuth_spacing_deg = spacing;
+    }
     r.elevation_deg = elangle;
     r.collection_time_ms = sweep_time_ms;
     r.azimuth_number = static_cast<std::uint16_t>(i);

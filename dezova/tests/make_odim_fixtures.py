@@ -177,7 +177,14 @@ def full_volume(name, **kw):
     # Numbered the ODIM way or not at all.
     d7 = v.dataset("dataset07", 8, 5, 5.0, 100.0, 0.25)
     v.moment(d7, "data1", "DBZH", u8(8, 5), 0.5, -32.0, 0, 255)
+    # Measured ray limits, the first ray across north.
+    start = np.array([(355.0 + 45 * i) % 360 for i in range(8)])
+    d7["how"].attrs["startazA"] = start
+    d7["how"].attrs["stopazA"] = (start + 45) % 360
     d8 = v.dataset("dataset+8", 8, 5, 6.0, 100.0, 0.0)
+    # One limit short of the rays: not used.
+    d8["how"].attrs["startazA"] = np.arange(7) * 45.0
+    d8["how"].attrs["stopazA"] = np.arange(7) * 45.0 + 45
     v.moment(d8, "data1", "ZDR", u8(8, 5), 0.0625, -8.0, 0, 255)
     for ignored in ("dataset-1", "dataset4294967296", "dataset1a", "dataset"):
         d = v.dataset(ignored, 4, 3, 9.0, 100.0, 0.0)

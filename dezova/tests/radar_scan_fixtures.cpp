@@ -14,7 +14,7 @@
 namespace dezova::testing {
 
 radar_archive::MomentData moment8(std::vector<std::uint8_t> words, float scale, float offset,
-                                  std::uint16_t first_gate_m, std::uint16_t interval_m) {
+                                  std::int32_t first_gate_m, std::uint16_t interval_m) {
   radar_archive::MomentData m;
   m.gate_count = static_cast<std::uint16_t>(words.size());
   m.first_gate_range_m = first_gate_m;

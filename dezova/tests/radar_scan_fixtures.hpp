@@ -14,7 +14,7 @@ namespace dezova::testing {
 // 8-bit moment data with scale 2, offset 66 (the Level II reflectivity
 // coding): raw word w stands for (w - 66) / 2.
 radar_archive::MomentData moment8(std::vector<std::uint8_t> words, float scale = 2.0f, float offset = 66.0f,
-                                  std::uint16_t first_gate_m = 2125, std::uint16_t interval_m = 250);
+                                  std::int32_t first_gate_m = 2125, std::uint16_t interval_m = 250);
 // The raw word of value v under moment8's default coding.
 std::uint8_t word8(float v, float scale = 2.0f, float offset = 66.0f);
 

@@ -178,4 +178,44 @@ TEST(Generated, ZeroWidthGroupsFollowTheReferenceOnMissingValues) {
   }
 }
 
+// Complex packing with missing values inside the groups (the tools write
+// none): primary codes with management 1, secondary ones too with 2, in
+// constant groups by their reference and in packed groups by their values.
+TEST(Generated, ComplexPackingMissingValuesMatchTheReference) {
+  namespace w = test_support::grib2;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<w::ComplexGroup> groups = {
+      {5, 3, {1, 7, 6, 0}}, {7, 0, {0, 0}}, {6, 0, {0}}, {2, 2, {3, 2, 1}}};
+  struct Case {
+    unsigned management;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {0, {6, 12, 11, 5, 7, 7, 6, 5, 4, 3}},
+      {1, {6, nan, 11, 5, nan, nan, 6, nan, 4, 3}},
+      {2, {6, nan, nan, 5, nan, nan, nan, nan, nan, 3}},
+  };
+  const w::LatLonGrid g{.ni = 5, .nj = 2, .la1 = 42.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.management);
+    const auto [s5, s7] =
+        w::complex_packing(groups, {.reference_bits = 3, .missing_management = c.management}, std::nullopt);
+    const auto bytes = w::message(0, {w::identification(2024, 6, 1, 12, 0, 0), w::grid_latlon(g),
+                                      w::product_analysis(0, 0, 6, 103, 2), s5, w::bitmap_none(), s7});
+    const auto msg = grib::read_grib_message(bytes);
+    ASSERT_TRUE(msg);
+    const auto ours = grib::unpack_message_values(*msg);
+    ASSERT_TRUE(ours) << grib::describe(ours.error());
+    ASSERT_EQ(ours->size(), c.values.size());
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_TRUE(grib_test::close_enough((*ours)[i], c.values[i], 1e-12)) << i << ": " << (*ours)[i];
+    const auto ref = grib_test::reference_decode(bytes, false);
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ref->values.size(), c.values.size());
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_TRUE(grib_test::close_enough((*ours)[i], ref->values[i], 1e-12))
+          << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+  }
+}
+
 }  // namespace

@@ -65,7 +65,10 @@ TEST(InventoryKey, PartsOfEachTemplate) {
   };
   const std::vector<Case> cases = {
       {product(8, 58, 1, 8, 1, 0).u8(47, 1).u8(54, 1).u32(55, 1), ":0 in surface:accumulation forecast"},
-      {product(0, 34, 0, 0, 100, 85000), ":85000 in mb:forecast"},
+      // Pascals in the message, millibars in the key.
+      {product(0, 34, 0, 0, 100, 85000), ":850 in mb:forecast"},
+      {product(0, 34, 0, 0, 100, 1000), ":10 in mb:forecast"},
+      {product(0, 34, 0, 0, 100, 50), ":0.5 in mb:forecast"},
       {product(0, 34, 0, 0, 100, 0).u32(25, 0xffffffffu), ": in mb:forecast"},
       {product(2, 35, 0, 0, 103, 2).u8(35, 0), ":2 in above ground:forecastmean"},
       {product(2, 35, 0, 0, 103, 2).u8(35, 0).u8(12, 4), ":2 in above ground:ensemble forecastmean"},

@@ -112,9 +112,23 @@ TEST(Level3Parser, DescriptionBlockFields) {
   ASSERT_TRUE(p.elevation);
   EXPECT_FLOAT_EQ(*p.elevation, -0.5f);
   w.elevation_tenths = 0;
-  EXPECT_FALSE(parse_ok(w.build()).elevation);
+  EXPECT_EQ(parse_ok(w.build()).elevation, 0.0f);
   w.elevation_tenths = 195;
   EXPECT_FLOAT_EQ(*parse_ok(w.build()).elevation, 19.5f);
+  // A volume-based product (elevation number 0) has no elevation, whatever halfword 30 holds.
+  w.elevation_number = 0;
+  EXPECT_FALSE(parse_ok(w.build()).elevation);
+
+  // The volume time: day 1 is 1970-01-01.
+  using namespace std::chrono;
+  w.volume_day = 18659;
+  w.volume_seconds = 39990;
+  EXPECT_EQ(parse_ok(w.build()).volume_time, sys_days{2021y / January / 31} + 11h + 6min + 30s);
+  w.volume_day = 1;
+  w.volume_seconds = 0;
+  EXPECT_EQ(parse_ok(w.build()).volume_time, sys_seconds{});
+  w.volume_day = 0;  // not set by the producer
+  EXPECT_FALSE(parse_ok(w.build()).volume_time);
 }
 
 TEST(Level3Parser, WmoHeadingLinesAreSkipped) {
@@ -160,7 +174,7 @@ TEST(Level3Parser, HeadingLettersInsideBinaryDataAreNotAHeading) {
   EXPECT_EQ(p.prod_code, 58);
   ASSERT_EQ(p.storm_ids.size(), 1u);
   ASSERT_TRUE(p.tabular_text);
-  EXPECT_NE(p.tabular_text->find("PSEE SDUS32 KTBW 191902"), std::string::npos);
+  EXPECT_EQ(*p.tabular_text, "SEE SDUS32 KTBW 191902\nNEXT LINE");
 }
 
 TEST(Level3Parser, ConcatenatedZlibStreamsInflateIntoOneProduct) {
@@ -380,22 +394,30 @@ TEST(Level3Parser, Bzip2SymbologyBlocks) {
   Level3Writer w;
   w.tabular_pages = {{"  TABLE LINE ONE"}};
   w.layers = {test_support::radial_packet(1, 3, {radial(0, 3, 5), radial(10, 3, 6)})};
-  w.symbology_override = bzip2(w.symbology_block());
+  w.graphic_block = test_support::graphic_block_of({{"GRAPHIC LINE"}});
+  w.compress_blocks = bzip2;
   auto p = parse_ok(w.build());
   ASSERT_TRUE(p.radials);
   EXPECT_EQ(p.radials->radials.size(), 2u);
   EXPECT_EQ(p.radials->radials[1].data, (ByteVec{6, 6, 6}));
-  ASSERT_TRUE(p.tabular_text);  // offsets count in the file, not in the decompressed block
-  EXPECT_NE(p.tabular_text->find("P  TABLE LINE ONE"), std::string::npos);
+  // The block offsets count in the decompressed product.
+  EXPECT_EQ(p.tabular_text, "  TABLE LINE ONE");
+  EXPECT_EQ(p.graphic_text, "GRAPHIC LINE");
+  ASSERT_TRUE(p.text);
+  EXPECT_NE(p.text->find("TABLE LINE ONE"), std::string::npos);
 
-  // Corrupt from the first byte after the signature: nothing decodes, nothing fails.
-  ByteVec corrupt = bytes_of("BZh9");
-  corrupt.resize(200, 0x55);
-  w.symbology_override = corrupt;
+  // Corrupt from the first byte after the signature: nothing decodes, nothing
+  // fails, and the blocks inside the stream are lost with it.
+  w.compress_blocks = [](const ByteVec&) {
+    ByteVec corrupt = bytes_of("BZh9");
+    corrupt.resize(200, 0x55);
+    return corrupt;
+  };
   p = parse_ok(w.build());
   EXPECT_FALSE(p.radials);
   EXPECT_TRUE(p.storm_ids.empty());
-  EXPECT_TRUE(p.tabular_text);
+  EXPECT_FALSE(p.tabular_text);
+  EXPECT_FALSE(p.graphic_text);
   EXPECT_EQ(p.prod_code, 94);
 }
 
@@ -410,20 +432,76 @@ TEST(Level3Parser, BlockTextKeepsPrintableRuns) {
   EXPECT_EQ(extract_block_text(ByteVec(20, ' '), 0, 20), std::nullopt);
   // A start past the data never reads outside it.
   EXPECT_EQ(extract_block_text(data, std::uint64_t{1} << 40, ~std::uint64_t{0}), std::nullopt);
+}
 
-  // A graphic block that runs to the end of the data: 9 bytes are too few, 10 are not.
+TEST(Level3Parser, AlphanumericBlocksReadAsTheirOwnLines) {
   Level3Writer w;
-  w.graphic_block = bytes_of("ABCDEFGHIJ");
-  ByteVec file = w.build();
-  EXPECT_EQ(parse_ok(file).graphic_text, "ABCDEFGHIJ");
-  file.pop_back();
-  EXPECT_FALSE(parse_ok(file).graphic_text);
-  // Before a tabular block, the graphic text stops where that block starts.
-  w.tabular_pages = {{"ROW"}};
+  w.prod_code = 58;
+  w.graphic_block =
+      test_support::graphic_block_of({{" STORM ID   A1   B2", " AZ/RAN   10/ 20"}, {" PAGE TWO"}});
+  w.tabular_pages = {{"    STORM POSITION", "", "  A1  252/ 58"}, {"  B2  100/ 10"}};
+  auto p = parse_ok(w.build());
+  // No character counts, no copy of the description block: the lines as sent,
+  // blank ones kept, trailing blanks dropped.
+  EXPECT_EQ(p.tabular_text, "    STORM POSITION\n\n  A1  252/ 58\n  B2  100/ 10");
+  EXPECT_EQ(p.graphic_text, " STORM ID   A1   B2\n AZ/RAN   10/ 20\n PAGE TWO");
+
+  // Bytes that are not a graphic block (wrong block id) give no graphic text.
+  ByteVec not_graphic = test_support::graphic_block_of({{"TEXT"}});
+  not_graphic[3] = 9;
+  w.graphic_block = not_graphic;
+  EXPECT_FALSE(parse_ok(w.build()).graphic_text);
+
+  // A page cut short keeps the lines before the cut.
+  w.graphic_block.reset();
+  ByteVec cut = w.build();
+  cut.resize(cut.size() - 2 - 40);
+  p = parse_ok(cut);
+  EXPECT_EQ(p.tabular_text, "    STORM POSITION\n\n  A1  252/ 58");
+}
+
+TEST(Level3Parser, TabularOnlyProductsHoldPagesInPlaceOfTheSymbology) {
+  Level3Writer w;
+  w.prod_code = 62;
+  w.symbology_override = test_support::tabular_pages_of({{"     STORM STRUCTURE", "     D6      120/ 63"}});
+  EXPECT_EQ(parse_ok(w.build()).tabular_text, "     STORM STRUCTURE\n     D6      120/ 63");
+  // Any product whose block at the symbology offset is not a symbology block.
+  w.prod_code = 82;
+  w.symbology_override = test_support::tabular_pages_of({{"LINE"}, {"A"}, {"B"}});
+  EXPECT_EQ(parse_ok(w.build()).tabular_text, "LINE\nA\nB");
+}
+
+TEST(Level3Parser, TextVortexAndRunLengthPackets) {
+  Level3Writer w;
+  ByteVec layer = test_support::text_packet(1, 7, 9, "No precipitation detected since 5/7/2021 22:28 Z");
+  for (const auto& part : {test_support::text_packet(8, 0, 20, "SECOND  "),
+                           test_support::packet(12, {0x01, 0x63, 0x00, 0x66, 0xFF, 0xFC, 0x00, 0x08}),
+                           test_support::packet(26, {0x00, 0x04, 0x00, 0x08})})
+    layer.insert(layer.end(), part.begin(), part.end());
+  // Run-length radials: 3 bins; the second radial's runs overflow its bins.
+  ByteVec runs;
+  test_support::put16(runs, 0xAF1F);
+  for (std::uint16_t v : {0, 3, 0, 0, 999, 2}) test_support::put16(runs, v);
+  for (std::uint16_t v : {1, 2600, 10}) test_support::put16(runs, v);
+  runs.insert(runs.end(), {0x25, 0x13});
+  for (std::uint16_t v : {1, 2610, 10}) test_support::put16(runs, v);
+  runs.insert(runs.end(), {0x4F, 0x00});
+  w.layers = {layer, runs};
   const auto p = parse_ok(w.build());
-  EXPECT_EQ(p.graphic_text, "ABCDEFGHIJ");
-  ASSERT_TRUE(p.tabular_text);
-  EXPECT_TRUE(p.tabular_text->ends_with("\nPROW")) << *p.tabular_text;
+  EXPECT_EQ(p.packet_text, "No precipitation detected since 5/7/2021 22:28 Z\nSECOND");
+  ASSERT_EQ(p.features.size(), 3u);
+  EXPECT_EQ(p.features[0].kind, "TVS");
+  EXPECT_FLOAT_EQ(p.features[0].x, 88.75f);
+  EXPECT_FLOAT_EQ(p.features[0].y, 25.5f);
+  EXPECT_FLOAT_EQ(p.features[1].x, -1.0f);
+  EXPECT_EQ(p.features[2].kind, "ETVS");
+  ASSERT_TRUE(p.radials);
+  EXPECT_EQ(p.radials->nbins, 3);
+  ASSERT_EQ(p.radials->radials.size(), 2u);
+  EXPECT_EQ(p.radials->radials[0].data, (ByteVec{5, 5, 3}));
+  EXPECT_FLOAT_EQ(p.radials->radials[0].start_angle, 260.0f);
+  EXPECT_EQ(p.radials->radials[1].data, (ByteVec{15, 15, 15}));
+  EXPECT_FLOAT_EQ(p.radials->radials[1].angle_delta, 1.0f);
 }
 
 TEST(Level3Parser, HugeOffsetsAreHarmless) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <numeric>
@@ -33,28 +35,29 @@ struct Expect {
 
 const Expect kProducts[] = {
     {"JAX_NST_2021_04_11_19_37_00", 58, 30.485f, -81.702f, 159, {}, 7, 0, 0, 2, {}, true, true},
-    {"KBYX_NSS_2022_01_16_09_31", 62, 24.597f, -81.703f, 89, {}, 0, 0, 0, 0, {}, true, false},
-    {"KCAE_NSS_2022_01_16_09_31", 62, 33.949f, -81.119f, 344, {}, 0, 0, 0, 0, {}, true, false},
+    {"KBYX_NSS_2022_01_16_09_31", 62, 24.597f, -81.703f, 89, {}, 0, 0, 0, 0, {}, false, true},
+    {"KCAE_NSS_2022_01_16_09_31", 62, 33.949f, -81.119f, 344, {}, 0, 0, 0, 0, {}, false, true},
     {"KDGX_NST_2022_01_16_09_31", 58, 32.280f, -89.984f, 609, {}, 8, 0, 0, 6, {}, true, true},
-    {"KFFC_NSS_2022_01_16_09_31", 62, 33.363f, -84.566f, 972, {}, 0, 0, 0, 0, {}, true, false},
+    {"KFFC_NSS_2022_01_16_09_31", 62, 33.363f, -84.566f, 972, {}, 0, 0, 0, 0, {}, false, true},
     {"LOT_DAA_2021_02_28_12_14_47", 170, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, false},
     // A one-hour accumulation with nothing to show: a text packet, no radials.
-    {"LOT_DAA_2021_05_08_03_40_29", 170, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, {}, false, false},
-    // Its tabular offset points past the end of the file.
-    {"LOT_DTA_2021_02_28_15_05_33", 172, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, false},
+    // Volume-based: halfword 30 holds 5, which is no elevation.
+    {"LOT_DAA_2021_05_08_03_40_29", 170, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, {}, false, false},
+    // Its tabular offset counts in the decompressed product, past the end of the file.
+    {"LOT_DTA_2021_02_28_15_05_33", 172, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, true},
     {"LOT_HHC_2021_01_31_11_06_30", 177, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, false},
     {"LOT_N0H_2021_01_31_11_06_30", 165, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, 360, false, false},
-    // Run-length radials (packet AF1F) are not decoded.
-    {"LOT_N0S_2021_01_31_11_06_30", 56, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, {}, false, false},
-    {"LOT_N1P_2021_01_31_11_06_30", 78, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, {}, false, true},
-    {"LOT_NMD_2021_06_21_04_22_17", 141, 41.604f, -88.085f, 760, 0.5f, 0, 0, 25, 12, {}, true, true},
-    {"LOT_NTP_2021_01_31_11_06_30", 80, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, {}, false, true},
+    // Run-length radials (packet AF1F).
+    {"LOT_N0S_2021_01_31_11_06_30", 56, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, 360, false, false},
+    {"LOT_N1P_2021_01_31_11_06_30", 78, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, true},
+    {"LOT_NMD_2021_06_21_04_22_17", 141, 41.604f, -88.085f, 760, {}, 0, 0, 25, 12, {}, true, true},
+    {"LOT_NTP_2021_01_31_11_06_30", 80, 41.604f, -88.085f, 760, {}, 0, 0, 0, 0, 360, false, true},
     {"SDUS53_KLOT_150709", 94, 41.604f, -88.085f, 760, 0.5f, 0, 0, 0, 0, 360, false, false},
     {"SRX_NST_2021_03_25_02_54_45", 58, 35.290f, -94.362f, 737, {}, 28, 0, 0, 22, {}, true, true},
     {"TBW_NHI_2021_04_19_19_02", 59, 27.705f, -82.402f, 122, {}, 7, 24, 0, 0, {}, true, true},
-    {"TBW_NSS_2021_04_19_19_02", 62, 27.705f, -82.402f, 122, {}, 0, 0, 0, 0, {}, true, false},
+    {"TBW_NSS_2021_04_19_19_02", 62, 27.705f, -82.402f, 122, {}, 0, 0, 0, 0, {}, false, true},
     {"TBW_NST_2021_04_19_19_02", 58, 27.705f, -82.402f, 122, {}, 24, 0, 0, 21, {}, true, true},
-    {"sn.0011", 61, 40.150f, -89.337f, 730, {}, 1, 0, 0, 0, {}, true, true},
+    {"sn.0011", 61, 40.150f, -89.337f, 730, {}, 1, 0, 1, 0, {}, true, true},
 };
 
 Level3Product parse_file(const std::filesystem::path& path) {
@@ -139,6 +142,116 @@ TEST(Level3RealProducts, DigitalRadialArraysDecodeFromBzip2Blocks) {
   EXPECT_EQ(n0q.thresholds[2], 254);
 }
 
+// Line counts, character totals and one line of each block as a separate
+// reader of the page and packet layouts gives them.
+TEST(Level3RealProducts, AlphanumericPagesReadAsTheProductsOwnLines) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  struct Case {
+    const char* file;
+    std::size_t tab_lines, tab_chars;
+    const char* tab_line;  // the second line that is not blank
+    std::size_t graphic_lines;
+    const char* graphic_line;  // the second
+  };
+  const Case cases[] = {
+      {"JAX_NST_2021_04_11_19_37_00", 29, 1549,
+       "     RADAR ID 383  DATE/TIME 04:11:21/19:35:10   NUMBER OF STORM CELLS   7", 10,
+       " AZ/RAN    273/156   140/223   263/160   188/ 95   181/ 86    96/ 98"},
+      {"KDGX_NST_2022_01_16_09_31", 37, 1989,
+       "     RADAR ID 855  DATE/TIME 01:16:22/09:15:21   NUMBER OF STORM CELLS   8", 10,
+       " AZ/RAN     53/ 75    22/ 38    26/ 32    19/ 13    79/ 55    17/ 60"},
+      {"SRX_NST_2021_03_25_02_54_45", 71, 4309,
+       "     RADAR ID 825  DATE/TIME 03:25:21/02:54:45   NUMBER OF STORM CELLS  28", 25,
+       " AZ/RAN    244/125   177/ 82   193/107   226/184   294/ 38   177/ 69"},
+      {"TBW_NST_2021_04_19_19_02", 60, 3629,
+       "     RADAR ID 552  DATE/TIME 04:19:21/19:02:24   NUMBER OF STORM CELLS  24", 20,
+       " AZ/RAN    120/ 63   165/ 83   190/ 94    78/100   109/159   125/138"},
+      {"TBW_NHI_2021_04_19_19_02", 64, 3523,
+       "     RADAR ID 552   DATE/TIME 04:19:21/19:02:24   NUMBER OF STORM CELLS  24", 20,
+       "  AZ/RAN          78/100  120/ 63  190/ 94  152/ 79  114/ 97  194/106"},
+      {"TBW_NSS_2021_04_19_19_02", 84, 5163,
+       "     RADAR ID 552   DATE/TIME 04:19:21/19:02:24   NUMBER OF STORM CELLS  24", 0, ""},
+      {"LOT_N1P_2021_01_31_11_06_30", 39, 2722,
+       "          GAGE/RADAR BIAS ESTIMATE .........................       1.427", 0, ""},
+      {"LOT_NTP_2021_01_31_11_06_30", 39, 2722,
+       "          GAGE/RADAR BIAS ESTIMATE .........................       1.000", 0, ""},
+      {"LOT_DTA_2021_02_28_15_05_33", 74, 4208, "RADAR ID: KLOT     DATE: 02/28/21     TIME: 15:05", 0, ""},
+      {"sn.0011", 25, 1516, "      Radar Id 549   Date/Time  07:15:21/22:13:19   Number of TVS/ETVS    1/  0",
+       5, " AZ    RAN   74   50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto p = parse_file(dir / c.file);
+    ASSERT_TRUE(p.tabular_text);
+    std::vector<std::string> lines;
+    std::size_t chars = 0;
+    for (std::size_t at = 0;;) {
+      const std::size_t nl = p.tabular_text->find('\n', at);
+      lines.push_back(p.tabular_text->substr(at, nl == std::string::npos ? nl : nl - at));
+      chars += lines.back().size();
+      if (nl == std::string::npos) break;
+      at = nl + 1;
+    }
+    EXPECT_EQ(lines.size(), c.tab_lines);
+    EXPECT_EQ(chars, c.tab_chars);
+    std::vector<std::string> filled;
+    for (const auto& l : lines)
+      if (l.find_first_not_of(' ') != std::string::npos) filled.push_back(l);
+    ASSERT_GE(filled.size(), 2u);
+    EXPECT_EQ(filled[1], c.tab_line);
+    if (c.graphic_lines == 0) {
+      EXPECT_FALSE(p.graphic_text);
+      continue;
+    }
+    ASSERT_TRUE(p.graphic_text);
+    EXPECT_EQ(std::count(p.graphic_text->begin(), p.graphic_text->end(), '\n') + 1,
+              static_cast<std::ptrdiff_t>(c.graphic_lines));
+    const std::size_t second = p.graphic_text->find('\n') + 1;
+    EXPECT_EQ(p.graphic_text->substr(second, p.graphic_text->find('\n', second) - second), c.graphic_line);
+  }
+}
+
+TEST(Level3RealProducts, RunLengthRadialsVortexMarksTextPacketsAndVolumeTimes) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  struct Case {
+    const char* file;
+    std::uint16_t nbins;
+    float first_start;
+    std::uint64_t sum;  // of every data level, the runs expanded
+  };
+  for (const Case& c : {Case{"LOT_N0S_2021_01_31_11_06_30", 230, 26.0f, 527023},
+                        Case{"LOT_N1P_2021_01_31_11_06_30", 115, 359.0f, 22248},
+                        Case{"LOT_NTP_2021_01_31_11_06_30", 115, 359.0f, 67233}}) {
+    SCOPED_TRACE(c.file);
+    const auto p = parse_file(dir / c.file);
+    ASSERT_TRUE(p.radials);
+    EXPECT_EQ(p.radials->nbins, c.nbins);
+    ASSERT_EQ(p.radials->radials.size(), 360u);
+    EXPECT_FLOAT_EQ(p.radials->radials[0].start_angle, c.first_start);
+    std::uint64_t sum = 0;
+    for (const auto& r : p.radials->radials) {
+      EXPECT_EQ(r.data.size(), c.nbins);
+      sum = std::accumulate(r.data.begin(), r.data.end(), sum);
+    }
+    EXPECT_EQ(sum, c.sum);
+  }
+
+  // The one TVS of its tabular page, "74/ 50".
+  const auto tvs = parse_file(dir / "sn.0011");
+  ASSERT_EQ(tvs.features.size(), 1u);
+  EXPECT_EQ(tvs.features[0].kind, "TVS");
+  EXPECT_NEAR(std::atan2(tvs.features[0].x, tvs.features[0].y) * 180.0 / 3.14159265358979, 74.0, 0.5);
+  EXPECT_NEAR(std::hypot(tvs.features[0].x, tvs.features[0].y) / 1.852, 50.0, 0.5);
+
+  const auto none = parse_file(dir / "LOT_DAA_2021_05_08_03_40_29");
+  EXPECT_EQ(none.packet_text, "No precipitation detected since 5/7/2021 22:28 Z");
+
+  using namespace std::chrono;
+  EXPECT_EQ(parse_file(dir / "TBW_NST_2021_04_19_19_02").volume_time,
+            sys_days{2021y / April / 19} + 19h + 2min + 24s);
+  EXPECT_EQ(none.volume_time, sys_days{2021y / May / 8} + 3h + 40min + 29s);
+}
+
 TEST(Level3RealProducts, StormTrackingIdsPositionsAndTracks) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   const auto nst = parse_file(dir / "TBW_NST_2021_04_19_19_02");
@@ -156,18 +269,17 @@ TEST(Level3RealProducts, StormTrackingIdsPositionsAndTracks) {
 
   ASSERT_TRUE(nst.tabular_text);
   EXPECT_NE(nst.tabular_text->find(
-                "P  D6     120/ 63   214/ 21     116/ 64   111/ 65   107/ 66   103/ 68    0.3/ 2.3"),
+                "\n  D6     120/ 63   214/ 21     116/ 64   111/ 65   107/ 66   103/ 68    0.3/ 2.3"),
             std::string::npos);
-  EXPECT_NE(nst.tabular_text->find("P  H8     109/159     NEW       NO DATA"), std::string::npos);
+  EXPECT_NE(nst.tabular_text->find("\n  H8     109/159     NEW       NO DATA"), std::string::npos);
   ASSERT_TRUE(nst.graphic_text);
   EXPECT_NE(nst.graphic_text->find(" STORM ID        D6        P2        T9        U3        H8        T6"),
             std::string::npos);
   EXPECT_NE(nst.graphic_text->find("DBZM HGT   57 15.1   54 12.6"), std::string::npos);
-  // Lines never end in blanks and none is empty.
-  for (const auto* t : {&*nst.tabular_text, &*nst.graphic_text, &*nst.text}) {
-    EXPECT_EQ(t->find("\n\n"), std::string::npos);
+  // Lines never end in blanks; only the tabular pages have blank lines of their own.
+  for (const auto* t : {&*nst.tabular_text, &*nst.graphic_text, &*nst.text})
     EXPECT_EQ(t->find(" \n"), std::string::npos);
-  }
+  EXPECT_EQ(nst.graphic_text->find("\n\n"), std::string::npos);
 
   const auto srx = parse_file(dir / "SRX_NST_2021_03_25_02_54_45");
   EXPECT_EQ(srx.storm_ids[0].id, "P2");

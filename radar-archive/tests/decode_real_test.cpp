@@ -4,6 +4,7 @@
 // with SWEEP:RADIAL:MOMENT:GATE arguments for raw codes).
 
 #include <fmt/chrono.h>
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "radar-archive/volume/decode.hpp"
+#include "radar-archive/volume/records.hpp"
 #include "test-support/data.hpp"
 
 namespace radar_archive {
@@ -35,7 +37,7 @@ std::uint16_t code_at(const RadarScan& scan, std::size_t sweep, std::size_t radi
 
 // Which slots a sweep carries, as the oracle's block names.
 std::string slots_of(const RadarSweep& s) {
-  static constexpr const char* kNames[] = {"REF", "VEL", "SW", "ZDR", "PHI", "RHO", "CFP"};
+  static constexpr const char* kNames[] = {"REF", "VEL", "SW", "ZDR", "PHI", "RHO", "KDP"};
   std::string out;
   for (std::size_t i = 0; i < kMomentSlotCount; ++i) {
     if (moment_slot(s.radials.front(), static_cast<MomentSlot>(i)))
@@ -45,7 +47,9 @@ std::string slots_of(const RadarSweep& s) {
 }
 
 struct Geometry {
-  std::uint16_t gates, first_gate_m, interval_m;
+  std::uint16_t gates;
+  std::int32_t first_gate_m;
+  std::uint16_t interval_m;
   std::uint8_t word_bits;
 };
 void expect_geometry(const RadarSweep& s, MomentSlot slot, Geometry g) {
@@ -117,14 +121,14 @@ TEST(DecodeRealVolume, Klot2022SuperResolutionVolume) {
     EXPECT_EQ(s.radials.size(), i < 6 ? 720u : 360u) << i;
     EXPECT_EQ(s.radials.front().azimuth_spacing_deg, i < 6 ? 0.5f : 1.0f) << i;
   }
-  EXPECT_EQ(slots_of(scan->sweeps[0]), "REF ZDR PHI RHO CFP");
+  // The clutter filter power blocks take no slot.
+  EXPECT_EQ(slots_of(scan->sweeps[0]), "REF ZDR PHI RHO");
   EXPECT_EQ(slots_of(scan->sweeps[1]), "REF VEL SW");
-  EXPECT_EQ(slots_of(scan->sweeps[6]), "REF VEL SW ZDR PHI RHO CFP");
+  EXPECT_EQ(slots_of(scan->sweeps[6]), "REF VEL SW ZDR PHI RHO");
   expect_geometry(scan->sweeps[0], MomentSlot::Reflectivity, {1832, 2125, 250, 8});
   expect_geometry(scan->sweeps[0], MomentSlot::DifferentialReflectivity, {1192, 2125, 250, 16});
   expect_geometry(scan->sweeps[0], MomentSlot::DifferentialPhase, {1192, 2125, 250, 16});
   expect_geometry(scan->sweeps[0], MomentSlot::CorrelationCoefficient, {1192, 2125, 250, 8});
-  expect_geometry(scan->sweeps[0], MomentSlot::SpecificDifferentialPhase, {1832, 2125, 250, 8});
   expect_geometry(scan->sweeps[1], MomentSlot::Velocity, {1192, 2125, 250, 8});
   expect_geometry(scan->sweeps[6], MomentSlot::Reflectivity, {1540, 2125, 250, 8});
   expect_geometry(scan->sweeps[11], MomentSlot::Reflectivity, {684, 2125, 250, 8});
@@ -145,7 +149,7 @@ TEST(DecodeRealVolume, Klot2022SuperResolutionVolume) {
   EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::Reflectivity, 0), 44);
   EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::Reflectivity, 5), 28);
   EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::Reflectivity, 7), 40);
-  EXPECT_EQ(code_at(*scan, 0, 0, MomentSlot::SpecificDifferentialPhase, 0), 44);
+  EXPECT_FALSE(scan->sweeps[0].radials[0].specific_differential_phase);  // its CFP block takes no slot
   EXPECT_EQ(code_at(*scan, 1, 100, MomentSlot::Velocity, 50), 169);
   EXPECT_EQ(code_at(*scan, 1, 100, MomentSlot::SpectrumWidth, 50), 157);
   EXPECT_EQ(code_at(*scan, 2, 5, MomentSlot::DifferentialReflectivity, 10), 455);
@@ -314,6 +318,46 @@ TEST(DecodeRealChunks, TheScanGrowsChunkByChunkToTheWholeVolume) {
   ASSERT_TRUE(whole.has_value() && chunked.has_value());
   EXPECT_TRUE(*whole == *chunked);
   EXPECT_EQ(whole->sweeps.size(), 12u);
+}
+
+// A volume cut inside a record is never a plain success: with no whole radial
+// record it fails, with some it is a partial scan that says so.
+TEST(DecodeRealVolume, TruncatedVolumesSayTheyAreCut) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  const Bytes file = read_file(path);
+  const auto whole = decode_archive_volume(file);
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(whole->partial);
+  EXPECT_TRUE(whole->warning.empty());
+
+  // 72 KB: the metadata record and part of the first radial record.
+  const auto early = decode_archive_volume(ByteView(file).first(72 * 1024));
+  ASSERT_FALSE(early);
+  const auto* cut = std::get_if<RadarDataError::TruncatedRecord>(&early.error().value);
+  ASSERT_NE(cut, nullptr) << describe(early.error());
+  EXPECT_EQ(cut->actual, 72u * 1024);
+  EXPECT_GT(cut->expected, cut->actual);
+
+  const auto half = decode_archive_volume(ByteView(file).first(file.size() / 2));
+  ASSERT_TRUE(half) << describe(half.error());
+  EXPECT_TRUE(half->partial);
+  EXPECT_NE(half->warning.find(fmt::format("the file ends at byte {}", file.size() / 2)), std::string::npos)
+      << half->warning;
+  EXPECT_LT(half->sweeps.size(), whole->sweeps.size());
+  EXPECT_FALSE(half->sweeps.empty());
+
+  // Cut inside a length prefix.
+  std::size_t boundary = 0;
+  const auto records = volume_records(file);
+  ASSERT_TRUE(records);
+  for (const auto& r : *records) {
+    boundary = static_cast<std::size_t>(r.data() + r.size() - file.data());
+    if (boundary > file.size() / 2) break;
+  }
+  const auto in_prefix = decode_archive_volume(ByteView(file).first(boundary + 2));
+  ASSERT_TRUE(in_prefix);
+  EXPECT_TRUE(in_prefix->partial);
+  EXPECT_NE(in_prefix->warning.find(fmt::format("needs {}", boundary + 4)), std::string::npos);
 }
 
 }  // namespace

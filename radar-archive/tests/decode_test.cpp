@@ -4,11 +4,13 @@
 #include "radar-archive/volume/decode.hpp"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "level2_writer.hpp"
+#include "test-support/log_capture.hpp"
 
 namespace radar_archive {
 namespace {
@@ -350,9 +352,10 @@ TEST(DecodeConversions, LegacyRadialTable) {
   EXPECT_FLOAT_EQ(r.elevation_deg, 80 * 180.0f / 32768);
   EXPECT_EQ(r.radial_status, (RadialStatus{RadialStatusKind::Intermediate, 1}));
   EXPECT_EQ(r.elevation_number, 3);
-  EXPECT_EQ(*r.reflectivity, (MomentData{2, 1000, 1000, 8, 2.0f, 66.0f, ref}));
-  EXPECT_EQ(*r.velocity, (MomentData{3, 375, 250, 8, 1.0f, 129.0f, dop}));
-  EXPECT_EQ(*r.spectrum_width, (MomentData{3, 375, 250, 8, 2.0f, 129.0f, dop}));
+  // The first-gate ranges keep their sign.
+  EXPECT_EQ(*r.reflectivity, (MomentData{2, -1000, 1000, 8, 2.0f, 66.0f, ref}));
+  EXPECT_EQ(*r.velocity, (MomentData{3, -375, 250, 8, 1.0f, 129.0f, dop}));
+  EXPECT_EQ(*r.spectrum_width, (MomentData{3, -375, 250, 8, 2.0f, 129.0f, dop}));
   EXPECT_FALSE(r.differential_reflectivity || r.differential_phase || r.correlation_coefficient ||
                r.specific_differential_phase);
 
@@ -370,15 +373,49 @@ TEST(DecodeConversions, GenericRadialKeepsCodesAndFillsSlotsByName) {
   m.azimuth_resolution_code = 1;
   m.radial_status = 9;
   const Bytes codes{0x01, 0x02};
-  m.moments[static_cast<std::size_t>(level2::MomentName::CFP)] = level2::MomentBlock{
+  m.moments[static_cast<std::size_t>(level2::MomentName::RHO)] = level2::MomentBlock{
       .gate_count = 1, .word_size_bits = 16, .scale = 1.0f, .offset = 8.0f, .gates = codes};
+  m.moments[static_cast<std::size_t>(level2::MomentName::CFP)] = level2::MomentBlock{
+      .gate_count = 1, .word_size_bits = 8, .scale = 1.0f, .offset = 8.0f, .gates = Bytes{0x09}};
   const RadarRadial r = radial_from_generic(m);
   EXPECT_EQ(r.collection_time_ms, 19068 * 86'400'000LL + 5);
   EXPECT_EQ(r.azimuth_spacing_deg, 0.5f);
   EXPECT_EQ(r.radial_status, (RadialStatus{RadialStatusKind::Other, 9}));
-  ASSERT_TRUE(r.specific_differential_phase.has_value());
-  EXPECT_EQ(moment_raw_code(*r.specific_differential_phase, 0), 0x0102);
+  ASSERT_TRUE(r.correlation_coefficient.has_value());
+  EXPECT_EQ(moment_raw_code(*r.correlation_coefficient, 0), 0x0102);
+  // Clutter filter power has no slot; the last slot is for specific differential phase only.
+  EXPECT_FALSE(r.specific_differential_phase.has_value());
   EXPECT_FALSE(r.reflectivity.has_value());
+}
+
+}  // namespace
+}  // namespace radar_archive
+
+namespace radar_archive {
+namespace {
+
+TEST(DecodeArchiveVolume, DamagedMessageHeaderIsReportedWithItsRecord) {
+  const w::Bytes first = w::message31(radial(1, 10.0f));
+  w::Bytes second = w::message31(radial(1, 11.0f));
+  second[level2::kCtmPaddingBytes + 3] = 0xEE;  // the type byte
+  const w::Bytes third = w::message31(radial(1, 12.0f));
+  std::vector<w::Bytes> records = {
+      w::record(w::concat({w::padding_slot(), pattern_message()})),
+      w::record(w::concat({first, second, third})),
+  };
+  test_support::LogCapture log("warn");
+  const auto scan = decode_archive_volume(w::volume(records, "KLOT"));
+  ASSERT_TRUE(scan);
+  ASSERT_EQ(scan->sweeps.size(), 1u);
+  EXPECT_EQ(scan->sweeps[0].radials.size(), 1u);
+  EXPECT_EQ(log.count(fmt::format("record 1: damaged message header at byte {} (type 238)", first.size())),
+            1u)
+      << fmt::format("{}", fmt::join(log.lines(), "\n"));
+
+  // An undamaged record says nothing.
+  const test_support::LogCapture quiet("warn");
+  ASSERT_TRUE(decode_archive_volume(volume_of({{radial(1), radial(1)}})));
+  EXPECT_TRUE(quiet.lines().empty());
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <fmt/core.h>
+
 #include <cstdlib>
 #include <mutex>
+
+#include "base/log.hpp"
 
 namespace radar_archive {
 
@@ -92,7 +96,7 @@ MomentData legacy_moment(ByteView gates, std::int16_t first_gate_m, std::uint16_
                          float offset) {
   MomentData m;
   m.gate_count = static_cast<std::uint16_t>(gates.size());
-  m.first_gate_range_m = static_cast<std::uint16_t>(std::abs(int{first_gate_m}));
+  m.first_gate_range_m = first_gate_m;
   m.gate_interval_m = interval_m;
   m.word_size_bits = 8;
   m.scale = scale;
@@ -121,6 +125,17 @@ RadarScan assemble_scan(ScanParts&& parts, CoveragePattern pattern,
   return scan;
 }
 
+// The highest message type of the format; a header naming a higher one is damaged.
+constexpr std::uint8_t kHighestMessageType = 33;
+constexpr std::size_t kMessageFrameBytes = level2::kCtmPaddingBytes + level2::kMessageHeaderBytes;
+
+void warn_damaged_header(const RecordDecode& r, std::size_t record_index) {
+  if (!r.damaged_header_at) return;
+  base::log_warn("radar_archive::volume",
+                 "record {}: damaged message header at byte {} (type {}); the rest of the record is skipped",
+                 record_index, *r.damaged_header_at, r.damaged_type);
+}
+
 }  // namespace
 
 ByteView ChunkData::bytes() const {
@@ -143,7 +158,11 @@ RadarRadial radial_from_generic(const level2::GenericRadialData& m) {
   r.radial_status = radial_status_from_code(m.radial_status);
   r.elevation_number = m.elevation_number;
   r.elevation_deg = m.elevation_deg;
-  for (std::size_t i = 0; i < kMomentSlotCount; ++i) {
+  // The first six blocks fill the slots of the same order. The clutter filter
+  // power block has no slot: the last one holds specific differential phase,
+  // which other formats send, and one slot never holds two quantities.
+  for (std::size_t i = 0; i < m.moments.size(); ++i) {
+    if (static_cast<level2::MomentName>(i) == level2::MomentName::CFP) continue;
     if (m.moments[i]) moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i]);
   }
   return r;
@@ -223,6 +242,13 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
   RecordDecode out;
   out.radials.reserve(messages->size());
   for (const auto& msg : *messages) {
+    // Past a header of no known type the framing is lost: what follows would
+    // be read at the wrong offsets.
+    if (msg.header.type > kHighestMessageType) {
+      out.damaged_header_at = static_cast<std::size_t>(msg.body.data() - bytes.data()) - kMessageFrameBytes;
+      out.damaged_type = msg.header.type;
+      break;
+    }
     switch (msg.header.type) {
       case kGenericRadialType: {
         auto m = level2::read_generic_radial(msg.body);
@@ -272,6 +298,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           if (context.is_group_execution_cancelled()) return;
           auto r = decode_volume_record((*records)[i], /*keep_legacy=*/true);
+          if (r) warn_damaged_header(*r, i);
           if (!r) {
             std::lock_guard lock(failure_mutex);
             if (!failure) failure = std::move(r.error());
@@ -290,7 +317,16 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
     r.reset();
   }
   CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
-  return assemble_scan(std::move(parts), std::move(pattern), header_identifier(file), header_time_ms(file));
+  RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), header_identifier(file), header_time_ms(file));
+  if (const auto cut = truncated_tail(file, *records)) {
+    // A cut volume is no success: nothing whole is an error, anything else is marked partial.
+    if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
+    scan.partial = true;
+    scan.warning = fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}",
+                               cut->actual, cut->expected);
+    base::log_warn("radar_archive::volume", "{}", scan.warning);
+  }
+  return scan;
 }
 
 RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks) {
@@ -298,9 +334,11 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
   std::optional<std::int64_t> header_ms;
   ScanParts parts;
 
+  std::size_t record_index = 0;
   auto step = [&](VolumeRecord record) -> std::optional<RadarDataError> {
     auto r = decode_volume_record(record, /*keep_legacy=*/false);
     if (!r) return std::move(r.error());
+    warn_damaged_header(*r, record_index++);
     parts.absorb(std::move(*r));
     return std::nullopt;
   };

@@ -53,6 +53,10 @@ struct RecordDecode {
   std::vector<RadarRadial> radials;
   std::optional<CoveragePattern> coverage_pattern;
   std::optional<SitePosition> site_position;
+  // Byte offset, in the decompressed record, of a message header whose type
+  // no message has; the messages from there on were not read.
+  std::optional<std::size_t> damaged_header_at;
+  std::uint8_t damaged_type = 0;
 };
 
 // One record, decompressed when compressed. Legacy type-1 radials are kept

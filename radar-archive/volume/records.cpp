@@ -79,6 +79,23 @@ RadarResult<std::vector<VolumeRecord>> split_ldm_records(ByteView area) {
   return records;
 }
 
+std::optional<RadarDataError::TruncatedRecord> truncated_tail(ByteView file,
+                                                              std::span<const VolumeRecord> records) {
+  if (records.empty()) return std::nullopt;
+  const std::uint64_t p =
+      static_cast<std::uint64_t>(records.back().data() + records.back().size() - file.data());
+  if (p >= file.size()) return std::nullopt;
+  const std::uint64_t size = file.size();
+  if (size - p < 4) return RadarDataError::TruncatedRecord{p + 4, size};
+  const auto length =
+      static_cast<std::int32_t>((std::uint32_t{file[p]} << 24) | (std::uint32_t{file[p + 1]} << 16) |
+                                (std::uint32_t{file[p + 2]} << 8) | std::uint32_t{file[p + 3]});
+  const std::uint64_t payload = length < 0
+                                    ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{length})
+                                    : static_cast<std::uint64_t>(length);
+  return RadarDataError::TruncatedRecord{p + 4 + payload, size};
+}
+
 bool is_compressed_record(ByteView record) {
   return record.size() >= 6 && record[4] == 'B' && record[5] == 'Z';
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,12 @@ RadarResult<std::vector<VolumeRecord>> volume_records(ByteView file);
 
 // The records of the record area (the file from offset 24).
 RadarResult<std::vector<VolumeRecord>> split_ldm_records(ByteView area);
+
+// When the file ends inside a record (or its length prefix) after `records`,
+// the bytes that record needs (counted from the start of the file) against
+// those present.
+std::optional<RadarDataError::TruncatedRecord> truncated_tail(ByteView file,
+                                                              std::span<const VolumeRecord> records);
 
 // At least 6 bytes with "BZ" at offset 4.
 bool is_compressed_record(ByteView record);

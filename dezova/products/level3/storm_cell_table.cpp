@@ -95,8 +95,8 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
   std::vector<StormCell> cells;
   std::map<std::string, std::size_t, std::less<>> index;
   if (tracking) add_tracking_cells(*tracking, cells, index);
-  if (structure && structure->text) {
-    for (const auto& [id, row] : read_structure_rows(*structure->text)) {
+  if (structure && structure->tabular_text) {
+    for (const auto& [id, row] : read_structure_rows(*structure->tabular_text)) {
       const auto at = index.find(id);
       if (at == index.end()) continue;
       StormCell& cell = cells[at->second];
@@ -108,8 +108,8 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
       if (!cell.max_dbz) cell.max_dbz = row.max_dbz;
     }
   }
-  if (hail && hail->text) {
-    for (const auto& [id, row] : read_hail_rows(*hail->text)) {
+  if (hail && hail->tabular_text) {
+    for (const auto& [id, row] : read_hail_rows(*hail->tabular_text)) {
       const auto at = index.find(id);
       if (at == index.end()) continue;
       StormCell& cell = cells[at->second];

@@ -14,9 +14,9 @@ bool digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A "P" first token and a storm identifier second: a row of a tabular page.
+// A storm identifier first: a row of a tabular page.
 bool table_row(const std::vector<std::string_view>& tokens) {
-  return tokens.size() >= 2 && tokens[0] == "P" && is_storm_id(tokens[1]);
+  return !tokens.empty() && is_storm_id(tokens[0]);
 }
 
 struct Item {
@@ -170,10 +170,10 @@ RowTable<StructureRow> read_structure_rows(std::string_view text) {
   RowTable<StructureRow> rows;
   for (const std::string_view line : text_lines(text)) {
     const auto tokens = split_whitespace_tokens(line);
-    if (!table_row(tokens) || tokens.size() == 2) continue;
+    if (!table_row(tokens) || tokens.size() == 1) continue;
     // Skip the azimuth/range column, written "316/73" or "316/ 73".
-    std::size_t first = 2;
-    if (tokens[2].find('/') != std::string_view::npos) first = tokens[2].ends_with('/') ? 4 : 3;
+    std::size_t first = 1;
+    if (tokens[1].find('/') != std::string_view::npos) first = tokens[1].ends_with('/') ? 3 : 2;
     bool below = false;
     std::vector<float> values;
     for (std::size_t k = first; k < tokens.size(); ++k) {
@@ -195,7 +195,7 @@ RowTable<StructureRow> read_structure_rows(std::string_view text) {
     if (values.size() > 2) row.vil = values[2];
     if (values.size() > 3) row.max_dbz = values[3];
     row.base_below = below;
-    rows.insert_or_assign(std::string(tokens[1]), row);
+    rows.insert_or_assign(std::string(tokens[0]), row);
   }
   return rows;
 }
@@ -204,12 +204,12 @@ RowTable<HailRow> read_hail_rows(std::string_view text) {
   RowTable<HailRow> rows;
   for (const std::string_view line : text_lines(text)) {
     const auto tokens = split_whitespace_tokens(line);
-    if (!table_row(tokens) || tokens.size() < 5) continue;
-    std::string_view size = tokens[4];
+    if (!table_row(tokens) || tokens.size() < 4) continue;
+    std::string_view size = tokens[3];
     while (size.starts_with('<')) size.remove_prefix(1);
-    HailRow row{read_integer(tokens[2]), read_integer(tokens[3]), read_number(size)};
+    HailRow row{read_integer(tokens[1]), read_integer(tokens[2]), read_number(size)};
     if (!row.posh && !row.poh && !row.hail_in) continue;
-    rows.insert_or_assign(std::string(tokens[1]), row);
+    rows.insert_or_assign(std::string(tokens[0]), row);
   }
   return rows;
 }

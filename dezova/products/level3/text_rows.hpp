@@ -65,9 +65,9 @@ using RowTable = std::map<std::string, Row, std::less<>>;
 RowTable<TrackRow> read_track_rows(std::string_view text);
 // The graphic text of the storm tracking product.
 RowTable<Peak> read_peak_rows(std::string_view text);
-// The whole-product text of the storm structure product.
+// The tabular text of the storm structure product.
 RowTable<StructureRow> read_structure_rows(std::string_view text);
-// The whole-product text of the hail index product.
+// The tabular text of the hail index product.
 RowTable<HailRow> read_hail_rows(std::string_view text);
 
 // A whole token as a decimal number (optional sign, digits with an optional

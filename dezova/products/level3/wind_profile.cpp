@@ -14,13 +14,13 @@ namespace dezova::level3 {
 std::vector<VwpLevel> read_vwp_levels(std::string_view text) {
   std::vector<VwpLevel> levels;
   for (const std::string_view line : text_lines(text)) {
-    // P, then ALT U V W DIR SPD RMS DIV SRNG ELEV.
+    // ALT U V W DIR SPD RMS DIV SRNG ELEV.
     const auto t = split_whitespace_tokens(line);
-    if (t.size() < 11 || t[0] != "P") continue;
-    const auto alt = read_number(t[1]), u = read_number(t[2]), v = read_number(t[3]);
-    const auto dir = read_number(t[5]), spd = read_number(t[6]);
+    if (t.size() < 10) continue;
+    const auto alt = read_number(t[0]), u = read_number(t[1]), v = read_number(t[2]);
+    const auto dir = read_number(t[4]), spd = read_number(t[5]);
     if (!alt || !u || !v || !dir || !spd) continue;
-    const float rms = read_number(t[7]).value_or(std::numeric_limits<float>::quiet_NaN());
+    const float rms = read_number(t[6]).value_or(std::numeric_limits<float>::quiet_NaN());
     levels.push_back({*alt * 0.1f, *u, *v, *dir, *spd, rms});
   }
   std::stable_sort(levels.begin(), levels.end(), [](const VwpLevel& a, const VwpLevel& b) {
@@ -35,7 +35,7 @@ std::vector<VwpLevel> read_vwp_levels(std::string_view text) {
 std::vector<VwpLevel> fetch_level3_vwp(const base::HttpClient& client, std::string_view site) {
   const auto product = fetch_text_server_level3_product(client, level3_site_code(site), "48vwp");
   if (!product) return {};
-  return read_vwp_levels(product->text.value_or(""));
+  return read_vwp_levels(product->tabular_text.value_or(""));
 }
 
 }  // namespace dezova::level3

@@ -121,6 +121,16 @@ TEST(BuildSweepImage, FieldsAndGateGeometryComeFromTheFirstRadialCarryingTheMome
   EXPECT_EQ(row_nonzero(*img, 0), 0u);  // the first radial has no reflectivity
 }
 
+TEST(BuildSweepImage, FirstGateBeforeTheAntennaKeepsItsSign) {
+  // A legacy Doppler cut: the first gate centred 375 m behind the antenna.
+  auto r = radial(0.25f, 0.5f);
+  r.velocity = moment8({2, 3, 4, 5}, 2.0f, 129.0f, -375, 250);
+  auto img = build_sweep_image(one_sweep({r}), Moment::Velocity, 0, false);
+  ASSERT_TRUE(img) << img.error();
+  EXPECT_FLOAT_EQ(img->first_gate_km, -0.375f);
+  EXPECT_FLOAT_EQ(img->gate_interval_km, 0.25f);
+}
+
 TEST(BuildSweepImage, SplitCutsPickTheFirstSweepCarryingTheMoment) {
   RadarScan scan;
   scan.site = testing::site();

@@ -123,16 +123,21 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
     ASSERT_EQ(sweep.radials.size(), ds["nrays"].get<std::size_t>());
     const auto& ray = sweep.radials[10];
     EXPECT_EQ(ray.elevation_deg, static_cast<float>(ds["elangle"].get<double>()));
-    EXPECT_EQ(ray.azimuth_deg, 10.5f);
+    // From how/startazA and stopazA: the first ray runs from 359.5 to 0.5.
+    EXPECT_EQ(sweep.radials[0].azimuth_deg, 0.0f);
+    EXPECT_EQ(ray.azimuth_deg, 10.0f);
+    EXPECT_EQ(sweep.radials[359].azimuth_deg, 359.0f);
     EXPECT_EQ(ray.azimuth_spacing_deg, 1.0f);
     const auto& reflectivity = *ray.reflectivity;
     EXPECT_EQ(reflectivity.gate_interval_m, ds["rscale"].get<double>());
     EXPECT_EQ(reflectivity.first_gate_range_m,
               ds["rstart"].get<double>() * 1000 + ds["rscale"].get<double>() / 2);
     EXPECT_EQ(reflectivity.word_size_bits, 8);
-    // data1 DBZH and data2 TH share the reflectivity slot: the later name wins.
+    // data1 DBZH and data2 TH share the reflectivity slot: the corrected
+    // reflectivity stays, though the total power comes later.
+    ASSERT_EQ(ds["groups"]["data1"]["quantity"], "DBZH");
     ASSERT_EQ(ds["groups"]["data2"]["quantity"], "TH");
-    expect_moment(sweep, MomentSlot::Reflectivity, ds, "data2");
+    expect_moment(sweep, MomentSlot::Reflectivity, ds, "data1");
     ASSERT_EQ(ds["groups"]["data3"]["quantity"], "VRADH");
     expect_moment(sweep, MomentSlot::Velocity, ds, "data3");
     EXPECT_FALSE(ray.differential_phase);
@@ -178,7 +183,7 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
     ASSERT_EQ(r.elevation_number, 1);
     ASSERT_EQ(r.elevation_deg, 0.5f);
   }
-  // data1 TH, data10 DBZV, data2 DBZH in byte order: DBZH ends in the slot.
+  // data1 TH, data10 DBZV, data2 DBZH: DBZH is preferred to both, whatever the order.
   expect_moment(s1, MomentSlot::Reflectivity, d1, "data2");
   expect_moment(s1, MomentSlot::Velocity, d1, "data3");
   expect_moment(s1, MomentSlot::DifferentialPhase, d1, "data4");
@@ -207,6 +212,14 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   expect_moment(s2, MomentSlot::Reflectivity, e["datasets"]["dataset2"], "data2");
 
   EXPECT_EQ(scan->sweeps[2].radials[0].reflectivity->first_gate_range_m, 300);
+  // dataset07 gives each ray's start and stop azimuths, the first from 355 to 40.
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(scan->sweeps[2].radials[i].azimuth_deg, 17.5f + 45.0f * static_cast<float>(i)) << i;
+    EXPECT_EQ(scan->sweeps[2].radials[i].azimuth_spacing_deg, 45.0f);
+  }
+  // dataset+8 gives seven limits for eight rays: the rays are spaced evenly.
+  EXPECT_EQ(scan->sweeps[3].radials[0].azimuth_deg, 22.5f);
+  EXPECT_EQ(scan->sweeps[3].radials[7].azimuth_deg, 337.5f);
   EXPECT_TRUE(scan->sweeps[3].radials[0].differential_reflectivity);
   const auto& s10 = scan->sweeps[4];
   EXPECT_EQ(s10.radials[0].velocity->gate_interval_m, 65535);

@@ -32,15 +32,15 @@ Level3Product tracking_product() {
   Level3Product p = radar_at();
   p.storm_ids = {{"A1", 10.0f, 20.0f}, {"B2", -30.0f, 0.0f}, {"C3", 0.0f, -50.0f}};
   p.tabular_text =
-      "P  A1     252/ 58   243/ 21     251/ 53   250/ 48   NO DATA   NO DATA    1.2/ 1.4\n"
-      "P  C3     180/ 27     NEW       NO DATA   NO DATA   NO DATA   NO DATA    0.0/ 0.0\n";
+      "   A1     252/ 58   243/ 21     251/ 53   250/ 48   NO DATA   NO DATA    1.2/ 1.4\n"
+      "   C3     180/ 27     NEW       NO DATA   NO DATA   NO DATA   NO DATA    0.0/ 0.0\n";
   p.graphic_text = " STORM ID  A1  B2\n DBZM HGT  55 12.5  48 9.0\n";
   return p;
 }
 
 Level3Product text_product(std::string text) {
   Level3Product p;
-  p.text = std::move(text);
+  p.tabular_text = std::move(text);
   return p;
 }
 
@@ -105,12 +105,12 @@ TEST(StormCellTable, StructureAndHailJoinByIdentifier) {
   auto p = tracking_product();
   p.storm_ids.push_back({"A1", 100.0f, 100.0f});  // a second mark with the same identifier
   const auto structure = text_product(
-      "P     A1      252/ 58    < 6.3    31.1          41             58       12.6\n"
-      "P     B2      270/ 16      4.0    20.0          12             58        4.0\n"
-      "P     Z9      270/ 16      4.0    20.0          12             58        4.0\n");
+      "      A1      252/ 58    < 6.3    31.1          41             58       12.6\n"
+      "      B2      270/ 16      4.0    20.0          12             58        4.0\n"
+      "      Z9      270/ 16      4.0    20.0          12             58        4.0\n");
   const auto hail = text_product(
-      "P        A1               10                   40                <0.50\n"
-      "P        B2               UNKNOWN              30                UNKNOWN\n");
+      "         A1               10                   40                <0.50\n"
+      "         B2               UNKNOWN              30                UNKNOWN\n");
   const auto cells = build_storm_cells(&p, &structure, &hail, nullptr);
   ASSERT_EQ(cells.size(), 4u);
   // Both A1 cells carry the tracking data; only the later one the tables.

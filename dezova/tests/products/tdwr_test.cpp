@@ -80,7 +80,7 @@ TEST(TdwrTilt, RadialsOfTheModelFromTheProduct) {
 TEST(TdwrTilt, NoRadialsWithoutIncrementElevationOrData) {
   EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(bytes_of(tdwr_tilt(-300, 0))), false, 1, 150));
   auto flat = tdwr_tilt(-300, 5);
-  flat.elevation_tenths = 0;
+  flat.elevation_number = 0;  // no elevation-based product
   EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(bytes_of(flat)), false, 1, 150));
   auto empty = tdwr_tilt(-300, 5);
   empty.layers = {test_support::radial_packet(0, 6, {})};

@@ -34,12 +34,12 @@ TEST(Level3Numbers, DecimalSyntaxOnly) {
 
 TEST(Level3TrackRows, ColumnsBecomePositionMotionForecastAndErrors) {
   const auto rows = read_track_rows(
-      "P  A1     252/ 58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\r\n"
-      "P  B2     252/58    243/21      251/53    NO DATA   249/43    NO DATA    1.2/1.4\n"
-      "P  C3     252/ 58     NEW       251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
-      "P  D4     252/ 58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    NO DATA\n"
-      "P  E5     252 /58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
-      "P  STORM  AZRAN  MOVEMENT\n");
+      "   A1     252/ 58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\r\n"
+      "   B2     252/58    243/21      251/53    NO DATA   249/43    NO DATA    1.2/1.4\n"
+      "   C3     252/ 58     NEW       251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
+      "   D4     252/ 58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    NO DATA\n"
+      "   E5     252 /58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
+      "   STORM  AZRAN  MOVEMENT\n");
   ASSERT_EQ(rows.size(), 2u);
   const TrackRow& a = rows.at("A1");
   EXPECT_EQ(a.azimuth_deg, 252.0f);
@@ -63,15 +63,15 @@ TEST(Level3TrackRows, MovementIsTheDirectionTowardWhichTheStormMoves) {
       {"0", 180}, {"180", 0}, {"359", 179}, {"-90", 90}, {"540", 0}};
   for (const auto& [from, toward] : cases) {
     const std::string line =
-        std::string("P  A1  100/ 10   ") + from + "/ 20  100/ 11  100/ 12  100/ 13  100/ 14  0.5/ 0.6";
+        std::string("   A1  100/ 10   ") + from + "/ 20  100/ 11  100/ 12  100/ 13  100/ 14  0.5/ 0.6";
     const auto rows = read_track_rows(line);
     ASSERT_TRUE(rows.contains("A1")) << from;
     EXPECT_EQ(rows.at("A1").movement_deg, toward) << from;
   }
   // A later line replaces an earlier one with the same identifier.
   const auto rows = read_track_rows(
-      "P  A1  100/ 10  90/ 20  100/ 11  100/ 12  100/ 13  100/ 14  0.5/ 0.6\n"
-      "P  A1  200/ 10  90/ 20  100/ 11  100/ 12  100/ 13  100/ 14  0.5/ 0.6");
+      "   A1  100/ 10  90/ 20  100/ 11  100/ 12  100/ 13  100/ 14  0.5/ 0.6\n"
+      "   A1  200/ 10  90/ 20  100/ 11  100/ 12  100/ 13  100/ 14  0.5/ 0.6");
   EXPECT_EQ(rows.at("A1").azimuth_deg, 200.0f);
 }
 
@@ -93,19 +93,19 @@ TEST(Level3PeakRows, StormIdLineThenDbzmLine) {
 
 TEST(Level3StructureRows, BaseTopVilAndPeak) {
   const auto rows = read_structure_rows(
-      "P     F5      316/ 73    < 6.3    31.1          41             58       12.6\n"
-      "P     G6      316/73      7.0    30.0          40             57       12.0\n"
-      "P     H7      12.5  13.5\n"
-      "P     J8      100/ 10    8.0   <   20.0\n"
-      "P     K9      100/ 10    <9.0\n"
-      "P     L1\n"
-      "P     M2      100/ 10    -    -\n"
+      "      F5      316/ 73    < 6.3    31.1          41             58       12.6\n"
+      "      G6      316/73      7.0    30.0          40             57       12.0\n"
+      "      H7      12.5  13.5\n"
+      "      J8      100/ 10    8.0   <   20.0\n"
+      "      K9      100/ 10    <9.0\n"
+      "      L1\n"
+      "      M2      100/ 10    -    -\n"
       "PA0   100/ 10   5.0 6.0\n"
-      "  N3      100/ 10   5.0 6.0\n");
+      "   STORM      AZRAN      BASE     TOP\n");
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows.at("F5"), (StructureRow{6.3f, 31.1f, 41.0f, 58.0f, true}));
   EXPECT_EQ(rows.at("G6"), (StructureRow{7.0f, 30.0f, 40.0f, 57.0f, false}));
-  // No azimuth/range column: values start at token 2.
+  // No azimuth/range column: values start after the identifier.
   EXPECT_EQ(rows.at("H7"), (StructureRow{12.5f, 13.5f, std::nullopt, std::nullopt, false}));
   // A "<" after the first value is ignored.
   EXPECT_EQ(rows.at("J8"), (StructureRow{8.0f, 20.0f, std::nullopt, std::nullopt, false}));
@@ -114,11 +114,11 @@ TEST(Level3StructureRows, BaseTopVilAndPeak) {
 
 TEST(Level3HailRows, ProbabilitiesAndSize) {
   const auto rows = read_hail_rows(
-      "P        B3               10                   40                <0.50\n"
-      "P        C4               -                    -                  -\n"
-      "P        D5               10                   40                UNKNOWN\n"
-      "P        E6               20                   30\n"
-      "P        F7               5.5                  x                 <<1.25\n"
+      "         B3               10                   40                <0.50\n"
+      "         C4               -                    -                  -\n"
+      "         D5               10                   40                UNKNOWN\n"
+      "         E6               20                   30\n"
+      "         F7               5.5                  x                 <<1.25\n"
       "PB3  10  40  0.50  1\n");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows.at("B3"), (HailRow{10, 40, 0.5f}));
@@ -161,13 +161,13 @@ TEST(Level3TextReaders, RealStormProductsOfOneVolume) {
   EXPECT_EQ(peaks.at("H8"), (Peak{49.0f, 27.5f}));
 
   const auto nss = level3_test::parse(level3_test::slurp(dir / "TBW_NSS_2021_04_19_19_02"));
-  const auto structure = read_structure_rows(*nss.text);
+  const auto structure = read_structure_rows(*nss.tabular_text);
   EXPECT_EQ(structure.size(), 24u);
   EXPECT_EQ(structure.at("D6"), (StructureRow{6.5f, 19.6f, 29.0f, 57.0f, true}));
   EXPECT_EQ(structure.at("T9"), (StructureRow{11.7f, 19.9f, 21.0f, 53.0f, true}));
 
   const auto nhi = level3_test::parse(level3_test::slurp(dir / "TBW_NHI_2021_04_19_19_02"));
-  const auto hail = read_hail_rows(*nhi.text);
+  const auto hail = read_hail_rows(*nhi.tabular_text);
   // G2, H8, K8 and T6 read UNKNOWN in every column.
   EXPECT_EQ(hail.size(), 20u);
   EXPECT_FALSE(hail.contains("G2"));

@@ -28,14 +28,14 @@ std::string vwp_product(const std::vector<std::string>& rows) {
 
 TEST(WindProfile, RowsSortedFromTheGroundUp) {
   const auto levels = read_vwp_levels(
-      "P   080   12.0  -3.5    NA   286    24   2.1    NA   31.1   4.0\n"
-      "P   050    8.5  -2.0   0.4   283    17    NA    NA   25.1   2.4\n"
-      "P   010   -3.2   5.1    NA   148    12   1.9    NA   5.38  19.5\n"
-      "P   010.05 -9.9  9.9    NA   111    11   1.1    NA   5.38  19.5\n"
-      "P   010    1.0   1.0    NA   225     2   0.5    NA   5.38  19.5\n"
-      "P   030    4.0   4.0    NA   XX     11   1.0    NA   9.00  10.0\n"
-      "P   ALT     U     V     W    DIR   SPD   RMS   DIV   SRNG  ELEV\n"
-      "P   020    4.0   4.0    NA   225    11   1.0    NA   9.00\n");
+      "    080   12.0  -3.5    NA   286    24   2.1    NA   31.1   4.0\n"
+      "    050    8.5  -2.0   0.4   283    17    NA    NA   25.1   2.4\n"
+      "    010   -3.2   5.1    NA   148    12   1.9    NA   5.38  19.5\n"
+      "    010.05 -9.9  9.9    NA   111    11   1.1    NA   5.38  19.5\n"
+      "    010    1.0   1.0    NA   225     2   0.5    NA   5.38  19.5\n"
+      "    030    4.0   4.0    NA   XX     11   1.0    NA   9.00  10.0\n"
+      "    ALT     U     V     W    DIR   SPD   RMS   DIV   SRNG  ELEV\n"
+      "    020    4.0   4.0    NA   225    11   1.0    NA   9.00\n");
   ASSERT_EQ(levels.size(), 3u);
   // Of the three rows within 0.01 kft of 1.0 the first after sorting stays.
   EXPECT_EQ(levels[0], (VwpLevel{1.0f, -3.2f, 5.1f, 148.0f, 12.0f, 1.9f}));

@@ -123,12 +123,13 @@ TEST(ArchiveDecodeJob, LegacyGzippedVolumeOfTypeOneRadials) {
   EXPECT_EQ(Bytes(first.reflectivity->values.begin(), first.reflectivity->values.begin() + 8),
             (Bytes{0, 75, 83, 96, 109, 131, 119, 141}));
 
-  // The Doppler cut: velocity and width from 375 m (sent as -375) every 250 m.
+  // The Doppler cut: velocity and width from -375 m every 250 m, the gate at
+  // index 1.5 over the antenna.
   const auto& doppler = scan->sweeps[1].radials[0];
   EXPECT_FALSE(doppler.reflectivity.has_value());
   ASSERT_TRUE(doppler.velocity.has_value() && doppler.spectrum_width.has_value());
   EXPECT_EQ(doppler.velocity->gate_count, 920);
-  EXPECT_EQ(doppler.velocity->first_gate_range_m, 375);
+  EXPECT_EQ(doppler.velocity->first_gate_range_m, -375);
   EXPECT_EQ(doppler.velocity->gate_interval_m, 250);
   EXPECT_EQ(doppler.velocity->scale, 2.0f);  // resolution code 2: 0.5 m/s
   EXPECT_EQ(doppler.velocity->offset, 129.0f);

@@ -67,18 +67,34 @@ GribResult<std::vector<double>> ComplexPackingTemplate::unpack_values(BitPayload
   if (!layout) return std::unexpected(layout.error());
   const complex_packing::Layout& l = *layout;
   const ValueFormula f = value_formula(section());
+  const unsigned missing_management = read_u8(section(), 23);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> out(l.value_count);
   double* dst = out.data();
   std::uint64_t pos = l.values;
   for (std::uint32_t g = 0; g < l.group_count; ++g) {
     const complex_packing::Group gr = complex_packing::group(l, payload.bytes, g);
+    // With missing values managed, the all-ones code of a group's width (of the
+    // reference width for a constant group) is a primary missing value and the
+    // one below it a secondary one.
+    const unsigned code_bits = gr.width ? gr.width : l.reference_bits;
+    const std::uint64_t primary = code_bits ? (std::uint64_t{1} << code_bits) - 1 : 0;
+    const auto missing = [&](std::uint64_t code) {
+      if (code_bits == 0 || missing_management == 0) return false;
+      return code == primary || (missing_management >= 2 && code == primary - 1);
+    };
     if (gr.width == 0) {
-      const double y = f(static_cast<double>(static_cast<std::int32_t>(gr.reference)));
+      const double y =
+          missing(gr.reference) ? nan : f(static_cast<double>(static_cast<std::int32_t>(gr.reference)));
       dst = std::fill_n(dst, gr.length, y);
       continue;
     }
     for (std::uint32_t k = 0; k < gr.length; ++k, pos += gr.width) {
       std::uint32_t x2 = read_bits(payload.bytes, pos, gr.width);
+      if (missing(x2)) {
+        *dst++ = nan;
+        continue;
+      }
       // Only a full 32-bit field can carry a sign bit.
       if (gr.width == 32 && (x2 & 0x80000000u)) x2 = 0u - (x2 & 0x7fffffffu);
       *dst++ = f(static_cast<double>(static_cast<std::int32_t>(gr.reference + x2)));
