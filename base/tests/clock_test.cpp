@@ -101,7 +101,7 @@ TEST(Rfc3339, StrictReadsOffsetsAndWritesUtcWithMinimalFractions) {
 
 TEST(Rfc3339, LenientAlsoTakesASpaceAndRoundsDownToMilliseconds) {
   const std::pair<const char*, const char*> cases[] = {
-      {"2026-03-28 20:14:57Z", "2026-03-28T20:14:57.000Z"},
+      {"2026-03-28 20:14:57Z", "2026-03-28T20:14:57Z"},
       {"2026-03-28T20:14:57.123456Z", "2026-03-28T20:14:57.123Z"},  // more digits than milliseconds
       {"2026-03-28T20:14:57.9999999-00:30", "2026-03-28T20:44:57.999Z"},
   };

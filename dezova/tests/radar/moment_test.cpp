@@ -1,5 +1,7 @@
 #include "dezova/radar/moment.hpp"
 
+#include "radar-archive/scan.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
