@@ -22,7 +22,7 @@ inline std::optional<dezova::SweepImage> klot_reflectivity_sweep() {
   const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
   const auto scan = radar_archive::decode_archive_volume(bytes);
   if (!scan) return std::nullopt;
-  auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, false);
+  auto image = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
   if (!image) return std::nullopt;
   return std::move(*image);
 }

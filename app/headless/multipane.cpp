@@ -90,7 +90,7 @@ base::Status run_headless_multipane(const std::string& site) {
       if (fetched) scan = std::move(*fetched);
     }
     if (!scan) return base::fail(fmt::format("no volume for {}", site));
-    auto sweep = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, false);
+    auto sweep = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
     scan.reset();
     if (!sweep) return base::fail(sweep.error());
     auto device = create_headless_gpu_device();

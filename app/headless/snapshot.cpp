@@ -11,6 +11,7 @@
 #include "app/settings/settings_file.hpp"
 #include "base/fs.hpp"
 #include "base/number_text.hpp"
+#include "dezova/analysis/dealias.hpp"
 #include "dezova/radar/archive_fetch.hpp"
 
 namespace gustline {
@@ -95,6 +96,8 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
                                                      std::uint8_t moment, std::size_t tilt, bool dealias,
                                                      const base::Clock& clock) {
   const auto m = static_cast<dezova::Moment>(std::min<std::uint8_t>(moment, 6));
+  // One volume per job: references carried between volumes have nothing to carry.
+  dezova::DealiasReferences refs;
   if (date) {
     const std::chrono::sys_days day{*date};
     auto names = dezova::level2::list_level2_volumes(site, day, clock);
@@ -104,12 +107,12 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     progress("archive frame: {}", name);
     auto scan = dezova::level2::download_level2_volume(runtime, name, std::nullopt);
     if (!scan) return base::fail(scan.error());
-    return dezova::build_sweep_image(*scan, m, tilt, dealias);
+    return dezova::build_sweep_image(*scan, m, tilt, dealias ? &refs : nullptr);
   }
   std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
     auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
-    if (scan) return dezova::build_sweep_image(*scan, m, tilt, dealias);
+    if (scan) return dezova::build_sweep_image(*scan, m, tilt, dealias ? &refs : nullptr);
     progress("{}: {}", iso_day(day), scan.error());
   }
   return base::fail(fmt::format("no volumes for {} in last 3 days", site));

@@ -35,7 +35,7 @@ constexpr std::string_view kTarget = "gustline::app";
 constexpr double kFallbackCenterX = 0.22977777777777778;
 constexpr double kFallbackCenterY = 0.394976519131446;
 
-PaneSnap snap(RadarMoment moment, bool srv, double lon, double lat, double zoom, std::uint64_t tilt) {
+PaneSnap snap(dezova::Moment moment, bool srv, double lon, double lat, double zoom, std::uint64_t tilt) {
   PaneSnap p;
   p.moment = moment;
   p.srv = srv;
@@ -59,7 +59,7 @@ Workspace workspace(std::string name, std::vector<PaneSnap> panes, StringList ov
 }
 
 std::vector<Workspace> default_workspaces() {
-  using M = RadarMoment;
+  using M = dezova::Moment;
   Workspace chase = workspace(
       "Chase",
       {snap(M::Reflectivity, false, -97.5, 35.5, 7.5, 0), snap(M::Velocity, true, -97.5, 35.5, 7.5, 0)},

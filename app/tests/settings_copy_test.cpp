@@ -2,6 +2,9 @@
 // written, when, and what a failing write leaves behind.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -87,18 +90,34 @@ TEST_F(SettingsCopy, PaletteChangeReloadsTheColourTablesBeforeTheWrite) {
   EXPECT_EQ(load_settings().palettes, app.settings.palettes);
 }
 
+// Holds the process's file-size limit at `bytes` (writes past it fail with
+// EFBIG instead of raising SIGXFSZ) and restores it on leaving.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit low{bytes, old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous_handler);
+  }
+  rlimit old{};
+  void (*previous_handler)(int) = SIG_DFL;
+};
+
 TEST_F(SettingsCopy, FailedWriteLeavesTheFileWholeAndIsRetried) {
   app.settings.default_site = "KAMA";
   save_settings_if_changed(app, t0);
   const std::string before = slurp(file());
   ASSERT_FALSE(before.empty());
 
-  // The temporary file's name taken by a folder: the write cannot start,
-  // for root as for anyone.
-  const auto tmp = file().parent_path() / "settings.tmp";
-  std::filesystem::create_directory(tmp);
+  // A file-size limit below the settings text: the write fails part way,
+  // for root as for anyone (permissions would not stop root).
   app.settings.default_site = "KFWS";
   {
+    FileSizeLimit limit(16);
     test_support::LogCapture log("warn");
     save_settings_if_changed(app, t0 + 1s);
     EXPECT_EQ(log.count("settings save failed: "), 1u);
@@ -106,14 +125,13 @@ TEST_F(SettingsCopy, FailedWriteLeavesTheFileWholeAndIsRetried) {
   EXPECT_EQ(slurp(file()), before) << "the old file stays whole";
   EXPECT_NE(app.saved_settings, app.settings) << "the difference is kept for the retry";
 
-  // The retry waits out its delay, then writes once the folder is writable.
-  std::filesystem::remove(tmp);
+  // The retry waits out its delay, then writes once writing works again.
   save_settings_if_changed(app, t0 + 2s);
   EXPECT_EQ(slurp(file()), before);
   save_settings_if_changed(app, t0 + 1s + kSettingsRetryDelay);
   EXPECT_EQ(load_settings().default_site, "KFWS");
   EXPECT_EQ(app.saved_settings, app.settings);
-  EXPECT_FALSE(std::filesystem::exists(tmp));
+  EXPECT_TRUE(test_support::atomic_temp_files(file()).empty()) << "no temporary file is left behind";
 }
 
 TEST_F(SettingsCopy, SaveHookRemembersTheViewUnlessAStartViewIsSet) {

@@ -124,7 +124,7 @@ class HeadlessRender : public ::testing::Test {
     const std::string bytes = slurp(file);
     auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes.begin(), bytes.end()));
     EXPECT_TRUE(scan.has_value());
-    auto sweep = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, false);
+    auto sweep = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
     EXPECT_TRUE(sweep.has_value());
     const auto echoes =
         std::count_if(sweep->codes.begin(), sweep->codes.end(), [](auto c) { return c >= 2; });

@@ -125,7 +125,7 @@ TEST(BuildSweepImage, FirstGateBeforeTheAntennaKeepsItsSign) {
   // A legacy Doppler cut: the first gate centred 375 m behind the antenna.
   auto r = radial(0.25f, 0.5f);
   r.velocity = moment8({2, 3, 4, 5}, 2.0f, 129.0f, -375, 250);
-  auto img = build_sweep_image(one_sweep({r}), Moment::Velocity, 0, false);
+  auto img = build_sweep_image(one_sweep({r}), Moment::Velocity, 0, nullptr);
   ASSERT_TRUE(img) << img.error();
   EXPECT_FLOAT_EQ(img->first_gate_km, -0.375f);
   EXPECT_FLOAT_EQ(img->gate_interval_km, 0.25f);
@@ -333,7 +333,7 @@ TEST(BuildSweepImage, KdpOfTheFileIsShownAsItIsAndDerivedOnlyWithoutIt) {
       if (c.with_kdp) r.specific_differential_phase = moment8(kdp_words, 10.0f, 2.0f, 2125, 250);
       if (c.with_phase) r.differential_phase = moment8(phase, 1.0f, 0.0f, 2125, 250);
     });
-    auto img = build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, false);
+    auto img = build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, nullptr);
     ASSERT_TRUE(img) << img.error();
     for (std::size_t row : {0u, 400u}) {
       if (c.with_kdp) {
