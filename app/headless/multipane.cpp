@@ -33,22 +33,6 @@ MapFrame pane_frame(const dezova::SweepImage& sweep, const ColorTable& table, st
 
 }  // namespace
 
-base::Result<std::vector<std::uint8_t>> render_pane_image(const MapRenderer& renderer, std::int32_t pane,
-                                                          std::uint32_t edge) {
-  const gl::Handle target =
-      gl::make_texture_2d(GL_SRGB8_ALPHA8, edge, edge, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  const gl::Handle fb = gl::make_framebuffer(target);
-  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return base::fail("the off-screen target cannot be rendered to");
-  }
-  encode_headless_pass(renderer, edge, pane, kHeadlessClear);
-  auto pixels = read_back_frame(edge);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return pixels;
-}
-
 base::Status multipane_check(const dezova::SweepImage& sweep, const PanePrepare& prepare,
                              const std::filesystem::path& folder) {
   const ColorTable table = builtin_color_tables().front().table;

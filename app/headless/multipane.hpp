@@ -17,11 +17,6 @@ namespace gustline {
 // How a pane's frame reaches a renderer: prepare_map_frame, or a test's stand-in.
 using PanePrepare = std::function<void(MapRenderer&, const MapFrame&)>;
 
-// Pane `pane` of a prepared renderer drawn into a fresh square target of
-// `edge` pixels and read back, top row first.
-base::Result<std::vector<std::uint8_t>> render_pane_image(const MapRenderer& renderer, std::int32_t pane,
-                                                          std::uint32_t edge);
-
 // The check on an open GPU context: both panes into renderer A, pane 0 alone
 // into renderer B; writes pane0.png and pane1.png into `folder`, prints the
 // "wrote" lines, the verdict and "multi-pane render PASS". Fails with

@@ -19,6 +19,22 @@
 
 namespace gustline {
 
+base::Result<std::vector<std::uint8_t>> render_pane_image(const MapRenderer& renderer, std::int32_t pane,
+                                                          std::uint32_t edge) {
+  const gl::Handle target =
+      gl::make_texture_2d(GL_SRGB8_ALPHA8, edge, edge, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const gl::Handle fb = gl::make_framebuffer(target);
+  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return base::fail("the off-screen target cannot be rendered to");
+  }
+  encode_headless_pass(renderer, edge, pane, kHeadlessClear);
+  auto pixels = read_back_frame(edge);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return pixels;
+}
+
 namespace {
 
 std::atomic<std::uint32_t> g_image_size{1000};
@@ -72,23 +88,11 @@ base::Result<std::vector<std::uint8_t>> render_pixels(HeadlessFrame frame, std::
   auto renderer = build_map_renderer(TargetFormat::rgba8_srgb);
   if (!renderer) return base::fail(renderer.error());
 
-  const gl::Handle target =
-      gl::make_texture_2d(GL_SRGB8_ALPHA8, edge, edge, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  const gl::Handle fb = gl::make_framebuffer(target);
-  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return base::fail("the off-screen target cannot be rendered to");
-  }
   // The frame names the pane it updates; that pane is the one painted.
   const std::int32_t pane_id = frame.view_id;
   prepare_map_frame(*renderer, frame);
   frame = {};  // the uploads are on the GPU now
-  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
-  encode_headless_pass(*renderer, edge, pane_id, kHeadlessClear);
-  auto pixels = read_back_frame(edge);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return pixels;
+  return render_pane_image(*renderer, pane_id, edge);
 }
 
 }  // namespace

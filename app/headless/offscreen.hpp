@@ -43,6 +43,11 @@ void encode_headless_pass(const MapRenderer& renderer, std::uint32_t edge, std::
 // the 256-byte row pitch; top row first.
 base::Result<std::vector<std::uint8_t>> read_back_frame(std::uint32_t edge);
 
+// Pane `pane` of a prepared renderer drawn into a fresh square target of
+// `edge` pixels and read back, top row first.
+base::Result<std::vector<std::uint8_t>> render_pane_image(const MapRenderer& renderer, std::int32_t pane,
+                                                          std::uint32_t edge);
+
 // 8-bit RGBA PNG with fast deflate and adaptive filters; the format comes from
 // the extension (any case), and only PNG is written. The file is written whole.
 base::Status encode_png(const std::filesystem::path& path, std::span<const std::uint8_t> pixels,
