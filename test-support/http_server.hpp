@@ -40,7 +40,7 @@ struct FixtureResponse {
   // A streamed body (a radio relay): the head goes out without a length,
   // then `body`, then each part after its pause; with `stall` the connection
   // is then held open and silent until the client closes it.
-  std::vector<std::pair<std::chrono::milliseconds, std::string>> parts;
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> parts{};
   bool stall = false;
 };
 
