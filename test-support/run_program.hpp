@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ std::string slurp(const std::filesystem::path& p);
 
 // A loopback port that is bound but not listening: connections to it are
 // refused, and nobody else can take it while this lives.
+// A loopback port that was free a moment ago, released again for a server
+// the test starts (gpsd, a second program instance).
+std::uint16_t free_loopback_port();
+
 class ReservedPort {
  public:
   ReservedPort();

@@ -25,6 +25,7 @@
 #include "app/image/image.hpp"
 #include "base/fs.hpp"
 #include "base/json_value.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/data.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -94,18 +95,6 @@ bool wait_until(F&& done, std::chrono::seconds limit) {
   return true;
 }
 
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 constexpr const char* kInner = "GUSTLINE_WINDOW_TEST_INNER";
 
 TEST(Window, UnderXvfb) {
@@ -136,7 +125,7 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
       {"XDG_CONFIG_HOME", (home.path() / "config").string()},
       {"XDG_CACHE_HOME", (home.path() / "cache").string()},
       {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(free_port())},
+      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
       // Mesa's software rasteriser leaves two blocks of its JIT behind at
       // exit, which no frame of ours allocates; the leak check of our own
       // code is the unit tests' (the record, the frame, the settings).

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/platform/gps.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 extern char** environ;
@@ -100,18 +101,6 @@ TEST(GpsdReader, InvalidUtf8EndsTheReader) {
 
 // --- against gpsd --------------------------------------------------------------
 
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 std::string nmea(const std::string& body) {
   unsigned sum = 0;
   for (char c : body) sum ^= static_cast<unsigned char>(c);
@@ -131,7 +120,7 @@ std::vector<LoggedFix> write_drive_log(const std::filesystem::path& file) {
   std::vector<LoggedFix> fixes;
   std::ofstream out(file, std::ios::binary);
   for (int i = 0; i < 24; ++i) {
-    char t[16];
+    char t[32];
     std::snprintf(t, sizeof t, "18%02d%02d.00", i / 60, i % 60);
     const bool lost = i >= 14 && i < 18;
     const int step = i < 6 ? 0 : i - 5;
@@ -220,7 +209,7 @@ bool is_logged(const GpsPosition& p, const std::vector<LoggedFix>& fixes) {
 }
 
 TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
-  const auto port = free_port();
+  const auto port = test_support::free_loopback_port();
   EXPECT_FALSE(spawn_gpsd_thread(port)) << "nobody listens yet: no receiver";
 
   test_support::TempDir dir;
