@@ -29,7 +29,7 @@ struct AttributeLayout {
   std::uint64_t datatype = 0, data = 0, data_end = 0;
 };
 
-H5Result<AttributeLayout> attribute_layout(ByteView d, std::uint64_t p) {
+H5Result<AttributeLayout> attribute_layout(FileView d, std::uint64_t p) {
   constexpr std::string_view what = "attribute";
   if (auto r = require(d, sat_add(p, 1), what); !r) return std::unexpected(r.error());
   const std::uint8_t version = d[p];
@@ -70,7 +70,7 @@ constexpr std::uint64_t kMaxAttributeElements = std::uint64_t{1} << 20;
 
 // Every element of a numeric attribute, scalar or array; empty for any other
 // class, for data past the end of the file and for overlong arrays.
-std::vector<double> attribute_numbers(ByteView d, const AttributeLayout& l) {
+std::vector<double> attribute_numbers(FileView d, const AttributeLayout& l) {
   if (!reaches(d, sat_add(l.datatype, 8)) || (d[l.datatype] & 0x0F) > 1) return {};
   const auto type = parse_datatype_message(d, l.datatype);
   if (!type || type->size == 0 || l.data_end < l.data || !reaches(d, l.data_end)) return {};
@@ -84,7 +84,7 @@ std::vector<double> attribute_numbers(ByteView d, const AttributeLayout& l) {
 
 // Attribute messages stored back to back in the dense heap's direct blocks,
 // found by trying every offset that does not continue an accepted one.
-void scan_dense_attributes(ByteView d, HeapBlockRange block, std::set<std::string>& seen,
+void scan_dense_attributes(FileView d, HeapBlockRange block, std::set<std::string>& seen,
                            std::vector<Hdf5Attribute>& out) {
   std::uint64_t p = block.start;
   while (p < block.end) {
@@ -109,12 +109,12 @@ void scan_dense_attributes(ByteView d, HeapBlockRange block, std::set<std::strin
   }
 }
 
-void collect_dense(ByteView d, std::uint64_t body, std::vector<Hdf5Attribute>& out) {
+void collect_dense(FileView d, std::uint64_t body, std::vector<Hdf5Attribute>& out) {
   if (!reaches(d, sat_add(body, 2))) return;
   std::uint64_t p = body + 2;
   if (d[body + 1] & 0x01) p += 2;  // maximum creation index
-  if (!reaches(d, sat_add(p, 8))) return;
-  const std::uint64_t heap = le(d, p, 8);
+  if (!reaches(d, sat_add(p, d.offset_size))) return;
+  const std::uint64_t heap = address_at(d, p);
   if (heap == kUndefined) return;
   auto blocks = walk_fractal_heap(d, heap);
   if (!blocks) return;
@@ -157,8 +157,7 @@ H5Result<NumericType> parse_datatype_message(std::span<const std::uint8_t> d, st
   return t;
 }
 
-H5Result<std::vector<std::uint64_t>> parse_dataspace_message(std::span<const std::uint8_t> d,
-                                                             std::uint64_t p) {
+H5Result<std::vector<std::uint64_t>> parse_dataspace_message(FileView d, std::uint64_t p) {
   constexpr std::string_view what = "dataspace";
   for (std::uint64_t off : {1, 2, 3})
     if (auto r = require(d, sat_add(p, off), what); !r) return std::unexpected(r.error());
@@ -176,9 +175,9 @@ H5Result<std::vector<std::uint64_t>> parse_dataspace_message(std::span<const std
   std::vector<std::uint64_t> dims;
   dims.reserve(rank);
   for (std::uint64_t i = 0; i < rank; ++i) {
-    const std::uint64_t at = start + i * 8;
-    if (auto r = require(d, sat_add(at, 8), what); !r) return std::unexpected(r.error());
-    dims.push_back(le(d, at, 8));
+    const std::uint64_t at = start + i * d.length_size;
+    if (auto r = require(d, sat_add(at, d.length_size), what); !r) return std::unexpected(r.error());
+    dims.push_back(length_at(d, at));
   }
   return dims;
 }
@@ -210,33 +209,40 @@ std::string decode_fixed_string(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-std::optional<std::string> read_global_heap_string(std::span<const std::uint8_t> d, std::uint64_t r) {
-  if (!reaches(d, sat_add(r, 16))) return std::nullopt;
+std::optional<std::string> read_global_heap_string(FileView d, std::uint64_t r) {
+  // Sequence length, collection address, object index.
+  if (!reaches(d, sat_add(r, 8 + std::uint64_t{d.offset_size}))) return std::nullopt;
   const std::uint64_t length = le(d, r, 4);
-  const std::uint64_t collection = le(d, r + 4, 8);
-  const std::uint64_t index = le(d, r + 12, 4);
-  if (!has_signature(d, collection, "GCOL") || !reaches(d, sat_add(collection, 16))) return std::nullopt;
-  const std::uint64_t end = std::min<std::uint64_t>(sat_add(collection, le(d, collection + 8, 8)), d.size());
-  std::uint64_t p = collection + 16;
-  while (sat_add(p, 16) <= end) {
+  const std::uint64_t collection = address_at(d, r + 4);
+  const std::uint64_t index = le(d, r + 4 + d.offset_size, 4);
+  // Signature, version, reserved and the collection size, padded to 8 bytes,
+  // as every object header is.
+  const std::uint64_t first_object = pad8(8 + std::uint64_t{d.length_size});
+  if (!has_signature(d, collection, "GCOL") || !reaches(d, sat_add(collection, first_object)))
+    return std::nullopt;
+  const std::uint64_t end =
+      std::min<std::uint64_t>(sat_add(collection, length_at(d, collection + 8)), d.size());
+  // Index, reference count, reserved and the object size.
+  const std::uint64_t object_header = pad8(8 + std::uint64_t{d.length_size});
+  std::uint64_t p = collection + first_object;
+  while (sat_add(p, object_header) <= end) {
     const std::uint64_t object_index = le(d, p, 2);
-    const std::uint64_t size = le(d, p + 8, 8);
+    const std::uint64_t size = length_at(d, p + 8);
     if (object_index == 0) return std::nullopt;
     if (object_index == index) {
       const std::uint64_t n = std::min(size, length);
-      if (!reaches(d, sat_add(p + 16, n))) return std::nullopt;
-      return decode_fixed_string(d.subspan(p + 16, n));
+      if (!reaches(d, sat_add(p + object_header, n))) return std::nullopt;
+      return decode_fixed_string(d.subspan(p + object_header, n));
     }
     if (size > kUndefined - 7) return std::nullopt;
-    const std::uint64_t next = sat_add(p, sat_add(16, pad8(size)));
+    const std::uint64_t next = sat_add(p, sat_add(object_header, pad8(size)));
     if (next == kUndefined) return std::nullopt;
     p = next;
   }
   return std::nullopt;
 }
 
-std::optional<AttrValue> read_attribute_value(std::span<const std::uint8_t> d, std::uint64_t t,
-                                              std::uint64_t v) {
+std::optional<AttrValue> read_attribute_value(FileView d, std::uint64_t t, std::uint64_t v) {
   if (!reaches(d, sat_add(t, 8))) return std::nullopt;
   const std::uint8_t cls = d[t] & 0x0F;
   if (cls == 0 || cls == 1) {
@@ -255,7 +261,7 @@ std::optional<AttrValue> read_attribute_value(std::span<const std::uint8_t> d, s
   return std::nullopt;
 }
 
-H5Result<Hdf5Attribute> parse_attribute_message(std::span<const std::uint8_t> d, std::uint64_t p) {
+H5Result<Hdf5Attribute> parse_attribute_message(FileView d, std::uint64_t p) {
   auto layout = attribute_layout(d, p);
   if (!layout) return std::unexpected(layout.error());
   auto numbers = attribute_numbers(d, *layout);
@@ -263,8 +269,7 @@ H5Result<Hdf5Attribute> parse_attribute_message(std::span<const std::uint8_t> d,
                        layout->data_end, std::move(numbers)};
 }
 
-H5Result<std::vector<Hdf5Attribute>> collect_attributes(std::span<const std::uint8_t> d,
-                                                        std::uint64_t object_header) {
+H5Result<std::vector<Hdf5Attribute>> collect_attributes(FileView d, std::uint64_t object_header) {
   auto messages = read_object_header(d, object_header);
   if (!messages) return std::unexpected(messages.error());
   std::vector<Hdf5Attribute> out;
@@ -281,7 +286,7 @@ H5Result<std::vector<Hdf5Attribute>> collect_attributes(std::span<const std::uin
 H5Result<std::map<std::string, AttrValue>> read_hdf5_attributes(const Hdf5File& file, std::string_view path) {
   auto address = resolve_object_path(file, path);
   if (!address) return std::unexpected(address.error());
-  auto attrs = collect_attributes(file.data, *address);
+  auto attrs = collect_attributes(file.view(), *address);
   if (!attrs) return std::unexpected(attrs.error());
   std::map<std::string, AttrValue> out;
   for (auto& a : *attrs)
@@ -293,7 +298,7 @@ H5Result<std::map<std::string, std::vector<double>>> read_hdf5_number_arrays(con
                                                                              std::string_view path) {
   auto address = resolve_object_path(file, path);
   if (!address) return std::unexpected(address.error());
-  auto attrs = collect_attributes(file.data, *address);
+  auto attrs = collect_attributes(file.view(), *address);
   if (!attrs) return std::unexpected(attrs.error());
   std::map<std::string, std::vector<double>> out;
   for (auto& a : *attrs)

@@ -11,6 +11,7 @@
 
 #include "base/utf8.hpp"
 #include "hdf5lite/error.hpp"
+#include "hdf5lite/header.hpp"
 
 namespace hdf5lite::detail {
 
@@ -44,6 +45,21 @@ inline std::uint64_t le(ByteView data, std::uint64_t pos, unsigned n) {
   std::uint64_t v = 0;
   for (unsigned i = 0; i < n; ++i) v |= std::uint64_t{data[pos + i]} << (8 * i);
   return v;
+}
+
+// An address of the file's width; all ones (the format's undefined address)
+// comes back as kUndefined whatever the width. The caller has checked
+// [pos, pos + offset_size).
+inline std::uint64_t address_at(const FileView& d, std::uint64_t pos) {
+  const std::uint64_t v = le(d, pos, d.offset_size);
+  const std::uint64_t all_ones =
+      d.offset_size >= 8 ? kUndefined : (std::uint64_t{1} << (8 * d.offset_size)) - 1;
+  return v == all_ones ? kUndefined : v;
+}
+
+// A length of the file's width. The caller has checked [pos, pos + length_size).
+inline std::uint64_t length_at(const FileView& d, std::uint64_t pos) {
+  return le(d, pos, d.length_size);
 }
 
 inline bool has_signature(ByteView data, std::uint64_t pos, const char (&sig)[5]) {

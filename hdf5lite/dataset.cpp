@@ -50,7 +50,7 @@ std::optional<std::vector<std::uint8_t>> fill_bytes(ByteView d, std::uint64_t bo
   return std::vector<std::uint8_t>(d.begin() + value_at, d.begin() + value_at + size);
 }
 
-H5Result<DataLayout> parse_layout(ByteView d, std::uint64_t body) {
+H5Result<DataLayout> parse_layout(FileView d, std::uint64_t body) {
   constexpr std::string_view what = "data layout";
   if (auto r = require(d, sat_add(body, 1), what); !r) return std::unexpected(r.error());
   if (d[body] != 3) return unsupported(fmt::format("data layout version {}", d[body]));
@@ -58,18 +58,20 @@ H5Result<DataLayout> parse_layout(ByteView d, std::uint64_t body) {
   const std::uint8_t cls = d[body + 1];
   if (cls == 0) return unsupported("compact layout");
   if (cls == 1) {
-    if (auto r = require(d, sat_add(body, 18), what); !r) return std::unexpected(r.error());
-    return Contiguous{le(d, body + 2, 8), le(d, body + 10, 8)};
+    const std::uint64_t size_at = body + 2 + d.offset_size;
+    if (auto r = require(d, sat_add(size_at, d.length_size), what); !r) return std::unexpected(r.error());
+    return Contiguous{address_at(d, body + 2), length_at(d, size_at)};
   }
   if (cls != 2) return unsupported(fmt::format("layout class {}", cls));
   if (auto r = require(d, sat_add(body, 3), what); !r) return std::unexpected(r.error());
   const unsigned rank = d[body + 2];
-  if (auto r = require(d, sat_add(body, 11), what); !r) return std::unexpected(r.error());
-  Chunked c{le(d, body + 3, 8), {}};
+  const std::uint64_t sizes_at = body + 3 + d.offset_size;
+  if (auto r = require(d, sizes_at, what); !r) return std::unexpected(r.error());
+  Chunked c{address_at(d, body + 3), {}};
   // The last size is the element size, not a chunk dimension.
   const unsigned fields = std::max(rank, 1u);
   for (unsigned i = 0; i < fields; ++i) {
-    const std::uint64_t at = body + 11 + std::uint64_t{i} * 4;
+    const std::uint64_t at = sizes_at + std::uint64_t{i} * 4;
     if (auto r = require(d, at + 4, what); !r) return std::unexpected(r.error());
     if (i + 1 < rank) c.chunk_dims.push_back(static_cast<std::uint32_t>(le(d, at, 4)));
   }
@@ -113,7 +115,7 @@ struct ChunkRecord {
   std::uint32_t filter_mask = 0;
 };
 
-H5Result<std::vector<ChunkRecord>> walk_chunk_tree(ByteView d, std::uint64_t root, std::size_t rank,
+H5Result<std::vector<ChunkRecord>> walk_chunk_tree(FileView d, std::uint64_t root, std::size_t rank,
                                                    std::uint64_t max_chunks) {
   constexpr std::string_view what = "chunk B-tree node";
   const std::uint64_t key_size = 8 + (rank + 1) * 8;
@@ -129,13 +131,16 @@ H5Result<std::vector<ChunkRecord>> walk_chunk_tree(ByteView d, std::uint64_t roo
     if (!has_signature(d, n, "TREE")) return h5fail(BadSignature{four_bytes(d, n), "B-tree"});
     if (auto r = require(d, n + 5, what); !r) return std::unexpected(r.error());
     if (d[n + 4] != 1) return unsupported(fmt::format("B-tree node type {}", d[n + 4]));
-    if (auto r = require(d, n + 24, what); !r) return std::unexpected(r.error());
+    // Signature, type, level, entries used, then the two sibling addresses.
+    const std::uint64_t keys = n + 8 + 2 * std::uint64_t{d.offset_size};
+    if (auto r = require(d, keys, what); !r) return std::unexpected(r.error());
     const std::uint8_t level = d[n + 5];
     const std::uint64_t used = le(d, n + 6, 2);
+    const std::uint64_t stride = key_size + d.offset_size;
     for (std::uint64_t i = 0; i < used; ++i) {
-      const std::uint64_t key = n + 24 + i * (key_size + 8);
-      if (auto r = require(d, sat_add(key, key_size + 8), what); !r) return std::unexpected(r.error());
-      const std::uint64_t child = le(d, key + key_size, 8);
+      const std::uint64_t key = keys + i * stride;
+      if (auto r = require(d, sat_add(key, stride), what); !r) return std::unexpected(r.error());
+      const std::uint64_t child = address_at(d, key + key_size);
       if (++entries > kMaxTreeEntries)
         return unsupported(fmt::format("chunk B-tree with >{} entries", kMaxTreeEntries));
       if (level > 0) {
@@ -321,7 +326,7 @@ void convert_elements(const DatasetInfo& info, std::span<const std::uint8_t> raw
 }  // namespace
 
 H5Result<DatasetInfo> read_dataset_info(const Hdf5File& file, std::string_view path) {
-  const ByteView d = file.data;
+  const FileView d = file.view();
   auto address = resolve_object_path(file, path);
   if (!address) return std::unexpected(address.error());
   auto messages = read_object_header(d, *address);
@@ -388,7 +393,7 @@ H5Result<DatasetInfo> read_dataset_info(const Hdf5File& file, std::string_view p
 }
 
 H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::string_view path) {
-  const ByteView d = file.data;
+  const FileView d = file.view();
   auto info_r = read_dataset_info(file, path);
   if (!info_r) return std::unexpected(info_r.error());
   const DatasetInfo& info = *info_r;

@@ -22,44 +22,48 @@ constexpr std::size_t kMaxHeaderMessages = 1 << 16;
 
 constexpr std::string_view kSuperblock = "superblock";
 
-H5Result<void> check_offset_size(std::uint8_t size) {
-  if (size != 8) return unsupported(fmt::format("{}-byte file offsets", size));
+// The root group's address and the widths the rest of the file is read with.
+struct Superblock {
+  std::uint64_t root = 0;
+  std::uint8_t offset_size = 8;
+  std::uint8_t length_size = 8;
+};
+
+H5Result<void> check_sizes(std::uint8_t offsets, std::uint8_t lengths) {
+  const auto usable = [](std::uint8_t n) { return n == 2 || n == 4 || n == 8; };
+  if (!usable(offsets)) return unsupported(fmt::format("{}-byte file offsets", offsets));
+  if (!usable(lengths)) return unsupported(fmt::format("{}-byte file lengths", lengths));
   return {};
 }
 
 // Superblock versions 0 and 1: the root address comes from the root group's
 // symbol table entry.
-H5Result<std::uint64_t> root_from_v0_v1(ByteView d, std::uint8_t version) {
-  if (auto r = require(d, 13, kSuperblock); !r) return std::unexpected(r.error());
-  if (auto r = require(d, 14, kSuperblock); !r) return std::unexpected(r.error());
-  const auto offset_size = d[13];
-  if (auto r = require(d, 15, kSuperblock); !r) return std::unexpected(r.error());
+H5Result<Superblock> root_from_v0_v1(ByteView d, std::uint8_t version) {
   if (auto r = require(d, 16, kSuperblock); !r) return std::unexpected(r.error());
-  if (auto r = check_offset_size(offset_size); !r) return std::unexpected(r.error());
+  Superblock sb{0, d[13], d[14]};
+  if (auto r = check_sizes(sb.offset_size, sb.length_size); !r) return std::unexpected(r.error());
   if (auto r = require(d, 24, kSuperblock); !r) return std::unexpected(r.error());
-  std::uint64_t pos = 24;
-  if (version == 1) {
-    if (auto r = require(d, 28, kSuperblock); !r) return std::unexpected(r.error());
-    pos = 28;
-  }
-  pos += 32;  // base, free-space, end-of-file and driver addresses
+  std::uint64_t pos = version == 1 ? 28 : 24;
+  const std::uint64_t o = sb.offset_size;
+  pos += 4 * o;  // base, free-space, end-of-file and driver addresses
   if (auto r = require(d, pos, kSuperblock); !r) return std::unexpected(r.error());
-  pos += 8;  // root entry: link name offset
+  pos += o;  // root entry: link name offset
   if (auto r = require(d, pos, kSuperblock); !r) return std::unexpected(r.error());
-  if (auto r = require(d, pos + 8, kSuperblock); !r) return std::unexpected(r.error());
-  return le(d, pos, 8);
+  if (auto r = require(d, pos + o, kSuperblock); !r) return std::unexpected(r.error());
+  sb.root = address_at(FileView(d, sb.offset_size, sb.length_size), pos);
+  return sb;
 }
 
 // Version 2 and every later version share one layout.
-H5Result<std::uint64_t> root_from_v2(ByteView d) {
-  if (auto r = require(d, 10, kSuperblock); !r) return std::unexpected(r.error());
-  const auto offset_size = d[9];
-  if (auto r = require(d, 11, kSuperblock); !r) return std::unexpected(r.error());
-  if (auto r = check_offset_size(offset_size); !r) return std::unexpected(r.error());
-  // Consistency flags, base, extension and end-of-file addresses, root address.
-  for (std::uint64_t need : {12, 20, 28, 36, 44})
-    if (auto r = require(d, need, kSuperblock); !r) return std::unexpected(r.error());
-  return le(d, 36, 8);
+H5Result<Superblock> root_from_v2(ByteView d) {
+  if (auto r = require(d, 12, kSuperblock); !r) return std::unexpected(r.error());
+  Superblock sb{0, d[9], d[10]};
+  if (auto r = check_sizes(sb.offset_size, sb.length_size); !r) return std::unexpected(r.error());
+  // Consistency flags, then base, extension and end-of-file addresses, then the root address.
+  const std::uint64_t root_at = 12 + 3 * std::uint64_t{sb.offset_size};
+  if (auto r = require(d, root_at + sb.offset_size, kSuperblock); !r) return std::unexpected(r.error());
+  sb.root = address_at(FileView(d, sb.offset_size, sb.length_size), root_at);
+  return sb;
 }
 
 struct Block {
@@ -68,15 +72,16 @@ struct Block {
 };
 
 struct HeaderReader {
-  ByteView d;
+  FileView d;
   std::vector<HeaderMessage> out;
   std::vector<Block> stack;
 
   H5Result<void> push_continuation(std::uint64_t body, bool v2) {
-    if (auto r = require(d, sat_add(body, 8), "continuation"); !r) return r;
-    const std::uint64_t offset = le(d, body, 8);
-    if (auto r = require(d, sat_add(body, 16), "continuation"); !r) return r;
-    const std::uint64_t length = le(d, body + 8, 8);
+    const std::uint64_t length_at_pos = sat_add(body, d.offset_size);
+    if (auto r = require(d, length_at_pos, "continuation"); !r) return r;
+    const std::uint64_t offset = address_at(d, body);
+    if (auto r = require(d, sat_add(length_at_pos, d.length_size), "continuation"); !r) return r;
+    const std::uint64_t length = length_at(d, length_at_pos);
     stack.push_back({offset, sat_add(offset, length), v2});
     return {};
   }
@@ -160,7 +165,7 @@ struct HeaderReader {
 
 }  // namespace
 
-H5Result<std::vector<HeaderMessage>> read_object_header(std::span<const std::uint8_t> d, std::uint64_t a) {
+H5Result<std::vector<HeaderMessage>> read_object_header(FileView d, std::uint64_t a) {
   if (auto r = require(d, sat_add(a, 4), "object header"); !r) return std::unexpected(r.error());
   HeaderReader reader{d, {}, {}};
   if (has_signature(d, a, "OHDR")) {
@@ -199,13 +204,15 @@ H5Result<Hdf5File> open_hdf5_file(std::vector<std::uint8_t> bytes) {
     return h5fail(BadSignature{four_bytes(d, 0), "file"});
   if (auto r = require(d, 9, kSuperblock); !r) return std::unexpected(r.error());
   const std::uint8_t version = d[8];
-  auto root = version <= 1 ? root_from_v0_v1(d, version) : root_from_v2(d);
-  if (!root) return std::unexpected(root.error());
-  auto members = read_group_links(d, *root);
+  auto sb = version <= 1 ? root_from_v0_v1(d, version) : root_from_v2(d);
+  if (!sb) return std::unexpected(sb.error());
+  file.offset_size = sb->offset_size;
+  file.length_size = sb->length_size;
+  auto members = read_group_links(file.view(), sb->root);
   if (!members) return std::unexpected(members.error());
   if (members->empty()) return unsupported("file with an empty root group");
   file.root_members = std::move(*members);
-  file.root_address = *root;
+  file.root_address = sb->root;
   return file;
 }
 

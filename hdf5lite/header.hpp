@@ -2,7 +2,8 @@
 // The opened file, its superblock and object headers.
 //
 // The reader holds the whole file in memory and treats every address as a
-// byte offset into it. Numbers are little-endian; offsets must be 8 bytes.
+// byte offset into it. Numbers are little-endian; addresses and lengths are
+// 2, 4 or 8 bytes wide, as the superblock says.
 
 #include <cstdint>
 #include <span>
@@ -14,6 +15,17 @@
 
 namespace hdf5lite {
 
+// The file image with the widths of its addresses and lengths. A view made
+// from bare bytes assumes 8 and 8, what every current writer uses.
+struct FileView : std::span<const std::uint8_t> {
+  std::uint8_t offset_size = 8;
+  std::uint8_t length_size = 8;
+
+  FileView(std::span<const std::uint8_t> bytes, std::uint8_t offsets = 8, std::uint8_t lengths = 8)
+      : std::span<const std::uint8_t>(bytes), offset_size(offsets), length_size(lengths) {}
+  FileView(const std::vector<std::uint8_t>& bytes) : FileView(std::span<const std::uint8_t>(bytes)) {}
+};
+
 // Link name to object header address.
 using MemberMap = std::unordered_map<std::string, std::uint64_t>;
 
@@ -21,6 +33,10 @@ struct Hdf5File {
   std::vector<std::uint8_t> data;  // the whole file
   MemberMap root_members;          // read when the file was opened
   std::uint64_t root_address = 0;  // object header of the root group
+  std::uint8_t offset_size = 8;
+  std::uint8_t length_size = 8;
+
+  FileView view() const { return {data, offset_size, length_size}; }
 };
 
 // One entry of an object header's message list.
@@ -48,7 +64,6 @@ H5Result<Hdf5File> open_hdf5_file(std::vector<std::uint8_t> bytes);
 
 // The messages of the object header at `address`: its own block first, then
 // its continuation blocks depth-first.
-H5Result<std::vector<HeaderMessage>> read_object_header(std::span<const std::uint8_t> data,
-                                                        std::uint64_t address);
+H5Result<std::vector<HeaderMessage>> read_object_header(FileView data, std::uint64_t address);
 
 }  // namespace hdf5lite

@@ -22,38 +22,43 @@ std::string name_at(ByteView d, std::uint64_t start) {
 }
 
 // Local heap: only the data segment address is used.
-H5Result<std::uint64_t> local_heap_data(ByteView d, std::uint64_t h) {
+H5Result<std::uint64_t> local_heap_data(FileView d, std::uint64_t h) {
   constexpr std::string_view what = "local heap";
   if (auto r = require(d, sat_add(h, 4), what); !r) return std::unexpected(r.error());
   if (!has_signature(d, h, "HEAP")) return h5fail(BadSignature{four_bytes(d, h), what});
   if (auto r = require(d, h + 5, what); !r) return std::unexpected(r.error());
   if (d[h + 4] != 0) return unsupported(fmt::format("local heap version {}", d[h + 4]));
-  for (std::uint64_t off : {8, 24, 32})
-    if (auto r = require(d, sat_add(h, off), what); !r) return std::unexpected(r.error());
-  return le(d, h + 24, 8);
+  // Data segment size and free-list offset, then the data segment address.
+  const std::uint64_t data_at = h + 8 + 2 * std::uint64_t{d.length_size};
+  for (std::uint64_t end : {h + 8, data_at, data_at + d.offset_size})
+    if (auto r = require(d, end, what); !r) return std::unexpected(r.error());
+  return address_at(d, data_at);
 }
 
-H5Result<void> read_symbol_node(ByteView d, std::uint64_t a, std::uint64_t names, MemberMap& out,
+H5Result<void> read_symbol_node(FileView d, std::uint64_t a, std::uint64_t names, MemberMap& out,
                                 std::size_t& entries) {
   constexpr std::string_view what = "symbol table node";
   if (auto r = require(d, sat_add(a, 4), what); !r) return r;
   if (!has_signature(d, a, "SNOD")) return h5fail(BadSignature{four_bytes(d, a), what});
   if (auto r = require(d, a + 8, what); !r) return r;
   const std::uint64_t count = le(d, a + 6, 2);
+  // Name offset and header address, cache type, reserved word and scratch pad.
+  const std::uint64_t entry_size = 2 * std::uint64_t{d.offset_size} + 24;
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t e = a + 8 + i * 40;
-    if (auto r = require(d, sat_add(e, 40), what); !r) return r;
+    const std::uint64_t e = a + 8 + i * entry_size;
+    if (auto r = require(d, sat_add(e, entry_size), what); !r) return r;
     if (++entries > kMaxTreeEntries)
       return unsupported(fmt::format("group B-tree with >{} entries", kMaxTreeEntries));
-    out[name_at(d, sat_add(names, le(d, e, 8)))] = le(d, e + 8, 8);
+    out[name_at(d, sat_add(names, le(d, e, d.offset_size)))] = address_at(d, e + d.offset_size);
   }
   return {};
 }
 
-H5Result<void> read_symbol_table(ByteView d, std::uint64_t body, MemberMap& out) {
-  if (auto r = require(d, sat_add(body, 16), "symbol table message"); !r) return r;
-  const std::uint64_t tree = le(d, body, 8);
-  const std::uint64_t heap = le(d, body + 8, 8);
+H5Result<void> read_symbol_table(FileView d, std::uint64_t body, MemberMap& out) {
+  if (auto r = require(d, sat_add(body, 2 * std::uint64_t{d.offset_size}), "symbol table message"); !r)
+    return r;
+  const std::uint64_t tree = address_at(d, body);
+  const std::uint64_t heap = address_at(d, body + d.offset_size);
   if (tree == kUndefined) return {};
   auto names = local_heap_data(d, heap);
   if (!names) return std::unexpected(names.error());
@@ -70,13 +75,17 @@ H5Result<void> read_symbol_table(ByteView d, std::uint64_t body, MemberMap& out)
     if (!has_signature(d, n, "TREE")) return h5fail(BadSignature{four_bytes(d, n), "B-tree"});
     if (auto r = require(d, n + 5, what); !r) return r;
     if (d[n + 4] != 0) return unsupported(fmt::format("group B-tree node type {}", d[n + 4]));
-    if (auto r = require(d, n + 24, what); !r) return r;
+    // Signature, type, level, entries used, then the two sibling addresses.
+    const std::uint64_t keys = n + 8 + 2 * std::uint64_t{d.offset_size};
+    if (auto r = require(d, keys, what); !r) return r;
     const std::uint8_t level = d[n + 5];
     const std::uint64_t used = le(d, n + 6, 2);
+    // Keys are heap offsets (lengths), each child between two keys.
+    const std::uint64_t stride = std::uint64_t{d.length_size} + d.offset_size;
     for (std::uint64_t i = 0; i < used; ++i) {
-      const std::uint64_t child_at = n + 24 + i * 16 + 8;
-      if (auto r = require(d, child_at + 8, what); !r) return r;
-      const std::uint64_t child = le(d, child_at, 8);
+      const std::uint64_t child_at = keys + i * stride + d.length_size;
+      if (auto r = require(d, child_at + d.offset_size, what); !r) return r;
+      const std::uint64_t child = address_at(d, child_at);
       if (level > 0) {
         if (++entries > kMaxTreeEntries)
           return unsupported(fmt::format("group B-tree with >{} entries", kMaxTreeEntries));
@@ -90,7 +99,7 @@ H5Result<void> read_symbol_table(ByteView d, std::uint64_t body, MemberMap& out)
 }
 
 // A run of link messages back to back; anything unexpected ends the run.
-void scan_links(ByteView d, HeapBlockRange block, MemberMap& out) {
+void scan_links(FileView d, HeapBlockRange block, MemberMap& out) {
   const std::uint64_t end = std::min<std::uint64_t>(block.end, d.size());
   std::uint64_t p = block.start;
   while (p < end) {
@@ -111,19 +120,19 @@ void scan_links(ByteView d, HeapBlockRange block, MemberMap& out) {
     if (len < 1 || len > 1024 || p + len > end) return;
     std::string name = decode_utf8_lossy(d.subspan(p, len));
     p += len;
-    if (link_type != 0 || p + 8 > end) return;
-    out[std::move(name)] = le(d, p, 8);
-    p += 8;
+    if (link_type != 0 || p + d.offset_size > end) return;
+    out[std::move(name)] = address_at(d, p);
+    p += d.offset_size;
   }
 }
 
-H5Result<void> read_link_info(ByteView d, std::uint64_t body, MemberMap& out) {
+H5Result<void> read_link_info(FileView d, std::uint64_t body, MemberMap& out) {
   constexpr std::string_view what = "link info";
   if (auto r = require(d, sat_add(body, 2), what); !r) return r;
   std::uint64_t p = body + 2;
   if (d[body + 1] & 0x01) p += 8;  // maximum creation index
-  if (auto r = require(d, sat_add(p, 8), what); !r) return r;
-  const std::uint64_t heap = le(d, p, 8);
+  if (auto r = require(d, sat_add(p, d.offset_size), what); !r) return r;
+  const std::uint64_t heap = address_at(d, p);
   if (heap == kUndefined) return {};
   auto blocks = walk_fractal_heap(d, heap);
   if (!blocks) return std::unexpected(blocks.error());
@@ -133,7 +142,7 @@ H5Result<void> read_link_info(ByteView d, std::uint64_t body, MemberMap& out) {
 
 }  // namespace
 
-H5Result<MemberMap> read_group_links(std::span<const std::uint8_t> d, std::uint64_t address) {
+H5Result<MemberMap> read_group_links(FileView d, std::uint64_t address) {
   auto messages = read_object_header(d, address);
   if (!messages) return std::unexpected(messages.error());
   MemberMap out;
@@ -156,7 +165,7 @@ H5Result<std::uint64_t> resolve_object_path(const Hdf5File& file, std::string_vi
     const std::string_view piece = path.substr(pos, slash - pos);
     pos = slash + 1;
     if (piece.empty()) continue;
-    auto members = read_group_links(file.data, current);
+    auto members = read_group_links(file.view(), current);
     if (!members) return std::unexpected(members.error());
     const auto it = members->find(std::string(piece));
     if (it == members->end()) return h5fail(NoSuchObject{std::string(path)});
@@ -176,7 +185,7 @@ std::vector<std::string_view> list_root_members(const Hdf5File& file) {
 H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path) {
   auto address = resolve_object_path(file, path);
   if (!address) return std::unexpected(address.error());
-  auto members = read_group_links(file.data, *address);
+  auto members = read_group_links(file.view(), *address);
   if (!members) return std::unexpected(members.error());
   std::vector<std::string> names;
   names.reserve(members->size());
@@ -185,14 +194,14 @@ H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std:
   return names;
 }
 
-H5Result<HeapBlockRange> read_direct_block(std::span<const std::uint8_t> d, std::uint64_t b,
-                                           std::uint64_t block_size, unsigned width, bool checksummed) {
+H5Result<HeapBlockRange> read_direct_block(FileView d, std::uint64_t b, std::uint64_t block_size,
+                                           unsigned width, bool checksummed) {
   constexpr std::string_view what = "direct block";
   if (auto r = require(d, sat_add(b, 4), what); !r) return std::unexpected(r.error());
   if (!has_signature(d, b, "FHDB")) return h5fail(BadSignature{four_bytes(d, b), what});
   std::uint64_t p = b + 4;
-  for (std::uint64_t field :
-       {std::uint64_t{1}, std::uint64_t{8}, std::uint64_t{width}, std::uint64_t{checksummed ? 4u : 0u}}) {
+  for (std::uint64_t field : {std::uint64_t{1}, std::uint64_t{d.offset_size}, std::uint64_t{width},
+                              std::uint64_t{checksummed ? 4u : 0u}}) {
     p = sat_add(p, field);
     if (auto r = require(d, p, what); !r) return std::unexpected(r.error());
   }
@@ -201,23 +210,28 @@ H5Result<HeapBlockRange> read_direct_block(std::span<const std::uint8_t> d, std:
   return HeapBlockRange{p, end};
 }
 
-H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(std::span<const std::uint8_t> d, std::uint64_t h) {
+H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(FileView d, std::uint64_t h) {
   constexpr std::string_view header = "fractal heap header";
   if (auto r = require(d, sat_add(h, 4), header); !r) return std::unexpected(r.error());
   if (!has_signature(d, h, "FRHP")) return h5fail(BadSignature{four_bytes(d, h), "fractal heap"});
-  for (std::uint64_t off :
-       {5, 7, 9, 10, 14, 30, 46, 62, 70, 78, 94, 110, 112, 120, 128, 130, 132, 140, 142}) {
-    if (auto r = require(d, sat_add(h, off), header); !r) return std::unexpected(r.error());
-    if (off == 5 && d[h + 4] != 0) return unsupported(fmt::format("fractal heap version {}", d[h + 4]));
-  }
+  if (auto r = require(d, sat_add(h, 5), header); !r) return std::unexpected(r.error());
+  if (d[h + 4] != 0) return unsupported(fmt::format("fractal heap version {}", d[h + 4]));
+  const std::uint64_t o = d.offset_size, l = d.length_size;
+  // Heap ID length, filters length, flags and the largest managed object;
+  // then ten lengths and two addresses of statistics and free-space state.
+  const std::uint64_t table_at = h + 14 + 10 * l + 2 * o;
+  const std::uint64_t max_heap_at = table_at + 2 + 2 * l;
+  const std::uint64_t root_at = max_heap_at + 4;
+  const std::uint64_t rows_at = root_at + o;
+  if (auto r = require(d, sat_add(rows_at, 2), header); !r) return std::unexpected(r.error());
   const std::uint64_t filters_length = le(d, h + 7, 2);
   const bool checksummed = (d[h + 9] & 0x02) != 0;
-  const std::uint64_t table_width = le(d, h + 110, 2);
-  const std::uint64_t start_size = le(d, h + 112, 8);
-  const std::uint64_t max_direct = le(d, h + 120, 8);
-  const std::uint64_t max_heap_bits = le(d, h + 128, 2);
-  const std::uint64_t root = le(d, h + 132, 8);
-  const std::uint64_t current_rows = le(d, h + 140, 2);
+  const std::uint64_t table_width = le(d, table_at, 2);
+  const std::uint64_t start_size = length_at(d, table_at + 2);
+  const std::uint64_t max_direct = length_at(d, table_at + 2 + l);
+  const std::uint64_t max_heap_bits = le(d, max_heap_at, 2);
+  const std::uint64_t root = address_at(d, root_at);
+  const std::uint64_t current_rows = le(d, rows_at, 2);
   if (filters_length != 0) return unsupported("filtered fractal heap");
   if (root == kUndefined) return std::vector<HeapBlockRange>{};
   const auto width = static_cast<unsigned>((max_heap_bits + 7) / 8);
@@ -236,7 +250,7 @@ H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(std::span<const std::uin
   if (auto r = require(d, sat_add(root, 4), what); !r) return std::unexpected(r.error());
   if (!has_signature(d, root, "FHIB")) return h5fail(BadSignature{four_bytes(d, root), what});
   std::uint64_t p = root + 4;
-  for (std::uint64_t field : {std::uint64_t{1}, std::uint64_t{8}, std::uint64_t{width}}) {
+  for (std::uint64_t field : {std::uint64_t{1}, std::uint64_t{d.offset_size}, std::uint64_t{width}}) {
     p = sat_add(p, field);
     if (auto r = require(d, p, what); !r) return std::unexpected(r.error());
   }
@@ -248,9 +262,9 @@ H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(std::span<const std::uin
     std::uint64_t size = start_size;
     if (shift > 0) size = shift >= 64 || (start_size >> (64 - shift)) != 0 ? kUndefined : start_size << shift;
     for (std::uint64_t c = 0; c < table_width; ++c) {
-      if (auto r = require(d, sat_add(p, 8), what); !r) return std::unexpected(r.error());
-      const std::uint64_t child = le(d, p, 8);
-      p += 8;
+      if (auto r = require(d, sat_add(p, d.offset_size), what); !r) return std::unexpected(r.error());
+      const std::uint64_t child = address_at(d, p);
+      p += d.offset_size;
       if (child == kUndefined) continue;
       auto block = read_direct_block(d, child, size, width, checksummed);
       if (block)

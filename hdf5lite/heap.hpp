@@ -20,7 +20,7 @@ struct HeapBlockRange {
 
 // The members of the group whose object header is at `address`; an object
 // that is not a group (or keeps its links in its own header) has none.
-H5Result<MemberMap> read_group_links(std::span<const std::uint8_t> data, std::uint64_t address);
+H5Result<MemberMap> read_group_links(FileView data, std::uint64_t address);
 
 // Slash-separated link names from the root group; empty pieces are skipped.
 H5Result<std::uint64_t> resolve_object_path(const Hdf5File& file, std::string_view path);
@@ -30,10 +30,9 @@ std::vector<std::string_view> list_root_members(const Hdf5File& file);
 H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path);
 
 // The direct blocks of a fractal heap that the root block and its direct rows reach.
-H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(std::span<const std::uint8_t> data,
-                                                        std::uint64_t heap_address);
-H5Result<HeapBlockRange> read_direct_block(std::span<const std::uint8_t> data, std::uint64_t address,
-                                           std::uint64_t block_size, unsigned offset_width, bool checksummed);
+H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(FileView data, std::uint64_t heap_address);
+H5Result<HeapBlockRange> read_direct_block(FileView data, std::uint64_t address, std::uint64_t block_size,
+                                           unsigned offset_width, bool checksummed);
 
 namespace detail {
 // Bounds shared by the group and chunk B-tree walks.

@@ -46,21 +46,18 @@ struct Hdf5Attribute {
 
 H5Result<NumericType> parse_datatype_message(std::span<const std::uint8_t> data, std::uint64_t position);
 // The current dimension sizes.
-H5Result<std::vector<std::uint64_t>> parse_dataspace_message(std::span<const std::uint8_t> data,
-                                                             std::uint64_t position);
+H5Result<std::vector<std::uint64_t>> parse_dataspace_message(FileView data, std::uint64_t position);
 // The product of the sizes, at least 1 (held at the largest value on overflow).
 std::uint64_t element_count(std::span<const std::uint64_t> dims);
 // `bytes` holds at least `type.size` bytes. Sizes the reader cannot convert give NaN.
 double element_to_double(const NumericType& type, std::span<const std::uint8_t> bytes);
 
 std::string decode_fixed_string(std::span<const std::uint8_t> bytes);
-std::optional<std::string> read_global_heap_string(std::span<const std::uint8_t> data,
-                                                   std::uint64_t reference);
-std::optional<AttrValue> read_attribute_value(std::span<const std::uint8_t> data,
-                                              std::uint64_t datatype_position, std::uint64_t data_position);
-H5Result<Hdf5Attribute> parse_attribute_message(std::span<const std::uint8_t> data, std::uint64_t position);
-H5Result<std::vector<Hdf5Attribute>> collect_attributes(std::span<const std::uint8_t> data,
-                                                        std::uint64_t object_header);
+std::optional<std::string> read_global_heap_string(FileView data, std::uint64_t reference);
+std::optional<AttrValue> read_attribute_value(FileView data, std::uint64_t datatype_position,
+                                              std::uint64_t data_position);
+H5Result<Hdf5Attribute> parse_attribute_message(FileView data, std::uint64_t position);
+H5Result<std::vector<Hdf5Attribute>> collect_attributes(FileView data, std::uint64_t object_header);
 
 // The attributes of the object at `path` that have a value.
 H5Result<std::map<std::string, AttrValue>> read_hdf5_attributes(const Hdf5File& file, std::string_view path);

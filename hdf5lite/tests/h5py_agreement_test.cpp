@@ -79,7 +79,8 @@ TEST_P(GeneratedLayout, ReadsAsH5pyDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(H5py, GeneratedLayout,
-                         testing::Values("earliest.h5", "small_k.h5", "v108.h5", "fill.h5", "szip.h5"),
+                         testing::Values("earliest.h5", "small_k.h5", "v108.h5", "fill.h5", "szip.h5",
+                                         "offsets4.h5", "offsets2.h5", "offsets4_v2.h5", "offsets2_v2.h5"),
                          [](const auto& info) {
                            auto n = info.param;
                            return n.substr(0, n.find('.'));

@@ -43,7 +43,9 @@ TEST(OpenFile, SignatureAndSuperblockFailures) {
   auto v0 = minimal_file();
   auto v0_cut = std::vector<std::uint8_t>(v0.begin(), v0.begin() + 60);
   auto odd_offsets = v0;
-  odd_offsets[13] = 4;
+  odd_offsets[13] = 3;
+  auto wide_lengths = v0;
+  wide_lengths[14] = 16;
   auto user_block = std::vector<std::uint8_t>(512, 0);
   user_block.insert(user_block.end(), v0.begin(), v0.end());
   auto v2_43 = signature;
@@ -55,7 +57,8 @@ TEST(OpenFile, SignatureAndSuperblockFailures) {
       {{0x89, 'H'}, "hdf5lite: bad file signature [137, 72, 0, 0]"},
       {signature, "hdf5lite: truncated superblock: need 9 bytes, have 8"},
       {v0_cut, "hdf5lite: truncated superblock: need 64 bytes, have 60"},
-      {odd_offsets, "hdf5lite: unsupported 4-byte file offsets"},
+      {odd_offsets, "hdf5lite: unsupported 3-byte file offsets"},
+      {wide_lengths, "hdf5lite: unsupported 16-byte file lengths"},
       {user_block, "hdf5lite: bad file signature [0, 0, 0, 0]"},
       {v2_43, "hdf5lite: truncated superblock: need 44 bytes, have 43"},
   };

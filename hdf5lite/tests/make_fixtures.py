@@ -151,6 +151,34 @@ with h5py.File(os.path.join(out, "fill.h5"), "w", libver="earliest") as f:
     f.create_dataset("defined", data=np.array([3, -1, 4], dtype="<i4"), fillvalue=-1)
 record("fill.h5", datasets=["sparse", "zero_fill", "masked", "defined"])
 
+# Narrow addresses and lengths, as older writers made them: symbol-table
+# groups under superblock 0, dense groups and attributes under superblock 2.
+def narrow(name, offsets, lengths, low, many_members, dense):
+    fcpl = h5py.h5p.create(h5py.h5p.FILE_CREATE)
+    fcpl.set_sizes(offsets, lengths)
+    fapl = h5py.h5p.create(h5py.h5p.FILE_ACCESS)
+    fapl.set_libver_bounds(low, h5py.h5f.LIBVER_LATEST)
+    fid = h5py.h5f.create(os.path.join(out, name).encode(), h5py.h5f.ACC_TRUNC, fcpl=fcpl, fapl=fapl)
+    with h5py.File(fid) as f:
+        common_content(f, many_members)
+        if dense:
+            for i in range(12):
+                f.attrs[f"extra{i:02d}"] = np.float64(i) / 4
+            for i in range(3):  # past eight links the root group is dense too
+                f.create_group(f"extra{i}")
+
+
+narrow("offsets4.h5", 4, 4, h5py.h5f.LIBVER_EARLIEST, 40, False)
+narrow("offsets2.h5", 2, 2, h5py.h5f.LIBVER_EARLIEST, 10, False)
+narrow("offsets4_v2.h5", 4, 8, h5py.h5f.LIBVER_V18, 40, True)
+narrow("offsets2_v2.h5", 2, 4, h5py.h5f.LIBVER_V18, 12, True)
+for name in ("offsets4.h5", "offsets2.h5"):
+    record(name, groups=["", "dataset1", "dataset1/data1", "many"], attrs=["", "dataset1/data1/what"],
+           datasets=["dataset1/data1/data", "packed", "f32_1d", "i8_3d", "scalar", "empty"])
+# Groups of fewer than nine links keep them in their headers, which the reader refuses.
+for name in ("offsets4_v2.h5", "offsets2_v2.h5"):
+    record(name, groups=["", "many"], attrs=[""], datasets=["packed", "f32_1d", "i8_3d", "scalar", "empty"])
+
 # Layouts the reader refuses.
 with h5py.File(os.path.join(out, "latest.h5"), "w", libver="latest") as f:
     f.create_dataset("data", data=np.arange(100, dtype="<u1").reshape(10, 10), chunks=(5, 5))
