@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "base/fs.hpp"
-#include "dezova/radar/decode_tasks.hpp"
 #include "dezova/features/radar_sites.hpp"
+#include "dezova/radar/decode_tasks.hpp"
 #include "radar-archive/aws/archive.hpp"
 
 namespace dezova::level2 {
@@ -123,17 +123,9 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
     }
     scan = decode_on_blocking_pool(runtime, std::move(bytes));
   }
-  if (!scan || scan->site) return scan;
-  auto prefix = name.substr(0, std::min<std::size_t>(4, name.size()));
-  const auto* entry = find_radar_site(prefix);
-  if (!entry) return scan;
-  radar_archive::RadarSite site;
-  std::copy_n(entry->id.begin(), std::min<std::size_t>(4, entry->id.size()), site.identifier.begin());
-  site.latitude_deg = entry->lat;
-  site.longitude_deg = entry->lon;
-  site.height_m = static_cast<std::int16_t>(std::clamp(entry->elevation, -32768, 32767));
-  site.feedhorn_height_m = 0;
-  scan->site = site;
+  // A volume whose header names no site is placed by its object name.
+  if (scan && !scan->site)
+    scan->site = tabled_radar_site(name.substr(0, std::min<std::size_t>(4, name.size())));
   return scan;
 }
 

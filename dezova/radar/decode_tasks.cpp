@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/decompress.hpp"
+#include "dezova/features/radar_sites.hpp"
 #include "radar-archive/volume/decode.hpp"
 
 namespace dezova {
@@ -53,7 +54,22 @@ base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes b
   }
   auto scan = radar_archive::decode_archive_volume(bytes);
   if (!scan) return base::fail(radar_archive::describe(scan.error()));
+  if (!scan->site) {
+    if (const auto id = radar_archive::volume_header_identifier(bytes))
+      scan->site = tabled_radar_site(std::string_view(id->data(), id->size()));
+  }
   return std::move(*scan);
+}
+
+std::optional<radar_archive::RadarSite> tabled_radar_site(std::string_view identifier) {
+  const auto* entry = find_radar_site(identifier);
+  if (!entry) return std::nullopt;
+  radar_archive::RadarSite site;
+  std::copy_n(entry->id.begin(), std::min<std::size_t>(4, entry->id.size()), site.identifier.begin());
+  site.latitude_deg = entry->lat;
+  site.longitude_deg = entry->lon;
+  site.height_m = static_cast<std::int16_t>(std::clamp(entry->elevation, -32768, 32767));
+  return site;
 }
 
 std::future<base::Result<radar_archive::RadarScan>> start_archive_decode(base::Runtime& runtime,

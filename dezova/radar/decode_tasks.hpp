@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -23,9 +24,15 @@ namespace dezova {
 // than allowed to exhaust memory.
 inline constexpr std::size_t kMaxUnwrappedVolumeBytes = std::size_t{256} << 20;
 
-// Decodes one downloaded volume, unwrapping gzip first. Blocking: run it on
-// the blocking pool. Errors are the text a user reads.
+// Decodes one downloaded volume, unwrapping gzip first. A volume that gives
+// no site position (the legacy format) takes it from the site table by its
+// header's identifier. Blocking: run it on the blocking pool. Errors are the
+// text a user reads.
 base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes);
+
+// The site table's entry for an identifier as a scan's site; nothing for an
+// unknown one.
+std::optional<radar_archive::RadarSite> tabled_radar_site(std::string_view identifier);
 
 // Moves the bytes into archive_decode_job on the runtime's blocking pool; the
 // fetch awaits the future. An abandoned future leaves the job to finish alone.

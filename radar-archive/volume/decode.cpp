@@ -55,16 +55,6 @@ struct ScanParts {
   }
 };
 
-// Bytes 20 to 23 of a volume file when they are valid UTF-8.
-std::optional<std::array<char, 4>> header_identifier(ByteView file) {
-  if (file.size() < kVolumeHeaderBytes) return std::nullopt;
-  const ByteView id = file.subspan(20, 4);
-  if (!base::is_valid_utf8(id)) return std::nullopt;
-  std::array<char, 4> out{};
-  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>(id[i]);
-  return out;
-}
-
 // The volume header's date (offset 12, 1 = 1970-01-01) and milliseconds past
 // midnight (offset 16); nothing when the date is 0, as in headers written
 // without one.
@@ -137,6 +127,15 @@ void warn_damaged_header(const RecordDecode& r, std::size_t record_index) {
 }
 
 }  // namespace
+
+std::optional<std::array<char, 4>> volume_header_identifier(ByteView file) {
+  if (file.size() < kVolumeHeaderBytes) return std::nullopt;
+  const ByteView id = file.subspan(20, 4);
+  if (!base::is_valid_utf8(id)) return std::nullopt;
+  std::array<char, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<char>(id[i]);
+  return out;
+}
 
 ByteView ChunkData::bytes() const {
   const SharedBytes& b = std::visit([](const auto& v) -> const SharedBytes& { return v.bytes; }, value);
@@ -317,7 +316,8 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
     r.reset();
   }
   CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
-  RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), header_identifier(file), header_time_ms(file));
+  RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), volume_header_identifier(file),
+                                 header_time_ms(file));
   if (const auto cut = truncated_tail(file, *records)) {
     // A cut volume is no success: nothing whole is an error, anything else is marked partial.
     if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
@@ -350,7 +350,7 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
       if (bytes.size() < kVolumeHeaderBytes) {
         return std::unexpected(RadarDataError::TruncatedRecord{kVolumeHeaderBytes, bytes.size()});
       }
-      if (!identifier) identifier = header_identifier(bytes);
+      if (!identifier) identifier = volume_header_identifier(bytes);
       if (!header_ms) header_ms = header_time_ms(bytes);
       auto records = volume_records(bytes);
       if (!records) return std::unexpected(std::move(records.error()));

@@ -63,6 +63,10 @@ struct RecordDecode {
 // only when asked (the archive path); real-time chunks never carry them.
 RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy);
 
+// Bytes 20 to 23 of a volume file (the site's ICAO, four spaces or zeros in
+// some old headers) when the file has them and they are valid UTF-8.
+std::optional<std::array<char, 4>> volume_header_identifier(ByteView file);
+
 // One archived volume file of at least 24 bytes, not gzip-wrapped. A volume
 // without a coverage-pattern message decodes with the empty pattern.
 RadarResult<RadarScan> decode_archive_volume(ByteView file);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "dezova/features/radar_sites.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/compress.hpp"
 #include "test-support/data.hpp"
@@ -65,6 +66,28 @@ TEST(ArchiveDecodeJob, ReportsDecompressionAndDecodeFailuresByTheirText) {
   truncated.insert(truncated.end(), {0, 0, 0x03, 0xe8, 'B', 'Z', 'h'});
   EXPECT_EQ(archive_decode_job(truncated).error(), "truncated record: expected 1004 bytes, got 7");
   EXPECT_EQ(archive_decode_job(gzip(truncated)).error(), "truncated record: expected 1004 bytes, got 7");
+}
+
+// The 1995 volume's header has four spaces where later ones name the site;
+// with the name there the scan is placed by the site table.
+TEST(ArchiveDecodeJob, LegacyVolumeTakesItsSiteFromTheHeaderIdentifier) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT19950413_132143.gz");
+  auto plain = gunzip(read_file(path), kMaxUnwrappedVolumeBytes);
+  ASSERT_TRUE(plain.has_value()) << plain.error();
+  std::copy_n("KLOT", 4, plain->begin() + 20);
+  const auto named = archive_decode_job(*plain);
+  ASSERT_TRUE(named.has_value()) << named.error();
+  ASSERT_TRUE(named->site.has_value());
+  EXPECT_EQ(radar_archive::site_identifier(*named->site), "KLOT");
+  const auto* entry = find_radar_site("KLOT");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(named->site->latitude_deg, entry->lat);
+  EXPECT_EQ(named->site->longitude_deg, entry->lon);
+  EXPECT_EQ(named->sweeps.size(), 11u);
+
+  std::copy_n("QQQQ", 4, plain->begin() + 20);
+  EXPECT_FALSE(archive_decode_job(*plain)->site.has_value())
+      << "an identifier the table lacks places nothing";
 }
 
 TEST(Gunzip, StopsAtItsCap) {
