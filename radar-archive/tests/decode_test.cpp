@@ -220,6 +220,23 @@ TEST(DecodeVolumeRecord, LegacyRadialsOnlyWhenAsked) {
   EXPECT_TRUE(decode_volume_records_to_scan(chunks)->sweeps.empty());
 }
 
+TEST(DecodeVolumeRecord, AnUncompressedRecordIsReadAfterItsLengthWord) {
+  const w::Bytes messages = w::concat({pattern_message(), w::message31(radial(3)), w::message31(radial(3))});
+  const auto compressed = decode_volume_record(w::record(messages), true);
+  ASSERT_TRUE(compressed.has_value()) << debug_string(compressed.error());
+  for (const bool last : {false, true}) {
+    const auto plain = decode_volume_record(w::record(messages, /*compress=*/false, last), true);
+    ASSERT_TRUE(plain.has_value()) << debug_string(plain.error());
+    EXPECT_EQ(plain->radials, compressed->radials) << "last record: " << last;
+    EXPECT_EQ(plain->coverage_pattern, compressed->coverage_pattern);
+  }
+  // Split from a volume file, as the archive path does.
+  const auto scan = decode_archive_volume(w::volume({w::record(messages, false)}));
+  ASSERT_TRUE(scan.has_value()) << debug_string(scan.error());
+  ASSERT_EQ(scan->sweeps.size(), 1u);
+  EXPECT_EQ(scan->sweeps[0].radials.size(), 2u);
+}
+
 TEST(DecodeVolumeRecord, KeepsTheFirstPatternAndSkipsOtherSlotsWhole) {
   // A status message (type 2) whose size field lies: its slot is 2,432 bytes regardless.
   w::Bytes status = w::frame(2, 9, {}, 2432);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/bytes.hpp"
 #include "base/log.hpp"
 
 namespace radar_archive {
@@ -118,6 +119,19 @@ RadarScan assemble_scan(ScanParts&& parts, CoveragePattern pattern,
 // The highest message type of the format; a header naming a higher one is damaged.
 constexpr std::uint8_t kHighestMessageType = 33;
 constexpr std::size_t kMessageFrameBytes = level2::kCtmPaddingBytes + level2::kMessageHeaderBytes;
+
+// An uncompressed record split from a volume still starts with its length
+// word, which names exactly the bytes after it; the legacy layout's one
+// record starts with the zero padding of its first message instead.
+bool has_length_prefix(ByteView record) {
+  if (record.size() < 4) return false;
+  const auto length = static_cast<std::int32_t>(base::read_be_u32(record, 0));
+  if (length == 0) return false;
+  const std::uint64_t payload = length < 0
+                                    ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{length})
+                                    : static_cast<std::uint64_t>(length);
+  return payload == record.size() - 4;
+}
 
 void warn_damaged_header(const RecordDecode& r, std::size_t record_index) {
   if (!r.damaged_header_at) return;
@@ -234,6 +248,8 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
     if (!produced) return std::unexpected(std::move(produced.error()));
     bytes = ByteView(scratch).first(*produced);
     if (is_compressed_record(bytes)) return std::unexpected(RadarDataError::CompressedData{});
+  } else if (has_length_prefix(record)) {
+    bytes = record.subspan(4);
   }
   auto messages = level2::decode_messages(bytes);
   if (!messages) return std::unexpected(RadarDataError::Decode{std::move(messages.error())});
