@@ -1,21 +1,33 @@
-// Decoding a real Level II volume from memory, beside the floor it cannot beat:
-// bzip2-decompressing the same records on all cores.
+// Decoding a real Level II volume from memory, warm (the same process again
+// and again) and cold (a fresh process each time, as the first volume a user
+// opens), beside the floor it cannot beat: bzip2-decompressing the same
+// records on all cores.
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 
 namespace {
 
+std::optional<std::filesystem::path> klot_path() {
+  return test_support::shared_data("level2/KLOT20220317_000842_V06");
+}
+
 const std::optional<radar_archive::Bytes>& klot_volume() {
   static const std::optional<radar_archive::Bytes> bytes = []() -> std::optional<radar_archive::Bytes> {
-    const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
+    const auto path = klot_path();
     if (!path) return std::nullopt;
     std::ifstream in(*path, std::ios::binary);
     return radar_archive::Bytes(std::istreambuf_iterator<char>(in), {});
@@ -29,14 +41,67 @@ void BM_DecodeArchiveVolume(benchmark::State& state) {
     state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
     return;
   }
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
     auto scan = radar_archive::decode_archive_volume(*volume);
     if (!scan) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(scan);
   }
+  getrusage(RUSAGE_SELF, &after);
+  state.counters["minor_faults"] = benchmark::Counter(static_cast<double>(after.ru_minflt - before.ru_minflt),
+                                                      benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * volume->size()));
 }
 BENCHMARK(BM_DecodeArchiveVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the decode-once program on the volume; its report line is
+// "<nanoseconds> <minor faults>", nothing when it failed.
+std::optional<std::pair<double, double>> decode_in_fresh_process(const std::string& volume) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char* argv[] = {const_cast<char*>(GUSTLINE_DECODE_ONCE), const_cast<char*>(volume.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, GUSTLINE_DECODE_ONCE, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string line;
+  char buf[128];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  long long ns = 0;
+  long faults = 0;
+  if (std::sscanf(line.c_str(), "%lld %ld", &ns, &faults) != 2) return std::nullopt;
+  return std::pair{static_cast<double>(ns), static_cast<double>(faults)};
+}
+
+void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
+  const auto path = klot_path();
+  if (!path) {
+    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
+    return;
+  }
+  double faults = 0;
+  for (auto _ : state) {
+    const auto run = decode_in_fresh_process(path->string());
+    if (!run) {
+      state.SkipWithError("the decode-once program failed");
+      return;
+    }
+    state.SetIterationTime(run->first / 1e9);
+    faults += run->second;
+  }
+  state.counters["minor_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(*path)));
+}
+BENCHMARK(BM_DecodeArchiveVolumeCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 void BM_Bzip2RecordsParallel(benchmark::State& state) {
   const auto& volume = klot_volume();
