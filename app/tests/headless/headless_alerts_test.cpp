@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/fs.hpp"
-#include "test-support/data.hpp"
+#include "test-support/alerts_service.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -17,8 +17,7 @@ using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
 std::string fixture(const char* name) {
-  return base::read_file(test_support::source_dir() / "dezova" / "tests" / "fixtures" / "alerts" / name)
-      .value();
+  return test_support::alerts_fixture(name);
 }
 
 // An alert with its own polygon and the parameters the report reads.
@@ -35,16 +34,10 @@ class HeadlessAlerts : public ::testing::Test {
   test_support::TempDir dir;
   test_support::FixtureServer server;
 
-  void SetUp() override {
-    serve("/zones/forecast/OKZ025", fixture("zone-okz025.json"));
-    serve("/zones/fire/OKZ025", fixture("zone-fire-okz025.json"));
-    serve("/zones/forecast/OKZ026", fixture("zone-okz026.json"));
-  }
+  void SetUp() override { test_support::serve_alert_zones(server); }
   void serve(const std::string& path, std::string body, int status = 200,
              std::string type = "application/geo+json") {
-    server.route("GET", path, [=](const FixtureRequest&) {
-      return FixtureResponse{status, {{"Content-Type", type}}, body};
-    });
+    test_support::serve_text(server, path, std::move(body), status, std::move(type));
   }
   test_support::ProgramResult run() {
     return test_support::run_gustline(

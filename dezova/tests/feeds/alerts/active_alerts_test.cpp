@@ -9,7 +9,7 @@
 #include "base/fs.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "test-support/data.hpp"
+#include "test-support/alerts_service.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
@@ -19,13 +19,10 @@ namespace {
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-std::string fixture(const char* name) {
-  return base::read_file(test_support::source_dir() / "dezova" / "tests" / "fixtures" / "alerts" / name)
-      .value();
-}
+using test_support::geojson_answer;
 
-FixtureResponse geojson(std::string body) {
-  return FixtureResponse{200, {{"Content-Type", "application/geo+json"}}, std::move(body)};
+std::string fixture(const char* name) {
+  return test_support::alerts_fixture(name);
 }
 
 class ActiveAlerts : public ::testing::Test {
@@ -44,12 +41,10 @@ class ActiveAlerts : public ::testing::Test {
   void SetUp() override {
     store.set_cache_folder(cache.path());
     serve("/alerts/active", fixture("active.geojson"));
-    serve("/zones/forecast/OKZ025", fixture("zone-okz025.json"));
-    serve("/zones/fire/OKZ025", fixture("zone-fire-okz025.json"));
-    serve("/zones/forecast/OKZ026", fixture("zone-okz026.json"));
+    test_support::serve_alert_zones(server);
   }
   void serve(const std::string& path, std::string body) {
-    server.route("GET", path, [body](const FixtureRequest&) { return geojson(body); });
+    test_support::serve_text(server, path, std::move(body));
   }
   std::vector<std::string> paths() const {
     std::vector<std::string> out;
@@ -134,7 +129,7 @@ TEST_F(ActiveAlerts, FailedZoneLookUpsAreAskedAgainByALaterFetch) {
       return FixtureResponse{status,
                              {{"Content-Type", "application/problem+json"}},
                              R"({"type":"https://api.weather.gov/problems/Unexpected","status":503})"};
-    return geojson(fixture("zone-okz025.json"));
+    return geojson_answer(fixture("zone-okz025.json"));
   });
   for (int failing : {503, 429, 404, 0}) {
     status = failing == 0 ? 200 : failing;
@@ -189,15 +184,15 @@ TEST_F(ActiveAlerts, PointsAskTheirOwnDocumentsAtMostEight) {
      "affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}}]})";
   server.route("GET", "/alerts/active", [&](const FixtureRequest& req) {
     const auto point = req.query_param("point");
-    if (!point) return geojson(fixture("active.geojson"));
+    if (!point) return geojson_answer(fixture("active.geojson"));
     if (*point == "35.0000,-97.5000") {
-      auto slow = geojson(watch_only);
+      auto slow = geojson_answer(watch_only);
       slow.delay = std::chrono::milliseconds(2500);  // beyond the client's time-out
       return slow;
     }
     if (*point == "35.2000,-97.5000")
       return FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html>busy</html>"};
-    return geojson(watch_only);
+    return geojson_answer(watch_only);
   });
   test_support::LogCapture log("warn");
   auto r = dezova::fetch_nws_active_alerts(client, points, store);
