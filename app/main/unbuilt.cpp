@@ -30,12 +30,6 @@ base::Status run_glm_summary() {
 base::Status run_fronts_summary() {
   return unavailable();
 }
-base::Status run_headless_alerts() {
-  return unavailable();
-}
-base::Status run_headless_archwarn(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_aviation() {
   return unavailable();
 }

@@ -21,6 +21,7 @@
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "dezova/features/radar_sites.hpp"
+#include "dezova/feeds/alerts/active_alerts.hpp"
 
 #ifndef GUSTLINE_PROJECT_URL
 #define GUSTLINE_PROJECT_URL "https://github.com/gustline/gustline"
@@ -127,7 +128,9 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
     save_settings(a.settings);
   }
 
-  // 8, 9. Alerts still current from the last run, and their keys.
+  // 8, 9. Alerts still current from the last run, and their keys; zone
+  // outlines of the alerts are kept beside them.
+  if (const auto cache = app_dir("cache")) dezova::set_zone_cache_folder(*cache);
   a.alert_features = load_alert_snapshot(
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
   for (const auto& f : a.alert_features)

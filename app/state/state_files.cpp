@@ -5,7 +5,7 @@
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
-#include "dezova/features/geo_feature_json.hpp"
+#include "dezova/feeds/alerts/snapshot.hpp"
 
 namespace gustline {
 namespace {
@@ -76,17 +76,13 @@ SyncState load_sync_state() {
 std::vector<dezova::GeoFeature> load_alert_snapshot(dezova::UtcTime now) {
   const auto dir = app_dir("cache");
   if (!dir) return {};
-  const auto text = base::read_file(*dir / "alerts-last.json");
-  if (!text) return {};
-  auto features = dezova::geo_features_from_json(*text);
-  if (!features) {
-    base::log_debug("gustline::alert_snapshot", "alert snapshot unreadable: {}", features.error());
-    return {};
-  }
-  std::erase_if(*features, [&](const dezova::GeoFeature& f) {
-    return f.alert && f.alert->expires && *f.alert->expires <= now;
-  });
-  return std::move(*features);
+  return dezova::read_alert_snapshot(*dir, now);
+}
+
+void save_alert_snapshot(const std::vector<dezova::GeoFeature>& features) {
+  const auto dir = app_dir("cache");
+  if (!dir) return;
+  dezova::write_alert_snapshot(*dir, features);
 }
 
 std::string alert_key(const dezova::AlertInfo& alert) {

@@ -26,10 +26,12 @@ std::optional<SyncState> read_sync_state_text(std::string_view text);
 std::optional<Tokens> load_google_tokens();
 SyncState load_sync_state();
 
-// alerts-last.json in the cache folder: the features still current at
-// `now` (no alert, no expiry, or an expiry after now), in file order. A
-// text that does not read is logged at debug level and gives none.
+// alerts-last.json in the cache folder (dezova/feeds/alerts/snapshot.hpp):
+// the features still current at `now`, in file order. A text that does not
+// read is logged at debug level and gives none.
 std::vector<dezova::GeoFeature> load_alert_snapshot(dezova::UtcTime now);
+// Replaces alerts-last.json with the list, whole; failures are ignored.
+void save_alert_snapshot(const std::vector<dezova::GeoFeature>& features);
 
 // The key an alert is recognised again by: its P-VTEC line when it has
 // one, else its identifier.

@@ -183,6 +183,18 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
   EXPECT_TRUE(load_alert_snapshot(now + std::chrono::hours(1)).size() == 2u);
 }
 
+TEST_F(AppConstruction, AlertSnapshotIsSavedInTheCacheFolderAndReadBack) {
+  dezova::AlertInfo a;
+  a.id = "urn:saved";
+  a.event = "Flash Flood Warning";
+  const std::vector<dezova::GeoFeature> list = {feature("saved", a), feature("outline", std::nullopt)};
+  save_alert_snapshot(list);
+  EXPECT_EQ(slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(list));
+  EXPECT_EQ(load_alert_snapshot(dezova::UtcTime{}), list);
+  save_alert_snapshot({});
+  EXPECT_EQ(slurp(cache() / "alerts-last.json"), "[]");
+}
+
 TEST_F(AppConstruction, UnreadableAlertSnapshotIsEmptyWithOneDebugRecord) {
   for (const char* text : {"", "{}", "[] x"}) {
     plant(cache() / "alerts-last.json", text);

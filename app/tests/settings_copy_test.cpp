@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "base/fs.hpp"
+#include "test-support/file_size_limit.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -90,22 +91,7 @@ TEST_F(SettingsCopy, PaletteChangeReloadsTheColourTablesBeforeTheWrite) {
   EXPECT_EQ(load_settings().palettes, app.settings.palettes);
 }
 
-// Holds the process's file-size limit at `bytes` (writes past it fail with
-// EFBIG instead of raising SIGXFSZ) and restores it on leaving.
-struct FileSizeLimit {
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit low{bytes, old.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &low);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous_handler);
-  }
-  rlimit old{};
-  void (*previous_handler)(int) = SIG_DFL;
-};
+using test_support::FileSizeLimit;
 
 TEST_F(SettingsCopy, FailedWriteLeavesTheFileWholeAndIsRetried) {
   app.settings.default_site = "KAMA";

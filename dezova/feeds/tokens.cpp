@@ -21,6 +21,23 @@ std::size_t whitespace_length(std::string_view s) {
   return 0;
 }
 
+std::string_view trim_whitespace(std::string_view text) {
+  while (const std::size_t n = whitespace_length(text)) text.remove_prefix(n);
+  for (bool cut = true; cut && !text.empty();) {
+    cut = false;
+    // The longest White_Space character is three bytes long; a suffix that
+    // starts at a lead byte and is one whole character is cut.
+    for (std::size_t k = 1; k <= 3 && k <= text.size(); ++k) {
+      if (whitespace_length(text.substr(text.size() - k)) == k) {
+        text.remove_suffix(k);
+        cut = true;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 std::vector<std::string_view> split_whitespace_tokens(std::string_view text) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0, start = 0;

@@ -35,6 +35,20 @@ TEST(SplitWhitespaceTokens, SplitsAtEveryUnicodeWhiteSpace) {
   EXPECT_EQ(split_whitespace_tokens(text)[1].data(), text.data() + 2);
 }
 
+TEST(TrimWhitespace, CutsWholeWhiteSpaceCharactersAtBothEnds) {
+  using dezova::trim_whitespace;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {" \t\n ", ""},
+      {"\u3000\u00A0 250DEG\u2029\u0085", "250DEG"},
+      {"a b", "a b"},
+      {"a\u200B", "a\u200B"},  // zero-width space is no white space
+      {"x\xE2\x80", "x\xE2\x80"},  // a cut character is left alone
+      {"\x85x", "\x85x"},            // a lone continuation byte too
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(trim_whitespace(text), want) << text;
+}
+
 TEST(StormId, TwoAsciiBytesWithALetterAndADigit) {
   for (const char* yes : {"A0", "Z9", "0A", "d6", "9z"}) EXPECT_TRUE(dezova::is_storm_id(yes)) << yes;
   for (const char* no : {"AA", "99", "A", "A0B", "a-", "", " 1", "\xC3\xA9", "1\xC3"})
