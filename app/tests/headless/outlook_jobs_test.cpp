@@ -24,16 +24,7 @@ test_support::FixtureHandler answer(int status, std::string body, std::string ty
   return [=](const FixtureRequest&) { return FixtureResponse{status, {{"Content-Type", type}}, body}; };
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 class OutlookJobs : public ::testing::Test {
  protected:

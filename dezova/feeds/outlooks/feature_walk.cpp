@@ -21,6 +21,13 @@ void walk_features(const GeoJsonDocument& doc, BareGeometry bare, const FeatureV
   }
 }
 
+std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometry bare,
+                                         const FeatureReader& read) {
+  std::vector<GeoFeature> out;
+  walk_features(doc, bare, [&](const GeoJsonGeometry& g, const nlohmann::json* p) { read(out, g, p); });
+  return out;
+}
+
 base::Result<GeoJsonDocument> read_geojson_body(std::string_view text) {
   auto doc = parse_geojson(text);
   if (!doc) return base::fail("geojson parse: " + doc.error());

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,12 @@ enum class BareGeometry : bool { Skip, Visit };
 // feature when it has one; a bare geometry document only with `Visit`, and
 // then without properties.
 void walk_features(const GeoJsonDocument& doc, BareGeometry bare, const FeatureVisit& visit);
+
+// The features a feed's reader appends for each used geometry, in walk order.
+using FeatureReader =
+    std::function<void(std::vector<GeoFeature>&, const GeoJsonGeometry&, const nlohmann::json* properties)>;
+std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometry bare,
+                                         const FeatureReader& read);
 
 // The text read as GeoJSON; "geojson parse: <reader's message>" when it is not.
 base::Result<GeoJsonDocument> read_geojson_body(std::string_view text);

@@ -93,6 +93,14 @@ std::optional<std::int32_t> pressure_value(std::string_view t) {
   return static_cast<std::int32_t>(v);
 }
 
+base::Result<nlohmann::json> json_body(const std::string& text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return base::fail(e.what());
+  }
+}
+
 }  // namespace
 
 SurfaceAnalysis decode_coded_surface_analysis(std::string_view text, base::SysTime now) {
@@ -163,16 +171,12 @@ base::Result<SurfaceAnalysis> fetch_coded_surface_fronts(const base::HttpClient&
   const std::string base = std::string(service::kNwsApi);
   auto list = fetch_nws_text(client, base + "/products/types/COD/locations/SUS", kLdJsonType);
   if (!list) return base::fail(list.error());
-  nlohmann::json list_json;
-  try {
-    list_json = nlohmann::json::parse(*list);
-  } catch (const nlohmann::json::exception& e) {
-    return base::fail(e.what());
-  }
+  auto list_json = json_body(*list);
+  if (!list_json) return base::fail(list_json.error());
   const auto first = nlohmann::json::json_pointer("/@graph/0/id");
   const nlohmann::json* id = nullptr;
   try {
-    if (list_json.contains(first)) id = &list_json.at(first);
+    if (list_json->contains(first)) id = &list_json->at(first);
   } catch (const nlohmann::json::exception&) {
     id = nullptr;
   }
@@ -183,16 +187,12 @@ base::Result<SurfaceAnalysis> fetch_coded_surface_fronts(const base::HttpClient&
 
   auto product = fetch_nws_text(client, base + "/products/" + product_id, kLdJsonType);
   if (!product) return base::fail(product.error());
-  nlohmann::json product_json;
-  try {
-    product_json = nlohmann::json::parse(*product);
-  } catch (const nlohmann::json::exception& e) {
-    return base::fail(e.what());
-  }
-  if (!product_json.is_object() || product_json.empty())
+  auto product_json = json_body(*product);
+  if (!product_json) return base::fail(product_json.error());
+  if (!product_json->is_object() || product_json->empty())
     return base::fail("coded surface analysis has no text");
-  const auto text = product_json.find("productText");
-  if (text == product_json.end() || !text->is_string())
+  const auto text = product_json->find("productText");
+  if (text == product_json->end() || !text->is_string())
     return base::fail("coded surface analysis has no text");
   return decode_coded_surface_analysis(text->get_ref<const std::string&>());
 }

@@ -100,11 +100,7 @@ base::Result<std::vector<GeoFeature>> fetch_probsevere_objects(const base::HttpC
   file_req.url = std::string(service::kMrms) + std::string(kDirectory) + *name;
   auto doc = outlooks::fetch_geojson(client, file_req);
   if (!doc) return base::fail(doc.error());
-  std::vector<GeoFeature> out;
-  outlooks::walk_features(
-      *doc, outlooks::BareGeometry::Visit,
-      [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_probsevere_features(out, g, p); });
-  return out;
+  return outlooks::collect_features(*doc, outlooks::BareGeometry::Visit, parse_probsevere_features);
 }
 
 }  // namespace dezova

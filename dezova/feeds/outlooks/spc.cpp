@@ -141,12 +141,10 @@ void parse_spc_outlook_features(const OutlookLayer& layer, const GeoJsonGeometry
 
 std::vector<GeoFeature> spc_outlook_features(const GeoJsonDocument& doc, std::uint8_t day,
                                              OutlookCategory category) {
-  std::vector<GeoFeature> out;
-  const OutlookLayer layer{static_cast<std::uint8_t>(category), day, &out};
-  outlooks::walk_features(
-      doc, outlooks::BareGeometry::Skip,
-      [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_spc_outlook_features(layer, g, p); });
-  return out;
+  return outlooks::collect_features(
+      doc, outlooks::BareGeometry::Skip, [&](auto& out, const auto& g, const auto* p) {
+        parse_spc_outlook_features({static_cast<std::uint8_t>(category), day, &out}, g, p);
+      });
 }
 
 base::Result<std::vector<GeoFeature>> fetch_spc_outlooks(const base::HttpClient& client, std::uint8_t day,

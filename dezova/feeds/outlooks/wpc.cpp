@@ -8,14 +8,13 @@
 #include "base/ascii.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/outlooks/feature_walk.hpp"
+#include "dezova/feeds/outlooks/spc.hpp"
 
 namespace dezova {
 
 using outlooks::string_property;
 
 namespace {
-
-using Rgb = std::array<std::uint8_t, 3>;
 
 struct RainRisk {
   std::string_view code;
@@ -41,21 +40,14 @@ Rgb winter_colour(std::string_view impact) {
   return {140, 160, 190};
 }
 
-void push_polygons(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry, Rgb c,
-                   std::uint8_t fill_alpha, const std::string& title, const std::string& detail) {
-  for (auto& rings : geometry_to_polygon_rings(geometry)) {
-    GeoFeature f;
-    f.rings = std::move(rings);
-    f.fill = {c[0], c[1], c[2], fill_alpha};
-    f.stroke = {c[0], c[1], c[2], 220};
-    f.kind = FeatureKind::Outlook;
-    f.title = title;
-    f.detail = detail;
-    out.push_back(std::move(f));
-  }
-}
-
 const std::string kWssiService = "/vector/rest/services/outlooks/wpc_wssi/MapServer";
+
+// Rainfall and winter areas differ in the fill's alpha only.
+void push_polygons(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry, Rgb c,
+                   std::uint8_t fill_alpha, std::string title, std::string detail) {
+  push_outlook_polygons(out, geometry, {c[0], c[1], c[2], fill_alpha}, {c[0], c[1], c[2], 220},
+                        std::move(title), std::move(detail));
+}
 
 }  // namespace
 
@@ -116,11 +108,9 @@ base::Result<std::vector<GeoFeature>> fetch_excessive_rainfall_outlook(const bas
   req.url += "?where=1%3D1&outFields=outlook,valid_time&f=geojson";
   auto doc = outlooks::fetch_geojson(client, req);
   if (!doc) return base::fail(doc.error());
-  std::vector<GeoFeature> out;
-  outlooks::walk_features(
+  return outlooks::collect_features(
       *doc, outlooks::BareGeometry::Skip,
-      [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_ero_features(out, day, g, p); });
-  return out;
+      [day](auto& out, const auto& g, const auto* p) { parse_ero_features(out, day, g, p); });
 }
 
 base::Result<std::vector<GeoFeature>> fetch_winter_severity_features(const base::HttpClient& client,
@@ -139,11 +129,9 @@ base::Result<std::vector<GeoFeature>> fetch_winter_severity_features(const base:
                         service::kNoaaMapServices, kWssiService, *layer);
   auto doc = outlooks::fetch_geojson(client, req);
   if (!doc) return base::fail(doc.error());
-  std::vector<GeoFeature> out;
-  outlooks::walk_features(
+  return outlooks::collect_features(
       *doc, outlooks::BareGeometry::Visit,
-      [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_wssi_features(out, day, g, p); });
-  return out;
+      [day](auto& out, const auto& g, const auto* p) { parse_wssi_features(out, day, g, p); });
 }
 
 }  // namespace dezova
