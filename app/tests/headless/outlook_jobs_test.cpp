@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/core.h>
+#include <nlohmann/json.hpp>
 
 #include "dezova/feeds/feed.hpp"
 #include "test-support/fixture_files.hpp"
@@ -217,6 +218,19 @@ TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(lines_of(r.err).back().starts_with("headless fronts failed: ")) << r.err;
   EXPECT_NE(r.err.find("parse error"), std::string::npos) << r.err;
+}
+
+TEST_F(OutlookJobs, FrontsCountColumnsWidenForLargeCounts) {
+  std::string text = "VALID 121515Z\n";
+  for (int i = 0; i < 1000; ++i) text += "TROF 4090 4191 4090 4191 4090 4191 4090 4191 4090 4191\n";
+  server.route("GET", kCodList, answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
+  server.route("GET", "/products/A1", answer(200, nlohmann::json{{"productText", text}}.dump()));
+  const auto r = run({"--headless-fronts"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0], "surface analysis: 1000 fronts, 0 centers, valid 2026-12-15 15:00Z");
+  EXPECT_EQ(lines[5], "  Trough             1000 segments, 10000 points");
 }
 
 }  // namespace
