@@ -21,6 +21,10 @@ struct ProgramResult {
 ProgramResult run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::map<std::string, std::string>& env = {});
 
+// A program's output split at line feeds; a final line feed ends the last
+// line rather than starting an empty one.
+std::vector<std::string> lines_of(const std::string& text);
+
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);
 

@@ -27,9 +27,6 @@ base::Status run_headless_field(const std::string&, const std::string&) {
 base::Status run_glm_summary() {
   return unavailable();
 }
-base::Status run_fronts_summary() {
-  return unavailable();
-}
 base::Status run_headless_aviation() {
   return unavailable();
 }
@@ -52,9 +49,6 @@ base::Status run_headless_indices(double, double) {
   return unavailable();
 }
 base::Status run_headless_lightning(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_outlooks() {
   return unavailable();
 }
 base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
@@ -109,9 +103,6 @@ base::Status run_headless_obs(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_placefile(const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_probsevere() {
   return unavailable();
 }
 base::Status run_headless_rules(const std::string&) {

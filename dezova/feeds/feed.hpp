@@ -18,6 +18,9 @@ inline constexpr std::string_view kSpc = "https://www.spc.noaa.gov";
 inline constexpr std::string_view kIem = "https://mesonet.agron.iastate.edu";
 inline constexpr std::string_view kNhc = "https://www.nhc.noaa.gov";
 inline constexpr std::string_view kAviationWeather = "https://aviationweather.gov";
+// The NOAA map service (ArcGIS REST) and the MRMS data service.
+inline constexpr std::string_view kNoaaMapServices = "https://mapservices.weather.noaa.gov";
+inline constexpr std::string_view kMrms = "https://mrms.ncep.noaa.gov";
 }  // namespace service
 
 // "gustline (<project page>, <contact>)", sent by the weather-data requests.

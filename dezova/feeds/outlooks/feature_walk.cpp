@@ -1,0 +1,50 @@
+#include "dezova/feeds/outlooks/feature_walk.hpp"
+
+#include <string>
+
+namespace dezova::outlooks {
+
+namespace {
+const nlohmann::json* properties_of(const GeoJsonFeature& f) {
+  return f.properties.is_object() ? &f.properties : nullptr;
+}
+}  // namespace
+
+void walk_features(const GeoJsonDocument& doc, BareGeometry bare, const FeatureVisit& visit) {
+  if (auto* g = std::get_if<GeoJsonGeometry>(&doc)) {
+    if (bare == BareGeometry::Visit) visit(*g, nullptr);
+  } else if (auto* f = std::get_if<GeoJsonFeature>(&doc)) {
+    if (f->geometry) visit(*f->geometry, properties_of(*f));
+  } else {
+    for (const auto& feat : std::get<GeoJsonFeatureCollection>(doc).features)
+      if (feat.geometry) visit(*feat.geometry, properties_of(feat));
+  }
+}
+
+std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometry bare,
+                                         const FeatureReader& read) {
+  std::vector<GeoFeature> out;
+  walk_features(doc, bare, [&](const GeoJsonGeometry& g, const nlohmann::json* p) { read(out, g, p); });
+  return out;
+}
+
+base::Result<GeoJsonDocument> read_geojson_body(std::string_view text) {
+  auto doc = parse_geojson(text);
+  if (!doc) return base::fail("geojson parse: " + doc.error());
+  return doc;
+}
+
+base::Result<GeoJsonDocument> fetch_geojson(const base::HttpClient& client, const FeedRequest& request) {
+  auto text = fetch_feed_text(client, request);
+  if (!text) return base::fail(text.error());
+  return read_geojson_body(*text);
+}
+
+std::string string_property(const nlohmann::json* properties, std::string_view key) {
+  if (!properties || !properties->is_object()) return {};
+  auto it = properties->find(key);
+  if (it == properties->end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+}  // namespace dezova::outlooks
