@@ -18,6 +18,10 @@ inline constexpr std::string_view kSpc = "https://www.spc.noaa.gov";
 inline constexpr std::string_view kIem = "https://mesonet.agron.iastate.edu";
 inline constexpr std::string_view kNhc = "https://www.nhc.noaa.gov";
 inline constexpr std::string_view kAviationWeather = "https://aviationweather.gov";
+inline constexpr std::string_view kNwsMapService = "https://mapservices.weather.noaa.gov";
+inline constexpr std::string_view kNwsTextServer = "https://tgftp.nws.noaa.gov";
+inline constexpr std::string_view kSpotterNetwork = "https://www.spotternetwork.org";
+inline constexpr std::string_view kMping = "https://mping.ou.edu";
 }  // namespace service
 
 // "gustline (<project page>, <contact>)", sent by the weather-data requests.

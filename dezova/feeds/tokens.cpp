@@ -38,4 +38,17 @@ std::vector<std::string_view> split_whitespace_tokens(std::string_view text) {
   return tokens;
 }
 
+std::string_view trim_whitespace(std::string_view text) {
+  std::size_t first = text.size(), end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t ws = whitespace_length(text.substr(i))) {
+      i += ws;
+      continue;
+    }
+    if (first == text.size()) first = i;
+    end = ++i;
+  }
+  return first < end ? text.substr(first, end - first) : std::string_view{};
+}
+
 }  // namespace dezova
