@@ -22,7 +22,8 @@ constexpr int kListed = 5;
 double distance_km(double lat1, double lon1, double lat2, double lon2) {
   constexpr double kRad = 0.017453292519943295;
   const double p1 = lat1 * kRad, p2 = lat2 * kRad, l1 = lon1 * kRad, l2 = lon2 * kRad;
-  const double a = std::pow(std::sin((p2 - p1) / 2), 2) + std::cos(p1) * std::cos(p2) * std::pow(std::sin((l2 - l1) / 2), 2);
+  const double a = std::pow(std::sin((p2 - p1) / 2), 2) +
+                   std::cos(p1) * std::cos(p2) * std::pow(std::sin((l2 - l1) / 2), 2);
   return 12742.0176 * std::asin(std::sqrt(a));
 }
 
@@ -45,12 +46,14 @@ base::Status run_headless_spotters(const std::string& site) {
       if (s.heading) ++moving;
       if (listed >= kListed) continue;
       const std::int64_t age_min = (now - s.reported).count() / 60;
-      const std::string heading = s.heading ? fmt::format(", heading {}\u00b0", base::plain_number(*s.heading)) : "";
+      const std::string heading =
+          s.heading ? fmt::format(", heading {}\u00b0", base::plain_number(*s.heading)) : "";
       report("  {} @ {},{} \u2014 {} ({} min ago){}", s.name, base::fixed_number(s.lat, 2),
              base::fixed_number(s.lon, 2), s.detail, age_min, heading);
       ++listed;
     }
-    report("Spotter Network: {} total, {} within 230 km of {} ({} moving)", spotters->size(), within, site, moving);
+    report("Spotter Network: {} total, {} within 230 km of {} ({} moving)", spotters->size(), within, site,
+           moving);
 
     // The reader drops the feed's "Email:" lines; an address in what is left
     // (numbers and times cannot hold an "@") means the feed changed its form.

@@ -25,10 +25,12 @@ base::Status run_headless_tropical() {
     for (const auto& s : products->storms) {
       const auto category = s.intensity_kt ? dezova::storm_category_label(*s.intensity_kt) : std::nullopt;
       // A storm whose strength the list does not give is not ranked on the scale.
-      const std::string intensity = category ? fmt::format("{} kt {}", base::plain_number(*s.intensity_kt), *category)
-                                             : std::string("intensity unknown");
-      report("  {} ({}) {} \u2014 {} at {},{}  {} track pts, {} cone verts", s.name, s.id, s.classification, intensity,
-             base::fixed_number(s.lat, 1), base::fixed_number(s.lon, 1), s.forecast_points.size(), vertices);
+      const std::string intensity =
+          category ? fmt::format("{} kt {}", base::plain_number(*s.intensity_kt), *category)
+                   : std::string("intensity unknown");
+      report("  {} ({}) {} \u2014 {} at {},{}  {} track pts, {} cone verts", s.name, s.id, s.classification,
+             intensity, base::fixed_number(s.lat, 1), base::fixed_number(s.lon, 1), s.forecast_points.size(),
+             vertices);
     }
     return {};
   });

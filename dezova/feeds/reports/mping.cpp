@@ -21,10 +21,17 @@ constexpr std::int64_t kMaxLookbackMinutes = 100LL * 366 * 24 * 60;
 
 MpingPrecip mping_category(std::string_view description) {
   static constexpr std::pair<std::string_view, MpingPrecip> kTests[] = {
-      {"none", MpingPrecip::NoPrecip},   {"no precip", MpingPrecip::NoPrecip}, {"hail", MpingPrecip::Hail},
-      {"freezing", MpingPrecip::Freezing}, {"ice pellet", MpingPrecip::IcePellets},
-      {"sleet", MpingPrecip::IcePellets}, {"mixed", MpingPrecip::Mixed},      {"and/or ice", MpingPrecip::Mixed},
-      {"snow", MpingPrecip::Snow},       {"graupel", MpingPrecip::Snow},      {"rain", MpingPrecip::Rain},
+      {"none", MpingPrecip::NoPrecip},
+      {"no precip", MpingPrecip::NoPrecip},
+      {"hail", MpingPrecip::Hail},
+      {"freezing", MpingPrecip::Freezing},
+      {"ice pellet", MpingPrecip::IcePellets},
+      {"sleet", MpingPrecip::IcePellets},
+      {"mixed", MpingPrecip::Mixed},
+      {"and/or ice", MpingPrecip::Mixed},
+      {"snow", MpingPrecip::Snow},
+      {"graupel", MpingPrecip::Snow},
+      {"rain", MpingPrecip::Rain},
       {"drizzle", MpingPrecip::Rain},
   };
   std::string lower(description);
@@ -66,7 +73,8 @@ base::Result<std::vector<MpingReport>> read_mping_reports(std::string_view body,
   return out;
 }
 
-base::Result<std::vector<MpingReport>> fetch_mping_reports(const base::HttpClient& client, std::string_view key,
+base::Result<std::vector<MpingReport>> fetch_mping_reports(const base::HttpClient& client,
+                                                           std::string_view key,
                                                            std::int64_t lookback_minutes) {
   if (key.empty()) return base::fail("no mPING key");
   if (lookback_minutes > kMaxLookbackMinutes || lookback_minutes < -kMaxLookbackMinutes)

@@ -31,7 +31,8 @@ MpingPrecip mping_category(std::string_view description);
 
 // The reports of the last `lookback_minutes`, in the service's order. The key
 // travels in the Authorization header only; no error text carries it.
-base::Result<std::vector<MpingReport>> fetch_mping_reports(const base::HttpClient& client, std::string_view key,
+base::Result<std::vector<MpingReport>> fetch_mping_reports(const base::HttpClient& client,
+                                                           std::string_view key,
                                                            std::int64_t lookback_minutes);
 
 // The reports of one answer; `now` stands in for a report without a time.

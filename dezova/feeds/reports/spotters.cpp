@@ -71,7 +71,8 @@ void read_icon(std::string_view line, std::string_view rest, OpenObject& object)
   object.name = std::string(kept[0]);
   if (kept.size() >= 2) {
     const auto utc = kept[1].find(" UTC");
-    object.reported = report_time(utc == std::string_view::npos ? std::string_view{} : kept[1].substr(0, utc));
+    object.reported =
+        report_time(utc == std::string_view::npos ? std::string_view{} : kept[1].substr(0, utc));
   }
   if (kept.size() >= 3) object.detail = std::string(kept[2]);
 }

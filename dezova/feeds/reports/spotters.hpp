@@ -15,8 +15,8 @@
 namespace dezova {
 
 struct Spotter {
-  std::string name;    // first kept line of the hover text
-  std::string detail;  // third kept line, or empty
+  std::string name;              // first kept line of the hover text
+  std::string detail;            // third kept line, or empty
   std::optional<float> heading;  // the arrow icon's angle, degrees as written
   double lat = 0;
   double lon = 0;

@@ -79,8 +79,8 @@ base::Result<std::string> product_text_from_page(std::string_view page) {
   return text;
 }
 
-void fetch_tropical_product_text(std::shared_ptr<const base::HttpClient> client, std::string url, std::string title,
-                                 std::shared_ptr<base::Channel<ProductTextResult>> tx) {
+void fetch_tropical_product_text(std::shared_ptr<const base::HttpClient> client, std::string url,
+                                 std::string title, std::shared_ptr<base::Channel<ProductTextResult>> tx) {
   const auto result = [&]() -> ProductTextResult {
     // The address came in a reply: follow it only to the hurricane centre's own pages.
     if (!is_nhc_page_address(url)) return base::fail("product address is not a page of the NHC web site");

@@ -33,8 +33,10 @@ std::optional<double> decimal(std::string_view s) {
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
   const auto point = body.find('.');
   const std::string_view whole = body.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : body.substr(point + 1);
-  const bool whole_ok = whole.empty() || all_digits(whole), fraction_ok = fraction.empty() || all_digits(fraction);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : body.substr(point + 1);
+  const bool whole_ok = whole.empty() || all_digits(whole),
+             fraction_ok = fraction.empty() || all_digits(fraction);
   if (!whole_ok || !fraction_ok || (whole.empty() && fraction.empty())) return std::nullopt;
   return base::parse_f64(s);
 }
@@ -54,7 +56,8 @@ unsigned two_digits(std::string_view s) {
 std::optional<std::chrono::sys_days> header_date(std::string_view s) {
   if (s.size() != 8 || !all_digits(s)) return std::nullopt;
   const int year = static_cast<int>(two_digits(s.substr(0, 2)) * 100 + two_digits(s.substr(2, 2)));
-  const std::chrono::year_month_day ymd{std::chrono::year(year), std::chrono::month(two_digits(s.substr(4, 2))),
+  const std::chrono::year_month_day ymd{std::chrono::year(year),
+                                        std::chrono::month(two_digits(s.substr(4, 2))),
                                         std::chrono::day(two_digits(s.substr(6, 2)))};
   if (!ymd.ok()) return std::nullopt;
   return std::chrono::sys_days(ymd);
@@ -62,7 +65,8 @@ std::optional<std::chrono::sys_days> header_date(std::string_view s) {
 
 // "hhmmss" as seconds of the day.
 std::optional<std::chrono::seconds> time_of_day(std::string_view s) {
-  const unsigned h = two_digits(s.substr(0, 2)), m = two_digits(s.substr(2, 2)), sec = two_digits(s.substr(4, 2));
+  const unsigned h = two_digits(s.substr(0, 2)), m = two_digits(s.substr(2, 2)),
+                 sec = two_digits(s.substr(4, 2));
   if (h >= 24 || m >= 60 || sec >= 60) return std::nullopt;
   return std::chrono::seconds(h * 3600 + m * 60 + sec);
 }
@@ -75,7 +79,8 @@ struct Header {
   std::optional<std::chrono::seconds> last;
 };
 
-void read_observation(const std::vector<std::string_view>& f, Header& header, std::vector<ReconObservation>& out) {
+void read_observation(const std::vector<std::string_view>& f, Header& header,
+                      std::vector<ReconObservation>& out) {
   if (!header.date) return;
   const auto lat = read_deg_min_hemisphere(f[1]);
   const auto lon = read_deg_min_hemisphere(f[2]);
@@ -137,12 +142,14 @@ std::vector<ReconObservation> read_hdob_bulletin(std::string_view text) {
       if (at + 2 < fields.size()) header.date = header_date(fields[at + 2]);
       continue;
     }
-    if (fields.size() >= 9 && fields[0].size() == 6 && all_digits(fields[0])) read_observation(fields, header, out);
+    if (fields.size() >= 9 && fields[0].size() == 6 && all_digits(fields[0]))
+      read_observation(fields, header, out);
   }
   return out;
 }
 
-std::vector<ReconObservation> fetch_recon_observations(const base::HttpClient& client, std::int64_t window_hours) {
+std::vector<ReconObservation> fetch_recon_observations(const base::HttpClient& client,
+                                                       std::int64_t window_hours) {
   using namespace std::chrono;
   const sys_seconds now = floor<seconds>(base::clock().now());
   // A window longer than the calendar reaches back to its start.

@@ -15,7 +15,7 @@
 namespace dezova {
 
 struct ReconObservation {
-  std::string mission;  // aircraft and mission, the header's first field
+  std::string mission;                // aircraft and mission, the header's first field
   std::optional<float> pressure_hpa;  // static pressure at the aircraft
   std::optional<float> height_m;      // geopotential height
   std::optional<float> temperature_c;
@@ -32,7 +32,8 @@ struct ReconObservation {
 // The five bulletins, each read on its own; observations at or after now minus
 // `window_hours`, sorted by time (equal times keep file and line order). Never
 // fails: a bulletin that cannot be had adds nothing.
-std::vector<ReconObservation> fetch_recon_observations(const base::HttpClient& client, std::int64_t window_hours);
+std::vector<ReconObservation> fetch_recon_observations(const base::HttpClient& client,
+                                                       std::int64_t window_hours);
 
 // The observations of one bulletin file in line order, not yet cut to a window.
 // Lines of one header run in time order: a time of day more than twelve hours

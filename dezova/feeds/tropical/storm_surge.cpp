@@ -40,9 +40,10 @@ base::Result<std::vector<GeoFeature>> build_storm_surge_features(std::string_vie
       f.stroke = {r, g, b, 220};
       f.kind = FeatureKind::TropicalCone;
       f.title = "Surge: " + band;
-      f.detail = "Potential storm surge flooding\n" + band +
-                 "\n\nDepths are above ground, in the areas that could be inundated if the peak surge arrives at "
-                 "high tide.";
+      f.detail =
+          "Potential storm surge flooding\n" + band +
+          "\n\nDepths are above ground, in the areas that could be inundated if the peak surge arrives at "
+          "high tide.";
       out.push_back(std::move(f));
     }
   }

@@ -17,7 +17,8 @@ using nlohmann::json;
 constexpr std::string_view kLogTarget = "dezova::tropical";
 constexpr std::string_view kWeatherLayers = "/tropical/rest/services/tropical/NHC_tropical_weather/MapServer";
 constexpr std::string_view kSurgeQuery =
-    "/tropical/rest/services/tropical/NHC_PeakStormSurge/MapServer/2/query?where=1%3D1&outFields=name,snippet&f=geojson";
+    "/tropical/rest/services/tropical/NHC_PeakStormSurge/MapServer/2/"
+    "query?where=1%3D1&outFields=name,snippet&f=geojson";
 
 base::Result<std::string> fetch_text(const base::HttpClient& client, std::string url) {
   FeedRequest request;
@@ -136,17 +137,17 @@ void add_storm(const base::HttpClient& client, std::span<const json> layers, con
 
   const std::optional<std::string_view> category =
       storm.intensity_kt ? storm_category_label(*storm.intensity_kt) : std::nullopt;
-  const std::string intensity =
-      storm.intensity_kt && category ? fmt::format("{} kt ({})", whole_number(*storm.intensity_kt), *category)
-                                     : std::string("unknown");
-  const std::string description = fmt::format("{} ({})\nBin: {}\nIntensity: {}\nNHC forecast cone", storm.name,
-                                              storm.classification, bin, intensity);
+  const std::string intensity = storm.intensity_kt && category
+                                    ? fmt::format("{} kt ({})", whole_number(*storm.intensity_kt), *category)
+                                    : std::string("unknown");
+  const std::string description = fmt::format("{} ({})\nBin: {}\nIntensity: {}\nNHC forecast cone",
+                                              storm.name, storm.classification, bin, intensity);
 
   if (auto cone = storm_layer(client, layers, bin, "Forecast Cone")) {
     for (const auto& f : usable_features(*cone))
       for (auto& polygon : geometry_to_polygon_rings(*f.geometry))
-        out.cones.push_back(area(std::move(polygon), {255, 255, 255, 40}, {230, 230, 230, 200}, storm.name + " cone",
-                                 description));
+        out.cones.push_back(area(std::move(polygon), {255, 255, 255, 40}, {230, 230, 230, 200},
+                                 storm.name + " cone", description));
   }
 
   if (auto points = storm_layer(client, layers, bin, "Forecast Points")) {
@@ -169,10 +170,11 @@ void add_storm(const base::HttpClient& client, std::span<const json> layers, con
         if (std::fabs(radii_of(*f.properties) - wind_radii_kt) > 0.5) continue;
         const double tau = number_member(*f.properties, "tau");
         for (auto& polygon : geometry_to_polygon_rings(*f.geometry))
-          out.wind_radii.push_back(area(
-              std::move(polygon), {r, g, b, 35}, {r, g, b, 170}, fmt::format("{} {} kt wind", storm.name, wind_radii_kt),
-              fmt::format("{} \u2014 forecast {} kt wind field\nForecast hour: +{} h", storm.name, wind_radii_kt,
-                          whole_number(tau))));
+          out.wind_radii.push_back(
+              area(std::move(polygon), {r, g, b, 35}, {r, g, b, 170},
+                   fmt::format("{} {} kt wind", storm.name, wind_radii_kt),
+                   fmt::format("{} \u2014 forecast {} kt wind field\nForecast hour: +{} h", storm.name,
+                               wind_radii_kt, whole_number(tau))));
       }
     }
   }
@@ -226,7 +228,8 @@ base::Result<TropicalProducts> fetch_tropical_products(const base::HttpClient& c
   const json* storms = member(*list, "activeStorms");
   if (!storms || !storms->is_array() || storms->empty()) return out;
 
-  auto layer_list = fetch_json(client, fmt::format("{}{}/layers?f=json", service::kNwsMapService, kWeatherLayers));
+  auto layer_list =
+      fetch_json(client, fmt::format("{}{}/layers?f=json", service::kNwsMapService, kWeatherLayers));
   if (!layer_list) return base::fail(layer_list.error());
   static const json kNoLayers = json::array();
   const json* layers = member(*layer_list, "layers");

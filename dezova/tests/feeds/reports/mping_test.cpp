@@ -18,14 +18,22 @@ constexpr std::string_view kKey = "3f9c2a7d41e8b6052c1d9e7a8b3f4c6d5e2a1b0c";
 
 TEST(MpingCategory, FirstMatchingWordDecides) {
   const std::pair<const char*, MpingPrecip> cases[] = {
-      {"Freezing Rain", MpingPrecip::Freezing},     {"Rain and Snow", MpingPrecip::Snow},
-      {"Mixed Rain and Snow", MpingPrecip::Mixed},  {"None", MpingPrecip::NoPrecip},
-      {"Nonetheless rain", MpingPrecip::NoPrecip},       {"NO PRECIPITATION", MpingPrecip::NoPrecip},
-      {"", MpingPrecip::Mixed},                     {"Hail and Rain", MpingPrecip::Hail},
-      {"Ice Pellets/Sleet", MpingPrecip::IcePellets}, {"Sleet", MpingPrecip::IcePellets},
-      {"Rain and/or Ice Pellets", MpingPrecip::IcePellets}, {"Rain and/or Ice", MpingPrecip::Mixed},
-      {"Graupel", MpingPrecip::Snow},               {"Drizzle", MpingPrecip::Rain},
-      {"RAIN", MpingPrecip::Rain},                  {"Dust", MpingPrecip::Mixed},
+      {"Freezing Rain", MpingPrecip::Freezing},
+      {"Rain and Snow", MpingPrecip::Snow},
+      {"Mixed Rain and Snow", MpingPrecip::Mixed},
+      {"None", MpingPrecip::NoPrecip},
+      {"Nonetheless rain", MpingPrecip::NoPrecip},
+      {"NO PRECIPITATION", MpingPrecip::NoPrecip},
+      {"", MpingPrecip::Mixed},
+      {"Hail and Rain", MpingPrecip::Hail},
+      {"Ice Pellets/Sleet", MpingPrecip::IcePellets},
+      {"Sleet", MpingPrecip::IcePellets},
+      {"Rain and/or Ice Pellets", MpingPrecip::IcePellets},
+      {"Rain and/or Ice", MpingPrecip::Mixed},
+      {"Graupel", MpingPrecip::Snow},
+      {"Drizzle", MpingPrecip::Rain},
+      {"RAIN", MpingPrecip::Rain},
+      {"Dust", MpingPrecip::Mixed},
       {"Freezing Drizzle", MpingPrecip::Freezing},
   };
   for (auto [text, category] : cases) EXPECT_EQ(dezova::mping_category(text), category) << text;
@@ -95,8 +103,10 @@ TEST_F(MpingService, TheKeyTravelsInTheAuthorizationHeaderOnly) {
 
 TEST_F(MpingService, FailuresNeverShowTheKey) {
   server.route("GET", "/mping/api/v2/reports", [](const FixtureRequest& req) {
-    return FixtureResponse{401, {{"Content-Type", "application/json"}},
-                           R"({"detail":"Invalid token )" + req.header("authorization").value_or("") + R"("})"};
+    return FixtureResponse{
+        401,
+        {{"Content-Type", "application/json"}},
+        R"({"detail":"Invalid token )" + req.header("authorization").value_or("") + R"("})"};
   });
   test_support::LogCapture log("trace");
   std::vector<std::string> errors;
@@ -106,7 +116,9 @@ TEST_F(MpingService, FailuresNeverShowTheKey) {
     EXPECT_EQ(r.error().find(key), std::string::npos) << r.error();
     errors.push_back(r.error());
   }
-  EXPECT_EQ(errors[0], "HTTP status client error (401 Unauthorized) for url (https://mping.ou.edu/mping/api/v2/reports)");
+  EXPECT_EQ(
+      errors[0],
+      "HTTP status client error (401 Unauthorized) for url (https://mping.ou.edu/mping/api/v2/reports)");
   EXPECT_EQ(errors[1], "header Authorization holds a line break");
   EXPECT_EQ(server.request_count(), 1u);  // the broken key was never sent
 

@@ -21,11 +21,13 @@ TEST(SpotterFeed, TheNetworkFileInFeedOrder) {
   std::vector<std::string> names;
   for (const auto& s : spotters) names.push_back(s.name);
   // No time for "Nobody Timed", no longitude for "Bad Longitude", "Still Open" never ended.
-  EXPECT_EQ(names, (std::vector<std::string>{"Alex Rivera", "Brook Chen", "Casey Dunn", "Dana Ellis", "Evan Ford",
-                                             "Gale Hill", "Harper Ivy"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Alex Rivera", "Brook Chen", "Casey Dunn", "Dana Ellis",
+                                             "Evan Ford", "Gale Hill", "Harper Ivy"}));
   ASSERT_EQ(spotters.size(), 7u);
-  EXPECT_EQ(spotters[0], (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395, at(5, 56, 1)}));
-  EXPECT_EQ(spotters[1], (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164, at(5, 48, 0)}));
+  EXPECT_EQ(spotters[0],
+            (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395, at(5, 56, 1)}));
+  EXPECT_EQ(spotters[1],
+            (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164, at(5, 48, 0)}));
   // The arrow came before the hover text; angle 000 is a heading of 0.
   EXPECT_EQ(spotters[3].heading, 0.0f);
   // The e-mail line came first: the name, time and detail moved up in its place.
@@ -75,7 +77,8 @@ TEST(SpotterFeed, FetchedWithTheWeatherAgent) {
   base::HttpClient client(o);
   auto r = dezova::fetch_spotter_positions(client);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "HTTP status client error (404 Not Found) for url (https://www.spotternetwork.org/feeds/gr.txt)");
+  EXPECT_EQ(r.error(),
+            "HTTP status client error (404 Not Found) for url (https://www.spotternetwork.org/feeds/gr.txt)");
   server.file("/feeds/gr.txt", tropical_test::fixture("reports/gr.txt"));
   r = dezova::fetch_spotter_positions(client);
   ASSERT_TRUE(r) << r.error();

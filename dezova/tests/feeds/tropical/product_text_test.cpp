@@ -32,7 +32,8 @@ TEST(NhcPageAddress, OnlyTheCentresOwnPagesOverTheWeb) {
   for (const char* bad :
        {"https://www.nhc.noaa.gov.evil.example/x", "https://evil.example/www.nhc.noaa.gov/x",
         "ftp://www.nhc.noaa.gov/x", "file:///etc/passwd", "https://user@www.nhc.noaa.gov/x",
-        "https://www.nhc.noaa.gov:8443/x", "https://127.0.0.1/x", "/text/MIATCPAT4.shtml", "", "https://nhc.noaa.gov/x"})
+        "https://www.nhc.noaa.gov:8443/x", "https://127.0.0.1/x", "/text/MIATCPAT4.shtml", "",
+        "https://nhc.noaa.gov/x"})
     EXPECT_FALSE(dezova::is_nhc_page_address(bad)) << bad;
   EXPECT_FALSE(dezova::is_nhc_page_address(std::string_view("https://www.nhc.noaa.gov\0@evil.example/", 39)));
 }
@@ -40,7 +41,8 @@ TEST(NhcPageAddress, OnlyTheCentresOwnPagesOverTheWeb) {
 struct ProductTextTask : ::testing::Test {
   tropical_test::TropicalServices s;
   std::shared_ptr<const base::HttpClient> client = std::make_shared<base::HttpClient>(s.client_options());
-  std::shared_ptr<base::Channel<dezova::ProductTextResult>> channel = base::make_channel<dezova::ProductTextResult>();
+  std::shared_ptr<base::Channel<dezova::ProductTextResult>> channel =
+      base::make_channel<dezova::ProductTextResult>();
 
   dezova::ProductTextResult run(const std::string& url) {
     dezova::fetch_tropical_product_text(client, url, "Hurricane Dolly \u2014 Public Advisory", channel);
@@ -70,7 +72,9 @@ TEST_F(ProductTextTask, SendsTheTitleAndTheAdvisoryText) {
 TEST_F(ProductTextTask, FailuresAreTheMessage) {
   auto r = run("https://www.nhc.noaa.gov/text/MIATCPAT9.shtml");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "HTTP status client error (404 Not Found) for url (https://www.nhc.noaa.gov/text/MIATCPAT9.shtml)");
+  EXPECT_EQ(
+      r.error(),
+      "HTTP status client error (404 Not Found) for url (https://www.nhc.noaa.gov/text/MIATCPAT9.shtml)");
 
   s.nhc.file("/maintenance.shtml", "<html><body><h1>Site maintenance</h1></body></html>");
   r = run("https://www.nhc.noaa.gov/maintenance.shtml");
@@ -84,7 +88,8 @@ TEST_F(ProductTextTask, AddressesOffTheCentresSiteAreNeverFetched) {
   o.rewrites.push_back({"https://tracker.example", s.nhc.base_url()});
   client = std::make_shared<base::HttpClient>(o);
   s.nhc.file("/text/MIATCPAT4.shtml", "<pre>advisory</pre>");
-  for (const char* url : {"https://tracker.example/text/MIATCPAT4.shtml", "gopher://www.nhc.noaa.gov/text/MIATCPAT4.shtml"}) {
+  for (const char* url :
+       {"https://tracker.example/text/MIATCPAT4.shtml", "gopher://www.nhc.noaa.gov/text/MIATCPAT4.shtml"}) {
     const auto r = run(url);
     ASSERT_FALSE(r) << url;
     EXPECT_EQ(r.error(), "product address is not a page of the NHC web site");
@@ -96,7 +101,8 @@ TEST_F(ProductTextTask, AClosedChannelEndsTheTaskQuietly) {
   s.nhc.file("/text/MIATCPAT4.shtml", "<pre>advisory</pre>");
   channel->close();
   std::weak_ptr<const base::HttpClient> held = client;
-  dezova::fetch_tropical_product_text(std::move(client), "https://www.nhc.noaa.gov/text/MIATCPAT4.shtml", "t", channel);
+  dezova::fetch_tropical_product_text(std::move(client), "https://www.nhc.noaa.gov/text/MIATCPAT4.shtml", "t",
+                                      channel);
   EXPECT_EQ(s.nhc.request_count(), 1u);
   EXPECT_FALSE(channel->try_recv());
   EXPECT_TRUE(held.expired());  // the task let go of its client handle

@@ -18,14 +18,17 @@ sys_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
 
 // Process time fixed for the test, put back afterwards.
 struct FixedNow {
-  explicit FixedNow(sys_seconds t) { base::set_clock(std::make_shared<base::VirtualClock>(base::SysTime(t))); }
+  explicit FixedNow(sys_seconds t) {
+    base::set_clock(std::make_shared<base::VirtualClock>(base::SysTime(t)));
+  }
   ~FixedNow() { base::set_clock(std::make_shared<base::SystemClock>()); }
 };
 
 TEST(DegMinHemisphere, DegreesTwoMinuteDigitsAndAHemisphere) {
   const std::pair<const char*, double> good[] = {
-      {"2530N", 25.5}, {"08015W", -80.25}, {"4500S", -45.0}, {"12345E", 123.75}, {"2530s", 25.5}, {"000N", 0.0},
-      {"2530\u00B0", 25.5},  // any other hemisphere character leaves the value positive
+      {"2530N", 25.5}, {"08015W", -80.25}, {"4500S", -45.0},     {"12345E", 123.75},
+      {"2530s", 25.5}, {"000N", 0.0},      {"2530\u00B0", 25.5},  // any other hemisphere character leaves the
+                                                                  // value positive
   };
   for (auto [text, v] : good) EXPECT_EQ(dezova::read_deg_min_hemisphere(text), v) << text;
   for (const char* bad : {"", "N", "30N", "25x0N", "x530N", "2530NN", "\u00E930N"})
@@ -76,7 +79,7 @@ TEST(HdobBulletin, LinesNeedAGoodHeaderTimeAndPosition) {
       "235900 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n"  // before any header
       "AF303 0904A DOLLY HDOB 26\n"                                            // no date
       "235930 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n"
-      "AF303 0904A DOLLY HDOB 26 20260231\n"                                   // no such day
+      "AF303 0904A DOLLY HDOB 26 20260231\n"  // no such day
       "235930 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n"
       "AF304 0904A DOLLY HDOB 27 20260916\n"
       "240000 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n"  // hour 24
@@ -126,8 +129,10 @@ TEST_F(ReconFeed, FiveBulletinsInTimeOrderWithinTheWindow) {
   server.file("/data/raw/ur/urnt15.knhc..txt", tropical_test::fixture("tropical/urnt15.knhc.txt"));
   server.file("/data/raw/ur/urnt15.kwbc..txt", tropical_test::fixture("tropical/urnt15.kwbc.txt"));
   server.route("GET", "/data/raw/ur/urnt15.kbix..txt", [](const FixtureRequest&) {
-    return FixtureResponse{503, {}, "AF303 0904A DOLLY HDOB 26 20260916\n"
-                                    "235800 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n"};
+    return FixtureResponse{503,
+                           {},
+                           "AF303 0904A DOLLY HDOB 26 20260916\n"
+                           "235800 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n"};
   });
   server.file("/data/raw/ur/urpn15.knhc..txt", tropical_test::fixture("tropical/urpn15.knhc.txt"));
   server.file("/data/raw/ur/urpn15.kwbc..txt", tropical_test::fixture("tropical/hdob-error.html"));
@@ -162,8 +167,9 @@ TEST_F(ReconFeed, ARepublishedLineIsListedTwiceAndStatusesOutsideSuccessAddNothi
   const std::string bulletin = tropical_test::fixture("tropical/urnt15.knhc.txt");
   server.file("/data/raw/ur/urnt15.knhc..txt", bulletin);
   server.file("/data/raw/ur/urpn15.kwbc..txt", bulletin);
-  server.route("GET", "/data/raw/ur/urnt15.kwbc..txt",
-               [&](const FixtureRequest&) { return FixtureResponse{304, {}, ""}; });
+  server.route("GET", "/data/raw/ur/urnt15.kwbc..txt", [&](const FixtureRequest&) {
+    return FixtureResponse{304, {}, ""};
+  });
   FixedNow now(at(2026, 9, 17, 0, 0, 30));
   const auto obs = dezova::fetch_recon_observations(client, 0);
   ASSERT_EQ(obs.size(), 2u);  // the one at the cutoff, from both files

@@ -84,9 +84,10 @@ TEST(TropicalProducts, TwoStormsWithConesPointsRadiiAndSurge) {
 
   // Requests one after another, in this order, each with the weather-data agent.
   EXPECT_EQ(paths(s.nhc), (std::vector<std::string>{"/CurrentStorms.json"}));
-  EXPECT_EQ(paths(s.maps), (std::vector<std::string>{std::string(tropical_test::kLayers) + "/layers", layer_path(8),
-                                                    layer_path(6), layer_path(11), layer_path(134), layer_path(132),
-                                                    layer_path(137), tropical_test::kSurge}));
+  EXPECT_EQ(paths(s.maps),
+            (std::vector<std::string>{std::string(tropical_test::kLayers) + "/layers", layer_path(8),
+                                      layer_path(6), layer_path(11), layer_path(134), layer_path(132),
+                                      layer_path(137), tropical_test::kSurge}));
   const auto requests = s.maps.requests();
   EXPECT_EQ(requests[0].query, "f=json");
   EXPECT_EQ(requests[1].query, "where=1%3D1&outFields=*&f=geojson");
@@ -118,19 +119,23 @@ TEST(TropicalProducts, TheStormAndLayerListsFailTheCall) {
   auto p = dezova::fetch_tropical_products(s.client, false, 0, false);
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error(),
-            "HTTP status server error (503 Service Unavailable) for url (https://www.nhc.noaa.gov/CurrentStorms.json)");
+            "HTTP status server error (503 Service Unavailable) for url "
+            "(https://www.nhc.noaa.gov/CurrentStorms.json)");
 
   // An error page answered with 200 is no storm list.
   s.nhc.route("GET", "/CurrentStorms.json", [](const FixtureRequest&) {
-    return FixtureResponse{200, {{"Content-Type", "text/html"}}, "<!DOCTYPE html><html><body>Maintenance</body></html>"};
+    return FixtureResponse{
+        200, {{"Content-Type", "text/html"}}, "<!DOCTYPE html><html><body>Maintenance</body></html>"};
   });
   p = dezova::fetch_tropical_products(s.client, false, 0, false);
   ASSERT_FALSE(p);
-  EXPECT_TRUE(p.error().starts_with("[json.exception.parse_error.101] parse error at line 1, column 1")) << p.error();
+  EXPECT_TRUE(p.error().starts_with("[json.exception.parse_error.101] parse error at line 1, column 1"))
+      << p.error();
 
   s.nhc.file("/CurrentStorms.json", fixture("tropical/CurrentStorms.json"));
-  s.maps.route("GET", std::string(tropical_test::kLayers) + "/layers",
-               [](const FixtureRequest&) { return FixtureResponse{500, {}, "error"}; });
+  s.maps.route("GET", std::string(tropical_test::kLayers) + "/layers", [](const FixtureRequest&) {
+    return FixtureResponse{500, {}, "error"};
+  });
   p = dezova::fetch_tropical_products(s.client, false, 0, false);
   ASSERT_FALSE(p);
   EXPECT_NE(p.error().find("500 Internal Server Error"), std::string::npos) << p.error();
@@ -142,7 +147,9 @@ TEST(TropicalProducts, LostStormLayersLeaveThatProductOut) {
   s.serve_two_storms();
   s.maps.file(layer_path(8), "<html><body>Error: the layer query timed out</body></html>");
   s.maps.route("GET", layer_path(6), [](const FixtureRequest&) { return FixtureResponse{502, {}, ""}; });
-  s.maps.route("GET", tropical_test::kSurge, [](const FixtureRequest&) { return FixtureResponse{503, {}, ""}; });
+  s.maps.route("GET", tropical_test::kSurge, [](const FixtureRequest&) {
+    return FixtureResponse{503, {}, ""};
+  });
   test_support::LogCapture log("warn");
   const auto p = dezova::fetch_tropical_products(s.client, false, 64, true);
   ASSERT_TRUE(p) << p.error();
@@ -153,10 +160,11 @@ TEST(TropicalProducts, LostStormLayersLeaveThatProductOut) {
   EXPECT_TRUE(p->wind_radii.empty());  // not asked for: no radii request either
   for (const auto& path : paths(s.maps)) EXPECT_NE(path, layer_path(11));
   EXPECT_TRUE(p->storm_surge.empty());
-  EXPECT_EQ(log.count("storm surge: HTTP status server error (503 Service Unavailable) for url "
-                      "(https://mapservices.weather.noaa.gov/tropical/rest/services/tropical/NHC_PeakStormSurge/"
-                      "MapServer/2/query)"),
-            1u);
+  EXPECT_EQ(
+      log.count("storm surge: HTTP status server error (503 Service Unavailable) for url "
+                "(https://mapservices.weather.noaa.gov/tropical/rest/services/tropical/NHC_PeakStormSurge/"
+                "MapServer/2/query)"),
+      1u);
   EXPECT_EQ(log.count("dezova::tropical"), 1u);
 }
 
@@ -171,7 +179,8 @@ TEST(TropicalProducts, StormMembersAndTheirDefaults) {
     {"type":"Feature","geometry":null,"properties":{"datelbl":"none"}},
     {"type":"Feature","geometry":{"type":"Point","coordinates":[-71.5,22,0]}},
     {"type":"Feature","geometry":{"type":"Point","coordinates":[-72,23]},"properties":{"datelbl":7,"maxwind":"60"}}]})");
-  s.nhc.file("/CurrentStorms.json", R"({"activeStorms":[7,{"binNumber":"AT1","name":"Arthur","latitudeNumeric":-12,
+  s.nhc.file("/CurrentStorms.json",
+             R"({"activeStorms":[7,{"binNumber":"AT1","name":"Arthur","latitudeNumeric":-12,
     "longitudeNumeric":150,"publicAdvisory":{"url":5},"forecastDiscussion":"https://www.nhc.noaa.gov/x"}]})");
   const auto p = dezova::fetch_tropical_products(s.client, false, 0, false);
   ASSERT_TRUE(p) << p.error();
@@ -190,17 +199,23 @@ TEST(TropicalProducts, StormMembersAndTheirDefaults) {
 // A missing, unreadable or NaN intensity is unknown, never a place on the scale.
 TEST(TropicalProducts, IntensityTextsAndTheirCategories) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"(,"intensity":"63.9")", "Intensity: 64 kt (TS)"},   {R"(,"intensity":"64")", "Intensity: 64 kt (Cat 1)"},
-      {R"(,"intensity":"137")", "Intensity: 137 kt (Cat 5)"}, {R"(,"intensity":"33.5")", "Intensity: 34 kt (TD)"},
-      {"", "Intensity: unknown"},                             {R"(,"intensity":"NaN")", "Intensity: unknown"},
-      {R"(,"intensity":"heavy")", "Intensity: unknown"},      {R"(,"intensity":85)", "Intensity: unknown"},
-      {R"(,"intensity":"inf")", "Intensity: unknown"},        {R"(,"intensity":"")", "Intensity: unknown"},
+      {R"(,"intensity":"63.9")", "Intensity: 64 kt (TS)"},
+      {R"(,"intensity":"64")", "Intensity: 64 kt (Cat 1)"},
+      {R"(,"intensity":"137")", "Intensity: 137 kt (Cat 5)"},
+      {R"(,"intensity":"33.5")", "Intensity: 34 kt (TD)"},
+      {"", "Intensity: unknown"},
+      {R"(,"intensity":"NaN")", "Intensity: unknown"},
+      {R"(,"intensity":"heavy")", "Intensity: unknown"},
+      {R"(,"intensity":85)", "Intensity: unknown"},
+      {R"(,"intensity":"inf")", "Intensity: unknown"},
+      {R"(,"intensity":"")", "Intensity: unknown"},
   };
   for (const auto& [member, line] : cases) {
     SCOPED_TRACE(member);
     TropicalServices s;
     s.nhc.file("/CurrentStorms.json", one_storm(member));
-    s.maps.file(std::string(tropical_test::kLayers) + "/layers", R"({"layers":[{"id":1,"name":"AT1 Forecast Cone"}]})");
+    s.maps.file(std::string(tropical_test::kLayers) + "/layers",
+                R"({"layers":[{"id":1,"name":"AT1 Forecast Cone"}]})");
     s.maps.file(layer_path(1), fixture("tropical/ep5-cone.geojson"));
     const auto p = dezova::fetch_tropical_products(s.client, false, 0, false);
     ASSERT_TRUE(p) << p.error();
@@ -208,8 +223,8 @@ TEST(TropicalProducts, IntensityTextsAndTheirCategories) {
     EXPECT_EQ(p->cones[0].detail, std::string("Arthur (TS)\nBin: AT1\n") + line + "\nNHC forecast cone");
   }
   const std::pair<float, const char*> labels[] = {
-      {33.9f, "TD"},     {34, "TS"},       {63.9f, "TS"},     {64, "Cat 1"},     {82.9f, "Cat 1"},   {83, "Cat 2"},
-      {96, "Cat 3"},     {113, "Cat 4"},   {136.9f, "Cat 4"}, {137, "Cat 5"},    {-5, "TD"},         {1e30f, "Cat 5"},
+      {33.9f, "TD"}, {34, "TS"},     {63.9f, "TS"},     {64, "Cat 1"},  {82.9f, "Cat 1"}, {83, "Cat 2"},
+      {96, "Cat 3"}, {113, "Cat 4"}, {136.9f, "Cat 4"}, {137, "Cat 5"}, {-5, "TD"},       {1e30f, "Cat 5"},
   };
   for (auto [kt, label] : labels) EXPECT_EQ(dezova::storm_category_label(kt), label) << kt;
   EXPECT_FALSE(dezova::storm_category_label(std::numeric_limits<float>::quiet_NaN()));
@@ -248,8 +263,9 @@ TEST(TropicalProducts, WindRadiiOfTheAskedSpeedOnly) {
     ASSERT_TRUE(p) << p.error();
     ASSERT_EQ(p->wind_radii.size(), c.details.size());
     for (std::size_t i = 0; i < c.details.size(); ++i) {
-      EXPECT_EQ(p->wind_radii[i].detail, fmt::format("Arthur \u2014 forecast {} kt wind field\nForecast hour: {}",
-                                                     int(c.kt), c.details[i]));
+      EXPECT_EQ(
+          p->wind_radii[i].detail,
+          fmt::format("Arthur \u2014 forecast {} kt wind field\nForecast hour: {}", int(c.kt), c.details[i]));
       EXPECT_EQ(p->wind_radii[i].fill, c.fill);
     }
   }
@@ -260,14 +276,16 @@ TEST(TropicalProducts, OnlyCollectionsGiveConesAndEveryPolygonIsOne) {
       {R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPolygon",
          "coordinates":[[[[0,0],[1,0],[1,1],[0,0]]],[[[2,2],[3,2],[3,3],[2,2]]]]},"properties":null}]})",
        2},
-      {R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]},"properties":{}})", 0},
+      {R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]},"properties":{}})",
+       0},
       {R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})", 0},
   };
   for (const auto& [doc, cones] : cases) {
     SCOPED_TRACE(doc);
     TropicalServices s;
     s.nhc.file("/CurrentStorms.json", one_storm(R"(,"intensity":"40")"));
-    s.maps.file(std::string(tropical_test::kLayers) + "/layers", R"({"layers":[{"id":1,"name":"AT1 Forecast Cone"}]})");
+    s.maps.file(std::string(tropical_test::kLayers) + "/layers",
+                R"({"layers":[{"id":1,"name":"AT1 Forecast Cone"}]})");
     s.maps.file(layer_path(1), doc);
     const auto p = dezova::fetch_tropical_products(s.client, false, 0, false);
     ASSERT_TRUE(p) << p.error();
