@@ -153,6 +153,7 @@ TEST_F(ReconFeed, FiveBulletinsInTimeOrderWithinTheWindow) {
                      {"AF307", at(2026, 9, 17, 1, 0, 0)},
                      {"AF307", at(2026, 9, 17, 1, 0, 30)},
                  }));
+  ASSERT_EQ(obs.size(), 9u);
   EXPECT_FLOAT_EQ(*obs[7].pressure_hpa, 1008.9f);
   EXPECT_EQ(obs[7].lon, -(108 + 24.0 / 60));
   EXPECT_FALSE(obs[1].wind_kt);  // "11603": five characters
