@@ -16,23 +16,12 @@
 
 namespace feed_jobs {
 
+// A document of the feed tests' fixtures (dezova/tests/fixtures).
 inline std::string fixture(const std::string& name) {
-  const auto path = test_support::source_dir() / "dezova/tests/fixtures" / name;
-  const auto text = test_support::slurp(path);
-  EXPECT_FALSE(text.empty()) << path;
-  return text;
+  return test_support::source_fixture("dezova/tests/fixtures/" + name);
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 inline std::string last_line(const std::string& text) {
   const auto lines = lines_of(text);

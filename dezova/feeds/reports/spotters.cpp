@@ -82,11 +82,7 @@ void read_icon(std::string_view line, std::string_view rest, OpenObject& object)
 std::vector<Spotter> read_spotter_feed(std::string_view text) {
   std::vector<Spotter> out;
   OpenObject object;
-  while (!text.empty()) {
-    const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (auto line : split_lines(text)) {
     line = trim_whitespace(line);
     if (line.starts_with("Object:")) {
       object = OpenObject{};

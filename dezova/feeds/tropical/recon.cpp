@@ -129,11 +129,7 @@ std::optional<double> read_deg_min_hemisphere(std::string_view t) {
 std::vector<ReconObservation> read_hdob_bulletin(std::string_view text) {
   std::vector<ReconObservation> out;
   Header header;
-  while (!text.empty()) {
-    const auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const auto line : split_lines(text)) {
     const auto fields = split_whitespace_tokens(line);
     if (const auto hdob = std::find(fields.begin(), fields.end(), "HDOB"); hdob != fields.end()) {
       const auto at = static_cast<std::size_t>(hdob - fields.begin());

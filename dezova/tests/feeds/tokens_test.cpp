@@ -90,3 +90,16 @@ TEST(TrimWhitespace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplitLines, LineFeedsWithOneCarriageReturnRemoved) {
+  using dezova::split_lines;
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(split_lines(""), Lines{});
+  EXPECT_EQ(split_lines("a\nb\r\n\r\nc"), (Lines{"a", "b", "", "c"}));
+  EXPECT_EQ(split_lines("a\r\r\n\n"), (Lines{"a\r", ""}));
+  EXPECT_EQ(split_lines("\rx\r"), (Lines{"\rx"}));
+}
+
+}  // namespace

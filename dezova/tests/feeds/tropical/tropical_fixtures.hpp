@@ -13,10 +13,7 @@
 namespace tropical_test {
 
 inline std::string fixture(const std::string& name) {
-  const auto path = test_support::source_dir() / "dezova/tests/fixtures" / name;
-  const auto text = test_support::slurp(path);
-  EXPECT_FALSE(text.empty()) << path;
-  return text;
+  return test_support::source_fixture("dezova/tests/fixtures/" + name);
 }
 
 inline constexpr const char* kLayers = "/tropical/rest/services/tropical/NHC_tropical_weather/MapServer";
