@@ -1,6 +1,8 @@
 #include "test-support/data.hpp"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace test_support {
 
@@ -29,6 +31,15 @@ std::optional<std::filesystem::path> shared_data(const std::filesystem::path& re
 bool in_ci() {
   const char* ci = std::getenv("CI");
   return ci && *ci && std::string_view(ci) != "0" && std::string_view(ci) != "false";
+}
+
+std::string source_fixture(const std::filesystem::path& relative) {
+  const auto path = source_dir() / relative;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << "fixture missing or empty: " << path;
+  return text.str();
 }
 
 std::filesystem::path generated_dir(const std::string& name) {

@@ -22,6 +22,10 @@ std::optional<std::filesystem::path> shared_data(const std::filesystem::path& re
 // True under CI, where missing data is a failure rather than a skip.
 bool in_ci();
 
+// A fixture document kept in the source tree, by its path below the project
+// root; a test fails when it cannot be read or is empty.
+std::string source_fixture(const std::filesystem::path& relative);
+
 // A folder under the build tree for fixtures a test generates; created on demand.
 std::filesystem::path generated_dir(const std::string& name);
 

@@ -2,9 +2,9 @@
 // Runs the built gustline executable as a user would: an argument vector (no
 // shell), a working folder, and an environment of the test's choosing.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,9 @@ std::vector<std::string> lines_of(const std::string& text);
 
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);
+
+// The lines of a program's output, each without its line feed.
+std::vector<std::string> lines_of(const std::string& text);
 
 // A loopback port that is bound but not listening: connections to it are
 // refused, and nobody else can take it while this lives.

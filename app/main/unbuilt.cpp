@@ -57,12 +57,6 @@ base::Status run_headless_reports(const std::optional<std::pair<std::string, std
 base::Status run_headless_rotation(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_spotters(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_tropical() {
-  return unavailable();
-}
 base::Status run_headless_verify(const std::string&, const std::string&, const std::string&) {
   return unavailable();
 }

@@ -188,8 +188,8 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
       {{"--status", "--json"}, "status failed: not available in this build\n"},
       {{"--serve", "9000"}, "serve failed: not available in this build\n"},
       {{"--headless-tds", "KTLX"}, "headless tds failed: not available in this build\n"},
-      {{"--headless-alerts", "--headless-tropical"},
-       "headless tropical failed: not available in this build\n"},
+      {{"--headless-alerts", "--headless-dualpol"},
+       "headless dualpol failed: not available in this build\n"},
       {{"--headless-verify", "OUN", "a", "b"}, "headless verify failed: not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {

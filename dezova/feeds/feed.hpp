@@ -21,6 +21,9 @@ inline constexpr std::string_view kAviationWeather = "https://aviationweather.go
 // The NOAA map service (ArcGIS REST) and the MRMS data service.
 inline constexpr std::string_view kNoaaMapServices = "https://mapservices.weather.noaa.gov";
 inline constexpr std::string_view kMrms = "https://mrms.ncep.noaa.gov";
+inline constexpr std::string_view kNwsTextServer = "https://tgftp.nws.noaa.gov";
+inline constexpr std::string_view kSpotterNetwork = "https://www.spotternetwork.org";
+inline constexpr std::string_view kMping = "https://mping.ou.edu";
 }  // namespace service
 
 // "gustline (<project page>, <contact>)", sent by the weather-data requests.

@@ -20,4 +20,8 @@ std::size_t whitespace_length(std::string_view text);
 // `text` without the white space (the same characters) at either end.
 std::string_view trim_whitespace(std::string_view text);
 
+// The lines of a text split at line feeds, each without one carriage return
+// at its end; a final line feed starts no further line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
 }  // namespace dezova

@@ -89,3 +89,31 @@ TEST(NearestCellWithin10km, NearestTrackingCellUpToTenKilometres) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrimWhitespace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  using dezova::trim_whitespace;
+  EXPECT_EQ(trim_whitespace(""), "");
+  EXPECT_EQ(trim_whitespace(" \t\r\n\u3000"), "");
+  EXPECT_EQ(trim_whitespace("\u00A0 HURRICANE  EARL\u2029\r\n"), "HURRICANE  EARL");
+  EXPECT_EQ(trim_whitespace("x"), "x");
+  // A letter that shares a lead byte with a space character stays.
+  EXPECT_EQ(trim_whitespace("\u2030a\u2030 "), "\u2030a\u2030");
+  EXPECT_EQ(trim_whitespace("\u200Bb\u200B"), "\u200Bb\u200B");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SplitLines, LineFeedsWithOneCarriageReturnRemoved) {
+  using dezova::split_lines;
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(split_lines(""), Lines{});
+  EXPECT_EQ(split_lines("a\nb\r\n\r\nc"), (Lines{"a", "b", "", "c"}));
+  EXPECT_EQ(split_lines("a\r\r\n\n"), (Lines{"a\r", ""}));
+  EXPECT_EQ(split_lines("\rx\r"), (Lines{"\rx"}));
+}
+
+}  // namespace
