@@ -98,14 +98,8 @@ std::optional<ModelGrid> glm_jump_grid(const ModelGrid& previous, const ModelGri
   const auto row_offset = base::sat_cast<std::int64_t>(std::round((previous.north - current.north) / dx));
   const auto pnx = base::sat_cast<std::int64_t>(previous.nx), pny = base::sat_cast<std::int64_t>(previous.ny);
 
-  ModelGrid jump;
-  jump.nx = current.nx;
-  jump.ny = current.ny;
-  jump.west = current.west;
-  jump.east = current.east;
-  jump.north = current.north;
-  jump.south = current.south;
-  jump.valid_time = current.valid_time;
+  // The current grid's size, bounds and time; every cell starts empty.
+  ModelGrid jump = current;
   jump.values.assign(current.nx * current.ny, kNaN);
   for (std::uint64_t r = 0; r < current.ny; ++r) {
     for (std::uint64_t c = 0; c < current.nx; ++c) {

@@ -88,6 +88,11 @@ void merge_glm_feed(GlmFeed& shared, GlmFeed&& polled, GlmTime now) {
 
 void run_glm_poll_task(SharedGlmFeed& shared, const base::HttpClient& client, bool goes_west,
                        const std::function<void()>& repaint, const base::Clock& clock) {
+  // Cleared as the last act however the task ends, or no poll would start again.
+  struct ClearInFlight {
+    std::atomic<bool>& flag;
+    ~ClearInFlight() { flag.store(false); }
+  } clear{shared.in_flight};
   GlmFeed polled = new_glm_feed(goes_west);
   {
     std::lock_guard lock(shared.mutex);
@@ -100,7 +105,6 @@ void run_glm_poll_task(SharedGlmFeed& shared, const base::HttpClient& client, bo
     merge_glm_feed(shared.feed, std::move(polled), now_of(clock));
   }
   if (read && *read > 0 && repaint) repaint();
-  shared.in_flight.store(false);
 }
 
 std::vector<GlmFlash> copy_glm_flashes(SharedGlmFeed& shared) {
