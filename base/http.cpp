@@ -30,6 +30,7 @@ struct Transfer {
   HttpHeaders headers;
   std::uint64_t cap = 0;
   bool over_cap = false;
+  bool head_done = false;  // the final response's head has arrived: a failure now is in its body
 };
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
@@ -49,8 +50,10 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   std::string_view line(data, len);
   if (line.starts_with("HTTP/")) {
     t->headers.clear();  // a new response (after a redirect or a 100 Continue)
+    t->head_done = false;
     return len;
   }
+  if (line == "\r\n" || line == "\n") t->head_done = true;
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return len;
   std::string_view value = line.substr(colon + 1);
@@ -298,6 +301,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
     if (rc == CURLE_OPERATION_TIMEDOUT) return fail(fmt::format("request to {} timed out", shown));
     const char* why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    if (t.head_done) return fail(fmt::format("{}{} failed: {}", kBodyReadPrefix, shown, why));
     return fail(fmt::format("request to {} failed: {}", shown, why));
   }
 

@@ -53,6 +53,13 @@ struct HttpResponse {
 // Nothing for any other status.
 std::optional<std::string> http_status_error(const HttpResponse& response, std::string_view url);
 
+// A transport failure after the response's head arrived (the connection broke
+// off inside the body) reads "reading the body from <url> failed: <why>";
+// callers that treat a lost body apart from a request that never got an answer
+// tell them by this.
+inline constexpr std::string_view kBodyReadPrefix = "reading the body from ";
+inline bool is_body_read_error(std::string_view error) { return error.starts_with(kBodyReadPrefix); }
+
 // Standard reason phrase of a status ("Not Found"); empty when unknown.
 std::string_view http_reason_phrase(long status);
 

@@ -372,21 +372,33 @@ H5Result<DatasetInfo> read_dataset_info(const Hdf5File& file, std::string_view p
   auto attrs = collect_attributes(d, *address);
   if (!attrs) return std::unexpected(attrs.error());
   std::optional<double> fill_attr;
+  bool unsigned_attr = false;
   for (const auto& a : *attrs) {
     const auto* n = a.value ? std::get_if<Number>(&*a.value) : nullptr;
     const std::optional<double> v = n ? std::optional<double>(n->value) : std::nullopt;
     if (a.name == "scale_factor") info.scale_factor = v;
     if (a.name == "add_offset") info.add_offset = v;
     if (a.name == "_FillValue") fill_attr = v;
+    if (a.name == "_Unsigned") {
+      const auto* t = a.value ? std::get_if<Text>(&*a.value) : nullptr;
+      unsigned_attr = t && t->value == "true";
+    }
   }
   if (!type) return unsupported("dataset with no datatype");
   if (!layout) return unsupported("dataset with no layout");
   info.datatype = *type;
   info.layout = std::move(*layout);
+  // netCDF's convention for unsigned data stored in a signed type (satellite
+  // products pack 0..65535 into shorts): the bits are read unsigned, and so is
+  // a negative _FillValue attribute written in the signed type.
+  if (unsigned_attr && type->numeric_class == NumericClass::FixedPoint && type->is_signed) {
+    info.datatype.is_signed = false;
+    if (fill_attr && *fill_attr < 0 && type->size < 8) *fill_attr += std::ldexp(1.0, 8 * static_cast<int>(type->size));
+  }
   if (fill_attr) {
     info.fill = fill_attr;
   } else if (fill) {
-    info.fill = fill->size() >= type->size ? element_to_double(*type, *fill) : std::nan("");
+    info.fill = fill->size() >= type->size ? element_to_double(info.datatype, *fill) : std::nan("");
   }
   if (info.fill && std::isnan(*info.fill)) info.fill.reset();
   return info;

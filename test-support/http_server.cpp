@@ -271,7 +271,7 @@ struct FixtureServer::Impl {
       if (streamed)
         out += "Connection: close\r\n\r\n";
       else
-        out += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", r.body.size());
+        out += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", r.body.size() + r.missing_bytes);
       if (req.method != "HEAD") out += r.body;
       parts = std::move(r.parts);
       stall = r.stall;

@@ -42,6 +42,9 @@ struct FixtureResponse {
   // is then held open and silent until the client closes it.
   std::vector<std::pair<std::chrono::milliseconds, std::string>> parts{};
   bool stall = false;
+  // The head announces this many more body bytes than are sent before the
+  // connection closes: a body that breaks off.
+  std::size_t missing_bytes = 0;
 };
 
 using FixtureHandler = std::function<FixtureResponse(const FixtureRequest&)>;

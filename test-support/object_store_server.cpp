@@ -84,6 +84,12 @@ void ObjectStoreServer::remove(const std::string& bucket, const std::string& key
   objects_[bucket].erase(key);
 }
 
+void ObjectStoreServer::cut_short(const std::string& bucket, const std::string& key, std::size_t missing) {
+  std::lock_guard lock(mutex_);
+  auto& objects = objects_[bucket];
+  if (auto it = objects.find(key); it != objects.end()) it->second.missing_bytes = missing;
+}
+
 void ObjectStoreServer::set_page_limit(std::size_t n) {
   std::lock_guard lock(mutex_);
   page_limit_ = n;
@@ -134,6 +140,7 @@ FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
   r.headers = {{"Last-Modified", http_date(it->second.last_modified)},
                {"Content-Type", "application/octet-stream"}};
   r.body = it->second.body;
+  r.missing_bytes = it->second.missing_bytes;
   if (download_delay_.count() > 0) {
     // Answers still held back when this request came in were in flight with it.
     const auto now = std::chrono::steady_clock::now();

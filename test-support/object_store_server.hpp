@@ -35,6 +35,8 @@ class ObjectStoreServer {
   void put(const std::string& bucket, const std::string& key, std::string body, base::SysTime last_modified,
            std::optional<base::SysTime> published = std::nullopt);
   void remove(const std::string& bucket, const std::string& key);
+  // Downloads of the object break off `missing` bytes before the end its head announces.
+  void cut_short(const std::string& bucket, const std::string& key, std::size_t missing);
   // The most keys one listing answer holds (the store's own cap is 1000).
   void set_page_limit(std::size_t n);
   // Object downloads are answered this much later; meanwhile the server keeps
@@ -56,6 +58,7 @@ class ObjectStoreServer {
     std::string body;
     base::SysTime last_modified;
     std::optional<base::SysTime> published;
+    std::size_t missing_bytes = 0;
   };
   bool visible(const Object& o) const;
   FixtureResponse handle(const FixtureRequest& request);

@@ -7,6 +7,7 @@
 
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/lightning.hpp"
 #include "app/frame/theme.hpp"
 #include "app/crash/crash_report.hpp"
 #include "app/state/deep_links.hpp"
@@ -111,6 +112,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_task_errors(app, in.now);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
+  // Background lightning polls while lightning is wanted.
+  start_lightning_poll(app, in.now);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
   // Phase 46: crash notice and the next frame's pace.

@@ -24,9 +24,6 @@ base::Status run_headless_mrms(const std::string&) {
 base::Status run_headless_field(const std::string&, const std::string&) {
   return unavailable();
 }
-base::Status run_glm_summary() {
-  return unavailable();
-}
 base::Status run_headless_aviation() {
   return unavailable();
 }
@@ -91,9 +88,6 @@ base::Status run_headless_live(const std::string&, const std::string&, std::uint
   return unavailable();
 }
 base::Status run_headless_metar(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_obs(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_placefile(const std::string&, const std::string&) {

@@ -31,6 +31,10 @@
 #include "base/runtime.hpp"
 #include "dezova/features/geo_feature.hpp"
 
+namespace dezova {
+struct SharedGlmFeed;
+}
+
 namespace gustline {
 
 class MapRenderer;
@@ -127,6 +131,10 @@ struct App {
   std::size_t active_pane = 0;
   std::optional<Instant> last_goto_poll;
   std::optional<Instant> last_feed_refresh;
+  // Satellite lightning: the feed the background polls merge into (made on the
+  // first poll) and when the last poll started (app/frame/lightning.hpp).
+  std::shared_ptr<dezova::SharedGlmFeed> glm_feed;
+  std::optional<Instant> last_glm_poll;
   std::uint8_t spc_outlook_day = 0, spc_outlook_kind = 0, wssi_day = 0, ero_day = 0;
   OverlaySwitches overlays{};
   std::uint32_t max_texture_side = 0;
