@@ -9,6 +9,7 @@
 #include "base/number_text.hpp"
 #include "base/utf8.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/observations/wind_barb.hpp"
 #include "dezova/feeds/tokens.hpp"
 
 namespace dezova {
@@ -82,8 +83,8 @@ struct Header {
 void read_observation(const std::vector<std::string_view>& f, Header& header,
                       std::vector<ReconObservation>& out) {
   if (!header.date) return;
-  const auto lat = read_deg_min_hemisphere(f[1]);
-  const auto lon = read_deg_min_hemisphere(f[2]);
+  const auto lat = parse_deg_min_hemisphere(f[1]);
+  const auto lon = parse_deg_min_hemisphere(f[2]);
   const auto tod = time_of_day(f[0]);
   if (!lat || !lon || !tod) return;
   // A bulletin that runs past midnight UTC keeps its header's date; its later
@@ -109,22 +110,6 @@ void read_observation(const std::vector<std::string_view>& f, Header& header,
 }
 
 }  // namespace
-
-std::optional<double> read_deg_min_hemisphere(std::string_view t) {
-  if (t.empty()) return std::nullopt;
-  // The hemisphere is the last whole character, however many bytes it takes.
-  std::size_t last = t.size() - 1;
-  while (last > 0 && (static_cast<unsigned char>(t[last]) & 0xC0) == 0x80) --last;
-  const std::string_view hemisphere = t.substr(last), number = t.substr(0, last);
-  if (number.size() < 3) return std::nullopt;  // at least one degree digit and two of minutes
-  const std::string_view minutes = number.substr(number.size() - 2);
-  if ((static_cast<unsigned char>(minutes[0]) & 0xC0) == 0x80) return std::nullopt;
-  const auto deg = decimal(number.substr(0, number.size() - 2));
-  const auto min = decimal(minutes);
-  if (!deg || !min) return std::nullopt;
-  const double v = *deg + *min / 60;
-  return hemisphere == "S" || hemisphere == "W" ? -v : v;
-}
 
 std::vector<ReconObservation> read_hdob_bulletin(std::string_view text) {
   std::vector<ReconObservation> out;

@@ -40,8 +40,4 @@ std::vector<ReconObservation> fetch_recon_observations(const base::HttpClient& c
 // before the previous line's belongs to the next day.
 std::vector<ReconObservation> read_hdob_bulletin(std::string_view text);
 
-// "2530N" 25.5, "08015W" -80.25: degrees, two digits of minutes, a hemisphere
-// character ("S" and "W" negative); nothing when the text has no such form.
-std::optional<double> read_deg_min_hemisphere(std::string_view text);
-
 }  // namespace dezova

@@ -24,17 +24,6 @@ struct FixedNow {
   ~FixedNow() { base::set_clock(std::make_shared<base::SystemClock>()); }
 };
 
-TEST(DegMinHemisphere, DegreesTwoMinuteDigitsAndAHemisphere) {
-  const std::pair<const char*, double> good[] = {
-      {"2530N", 25.5}, {"08015W", -80.25}, {"4500S", -45.0},     {"12345E", 123.75},
-      {"2530s", 25.5}, {"000N", 0.0},      {"2530\u00B0", 25.5},  // any other hemisphere character leaves the
-                                                                  // value positive
-  };
-  for (auto [text, v] : good) EXPECT_EQ(dezova::read_deg_min_hemisphere(text), v) << text;
-  for (const char* bad : {"", "N", "30N", "25x0N", "x530N", "2530NN", "\u00E930N"})
-    EXPECT_FALSE(dezova::read_deg_min_hemisphere(bad)) << bad;
-}
-
 TEST(HdobBulletin, FieldsOfAnObservationLine) {
   const auto obs = dezova::read_hdob_bulletin(
       "AF303 0904A DOLLY HDOB 26 20260916\n"
