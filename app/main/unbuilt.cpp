@@ -66,9 +66,6 @@ base::Status run_headless_outlooks() {
 base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
   return unavailable();
 }
-base::Status run_headless_rotation(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_spotters(const std::string&) {
   return unavailable();
 }
@@ -78,16 +75,7 @@ base::Status run_headless_tropical() {
 base::Status run_headless_verify(const std::string&, const std::string&, const std::string&) {
   return unavailable();
 }
-base::Status run_headless_xsection(const std::string&, double, double, double, double, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_3d(const std::string&, const std::string&, std::optional<float>) {
-  return unavailable();
-}
 base::Status run_headless_afd(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_cappi(const std::string&, float, const std::string&) {
   return unavailable();
 }
 base::Status run_headless_cells(const std::string&) {
@@ -121,9 +109,6 @@ base::Status run_headless_probsevere() {
   return unavailable();
 }
 base::Status run_headless_rules(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_tds(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_vwp(const std::string&) {
