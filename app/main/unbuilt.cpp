@@ -93,9 +93,6 @@ base::Status run_headless_env(const std::string&, const std::string&) {
 base::Status run_headless_hrrr(std::uint8_t, std::uint8_t, const std::string&) {
   return unavailable();
 }
-base::Status run_headless_live(const std::string&, const std::string&, std::uint8_t) {
-  return unavailable();
-}
 base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
