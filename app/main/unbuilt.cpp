@@ -78,9 +78,6 @@ base::Status run_headless_verify(const std::string&, const std::string&, const s
 base::Status run_headless_afd(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_cells(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_climatology(double, double) {
   return unavailable();
 }
@@ -106,9 +103,6 @@ base::Status run_headless_probsevere() {
   return unavailable();
 }
 base::Status run_headless_rules(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_vwp(const std::string&) {
   return unavailable();
 }
 
