@@ -45,9 +45,6 @@ base::Status run_headless_chasepack(double, double, double, std::uint8_t, const 
 base::Status run_headless_contours(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_dualpol(const std::string&, double) {
-  return unavailable();
-}
 base::Status run_headless_gauges(const std::string&) {
   return unavailable();
 }
