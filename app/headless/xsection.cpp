@@ -35,6 +35,10 @@ base::Status run_headless_xsection(const std::string& site, double start_lon, do
       ++filled;
       max = std::max(max, *cell);
     }
+    // Without one filled cell there is no strongest value to report: a path
+    // outside the radar's reach is an error, not a panel of sentinels.
+    if (filled == 0)
+      return base::fail("no reflectivity along the path: every cell of the cross-section is empty");
     report("cross-section {} tilts, {}x{} panel, length {} km, filled {}/{}, max {} dBZ", images.size(),
            section->columns, section->rows, base::plain_number(section->length_km), filled,
            section->columns * section->rows, base::fixed_number(max, 1));

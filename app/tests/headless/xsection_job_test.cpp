@@ -57,22 +57,18 @@ TEST_F(XsectionJob, PathThroughTheSiteDrawsThePanel) {
   for (std::uint32_t x = 0; x < 300; ++x) EXPECT_EQ(png->at(x, 0), kPanelBackground) << x;
 }
 
-TEST_F(XsectionJob, DefaultPathFarFromTheSiteIsAnEmptyPanel) {
+TEST_F(XsectionJob, DefaultPathFarFromTheSiteHasNothingToShow) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   ASSERT_TRUE(put_real(kKlot));
-  // The default path runs along 35.3 N in Oklahoma, some 1000 km from KLOT.
+  // The default path runs along 35.3 N in Oklahoma, some 1000 km from KLOT:
+  // no cell holds a value, so there is no strongest one to print.
   const auto r = run({"--headless-xsection", "KLOT"}, "2022-03-17T00:30:00Z");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 2u) << r.out;
-  EXPECT_TRUE(lines[0].starts_with("cross-section ")) << lines[0];
-  EXPECT_NE(lines[0].find("300x120 panel, length 226.8"), std::string::npos) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(" km, filled 0/36000, max -340282346638528859811704183484516925440.0 dBZ"))
-      << lines[0];
-  EXPECT_EQ(lines[1], "wrote xsection.png");
-  const auto png = read_png(at("xsection.png"));
-  ASSERT_TRUE(png);
-  EXPECT_EQ(png->count_not(kPanelBackground), 0u);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(
+      last_line(r.err),
+      "headless xsection failed: no reflectivity along the path: every cell of the cross-section is empty");
+  EXPECT_FALSE(std::filesystem::exists(at("xsection.png")));
 }
 
 TEST_F(XsectionJob, Failures) {
