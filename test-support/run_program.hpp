@@ -2,9 +2,9 @@
 // Runs the built gustline executable as a user would: an argument vector (no
 // shell), a working folder, and an environment of the test's choosing.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,9 @@ struct ProgramResult {
 // ("" as value sets the empty text).
 ProgramResult run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::map<std::string, std::string>& env = {});
+
+// A program's output split at its newlines (a last line without one counts too).
+std::vector<std::string> lines_of(const std::string& text);
 
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);

@@ -31,16 +31,7 @@ class HeadlessMosaic : public ::testing::Test {
   }
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 TEST_F(HeadlessMosaic, ReportsWhatCameBackAndHowMuchItCovers) {
   // 200 one-kilometre bins: 27 dBZ around KTLX, 2 dBZ around KINX (yesterday's scan).

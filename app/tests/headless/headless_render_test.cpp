@@ -14,8 +14,8 @@
 #include "app/icon/codec.hpp"
 #include "app/image/image.hpp"
 #include "base/number_text.hpp"
-#include "dezova/radar/decode_tasks.hpp"
 #include "dezova/analysis/sweep_image.hpp"
+#include "dezova/radar/decode_tasks.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
@@ -31,17 +31,7 @@ constexpr std::string_view kVolume = "KLOT20220317_000842_V06";
 constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
 constexpr std::array<std::uint8_t, 4> kLand{40, 120, 40, 255};
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 struct Png {
   gustline::RgbaImage image;

@@ -20,17 +20,7 @@ using test_support::slurp;
 
 constexpr std::string_view kLevel3Bucket = "unidata-nexrad-level3";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 std::string text_path(std::string_view dir, std::string_view site) {
   return fmt::format("/SL.us008001/DF.of/DC.radar/DS.{}/SI.{}/sn.last", dir, site);

@@ -24,17 +24,7 @@ namespace radar_jobs {
 
 using test_support::slurp;
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 inline std::string last_line(const std::string& text) {
   auto lines = lines_of(text);
