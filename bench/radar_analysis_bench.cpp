@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dezova/analysis/dealias.hpp"
+#include "dezova/analysis/local_grids.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/analysis/volume_products.hpp"
 #include "radar-archive/volume/decode.hpp"
@@ -108,5 +109,29 @@ void BM_CappiGrid(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CappiGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window's local grids of one volume against the CAPPI slice above: the
+// reflectivity group alone, and with the hail group.
+void local_grids(benchmark::State& state, std::uint8_t wanted) {
+  const auto* scan = klot_scan_or_skip(state);
+  if (!scan) return;
+  const auto images = reflectivity_images(*scan);
+  dezova::LocalGridRequest request;
+  request.wanted = wanted;
+  request.site_elevation_m = 202;
+  request.freezing_levels = std::pair{1800.0, 5600.0};
+  for (auto _ : state) {
+    auto grids = dezova::derive_local_radar_grids(images, request);
+    benchmark::DoNotOptimize(grids);
+  }
+}
+void BM_LocalGridsReflectivityGroup(benchmark::State& state) {
+  local_grids(state, 0x0F);
+}
+BENCHMARK(BM_LocalGridsReflectivityGroup)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_LocalGridsVilEchoTopHail(benchmark::State& state) {
+  local_grids(state, 0x3A);  // VIL, echo top, MEHS, POSH
+}
+BENCHMARK(BM_LocalGridsVilEchoTopHail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -90,6 +90,11 @@ void ObjectStoreServer::cut_short(const std::string& bucket, const std::string& 
   if (auto it = objects.find(key); it != objects.end()) it->second.missing_bytes = missing;
 }
 
+void ObjectStoreServer::fail_listings(std::optional<int> status) {
+  std::lock_guard lock(mutex_);
+  failing_listings_ = status;
+}
+
 void ObjectStoreServer::set_page_limit(std::size_t n) {
   std::lock_guard lock(mutex_);
   page_limit_ = n;
@@ -157,6 +162,9 @@ FixtureResponse ObjectStoreServer::list(const std::string& bucket, const Fixture
     return error_document(400, "InvalidArgument", "Only list-type=2 is served here");
   auto prefix = request.query_param("prefix").value_or("");
   std::lock_guard lock(mutex_);
+  if (failing_listings_)
+    return error_document(*failing_listings_, "InternalError",
+                          "We encountered an internal error. Please try again.");
   std::size_t max_keys = page_limit_;
   if (auto m = request.query_param("max-keys")) {
     std::size_t v = 0;

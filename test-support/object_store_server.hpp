@@ -37,6 +37,9 @@ class ObjectStoreServer {
   void remove(const std::string& bucket, const std::string& key);
   // Downloads of the object break off `missing` bytes before the end its head announces.
   void cut_short(const std::string& bucket, const std::string& key, std::size_t missing);
+  // Listings answer this error status with the store's error document until
+  // given none again.
+  void fail_listings(std::optional<int> status);
   // The most keys one listing answer holds (the store's own cap is 1000).
   void set_page_limit(std::size_t n);
   // Object downloads are answered this much later; meanwhile the server keeps
@@ -69,6 +72,7 @@ class ObjectStoreServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::map<std::string, Object>> objects_;  // bucket -> key (sorted as the store does)
   std::size_t page_limit_ = 1000;
+  std::optional<int> failing_listings_;
   std::chrono::milliseconds download_delay_{0};
   std::vector<std::chrono::steady_clock::time_point> download_answers_;  // when each delayed answer goes out
   std::size_t max_in_flight_ = 0;

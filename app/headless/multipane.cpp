@@ -8,6 +8,7 @@
 #include "app/headless/gpu_device.hpp"
 #include "app/headless/jobs.hpp"
 #include "app/headless/offscreen.hpp"
+#include "app/headless/radar_volume.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/mercator.hpp"
@@ -67,15 +68,11 @@ base::Status multipane_check(const dezova::SweepImage& sweep, const PanePrepare&
 base::Status run_headless_multipane(const std::string& site) {
   if (auto ok = check_site_text(site); !ok) return ok;
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    std::optional<radar_archive::RadarScan> scan;
-    auto day = std::chrono::floor<std::chrono::days>(base::clock().now());
-    for (int n = 0; n < 3 && !scan; ++n, day -= std::chrono::days{1}) {
-      auto fetched = dezova::level2::fetch_latest_level2_volume(frame.runtime(), site, day);
-      if (fetched) scan = std::move(*fetched);
-    }
-    if (!scan) return base::fail(fmt::format("no volume for {}", site));
-    auto sweep = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
-    scan.reset();
+    auto sweep = [&]() -> base::Result<dezova::SweepImage> {
+      auto scan = fetch_recent_level2_volume(frame.runtime(), site);
+      if (!scan) return base::fail(scan.error());
+      return dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
+    }();
     if (!sweep) return base::fail(sweep.error());
     auto device = create_headless_gpu_device();
     if (!device) return base::fail(device.error());

@@ -33,9 +33,6 @@ base::Status run_headless_chasepack(double, double, double, std::uint8_t, const 
 base::Status run_headless_contours(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_dualpol(const std::string&, double) {
-  return unavailable();
-}
 base::Status run_headless_gauges(const std::string&) {
   return unavailable();
 }
@@ -51,25 +48,10 @@ base::Status run_headless_lightning(const std::string&) {
 base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
   return unavailable();
 }
-base::Status run_headless_rotation(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_verify(const std::string&, const std::string&, const std::string&) {
   return unavailable();
 }
-base::Status run_headless_xsection(const std::string&, double, double, double, double, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_3d(const std::string&, const std::string&, std::optional<float>) {
-  return unavailable();
-}
 base::Status run_headless_afd(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_cappi(const std::string&, float, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_cells(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_climatology(double, double) {
@@ -84,9 +66,6 @@ base::Status run_headless_env(const std::string&, const std::string&) {
 base::Status run_headless_hrrr(std::uint8_t, std::uint8_t, const std::string&) {
   return unavailable();
 }
-base::Status run_headless_live(const std::string&, const std::string&, std::uint8_t) {
-  return unavailable();
-}
 base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
@@ -94,12 +73,6 @@ base::Status run_headless_placefile(const std::string&, const std::string&) {
   return unavailable();
 }
 base::Status run_headless_rules(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_tds(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_vwp(const std::string&) {
   return unavailable();
 }
 

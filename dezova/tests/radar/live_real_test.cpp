@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "dezova/radar/live.hpp"
+#include "dezova/tests/radar/real_chunks.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
@@ -21,64 +20,22 @@ using namespace std::chrono;
 using radar_archive::ChunkData;
 using radar_archive::RadarScan;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-ChunkData chunk_data(const std::string& name, const std::string& body) {
-  radar_archive::Bytes bytes(body.begin(), body.end());
-  return name.ends_with("-S") ? ChunkData::start(std::move(bytes)) : ChunkData::record(std::move(bytes));
-}
-
-std::int64_t last_collection_ms(const RadarScan& scan) {
-  std::int64_t last = 0;
-  for (const auto& s : scan.sweeps)
-    for (const auto& r : s.radials) last = std::max(last, r.collection_time_ms);
-  return last;
-}
-
 // The real volume of chunks-KLOT published chunk by chunk on the loopback
 // store as the virtual clock passes each chunk's upload time (two seconds
 // after its last radial was collected, as the radar's feed does), joined
 // while its twentieth chunk is the newest.
 TEST(LiveStreamRealChunks, FollowsAVolumeFromMidWayToItsEnd) {
   GUSTLINE_REQUIRE_DATA(dir, "level2/chunks-KLOT");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  ASSERT_EQ(names.size(), 55u);
-  std::vector<std::string> bodies;
-  std::vector<ChunkData> chunks;
-  for (const auto& n : names) {
-    bodies.push_back(read_file(dir / n));
-    chunks.push_back(chunk_data(n, bodies.back()));
-  }
-
-  const auto start_id = radar_archive::parse_chunk_name("KLOT", 42, names[0], std::nullopt);
-  ASSERT_TRUE(start_id.has_value());
-  const sys_seconds volume_start = start_id->date_time;
-  std::vector<base::SysTime> uploaded{base::SysTime(volume_start) + 1s};
-  for (std::size_t k = 1; k < chunks.size(); ++k) {
-    auto part = radar_archive::decode_volume_records_to_scan(std::vector<ChunkData>{chunks[0], chunks[k]});
-    ASSERT_TRUE(part.has_value()) << names[k];
-    auto at = ceil<seconds>(base::SysTime(milliseconds(last_collection_ms(*part)))) + 2s;
-    ASSERT_GT(at, uploaded.back()) << names[k];
-    uploaded.push_back(at);
-  }
+  const auto real = real_chunks::load_real_live_volume(dir);
+  ASSERT_TRUE(real);
+  ASSERT_EQ(real->names.size(), 55u);
+  const auto& names = real->names;
+  const auto& chunks = real->chunks;
+  const auto& uploaded = real->uploaded;
 
   base::VirtualClock clock(uploaded[19] + 500ms);
-  const std::string bucket{radar_archive::kChunksBucket};
-  test_support::ObjectStoreServer store({bucket}, &clock);
-  // Older volumes in the folders before, each five minutes older.
-  for (std::uint64_t v = 38; v < 42; ++v) {
-    const auto older = volume_start - minutes(5 * (42 - v));
-    store.put(bucket, fmt::format("KLOT/{}/{:%Y%m%d-%H%M%S}-001-S", v, older), bodies[0],
-              base::SysTime(older) + 1s);
-  }
-  for (std::size_t k = 0; k < names.size(); ++k)
-    store.put(bucket, "KLOT/42/" + names[k], bodies[k], uploaded[k], uploaded[k]);
+  test_support::ObjectStoreServer store({std::string(radar_archive::kChunksBucket)}, &clock);
+  real->publish(store);
 
   auto out = base::make_channel<LiveUpdate>();
   std::jthread stream([&](std::stop_token stop) {
@@ -94,12 +51,7 @@ TEST(LiveStreamRealChunks, FollowsAVolumeFromMidWayToItsEnd) {
   const auto limit = uploaded.back() + 60s;
   const auto give_up = steady_clock::now() + 300s;
   while (!drain() && clock.now() < limit && steady_clock::now() < give_up) {
-    auto deadline = clock.next_deadline();
-    if (clock.sleepers() == 0 || !deadline || *deadline <= clock.now()) {
-      std::this_thread::sleep_for(1ms);
-      continue;
-    }
-    clock.set(*deadline);
+    if (!real_chunks::step_to_next_deadline(clock)) std::this_thread::sleep_for(1ms);
   }
   stream.request_stop();
   stream.join();

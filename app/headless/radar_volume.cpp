@@ -1,0 +1,43 @@
+#include "app/headless/radar_volume.hpp"
+
+#include <fmt/core.h>
+
+#include <chrono>
+
+#include "dezova/radar/archive_fetch.hpp"
+
+namespace gustline {
+
+base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime& runtime,
+                                                                  std::string_view site,
+                                                                  const base::Clock& clock) {
+  auto day = std::chrono::floor<std::chrono::days>(clock.now());
+  for (int n = 0; n < 3; ++n, day -= std::chrono::days{1}) {
+    auto fetched = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
+    if (fetched) return fetched;
+  }
+  return base::fail(fmt::format("no volume for {}", site));
+}
+
+base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime& runtime,
+                                                                  std::string_view site,
+                                                                  const base::Clock& clock) {
+  return dezova::level2::fetch_latest_level2_volume(
+      runtime, site, std::chrono::floor<std::chrono::days>(clock.now()), clock);
+}
+
+std::vector<dezova::SweepImage> tilt_images(const radar_archive::RadarScan& scan, dezova::Moment moment) {
+  std::vector<dezova::SweepImage> images;
+  const auto tilts = radar_archive::scan_tilt_angles(scan.sweeps);
+  for (std::size_t i = 0; i < tilts.size(); ++i)
+    if (auto image = dezova::build_sweep_image(scan, moment, i, nullptr)) images.push_back(std::move(*image));
+  return images;
+}
+
+const ColorTable& builtin_reflectivity_table() {
+  for (const auto& t : builtin_color_tables())
+    if (t.name == "REF") return t.table;
+  return builtin_color_tables().front().table;
+}
+
+}  // namespace gustline

@@ -1,0 +1,38 @@
+#pragma once
+// What the radar jobs share: the newest archived volume of a site within the
+// last three days, and the reflectivity image of every tilt of a volume.
+
+#include <string_view>
+#include <vector>
+
+#include "app/render/colormap.hpp"
+#include "base/clock.hpp"
+#include "base/result.hpp"
+#include "base/runtime.hpp"
+#include "dezova/analysis/sweep_image.hpp"
+#include "radar-archive/scan.hpp"
+
+namespace gustline {
+
+// The newest volume of today, else yesterday, else the day before (UTC days
+// of `clock`). Failures of single days are dropped; when all three fail:
+// "no volume for SITE".
+base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime& runtime,
+                                                                  std::string_view site,
+                                                                  const base::Clock& clock = base::clock());
+
+// The newest volume of today's listing (which reaches into yesterday when
+// today has few volumes); one attempt, its error unchanged.
+base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime& runtime,
+                                                                  std::string_view site,
+                                                                  const base::Clock& clock = base::clock());
+
+// One image of `moment` per tilt that yields one, lowest tilt first; tilts
+// that do not (no such moment there) are left out.
+std::vector<dezova::SweepImage> tilt_images(const radar_archive::RadarScan& scan, dezova::Moment moment);
+
+// The built-in reflectivity table ("REF"): the radar jobs never colour with
+// the user's palettes.
+const ColorTable& builtin_reflectivity_table();
+
+}  // namespace gustline

@@ -1,0 +1,143 @@
+#include "app/tasks/archive_tasks.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/tasks/task_errors.hpp"
+#include "base/debug_text.hpp"
+#include "base/log.hpp"
+#include "dezova/radar/archive_fetch.hpp"
+
+namespace gustline {
+
+namespace {
+
+constexpr std::string_view kLog = "gustline::app";
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_alnum(char c) {
+  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::optional<unsigned> digits(std::string_view text, std::size_t at, std::size_t n) {
+  unsigned v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (!is_digit(text[i])) return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  return v;
+}
+
+// The volume time of a key, or now when the key carries none.
+base::SysTime volume_time(std::string_view key, const base::Clock& clock) {
+  return parse_compact_timestamp(key).value_or(clock.now());
+}
+
+base::Result<radar_archive::RadarScan> download_checked(
+    base::Runtime& runtime, const std::string& key, const std::optional<std::filesystem::path>& cache_dir) {
+  if (!is_archive_volume_key(key)) return base::fail(fmt::format("not an archive volume key: {}", key));
+  return dezova::level2::download_level2_volume(runtime, key, cache_dir);
+}
+
+}  // namespace
+
+std::optional<base::SysTime> parse_compact_timestamp(std::string_view text) {
+  if (text.size() < 19) return std::nullopt;
+  // Byte 4 and 13 must be digits (so they start a character); 12 and 19 must not continue one.
+  if (is_continuation(text[12]) || (text.size() > 19 && is_continuation(text[19]))) return std::nullopt;
+  const auto year = digits(text, 4, 4), month = digits(text, 8, 2), day = digits(text, 10, 2);
+  const auto hour = digits(text, 13, 2), minute = digits(text, 15, 2), second = digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
+                                         std::chrono::month(*month), std::chrono::day(*day)};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  return std::chrono::sys_days(date) + std::chrono::hours(*hour) + std::chrono::minutes(*minute) +
+         std::chrono::seconds(*second);
+}
+
+bool is_archive_volume_key(std::string_view key) {
+  if (key.size() < 19) return false;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!is_alnum(key[i])) return false;
+  for (std::size_t i = 4; i < 12; ++i)
+    if (!is_digit(key[i])) return false;
+  if (key[12] != '_') return false;
+  for (std::size_t i = 13; i < 19; ++i)
+    if (!is_digit(key[i])) return false;
+  return std::all_of(key.begin() + 19, key.end(), [](char c) { return is_alnum(c) || c == '_'; });
+}
+
+void run_frame_list_task(const RadarReply& reply, std::string site, std::size_t pane,
+                         std::chrono::sys_days date, const base::Clock& clock) {
+  auto keys = dezova::level2::list_level2_volumes(site, date, clock);
+  if (!keys) {
+    log_task_failure("Archive frame list", fmt::format("{} {:%Y-%m-%d}: {}", site, date, keys.error()));
+    return;
+  }
+  std::erase_if(*keys, [&](const std::string& key) {
+    if (is_archive_volume_key(key)) return false;
+    base::log_warn(kLog, "archive listing of {}: skipping key {}", site, base::debug_quoted(key));
+    return true;
+  });
+  reply.send(radar_fetch::FrameList{std::move(site), std::move(*keys), pane, date});
+}
+
+void run_archive_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
+                             std::string site, std::size_t pane,
+                             std::optional<std::filesystem::path> cache_dir, const base::Clock& clock) {
+  const base::SysTime time = volume_time(key, clock);
+  auto scan = download_checked(runtime, key, cache_dir);
+  if (scan)
+    reply.send(radar_fetch::Volume{std::move(site), std::move(key), std::move(*scan), pane, time});
+  else
+    reply.send(radar_fetch::LoadFailed{std::move(site), std::move(scan.error()), pane});
+}
+
+void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
+                              std::string site, std::size_t pane,
+                              std::optional<std::filesystem::path> cache_dir) {
+  auto scan = download_checked(runtime, key, cache_dir);
+  if (!scan) return;  // the window forgets an unanswered prefetch after 15 s
+  reply.send(radar_fetch::Prefetched{std::move(site), std::move(key), std::move(*scan), pane});
+}
+
+void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string site,
+                            std::optional<std::string> shown, std::size_t pane, const base::Clock& clock) {
+  const auto today = std::chrono::floor<std::chrono::days>(clock.now());
+  std::vector<std::string> candidates;
+  for (auto day : {today, today - std::chrono::days(1)}) {
+    if (candidates.size() >= 2) break;
+    auto keys = dezova::level2::list_archive_day(site, day, clock);
+    if (!keys) return reply.send(radar_fetch::LoadFailed{std::move(site), std::move(keys.error()), pane});
+    for (auto it = keys->rbegin(); it != keys->rend() && candidates.size() < 2; ++it)
+      candidates.push_back(*it);
+  }
+  if (candidates.empty()) {
+    std::string error = fmt::format("no volumes for {} today or yesterday", site);
+    return reply.send(radar_fetch::LoadFailed{std::move(site), std::move(error), pane});
+  }
+  if (candidates[0] == shown) return reply.send(radar_fetch::Unchanged{std::move(site), pane});
+
+  auto first = download_checked(runtime, candidates[0], std::nullopt);
+  if (first) {
+    const auto time = volume_time(candidates[0], clock);
+    return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time});
+  }
+  if (candidates.size() > 1 && candidates[1] != shown) {
+    base::log_debug(kLog, "newest volume unusable ({}); falling back to {}", first.error(), candidates[1]);
+    if (auto second = download_checked(runtime, candidates[1], std::nullopt)) {
+      const auto time = volume_time(candidates[1], clock);
+      return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time});
+    }
+  }
+  reply.send(radar_fetch::LoadFailed{std::move(site), std::move(first.error()), pane});
+}
+
+}  // namespace gustline

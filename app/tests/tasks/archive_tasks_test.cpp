@@ -1,0 +1,312 @@
+// The archive tasks against a loopback bucket holding the real KLOT and KLBB
+// volumes, on a fixed clock; answers read off the radar-data channel.
+
+#include "app/tasks/archive_tasks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <atomic>
+
+#include "app/tasks/task_errors.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/log_capture.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono;
+
+const std::string kBucket(radar_archive::kArchiveBucket);
+constexpr std::string_view kKlot = "KLOT20220317_000842_V06";
+constexpr std::string_view kKlbb = "KLBB20160601_150025_V06";
+
+base::SysTime at(sys_days day, seconds s) {
+  return base::SysTime(day) + s;
+}
+
+class ArchiveTasks : public ::testing::Test {
+ protected:
+  test_support::ObjectStoreServer store{{kBucket}};
+  base::Runtime runtime;
+  std::shared_ptr<RadarChannel> channel = base::make_channel<RadarFetchMessage>();
+  std::atomic<int> repaints{0};
+  RadarReply reply{channel, [this] { ++repaints; }};
+  test_support::TempDir cache;
+
+  void SetUp() override { (void)take_task_errors(); }
+
+  // Names are put as the store keys them: YYYY/MM/DD/SITE/NAME.
+  void put(std::string_view name, std::string body) {
+    const auto time = parse_compact_timestamp(name);
+    ASSERT_TRUE(time) << name;
+    store.put(kBucket, fmt::format("{:%Y/%m/%d}/{}/{}", floor<days>(*time), name.substr(0, 4), name),
+              std::move(body), *time);
+  }
+  bool put_real(std::string_view name) {
+    const auto path = test_support::shared_data("level2/" + std::string(name));
+    if (!path) return false;
+    put(name, test_support::slurp(*path));
+    return true;
+  }
+  std::vector<RadarFetchMessage> drain() {
+    std::vector<RadarFetchMessage> out;
+    while (auto m = channel->try_recv()) out.push_back(std::move(*m));
+    return out;
+  }
+  std::size_t downloads() const {
+    std::size_t n = 0;
+    for (const auto& r : store.requests()) n += r.query.find("list-type") == std::string::npos;
+    return n;
+  }
+};
+
+TEST(CompactTimestamp, KeysAndTexts) {
+  const auto t = at(sys_days(2024y / May / 20), 23h + 59min + 59s);
+  struct Case {
+    std::string text;
+    std::optional<base::SysTime> want;
+  };
+  const Case cases[] = {
+      {"KTLX20240520_235959_V06", t},
+      {"KTLX20240520_235959", t},
+      {"KTLX20240520x235959", t},           // any single-byte separator
+      {"KTLX20240520_2359", std::nullopt},  // 17 bytes
+      {"KTLX20240520", std::nullopt},       // 12 bytes
+      {"KTLX20241320_120000", std::nullopt},
+      {"KTLX20240230_120000", std::nullopt},
+      {"KTLX20240520_246000", std::nullopt},
+      {"KTLX2024052\xc3\xa9"
+       "235959",
+       std::nullopt},  // é over bytes 11-12
+      {"KTLX20240520\xc3\xa9"
+       "35959",
+       std::nullopt},                                // é over bytes 12-13
+      {"KTLX20240520_23595\xc3\xa9", std::nullopt},  // é over bytes 18-19
+      {"KTLX20240520_235959\xc3\xa9", t},            // after the time: ignored
+      {"\xc3\xa9TL20240520_235959", t},              // the site is not looked at
+      {"KTLX+0240520_235959", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_compact_timestamp(c.text), c.want) << c.text;
+}
+
+TEST(ArchiveVolumeKey, OnlyTheArchiveSpelling) {
+  for (std::string_view good : {"KTLX20240520_235959_V06", "KLOT20220317_000842_V06", "KTLX20240520_235959"})
+    EXPECT_TRUE(is_archive_volume_key(good)) << good;
+  for (std::string_view bad :
+       {"garbage", "KTLX20240520_235959_V06.gz", "KTLX20240520_235959_../x", "KT/X20240520_235959_V06",
+        "KTLX20240520-235959_V06", "KTLX2024052_2359591_V06", "", "KTLX20240520_235959 V06"})
+    EXPECT_FALSE(is_archive_volume_key(bad)) << bad;
+}
+
+TEST_F(ArchiveTasks, FrameListSendsTheDaysKeysAndDropsForeignOnes) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real(kKlot));
+  const auto day = sys_days(2022y / March / 17);
+  store.put(kBucket, "2022/03/17/KLOT/KLOT20220317_001500_V06_MDM", "m", at(day, 15min));
+  store.put(kBucket, "2022/03/17/KLOT/index..html", "x", at(day, 16min));
+  const base::VirtualClock clock{at(day + days(3), 12h)};
+  run_frame_list_task(reply, "KLOT", 2, day, clock);
+  const auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  const auto* list = std::get_if<radar_fetch::FrameList>(&got[0]);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->site, "KLOT");
+  EXPECT_EQ(list->pane, 2u);
+  EXPECT_EQ(list->date, day);
+  EXPECT_EQ(list->keys, std::vector<std::string>{std::string(kKlot)});
+  EXPECT_EQ(repaints, 1);
+  EXPECT_TRUE(take_task_errors().empty());
+}
+
+TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorList) {
+  store.fail_listings(503);
+  const auto day = sys_days(2024y / May / 20);
+  const base::VirtualClock clock{at(day, 12h)};
+  run_frame_list_task(reply, "KTLX", 0, day, clock);
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(repaints, 0);
+  const auto errors = take_task_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].what, "Archive frame list");
+  EXPECT_EQ(errors[0].error, "KTLX 2024-05-20: list_files(KTLX, 2024-05-20): error listing AWS S3 objects");
+}
+
+TEST_F(ArchiveTasks, VolumeByKeyKeepsItInTheCache) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real(kKlot));
+  const base::VirtualClock clock{at(sys_days(2022y / March / 20), 0s)};
+  run_archive_volume_task(reply, runtime, std::string(kKlot), "KLOT", 1, cache.path(), clock);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  const auto* v = std::get_if<radar_fetch::Volume>(&got[0]);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->site, "KLOT");
+  EXPECT_EQ(v->key, kKlot);
+  EXPECT_EQ(v->pane, 1u);
+  EXPECT_EQ(v->scan_time, at(sys_days(2022y / March / 17), 8min + 42s));
+  EXPECT_GT(v->scan.sweeps.size(), 5u);
+  EXPECT_TRUE(std::filesystem::exists(cache.path() / "volumes" / kKlot));
+  EXPECT_EQ(downloads(), 1u);
+
+  // Gone from the bucket, still at hand.
+  store.remove(kBucket, "2022/03/17/KLOT/" + std::string(kKlot));
+  run_archive_volume_task(reply, runtime, std::string(kKlot), "KLOT", 1, cache.path(), clock);
+  got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[0]));
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_EQ(repaints, 2);
+}
+
+TEST_F(ArchiveTasks, VolumeByKeyFailures) {
+  const base::VirtualClock clock{at(sys_days(2022y / March / 20), 0s)};
+  struct Case {
+    std::string key;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"KLOT20220317_010000_V06", "download_file: "},
+      // Not the archive's spelling: no request and no file of that name.
+      {"KLOT20220317_000842_..", "not an archive volume key: KLOT20220317_000842_.."},
+      {"../../../etc/passwd", "not an archive volume key: "},
+  };
+  for (const auto& c : cases) {
+    run_archive_volume_task(reply, runtime, c.key, "KLOT", 0, cache.path(), clock);
+    const auto got = drain();
+    ASSERT_EQ(got.size(), 1u) << c.key;
+    const auto* failed = std::get_if<radar_fetch::LoadFailed>(&got[0]);
+    ASSERT_TRUE(failed) << c.key;
+    EXPECT_TRUE(failed->error.starts_with(c.error_start)) << failed->error;
+    EXPECT_EQ(failed->site, "KLOT");
+  }
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_EQ(repaints, 3);
+  EXPECT_FALSE(std::filesystem::exists(cache.path() / "volumes"));
+}
+
+TEST_F(ArchiveTasks, PrefetchAnswersOnlyOnSuccess) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLBB20160601_150025_V06");
+  ASSERT_TRUE(put_real(kKlbb));
+  run_prefetch_volume_task(reply, runtime, "KLBB20160601_160000_V06", "KLBB", 3, cache.path());
+  EXPECT_TRUE(drain().empty());
+  EXPECT_EQ(repaints, 0);
+  run_prefetch_volume_task(reply, runtime, std::string(kKlbb), "KLBB", 3, cache.path());
+  const auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  const auto* p = std::get_if<radar_fetch::Prefetched>(&got[0]);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->key, kKlbb);
+  EXPECT_EQ(p->pane, 3u);
+  EXPECT_FALSE(p->scan.sweeps.empty());
+  EXPECT_EQ(repaints, 1);
+}
+
+class NewestVolume : public ArchiveTasks {
+ protected:
+  std::vector<RadarFetchMessage> run_at(base::SysTime now, const std::string& site,
+                                        std::optional<std::string> shown = std::nullopt) {
+    const base::VirtualClock clock{now};
+    run_newest_volume_task(reply, runtime, site, std::move(shown), 4, clock);
+    return drain();
+  }
+};
+
+TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  GUSTLINE_REQUIRE_DATA(klbb, "level2/KLBB20160601_150025_V06");
+  ASSERT_TRUE(put_real(kKlot));
+  ASSERT_TRUE(put_real(kKlbb));
+  put("KLOT20220316_235500_V06", "not a volume");  // yesterday's newest
+  put("KLBB20160601_152000_V06", "not a volume");  // after the real one
+
+  struct Case {
+    std::string what;
+    base::SysTime now;
+    std::string site;
+    std::optional<std::string> shown;
+    std::string key;  // of the Volume sent; empty: LoadFailed or Unchanged
+    bool unchanged;
+  };
+  const auto mar17 = sys_days(2022y / March / 17), jun1 = sys_days(2016y / June / 1);
+  const Case cases[] = {
+      {"today has one key: the newest is today's", at(mar17, 30min), "KLOT", std::nullopt, std::string(kKlot),
+       false},
+      {"the newest is shown", at(mar17, 30min), "KLOT", std::string(kKlot), "", true},
+      {"the newest does not decode: the one before", at(jun1, 15h + 30min), "KLBB", std::nullopt,
+       std::string(kKlbb), false},
+      {"just after midnight both come from yesterday", at(jun1 + days(1), 1min), "KLBB", std::nullopt,
+       std::string(kKlbb), false},
+      {"the one before is shown: the first error", at(jun1, 15h + 30min), "KLBB", std::string(kKlbb), "",
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto before = downloads();
+    const auto got = run_at(c.now, c.site, c.shown);
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(message_pane(got[0]), 4u);
+    EXPECT_EQ(message_site(got[0]), c.site);
+    if (!c.key.empty()) {
+      const auto* v = std::get_if<radar_fetch::Volume>(&got[0]);
+      ASSERT_TRUE(v) << c.what;
+      EXPECT_EQ(v->key, c.key) << c.what;
+      EXPECT_EQ(v->scan_time, parse_compact_timestamp(c.key));
+      EXPECT_FALSE(v->scan.sweeps.empty());
+    } else if (c.unchanged) {
+      EXPECT_TRUE(std::holds_alternative<radar_fetch::Unchanged>(got[0])) << c.what;
+      EXPECT_EQ(downloads(), before) << "nothing downloaded when " << c.what;
+    } else {
+      const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[0]);
+      ASSERT_TRUE(f) << c.what;
+      EXPECT_FALSE(f->error.empty());
+      EXPECT_EQ(downloads(), before + 1) << "only the newest was tried when " << c.what;
+    }
+  }
+  EXPECT_EQ(repaints, 5);
+}
+
+TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
+  GUSTLINE_REQUIRE_DATA(klbb, "level2/KLBB20160601_150025_V06");
+  ASSERT_TRUE(put_real(kKlbb));
+  put("KLBB20160601_152000_V06", "not a volume");
+  {
+    test_support::LogCapture log("debug");
+    const auto got = run_at(at(sys_days(2016y / June / 1), 16h), "KLBB");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[0]));
+    EXPECT_EQ(log.count("newest volume unusable ("), 1u);
+    EXPECT_EQ(log.count("); falling back to KLBB20160601_150025_V06"), 1u);
+  }
+  {
+    const auto got = run_at(at(sys_days(2019y / July / 4), 6h), "KXXX");
+    ASSERT_EQ(got.size(), 1u);
+    const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[0]);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->error, "no volumes for KXXX today or yesterday");
+  }
+  {
+    store.fail_listings(500);
+    const auto got = run_at(at(sys_days(2019y / July / 5), 6h), "KXXX");
+    ASSERT_EQ(got.size(), 1u);
+    const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[0]);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->error.starts_with("list_files(KXXX, 2019-07-05): ")) << f->error;
+  }
+}
+
+TEST_F(ArchiveTasks, ClosedChannelDropsTheAnswer) {
+  channel->close();
+  const base::VirtualClock clock{at(sys_days(2018y / January / 1), 0s)};
+  run_newest_volume_task(reply, runtime, "KXXX", std::nullopt, 0, clock);
+  EXPECT_EQ(repaints, 1);
+  EXPECT_FALSE(channel->try_recv());
+}
+
+}  // namespace
+}  // namespace gustline
