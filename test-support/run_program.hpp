@@ -28,9 +28,6 @@ std::vector<std::string> lines_of(const std::string& text);
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);
 
-// The lines of a program's output, each without its line feed.
-std::vector<std::string> lines_of(const std::string& text);
-
 // A loopback port that is bound but not listening: connections to it are
 // refused, and nobody else can take it while this lives.
 // A loopback port that was free a moment ago, released again for a server
