@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/pane/pane_scan.hpp"
+#include "app/render/radar_lut.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -41,7 +42,7 @@ bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
 
 }  // namespace
 
-StormMotion storm_motion_components(float direction_deg, float speed_kt) {
+std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt) {
   const float speed = speed_kt / 1.943844f;
   const float angle = direction_deg * 0.017453292f;
   return {speed * std::sin(angle), speed * std::cos(angle)};
@@ -77,7 +78,8 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   }
   std::optional<StormMotion> motion;
   if (pane.product == kVelocity && *moment == kVelocity && pane.srv) {
-    motion = storm_motion_components(pane.storm_motion_dir_deg, pane.storm_motion_kt);
+    const auto [east, north] = storm_motion_components(pane.storm_motion_dir_deg, pane.storm_motion_kt);
+    motion = StormMotion{east, north};
     key.storm_relative = true;
     key.motion_east = motion->east;
     key.motion_north = motion->north;

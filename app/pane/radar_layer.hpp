@@ -2,6 +2,7 @@
 // The radar sweep layer of a pane: each frame, whether the pane draws radar
 // and, only when an input changed, the freshly built GPU input of the layer.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "app/pane/pane.hpp"
 #include "app/render/palettes.hpp"
-#include "app/render/radar_lut.hpp"
 #include "app/render/uploads.hpp"
 
 namespace dezova {
@@ -17,6 +17,8 @@ class DealiasReferences;
 }
 
 namespace gustline {
+
+struct PrecipFlagGrid;  // app/render/radar_lut.hpp
 
 // The inputs of a pane's last successful build.
 struct RadarBuildKey {
@@ -59,6 +61,6 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
                                 const RadarLayerInputs& in);
 
 // The storm motion as east and north components in m/s.
-StormMotion storm_motion_components(float direction_deg, float speed_kt);
+std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt);
 
 }  // namespace gustline
