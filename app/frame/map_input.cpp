@@ -24,11 +24,13 @@ void finish_zone(App& app) {
   std::vector<LonLat> taken = std::exchange(app.zone_vertices, {});
   std::vector<LonLat> merged;
   for (const LonLat& v : taken) {
-    if (!merged.empty() && std::fabs(merged.back()[0] - v[0]) < 1e-9 && std::fabs(merged.back()[1] - v[1]) < 1e-9)
+    if (!merged.empty() && std::fabs(merged.back()[0] - v[0]) < 1e-9 &&
+        std::fabs(merged.back()[1] - v[1]) < 1e-9)
       continue;
     merged.push_back(v);
   }
-  app.pending_zone = PendingZone{std::move(merged), fmt::format("Zone {}", app.settings.alert_polygons.size() + 1)};
+  app.pending_zone =
+      PendingZone{std::move(merged), fmt::format("Zone {}", app.settings.alert_polygons.size() + 1)};
   app.tool = MapTool::Interrogate;
 }
 
@@ -39,8 +41,8 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   if (in.gesture) app.last_pinch_at = in.now;
   const bool open = guard_open(app, in);
 
-  const bool double_clicked =
-      in.clicked && std::find(in.primary_releases.begin(), in.primary_releases.end(), 2) != in.primary_releases.end();
+  const bool double_clicked = in.clicked && std::find(in.primary_releases.begin(), in.primary_releases.end(),
+                                                      2) != in.primary_releases.end();
   if (app.tool == MapTool::AlertZone && app.zone_vertices.size() >= 3 && (double_clicked || in.enter_pressed))
     finish_zone(app);
 
@@ -81,7 +83,8 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   }
   if (in.gesture && in.gesture->over_map && rect.contains(in.gesture->centre.x, in.gesture->centre.y)) {
     bool over_widget = false;
-    for (const PaneRect& r : app.map_overlay_rects) over_widget = over_widget || r.contains(in.gesture->centre.x, in.gesture->centre.y);
+    for (const PaneRect& r : app.map_overlay_rects)
+      over_widget = over_widget || r.contains(in.gesture->centre.x, in.gesture->centre.y);
     if (!over_widget) {
       app.active_pane = index;
       if (std::fabs(in.gesture->zoom - 1.0f) > kZoomEpsilon)

@@ -44,7 +44,8 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
   const float bottom = (data->DisplaySize.y - (paint->rect.max_y - data->DisplayPos.y)) * scale.y;
   prepare_map_callback(*paint->renderer, paint->frame);
   glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom),
-             static_cast<GLsizei>(paint->rect.width() * scale.x), static_cast<GLsizei>(paint->rect.height() * scale.y));
+             static_cast<GLsizei>(paint->rect.width() * scale.x),
+             static_cast<GLsizei>(paint->rect.height() * scale.y));
   paint_map_callback(*paint->renderer, paint->frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
 }
@@ -56,8 +57,8 @@ PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {
   ImGui::SetCursorScreenPos({rect.min_x, rect.min_y});
   ImGui::PushID("pane");
   ImGui::PushID(static_cast<int>(index));
-  const bool released_on = ImGui::InvisibleButton("map", {std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)},
-                                                  ImGuiButtonFlags_MouseButtonLeft);
+  const bool released_on = ImGui::InvisibleButton(
+      "map", {std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)}, ImGuiButtonFlags_MouseButtonLeft);
   note_last_item(fmt::format("pane {}", index));
   const ImGuiID id = ImGui::GetID("map-dragging");
   in.hovered = ImGui::IsItemHovered();
@@ -73,7 +74,8 @@ PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {
     in.hover = in.pointer;
   }
   in.pointer_delta = {io.MouseDelta.x, io.MouseDelta.y};
-  if (io.MouseReleased[ImGuiMouseButton_Left]) in.primary_releases.push_back(std::max(1, ImGui::GetMouseClickedCount(0)));
+  if (io.MouseReleased[ImGuiMouseButton_Left])
+    in.primary_releases.push_back(std::max(1, ImGui::GetMouseClickedCount(0)));
   in.enter_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
   in.scroll_x = io.MouseWheelH * kPointsPerWheelLine;
   in.scroll_y = io.MouseWheel * kPointsPerWheelLine;
@@ -114,16 +116,17 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   MapFrame f;
   f.view_id = static_cast<std::int32_t>(index);
   if (app.tile_store) {
-    PaneTileFrame tiles = pane_raster_tiles(*app.tile_store, app.raster_frame, basemap, pane, rect.width(),
-                                            rect.height(), pixels_per_point, flags.first_pane, flags.last_pane,
-                                            base::clock());
+    PaneTileFrame tiles =
+        pane_raster_tiles(*app.tile_store, app.raster_frame, basemap, pane, rect.width(), rect.height(),
+                          pixels_per_point, flags.first_pane, flags.last_pane, base::clock());
     f.visible_tiles = std::move(tiles.visible);
     f.tile_uploads = std::move(tiles.uploads);
     f.tile_evictions = std::move(tiles.releases);
   }
   if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
-  const RadarLayerInputs radar_in{&app.color_tables, app.settings.dealias_velocity, app.settings.precip_tint,
-                                  nullptr, 0, app.dealias_references.get()};
+  const RadarLayerInputs radar_in{
+      &app.color_tables,           app.settings.dealias_velocity, app.settings.precip_tint, nullptr, 0,
+      app.dealias_references.get()};
   RadarLayerStep radar = radar_layer_step(pane, index, app.radar_build_keys, radar_in);
   f.draw_radar = radar.draw;
   f.radar = std::move(radar.radar);
@@ -144,7 +147,8 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   if (run_pane_input(app, index, rect, in) && in.pointer) handle_map_click(app, index, rect, *in.pointer);
 
   auto paint = std::make_unique<PanePaint>();
-  paint->frame = assemble_map_frame(app, index, rect, basemap, flags, ImGui::GetIO().DisplayFramebufferScale.x);
+  paint->frame =
+      assemble_map_frame(app, index, rect, basemap, flags, ImGui::GetIO().DisplayFramebufferScale.x);
   paint->rect = rect;
   paint->renderer = app.renderer;
   const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty();
@@ -172,16 +176,17 @@ void draw_map_area(App& app) {
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+  constexpr ImGuiWindowFlags kFlags =
+      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
+      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");
     app.map_viewport_size = {io.DisplaySize.x, io.DisplaySize.y};
     const std::size_t n = app.panes.size();
     const float width = io.DisplaySize.x / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const PaneRect rect{width * static_cast<float>(i), 0, width * static_cast<float>(i + 1), io.DisplaySize.y};
+      const PaneRect rect{width * static_cast<float>(i), 0, width * static_cast<float>(i + 1),
+                          io.DisplaySize.y};
       draw_pane_frame(app, i, rect, {raster_reset && i == 0, false, i == 0, i + 1 == n});
     }
   }
@@ -205,7 +210,8 @@ std::size_t mini_loop_pane_index(const App& app) {
 void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool& close) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float mid = r.min_y + 9;
-  list->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.min_y + kMiniLoopTitleHeight}, IM_COL32(24, 24, 24, 255));
+  list->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.min_y + kMiniLoopTitleHeight},
+                      IM_COL32(24, 24, 24, 255));
   ImGui::SetCursorScreenPos({r.min_x, r.min_y});
   ImGui::InvisibleButton("mini_loop_title", {std::max(r.width() - 20, 1.0f), kMiniLoopTitleHeight});
   if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
@@ -242,11 +248,13 @@ void draw_mini_loop_window(App& app) {
   bool open = true;
   ImGui::SetNextWindowSize({340, 260 + kMiniLoopTitleHeight}, ImGuiCond_FirstUseEver);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  if (ImGui::Begin("Gustline — mini loop###mini-loop", &open, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar)) {
+  if (ImGui::Begin("Gustline — mini loop###mini-loop", &open,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar)) {
     note_window("mini-loop");
     const ImVec2 a = ImGui::GetWindowContentRegionMin(), b = ImGui::GetWindowContentRegionMax();
     const ImVec2 pos = ImGui::GetWindowPos();
-    draw_mini_loop_content(app, mini_loop_pane_index(app), {pos.x + a.x, pos.y + a.y, pos.x + b.x, pos.y + b.y}, close);
+    draw_mini_loop_content(app, mini_loop_pane_index(app),
+                           {pos.x + a.x, pos.y + a.y, pos.x + b.x, pos.y + b.y}, close);
   }
   ImGui::End();
   ImGui::PopStyleVar();

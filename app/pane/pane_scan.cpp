@@ -19,8 +19,8 @@ PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::u
   return e;
 }
 
-base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt, bool dealias,
-                                           dezova::DealiasReferences* references) {
+base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
+                                           bool dealias, dezova::DealiasReferences* references) {
   const SweepCacheKey key{moment, tilt, dealias};
   if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
   if (!entry.scan) return base::fail("scan has no site metadata");

@@ -64,8 +64,8 @@ struct PaneScan {
 PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::uint64_t generation);
 
 // The sweep image from the cache, built on a miss; only successes are kept.
-base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt, bool dealias,
-                                           dezova::DealiasReferences* references);
+base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
+                                           bool dealias, dezova::DealiasReferences* references);
 
 // After a live chunk: when the tilts are unchanged, drops the cached images of
 // the tilts within 0.15 degrees of an updated elevation; when they changed,

@@ -61,22 +61,14 @@ PaneTileFrame pane_raster_tiles(TileStore& store, RasterFrameState& frame, Basem
   }
 
   if (first_pane) {
-    while (auto message = store.tiles->try_recv()) {
-      if (auto* failed = std::get_if<RasterTileFailed>(&*message)) {
-        store.requested.erase(failed->key);
-        store.failed_at[failed->key] = clock.now();
-        continue;
-      }
-      DecodedTile& tile = std::get<RasterTileReady>(*message).tile;
-      const TileKey key{tile.source, tile.x, tile.z, tile.y};
-      store.failed_at.erase(key);
-      if (store.held.get(key)) continue;  // the renderer has it already
+    drain_raster_tile_results(store, clock, [&](const TileKey& key, DecodedTile&& tile) {
+      if (store.held.get(key)) return;  // the renderer has it already
       if (auto evicted = store.held.put(key, HeldTile{})) {
         store.requested.erase(evicted->first);
         frame.releases.push_back(evicted->first);
       }
       out.uploads.push_back({key, RgbaImage{std::move(tile.pixels), tile.width, tile.height}});
-    }
+    });
   }
   return out;
 }

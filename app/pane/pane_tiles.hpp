@@ -17,14 +17,14 @@ inline constexpr std::size_t kMinHeldTiles = 512;
 
 // Shared by every pane within a frame.
 struct RasterFrameState {
-  std::vector<TileKey> releases;       // evicted keys the renderer must free
-  std::size_t frame_tile_count = 0;    // visible raster tiles of all panes so far
+  std::vector<TileKey> releases;     // evicted keys the renderer must free
+  std::size_t frame_tile_count = 0;  // visible raster tiles of all panes so far
 };
 
 struct PaneTileFrame {
-  std::vector<TileQuad> visible;     // in drawing order; empty without raster tiles
-  std::vector<TileUpload> uploads;   // first pane only
-  std::vector<TileKey> releases;     // last pane only
+  std::vector<TileQuad> visible;    // in drawing order; empty without raster tiles
+  std::vector<TileUpload> uploads;  // first pane only
+  std::vector<TileKey> releases;    // last pane only
 };
 
 // True for every kind drawn from raster tiles ("custom" included).

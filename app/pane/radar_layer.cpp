@@ -29,11 +29,11 @@ bool is_tdwr_site(const std::optional<std::string>& site) {
 bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
   const bool same_threshold =
       a.has_threshold == b.has_threshold && (!a.has_threshold || a.threshold == b.threshold);
-  const bool same_motion = a.storm_relative == b.storm_relative &&
-                           (!a.storm_relative || (std::bit_cast<std::uint32_t>(a.motion_east) ==
-                                                      std::bit_cast<std::uint32_t>(b.motion_east) &&
-                                                  std::bit_cast<std::uint32_t>(a.motion_north) ==
-                                                      std::bit_cast<std::uint32_t>(b.motion_north)));
+  const bool same_motion =
+      a.storm_relative == b.storm_relative &&
+      (!a.storm_relative ||
+       (std::bit_cast<std::uint32_t>(a.motion_east) == std::bit_cast<std::uint32_t>(b.motion_east) &&
+        std::bit_cast<std::uint32_t>(a.motion_north) == std::bit_cast<std::uint32_t>(b.motion_north)));
   const bool same_tint = a.tint == b.tint && (!a.tint || a.precip_revision == b.precip_revision);
   return a.site == b.site && a.moment == b.moment && a.tilt == b.tilt && same_threshold &&
          a.smoothing == b.smoothing && a.color_table_revision == b.color_table_revision && same_motion &&
@@ -91,7 +91,8 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   key.color_table_revision = in.tables ? in.tables->generation : 0;
   const PrecipFlagGrid* tint_grid = key.tint ? in.precip_grid : nullptr;
 
-  if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key)) return {.draw = true};
+  if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))
+    return {.draw = true};
 
   auto sweep = pane_sweep_image(entry, *moment, pane.tilt, key.dealias, in.references);
   if (!sweep) {
@@ -101,9 +102,9 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   static const ColorTable kNoTable{};
   const ColorTable& table = in.tables ? in.tables->tables[*moment] : kNoTable;
   const std::optional<float> threshold = key.has_threshold ? std::optional{key.threshold} : std::nullopt;
-  RadarLayerStep out{.draw = true,
-                     .radar = build_radar_uniform_and_lut(**sweep, table, threshold, key.smoothing, motion,
-                                                          tint_grid)};
+  RadarLayerStep out{
+      .draw = true,
+      .radar = build_radar_uniform_and_lut(**sweep, table, threshold, key.smoothing, motion, tint_grid)};
   keys.insert_or_assign(index, std::move(key));
   return out;
 }

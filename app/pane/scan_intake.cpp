@@ -16,17 +16,19 @@ ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& k
     // a pane that asked for a time gets what it asked for.
     if (pane.live && shown && incoming && *incoming < *shown) return ScanInstall::stale;
   }
-  const bool same_volume = a.live && pane.scan && pane.scan->site == a.site &&
-                           pane.scan->generation == a.generation;
+  const bool same_volume =
+      a.live && pane.scan && pane.scan->site == a.site && pane.scan->generation == a.generation;
   if (same_volume) {
     const auto angles = radar_archive::scan_tilt_angles(a.scan->sweeps);
     forget_updated_sweeps(*pane.scan, angles, a.updated_elevations);
     pane.scan->moments = dezova::available_moments(a.scan->sweeps);
     pane.scan->scan = std::move(a.scan);
   } else {
-    pane.scan = std::make_shared<PaneScan>(make_pane_scan(std::move(a.scan), std::string(a.site), a.generation));
+    pane.scan =
+        std::make_shared<PaneScan>(make_pane_scan(std::move(a.scan), std::string(a.site), a.generation));
   }
-  if (pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1) pane.tilt = pane.scan->tilt_count - 1;
+  if (pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
+    pane.tilt = pane.scan->tilt_count - 1;
   pane.error.clear();
   keys.erase(index);
   return ScanInstall::installed;

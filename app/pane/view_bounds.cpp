@@ -108,8 +108,9 @@ std::uint64_t count_tiles_in_bounds(double west, double south, double east, doub
   std::uint64_t count = 0;
   for (int level = lo; level <= hi; ++level) {
     const double n = std::exp2(level);
-    const std::int64_t columns = std::max<std::int64_t>(
-        0, base::sat_cast<std::int64_t>(std::ceil(x_max * n)) - base::sat_cast<std::int64_t>(std::floor(x_min * n)));
+    const std::int64_t columns =
+        std::max<std::int64_t>(0, base::sat_cast<std::int64_t>(std::ceil(x_max * n)) -
+                                      base::sat_cast<std::int64_t>(std::floor(x_min * n)));
     const std::int64_t y0 = std::max<std::int64_t>(0, base::sat_cast<std::int64_t>(std::floor(y_min * n)));
     const std::int64_t y1 =
         std::min(base::sat_cast<std::int64_t>(std::ceil(y_max * n)), base::sat_cast<std::int64_t>(n));

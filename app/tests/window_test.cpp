@@ -100,6 +100,31 @@ bool wait_until(F&& done, std::chrono::seconds limit) {
 
 constexpr const char* kInner = "GUSTLINE_WINDOW_TEST_INNER";
 
+// The window's environment: folders under `home`, its own hand-off port.
+std::map<std::string, std::string> window_env(const std::filesystem::path& home) {
+  return {
+      {"XDG_CONFIG_HOME", (home / "config").string()},
+      {"XDG_CACHE_HOME", (home / "cache").string()},
+      {"XDG_DATA_HOME", (home / "data").string()},
+      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
+      // Mesa's software rasteriser leaves two blocks of its JIT behind at
+      // exit, which no frame of ours allocates; the leak check of our own
+      // code is the unit tests' (the record, the frame, the settings).
+      {"ASAN_OPTIONS", "detect_leaks=0"},
+  };
+}
+
+// A failed check ends the window with the test, never leaves it running.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 TEST(Window, UnderXvfb) {
   if (std::getenv(kInner)) GTEST_SKIP() << "this is the run under Xvfb";
   test_support::TempDir dir;
@@ -124,28 +149,10 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   std::ofstream(config / "last-panic.txt")
       << "Gustline 0.12.0-beta.1 on linux\n2026-12-15 10:00:00Z\n\npanic: test\n";
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  const std::map<std::string, std::string> env = {
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
-      // Mesa's software rasteriser leaves two blocks of its JIT behind at
-      // exit, which no frame of ours allocates; the leak check of our own
-      // code is the unit tests' (the record, the frame, the settings).
-      {"ASAN_OPTIONS", "detect_leaks=0"},
-  };
+  const auto env = window_env(home.path());
   const Child window = start({exe, "gustline://goto/KTLX,-97.3,35.3,9"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
-  // A failed check ends the window with the test, never leaves it running.
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{window.pid};
+  const Reaper reaper{window.pid};
   const bool drawn = wait_until(
       [&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s);
   ASSERT_TRUE(drawn) << slurp(window.err);
@@ -251,26 +258,13 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   });
   test_support::TempDir home;
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  const std::map<std::string, std::string> env = {
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
-      {"GUSTLINE_TEST_REWRITE", "https://tile.openstreetmap.org=" + tiles.base_url()},
-      {"GUSTLINE_TEST_NOW", "2026-12-15T18:00:00Z"},
-      {"ASAN_OPTIONS", "detect_leaks=0"},
-  };
+  auto env = window_env(home.path());
+  env["GUSTLINE_TEST_REWRITE"] = "https://tile.openstreetmap.org=" + tiles.base_url();
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+
   const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{window.pid};
+  const Reaper reaper{window.pid};
   ASSERT_TRUE(wait_until([&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; },
                          120s))
       << slurp(window.err);

@@ -40,7 +40,8 @@ TEST(PaneCamera, ProjectionRoundTripsAndCentres) {
   }
   // Latitudes beyond the Mercator square land on its edge.
   Pane world = pane_at(0, 0, 2);
-  EXPECT_FLOAT_EQ(project_to_screen(world, kRect, 0, 89.9).y, project_to_screen(world, kRect, 0, 85.05112878).y);
+  EXPECT_FLOAT_EQ(project_to_screen(world, kRect, 0, 89.9).y,
+                  project_to_screen(world, kRect, 0, 85.05112878).y);
 }
 
 TEST(PaneCamera, PanWrapsEastWestAndStopsAtThePoles) {
@@ -94,12 +95,9 @@ TEST(PaneCamera, CamerasFromOutsideAreBroughtIntoRange) {
     double want_x, want_y, want_zoom;
   };
   const Case cases[] = {
-      {kNaN, 0.3, 5, 0.5, 0.5, 5},
-      {0.25, std::numeric_limits<double>::infinity(), 5, 0.5, 0.5, 5},
-      {1.25, 0.3, kNaN, 0.25, 0.3, 8},
-      {-0.25, -4, 1e300, 0.75, 0, 20},
-      {0.4, 7, -3, 0.4, 1, 2},
-      {1.0, 0.0, 20, 1.0, 0.0, 20},
+      {kNaN, 0.3, 5, 0.5, 0.5, 5},     {0.25, std::numeric_limits<double>::infinity(), 5, 0.5, 0.5, 5},
+      {1.25, 0.3, kNaN, 0.25, 0.3, 8}, {-0.25, -4, 1e300, 0.75, 0, 20},
+      {0.4, 7, -3, 0.4, 1, 2},         {1.0, 0.0, 20, 1.0, 0.0, 20},
   };
   for (const Case& c : cases) {
     Pane p;
@@ -138,11 +136,10 @@ TEST(ViewBounds, TileZoomRanges) {
   };
   using enum BasemapKind;
   const Case cases[] = {
-      {osm, 17.9, 17, 19},       {osm, 12.2, 12, 16},       {esri_ocean, 12, 10, 10},
-      {liberty, 9.5, 9, 9},      {dark, 16, 14, 14},        {automatic, 16, 14, 14},
-      {goes_east_ir, 9, 6, 6},   {goes_east_ir, 2, 2, 6},   {osm, 0.7, 2, 6},
-      {osm, 25, 18, 19},         {osm, std::nan(""), 2, 6}, {mapbox_dark, 19, 18, 20},
-      {none, 11.9, 11, 11},      {satellite, 14, 14, 16},   {osm_hot, 18.5, 18, 18},
+      {osm, 17.9, 17, 19},  {osm, 12.2, 12, 16},     {esri_ocean, 12, 10, 10},  {liberty, 9.5, 9, 9},
+      {dark, 16, 14, 14},   {automatic, 16, 14, 14}, {goes_east_ir, 9, 6, 6},   {goes_east_ir, 2, 2, 6},
+      {osm, 0.7, 2, 6},     {osm, 25, 18, 19},       {osm, std::nan(""), 2, 6}, {mapbox_dark, 19, 18, 20},
+      {none, 11.9, 11, 11}, {satellite, 14, 14, 16}, {osm_hot, 18.5, 18, 18},
   };
   for (const Case& c : cases) {
     const auto [lo, hi] = tile_zoom_range(c.kind, c.zoom, 19);

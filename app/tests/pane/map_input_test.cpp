@@ -184,7 +184,8 @@ TEST_F(MapInput, RadarSitePicks) {
   const ScreenPoint dir{okc.x - tlx.x, okc.y - tlx.y};
   const float gap = std::hypot(dir.x, dir.y);
   ASSERT_GT(gap, 12);
-  EXPECT_EQ(pick_radar_site(pane, kRect, {okc.x - 5 * dir.x / gap, okc.y - 5 * dir.y / gap}), SitePick::changed);
+  EXPECT_EQ(pick_radar_site(pane, kRect, {okc.x - 5 * dir.x / gap, okc.y - 5 * dir.y / gap}),
+            SitePick::changed);
   EXPECT_EQ(pane.site, "TOKC");
   EXPECT_EQ(pane.data_generation, 1u);
   EXPECT_TRUE(pane.reload);

@@ -14,6 +14,7 @@
 #include "app/pane/scan_intake.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/mercator.hpp"
+#include "app/state/view_bounds.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
 #include "app/tests/render/gl_fixture.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -119,7 +120,8 @@ TEST(MiniLoopTitle, SiteMomentAndScanTime) {
   p.site = "KLOT";
   p.product = 1;
   RadarBuildKeys keys;
-  ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, testing::make_scan({.minute = 10})}), ScanInstall::installed);
+  ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, testing::make_scan({.minute = 10})}),
+            ScanInstall::installed);
   EXPECT_EQ(mini_loop_title(p), "KLOT VEL 20:10Z");
 }
 
@@ -146,7 +148,8 @@ TEST(PaneMapFrame, RealSweepOverTheBasemapFollowsAPan) {
   pane.center_y = mercator_y(scan->site->latitude_deg);
   pane.zoom = 8;
   app.panes.push_back(pane);
-  ASSERT_EQ(install_pane_scan(app.panes[0], 0, app.radar_build_keys, {"KLOT", 0, scan}), ScanInstall::installed);
+  ASSERT_EQ(install_pane_scan(app.panes[0], 0, app.radar_build_keys, {"KLOT", 0, scan}),
+            ScanInstall::installed);
 
   // Green tiles for everything the view shows, as the tile jobs hand them back.
   const PaneRect rect{0, 0, kEdge, kEdge};
@@ -175,7 +178,8 @@ TEST(PaneMapFrame, RealSweepOverTheBasemapFollowsAPan) {
   EXPECT_TRUE(first.draw_radar);
   GUSTLINE_OFFSCREEN(off, kEdge);
   const auto before = off.render(first);
-  ASSERT_TRUE(encode_png(test_support::generated_dir("render") / "pane_sweep_over_basemap.png", before, kEdge, kEdge));
+  ASSERT_TRUE(encode_png(test_support::generated_dir("render") / "pane_sweep_over_basemap.png", before, kEdge,
+                         kEdge));
 
   const auto is_green = [](const test::Rgba& p) { return p[1] > 120 && p[0] < 30 && p[2] < 30; };
   // Radar pixels: neither the basemap nor the clear colour. Their centre of
@@ -262,6 +266,31 @@ TEST(BasemapTileUpkeep, KeysTemplatesAndPixelDensity) {
     update_basemap_tile_state(app, 2.0f);
     EXPECT_EQ(store.custom_max_zoom, want) << int{setting};
   }
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST_F(PaneFrame, CamerasFromOutsideAreInRangeBeforeTilesAreAsked) {
+  // A settings file or workspace may carry any numbers.
+  app.panes[0].zoom = 1e300;
+  app.panes[0].center_x = std::numeric_limits<double>::quiet_NaN();
+  app.panes[1].zoom = -7;
+  app.panes[1].center_x = 3.25;
+  app.panes[1].basemap = BasemapKind::osm;
+  frame();
+  EXPECT_EQ(app.panes[0].zoom, 20);
+  EXPECT_EQ(app.panes[0].center_x, 0.5);
+  EXPECT_EQ(app.panes[1].zoom, 2);
+  EXPECT_EQ(app.panes[1].center_x, 0.25);
+  app.active_pane = 1;
+  EXPECT_EQ(active_pane_tile_zoom_range(app), (std::pair<std::uint8_t, std::uint8_t>{2, 6}));
+  const ViewBounds b = active_pane_view_bounds(app);
+  EXPECT_NEAR((b.west + b.east) / 2, 0.25 * 360 - 180, 1e-9);
+  EXPECT_NEAR(b.east - b.west, 1000.0 / 1024 * 360, 1e-9);  // 1000 points at zoom 2
 }
 
 }  // namespace

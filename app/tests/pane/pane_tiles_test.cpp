@@ -29,7 +29,8 @@ class PaneTiles : public ::testing::Test {
     pane.center_y = mercator_y(41.6);
     pane.zoom = 6;
   }
-  PaneTileFrame run(bool first, bool last, float w = 512, float h = 512, BasemapKind kind = BasemapKind::osm) {
+  PaneTileFrame run(bool first, bool last, float w = 512, float h = 512,
+                    BasemapKind kind = BasemapKind::osm) {
     return pane_raster_tiles(store, frame, kind, pane, w, h, 1.0f, first, last, clock);
   }
   void ready(TileKey k) {

@@ -174,7 +174,7 @@ TEST_F(RadarLayer, SweepImagesAreCachedPerMomentTiltAndDealias) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->get(), b->get());
   EXPECT_FALSE(pane_sweep_image(entry, 1, 0, false, nullptr));  // no velocity in this scan
-  EXPECT_EQ(entry.sweeps.size(), 2u);                            // failures are not kept
+  EXPECT_EQ(entry.sweeps.size(), 2u);                           // failures are not kept
 }
 
 TEST(ScanIntake, StaleAndForeignScansNeverReplaceTheShownOne) {
@@ -187,7 +187,8 @@ TEST(ScanIntake, StaleAndForeignScansNeverReplaceTheShownOne) {
 
   // Another site, an older volume while following the newest, an answer to
   // an earlier request, a missing scan.
-  EXPECT_EQ(install_pane_scan(pane, 0, keys, {"KTLX", 0, make_scan({.minute = 20})}), ScanInstall::other_site);
+  EXPECT_EQ(install_pane_scan(pane, 0, keys, {"KTLX", 0, make_scan({.minute = 20})}),
+            ScanInstall::other_site);
   EXPECT_EQ(install_pane_scan(pane, 0, keys, {"KLOT", 0, make_scan({.minute = 5})}), ScanInstall::stale);
   pane.data_generation = 3;
   EXPECT_EQ(install_pane_scan(pane, 0, keys, {"KLOT", 2, make_scan({.minute = 30})}), ScanInstall::stale);

@@ -23,8 +23,8 @@ inline radar_archive::SharedScan make_scan(const ScanSpec& spec) {
   using namespace radar_archive;
   RadarScan scan;
   if (spec.site) scan.site = RadarSite{{'K', 'L', 'O', 'T'}, 41.6044f, -88.0847f, 202, 20};
-  scan.volume_time = ScanTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours{20} +
-                              std::chrono::minutes{spec.minute}};
+  scan.volume_time = ScanTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} +
+                              std::chrono::hours{20} + std::chrono::minutes{spec.minute}};
   for (std::size_t e = 0; e < spec.elevations.size(); ++e) {
     RadarSweep sweep;
     sweep.elevation_number = static_cast<std::uint8_t>(e + 1);
