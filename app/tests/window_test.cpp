@@ -243,7 +243,9 @@ std::optional<int> stripe_phase(const gustline::RgbaImage& im, int x0, int y0, i
   for (int i = 1; i < 600; ++i) {
     const int x = x0 + i * dx, y = y0 + i * dy;
     if (x >= static_cast<int>(im.width) || y >= static_cast<int>(im.height)) break;
-    const auto at = [&](int px, int py) { return &im.pixels[(static_cast<std::size_t>(py) * im.width + px) * 4]; };
+    const auto at = [&](int px, int py) {
+      return &im.pixels[(static_cast<std::size_t>(py) * im.width + px) * 4];
+    };
     if (black(at(x, y)) && magenta(at(x - dx, y - dy))) return (dx ? x : y) % 256;
   }
   return std::nullopt;
