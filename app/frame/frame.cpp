@@ -8,6 +8,7 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/lightning.hpp"
+#include "app/frame/pane_frame.hpp"
 #include "app/frame/theme.hpp"
 #include "app/crash/crash_report.hpp"
 #include "app/state/deep_links.hpp"
@@ -114,8 +115,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   release_check_phase(app, in.ui_time);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
+  // Phase 43: the map area with the panes.
+  draw_map_area(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
+  // Phase 45: the mini loop window.
+  draw_mini_loop_window(app);
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   return out;

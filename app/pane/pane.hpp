@@ -4,6 +4,7 @@
 // deep links and the workspaces move it.
 
 #include <array>
+#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "base/clock.hpp"
 
 namespace gustline {
+
+struct PaneScan;  // app/pane/pane_scan.hpp
 
 inline constexpr std::size_t kPaneProducts = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
 
@@ -38,6 +41,18 @@ struct Pane {
   std::chrono::year_month_day selected_day{};
   std::optional<base::SysTime> selected_time;
   std::optional<std::chrono::steady_clock::time_point> live_polled_at;
+
+  // The radar layer: the scan shown (shared by copies of the pane), the layer
+  // switch, the storm motion subtracted for storm-relative velocity
+  // (direction the storm moves toward in degrees, speed in knots) and the
+  // last radar error.
+  std::shared_ptr<PaneScan> scan;
+  bool radar_on = true;
+  float storm_motion_dir_deg = 0, storm_motion_kt = 0;
+  std::string error;
+  // Raised whenever the pane asks for other data (a new site): answers to an
+  // older request are stale and never replace what the pane shows.
+  std::uint64_t data_generation = 0;
 };
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.

@@ -21,7 +21,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/pane/camera.hpp"
 #include "app/pane/pane.hpp"
+#include "app/pane/pane_paint.hpp"
+#include "app/pane/pane_tiles.hpp"
+#include "app/pane/radar_layer.hpp"
 #include "app/render/palettes.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tasks/release_check.hpp"
@@ -33,6 +37,7 @@
 
 namespace dezova {
 struct SharedGlmFeed;
+class DealiasReferences;
 }
 
 namespace gustline {
@@ -100,6 +105,18 @@ struct CreationContext {
   std::function<void()> repaint;       // asks the window for another frame
 };
 
+struct DrawStroke {
+  std::vector<LonLat> points;
+  Rgba color{};
+};
+struct PendingZone {
+  std::vector<LonLat> vertices;
+  std::string name;
+};
+struct PaneCamera {
+  double center_x = 0.5, center_y = 0.5, zoom = 8;
+};
+
 struct App {
   App() = default;
   App(const App&) = delete;
@@ -141,6 +158,32 @@ struct App {
   bool gpu_wind = true;
   std::uint16_t rotation_track_minutes = 30;
   std::uint16_t mesh_window_minutes = 1440;
+  std::array<float, 2> map_viewport_size{};  // the map area as last laid out, points
+
+  // 3a. Map input and tools
+  MapTool tool = MapTool::Interrogate;
+  std::optional<Instant> last_pinch_at;
+  std::vector<DrawStroke> draw_strokes;
+  Rgba draw_color{255, 255, 255, 255};
+  std::vector<LonLat> zone_vertices;
+  std::optional<PendingZone> pending_zone;  // waits for its name
+  std::vector<PaneRect> map_overlay_rects;  // floating widgets over the map this frame
+  std::optional<std::size_t> selected_marker;
+  std::optional<std::size_t> selected_zone;
+  std::vector<LonLat> measure_points;  // at most 2
+  std::vector<LonLat> section_points;  // at most 2
+  bool chase_mode = false;
+  std::optional<LonLat> chase_position;
+  bool mini_loop_open = false;
+  std::optional<PaneCamera> mini_loop_camera;
+
+  // 3b. Map layers: radar build keys by pane, the raster tiles of this frame,
+  // the dealiasing references every pane shares, and the map frames handed to
+  // the painter this frame (alive until the next frame starts).
+  RadarBuildKeys radar_build_keys;
+  RasterFrameState raster_frame;
+  std::shared_ptr<dezova::DealiasReferences> dealias_references;
+  std::vector<std::unique_ptr<PanePaint>> pane_paints;
 
   // 4. Result channels kept for the life of the record (both ends)
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();

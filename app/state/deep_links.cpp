@@ -1,5 +1,7 @@
 #include "app/state/deep_links.hpp"
 
+#include "app/pane/camera.hpp"
+
 #include <filesystem>
 
 #include "app/links/deep_link.hpp"
@@ -34,6 +36,7 @@ void point_active_pane_at_site(App& app, std::string_view site, double lon, doub
   pane.center_x = mercator_x(lon);
   pane.center_y = mercator_y(lat);
   pane.zoom = zoom;
+  keep_camera_in_range(pane);
   pane.reload = true;
   if (time) {
     pane.live = false;

@@ -22,11 +22,14 @@
 #include <set>
 #include <thread>
 
+#include <png.h>
+
 #include "app/image/image.hpp"
 #include "base/fs.hpp"
 #include "base/json_value.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
 
 extern char** environ;
@@ -97,6 +100,31 @@ bool wait_until(F&& done, std::chrono::seconds limit) {
 
 constexpr const char* kInner = "GUSTLINE_WINDOW_TEST_INNER";
 
+// The window's environment: folders under `home`, its own hand-off port.
+std::map<std::string, std::string> window_env(const std::filesystem::path& home) {
+  return {
+      {"XDG_CONFIG_HOME", (home / "config").string()},
+      {"XDG_CACHE_HOME", (home / "cache").string()},
+      {"XDG_DATA_HOME", (home / "data").string()},
+      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
+      // Mesa's software rasteriser leaves two blocks of its JIT behind at
+      // exit, which no frame of ours allocates; the leak check of our own
+      // code is the unit tests' (the record, the frame, the settings).
+      {"ASAN_OPTIONS", "detect_leaks=0"},
+  };
+}
+
+// A failed check ends the window with the test, never leaves it running.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 TEST(Window, UnderXvfb) {
   if (std::getenv(kInner)) GTEST_SKIP() << "this is the run under Xvfb";
   test_support::TempDir dir;
@@ -108,7 +136,7 @@ TEST(Window, UnderXvfb) {
   const int status = wait_exit(c, 300s);
   const std::string out = slurp(c.out) + slurp(c.err);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
 }
 
 TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
@@ -121,28 +149,10 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   std::ofstream(config / "last-panic.txt")
       << "Gustline 0.12.0-beta.1 on linux\n2026-12-15 10:00:00Z\n\npanic: test\n";
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  const std::map<std::string, std::string> env = {
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
-      // Mesa's software rasteriser leaves two blocks of its JIT behind at
-      // exit, which no frame of ours allocates; the leak check of our own
-      // code is the unit tests' (the record, the frame, the settings).
-      {"ASAN_OPTIONS", "detect_leaks=0"},
-  };
+  const auto env = window_env(home.path());
   const Child window = start({exe, "gustline://goto/KTLX,-97.3,35.3,9"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
-  // A failed check ends the window with the test, never leaves it running.
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{window.pid};
+  const Reaper reaper{window.pid};
   const bool drawn = wait_until(
       [&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s);
   ASSERT_TRUE(drawn) << slurp(window.err);
@@ -184,6 +194,114 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   EXPECT_FALSE(std::filesystem::exists(config / "settings.tmp"));
   EXPECT_EQ(std::filesystem::status(config / "settings.json").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A basemap tile: magenta with a black stripe along its west and north
+// edges, so the screen shows where the tile grid lies.
+std::string striped_tile_png() {
+  std::vector<std::uint8_t> rgba(256 * 256 * 4);
+  for (std::uint32_t y = 0; y < 256; ++y)
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      std::uint8_t* p = &rgba[(y * 256 + x) * 4];
+      const bool stripe = x < 16 || y < 16;
+      p[0] = stripe ? 0 : 230;
+      p[1] = stripe ? 0 : 30;
+      p[2] = stripe ? 0 : 200;
+      p[3] = 255;
+    }
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = img.height = 256;
+  img.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, const std::string& name) {
+  const auto shot = dir / name;
+  const Child grab = start({"import", "-window", "root", shot.string()}, {}, dir, name);
+  if (grab.pid == -1 || wait_exit(grab, 60s) != 0) return std::nullopt;
+  auto image = gustline::decode_image(slurp(shot));
+  if (!image) return std::nullopt;
+  return std::move(*image);
+}
+
+bool magenta(const std::uint8_t* p) {
+  return p[0] > 120 && p[1] < 90 && p[2] > 80;
+}
+bool black(const std::uint8_t* p) {
+  return p[0] < 40 && p[1] < 40 && p[2] < 40;
+}
+
+// Where the tile grid's stripes start along a row (step 1, 0) or a column
+// (step 0, 1), modulo the tile size: the first black pixel after magenta.
+std::optional<int> stripe_phase(const gustline::RgbaImage& im, int x0, int y0, int dx, int dy) {
+  for (int i = 1; i < 600; ++i) {
+    const int x = x0 + i * dx, y = y0 + i * dy;
+    if (x >= static_cast<int>(im.width) || y >= static_cast<int>(im.height)) break;
+    const auto at = [&](int px, int py) {
+      return &im.pixels[(static_cast<std::size_t>(py) * im.width + px) * 4];
+    };
+    if (black(at(x, y)) && magenta(at(x - dx, y - dy))) return (dx ? x : y) % 256;
+  }
+  return std::nullopt;
+}
+
+TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
+  if (!std::getenv(kInner) || !std::getenv("DISPLAY")) GTEST_SKIP() << "runs under Window.UnderXvfb";
+  test_support::FixtureServer tiles;
+  const std::string tile = striped_tile_png();
+  tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+  });
+  test_support::TempDir home;
+  const std::string exe = (test_support::binary_dir() / "gustline").string();
+  auto env = window_env(home.path());
+  env["GUSTLINE_TEST_REWRITE"] = "https://tile.openstreetmap.org=" + tiles.base_url();
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+
+  const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), "window");
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(wait_until([&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; },
+                         120s))
+      << slurp(window.err);
+  // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
+  ASSERT_TRUE(wait_until([&] { return tiles.request_count() >= 24; }, 60s)) << tiles.request_count();
+  for (const auto& r : tiles.requests()) EXPECT_TRUE(r.path.starts_with("/7/")) << r.path;
+  std::this_thread::sleep_for(1500ms);
+
+  const auto before = screenshot(home.path(), "before.png");
+  ASSERT_TRUE(before);
+  std::size_t tinted = 0;
+  for (std::size_t i = 0; i + 3 < before->pixels.size(); i += 4) tinted += magenta(&before->pixels[i]);
+  EXPECT_GT(tinted, before->pixels.size() / 4 / 2) << "the basemap tiles are not on screen";
+  const auto col0 = stripe_phase(*before, 0, 400, 1, 0);
+  const auto row0 = stripe_phase(*before, 640, 0, 0, 1);
+  ASSERT_TRUE(col0 && row0);
+
+  const Child drag = start({"xdotool", "mousemove", "600", "380", "sleep", "0.4", "mousedown", "1", "sleep", "0.4",
+                            "mousemove", "640", "400", "sleep", "0.4", "mousemove", "680", "420", "sleep", "0.4",
+                            "mouseup", "1", "sleep", "0.2", "mousemove", "5", "5"},
+                           {}, home.path(), "xdotool");
+  ASSERT_NE(drag.pid, -1) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_EQ(wait_exit(drag, 60s), 0) << slurp(drag.err);
+  std::this_thread::sleep_for(1500ms);
+  const auto after = screenshot(home.path(), "after.png");
+  ASSERT_TRUE(after);
+  const auto col1 = stripe_phase(*after, 0, 400, 1, 0);
+  const auto row1 = stripe_phase(*after, 640, 0, 0, 1);
+  ASSERT_TRUE(col1 && row1);
+  // The map followed the pointer 80 points east and 40 south.
+  EXPECT_NEAR((*col1 - *col0 + 256) % 256, 80, 3) << *col0 << " -> " << *col1;
+  EXPECT_NEAR((*row1 - *row0 + 256) % 256, 40, 3) << *row0 << " -> " << *row1;
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ class LruMap {
   }
   std::size_t size() const { return order_.size(); }
   std::size_t capacity() const { return capacity_; }
+  // Only where entries go; a smaller capacity pushes nothing out until the next put.
+  void set_capacity(std::size_t capacity) { capacity_ = capacity; }
+
+  std::optional<std::pair<K, V>> pop_least_recent() {
+    if (order_.empty()) return std::nullopt;
+    std::optional<std::pair<K, V>> out = std::move(order_.back());
+    index_.erase(out->first);
+    order_.pop_back();
+    return out;
+  }
 
  private:
   std::size_t capacity_;

@@ -148,8 +148,8 @@ std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
   return started;
 }
 
-std::size_t apply_raster_tile_results(TileStore& store, const base::Clock& clock,
-                                      const std::function<HeldTile(DecodedTile&&)>& upload) {
+std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock,
+                                      const std::function<void(const TileKey&, DecodedTile&&)>& ready) {
   std::size_t n = 0;
   while (auto message = store.tiles->try_recv()) {
     ++n;
@@ -161,11 +161,18 @@ std::size_t apply_raster_tile_results(TileStore& store, const base::Clock& clock
     DecodedTile& tile = std::get<RasterTileReady>(*message).tile;
     const TileKey key{tile.source, tile.x, tile.z, tile.y};
     store.failed_at.erase(key);
+    ready(key, std::move(tile));
+  }
+  return n;
+}
+
+std::size_t apply_raster_tile_results(TileStore& store, const base::Clock& clock,
+                                      const std::function<HeldTile(DecodedTile&&)>& upload) {
+  return drain_raster_tile_results(store, clock, [&](const TileKey& key, DecodedTile&& tile) {
     HeldTile held = upload ? upload(std::move(tile)) : HeldTile{};
     // A tile pushed out of the held map may be fetched again when it is next in view.
     if (auto evicted = store.held.put(key, std::move(held))) store.requested.erase(evicted->first);
-  }
-  return n;
+  });
 }
 
 std::size_t request_basemap_thumbnails(TileStore& store, std::span<const BasemapKind> kinds) {

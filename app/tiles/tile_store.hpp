@@ -123,7 +123,11 @@ std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
                                          std::span<const VisibleTile> tiles, const base::Clock& clock);
 
 // Drains channel A. A failure frees the key for a retry after the wait; a
-// decoded tile is handed to `upload` and held. Returns the number of messages.
+// decoded tile is handed to `ready`. Returns the number of messages.
+std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock,
+                                      const std::function<void(const TileKey&, DecodedTile&&)>& ready);
+
+// drain_raster_tile_results, the decoded tiles handed to `upload` and held.
 std::size_t apply_raster_tile_results(TileStore& store, const base::Clock& clock,
                                       const std::function<HeldTile(DecodedTile&&)>& upload);
 

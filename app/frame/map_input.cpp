@@ -1,0 +1,187 @@
+#include "app/frame/map_input.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "app/pane/site_pick.hpp"
+#include "app/platform/folders.hpp"
+#include "dezova/features/polygon.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr float kZoomEpsilon = 1.1920929e-7f;
+
+bool guard_open(const App& app, const PaneInput& in) {
+  if (in.gesture) return false;
+  if (!app.last_pinch_at) return true;
+  return in.now - *app.last_pinch_at >= kPinchQuiet;
+}
+
+void finish_zone(App& app) {
+  std::vector<LonLat> taken = std::exchange(app.zone_vertices, {});
+  std::vector<LonLat> merged;
+  for (const LonLat& v : taken) {
+    if (!merged.empty() && std::fabs(merged.back()[0] - v[0]) < 1e-9 &&
+        std::fabs(merged.back()[1] - v[1]) < 1e-9)
+      continue;
+    merged.push_back(v);
+  }
+  app.pending_zone =
+      PendingZone{std::move(merged), fmt::format("Zone {}", app.settings.alert_polygons.size() + 1)};
+  app.tool = MapTool::Interrogate;
+}
+
+}  // namespace
+
+bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const PaneInput& in) {
+  Pane& pane = app.panes.at(index);
+  if (in.gesture) app.last_pinch_at = in.now;
+  const bool open = guard_open(app, in);
+
+  const bool double_clicked = in.clicked && std::find(in.primary_releases.begin(), in.primary_releases.end(),
+                                                      2) != in.primary_releases.end();
+  if (app.tool == MapTool::AlertZone && app.zone_vertices.size() >= 3 && (double_clicked || in.enter_pressed))
+    finish_zone(app);
+
+  if (app.tool == MapTool::Draw) {
+    if (open && in.dragging && in.pointer) {
+      app.active_pane = index;
+      const LonLatPoint p = screen_to_lonlat(pane, rect, in.pointer->x, in.pointer->y);
+      const LonLat point{p.lon, p.lat};
+      if (in.drag_started || app.draw_strokes.empty()) {
+        app.draw_strokes.push_back({{point}, app.draw_color});
+      } else if (auto& last = app.draw_strokes.back().points; last.empty() || last.back() != point) {
+        last.push_back(point);
+      }
+    }
+  } else if (open && in.dragging) {
+    app.active_pane = index;
+    double dx = in.pointer_delta.x, dy = in.pointer_delta.y;
+    if (in.layer_scale && *in.layer_scale != 0) {
+      dx /= *in.layer_scale;
+      dy /= *in.layer_scale;
+    }
+    pan_view(pane, dx, dy);
+  }
+
+  if (in.hovered && in.hover && rect.contains(in.hover->x, in.hover->y)) {
+    if (!in.gesture && std::fabs(in.zoom_factor - 1.0f) > kZoomEpsilon) {
+      zoom_view_about(pane, rect, pane.zoom + std::log2(in.zoom_factor), in.hover->x, in.hover->y);
+      app.active_pane = index;
+    }
+    if (in.scroll_y != 0) {
+      zoom_view_about(pane, rect, pane.zoom + 0.005 * in.scroll_y, in.hover->x, in.hover->y);
+      app.active_pane = index;
+    }
+    if (in.scroll_x != 0) {
+      pan_view(pane, in.scroll_x, 0);
+      app.active_pane = index;
+    }
+  }
+  if (in.gesture && in.gesture->over_map && rect.contains(in.gesture->centre.x, in.gesture->centre.y)) {
+    bool over_widget = false;
+    for (const PaneRect& r : app.map_overlay_rects)
+      over_widget = over_widget || r.contains(in.gesture->centre.x, in.gesture->centre.y);
+    if (!over_widget) {
+      app.active_pane = index;
+      if (std::fabs(in.gesture->zoom - 1.0f) > kZoomEpsilon)
+        zoom_view_about(pane, rect, pane.zoom + std::log2(in.gesture->zoom), in.gesture->centre.x,
+                        in.gesture->centre.y);
+      if (in.gesture->translation.x != 0 || in.gesture->translation.y != 0)
+        pan_view(pane, in.gesture->translation.x, in.gesture->translation.y);
+    }
+  }
+
+  return open && (in.keyboard_click || (in.clicked && !in.primary_releases.empty()));
+}
+
+MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click) {
+  app.active_pane = index;
+  Pane& pane = app.panes.at(index);
+  const LonLatPoint at = screen_to_lonlat(pane, rect, click.x, click.y);
+  const MapTool tool = app.tool;
+
+  if (tool == MapTool::Interrogate || tool == MapTool::Marker) {
+    std::optional<std::size_t> nearest;
+    float nearest_d2 = 0;
+    const auto& markers = app.settings.markers;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      const ScreenPoint p = project_to_screen(pane, rect, markers[i].lon, markers[i].lat);
+      const float dx = p.x - click.x, dy = p.y - click.y, d2 = dx * dx + dy * dy;
+      if (!(d2 <= 196.0f)) continue;
+      if (!nearest || d2 < nearest_d2) {
+        nearest = i;
+        nearest_d2 = d2;
+      }
+    }
+    if (nearest) {
+      app.selected_marker = nearest;
+      return MapClick::selected_marker;
+    }
+  }
+
+  std::optional<std::size_t> zone;
+  if (tool == MapTool::Interrogate) {
+    const dezova::Ring square{{at.lon - 1e-6, at.lat - 1e-6},
+                              {at.lon + 1e-6, at.lat - 1e-6},
+                              {at.lon + 1e-6, at.lat + 1e-6},
+                              {at.lon - 1e-6, at.lat + 1e-6}};
+    const auto& zones = app.settings.alert_polygons;
+    for (std::size_t i = 0; i < zones.size() && !zone; ++i) {
+      dezova::Ring ring;
+      for (const LonLat& v : zones[i].ring) ring.emplace_back(v[0], v[1]);
+      if (dezova::polygons_intersect(ring, square)) zone = i;
+    }
+    if (overlay_on(app.overlays, OverlayKind::RadarSites) &&
+        pick_radar_site(pane, rect, click) == SitePick::changed) {
+      app.radar_build_keys.erase(index);
+      if (zone) {
+        app.selected_zone = zone;
+        return MapClick::selected_zone;
+      }
+      return MapClick::changed_site;
+    }
+  }
+  if (zone) {
+    app.selected_zone = zone;
+    return MapClick::selected_zone;
+  }
+
+  const LonLat point{at.lon, at.lat};
+  switch (tool) {
+    case MapTool::Measure:
+      if (app.measure_points.size() >= 2) app.measure_points.clear();
+      app.measure_points.push_back(point);
+      break;
+    case MapTool::Marker: {
+      Marker m;
+      m.id = new_short_id();
+      m.name = fmt::format("Marker {}", app.settings.markers.size() + 1);
+      m.lat = at.lat;
+      m.lon = at.lon;
+      app.settings.markers.push_back(std::move(m));
+      break;
+    }
+    case MapTool::CrossSection:
+      if (app.section_points.size() >= 2) app.section_points.clear();
+      app.section_points.push_back(point);
+      break;
+    case MapTool::Chase:
+      app.chase_mode = true;
+      app.chase_position = point;
+      break;
+    case MapTool::AlertZone:
+      app.zone_vertices.push_back(point);
+      break;
+    default:
+      // Interrogate popups, soundings, point forecasts and climatology are
+      // drawn by their own windows; the Draw tool works by dragging.
+      break;
+  }
+  return MapClick::tool_acted;
+}
+
+}  // namespace gustline

@@ -1,0 +1,267 @@
+#include "app/frame/pane_frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <fmt/chrono.h>
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/frame/map_input.hpp"
+#include "app/frame/ui_record.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/map_renderer.hpp"
+#include "app/tiles/tile_store.hpp"
+#include "dezova/analysis/dealias.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::array<const char*, 7> kMomentShortNames = {"REF", "VEL", "SW", "ZDR", "PHI", "KDP", "CC"};
+// Wheel notches arrive as lines; the map zooms by points scrolled.
+constexpr float kPointsPerWheelLine = 50.0f;
+constexpr float kMiniLoopTitleHeight = 18.0f;
+
+bool dark_visuals() {
+  const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  return 0.2126f * bg.x + 0.7152f * bg.y + 0.0722f * bg.z < 0.5f;
+}
+
+void reset_raster_state(TileStore& store) {
+  store.requested.clear();
+  store.held = LruMap<TileKey, HeldTile>{std::max(store.held.capacity(), kMinHeldTiles)};
+}
+
+// Runs inside ImGui's OpenGL backend while it draws the window's lists.
+void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
+  auto* paint = static_cast<PanePaint*>(cmd->UserCallbackData);
+  if (!paint || !paint->renderer) return;
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!data) return;
+  const ImVec2 scale = data->FramebufferScale;
+  const float left = (paint->rect.min_x - data->DisplayPos.x) * scale.x;
+  const float bottom = (data->DisplaySize.y - (paint->rect.max_y - data->DisplayPos.y)) * scale.y;
+  prepare_map_callback(*paint->renderer, paint->frame);
+  glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom),
+             static_cast<GLsizei>(paint->rect.width() * scale.x),
+             static_cast<GLsizei>(paint->rect.height() * scale.y));
+  paint_map_callback(*paint->renderer, paint->frame);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {
+  ImGuiIO& io = ImGui::GetIO();
+  PaneInput in;
+  in.now = std::chrono::steady_clock::now();
+  ImGui::SetCursorScreenPos({rect.min_x, rect.min_y});
+  ImGui::PushID("pane");
+  ImGui::PushID(static_cast<int>(index));
+  const bool released_on = ImGui::InvisibleButton(
+      "map", {std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)}, ImGuiButtonFlags_MouseButtonLeft);
+  note_last_item(fmt::format("pane {}", index));
+  const ImGuiID id = ImGui::GetID("map-dragging");
+  in.hovered = ImGui::IsItemHovered();
+  in.dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+  bool& was_dragging = *ImGui::GetStateStorage()->GetBoolRef(id, false);
+  in.drag_started = in.dragging && !was_dragging;
+  in.clicked = released_on && !was_dragging;
+  was_dragging = in.dragging;
+  ImGui::PopID();
+  ImGui::PopID();
+  if (ImGui::IsMousePosValid()) {
+    in.pointer = ScreenPoint{io.MousePos.x, io.MousePos.y};
+    in.hover = in.pointer;
+  }
+  in.pointer_delta = {io.MouseDelta.x, io.MouseDelta.y};
+  if (io.MouseReleased[ImGuiMouseButton_Left])
+    in.primary_releases.push_back(std::max(1, ImGui::GetMouseClickedCount(0)));
+  in.enter_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+  in.scroll_x = io.MouseWheelH * kPointsPerWheelLine;
+  in.scroll_y = io.MouseWheel * kPointsPerWheelLine;
+  return in;
+}
+
+}  // namespace
+
+BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui) {
+  if (kind != BasemapKind::automatic) return kind;
+  return dark_ui ? BasemapKind::dark : BasemapKind::light;
+}
+
+bool update_basemap_tile_state(App& app, float pixels_per_point) {
+  if (!app.tile_store) return false;
+  TileStore& store = *app.tile_store;
+  const Settings& s = app.settings;
+  if (store.mapbox_key != s.mapbox_key || store.maptiler_key != s.maptiler_key) {
+    store.mapbox_key = s.mapbox_key;
+    store.maptiler_key = s.maptiler_key;
+    reset_raster_state(store);
+  }
+  if (store.custom_template != s.custom_tile_url) {
+    store.custom_template = s.custom_tile_url;
+    reset_raster_state(store);
+  }
+  store.custom_max_zoom = s.custom_tile_max_z == 0 ? 1 : std::min<std::uint8_t>(s.custom_tile_max_z, 22);
+  const bool high_dpi = pixels_per_point > 1.0f;
+  if (high_dpi == store.high_dpi) return false;
+  store.high_dpi = high_dpi;
+  reset_raster_state(store);
+  return true;
+}
+
+MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                            const PaneFrameFlags& flags, float pixels_per_point) {
+  Pane& pane = app.panes.at(index);
+  MapFrame f;
+  f.view_id = static_cast<std::int32_t>(index);
+  if (app.tile_store) {
+    PaneTileFrame tiles =
+        pane_raster_tiles(*app.tile_store, app.raster_frame, basemap, pane, rect.width(), rect.height(),
+                          pixels_per_point, flags.first_pane, flags.last_pane, base::clock());
+    f.visible_tiles = std::move(tiles.visible);
+    f.tile_uploads = std::move(tiles.uploads);
+    f.tile_evictions = std::move(tiles.releases);
+  }
+  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
+  const RadarLayerInputs radar_in{
+      &app.color_tables,           app.settings.dealias_velocity, app.settings.precip_tint, nullptr, 0,
+      app.dealias_references.get()};
+  RadarLayerStep radar = radar_layer_step(pane, index, app.radar_build_keys, radar_in);
+  f.draw_radar = radar.draw;
+  f.radar = std::move(radar.radar);
+  const double s = world_points(pane.zoom);
+  const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
+  f.camera = Camera{static_cast<float>(pane.center_x), static_cast<float>(pane.center_y),
+                    static_cast<float>(2 * s / w), static_cast<float>(-(2 * s) / h)};
+  f.tile_source = basemap_source_index(basemap);
+  f.clear_tiles = flags.raster_reset;
+  f.clear_vector_tiles = flags.vector_reset;
+  return f;
+}
+
+void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
+  keep_camera_in_range(app.panes.at(index));
+  const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
+  const PaneInput in = read_pane_input(index, rect);
+  if (run_pane_input(app, index, rect, in) && in.pointer) handle_map_click(app, index, rect, *in.pointer);
+
+  auto paint = std::make_unique<PanePaint>();
+  paint->frame =
+      assemble_map_frame(app, index, rect, basemap, flags, ImGui::GetIO().DisplayFramebufferScale.x);
+  paint->rect = rect;
+  paint->renderer = app.renderer;
+  const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty();
+  if (uploads && app.repaint) app.repaint();
+  if (paint->renderer) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+    list->AddCallback(paint_pane, paint.get());
+    list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    list->PopClipRect();
+  }
+  const Pane& pane = app.panes.at(index);
+  if (!pane.error.empty())
+    ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
+                                        pane.error.c_str());
+  app.pane_paints.push_back(std::move(paint));
+}
+
+void draw_map_area(App& app) {
+  if (app.panes.empty()) return;
+  app.pane_paints.clear();
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool raster_reset = update_basemap_tile_state(app, io.DisplayFramebufferScale.x);
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  constexpr ImGuiWindowFlags kFlags =
+      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
+      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+  if (ImGui::Begin("map", nullptr, kFlags)) {
+    note_window("map");
+    app.map_viewport_size = {io.DisplaySize.x, io.DisplaySize.y};
+    const std::size_t n = app.panes.size();
+    const float width = io.DisplaySize.x / static_cast<float>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const PaneRect rect{width * static_cast<float>(i), 0, width * static_cast<float>(i + 1),
+                          io.DisplaySize.y};
+      draw_pane_frame(app, i, rect, {raster_reset && i == 0, false, i == 0, i + 1 == n});
+    }
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+}
+
+std::string mini_loop_title(const Pane& pane) {
+  const std::string site = pane.site ? *pane.site : "—";
+  const char* moment = kMomentShortNames[std::min<std::size_t>(pane.product, 6)];
+  std::string time = "—";
+  if (pane.scan && pane.scan->scan && pane.scan->scan->volume_time)
+    time = fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*pane.scan->scan->volume_time));
+  return fmt::format("{} {} {}", site, moment, time);
+}
+
+std::size_t mini_loop_pane_index(const App& app) {
+  return app.panes.empty() ? 0 : std::min(app.active_pane, app.panes.size() - 1);
+}
+
+void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool& close) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const float mid = r.min_y + 9;
+  list->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.min_y + kMiniLoopTitleHeight},
+                      IM_COL32(24, 24, 24, 255));
+  ImGui::SetCursorScreenPos({r.min_x, r.min_y});
+  ImGui::InvisibleButton("mini_loop_title", {std::max(r.width() - 20, 1.0f), kMiniLoopTitleHeight});
+  if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+    const ImVec2 d = ImGui::GetIO().MouseDelta, at = ImGui::GetWindowPos();
+    ImGui::SetWindowPos({at.x + d.x, at.y + d.y});
+  }
+  const std::string title = mini_loop_title(app.panes.at(index));
+  ImFont* font = ImGui::GetFont();
+  list->AddText(font, 11, {r.min_x + 6, mid - 11 * 0.5f}, IM_COL32(190, 190, 190, 255), title.c_str());
+  ImGui::SetCursorScreenPos({r.max_x - 18, mid - 8});
+  if (ImGui::InvisibleButton("mini_loop_close", {16, 16})) close = true;
+  note_last_item("mini loop close");
+  const ImVec2 glyph = font->CalcTextSizeA(11, FLT_MAX, 0, "✕");
+  list->AddText(font, 11, {r.max_x - 10 - glyph.x / 2, mid - glyph.y / 2}, IM_COL32(190, 190, 190, 255), "✕");
+
+  Pane& pane = app.panes.at(index);
+  const PaneCamera own{pane.center_x, pane.center_y, pane.zoom};
+  if (app.mini_loop_camera) {
+    pane.center_x = app.mini_loop_camera->center_x;
+    pane.center_y = app.mini_loop_camera->center_y;
+    pane.zoom = app.mini_loop_camera->zoom;
+  }
+  draw_pane_frame(app, index, {r.min_x, r.min_y + kMiniLoopTitleHeight, r.max_x, r.max_y}, {});
+  Pane& after = app.panes.at(index);
+  app.mini_loop_camera = PaneCamera{after.center_x, after.center_y, after.zoom};
+  after.center_x = own.center_x;
+  after.center_y = own.center_y;
+  after.zoom = own.zoom;
+}
+
+void draw_mini_loop_window(App& app) {
+  if (!app.mini_loop_open || app.panes.empty()) return;
+  bool close = false;
+  bool open = true;
+  ImGui::SetNextWindowSize({340, 260 + kMiniLoopTitleHeight}, ImGuiCond_FirstUseEver);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  if (ImGui::Begin("Gustline — mini loop###mini-loop", &open,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar)) {
+    note_window("mini-loop");
+    const ImVec2 a = ImGui::GetWindowContentRegionMin(), b = ImGui::GetWindowContentRegionMax();
+    const ImVec2 pos = ImGui::GetWindowPos();
+    draw_mini_loop_content(app, mini_loop_pane_index(app),
+                           {pos.x + a.x, pos.y + a.y, pos.x + b.x, pos.y + b.y}, close);
+  }
+  ImGui::End();
+  ImGui::PopStyleVar();
+  if (close || !open) {
+    app.mini_loop_open = false;
+    app.mini_loop_camera.reset();
+  }
+}
+
+}  // namespace gustline

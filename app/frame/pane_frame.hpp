@@ -1,0 +1,54 @@
+#pragma once
+// The map area: the basemap tile upkeep, one pane frame per pane (input,
+// basemap tiles, radar layer, the hand-off of its map frame to the renderer),
+// and the mini loop's own view of the active pane.
+
+#include <cstddef>
+#include <string>
+
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+struct PaneFrameFlags {
+  bool raster_reset = false;
+  bool vector_reset = false;
+  bool first_pane = false;
+  bool last_pane = false;
+};
+
+// "auto" follows the UI's look: dark or light.
+BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui);
+
+// The tile sets built for other keys, another custom template or another
+// pixel density are emptied; returns the raster-reset flag of this frame
+// (set only when the density changed).
+bool update_basemap_tile_state(App& app, float pixels_per_point);
+
+// The map frame of one pane and one UI frame, without the UI: the camera, the
+// raster tiles and the radar layer. `pixels_per_point` picks the tile zoom.
+MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                            const PaneFrameFlags& flags, float pixels_per_point);
+
+// One pane into the current ImGui window: its widget, input, click, and the
+// paint callback carrying its map frame.
+void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags);
+
+// Phase 43: the map area over the whole display, panes side by side.
+void draw_map_area(App& app);
+
+// "KLOT REF 21:04Z": site, moment, scan time; a dash for what is missing.
+std::string mini_loop_title(const Pane& pane);
+
+// The pane the mini loop shows: the active one, or the last when the active
+// index lies beyond the list.
+std::size_t mini_loop_pane_index(const App& app);
+
+// The mini loop's content in `area`: title bar, close button, and the pane
+// under its own camera (the pane's camera in the main window stays as it was).
+void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& area, bool& close);
+
+// Phase 45: the mini loop window, when open.
+void draw_mini_loop_window(App& app);
+
+}  // namespace gustline

@@ -1,0 +1,55 @@
+#include "app/pane/pane_scan.hpp"
+
+#include <cmath>
+
+#include "dezova/analysis/dealias.hpp"
+
+namespace gustline {
+
+PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::uint64_t generation) {
+  PaneScan e;
+  e.site = std::move(site);
+  e.generation = generation;
+  if (scan) {
+    e.tilt_angles = radar_archive::scan_tilt_angles(scan->sweeps);
+    e.tilt_count = e.tilt_angles.size();
+    e.moments = dezova::available_moments(scan->sweeps);
+  }
+  e.scan = std::move(scan);
+  return e;
+}
+
+base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
+                                           bool dealias, dezova::DealiasReferences* references) {
+  const SweepCacheKey key{moment, tilt, dealias};
+  if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
+  if (!entry.scan) return base::fail("scan has no site metadata");
+  auto built = dezova::build_sweep_image(*entry.scan, static_cast<dezova::Moment>(moment), tilt,
+                                         dealias ? references : nullptr);
+  if (!built) return base::fail(std::move(built.error()));
+  auto shared = std::make_shared<const dezova::SweepImage>(std::move(*built));
+  entry.sweeps.put(key, shared);
+  return shared;
+}
+
+void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angles,
+                           std::span<const float> updated_elevations) {
+  const bool same = std::equal(new_tilt_angles.begin(), new_tilt_angles.end(), entry.tilt_angles.begin(),
+                               entry.tilt_angles.end());
+  if (!same) {
+    entry.sweeps = LruMap<SweepCacheKey, SharedSweep>{kSweepCacheCapacity};
+  } else {
+    for (const float angle : updated_elevations) {
+      for (std::size_t tilt = 0; tilt < entry.tilt_angles.size(); ++tilt) {
+        if (std::fabs(entry.tilt_angles[tilt] - angle) > radar_archive::kTiltToleranceDeg) continue;
+        for (std::uint8_t m = 0; m < 7; ++m)
+          for (const bool d : {false, true}) entry.sweeps.erase({m, tilt, d});
+        break;
+      }
+    }
+  }
+  entry.tilt_angles.assign(new_tilt_angles.begin(), new_tilt_angles.end());
+  entry.tilt_count = entry.tilt_angles.size();
+}
+
+}  // namespace gustline

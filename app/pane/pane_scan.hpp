@@ -1,0 +1,76 @@
+#pragma once
+// The scan a pane shows: the shared volume, what the pane needs to know of it
+// at a glance, and the sweep images built from it so far.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/tiles/lru_map.hpp"
+#include "base/result.hpp"
+#include "dezova/analysis/sweep_image.hpp"
+#include "radar-archive/scan.hpp"
+
+namespace gustline {
+
+struct SweepCacheKey {
+  std::uint8_t moment = 0;
+  std::size_t tilt = 0;
+  bool dealias = false;
+  bool operator==(const SweepCacheKey&) const = default;
+};
+
+}  // namespace gustline
+
+template <>
+struct std::hash<gustline::SweepCacheKey> {
+  std::size_t operator()(const gustline::SweepCacheKey& k) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t{k.tilt} << 16) ^ (std::uint64_t{k.moment} << 1) ^
+                                      std::uint64_t{k.dealias});
+  }
+};
+
+namespace gustline {
+
+// Enough for the seven moments of one tilt and a dealiased velocity.
+inline constexpr std::size_t kSweepCacheCapacity = 8;
+
+using SharedSweep = std::shared_ptr<const dezova::SweepImage>;
+
+struct PaneScan {
+  PaneScan() = default;
+  // The cache's index points into its own list: moved, never copied.
+  PaneScan(const PaneScan&) = delete;
+  PaneScan& operator=(const PaneScan&) = delete;
+  PaneScan(PaneScan&&) = default;
+  PaneScan& operator=(PaneScan&&) = default;
+
+  radar_archive::SharedScan scan;
+  std::string site;
+  std::size_t tilt_count = 0;
+  std::vector<float> tilt_angles;  // ascending
+  std::array<bool, 7> moments{};   // REF, VEL, SW, ZDR, PHI, KDP, CC
+  // The pane's data request this scan answers (Pane::data_generation then).
+  std::uint64_t generation = 0;
+  LruMap<SweepCacheKey, SharedSweep> sweeps{kSweepCacheCapacity};
+};
+
+PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::uint64_t generation);
+
+// The sweep image from the cache, built on a miss; only successes are kept.
+base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
+                                           bool dealias, dezova::DealiasReferences* references);
+
+// After a live chunk: when the tilts are unchanged, drops the cached images of
+// the tilts within 0.15 degrees of an updated elevation; when they changed,
+// drops every cached image.
+void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angles,
+                           std::span<const float> updated_elevations);
+
+}  // namespace gustline

@@ -1,0 +1,112 @@
+#include "app/pane/radar_layer.hpp"
+
+#include <bit>
+#include <cmath>
+
+#include "app/pane/pane_scan.hpp"
+#include "app/render/radar_lut.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::uint8_t kVelocity = 1;
+
+bool is_tdwr_site(const std::optional<std::string>& site) {
+  if (!site) return false;
+  for (const auto& row : dezova::tdwr_sites()) {
+    if (row.id.size() != site->size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < site->size() && same; ++i) {
+      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      same = lower(row.id[i]) == lower((*site)[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
+  const bool same_threshold =
+      a.has_threshold == b.has_threshold && (!a.has_threshold || a.threshold == b.threshold);
+  const bool same_motion =
+      a.storm_relative == b.storm_relative &&
+      (!a.storm_relative ||
+       (std::bit_cast<std::uint32_t>(a.motion_east) == std::bit_cast<std::uint32_t>(b.motion_east) &&
+        std::bit_cast<std::uint32_t>(a.motion_north) == std::bit_cast<std::uint32_t>(b.motion_north)));
+  const bool same_tint = a.tint == b.tint && (!a.tint || a.precip_revision == b.precip_revision);
+  return a.site == b.site && a.moment == b.moment && a.tilt == b.tilt && same_threshold &&
+         a.smoothing == b.smoothing && a.color_table_revision == b.color_table_revision && same_motion &&
+         a.dealias == b.dealias && same_tint;
+}
+
+}  // namespace
+
+std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt) {
+  const float speed = speed_kt / 1.943844f;
+  const float angle = direction_deg * 0.017453292f;
+  return {speed * std::sin(angle), speed * std::cos(angle)};
+}
+
+RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
+                                const RadarLayerInputs& in) {
+  if (!pane.scan || !pane.radar_on) {
+    keys.erase(index);
+    return {};
+  }
+  PaneScan& entry = *pane.scan;
+  if (entry.tilt_count > 0 && pane.tilt > entry.tilt_count - 1) pane.tilt = entry.tilt_count - 1;
+
+  std::optional<std::uint8_t> moment;
+  if (pane.product < entry.moments.size() && entry.moments[pane.product]) {
+    moment = pane.product;
+  } else {
+    for (std::uint8_t m = 0; m < entry.moments.size() && !moment; ++m)
+      if (entry.moments[m]) moment = m;
+  }
+  // Nothing drawable in the scan: keep what the renderer was last given.
+  if (!moment) return {.draw = true};
+
+  RadarBuildKey key;
+  key.pane = index;
+  key.site = entry.site;
+  key.moment = *moment;
+  key.tilt = pane.tilt;
+  if (pane.threshold_on[*moment] && pane.thresholds[*moment]) {
+    key.has_threshold = true;
+    key.threshold = *pane.thresholds[*moment];
+  }
+  std::optional<StormMotion> motion;
+  if (pane.product == kVelocity && *moment == kVelocity && pane.srv) {
+    const auto [east, north] = storm_motion_components(pane.storm_motion_dir_deg, pane.storm_motion_kt);
+    motion = StormMotion{east, north};
+    key.storm_relative = true;
+    key.motion_east = motion->east;
+    key.motion_north = motion->north;
+  }
+  key.smoothing = pane.smooth;
+  key.dealias = *moment == kVelocity && in.dealias_velocity && !is_tdwr_site(pane.site);
+  key.tint = in.precip_tint;
+  key.precip_revision = in.precip_revision;
+  key.color_table_revision = in.tables ? in.tables->generation : 0;
+  const PrecipFlagGrid* tint_grid = key.tint ? in.precip_grid : nullptr;
+
+  if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))
+    return {.draw = true};
+
+  auto sweep = pane_sweep_image(entry, *moment, pane.tilt, key.dealias, in.references);
+  if (!sweep) {
+    pane.error = std::move(sweep.error());
+    return {};
+  }
+  static const ColorTable kNoTable{};
+  const ColorTable& table = in.tables ? in.tables->tables[*moment] : kNoTable;
+  const std::optional<float> threshold = key.has_threshold ? std::optional{key.threshold} : std::nullopt;
+  RadarLayerStep out{
+      .draw = true,
+      .radar = build_radar_uniform_and_lut(**sweep, table, threshold, key.smoothing, motion, tint_grid)};
+  keys.insert_or_assign(index, std::move(key));
+  return out;
+}
+
+}  // namespace gustline

@@ -1,0 +1,66 @@
+#pragma once
+// The radar sweep layer of a pane: each frame, whether the pane draws radar
+// and, only when an input changed, the freshly built GPU input of the layer.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "app/pane/pane.hpp"
+#include "app/render/palettes.hpp"
+#include "app/render/uploads.hpp"
+
+namespace dezova {
+class DealiasReferences;
+}
+
+namespace gustline {
+
+struct PrecipFlagGrid;  // app/render/radar_lut.hpp
+
+// The inputs of a pane's last successful build.
+struct RadarBuildKey {
+  std::uint64_t pane = 0;
+  std::string site;
+  bool has_threshold = false;
+  float threshold = 0;
+  std::uint64_t tilt = 0;
+  std::uint64_t color_table_revision = 0;
+  bool storm_relative = false;
+  float motion_east = 0, motion_north = 0;  // m/s
+  bool smoothing = false;
+  bool dealias = false;
+  std::uint8_t moment = 0;
+  bool tint = false;
+  std::uint32_t precip_revision = 0;
+};
+
+using RadarBuildKeys = std::unordered_map<std::uint64_t, RadarBuildKey>;
+
+// What the layer reads besides the pane.
+struct RadarLayerInputs {
+  const MomentColorTables* tables = nullptr;
+  bool dealias_velocity = false;
+  bool precip_tint = false;
+  const PrecipFlagGrid* precip_grid = nullptr;  // the latest precipitation-type grid
+  std::uint32_t precip_revision = 0;
+  dezova::DealiasReferences* references = nullptr;  // shared by every pane
+};
+
+struct RadarLayerStep {
+  bool draw = false;
+  std::optional<RadarUpload> radar{};  // absent: the renderer keeps what it has
+};
+
+// One frame of pane `index`: clamps its tilt, falls back to the first moment
+// the scan carries, and rebuilds only when the key differs from the stored
+// one. A failed build puts its text into the pane's error and draws nothing.
+RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
+                                const RadarLayerInputs& in);
+
+// The storm motion as east and north components in m/s.
+std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt);
+
+}  // namespace gustline

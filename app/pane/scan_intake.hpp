@@ -1,0 +1,38 @@
+#pragma once
+// The pane's side of radar-data intake: a decoded volume or a live chunk is
+// installed in a pane only when it answers the pane's current request for the
+// pane's current site, and never over a newer scan.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "app/pane/pane.hpp"
+#include "app/pane/radar_layer.hpp"
+#include "radar-archive/scan.hpp"
+
+namespace gustline {
+
+enum class ScanInstall : std::uint8_t {
+  installed,
+  other_site,  // the pane has switched to another site (or has none)
+  stale,       // an answer to an older request, or older than the scan shown
+};
+
+struct ScanArrival {
+  std::string_view site;
+  std::uint64_t generation = 0;  // the pane's data_generation when it asked
+  radar_archive::SharedScan scan;
+  // A live chunk of the volume the pane may already show; the elevations of
+  // the sweeps that received new radials.
+  bool live = false;
+  std::span<const float> updated_elevations{};
+};
+
+// Installs the scan in pane `index` and forgets its radar build key, so the
+// layer is rebuilt once from the new data. A full volume brings a new scan
+// entry; a live chunk keeps the entry and drops the sweep images it touched.
+// The tilt is clamped to the new scan's tilts and the error cleared.
+ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival arrival);
+
+}  // namespace gustline

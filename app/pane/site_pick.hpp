@@ -1,0 +1,18 @@
+#pragma once
+// Pointing a pane at another radar by clicking its site marker.
+
+#include <cstdint>
+
+#include "app/pane/camera.hpp"
+
+namespace gustline {
+
+enum class SitePick : std::uint8_t { none, own_site, changed };
+
+// The nearest site of the WSR-88D, TDWR and German tables (walked in that
+// order; ties keep the earlier row) within 12 points of the click. A site
+// other than the pane's own becomes the pane's site and starts a new data
+// request (data_generation raised, reload set); the camera stays.
+SitePick pick_radar_site(Pane& pane, const PaneRect& rect, ScreenPoint click);
+
+}  // namespace gustline

@@ -1,0 +1,21 @@
+#pragma once
+// The active pane's view for the chrome and the panels: its geographic box
+// over the map area and the basemap tile zooms that belong to it.
+
+#include <cstdint>
+#include <utility>
+
+#include "app/pane/view_bounds.hpp"
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+inline ViewBounds active_pane_view_bounds(const App& app) {
+  return pane_view_bounds(app.panes.at(app.active_pane), app.map_viewport_size[0], app.map_viewport_size[1]);
+}
+
+// The custom source's zoom limit is the tile store's (kept from the setting
+// every frame); without a store the setting itself.
+std::pair<std::uint8_t, std::uint8_t> active_pane_tile_zoom_range(const App& app);
+
+}  // namespace gustline

@@ -1,0 +1,254 @@
+// The pane's input section and click handling on a record built by hand:
+// panning, zooming, the pinch guard, strokes, alert zones, markers, radar
+// site picks and the map tools.
+
+#include <gtest/gtest.h>
+
+#include "app/frame/map_input.hpp"
+#include "app/pane/site_pick.hpp"
+#include "app/render/mercator.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+const PaneRect kRect{0, 0, 800, 600};
+
+class MapInput : public ::testing::Test {
+ protected:
+  App app;
+  Instant t0 = Instant{} + 100h;
+
+  void SetUp() override {
+    app.panes.resize(2);
+    for (Pane& p : app.panes) {
+      p.center_x = mercator_x(-97.2778);
+      p.center_y = mercator_y(35.3331);
+      p.zoom = 8;
+    }
+    overlay_on(app.overlays, OverlayKind::RadarSites) = true;
+  }
+  PaneInput at(Instant now) {
+    PaneInput in;
+    in.now = now;
+    return in;
+  }
+  PaneInput click_at(ScreenPoint p, Instant now, int count = 1) {
+    PaneInput in = at(now);
+    in.clicked = true;
+    in.hovered = true;
+    in.pointer = in.hover = p;
+    in.primary_releases = {count};
+    return in;
+  }
+  ScreenPoint screen_of(std::size_t pane, double lon, double lat) {
+    return project_to_screen(app.panes[pane], kRect, lon, lat);
+  }
+  // A click through the gate and, when it passes, the click handling.
+  std::optional<MapClick> click(std::size_t pane, ScreenPoint p, Instant now, int count = 1) {
+    if (!run_pane_input(app, pane, kRect, click_at(p, now, count))) return std::nullopt;
+    return handle_map_click(app, pane, kRect, p);
+  }
+};
+
+TEST_F(MapInput, DragPansWheelZoomsAndEitherMakesThePaneActive) {
+  PaneInput drag = at(t0);
+  drag.dragging = true;
+  drag.pointer = ScreenPoint{400, 300};
+  drag.pointer_delta = {40, 0};
+  drag.layer_scale = 2.0f;  // a scaled layer: 20 points of map
+  const double x0 = app.panes[1].center_x;
+  EXPECT_FALSE(run_pane_input(app, 1, kRect, drag));
+  EXPECT_EQ(app.active_pane, 1u);
+  EXPECT_NEAR(app.panes[1].center_x, x0 - 20 / world_points(8), 1e-15);
+  EXPECT_EQ(app.panes[0].center_x, x0);
+
+  app.active_pane = 1;
+  PaneInput wheel = at(t0);
+  wheel.hovered = true;
+  wheel.hover = ScreenPoint{200, 100};
+  wheel.scroll_y = 120;
+  const LonLatPoint under = screen_to_lonlat(app.panes[0], kRect, 200, 100);
+  run_pane_input(app, 0, kRect, wheel);
+  EXPECT_EQ(app.active_pane, 0u);
+  EXPECT_DOUBLE_EQ(app.panes[0].zoom, 8.6);
+  const ScreenPoint still = screen_of(0, under.lon, under.lat);
+  EXPECT_NEAR(still.x, 200, 1e-3);
+  EXPECT_NEAR(still.y, 100, 1e-3);
+
+  // Hovered outside the pane rectangle, or at a point that is not a number: nothing.
+  wheel.hover = ScreenPoint{900, 100};
+  run_pane_input(app, 0, kRect, wheel);
+  wheel.hover = ScreenPoint{std::numeric_limits<float>::quiet_NaN(), 100};
+  run_pane_input(app, 0, kRect, wheel);
+  EXPECT_DOUBLE_EQ(app.panes[0].zoom, 8.6);
+}
+
+TEST_F(MapInput, APinchHoldsOffTapsFor150Milliseconds) {
+  PaneInput pinch = at(t0);
+  pinch.gesture = PaneGesture{{400, 300}, 2.0f, {0, 0}, true};
+  run_pane_input(app, 0, kRect, pinch);
+  EXPECT_DOUBLE_EQ(app.panes[0].zoom, 9.0);
+  ASSERT_TRUE(app.last_pinch_at);
+  const ScreenPoint p{10, 10};
+  EXPECT_FALSE(click(0, p, t0 + 149ms));
+  EXPECT_TRUE(click(0, p, t0 + 150ms));
+
+  // Over a floating widget the pinch does not zoom.
+  app.map_overlay_rects.push_back({350, 250, 450, 350});
+  pinch.now = t0 + 1s;
+  run_pane_input(app, 0, kRect, pinch);
+  EXPECT_DOUBLE_EQ(app.panes[0].zoom, 9.0);
+}
+
+TEST_F(MapInput, DrawStrokesWithoutPanning) {
+  app.tool = MapTool::Draw;
+  const double x0 = app.panes[0].center_x;
+  const auto drag = [&](ScreenPoint p, bool started) {
+    PaneInput in = at(t0);
+    in.dragging = true;
+    in.drag_started = started;
+    in.pointer = p;
+    in.pointer_delta = {5, 5};
+    run_pane_input(app, 0, kRect, in);
+  };
+  drag({100, 100}, true);
+  drag({110, 100}, false);
+  drag({110, 100}, false);  // held still: no duplicate
+  drag({200, 200}, true);   // a second drag: a second stroke
+  ASSERT_EQ(app.draw_strokes.size(), 2u);
+  EXPECT_EQ(app.draw_strokes[0].points.size(), 2u);
+  EXPECT_EQ(app.draw_strokes[1].points.size(), 1u);
+  EXPECT_EQ(app.draw_strokes[0].color, (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(app.panes[0].center_x, x0);
+}
+
+TEST_F(MapInput, AlertZonesFinishOnADoubleClickOrEnter) {
+  app.tool = MapTool::AlertZone;
+  // One vertex: a double-click adds two vertices and finishes nothing.
+  click(0, {100, 100}, t0);
+  click(0, {300, 100}, t0 + 1s);
+  click(0, {300, 100}, t0 + 1s + 200ms, 2);
+  EXPECT_EQ(app.zone_vertices.size(), 3u);
+  EXPECT_FALSE(app.pending_zone);
+  // The next double-click's second click finishes, then acts as Interrogate.
+  click(0, {300, 300}, t0 + 2s);
+  click(0, {300, 300}, t0 + 2s + 200ms, 2);
+  ASSERT_TRUE(app.pending_zone);
+  EXPECT_EQ(app.pending_zone->name, "Zone 1");
+  EXPECT_EQ(app.pending_zone->vertices.size(), 3u);  // the repeated vertices merged
+  EXPECT_TRUE(app.zone_vertices.empty());
+  EXPECT_EQ(app.tool, MapTool::Interrogate);
+
+  // With three vertices Enter finishes without a click; the name counts the stored zones.
+  app.settings.alert_polygons.resize(2);
+  app.tool = MapTool::AlertZone;
+  app.zone_vertices = {{-97, 35}, {-96, 35}, {-96, 36}};
+  PaneInput enter = at(t0 + 5s);
+  enter.enter_pressed = true;
+  run_pane_input(app, 0, kRect, enter);
+  EXPECT_EQ(app.pending_zone->name, "Zone 3");
+}
+
+TEST_F(MapInput, MarkersAreSelectedNearestFirstOrAdded) {
+  app.tool = MapTool::Marker;
+  const ScreenPoint c{400, 300};
+  const auto marker_at = [&](float dx) {
+    const LonLatPoint ll = screen_to_lonlat(app.panes[0], kRect, c.x + dx, c.y);
+    Marker m;
+    m.lat = ll.lat;
+    m.lon = ll.lon;
+    return m;
+  };
+  app.settings.markers = {marker_at(13), marker_at(10)};
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c), MapClick::selected_marker);
+  EXPECT_EQ(app.selected_marker, 1u);
+  EXPECT_EQ(app.settings.markers.size(), 2u);
+  EXPECT_EQ(handle_map_click(app, 0, kRect, {c.x - 30, c.y}), MapClick::tool_acted);
+  ASSERT_EQ(app.settings.markers.size(), 3u);
+  EXPECT_EQ(app.settings.markers[2].name, "Marker 3");
+  EXPECT_EQ(app.settings.markers[2].id.size(), 8u);
+  EXPECT_EQ(app.settings.markers[2].alert_radius_mi, 20.0);
+}
+
+TEST_F(MapInput, RadarSitePicks) {
+  Pane& pane = app.panes[0];
+  pane.site = "KLOT";
+  const ScreenPoint tlx = screen_of(0, -97.2778, 35.3331);
+  const auto* tokc = dezova::find_radar_site("TOKC");
+  ASSERT_NE(tokc, nullptr);
+  const ScreenPoint okc = screen_of(0, tokc->lon, tokc->lat);
+  // Nearest wins across the tables: TOKC from a point 5 px from it and 11 px from KTLX.
+  const ScreenPoint dir{okc.x - tlx.x, okc.y - tlx.y};
+  const float gap = std::hypot(dir.x, dir.y);
+  ASSERT_GT(gap, 12);
+  EXPECT_EQ(pick_radar_site(pane, kRect, {okc.x - 5 * dir.x / gap, okc.y - 5 * dir.y / gap}),
+            SitePick::changed);
+  EXPECT_EQ(pane.site, "TOKC");
+  EXPECT_EQ(pane.data_generation, 1u);
+  EXPECT_TRUE(pane.reload);
+
+  EXPECT_EQ(pick_radar_site(pane, kRect, {tlx.x + 11, tlx.y}), SitePick::changed);
+  EXPECT_EQ(pane.site, "KTLX");
+  EXPECT_EQ(pick_radar_site(pane, kRect, tlx), SitePick::own_site);
+  EXPECT_EQ(pane.data_generation, 2u);
+  EXPECT_EQ(pick_radar_site(pane, kRect, {tlx.x, tlx.y + 13}), SitePick::none);
+
+  // Bethel: the K row comes first.
+  Pane ak;
+  ak.center_x = mercator_x(-161.8764);
+  ak.center_y = mercator_y(60.7919);
+  ak.zoom = 8;
+  EXPECT_EQ(pick_radar_site(ak, kRect, project_to_screen(ak, kRect, -161.8764, 60.7919)), SitePick::changed);
+  EXPECT_EQ(ak.site, "KABC");
+}
+
+TEST_F(MapInput, ClickPicksSitesOnlyWithInterrogateAndTheToggle) {
+  const ScreenPoint tlx = screen_of(0, -97.2778, 35.3331);
+  app.panes[0].site = "KLOT";
+  app.tool = MapTool::Measure;
+  EXPECT_EQ(click(0, tlx, t0), MapClick::tool_acted);
+  EXPECT_EQ(app.panes[0].site, "KLOT");
+  EXPECT_EQ(app.measure_points.size(), 1u);
+  app.tool = MapTool::Interrogate;
+  overlay_on(app.overlays, OverlayKind::RadarSites) = false;
+  EXPECT_EQ(click(0, tlx, t0 + 1s), MapClick::tool_acted);
+  EXPECT_EQ(app.panes[0].site, "KLOT");
+  overlay_on(app.overlays, OverlayKind::RadarSites) = true;
+  app.radar_build_keys[1] = RadarBuildKey{};
+  app.active_pane = 0;
+  EXPECT_EQ(click(1, tlx, t0 + 2s), MapClick::changed_site);
+  EXPECT_EQ(app.panes[1].site, "KTLX");
+  EXPECT_EQ(app.active_pane, 1u);
+  EXPECT_FALSE(app.radar_build_keys.contains(1));
+  EXPECT_EQ(app.panes[1].center_x, app.panes[0].center_x);  // the camera stays
+}
+
+TEST_F(MapInput, PairToolsStartOverOnTheThirdClick) {
+  for (const MapTool tool : {MapTool::Measure, MapTool::CrossSection}) {
+    app.tool = tool;
+    auto& points = tool == MapTool::Measure ? app.measure_points : app.section_points;
+    for (int i = 0; i < 3; ++i) handle_map_click(app, 0, kRect, {100.0f + 50 * i, 500});
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points[0][0], screen_to_lonlat(app.panes[0], kRect, 200, 500).lon, 1e-9);
+  }
+  app.tool = MapTool::Chase;
+  handle_map_click(app, 0, kRect, {400, 300});
+  EXPECT_TRUE(app.chase_mode);
+  ASSERT_TRUE(app.chase_position);
+  EXPECT_NEAR((*app.chase_position)[0], -97.2778, 1e-6);
+
+  // A zone under an Interrogate click is selected.
+  app.tool = MapTool::Interrogate;
+  AlertPolygon zone;
+  zone.name = "home";
+  zone.ring = {{-98, 34}, {-96, 34}, {-96, 36}, {-98, 36}};
+  app.settings.alert_polygons = {AlertPolygon{}, zone};
+  EXPECT_EQ(handle_map_click(app, 0, kRect, {400, 450}), MapClick::selected_zone);
+  EXPECT_EQ(app.selected_zone, 1u);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,297 @@
+// The pane frame as the window draws it: in the headless UI harness (drags,
+// clicks by label, the mini loop and its own camera), and a real volume's
+// sweep over basemap tiles through the real renderer, following a pan.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <imgui.h>
+
+#include "app/frame/pane_frame.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/scan_intake.hpp"
+#include "app/render/colormap.hpp"
+#include "app/render/mercator.hpp"
+#include "app/state/view_bounds.hpp"
+#include "app/tests/pane/scan_fixture.hpp"
+#include "app/tests/render/gl_fixture.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "radar-archive/volume/decode.hpp"
+#include "test-support/data.hpp"
+
+namespace gustline {
+namespace {
+
+void use_builtin_tables(App& app) {
+  const auto& builtin = builtin_color_tables();
+  for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
+    app.color_tables.tables[m] = builtin[m].table;
+  app.color_tables.generation = 1;
+}
+
+class PaneFrame : public ::testing::Test {
+ protected:
+  test_support::UiHarness ui{1000, 600};
+  App app;
+
+  void SetUp() override {
+    app.panes.resize(2);
+    for (Pane& p : app.panes) {
+      p.site = "KLOT";
+      p.center_x = mercator_x(-97.2778);
+      p.center_y = mercator_y(35.3331);
+      p.zoom = 8;
+    }
+    overlay_on(app.overlays, OverlayKind::RadarSites) = true;
+    use_builtin_tables(app);
+  }
+  void draw() {
+    draw_map_area(app);
+    draw_mini_loop_window(app);
+  }
+  void frame() {
+    ui.frame([&] { draw(); });
+  }
+  void drag(float x0, float y0, float dx, float dy) {
+    ImGuiIO& io = ImGui::GetIO();
+    ui.mouse_to(x0, y0);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    for (int i = 1; i <= 4; ++i) {
+      ui.mouse_to(x0 + dx * i / 4, y0 + dy * i / 4);
+      frame();
+    }
+    io.MouseDown[0] = false;
+    frame();
+  }
+};
+
+TEST_F(PaneFrame, PanesSplitTheMapAreaAndADragMovesOnlyItsPane) {
+  frame();
+  const auto left = ui.find("pane 0"), right = ui.find("pane 1");
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(left->max_x, 500);
+  EXPECT_EQ(right->min_x, 500);
+  EXPECT_EQ(app.map_viewport_size[0], 1000);
+  const double x0 = app.panes[0].center_x, y0 = app.panes[1].center_y;
+  drag(700, 300, -80, 40);
+  EXPECT_EQ(app.active_pane, 1u);
+  EXPECT_EQ(app.panes[0].center_x, x0);
+  EXPECT_NEAR(app.panes[1].center_x, x0 + 80 / world_points(8), 1e-12);
+  EXPECT_NEAR(app.panes[1].center_y, y0 - 40 / world_points(8), 1e-12);
+  EXPECT_EQ(app.pane_paints.size(), 2u);  // one map frame per pane
+}
+
+TEST_F(PaneFrame, ClickingARadarSitePointsThePaneAtIt) {
+  frame();
+  // KTLX sits at the centre of pane 0.
+  ASSERT_TRUE(ui.click("pane 0", [&] { draw_map_area(app); }));
+  EXPECT_EQ(app.panes[0].site, "KTLX");
+  EXPECT_EQ(app.panes[1].site, "KLOT");
+  EXPECT_EQ(app.panes[0].data_generation, 1u);
+}
+
+TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
+  app.active_pane = 3;  // beyond the list: the last pane
+  EXPECT_EQ(mini_loop_pane_index(app), 1u);
+  app.active_pane = 1;
+  app.mini_loop_open = true;
+  frame();
+  ASSERT_TRUE(app.mini_loop_camera);  // the first frame shows the pane's own view
+  EXPECT_EQ(app.mini_loop_camera->center_x, app.panes[1].center_x);
+  const auto window = ui.find("mini-loop");
+  ASSERT_TRUE(window);
+  const double main_x = app.panes[1].center_x;
+  drag((window->min_x + window->max_x) / 2, (window->min_y + window->max_y) / 2 + 20, 40, 0);
+  EXPECT_EQ(app.panes[1].center_x, main_x);
+  EXPECT_NEAR(app.mini_loop_camera->center_x, main_x - 40 / world_points(8), 1e-12);
+
+  ASSERT_TRUE(ui.click("mini loop close", [&] { draw(); }));
+  EXPECT_FALSE(app.mini_loop_open);
+  EXPECT_FALSE(app.mini_loop_camera);
+}
+
+TEST(MiniLoopTitle, SiteMomentAndScanTime) {
+  Pane p;
+  EXPECT_EQ(mini_loop_title(p), "— REF —");
+  p.site = "KLOT";
+  p.product = 1;
+  RadarBuildKeys keys;
+  ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, testing::make_scan({.minute = 10})}),
+            ScanInstall::installed);
+  EXPECT_EQ(mini_loop_title(p), "KLOT VEL 20:10Z");
+}
+
+// A real volume on a pane over a green basemap, rendered as the window's
+// paint callback would, then panned.
+TEST(PaneMapFrame, RealSweepOverTheBasemapFollowsAPan) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  std::ifstream in(path, std::ios::binary);
+  const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+  auto decoded = radar_archive::decode_archive_volume(bytes);
+  ASSERT_TRUE(decoded) << describe(decoded.error());
+  const auto scan = std::make_shared<const radar_archive::RadarScan>(std::move(*decoded));
+
+  constexpr std::uint32_t kEdge = 512;
+  App app;
+  use_builtin_tables(app);
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  app.tile_store = std::make_shared<TileStore>(spawn_tile_store(*app.runtime));
+  app.tile_store->in_flight->store(kMaxRasterJobsInFlight);  // nothing is fetched
+  Pane pane;
+  pane.site = "KLOT";
+  pane.basemap = BasemapKind::osm;
+  pane.center_x = mercator_x(scan->site->longitude_deg);
+  pane.center_y = mercator_y(scan->site->latitude_deg);
+  pane.zoom = 8;
+  app.panes.push_back(pane);
+  ASSERT_EQ(install_pane_scan(app.panes[0], 0, app.radar_build_keys, {"KLOT", 0, scan}),
+            ScanInstall::installed);
+
+  // Green tiles for everything the view shows, as the tile jobs hand them back.
+  const PaneRect rect{0, 0, kEdge, kEdge};
+  MapFrame probe = assemble_map_frame(app, 0, rect, BasemapKind::osm, {false, false, false, false}, 1.0f);
+  ASSERT_FALSE(probe.visible_tiles.empty());
+  app.radar_build_keys.clear();
+  for (const TileQuad& q : probe.visible_tiles) {
+    DecodedTile t;
+    t.source = basemap_source_index(BasemapKind::osm);
+    t.x = q.x;
+    t.y = q.y;
+    t.z = q.z;
+    t.width = t.height = 256;
+    t.pixels.resize(256 * 256 * 4);
+    for (std::size_t i = 0; i < t.pixels.size(); i += 4) {
+      t.pixels[i + 1] = 160;
+      t.pixels[i + 3] = 255;
+    }
+    app.tile_store->tiles->send(RasterTileReady{std::move(t)});
+  }
+
+  const PaneFrameFlags flags{false, false, true, true};
+  MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::osm, flags, 1.0f);
+  EXPECT_EQ(first.tile_uploads.size(), probe.visible_tiles.size());
+  ASSERT_TRUE(first.radar);
+  EXPECT_TRUE(first.draw_radar);
+  GUSTLINE_OFFSCREEN(off, kEdge);
+  const auto before = off.render(first);
+  ASSERT_TRUE(encode_png(test_support::generated_dir("render") / "pane_sweep_over_basemap.png", before, kEdge,
+                         kEdge));
+
+  const auto is_green = [](const test::Rgba& p) { return p[1] > 120 && p[0] < 30 && p[2] < 30; };
+  // Radar pixels: neither the basemap nor the clear colour. Their centre of
+  // mass lies near the site (the image centre), basemap shows elsewhere.
+  const auto radar_centre = [&](const std::vector<std::uint8_t>& px, std::size_t& radar, std::size_t& green) {
+    double sx = 0, sy = 0;
+    radar = green = 0;
+    for (std::uint32_t y = 0; y < kEdge; ++y)
+      for (std::uint32_t x = 0; x < kEdge; ++x) {
+        const auto p = off.at(px, x, y);
+        if (is_green(p)) {
+          ++green;
+        } else if (p != test::kBackground) {
+          ++radar;
+          sx += x;
+          sy += y;
+        }
+      }
+    return std::array<double, 2>{sx / std::max<std::size_t>(radar, 1), sy / std::max<std::size_t>(radar, 1)};
+  };
+  std::size_t radar = 0, green = 0;
+  const auto c0 = radar_centre(before, radar, green);
+  EXPECT_GT(radar, 800u) << green;  // a thin evening echo: about 1,300 pixels
+  EXPECT_GT(green, kEdge * kEdge / 4);
+  EXPECT_NEAR(c0[0], 256, 60);
+  EXPECT_NEAR(c0[1], 256, 60);
+
+  // A pan 100 points east and 50 south: nothing is rebuilt, the renderer
+  // keeps the sweep, and it moves with the map.
+  pan_view(app.panes[0], 100, 50);
+  MapFrame second = assemble_map_frame(app, 0, rect, BasemapKind::osm, flags, 1.0f);
+  EXPECT_FALSE(second.radar);
+  EXPECT_TRUE(second.draw_radar);
+  EXPECT_TRUE(second.tile_uploads.empty());
+  const auto after = off.render(second);
+  std::size_t radar_after = 0, green_after = 0;
+  const auto c1 = radar_centre(after, radar_after, green_after);
+  EXPECT_GT(radar_after, radar / 2);
+  EXPECT_NEAR(c1[0] - c0[0], 100, 12);
+  EXPECT_NEAR(c1[1] - c0[1], 50, 12);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST(BasemapTileUpkeep, KeysTemplatesAndPixelDensity) {
+  base::Runtime runtime{base::RuntimeOptions{1, 1}};
+  App app;
+  app.tile_store = std::make_shared<TileStore>(spawn_tile_store(runtime));
+  TileStore& store = *app.tile_store;
+  const auto fill = [&] {
+    store.requested.insert(TileKey{4, 1, 2, 3});
+    store.held.put(TileKey{4, 1, 2, 3}, HeldTile{});
+  };
+  fill();
+  EXPECT_FALSE(update_basemap_tile_state(app, 1.0f));
+  EXPECT_EQ(store.requested.size(), 1u);  // nothing changed
+
+  // Another template empties the sets without the reset flag.
+  app.settings.custom_tile_url = "https://tiles.example/{z}/{x}/{y}.png";
+  EXPECT_FALSE(update_basemap_tile_state(app, 1.0f));
+  EXPECT_TRUE(store.requested.empty());
+  EXPECT_EQ(store.held.size(), 0u);
+  EXPECT_EQ(store.custom_template, app.settings.custom_tile_url);
+
+  fill();
+  app.settings.mapbox_key = "pk.test";
+  EXPECT_FALSE(update_basemap_tile_state(app, 1.0f));
+  EXPECT_TRUE(store.requested.empty());
+  EXPECT_EQ(store.mapbox_key, "pk.test");
+
+  // A display of 2 pixels per point: emptied, and the renderer drops its textures.
+  fill();
+  EXPECT_TRUE(update_basemap_tile_state(app, 2.0f));
+  EXPECT_TRUE(store.high_dpi);
+  EXPECT_TRUE(store.requested.empty());
+  EXPECT_FALSE(update_basemap_tile_state(app, 2.0f));
+
+  for (const auto& [setting, want] : {std::pair<std::uint8_t, std::uint8_t>{0, 1}, {30, 22}, {19, 19}}) {
+    app.settings.custom_tile_max_z = setting;
+    update_basemap_tile_state(app, 2.0f);
+    EXPECT_EQ(store.custom_max_zoom, want) << int{setting};
+  }
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST_F(PaneFrame, CamerasFromOutsideAreInRangeBeforeTilesAreAsked) {
+  // A settings file or workspace may carry any numbers.
+  app.panes[0].zoom = 1e300;
+  app.panes[0].center_x = std::numeric_limits<double>::quiet_NaN();
+  app.panes[1].zoom = -7;
+  app.panes[1].center_x = 3.25;
+  app.panes[1].basemap = BasemapKind::osm;
+  frame();
+  EXPECT_EQ(app.panes[0].zoom, 20);
+  EXPECT_EQ(app.panes[0].center_x, 0.5);
+  EXPECT_EQ(app.panes[1].zoom, 2);
+  EXPECT_EQ(app.panes[1].center_x, 0.25);
+  app.active_pane = 1;
+  EXPECT_EQ(active_pane_tile_zoom_range(app), (std::pair<std::uint8_t, std::uint8_t>{2, 6}));
+  const ViewBounds b = active_pane_view_bounds(app);
+  EXPECT_NEAR((b.west + b.east) / 2, 0.25 * 360 - 180, 1e-9);
+  EXPECT_NEAR(b.east - b.west, 1000.0 / 1024 * 360, 1e-9);  // 1000 points at zoom 2
+}
+
+}  // namespace
+}  // namespace gustline
