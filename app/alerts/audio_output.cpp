@@ -36,6 +36,7 @@ struct Output {
   std::mutex done_mutex;
   std::condition_variable done_cv;
   std::vector<bool> done;
+  std::uint64_t mixes = 0;  // device buffers the mixer has filled
 };
 
 Output& output() {
@@ -52,16 +53,31 @@ void on_channel_finished(int channel) {
   o.done_cv.notify_all();
 }
 
+void on_buffer_mixed(void*, Uint8*, int) {
+  auto& o = output();
+  {
+    std::lock_guard lock(o.done_mutex);
+    ++o.mixes;
+  }
+  o.done_cv.notify_all();
+}
+
 std::string sdl_error(std::string_view fallback) {
   const char* e = SDL_GetError();
   return e && *e ? std::string(e) : std::string(fallback);
 }
 
-// Keeps the device open long enough for the buffers the driver still holds
-// to reach the speaker; closing right after the mixer's last callback would
-// cut off the sound's end.
+// Keeps the device open until the buffer holding the sound's end and the
+// ones the driver queues behind it have been taken: each further mix means
+// the device consumed one more buffer. A fixed wait is not enough on a busy
+// machine, where the device thread runs late and closing would cut off the
+// end. A device that stops taking buffers is given up on after two seconds.
 void drain_device_buffers() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kBufferFrames * 1000 / kRate));
+  constexpr std::uint64_t kQueuedBuffers = 3;
+  auto& o = output();
+  std::unique_lock lock(o.done_mutex);
+  const std::uint64_t target = o.mixes + 1 + kQueuedBuffers;
+  o.done_cv.wait_for(lock, std::chrono::seconds(2), [&] { return o.mixes >= target; });
 }
 
 void grow_channels(Output& o, int wanted) {
@@ -117,6 +133,7 @@ base::Result<OutputLease> open_output() {
       return base::fail(std::move(e));
     }
     Mix_ChannelFinished(on_channel_finished);
+    Mix_SetPostMix(on_buffer_mixed, nullptr);
     grow_channels(o, 16);
   }
   ++o.leases;
