@@ -34,11 +34,23 @@ pick vgrd10 shortName=10v
 pick mxuphl shortName=cape,typeOfLevel=surface \
   parameterNumber=199,typeOfFirstFixedSurface=103,typeOfSecondFixedSurface=103,scaleValuesBy=0.1 \
   scaleFactorOfFirstFixedSurface=0,scaledValueOfFirstFixedSurface=5000,scaleFactorOfSecondFixedSurface=0,scaledValueOfSecondFixedSurface=2000
+# The model files' grids are 3 km apart, as the regional models' are: the same
+# 93 x 65 points and projection, placed over Arizona and New Mexico at 3 km
+# (west of the orientation meridian, where grid and earth axes differ).
+dense() {
+  for rec in "$@"; do
+    grib_set -s latitudeOfFirstGridPoint=34000000,longitudeOfFirstGridPoint=245000000,Dx=3000000,Dy=3000000 \
+      "$work/$rec.grb" "$work/$rec.tmp"
+    mv "$work/$rec.tmp" "$work/$rec.grb"
+  done
+}
+dense refc mslma tmp2m cape hlcy3 hlcy1 ugrd10 vgrd10 mxuphl
 cat "$work"/{refc,mslma,tmp2m,cape,hlcy3,hlcy1,ugrd10,vgrd10,mxuphl}.grb > "$out/hrrr.grib2"
 
 # RAP file: the same storm-environment records, weaker by a tenth
 pick rapcape shortName=cape,typeOfLevel=surface scaleValuesBy=0.9
 pick raphlcy3 shortName=hlcy,level=3000 scaleValuesBy=0.9
+dense rapcape raphlcy3
 cat "$work"/{rapcape,raphlcy3}.grb > "$out/rap.grib2"
 
 # Snowfall analysis: a non-negative accumulation on the same Lambert grid

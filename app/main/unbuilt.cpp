@@ -18,12 +18,6 @@ base::Status unavailable() {
 base::Status run_headless_overlay(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_mrms(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_field(const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_glm_summary() {
   return unavailable();
 }
@@ -40,9 +34,6 @@ base::Status run_headless_aviation() {
   return unavailable();
 }
 base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_contours(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_dualpol(const std::string&, double) {
@@ -96,13 +87,7 @@ base::Status run_headless_cells(const std::string&) {
 base::Status run_headless_climatology(double, double) {
   return unavailable();
 }
-base::Status run_headless_diff(const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_env(const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_hrrr(std::uint8_t, std::uint8_t, const std::string&) {
   return unavailable();
 }
 base::Status run_headless_live(const std::string&, const std::string&, std::uint8_t) {
