@@ -38,15 +38,7 @@ std::optional<std::filesystem::path> model_fixture_dir() {
   const auto eta = shared_data("grib/eta.grb");
   if (!eta) return std::nullopt;
   const auto dir = generated_dir("models");
-  struct FileLock {
-    int fd;
-    explicit FileLock(const std::filesystem::path& p) : fd(::open(p.c_str(), O_CREAT | O_RDWR, 0644)) {
-      if (fd >= 0) ::flock(fd, LOCK_EX);
-    }
-    ~FileLock() {
-      if (fd >= 0) ::close(fd);
-    }
-  } file_lock(dir / "lock");
+  const FixtureLock file_lock(dir / "lock");
   const auto out = dir / "out";
   if (std::filesystem::exists(out / "complete")) return out;
   if (run_program({"bash", (source_dir() / "test-support" / "model-fixtures.sh").string(), out.string(),

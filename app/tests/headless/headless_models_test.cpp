@@ -26,6 +26,12 @@
 
 namespace {
 
+// A clock that stays at the given instant.
+base::VirtualClock clock_at(const char* t) {
+  return base::VirtualClock(
+      std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value()));
+}
+
 using dezova::RegionalModel;
 using test_support::slurp;
 
@@ -43,17 +49,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-class FixedClock final : public base::Clock {
- public:
-  explicit FixedClock(const char* t)
-      : t_(std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value())) {}
-  base::SysTime now() const override { return t_; }
-  bool sleep_until(base::SysTime, std::stop_token) override { return true; }
-
- private:
-  base::SysTime t_;
-};
-
 // Pixels of the image that are not the background.
 std::size_t coloured(const gustline::RgbaImage& img) {
   std::size_t n = 0;
@@ -69,7 +64,7 @@ class HeadlessModels : public ::testing::Test {
   test_support::TempDir home;
   test_support::ObjectStoreServer store{{"noaa-hrrr-bdp-pds", "noaa-rap-pds", "noaa-mrms-pds"}};
   std::filesystem::path fixtures;
-  FixedClock clock{kNow};
+  base::VirtualClock clock = clock_at(kNow);
   base::HttpClient client;
 
   void SetUp() override {

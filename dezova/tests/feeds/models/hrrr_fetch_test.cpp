@@ -24,16 +24,6 @@ namespace {
 using dezova::RegionalModel;
 using test_support::ModelTime;
 
-class FixedClock final : public base::Clock {
- public:
-  explicit FixedClock(base::SysTime t) : t_(t) {}
-  base::SysTime now() const override { return t_; }
-  bool sleep_until(base::SysTime, std::stop_token) override { return true; }
-
- private:
-  base::SysTime t_;
-};
-
 ModelTime at(const char* text) {
   return std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict(text).value());
 }
@@ -44,7 +34,8 @@ class ModelFetch : public ::testing::Test {
   base::HttpClient client;
   std::filesystem::path dir;
   // 14:35 UTC: the candidates are 13 Z back to 08 Z.
-  FixedClock clock{std::chrono::time_point_cast<std::chrono::milliseconds>(at("2024-05-20T14:35:00Z"))};
+  base::VirtualClock clock{
+      std::chrono::time_point_cast<std::chrono::milliseconds>(at("2024-05-20T14:35:00Z"))};
 
   void SetUp() override {
     auto d = test_support::model_fixture_dir();

@@ -19,16 +19,11 @@
 
 namespace {
 
-class FixedClock final : public base::Clock {
- public:
-  explicit FixedClock(const char* t)
-      : t_(std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value())) {}
-  base::SysTime now() const override { return t_; }
-  bool sleep_until(base::SysTime, std::stop_token) override { return true; }
-
- private:
-  base::SysTime t_;
-};
+// A clock that stays at the given instant.
+base::VirtualClock clock_at(const char* t) {
+  return base::VirtualClock(
+      std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value()));
+}
 
 constexpr std::string_view kProduct = "CONUS/MergedReflectivityQCComposite_00.50";
 
@@ -80,7 +75,7 @@ TEST_F(MrmsFetch, NewestFileDecodedAsTheReferenceToolsReadIt) {
   const auto grib = test_support::mrms_mosaic(spec, values);
   put(key_of("20250501", "212838"), "older");
   put(key_of("20250501", "213038"), gz(grib));
-  FixedClock clock("2025-05-01T21:33:00Z");
+  auto clock = clock_at("2025-05-01T21:33:00Z");
   const auto g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
   ASSERT_TRUE(g) << g.error();
   EXPECT_EQ(g->nx, 700u);
@@ -114,7 +109,7 @@ TEST_F(MrmsFetch, RowsRunningNorthwardAreTurnedRound) {
   spec.la1 = 20.005;
   put(key_of("20250501", "213038"),
       gz(test_support::mrms_mosaic(spec, test_support::mosaic_test_values(spec))));
-  FixedClock clock("2025-05-01T21:33:00Z");
+  auto clock = clock_at("2025-05-01T21:33:00Z");
   const auto g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
   ASSERT_TRUE(g) << g.error();
   // The north edge's mark sits at the east end of row 0, as drawn.
@@ -128,7 +123,7 @@ TEST_F(MrmsFetch, DaysAndTheRememberedKey) {
   const auto body = gz(test_support::mrms_mosaic(spec, test_support::mosaic_test_values(spec)));
   put(key_of("20250430", "235838"), body);
   // Just after midnight today's folder is empty: yesterday's newest file.
-  FixedClock early("2025-05-01T00:01:00Z");
+  auto early = clock_at("2025-05-01T00:01:00Z");
   ASSERT_TRUE(dezova::fetch_latest_mrms_grid(client, kProduct, early));
   auto q = listing_queries();
   ASSERT_EQ(q.size(), 2u);
@@ -149,13 +144,13 @@ TEST_F(MrmsFetch, DaysAndTheRememberedKey) {
   EXPECT_EQ(downloads, 1u);
 
   // Neither day has anything.
-  FixedClock later("2025-05-03T12:00:00Z");
+  auto later = clock_at("2025-05-03T12:00:00Z");
   EXPECT_EQ(dezova::fetch_latest_mrms_grid(client, kProduct, later).error(),
             "no MRMS objects found for today or yesterday");
 }
 
 TEST_F(MrmsFetch, ListingFailuresAreErrorsNotEmptyDays) {
-  FixedClock clock("2025-05-01T12:00:00Z");
+  auto clock = clock_at("2025-05-01T12:00:00Z");
   // An error page served with 200 instead of a listing.
   store.server().route("GET", "/noaa-mrms-pds/", [](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html>Slow Down</html>"};
@@ -187,7 +182,7 @@ TEST_F(MrmsFetch, BodiesThatAreNotAMosaic) {
       {gz(claims10), fmt::format("GRIB2 message claims 10 bytes; {} are present", grib.size())},
       {gzipped.substr(0, gzipped.size() / 2), "gzip stream is damaged"},
   };
-  FixedClock clock("2025-05-01T21:33:00Z");
+  auto clock = clock_at("2025-05-01T21:33:00Z");
   for (const auto& c : cases) {
     dezova::clear_mrms_key_cache();
     put(key_of("20250501", "213038"), c.body);

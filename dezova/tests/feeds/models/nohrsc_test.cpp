@@ -17,19 +17,15 @@
 
 namespace {
 
+// A clock that stays at the given instant.
+base::VirtualClock clock_at(const char* t) {
+  return base::VirtualClock(
+      std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value()));
+}
+
 base::SysTime at(const char* t) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value());
 }
-
-class FixedClock final : public base::Clock {
- public:
-  explicit FixedClock(const char* t) : t_(at(t)) {}
-  base::SysTime now() const override { return t_; }
-  bool sleep_until(base::SysTime, std::stop_token) override { return true; }
-
- private:
-  base::SysTime t_;
-};
 
 std::string tail(const std::string& url) {
   return url.substr(url.find("/snowfall_v2/"));
@@ -81,7 +77,7 @@ TEST_F(SnowfallFetch, NewestPublishedFileOntoTheNationalRaster) {
   // 12 Z is missing (404): the 06 Z file is used.
   const auto file = test_support::slurp(dir / "snowfall.grib2");
   server.file("/snowfall_v2/data/202503/sfav2_CONUS_24h_2025030506_grid184.grb2", file);
-  FixedClock clock("2025-03-05T13:10:00Z");
+  auto clock = clock_at("2025-03-05T13:10:00Z");
   const auto g = dezova::fetch_snowfall_analysis(client, 24, clock);
   ASSERT_TRUE(g) << g.error();
   EXPECT_EQ(g->nx, 2400u);
@@ -119,7 +115,7 @@ TEST_F(SnowfallFetch, UndecodableFilesAreLoggedAndPassedOver) {
   ASSERT_TRUE(latlon);
   server.file("/snowfall_v2/data/202503/sfav2_CONUS_48h_2025030512_grid184.grb2",
               test_support::slurp(*latlon));
-  FixedClock clock("2025-03-05T13:10:00Z");
+  auto clock = clock_at("2025-03-05T13:10:00Z");
   const auto g = dezova::fetch_snowfall_analysis(client, 48, clock);
   EXPECT_EQ(g.error(), "no 48h snowfall analysis in the last two days");
   EXPECT_EQ(log.count("nohrsc decode https://www.nohrsc.noaa.gov/snowfall_v2/data/202503/"
