@@ -1,5 +1,9 @@
 #include "test-support/data.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,6 +50,15 @@ std::filesystem::path generated_dir(const std::string& name) {
   auto p = binary_dir() / "generated-fixtures" / name;
   std::filesystem::create_directories(p);
   return p;
+}
+
+FixtureLock::FixtureLock(const std::filesystem::path& file)
+    : fd_(::open(file.c_str(), O_CREAT | O_RDWR, 0644)) {
+  if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+}
+
+FixtureLock::~FixtureLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace test_support

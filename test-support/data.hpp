@@ -29,6 +29,19 @@ std::string source_fixture(const std::filesystem::path& relative);
 // A folder under the build tree for fixtures a test generates; created on demand.
 std::filesystem::path generated_dir(const std::string& name);
 
+// An exclusive lock on a file, held while it lives: test processes run in
+// parallel, so one makes a fixture folder and the others wait for it.
+class FixtureLock {
+ public:
+  explicit FixtureLock(const std::filesystem::path& file);
+  ~FixtureLock();
+  FixtureLock(const FixtureLock&) = delete;
+  FixtureLock& operator=(const FixtureLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace test_support
 
 // Binds `var` to the path of shared data file `rel`, or skips the test (fails it under CI).

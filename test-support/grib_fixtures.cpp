@@ -59,15 +59,7 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
   std::lock_guard lock(mu);
   const auto dir = generated_dir("grib");
   // Test processes run in parallel: one makes the fixtures, the others wait.
-  struct FileLock {
-    int fd;
-    explicit FileLock(const std::filesystem::path& p) : fd(::open(p.c_str(), O_CREAT | O_RDWR, 0644)) {
-      if (fd >= 0) ::flock(fd, LOCK_EX);
-    }
-    ~FileLock() {
-      if (fd >= 0) ::close(fd);
-    }
-  } file_lock(dir / "lock");
+  const FixtureLock file_lock(dir / "lock");
   if (std::filesystem::exists(dir / "out" / "complete")) return dir / "out";
 
   grib2::LatLonGrid g{.ni = 1000, .nj = 1000, .la1 = 60.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};

@@ -105,6 +105,11 @@ void ObjectStoreServer::set_download_delay(std::chrono::milliseconds delay) {
   download_delay_ = delay;
 }
 
+void ObjectStoreServer::set_range_mode(RangeMode mode) {
+  std::lock_guard lock(mutex_);
+  range_mode_ = mode;
+}
+
 std::size_t ObjectStoreServer::max_downloads_in_flight() const {
   std::lock_guard lock(mutex_);
   return max_in_flight_;
@@ -146,6 +151,34 @@ FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
                {"Content-Type", "application/octet-stream"}};
   r.body = it->second.body;
   r.missing_bytes = it->second.missing_bytes;
+  if (const auto range = request.header("range"); range && range_mode_ != RangeMode::ignore) {
+    // "bytes=FIRST-LAST" or "bytes=FIRST-", as the model fetches send them.
+    const auto spec = std::string_view(*range);
+    const auto dash = spec.find('-');
+    std::uint64_t first = 0, last = 0;
+    const auto total = static_cast<std::uint64_t>(r.body.size());
+    const bool bytes = spec.starts_with("bytes=") && dash != std::string_view::npos;
+    const auto a = bytes ? spec.substr(6, dash - 6) : std::string_view{};
+    const auto b = bytes ? spec.substr(dash + 1) : std::string_view{};
+    const bool first_ok = bytes &&
+                          std::from_chars(a.data(), a.data() + a.size(), first).ptr == a.data() + a.size() &&
+                          !a.empty();
+    const bool last_ok =
+        b.empty() || std::from_chars(b.data(), b.data() + b.size(), last).ptr == b.data() + b.size();
+    if (b.empty()) last = total == 0 ? 0 : total - 1;
+    if (!first_ok || !last_ok || first >= total || last < first) {
+      auto e = error_document(416, "InvalidRange", "The requested range is not satisfiable");
+      e.headers.emplace_back("Content-Range", fmt::format("bytes */{}", total));
+      return e;
+    }
+    last = std::min(last, total - 1);
+    // An overlong answer claims the asked range but carries a few bytes more.
+    const std::uint64_t extra =
+        range_mode_ == RangeMode::overlong ? std::min<std::uint64_t>(16, total - 1 - last) + 1 : 0;
+    r.status = 206;
+    r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", first, last, total));
+    r.body = r.body.substr(first, last - first + 1 + extra);
+  }
   if (download_delay_.count() > 0) {
     // Answers still held back when this request came in were in flight with it.
     const auto now = std::chrono::steady_clock::now();

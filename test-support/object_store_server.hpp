@@ -45,6 +45,11 @@ class ObjectStoreServer {
   // Object downloads are answered this much later; meanwhile the server keeps
   // taking requests, so a test can see how many downloads were in flight.
   void set_download_delay(std::chrono::milliseconds delay);
+  // How a GET with a Range header is answered: as the store does (206 with
+  // Content-Range, 416 past the end), as a server that ignores ranges (200
+  // and the whole object), or with a 206 that runs on past the range's end.
+  enum class RangeMode { honour, ignore, overlong };
+  void set_range_mode(RangeMode mode);
   // The most object downloads that were waiting for their answer at once.
   std::size_t max_downloads_in_flight() const;
 
@@ -76,6 +81,7 @@ class ObjectStoreServer {
   std::chrono::milliseconds download_delay_{0};
   std::vector<std::chrono::steady_clock::time_point> download_answers_;  // when each delayed answer goes out
   std::size_t max_in_flight_ = 0;
+  RangeMode range_mode_ = RangeMode::honour;
   FixtureServer server_;
 };
 

@@ -18,19 +18,10 @@ base::Status unavailable() {
 base::Status run_headless_overlay(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_mrms(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_field(const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_aviation() {
   return unavailable();
 }
 base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_contours(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_gauges(const std::string&) {
@@ -57,13 +48,7 @@ base::Status run_headless_afd(const std::string&) {
 base::Status run_headless_climatology(double, double) {
   return unavailable();
 }
-base::Status run_headless_diff(const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_env(const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_hrrr(std::uint8_t, std::uint8_t, const std::string&) {
   return unavailable();
 }
 base::Status run_headless_metar(const std::string&) {

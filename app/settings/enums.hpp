@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include "app/settings/grid_overlay_kind.hpp"
+#include "dezova/feeds/models/contour_fields.hpp"
 #include "dezova/radar/moment.hpp"
 
 namespace gustline {
@@ -112,23 +113,8 @@ struct EnumNames<OverlayKind> {
   };
 };
 
-// Model contour choices.
-enum class ContourField : std::uint8_t {
-  Off,
-  Mslp,
-  T2m,
-  Td2m,
-  Cape,
-  Srh,
-  Stp,
-  Scp,
-  Ehi,
-  Lapse700500,
-  Lapse850500,
-  EffShear,
-  EffSrh,
-  StpEff,
-};
+// Model contour choices: the model feeds' own kinds, written by variant name.
+using ContourField = dezova::ContourKind;
 template <>
 struct EnumNames<ContourField> {
   static constexpr std::array<std::string_view, 14> names = {

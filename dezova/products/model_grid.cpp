@@ -4,6 +4,8 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <variant>
 
 #include "grib/metadata.hpp"
@@ -44,6 +46,65 @@ base::Result<ModelGrid> model_grid_from_grib(const grib::GribMessageMetadata& me
     for (std::uint64_t c = 0; c < nx; ++c) dst[c] = static_cast<float>(src[flip_cols ? nx - 1 - c : c]);
   });
   return g;
+}
+
+}  // namespace dezova
+
+namespace dezova {
+
+std::optional<float> sample_mrms_grid_at(const ModelGrid& g, double lon, double lat) {
+  if (g.nx == 0 || g.ny == 0 || g.values.size() < g.nx * g.ny) return std::nullopt;
+  if (lon < g.west || lon > g.east || lat < g.south || lat > g.north) return std::nullopt;
+  const double dx = (g.east - g.west) / static_cast<double>(g.nx);
+  const double dy = (g.north - g.south) / static_cast<double>(g.ny);
+  const double fx = (lon - g.west) / dx - 0.5;
+  const double fy = (g.north - lat) / dy - 0.5;
+  const double x0 = std::floor(fx), y0 = std::floor(fy);
+  const float tx = static_cast<float>(fx - x0), ty = static_cast<float>(fy - y0);
+  const struct {
+    double x, y;
+    float w;
+  } taps[] = {{x0, y0, (1 - tx) * (1 - ty)},
+              {x0 + 1, y0, tx * (1 - ty)},
+              {x0, y0 + 1, (1 - tx) * ty},
+              {x0 + 1, y0 + 1, tx * ty}};
+  float sum = 0, weights = 0;
+  for (const auto& t : taps) {
+    if (t.x < 0 || t.y < 0 || t.x >= static_cast<double>(g.nx) || t.y >= static_cast<double>(g.ny)) continue;
+    const float v = g.values[static_cast<std::uint64_t>(t.y) * g.nx + static_cast<std::uint64_t>(t.x)];
+    if (!std::isfinite(v)) continue;
+    sum += t.w * v;
+    weights += t.w;
+  }
+  if (weights > 0) return sum / weights;
+  return std::nullopt;
+}
+
+ModelGrid resample_mrms_grid_parallel(ModelGrid grid, std::uint64_t limit) {
+  limit = std::max<std::uint64_t>(limit, 1);
+  const std::uint64_t longest = std::max(grid.nx, grid.ny);
+  const std::uint64_t factor = (longest + limit - 1) / limit;
+  if (factor < 2 || grid.values.size() < grid.nx * grid.ny) return grid;
+  const std::uint64_t nx = (grid.nx + factor - 1) / factor;
+  const std::uint64_t ny = (grid.ny + factor - 1) / factor;
+  std::vector<float> out(nx * ny, std::numeric_limits<float>::quiet_NaN());
+  tbb::parallel_for(std::uint64_t{0}, ny, [&](std::uint64_t r) {
+    const std::uint64_t row_end = std::min(grid.ny, factor * r + factor);
+    for (std::uint64_t c = 0; c < nx; ++c) {
+      const std::uint64_t col_end = std::min(grid.nx, factor * c + factor);
+      float best = std::numeric_limits<float>::quiet_NaN();
+      for (std::uint64_t sr = factor * r; sr < row_end; ++sr)
+        for (std::uint64_t sc = factor * c; sc < col_end; ++sc) {
+          const float v = grid.values[sr * grid.nx + sc];
+          if (std::isfinite(v) && !(v <= best)) best = v;
+        }
+      out[r * nx + c] = best;
+    }
+  });
+  grid.values = std::move(out);
+  grid.nx = nx;
+  grid.ny = ny;
+  return grid;
 }
 
 }  // namespace dezova

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,20 @@ std::string grib_decode_error(const grib::GribError& error);
 // are brought below it.
 base::Result<ModelGrid> model_grid_from_grib(const grib::GribMessageMetadata& metadata,
                                              const std::vector<double>& values, GridTime valid_time);
+
+}  // namespace dezova
+
+namespace dezova {
+
+// The field at a point, bilinear over the finite ones of the four nearest cell
+// centres with their weights renormalised; nothing outside the bounds (points
+// on them count as inside), for an empty grid, or with no finite neighbour of
+// positive weight.
+std::optional<float> sample_mrms_grid_at(const ModelGrid& grid, double lon, double lat);
+
+// A grid whose larger side is at most `limit` cells: each new cell the largest
+// finite value of a factor x factor block (factor = ceil(max side / limit)).
+// A grid that already fits comes back untouched; bounds and time are kept.
+ModelGrid resample_mrms_grid_parallel(ModelGrid grid, std::uint64_t limit);
 
 }  // namespace dezova

@@ -1,0 +1,155 @@
+// --headless-diff [FIELD [OUT]]: where two models disagree about one field,
+// first minus second on the grid both cover, drawn blue (lower) to red
+// (higher) over the command basemap.
+
+#include <fmt/chrono.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/headless/frame.hpp"
+#include "app/headless/gridded.hpp"
+#include "app/headless/jobs.hpp"
+#include "app/main/modes.hpp"
+#include "base/number_text.hpp"
+#include "dezova/feeds/models/hrrr.hpp"
+
+namespace gustline {
+namespace {
+
+struct DiffField {
+  std::string_view word;
+  bool global;  // GFS - ECMWF; otherwise HRRR - RAP
+  std::string_view name, level;
+  double floor;
+  float scale;
+  std::string_view units;
+  float dead_zone, full_scale;
+};
+
+const DiffField kFields[] = {
+    {"mslp", true, "", "", 0, 0.01f, "hPa", 0.5f, 8.0f},
+    {"gh500", true, "", "", 0, 0.1f, "dam", 1.0f, 12.0f},
+    {"t2m", true, "", "", 0, 1.0f, "°C", 0.5f, 6.0f},
+    {"wind10m", true, "", "", 0, 1.943844f, "kt", 2.0f, 20.0f},
+    {"cape", false, "CAPE", "surface", 0.0, 1.0f, "J/kg", 200.0f, 1500.0f},
+    {"srh", false, "HLCY", "3000-0 m above ground", -std::numeric_limits<double>::infinity(), 1.0f, "m²/s²",
+     25.0f, 150.0f},
+};
+
+std::string valid_text(base::SysTime t) {
+  return fmt::format("{:%Y-%m-%d %H:%M:%S} UTC", std::chrono::floor<std::chrono::seconds>(t));
+}
+
+double spacing(double lo, double hi, std::uint64_t n) {
+  return (hi - lo) / static_cast<double>(std::max<std::uint64_t>(n, 2) - 1);
+}
+
+// First minus second, sampled at the nodes of the coarser spacing over the
+// area both cover; NaN where either has no value.
+base::Result<dezova::ModelGrid> difference_on_common_grid(const dezova::ModelGrid& a,
+                                                          const dezova::ModelGrid& b) {
+  const double west = std::max(a.west, b.west), east = std::min(a.east, b.east);
+  const double south = std::max(a.south, b.south), north = std::min(a.north, b.north);
+  const auto nothing = base::fail("the two models cover nothing in common");
+  if (!(west < east) || !(south < north)) return nothing;
+  const double dlon = std::max(spacing(a.west, a.east, a.nx), spacing(b.west, b.east, b.nx));
+  const double dlat = std::max(spacing(a.south, a.north, a.ny), spacing(b.south, b.north, b.ny));
+  if (!(dlon > 0) || !(dlat > 0)) return nothing;
+  const auto nx = static_cast<std::int64_t>(std::round((east - west) / dlon)) + 1;
+  const auto ny = static_cast<std::int64_t>(std::round((north - south) / dlat)) + 1;
+  if (nx <= 1 || ny <= 1) return nothing;
+  dezova::ModelGrid d;
+  d.nx = static_cast<std::uint64_t>(nx);
+  d.ny = static_cast<std::uint64_t>(ny);
+  d.values.resize(d.nx * d.ny);
+  for (std::uint64_t r = 0; r < d.ny; ++r)
+    for (std::uint64_t c = 0; c < d.nx; ++c) {
+      const double lon = west + static_cast<double>(c) * dlon, lat = north - static_cast<double>(r) * dlat;
+      const auto x = dezova::sample_mrms_grid_at(a, lon, lat), y = dezova::sample_mrms_grid_at(b, lon, lat);
+      d.values[r * d.nx + c] = x && y ? *x - *y : std::numeric_limits<float>::quiet_NaN();
+    }
+  d.west = west;
+  d.east = west + static_cast<double>(nx - 1) * dlon;
+  d.north = north;
+  d.south = north - static_cast<double>(ny - 1) * dlat;
+  return d;
+}
+
+// Entry i stands for (i / 255 x 2 - 1) x full scale: clear within the dead
+// zone, then blue below and red above, stronger and more opaque outwards.
+Lut256 difference_lut(float full_scale, float dead_zone) {
+  Lut256 lut{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    const float d = (static_cast<float>(i) / 255.0f * 2.0f - 1.0f) * full_scale;
+    const float m = std::abs(d);
+    if (m <= dead_zone) continue;
+    const float t = std::clamp((m - dead_zone) / std::max(full_scale - dead_zone, 1e-6f), 0.0f, 1.0f);
+    const auto strong = static_cast<std::uint8_t>(255.0f - 175.0f * (1.0f - t));
+    const auto pale = static_cast<std::uint8_t>(200.0f * (1.0f - t));
+    std::uint8_t* e = &lut[4 * i];
+    e[0] = d < 0 ? pale : strong;
+    e[1] = pale;
+    e[2] = d < 0 ? strong : pale;
+    e[3] = static_cast<std::uint8_t>(60.0f + 195.0f * t);
+  }
+  return lut;
+}
+
+}  // namespace
+
+base::Status run_headless_diff(const std::string& word, const std::string& out) {
+  const DiffField* f = nullptr;
+  for (const auto& d : kFields)
+    if (d.word == word) f = &d;
+  if (!f) return base::fail(fmt::format("unknown difference field '{}'", word));
+  if (f->global) return base::fail(fmt::format("the global-model field '{}' is {}", word, kNotInThisBuild));
+
+  return run_in_job_frame([&](JobFrame& frame) -> base::Status {
+    const dezova::ModelFieldSpec spec{std::string(f->name), std::string(f->level), f->floor};
+    auto first = dezova::find_latest_hrrr_run(frame.client(), spec, 0, dezova::RegionalModel::Hrrr);
+    if (!first) return base::fail(first.error());
+    auto second = dezova::find_latest_hrrr_run(frame.client(), spec, 0, dezova::RegionalModel::Rap);
+    if (!second) return base::fail(second.error());
+    auto d = difference_on_common_grid(first->grid, second->grid);
+    if (!d) return base::fail(d.error());
+
+    std::vector<float> finite;
+    for (float v : d->values)
+      if (std::isfinite(v)) finite.push_back(v);
+    if (finite.empty())
+      return base::fail(
+          fmt::format("the two models have no value in common for {} (no finite difference)", word));
+    std::sort(finite.begin(), finite.end());
+    const auto pct = [&](double p) {
+      return finite[static_cast<std::size_t>(static_cast<double>(finite.size() - 1) * p)] * f->scale;
+    };
+    report("HRRR ({}) \u2212 RAP ({}) {}: {}x{} of {} finite, spread {}..{}, middle 90% {}..{}, median {} {}",
+           valid_text(first->run_time), valid_text(second->run_time), word, d->nx, d->ny, finite.size(),
+           base::fixed_number(finite.front() * f->scale, 2), base::fixed_number(finite.back() * f->scale, 2),
+           base::fixed_number(pct(0.05), 2), base::fixed_number(pct(0.95), 2),
+           base::fixed_number(pct(0.5), 2), f->units);
+
+    GridUpload layer = build_field_lut(GridOverlayKind::ModelDiff, field_grid_of(*d));
+    layer.kind = GridOverlayKind::ModelDiff;
+    layer.lut = difference_lut(f->full_scale, f->dead_zone);
+    layer.codes.resize(d->values.size());
+    for (std::size_t i = 0; i < d->values.size(); ++i) {
+      const float v = d->values[i] * f->scale;
+      // Code 0 stands for the full negative scale, so no data must not
+      // borrow it: a cell without a difference is coded in the dead zone,
+      // which the table leaves clear.
+      if (std::isnan(v) || std::isinf(v)) {
+        layer.codes[i] = 128;
+        continue;
+      }
+      layer.codes[i] = static_cast<std::uint8_t>(
+          std::clamp((std::clamp(v / f->full_scale, -1.0f, 1.0f) + 1.0f) * 127.5f, 0.0f, 255.0f));
+    }
+    return render_gridded_frame(std::move(layer), out);
+  });
+}
+
+}  // namespace gustline

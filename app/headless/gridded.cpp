@@ -1,0 +1,84 @@
+#include "app/headless/gridded.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/headless/basemap.hpp"
+#include "app/headless/offscreen.hpp"
+#include "app/headless/view.hpp"
+#include "app/render/colormap.hpp"
+
+namespace gustline {
+
+FieldGrid field_grid_of(const dezova::ModelGrid& g) {
+  return FieldGrid{
+      g.values, static_cast<std::size_t>(g.nx), static_cast<std::size_t>(g.ny), g.west, g.east, g.north,
+      g.south};
+}
+
+GridSummary summarize_grid(const dezova::ModelGrid& g) {
+  GridSummary s;
+  for (float v : g.values) {
+    if (std::isnan(v)) continue;
+    ++s.filled;
+    s.nonzero += v != 0;
+    s.max = std::max(s.max, v);
+  }
+  return s;
+}
+
+GridUpload reflectivity_grid_upload(GridOverlayKind kind, const dezova::ModelGrid& grid) {
+  // Start from the generic placement (quad, bounds, sizes), then code the cells.
+  GridUpload up = build_field_lut(kind, field_grid_of(grid));
+  up.kind = kind;
+  up.codes.resize(grid.values.size());
+  for (std::size_t i = 0; i < grid.values.size(); ++i) {
+    const float v = grid.values[i];
+    up.codes[i] = std::isnan(v)
+                      ? 0
+                      : static_cast<std::uint8_t>(std::clamp(
+                            2.0f + 253.0f * std::clamp((v + 32.0f) / 127.0f, 0.0f, 1.0f), 0.0f, 255.0f));
+  }
+  const ColorTable& table = builtin_color_tables().front().table;
+  up.lut.fill(0);
+  up.lut[4] = table.range_fold_color[0];
+  up.lut[5] = table.range_fold_color[1];
+  up.lut[6] = table.range_fold_color[2];
+  up.lut[7] = 179;
+  for (std::size_t c = 2; c < 256; ++c) {
+    const float value = static_cast<float>(c - 2) / 253.0f * 127.0f - 32.0f;
+    const auto colour = color_table_lookup(table.stops, value);
+    if (!colour) continue;
+    for (int k = 0; k < 3; ++k) up.lut[4 * c + k] = (*colour)[k];
+    up.lut[4 * c + 3] = static_cast<std::uint8_t>((*colour)[3] * 217 / 255);
+  }
+  return up;
+}
+
+base::Status render_gridded_frame(GridUpload layer, const std::string& out) {
+  const HeadlessView view = camera_from_cam_env(-97.0, 38.0, 4.0);
+  HeadlessFrame f;
+  move_basemap_into(render_headless_basemap(view), f);
+  const GridOverlayKind kind = layer.kind;
+  f.grid_uploads.push_back(std::move(layer));
+  f.grid_opacities.emplace_back(kind, 1.0f);
+  f.camera = headless_camera(view, headless_image_size());
+  return render_offscreen_frame(std::move(f), out);
+}
+
+std::string grid_time_text(dezova::GridTime t) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  const auto frac = (t - secs).count();
+  std::string s = fmt::format("{:%Y-%m-%d %H:%M:%S}", secs);
+  if (frac != 0) {
+    std::string digits = fmt::format("{:09}", frac);
+    while (digits.ends_with('0')) digits.pop_back();
+    s += "." + digits;
+  }
+  return s + " UTC";
+}
+
+}  // namespace gustline

@@ -1,0 +1,102 @@
+#include "dezova/feeds/models/regrid.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "base/numeric.hpp"
+
+namespace dezova {
+
+namespace {
+
+double wrap_lon(double lon) {
+  return lon > 180.0 ? lon - 360.0 : lon;
+}
+
+struct Extent {
+  double west = std::numeric_limits<double>::max();
+  double east = -std::numeric_limits<double>::max();
+  double south = std::numeric_limits<double>::max();
+  double north = -std::numeric_limits<double>::max();
+  void join(const Extent& o) {
+    west = std::min(west, o.west);
+    east = std::max(east, o.east);
+    south = std::min(south, o.south);
+    north = std::max(north, o.north);
+  }
+};
+
+using Pairs = std::vector<std::pair<std::uint64_t, float>>;
+
+}  // namespace
+
+base::Result<ModelGrid> regrid_model_field_latlon(std::span<const double> lats, std::span<const double> lons,
+                                                  std::span<const double> values, GridTime valid_time,
+                                                  double step, double floor) {
+  const std::size_t n = std::min({lats.size(), lons.size(), values.size()});
+  const Extent ext = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, n), Extent{},
+      [&](const tbb::blocked_range<std::size_t>& r, Extent e) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+          if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) continue;
+          const double lon = wrap_lon(lons[i]);
+          e.join({lon, lon, lats[i], lats[i]});
+        }
+        return e;
+      },
+      [](Extent a, const Extent& b) {
+        a.join(b);
+        return a;
+      });
+  if (!(ext.west < ext.east) || !(ext.south < ext.north)) return base::fail("hrrr grid has no finite extent");
+
+  const std::uint64_t nx =
+      std::max<std::uint64_t>(1, base::sat_cast<std::uint64_t>(std::ceil((ext.east - ext.west) / step)));
+  const std::uint64_t ny =
+      std::max<std::uint64_t>(1, base::sat_cast<std::uint64_t>(std::ceil((ext.north - ext.south) / step)));
+  if (nx > (std::uint64_t{1} << 28) / ny) return base::fail("hrrr grid has no finite extent");
+
+  // Each piece keeps its pairs in point order; joining the pieces in range
+  // order keeps the order of the points.
+  const Pairs pairs = tbb::parallel_reduce(
+      tbb::blocked_range<std::size_t>(0, n), Pairs{},
+      [&](const tbb::blocked_range<std::size_t>& r, Pairs acc) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+          const double v = values[i];
+          if (!std::isfinite(v) || v < floor) continue;
+          if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) continue;
+          const auto c =
+              std::min(nx - 1, base::sat_cast<std::uint64_t>((wrap_lon(lons[i]) - ext.west) / step));
+          const auto row = std::min(ny - 1, base::sat_cast<std::uint64_t>((ext.north - lats[i]) / step));
+          acc.emplace_back(row * nx + c, static_cast<float>(v));
+        }
+        return acc;
+      },
+      [](Pairs a, Pairs b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+      });
+
+  ModelGrid g;
+  g.values.assign(nx * ny, std::numeric_limits<float>::quiet_NaN());
+  for (const auto& [cell, v] : pairs) {
+    float& c = g.values[cell];
+    if (std::isnan(c) || v > c) c = v;
+  }
+  g.nx = nx;
+  g.ny = ny;
+  g.west = ext.west;
+  g.east = ext.east;
+  g.north = ext.north;
+  g.south = ext.south;
+  g.valid_time = valid_time;
+  return g;
+}
+
+}  // namespace dezova

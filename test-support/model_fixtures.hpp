@@ -1,0 +1,53 @@
+#pragma once
+// Model and mosaic files for the gridded-feed tests: the regional-model files
+// the fixtures script makes from real Lambert conformal records (with their
+// inventories and the reference tools' values), stamped with the run a test
+// publishes them as, and national MRMS mosaics written by the test writer.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// The folder of generated model files (hrrr.grib2, rap.grib2, snowfall.grib2,
+// their .idx and *.values.txt), made on first use; nothing when the shared
+// data or the reference tools are missing.
+std::optional<std::filesystem::path> model_fixture_dir();
+
+using ModelTime = std::chrono::sys_time<std::chrono::seconds>;
+
+struct ModelRunFile {
+  std::string grib;
+  std::string idx;
+};
+// Every record's reference time set to `run` and its forecast time to `hour`
+// hours; the inventory's date and forecast fields follow.
+ModelRunFile stamped_model_file(const std::filesystem::path& grib, ModelTime run, unsigned hour);
+
+// Latitude, longitude and value of every point as the reference tools read them.
+struct ReferencePoints {
+  std::vector<double> lats, lons, values;
+};
+ReferencePoints reference_points(const std::filesystem::path& values_txt);
+
+// An MRMS-style national mosaic: discipline 209, a regular 0.01-degree-style
+// latitude-longitude grid given by its first point and steps, values with
+// -999 (missing) and -99 (no coverage) where the field has them, simple
+// packing at 0.1 precision. `scan` is the scanning-mode octet (0x40: rows
+// from south to north).
+struct MosaicSpec {
+  std::uint32_t ni = 700, nj = 350;
+  double la1 = 54.995, lo1 = 230.005, step = 0.1;
+  std::uint8_t scan = 0;
+  ModelTime time{};
+};
+std::vector<std::uint8_t> mrms_mosaic(const MosaicSpec& spec, const std::vector<double>& values);
+// The field of the mosaic tests: a storm cell of reflectivity over a no-echo
+// background (-99) with a missing strip (-999); rows as scanned.
+std::vector<double> mosaic_test_values(const MosaicSpec& spec);
+
+}  // namespace test_support
