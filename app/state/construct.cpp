@@ -20,6 +20,7 @@
 #include "app/tiles/tile_store.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
+#include "dezova/feeds/alerts/event_key.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/feeds/alerts/active_alerts.hpp"
 
@@ -134,7 +135,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   a.alert_features = load_alert_snapshot(
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
   for (const auto& f : a.alert_features)
-    if (f.alert) a.seen_alert_keys.insert(alert_key(*f.alert));
+    if (f.alert) a.seen_alert_keys.insert(dezova::alert_event_key(*f.alert));
 
   // 11. Held notifications.
   a.quiet_pending_list->entries = a.settings.quiet_pending;

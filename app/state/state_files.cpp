@@ -85,9 +85,4 @@ void save_alert_snapshot(const std::vector<dezova::GeoFeature>& features) {
   dezova::write_alert_snapshot(*dir, features);
 }
 
-std::string alert_key(const dezova::AlertInfo& alert) {
-  if (alert.vtec && !alert.vtec->empty()) return *alert.vtec;
-  return alert.id;
-}
-
 }  // namespace gustline

@@ -33,8 +33,4 @@ std::vector<dezova::GeoFeature> load_alert_snapshot(dezova::UtcTime now);
 // Replaces alerts-last.json with the list, whole; failures are ignored.
 void save_alert_snapshot(const std::vector<dezova::GeoFeature>& features);
 
-// The key an alert is recognised again by: its P-VTEC line when it has
-// one, else its identifier.
-std::string alert_key(const dezova::AlertInfo& alert);
-
 }  // namespace gustline

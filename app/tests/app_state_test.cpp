@@ -164,7 +164,8 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
   const std::vector<dezova::GeoFeature> planted = {
       feature("outlook", std::nullopt),
       feature("no expiry", alert("urn:a", std::nullopt, std::nullopt)),
-      feature("future", alert("urn:b", now + std::chrono::hours(1), "/O.NEW.KOUN.TO.W.0001.000000T0000Z/")),
+      feature("future", alert("urn:b", now + std::chrono::hours(1),
+                              "/O.NEW.KOUN.TO.W.0001.250101T0000Z-250101T0100Z/")),
       feature("expired", alert("urn:c", now - std::chrono::minutes(1), std::nullopt)),
   };
   plant(cache() / "alerts-last.json", dezova::geo_features_to_json(planted));
@@ -174,8 +175,7 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
   EXPECT_EQ(app->alert_features[0].title, "outlook");
   EXPECT_EQ(app->alert_features[1].title, "no expiry");
   EXPECT_EQ(app->alert_features[2].title, "future");
-  EXPECT_EQ(app->seen_alert_keys,
-            (std::unordered_set<std::string>{"urn:a", "/O.NEW.KOUN.TO.W.0001.000000T0000Z/"}));
+  EXPECT_EQ(app->seen_alert_keys, (std::unordered_set<std::string>{"urn:a", "KOUN.TO.W.0001.2025"}));
   // The snapshot is read, never rewritten.
   EXPECT_EQ(slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(planted));
 
