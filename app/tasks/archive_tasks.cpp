@@ -63,6 +63,8 @@ std::optional<base::SysTime> parse_compact_timestamp(std::string_view text) {
 }
 
 bool is_archive_volume_key(std::string_view key) {
+  // Volumes archived before 2016 are gzip files named so.
+  if (key.ends_with(".gz")) key.remove_suffix(3);
   if (key.size() < 19) return false;
   for (std::size_t i = 0; i < 4; ++i)
     if (!is_alnum(key[i])) return false;

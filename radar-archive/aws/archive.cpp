@@ -28,6 +28,8 @@ bool is_site_identifier(std::string_view site) {
 }
 
 bool is_archive_volume_name(std::string_view name) {
+  // Volumes archived before 2016 are gzip files named so.
+  if (name.ends_with(".gz")) name.remove_suffix(3);
   if (name.empty()) return false;
   for (char c : name)
     if (!is_ascii_alnum(c) && c != '_') return false;

@@ -18,7 +18,8 @@ std::optional<std::chrono::sys_seconds> volume_scan_time(std::string_view name);
 
 // Four ASCII letters or digits: the only site text put into a key.
 bool is_site_identifier(std::string_view site);
-// Letters, digits and '_' only, not empty: the only volume names used in keys and paths.
+// Letters, digits and '_' only, not empty, perhaps with ".gz" after them: the
+// only volume names used in keys and paths.
 bool is_archive_volume_name(std::string_view name);
 
 // "2024/05/01/KTLX": the listing prefix of a site's day.

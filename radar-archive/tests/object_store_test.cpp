@@ -210,7 +210,9 @@ TEST(VolumeNames, ScanTimeAndNaming) {
   EXPECT_TRUE(is_site_identifier("ktl1"));
   for (std::string bad : {"KTL", "KTLXX", "K/LX", "..", "KT X"}) EXPECT_FALSE(is_site_identifier(bad)) << bad;
   EXPECT_TRUE(is_archive_volume_name("KTLX20240501_000523_V06"));
-  for (std::string bad : {"", "../x", "a/b", "a.b", "a b"}) EXPECT_FALSE(is_archive_volume_name(bad)) << bad;
+  EXPECT_TRUE(is_archive_volume_name("KTLX20130520_201643_V06.gz"));
+  for (std::string bad : {"", "../x", "a/b", "a.b", "a b", ".gz", "x.gz.gz", "x.GZ", "x.gz/"})
+    EXPECT_FALSE(is_archive_volume_name(bad)) << bad;
 }
 
 TEST_F(ObjectStoreTest, ListFilesMapsKeysToNames) {

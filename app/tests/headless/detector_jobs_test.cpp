@@ -154,8 +154,8 @@ TEST_F(DetectorJobs, FailuresPrintNothingAndExitOne) {
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
   GUSTLINE_REQUIRE_DATA(legacy, "level2/KLOT19950413_132143.gz");
   ASSERT_TRUE(put_real(kKlot));
-  // Stored without its .gz suffix: the archive layer takes only letters, digits and _.
-  put_object("1995/04/13", "KLOT", "KLOT19950413_132143", slurp(legacy));
+  // Under its archive name: volumes of those years are gzip files named so.
+  put_object("1995/04/13", "KLOT", "KLOT19950413_132143.gz", slurp(legacy));
   struct Case {
     std::vector<std::string> args;
     std::string now;

@@ -97,11 +97,13 @@ TEST(CompactTimestamp, KeysAndTexts) {
 }
 
 TEST(ArchiveVolumeKey, OnlyTheArchiveSpelling) {
-  for (std::string_view good : {"KTLX20240520_235959_V06", "KLOT20220317_000842_V06", "KTLX20240520_235959"})
+  for (std::string_view good : {"KTLX20240520_235959_V06", "KLOT20220317_000842_V06", "KTLX20240520_235959",
+                                "KTLX20130520_201643_V06.gz", "KLOT19950413_132143.gz"})
     EXPECT_TRUE(is_archive_volume_key(good)) << good;
   for (std::string_view bad :
-       {"garbage", "KTLX20240520_235959_V06.gz", "KTLX20240520_235959_../x", "KT/X20240520_235959_V06",
-        "KTLX20240520-235959_V06", "KTLX2024052_2359591_V06", "", "KTLX20240520_235959 V06"})
+       {"garbage", "KTLX20240520_235959_V06.gz.gz", "KTLX20240520_235959_V06.tar", "KTLX20240520_235959_../x",
+        "KT/X20240520_235959_V06", "KTLX20240520-235959_V06", "KTLX2024052_2359591_V06", "",
+        "KTLX20240520_235959 V06"})
     EXPECT_FALSE(is_archive_volume_key(bad)) << bad;
 }
 
