@@ -21,6 +21,21 @@ std::size_t whitespace_length(std::string_view s) {
   return 0;
 }
 
+std::string_view trim_whitespace(std::string_view s) {
+  while (const std::size_t n = whitespace_length(s)) s.remove_prefix(n);
+  // From the back: a suffix that is one whole white-space character.
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k)
+      if (whitespace_length(s.substr(s.size() - k)) == k) {
+        s.remove_suffix(k);
+        trimmed = true;
+        break;
+      }
+  }
+  return s;
+}
+
 std::vector<std::string_view> split_whitespace_tokens(std::string_view text) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0, start = 0;

@@ -17,4 +17,7 @@ std::vector<std::string_view> split_whitespace_tokens(std::string_view text);
 // it does not begin with one.
 std::size_t whitespace_length(std::string_view text);
 
+// `text` without the white-space characters (as above) at both ends.
+std::string_view trim_whitespace(std::string_view text);
+
 }  // namespace dezova
