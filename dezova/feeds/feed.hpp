@@ -18,6 +18,7 @@ inline constexpr std::string_view kSpc = "https://www.spc.noaa.gov";
 inline constexpr std::string_view kIem = "https://mesonet.agron.iastate.edu";
 inline constexpr std::string_view kNhc = "https://www.nhc.noaa.gov";
 inline constexpr std::string_view kAviationWeather = "https://aviationweather.gov";
+inline constexpr std::string_view kPlaceSearch = "https://nominatim.openstreetmap.org";
 }  // namespace service
 
 // "gustline (<project page>, <contact>)", sent by the weather-data requests.
