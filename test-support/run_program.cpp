@@ -98,4 +98,15 @@ ReservedPort::~ReservedPort() {
   ::close(fd_);
 }
 
+std::vector<std::string> output_lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace test_support

@@ -21,6 +21,9 @@ struct ProgramResult {
 ProgramResult run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::map<std::string, std::string>& env = {});
 
+// A report split into its lines ("\n"), without the empty piece after a final newline.
+std::vector<std::string> output_lines(const std::string& text);
+
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);
 

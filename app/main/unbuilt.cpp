@@ -114,9 +114,6 @@ base::Status run_headless_metar(const std::string&) {
 base::Status run_headless_obs(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_placefile(const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_probsevere() {
   return unavailable();
 }
