@@ -31,16 +31,7 @@ class HeadlessMosaic : public ::testing::Test {
   }
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::output_lines;
 
 TEST_F(HeadlessMosaic, ReportsWhatCameBackAndHowMuchItCovers) {
   // 200 one-kilometre bins: 27 dBZ around KTLX, 2 dBZ around KINX (yesterday's scan).
@@ -48,7 +39,7 @@ TEST_F(HeadlessMosaic, ReportsWhatCameBackAndHowMuchItCovers) {
   put("INX_N0B_2026_12_14_23_58_01", test_support::base_reflectivity_product(36.175, -95.564, 200, 70));
   const auto r = run({"--headless-mosaic", "ktlx"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto lines = lines_of(r.out);
+  const auto lines = output_lines(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
   // Named as typed, the chosen list in capitals with the site first.
   EXPECT_TRUE(lines[0].starts_with("ktlx: mosaic over [\"KTLX\", \"")) << lines[0];
@@ -71,17 +62,17 @@ TEST_F(HeadlessMosaic, FailuresKeepTheLinesAlreadyWritten) {
   auto r = run({"--headless-mosaic", "ZZZZ"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(lines_of(r.err).back(), "headless mosaic failed: unknown radar site ZZZZ");
+  EXPECT_EQ(output_lines(r.err).back(), "headless mosaic failed: unknown radar site ZZZZ");
   EXPECT_TRUE(store.requests().empty());
 
   // Nothing in the bucket: every site's fetch failed.
   r = run({"--headless-mosaic", "--basemap"});
   EXPECT_EQ(r.status, 1);
-  const auto plan = lines_of(r.out);
+  const auto plan = output_lines(r.out);
   ASSERT_EQ(plan.size(), 1u) << r.out;
   ASSERT_TRUE(plan[0].starts_with("KTLX: mosaic over ")) << plan[0];
   const std::string list = plan[0].substr(std::string("KTLX: mosaic over ").size());
-  EXPECT_EQ(lines_of(r.err).back(), "headless mosaic failed: no N0B came back for any of " + list);
+  EXPECT_EQ(output_lines(r.err).back(), "headless mosaic failed: no N0B came back for any of " + list);
 }
 
 }  // namespace
