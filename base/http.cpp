@@ -201,6 +201,11 @@ std::optional<std::string> apply_rewrites(const std::vector<HttpRewrite>& table,
 }
 }  // namespace
 
+bool is_http_url(std::string_view url) {
+  const auto colon = url.find("://");
+  return scheme_allowed(url) && colon + 3 < url.size();
+}
+
 void set_process_rewrites(std::vector<HttpRewrite> rewrites) {
   std::lock_guard lock(g_rewrite_mutex);
   process_rewrites() = std::move(rewrites);

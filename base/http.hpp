@@ -60,6 +60,11 @@ std::optional<std::string> http_status_error(const HttpResponse& response, std::
 inline constexpr std::string_view kBodyReadPrefix = "reading the body from ";
 inline bool is_body_read_error(std::string_view error) { return error.starts_with(kBodyReadPrefix); }
 
+// An address the client would fetch: "http://" or "https://" (scheme in any
+// case) and something after it. Outside names (icon sheets, links) pass this
+// before they reach a request.
+bool is_http_url(std::string_view url);
+
 // Standard reason phrase of a status ("Not Found"); empty when unknown.
 std::string_view http_reason_phrase(long status);
 

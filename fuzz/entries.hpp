@@ -29,6 +29,7 @@ int fuzz_settings_text(const std::uint8_t* data, std::size_t size);
 int fuzz_geojson(const std::uint8_t* data, std::size_t size);
 int fuzz_color_table(const std::uint8_t* data, std::size_t size);
 int fuzz_json_reader(const std::uint8_t* data, std::size_t size);
+int fuzz_placefile(const std::uint8_t* data, std::size_t size);
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 

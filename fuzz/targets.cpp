@@ -17,6 +17,7 @@ std::span<const Target> targets() {
       Target{"geojson", fuzz_geojson},
       Target{"color_table", fuzz_color_table},
       Target{"json_reader", fuzz_json_reader},
+      Target{"placefile", fuzz_placefile},
   };
   return kTargets;
 }

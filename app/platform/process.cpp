@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -47,6 +51,42 @@ struct Fd {
     fd = -1;
   }
 };
+
+// A bare name in the absolute entries of PATH; relative entries (and the
+// empty one) would mean the working directory, which no plug-in names.
+std::optional<std::string> search_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate = std::string(dir) + "/" + name;
+    if (is_absolute_executable(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& set) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const auto name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [k, v] : set) replaced = replaced || k == name;
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& [k, v] : set) env.push_back(k + "=" + v);
+  return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
 
 }  // namespace
 
@@ -129,6 +169,134 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
   if (write_error) return std::unexpected(ProcessError{false, *write_error});
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::string& program,
+                                                                  const std::vector<std::string>& args,
+                                                                  const BoundedRunOptions& options) {
+  ignore_sigpipe_once();
+  if (program.empty() || program.find('\0') != std::string::npos)
+    return std::unexpected(ProcessError{true, errno_text(ENOENT)});
+  std::string resolved = program;
+  if (program.find('/') == std::string::npos) {
+    auto found = search_path(program);
+    if (!found) return std::unexpected(ProcessError{true, errno_text(ENOENT)});
+    resolved = std::move(*found);
+  }
+  std::vector<std::string> argv_s{program};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> env_s = child_environment(options.environment);
+  auto argv = c_strings(argv_s);
+  auto envp = c_strings(env_s);
+
+  int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, wake_pipe[2] = {-1, -1};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
+  Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
+  Fd err_r{err_pipe[0]}, err_w{err_pipe[1]};
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    return std::unexpected(ProcessError{false, errno_text(errno)});
+  Fd wake_r{wake_pipe[0]}, wake_w{wake_pipe[1]};
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out_w.fd, 1);
+  posix_spawn_file_actions_adddup2(&fa, err_w.fd, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own process group, so the whole tree can be ended at once; SIGPIPE at
+  // its default, so writes past a closed pipe end the writer as usual.
+  sigset_t none, pipe_only;
+  sigemptyset(&none);
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigdefault(&attr, &pipe_only);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, resolved.c_str(), &fa, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, errno_text(rc)});
+  out_w.reset();
+  err_w.reset();
+  Fd exit_fd{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};  // readable once the child has exited
+
+  std::stop_callback on_stop(options.stop, [&] {
+    const char byte = 1;
+    [[maybe_unused]] auto w = ::write(wake_w.fd, &byte, 1);
+  });
+
+  BoundedRunOutput result;
+  bool exited = false;
+  const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+  char buf[65536];
+  auto drain = [&](Fd& fd, std::string& into, std::size_t cap) {
+    const std::size_t room = cap - into.size();
+    const ssize_t r = ::read(fd.fd, buf, std::min(room, sizeof buf));
+    if (r < 0 && errno == EINTR) return;
+    if (r <= 0) {
+      fd.reset();
+      return;
+    }
+    into.append(buf, static_cast<std::size_t>(r));
+    if (into.size() >= cap) fd.reset();  // the rest stays unread; the child's writes fail
+  };
+  auto child_gone = [&] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+  };
+  while (out_r.fd >= 0 || err_r.fd >= 0 || !exited) {
+    if (options.stop.stop_requested()) {
+      result.stopped = true;
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      result.timed_out = true;
+      break;
+    }
+    auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    pollfd fds[4];
+    int n = 0;
+    if (out_r.fd >= 0) fds[n++] = {out_r.fd, POLLIN, 0};
+    if (err_r.fd >= 0) fds[n++] = {err_r.fd, POLLIN, 0};
+    if (!exited && exit_fd.fd >= 0) fds[n++] = {exit_fd.fd, POLLIN, 0};
+    if (!exited && exit_fd.fd < 0) wait_ms = std::min<long long>(wait_ms, 20);  // no pidfd: look now and then
+    fds[n++] = {wake_r.fd, POLLIN, 0};
+    if (::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(wait_ms, 60'000))) < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::killpg(pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      return std::unexpected(ProcessError{false, errno_text(e)});
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
+      if (fds[i].fd == out_r.fd)
+        drain(out_r, result.output, options.output_limit);
+      else if (fds[i].fd == err_r.fd)
+        drain(err_r, result.error, options.error_limit);
+      else if (fds[i].fd == exit_fd.fd)
+        exited = true;
+    }
+    if (!exited && exit_fd.fd < 0) exited = child_gone();
+  }
+  result.error_cut = result.error.size() >= options.error_limit;
+  // The leader is not yet reaped, so its id still names this group: end
+  // whatever the run left behind, then collect the leader.
+  ::killpg(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(ProcessError{false, errno_text(errno)});
+  }
+  if (WIFEXITED(status)) result.status.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.status.signal = WTERMSIG(status);
   return result;
 }
 

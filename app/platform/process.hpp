@@ -2,9 +2,13 @@
 // Child processes started with an argument vector (posix_spawn, never a
 // shell), so no text a user or a feed supplies can become a command.
 
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gustline {
@@ -36,6 +40,37 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
 // "exit code: N" (N in hexadecimal with 0x when the code's top bit is set),
 // or "signal: N".
 std::string describe_exit(const ProcessOutput& out);
+
+// A run of outside code (a plug-in) under limits: its own process group,
+// standard input from the null device, standard output and standard error
+// read together (neither can fill its pipe and stall the other), each up to
+// its cap, after which our end of that pipe is closed.
+struct BoundedRunOptions {
+  // Set in the child's environment, replacing inherited values of the names.
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::chrono::milliseconds time_limit{10'000};
+  std::size_t output_limit = 10u << 20;
+  std::size_t error_limit = 64u << 10;
+  // A stop request ends the run at once, like the time limit.
+  std::stop_token stop;
+};
+
+struct BoundedRunOutput {
+  ProcessOutput status;  // exit code or signal; meaningless when timed out or stopped
+  std::string output;
+  std::string error;
+  bool error_cut = false;  // standard error reached its cap
+  bool timed_out = false;
+  bool stopped = false;
+};
+
+// `program` is a path, or a name looked up in the absolute entries of PATH
+// (never the working directory). When the run ends for any reason, whatever
+// is left of the child's process group is killed, so nothing it started
+// lives on.
+std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::string& program,
+                                                                  const std::vector<std::string>& args,
+                                                                  const BoundedRunOptions& options);
 
 // An absolute path naming an existing regular file we may execute.
 bool is_absolute_executable(const std::string& path);

@@ -24,6 +24,7 @@ inline constexpr std::string_view kMrms = "https://mrms.ncep.noaa.gov";
 inline constexpr std::string_view kNwsTextServer = "https://tgftp.nws.noaa.gov";
 inline constexpr std::string_view kSpotterNetwork = "https://www.spotternetwork.org";
 inline constexpr std::string_view kMping = "https://mping.ou.edu";
+inline constexpr std::string_view kPlaceSearch = "https://nominatim.openstreetmap.org";
 }  // namespace service
 
 // "gustline (<project page>, <contact>)", sent by the weather-data requests.

@@ -1,0 +1,83 @@
+// --headless-placefile [FILE [OUT]]: a local placefile parsed, reported,
+// tessellated and drawn centred on the mean of its positions. No network.
+
+#include <variant>
+
+#include "app/headless/frame.hpp"
+#include "app/headless/jobs.hpp"
+#include "app/headless/offscreen.hpp"
+#include "app/headless/placefile_mesh.hpp"
+#include "app/headless/view.hpp"
+#include "app/render/mercator.hpp"
+#include "base/fs.hpp"
+#include "base/utf8.hpp"
+#include "dezova/features/placefile.hpp"
+
+namespace gustline {
+namespace {
+
+namespace ps = dezova::placefile_shape;
+
+// Anchored items count their anchor once; others every position they carry.
+struct PositionSum {
+  double lon = 0, lat = 0;
+  std::size_t n = 0;
+  void add(double x, double y) {
+    lon += x;
+    lat += y;
+    ++n;
+  }
+  void add_item(const dezova::PlacefileItem& item) {
+    if (item.anchor) return add(item.anchor->first, item.anchor->second);
+    std::visit(
+        [&](const auto& s) {
+          using S = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<S, ps::Line>) {
+            for (const auto& p : s.points) add(p.first, p.second);
+          } else if constexpr (std::is_same_v<S, ps::Polygon>) {
+            for (const auto& ring : s.rings)
+              for (const auto& p : ring) add(p.first, p.second);
+          } else if constexpr (std::is_same_v<S, ps::Triangles>) {
+            for (const auto& v : s.vertices) add(v.position.first, v.position.second);
+          } else {
+            add(s.position.first, s.position.second);
+          }
+        },
+        item.shape);
+  }
+};
+
+}  // namespace
+
+base::Status run_headless_placefile(const std::string& placefile, const std::string& out) {
+  return run_in_job_frame([&](JobFrame&) -> base::Status {
+    const auto text = base::read_file(placefile);
+    if (!text) return base::fail(text.error());
+    if (!base::is_valid_utf8(*text)) return base::fail("stream did not contain valid UTF-8");
+    const dezova::Placefile parsed = dezova::parse_placefile(*text);
+    report("placefile '{}': {} items, refresh {}s", parsed.title, parsed.items.size(),
+           parsed.refresh_seconds);
+
+    PositionSum sum;
+    for (const auto& item : parsed.items) sum.add_item(item);
+    if (sum.n == 0) return base::fail("placefile has no coordinates");
+    const double lon = sum.lon / static_cast<double>(sum.n);
+    const double lat = sum.lat / static_cast<double>(sum.n);
+
+    std::vector<PlacefileOverlayEntry> entries;
+    for (const auto& item : parsed.items) entries.push_back({&item, 1.0f});
+    constexpr double kZoom = 8.0;
+    OverlayGeometry mesh = build_placefile_overlay(entries, kZoom);
+    report("tessellated {} verts / {} indices", mesh.vertices.size(), mesh.indices.size());
+
+    HeadlessFrame frame;
+    frame.view_id = 0;
+    frame.camera =
+        headless_camera(HeadlessView{mercator_x(lon), mercator_y(lat), kZoom}, headless_image_size());
+    frame.overlay = std::move(mesh);
+    frame.draw_overlay = true;
+    return render_offscreen_frame(std::move(frame), out);
+  });
+}
+
+}  // namespace gustline

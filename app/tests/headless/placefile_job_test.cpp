@@ -1,0 +1,134 @@
+// --headless-placefile through the executable: a local placefile reported,
+// tessellated and drawn. The job needs no network; a loopback server stands
+// behind the rewrite seam to show that it is never asked.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fmt/core.h>
+
+#include "app/image/image.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using test_support::lines_of;
+
+// A red square of two degrees around (35 N, 97.5 W) with a half-degree hole,
+// a green triangle of 40 pixels in the hole (an object anchored at the
+// centre) and a label at the centre: every position averages to the centre.
+constexpr std::string_view kHoleTest = R"(; overlay check
+Title: Hole test
+RefreshSeconds: 60
+Color: 255 0 0
+Polygon:
+34, -98.5
+34, -96.5
+36, -96.5
+36, -98.5
+
+34.75, -97.75
+34.75, -97.25
+35.25, -97.25
+35.25, -97.75
+End:
+Object: 35, -97.5
+  Triangles:
+  -20, -20, 0, 255, 0
+  20, -20, 0, 255, 0
+  0, 20, 0, 255, 0
+  End:
+End:
+Text: 35, -97.5, 1, "centre"
+)";
+
+class HeadlessPlacefile : public ::testing::Test {
+ protected:
+  test_support::TempDir dir;
+  test_support::FixtureServer server;
+
+  void write(const std::string& name, std::string_view text) {
+    std::ofstream(dir.path() / name, std::ios::binary) << text;
+  }
+  test_support::ProgramResult run(const std::vector<std::string>& args) {
+    return test_support::run_gustline(
+        args, dir.path(),
+        {{"GUSTLINE_TEST_NOW", "2026-12-15T06:00:00Z"},
+         {"GUSTLINE_TEST_REWRITE", fmt::format("https://placefiles.example.org={}", server.base_url())}});
+  }
+  std::array<std::uint8_t, 4> pixel(const gustline::RgbaImage& img, int x, int y) {
+    const auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + static_cast<std::size_t>(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+TEST_F(HeadlessPlacefile, DrawsTheDefaultFileCentredOnItsPositions) {
+  write("placefile.txt", kHoleTest);
+  const auto r = run({"--headless-placefile"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[0], "placefile 'Hole test': 3 items, refresh 60s");
+  // The annulus: 8 corners, 8 + 2 x 1 - 2 = 8 triangles; the triangle list as it stands.
+  EXPECT_EQ(lines[1], "tessellated 11 verts / 27 indices");
+  EXPECT_TRUE(lines[2].starts_with("adapter: ")) << lines[2];
+  EXPECT_EQ(lines[3], "wrote placefile.png");
+
+  const auto img = gustline::decode_image(test_support::slurp(dir.path() / "placefile.png"));
+  ASSERT_TRUE(img) << img.error();
+  ASSERT_EQ(img->width, 1000u);
+  ASSERT_EQ(img->height, 1000u);
+  // Zoom 8: 65536 world pixels, so a degree of longitude is 182 pixels and
+  // the hole's half width 45. North is up; the triangle's tip is 20 up.
+  const std::array<std::uint8_t, 4> clear{63, 63, 80, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  EXPECT_EQ(pixel(*img, 500, 500), green);
+  EXPECT_EQ(pixel(*img, 500, 485), green);
+  EXPECT_EQ(pixel(*img, 500, 525), clear);  // below the triangle's base, in the hole
+  EXPECT_EQ(pixel(*img, 465, 500), clear);  // in the hole, west of the triangle
+  EXPECT_EQ(pixel(*img, 600, 500), red);    // between the hole and the outer edge
+  EXPECT_EQ(pixel(*img, 500, 380), red);
+  EXPECT_EQ(pixel(*img, 800, 500), clear);  // beyond the square
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
+  // A FILE that begins with "--" is still a file; an OUT that does falls back.
+  write("--odd.txt", kHoleTest);
+  auto r = run({"--headless-placefile", "--odd.txt", "--x"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).back(), "wrote placefile.png");
+
+  write("empty.txt", "Title: nothing here\nRefresh: 1\nColour: 1 2 3\n");
+  r = run({"--headless-placefile", "empty.txt", "never.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "placefile 'nothing here': 0 items, refresh 60s\n");
+  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.png"));
+
+  write("latin.txt", "Title: Caf\xE9\nPlace: 35, -97, x\n");
+  r = run({"--headless-placefile", "latin.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: stream did not contain valid UTF-8");
+
+  r = run({"--headless-placefile", "missing.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const auto last = lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless placefile failed: ")) << last;
+  EXPECT_NE(last.find("No such file or directory"), std::string::npos) << last;
+
+  r = run({"--headless-placefile", "--odd.txt", "picture.txt"});
+  EXPECT_EQ(r.status, 1);
+  const auto out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  EXPECT_TRUE(out[2].starts_with("adapter: "));
+  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless placefile failed: ")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "picture.txt"));
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
+}  // namespace
