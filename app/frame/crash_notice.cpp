@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/frame/ui_record.hpp"
+#include "app/ui/ui_record.hpp"
 
 namespace gustline {
 

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "app/frame/map_input.hpp"
-#include "app/frame/ui_record.hpp"
+#include "app/ui/ui_record.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/tile_store.hpp"

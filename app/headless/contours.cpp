@@ -10,7 +10,6 @@
 #include "app/headless/frame.hpp"
 #include "app/headless/gridded.hpp"
 #include "app/headless/jobs.hpp"
-#include "app/main/modes.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/contours.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"

@@ -12,7 +12,6 @@
 #include "app/headless/frame.hpp"
 #include "app/headless/gridded.hpp"
 #include "app/headless/jobs.hpp"
-#include "app/main/modes.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
 

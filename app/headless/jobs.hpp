@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/result.hpp"
 
 namespace gustline {
+
+// What a mode, or a part of a job, whose subsystem is not part of this build answers.
+inline constexpr std::string_view kNotInThisBuild = "not available in this build";
 
 // Jobs the program entry runs itself.
 base::Status run_headless_overlay(const std::string& out);

@@ -39,7 +39,4 @@ void set_process_args(const ArgList& args);
 // Runs the chosen mode to its exit status.
 int run_command(const Command& command);
 
-// What a mode whose subsystem is not part of this build answers.
-inline constexpr std::string_view kNotInThisBuild = "not available in this build";
-
 }  // namespace gustline

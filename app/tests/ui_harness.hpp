@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/frame/ui_record.hpp"
+#include "app/ui/ui_record.hpp"
 
 struct ImGuiContext;
 

@@ -7,9 +7,9 @@
 
 #include <fmt/core.h>
 
-#include "app/frame/ui_record.hpp"
+#include "app/ui/ui_record.hpp"
 #include "base/http.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {

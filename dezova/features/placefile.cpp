@@ -6,7 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "dezova/features/placefile.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/json_value.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
 #include "dezova/features/geojson.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 #include "dezova/feeds/tropical/tropical.hpp"
 
 namespace dezova {

@@ -10,7 +10,7 @@
 #include "base/utf8.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/observations/wind_barb.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 namespace {

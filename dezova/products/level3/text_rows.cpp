@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "dezova/products/level3/storm_cell.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova::level3 {
 namespace {

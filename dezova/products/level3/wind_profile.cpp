@@ -7,7 +7,7 @@
 
 #include "dezova/products/level3/fetch.hpp"
 #include "dezova/products/level3/text_rows.hpp"
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova::level3 {
 

@@ -1,4 +1,4 @@
-#include "app/frame/ui_record.hpp"
+#include "app/ui/ui_record.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "dezova/feeds/tokens.hpp"
+#include "dezova/text/tokens.hpp"
 
 #include <gtest/gtest.h>
 
