@@ -11,12 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "test-support/data.hpp"
+
 namespace test_support {
 
 // The folder of generated model files (hrrr.grib2, rap.grib2, snowfall.grib2,
 // their .idx and *.values.txt), made on first use; nothing when the shared
 // data or the reference tools are missing.
 std::optional<std::filesystem::path> model_fixture_dir();
+
+// In a test body or SetUp: sets `var` to the model fixture folder, or skips
+// (fails under CI) when it cannot be made.
+#define GUSTLINE_REQUIRE_MODEL_FIXTURES(var)                                                          \
+  do {                                                                                                \
+    auto var##_made = ::test_support::model_fixture_dir();                                            \
+    if (!var##_made) {                                                                                \
+      if (::test_support::in_ci()) FAIL() << "model fixtures could not be made";                      \
+      GTEST_SKIP() << "model fixtures need ../shared/data/grib/eta.grb and the reference GRIB tools"; \
+    }                                                                                                 \
+    var = *var##_made;                                                                                \
+  } while (false)
 
 using ModelTime = std::chrono::sys_time<std::chrono::seconds>;
 

@@ -38,16 +38,7 @@ using test_support::slurp;
 constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
 constexpr const char* kNow = "2024-05-20T14:35:00Z";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using test_support::lines_of;
 
 // Pixels of the image that are not the background.
 std::size_t coloured(const gustline::RgbaImage& img) {
@@ -68,12 +59,7 @@ class HeadlessModels : public ::testing::Test {
   base::HttpClient client;
 
   void SetUp() override {
-    auto d = test_support::model_fixture_dir();
-    if (!d) {
-      if (test_support::in_ci()) FAIL() << "model fixtures could not be made";
-      GTEST_SKIP() << "model fixtures need ../shared/data/grib/eta.grb and the reference GRIB tools";
-    }
-    fixtures = *d;
+    GUSTLINE_REQUIRE_MODEL_FIXTURES(fixtures);
     dezova::clear_mrms_key_cache();
   }
   void publish(RegionalModel m, const char* run, unsigned fh) {

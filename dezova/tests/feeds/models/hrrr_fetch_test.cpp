@@ -38,12 +38,7 @@ class ModelFetch : public ::testing::Test {
       std::chrono::time_point_cast<std::chrono::milliseconds>(at("2024-05-20T14:35:00Z"))};
 
   void SetUp() override {
-    auto d = test_support::model_fixture_dir();
-    if (!d) {
-      if (test_support::in_ci()) FAIL() << "model fixtures could not be made";
-      GTEST_SKIP() << "model fixtures need ../shared/data/grib/eta.grb and the reference GRIB tools";
-    }
-    dir = *d;
+    GUSTLINE_REQUIRE_MODEL_FIXTURES(dir);
   }
   // Publishes the model's file of `run` and forecast hour; `idx_edit` may change the inventory.
   std::string publish(RegionalModel m, const char* run, unsigned fh,

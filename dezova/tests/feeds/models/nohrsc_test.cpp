@@ -64,12 +64,7 @@ class SnowfallFetch : public ::testing::Test {
   }()};
   std::filesystem::path dir;
   void SetUp() override {
-    auto d = test_support::model_fixture_dir();
-    if (!d) {
-      if (test_support::in_ci()) FAIL() << "model fixtures could not be made";
-      GTEST_SKIP() << "model fixtures need ../shared/data/grib/eta.grb and the reference GRIB tools";
-    }
-    dir = *d;
+    GUSTLINE_REQUIRE_MODEL_FIXTURES(dir);
   }
 };
 
