@@ -137,7 +137,7 @@ std::vector<std::uint8_t> mrms_mosaic(const MosaicSpec& s, const std::vector<dou
   const std::chrono::hh_mm_ss hms{s.time - day};
   const LatLonGrid g{
       .ni = s.ni, .nj = s.nj, .la1 = s.la1, .lo1 = s.lo1, .di = s.step, .dj = s.step, .scan = s.scan};
-  auto [s5, s7] = simple_packing(values, 16, 1);
+  auto [s5, s7] = simple_packing(values, s.decimals >= 3 ? 24 : 16, s.decimals);
   return message(
       209, {identification(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
                            static_cast<int>(static_cast<unsigned>(ymd.day())),

@@ -51,12 +51,14 @@ ReferencePoints reference_points(const std::filesystem::path& values_txt);
 // An MRMS-style national mosaic: discipline 209, a regular 0.01-degree-style
 // latitude-longitude grid given by its first point and steps, values with
 // -999 (missing) and -99 (no coverage) where the field has them, simple
-// packing at 0.1 precision. `scan` is the scanning-mode octet (0x40: rows
-// from south to north).
+// packing at 10^-decimals precision (16 bits a value; 24 from three decimals
+// on, so the -999 mark still fits). `scan` is the scanning-mode octet (0x40:
+// rows from south to north).
 struct MosaicSpec {
   std::uint32_t ni = 700, nj = 350;
   double la1 = 54.995, lo1 = 230.005, step = 0.1;
   std::uint8_t scan = 0;
+  int decimals = 1;
   ModelTime time{};
 };
 std::vector<std::uint8_t> mrms_mosaic(const MosaicSpec& spec, const std::vector<double>& values);

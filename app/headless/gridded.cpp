@@ -25,6 +25,7 @@ GridSummary summarize_grid(const dezova::ModelGrid& g) {
     if (std::isnan(v)) continue;
     ++s.filled;
     s.nonzero += v != 0;
+    s.positive += v > 0;
     s.max = std::max(s.max, v);
   }
   return s;

@@ -16,8 +16,9 @@ namespace gustline {
 FieldGrid field_grid_of(const dezova::ModelGrid& grid);
 
 struct GridSummary {
-  std::size_t filled = 0;   // cells that are not NaN
-  std::size_t nonzero = 0;  // cells that are neither NaN nor 0
+  std::size_t filled = 0;    // cells that are not NaN
+  std::size_t nonzero = 0;   // cells that are neither NaN nor 0
+  std::size_t positive = 0;  // cells above 0
   float max = -3.4028235e38f;
 };
 GridSummary summarize_grid(const dezova::ModelGrid& grid);

@@ -33,9 +33,6 @@ base::Status run_headless_global(const std::string&, const std::string&, const s
 base::Status run_headless_indices(double, double) {
   return unavailable();
 }
-base::Status run_headless_lightning(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
   return unavailable();
 }

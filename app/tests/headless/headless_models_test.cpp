@@ -8,7 +8,9 @@
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "app/headless/gridded.hpp"
 #include "app/image/image.hpp"
@@ -72,16 +74,17 @@ class HeadlessModels : public ::testing::Test {
     store.put(std::string(dezova::regional_model_bucket(m)), key, f.grib, {});
     store.put(std::string(dezova::regional_model_bucket(m)), key + ".idx", f.idx, {});
   }
-  test_support::ProgramResult run(const std::vector<std::string>& args, const char* now = kNow) {
+  test_support::ProgramResult run(const std::vector<std::string>& args, const char* now = kNow,
+                                  std::map<std::string, std::string> env = {}) {
     std::string rewrite;
     for (const char* b : {"noaa-hrrr-bdp-pds", "noaa-rap-pds", "noaa-mrms-pds"})
       rewrite += fmt::format("{}{}={}/{}", rewrite.empty() ? "" : ",",
                              test_support::ObjectStoreServer::public_url(b), store.server().base_url(), b);
-    return test_support::run_gustline(args, dir.path(),
-                                      {{"GUSTLINE_TEST_NOW", now},
-                                       {"GUSTLINE_TEST_REWRITE", rewrite},
-                                       {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                                       {"XDG_CACHE_HOME", (home.path() / "cache").string()}});
+    env.insert({{"GUSTLINE_TEST_NOW", now},
+                {"GUSTLINE_TEST_REWRITE", rewrite},
+                {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                {"XDG_CACHE_HOME", (home.path() / "cache").string()}});
+    return test_support::run_gustline(args, dir.path(), env);
   }
   std::optional<gustline::RgbaImage> png(const std::string& name) const {
     auto img = gustline::decode_image(slurp(dir.path() / name));
@@ -248,12 +251,13 @@ class HeadlessMrms : public HeadlessModels {
  protected:
   test_support::MosaicSpec spec;
   std::vector<double> values;
-  void put_mosaic(std::string_view product) {
+  void put_mosaic(std::string_view product, std::vector<double> (*field)(const test_support::MosaicSpec&) =
+                                                test_support::mosaic_test_values) {
     spec.la1 = 54.99;
     spec.lo1 = 230.01;
     spec.time =
         std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict("2025-05-01T21:30:38Z").value());
-    values = test_support::mosaic_test_values(spec);
+    values = field(spec);
     const auto gz = test_support::pack(test_support::Packing::gzip, test_support::mrms_mosaic(spec, values));
     const auto name = product.substr(product.find('/') + 1);
     store.put("noaa-mrms-pds", fmt::format("{}/20250501/MRMS_{}_20250501-213038.grib2.gz", product, name),
@@ -307,6 +311,124 @@ TEST_F(HeadlessMrms, OneProductBySlug) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(lines_of(r.err).back(),
             "headless field render failed: no MRMS objects found for today or yesterday");
+}
+
+// Flash densities around a storm at 35.5 N 97.5 W: the core above the top of
+// the scale, a ring in the middle of it and an outer ring below its bottom, over
+// a flash-free background; a missing strip and a band of bogus negative cells.
+std::vector<double> flash_density_values(const test_support::MosaicSpec& s) {
+  std::vector<double> v(std::size_t{s.ni} * s.nj, 0.0);
+  for (std::uint32_t j = 0; j < s.nj; ++j) {
+    const double lat = s.la1 - j * s.step;
+    for (std::uint32_t i = 0; i < s.ni; ++i) {
+      const double lon = s.lo1 + i * s.step - 360.0;
+      double& x = v[std::size_t{j} * s.ni + i];
+      const double d = std::hypot(lon + 97.5, lat - 35.5);
+      if (d < 2.0) x = d < 0.5 ? 2.5 + 0.123 * (0.5 - d) : d < 1.0 ? 0.3 : 0.015;
+      if (lat > 27.0 && lat < 27.5) x = -0.5;
+      if (lon > -80.0 && lon < -79.0) x = -999.0;
+    }
+  }
+  return v;
+}
+
+// No flashes anywhere, only bogus negative densities and the missing strip.
+std::vector<double> negative_density_values(const test_support::MosaicSpec& s) {
+  auto v = flash_density_values(s);
+  for (double& x : v)
+    if (x > -900.0) x = -0.25;
+  return v;
+}
+
+class HeadlessLightning : public HeadlessMrms {
+ protected:
+  static constexpr const char* kProduct = "CONUS/NLDN_CG_005min_AvgDensity_00.00";
+  static constexpr const char* kAt = "2025-05-01T21:33:00Z";
+  // The view centred on the storm, so its core is the middle of the image.
+  const std::map<std::string, std::string> on_storm{{"GUSTLINE_CAM", "-97.5,35.5,6"}};
+  void SetUp() override {
+    HeadlessMrms::SetUp();
+    spec.decimals = 3;
+  }
+  std::string line(std::size_t nonzero, const char* max) const {
+    return fmt::format(
+        "lightning grid 700x350  nonzero cells: {}  max density: {} strikes/km2/min  time 2025-05-01 "
+        "21:30:38 UTC",
+        nonzero, max);
+  }
+};
+
+std::array<std::uint8_t, 4> pixel(const gustline::RgbaImage& img, std::size_t x, std::size_t y) {
+  const auto at = img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * (y * img.width + x));
+  return {at[0], at[1], at[2], at[3]};
+}
+
+TEST_F(HeadlessLightning, DensityOverTheBasemap) {
+  put_mosaic(kProduct, flash_density_values);
+  const auto r = run({"--headless-lightning", "--flashes.png"}, kAt, on_storm);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  // Only cells above zero count: not the negative band, not the missing strip.
+  std::size_t positive = 0;
+  for (double v : values) positive += v > 0.0;
+  ASSERT_GT(positive, 1000u);
+  // The core cell nearest the centre lies 0.014 degrees off it.
+  EXPECT_EQ(lines[0], line(positive, "2.560"));
+  EXPECT_TRUE(lines[1].starts_with("adapter: "));
+  EXPECT_EQ(lines[2], "wrote --flashes.png");
+
+  const auto img = png("--flashes.png");
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->width, 1000u);
+  // At zoom 6 a degree of longitude is 45.5 pixels: the core is magenta, the
+  // middle ring orange-yellow, the ring under the scale's bottom near white.
+  const auto core = pixel(*img, 500, 500);
+  EXPECT_NEAR(core[0], 230, 3);
+  EXPECT_NEAR(core[1], 60, 3);
+  EXPECT_NEAR(core[2], 200, 3);
+  const auto middle = pixel(*img, 500 + 34, 500);  // 0.75 degrees east
+  EXPECT_EQ(middle[0], 255);
+  EXPECT_GT(middle[1], 160);
+  EXPECT_LT(middle[1], 240);
+  EXPECT_LT(middle[2], 120);
+  const auto outer = pixel(*img, 500 + 68, 500);  // 1.5 degrees east
+  for (int k = 0; k < 3; ++k) EXPECT_GE(outer[k], 245) << k;
+  // Flash-free cells and the negative band (8 degrees south, 405 pixels down) are see-through.
+  EXPECT_EQ(pixel(*img, 10, 10), kBackground);
+  EXPECT_EQ(pixel(*img, 500, 905), kBackground);
+}
+
+TEST_F(HeadlessLightning, NegativeCellsTakePartInTheMaximumOnly) {
+  put_mosaic(kProduct, negative_density_values);
+  const auto r = run({"--headless-lightning"}, kAt, on_storm);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], line(0, "-0.250"));
+  EXPECT_EQ(lines[2], "wrote lightning.png");
+  const auto img = png("lightning.png");
+  ASSERT_TRUE(img);
+  EXPECT_EQ(coloured(*img), 0u);
+}
+
+TEST_F(HeadlessLightning, Failures) {
+  // Nothing published today or yesterday: no report line, the fetch's error.
+  auto r = run({"--headless-lightning"}, kAt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(),
+            "headless lightning render failed: no MRMS objects found for today or yesterday");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "lightning.png"));
+
+  // A grid that cannot be rendered to the asked file still has its line.
+  put_mosaic(kProduct, flash_density_values);
+  r = run({"--headless-lightning", "flashes.jpg"}, kAt);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_TRUE(lines_of(r.out)[0].starts_with("lightning grid 700x350  nonzero cells: ")) << r.out;
+  EXPECT_EQ(lines_of(r.err).back(),
+            "headless lightning render failed: only PNG is written here, not flashes.jpg");
 }
 
 TEST(ContourStep, WideFieldsKeepTheirTopLines) {
