@@ -1,8 +1,10 @@
 // --headless-l3grid PRODUCT SITE FILE: one gridded Level III product of a
 // site as a grid layer over the command basemap.
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <optional>
+#include <string>
 
 #include "app/headless/basemap.hpp"
 #include "app/headless/frame.hpp"
@@ -43,16 +45,19 @@ base::Status run_headless_l3grid(const std::string& product, const std::string& 
     if (!raster) return base::fail(fmt::format("no {} grid for {}", product, site));
 
     std::size_t filled = 0;
-    float max = std::numeric_limits<float>::lowest();
+    std::optional<float> max;
     for (float v : raster->values) {
       if (std::isnan(v)) continue;
       ++filled;
-      max = std::max(max, v);
+      max = std::max(max.value_or(v), v);
     }
-    report("{} {} grid {}x{}  lon[{},{}] lat[{},{}]  filled {}  max {}", product, site, raster->nx,
-           raster->ny, base::fixed_number(raster->west, 2), base::fixed_number(raster->east, 2),
+    // A product with every cell below threshold is a calm-weather answer, not
+    // an error: it still draws (the layer is then transparent), but there is
+    // no strongest value to print.
+    report("{} {} grid {}x{}  lon[{},{}] lat[{},{}]  filled {}  {}", product, site, raster->nx, raster->ny,
+           base::fixed_number(raster->west, 2), base::fixed_number(raster->east, 2),
            base::fixed_number(raster->south, 2), base::fixed_number(raster->north, 2), filled,
-           base::fixed_number(max, 2));
+           max ? "max " + base::fixed_number(*max, 2) : std::string("no values"));
 
     const FieldGrid grid{raster->values,
                          static_cast<std::size_t>(raster->nx),

@@ -64,9 +64,12 @@ base::Status run_headless_mosaic(const std::string& site) {
     }
     const double share = static_cast<double>(with_data) * 100.0 /
                          (static_cast<double>(mosaic->nx) * static_cast<double>(mosaic->ny));
-    report("  {} cells with data ({}%), max {} dBZ, oldest scan {:%Y-%m-%d %H:%M:%S}Z", with_data,
-           base::fixed_number(share, 1), base::fixed_number(max, 1),
-           std::chrono::floor<std::chrono::seconds>(mosaic->oldest));
+    // With no cell filled the running maximum is still its starting value;
+    // the line then leaves the maximum out rather than print it.
+    const std::string strongest =
+        with_data == 0 ? std::string() : fmt::format("max {} dBZ, ", base::fixed_number(max, 1));
+    report("  {} cells with data ({}%), {}oldest scan {:%Y-%m-%d %H:%M:%S}Z", with_data,
+           base::fixed_number(share, 1), strongest, std::chrono::floor<std::chrono::seconds>(mosaic->oldest));
     if (with_data == 0) return base::fail("composite is entirely empty");
     return {};
   });

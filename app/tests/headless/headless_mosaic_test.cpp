@@ -58,6 +58,18 @@ TEST_F(HeadlessMosaic, ReportsWhatCameBackAndHowMuchItCovers) {
       << lines[3];
 }
 
+TEST_F(HeadlessMosaic, ACompositeWithNoEchoHasNoMaximumToReport) {
+  // A scan came back, but every bin is below threshold.
+  put("TLX_N0B_2026_12_15_05_40_12", test_support::base_reflectivity_product(35.333, -97.278, 200, 0));
+  const auto r = run({"--headless-mosaic", "KTLX"});
+  EXPECT_EQ(r.status, 1);
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1], "  contributed: KTLX");
+  EXPECT_EQ(lines[3], "  0 cells with data (0.0%), oldest scan 2026-12-15 05:40:12Z");
+  EXPECT_EQ(lines_of(r.err).back(), "headless mosaic failed: composite is entirely empty");
+}
+
 TEST_F(HeadlessMosaic, FailuresKeepTheLinesAlreadyWritten) {
   auto r = run({"--headless-mosaic", "ZZZZ"});
   EXPECT_EQ(r.status, 1);

@@ -19,6 +19,7 @@
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/level3_writer.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -294,6 +295,35 @@ TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
   png = read_png(at("g2.png"));
   ASSERT_TRUE(png);
   EXPECT_TRUE(png->corners_are(kLand));
+}
+
+TEST_F(HeadlessRender, LevelThreeGridWithEveryCellBelowThreshold) {
+  // A classification product of KLOT whose 400 quarter-kilometre bins all hold
+  // level 0 (below threshold): clear air, so no cell of the grid has a value.
+  test_support::Level3Writer w;
+  w.wmo_header = "SDUS83 KLOT 311106\r\r\nHHCLOT\r\r\n";
+  w.prod_code = 177;
+  std::vector<test_support::WriterRadial> radials;
+  for (int a = 0; a < 360; ++a)
+    radials.push_back({static_cast<std::int16_t>(a * 10), 10, std::vector<std::uint8_t>(400, 0)});
+  w.layers = {test_support::radial_packet(0, 400, radials)};
+  const auto bytes = w.build();
+  text_server.file("/SL.us008001/DF.of/DC.radar/DS.177hh/SI.klot/sn.last",
+                   std::string(bytes.begin(), bytes.end()));
+
+  const auto r = run({"--headless-l3grid", "hhc", "KLOT", "calm.png"}, "2021-01-31T11:30:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  // 100 km around 41.604 N 88.085 W on 0.01 degree cells.
+  EXPECT_EQ(lines[0], "hhc KLOT grid 241x181  lon[-89.29,-86.88] lat[40.70,42.50]  filled 0  no values");
+  EXPECT_TRUE(lines[1].starts_with("adapter: "));
+  EXPECT_EQ(lines[2], "wrote calm.png");
+  // The picture is still drawn, with nothing of the grid on it.
+  const auto png = read_png(at("calm.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->image.width, 1000u);
+  EXPECT_EQ(png->coloured_near_centre(400, kBackground, kBackground), 0u);
 }
 
 TEST_F(HeadlessRender, LevelThreeGridFailures) {
