@@ -24,6 +24,10 @@ class Generated : public ::testing::TestWithParam<std::string> {};
 TEST_P(Generated, ValuesMatchTheReferenceInEveryPacking) {
   const auto dir = fixtures();
   if (dir.empty()) GTEST_SKIP() << "grib_set not available";
+  // The surface fields are repacked from the shared files; the others are written here.
+  if (!GetParam().starts_with("field")) {
+    GUSTLINE_REQUIRE_DATA(source, "grib/" + GetParam() + ".grib2");
+  }
   int seen = 0;
   for (const auto& packing : test_support::grib_fixture_packings()) {
     const auto path = dir / (GetParam() + "." + packing + ".grib2");
