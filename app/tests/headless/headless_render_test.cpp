@@ -13,6 +13,7 @@
 
 #include "app/icon/codec.hpp"
 #include "app/image/image.hpp"
+#include "app/tests/headless/radar_job_fixture.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/radar/decode_tasks.hpp"
@@ -28,41 +29,13 @@ namespace {
 
 using test_support::slurp;
 
-constexpr std::string_view kVolume = "KLOT20220317_000842_V06";
 constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
 constexpr std::array<std::uint8_t, 4> kLand{40, 120, 40, 255};
 
 using test_support::lines_of;
 
-struct Png {
-  gustline::RgbaImage image;
-  std::array<std::uint8_t, 4> at(std::uint32_t x, std::uint32_t y) const {
-    const std::size_t i = (std::size_t{y} * image.width + x) * 4;
-    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
-  }
-  // Pixels within `radius` of the centre that are neither of the given colours.
-  std::size_t coloured_near_centre(std::uint32_t radius, std::array<std::uint8_t, 4> a,
-                                   std::array<std::uint8_t, 4> b) const {
-    std::size_t n = 0;
-    const auto cx = image.width / 2, cy = image.height / 2;
-    for (std::uint32_t y = cy - radius; y < cy + radius; ++y)
-      for (std::uint32_t x = cx - radius; x < cx + radius; ++x) {
-        const auto p = at(x, y);
-        n += p != a && p != b;
-      }
-    return n;
-  }
-  bool corners_are(std::array<std::uint8_t, 4> c) const {
-    const auto w = image.width - 1, h = image.height - 1;
-    return at(0, 0) == c && at(w, 0) == c && at(0, h) == c && at(w, h) == c;
-  }
-};
-
-std::optional<Png> read_png(const std::filesystem::path& p) {
-  auto image = gustline::decode_image(slurp(p));
-  if (!image) return std::nullopt;
-  return Png{std::move(*image)};
-}
+using radar_jobs::Png;
+using radar_jobs::read_png;
 
 std::string solid_tile(std::array<std::uint8_t, 4> c) {
   gustline::RgbaImage tile{std::vector<std::uint8_t>(256 * 256 * 4), 256, 256};
@@ -71,12 +44,8 @@ std::string solid_tile(std::array<std::uint8_t, 4> c) {
   return gustline::encode_image(tile, gustline::ImageFormat::png).value();
 }
 
-class HeadlessRender : public ::testing::Test {
+class HeadlessRender : public radar_jobs::RadarJob {
  protected:
-  const std::string bucket{radar_archive::kArchiveBucket};
-  test_support::TempDir dir;
-  test_support::TempDir home;
-  test_support::ObjectStoreServer store{{bucket}};
   test_support::FixtureServer tiles;
   test_support::FixtureServer text_server;
 
@@ -88,27 +57,18 @@ class HeadlessRender : public ::testing::Test {
   }
 
   void put_volume(const std::string& day_path, const std::string& name, std::string body) {
-    store.put(bucket, day_path + "/KLOT/" + name, std::move(body), base::SysTime{});
+    put_object(day_path, "KLOT", name, std::move(body));
   }
-  bool put_real_volume() {
-    const auto path = test_support::shared_data("level2/" + std::string(kVolume));
-    if (!path) return false;
-    put_volume("2022/03/17", std::string(kVolume), slurp(*path));
-    return true;
-  }
+  bool put_real_volume() { return put_real(radar_jobs::kKlot); }
 
+  // The bucket, the basemap tiles and the text server.
   test_support::ProgramResult run(const std::vector<std::string>& args, const std::string& now,
                                   std::map<std::string, std::string> env = {}) {
-    env.try_emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
-    env.try_emplace("XDG_CACHE_HOME", (home.path() / "cache").string());
-    env.try_emplace("GUSTLINE_TEST_NOW", now);
     env.try_emplace("GUSTLINE_TEST_REWRITE",
-                    fmt::format("{}={}/{},https://tile.openstreetmap.org={},https://tgftp.nws.noaa.gov={}",
-                                test_support::ObjectStoreServer::public_url(bucket),
-                                store.server().base_url(), bucket, tiles.base_url(), text_server.base_url()));
-    return test_support::run_gustline(args, dir.path(), env);
+                    fmt::format("https://tile.openstreetmap.org={},https://tgftp.nws.noaa.gov={}",
+                                tiles.base_url(), text_server.base_url()));
+    return RadarJob::run(args, now, std::move(env));
   }
-  std::filesystem::path at(const std::string& name) const { return dir.path() / name; }
 
   // The report line of the sweep, worked out here from the same volume.
   static std::string expected_sweep_line(const std::filesystem::path& file) {

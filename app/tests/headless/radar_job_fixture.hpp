@@ -43,6 +43,22 @@ struct Png {
       for (std::uint32_t x = 0; x < image.width; ++x) n += at(x, y) != c;
     return n;
   }
+  // Pixels within `radius` of the centre that are neither of the given colours.
+  std::size_t coloured_near_centre(std::uint32_t radius, std::array<std::uint8_t, 4> a,
+                                   std::array<std::uint8_t, 4> b) const {
+    std::size_t n = 0;
+    const auto cx = image.width / 2, cy = image.height / 2;
+    for (std::uint32_t y = cy - radius; y < cy + radius; ++y)
+      for (std::uint32_t x = cx - radius; x < cx + radius; ++x) {
+        const auto p = at(x, y);
+        n += p != a && p != b;
+      }
+    return n;
+  }
+  bool corners_are(std::array<std::uint8_t, 4> c) const {
+    const auto w = image.width - 1, h = image.height - 1;
+    return at(0, 0) == c && at(w, 0) == c && at(0, h) == c && at(w, h) == c;
+  }
 };
 
 inline std::optional<Png> read_png(const std::filesystem::path& p) {
