@@ -167,7 +167,9 @@ TEST(AlertSoundsOnDisk, CustomMp3PlaysWholeAtItsOwnRateAndTheVolume) {
 TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   test_support::TempDir dir;
   test_support::DiskAudio disk(dir.path() / "out.raw");
-  play_alert_sound(alert_sound::Eas{}, 0.4f);
+  // Two sounds of different tones: two copies of one sound would add or
+  // cancel by the phase their start times happen to give.
+  play_alert_sound(alert_sound::Siren{}, 0.4f);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   play_alert_sound(alert_sound::Eas{}, 0.4f);
   // Both threads hold the output until played; then it closes.
@@ -176,12 +178,12 @@ TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
   const auto extent = test_support::sound_extent(s);
   ASSERT_TRUE(extent);
-  // One sound after the other would take 4 s; overlapped they take a little
-  // over 2 s (how much over depends on how fast the first opened the device).
+  // One sound after the other would take 2.8 s; overlapped they take a little
+  // over the 2 s of the second (how much over depends on how fast it started).
   EXPECT_GT(extent->size(), 2000 * kPerMs);
   EXPECT_LT(extent->size(), 2500 * kPerMs);
   // While both play, the level is above what one sound alone reaches (0.4).
-  EXPECT_GT(test_support::peak(s, extent->first + 500 * kPerMs, extent->first + 1500 * kPerMs), 0.45f);
+  EXPECT_GT(test_support::peak(s, extent->first + 500 * kPerMs, extent->first + 790 * kPerMs), 0.45f);
 }
 
 TEST(AlertSoundsWithoutDevice, NoOutputIsLoggedAndNothingPlays) {
