@@ -30,6 +30,12 @@ int fuzz_geojson(const std::uint8_t* data, std::size_t size);
 int fuzz_color_table(const std::uint8_t* data, std::size_t size);
 int fuzz_json_reader(const std::uint8_t* data, std::size_t size);
 int fuzz_placefile(const std::uint8_t* data, std::size_t size);
+int fuzz_surface_fronts(const std::uint8_t* data, std::size_t size);
+int fuzz_recon_bulletin(const std::uint8_t* data, std::size_t size);
+int fuzz_spotter_feed(const std::uint8_t* data, std::size_t size);
+int fuzz_product_text(const std::uint8_t* data, std::size_t size);
+int fuzz_feed_json(const std::uint8_t* data, std::size_t size);
+int fuzz_glm_flashes(const std::uint8_t* data, std::size_t size);
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 

@@ -18,6 +18,12 @@ std::span<const Target> targets() {
       Target{"color_table", fuzz_color_table},
       Target{"json_reader", fuzz_json_reader},
       Target{"placefile", fuzz_placefile},
+      Target{"surface_fronts", fuzz_surface_fronts},
+      Target{"recon_bulletin", fuzz_recon_bulletin},
+      Target{"spotter_feed", fuzz_spotter_feed},
+      Target{"product_text", fuzz_product_text},
+      Target{"feed_json", fuzz_feed_json},
+      Target{"glm_flashes", fuzz_glm_flashes},
   };
   return kTargets;
 }

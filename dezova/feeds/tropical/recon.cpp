@@ -1,6 +1,7 @@
 #include "dezova/feeds/tropical/recon.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <fmt/core.h>
@@ -87,6 +88,8 @@ void read_observation(const std::vector<std::string_view>& f, Header& header,
   const auto lon = parse_deg_min_hemisphere(f[2]);
   const auto tod = time_of_day(f[0]);
   if (!lat || !lon || !tod) return;
+  // A garbled position would put the aircraft off the map (or nowhere at all).
+  if (!(std::abs(*lat) <= 90) || !(std::abs(*lon) <= 180)) return;
   // A bulletin that runs past midnight UTC keeps its header's date; its later
   // lines go on with small times of day, which belong to the next day.
   if (header.last && *tod + std::chrono::hours(12) < *header.last) header.rolled += std::chrono::days(1);
