@@ -6,6 +6,9 @@
 #include <map>
 #include <numbers>
 
+#include <fmt/chrono.h>
+
+#include "base/log.hpp"
 #include "dezova/products/level3/fetch.hpp"
 #include "dezova/products/level3/text_rows.hpp"
 
@@ -122,6 +125,27 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
   return cells;
 }
 
+namespace {
+
+// Structure and hail rows join the tracking cells by storm id, and ids come
+// round again from volume to volume; mesocyclones join by position. A product
+// of another volume (the text server a scan ahead of the bucket, say) would
+// hang another storm's numbers on a cell, so it is left out. Products that
+// carry no volume time cannot be told apart and are kept.
+const Level3Product* of_tracking_volume(const Level3Product* product, const Level3Product* tracking,
+                                        std::string_view what, std::string_view site) {
+  if (!product || !tracking || !tracking->volume_time || !product->volume_time ||
+      *product->volume_time == *tracking->volume_time)
+    return product;
+  base::log_warn(
+      "dezova::level3",
+      "storm cells {}: {} is of the volume of {:%Y-%m-%d %H:%M:%S}Z, not of {:%Y-%m-%d %H:%M:%S}Z; left out",
+      site, what, *product->volume_time, *tracking->volume_time);
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock) {
   const std::string code(level3_site_code(site));
@@ -136,8 +160,11 @@ std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, st
   const auto t = tracking.get();
   const auto s = structure.get();
   const auto h = hail.get();
-  return build_storm_cells(t ? &t->product : nullptr, s ? &*s : nullptr, h ? &*h : nullptr,
-                           meso ? &meso->product : nullptr);
+  const Level3Product* base = t ? &t->product : nullptr;
+  return build_storm_cells(
+      base, of_tracking_volume(s ? &*s : nullptr, base, "storm structure", code),
+      of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
+      of_tracking_volume(meso ? &meso->product : nullptr, base, "mesocyclone detections", code));
 }
 
 }  // namespace dezova::level3

@@ -229,6 +229,14 @@ void put16(std::string& s, std::size_t at, std::int32_t v) {
   s[at + 1] = static_cast<char>(v & 0xFF);
 }
 
+// The volume date (day 1 = 1970-01-01) and second of a product behind its
+// 30-byte transmission header.
+void set_volume_time(std::string& product, std::int32_t day, std::int32_t second) {
+  put16(product, 30 + 40, day);
+  put16(product, 30 + 42, second >> 16);
+  put16(product, 30 + 44, second & 0xFFFF);
+}
+
 // The real Tampa Bay set of one volume, served by the loopback bucket and text
 // server, with a mesocyclone product for the same site built from the real
 // Chicago product: its position moved to Tampa Bay, three detections placed on
@@ -257,6 +265,7 @@ TEST(StormCellTable, RealTampaBayVolumeEndToEnd) {
   place(1, 162, -592, 8);             // on P2 (40.5, -148.0), as ETVS
   place(2, 162, -590, 7);             // on P2 again, as TVS
   for (std::size_t k = 3; k < packets.size(); ++k) place(k, -1600, -1600, std::nullopt);
+  set_volume_time(nmd, 18737, 68544);  // the Tampa Bay volume, 2021-04-19 19:02:24
   s.put_object("TBW_NMD_2021_04_19_19_02_24", nmd);
 
   const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
@@ -338,6 +347,32 @@ TEST(StormCellTable, RealTampaBayVolumeEndToEnd) {
   EXPECT_TRUE(asked("/bucket/?list-type=2&prefix=TBW_NMD_2021_04_19"));
   EXPECT_TRUE(asked(level3_test::Level3Services::text_path("p62ss", "ktbw")));
   EXPECT_TRUE(asked(level3_test::Level3Services::text_path("p59hi", "ktbw")));
+}
+
+// The text server may already hold the next volume's products while the
+// bucket's newest tracking product is the one before: rows of another volume
+// would be joined to the wrong storms by their reused ids.
+TEST(StormCellTable, ProductsOfAnotherVolumeAreLeftOut) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  level3_test::Level3Services s;
+  s.put_object("TBW_NST_2021_04_19_19_02_24", level3_test::slurp(dir / "TBW_NST_2021_04_19_19_02"));
+  std::string next = level3_test::slurp(dir / "TBW_NSS_2021_04_19_19_02");
+  set_volume_time(next, 18737, 68544 + 5 * 60);
+  s.put_text_product("p62ss", "ktbw", next);
+  s.put_text_product("p59hi", "ktbw", level3_test::slurp(dir / "TBW_NHI_2021_04_19_19_02"));
+  level3_test::LogCapture log;
+  const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
+  const auto cells = fetch_storm_cell_table(s.client(), "KTBW", clock);
+  ASSERT_EQ(cells.size(), 24u);
+  const StormCell& d6 = cells[0];
+  EXPECT_EQ(d6.id, "D6");
+  EXPECT_EQ(d6.movement_kt, 21.0f);  // tracking kept
+  EXPECT_EQ(d6.poh, 40);             // hail of the same volume kept
+  EXPECT_FALSE(d6.top_kft);          // structure of the next volume left out
+  EXPECT_EQ(log.count({"WARN", "dezova::level3",
+                       "storm cells TBW: storm structure is of the volume of 2021-04-19 19:07:24Z, not of "
+                       "2021-04-19 19:02:24Z; left out"}),
+            1u);
 }
 
 TEST(StormCellTable, NothingToFetchGivesNoCells) {
