@@ -15,9 +15,6 @@ base::Status unavailable() {
 
 }  // namespace
 
-base::Status run_headless_overlay(const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_aviation() {
   return unavailable();
 }
