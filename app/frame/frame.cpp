@@ -5,16 +5,17 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/crash/crash_report.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/lightning.hpp"
+#include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/theme.hpp"
-#include "app/crash/crash_report.hpp"
+#include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/task_errors.hpp"
-#include "app/platform/version.hpp"
 
 namespace gustline {
 namespace {
@@ -115,6 +116,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   release_check_phase(app, in.ui_time);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
+  // Phase 42: the overlay mesh, rebuilt when its content or the zoom step changed.
+  update_overlay_mesh(app);
   // Phase 43: the map area with the panes.
   draw_map_area(app);
   // Phase 44: settings autosave.

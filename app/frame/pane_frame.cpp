@@ -9,10 +9,10 @@
 #include <imgui.h>
 
 #include "app/frame/map_input.hpp"
-#include "app/ui/ui_record.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/ui/ui_record.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
@@ -135,6 +135,13 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   f.camera = Camera{static_cast<float>(pane.center_x), static_cast<float>(pane.center_y),
                     static_cast<float>(2 * s / w), static_cast<float>(-(2 * s) / h)};
   f.tile_source = basemap_source_index(basemap);
+  // The overlay mesh is one for all views: the first frame after a rebuild
+  // carries it to the renderer, and every view draws it while it has triangles.
+  if (app.overlay_mesh_upload) {
+    f.overlay = app.overlay_mesh;
+    app.overlay_mesh_upload = false;
+  }
+  f.draw_overlay = app.overlay_mesh_ready;
   f.clear_tiles = flags.raster_reset;
   f.clear_vector_tiles = flags.vector_reset;
   return f;

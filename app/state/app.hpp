@@ -26,6 +26,7 @@
 #include "app/pane/pane_paint.hpp"
 #include "app/pane/pane_tiles.hpp"
 #include "app/pane/radar_layer.hpp"
+#include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tasks/release_check.hpp"
@@ -38,7 +39,7 @@
 namespace dezova {
 struct SharedGlmFeed;
 class DealiasReferences;
-}
+}  // namespace dezova
 
 namespace gustline {
 
@@ -191,6 +192,18 @@ struct App {
   // 6. Feed and layer data
   std::vector<dezova::GeoFeature> alert_features;
   std::unordered_set<std::string> seen_alert_keys;
+  // Counted up by every change of what the overlay mesh is built from (the
+  // alert features above, the placefile layers); it starts ahead of the mesh's
+  // so the first frame builds one.
+  std::uint64_t overlay_generation = 1;
+  // The mesh of warning polygons and placefile shapes (app/frame/overlay_mesh.hpp),
+  // the generation and doubled zoom it was built for, whether it has triangles,
+  // and whether a rebuilt mesh still waits to be handed to the renderer.
+  OverlayGeometry overlay_mesh;
+  std::uint64_t overlay_mesh_generation = 0;
+  std::int32_t overlay_mesh_zoom2 = 0;
+  bool overlay_mesh_ready = false;
+  bool overlay_mesh_upload = false;
 
   // 7. Alert and notification state
   std::shared_ptr<QuietQueue> quiet_pending_list = std::make_shared<QuietQueue>();

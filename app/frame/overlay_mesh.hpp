@@ -1,0 +1,24 @@
+#pragma once
+// The overlay mesh of the map: warning polygons (and the placefile shapes,
+// once their layers are in the record) tessellated into one mesh shared by
+// every pane. Tessellating is too costly for every frame, so the mesh is
+// rebuilt only when its content changes or the active pane's zoom moves by
+// half a level: outline widths and curve tolerances are fixed in pixels of
+// the zoom it was built for, and in between the outlines scale with the map.
+
+#include <cstdint>
+
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+// round(2 x zoom) as the mesh remembers it: saturating, and 0 for a zoom that
+// is not a number.
+std::int32_t overlay_zoom_step(double zoom);
+
+// The frame's overlay step. With no warning to draw the mesh is not shown
+// (the old one, its generation and zoom are kept); otherwise it is rebuilt
+// when the generation or the zoom step differ from the mesh's.
+void update_overlay_mesh(App& app);
+
+}  // namespace gustline

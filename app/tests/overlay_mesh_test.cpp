@@ -1,0 +1,100 @@
+// The frame's overlay mesh: when it is rebuilt, and how it reaches the panes.
+
+#include "app/frame/overlay_mesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/frame/pane_frame.hpp"
+
+namespace gustline {
+namespace {
+
+dezova::GeoFeature warning(double west) {
+  dezova::GeoFeature f;
+  f.rings = {{{west, 35}, {west + 1, 35}, {west + 1, 36}, {west, 36}, {west, 35}}};
+  f.fill = {255, 0, 0, 80};
+  f.stroke = {255, 0, 0, 255};
+  return f;
+}
+
+TEST(OverlayMesh, ZoomStepsRoundTheDoubledZoom) {
+  const struct {
+    double zoom;
+    std::int32_t step;
+  } cases[] = {{7.0, 14},
+               {7.2, 14},
+               {7.3, 15},
+               {-0.2, 0},
+               {std::nan(""), 0},
+               {1e30, std::numeric_limits<std::int32_t>::max()},
+               {-1e30, std::numeric_limits<std::int32_t>::min()}};
+  for (const auto& c : cases) EXPECT_EQ(overlay_zoom_step(c.zoom), c.step) << c.zoom;
+}
+
+TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
+  App app;
+  app.panes.resize(2);
+  app.active_pane = 1;
+  app.panes[1].zoom = 7.0;
+
+  update_overlay_mesh(app);  // nothing to draw
+  EXPECT_FALSE(app.overlay_mesh_ready);
+  EXPECT_FALSE(app.overlay_mesh_upload);
+  EXPECT_EQ(app.overlay_mesh_generation, 0u);
+
+  app.alert_features = {warning(-98)};
+  update_overlay_mesh(app);
+  ASSERT_TRUE(app.overlay_mesh_ready);
+  EXPECT_TRUE(app.overlay_mesh_upload);
+  EXPECT_EQ(app.overlay_mesh_generation, app.overlay_generation);
+  EXPECT_EQ(app.overlay_mesh_zoom2, 14);
+  const std::size_t one = app.overlay_mesh.indices.size();
+
+  const auto rebuilt_after = [&](auto change) {
+    app.overlay_mesh_upload = false;
+    change();
+    update_overlay_mesh(app);
+    return app.overlay_mesh_upload;
+  };
+  EXPECT_FALSE(rebuilt_after([&] { app.panes[1].zoom = 7.2; }));
+  EXPECT_FALSE(rebuilt_after([&] { app.panes[0].zoom = 12; }));  // not the active pane
+  EXPECT_TRUE(rebuilt_after([&] { app.panes[1].zoom = 7.3; }));
+  EXPECT_EQ(app.overlay_mesh_zoom2, 15);
+  // New features without a new generation are not seen; with one they are.
+  EXPECT_FALSE(rebuilt_after([&] { app.alert_features.push_back(warning(-90)); }));
+  EXPECT_TRUE(rebuilt_after([&] { ++app.overlay_generation; }));
+  EXPECT_GT(app.overlay_mesh.indices.size(), one);
+
+  // Warnings gone: the mesh is hidden, kept as it was built.
+  const auto kept = app.overlay_mesh.indices.size();
+  EXPECT_FALSE(rebuilt_after([&] {
+    app.alert_features.clear();
+    ++app.overlay_generation;
+  }));
+  EXPECT_FALSE(app.overlay_mesh_ready);
+  EXPECT_EQ(app.overlay_mesh.indices.size(), kept);
+}
+
+TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsIt) {
+  App app;
+  app.panes.resize(2);
+  app.alert_features = {warning(-98)};
+  update_overlay_mesh(app);
+  const PaneRect rect{0, 0, 400, 300};
+  const MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f);
+  const MapFrame second = assemble_map_frame(app, 1, rect, BasemapKind::osm, {}, 1.0f);
+  ASSERT_TRUE(first.overlay);
+  EXPECT_EQ(first.overlay->indices.size(), app.overlay_mesh.indices.size());
+  EXPECT_FALSE(second.overlay);
+  EXPECT_TRUE(first.draw_overlay && second.draw_overlay);
+
+  app.alert_features.clear();
+  update_overlay_mesh(app);
+  EXPECT_FALSE(assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f).draw_overlay);
+}
+
+}  // namespace
+}  // namespace gustline
