@@ -15,7 +15,9 @@
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
+#include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/tasks/voice_download.hpp"
 
 namespace gustline {
 namespace {
@@ -42,6 +44,7 @@ void first_steps(App& app, const FrameInput& in) {
     app.last_goto_poll = in.now;
     take_pending_goto_link(app);
   }
+  if (voice_download_requested().exchange(false)) start_voice_download(app);
 }
 
 // Phase 30: the release check after 30 s of uptime, and its result.
@@ -63,6 +66,16 @@ milliseconds last_steps(App& app, const FrameInput& in) {
 }
 
 }  // namespace
+
+void start_voice_download(App& app) {
+  auto path = speech_voice_model_path();
+  if (!path) return set_status_line("no data directory to download into");
+  if (!app.runtime || !app.http_client) return;
+  spawn_task(*app.runtime, "Voice download",
+             [path = std::move(*path), client = std::shared_ptr<const base::HttpClient>(app.http_client)] {
+               download_speech_voice(path, client);
+             });
+}
 
 void start_release_check(App& app) {
   if (!std::holds_alternative<release_status::NotStarted>(app.release_check)) return;

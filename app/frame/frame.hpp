@@ -39,6 +39,9 @@ inline constexpr std::chrono::milliseconds kWakeGap{3000};
 inline constexpr std::chrono::seconds kGotoPollInterval{1};
 inline constexpr double kReleaseCheckDelaySeconds = 30.0;
 
+// The settings window's voice download: to the data folder on the blocking
+// pool, or the status line's "no data directory to download into".
+void start_voice_download(App& app);
 // Starts the release check unless one has been started in this run.
 void start_release_check(App& app);
 // Turns queued background failures into one error toast per task name.

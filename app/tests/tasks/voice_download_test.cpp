@@ -1,0 +1,163 @@
+// The voice download against a loopback model hub: what is fetched, checked
+// and written, and the one final status line of every outcome.
+
+#include "app/tasks/voice_download.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/frame/frame.hpp"
+#include "app/platform/folders.hpp"
+#include "app/state/app.hpp"
+#include "app/tasks/radar_messages.hpp"
+#include "base/fs.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+
+const std::string kModelPath =
+    "/rhasspy/piper-voices/resolve/main/en/en_US/lessac/medium/en_US-lessac-medium.onnx";
+const std::string kConfigPath = kModelPath + ".json";
+
+class VoiceDownload : public ::testing::Test {
+ protected:
+  test_support::TempDir dir;
+  test_support::FixtureServer hub;
+  fs::path model = dir.path() / "voices" / "en_US-lessac-medium.onnx";
+  fs::path config = dir.path() / "voices" / "en_US-lessac-medium.onnx.json";
+  fs::path part = dir.path() / "voices" / "en_US-lessac-medium.part";
+  std::optional<gustline::StatusLine> status_at_config;
+
+  void SetUp() override { base::set_process_rewrites({{"https://huggingface.co", hub.base_url()}}); }
+  void TearDown() override { base::set_process_rewrites({}); }
+
+  void serve(int config_status, std::string config_body, int model_status, std::string model_body) {
+    hub.route("GET", kConfigPath, [this, config_status, config_body](const FixtureRequest&) {
+      status_at_config = gustline::status_line();
+      return FixtureResponse{config_status, {{"Content-Type", "application/json"}}, config_body};
+    });
+    hub.route("GET", kModelPath, [model_status, model_body](const FixtureRequest&) {
+      return FixtureResponse{model_status, {{"Content-Type", "application/octet-stream"}}, model_body};
+    });
+  }
+  std::string run() {
+    gustline::download_speech_voice(model, std::make_shared<base::HttpClient>());
+    const auto line = gustline::status_line();
+    EXPECT_TRUE(line);
+    if (!line) return {};
+    EXPECT_FALSE(line->busy) << line->text;
+    return line->text;
+  }
+  std::size_t model_requests() const {
+    std::size_t n = 0;
+    for (const auto& r : hub.requests()) n += r.path == kModelPath;
+    return n;
+  }
+};
+
+TEST_F(VoiceDownload, ModelAndConfigurationLandSideBySide) {
+  fs::create_directories(part.parent_path());
+  ASSERT_TRUE(base::write_file_atomic(part, std::string("left over from a failed run")));
+  serve(200, "{\"audio\":{\"sample_rate\":22050}}\r\n\t ", 200, std::string(1'000'000, 'm'));
+  EXPECT_EQ(run(), "voice ready");
+  ASSERT_TRUE(status_at_config);
+  EXPECT_TRUE(status_at_config->busy);
+  EXPECT_EQ(status_at_config->text, "downloading voice (~60 MB)\u2026");
+  EXPECT_EQ(base::read_file(model).value(), std::string(1'000'000, 'm'));
+  EXPECT_EQ(base::read_file(config).value(), "{\"audio\":{\"sample_rate\":22050}}\r\n\t ");
+  EXPECT_FALSE(fs::exists(part));
+}
+
+TEST_F(VoiceDownload, EachRefusalEndsWithItsTextAndWritesNothing) {
+  const struct {
+    int config_status;
+    std::string config_body;
+    int model_status;
+    std::size_t model_size;
+    std::string status;
+    std::size_t model_requests;
+  } cases[] = {
+      {404, "<html>Not Found</html>", 200, 1'000'000,
+       "voice config failed: HTTP status client error (404 Not Found) for url (https://huggingface.co" +
+           kConfigPath + ")",
+       0},
+      {200, "{} x", 200, 1'000'000, "voice config was not JSON; refusing it", 0},
+      {200, "<!DOCTYPE html><html>Sign in</html>", 200, 1'000'000, "voice config was not JSON; refusing it",
+       0},
+      {200, "{}\n", 503, 10,
+       "voice download failed: HTTP status server error (503 Service Unavailable) for url "
+       "(https://huggingface.co" +
+           kModelPath + ")",
+       1},
+      {200, "{}\n", 200, 999'999, "download was too small to be a voice", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    hub.clear_requests();
+    serve(c.config_status, c.config_body, c.model_status, std::string(c.model_size, 'm'));
+    EXPECT_EQ(run(), c.status);
+    EXPECT_EQ(model_requests(), c.model_requests);
+    EXPECT_FALSE(fs::exists(model));
+    EXPECT_FALSE(fs::exists(config));
+    EXPECT_FALSE(fs::exists(part));
+  }
+}
+
+TEST_F(VoiceDownload, AFolderThatCannotBeMadeIsNamed) {
+  ASSERT_TRUE(
+      base::write_file_atomic(dir.path() / "voices", std::string("a file where the folder should be")));
+  serve(200, "{}", 200, std::string(1'000'000, 'm'));
+  const std::string text = run();
+  EXPECT_TRUE(text.starts_with("could not create " + (dir.path() / "voices").string() + ": ")) << text;
+  EXPECT_TRUE(hub.requests().empty());
+}
+
+// Sets or clears an environment variable for one test, restoring it after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(VoiceModelPath, IsInTheDataFolderAndWithoutOneTheStatusSaysSo) {
+  {
+    test_support::TempHome home;
+    EXPECT_EQ(gustline::speech_voice_model_path(),
+              gustline::app_dir("data").value() / "voices" / "en_US-lessac-medium.onnx");
+  }
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  EXPECT_FALSE(gustline::speech_voice_model_path());
+  gustline::App app;
+  gustline::start_voice_download(app);
+  const auto line = gustline::status_line();
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->busy);
+  EXPECT_EQ(line->text, "no data directory to download into");
+}
+
+}  // namespace
