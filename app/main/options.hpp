@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/render/storm_motion.hpp"
 #include "base/number_text.hpp"
 #include "base/result.hpp"
 
@@ -52,10 +53,6 @@ std::optional<std::pair<double, double>> parse_number_pair(std::string_view text
 
 // "DIR/SPEED" (degrees clockwise from north, knots) as east and north
 // components in metres per second.
-struct StormMotion {
-  float east = 0;
-  float north = 0;
-};
 std::optional<StormMotion> parse_storm_motion(std::string_view text);
 
 // Moves `from` over `to`, replacing the target.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/render/colormap.hpp"
+#include "app/render/storm_motion.hpp"
 #include "app/render/uploads.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 
@@ -29,10 +30,6 @@ struct SweepImageView {
   float radar_lat = 0, radar_lon = 0;
   float value_min = 0, value_max = 0;
   bool reflectivity = false;  // the moment is reflectivity
-};
-
-struct StormMotion {
-  float east = 0, north = 0;  // the moment's units (m/s for velocity)
 };
 
 // Row 0 of the table: 0 transparent, 1 range folded at alpha 179, 2..255 the

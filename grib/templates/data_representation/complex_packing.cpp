@@ -50,6 +50,12 @@ GribResult<Layout> read_layout(Bytes s, BitPayload payload, std::uint64_t descri
     if (l.value_count > kMaxFieldValues) {
       return data_template_error("Group lengths add up to more values than the decoder's limit");
     }
+    // Groups of width 0 hold any number of values in no octets at all, so
+    // only the grid's own point count bounds what they may claim.
+    if (l.value_count > payload.max_values) {
+      return data_template_error(
+          fmt::format("Group lengths add up to more values than the grid's {} points", payload.max_values));
+    }
     if (value_bits > total_bits - l.values) {
       return data_template_error("Packed groups overrun the data section");
     }
