@@ -3,6 +3,9 @@
 // XDG_DATA_HOME and XDG_CACHE_HOME point into it while the object lives, and
 // are restored (and the folder removed) afterwards.
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +44,23 @@ class TempHome {
  private:
   TempDir dir_;
   std::optional<std::string> saved_[3];
+};
+
+// Sets (or with nullptr unsets) an environment variable for the life of the
+// object, restoring what it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 }  // namespace test_support

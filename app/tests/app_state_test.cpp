@@ -20,6 +20,8 @@
 namespace gustline {
 namespace {
 
+using test_support::ScopedEnv;
+
 std::string slurp(const std::filesystem::path& p) {
   return base::read_file(p).value_or("");
 }
@@ -28,20 +30,6 @@ void plant(const std::filesystem::path& p, std::string_view text) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
 }
-
-// Sets (or with nullptr unsets) a variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 CreationContext window_context() {
   CreationContext ctx;

@@ -11,29 +11,9 @@
 
 namespace {
 
+using test_support::ScopedEnv;
+
 namespace fs = std::filesystem;
-
-// Sets or clears an environment variable for one test, restoring it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 TEST(AppDir, KindsMapToTheXdgFolders) {
   test_support::TempHome home;

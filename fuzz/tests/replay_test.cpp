@@ -97,7 +97,10 @@ TEST_P(Replay, RegressionsFailCleanlyWithinTheBudget) {
   for (const auto& f : inputs) {
     SCOPED_TRACE(f.string());
     const auto o = run(t, f);
-    EXPECT_EQ(o.result, gustline::fuzz::kRejected);
+    // Inputs a parser must take as they stand (a parser that never fails, a
+    // valid document that once crashed one) are kept as decodes-*.
+    const bool decodes = f.filename().string().starts_with("decodes-");
+    EXPECT_EQ(o.result, decodes ? gustline::fuzz::kDecoded : gustline::fuzz::kRejected);
     EXPECT_LE(o.peak, kMaxInputAllocation);
   }
 }

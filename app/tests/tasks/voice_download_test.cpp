@@ -20,6 +20,8 @@
 
 namespace {
 
+using test_support::ScopedEnv;
+
 namespace fs = std::filesystem;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
@@ -120,28 +122,6 @@ TEST_F(VoiceDownload, AFolderThatCannotBeMadeIsNamed) {
   EXPECT_TRUE(text.starts_with("could not create " + (dir.path() / "voices").string() + ": ")) << text;
   EXPECT_TRUE(hub.requests().empty());
 }
-
-// Sets or clears an environment variable for one test, restoring it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 TEST(VoiceModelPath, IsInTheDataFolderAndWithoutOneTheStatusSaysSo) {
   {
