@@ -42,8 +42,12 @@ base::Result<WarningEventList> read_warning_events(std::string_view body) {
   for (const auto& e : *events) {
     if (!e.is_object()) continue;
     std::optional<base::UtcTime> issue;
-    if (const auto it = e.find("issue"); it != e.end() && it->is_string())
-      if (auto t = base::parse_rfc3339_strict(it->get_ref<const std::string&>())) issue = *t;
+    if (const auto it = e.find("issue"); it != e.end() && it->is_string()) {
+      // A blank may stand between date and time, as RFC 3339 allows.
+      std::string text = it->get<std::string>();
+      if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
+      if (auto t = base::parse_rfc3339_strict(text)) issue = *t;
+    }
     std::string significance = text_of(e, "significance");
     if (!issue) {
       if (significance == "W") ++out.undated_warnings;

@@ -74,7 +74,10 @@ std::optional<std::int64_t> lead_of(const json& object, const char* key) {
 std::optional<base::UtcTime> time_of(const json& object, const char* key) {
   const json* v = member(object, key);
   if (!v || !v->is_string()) return std::nullopt;
-  auto t = base::parse_rfc3339_strict(v->get_ref<const std::string&>());
+  // The service may write a blank between date and time, which RFC 3339 allows.
+  std::string text = v->get<std::string>();
+  if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
+  auto t = base::parse_rfc3339_strict(text);
   if (!t) return std::nullopt;
   return *t;
 }

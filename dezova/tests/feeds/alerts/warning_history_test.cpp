@@ -39,7 +39,7 @@ TEST(WarningHistory, TiesAndDaysInUtc) {
     {"significance":"W","name":"A","issue":"2012-05-20T23:30:00Z"},
     {"significance":"W","name":"B","issue":"2012-05-20T01:00:00Z"},
     {"significance":"W","name":"A","issue":"2013-05-21T01:00:00Z"},
-    {"significance":"W","name":"AB","issue":"2011-01-01T00:00:00Z"}]})");
+    {"significance":"W","name":"AB","issue":"2011-01-01 00:00:00Z"}]})");
   EXPECT_EQ(h.total_warnings, 5u);
   EXPECT_EQ(h.first_year, 2011);
   EXPECT_EQ(h.busiest_year, (std::pair<std::int32_t, std::size_t>{2013, 2}));
