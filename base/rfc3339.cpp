@@ -60,9 +60,18 @@ std::optional<UtcTime> read(std::string_view s, bool space_separator) {
     return std::nullopt;
   }
   if (pos != s.size()) return std::nullopt;
-  const UtcTime t = date::sys_days(ymd) + std::chrono::hours(h) + std::chrono::minutes(mi) +
-                    std::chrono::seconds(sec) + std::chrono::nanoseconds(frac_ns);
-  return t - offset;
+  // Calendar arithmetic in seconds first: years 0000 to 9999 fit there, but
+  // only about 1678 to 2261 fit an instant in nanoseconds, and a time outside
+  // that range does not read rather than wrap.
+  const std::chrono::sys_seconds secs = date::sys_days(ymd) + std::chrono::hours(h) +
+                                        std::chrono::minutes(mi) + std::chrono::seconds(sec) - offset;
+  using Ns = std::chrono::nanoseconds;
+  constexpr auto kFirst =
+      std::chrono::duration_cast<std::chrono::seconds>(Ns::min()) + std::chrono::seconds(1);
+  constexpr auto kLast =
+      std::chrono::duration_cast<std::chrono::seconds>(Ns::max()) - std::chrono::seconds(1);
+  if (secs.time_since_epoch() < kFirst || secs.time_since_epoch() > kLast) return std::nullopt;
+  return UtcTime(secs) + Ns(frac_ns);
 }
 
 }  // namespace

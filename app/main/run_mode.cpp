@@ -1,5 +1,6 @@
 #include "app/main/run_mode.hpp"
 
+#include "base/calendar_day.hpp"
 #include "base/numeric.hpp"
 #include "dezova/radar/moment.hpp"
 
@@ -86,34 +87,6 @@ struct Places {
   bool present(std::size_t k) const { return p + k < args.size(); }
 };
 
-std::optional<std::chrono::year_month_day> parse_day(std::string_view text) {
-  // YYYY-MM-DD with the numbers' usual widths; the day must exist.
-  auto number = [&](std::size_t min_digits, std::size_t max_digits) -> std::optional<int> {
-    std::size_t n = 0;
-    int v = 0;
-    while (n < text.size() && n < max_digits && text[n] >= '0' && text[n] <= '9')
-      v = v * 10 + (text[n++] - '0');
-    if (n < min_digits) return std::nullopt;
-    text.remove_prefix(n);
-    return v;
-  };
-  auto dash = [&] {
-    if (text.empty() || text[0] != '-') return false;
-    text.remove_prefix(1);
-    return true;
-  };
-  const auto y = number(4, 4);
-  if (!y || !dash()) return std::nullopt;
-  const auto m = number(1, 2);
-  if (!m || !dash()) return std::nullopt;
-  const auto d = number(1, 2);
-  if (!d || !text.empty()) return std::nullopt;
-  const std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*m)),
-                                        std::chrono::day(static_cast<unsigned>(*d))};
-  if (!ymd.ok()) return std::nullopt;
-  return ymd;
-}
-
 std::uint8_t moment_after(const ArgList& args) {
   if (auto name = value_after_option(args, "--moment")) return radar_moment_code(*name).value_or(0);
   return 0;
@@ -176,7 +149,7 @@ cmd::Render read_render(const ArgList& args, Places at) {
   r.smooth = has_option(args, "--smooth");
   r.dealias = has_option(args, "--dealias");
   if (auto pal = value_after_option(args, "--pal")) r.palette = std::string(*pal);
-  if (auto date = value_after_option(args, "--date")) r.date = parse_day(*date);
+  if (auto date = value_after_option(args, "--date")) r.date = base::parse_calendar_day(*date);
   if (auto time = value_after_option(args, "--time")) r.time = std::string(*time);
   if (auto bm = value_after_option(args, "--basemap")) r.basemap = std::string(*bm);
   if (auto srv = value_after_option(args, "--srv")) r.storm_motion = parse_storm_motion(*srv);

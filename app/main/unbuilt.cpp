@@ -30,18 +30,6 @@ base::Status run_headless_global(const std::string&, const std::string&, const s
 base::Status run_headless_indices(double, double) {
   return unavailable();
 }
-base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
-  return unavailable();
-}
-base::Status run_headless_verify(const std::string&, const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_afd(const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_climatology(double, double) {
-  return unavailable();
-}
 base::Status run_headless_env(const std::string&, const std::string&) {
   return unavailable();
 }

@@ -190,7 +190,7 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
       {{"--headless-rules", "KTLX"}, "headless rules failed: not available in this build\n"},
       {{"--headless-alerts", "--headless-metar", "KOKC"},
        "headless metar failed: not available in this build\n"},
-      {{"--headless-verify", "OUN", "a", "b"}, "headless verify failed: not available in this build\n"},
+      {{"--headless-gauges", "KTLX"}, "headless gauges failed: not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {
     const auto r = run(args);

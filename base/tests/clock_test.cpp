@@ -70,6 +70,23 @@ TEST(Rfc3339, ParsesZuluOffsetsAndFractions) {
   }
 }
 
+// Four-digit years reach far past what an instant in nanoseconds holds:
+// such times do not read (they once wrapped to a date centuries away).
+TEST(Rfc3339, TimesBeyondTheInstantRangeDoNotRead) {
+  for (const char* far : {"9999-12-31T23:59:59Z", "2262-04-12T00:00:00Z", "1677-09-21T00:00:00Z",
+                          "0000-01-01T00:00:00Z", "2262-04-11T23:59:59-01:00"}) {
+    EXPECT_FALSE(base::parse_rfc3339_strict(far)) << far;
+    EXPECT_FALSE(base::parse_rfc3339(far)) << far;
+  }
+  for (const auto& [in, out] : {std::pair{"2262-04-11T00:00:00Z", "2262-04-11T00:00:00Z"},
+                                std::pair{"1677-09-22T00:00:00.5Z", "1677-09-22T00:00:00.500Z"},
+                                std::pair{"2262-04-11T00:30:00+01:00", "2262-04-10T23:30:00Z"}}) {
+    const auto t = base::parse_rfc3339_strict(in);
+    ASSERT_TRUE(t) << in;
+    EXPECT_EQ(base::format_rfc3339_precise(*t), out);
+  }
+}
+
 TEST(Rfc3339, StrictReadsOffsetsAndWritesUtcWithMinimalFractions) {
   const std::pair<const char*, const char*> cases[] = {
       {"2024-05-21T16:47:00-05:00", "2024-05-21T21:47:00Z"},

@@ -1,0 +1,104 @@
+#include "dezova/feeds/reports/storm_reports.hpp"
+
+#include <cmath>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "base/number_text.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "dezova/text/tokens.hpp"
+
+namespace dezova {
+namespace {
+
+using nlohmann::json;
+
+std::string text_member(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// "2024-05-20T18:04:00Z" -> "1804": the hours and minutes at bytes 12 to 16.
+std::string report_time(const json& properties) {
+  const std::string valid = text_member(properties, "valid");
+  if (valid.size() < 16 || is_continuation_byte(valid[11])) return {};
+  if (valid.size() > 16 && is_continuation_byte(valid[16])) return {};
+  std::string out;
+  for (char c : std::string_view(valid).substr(11, 5))
+    if (c != ':') out.push_back(c);
+  return out;
+}
+
+std::string report_magnitude(const json& properties) {
+  const auto magf = properties.find("magf");
+  if (magf == properties.end() || !magf->is_number()) return {};
+  const double value = magf->get<double>();
+  if (!(value > 0)) return {};
+  const std::string number =
+      std::floor(value) == value ? base::fixed_number(value, 0) : base::fixed_number(value, 2);
+  return std::string(trim_whitespace(fmt::format("{} {}", number, text_member(properties, "unit"))));
+}
+
+}  // namespace
+
+StormReportKind storm_report_kind(std::string_view code) {
+  if (code == "T") return StormReportKind::Tornado;
+  if (code == "D" || code == "G") return StormReportKind::Wind;
+  if (code == "H") return StormReportKind::Hail;
+  if (code == "E" || code == "F") return StormReportKind::Flood;
+  return StormReportKind::Other;
+}
+
+base::Result<std::vector<StormReport>> read_local_storm_reports(std::string_view body) {
+  json doc;
+  try {
+    doc = json::parse(body);
+  } catch (const json::exception& e) {
+    return base::fail(fmt::format("geojson parse: {}", e.what()));
+  }
+  std::vector<StormReport> out;
+  const auto features = doc.is_object() ? doc.find("features") : doc.end();
+  if (!doc.is_object() || features == doc.end() || !features->is_array()) return out;
+  for (const auto& feature : *features) {
+    if (!feature.is_object()) continue;
+    const auto p = feature.find("properties");
+    if (p == feature.end() || !p->is_object()) continue;
+    const auto lat = p->find("lat"), lon = p->find("lon");
+    if (lat == p->end() || lon == p->end() || !lat->is_number() || !lon->is_number()) continue;
+    StormReport r;
+    r.time = report_time(*p);
+    r.magnitude = report_magnitude(*p);
+    r.city = text_member(*p, "city");
+    r.county = text_member(*p, "county");
+    r.state = text_member(*p, "state");
+    r.remark = text_member(*p, "remark");
+    r.lat = lat->get<double>();
+    r.lon = lon->get<double>();
+    const auto type = p->find("type");
+    r.category = type != p->end() && type->is_string()
+                     ? storm_report_kind(type->get_ref<const std::string&>())
+                     : StormReportKind::Other;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+base::Result<std::vector<StormReport>> fetch_local_storm_reports(
+    const base::HttpClient& client, const std::optional<StormReportWindow>& window) {
+  FeedRequest request;
+  request.url = fmt::format("{}/geojson/lsr.geojson", service::kIem);
+  if (window)
+    request.query = {{"sts", window->first}, {"ets", window->second}};
+  else
+    request.query = {{"hours", "6"}};
+  auto body = fetch_feed_text(client, request);
+  if (!body) return base::fail(body.error());
+  return read_local_storm_reports(*body);
+}
+
+}  // namespace dezova
