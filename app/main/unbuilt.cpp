@@ -18,13 +18,7 @@ base::Status unavailable() {
 base::Status run_headless_overlay(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_aviation() {
-  return unavailable();
-}
 base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_gauges(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_global(const std::string&, const std::string&, const std::string&) {
@@ -46,9 +40,6 @@ base::Status run_headless_climatology(double, double) {
   return unavailable();
 }
 base::Status run_headless_env(const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_rules(const std::string&) {
