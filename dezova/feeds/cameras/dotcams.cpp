@@ -100,6 +100,9 @@ std::vector<TrafficCamera> fetch_dot_cameras(const base::HttpClient& client, dou
     FeedRequest req;
     req.url = std::string(service::kRoadCameras) + std::string(d.path);
     auto body = fetch_feed_text(client, req);
+    if (body) {
+      if (auto html = refuse_html_page(*body, d.label); !html) body = base::fail(html.error());
+    }
     if (!body) {
       base::log_warn(kDotcamsLogTarget, "{} cameras: {}", d.label, body.error());
       continue;

@@ -153,6 +153,8 @@ TEST_F(CameraServices, RoadCamerasOfTheBoxInDistrictOrder) {
   dot.route("GET", "/data/d3/cctv/cctvStatusD03.json", [](const FixtureRequest&) {
     return FixtureResponse{500, {{"Content-Type", "text/html"}}, "<html>Internal error</html>"};
   });
+  dot.file("/data/d11/cctv/cctvStatusD11.json", "<!DOCTYPE html><html><body>Page not found</body></html>");
+  dot.file("/data/d12/cctv/cctvStatusD12.json", "{\"data\":");
   test_support::LogCapture logs("warn");
   const auto cams = dezova::fetch_dot_cameras(client, -119, 33.5, -118, 34.5);
   std::vector<std::string> ids;
@@ -170,6 +172,9 @@ TEST_F(CameraServices, RoadCamerasOfTheBoxInDistrictOrder) {
   EXPECT_FALSE(cams[2].image_url);
   EXPECT_EQ(dot.request_count(), 12u);
   EXPECT_EQ(logs.count("Caltrans D3 cameras: HTTP status server error (500"), 1u);
+  // An error page at 200 is a failed district too; a cut file is only unreadable.
+  EXPECT_EQ(logs.count("Caltrans D11 cameras: Caltrans D11 answered with an HTML page instead of data"), 1u);
+  EXPECT_EQ(logs.count("Caltrans D12"), 0u);
 
   const auto wide = dezova::read_dot_cameras(fixture("cctvStatusD07.json"), "Caltrans D7");
   ASSERT_EQ(wide.size(), 4u);
