@@ -15,13 +15,7 @@ base::Status unavailable() {
 
 }  // namespace
 
-base::Status run_headless_aviation() {
-  return unavailable();
-}
 base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_gauges(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_global(const std::string&, const std::string&, const std::string&) {
@@ -31,9 +25,6 @@ base::Status run_headless_indices(double, double) {
   return unavailable();
 }
 base::Status run_headless_env(const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
 base::Status run_headless_rules(const std::string&) {

@@ -188,9 +188,6 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
       {{"--status", "--json"}, "status failed: not available in this build\n"},
       {{"--serve", "9000"}, "serve failed: not available in this build\n"},
       {{"--headless-rules", "KTLX"}, "headless rules failed: not available in this build\n"},
-      {{"--headless-alerts", "--headless-metar", "KOKC"},
-       "headless metar failed: not available in this build\n"},
-      {{"--headless-gauges", "KTLX"}, "headless gauges failed: not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {
     const auto r = run(args);
@@ -198,6 +195,15 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// The mode earlier in the table wins wherever its option stands: the METAR
+// job runs (and refuses the site before any request), not the alerts job.
+TEST_F(Executable, TheEarlierModeOfTheTableWins) {
+  const auto r = run({"--headless-alerts", "--headless-metar", "QQQQ"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "headless metar failed: unknown site QQQQ\n");
+  EXPECT_EQ(r.out, "");
 }
 
 // Without a display the window cannot open: one clear line and status 1,

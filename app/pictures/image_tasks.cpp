@@ -1,0 +1,85 @@
+#include "app/pictures/image_tasks.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "app/tasks/task_errors.hpp"
+#include "base/log.hpp"
+#include "dezova/feeds/cameras/cameras.hpp"
+#include "dezova/feeds/feed.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kLogTarget = "gustline::app";
+
+}  // namespace
+
+void ImageReply::send(std::string key, RgbaImage image) const {
+  if (channel) (void)channel->send(ImageMessage{std::move(key), std::move(image)});
+  if (repaint) repaint();
+}
+
+void run_survey_photo_task(const ImageReply& reply, const base::HttpClient& client, const std::string& url,
+                           const std::string& key) {
+  auto image = fetch_cached_image(client, url, reply.cache(kFixedPictureMaxAge));
+  if (!image) {
+    base::log_warn(kLogTarget, "survey photo {} failed: {}", url, image.error());
+    return;
+  }
+  reply.send(key, std::move(*image));
+}
+
+void run_placefile_icon_task(const ImageReply& reply, const base::HttpClient& client,
+                             const std::string& url) {
+  auto image = fetch_cached_image(client, url, reply.cache(kFixedPictureMaxAge));
+  if (!image) {
+    log_task_failure("Placefile icons", url + ": " + image.error());
+    return;
+  }
+  reply.send(url, std::move(*image));
+}
+
+std::optional<std::string> latest_camera_image_address(std::string_view body) {
+  const auto root = nlohmann::json::parse(body, nullptr, false);
+  if (!root.is_object()) return std::nullopt;
+  const auto payload = root.find("payload");
+  if (payload == root.end() || !payload->is_array() || payload->empty()) return std::nullopt;
+  const auto& first = (*payload)[0];
+  if (!first.is_object()) return std::nullopt;
+  const auto uri = first.find("imageUri");
+  if (uri == first.end() || !uri->is_string()) return std::nullopt;
+  std::string address = uri->get<std::string>();
+  if (!base::is_http_url(address)) return std::nullopt;
+  return address;
+}
+
+void run_webcam_image_task(const ImageReply& reply, const base::HttpClient& client, const std::string& key,
+                           const std::optional<std::string>& url, std::uint64_t camera) {
+  std::optional<std::string> address = url;
+  if (!address) {
+    dezova::FeedRequest req;
+    req.url = fmt::format("{}/cameras/{}/images/last/1", dezova::service::kWeatherCamsApi, camera);
+    req.headers = {{"Referer", std::string(dezova::service::kWeatherCamsSite)},
+                   {"Accept", "application/json"}};
+    auto body = dezova::fetch_feed_text(client, req);
+    if (!body) {
+      base::log_warn(kLogTarget, "webcam {} lookup failed: {}", camera, body.error());
+      return;
+    }
+    address = latest_camera_image_address(*body);
+    if (!address) {
+      base::log_info(kLogTarget, "camera {} has no recent image", camera);
+      return;
+    }
+  }
+  // A still keeps its address while its picture changes: keep it briefly.
+  auto image = fetch_cached_image(client, *address, reply.cache(kStillPictureMaxAge));
+  if (!image) {
+    base::log_warn(kLogTarget, "webcam image {} failed: {}", *address, image.error());
+    return;
+  }
+  reply.send(key, std::move(*image));
+}
+
+}  // namespace gustline

@@ -1,0 +1,95 @@
+// Pilot reports: position, time, altitude, aircraft and a one-line summary of
+// the turbulence and icing they report.
+
+#include <limits>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.hpp"
+#include "dezova/feeds/aviation/aviation.hpp"
+#include "dezova/feeds/observations/station_json.hpp"
+#include "dezova/feeds/reply_checks.hpp"
+
+namespace dezova {
+namespace {
+
+using nlohmann::json;
+using station_json::member;
+
+std::optional<std::string_view> intensity_of(const json& e, std::string_view first, std::string_view second) {
+  if (auto level = parse_pirep_intensity(json_text_or_empty(member(&e, first)))) return level;
+  return parse_pirep_intensity(json_text_or_empty(member(&e, second)));
+}
+
+std::string summary_of(std::optional<std::string_view> turbulence, std::optional<std::string_view> icing) {
+  if (turbulence && icing) return fmt::format("{} turbulence, {} icing", *turbulence, *icing);
+  if (turbulence) return fmt::format("{} turbulence", *turbulence);
+  if (icing) return fmt::format("{} icing", *icing);
+  return {};
+}
+
+// Seconds that std::chrono's calendar can hold as nanoseconds since 1970.
+std::optional<base::UtcTime> time_of_seconds(std::int64_t seconds) {
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
+  if (seconds > kLimit || seconds < -kLimit) return std::nullopt;
+  return base::UtcTime(std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
+std::optional<std::string_view> parse_pirep_intensity(std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  const std::string upper = base::ascii_uppercase(word);
+  if (upper.starts_with("NEG")) return std::nullopt;
+  const auto has = [&](std::string_view code) { return upper.find(code) != std::string::npos; };
+  if (has("EXTRM") || has("EXTREME")) return "Extreme";
+  if (has("SEV")) return "Severe";
+  if (has("MOD")) return "Moderate";
+  if (has("LGT") || has("LIGHT")) return "Light";
+  return "Reported";
+}
+
+base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text, base::UtcTime now) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    return base::fail(e.what());
+  }
+  if (!root.is_array()) return base::fail("not an array");
+  std::vector<PirepReport> out;
+  for (const json& e : root) {
+    if (!e.is_object() || e.empty()) continue;
+    const auto lat = json_number(member(&e, "lat"));
+    const auto lon = json_number(member(&e, "lon"));
+    if (!lat || !lon) continue;
+    PirepReport p;
+    p.summary = summary_of(intensity_of(e, "tbInt1", "tbInt2"), intensity_of(e, "icgInt1", "icgInt2"));
+    const auto seconds = json_int64(member(&e, "obsTime"));
+    const auto when = seconds ? time_of_seconds(*seconds) : std::nullopt;
+    p.time = when.value_or(now);
+    if (const auto level = json_int64(member(&e, "fltLvl"));
+        level && *level <= std::numeric_limits<std::int64_t>::max() / 100 &&
+        *level >= std::numeric_limits<std::int64_t>::min() / 100)
+      p.altitude_ft = *level * 100;
+    p.aircraft = json_text_or_empty(member(&e, "acType"));
+    p.urgent = base::ascii_iequals(json_text_or_empty(member(&e, "pirepType")), "urgent pirep");
+    p.raw_text = json_text_or_empty(member(&e, "rawOb"));
+    p.lat = *lat;
+    p.lon = *lon;
+    out.push_back(std::move(p));
+    if (out.size() == kMaxPirepReports) break;
+  }
+  return out;
+}
+
+base::Result<std::vector<PirepReport>> fetch_pirep_reports(const base::HttpClient& client,
+                                                           const LatLonBox& box, base::UtcTime now) {
+  auto body = fetch_aviation_data(client, "/api/data/pirep",
+                                  {{"bbox", aviation_bbox_text(box)}, {"format", "json"}, {"age", "2"}});
+  if (!body) return base::fail(body.error());
+  return read_pirep_reports(*body, now);
+}
+
+}  // namespace dezova

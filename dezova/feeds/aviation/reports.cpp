@@ -1,0 +1,114 @@
+// METAR reports and terminal forecasts of the aviation weather data service.
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "dezova/feeds/aviation/aviation.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/observations/station_json.hpp"
+#include "dezova/feeds/reply_checks.hpp"
+
+namespace dezova {
+namespace {
+
+using nlohmann::json;
+using station_json::member;
+
+std::optional<float> float_member(const json& object, std::string_view key) {
+  const auto v = json_number(member(&object, key));
+  if (!v) return std::nullopt;
+  return static_cast<float>(*v);
+}
+
+}  // namespace
+
+std::string aviation_bbox_text(const LatLonBox& box) {
+  return fmt::format("{},{},{},{}", number_text(box.south), number_text(box.west), number_text(box.north),
+                     number_text(box.east));
+}
+
+base::Result<std::string> fetch_aviation_data(const base::HttpClient& client, std::string_view path,
+                                              base::HttpHeaders query) {
+  FeedRequest req;
+  req.url = std::string(service::kAviationWeather) + std::string(path);
+  req.query = std::move(query);
+  auto body = fetch_feed_text(client, req);
+  if (!body) return body;
+  if (auto html = refuse_html_page(*body, "the aviation weather service"); !html)
+    return base::fail(html.error());
+  return body;
+}
+
+std::vector<MetarObs> read_metar_reports(std::string_view text) {
+  std::vector<MetarObs> out;
+  const json root = station_json::parse_or_null(text);
+  if (!root.is_array()) return out;
+  for (const json& e : root) {
+    if (!e.is_object() || e.empty()) continue;
+    const auto lat = json_number(member(&e, "lat"));
+    const auto lon = json_number(member(&e, "lon"));
+    if (!lat || !lon) continue;
+    MetarObs m;
+    m.obs_time = json_int64(member(&e, "obsTime"));
+    m.station = json_text_or_empty(member(&e, "icaoId"));
+    m.name = json_text_or_empty(member(&e, "name"));
+    m.flight_category = json_text_or_empty(member(&e, "fltCat"));
+    m.raw_text = json_text_or_empty(member(&e, "rawOb"));
+    m.temperature = float_member(e, "temp");
+    m.dewpoint = float_member(e, "dewp");
+    m.wind_dir = float_member(e, "wdir");
+    m.wind_gust = float_member(e, "wgst");
+    m.altimeter = float_member(e, "altim");
+    m.elevation = float_member(e, "elev");
+    m.lat = *lat;
+    m.lon = *lon;
+    m.wind_speed = float_member(e, "wspd").value_or(0.0f);
+    out.push_back(std::move(m));
+    if (out.size() == kMaxMetarReports) break;
+  }
+  return out;
+}
+
+base::Result<std::vector<MetarObs>> fetch_metar_reports(const base::HttpClient& client,
+                                                        const LatLonBox& box) {
+  auto body =
+      fetch_aviation_data(client, "/api/data/metar", {{"bbox", aviation_bbox_text(box)}, {"format", "json"}});
+  if (!body) return base::fail(body.error());
+  return read_metar_reports(*body);
+}
+
+std::vector<MetarObs> clone_metar_obs(const std::vector<MetarObs>& reports) {
+  return reports;
+}
+
+void append_metar_obs(std::vector<MetarObs>& target, std::vector<MetarObs>&& source) {
+  target.reserve(target.size() + source.size());
+  for (auto& m : source) target.push_back(std::move(m));
+  source.clear();
+}
+
+TafMap read_taf_reports(std::string_view text) {
+  TafMap out;
+  const json root = station_json::parse_or_null(text);
+  if (!root.is_array()) return out;
+  for (const json& e : root) {
+    if (!e.is_object()) continue;
+    const auto station = json_text_or_empty(member(&e, "icaoId"));
+    const auto raw = json_text_or_empty(member(&e, "rawTAF"));
+    if (station.empty() || raw.empty()) continue;
+    // A forecast marked as not the most recent only fills a gap.
+    const auto most_recent = json_int64(member(&e, "mostRecent"));
+    if (most_recent == 0 && out.contains(station)) continue;
+    out.insert_or_assign(station, raw);
+  }
+  return out;
+}
+
+base::Result<TafMap> fetch_taf_reports(const base::HttpClient& client, const LatLonBox& box) {
+  auto body =
+      fetch_aviation_data(client, "/api/data/taf", {{"bbox", aviation_bbox_text(box)}, {"format", "json"}});
+  if (!body) return base::fail(body.error());
+  return read_taf_reports(*body);
+}
+
+}  // namespace dezova

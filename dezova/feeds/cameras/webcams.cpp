@@ -1,0 +1,164 @@
+// Aviation weather cameras and the public webcam directory.
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.hpp"
+#include "dezova/feeds/cameras/cameras.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/observations/station_json.hpp"
+#include "dezova/feeds/reply_checks.hpp"
+
+namespace dezova {
+namespace {
+
+using nlohmann::json;
+using station_json::member;
+
+bool is_true(const json* v) {
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+std::optional<std::string> web_address(const json* value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  const auto& s = value->get_ref<const std::string&>();
+  if (!base::is_http_url(s)) return std::nullopt;
+  return s;
+}
+
+std::optional<Webcam> read_faa_camera(const json& c) {
+  const auto id = json_uint64(member(&c, "cameraId"));
+  if (!c.is_object() || !id) return std::nullopt;
+  Webcam w;
+  w.id = *id;
+  w.name = json_text_or_empty(member(&c, "cameraName"));
+  w.direction = json_text_or_empty(member(&c, "cameraDirection"));
+  if (const auto b = json_number(member(&c, "cameraBearing"))) w.bearing = static_cast<float>(*b);
+  w.out_of_order = is_true(member(&c, "cameraOutOfOrder")) || is_true(member(&c, "cameraInMaintenance"));
+  return w;
+}
+
+}  // namespace
+
+std::vector<WebcamSite> read_faa_weathercams(std::string_view text) {
+  std::vector<WebcamSite> out;
+  const json root = station_json::parse_or_null(text);
+  const json* payload = member(&root, "payload");
+  if (!payload || !payload->is_array()) return out;
+  for (const json& s : *payload) {
+    const auto lat = json_number(member(&s, "latitude"));
+    const auto lon = json_number(member(&s, "longitude"));
+    if (!lat || !lon) continue;
+    const json* active = member(&s, "siteActive");
+    if (active && active->is_boolean() && !active->get<bool>()) continue;
+    if (is_true(member(&s, "siteInMaintenance"))) continue;
+    const json* cameras = member(&s, "cameras");
+    if (!cameras || !cameras->is_array()) continue;
+    WebcamSite site;
+    for (const json& c : *cameras)
+      if (auto cam = read_faa_camera(c)) site.cameras.push_back(std::move(*cam));
+    if (site.cameras.empty()) continue;
+    site.id = json_uint64(member(&s, "siteId")).value_or(0);
+    site.name = json_text_or_empty(member(&s, "siteName"));
+    site.identifier = json_text_or_empty(member(&s, "siteIdentifier"));
+    site.icao = json_text_or_empty(member(&s, "icao"));
+    site.region = json_text_or_empty(member(&s, "state"));
+    site.lat = *lat;
+    site.lon = *lon;
+    out.push_back(std::move(site));
+  }
+  return out;
+}
+
+base::Result<std::vector<WebcamSite>> fetch_faa_weathercams(const base::HttpClient& client, double west,
+                                                            double south, double east, double north) {
+  FeedRequest req;
+  req.url = std::string(service::kWeatherCamsApi) + "/sites";
+  req.query = {{"zoom", "10"},
+               {"bounds", fmt::format("{},{}|{},{}", number_text(south), number_text(west),
+                                      number_text(north), number_text(east))}};
+  req.headers = {{"Referer", std::string(service::kWeatherCamsSite)}, {"Accept", "application/json"}};
+  auto body = fetch_feed_text(client, req);
+  if (!body) return base::fail(body.error());
+  if (auto html = refuse_html_page(*body, "the weather camera service"); !html)
+    return base::fail(html.error());
+  return read_faa_weathercams(*body);
+}
+
+std::vector<WebcamSite> parse_webcam_directory(std::string_view bytes) {
+  std::vector<WebcamSite> out;
+  const json root = station_json::parse_or_null(bytes);
+  const json* webcams = member(&root, "webcams");
+  if (!webcams || !webcams->is_array()) return out;
+  for (const json& e : *webcams) {
+    const json* location = member(&e, "location");
+    const auto lat = json_number(member(location, "latitude"));
+    const auto lon = json_number(member(location, "longitude"));
+    if (!location || !location->is_object() || !lat || !lon) continue;
+    const std::uint64_t id = json_uint64(member(&e, "webcamId")).value_or(0);
+    const std::string title = json_text_or_empty(member(&e, "title"));
+    WebcamSite site;
+    site.name = title.empty() ? fmt::format("Webcam {}", id) : title;
+    site.region = json_text_or_empty(member(location, "country"));
+    site.link = web_address(member(member(&e, "urls"), "detail"));
+    site.id = id;
+    site.lat = *lat;
+    site.lon = *lon;
+    Webcam cam;
+    cam.name = title;
+    cam.id = id;
+    const json* current = member(member(&e, "images"), "current");
+    for (const char* key : {"preview", "thumbnail", "icon"}) {
+      const json* v = member(current, key);
+      if (v && v->is_string()) {
+        cam.image_url = web_address(v);
+        break;
+      }
+    }
+    const json* status = member(&e, "status");
+    cam.out_of_order = status && status->is_string() &&
+                       !base::ascii_iequals(status->get_ref<const std::string&>(), "active");
+    site.cameras.push_back(std::move(cam));
+    out.push_back(std::move(site));
+  }
+  return out;
+}
+
+base::Result<std::vector<WebcamSite>> fetch_windy_webcams(const base::HttpClient& client,
+                                                          std::string_view key, double west, double south,
+                                                          double east, double north) {
+  if (key.empty()) return base::fail("no Windy API key");
+  FeedRequest req;
+  req.url = std::string(service::kWebcamDirectory) + "/webcams/api/v3/webcams";
+  req.query = {{"bbox", fmt::format("{},{},{},{}", number_text(north), number_text(east), number_text(south),
+                                    number_text(west))},
+               {"include", "images,location,urls"},
+               {"limit", "50"},
+               {"sortKey", "popularity"},
+               {"sortDirection", "desc"}};
+  req.headers = {{"x-windy-api-key", std::string(key)}, {"Accept", "application/json"}};
+  auto body = fetch_feed_text(client, req);
+  if (!body) return base::fail(body.error());
+  if (auto html = refuse_html_page(*body, "the webcam directory"); !html) return base::fail(html.error());
+  return parse_webcam_directory(*body);
+}
+
+std::vector<WebcamSite> fetch_webcam_layer(const base::HttpClient& client, std::string_view windy_key,
+                                           double west, double south, double east, double north,
+                                           SourceFailure report_failure) {
+  std::vector<WebcamSite> out;
+  if (auto faa = fetch_faa_weathercams(client, west, south, east, north))
+    out = std::move(*faa);
+  else
+    report_failure("FAA webcams", faa.error());
+  if (windy_key.empty()) return out;
+  auto directory = fetch_windy_webcams(client, windy_key, west, south, east, north);
+  if (!directory) {
+    report_failure("Windy webcams", directory.error());
+    return out;
+  }
+  for (auto& s : *directory) out.push_back(std::move(s));
+  return out;
+}
+
+}  // namespace dezova
