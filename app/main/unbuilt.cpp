@@ -45,9 +45,6 @@ base::Status run_headless_afd(const std::string&) {
 base::Status run_headless_climatology(double, double) {
   return unavailable();
 }
-base::Status run_headless_env(const std::string&, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
