@@ -23,14 +23,10 @@ namespace {
 constexpr std::string_view kDamageViewerPath =
     "/arcgis/rest/services/nws_damageassessmenttoolkit/DamageViewer/FeatureServer";
 
-const nlohmann::json* member(const nlohmann::json* props, std::string_view key) {
-  if (!props || !props->is_object()) return nullptr;
-  const auto it = props->find(key);
-  return it == props->end() ? nullptr : &*it;
-}
+using outlooks::property_member;
 
 std::string text_rule(const nlohmann::json* props, std::string_view key) {
-  const auto* v = member(props, key);
+  const auto* v = property_member(props, key);
   if (!v || !v->is_string()) return {};
   auto s = v->get<std::string>();
   // The service writes absent texts as the word "null".
@@ -53,7 +49,7 @@ std::optional<double> number_of(const nlohmann::json* v) {
 }
 
 std::optional<std::int32_t> optional_whole_rule(const nlohmann::json* props, std::string_view key) {
-  const auto n = number_of(member(props, key));
+  const auto n = number_of(property_member(props, key));
   if (!n) return std::nullopt;
   return base::sat_cast<std::int32_t>(*n);
 }
@@ -63,12 +59,12 @@ std::int32_t whole_rule(const nlohmann::json* props, std::string_view key) {
 }
 
 std::optional<double> optional_real_rule(const nlohmann::json* props, std::string_view key) {
-  return number_of(member(props, key));
+  return number_of(property_member(props, key));
 }
 
 // Milliseconds since 1970 as a JSON integer, within the calendar's years.
 std::optional<base::SysTime> time_rule(const nlohmann::json* props, std::string_view key) {
-  const auto* v = member(props, key);
+  const auto* v = property_member(props, key);
   if (!v || !v->is_number_integer()) return std::nullopt;
   if (v->is_number_unsigned() &&
       v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -90,8 +86,8 @@ std::string window_time_text(base::SysTime t) {
 
 void parse_damage_point_properties(std::vector<DamagePoint>& out, const GeoJsonGeometry& geometry,
                                    const nlohmann::json* p) {
-  const auto* point = std::get_if<GeoPointGeom>(&geometry.shape);
-  if (!point || point->position.size() < 2) return;
+  const auto at = outlooks::point_lon_lat(geometry);
+  if (!at) return;
   DamagePoint d;
   d.efscale = text_rule(p, "efscale");
   d.damage_txt = text_rule(p, "damage_txt");
@@ -100,8 +96,8 @@ void parse_damage_point_properties(std::vector<DamagePoint>& out, const GeoJsonG
   d.comments = optional_text_rule(p, "comments");
   d.image = optional_text_rule(p, "image");
   d.windspeed = optional_whole_rule(p, "windspeed");
-  d.lon = point->position[0];
-  d.lat = point->position[1];
+  d.lon = at->first;
+  d.lat = at->second;
   d.deaths = whole_rule(p, "deaths");
   d.injuries = whole_rule(p, "injuries");
   d.stormdate = time_rule(p, "stormdate");

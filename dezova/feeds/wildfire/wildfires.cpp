@@ -19,21 +19,17 @@ constexpr std::string_view kWfigsOrganisation = "/H9ZKrykbJy7vMDLM";
 constexpr Rgba kPerimeterFill{200, 60, 20, 70};
 constexpr Rgba kPerimeterStroke{235, 110, 40, 230};
 
-const nlohmann::json* member(const nlohmann::json* props, std::string_view key) {
-  if (!props || !props->is_object()) return nullptr;
-  const auto it = props->find(key);
-  return it == props->end() ? nullptr : &*it;
-}
+using outlooks::property_member;
 
 // Only JSON numbers count: the service's texts are not sizes.
 std::optional<double> json_number(const nlohmann::json* props, std::string_view key) {
-  const auto* v = member(props, key);
+  const auto* v = property_member(props, key);
   if (!v || !v->is_number()) return std::nullopt;
   return v->get<double>();
 }
 
 std::optional<std::string> nonempty_text(const nlohmann::json* props, std::string_view key) {
-  const auto* v = member(props, key);
+  const auto* v = property_member(props, key);
   if (!v || !v->is_string() || v->get_ref<const std::string&>().empty()) return std::nullopt;
   return v->get<std::string>();
 }
@@ -42,15 +38,15 @@ std::optional<std::string> nonempty_text(const nlohmann::json* props, std::strin
 
 void parse_wildfire_incidents(std::vector<WildfireIncident>& out, const GeoJsonGeometry& geometry,
                               const nlohmann::json* p) {
-  const auto* point = std::get_if<GeoPointGeom>(&geometry.shape);
-  if (!point || point->position.size() < 2) return;
+  const auto at = outlooks::point_lon_lat(geometry);
+  if (!at) return;
   WildfireIncident i;
-  const auto* name = member(p, "IncidentName");
+  const auto* name = property_member(p, "IncidentName");
   i.name = name && name->is_string() ? name->get<std::string>() : "Fire";
   i.size_acres = json_number(p, "IncidentSize");
   i.percent_contained = json_number(p, "PercentContained");
-  i.lon = point->position[0];
-  i.lat = point->position[1];
+  i.lon = at->first;
+  i.lat = at->second;
   out.push_back(std::move(i));
 }
 
