@@ -40,6 +40,18 @@ base::Result<GeoJsonDocument> fetch_geojson(const base::HttpClient& client, cons
   return read_geojson_body(*text);
 }
 
+const nlohmann::json* property_member(const nlohmann::json* properties, std::string_view key) {
+  if (!properties || !properties->is_object()) return nullptr;
+  const auto it = properties->find(key);
+  return it == properties->end() ? nullptr : &*it;
+}
+
+std::optional<GeoPoint> point_lon_lat(const GeoJsonGeometry& geometry) {
+  const auto* point = std::get_if<GeoPointGeom>(&geometry.shape);
+  if (!point || point->position.size() < 2) return std::nullopt;
+  return GeoPoint{point->position[0], point->position[1]};
+}
+
 std::string string_property(const nlohmann::json* properties, std::string_view key) {
   if (!properties || !properties->is_object()) return {};
   auto it = properties->find(key);

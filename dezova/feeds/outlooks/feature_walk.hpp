@@ -3,6 +3,7 @@
 // and the fetch of such a document.
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,13 @@ base::Result<GeoJsonDocument> read_geojson_body(std::string_view text);
 // One GET with the weather-data User-Agent (a status from 400 to 599 is the
 // client's status error), its body read as GeoJSON.
 base::Result<GeoJsonDocument> fetch_geojson(const base::HttpClient& client, const FeedRequest& request);
+
+// A member of the properties, or null when they are absent or lack it.
+const nlohmann::json* property_member(const nlohmann::json* properties, std::string_view key);
+
+// The first two numbers of a Point geometry's position (longitude, latitude);
+// nothing for other geometries or a shorter position.
+std::optional<GeoPoint> point_lon_lat(const GeoJsonGeometry& geometry);
 
 // A string property, or the empty text when the properties are absent, the
 // key is missing or the value is another JSON type.

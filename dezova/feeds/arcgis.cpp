@@ -1,0 +1,37 @@
+#include "dezova/feeds/arcgis.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace dezova {
+
+std::string arcgis_envelope_text(const LonLatBox& box) {
+  return number_text(box.west) + "," + number_text(box.south) + "," + number_text(box.east) + "," +
+         number_text(box.north);
+}
+
+bool arcgis_transfer_limit_exceeded(std::string_view body) {
+  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return false;
+  const auto props = doc.find("properties");
+  if (props == doc.end() || !props->is_object()) return false;
+  const auto flag = props->find("exceededTransferLimit");
+  return flag != props->end() && flag->is_boolean() && flag->get<bool>();
+}
+
+base::Result<std::vector<std::string>> fetch_arcgis_pages(const base::HttpClient& client,
+                                                          const ArcgisPageRequest& page_request,
+                                                          std::size_t max_pages,
+                                                          const std::atomic<bool>* abandon) {
+  std::vector<std::string> pages;
+  for (std::size_t page = 0; page < max_pages; ++page) {
+    if (abandon && abandon->load()) return base::fail("query abandoned");
+    auto body = fetch_feed_text(client, page_request(page));
+    if (!body) return base::fail(body.error());
+    const bool more = arcgis_transfer_limit_exceeded(*body);
+    pages.push_back(std::move(*body));
+    if (!more) break;
+  }
+  return pages;
+}
+
+}  // namespace dezova
