@@ -51,9 +51,6 @@ base::Status run_headless_env(const std::string&, const std::string&) {
 base::Status run_headless_metar(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_rules(const std::string&) {
-  return unavailable();
-}
 
 base::Status report_status(StatusMode, const std::optional<std::string>&) {
   return unavailable();
