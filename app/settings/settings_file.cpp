@@ -99,12 +99,17 @@ Settings salvage_settings(const json::Value::Object& members) {
   return out;
 }
 
-Settings load_settings() {
+Settings read_settings_as_stored() {
   Settings s = default_settings();
   if (const auto file = settings_file_path()) {
     // A file that is missing or cannot be read gives the defaults.
     if (auto text = base::read_file(*file)) s = read_settings_text(*file, *text);
   }
+  return s;
+}
+
+Settings load_settings() {
+  Settings s = read_settings_as_stored();
   bool filled = false;
   for (Marker& m : s.markers) {
     if (!m.id.empty()) continue;

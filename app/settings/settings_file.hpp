@@ -25,6 +25,9 @@ std::filesystem::path unreadable_settings_copy_path(const std::filesystem::path&
 // Reads the settings file; see the header comment. Markers without an id
 // are given one, and the settings are then saved once.
 Settings load_settings();
+// The same record without the id filling and so without any write: for
+// jobs that must leave the file as it is (the rules dry run).
+Settings read_settings_as_stored();
 
 // Writes the settings file; failures are logged, never raised.
 void save_settings(const Settings& s);

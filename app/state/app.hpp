@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/notify/dispatch.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_paint.hpp"
@@ -83,12 +84,6 @@ struct StatusToast {
   std::string text;
   ToastKind kind = ToastKind::Info;
   Instant at;
-};
-
-// Held-back notifications, shared with the notification dispatcher.
-struct QuietQueue {
-  std::mutex mutex;
-  std::vector<TextPair> entries;
 };
 
 // What the window shell hands the constructor.

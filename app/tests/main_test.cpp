@@ -187,7 +187,6 @@ TEST_F(Executable, ModesOutsideThisBuildSaySo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--status", "--json"}, "status failed: not available in this build\n"},
       {{"--serve", "9000"}, "serve failed: not available in this build\n"},
-      {{"--headless-rules", "KTLX"}, "headless rules failed: not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {
     const auto r = run(args);
