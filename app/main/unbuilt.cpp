@@ -55,9 +55,6 @@ base::Status run_headless_rules(const std::string&) {
   return unavailable();
 }
 
-base::Status report_status(StatusMode, const std::optional<std::string>&) {
-  return unavailable();
-}
 base::Status serve_without_window(const cmd::Serve&) {
   return unavailable();
 }
