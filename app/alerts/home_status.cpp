@@ -177,7 +177,11 @@ base::Result<std::vector<StatusReport>> collect_spot_status(const std::vector<Sp
   std::vector<StatusReport> reports;
   reports.reserve(spots.size());
   for (const auto& spot : spots) {
-    StatusReport r{.name = spot.name, .lat = spot.lat, .lon = spot.lon, .home = spot.home};
+    StatusReport r;
+    r.name = spot.name;
+    r.lat = spot.lat;
+    r.lon = spot.lon;
+    r.home = spot.home;
     r.alerts = spot_alerts(*features, spot);
     const std::string_view site = nearest_nexrad_site(spot.lat, spot.lon);
     auto cached = site_cells.find(site);

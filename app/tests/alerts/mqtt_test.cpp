@@ -60,9 +60,11 @@ TEST(MqttOptions, FromTheSettings) {
   ::gethostname(host, sizeof host - 1);
   EXPECT_TRUE(o->client_id.starts_with("gustline-")) << o->client_id;
   EXPECT_TRUE(o->client_id.ends_with("-" + std::to_string(::getpid()))) << o->client_id;
+  // The host's name is in the id (kept as it is when it holds nothing but letters, digits and '-').
   if (std::string(host).find_first_not_of(
-          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos)
-    EXPECT_NE(o->client_id.find(host), std::string::npos) << o->client_id;
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos) {
+    EXPECT_EQ(o->client_id, "gustline-" + std::string(host) + "-" + std::to_string(::getpid()));
+  }
   s.mqtt_user = " ada ";
   s.mqtt_pass = "";
   o = gustline::mqtt_options(s);
