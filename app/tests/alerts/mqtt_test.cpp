@@ -313,6 +313,64 @@ TEST_F(MqttBroker, TlsVerifiesTheBrokerAndCredentialsNeverReachTheLog) {
   }
 }
 
+// The collection's services played in memory; the collection itself is tested
+// in home_status_test.cpp.
+gustline::StatusSources status_sources(bool alerts_fail, std::vector<dezova::StormCell> cells) {
+  gustline::StatusSources s;
+  s.active_alerts =
+      [alerts_fail](
+          const std::vector<std::pair<double, double>>&) -> base::Result<std::vector<dezova::GeoFeature>> {
+    if (alerts_fail)
+      return base::fail(
+          "HTTP status 503 Service Unavailable for url (https://api.weather.gov/alerts/active)");
+    return std::vector<dezova::GeoFeature>{};
+  };
+  s.storm_cells = [cells](std::string_view) { return cells; };
+  s.observation = [](double, double) -> base::Result<dezova::NwsStationObservations> {
+    return base::fail("no nearby station");
+  };
+  return s;
+}
+
+TEST_F(MqttBroker, StatusCycleRetainsTheReportsAndTheHomeSpotsNearestCell) {
+  MosquittoBroker broker(dir.path(), port);
+  ASSERT_TRUE(broker.running()) << broker.log();
+  test_support::LogCapture log("warn");
+  auto client = gustline::start_mqtt_relay(local_options(port, "wx/home"));
+  dezova::StormCell c;
+  c.id = "R7";
+  c.lat = 35.5;
+  c.lon = -97.5;
+  c.max_dbz = 58.5f;
+  const std::vector<gustline::Spot> spots = {{"Cabin", 35.0, -97.5, 20, false},
+                                             {"Home", 35.4, -97.5, 20, true}};
+  gustline::run_mqtt_status_cycle(client, spots, status_sources(false, {c}));
+  auto got = retained("wx/home/#", 2);
+  std::sort(got.begin(), got.end());
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].starts_with(R"(wx/home/nearest {"id":"R7","distance_km":11.119)")) << got[0];
+  EXPECT_TRUE(got[0].ends_with(R"(,"bearing_deg":0.0,"max_dbz":58.5,"hail_in":null,"tvs":null})")) << got[0];
+  EXPECT_TRUE(got[1].starts_with(
+      R"(wx/home/status [{"name":"Cabin","lat":35.0,"lon":-97.5,"home":false,"station":null,)"))
+      << got[1];
+  EXPECT_NE(got[1].find(R"(},{"name":"Home","lat":35.4,)"), std::string::npos) << got[1];
+
+  // A cycle whose collection fails publishes nothing: the retained messages stay.
+  gustline::run_mqtt_status_cycle(client, spots, status_sources(true, {}));
+  EXPECT_EQ(log.count("mqtt: status collect failed: HTTP status 503 Service Unavailable"), 1u);
+  // No cells and no spots: an empty array and a null nearest cell.
+  gustline::run_mqtt_status_cycle(client, {}, status_sources(false, {}));
+  got = retained("wx/home/#", 2);
+  std::sort(got.begin(), got.end());
+  for (int i = 0; i < 50 && got != std::vector<std::string>{"wx/home/nearest null", "wx/home/status []"};
+       ++i) {
+    std::this_thread::sleep_for(100ms);
+    got = retained("wx/home/#", 2);
+    std::sort(got.begin(), got.end());
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"wx/home/nearest null", "wx/home/status []"}));
+}
+
 TEST(MqttCredentials, WithoutTlsTheUserIsWarned) {
   test_support::LogCapture log("warn");
   auto options = local_options(9);
