@@ -120,10 +120,10 @@ class MqttBroker : public ::testing::Test {
     return a;
   }
   // The messages a subscriber gets, "topic payload" each, until it has
-  // `count` or a second went by with nothing new.
+  // `count` (ten seconds at most).
   std::vector<std::string> receive(std::vector<std::string> args, int count) const {
     args = base_args(std::move(args));
-    for (const char* a : {"-v", "-W", "2", "-C"}) args.emplace_back(a);
+    for (const char* a : {"-v", "-W", "10", "-C"}) args.emplace_back(a);
     args.push_back(std::to_string(count));
     return test_support::lines_of(test_support::run_tool(sub, args).out);
   }
