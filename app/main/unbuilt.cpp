@@ -24,9 +24,6 @@ base::Status run_headless_global(const std::string&, const std::string&, const s
 base::Status run_headless_indices(double, double) {
   return unavailable();
 }
-base::Status report_status(StatusMode, const std::optional<std::string>&) {
-  return unavailable();
-}
 base::Status serve_without_window(const cmd::Serve&) {
   return unavailable();
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/alerts/mqtt.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
 #include "app/crash/crash_report.hpp"
@@ -196,6 +197,9 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   if (const char* link = std::getenv("GUSTLINE_GOTO"); link && base::is_valid_utf8(link))
     apply_goto_link(a, link);
   take_pending_goto_link(a);
+
+  // The MQTT relay, when a broker is configured; it connects on its own threads.
+  run_mqtt_client(a.settings);
   return app;
 }
 

@@ -185,7 +185,6 @@ TEST_F(Executable, ChimePlaysThroughTheAudioOutput) {
 
 TEST_F(Executable, ModesOutsideThisBuildSaySo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--status", "--json"}, "status failed: not available in this build\n"},
       {{"--serve", "9000"}, "serve failed: not available in this build\n"},
   };
   for (const auto& [args, err] : cases) {

@@ -1,0 +1,26 @@
+#pragma once
+// The one JSON form of the home status records: the status command prints it
+// indented, the MQTT relay publishes it compact, the local server serves it.
+// Keys follow the records' field order; absent values and non-finite numbers
+// are null; 32-bit fields are written at their own width; a report without a
+// nearest cell has no "nearest_cell" key at all.
+
+#include <string>
+#include <vector>
+
+#include "app/alerts/home_status.hpp"
+#include "base/json_writer.hpp"
+
+namespace gustline {
+
+void serialize_nearest_cell(base::json::Writer& w, const NearestCell& cell);
+void serialize_status_report(base::json::Writer& w, const StatusReport& report);
+// The array of reports.
+void serialize_status_reports(base::json::Writer& w, const std::vector<StatusReport>& reports);
+
+std::string status_reports_json(const std::vector<StatusReport>& reports,
+                                base::json::Writer::Style style = base::json::Writer::Style::Compact);
+// The compact object of one cell.
+std::string nearest_cell_json(const NearestCell& cell);
+
+}  // namespace gustline

@@ -1,0 +1,146 @@
+// --status through the executable against loopback weather services: the
+// alerts list with its zones, the point's stations and their observations,
+// and the radar text server (which has no storm tables here).
+
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include "test-support/alerts_service.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+
+std::string quantity(const char* v) {
+  return fmt::format(R"({{"unitCode":"wmoUnit:x","value":{},"qualityControl":"V"}})", v);
+}
+
+class StatusCommand : public ::testing::Test {
+ protected:
+  test_support::TempDir dir;
+  test_support::TempDir home;
+  test_support::FixtureServer server;
+  int observation_status = 200;
+
+  void SetUp() override {
+    test_support::serve_alert_zones(server);
+    test_support::serve_text(server, "/alerts/active", test_support::alerts_fixture("active.geojson"));
+    server.route_prefix("GET", "/points/", [](const FixtureRequest&) {
+      return test_support::geojson_answer(
+          R"({"type":"Feature","properties":{"gridId":"OUN","gridX":44,"gridY":36,
+ "observationStations":"https://api.weather.gov/gridpoints/OUN/44,36/stations"}})");
+    });
+    test_support::serve_text(server, "/gridpoints/OUN/44,36/stations",
+                             R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":
+ {"stationIdentifier":"KOUN","name":"Norman, University of Oklahoma Westheimer Airport"}}]})");
+    server.route("GET", "/stations/KOUN/observations", [this](const FixtureRequest&) {
+      const std::string body = fmt::format(
+          R"({{"type":"FeatureCollection","features":[{{"type":"Feature","properties":{{)"
+          R"("timestamp":"2024-05-07T02:35:00+00:00","temperature":{},"dewpoint":{},"relativeHumidity":{},)"
+          R"("windSpeed":{},"windGust":{},"windDirection":{},"barometricPressure":{},"seaLevelPressure":{}}}}}]}})",
+          quantity("22.2"), quantity("15.6"), quantity("65.3"), quantity("22.2"), quantity("37.04"),
+          quantity("200"), quantity("97000"), quantity("101325"));
+      return test_support::geojson_answer(body, observation_status);
+    });
+  }
+  test_support::ProgramResult run(std::vector<std::string> args, std::string target = "") {
+    if (target.empty()) target = server.base_url();
+    return test_support::run_gustline(
+        args, dir.path(),
+        {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
+         {"GUSTLINE_TEST_REWRITE",
+          fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", target)},
+         {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+         {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+         {"XDG_DATA_HOME", (home.path() / "data").string()},
+         {"TZ", "UTC"}});
+  }
+};
+
+TEST_F(StatusCommand, TextLineAndJsonOfAPointInsideATornadoWarning) {
+  auto r = run({"--status", "35.2,-97.44"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "35.200,-97.440: 72°F 65%rh SSW 12kt G20 (KOUN)\n"
+            "  ‼ Tornado Warning until 03:15\n");
+
+  // The point may stand before or after the form option.
+  for (const auto& args : {std::vector<std::string>{"--line", "--status", "35.2,-97.44"},
+                           std::vector<std::string>{"--status", "35.2,-97.44", "--line"}}) {
+    r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "72°F 65%rh SSW 12kt G20 · ‼ Tornado Warning until 03:15\n");
+  }
+
+  r = run({"--status", "--json", "35.2,-97.44", "--line"});  // JSON wins
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, R"([
+  {
+    "name": "35.200,-97.440",
+    "lat": 35.2,
+    "lon": -97.44,
+    "home": true,
+    "station": "KOUN",
+    "temp_f": 71.96,
+    "dewpoint_f": 60.08,
+    "rh": 65.3,
+    "wind_kt": 11.987041,
+    "gust_kt": 20.0,
+    "wind_dir": "SSW",
+    "pressure_in": 29.921253,
+    "alerts": [
+      {
+        "event": "Tornado Warning",
+        "until": "03:15",
+        "distance_km": 0.0,
+        "escalation": 3
+      }
+    ]
+  }
+]
+)");
+}
+
+TEST_F(StatusCommand, AStationThatFailsLeavesTheSpotWithoutObservations) {
+  observation_status = 500;
+  auto r = run({"--status", "35.2,-97.44"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "35.200,-97.440: no observations\n  ‼ Tornado Warning until 03:15\n");
+  // Without a point: the default radar site, KTLX, itself inside the warning;
+  // with no conditions the line is the alert alone.
+  r = run({"--status", "--line"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "‼ Tornado Warning until 03:15\n");
+}
+
+TEST_F(StatusCommand, FeedsDownIsAFailureWithNothingOnStandardOutput) {
+  test_support::ReservedPort refused;
+  for (const auto& args : {std::vector<std::string>{"--status", "--json", "35.2,-97.44"},
+                           std::vector<std::string>{"--status", "--line"}}) {
+    const auto r = run(args, "http://127.0.0.1:" + refused.text());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    const std::string last = test_support::lines_of(r.err).back();
+    EXPECT_TRUE(
+        last.starts_with("status failed: request to https://api.weather.gov/alerts/active failed: "
+                         "Failed to connect to 127.0.0.1 port " +
+                         refused.text()))
+        << r.err;
+  }
+  // The alerts service answering with an error page fails the same way.
+  test_support::serve_text(server, "/alerts/active", "<html><body>Service Unavailable</body></html>", 503,
+                           "text/html");
+  const auto r = run({"--status", "35.2,-97.44"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with("status failed: geojson parse: ")) << r.err;
+}
+
+}  // namespace
