@@ -27,12 +27,6 @@ base::Status run_headless_chasepack(double, double, double, std::uint8_t, const 
 base::Status run_headless_gauges(const std::string&) {
   return unavailable();
 }
-base::Status run_headless_global(const std::string&, const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_indices(double, double) {
-  return unavailable();
-}
 base::Status run_headless_reports(const std::optional<std::pair<std::string, std::string>>&) {
   return unavailable();
 }
