@@ -47,6 +47,31 @@ std::optional<std::filesystem::path> model_fixture_dir() {
   return out;
 }
 
+std::optional<std::filesystem::path> sounding_fixture_dir() {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  const auto gfs = shared_data("grib/gfs.t12z.pgrbf120.2p5deg.grib2");
+  if (!gfs) return std::nullopt;
+  const auto dir = generated_dir("soundings");
+  const FixtureLock file_lock(dir / "lock");
+  const auto out = dir / "out";
+  if (std::filesystem::exists(out / "complete")) return out;
+  if (run_program({"bash", (source_dir() / "test-support" / "sounding-fixtures.sh").string(), out.string(),
+                   gfs->string()}) != 0)
+    return std::nullopt;
+  return out;
+}
+
+std::optional<double> reference_nearest(const std::filesystem::path& dir, double lon, double lat,
+                                        const std::string& record) {
+  std::ifstream in(dir / "nearest.txt");
+  double x, y, v;
+  std::string name;
+  while (in >> x >> y >> name >> v)
+    if (std::abs(x - lon) < 1e-9 && std::abs(y - lat) < 1e-9 && name == record) return v;
+  return std::nullopt;
+}
+
 ModelRunFile stamped_model_file(const std::filesystem::path& grib, ModelTime run, unsigned hour) {
   ModelRunFile f{slurp(grib), slurp(std::filesystem::path(grib.string() + ".idx"))};
   const auto day = std::chrono::floor<std::chrono::days>(run);

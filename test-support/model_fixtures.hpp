@@ -32,6 +32,26 @@ std::optional<std::filesystem::path> model_fixture_dir();
     var = *var##_made;                                                                                \
   } while (false)
 
+// The folder of pressure-level and global fixtures made from the shared
+// 2.5-degree global file (prs.grib2, global.grib2, their .idx, nearest.txt
+// with the reference tools' nearest values), made on first use.
+std::optional<std::filesystem::path> sounding_fixture_dir();
+
+#define GUSTLINE_REQUIRE_SOUNDING_FIXTURES(var)                                                  \
+  do {                                                                                           \
+    auto var##_made = ::test_support::sounding_fixture_dir();                                    \
+    if (!var##_made) {                                                                           \
+      if (::test_support::in_ci()) FAIL() << "sounding fixtures could not be made";              \
+      GTEST_SKIP() << "sounding fixtures need ../shared/data/grib and the reference GRIB tools"; \
+    }                                                                                            \
+    var = *var##_made;                                                                           \
+  } while (false)
+
+// The reference nearest value of a fixture record ("t850", "sp", "prmsl") at a
+// point the fixtures script samples.
+std::optional<double> reference_nearest(const std::filesystem::path& dir, double lon, double lat,
+                                        const std::string& record);
+
 using ModelTime = std::chrono::sys_time<std::chrono::seconds>;
 
 struct ModelRunFile {

@@ -14,6 +14,7 @@
 #include "dezova/analysis/contours.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
+#include "dezova/feeds/models/severe_composite.hpp"
 
 namespace gustline {
 namespace {
@@ -65,23 +66,38 @@ base::Status run_headless_contours(const std::string& keyword) {
   if (!chosen)
     return base::fail(fmt::format("unknown contour kind '{}' (mslp|t2m|td2m|cape|srh|stp|scp|ehi)", keyword));
   const auto descriptor = dezova::hrrr_field_descriptor(chosen->kind);
-  if (!descriptor)
+  // The composites follow the single fields in the same order as their parameters.
+  const bool composite = chosen->kind >= ContourKind::Stp;
+  if (!descriptor && !composite)
     return base::fail(fmt::format("the severe composite '{}' is {}", keyword, kNotInThisBuild));
 
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    auto f = dezova::find_latest_hrrr_run(
-        frame.client(), {std::string(descriptor->grib_name), std::string(descriptor->level)}, 0,
-        dezova::RegionalModel::Hrrr);
-    if (!f) return base::fail(f.error());
+    base::Result<dezova::ModelGrid> grid = base::fail("");
+    base::SysTime valid{};
+    if (descriptor) {
+      auto f = dezova::find_latest_hrrr_run(
+          frame.client(), {std::string(descriptor->grib_name), std::string(descriptor->level)}, 0,
+          dezova::RegionalModel::Hrrr);
+      if (!f) return base::fail(f.error());
+      valid = dezova::hrrr_valid_time(*f);
+      grid = std::move(f->grid);
+    } else {
+      const auto param = static_cast<dezova::SevereParam>(static_cast<int>(chosen->kind) -
+                                                          static_cast<int>(ContourKind::Stp));
+      grid = dezova::compute_severe_composite_grids(frame.client(), param, dezova::RegionalModel::Hrrr);
+      if (!grid) return base::fail(grid.error());
+      valid = std::chrono::time_point_cast<std::chrono::milliseconds>(grid->valid_time);
+    }
+    auto* f = &*grid;
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-    for (float& v : f->grid.values) {
+    for (float& v : f->values) {
       v = dezova::contour_display_value(chosen->kind, v);
       if (!std::isfinite(v)) continue;
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
     const float step = contour_step_for_range(chosen->step, lo, hi);
-    const auto lines = dezova::trace_field_contours(f->grid, step);
+    const auto lines = dezova::trace_field_contours(*f, step);
     float low = std::numeric_limits<float>::infinity(), high = -low;
     std::size_t longest = 0;
     for (const auto& l : lines) {
@@ -91,7 +107,7 @@ base::Status run_headless_contours(const std::string& keyword) {
     }
     report("{}: {} lines, levels {}-{} step {}, longest {} pts, valid {}", keyword, lines.size(),
            base::plain_number(low), base::plain_number(high), base::plain_number(step), longest,
-           fmt::format("{:%H:%MZ}", std::chrono::floor<std::chrono::seconds>(dezova::hrrr_valid_time(*f))));
+           fmt::format("{:%H:%MZ}", std::chrono::floor<std::chrono::seconds>(valid)));
     return {};
   });
 }

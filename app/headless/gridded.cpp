@@ -59,8 +59,9 @@ GridUpload reflectivity_grid_upload(GridOverlayKind kind, const dezova::ModelGri
   return up;
 }
 
-base::Status render_gridded_frame(GridUpload layer, const std::string& out) {
-  const HeadlessView view = camera_from_cam_env(-97.0, 38.0, 4.0);
+base::Status render_gridded_frame(GridUpload layer, const std::string& out, double lon, double lat,
+                                  double zoom) {
+  const HeadlessView view = camera_from_cam_env(lon, lat, zoom);
   HeadlessFrame f;
   move_basemap_into(render_headless_basemap(view), f);
   const GridOverlayKind kind = layer.kind;

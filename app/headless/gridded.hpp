@@ -27,9 +27,10 @@ GridSummary summarize_grid(const dezova::ModelGrid& grid);
 // 2..255; the table of the built-in reflectivity colours (range fold at 1).
 GridUpload reflectivity_grid_upload(GridOverlayKind kind, const dezova::ModelGrid& grid);
 
-// The layer over the basemap of GUSTLINE_CAM's view (default -97, 38, zoom 4),
-// rendered into `out`. Prints the basemap, adapter and wrote lines.
-base::Status render_gridded_frame(GridUpload layer, const std::string& out);
+// The layer over the basemap of GUSTLINE_CAM's view (by default the given
+// centre and zoom), rendered into `out`. Prints the basemap, adapter and wrote lines.
+base::Status render_gridded_frame(GridUpload layer, const std::string& out, double lon = -97.0,
+                                  double lat = 38.0, double zoom = 4.0);
 
 // "2025-05-01 21:30:00 UTC"; the seconds carry a fraction only when they have one.
 std::string grid_time_text(dezova::GridTime t);

@@ -18,12 +18,6 @@ base::Status unavailable() {
 base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
   return unavailable();
 }
-base::Status run_headless_global(const std::string&, const std::string&, const std::string&) {
-  return unavailable();
-}
-base::Status run_headless_indices(double, double) {
-  return unavailable();
-}
 base::Status serve_without_window(const cmd::Serve&) {
   return unavailable();
 }

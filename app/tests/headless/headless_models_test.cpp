@@ -19,6 +19,7 @@
 #include "dezova/analysis/contours.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
 #include "dezova/feeds/models/mrms.hpp"
+#include "dezova/feeds/models/severe_composite.hpp"
 #include "test-support/compress.hpp"
 #include "test-support/data.hpp"
 #include "test-support/model_fixtures.hpp"
@@ -177,6 +178,36 @@ TEST_F(HeadlessModels, ContoursInDisplayUnits) {
   // Fahrenheit, not kelvin: a December evening's isotherms lie well below 200.
   const auto lowest = std::stof(r.out.substr(r.out.find("levels ") + 7));
   EXPECT_LT(lowest, 100.0f) << r.out;
+}
+
+TEST_F(HeadlessModels, ContoursOfASevereComposite) {
+  publish(RegionalModel::Hrrr, "2024-05-20T13:00:00Z", 0);
+  const auto r = run({"--headless-contours", "ehi"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The composite grid of the same run (its cells are checked by hand in the
+  // feed's own tests), traced at the kind's step.
+  const auto g =
+      dezova::compute_severe_composite_grids(client, dezova::SevereParam::Ehi, RegionalModel::Hrrr, clock);
+  ASSERT_TRUE(g) << g.error();
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (float v : g->values)
+    if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  const float step = gustline::contour_step_for_range(1.0f, lo, hi);
+  const auto lines = dezova::trace_field_contours(*g, step);
+  ASSERT_FALSE(lines.empty());
+  std::size_t longest = 0;
+  for (const auto& l : lines) longest = std::max(longest, l.points.size());
+  EXPECT_EQ(r.out, fmt::format("ehi: {} lines, levels {}-{} step {}, longest {} pts, valid 13:00Z\n",
+                               lines.size(), base::plain_number(lines.front().level),
+                               base::plain_number(lines.back().level), base::plain_number(step), longest));
+  // The fixed-layer tornado parameter needs fields the fixture's surface file
+  // lacks: no run has them all, and the error is the oldest run's.
+  const auto stp = run({"--headless-contours", "stp"});
+  EXPECT_EQ(stp.status, 1);
+  const auto last = lines_of(stp.err).back();
+  EXPECT_TRUE(last.starts_with("headless contours failed: HTTP status client error (404 Not Found)"))
+      << stp.err;
+  EXPECT_NE(last.find("t08z"), std::string::npos) << stp.err;
 }
 
 TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {

@@ -12,6 +12,7 @@
 
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/models/bounded_jobs.hpp"
 #include "dezova/feeds/models/regrid.hpp"
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
@@ -51,20 +52,6 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    auto line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    out.push_back(line);
-    start = end + 1;
-  }
-  return out;
-}
-
 // Resolution and component flags, bit 5 (0x08): vector components relative to
 // the grid's own x and y directions rather than east and north.
 constexpr std::uint8_t kGridRelativeWinds = 0x08;
@@ -95,34 +82,6 @@ struct RawField {
 
 std::string grib_error_text(std::string_view prefix, const grib::GribError& e) {
   return std::string(prefix) + grib::describe(e);
-}
-
-base::Result<std::string> get_range(const base::HttpClient& client, const std::string& url,
-                                    const IdxByteRange& r) {
-  base::HttpRequest req;
-  req.url = url;
-  req.headers = {{"User-Agent", std::string(kWeatherUserAgent)}};
-  req.range = base::HttpRange{r.start, r.end ? std::optional(*r.end - 1) : std::nullopt};
-  req.max_body_bytes = r.end ? std::min(*r.end - r.start, kMaxGribRecordBytes) : kMaxGribRecordBytes;
-  auto resp = client.send(req);
-  if (!resp) return base::fail(resp.error());
-  if (auto err = base::http_status_error(*resp, url)) return base::fail(*err);
-  // A server that ignores the range sends the whole file with 200: those bytes
-  // are not the record (unless the record starts the file and runs to its end).
-  const bool whole_file_ok = r.start == 0 && !r.end;
-  if (resp->status != 206 && !(whole_file_ok && resp->ok()))
-    return base::fail(
-        fmt::format("range request for {} answered with status {}, not 206", url, resp->status));
-  if (resp->status == 206) {
-    const auto cr = resp->header("content-range").value_or("");
-    const auto want = fmt::format("bytes {}-", r.start);
-    if (!cr.starts_with(want))
-      return base::fail(fmt::format("range answer for {} is \"{}\", not bytes from {}", url, cr, r.start));
-  }
-  if (r.end && resp->body.size() != *r.end - r.start)
-    return base::fail(fmt::format("range answer for {} holds {} bytes; {} were asked", url, resp->body.size(),
-                                  *r.end - r.start));
-  return std::move(resp->body);
 }
 
 base::Result<RawField> decode_raw(const std::string& bytes, const ModelFieldSpec& spec) {
@@ -160,16 +119,11 @@ base::Result<RawField> decode_raw(const std::string& bytes, const ModelFieldSpec
 base::Result<RawField> fetch_raw_field(const base::HttpClient& client, const ModelFieldSpec& spec,
                                        base::SysTime run, std::uint8_t fh, RegionalModel model) {
   const std::string grib_url = regional_model_grib_url(model, run, fh);
-  base::HttpRequest req;
-  req.url = grib_url + ".idx";
-  req.headers = {{"User-Agent", std::string(kWeatherUserAgent)}};
-  req.max_body_bytes = kMaxIdxBytes;
-  auto idx = client.send(req);
+  const auto idx = fetch_model_index_text(client, grib_url + ".idx");
   if (!idx) return base::fail(idx.error());
-  if (auto err = base::http_status_error(*idx, req.url)) return base::fail(*err);
-  const auto range = find_idx_byte_range(idx->body, spec.name, spec.level);
+  const auto range = find_idx_byte_range(*idx, spec.name, spec.level);
   if (!range) return base::fail(fmt::format("no {}:{} in idx", spec.name, spec.level));
-  auto bytes = get_range(client, grib_url, *range);
+  auto bytes = fetch_record_bytes(client, grib_url, *range);
   if (!bytes) return base::fail(bytes.error());
   try {
     return decode_raw(*bytes, spec);
@@ -185,24 +139,6 @@ base::Result<ModelGrid> regrid_raw(const RawField& f, RegionalModel model, doubl
   } catch (const std::exception&) {
     return base::fail(fmt::format("{} grib decode panicked", regional_model_label(model)));
   }
-}
-
-// Runs job(i) for i in [0, n) with at most `width` running at once; results in index order.
-template <class T, class Job>
-std::vector<T> run_bounded(std::size_t n, std::size_t width, Job job) {
-  std::vector<std::optional<T>> slots(n);
-  std::atomic<std::size_t> next{0};
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t w = 0; w < std::min(n, width); ++w)
-      workers.emplace_back([&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < n;) slots[i].emplace(job(i));
-      });
-  }
-  std::vector<T> out;
-  out.reserve(n);
-  for (auto& s : slots) out.push_back(std::move(*s));
-  return out;
 }
 
 constexpr std::size_t kInFlight = 6;
@@ -221,6 +157,59 @@ std::string_view regional_model_bucket(RegionalModel m) {
 }
 double regional_model_cell_size(RegionalModel m) {
   return row(m).cell;
+}
+
+std::vector<std::string_view> index_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    auto line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+base::Result<std::string> fetch_model_index_text(const base::HttpClient& client, const std::string& url) {
+  base::HttpRequest req;
+  req.url = url;
+  req.headers = {{"User-Agent", std::string(kWeatherUserAgent)}};
+  req.max_body_bytes = kMaxIdxBytes;
+  auto resp = client.send(req);
+  if (!resp) return base::fail(resp.error());
+  if (auto err = base::http_status_error(*resp, url)) return base::fail(*err);
+  return std::move(resp->body);
+}
+
+base::Result<std::string> fetch_record_bytes(const base::HttpClient& client, const std::string& url,
+                                             const IdxByteRange& r) {
+  base::HttpRequest req;
+  req.url = url;
+  req.headers = {{"User-Agent", std::string(kWeatherUserAgent)}};
+  req.range = base::HttpRange{r.start, r.end ? std::optional(*r.end - 1) : std::nullopt};
+  req.max_body_bytes = r.end ? std::min(*r.end - r.start, kMaxGribRecordBytes) : kMaxGribRecordBytes;
+  auto resp = client.send(req);
+  if (!resp) return base::fail(resp.error());
+  if (auto err = base::http_status_error(*resp, url)) return base::fail(*err);
+  // A server that ignores the range sends the whole file with 200: those bytes
+  // are not the record (unless the record starts the file and runs to its end).
+  const bool whole_file_ok = r.start == 0 && !r.end;
+  if (resp->status != 206 && !(whole_file_ok && resp->ok()))
+    return base::fail(
+        fmt::format("range request for {} answered with status {}, not 206", url, resp->status));
+  if (resp->status == 206) {
+    const auto cr = resp->header("content-range").value_or("");
+    const auto want = fmt::format("bytes {}-", r.start);
+    if (!cr.starts_with(want))
+      return base::fail(fmt::format("range answer for {} is \"{}\", not bytes from {}", url, cr, r.start));
+  }
+  if (r.end && resp->body.size() != *r.end - r.start)
+    return base::fail(fmt::format("range answer for {} holds {} bytes; {} were asked", url, resp->body.size(),
+                                  *r.end - r.start));
+  return std::move(resp->body);
 }
 
 std::string regional_model_grib_url(RegionalModel m, base::SysTime run, std::uint8_t fh) {
@@ -263,7 +252,7 @@ base::SysTime hrrr_valid_time(const HrrrField& f) {
 
 std::optional<IdxByteRange> find_idx_byte_range(std::string_view idx, std::string_view name,
                                                 std::string_view level) {
-  const auto lines = lines_of(idx);
+  const auto lines = index_lines(idx);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto f = split(lines[i], ':');
     if (f.size() < 5 || f[3] != name || f[4] != level) continue;

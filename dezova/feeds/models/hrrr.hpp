@@ -74,6 +74,20 @@ std::optional<std::string> inventory_level_text(const GribLevelCode& level);
 inline constexpr std::uint64_t kMaxIdxBytes = 4ull << 20;
 inline constexpr std::uint64_t kMaxGribRecordBytes = 128ull << 20;
 
+// The lines of an index text: split at line feeds, a carriage return before
+// one dropped, no empty line after a final line end.
+std::vector<std::string_view> index_lines(std::string_view text);
+
+// An index (inventory) file whole: one GET with the weather-data User-Agent;
+// a status of 400 to 599 is the client's status error.
+base::Result<std::string> fetch_model_index_text(const base::HttpClient& client, const std::string& url);
+
+// The bytes of one record by a Range request: the answer must be the range
+// (206 from the asked start, no more bytes than asked), never a whole file a
+// server sent back ignoring the range.
+base::Result<std::string> fetch_record_bytes(const base::HttpClient& client, const std::string& url,
+                                             const IdxByteRange& range);
+
 // One field of one run: the inventory, then a Range request for the record's
 // bytes, decoded and regridded onto the model's cells. The record must be the
 // field asked for (its parameter and level), the answer must be the range

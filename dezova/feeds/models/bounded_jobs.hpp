@@ -1,0 +1,32 @@
+#pragma once
+// Blocking jobs run side by side with a cap on how many are in flight, their
+// results kept in job order whatever order they finish in.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace dezova {
+
+// Runs job(i) for i in [0, n) with at most `width` running at once; results in index order.
+template <class T, class Job>
+std::vector<T> run_bounded(std::size_t n, std::size_t width, Job job) {
+  std::vector<std::optional<T>> slots(n);
+  std::atomic<std::size_t> next{0};
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t w = 0; w < std::min(n, width); ++w)
+      workers.emplace_back([&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) slots[i].emplace(job(i));
+      });
+  }
+  std::vector<T> out;
+  out.reserve(n);
+  for (auto& s : slots) out.push_back(std::move(*s));
+  return out;
+}
+
+}  // namespace dezova
