@@ -242,4 +242,20 @@ ByteVec base_reflectivity_product(double lat, double lon, std::uint16_t nbins, s
   return w.build();
 }
 
+ByteVec tdwr_tilt_product(std::int16_t elevation_tenths, std::uint16_t nbins, std::uint8_t level) {
+  Level3Writer w;
+  w.wmo_header = "SDUS51 KPHI 011234\r\r\nTZ0PHL\r\r\n";
+  w.prod_code = 180;
+  w.lat_milli = 39950;
+  w.lon_milli = -75069;
+  w.elevation_tenths = elevation_tenths;
+  w.thresholds[0] = static_cast<std::uint16_t>(-320);
+  w.thresholds[1] = 5;
+  std::vector<WriterRadial> radials;
+  for (int a = 0; a < 360; ++a)
+    radials.push_back({static_cast<std::int16_t>(a * 10), 10, std::vector<std::uint8_t>(nbins, level)});
+  w.layers = {radial_packet(0, nbins, radials)};
+  return w.build();
+}
+
 }  // namespace test_support

@@ -79,6 +79,11 @@ ByteVec text_packet(std::uint16_t code, std::int16_t i, std::int16_t j, const st
 ByteVec base_reflectivity_product(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
                                   std::uint16_t first_bin = 0);
 
+// A TDWR tilt as the Level III bucket holds it (code 180, 150 m gates): 360
+// one-degree radials of `nbins` bins holding `level`, at `elevation_tenths`,
+// minimum -32.0 and steps of 0.5 in thresholds 0 and 1.
+ByteVec tdwr_tilt_product(std::int16_t elevation_tenths, std::uint16_t nbins, std::uint8_t level);
+
 // zlib-compresses `in` as one stream.
 ByteVec zlib_compress(const ByteVec& in);
 

@@ -207,16 +207,26 @@ FixtureResponse ObjectStoreServer::list(const std::string& bucket, const Fixture
                             "Provided max-keys not an integer or within integer range");
     max_keys = std::min(v, page_limit_);
   }
+  // The store's tokens are opaque; this one carries the last key of the page before.
+  constexpr std::string_view kTokenMark = "page-after:";
+  std::optional<std::string> after;
+  if (auto token = request.query_param("continuation-token")) {
+    if (!token->starts_with(kTokenMark))
+      return error_document(400, "InvalidArgument", "The continuation token provided is incorrect");
+    after = token->substr(kTokenMark.size());
+  }
   std::string contents;
   std::size_t count = 0;
   bool truncated = false;
+  std::string last_key;
   for (const auto& [key, object] : objects_[bucket]) {
-    if (!key.starts_with(prefix) || !visible(object)) continue;
+    if (!key.starts_with(prefix) || !visible(object) || (after && key <= *after)) continue;
     if (count == max_keys) {
       truncated = true;
       break;
     }
     ++count;
+    last_key = key;
     contents += fmt::format(
         "<Contents><Key>{}</Key><LastModified>{}</LastModified><ETag>&quot;{:016x}&quot;</ETag>"
         "<Size>{}</Size><StorageClass>STANDARD</StorageClass></Contents>",
@@ -228,8 +238,12 @@ FixtureResponse ObjectStoreServer::list(const std::string& bucket, const Fixture
   r.body = fmt::format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>{}</Name><Prefix>{}</Prefix>"
-      "<KeyCount>{}</KeyCount><MaxKeys>{}</MaxKeys><IsTruncated>{}</IsTruncated>{}</ListBucketResult>",
-      xml_escape(bucket), xml_escape(prefix), count, max_keys, truncated ? "true" : "false", contents);
+      "<KeyCount>{}</KeyCount><MaxKeys>{}</MaxKeys><IsTruncated>{}</IsTruncated>{}{}</ListBucketResult>",
+      xml_escape(bucket), xml_escape(prefix), count, max_keys, truncated ? "true" : "false",
+      truncated ? fmt::format("<NextContinuationToken>{}</NextContinuationToken>",
+                              xml_escape(std::string(kTokenMark) + last_key))
+                : std::string(),
+      contents);
   return r;
 }
 

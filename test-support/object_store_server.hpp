@@ -40,7 +40,8 @@ class ObjectStoreServer {
   // Listings answer this error status with the store's error document until
   // given none again.
   void fail_listings(std::optional<int> status);
-  // The most keys one listing answer holds (the store's own cap is 1000).
+  // The most keys one listing answer holds (the store's own cap is 1000); a
+  // truncated answer carries a NextContinuationToken for the next page.
   void set_page_limit(std::size_t n);
   // Object downloads are answered this much later; meanwhile the server keeps
   // taking requests, so a test can see how many downloads were in flight.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <fmt/core.h>
+#include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
 
@@ -37,6 +38,17 @@ base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::st
   req.url = std::move(url);
   req.headers = {{"Accept", std::string(accept)}};
   return fetch_feed_text(client, req);
+}
+
+bool is_nws_api_url(std::string_view url) {
+  // The slash ends the host, so "https://api.weather.gov.example/" is refused.
+  return url.starts_with(std::string(service::kNwsApi) + "/");
+}
+
+const nlohmann::json* json_at_pointer(const nlohmann::json& doc, const char* pointer) {
+  const nlohmann::json::json_pointer ptr(pointer);
+  if (!doc.contains(ptr)) return nullptr;
+  return &doc.at(ptr);
 }
 
 std::string number_text(double value) {

@@ -4,6 +4,7 @@
 // Each service's address is written here once; tests redirect it through the
 // HTTP client's rewrite table.
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,14 @@ base::Result<std::string> fetch_feed_text(const base::HttpClient& client, const 
 // Accept "application/geo+json" (or `accept`).
 base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::string url,
                                          std::string_view accept = kGeoJsonType);
+
+// An address taken from a reply that may be followed: https on the National
+// Weather Service API's own host.
+bool is_nws_api_url(std::string_view url);
+
+// The value at a JSON pointer ("/properties/forecast"); nothing where the
+// document has none, also where an array or a scalar stands on the way.
+const nlohmann::json* json_at_pointer(const nlohmann::json& doc, const char* pointer);
 
 // Refuses header values that could split the request (CR or LF).
 base::Status check_header_value(std::string_view name, std::string_view value);

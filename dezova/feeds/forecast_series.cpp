@@ -16,19 +16,29 @@ const nlohmann::json* array_at(const nlohmann::json& block, std::string_view key
 
 }  // namespace
 
-std::vector<std::int64_t> read_forecast_times(const nlohmann::json& block) {
-  std::vector<std::int64_t> out;
+std::vector<std::optional<std::int64_t>> read_forecast_time_slots(const nlohmann::json& block) {
+  std::vector<std::optional<std::int64_t>> out;
   const auto* times = array_at(block, "time");
   if (!times) return out;
+  out.reserve(times->size());
   for (const auto& v : *times) {
+    std::optional<std::int64_t> t;
     if (v.is_number_unsigned()) {
       const auto u = v.get<std::uint64_t>();
       if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        out.push_back(static_cast<std::int64_t>(u));
+        t = static_cast<std::int64_t>(u);
     } else if (v.is_number_integer()) {
-      out.push_back(v.get<std::int64_t>());
+      t = v.get<std::int64_t>();
     }
+    out.push_back(t);
   }
+  return out;
+}
+
+std::vector<std::int64_t> read_forecast_times(const nlohmann::json& block) {
+  std::vector<std::int64_t> out;
+  for (const auto& t : read_forecast_time_slots(block))
+    if (t) out.push_back(*t);
   return out;
 }
 

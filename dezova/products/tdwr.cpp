@@ -83,4 +83,27 @@ std::optional<std::uint32_t> parse_tdwr_key_number(std::span<const std::string_v
   return static_cast<std::uint32_t>(v);
 }
 
+std::optional<std::chrono::sys_seconds> tdwr_key_time(std::string_view key) {
+  if (const auto slash = key.rfind('/'); slash != std::string_view::npos) key.remove_prefix(slash + 1);
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t us = key.find('_', start);
+    fields.push_back(key.substr(start, us == std::string_view::npos ? std::string_view::npos : us - start));
+    if (us == std::string_view::npos) break;
+    start = us + 1;
+  }
+  if (fields.size() < 8) return std::nullopt;
+  std::uint32_t v[6];
+  for (std::size_t k = 0; k < 6; ++k) {
+    const auto n = parse_tdwr_key_number(fields, fields.size(), k + 2);
+    if (!n) return std::nullopt;
+    v[k] = *n;
+  }
+  using namespace std::chrono;
+  if (v[0] > 32767 || v[1] > 12 || v[2] > 31) return std::nullopt;
+  const year_month_day day{year{static_cast<int>(v[0])}, month{v[1]}, std::chrono::day{v[2]}};
+  if (!day.ok() || v[3] > 23 || v[4] > 59 || v[5] > 59) return std::nullopt;
+  return sys_days(day) + hours(v[3]) + minutes(v[4]) + seconds(v[5]);
+}
+
 }  // namespace dezova

@@ -3,6 +3,7 @@
 // public bucket (TZ0..TZ2 reflectivity, TV0..TV2 velocity), turned into radials
 // of the shared radar model, ready to become one sweep of a RadarScan.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,5 +40,11 @@ std::optional<std::vector<radar_archive::RadarRadial>> tdwr_radials(
 // number ("07" -> 7, "+59" -> 59); positions 6 and 7 are the minutes and seconds.
 std::optional<std::uint32_t> parse_tdwr_key_number(std::span<const std::string_view> fields,
                                                    std::size_t field_count, std::size_t position);
+
+// The scan time of a TDWR product key: the last six '_'-fields of its name
+// (after the last '/'), which needs at least eight fields, as year, month,
+// day, hour, minute and second (UTC). Nothing for a date that does not exist
+// or an hour, minute or second out of range.
+std::optional<std::chrono::sys_seconds> tdwr_key_time(std::string_view key);
 
 }  // namespace dezova

@@ -61,12 +61,6 @@ std::vector<NwsObservation> observations_of(const json& doc) {
   return out;
 }
 
-// A link taken from a reply is followed only to the service itself, over https.
-bool on_service_host(std::string_view url) {
-  const std::string origin = std::string(service::kNwsApi) + "/";
-  return url.starts_with(origin);
-}
-
 }  // namespace
 
 std::vector<NwsObservation> read_nws_observations(std::string_view geojson_text) {
@@ -83,10 +77,12 @@ base::Result<NwsStationObservations> fetch_nearest_station_observation(const bas
   if (!point_text) return base::fail(point_text.error());
   auto point = parse_reply(*point_text);
   if (!point) return base::fail(point.error());
-  const auto stations_link = point->value(json::json_pointer("/properties/observationStations"), json());
-  if (!stations_link.is_string()) return base::fail("no observation stations for this point");
-  const auto stations_url = stations_link.get<std::string>();
-  if (!on_service_host(stations_url))
+  // A reply of another shape (an array, say) names no stations; it must not throw.
+  const json* stations_link = json_at_pointer(*point, "/properties/observationStations");
+  if (!stations_link || !stations_link->is_string())
+    return base::fail("no observation stations for this point");
+  const auto stations_url = stations_link->get<std::string>();
+  if (!is_nws_api_url(stations_url))
     return base::fail(fmt::format("the point's station list is not on {}: {}", service::kNwsApi,
                                   stations_url.substr(0, stations_url.find_first_of("?#"))));
 

@@ -58,6 +58,27 @@ std::optional<unsigned> field_number(std::string_view s) {
   return v;
 }
 
+// The five predefined entities; the store writes no others.
+std::string xml_unescape(std::string_view s) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    bool replaced = false;
+    if (s[i] == '&') {
+      for (const auto& [entity, c] : kEntities)
+        if (s.substr(i).starts_with(entity)) {
+          out.push_back(c);
+          i += entity.size();
+          replaced = true;
+          break;
+        }
+    }
+    if (!replaced) out.push_back(s[i++]);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string_view level3_site_code(std::string_view site) {
@@ -85,10 +106,32 @@ std::optional<std::string> last_listed_key(std::string_view listing) {
 }
 
 std::optional<std::string> newest_listed_key(const base::HttpClient& client, std::string_view prefix) {
-  const auto listing =
-      fetch_body(client, fmt::format("{}/?list-type=2&prefix={}", kLevel3BucketUrl, path_segment(prefix)));
-  if (!listing) return std::nullopt;
-  return last_listed_key(*listing);
+  // A busy day holds more keys than one page; the newest is on the last page.
+  std::optional<std::string> newest;
+  std::optional<std::string> token;
+  for (std::size_t page = 0; page < kMaxListingPages; ++page) {
+    std::string url = fmt::format("{}/?list-type=2&prefix={}", kLevel3BucketUrl, path_segment(prefix));
+    if (token) url += "&continuation-token=" + path_segment(*token);
+    const auto listing = fetch_body(client, url);
+    // A page that fails leaves the newest key unknown: an older one would pass for it.
+    if (!listing) return std::nullopt;
+    if (auto key = last_listed_key(*listing)) newest = std::move(key);
+    auto next = next_continuation_token(*listing);
+    if (!next || next == token) break;
+    token = std::move(next);
+  }
+  return newest;
+}
+
+std::optional<std::string> next_continuation_token(std::string_view listing) {
+  if (listing.find("<IsTruncated>true</IsTruncated>") == std::string_view::npos) return std::nullopt;
+  constexpr std::string_view open = "<NextContinuationToken>";
+  const std::size_t at = listing.find(open);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t start = at + open.size();
+  const std::size_t end = listing.find("</NextContinuationToken>", start);
+  if (end == std::string_view::npos || end == start) return std::nullopt;
+  return xml_unescape(listing.substr(start, end - start));
 }
 
 std::optional<std::string> download_level3_object(const base::HttpClient& client, std::string_view key) {

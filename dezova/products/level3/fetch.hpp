@@ -54,9 +54,12 @@ std::string_view level3_site_code(std::string_view site);
 
 // SSS_PPP_YYYY_MM_DD: the listing prefix of one site, product and UTC day.
 std::string listing_prefix(std::string_view site, std::string_view product, std::chrono::sys_days day);
-// The newest key of the first listing page for `prefix`; nothing when the
-// listing fails or names no key.
+// The newest key listed for `prefix`, following the listing's pages (at most
+// kMaxListingPages); nothing when a page fails or no page names a key.
+inline constexpr std::size_t kMaxListingPages = 64;
 std::optional<std::string> newest_listed_key(const base::HttpClient& client, std::string_view prefix);
+// The token of the next page of a truncated listing; nothing on the last page.
+std::optional<std::string> next_continuation_token(std::string_view listing);
 // The text from the last "<Key>" of a listing to the following "</Key>".
 std::optional<std::string> last_listed_key(std::string_view listing);
 // The bytes of one bucket object; nothing on a failed request or a non-success status.
