@@ -21,9 +21,6 @@ base::Status run_headless_overlay(const std::string&) {
 base::Status run_headless_aviation() {
   return unavailable();
 }
-base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
-  return unavailable();
-}
 base::Status run_headless_gauges(const std::string&) {
   return unavailable();
 }
