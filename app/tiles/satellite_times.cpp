@@ -9,28 +9,12 @@
 
 #include "app/tiles/tile_store.hpp"
 #include "base/http.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr std::int64_t kDefaultStepMinutes = 10;
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\f\v";
-  const auto a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (std::size_t at = 0;;) {
-    const auto pos = s.find(sep, at);
-    out.push_back(s.substr(at, pos == std::string_view::npos ? std::string_view::npos : pos - at));
-    if (pos == std::string_view::npos) return out;
-    at = pos + 1;
-  }
-}
 
 std::string format_window_time(base::UtcTime t) {
   return date::format("%Y-%m-%dT%H:%M:%SZ", std::chrono::floor<std::chrono::seconds>(t));
@@ -86,8 +70,8 @@ std::vector<base::UtcTime> parse_satellite_domain(std::string_view body) {
   const auto from = open + std::string_view("<Domain>").size();
   const auto close = body.find("</Domain>", from);
   if (close == std::string_view::npos) return times;
-  for (std::string_view entry : split(body.substr(from, close - from), ',')) {
-    const auto parts = split(trim(entry), '/');
+  for (std::string_view entry : dezova::split_at(body.substr(from, close - from), ',')) {
+    const auto parts = dezova::split_at(dezova::trim_whitespace(entry), '/');
     if (parts.size() != 1 && parts.size() != 3) continue;
     const auto start = base::parse_rfc3339_strict(parts[0]);
     const auto end = base::parse_rfc3339_strict(parts.size() == 1 ? parts[0] : parts[1]);

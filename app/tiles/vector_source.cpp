@@ -16,6 +16,7 @@
 #include "base/http.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
@@ -23,13 +24,6 @@ namespace {
 constexpr std::string_view kLogTarget = "gustline::vector_tiles";
 constexpr std::chrono::seconds kTemplateLifetime{43'200};
 constexpr std::size_t kMaxInflatedTile = 64u << 20;
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\f\v";
-  const auto a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
 
 std::optional<std::string> cached_template(const std::filesystem::path& file) {
   struct stat st {};
@@ -41,7 +35,7 @@ std::optional<std::string> cached_template(const std::filesystem::path& file) {
   if (age < std::chrono::milliseconds(0) || age >= kTemplateLifetime) return std::nullopt;
   auto text = base::read_file(file);
   if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-  return std::string(trim(*text));
+  return std::string(dezova::trim_whitespace(*text));
 }
 
 }  // namespace
