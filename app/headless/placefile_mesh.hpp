@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/render/map_frame.hpp"
-#include "app/render/mesh_builder.hpp"
 #include "dezova/features/placefile.hpp"
 
 namespace gustline {
@@ -26,5 +25,8 @@ void build_placefile_mesh(OverlayGeometry& mesh, std::span<const PlacefileOverla
 
 // A fresh mesh of the entries.
 OverlayGeometry build_placefile_overlay(std::span<const PlacefileOverlayEntry> entries, double zoom);
+
+// One sRGB byte as a linear value in 0..1.
+float srgb_byte_to_linear(std::uint8_t v);
 
 }  // namespace gustline

@@ -5,10 +5,12 @@
 #include "app/headless/basemap.hpp"
 #include "app/headless/frame.hpp"
 #include "app/headless/offscreen.hpp"
+#include "app/headless/vector_basemap.hpp"
 #include "app/headless/view.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/radar_lut.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tiles/tile_store.hpp"
 #include "base/fs.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -135,11 +137,23 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     const std::uint32_t edge = headless_image_size();
     HeadlessFrame f;
     if (r.basemap == BasemapKind::dark || r.basemap == BasemapKind::light) {
-      // The vector basemap starts from the template of the TileJSON source,
-      // which this build has no reader for.
-      return base::fail("no tilejson template");
-    }
-    if (is_raster_basemap(r.basemap)) {
+      const bool dark = r.basemap == BasemapKind::dark;
+      const base::HttpClient client(tile_http_client_options());
+      auto vector =
+          fetch_headless_vector_basemap(client, dark ? VectorStyle::Dark : VectorStyle::Light, view, edge);
+      if (!vector) return base::fail(vector.error());
+      report("tilejson template: {}", vector->tile_template);
+      std::size_t verts = 0;
+      for (const auto& u : vector->uploads) verts += u.vertices.size();
+      report("vector basemap {}: {} tiles, {} verts, {} labels", dark ? "Dark" : "Light",
+             vector->uploads.size(), verts, vector->labels.size());
+      for (std::size_t i = 0; i < vector->labels.size() && i < 8; ++i)
+        report("  label: {} (rank {}, city {})", vector->labels[i].text, vector->labels[i].rank,
+               vector->labels[i].is_city);
+      f.vector_uploads = std::move(vector->uploads);
+      f.vector_draw_list = std::move(vector->draw_list);
+      f.tile_source = basemap_source_index(r.basemap);
+    } else if (is_raster_basemap(r.basemap)) {
       const Settings settings = load_settings();
       HeadlessBasemap basemap =
           fetch_raster_basemap(r.basemap, view, edge, settings.mapbox_key, settings.maptiler_key);

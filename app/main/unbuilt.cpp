@@ -15,9 +15,6 @@ base::Status unavailable() {
 
 }  // namespace
 
-base::Status run_headless_chasepack(double, double, double, std::uint8_t, const std::string&) {
-  return unavailable();
-}
 base::Status serve_without_window(const cmd::Serve&) {
   return unavailable();
 }

@@ -1,4 +1,5 @@
 #include "app/tiles/basemap.hpp"
+#include "app/tiles/gibs.hpp"
 
 #include <array>
 
@@ -298,6 +299,16 @@ std::optional<std::string> tile_url_for(BasemapKind kind, std::uint8_t z, std::u
       return std::string(host) + path;
     }
   }
+}
+
+std::optional<GibsLayer> gibs_layer(BasemapKind kind) {
+  const Info& k = info(kind);
+  if (k.service != Service::gibs) return std::nullopt;
+  return GibsLayer{k.path, k.level};
+}
+
+std::string_view gibs_host() {
+  return service_host(Service::gibs);
 }
 
 std::span<const std::string_view> tile_service_hosts() {

@@ -37,4 +37,9 @@ BasemapTileRequests basemap_tile_requests(BasemapKind kind, std::string mapbox_t
 
 std::vector<TileDownloadRequest> collect_requests(BasemapTileRequests requests);
 
+// How many tiles tiles_covering_bbox would list, without listing them: a
+// region too large to pack is refused before its list is built.
+std::uint64_t count_tiles_covering_bbox(double lon_a, double lat_a, double lon_b, double lat_b,
+                                        std::uint8_t min_zoom, std::uint8_t max_zoom);
+
 }  // namespace gustline

@@ -1,4 +1,5 @@
 #include "app/tiles/tile_range.hpp"
+#include "app/tiles/region.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -86,29 +87,54 @@ std::vector<VisibleTile> visible_basemap_tiles(BasemapKind kind, std::uint8_t cu
                             zoom_bias);
 }
 
-std::vector<TileId> tiles_covering_bbox(double lon_a, double lat_a, double lon_b, double lat_b,
-                                        std::uint8_t min_zoom, std::uint8_t max_zoom) {
-  const std::uint8_t upper = std::min(max_zoom, kBoxMaxZoom);
-  std::vector<TileId> out;
-  if (min_zoom > upper) return out;
+namespace {
 
+// Columns (unwrapped) and rows of one zoom's tiles covering a box, half-open.
+struct BoxSpan {
+  std::int64_t n, col0, col1, row0, row1;
+  std::uint64_t count() const {
+    return col1 > col0 && row1 > row0
+               ? static_cast<std::uint64_t>(col1 - col0) * static_cast<std::uint64_t>(row1 - row0)
+               : 0;
+  }
+};
+
+template <class F>
+void for_each_box_zoom(double lon_a, double lat_a, double lon_b, double lat_b, std::uint8_t min_zoom,
+                       std::uint8_t max_zoom, F&& f) {
+  const std::uint8_t upper = std::min(max_zoom, kBoxMaxZoom);
   const double xa = world_x(lon_a), xb = world_x(lon_b);
   const double ya = world_y(lat_a), yb = world_y(lat_b);
   const double xmin = min_first(xa, xb), xmax = max_first(xa, xb);
   const double ymin = min_first(ya, yb), ymax = max_first(ya, yb);
-
   for (unsigned z = min_zoom; z <= upper; ++z) {
     const std::int64_t n = std::int64_t{1} << z;
     const double nd = static_cast<double>(n);
-    const std::int64_t col0 = floor_i64(xmin * nd);
-    const std::int64_t col1 = ceil_i64(xmax * nd);
-    const std::int64_t row0 = std::max<std::int64_t>(floor_i64(ymin * nd), 0);
-    const std::int64_t row1 = std::min<std::int64_t>(ceil_i64(ymax * nd), n);
-    for (std::int64_t r = row0; r < row1; ++r)
-      for (std::int64_t c = col0; c < col1; ++c)
-        out.push_back(TileId{wrap_column(c, n), static_cast<std::uint32_t>(r), static_cast<std::uint8_t>(z)});
+    f(static_cast<std::uint8_t>(z),
+      BoxSpan{n, floor_i64(xmin * nd), ceil_i64(xmax * nd), std::max<std::int64_t>(floor_i64(ymin * nd), 0),
+              std::min<std::int64_t>(ceil_i64(ymax * nd), n)});
   }
+}
+
+}  // namespace
+
+std::vector<TileId> tiles_covering_bbox(double lon_a, double lat_a, double lon_b, double lat_b,
+                                        std::uint8_t min_zoom, std::uint8_t max_zoom) {
+  std::vector<TileId> out;
+  for_each_box_zoom(lon_a, lat_a, lon_b, lat_b, min_zoom, max_zoom, [&](std::uint8_t z, const BoxSpan& s) {
+    for (std::int64_t r = s.row0; r < s.row1; ++r)
+      for (std::int64_t c = s.col0; c < s.col1; ++c)
+        out.push_back(TileId{wrap_column(c, s.n), static_cast<std::uint32_t>(r), z});
+  });
   return out;
+}
+
+std::uint64_t count_tiles_covering_bbox(double lon_a, double lat_a, double lon_b, double lat_b,
+                                        std::uint8_t min_zoom, std::uint8_t max_zoom) {
+  std::uint64_t total = 0;
+  for_each_box_zoom(lon_a, lat_a, lon_b, lat_b, min_zoom, max_zoom,
+                    [&](std::uint8_t, const BoxSpan& s) { total += s.count(); });
+  return total;
 }
 
 }  // namespace gustline

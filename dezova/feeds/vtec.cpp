@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace dezova {
 
@@ -15,27 +16,17 @@ std::string_view trim(std::string_view s) {
   return s.substr(a, s.find_last_not_of(ws) - a + 1);
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (std::size_t start = 0;;) {
-    const auto at = s.find(sep, start);
-    out.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
-}
-
 std::optional<VtecCode> read_line(std::string_view line) {
   line = trim(line);
   if (!line.starts_with('/')) return std::nullopt;
   line.remove_prefix(1);
   if (line.ends_with('/')) line.remove_suffix(1);
-  const auto f = split(line, '.');
+  const auto f = split_at(line, '.');
   if (f.size() < 7 || f[0] != "O") return std::nullopt;
   const auto number = base::parse_u64(f[5]);
   if (!number || *number > 65535) return std::nullopt;
   std::optional<std::string_view> piece;
-  for (const auto p : split(f[6], '-')) {
+  for (const auto p : split_at(f[6], '-')) {
     if (p.starts_with("000000")) continue;
     piece = p;
     break;
@@ -63,7 +54,7 @@ VtecAction vtec_action_code(std::string_view a) {
 }
 
 std::optional<VtecCode> read_vtec_line(std::string_view text) {
-  for (const auto line : split(text, '\n'))
+  for (const auto line : split_at(text, '\n'))
     if (auto code = read_line(line)) return code;
   return std::nullopt;
 }

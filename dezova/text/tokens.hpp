@@ -24,4 +24,8 @@ std::string_view trim_whitespace(std::string_view text);
 // at its end; a final line feed starts no further line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// The pieces of `text` between the separators, empty ones kept: "a,,b" gives
+// "a", "", "b"; an empty text gives one empty piece.
+std::vector<std::string_view> split_at(std::string_view text, char separator);
+
 }  // namespace dezova

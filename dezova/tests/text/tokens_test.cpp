@@ -49,6 +49,13 @@ TEST(TrimWhitespace, CutsWholeWhiteSpaceCharactersAtBothEnds) {
   for (const auto& [text, want] : cases) EXPECT_EQ(trim_whitespace(text), want) << text;
 }
 
+TEST(SplitAt, KeepsEmptyPieces) {
+  const std::pair<std::string_view, Tokens> cases[] = {{"a,b", {"a", "b"}}, {"a,,b", {"a", "", "b"}},
+                                                       {",", {"", ""}},     {"", {""}},
+                                                       {"abc", {"abc"}},    {"a,b,", {"a", "b", ""}}};
+  for (const auto& [text, want] : cases) EXPECT_EQ(dezova::split_at(text, ','), want) << text;
+}
+
 TEST(StormId, TwoAsciiBytesWithALetterAndADigit) {
   for (const char* yes : {"A0", "Z9", "0A", "d6", "9z"}) EXPECT_TRUE(dezova::is_storm_id(yes)) << yes;
   for (const char* no : {"AA", "99", "A", "A0B", "a-", "", " 1", "\xC3\xA9", "1\xC3"})

@@ -1,0 +1,203 @@
+// The window's vector tile pipeline against a loopback tile server: one
+// template lookup, one download per tile, the disk cache, retries after a
+// failure, and what a style or display-zoom change empties.
+
+#include "app/tiles/vector_pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/tiles/vector_source.hpp"
+#include "base/fs.hpp"
+#include "base/runtime.hpp"
+#include "test-support/client_options.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/vector_tile_writer.hpp"
+
+namespace gustline {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+using Clock = std::chrono::steady_clock;
+
+class VectorPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.route("GET", "/planet", [this](const FixtureRequest&) {
+      ++template_asks;
+      if (!serve_template) return FixtureResponse{404, {}, "<html>Not Found</html>"};
+      return FixtureResponse{200, {}, R"({"tiles":["https://vt.example/planet/{z}/{x}/{y}.pbf"]})"};
+    });
+    server.route_prefix("GET", "/planet/", [this](const FixtureRequest& r) {
+      if (r.path == failing_path && failures_left > 0) {
+        --failures_left;
+        return FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html>Too many requests</html>"};
+      }
+      return FixtureResponse{200, {}, tile};
+    });
+    client = std::make_shared<const base::HttpClient>(
+        test_support::rewritten_client_options({{std::string(vector_tile_host()), server.base_url()},
+                                             {"https://vt.example", server.base_url()}}));
+  }
+
+  VectorTilePipeline make() {
+    return make_vector_tile_pipeline(runtime, client, VectorPipelineConfig{dir.path(), kDefaultTileCacheCap},
+                                     [this] { ++repaints; });
+  }
+
+  std::vector<VisibleTile> row(std::uint8_t z, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+    std::vector<VisibleTile> out;
+    for (std::uint32_t x = x0; x <= x1; ++x) out.push_back(VisibleTile{0, 0, 0, 0, x, z, y});
+    return out;
+  }
+
+  // Frames until `done` holds (at most 10 s of real time); returns the downloads started.
+  template <class Done>
+  std::size_t frames(VectorTilePipeline& p, VectorStyle style, double zoom,
+                     const std::vector<VisibleTile>& tiles, Done done, Clock::time_point now = Clock::now()) {
+    std::size_t started = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+      started += update_vector_tiles(p, style, zoom, tiles, now);
+      if (done()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (Clock::now() < deadline);
+    return started;
+  }
+
+  std::size_t tile_requests() {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path.starts_with("/planet/");
+    return n;
+  }
+
+  test_support::FixtureServer server;
+  test_support::TempDir dir;
+  base::Runtime runtime{base::RuntimeOptions{2, 2}};
+  std::shared_ptr<const base::HttpClient> client;
+  std::string tile = test_support::write_vector_tile({{"water", {}}});
+  std::atomic<int> template_asks{0}, repaints{0};
+  bool serve_template = true;
+  std::string failing_path;
+  int failures_left = 0;
+};
+
+TEST_F(VectorPipelineTest, EachVisibleTileIsFetchedOnceAndCached) {
+  auto p = make();
+  const auto tiles = row(7, 50, 28, 30);
+  const std::size_t started =
+      frames(p, VectorStyle::Liberty, 7.2, tiles, [&] { return p.tiles.size() == 3; });
+  EXPECT_EQ(started, 3u);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(update_vector_tiles(p, VectorStyle::Liberty, 7.2, tiles, Clock::now()), 0u);
+  EXPECT_EQ(tile_requests(), 3u);
+  EXPECT_EQ(template_asks.load(), 1);
+  EXPECT_EQ(base::read_file(p.cache_folder.value() / "7" / "29" / "50.pbf").value(), tile);
+  EXPECT_EQ(base::read_file(dir.path() / "vector" / "tilejson.txt").value(),
+            "https://vt.example/planet/{z}/{x}/{y}.pbf");
+  EXPECT_GE(repaints.load(), 3);
+  // Decoded in the style asked for: Liberty's backdrop.
+  const DecodedVectorTile* t = p.tiles.peek(TileId{29, 50, 7});
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->vertices.size(), 4u);
+  EXPECT_EQ(t->vertices[0].r, srgb_to_linear(0xF7));
+}
+
+TEST_F(VectorPipelineTest, AnEvictedTileComesBackFromTheDiskCache) {
+  auto p = make();
+  p.tiles.set_capacity(2);
+  auto tiles = row(7, 50, 28, 30);
+  frames(p, VectorStyle::Dark, 7, tiles,
+         [&] { return p.tiles.size() == 2 && p.requested.size() == 2 && tile_requests() == 3; });
+  EXPECT_EQ(p.requested.size(), 2u);  // the tile pushed out may be asked for again
+  const std::size_t again = frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.requested.size() == 3; });
+  EXPECT_EQ(again, 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(tile_requests(), 3u);  // read from the .pbf file, not the server
+}
+
+TEST_F(VectorPipelineTest, AFailedTileIsRetriedAfterTheWaitAndNeverCachedBroken) {
+  auto p = make();
+  failing_path = "/planet/7/29/50.pbf";
+  failures_left = 1;
+  const auto tiles = row(7, 50, 28, 30);
+  const auto t0 = Clock::now();
+  frames(
+      p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 2 && p.failed_at.size() == 1; }, t0);
+  EXPECT_FALSE(fs::exists(p.cache_folder.value() / "7" / "29" / "50.pbf"));
+  EXPECT_EQ(update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::seconds(4)), 0u);
+  const std::size_t retried = frames(
+      p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 3; }, t0 + std::chrono::seconds(6));
+  EXPECT_EQ(retried, 1u);
+  EXPECT_TRUE(fs::exists(p.cache_folder.value() / "7" / "29" / "50.pbf"));
+}
+
+TEST_F(VectorPipelineTest, NoTemplateMeansNoTilesAndNoSecondLookup) {
+  serve_template = false;
+  auto p = make();
+  const auto tiles = row(7, 50, 28, 30);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(update_vector_tiles(p, VectorStyle::Dark, 7, tiles, Clock::now()), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(template_asks.load(), 1);
+  EXPECT_EQ(tile_requests(), 0u);
+  EXPECT_TRUE(p.requested.empty());
+}
+
+TEST_F(VectorPipelineTest, StyleAndSettledZoomChangesStartOver) {
+  auto p = make();
+  const auto tiles = row(9, 200, 120, 121);
+  const auto t0 = Clock::now();
+  frames(
+      p, VectorStyle::Liberty, 9.4, tiles, [&] { return p.tiles.size() == 2; }, t0);
+  ASSERT_EQ(p.display_zoom, 7);  // 9 is still settling
+  update_vector_tiles(p, VectorStyle::Liberty, 9.45, tiles, t0 + std::chrono::milliseconds(100));
+  EXPECT_EQ(p.zoom_change_target, 9);
+  EXPECT_EQ(p.display_zoom, 7);
+  // A different target restarts the wait.
+  update_vector_tiles(p, VectorStyle::Liberty, 10.6, tiles, t0 + std::chrono::milliseconds(600));
+  update_vector_tiles(p, VectorStyle::Liberty, 10.6, tiles, t0 + std::chrono::milliseconds(1200));
+  EXPECT_EQ(p.display_zoom, 7);
+  const std::uint64_t before = p.generation;
+  update_vector_tiles(p, VectorStyle::Liberty, 10.6, tiles, t0 + std::chrono::milliseconds(1300));
+  EXPECT_EQ(p.display_zoom, 11);
+  EXPECT_EQ(p.generation, before + 1);
+  frames(
+      p, VectorStyle::Liberty, 10.6, tiles, [&] { return p.tiles.size() == 2; },
+      t0 + std::chrono::milliseconds(1300));
+  // Back at the display zoom before the wait is over: the pending change is dropped.
+  update_vector_tiles(p, VectorStyle::Liberty, 11.6, tiles, t0 + std::chrono::milliseconds(1400));
+  EXPECT_EQ(p.zoom_change_target, 12);
+  update_vector_tiles(p, VectorStyle::Liberty, 10.9, tiles, t0 + std::chrono::milliseconds(1450));
+  EXPECT_FALSE(p.zoom_change_target);
+  EXPECT_EQ(p.display_zoom, 11);
+
+  const std::size_t requested_before = tile_requests();
+  frames(
+      p, VectorStyle::Bright, 10.9, tiles, [&] { return p.tiles.size() == 2; },
+      t0 + std::chrono::milliseconds(1500));
+  EXPECT_EQ(p.style, VectorStyle::Bright);
+  EXPECT_EQ(p.generation, before + 2);
+  EXPECT_EQ(tile_requests(), requested_before);  // both came from the disk cache
+  EXPECT_EQ(p.tiles.peek(TileId{120, 200, 9})->vertices[0].r, srgb_to_linear(0xFB));
+}
+
+TEST(VectorDisplayZoom, RoundsHalfAwayFromZero) {
+  EXPECT_EQ(vector_display_zoom(9.4), 9);
+  EXPECT_EQ(vector_display_zoom(9.5), 10);
+  EXPECT_EQ(vector_display_zoom(-2.5), -3);
+  EXPECT_EQ(vector_display_zoom(std::nan("")), 0);
+  EXPECT_EQ(vector_display_zoom(1e12), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(VectorTileFiles, CachePathIsZoomColumnRow) {
+  EXPECT_EQ(vector_tile_cache_path("/c/vector", TileId{120, 200, 9}), fs::path("/c/vector/9/120/200.pbf"));
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,169 @@
+#include "app/tiles/vector_pipeline.hpp"
+
+#include <cmath>
+#include <thread>
+
+#include "app/tasks/url_template.hpp"
+#include "app/tiles/tile_store.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "base/numeric.hpp"
+#include "base/runtime.hpp"
+
+namespace gustline {
+namespace {
+
+struct DownloadJob {
+  base::Runtime* runtime;
+  std::shared_ptr<base::Channel<VectorTileMessage>> tx;
+  std::shared_ptr<base::Channel<VectorTileFailed>> failures;
+  std::string url;
+  std::optional<std::filesystem::path> cache_path;
+  std::shared_ptr<const base::HttpClient> client;
+  double display_zoom;
+  std::function<void()> repaint;
+  TileId tile;
+  VectorStyle style;
+};
+
+void run_download(DownloadJob job) {
+  auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
+  // An error page served with status 200 is a failed download, not a blank
+  // tile: it is neither kept on disk nor held, and the tile is asked again.
+  if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
+    fetched = base::fail(std::string("not a vector tile"));
+  if (!fetched) {
+    job.failures->send(VectorTileFailed{job.tile});
+    return;
+  }
+  if (job.cache_path && !fetched->from_cache) (void)store_tile_bytes(*job.cache_path, fetched->body);
+  // The body moves into the decode job; the mesh moves through the channel.
+  job.runtime->spawn_blocking([tx = std::move(job.tx), body = std::move(fetched->body),
+                               zoom = job.display_zoom, repaint = std::move(job.repaint), tile = job.tile,
+                               style = job.style]() mutable {
+    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile});
+    if (repaint) repaint();
+  });
+}
+
+void clear_tiles(VectorTilePipeline& p, const std::function<void(TileId)>& evicted) {
+  while (auto e = p.tiles.pop_least_recent())
+    if (evicted) evicted(e->first);
+  p.requested.clear();
+  p.failed_at.clear();
+  p.tile_draw_data.clear();
+  ++p.generation;
+}
+
+}  // namespace
+
+VectorTilePipeline::~VectorTilePipeline() {
+  if (tiles_channel) tiles_channel->close();
+  if (failures) failures->close();
+  if (template_channel) template_channel->close();
+}
+
+VectorTilePipeline make_vector_tile_pipeline(base::Runtime& runtime,
+                                             std::shared_ptr<const base::HttpClient> client,
+                                             VectorPipelineConfig config, std::function<void()> repaint) {
+  VectorTilePipeline p;
+  p.runtime = &runtime;
+  p.tiles_channel = base::make_channel<VectorTileMessage>();
+  p.failures = base::make_channel<VectorTileFailed>();
+  p.template_channel = base::make_channel<std::optional<std::string>>();
+  p.client = std::move(client);
+  p.repaint = std::move(repaint);
+  if (config.cache_folder) {
+    p.cache_folder = *config.cache_folder / "vector";
+    // Without pruning the vector folder would grow without end.
+    std::thread([folder = *p.cache_folder, cap = config.cache_cap] {
+      prune_cache_folder(folder, "vector tile cache", cap);
+    }).detach();
+  }
+  return p;
+}
+
+std::filesystem::path vector_tile_cache_path(const std::filesystem::path& folder, TileId tile) {
+  return folder / std::to_string(tile.z) / std::to_string(tile.x) / (std::to_string(tile.y) + ".pbf");
+}
+
+void request_vector_template(VectorTilePipeline& p) {
+  while (auto answer = p.template_channel->try_recv()) p.tile_template = std::move(*answer);
+  if (p.template_requested) return;
+  p.template_requested = true;
+  p.runtime->spawn([tx = p.template_channel, folder = p.cache_folder, client = p.client] {
+    tx->send(resolve_vector_tile_template(*client, folder));
+  });
+}
+
+void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile) {
+  if (!p.tile_template) return;
+  DownloadJob job{
+      p.runtime,
+      p.tiles_channel,
+      p.failures,
+      expand_tile_url_template(*p.tile_template, tile.z, tile.x, tile.y),
+      p.cache_folder ? std::optional(vector_tile_cache_path(*p.cache_folder, tile)) : std::nullopt,
+      p.client,
+      static_cast<double>(p.display_zoom),
+      p.repaint,
+      tile,
+      p.style};
+  p.runtime->spawn([job = std::move(job)]() mutable { run_download(std::move(job)); });
+}
+
+std::int32_t vector_display_zoom(double view_zoom) {
+  return base::sat_cast<std::int32_t>(std::round(view_zoom));
+}
+
+std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double view_zoom,
+                                std::span<const VisibleTile> visible,
+                                std::chrono::steady_clock::time_point now,
+                                const std::function<void(TileId)>& evicted) {
+  if (style != p.style) {
+    p.style = style;
+    clear_tiles(p, evicted);
+  }
+  const std::int32_t z = vector_display_zoom(view_zoom);
+  if (z == p.display_zoom) {
+    p.zoom_change_target.reset();
+  } else if (!p.zoom_change_target || *p.zoom_change_target != z) {
+    p.zoom_change_target = z;
+    p.zoom_change_since = now;
+  } else if (now - p.zoom_change_since >= kDisplayZoomSettle) {
+    p.display_zoom = z;
+    p.zoom_change_target.reset();
+    clear_tiles(p, evicted);
+  }
+
+  request_vector_template(p);
+  std::size_t started = 0;
+  if (p.tile_template) {
+    for (const VisibleTile& v : visible) {
+      const TileId id{v.x, v.y, v.z};
+      if (p.requested.contains(id)) continue;
+      if (auto f = p.failed_at.find(id); f != p.failed_at.end()) {
+        if (now - f->second < kTileRetryDelay) continue;
+        p.failed_at.erase(f);
+      }
+      p.requested.insert(id);
+      start_vector_tile_fetch(p, id);
+      ++started;
+    }
+  }
+
+  while (auto failed = p.failures->try_recv()) {
+    p.requested.erase(failed->tile);
+    p.failed_at[failed->tile] = now;
+  }
+  while (auto msg = p.tiles_channel->try_recv()) {
+    p.tile_draw_data.erase(msg->tile);  // drawn from the new mesh from now on
+    if (auto out = p.tiles.put(msg->tile, std::move(msg->mesh))) {
+      p.requested.erase(out->first);
+      p.tile_draw_data.erase(out->first);
+      if (evicted) evicted(out->first);
+    }
+  }
+  return started;
+}
+
+}  // namespace gustline
