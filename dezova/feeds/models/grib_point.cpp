@@ -71,7 +71,7 @@ double distance2(double lat_a, double lon_a, double lat_b, double lon_b, double 
 
 }  // namespace
 
-base::Result<double> sample_grib_point_job(const std::string& bytes, double lon, double lat) {
+base::Result<double> sample_grib_point_job(std::string_view bytes, double lon, double lat) {
   const grib::Bytes buf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   const auto msg = grib::read_grib_message(buf);
   if (!msg) return base::fail("no GRIB2 message");

@@ -5,6 +5,7 @@
 
 #include <future>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "base/runtime.hpp"
@@ -17,7 +18,7 @@ namespace dezova {
 // near points the first in scanning order wins. Longitudes of grid and query
 // meet whichever convention each uses (0..360 or -180..180). A position more
 // than one grid cell outside the grid is refused.
-base::Result<double> sample_grib_point_job(const std::string& bytes, double lon, double lat);
+base::Result<double> sample_grib_point_job(std::string_view bytes, double lon, double lat);
 
 // The job on the blocking pool; the bytes are released when it ends.
 std::future<base::Result<double>> start_grib_point_sample(base::Runtime& runtime, std::string bytes,

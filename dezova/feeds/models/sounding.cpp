@@ -11,6 +11,7 @@
 
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/models/bounded_jobs.hpp"
+#include "dezova/feeds/models/grib_point.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
@@ -24,14 +25,6 @@ constexpr SoundingVariable kVariables[] = {SoundingVariable::Tmp, SoundingVariab
                                            SoundingVariable::Ugrd, SoundingVariable::Vgrd};
 constexpr std::size_t kDownloadsInFlight = 8;
 constexpr std::size_t kMinLevels = 3;
-
-// Longitude difference brought into -180..180.
-double lon_gap(double a, double b) {
-  double d = std::fmod(a - b, 360.0);
-  if (d > 180.0) d -= 360.0;
-  if (d < -180.0) d += 360.0;
-  return d;
-}
 
 }  // namespace
 
@@ -62,68 +55,6 @@ std::vector<SoundingFieldRange> sounding_field_ranges(std::string_view idx) {
 
 std::string sounding_grib_url(base::SysTime run, std::uint8_t forecast_hour) {
   return regional_model_grib_url(RegionalModel::HrrrPressure, run, forecast_hour);
-}
-
-base::Result<double> sample_record_at(std::string_view bytes, double lon, double lat) {
-  const grib::Bytes buf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const auto msg = grib::read_grib_message(buf);
-  if (!msg) return base::fail("no GRIB2 message");
-  const auto md = grib::grib_message_metadata(*msg);
-  if (!md) return base::fail(grib::describe(md.error()));
-  const auto values = grib::unpack_message_values(*msg);
-  if (!values) return base::fail(grib::describe(values.error()));
-  auto ll = grib::project_grid_latlng(*md);
-  if (!ll) return base::fail(grib::describe(ll.error()));
-  auto& [lats, lons] = *ll;
-  std::size_t columns = md->grid_shape.second;
-  // Latitude-longitude grids give their two axes: one point per pair, rows of longitudes.
-  if (lats.size() != values->size() && lats.size() * lons.size() == values->size()) {
-    std::vector<double> plat, plon;
-    plat.reserve(values->size());
-    plon.reserve(values->size());
-    for (const double y : lats)
-      for (const double x : lons) {
-        plat.push_back(y);
-        plon.push_back(x);
-      }
-    columns = lons.size();
-    lats = std::move(plat);
-    lons = std::move(plon);
-  }
-  if (values->size() != lats.size() || values->size() != lons.size())
-    return base::fail("latlng/data mismatch");
-  const double c = std::cos(lat * std::numbers::pi / 180.0);
-  const auto dist = [&](std::size_t i, double to_lat, double to_lon) {
-    const double dy = lats[i] - to_lat, dx = lon_gap(lons[i], to_lon) * c;
-    return dy * dy + dx * dx;
-  };
-  constexpr double kFar = std::numeric_limits<double>::max();
-  double best = kFar, nearest = kFar;
-  std::optional<std::size_t> best_at, nearest_at;
-  for (std::size_t i = 0; i < values->size(); ++i) {
-    if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) continue;
-    const double d = dist(i, lat, lon);
-    if (d < nearest) nearest = d, nearest_at = i;
-    if (std::isfinite((*values)[i]) && d < best) best = d, best_at = i;
-  }
-  if (!best_at) return base::fail("no finite grid point");
-  // The grid's cell size at the nearest point, from its neighbours in the row
-  // and the column: inside the grid every point is within one cell of a grid
-  // point, so a point farther away than that lies beyond the grid's edge.
-  double cell = 0.0;
-  const std::size_t n = values->size(), at = *nearest_at;
-  for (const std::ptrdiff_t step : {std::ptrdiff_t{1}, static_cast<std::ptrdiff_t>(columns)}) {
-    for (const std::ptrdiff_t s : {step, -step}) {
-      const auto j = static_cast<std::ptrdiff_t>(at) + s;
-      if (step == 0 || j < 0 || static_cast<std::size_t>(j) >= n) continue;
-      const auto nb = static_cast<std::size_t>(j);
-      if (std::isfinite(lats[nb]) && std::isfinite(lons[nb]))
-        cell = std::max(cell, dist(nb, lats[at], lons[at]));
-    }
-  }
-  if (cell > 0.0 && nearest > cell * (1.0 + 1e-9))
-    return base::fail(fmt::format("{},{} is outside the model grid", lat, lon));
-  return (*values)[*best_at];
 }
 
 base::Result<std::vector<SoundingLevel>> assemble_sounding_levels(const std::vector<SoundingSample>& samples,
@@ -158,7 +89,7 @@ base::Result<ModelSounding> fetch_sounding_for_run(const base::HttpClient& clien
     try {
       const auto bytes = fetch_record_bytes(client, grib_url, r);
       if (!bytes) return std::nullopt;
-      const auto v = sample_record_at(*bytes, lon, lat);
+      const auto v = sample_grib_point_job(*bytes, lon, lat);
       return v ? std::optional(*v) : std::nullopt;
     } catch (const std::exception&) {
       return std::nullopt;

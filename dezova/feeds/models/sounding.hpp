@@ -40,12 +40,6 @@ std::vector<SoundingFieldRange> sounding_field_ranges(std::string_view idx);
 // The run's pressure-level file (the index is this plus ".idx").
 std::string sounding_grib_url(base::SysTime run, std::uint8_t forecast_hour);
 
-// The value of the record's grid point nearest (lon, lat) among the points
-// with a finite value, in the record's units. Longitudes are compared modulo
-// 360, so a grid in 0..360 meets a point in -180..180; a point more than a
-// grid cell from every grid point lies outside the model domain and is refused.
-base::Result<double> sample_record_at(std::string_view bytes, double lon, double lat);
-
 // Levels complete in all four fields, highest pressure first; levels whose
 // pressure exceeds the surface pressure (hPa, when known) lie under the ground
 // and are left out. Fails with "sounding has too few complete levels" below three.

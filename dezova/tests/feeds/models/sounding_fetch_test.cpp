@@ -13,6 +13,7 @@
 #include "base/clock.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/models/grib_point.hpp"
 #include "dezova/feeds/models/sounding.hpp"
 #include "test-support/data.hpp"
 #include "test-support/model_fixtures.hpp"
@@ -218,18 +219,18 @@ TEST(SoundingSampler, NearestFiniteGridPointInsideTheGridOnly) {
   const auto grib = test_support::slurp(models / "hrrr.grib2");
   const auto ref = test_support::reference_points(models / "refc.values.txt");
   const std::size_t k = 93 * 30 + 40;  // a grid point well inside
-  const auto v = dezova::sample_record_at(grib, ref.lons[k], ref.lats[k]);
+  const auto v = dezova::sample_grib_point_job(grib, ref.lons[k], ref.lats[k]);
   ASSERT_TRUE(v) << v.error();
   EXPECT_NEAR(*v, ref.values[k], 1e-6 * std::abs(ref.values[k]) + 1e-9);
   // The same longitude written from 0 to 360 meets the grid all the same.
-  const auto wrapped = dezova::sample_record_at(grib, ref.lons[k] + 360.0, ref.lats[k]);
+  const auto wrapped = dezova::sample_grib_point_job(grib, ref.lons[k] + 360.0, ref.lats[k]);
   ASSERT_TRUE(wrapped);
   EXPECT_EQ(*wrapped, *v);
   // Far outside the domain: refused rather than the edge's value.
-  const auto far = dezova::sample_record_at(grib, -80.0, 45.0);
+  const auto far = dezova::sample_grib_point_job(grib, -80.0, 45.0);
   ASSERT_FALSE(far);
-  EXPECT_NE(far.error().find("outside the model grid"), std::string::npos) << far.error();
-  EXPECT_EQ(dezova::sample_record_at("<html>error</html>", -100, 35).error(), "no GRIB2 message");
+  EXPECT_EQ(far.error(), "position lies outside the grid");
+  EXPECT_EQ(dezova::sample_grib_point_job("<html>error</html>", -100, 35).error(), "no GRIB2 message");
 }
 
 }  // namespace
