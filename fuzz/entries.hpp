@@ -36,6 +36,9 @@ int fuzz_spotter_feed(const std::uint8_t* data, std::size_t size);
 int fuzz_product_text(const std::uint8_t* data, std::size_t size);
 int fuzz_feed_json(const std::uint8_t* data, std::size_t size);
 int fuzz_glm_flashes(const std::uint8_t* data, std::size_t size);
+int fuzz_aviation_text(const std::uint8_t* data, std::size_t size);
+int fuzz_station_tables(const std::uint8_t* data, std::size_t size);
+int fuzz_report_replies(const std::uint8_t* data, std::size_t size);
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 

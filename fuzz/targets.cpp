@@ -24,6 +24,9 @@ std::span<const Target> targets() {
       Target{"product_text", fuzz_product_text},
       Target{"feed_json", fuzz_feed_json},
       Target{"glm_flashes", fuzz_glm_flashes},
+      Target{"aviation_text", fuzz_aviation_text},
+      Target{"station_tables", fuzz_station_tables},
+      Target{"report_replies", fuzz_report_replies},
   };
   return kTargets;
 }
