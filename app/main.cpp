@@ -1,6 +1,8 @@
 // Process entry: logging, the crash hook and the test seams, then exactly one
 // run mode chosen from the command line.
 
+#include <cstdlib>
+
 #include "app/crash/crash_hook.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/options.hpp"
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   gustline::install_crash_hook();
   base::install_test_clock_from_env();
   base::set_process_rewrites(base::test_rewrites_from_env());
+  base::set_process_loopback_only(std::getenv("GUSTLINE_TEST_REWRITE") != nullptr);
 
   const gustline::ArgList args = gustline::collect_args(argc, argv);
   gustline::set_process_args(args);

@@ -1,10 +1,12 @@
 #include "base/http.hpp"
 
 #include "base/ascii.hpp"
+#include "base/test_seams.hpp"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cctype>
 #include <mutex>
@@ -192,6 +194,7 @@ const HttpClientOptions& HttpClient::options() const { return impl_->options; }
 
 namespace {
 std::mutex g_rewrite_mutex;
+std::atomic<bool> g_loopback_only{false};
 std::vector<HttpRewrite>& process_rewrites() {
   static std::vector<HttpRewrite> table;
   return table;
@@ -222,6 +225,10 @@ void set_process_rewrites(std::vector<HttpRewrite> rewrites) {
   process_rewrites() = std::move(rewrites);
 }
 
+void set_process_loopback_only(bool on) {
+  g_loopback_only.store(on);
+}
+
 std::string HttpClient::rewrite(std::string_view url) const {
   if (auto own = apply_rewrites(impl_->options.rewrites, url)) return *own;
   std::lock_guard lock(g_rewrite_mutex);
@@ -240,6 +247,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   const Impl& o = *impl_;
   std::string url = rewrite(req.url);
   if (!scheme_allowed(url)) return fail(fmt::format("unsupported URL scheme in '{}'", without_query(req.url)));
+  if (g_loopback_only.load() && !is_loopback_http(url))
+    return fail(fmt::format("'{}' is not rewritten to a loopback test server", without_query(req.url)));
   if (!req.query.empty()) {
     url += (url.find('?') == std::string::npos) ? '?' : '&';
     url += form_encode(req.query);

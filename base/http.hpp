@@ -108,6 +108,10 @@ class HttpClient {
 // A rewrite table every client consults after its own (the executable's
 // GUSTLINE_TEST_REWRITE seam), so clients built anywhere in the program follow it.
 void set_process_rewrites(std::vector<HttpRewrite> rewrites);
+// Under the executable's test seam every request must land on a loopback
+// server: with this on, a URL that no rewrite caught fails instead of
+// reaching the network.
+void set_process_loopback_only(bool on);
 
 // application/x-www-form-urlencoded: unreserved bytes kept, space as '+',
 // everything else %XX.

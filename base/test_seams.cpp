@@ -13,10 +13,12 @@ namespace {
 
 constexpr std::string_view kTarget = "gustline::test";
 
-// True for http URLs whose host is a loopback address.
-bool loopback_http(const std::string& url) {
+}  // namespace
+
+bool is_loopback_http(std::string_view url) {
+  const std::string text(url);
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
   char* scheme = nullptr;
   char* host = nullptr;
   bool ok = false;
@@ -39,8 +41,6 @@ bool loopback_http(const std::string& url) {
   return ok;
 }
 
-}  // namespace
-
 std::vector<HttpRewrite> parse_test_rewrites(std::string_view spec) {
   std::vector<HttpRewrite> out;
   while (!spec.empty()) {
@@ -56,7 +56,7 @@ std::vector<HttpRewrite> parse_test_rewrites(std::string_view spec) {
       continue;
     }
     HttpRewrite r{std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1))};
-    if (!loopback_http(r.to)) {
+    if (!is_loopback_http(r.to)) {
       log_warn(kTarget, "ignoring test rewrite '{}': the target must be a loopback http address", entry);
       continue;
     }

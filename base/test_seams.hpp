@@ -10,6 +10,9 @@
 
 namespace base {
 
+// True for http URLs whose host is a loopback address (127.x.y.z, localhost, [::1]).
+bool is_loopback_http(std::string_view url);
+
 // Parses GUSTLINE_TEST_REWRITE ("https://host=http://127.0.0.1:PORT[/prefix]",
 // comma-separated). Only loopback http targets are taken; other entries are
 // logged and skipped.

@@ -4,9 +4,11 @@
 
 #include "app/headless/frame.hpp"
 #include "app/headless/offscreen.hpp"
+#include "app/headless/vector_basemap.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/tiles/vector_style.hpp"
 #include "base/utf8.hpp"
 
 namespace gustline {
@@ -51,9 +53,27 @@ HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view,
   return out;
 }
 
+namespace {
+
+// Kinds without a vector style of their own (none, auto) draw the dark one,
+// the theme a command image has when nothing asks otherwise.
+HeadlessBasemap fetch_command_vector_basemap(BasemapKind kind, const HeadlessView& view) {
+  const base::HttpClient client(tile_http_client_options());
+  auto vector = fetch_headless_vector_basemap(client, vector_style_for(kind).value_or(VectorStyle::Dark), view,
+                                              headless_image_size());
+  if (!vector) return {};
+  report("basemap: {} vector tiles", vector->uploads.size());
+  HeadlessBasemap out;
+  out.vector_uploads = std::move(vector->uploads);
+  out.vector_draw_list = std::move(vector->draw_list);
+  return out;
+}
+
+}  // namespace
+
 HeadlessBasemap render_headless_basemap(const HeadlessView& view, std::optional<std::string_view> key) {
   const BasemapKind kind = key ? basemap_kind_from_key(*key) : BasemapKind::none;
-  if (!is_raster_basemap(kind)) return {};
+  if (!is_raster_basemap(kind)) return fetch_command_vector_basemap(kind, view);
   const Settings settings = load_settings();
   HeadlessBasemap out =
       fetch_raster_basemap(kind, view, headless_image_size(), settings.mapbox_key, settings.maptiler_key);

@@ -34,9 +34,9 @@ HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view,
                                      std::string_view mapbox_key, std::string_view maptiler_key);
 
 // The command basemap for the view at headless_image_size(): prints
-// "basemap {label}: {n} raster tiles" on the raster branch. The vector branch
-// needs a vector-tile template, which this build cannot resolve, so it gives
-// an empty basemap and prints nothing.
+// "basemap {label}: {n} raster tiles" on the raster branch, and
+// "basemap: {n} vector tiles" on the vector branch once the tile set's
+// template resolves (without one the basemap is empty and nothing is printed).
 HeadlessBasemap render_headless_basemap(const HeadlessView& view);
 // The same with the basemap key given (none: the vector branch).
 HeadlessBasemap render_headless_basemap(const HeadlessView& view, std::optional<std::string_view> key);

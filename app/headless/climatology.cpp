@@ -3,32 +3,17 @@
 // in file order.
 
 #include <array>
-#include <cmath>
 
 #include "app/headless/frame.hpp"
 #include "app/headless/jobs.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/reports/tornado_database.hpp"
+#include "dezova/feeds/reports/track_segments.hpp"
 
 namespace gustline {
 namespace {
 
-constexpr double kRadiusKm = 40.0;
 constexpr std::size_t kListed = 5;
-
-// Great-circle distance on the 12742 km sphere; NaN for a coordinate that is not a number.
-double haversine_km(double lat, double lon, double plat, double plon) {
-  constexpr double kRad = 0.017453292519943295;
-  const double dlat = (lat - plat) * kRad, dlon = (lon - plon) * kRad;
-  const double a = std::pow(std::sin(dlat / 2), 2) +
-                   std::cos(lat * kRad) * std::cos(plat * kRad) * std::pow(std::sin(dlon / 2), 2);
-  return 12742.0 * std::asin(std::sqrt(a));
-}
-
-bool near_point(const dezova::TornadoTrack& t, double lat, double lon) {
-  return haversine_km(t.slat, t.slon, lat, lon) <= kRadiusKm ||
-         haversine_km(t.elat, t.elon, lat, lon) <= kRadiusKm;
-}
 
 std::string rating_label(std::int8_t mag) {
   return mag >= 0 && mag <= 5 ? fmt::format("EF{}", mag) : "EF?";
@@ -44,8 +29,9 @@ base::Status run_headless_climatology(double lon, double lat) {
     report("Loaded {} tornado tracks (1950\u20132022)", tracks.size());
     std::vector<const dezova::TornadoTrack*> near;
     std::array<std::size_t, 7> by_rating{};
+    const dezova::TrackSearchPoint point(lat, lon);
     for (const auto& t : tracks) {
-      if (!near_point(t, lat, lon)) continue;
+      if (!point.near(t)) continue;
       near.push_back(&t);
       ++by_rating[t.mag >= 0 && t.mag <= 5 ? static_cast<std::size_t>(t.mag) : 6];
     }

@@ -43,4 +43,20 @@ TEST(TestClock, NowIsHonouredOnlyWithRewrites) {
   base::set_clock(std::make_shared<base::SystemClock>());
 }
 
+TEST(TestRewrites, LoopbackOnlyRefusesWhatNoRewriteCaught) {
+  base::set_process_loopback_only(true);
+  base::set_process_rewrites({{"https://near.example", "http://127.0.0.1:1"}});
+  const base::HttpClient client;
+  const auto far = client.get("https://far.example/tiles/1.png?key=s3cret");
+  ASSERT_FALSE(far);
+  EXPECT_EQ(far.error(), "'https://far.example/tiles/1.png' is not rewritten to a loopback test server");
+  // A rewritten request goes on to the loopback port (closed here, so it fails otherwise).
+  const auto near = client.get("https://near.example/tiles/1.png");
+  ASSERT_FALSE(near);
+  EXPECT_EQ(near.error().find("not rewritten"), std::string::npos) << near.error();
+  EXPECT_FALSE(client.get("http://127.0.0.1:1/direct").error().contains("not rewritten"));
+  base::set_process_loopback_only(false);
+  base::set_process_rewrites({});
+}
+
 }  // namespace

@@ -6,9 +6,11 @@
 #include "app/headless/basemap.hpp"
 #include "app/headless/frame.hpp"
 #include "app/icon/codec.hpp"
+#include "app/tiles/vector_source.hpp"
 #include "base/http.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/vector_tile_writer.hpp"
 
 namespace {
 
@@ -25,8 +27,10 @@ class CommandBasemap : public ::testing::Test {
         return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html>busy</html>"};
       return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, png};
     });
+    // The vector tile set's TileJSON answers with a PNG too unless a test routes it.
     base::set_process_rewrites({{"https://tile.openstreetmap.org", server.base_url()},
-                                {"https://api.mapbox.com", server.base_url()}});
+                                {"https://api.mapbox.com", server.base_url()},
+                                {std::string(vector_tile_host()), server.base_url()}});
   }
   void TearDown() override { base::set_process_rewrites({}); }
 
@@ -90,8 +94,41 @@ TEST_F(CommandBasemap, VectorBranchWithoutTemplateIsEmptyAndSilent) {
     EXPECT_EQ(b.tile_source, 0);
     EXPECT_TRUE(b.visible_tiles.empty());
     EXPECT_TRUE(b.tile_uploads.empty());
+    EXPECT_TRUE(b.vector_draw_list.empty());
   }
-  EXPECT_TRUE(server.requests().empty());
+  // Only the TileJSON was asked for, once per compose: no tile without a template.
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 6u);
+  for (const auto& r : requests) EXPECT_EQ(r.path, "/planet");
+}
+
+TEST_F(CommandBasemap, VectorBranchDrawsEveryCoveringTileThatDecodes) {
+  const std::string tile = test_support::write_vector_tile(
+      {{"water", {{test_support::MvtGeom::polygon, {test_support::mvt_square(0, 0, 4096, 4096)}, {}}}}});
+  server.route("GET", "/planet", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, R"({"tiles":["https://vt.example/p/{z}/{x}/{y}.pbf"]})"};
+  });
+  server.route_prefix("GET", "/p/", [tile](const test_support::FixtureRequest& r) {
+    // Column 30 is down: its tiles are left out, still listed for drawing.
+    if (r.path.starts_with("/p/7/30/")) return test_support::FixtureResponse{503, {}, "down"};
+    return test_support::FixtureResponse{200, {}, tile};
+  });
+  base::set_process_rewrites({{std::string(vector_tile_host()), server.base_url()},
+                              {"https://vt.example", server.base_url()}});
+  for (const std::optional<std::string_view> key :
+       {std::optional<std::string_view>{}, std::optional<std::string_view>{"light"}}) {
+    const auto [b, out] = compose(key);
+    EXPECT_EQ(out, "basemap: 20 vector tiles\n") << key.value_or("(unset)");
+    EXPECT_EQ(b.tile_source, 0);
+    EXPECT_TRUE(b.visible_tiles.empty());
+    ASSERT_EQ(b.vector_draw_list.size(), 25u);
+    EXPECT_EQ(b.vector_draw_list.front(), (VectorTileKey{7, 27, 48}));
+    ASSERT_EQ(b.vector_uploads.size(), 20u);
+    for (const auto& u : b.vector_uploads) {
+      EXPECT_NE(u.key.x, 30);
+      EXPECT_FALSE(u.indices.empty());
+    }
+  }
 }
 
 TEST(RasterBasemapKinds, FortyThreeOfFiftyOne) {

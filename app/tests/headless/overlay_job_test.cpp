@@ -10,12 +10,15 @@
 #include "app/headless/view.hpp"
 #include "app/render/feature_mesh.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "app/tiles/vector_style.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
 #include "dezova/feeds/alerts/active_alerts.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/outlooks/spc.hpp"
 #include "test-support/alerts_service.hpp"
 #include "test-support/fixture_files.hpp"
+#include "test-support/vector_tile_writer.hpp"
 
 namespace {
 
@@ -30,9 +33,10 @@ class OverlayJob : public ::testing::Test {
   test_support::TempDir dir;
   test_support::FixtureServer server;
 
+  std::string extra_rewrites;
   std::string rewrite() const {
-    return fmt::format("{}={},{}={}", dezova::service::kNwsApi, server.base_url(), dezova::service::kSpc,
-                       server.base_url());
+    return fmt::format("{}={},{}={}{}", dezova::service::kNwsApi, server.base_url(), dezova::service::kSpc,
+                       server.base_url(), extra_rewrites);
   }
   test_support::ProgramResult run(std::vector<std::string> args,
                                   std::map<std::string, std::string> env = {}) {
@@ -117,6 +121,37 @@ TEST_F(OverlayJob, WithBothFeedsDownTheBasemapIsStillDrawnToTheDefaultFile) {
   const auto png = read_png(dir.path() / "overlay.png");
   ASSERT_TRUE(png);
   EXPECT_EQ(png->count_not(png->at(0, 0)), 0u);  // nothing but the background
+}
+
+TEST_F(OverlayJob, TheVectorBasemapLiesUnderTheImageWhenItsTileSetAnswers) {
+  test_support::serve_text(server, "/alerts/active", "<html><body>Service Unavailable</body></html>", 503,
+                           "text/html");
+  test_support::serve_text(server, kDay1, "<html>Not Found</html>", 404, "text/html");
+  // All water: every covering tile is one fill of the style's water colour.
+  const std::string water = test_support::write_vector_tile(
+      {{"water", {{test_support::MvtGeom::polygon, {test_support::mvt_square(0, 0, 4096, 4096)}, {}}}}});
+  test_support::serve_text(server, "/planet", R"({"tiles":["https://vt.example/t/{z}/{x}/{y}.pbf"]})");
+  server.route_prefix("GET", "/t/", [water](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/x-protobuf"}}, water};
+  });
+  extra_rewrites = fmt::format(",{}={},https://vt.example={}", gustline::vector_tile_host(), server.base_url(),
+                               server.base_url());
+  const auto r = run({"--headless-overlay", "vector.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[0], "overlay features: 0");
+  // The national view at zoom 4: a 1000-pixel image covers 5 columns by 5 rows of tiles.
+  EXPECT_EQ(lines[1], "basemap: 25 vector tiles");
+  EXPECT_EQ(lines[4], "wrote vector.png");
+  const auto png = read_png(dir.path() / "vector.png");
+  ASSERT_TRUE(png);
+  // Dark is the style when GUSTLINE_BASEMAP is unset; water fills the whole image.
+  const std::uint32_t rgb = gustline::vector_fill_color(gustline::VectorStyle::Dark, "water", "").value();
+  const std::array<std::uint8_t, 4> water_px{static_cast<std::uint8_t>(rgb >> 16),
+                                             static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb),
+                                             255};
+  EXPECT_EQ(png->count_not(water_px), 0u);
 }
 
 }  // namespace
