@@ -1,7 +1,6 @@
 #include "base/http.hpp"
 
 #include "base/ascii.hpp"
-#include "base/utf8.hpp"
 
 #include <curl/curl.h>
 
@@ -330,37 +329,6 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   resp.headers = std::move(t.headers);
   resp.body = std::move(t.body);
   return resp;
-}
-
-std::optional<std::string> form_query_param(std::string_view query, std::string_view name) {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (;;) {
-    const std::size_t amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
-    const std::size_t eq = piece.find('=');
-    if (eq != std::string_view::npos && piece.substr(0, eq) == name) {
-      const std::string_view value = piece.substr(eq + 1);
-      std::string bytes;
-      bytes.reserve(value.size());
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i] == '+' ? ' ' : value[i];
-        if (c == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
-          bytes += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
-          i += 2;
-        } else {
-          bytes += c;
-        }
-      }
-      return decode_utf8_lossy(bytes);
-    }
-    if (amp == std::string_view::npos) return std::nullopt;
-    query.remove_prefix(amp + 1);
-  }
 }
 
 }  // namespace base

@@ -114,10 +114,4 @@ void set_process_rewrites(std::vector<HttpRewrite> rewrites);
 std::string form_encode(std::string_view text);
 std::string form_encode(const HttpHeaders& pairs);
 
-// The decoded value of the first `name=` piece of a query split at '&'
-// (pieces without '=' skipped, the key compared undecoded): '+' as a blank,
-// %XX as the byte, any other '%' kept, ill-formed UTF-8 replaced. None when
-// no piece has that key.
-std::optional<std::string> form_query_param(std::string_view query, std::string_view name);
-
 }  // namespace base

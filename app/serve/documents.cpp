@@ -65,30 +65,6 @@ Value report_value(const StatusReport& r) {
   return Value(std::move(o));
 }
 
-void optional_number(base::json::Writer& w, std::string_view key, const std::optional<float>& v) {
-  w.key(key);
-  if (v)
-    w.f64(static_cast<double>(*v));
-  else
-    w.null();
-}
-
-void optional_int(base::json::Writer& w, std::string_view key, const std::optional<std::int32_t>& v) {
-  w.key(key);
-  if (v)
-    w.i64(*v);
-  else
-    w.null();
-}
-
-void optional_string(base::json::Writer& w, std::string_view key, const std::optional<std::string>& v) {
-  w.key(key);
-  if (v)
-    w.string(*v);
-  else
-    w.null();
-}
-
 }  // namespace
 
 Value serialize_alerts_value(const std::vector<StatusAlert>& alerts) {
@@ -171,51 +147,40 @@ std::string health_document(ServerState& state) {
 }
 
 std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site) {
-  std::string out;
-  base::json::Writer w(out);
-  w.begin_object();
-  w.key("cells");
-  w.begin_array();
+  Value::Array list;
+  list.reserve(cells.size());
   for (const auto& c : cells) {
-    w.begin_object();
-    optional_number(w, "azimuth_deg", c.azimuth_deg);
-    optional_number(w, "hail_in", c.hail_in);
-    w.key("id");
-    w.string(c.id);
-    w.key("lat");
-    w.f64(c.lat);
-    w.key("lon");
-    w.f64(c.lon);
-    optional_number(w, "max_dbz", c.max_dbz);
-    optional_string(w, "meso", c.meso);
-    optional_number(w, "movement_deg", c.movement_deg);
-    optional_number(w, "movement_kt", c.movement_kt);
-    optional_int(w, "poh", c.poh);
-    optional_int(w, "posh", c.posh);
-    optional_number(w, "range_nm", c.range_nm);
-    optional_number(w, "top_kft", c.top_kft);
-    w.key("track");
-    w.begin_array();
+    Value::Object o;
+    o["azimuth_deg"] = optional_f32(c.azimuth_deg);
+    o["hail_in"] = optional_f32(c.hail_in);
+    o["id"] = Value(c.id);
+    o["lat"] = Value::f64(c.lat);
+    o["lon"] = Value::f64(c.lon);
+    o["max_dbz"] = optional_f32(c.max_dbz);
+    o["meso"] = optional_text(c.meso);
+    o["movement_deg"] = optional_f32(c.movement_deg);
+    o["movement_kt"] = optional_f32(c.movement_kt);
+    o["poh"] = c.poh ? Value::i64(*c.poh) : Value();
+    o["posh"] = c.posh ? Value::i64(*c.posh) : Value();
+    o["range_nm"] = optional_f32(c.range_nm);
+    o["top_kft"] = optional_f32(c.top_kft);
+    Value::Array track;
     for (const auto& p : c.forecast) {
-      w.begin_object();
-      w.key("lat");
-      w.f64(p.lat);
-      w.key("lon");
-      w.f64(p.lon);
-      w.key("minutes");
-      w.u64(p.minutes);
-      w.end_object();
+      Value::Object point;
+      point["lat"] = Value::f64(p.lat);
+      point["lon"] = Value::f64(p.lon);
+      point["minutes"] = Value::u64(p.minutes);
+      track.emplace_back(std::move(point));
     }
-    w.end_array();
-    optional_string(w, "tvs", c.tvs);
-    optional_number(w, "vil", c.vil);
-    w.end_object();
+    o["track"] = Value(std::move(track));
+    o["tvs"] = optional_text(c.tvs);
+    o["vil"] = optional_f32(c.vil);
+    list.emplace_back(std::move(o));
   }
-  w.end_array();
-  w.key("site");
-  w.string(site);
-  w.end_object();
-  return out;
+  Value::Object doc;
+  doc["cells"] = Value(std::move(list));
+  doc["site"] = Value(site);
+  return Value(std::move(doc)).dump();
 }
 
 base::Result<std::string> serve_cells_document(ServerState& state, std::string_view query) {

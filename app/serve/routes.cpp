@@ -9,7 +9,7 @@
 #include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
 #include "base/ascii.hpp"
-#include "base/http.hpp"
+#include "base/form_query.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "base/http.hpp"
+#include "base/form_query.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 

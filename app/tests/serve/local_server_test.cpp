@@ -298,7 +298,7 @@ TEST_F(LocalServerTest, StatusDocumentsCachedAMinuteAndAlwaysValidUtf8) {
   EXPECT_TRUE(status.ends_with(",\"max_dbz\":null,\"hail_in\":null,\"tvs\":\"TVS\xEF\xBF\xBD\"}}]")) << status;
   // site=ktlx and site=KTLX share one entry.
   body("/cells.json?site=KTLX");
-  EXPECT_EQ(feeds.cell_fetches, 3);  // two status collections, one cells document
+  EXPECT_EQ(feeds.cell_fetches, 4);  // three collections, one cells document
 
   const std::string metrics = body("/metrics");
   EXPECT_NE(metrics.find("gustline_spot_temp_c{spot=\"Home \xEF\xBF\xBD\"} 22.50\n"), std::string::npos) << metrics;
