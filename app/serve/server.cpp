@@ -121,6 +121,24 @@ std::optional<std::chrono::steady_clock::time_point> server_start_instant() {
   return g_start_instant;
 }
 
+namespace {
+
+// Counts a connection from its first step to the end of its coroutine,
+// however that ends. The loop is single-threaded, so the count is exact when
+// the next accept looks at it.
+class OpenCount {
+ public:
+  explicit OpenCount(std::atomic<std::size_t>& n) : n_(n) { ++n_; }
+  ~OpenCount() { --n_; }
+  OpenCount(const OpenCount&) = delete;
+  OpenCount& operator=(const OpenCount&) = delete;
+
+ private:
+  std::atomic<std::size_t>& n_;
+};
+
+}  // namespace
+
 struct LocalServer::Impl {
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
   asio::io_context io{1};
@@ -200,17 +218,32 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     RouteCounter::count(RouteLabel::denied);
     co_return error_answer("401 Unauthorized", "missing or bad bearer token");
   }
-  auto st = state;
-  co_return co_await asio::co_spawn(
-      *pool,
-      [st, request]() -> awaitable<HttpResponse> {
-        try {
-          co_return route_request(*st, request);
-        } catch (const std::exception& e) {
-          co_return error_response(e.what());
-        }
+  // The handler may block on a fetch: it runs on the pool, and the loop
+  // resumes this connection when the answer is there. Only plain pointers
+  // pass through the awaitable machinery (GCC 12 copies class-type captures
+  // of such a call bitwise); the job itself lives in this frame.
+  struct Job {
+    ServerState* state;
+    ParsedRequest request;
+    HttpResponse response;
+  };
+  Job job{state.get(), std::move(request), {}};
+  Job* const jp = &job;
+  asio::thread_pool* const workers = pool.get();
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+      [jp, workers](auto handler) {
+        asio::post(*workers, [jp, handler = std::move(handler)]() mutable {
+          try {
+            jp->response = route_request(*jp->state, jp->request);
+          } catch (const std::exception& e) {
+            jp->response = error_response(e.what());
+          }
+          auto ex = asio::get_associated_executor(handler);
+          asio::dispatch(ex, [handler = std::move(handler)]() mutable { handler(); });
+        });
       },
       asio::use_awaitable);
+  co_return std::move(job.response);
 }
 
 awaitable<void> LocalServer::Impl::write_and_close(std::shared_ptr<Conn> c, HttpResponse r) {
@@ -245,16 +278,16 @@ awaitable<void> LocalServer::Impl::write_and_close(std::shared_ptr<Conn> c, Http
 }
 
 awaitable<void> LocalServer::Impl::serve(std::shared_ptr<Conn> c) {
+  const OpenCount counted(active);
   arm(c, state->limits.head_timeout);
   HttpResponse r = co_await answer(c);
   co_await write_and_close(c, std::move(r));
-  --active;
 }
 
 awaitable<void> LocalServer::Impl::answer_busy(std::shared_ptr<Conn> c) {
+  const OpenCount counted(busy);
   base::log_debug(kServeTarget, "too many connections: answered busy");
   co_await write_and_close(c, error_answer("503 Service Unavailable", "too many connections"));
-  --busy;
 }
 
 awaitable<void> LocalServer::Impl::accept_loop() {
@@ -274,10 +307,8 @@ awaitable<void> LocalServer::Impl::accept_loop() {
     auto c = std::make_shared<Conn>(std::move(sock));
     const std::size_t cap = state->limits.max_connections;
     if (active < cap) {
-      ++active;
       asio::co_spawn(io, serve(std::move(c)), asio::detached);
     } else if (busy < cap) {
-      ++busy;
       asio::co_spawn(io, answer_busy(std::move(c)), asio::detached);
     } else {
       std::error_code ignored;

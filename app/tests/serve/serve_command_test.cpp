@@ -217,7 +217,7 @@ TEST_F(ServeCommand, ALoadRunLeavesNoErrorAndNoDescriptor) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     after = program->open_descriptors();
   }
-  EXPECT_EQ(after, before);
+  EXPECT_LE(after, before);  // a connection to the services may have closed meanwhile
 }
 
 TEST_F(ServeCommand, SlowAndOversizedClientsDoNotStopTheServer) {
@@ -252,7 +252,9 @@ TEST_F(ServeCommand, TheDashboardRendersTheStatusInABrowser) {
   EXPECT_NE(dom.out.find(R"(<div class="cond">72°F · dew 60° · SSW 12 kt</div>)"), std::string::npos) << dom.out;
   EXPECT_NE(dom.out.find(R"(<div class="alert">Tornado Warning until 03:15</div>)"), std::string::npos) << dom.out;
   EXPECT_EQ(dom.out.find("loading…"), std::string::npos);
-  EXPECT_EQ(dom.out.find("offline ("), std::string::npos);
+  // The time of the answer replaced the dash, and no failure is shown.
+  EXPECT_EQ(dom.out.find(R"(<span id="when">—</span>)"), std::string::npos);
+  EXPECT_EQ(dom.out.find(R"(<span id="when">offline)"), std::string::npos);
 
   args = common;
   const auto shot = dir.path() / "dashboard.png";

@@ -155,7 +155,7 @@ TEST(ServeDashboard, SiteNearestTheHomePlace) {
   // An earlier place in the east, the home place in the far west.
   const std::vector<WatchedPlace> places{{"East", 40.7, -74.0, 20, false}, {"West", 47.6, -122.3, 20, true}};
   EXPECT_EQ(dashboard_site(places), "KATX");
-  EXPECT_EQ(dashboard_site({places[0]}), "KOKX");
+  EXPECT_EQ(dashboard_site({places[0]}), "KDIX");  // Fort Dix lies nearer New York than Upton does
   const std::string page = dashboard_page("KATX");
   EXPECT_NE(page.find("<span id=\"site\">KATX</span>"), std::string::npos);
   EXPECT_NE(page.find("/cells.json?site=KATX"), std::string::npos);
