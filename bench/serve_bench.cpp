@@ -8,7 +8,7 @@
 
 #include "app/serve/routes.hpp"
 #include "app/serve/server.hpp"
-#include "app/tests/serve/serve_client.hpp"
+#include "test-support/raw_http.hpp"
 
 // Requests per second of the local server's "/status.json" from 64 loopback
 // clients at once, one request per connection as the server answers them,
@@ -19,7 +19,7 @@
 namespace {
 
 using namespace gustline;
-using namespace gustline::serve_test;
+using namespace test_support;
 
 constexpr int kClients = 64;
 constexpr int kPerClient = 25;

@@ -261,10 +261,16 @@ std::string render_metrics_page(ServerState& state) {
 
 void add_document_routes(RouteTable& table) {
   for (const char* path : {"/status.json", "/alerts.json", "/obs.json"}) {
-    add_route(table, path, RouteLabel::json, [path](ServerState& s, const ParsedRequest&) {
-      auto body = build_status_document(s, path);
-      return body ? ok_json(std::move(*body)) : error_response(body.error());
-    });
+    add_route(
+        table, path, RouteLabel::json,
+        [path](ServerState& s, const ParsedRequest&) {
+          auto body = build_status_document(s, path);
+          return body ? ok_json(std::move(*body)) : error_response(body.error());
+        },
+        [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
+          if (auto body = s.cache.fresh(path, kDocumentFreshness)) return ok_json(std::move(*body));
+          return std::nullopt;
+        });
   }
   add_route(table, "/health.json", RouteLabel::json,
             [](ServerState& s, const ParsedRequest&) { return ok_json(health_document(s)); });

@@ -47,12 +47,13 @@ std::uint64_t RouteCounter::read(RouteLabel label) {
   return g_counters[static_cast<std::size_t>(label)].load(std::memory_order_relaxed);
 }
 
-void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler) {
-  table.push_back(Route{std::move(path), false, label, std::move(handler)});
+void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler,
+               QuickHandler quick) {
+  table.push_back(Route{std::move(path), false, label, std::move(handler), std::move(quick)});
 }
 
 void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler) {
-  table.push_back(Route{std::move(prefix), true, label, std::move(handler)});
+  table.push_back(Route{std::move(prefix), true, label, std::move(handler), {}});
 }
 
 RouteTable default_route_table() {
@@ -165,11 +166,19 @@ std::vector<std::string> server_host_names(std::string_view bind) {
   return names;
 }
 
+namespace {
+
+// Later routes win, so a table can replace a built-in one.
+const Route* find_route(const ServerState& state, std::string_view path) {
+  for (auto it = state.routes.rbegin(); it != state.routes.rend(); ++it)
+    if (it->prefix ? path.starts_with(it->path) : path == it->path) return &*it;
+  return nullptr;
+}
+
+}  // namespace
+
 HttpResponse route_request(ServerState& state, const ParsedRequest& request) {
-  // Later routes win, so a table can replace a built-in one.
-  const Route* hit = nullptr;
-  for (auto it = state.routes.rbegin(); it != state.routes.rend() && !hit; ++it)
-    if (it->prefix ? request.path.starts_with(it->path) : request.path == it->path) hit = &*it;
+  const Route* hit = find_route(state, request.path);
   if (!hit) {
     RouteCounter::count(RouteLabel::other);
     if (state.web_root) return serve_static_file(state, request.path);
@@ -177,6 +186,17 @@ HttpResponse route_request(ServerState& state, const ParsedRequest& request) {
   }
   RouteCounter::count(hit->label);
   return hit->handler(state, request);
+}
+
+std::optional<HttpResponse> route_quickly(ServerState& state, const ParsedRequest& request) {
+  const Route* hit = find_route(state, request.path);
+  std::optional<HttpResponse> answer;
+  if (!hit && !state.web_root)
+    answer = not_found();
+  else if (hit && hit->quick)
+    answer = hit->quick(state, request);
+  if (answer) RouteCounter::count(hit ? hit->label : RouteLabel::other);
+  return answer;
 }
 
 std::string dashboard_site(const std::vector<WatchedPlace>& places) {

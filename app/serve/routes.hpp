@@ -28,7 +28,8 @@ class RouteCounter {
   static std::uint64_t read(RouteLabel label);
 };
 
-void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler);
+void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler,
+               QuickHandler quick = {});
 void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler);
 // The built-in routes of every server.
 RouteTable default_route_table();
@@ -62,6 +63,8 @@ std::vector<std::string> server_host_names(std::string_view bind);
 
 // Counts the request's label and answers it from the table.
 HttpResponse route_request(ServerState& state, const ParsedRequest& request);
+// The same when the route can answer without waiting (counted then); none otherwise.
+std::optional<HttpResponse> route_quickly(ServerState& state, const ParsedRequest& request);
 
 // The radar site of the built-in page: the one nearest the first home place
 // (or the first place); KTLX without places.

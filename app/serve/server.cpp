@@ -218,6 +218,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     RouteCounter::count(RouteLabel::denied);
     co_return error_answer("401 Unauthorized", "missing or bad bearer token");
   }
+  if (auto quick = route_quickly(*state, request)) co_return std::move(*quick);
   // The handler may block on a fetch: it runs on the pool, and the loop
   // resumes this connection when the answer is there. Only plain pointers
   // pass through the awaitable machinery (GCC 12 copies class-type captures

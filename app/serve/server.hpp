@@ -84,6 +84,9 @@ struct ServerLimits {
 
 struct ServerState;
 using RouteHandler = std::function<HttpResponse(ServerState&, const ParsedRequest&)>;
+// Answers on the event loop itself when that needs no waiting (a fresh
+// cached body); none sends the request on to the handler pool.
+using QuickHandler = std::function<std::optional<HttpResponse>(ServerState&, const ParsedRequest&)>;
 
 // Route labels of the request counters, in the metrics page's order.
 enum class RouteLabel : std::uint8_t { index, json, cells, snapshot, loop, metrics, proxy, denied, other };
@@ -94,6 +97,7 @@ struct Route {
   bool prefix = false;
   RouteLabel label = RouteLabel::other;
   RouteHandler handler;
+  QuickHandler quick;  // may be empty
 };
 using RouteTable = std::vector<Route>;
 

@@ -16,7 +16,7 @@
 #include "app/serve/files.hpp"
 #include "app/serve/routes.hpp"
 #include "app/serve/server.hpp"
-#include "app/tests/serve/serve_client.hpp"
+#include "test-support/raw_http.hpp"
 #include "base/json_value.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
@@ -26,7 +26,7 @@
 namespace gustline {
 namespace {
 
-using namespace serve_test;
+using namespace test_support;
 
 // Sources that count their calls and answer from the test's fields.
 struct StandIn {

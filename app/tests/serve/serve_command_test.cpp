@@ -13,7 +13,7 @@
 #include <fmt/core.h>
 
 #include "app/image/image.hpp"
-#include "app/tests/serve/serve_client.hpp"
+#include "test-support/raw_http.hpp"
 #include "base/http.hpp"
 #include "base/json_value.hpp"
 #include "test-support/mqtt_broker.hpp"
@@ -24,7 +24,7 @@
 namespace gustline {
 namespace {
 
-using namespace serve_test;
+using namespace test_support;
 
 class ServeCommand : public ::testing::Test {
  protected:

@@ -1,6 +1,6 @@
 #pragma once
-// Plain-socket clients of the local server's tests: exact bytes out, the whole
-// answer back, so the head lines and the closing can be seen as sent.
+// Plain-socket HTTP clients of the loopback servers' tests: exact bytes out,
+// the whole answer back, so the head lines and the closing can be seen as sent.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace gustline::serve_test {
+namespace test_support {
 
 struct RawAnswer {
   std::string bytes;
@@ -100,4 +100,4 @@ inline std::string expected_head(std::string_view type, std::size_t length) {
          "\r\nCache-Control: no-cache\r\nConnection: close\r\n";
 }
 
-}  // namespace gustline::serve_test
+}  // namespace test_support
