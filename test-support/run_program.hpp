@@ -2,7 +2,9 @@
 // Runs the built gustline executable as a user would: an argument vector (no
 // shell), a working folder, and an environment of the test's choosing.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -45,6 +47,36 @@ class ReservedPort {
  private:
   int fd_ = -1;
   std::string port_;
+};
+
+// The gustline executable started in the background (a server), standard
+// output and error going to files in `cwd`; ended with SIGTERM and reaped
+// when the object goes.
+class RunningProgram {
+ public:
+  RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                 const std::map<std::string, std::string>& env = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  int pid() const { return pid_; }
+  std::string err() const;
+  // Waits (up to `timeout`) until standard error holds `text`; the whole
+  // standard error when it does, none when the time passed or the program ended.
+  std::optional<std::string> wait_for_err(const std::string& text,
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Waits for the program to end by itself; its exit status, -1 when it did
+  // not exit normally or is still running after `timeout`.
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Open descriptors of the process (/proc/<pid>/fd).
+  std::size_t open_descriptors() const;
+
+ private:
+  int pid_ = -1;
+  bool reaped_ = false;
+  int status_ = -1;
+  std::filesystem::path err_path_;
 };
 
 }  // namespace test_support

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/form_query.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 
@@ -26,36 +27,6 @@ std::string random_bytes(std::size_t n) {
       throw std::runtime_error("no system random source");
     }
     got += static_cast<std::size_t>(r);
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Each byte that starts no well-formed sequence becomes U+FFFD.
-std::string lossy_utf8(std::string_view s) {
-  if (base::is_valid_utf8(s)) return std::string(s);
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t len = 0;
-    for (std::size_t n = 1; n <= 4 && i + n <= s.size(); ++n)
-      if (base::is_valid_utf8(s.substr(i, n))) {
-        len = n;
-        break;
-      }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
-    }
   }
   return out;
 }
@@ -243,28 +214,7 @@ std::string percent_encode(std::string_view text) {
 }
 
 std::optional<std::string> redirect_query_param(std::string_view query, std::string_view key) {
-  while (true) {
-    const std::size_t amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
-    const std::size_t eq = piece.find('=');
-    if (eq != std::string_view::npos && piece.substr(0, eq) == key) {
-      std::string plus;
-      for (const char c : piece.substr(eq + 1)) plus += c == '+' ? ' ' : c;
-      std::string bytes;
-      for (std::size_t i = 0; i < plus.size(); ++i) {
-        if (plus[i] == '%' && i + 2 < plus.size() && hex_value(plus[i + 1]) >= 0 &&
-            hex_value(plus[i + 2]) >= 0) {
-          bytes += static_cast<char>(hex_value(plus[i + 1]) * 16 + hex_value(plus[i + 2]));
-          i += 2;
-        } else {
-          bytes += plus[i];
-        }
-      }
-      return lossy_utf8(bytes);
-    }
-    if (amp == std::string_view::npos) return std::nullopt;
-    query.remove_prefix(amp + 1);
-  }
+  return base::form_query_param(query, key);
 }
 
 base::Result<PendingSignIn> start_google_sign_in(std::string_view client_id, SignInOptions options) {

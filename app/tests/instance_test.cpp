@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test-support/raw_http.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -22,19 +23,6 @@ std::string slurp(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 std::string read_all(int fd) {
@@ -88,7 +76,7 @@ TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
   // A second listener on the same port fails silently.
   EXPECT_EQ(gustline::start_instance_listener(*port), std::nullopt);
   for (int i = 0; i < 3; ++i) {
-    const int fd = connect_to(*port);
+    const int fd = test_support::connect_loopback(*port);
     ASSERT_GE(fd, 0);
     if (i == 1) send_text(fd, "GET / HTTP/1.1\r\n\r\n");
     EXPECT_EQ(read_all(fd), "gustline\n") << i;
@@ -154,7 +142,7 @@ TEST(HandOff, NobodyListening) {
   {
     FakePeer peer([](int) {});
     port = peer.port();
-    const int fd = connect_to(port);  // let the peer's accept return
+    const int fd = test_support::connect_loopback(port);  // let the peer's accept return
     if (fd >= 0) ::close(fd);
   }
   test_support::TempDir dir;

@@ -7,18 +7,12 @@
 #include <fmt/core.h>
 
 #include "test-support/alerts_service.hpp"
+#include "test-support/spot_weather.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
-
-using test_support::FixtureRequest;
-using test_support::FixtureResponse;
-
-std::string quantity(const char* v) {
-  return fmt::format(R"({{"unitCode":"wmoUnit:x","value":{},"qualityControl":"V"}})", v);
-}
 
 class StatusCommand : public ::testing::Test {
  protected:
@@ -28,25 +22,7 @@ class StatusCommand : public ::testing::Test {
   int observation_status = 200;
 
   void SetUp() override {
-    test_support::serve_alert_zones(server);
-    test_support::serve_text(server, "/alerts/active", test_support::alerts_fixture("active.geojson"));
-    server.route_prefix("GET", "/points/", [](const FixtureRequest&) {
-      return test_support::geojson_answer(
-          R"({"type":"Feature","properties":{"gridId":"OUN","gridX":44,"gridY":36,
- "observationStations":"https://api.weather.gov/gridpoints/OUN/44,36/stations"}})");
-    });
-    test_support::serve_text(server, "/gridpoints/OUN/44,36/stations",
-                             R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":
- {"stationIdentifier":"KOUN","name":"Norman, University of Oklahoma Westheimer Airport"}}]})");
-    server.route("GET", "/stations/KOUN/observations", [this](const FixtureRequest&) {
-      const std::string body = fmt::format(
-          R"({{"type":"FeatureCollection","features":[{{"type":"Feature","properties":{{)"
-          R"("timestamp":"2024-05-07T02:35:00+00:00","temperature":{},"dewpoint":{},"relativeHumidity":{},)"
-          R"("windSpeed":{},"windGust":{},"windDirection":{},"barometricPressure":{},"seaLevelPressure":{}}}}}]}})",
-          quantity("22.2"), quantity("15.6"), quantity("65.3"), quantity("22.2"), quantity("37.04"),
-          quantity("200"), quantity("97000"), quantity("101325"));
-      return test_support::geojson_answer(body, observation_status);
-    });
+    test_support::serve_spot_weather(server, [this] { return observation_status; });
   }
   test_support::ProgramResult run(std::vector<std::string> args, std::string target = "") {
     if (target.empty()) target = server.base_url();

@@ -1,0 +1,19 @@
+// --serve: the local server without a window, for the rest of the process.
+
+#include "app/alerts/home_status.hpp"
+#include "app/alerts/mqtt.hpp"
+#include "app/main/modes.hpp"
+#include "app/serve/server.hpp"
+#include "app/settings/settings_file.hpp"
+
+namespace gustline {
+
+base::Status serve_without_window(const cmd::Serve& serve) {
+  const Settings settings = load_settings();
+  std::vector<WatchedPlace> places = configured_spots(settings, std::nullopt);
+  run_mqtt_client(settings);
+  return start_local_server(std::move(places), serve.bind, serve.port, serve.web_root,
+                            serve.token.value_or(settings.serve_token));
+}
+
+}  // namespace gustline

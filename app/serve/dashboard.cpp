@@ -1,0 +1,104 @@
+// The built-in dashboard page: the radar picture of the home place's site
+// and one card per watched place, refreshed by the page itself.
+
+#include <string>
+#include <string_view>
+
+#include "app/platform/version.hpp"
+#include "app/serve/routes.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kPage = R"html(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="color-scheme" content="dark">
+<title>Gustline</title>
+<link rel="icon" href="data:,">
+<style>
+body{margin:0;background:#0e1116;color:#e6edf3;font:15px/1.5 system-ui,-apple-system,"Segoe UI",sans-serif}
+main{display:grid;grid-template-columns:minmax(320px,1fr) minmax(280px,420px);gap:16px;padding:16px}
+@media (max-width:800px){main{grid-template-columns:1fr}}
+h2{font-size:16px;font-weight:600;margin:0 0 8px}
+.card{background:#161b22;border:1px solid #21262d;border-radius:10px;padding:12px;margin-bottom:12px}
+.cond,.cell{color:#9aa7b4}
+.alert{background:#3d1d1d;border-left:3px solid #f85149;padding:4px 8px;margin-top:6px;border-radius:4px}
+.alert.warn{background:#3d3319;border-left-color:#d29922}
+#radar{width:100%;border-radius:10px;display:block}
+footer{grid-column:1/-1;color:#6e7681;font-size:13px}
+a{color:#58a6ff}
+</style>
+</head>
+<body>
+<main>
+<section><h2>Radar — <span id="site">@SITE@</span></h2><img id="radar" alt=""></section>
+<section><h2>Conditions</h2><div id="spots"><div class="card">loading…</div></div></section>
+<footer>gustline @VERSION@ · <span id="when">—</span> · <a href="/status.json">status</a> · <a href="/cells.json?site=@SITE@">cells</a> · <a href="/loop.gif?site=@SITE@">loop</a> · <a href="/health.json">health</a> · <a href="/metrics">metrics</a></footer>
+</main>
+<script>
+(function(){
+var token=new URLSearchParams(location.search).get('token');
+function url(path,params){
+var s=path+(path.indexOf('?')<0?'?':'&');
+if(token)s+='token='+encodeURIComponent(token)+'&';
+return s+(params||'');
+}
+function el(tag,cls,text){var e=document.createElement(tag);if(cls)e.className=cls;if(text!=null)e.textContent=text;return e;}
+function loadImage(){
+var site=document.getElementById('site').textContent;
+document.getElementById('radar').src=url('/snapshot.png','site='+encodeURIComponent(site)+'&size=900&t='+Date.now());
+}
+function card(s){
+var c=el('div','card');
+c.appendChild(el('b','spot',s.name));
+var parts=[];
+if(s.temp_f!=null)parts.push(Math.round(s.temp_f)+'°F');
+if(s.dewpoint_f!=null)parts.push('dew '+Math.round(s.dewpoint_f)+'°');
+if(s.wind_kt!=null)parts.push((s.wind_dir||'')+' '+Math.round(s.wind_kt)+' kt');
+c.appendChild(el('div','cond',parts.length?parts.join(' · '):'no observations'));
+(s.alerts||[]).forEach(function(a){
+c.appendChild(el('div',a.escalation>0?'alert':'alert warn',a.event+(a.until!=null?' until '+a.until:'')));
+});
+var n=s.nearest_cell;
+if(n)c.appendChild(el('div','cell','storm '+n.id+' '+Math.round(n.distance_km)+' km at '+Math.round(n.bearing_deg)+'°'));
+return c;
+}
+function loadStatus(){
+fetch(url('/status.json')).then(function(r){
+if(!r.ok)throw new Error(r.status);
+return r.json();
+}).then(function(list){
+var spots=document.getElementById('spots');
+spots.replaceChildren.apply(spots,list.map(card));
+document.getElementById('when').textContent=new Date().toLocaleTimeString();
+}).catch(function(e){
+document.getElementById('when').textContent='offline ('+e.message+')';
+});
+}
+loadStatus();loadImage();
+setInterval(loadStatus,60000);
+setInterval(loadImage,300000);
+})();
+</script>
+</body>
+</html>
+)html";
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string dashboard_page(std::string_view site) {
+  std::string page(kPage);
+  replace_all(page, "@SITE@", site);
+  replace_all(page, "@VERSION@", kVersion);
+  return page;
+}
+
+}  // namespace gustline

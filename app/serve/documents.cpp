@@ -1,0 +1,286 @@
+#include "app/serve/documents.hpp"
+
+#include <cmath>
+
+#include "app/alerts/status_json.hpp"
+#include "app/platform/version.hpp"
+#include "app/serve/routes.hpp"
+#include "base/ascii.hpp"
+#include "base/json_writer.hpp"
+#include "base/number_text.hpp"
+#include "base/utf8.hpp"
+
+namespace gustline {
+namespace {
+
+using base::json::Value;
+using Clock = std::chrono::steady_clock;
+
+// Texts of the feeds go into the documents as they came; every stored body is
+// made valid UTF-8 once, so every reader of the cache gets a readable document.
+std::string valid_utf8(std::string body) {
+  return base::is_valid_utf8(body) ? std::move(body) : base::decode_utf8_lossy(body);
+}
+
+Value optional_text(const std::optional<std::string>& s) {
+  return s ? Value(*s) : Value();
+}
+
+Value optional_f32(const std::optional<float>& v) {
+  return v ? Value::f32(*v) : Value();
+}
+
+double seconds_of(Clock::duration d) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  return ns <= 0 ? 0.0 : static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
+}
+
+Value nearest_cell_value(const NearestCell& c) {
+  Value::Object o;
+  o["id"] = Value(c.id);
+  o["distance_km"] = Value::f64(c.distance_km);
+  o["bearing_deg"] = Value::f64(c.bearing_deg);
+  o["max_dbz"] = optional_f32(c.max_dbz);
+  o["hail_in"] = optional_f32(c.hail_in);
+  o["tvs"] = optional_text(c.tvs);
+  return Value(std::move(o));
+}
+
+Value report_value(const StatusReport& r) {
+  Value::Object o;
+  o["name"] = Value(r.name);
+  o["lat"] = Value::f64(r.lat);
+  o["lon"] = Value::f64(r.lon);
+  o["home"] = Value(r.home);
+  o["station"] = optional_text(r.station);
+  o["temp_f"] = optional_f32(r.temp_f);
+  o["dewpoint_f"] = optional_f32(r.dewpoint_f);
+  o["rh"] = optional_f32(r.rh);
+  o["wind_kt"] = optional_f32(r.wind_kt);
+  o["gust_kt"] = optional_f32(r.gust_kt);
+  o["wind_dir"] = optional_text(r.wind_dir);
+  o["pressure_in"] = optional_f32(r.pressure_in);
+  o["alerts"] = serialize_alerts_value(r.alerts);
+  if (r.nearest_cell) o["nearest_cell"] = nearest_cell_value(*r.nearest_cell);
+  return Value(std::move(o));
+}
+
+}  // namespace
+
+Value serialize_alerts_value(const std::vector<StatusAlert>& alerts) {
+  Value::Array out;
+  out.reserve(alerts.size());
+  for (const auto& a : alerts) {
+    Value::Object o;
+    o["event"] = Value(a.event);
+    o["until"] = optional_text(a.until);
+    o["distance_km"] = Value::f64(a.distance_km);
+    o["escalation"] = Value::u64(a.escalation);
+    out.emplace_back(std::move(o));
+  }
+  return Value(std::move(out));
+}
+
+std::string obs_view(const std::vector<StatusReport>& reports) {
+  Value::Array list;
+  for (const auto& r : reports) {
+    Value v = report_value(r);
+    v.as_object()->erase("alerts");
+    list.push_back(std::move(v));
+  }
+  return Value(std::move(list)).dump();
+}
+
+std::string alerts_view(const std::vector<StatusReport>& reports) {
+  Value::Array list;
+  for (const auto& r : reports) {
+    Value::Object o;
+    o["alerts"] = serialize_alerts_value(r.alerts);
+    o["name"] = Value(r.name);
+    list.emplace_back(std::move(o));
+  }
+  return Value(std::move(list)).dump();
+}
+
+base::Result<std::string> build_status_document(ServerState& state, std::string_view key) {
+  if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+  auto reports = collect_spot_status(state.places, state.sources);
+  if (!reports) return base::fail(reports.error());
+  std::string body = key == "/obs.json"      ? obs_view(*reports)
+                     : key == "/alerts.json" ? alerts_view(*reports)
+                                             : status_reports_json(*reports);
+  body = valid_utf8(std::move(body));
+  state.cache.store(std::string(key), body);
+  return body;
+}
+
+std::string health_document(ServerState& state) {
+  const bool feeds_ok = build_status_document(state, "/status.json").has_value();
+  const auto start = server_start_instant();
+  const auto age = state.cache.age("/status.json");
+  const std::size_t snapshots = state.cache.count_prefix("/snapshot.png");
+  std::string out;
+  base::json::Writer w(out);
+  w.begin_object();
+  w.key("feeds_ok");
+  w.boolean(feeds_ok);
+  w.key("snapshot_cached");
+  w.u64(snapshots);
+  w.key("spots");
+  w.u64(state.places.size());
+  w.key("status_age_secs");
+  if (age)
+    w.f64(seconds_of(*age));
+  else
+    w.null();
+  w.key("uptime_secs");
+  if (start) {
+    const auto up = Clock::now() - *start;
+    w.u64(up.count() <= 0 ? 0 : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(up).count()));
+  } else {
+    w.null();
+  }
+  w.key("version");
+  w.string(kVersion);
+  w.end_object();
+  return out;
+}
+
+std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site) {
+  Value::Array list;
+  list.reserve(cells.size());
+  for (const auto& c : cells) {
+    Value::Object o;
+    o["azimuth_deg"] = optional_f32(c.azimuth_deg);
+    o["hail_in"] = optional_f32(c.hail_in);
+    o["id"] = Value(c.id);
+    o["lat"] = Value::f64(c.lat);
+    o["lon"] = Value::f64(c.lon);
+    o["max_dbz"] = optional_f32(c.max_dbz);
+    o["meso"] = optional_text(c.meso);
+    o["movement_deg"] = optional_f32(c.movement_deg);
+    o["movement_kt"] = optional_f32(c.movement_kt);
+    o["poh"] = c.poh ? Value::i64(*c.poh) : Value();
+    o["posh"] = c.posh ? Value::i64(*c.posh) : Value();
+    o["range_nm"] = optional_f32(c.range_nm);
+    o["top_kft"] = optional_f32(c.top_kft);
+    Value::Array track;
+    for (const auto& p : c.forecast) {
+      Value::Object point;
+      point["lat"] = Value::f64(p.lat);
+      point["lon"] = Value::f64(p.lon);
+      point["minutes"] = Value::u64(p.minutes);
+      track.emplace_back(std::move(point));
+    }
+    o["track"] = Value(std::move(track));
+    o["tvs"] = optional_text(c.tvs);
+    o["vil"] = optional_f32(c.vil);
+    list.emplace_back(std::move(o));
+  }
+  Value::Object doc;
+  doc["cells"] = Value(std::move(list));
+  doc["site"] = Value(site);
+  return Value(std::move(doc)).dump();
+}
+
+base::Result<std::string> serve_cells_document(ServerState& state, std::string_view query) {
+  std::string site = query_param(query, "site").value_or("KTLX");
+  for (const char c : site)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+      return base::fail("bad site");
+  site = base::ascii_uppercase(site);
+  const std::string key = "/cells.json?" + site;
+  if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+  std::string body = valid_utf8(cells_document(state.sources.storm_cells(site), site));
+  // Every site name that passes the check would add an entry for good: the
+  // oldest one goes once the bound is reached.
+  state.cache.store_bounded(key, body, "/cells.json?", state.limits.max_cached_sites);
+  return body;
+}
+
+std::string escape_label_value(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '"')
+      out += "\\\"";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string render_metrics_page(ServerState& state) {
+  std::string page;
+  page += "# HELP gustline_http_requests_total Requests served, by route.\n";
+  page += "# TYPE gustline_http_requests_total counter\n";
+  for (std::size_t i = 0; i < kRouteLabelCount; ++i) {
+    const auto label = static_cast<RouteLabel>(i);
+    page += "gustline_http_requests_total{route=\"" + escape_label_value(route_label_name(label)) + "\"} " +
+            std::to_string(RouteCounter::read(label)) + "\n";
+  }
+  const auto status = build_status_document(state, "/status.json");
+  if (!status) return page;
+  const auto age = state.cache.age("/status.json");
+  const double age_secs = age ? seconds_of(*age) : 0.0;
+  const auto parsed = base::json::parse_document(*status);
+  if (!parsed || !parsed->as_array()) return page;
+  const auto& places = *parsed->as_array();
+  const auto name_of = [](const Value& v) -> const std::string* {
+    const auto* o = v.as_object();
+    if (!o || o->empty()) return nullptr;
+    const Value* n = v.find("name");
+    return n ? n->as_string() : nullptr;
+  };
+  page += "# HELP gustline_spot_temp_c Current temperature at a saved location.\n";
+  page += "# TYPE gustline_spot_temp_c gauge\n";
+  for (const auto& p : places) {
+    const std::string* name = name_of(p);
+    const Value* t = p.find("temp_f");
+    if (!name || !t || !t->as_number()) continue;
+    const double c = (t->as_number()->as_f64() - 32.0) * 5.0 / 9.0;
+    page += "gustline_spot_temp_c{spot=\"" + escape_label_value(*name) + "\"} " + base::fixed_number(c, 2) + "\n";
+  }
+  page += "# HELP gustline_spot_alerts Active NWS alerts within a location's radius.\n";
+  page += "# TYPE gustline_spot_alerts gauge\n";
+  for (const auto& p : places) {
+    const std::string* name = name_of(p);
+    const Value* a = p.find("alerts");
+    if (!name || !a || !a->as_array()) continue;
+    page += "gustline_spot_alerts{spot=\"" + escape_label_value(*name) + "\"} " +
+            std::to_string(a->as_array()->size()) + "\n";
+  }
+  page += "# HELP gustline_data_age_seconds How stale the reported conditions are.\n";
+  page += "# TYPE gustline_data_age_seconds gauge\n";
+  page += "gustline_data_age_seconds " + base::fixed_number(age_secs, 1) + "\n";
+  return page;
+}
+
+void add_document_routes(RouteTable& table) {
+  for (const char* path : {"/status.json", "/alerts.json", "/obs.json"}) {
+    add_route(
+        table, path, RouteLabel::json,
+        [path](ServerState& s, const ParsedRequest&) {
+          auto body = build_status_document(s, path);
+          return body ? ok_json(std::move(*body)) : error_response(body.error());
+        },
+        [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
+          if (auto body = s.cache.fresh(path, kDocumentFreshness)) return ok_json(std::move(*body));
+          return std::nullopt;
+        });
+  }
+  add_route(table, "/health.json", RouteLabel::json,
+            [](ServerState& s, const ParsedRequest&) { return ok_json(health_document(s)); });
+  add_route(table, "/cells.json", RouteLabel::cells, [](ServerState& s, const ParsedRequest& r) {
+    auto body = serve_cells_document(s, r.query);
+    return body ? ok_json(std::move(*body)) : error_response(body.error());
+  });
+  add_route(table, "/metrics", RouteLabel::metrics, [](ServerState& s, const ParsedRequest&) {
+    return HttpResponse{"200 OK", "text/plain; version=0.0.4; charset=utf-8", render_metrics_page(s)};
+  });
+}
+
+}  // namespace gustline

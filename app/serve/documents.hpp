@@ -1,0 +1,43 @@
+#pragma once
+// The server's JSON documents and its metrics page: the status of the watched
+// places and its two views, the health document, the storm cells of one radar
+// site, and the Prometheus text page.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/serve/server.hpp"
+#include "base/json_value.hpp"
+#include "base/result.hpp"
+#include "dezova/products/level3/storm_cell.hpp"
+
+namespace gustline {
+
+// A status body is built again when the cached one is a minute old.
+inline constexpr std::chrono::seconds kDocumentFreshness{60};
+
+// The body for "/status.json", "/obs.json" or "/alerts.json", from the cache
+// while fresh, else collected on the calling thread and stored.
+base::Result<std::string> build_status_document(ServerState& state, std::string_view key);
+
+// The two views, each object's members sorted by key and 32-bit values widened.
+std::string obs_view(const std::vector<StatusReport>& reports);
+std::string alerts_view(const std::vector<StatusReport>& reports);
+base::json::Value serialize_alerts_value(const std::vector<StatusAlert>& alerts);
+
+// The health document; it never fails.
+std::string health_document(ServerState& state);
+
+// The storm cells document of the query's `site` (KTLX when none), or "bad site".
+base::Result<std::string> serve_cells_document(ServerState& state, std::string_view query);
+std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site);
+
+// The metrics page; it never fails.
+std::string render_metrics_page(ServerState& state);
+std::string escape_label_value(std::string_view text);
+
+// Registration of the routes above in the route table.
+void add_document_routes(RouteTable& table);
+
+}  // namespace gustline

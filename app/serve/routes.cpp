@@ -1,0 +1,210 @@
+#include "app/serve/routes.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <asio/ip/address.hpp>
+
+#include "app/serve/documents.hpp"
+#include "app/serve/files.hpp"
+#include "base/ascii.hpp"
+#include "base/form_query.hpp"
+#include "base/json_writer.hpp"
+#include "base/log.hpp"
+#include "base/utf8.hpp"
+#include "dezova/text/tokens.hpp"
+
+namespace gustline {
+namespace {
+
+std::array<std::atomic<std::uint64_t>, kRouteLabelCount> g_counters{};
+
+std::string lowercase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = base::ascii_lower(c);
+  return out;
+}
+
+HttpResponse index_page(ServerState& state, const ParsedRequest&) {
+  if (state.web_root) return serve_static_file(state, "/index.html");
+  return {"200 OK", "text/html; charset=utf-8", dashboard_page(dashboard_site(state.places))};
+}
+
+}  // namespace
+
+std::string_view route_label_name(RouteLabel label) {
+  static constexpr std::string_view kNames[kRouteLabelCount] = {
+      "index", "json", "cells", "snapshot", "loop", "metrics", "proxy", "denied", "other"};
+  return kNames[static_cast<std::size_t>(label)];
+}
+
+void RouteCounter::count(RouteLabel label) {
+  g_counters[static_cast<std::size_t>(label)].fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t RouteCounter::read(RouteLabel label) {
+  return g_counters[static_cast<std::size_t>(label)].load(std::memory_order_relaxed);
+}
+
+void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler,
+               QuickHandler quick) {
+  table.push_back(Route{std::move(path), false, label, std::move(handler), std::move(quick)});
+}
+
+void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler) {
+  table.push_back(Route{std::move(prefix), true, label, std::move(handler), {}});
+}
+
+RouteTable default_route_table() {
+  RouteTable table;
+  add_route(table, "/", RouteLabel::index, &index_page);
+  add_document_routes(table);
+  add_prefix_route(table, "/proxy/", RouteLabel::proxy, [](ServerState& s, const ParsedRequest& r) {
+    return serve_proxy(s, r.path, r.query);
+  });
+  return table;
+}
+
+std::optional<std::string> query_param(std::string_view query, std::string_view name) {
+  return base::form_query_param(query, name);
+}
+
+HttpResponse json_answer(std::string status, std::string body) {
+  // Feeds' texts reach the documents unchanged; a byte that is not UTF-8
+  // would make the whole document unreadable to a JSON client.
+  if (!base::is_valid_utf8(body)) body = base::decode_utf8_lossy(body);
+  return {std::move(status), "application/json", std::move(body)};
+}
+
+HttpResponse ok_json(std::string body) {
+  return json_answer("200 OK", std::move(body));
+}
+
+HttpResponse error_answer(std::string status, std::string_view error) {
+  std::string body;
+  base::json::Writer w(body);
+  w.begin_object();
+  w.key("error");
+  w.string(error);
+  w.end_object();
+  return json_answer(std::move(status), std::move(body));
+}
+
+HttpResponse error_response(std::string_view error) {
+  base::log_warn(kServeTarget, "request failed: {}", error);
+  return error_answer("503 Service Unavailable", error);
+}
+
+HttpResponse not_found() {
+  return error_answer("404 Not Found", "no such endpoint");
+}
+
+bool same_token(std::string_view presented, std::string_view token) {
+  if (presented.size() != token.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < token.size(); ++i)
+    diff |= static_cast<unsigned char>(presented[i] ^ token[i]);
+  // Read through a volatile so the loop cannot be cut short at the first difference.
+  const volatile unsigned char result = diff;
+  return result == 0;
+}
+
+bool token_presented(std::string_view token, std::string_view query,
+                     const std::vector<std::string>& header_lines) {
+  bool ok = false;
+  if (auto q = query_param(query, "token")) ok |= same_token(*q, token);
+  for (const auto& line : header_lines) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string_view name = dezova::trim_whitespace(std::string_view(line).substr(0, colon));
+    if (name.size() != 13 || !base::ascii_iequals(name, "authorization")) continue;
+    const std::string_view value = dezova::trim_whitespace(std::string_view(line).substr(colon + 1));
+    if (!value.starts_with("Bearer ")) continue;
+    ok |= same_token(dezova::trim_whitespace(value.substr(7)), token);
+  }
+  return ok;
+}
+
+std::string host_of(std::string_view header) {
+  std::string_view v = dezova::trim_whitespace(header);
+  std::string_view host = v, port;
+  if (v.starts_with('[')) {
+    const std::size_t close = v.find(']');
+    if (close == std::string_view::npos) return {};
+    host = v.substr(0, close + 1);
+    const std::string_view rest = v.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return {};
+      port = rest.substr(1);
+    }
+  } else if (const std::size_t colon = v.find(':'); colon != std::string_view::npos) {
+    host = v.substr(0, colon);
+    port = v.substr(colon + 1);
+    if (port.empty()) return {};
+  }
+  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+  // A fully qualified name may end with a dot.
+  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  return lowercase(host);
+}
+
+std::vector<std::string> server_host_names(std::string_view bind) {
+  std::vector<std::string> names{"localhost", "127.0.0.1", "[::1]"};
+  std::error_code ec;
+  const auto literal = asio::ip::make_address(bind, ec);
+  if (!ec && literal.is_v6())
+    names.push_back("[" + literal.to_string() + "]");
+  else if (!bind.empty())
+    names.push_back(lowercase(bind));
+  char host[256] = {0};
+  if (::gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    const std::string h = lowercase(host);
+    names.push_back(h);
+    names.push_back(h + ".local");
+  }
+  return names;
+}
+
+namespace {
+
+// Later routes win, so a table can replace a built-in one.
+const Route* find_route(const ServerState& state, std::string_view path) {
+  for (auto it = state.routes.rbegin(); it != state.routes.rend(); ++it)
+    if (it->prefix ? path.starts_with(it->path) : path == it->path) return &*it;
+  return nullptr;
+}
+
+}  // namespace
+
+HttpResponse route_request(ServerState& state, const ParsedRequest& request) {
+  const Route* hit = find_route(state, request.path);
+  if (!hit) {
+    RouteCounter::count(RouteLabel::other);
+    if (state.web_root) return serve_static_file(state, request.path);
+    return not_found();
+  }
+  RouteCounter::count(hit->label);
+  return hit->handler(state, request);
+}
+
+std::optional<HttpResponse> route_quickly(ServerState& state, const ParsedRequest& request) {
+  const Route* hit = find_route(state, request.path);
+  std::optional<HttpResponse> answer;
+  if (!hit && !state.web_root)
+    answer = not_found();
+  else if (hit && hit->quick)
+    answer = hit->quick(state, request);
+  if (answer) RouteCounter::count(hit ? hit->label : RouteLabel::other);
+  return answer;
+}
+
+std::string dashboard_site(const std::vector<WatchedPlace>& places) {
+  if (places.empty()) return "KTLX";
+  const auto home = std::find_if(places.begin(), places.end(), [](const WatchedPlace& p) { return p.home; });
+  const WatchedPlace& p = home != places.end() ? *home : places.front();
+  const std::string_view site = nearest_nexrad_site(p.lat, p.lon);
+  return site.empty() ? std::string("KTLX") : std::string(site);
+}
+
+}  // namespace gustline

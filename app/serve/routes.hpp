@@ -1,0 +1,75 @@
+#pragma once
+// The router of the local server: the route table, the request counters, the
+// bearer-token and Host checks, the query reader and the error answers.
+//
+// A new document registers itself in `default_route_table` (routes.cpp) with
+// one `add_route` line: its exact path, its counter label and a handler that
+// turns (state, request) into an HttpResponse; a failure it returns through
+// `error_response` becomes the 503 answer.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/serve/server.hpp"
+#include "base/result.hpp"
+
+namespace gustline {
+
+std::string_view route_label_name(RouteLabel label);
+
+// The nine process-wide request counters.
+class RouteCounter {
+ public:
+  static void count(RouteLabel label);
+  static std::uint64_t read(RouteLabel label);
+};
+
+void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler,
+               QuickHandler quick = {});
+void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler);
+// The built-in routes of every server.
+RouteTable default_route_table();
+
+// The decoded value of the first parameter `name` ('+' as space, %XX), as
+// UTF-8 with ill-formed bytes replaced; none when the query has no such piece.
+std::optional<std::string> query_param(std::string_view query, std::string_view name);
+
+// Answers. Every JSON body is valid UTF-8 whatever the feeds held.
+HttpResponse json_answer(std::string status, std::string body);
+HttpResponse ok_json(std::string body);
+// A compact {"error": text} object with the given status.
+HttpResponse error_answer(std::string status, std::string_view error);
+// The 503 answer of a failed document, logged at warning.
+HttpResponse error_response(std::string_view error);
+HttpResponse not_found();
+
+// The token check: the query's `token`, or an "Authorization: Bearer" header.
+// `header_lines` are the raw header lines read (at most the limit).
+bool token_presented(std::string_view token, std::string_view query,
+                     const std::vector<std::string>& header_lines);
+// Compares every byte whatever the first difference, so the time taken tells nothing.
+bool same_token(std::string_view presented, std::string_view token);
+
+// The host a Host header names, lower case, without its port; "[::1]" keeps
+// its brackets. Empty when the value is not a host[:port].
+std::string host_of(std::string_view host_header);
+// The Host names this server answers to: the loopback names, the bind text,
+// the machine's own names; the connection's local address is added per request.
+std::vector<std::string> server_host_names(std::string_view bind);
+
+// Counts the request's label and answers it from the table.
+HttpResponse route_request(ServerState& state, const ParsedRequest& request);
+// The same when the route can answer without waiting (counted then); none otherwise.
+std::optional<HttpResponse> route_quickly(ServerState& state, const ParsedRequest& request);
+
+// The radar site of the built-in page: the one nearest the first home place
+// (or the first place); KTLX without places.
+std::string dashboard_site(const std::vector<WatchedPlace>& places);
+// The built-in dashboard page for that site.
+std::string dashboard_page(std::string_view site);
+
+}  // namespace gustline

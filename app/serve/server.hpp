@@ -1,0 +1,165 @@
+#pragma once
+// The local HTTP server of `--serve`: one request per connection, answered
+// with exactly the head lines Content-Type, Content-Length, Cache-Control and
+// Connection. Sockets run on one Asio event loop (the thread that calls
+// `run`); route handlers, which may block on a fetch, run on a small pool.
+//
+// Routes live in a table of exact paths and path prefixes (routes.hpp); a
+// document adds itself with `add_route` / `add_prefix_route`.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/alerts/home_status.hpp"
+#include "base/http.hpp"
+#include "base/result.hpp"
+
+namespace gustline {
+
+// A place the server reports on (the home status's spot: name, position,
+// alert radius in miles, home flag).
+using WatchedPlace = Spot;
+
+inline constexpr std::string_view kServeTarget = "gustline::serve";
+
+// What a route answers: status text ("200 OK"), content type and body.
+struct HttpResponse {
+  std::string status;
+  std::string content_type;
+  std::string body;
+};
+
+// What the server keeps of a request: the target split at its first '?',
+// neither part decoded.
+struct ParsedRequest {
+  std::string path;
+  std::string query;
+};
+
+struct CachedBody {
+  std::chrono::steady_clock::time_point stored;
+  std::string body;
+};
+
+// Bodies by key ("/status.json", "/cells.json?KTLX"); each route picks its key
+// and freshness. The lock is held only for a lookup, a count or a store.
+class ResponseCache {
+ public:
+  // The body stored under `key` when it is younger than `max_age` (or stored
+  // "in the future" by the monotonic clock, which cannot happen but is fresh).
+  std::optional<std::string> fresh(std::string_view key, std::chrono::steady_clock::duration max_age) const;
+  // Time since `key` was stored; none when it never was.
+  std::optional<std::chrono::steady_clock::duration> age(std::string_view key) const;
+  void store(std::string key, std::string body);
+  // Stores, first dropping the oldest entry with `prefix` when `limit` of them are held.
+  void store_bounded(std::string key, std::string body, std::string_view prefix, std::size_t limit);
+  std::size_t count_prefix(std::string_view prefix) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, CachedBody, std::less<>> entries_;
+};
+
+// The protections a server on a network needs and the Parts leave open.
+struct ServerLimits {
+  std::size_t max_connections = 256;   // beyond: an immediate 503 and close
+  std::size_t max_line_bytes = 8192;   // request line (414) and each header line (431)
+  std::size_t max_header_lines = 64;   // more are left unread
+  std::chrono::milliseconds head_timeout{10'000};   // the whole request head
+  std::chrono::milliseconds write_timeout{30'000};  // the whole answer
+  std::chrono::milliseconds linger_timeout{2'000};  // draining what the client still sends
+  std::size_t linger_bytes = 256 * 1024;
+  std::size_t handler_threads = 16;
+  std::size_t max_cached_sites = 256;  // "/cells.json?SITE" entries
+};
+
+struct ServerState;
+using RouteHandler = std::function<HttpResponse(ServerState&, const ParsedRequest&)>;
+// Answers on the event loop itself when that needs no waiting (a fresh
+// cached body); none sends the request on to the handler pool.
+using QuickHandler = std::function<std::optional<HttpResponse>(ServerState&, const ParsedRequest&)>;
+
+// Route labels of the request counters, in the metrics page's order.
+enum class RouteLabel : std::uint8_t { index, json, cells, snapshot, loop, metrics, proxy, denied, other };
+inline constexpr std::size_t kRouteLabelCount = 9;
+
+struct Route {
+  std::string path;  // exact path, or a prefix when `prefix` is set
+  bool prefix = false;
+  RouteLabel label = RouteLabel::other;
+  RouteHandler handler;
+  QuickHandler quick;  // may be empty
+};
+using RouteTable = std::vector<Route>;
+
+struct ServerConfig {
+  std::vector<WatchedPlace> places;
+  std::string bind = "127.0.0.1";
+  std::uint16_t port = 8080;
+  std::optional<std::filesystem::path> web_root;
+  std::string token;  // empty: none required (loopback only)
+  ServerLimits limits;
+  // Fetches of the status and cells documents; none: the live feeds over the server's client.
+  std::optional<StatusSources> sources;
+  // Extra routes, registered after the built-in ones (later routes win).
+  RouteTable extra_routes;
+};
+
+// Shared by the event loop and every handler; changed only through its locks.
+struct ServerState {
+  std::vector<WatchedPlace> places;
+  std::string token;
+  std::optional<std::filesystem::path> web_root;
+  std::unique_ptr<base::HttpClient> client;        // documents: default settings
+  std::unique_ptr<base::HttpClient> proxy_client;  // the proxy: no automatic redirects, capped body
+  StatusSources sources;
+  ResponseCache cache;
+  std::mutex render_lock;
+  RouteTable routes;
+  ServerLimits limits;
+  std::uint16_t port = 0;  // the bound port
+  // Host header values that name this server (lower case, without the port).
+  std::vector<std::string> host_names;
+};
+
+// The process-wide instant the first server started; none before.
+std::optional<std::chrono::steady_clock::time_point> server_start_instant();
+
+class LocalServer {
+ public:
+  // Binds and prepares; the error says why it could not.
+  static base::Result<std::unique_ptr<LocalServer>> start(ServerConfig config);
+  ~LocalServer();
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  std::uint16_t port() const;
+  ServerState& state();
+  // Serves on the calling thread until `stop`.
+  void run();
+  // Ends `run` and closes every connection; callable from any thread.
+  void stop();
+  // Connections open right now (accepted and not yet closed).
+  std::size_t open_connections() const;
+
+  struct Impl;
+
+ private:
+  explicit LocalServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Serves for the rest of the process; returns only when the start fails.
+base::Status start_local_server(std::vector<WatchedPlace> places, std::string bind, std::uint16_t port,
+                                std::optional<std::filesystem::path> web_root, std::string token);
+
+}  // namespace gustline

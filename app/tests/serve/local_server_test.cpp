@@ -1,0 +1,499 @@
+// The local server in this process, fed by stand-in status sources: the wire
+// form, the limits that protect it, the Host check, static files, the proxy
+// against a loopback upstream, the documents' cache and UTF-8, the logs.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <fmt/core.h>
+
+#include "app/serve/documents.hpp"
+#include "app/serve/files.hpp"
+#include "app/serve/routes.hpp"
+#include "app/serve/server.hpp"
+#include "test-support/raw_http.hpp"
+#include "base/json_value.hpp"
+#include "base/log.hpp"
+#include "base/utf8.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace test_support;
+
+// Sources that count their calls and answer from the test's fields.
+struct StandIn {
+  std::atomic<int> collections{0};
+  std::atomic<int> cell_fetches{0};
+  std::atomic<bool> alerts_down{false};
+  std::string cell_id = "K5";
+
+  StatusSources sources() {
+    StatusSources s;
+    s.active_alerts = [this](const std::vector<std::pair<double, double>>&)
+        -> base::Result<std::vector<dezova::GeoFeature>> {
+      ++collections;
+      if (alerts_down) return base::fail("alerts feed down");
+      return std::vector<dezova::GeoFeature>{};
+    };
+    s.storm_cells = [this](std::string_view) {
+      ++cell_fetches;
+      dezova::StormCell c;
+      c.id = cell_id;
+      c.lat = 35.4;
+      c.lon = -97.4;
+      c.tvs = "TVS\xC3";
+      return std::vector<dezova::StormCell>{c};
+    };
+    s.observation = [](double, double) -> base::Result<dezova::NwsStationObservations> {
+      dezova::NwsStationObservations o;
+      o.station_id = "KOUN";
+      dezova::NwsObservation ob;
+      ob.temperature = 22.5f;
+      o.observations.push_back(ob);
+      return o;
+    };
+    return s;
+  }
+};
+
+// A server on a thread of its own for the life of the object.
+class Running {
+ public:
+  explicit Running(ServerConfig config) {
+    config.bind = "127.0.0.1";
+    config.port = 0;
+    auto s = LocalServer::start(std::move(config));
+    if (!s) {
+      ADD_FAILURE() << s.error();
+      return;
+    }
+    server_ = std::move(*s);
+    thread_ = std::thread([this] { server_->run(); });
+  }
+  ~Running() {
+    if (!server_) return;
+    server_->stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return server_ ? server_->port() : 0; }
+  LocalServer& server() { return *server_; }
+
+ private:
+  std::unique_ptr<LocalServer> server_;
+  std::thread thread_;
+};
+
+class LocalServerTest : public ::testing::Test {
+ protected:
+  StandIn feeds;
+  ServerConfig config() {
+    ServerConfig c;
+    c.places = {{"Home \xFF", 35.2, -97.44, 20, true}};
+    c.sources = feeds.sources();
+    return c;
+  }
+};
+
+TEST_F(LocalServerTest, EveryAnswerHasExactlyTheFiveHeadLines) {
+  Running srv(config());
+  const auto port = srv.port();
+  const struct {
+    std::string request;
+    std::string status, type;
+  } cases[] = {
+      {get_request("/", port), "200 OK", "text/html; charset=utf-8"},
+      {get_request("/status.json?x=1", port), "200 OK", "application/json"},
+      {get_request("/nothing", port), "404 Not Found", "application/json"},
+      {get_request("/Status.json", port), "404 Not Found", "application/json"},
+      {get_request("/status.json/", port), "404 Not Found", "application/json"},
+      {get_request("/proxy/example.com/x", port), "403 Forbidden", "application/json"},
+      {get_request("/cells.json?site=KT-X", port), "503 Service Unavailable", "application/json"},
+      {"POST /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nbody", "200 OK",
+       "text/plain; version=0.0.4; charset=utf-8"},
+      // The simple form: no version, no header lines; the method alone asks for "/".
+      {"GET\r\n", "200 OK", "text/html; charset=utf-8"},
+      {"GET /health.json\r\n", "200 OK", "application/json"},
+  };
+  for (const auto& c : cases) {
+    const auto raw = round_trip(port, c.request);
+    const auto a = split_answer(raw.bytes);
+    EXPECT_EQ(a.status, c.status) << c.request;
+    EXPECT_EQ(a.head, expected_head(c.type, a.body.size())) << c.request;
+    EXPECT_TRUE(raw.closed && !raw.reset) << c.request;
+  }
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/nothing", port)).bytes).body,
+            R"({"error":"no such endpoint"})");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/cells.json?site=K%20TLX", port)).bytes).body,
+            R"({"error":"bad site"})");
+}
+
+TEST_F(LocalServerTest, MalformedAndOversizedRequestsGetNoRouting) {
+  ServerConfig c = config();
+  c.limits.max_line_bytes = 1024;
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  // Not UTF-8: closed without an answer.
+  auto raw = round_trip(port, "GET /\xFF\xFE HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(raw.bytes, "");
+  EXPECT_TRUE(raw.closed);
+  // Connected and closed without a byte: nothing to answer.
+  raw = round_trip(port, "", true);
+  EXPECT_EQ(raw.bytes, "");
+  // A request line over the limit, sent whole: 414, and the rest is drained
+  // before the close, so the client reads the answer instead of a reset.
+  raw = round_trip(port, "GET /" + std::string(100'000, 'a') + " HTTP/1.1\r\n\r\n");
+  auto a = split_answer(raw.bytes);
+  EXPECT_EQ(a.status, "414 URI Too Long");
+  EXPECT_EQ(a.body, R"({"error":"request line too long"})");
+  EXPECT_FALSE(raw.reset);
+  raw = round_trip(port, "GET /status.json HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(5000, 'b') + "\r\n\r\n");
+  a = split_answer(raw.bytes);
+  EXPECT_EQ(a.status, "431 Request Header Fields Too Large");
+  // The 1024-byte line itself is fine.
+  const std::string target = "/status.json?" + std::string(1024 - 28, 'q');
+  ASSERT_EQ(("GET " + target + " HTTP/1.1\r\n").size(), 1024u);
+  EXPECT_EQ(split_answer(round_trip(port, get_request(target, port)).bytes).status, "200 OK");
+}
+
+TEST_F(LocalServerTest, AClientThatTricklesItsHeadIsCutOff) {
+  ServerConfig c = config();
+  c.limits.head_timeout = std::chrono::milliseconds(400);
+  Running srv(std::move(c));
+  const int fd = connect_loopback(srv.port());
+  ASSERT_GE(fd, 0);
+  // One byte every 100 ms never finishes a head; the deadline is for the whole head.
+  bool cut = false;
+  for (int i = 0; i < 100 && !cut; ++i) {
+    cut = !send_all(fd, "G");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char b;
+    const ssize_t n = ::recv(fd, &b, 1, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN)) cut = true;
+    ASSERT_LE(n, 0) << "the server answered a head that never ended";
+  }
+  ::close(fd);
+  EXPECT_TRUE(cut);
+  // Serving goes on.
+  EXPECT_EQ(split_answer(round_trip(srv.port(), get_request("/metrics", srv.port())).bytes).status, "200 OK");
+}
+
+TEST_F(LocalServerTest, ConnectionsBeyondTheCapAreAnsweredBusy) {
+  ServerConfig c = config();
+  c.limits.max_connections = 2;
+  Running srv(std::move(c));
+  const int a = connect_loopback(srv.port()), b = connect_loopback(srv.port());
+  ASSERT_TRUE(a >= 0 && b >= 0);
+  send_all(a, "GET / HTTP/1.1\r\n");  // heads that stay open
+  send_all(b, "GET / HTTP/1.1\r\n");
+  for (int i = 0; i < 500 && srv.server().open_connections() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto busy = split_answer(round_trip(srv.port(), get_request("/metrics", srv.port())).bytes);
+  EXPECT_EQ(busy.status, "503 Service Unavailable");
+  EXPECT_EQ(busy.body, R"({"error":"too many connections"})");
+  ::close(a);
+  ::close(b);
+  std::string status;
+  for (int i = 0; i < 500 && status != "200 OK"; ++i) {
+    status = split_answer(round_trip(srv.port(), get_request("/metrics", srv.port())).bytes).status;
+    if (status != "200 OK") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, "200 OK");
+}
+
+TEST_F(LocalServerTest, ABodyLeftUnreadIsDrainedBeforeTheClose) {
+  Running srv(config());
+  const int fd = connect_loopback(srv.port());
+  ASSERT_GE(fd, 0);
+  // The whole request goes out before the client reads: a server that closed
+  // with these bytes unread would reset the connection under the answer.
+  const std::string body(200'000, 'x');
+  ASSERT_TRUE(send_all(fd, "POST /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 200000\r\n\r\n" + body));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto raw = read_to_end(fd);
+  ::close(fd);
+  EXPECT_FALSE(raw.reset);
+  EXPECT_EQ(split_answer(raw.bytes).status, "200 OK");
+}
+
+TEST_F(LocalServerTest, HostMustNameThisServer) {
+  Running srv(config());
+  const auto port = srv.port();
+  const std::pair<std::string, std::string> cases[] = {
+      {"127.0.0.1:" + std::to_string(port), "200 OK"},
+      {"localhost:" + std::to_string(port), "200 OK"},
+      {"LOCALHOST", "200 OK"},
+      {"attacker.example:" + std::to_string(port), "421 Misdirected Request"},
+      {"127.0.0.1.attacker.example", "421 Misdirected Request"},
+      {"", "421 Misdirected Request"},
+  };
+  for (const auto& [host, status] : cases) {
+    const auto a = split_answer(
+        round_trip(port, "GET /status.json HTTP/1.1\r\nHost: " + host + "\r\n\r\n").bytes);
+    EXPECT_EQ(a.status, status) << host;
+    if (status != "200 OK") {
+      EXPECT_EQ(a.body, R"({"error":"host not served here"})");
+    }
+  }
+}
+
+TEST_F(LocalServerTest, TokenFromQueryOrHeaderAndCountedRefusals) {
+  ServerConfig c = config();
+  c.token = "tok-123";
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const auto denied = RouteCounter::read(RouteLabel::denied);
+  const auto json = RouteCounter::read(RouteLabel::json);
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).body,
+            R"({"error":"missing or bad bearer token"})");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/status.json?token=tok-124", port)).bytes).status,
+            "401 Unauthorized");
+  EXPECT_EQ(RouteCounter::read(RouteLabel::denied), denied + 2);
+  EXPECT_EQ(RouteCounter::read(RouteLabel::json), json);
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/status.json?token=tok%2D123", port)).bytes).status,
+            "200 OK");
+  EXPECT_EQ(
+      split_answer(round_trip(port, get_request("/status.json", port, "authorization:Bearer tok-123 \r\n")).bytes)
+          .status,
+      "200 OK");
+  // The simple form has no headers, so only the query can carry the token.
+  EXPECT_EQ(split_answer(round_trip(port, "GET /metrics?token=tok-123\r\n").bytes).status, "200 OK");
+  // An authorization line after the 64th header line is never read.
+  std::string many;
+  for (int i = 0; i < 64; ++i) many += fmt::format("X-Filler-{}: 1\r\n", i);
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port, many + "Authorization: Bearer tok-123\r\n")).bytes)
+                .status,
+            "401 Unauthorized");
+}
+
+TEST_F(LocalServerTest, StatusDocumentsCachedAMinuteAndAlwaysValidUtf8) {
+  Running srv(config());
+  const auto port = srv.port();
+  const auto body = [&](const std::string& target) {
+    return split_answer(round_trip(port, get_request(target, port)).bytes).body;
+  };
+  const std::string status = body("/status.json");
+  EXPECT_EQ(status, body("/status.json?x=1"));
+  EXPECT_EQ(feeds.collections, 1);
+  // Each view has its own entry.
+  const std::string obs = body("/obs.json");
+  EXPECT_EQ(feeds.collections, 2);
+  for (const auto& text : {status, obs, body("/alerts.json"), body("/cells.json?site=ktlx"), body("/metrics")}) {
+    EXPECT_TRUE(base::is_valid_utf8(text)) << text;
+    EXPECT_EQ(text.find("\xEF\xBF\xBD") == std::string::npos, false) << text;  // the bad bytes, replaced
+  }
+  EXPECT_TRUE(base::json::parse_document(status)) << status;
+  EXPECT_TRUE(status.starts_with(
+      "[{\"name\":\"Home \xEF\xBF\xBD\",\"lat\":35.2,\"lon\":-97.44,\"home\":true,\"station\":\"KOUN\",\"temp_f\":72.5,"
+      "\"dewpoint_f\":null,\"rh\":null,\"wind_kt\":null,\"gust_kt\":null,\"wind_dir\":null,\"pressure_in\":null,"
+      "\"alerts\":[],\"nearest_cell\":{\"id\":\"K5\",\"distance_km\":"))
+      << status;
+  EXPECT_TRUE(status.ends_with(",\"max_dbz\":null,\"hail_in\":null,\"tvs\":\"TVS\xEF\xBF\xBD\"}}]")) << status;
+  // site=ktlx and site=KTLX share one entry.
+  body("/cells.json?site=KTLX");
+  EXPECT_EQ(feeds.cell_fetches, 4);  // three collections, one cells document
+
+  const std::string metrics = body("/metrics");
+  EXPECT_NE(metrics.find("gustline_spot_temp_c{spot=\"Home \xEF\xBF\xBD\"} 22.50\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("gustline_spot_alerts{spot=\"Home \xEF\xBF\xBD\"} 0\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("# TYPE gustline_data_age_seconds gauge\ngustline_data_age_seconds "), std::string::npos);
+
+  const auto health = base::json::parse_document(body("/health.json"));
+  ASSERT_TRUE(health);
+  EXPECT_EQ(*health->find("feeds_ok"), base::json::Value(true));
+  EXPECT_EQ(*health->find("spots"), base::json::Value::u64(1));
+  EXPECT_TRUE(health->find("status_age_secs")->as_number());
+}
+
+TEST_F(LocalServerTest, AFailedFirstBuildIsA503AndUnhealthy) {
+  feeds.alerts_down = true;
+  Running srv(config());
+  const auto port = srv.port();
+  const auto a = split_answer(round_trip(port, get_request("/status.json", port)).bytes);
+  EXPECT_EQ(a.status, "503 Service Unavailable");
+  EXPECT_EQ(a.body, R"({"error":"alerts feed down"})");
+  const std::string health = split_answer(round_trip(port, get_request("/health.json", port)).bytes).body;
+  EXPECT_TRUE(health.starts_with(R"({"feeds_ok":false,"snapshot_cached":0,"spots":1,"status_age_secs":null,"uptime_secs":)"))
+      << health;
+  EXPECT_TRUE(health.ends_with(R"(,"version":"0.12.0-beta.1"})")) << health;
+  // Without status the metrics page is the nine counters alone.
+  const auto m = split_answer(round_trip(port, get_request("/metrics", port)).bytes).body;
+  EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 11);
+  EXPECT_EQ(m.find("gustline_spot"), std::string::npos);
+}
+
+TEST_F(LocalServerTest, CachedSitesAreBounded) {
+  ServerConfig c = config();
+  c.limits.max_cached_sites = 3;
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  for (const char* site : {"KTLX", "KFWS", "KAMA", "KINX", "KTLX"})
+    round_trip(port, get_request(std::string("/cells.json?site=") + site, port));
+  EXPECT_EQ(srv.server().state().cache.count_prefix("/cells.json?"), 3u);
+  EXPECT_EQ(feeds.cell_fetches, 5);  // KTLX was dropped as the oldest and fetched again
+}
+
+class StaticFiles : public LocalServerTest {
+ protected:
+  test_support::TempDir dir;
+  std::filesystem::path root() const { return dir.path() / "www"; }
+  void SetUp() override {
+    std::filesystem::create_directories(root() / "app");
+    std::ofstream(root() / "index.html") << "<p>mine</p>";
+    std::ofstream(root() / "app" / "main.js") << "let x = 1;";
+    std::ofstream(dir.path() / "secret.txt") << "outside";
+    std::filesystem::create_symlink(dir.path() / "secret.txt", root() / "leak.txt");
+    std::filesystem::create_symlink("app/main.js", root() / "inside.js");
+    ::mkfifo((root() / "pipe.html").c_str(), 0644);
+  }
+};
+
+TEST_F(StaticFiles, NothingOutsideTheRootAndOnlyRegularFiles) {
+  ServerConfig c = config();
+  c.web_root = root();
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  std::vector<std::string> warnings;
+  std::mutex m;
+  base::set_log_output([&](std::string_view line) {
+    std::lock_guard lock(m);
+    warnings.emplace_back(line);
+  });
+  const struct {
+    std::string target, status, body;
+    bool warned;
+  } cases[] = {
+      {"/", "200 OK", "<p>mine</p>", false},
+      {"/app/main.js", "200 OK", "let x = 1;", false},
+      {"/inside.js", "200 OK", "let x = 1;", false},
+      {"/leak.txt", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/../secret.txt", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/app/..hidden", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/C:/x", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/app\\main.js", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/%2e%2e/secret.txt", "404 Not Found", R"({"error":"no such endpoint"})", false},
+      {"/app", "404 Not Found", R"({"error":"no such endpoint"})", false},
+      {"/pipe.html", "404 Not Found", R"({"error":"no such endpoint"})", false},
+      {"/missing.css", "404 Not Found", R"({"error":"no such endpoint"})", false},
+  };
+  for (const auto& t : cases) {
+    {
+      std::lock_guard lock(m);
+      warnings.clear();
+    }
+    const auto a = split_answer(round_trip(port, get_request(t.target, port)).bytes);
+    EXPECT_EQ(a.status, t.status) << t.target;
+    EXPECT_EQ(a.body, t.body) << t.target;
+    std::lock_guard lock(m);
+    const bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& l) {
+      return l.find("refused traversal attempt: " + t.target) != std::string::npos;
+    });
+    EXPECT_EQ(warned, t.warned) << t.target;
+  }
+  base::set_log_output({});
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/app/main.js", port)).bytes).head,
+            expected_head("text/javascript; charset=utf-8", 10));
+}
+
+class Proxy : public LocalServerTest {
+ protected:
+  test_support::FixtureServer upstream;
+  void SetUp() override {
+    base::set_process_rewrites({{"https://api.weather.gov", upstream.base_url()},
+                                {"https://www.spc.noaa.gov", upstream.base_url() + "/spc"}});
+  }
+  void TearDown() override { base::set_process_rewrites({}); }
+};
+
+TEST_F(Proxy, ListedHostsOnlyRedirectsCheckedBodiesCapped) {
+  upstream.route("GET", "/points/1,2", [](const test_support::FixtureRequest& r) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/geo+json"}}, "{\"q\":\"" + r.query + "\"}"};
+  });
+  upstream.route("GET", "/page", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{404, {{"Content-Type", "text/html; charset=utf-8"}}, "<h1>gone</h1>"};
+  });
+  upstream.route("GET", "/hop", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{302, {{"Location", "https://www.spc.noaa.gov/products/x.json"}}, ""};
+  });
+  upstream.route("GET", "/spc/products/x.json", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, "[1]"};
+  });
+  upstream.route("GET", "/away", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{301, {{"Location", "https://attacker.example/steal"}}, ""};
+  });
+  upstream.route("GET", "/local", [this](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{307, {{"Location", upstream.base_url() + "/page"}}, ""};
+  });
+  upstream.route("GET", "/exact", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, std::string(kProxyBodyLimit, 'e')};
+  });
+  upstream.route("GET", "/over", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, std::string(kProxyBodyLimit + 1, 'o')};
+  });
+  ServerConfig c = config();
+  c.token = "tk";
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const auto get = [&](const std::string& target) {
+    return split_answer(round_trip(port, get_request(target, port, "Authorization: Bearer tk\r\n")).bytes);
+  };
+  auto a = get("/proxy/api.weather.gov/points/1,2?token=tk&a=1&b=x%20y");
+  EXPECT_EQ(a.status, "200 OK");
+  EXPECT_EQ(a.body, R"({"q":"a=1&b=x%20y"})");
+  EXPECT_EQ(a.head, expected_head("application/json", a.body.size()));
+  a = get("/proxy/api.weather.gov/points/1,2?token=tk");
+  EXPECT_EQ(a.body, R"({"q":""})");
+  EXPECT_EQ(upstream.requests().back().target, "/points/1,2");
+  a = get("/proxy/api.weather.gov/page");
+  EXPECT_EQ(a.status, "200 OK");
+  EXPECT_EQ(a.head, expected_head("text/plain; charset=utf-8", 13));
+  EXPECT_EQ(get("/proxy/api.weather.gov/hop").body, "[1]");
+  for (const char* refused : {"/proxy/api.weather.gov/away", "/proxy/api.weather.gov/local", "/proxy/api.weather.gov/over"})
+    EXPECT_EQ(get(refused).body, R"({"error":"upstream fetch failed"})") << refused;
+  EXPECT_EQ(upstream.request_count(), 8u);  // the hosts a redirect named were never asked
+  a = get("/proxy/api.weather.gov/exact");
+  EXPECT_EQ(a.status, "200 OK");
+  EXPECT_EQ(a.body.size(), kProxyBodyLimit);
+  for (const char* refused : {"/proxy/api.weather.gov", "/proxy/API.weather.gov/x", "/proxy/api.weather.gov:443/x"})
+    EXPECT_EQ(get(refused).body, R"({"error":"host not proxyable"})") << refused;
+}
+
+TEST_F(Proxy, TheTokenIsNeverLogged) {
+  ServerConfig c = config();
+  c.token = "Zq9-token-value";
+  c.web_root = std::filesystem::temp_directory_path();
+  c.sources->active_alerts = [](const std::vector<std::pair<double, double>>&)
+      -> base::Result<std::vector<dezova::GeoFeature>> { return base::fail("feed down"); };
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  std::vector<std::string> lines;
+  std::mutex m;
+  base::set_log_filter(base::parse_log_filter("trace", [](std::string_view) {}));
+  base::set_log_output([&](std::string_view line) {
+    std::lock_guard lock(m);
+    lines.emplace_back(line);
+  });
+  for (const char* target :
+       {"/status.json?token=Zq9-token-value", "/proxy/api.weather.gov/none?token=Zq9-token-value&x=1",
+        "/proxy/nope.example/x?token=Zq9-token-value", "/../x?token=Zq9-token-value",
+        "/status.json?token=Zq9-token-valuf"}) {
+    round_trip(port, get_request(target, port));
+    round_trip(port, get_request(target, port, "Authorization: Bearer Zq9-token-value\r\n"));
+  }
+  round_trip(port, "GET /x?token=Zq9-token-value HTTP/1.1\r\nHost: elsewhere\r\n\r\n");
+  base::set_log_output({});
+  base::init_logging_from_env();
+  std::lock_guard lock(m);
+  EXPECT_GT(lines.size(), 5u);
+  for (const auto& l : lines) EXPECT_EQ(l.find("Zq9-token-value"), std::string::npos) << l;
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,281 @@
+// `gustline --serve` as a user runs it: a child process on a port the system
+// picks, read from its log line, driven with libcurl, the curl program, plain
+// sockets under load and a headless browser, its weather services played by
+// the loopback fixture server.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <fmt/core.h>
+
+#include "app/image/image.hpp"
+#include "test-support/raw_http.hpp"
+#include "base/http.hpp"
+#include "base/json_value.hpp"
+#include "test-support/mqtt_broker.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/spot_weather.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace test_support;
+
+class ServeCommand : public ::testing::Test {
+ protected:
+  test_support::TempDir dir;
+  test_support::TempDir home;
+  test_support::FixtureServer weather;
+  std::unique_ptr<test_support::RunningProgram> program;
+  std::uint16_t port = 0;
+
+  void SetUp() override { test_support::serve_spot_weather(weather); }
+
+  std::map<std::string, std::string> env() const {
+    return {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
+            {"GUSTLINE_TEST_REWRITE",
+             fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", weather.base_url())},
+            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+            {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+            {"XDG_DATA_HOME", (home.path() / "data").string()},
+            {"TZ", "UTC"}};
+  }
+  // Starts the server and reads its port from "serving on http://<bind>:<port>".
+  void start(std::vector<std::string> args, const std::string& bind = "127.0.0.1") {
+    program = std::make_unique<test_support::RunningProgram>(args, dir.path(), env());
+    const auto err = program->wait_for_err("serving on http://" + bind + ":");
+    ASSERT_TRUE(err) << program->err();
+    std::smatch m;
+    // The line is whole once the next line, or its line end, has arrived.
+    std::string text = *err;
+    for (int i = 0; i < 100 && !std::regex_search(text, m, std::regex("serving on http://[^:]+:(\\d+)\n")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      text = program->err();
+    }
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("serving on http://[^:]+:(\\d+)\n"))) << text;
+    port = static_cast<std::uint16_t>(std::stoi(m[1]));
+    ASSERT_NE(port, 0);
+  }
+  std::string url(const std::string& target) const { return fmt::format("http://127.0.0.1:{}{}", port, target); }
+};
+
+TEST_F(ServeCommand, EveryRouteThroughLibcurl) {
+  start({"--serve", "0", "--bind", "127.0.0.1"});
+  const base::HttpClient client;
+  const struct {
+    std::string target;
+    long status;
+    std::string type;
+  } cases[] = {
+      {"/", 200, "text/html; charset=utf-8"},
+      {"/status.json", 200, "application/json"},
+      {"/alerts.json", 200, "application/json"},
+      {"/obs.json", 200, "application/json"},
+      {"/health.json", 200, "application/json"},
+      {"/cells.json", 200, "application/json"},
+      {"/metrics", 200, "text/plain; version=0.0.4; charset=utf-8"},
+      {"/index.html", 404, "application/json"},
+      {"/proxy", 404, "application/json"},
+      {"/proxy/attacker.example/x", 403, "application/json"},
+      {"/cells.json?site=K%20TLX", 503, "application/json"},
+  };
+  for (const auto& c : cases) {
+    const auto r = client.get(url(c.target));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->status, c.status) << c.target;
+    const base::HttpHeaders expected{{"content-type", c.type},
+                                     {"content-length", std::to_string(r->body.size())},
+                                     {"cache-control", "no-cache"},
+                                     {"connection", "close"}};
+    EXPECT_EQ(r->headers, expected) << c.target;
+  }
+  // KTLX, the default site, lies inside the fixture's tornado warning.
+  const auto status = client.get(url("/status.json"));
+  ASSERT_TRUE(status);
+  const auto doc = base::json::parse_document(status->body);
+  ASSERT_TRUE(doc && doc->as_array() && doc->as_array()->size() == 1u) << status->body;
+  const auto& place = doc->as_array()->front();
+  EXPECT_EQ(*place.find("name"), base::json::Value("KTLX"));
+  EXPECT_EQ(*place.find("station"), base::json::Value("KOUN"));
+  EXPECT_NE(status->body.find(R"("alerts":[{"event":"Tornado Warning","until":"03:15","distance_km":0.0,"escalation":3}])"),
+            std::string::npos)
+      << status->body;
+  const auto cells = client.get(url("/cells.json?site=ktlx"));
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->body, R"({"cells":[],"site":"KTLX"})");
+  const auto metrics = client.get(url("/metrics"));
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"json\"} 5\n"), std::string::npos) << metrics->body;
+  EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"other\"} 2\n"), std::string::npos);
+  EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"metrics\"} 2\n"), std::string::npos);
+  EXPECT_NE(metrics->body.find("gustline_spot_temp_c{spot=\"KTLX\"} 22.20\n"), std::string::npos);
+  EXPECT_NE(metrics->body.find("gustline_spot_alerts{spot=\"KTLX\"} 1\n"), std::string::npos);
+}
+
+TEST_F(ServeCommand, TokensThroughTheCurlProgram) {
+  GUSTLINE_REQUIRE_TOOL(curl, "curl");
+  start({"--serve", "0", "--serve-token", "t0k-en"});
+  const auto fetch = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args{"-s", "-i"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return test_support::run_tool(curl, args).out;
+  };
+  const std::string refused = R"({"error":"missing or bad bearer token"})";
+  const std::string refused_answer =
+      "HTTP/1.1 401 Unauthorized\r\n" + expected_head("application/json", refused.size()) + "\r\n" + refused;
+  EXPECT_EQ(fetch({url("/status.json")}), refused_answer);
+  EXPECT_EQ(fetch({url("/status.json?token=t0k-eN")}), refused_answer);
+  EXPECT_EQ(fetch({"-H", "Authorization: bearer t0k-en", url("/metrics")}), refused_answer);
+  EXPECT_EQ(fetch({"-H", "Authorization: Bearer t0k-e", url("/metrics")}), refused_answer);
+  EXPECT_EQ(fetch({url("/health.json?Token=t0k-en")}), refused_answer);
+  const std::string by_query = fetch({url("/health.json?token=t0k%2Den")});
+  EXPECT_TRUE(by_query.starts_with("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n")) << by_query;
+  const std::string by_header = fetch({"-H", "authorization:   Bearer t0k-en  ", url("/metrics")});
+  EXPECT_TRUE(by_header.starts_with("HTTP/1.1 200 OK\r\n")) << by_header;
+  EXPECT_NE(by_header.find("gustline_http_requests_total{route=\"denied\"} 5\n"), std::string::npos) << by_header;
+  EXPECT_NE(by_header.find("gustline_http_requests_total{route=\"json\"} 1\n"), std::string::npos) << by_header;
+  // A browser page of another name that resolves here is refused whatever it presents.
+  const std::string rebound = fetch({"-H", "Host: attacker.example", url("/status.json?token=t0k-en")});
+  EXPECT_TRUE(rebound.starts_with("HTTP/1.1 421 Misdirected Request\r\n")) << rebound;
+  EXPECT_EQ(program->err().find("t0k-en"), std::string::npos) << program->err();
+}
+
+TEST_F(ServeCommand, TheSettingsTokenWhenTheOptionHasNoValue) {
+  std::filesystem::create_directories(home.path() / "config" / "gustline" / "config");
+  std::ofstream(home.path() / "config" / "gustline" / "config" / "settings.json") << R"({"serve_token":"from-settings"})";
+  start({"--serve", "0", "--serve-token"});
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "401 Unauthorized");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=from-settings", port)).bytes).status, "200 OK");
+}
+
+TEST_F(ServeCommand, BeyondLoopbackOnlyWithAToken) {
+  auto r = test_support::run_gustline({"--serve", "0", "--bind", "0.0.0.0"}, dir.path(), env());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with(
+      "serve failed: 0.0.0.0 is reachable from other machines: a bearer token is required"))
+      << r.err;
+  start({"--serve", "0", "--bind", "0.0.0.0", "--serve-token", "lan-token"}, "0.0.0.0");
+  EXPECT_NE(program->err().find("bound to all interfaces, bearer token required"), std::string::npos);
+  // Reached at the loopback address, which names this server.
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=lan-token", port)).bytes).status, "200 OK");
+  // A port that is taken fails the start.
+  const auto taken = std::to_string(port);
+  r = test_support::run_gustline({"--serve", taken, "--bind", "0.0.0.0", "--serve-token", "x"}, dir.path(), env());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with("serve failed: cannot listen on 0.0.0.0:" + taken + ": "))
+      << r.err;
+}
+
+TEST_F(ServeCommand, TheWebRootReplacesTheBuiltInPage) {
+  std::filesystem::create_directories(dir.path() / "site");
+  std::ofstream(dir.path() / "site" / "index.html") << "<h1>my page</h1>";
+  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  const auto a = split_answer(round_trip(port, get_request("/", port)).bytes);
+  EXPECT_EQ(a.status, "200 OK");
+  EXPECT_EQ(a.body, "<h1>my page</h1>");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/../site/index.html", port)).bytes).status, "404 Not Found");
+}
+
+TEST_F(ServeCommand, ALoadRunLeavesNoErrorAndNoDescriptor) {
+  start({"--serve", "0"});
+  // The first status build opens the connections to the services; after it
+  // every answer comes from memory.
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/cells.json", port)).bytes).status, "200 OK");
+  const std::size_t before = program->open_descriptors();
+  constexpr int kClients = 64, kEach = 60;
+  const std::pair<std::string, std::string> targets[] = {
+      {"/status.json", "200 OK"}, {"/metrics", "200 OK"}, {"/health.json", "200 OK"},
+      {"/cells.json", "200 OK"},  {"/nope", "404 Not Found"}, {"/", "200 OK"}};
+  std::atomic<int> answered{0}, wrong{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kClients; ++t)
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const auto& [target, status] = targets[(t + i) % std::size(targets)];
+        const auto raw = round_trip(port, get_request(target, port));
+        const auto a = split_answer(raw.bytes);
+        const std::string type = a.head.substr(0, a.head.find("\r\n")).substr(std::min<std::size_t>(a.head.size(), 14));
+        if (a.status == status && raw.closed && !raw.reset && a.head == expected_head(type, a.body.size()))
+          ++answered;
+        else
+          ++wrong;
+      }
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(answered, kClients * kEach);
+  EXPECT_EQ(wrong, 0);
+  // Every connection is closed by the time its client saw the end; the
+  // server's side may take a moment longer.
+  std::size_t after = program->open_descriptors();
+  for (int i = 0; i < 250 && after > before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    after = program->open_descriptors();
+  }
+  EXPECT_LE(after, before);  // a connection to the services may have closed meanwhile
+}
+
+TEST_F(ServeCommand, SlowAndOversizedClientsDoNotStopTheServer) {
+  start({"--serve", "0"});
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    send_all(fd, "GET /status.json HTTP/1.1\r\nHost: loc");  // and then nothing
+    idle.push_back(fd);
+  }
+  const auto big = round_trip(port, "GET /" + std::string(20'000, 'x') + " HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(split_answer(big.bytes).status, "414 URI Too Long");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
+  for (const int fd : idle) ::close(fd);
+}
+
+TEST_F(ServeCommand, TheDashboardRendersTheStatusInABrowser) {
+  GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
+  start({"--serve", "0"});
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  const std::vector<std::string> common{"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                        "--user-data-dir=" + (dir.path() / "browser").string(),
+                                        "--virtual-time-budget=10000", "--window-size=1000,700"};
+  auto args = common;
+  args.push_back("--dump-dom");
+  args.push_back(url("/"));
+  const auto dom = test_support::run_tool(chromium, args);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  EXPECT_NE(dom.out.find(R"(<span id="site">KTLX</span>)"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<b class="spot">KTLX</b>)"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div class="cond">72°F · dew 60° · SSW 12 kt</div>)"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div class="alert">Tornado Warning until 03:15</div>)"), std::string::npos) << dom.out;
+  EXPECT_EQ(dom.out.find("loading…"), std::string::npos);
+  // The time of the answer replaced the dash, and no failure is shown.
+  EXPECT_EQ(dom.out.find(R"(<span id="when">—</span>)"), std::string::npos);
+  EXPECT_EQ(dom.out.find(R"(<span id="when">offline)"), std::string::npos);
+
+  args = common;
+  const auto shot = dir.path() / "dashboard.png";
+  args.push_back("--screenshot=" + shot.string());
+  args.push_back(url("/"));
+  const auto r = test_support::run_tool(chromium, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto image = decode_image(test_support::slurp(shot));
+  ASSERT_TRUE(image) << image.error();
+  // The alert box is drawn in its own colours: the red background and the left border.
+  std::size_t box = 0, border = 0, page = 0;
+  for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+    const auto* p = &image->pixels[i];
+    box += p[0] == 0x3d && p[1] == 0x1d && p[2] == 0x1d;
+    border += p[0] == 0xf8 && p[1] == 0x51 && p[2] == 0x49;
+    page += p[0] == 0x0e && p[1] == 0x11 && p[2] == 0x16;
+  }
+  EXPECT_GT(box, 2000u);
+  EXPECT_GT(border, 30u);
+  EXPECT_GT(page, image->pixels.size() / 4 / 3);
+}
+
+}  // namespace
+}  // namespace gustline

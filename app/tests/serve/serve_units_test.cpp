@@ -1,0 +1,167 @@
+// The local server's pieces on their own: the query reader, the token and
+// Host checks, the type tables, the documents' text forms.
+
+#include <gtest/gtest.h>
+
+#include "app/serve/documents.hpp"
+#include "app/serve/files.hpp"
+#include "app/serve/routes.hpp"
+#include "base/json_value.hpp"
+
+namespace gustline {
+namespace {
+
+TEST(ServeQuery, FirstPieceDecoded) {
+  const struct {
+    std::string query, name;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"a=1&site&site=x+y%21", "site", "x y!"},
+      {"site=%zz", "site", "%zz"},
+      {"site=%4", "site", "%4"},
+      {"site=1&site=2", "site", "1"},
+      {"Token=abc", "token", std::nullopt},
+      {"token=a%2Bb", "token", "a+b"},
+      {"site=%FF", "site", "\xEF\xBF\xBD"},
+      {"", "site", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(query_param(c.query, c.name), c.value) << c.query;
+}
+
+TEST(ServeToken, QueryOrBearerHeaderOnly) {
+  const std::string token = "s3cret-token";
+  const struct {
+    std::string query;
+    std::vector<std::string> headers;
+    bool ok;
+  } cases[] = {
+      {"token=s3cret-token", {}, true},
+      {"token=s3cret%2Dtoken", {}, true},
+      {"", {"  AuthoriZation :  Bearer   s3cret-token  \r\n"}, true},
+      {"", {"Authorization: bearer s3cret-token\r\n"}, false},
+      {"", {"Authorization: Bearer s3cret-tokeN\r\n"}, false},
+      {"", {"Authorization: Bearer s3cret\r\n"}, false},
+      {"Token=s3cret-token", {}, false},
+      {"token=s3cret-token-and-more", {}, false},
+      {"", {"X-Authorization: Bearer s3cret-token\r\n"}, false},
+      {"", {"no colon here", "Authorization: Bearer s3cret-token\r\n"}, true},
+      {"", {}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(token_presented(token, c.query, c.headers), c.ok) << c.query << (c.headers.empty() ? "" : c.headers.back());
+  EXPECT_TRUE(same_token("abc", "abc"));
+  EXPECT_FALSE(same_token("abd", "abc"));
+  EXPECT_FALSE(same_token("ab", "abc"));
+}
+
+TEST(ServeHost, HostAndPortOfTheHeader) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"127.0.0.1:8080", "127.0.0.1"}, {"LocalHost", "localhost"}, {"[::1]:80", "[::1]"},
+      {"example.com.", "example.com"}, {"a:b", ""},                {"[::1", ""},
+      {"host:", ""},                   {" 10.0.0.2 ", "10.0.0.2"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(host_of(in), out) << in;
+  const auto names = server_host_names("::");
+  EXPECT_NE(std::find(names.begin(), names.end(), "[::]"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "localhost"), names.end());
+}
+
+TEST(ServeFiles, ContentTypesByExtension) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"index.html", "text/html; charset=utf-8"},
+      {"app/main.js", "text/javascript; charset=utf-8"},
+      {"x.mjs", "text/javascript; charset=utf-8"},
+      {"INDEX.HTML", "application/octet-stream"},
+      {"page.htm", "application/octet-stream"},
+      {".hidden", "application/octet-stream"},
+      {"dir.v2/readme", "application/octet-stream"},
+      {"site.webmanifest", "application/manifest+json"},
+      {"a.b.png", "image/png"},
+  };
+  for (const auto& [path, type] : cases) EXPECT_EQ(static_content_type(path), type) << path;
+}
+
+TEST(ServeProxy, ServedTypesAndForwardedQuery) {
+  const std::pair<std::optional<std::string_view>, std::string_view> types[] = {
+      {"text/html; charset=utf-8", "text/plain; charset=utf-8"},
+      {"application/vnd.mapbox-vector-tile", "application/x-protobuf"},
+      {std::nullopt, "application/octet-stream"},
+      {" application/geo+json ;x=1", "application/json"},
+      {"Text/HTML", "application/octet-stream"},
+      {"image/png\x01", "application/octet-stream"},
+  };
+  for (const auto& [in, out] : types) EXPECT_EQ(proxy_content_type(in), out) << in.value_or("none");
+  EXPECT_EQ(forwarded_query("token=x"), "");
+  EXPECT_EQ(forwarded_query("a=1&token=x&b=2&token"), "a=1&b=2");
+  EXPECT_EQ(forwarded_query("tokens=1"), "tokens=1");
+  EXPECT_EQ(proxy_allowlist().size(), 45u);
+  EXPECT_TRUE(proxy_host_allowed("api.weather.gov"));
+  EXPECT_FALSE(proxy_host_allowed("API.weather.gov"));
+  EXPECT_FALSE(proxy_host_allowed("api.weather.gov:443"));
+}
+
+StatusReport sample_report() {
+  StatusReport r;
+  r.name = "Home";
+  r.lat = 35.2;
+  r.lon = -97.44;
+  r.home = true;
+  r.station = "KOUN";
+  r.temp_f = 72.3f;
+  r.alerts = {{"Tornado Warning", "18:45", 0.0, 3}};
+  r.nearest_cell = NearestCell{"K5", 12.5, 270.0, 55.0f, std::nullopt, std::nullopt};
+  return r;
+}
+
+TEST(ServeDocuments, ViewsSortMembersAndWidenFloats) {
+  const std::vector<StatusReport> reports{sample_report()};
+  EXPECT_EQ(obs_view(reports),
+            R"([{"dewpoint_f":null,"gust_kt":null,"home":true,"lat":35.2,"lon":-97.44,"name":"Home",)"
+            R"("nearest_cell":{"bearing_deg":270.0,"distance_km":12.5,"hail_in":null,"id":"K5","max_dbz":55.0,"tvs":null},)"
+            R"("pressure_in":null,"rh":null,"station":"KOUN","temp_f":72.30000305175781,"wind_dir":null,"wind_kt":null}])");
+  EXPECT_EQ(alerts_view(reports),
+            R"([{"alerts":[{"distance_km":0.0,"escalation":3,"event":"Tornado Warning","until":"18:45"}],"name":"Home"}])");
+  EXPECT_EQ(obs_view({}), "[]");
+  EXPECT_EQ(alerts_view({}), "[]");
+}
+
+TEST(ServeDocuments, CellsInKeyOrder) {
+  dezova::StormCell c;
+  c.id = "K5";
+  c.lat = 35.5;
+  c.lon = -97.25;
+  c.max_dbz = 12.3f;
+  c.poh = -1;
+  c.forecast = {{-97.0, 35.6, 15}};
+  c.tvs = "TVS";
+  dezova::StormCell bare;
+  bare.id = "Q1";
+  bare.lat = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(cells_document({c, bare}, "KTLX"),
+            R"({"cells":[{"azimuth_deg":null,"hail_in":null,"id":"K5","lat":35.5,"lon":-97.25,"max_dbz":12.300000190734863,)"
+            R"("meso":null,"movement_deg":null,"movement_kt":null,"poh":-1,"posh":null,"range_nm":null,"top_kft":null,)"
+            R"("track":[{"lat":35.6,"lon":-97.0,"minutes":15}],"tvs":"TVS","vil":null},)"
+            R"({"azimuth_deg":null,"hail_in":null,"id":"Q1","lat":null,"lon":0.0,"max_dbz":null,"meso":null,)"
+            R"("movement_deg":null,"movement_kt":null,"poh":null,"posh":null,"range_nm":null,"top_kft":null,)"
+            R"("track":[],"tvs":null,"vil":null}],"site":"KTLX"})");
+}
+
+TEST(ServeDocuments, LabelValuesEscaped) {
+  EXPECT_EQ(escape_label_value("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
+}
+
+TEST(ServeDashboard, SiteNearestTheHomePlace) {
+  EXPECT_EQ(dashboard_site({}), "KTLX");
+  // An earlier place in the east, the home place in the far west.
+  const std::vector<WatchedPlace> places{{"East", 40.7, -74.0, 20, false}, {"West", 47.6, -122.3, 20, true}};
+  EXPECT_EQ(dashboard_site(places), "KATX");
+  EXPECT_EQ(dashboard_site({places[0]}), "KDIX");  // Fort Dix lies nearer New York than Upton does
+  const std::string page = dashboard_page("KATX");
+  EXPECT_NE(page.find("<span id=\"site\">KATX</span>"), std::string::npos);
+  EXPECT_NE(page.find("/cells.json?site=KATX"), std::string::npos);
+  EXPECT_NE(page.find("/loop.gif?site=KATX"), std::string::npos);
+  EXPECT_NE(page.find("gustline 0.12.0-beta.1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,103 @@
+#pragma once
+// Plain-socket HTTP clients of the loopback servers' tests: exact bytes out,
+// the whole answer back, so the head lines and the closing can be seen as sent.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+struct RawAnswer {
+  std::string bytes;
+  bool closed = false;  // the server ended the connection (end of stream)
+  bool reset = false;   // ... by a reset
+  int error = 0;        // errno of a failed read other than a reset (a time-out: EAGAIN)
+};
+
+inline int connect_loopback(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval tv{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+inline RawAnswer read_to_end(int fd) {
+  RawAnswer a;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      a.bytes.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) a.closed = true;
+    if (n < 0 && errno == ECONNRESET) a.closed = a.reset = true;
+    if (n < 0 && errno != ECONNRESET) a.error = errno;
+    return a;
+  }
+}
+
+// Sends `request` (then, with `half_close`, ends the sending side) and reads to the end.
+inline RawAnswer round_trip(std::uint16_t port, std::string_view request, bool half_close = false) {
+  const int fd = connect_loopback(port);
+  if (fd < 0) return RawAnswer{"", false, false, errno};
+  send_all(fd, request);
+  if (half_close) ::shutdown(fd, SHUT_WR);
+  RawAnswer a = read_to_end(fd);
+  ::close(fd);
+  return a;
+}
+
+// "GET <target> HTTP/1.1" with a Host line naming the loopback server.
+inline std::string get_request(std::string_view target, std::uint16_t port, std::string_view extra = "") {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+         std::string(extra) + "\r\n";
+}
+
+struct Answer {
+  std::string status;  // "200 OK"
+  std::string head;    // the head lines after the status line, each with its CRLF
+  std::string body;
+};
+inline Answer split_answer(const std::string& bytes) {
+  Answer a;
+  const std::size_t end = bytes.find("\r\n\r\n");
+  if (!bytes.starts_with("HTTP/1.1 ") || end == std::string::npos) return a;
+  const std::size_t first = bytes.find("\r\n");
+  a.status = bytes.substr(9, first - 9);
+  a.head = bytes.substr(first + 2, end + 2 - (first + 2));
+  a.body = bytes.substr(end + 4);
+  return a;
+}
+inline std::string expected_head(std::string_view type, std::size_t length) {
+  return "Content-Type: " + std::string(type) + "\r\nContent-Length: " + std::to_string(length) +
+         "\r\nCache-Control: no-cache\r\nConnection: close\r\n";
+}
+
+}  // namespace test_support
