@@ -5,6 +5,8 @@
 
 #include <gif_lib.h>
 
+#include <fmt/core.h>
+
 #include <filesystem>
 #include <fstream>
 

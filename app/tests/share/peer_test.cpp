@@ -58,7 +58,9 @@ TEST(PeerJson, ReadsTheAcceptedFormsAndRefusesTheRest) {
   for (const auto& c : cases) {
     const auto p = gustline::read_peer(c.text);
     EXPECT_EQ(p.has_value(), c.valid) << c.text << " -> " << (p ? "read" : p.error());
-    if (p && c.valid && c.text.find("-97,") == std::string::npos) EXPECT_EQ(*p, kVan) << c.text;
+    if (p && c.text.find("-97,") == std::string::npos) {
+      EXPECT_EQ(*p, kVan) << c.text;
+    }
   }
   EXPECT_EQ(gustline::read_peer(cases[3].text).error(),
             "invalid length 4, expected struct Peer with 6 elements at line 1 column 25");
