@@ -31,7 +31,31 @@ struct Transfer {
   std::uint64_t cap = 0;
   bool over_cap = false;
   bool head_done = false;  // the final response's head has arrived: a failure now is in its body
+  CURL* handle = nullptr;
+  const HttpRequest* stream = nullptr;  // set when the body is streamed
+  bool stopped = false;                 // the stream's consumer ended it
 };
+
+size_t on_stream(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t len = size * n;
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (!t->stream->on_body(status, std::string_view(data, len))) {
+    t->stopped = true;
+    return 0;
+  }
+  return len;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->stream->should_stop && t->stream->should_stop()) {
+    t->stopped = true;
+    return 1;
+  }
+  return 0;
+}
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -265,8 +289,21 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(req.connect_timeout.value_or(o.options.connect_timeout).count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(o.options.timeout).count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  t.handle = h;
+  if (req.on_body) {
+    t.stream = &req;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_stream);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  }
+  if (req.stall_timeout) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, req.stall_timeout->count())));
+  }
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -311,7 +348,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
   const CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK && !t.stopped) {
     const std::string_view shown = without_query(req.url);
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
