@@ -189,9 +189,13 @@ CameraPlayer start_camera_player(std::string link, CameraOptions options) {
   return CameraPlayer(std::move(link), through_decoder, std::move(shared));
 }
 
+CameraStatus camera_status_snapshot(const CameraShared& shared) {
+  std::lock_guard lock(shared.status_mutex);
+  return shared.status;
+}
+
 CameraStatus camera_status_snapshot(const CameraPlayer& player) {
-  std::lock_guard lock(player.shared().status_mutex);
-  return player.shared().status;
+  return camera_status_snapshot(player.shared());
 }
 
 std::optional<RgbaImage> take_new_camera_frame(const CameraPlayer& player, std::uint64_t& seen) {

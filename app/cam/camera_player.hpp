@@ -71,6 +71,8 @@ class CameraPlayer {
   const std::string& link() const { return link_; }
   bool through_decoder() const { return through_decoder_; }
   const CameraShared& shared() const { return *shared_; }
+  // A reference of its own on the shared state, which outlives the player.
+  std::shared_ptr<const CameraShared> shared_handle() const { return shared_; }
 
  private:
   std::string link_;
@@ -83,6 +85,7 @@ class CameraPlayer {
 CameraPlayer start_camera_player(std::string link, CameraOptions options = {});
 
 CameraStatus camera_status_snapshot(const CameraPlayer& player);
+CameraStatus camera_status_snapshot(const CameraShared& shared);
 
 // The newest frame when the counter has moved past `seen` (which is updated).
 std::optional<RgbaImage> take_new_camera_frame(const CameraPlayer& player, std::uint64_t& seen);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Camera streams made by ffmpeg from generated frames: eight 320x240 JPEG
+# images (four of one flat colour, then four of another) for an MJPEG
+# stream, and the same frames as a short HLS playlist with its segments.
+# Usage: camera-fixtures.sh OUT_DIR
+set -euo pipefail
+out=$1
+rm -rf "$out"
+mkdir -p "$out/hls"
+ffmpeg -v error -nostdin -f lavfi -i "color=c=0xC81E1E:s=320x240:r=4:d=1" \
+  -f lavfi -i "color=c=0x1E28D2:s=320x240:r=4:d=1" \
+  -filter_complex "[0:v][1:v]concat=n=2:v=1[v]" -map "[v]" -q:v 3 "$out/frame%02d.jpg"
+ffmpeg -v error -nostdin -framerate 4 -i "$out/frame%02d.jpg" -c:v libx264 -pix_fmt yuv420p -g 4 \
+  -f hls -hls_time 1 -hls_list_size 0 -hls_playlist_type vod \
+  -hls_segment_filename "$out/hls/seg%d.ts" "$out/hls/live.m3u8"
+touch "$out/complete"
