@@ -176,16 +176,21 @@ TEST_F(SnapshotImages, ALoopOfOneVolumeHasOneFrame) {
   // The frame's pixels are those of the rendered PNG, through its palette.
   const auto png = gustline::decode_image(slurp(snapshots() / "loop-KLOT-REF-none-256-auto-0-20220317-0030.png")).value();
   const SavedImage& s = g->SavedImages[0];
-  int worst = 0;
+  double total = 0;
+  int worst_background = 0;
   std::size_t coloured = 0;
   for (std::size_t i = 0; i < 256u * 256u; ++i) {
     const GifColorType c = s.ImageDesc.ColorMap->Colors[s.RasterBits[i]];
     const std::uint8_t* p = &png.pixels[i * 4];
-    worst = std::max({worst, std::abs(c.Red - p[0]), std::abs(c.Green - p[1]), std::abs(c.Blue - p[2])});
-    coloured += !(p[0] == 63 && p[1] == 63 && p[2] == 80);
+    const int d = std::max({std::abs(c.Red - p[0]), std::abs(c.Green - p[1]), std::abs(c.Blue - p[2])});
+    total += d;
+    const bool background = p[0] == 63 && p[1] == 63 && p[2] == 80;
+    coloured += !background;
+    if (background) worst_background = std::max(worst_background, d);
   }
   EXPECT_GT(coloured, 50u);
-  EXPECT_LE(worst, 24);
+  EXPECT_LE(worst_background, 2);
+  EXPECT_LE(total / (256.0 * 256.0), 2.0);
   DGifCloseFile(g, &error);
 }
 
