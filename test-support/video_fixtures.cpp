@@ -22,11 +22,9 @@ std::optional<std::filesystem::path> camera_fixture_dir() {
 
 std::vector<std::string> camera_fixture_frames(const std::filesystem::path& dir) {
   std::vector<std::string> frames;
-  for (int i = 1; i <= 8; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "frame%02d.jpg", i);
+  for (const char* name : {"frame01.jpg", "frame02.jpg", "frame03.jpg", "frame04.jpg", "frame05.jpg",
+                           "frame06.jpg", "frame07.jpg", "frame08.jpg"})
     frames.push_back(slurp(dir / name));
-  }
   return frames;
 }
 
