@@ -78,6 +78,20 @@ std::expected<std::string, ProcessError> resolve_program(const std::string& prog
   return std::move(*found);
 }
 
+struct Launch {
+  std::string resolved;           // the program's path
+  std::vector<std::string> argv;  // the program as named, then its arguments
+};
+
+std::expected<Launch, ProcessError> prepare_launch(const std::string& program, const std::vector<std::string>& args) {
+  ignore_sigpipe_once();
+  auto where = resolve_program(program);
+  if (!where) return std::unexpected(std::move(where.error()));
+  Launch l{std::move(*where), {program}};
+  l.argv.insert(l.argv.end(), args.begin(), args.end());
+  return l;
+}
+
 // Starts the child in its own process group, so the whole tree can be ended
 // at once, with SIGPIPE at its default, so writes past a closed pipe end the
 // writer as usual. Consumes `fa`. The spawn's error number, or 0.
@@ -206,12 +220,10 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
 std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::string& program,
                                                                   const std::vector<std::string>& args,
                                                                   const BoundedRunOptions& options) {
-  ignore_sigpipe_once();
-  auto where = resolve_program(program);
-  if (!where) return std::unexpected(std::move(where.error()));
-  const std::string resolved = std::move(*where);
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  auto launch = prepare_launch(program, args);
+  if (!launch) return std::unexpected(std::move(launch.error()));
+  const std::string& resolved = launch->resolved;
+  std::vector<std::string>& argv_s = launch->argv;
   std::vector<std::string> env_s = child_environment(options.environment);
   auto argv = c_strings(argv_s);
   auto envp = c_strings(env_s);
@@ -314,12 +326,10 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
 
 std::expected<ChildOutput, ProcessError> ChildOutput::start(const std::string& program,
                                                             const std::vector<std::string>& args) {
-  ignore_sigpipe_once();
-  auto where = resolve_program(program);
-  if (!where) return std::unexpected(std::move(where.error()));
-  const std::string resolved = std::move(*where);
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  auto launch = prepare_launch(program, args);
+  if (!launch) return std::unexpected(std::move(launch.error()));
+  const std::string& resolved = launch->resolved;
+  std::vector<std::string>& argv_s = launch->argv;
   auto argv = c_strings(argv_s);
   int out_pipe[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
