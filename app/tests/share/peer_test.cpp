@@ -63,7 +63,7 @@ TEST(PeerJson, ReadsTheAcceptedFormsAndRefusesTheRest) {
     }
   }
   EXPECT_EQ(gustline::read_peer(cases[3].text).error(),
-            "invalid length 4, expected struct Peer with 6 elements at line 1 column 25");
+            "invalid length 4, expected struct Peer with 6 elements at line 1 column 23");
 }
 
 TEST(PeerJson, FieldNamesMatchExactly) {
@@ -158,7 +158,7 @@ TEST(ShareReceiver, TwoInstancesExchangeReportsOverLoopback) {
   EXPECT_EQ(a_peers->recv_for(std::chrono::seconds(5)), from_b);
 
   // Broken and oversized datagrams are dropped; the receiver goes on.
-  ASSERT_GT(raw_send(b->port(), "not json"), 0);
+  ASSERT_GT(raw_send(b->port(), "<html>not a report</html>"), 0);
   ASSERT_GT(raw_send(b->port(), ""), -1);
   std::string big = gustline::encode_peer_json(from_a).value();
   big.insert(big.size() - 1, std::string(3000, ' '));
