@@ -1,4 +1,5 @@
 #include "base/http.hpp"
+#include "base/http_stream.hpp"
 
 #include "base/ascii.hpp"
 
@@ -32,7 +33,7 @@ struct Transfer {
   bool over_cap = false;
   bool head_done = false;  // the final response's head has arrived: a failure now is in its body
   CURL* handle = nullptr;
-  const HttpRequest* stream = nullptr;  // set when the body is streamed
+  const HttpStreamHooks* stream = nullptr;  // set when the body is streamed
   bool stopped = false;                 // the stream's consumer ended it
 };
 
@@ -260,9 +261,25 @@ Result<HttpResponse> HttpClient::get(std::string url, HttpHeaders headers) const
   return send(r);
 }
 
+namespace {
+// One request on a fresh handle: the client's options, its connection share
+// when it has one, and a streamed body when `stream` is given.
+Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* share, std::string url,
+                                     const HttpRequest& req, const HttpStreamHooks* stream);
+}  // namespace
+
 Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
-  const Impl& o = *impl_;
-  std::string url = rewrite(req.url);
+  return perform_request(impl_->options, impl_->share, rewrite(req.url), req, nullptr);
+}
+
+Result<HttpResponse> send_streamed(const HttpClient& client, const HttpRequest& request, const HttpStreamHooks& hooks) {
+  return perform_request(client.options(), nullptr, client.rewrite(request.url), request, &hooks);
+}
+
+namespace {
+
+Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* share, std::string url,
+                                     const HttpRequest& req, const HttpStreamHooks* stream) {
   if (!scheme_allowed(url)) return fail(fmt::format("unsupported URL scheme in '{}'", without_query(req.url)));
   if (!req.query.empty()) {
     url += (url.find('?') == std::string::npos) ? '?' : '&';
@@ -274,24 +291,24 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   CURL* h = curl.get();
 
   Transfer t;
-  t.cap = req.max_body_bytes.value_or(o.options.max_body_bytes);
+  t.cap = req.max_body_bytes.value_or(options.max_body_bytes);
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_SHARE, o.share);
+  if (share) curl_easy_setopt(h, CURLOPT_SHARE, share);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, o.options.max_redirects > 0 ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, o.options.max_redirects);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(req.connect_timeout.value_or(o.options.connect_timeout).count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(o.options.timeout).count()));
+                   static_cast<long>(req.connect_timeout.value_or(options.connect_timeout).count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(options.timeout).count()));
   t.handle = h;
-  if (req.on_body) {
-    t.stream = &req;
+  if (stream) {
+    t.stream = stream;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_stream);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
@@ -300,14 +317,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   }
-  if (req.stall_timeout) {
+  if (stream && stream->stall_timeout) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, req.stall_timeout->count())));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, stream->stall_timeout->count())));
   }
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  if (!o.options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, o.options.user_agent.c_str());
+  if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
 
   const std::string method = lower(req.method);
   if (method == "head") {
@@ -336,7 +354,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
     const std::string line = v.empty() ? k + ";" : k + ": " + v;
     list = curl_slist_append(list, line.c_str());
   };
-  for (const auto& [k, v] : o.options.default_headers) {
+  for (const auto& [k, v] : options.default_headers) {
     const bool overridden = std::any_of(req.headers.begin(), req.headers.end(),
                                         [&](const auto& p) { return ascii_iequals(p.first, k); });
     if (!overridden) add(k, v);
@@ -367,5 +385,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   resp.body = std::move(t.body);
   return resp;
 }
+
+}  // namespace
 
 }  // namespace base

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,15 +34,6 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> connect_timeout;  // default: the client's
   std::optional<std::chrono::milliseconds> timeout;          // whole request
   std::optional<std::uint64_t> max_body_bytes;               // default: the client's
-  // A streamed body (a camera feed): each piece of the final response's body
-  // goes to `on_body` with the response status instead of into the response,
-  // with no size cap. Returning false ends the transfer; so does
-  // `should_stop` returning true (asked about once a second while nothing
-  // arrives). Neither counts as a failure.
-  std::function<bool(long status, std::string_view piece)> on_body;
-  std::function<bool()> should_stop;
-  // A stream that delivers nothing for this long fails as stalled.
-  std::optional<std::chrono::seconds> stall_timeout;
 };
 
 struct HttpResponse {

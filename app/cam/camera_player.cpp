@@ -8,6 +8,7 @@
 #include "app/platform/process.hpp"
 #include "base/channel.hpp"
 #include "base/http.hpp"
+#include "base/http_stream.hpp"
 #include "base/log.hpp"
 #include "base/result.hpp"
 
@@ -72,10 +73,11 @@ base::Status download_images(const std::string& link, const std::shared_ptr<base
   req.url = link;
   if (!options.user_agent.empty()) req.headers = {{"User-Agent", options.user_agent}};
   req.timeout = std::chrono::milliseconds(0);  // a stream has no end to wait for
-  req.stall_timeout = std::chrono::seconds(30);
   JpegSplitter splitter;
-  req.should_stop = [&] { return stopping(shared); };
-  req.on_body = [&](long status, std::string_view piece) {
+  base::HttpStreamHooks hooks;
+  hooks.stall_timeout = std::chrono::seconds(30);
+  hooks.should_stop = [&] { return stopping(shared); };
+  hooks.on_body = [&](long status, std::string_view piece) {
     if (status >= 400 && status <= 599) return false;  // the status error below
     if (stopping(shared)) return false;
     for (auto& image : splitter.push(piece)) {
@@ -85,7 +87,7 @@ base::Status download_images(const std::string& link, const std::shared_ptr<base
     }
     return true;
   };
-  auto r = client.send(req);
+  auto r = base::send_streamed(client, req, hooks);
   if (!r) return base::fail(r.error());
   if (auto status_error = base::http_status_error(*r, link)) return base::fail(*status_error);
   return {};

@@ -1,4 +1,5 @@
 #include "base/http.hpp"
+#include "base/http_stream.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -268,15 +269,16 @@ TEST(HttpClient, StreamedBodiesArriveInPiecesAndStopWhenAsked) {
   });
   const auto client = make_client();
   base::HttpRequest req;
+  base::HttpStreamHooks hooks;
   req.url = server.base_url() + "/stream";
   std::string got;
   std::vector<long> statuses;
-  req.on_body = [&](long status, std::string_view piece) {
+  hooks.on_body = [&](long status, std::string_view piece) {
     statuses.push_back(status);
     got += piece;
     return true;
   };
-  auto r = client.send(req);
+  auto r = base::send_streamed(client, req, hooks);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(got, "first;second;third;");
   EXPECT_EQ(r->body, "");  // handed on, not kept
@@ -284,11 +286,11 @@ TEST(HttpClient, StreamedBodiesArriveInPiecesAndStopWhenAsked) {
 
   // The consumer ends it: no failure.
   got.clear();
-  req.on_body = [&](long, std::string_view piece) {
+  hooks.on_body = [&](long, std::string_view piece) {
     got += piece;
     return false;
   };
-  r = client.send(req);
+  r = base::send_streamed(client, req, hooks);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(got.substr(0, 6), "first;");
 
@@ -296,24 +298,24 @@ TEST(HttpClient, StreamedBodiesArriveInPiecesAndStopWhenAsked) {
   std::atomic<bool> stop{false};
   req.url = server.base_url() + "/stall";
   req.timeout = 0ms;
-  req.on_body = [&](long, std::string_view) {
+  hooks.on_body = [&](long, std::string_view) {
     stop = true;
     return true;
   };
-  req.should_stop = [&] { return stop.load(); };
-  r = client.send(req);
+  hooks.should_stop = [&] { return stop.load(); };
+  r = base::send_streamed(client, req, hooks);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->status, 200);
 
   // An error status still reaches the caller as the response's status.
   req.url = server.base_url() + "/missing";
   statuses.clear();
-  req.should_stop = {};
-  req.on_body = [&](long status, std::string_view) {
+  hooks.should_stop = {};
+  hooks.on_body = [&](long status, std::string_view) {
     statuses.push_back(status);
     return false;
   };
-  r = client.send(req);
+  r = base::send_streamed(client, req, hooks);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->status, 404);
   EXPECT_EQ(statuses, std::vector<long>{404});
