@@ -217,7 +217,9 @@ TEST_F(MjpegStream, ImagesAreDecodedAtTheirOwnSizeUntilTheBodyEnds) {
       r.parts.emplace_back(std::chrono::milliseconds(60), test_support::mjpeg_multipart({frames[i]}));
     return r;
   });
-  auto player = gustline::start_camera_player(camera.base_url() + "/cam.mjpg", quick());
+  auto options = quick();
+  options.backoff_second = std::chrono::milliseconds(500);  // a second offline before the next attempt
+  auto player = gustline::start_camera_player(camera.base_url() + "/cam.mjpg", options);
   EXPECT_FALSE(player.through_decoder());
   std::uint64_t seen = 0;
   std::optional<gustline::RgbaImage> first;
