@@ -13,6 +13,7 @@
 #include "app/headless/offscreen.hpp"
 #include "app/headless/view.hpp"
 #include "app/image/image.hpp"
+#include "app/platform/folders.hpp"
 #include "app/serve/snapshot_images.hpp"
 #include "app/tests/video_probe.hpp"
 #include "base/rfc3339.hpp"
@@ -105,7 +106,7 @@ class SnapshotImages : public ::testing::Test {
   void put(const std::string& day, const std::string& name, const std::filesystem::path& file) {
     store.put(bucket, day + "/KLOT/" + name, slurp(file), base::SysTime{});
   }
-  std::filesystem::path snapshots() const { return home.cache_home() / "gustline" / "snapshots"; }
+  std::filesystem::path snapshots() const { return gustline::app_dir("cache").value() / "snapshots"; }
   std::size_t downloads() const {
     std::size_t n = 0;
     for (const auto& r : store.requests()) n += r.path.find("/KLOT/KLOT") != std::string::npos;
