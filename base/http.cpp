@@ -1,4 +1,5 @@
 #include "base/http.hpp"
+#include "base/http_stream.hpp"
 
 #include "base/ascii.hpp"
 #include "base/test_seams.hpp"
@@ -33,7 +34,31 @@ struct Transfer {
   std::uint64_t cap = 0;
   bool over_cap = false;
   bool head_done = false;  // the final response's head has arrived: a failure now is in its body
+  CURL* handle = nullptr;
+  const HttpStreamHooks* stream = nullptr;  // set when the body is streamed
+  bool stopped = false;                 // the stream's consumer ended it
 };
+
+size_t on_stream(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t len = size * n;
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (!t->stream->on_body(status, std::string_view(data, len))) {
+    t->stopped = true;
+    return 0;
+  }
+  return len;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->stream->should_stop && t->stream->should_stop()) {
+    t->stopped = true;
+    return 1;
+  }
+  return 0;
+}
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -243,9 +268,25 @@ Result<HttpResponse> HttpClient::get(std::string url, HttpHeaders headers) const
   return send(r);
 }
 
+namespace {
+// One request on a fresh handle: the client's options, its connection share
+// when it has one, and a streamed body when `stream` is given.
+Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* share, std::string url,
+                                     const HttpRequest& req, const HttpStreamHooks* stream);
+}  // namespace
+
 Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
-  const Impl& o = *impl_;
-  std::string url = rewrite(req.url);
+  return perform_request(impl_->options, impl_->share, rewrite(req.url), req, nullptr);
+}
+
+Result<HttpResponse> send_streamed(const HttpClient& client, const HttpRequest& request, const HttpStreamHooks& hooks) {
+  return perform_request(client.options(), nullptr, client.rewrite(request.url), request, &hooks);
+}
+
+namespace {
+
+Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* share, std::string url,
+                                     const HttpRequest& req, const HttpStreamHooks* stream) {
   if (!scheme_allowed(url)) return fail(fmt::format("unsupported URL scheme in '{}'", without_query(req.url)));
   if (g_loopback_only.load() && !is_loopback_http(url))
     return fail(fmt::format("'{}' is not rewritten to a loopback test server", without_query(req.url)));
@@ -259,27 +300,41 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   CURL* h = curl.get();
 
   Transfer t;
-  t.cap = req.max_body_bytes.value_or(o.options.max_body_bytes);
+  t.cap = req.max_body_bytes.value_or(options.max_body_bytes);
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_SHARE, o.share);
+  if (share) curl_easy_setopt(h, CURLOPT_SHARE, share);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, o.options.max_redirects > 0 ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, o.options.max_redirects);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(req.connect_timeout.value_or(o.options.connect_timeout).count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(o.options.timeout).count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+                   static_cast<long>(req.connect_timeout.value_or(options.connect_timeout).count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(options.timeout).count()));
+  t.handle = h;
+  if (stream) {
+    t.stream = stream;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_stream);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  }
+  if (stream && stream->stall_timeout) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, stream->stall_timeout->count())));
+  }
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  if (!o.options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, o.options.user_agent.c_str());
+  if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
 
   const std::string method = lower(req.method);
   if (method == "head") {
@@ -308,7 +363,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
     const std::string line = v.empty() ? k + ";" : k + ": " + v;
     list = curl_slist_append(list, line.c_str());
   };
-  for (const auto& [k, v] : o.options.default_headers) {
+  for (const auto& [k, v] : options.default_headers) {
     const bool overridden = std::any_of(req.headers.begin(), req.headers.end(),
                                         [&](const auto& p) { return ascii_iequals(p.first, k); });
     if (!overridden) add(k, v);
@@ -320,7 +375,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
   const CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK && !t.stopped) {
     const std::string_view shown = without_query(req.url);
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
@@ -339,5 +394,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   resp.body = std::move(t.body);
   return resp;
 }
+
+}  // namespace
 
 }  // namespace base

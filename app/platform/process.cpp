@@ -68,6 +68,51 @@ std::optional<std::string> search_path(const std::string& name) {
   return std::nullopt;
 }
 
+// A path as given, or a bare name found in the absolute entries of PATH.
+std::expected<std::string, ProcessError> resolve_program(const std::string& program) {
+  if (program.empty() || program.find('\0') != std::string::npos)
+    return std::unexpected(ProcessError{true, errno_text(ENOENT)});
+  if (program.find('/') != std::string::npos) return program;
+  auto found = search_path(program);
+  if (!found) return std::unexpected(ProcessError{true, errno_text(ENOENT)});
+  return std::move(*found);
+}
+
+struct Launch {
+  std::string resolved;           // the program's path
+  std::vector<std::string> argv;  // the program as named, then its arguments
+};
+
+std::expected<Launch, ProcessError> prepare_launch(const std::string& program, const std::vector<std::string>& args) {
+  ignore_sigpipe_once();
+  auto where = resolve_program(program);
+  if (!where) return std::unexpected(std::move(where.error()));
+  Launch l{std::move(*where), {program}};
+  l.argv.insert(l.argv.end(), args.begin(), args.end());
+  return l;
+}
+
+// Starts the child in its own process group, so the whole tree can be ended
+// at once, with SIGPIPE at its default, so writes past a closed pipe end the
+// writer as usual. Consumes `fa`. The spawn's error number, or 0.
+int spawn_grouped(pid_t& pid, const std::string& resolved, posix_spawn_file_actions_t& fa, char** argv,
+                  char** envp) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, pipe_only;
+  sigemptyset(&none);
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigdefault(&attr, &pipe_only);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const int rc = posix_spawn(&pid, resolved.c_str(), &fa, &attr, argv, envp);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
 std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& set) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
@@ -175,17 +220,10 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
 std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::string& program,
                                                                   const std::vector<std::string>& args,
                                                                   const BoundedRunOptions& options) {
-  ignore_sigpipe_once();
-  if (program.empty() || program.find('\0') != std::string::npos)
-    return std::unexpected(ProcessError{true, errno_text(ENOENT)});
-  std::string resolved = program;
-  if (program.find('/') == std::string::npos) {
-    auto found = search_path(program);
-    if (!found) return std::unexpected(ProcessError{true, errno_text(ENOENT)});
-    resolved = std::move(*found);
-  }
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  auto launch = prepare_launch(program, args);
+  if (!launch) return std::unexpected(std::move(launch.error()));
+  const std::string& resolved = launch->resolved;
+  std::vector<std::string>& argv_s = launch->argv;
   std::vector<std::string> env_s = child_environment(options.environment);
   auto argv = c_strings(argv_s);
   auto envp = c_strings(env_s);
@@ -204,22 +242,8 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, out_w.fd, 1);
   posix_spawn_file_actions_adddup2(&fa, err_w.fd, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // Its own process group, so the whole tree can be ended at once; SIGPIPE at
-  // its default, so writes past a closed pipe end the writer as usual.
-  sigset_t none, pipe_only;
-  sigemptyset(&none);
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setsigdefault(&attr, &pipe_only);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, resolved.c_str(), &fa, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  const int rc = spawn_grouped(pid, resolved, fa, argv.data(), envp.data());
   if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, errno_text(rc)});
   out_w.reset();
   err_w.reset();
@@ -298,6 +322,71 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
   if (WIFEXITED(status)) result.status.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status.signal = WTERMSIG(status);
   return result;
+}
+
+std::expected<ChildOutput, ProcessError> ChildOutput::start(const std::string& program,
+                                                            const std::vector<std::string>& args) {
+  auto launch = prepare_launch(program, args);
+  if (!launch) return std::unexpected(std::move(launch.error()));
+  const std::string& resolved = launch->resolved;
+  std::vector<std::string>& argv_s = launch->argv;
+  auto argv = c_strings(argv_s);
+  int out_pipe[2] = {-1, -1};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
+  Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out_w.fd, 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = spawn_grouped(pid, resolved, fa, argv.data(), environ);
+  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, errno_text(rc)});
+  ChildOutput child(pid, out_r.fd);
+  out_r.fd = -1;
+  return child;
+}
+
+ChildOutput::ChildOutput(ChildOutput&& o) noexcept : pid_(o.pid_), fd_(o.fd_) {
+  o.pid_ = -1;
+  o.fd_ = -1;
+}
+
+ChildOutput::~ChildOutput() {
+  end();
+}
+
+void ChildOutput::end() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (pid_ > 0) {
+    ::killpg(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+}
+
+std::expected<ChildOutput::Read, std::string> ChildOutput::read_some(char* into, std::size_t room, std::size_t& got,
+                                                                     std::chrono::milliseconds wait) {
+  got = 0;
+  if (fd_ < 0) return Read::end;
+  pollfd p{fd_, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return std::unexpected(errno_text(errno));
+    if (ready == 0) return Read::timeout;
+    break;
+  }
+  for (;;) {
+    const ssize_t r = ::read(fd_, into, room);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return std::unexpected(errno_text(errno));
+    if (r == 0) return Read::end;
+    got = static_cast<std::size_t>(r);
+    return Read::data;
+  }
 }
 
 std::string describe_exit(const ProcessOutput& out) {

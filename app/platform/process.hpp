@@ -72,6 +72,32 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
                                                                   const std::vector<std::string>& args,
                                                                   const BoundedRunOptions& options);
 
+// A long-running child whose standard output is read as it comes (a video
+// decoder): standard input from the null device, standard error discarded,
+// its own process group. Ending it (or dropping it) kills the group and
+// waits for the child, so nothing it started lives on.
+class ChildOutput {
+ public:
+  // `program` as for run_bounded_process: a path, or a name in the absolute entries of PATH.
+  static std::expected<ChildOutput, ProcessError> start(const std::string& program,
+                                                        const std::vector<std::string>& args);
+  ChildOutput(ChildOutput&& o) noexcept;
+  ChildOutput& operator=(ChildOutput&&) = delete;
+  ~ChildOutput();
+
+  enum class Read { data, timeout, end };
+  // Up to `room` bytes into `into`, waiting at most `wait`; `got` is the
+  // count read. Interrupted reads are retried. Errors are the system's text.
+  std::expected<Read, std::string> read_some(char* into, std::size_t room, std::size_t& got,
+                                             std::chrono::milliseconds wait);
+  void end();
+
+ private:
+  ChildOutput(int pid, int fd) : pid_(pid), fd_(fd) {}
+  int pid_ = -1;
+  int fd_ = -1;
+};
+
 // An absolute path naming an existing regular file we may execute.
 bool is_absolute_executable(const std::string& path);
 

@@ -1,4 +1,5 @@
 #include "base/http.hpp"
+#include "base/http_stream.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -249,6 +250,75 @@ TEST(HttpClient, ConcurrentRequestsShareOneClient) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(ok.load(), 80);
+}
+
+TEST(HttpClient, StreamedBodiesArriveInPiecesAndStopWhenAsked) {
+  FixtureServer server;
+  server.route("GET", "/stream", [](const FixtureRequest&) {
+    FixtureResponse r{200, {{"Content-Type", "application/octet-stream"}}, "first;"};
+    r.parts = {{20ms, "second;"}, {20ms, "third;"}};
+    return r;
+  });
+  server.route("GET", "/stall", [](const FixtureRequest&) {
+    FixtureResponse r{200, {{"Content-Type", "application/octet-stream"}}, "only;"};
+    r.stall = true;
+    return r;
+  });
+  server.route("GET", "/missing", [](const FixtureRequest&) {
+    return FixtureResponse{404, {{"Content-Type", "text/html"}}, "<h1>Not Found</h1>"};
+  });
+  const auto client = make_client();
+  base::HttpRequest req;
+  base::HttpStreamHooks hooks;
+  req.url = server.base_url() + "/stream";
+  std::string got;
+  std::vector<long> statuses;
+  hooks.on_body = [&](long status, std::string_view piece) {
+    statuses.push_back(status);
+    got += piece;
+    return true;
+  };
+  auto r = base::send_streamed(client, req, hooks);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(got, "first;second;third;");
+  EXPECT_EQ(r->body, "");  // handed on, not kept
+  EXPECT_EQ(statuses.front(), 200);
+
+  // The consumer ends it: no failure.
+  got.clear();
+  hooks.on_body = [&](long, std::string_view piece) {
+    got += piece;
+    return false;
+  };
+  r = base::send_streamed(client, req, hooks);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(got.substr(0, 6), "first;");
+
+  // A stalled stream ends once the stop hook says so.
+  std::atomic<bool> stop{false};
+  req.url = server.base_url() + "/stall";
+  req.timeout = 0ms;
+  hooks.on_body = [&](long, std::string_view) {
+    stop = true;
+    return true;
+  };
+  hooks.should_stop = [&] { return stop.load(); };
+  r = base::send_streamed(client, req, hooks);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 200);
+
+  // An error status still reaches the caller as the response's status.
+  req.url = server.base_url() + "/missing";
+  statuses.clear();
+  hooks.should_stop = {};
+  hooks.on_body = [&](long status, std::string_view) {
+    statuses.push_back(status);
+    return false;
+  };
+  r = base::send_streamed(client, req, hooks);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(statuses, std::vector<long>{404});
 }
 
 TEST(FormEncode, MatchesTheFormRules) {

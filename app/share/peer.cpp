@@ -1,0 +1,109 @@
+#include "app/share/peer.hpp"
+
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "base/http.hpp"
+#include "base/json_reader.hpp"
+#include "base/json_writer.hpp"
+
+namespace gustline {
+namespace {
+
+namespace json = base::json;
+
+constexpr json::FieldSpec kFields[] = {
+    {"id", true}, {"name", true}, {"lon", true}, {"lat", true}, {"ts", true}, {"video_url", false},
+};
+constexpr json::RecordShape kPeerShape{"Peer", kFields};
+
+json::Status read_text_field(json::Reader& r, std::string& to, std::string_view key, std::size_t limit) {
+  auto v = r.read_string();
+  if (!v) return json::fail(std::move(v.error()));
+  if (v->size() > limit)
+    return json::fail(json::custom_error(fmt::format("peer field '{}' is longer than {} bytes", key, limit)));
+  to = std::move(*v);
+  return {};
+}
+
+json::Status read_peer_fields(json::Reader& r, Peer& p) {
+  return json::read_record(r, kPeerShape, [&p](std::size_t i, json::Reader& rd) -> json::Status {
+    switch (i) {
+      case 0: return read_text_field(rd, p.id, "id", kMaxPeerIdBytes);
+      case 1: return read_text_field(rd, p.name, "name", kMaxPeerNameBytes);
+      case 2:
+      case 3: {
+        auto v = rd.read_f64();
+        if (!v) return json::fail(std::move(v.error()));
+        (i == 2 ? p.lon : p.lat) = *v;
+        return {};
+      }
+      case 4: {
+        auto v = rd.read_i64();
+        if (!v) return json::fail(std::move(v.error()));
+        p.ts = *v;
+        return {};
+      }
+      default: return read_text_field(rd, p.video_url, "video_url", kMaxPeerVideoUrlBytes);
+    }
+  });
+}
+
+void keep_web_link_only(Peer& p) {
+  if (!p.video_url.empty() && !base::is_http_url(p.video_url)) p.video_url.clear();
+}
+
+}  // namespace
+
+std::size_t match_share_field_name(std::string_view key) {
+  return kPeerShape.index_of(key);
+}
+
+base::Result<std::string> encode_peer_json(const Peer& peer) {
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  w.key("id");
+  w.string(peer.id);
+  w.key("name");
+  w.string(peer.name);
+  w.key("lon");
+  w.f64(peer.lon);
+  w.key("lat");
+  w.f64(peer.lat);
+  w.key("ts");
+  w.i64(peer.ts);
+  w.key("video_url");
+  w.string(peer.video_url);
+  w.end_object();
+  return out;
+}
+
+base::Result<Peer> read_peer(std::string_view text) {
+  json::Reader r(text);
+  Peer p;
+  if (auto s = read_peer_fields(r, p); !s) return base::fail(s.error().text());
+  if (auto s = r.end_document(); !s) return base::fail(s.error().text());
+  keep_web_link_only(p);
+  return p;
+}
+
+base::Result<std::vector<Peer>> read_peer_list(std::string_view text) {
+  json::Reader r(text);
+  std::vector<Peer> peers;
+  auto s = json::read_list(r, [&](json::Reader& rd) -> json::Status {
+    if (peers.size() == kMaxRelayPeers)
+      return json::fail(json::custom_error(fmt::format("more than {} peers", kMaxRelayPeers)));
+    Peer p;
+    if (auto one = read_peer_fields(rd, p); !one) return one;
+    keep_web_link_only(p);
+    peers.push_back(std::move(p));
+    return {};
+  });
+  if (!s) return base::fail(s.error().text());
+  if (auto end = r.end_document(); !end) return base::fail(end.error().text());
+  return peers;
+}
+
+}  // namespace gustline
