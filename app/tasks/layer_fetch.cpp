@@ -220,12 +220,16 @@ void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
     log_task_failure(kLayerTaskName, std::move(payload.error()));
     return;
   }
-  if (auto* grid = std::get_if<layer_payload::Grid>(&*payload)) {
+  deliver_layer_payload(reply, std::move(*payload), grid_limit);
+}
+
+void deliver_layer_payload(const LayerReply& reply, LayerPayload payload, std::uint32_t grid_limit) {
+  if (auto* grid = std::get_if<layer_payload::Grid>(&payload)) {
     const auto limit = effective_grid_limit(grid_limit);
     if (limit > 0) grid->grid = dezova::resample_mrms_grid_parallel(std::move(grid->grid), limit);
   }
   // A window that has gone away closed the channel; the payload is dropped here.
-  reply.channel->send(std::move(*payload));
+  reply.channel->send(std::move(payload));
   if (reply.repaint) reply.repaint();
 }
 

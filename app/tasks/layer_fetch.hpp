@@ -53,6 +53,9 @@ void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
                           const std::shared_ptr<const base::HttpClient>& client, std::uint32_t grid_limit,
                           const base::Clock& clock = base::clock());
 
+// The second half of the task: shrinks a `Grid`, sends, asks for a repaint.
+void deliver_layer_payload(const LayerReply& reply, LayerPayload payload, std::uint32_t grid_limit);
+
 // The same on the runtime's blocking pool; the request is moved into the task.
 void spawn_layer_fetch(base::Runtime& runtime, LayerReply reply, LayerRequest request,
                        std::shared_ptr<const base::HttpClient> client, std::uint32_t grid_limit);
