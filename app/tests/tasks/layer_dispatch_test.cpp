@@ -87,7 +87,7 @@ class LayerDispatch : public ::testing::Test {
           s::kNwsTextServer, s::kSpotterNetwork, s::kMping, s::kDamageAssessment, s::kArcgisOnline, s::kFaaTfr,
           std::string_view("https://weathercams.faa.gov"), s::kWebcamDirectory, s::kRoadCameras, s::kAirNow,
           s::kBuoyCenter, s::kElectricField, s::kWeatherUnderground, s::kSynoptic,
-          std::string_view("https://swd.weatherflow.com"), s::kWaterPrediction, s::kNohrscServer})
+          std::string_view("https://swd.weatherflow.com"), s::kWaterPrediction, dezova::kNohrscServer})
       o.rewrites.push_back({std::string(host), web.base_url()});
     return o;
   }

@@ -39,7 +39,7 @@ TEST(LayerTime, PreviousDayAcrossMonthsYearsAndLeapDays) {
       {2025y / January / 1, 2024y / December / 31},
       {2024y / May / 21, 2024y / May / 20},
   };
-  for (const auto& c : cases) EXPECT_EQ(gustline::previous_day(c.day), c.before) << c.day;
+  for (const auto& c : cases) EXPECT_TRUE(gustline::previous_day(c.day) == c.before) << static_cast<int>(c.day.year());
   EXPECT_FALSE(gustline::previous_day(year::min() / January / 1));
   EXPECT_FALSE(gustline::previous_day(2023y / February / 29));
 }
