@@ -14,6 +14,7 @@
 #include "app/headless/jobs.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
+#include "dezova/products/model_difference.hpp"
 
 namespace gustline {
 namespace {
@@ -40,41 +41,6 @@ const DiffField kFields[] = {
 
 std::string valid_text(base::SysTime t) {
   return fmt::format("{:%Y-%m-%d %H:%M:%S} UTC", std::chrono::floor<std::chrono::seconds>(t));
-}
-
-double spacing(double lo, double hi, std::uint64_t n) {
-  return (hi - lo) / static_cast<double>(std::max<std::uint64_t>(n, 2) - 1);
-}
-
-// First minus second, sampled at the nodes of the coarser spacing over the
-// area both cover; NaN where either has no value.
-base::Result<dezova::ModelGrid> difference_on_common_grid(const dezova::ModelGrid& a,
-                                                          const dezova::ModelGrid& b) {
-  const double west = std::max(a.west, b.west), east = std::min(a.east, b.east);
-  const double south = std::max(a.south, b.south), north = std::min(a.north, b.north);
-  const auto nothing = base::fail("the two models cover nothing in common");
-  if (!(west < east) || !(south < north)) return nothing;
-  const double dlon = std::max(spacing(a.west, a.east, a.nx), spacing(b.west, b.east, b.nx));
-  const double dlat = std::max(spacing(a.south, a.north, a.ny), spacing(b.south, b.north, b.ny));
-  if (!(dlon > 0) || !(dlat > 0)) return nothing;
-  const auto nx = static_cast<std::int64_t>(std::round((east - west) / dlon)) + 1;
-  const auto ny = static_cast<std::int64_t>(std::round((north - south) / dlat)) + 1;
-  if (nx <= 1 || ny <= 1) return nothing;
-  dezova::ModelGrid d;
-  d.nx = static_cast<std::uint64_t>(nx);
-  d.ny = static_cast<std::uint64_t>(ny);
-  d.values.resize(d.nx * d.ny);
-  for (std::uint64_t r = 0; r < d.ny; ++r)
-    for (std::uint64_t c = 0; c < d.nx; ++c) {
-      const double lon = west + static_cast<double>(c) * dlon, lat = north - static_cast<double>(r) * dlat;
-      const auto x = dezova::sample_mrms_grid_at(a, lon, lat), y = dezova::sample_mrms_grid_at(b, lon, lat);
-      d.values[r * d.nx + c] = x && y ? *x - *y : std::numeric_limits<float>::quiet_NaN();
-    }
-  d.west = west;
-  d.east = west + static_cast<double>(nx - 1) * dlon;
-  d.north = north;
-  d.south = north - static_cast<double>(ny - 1) * dlat;
-  return d;
 }
 
 // Entry i stands for (i / 255 x 2 - 1) x full scale: clear within the dead
@@ -112,7 +78,7 @@ base::Status run_headless_diff(const std::string& word, const std::string& out) 
     if (!first) return base::fail(first.error());
     auto second = dezova::find_latest_hrrr_run(frame.client(), spec, 0, dezova::RegionalModel::Rap);
     if (!second) return base::fail(second.error());
-    auto d = difference_on_common_grid(first->grid, second->grid);
+    auto d = dezova::difference_model_grids(first->grid, second->grid);
     if (!d) return base::fail(d.error());
 
     std::vector<float> finite;

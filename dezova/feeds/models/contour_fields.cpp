@@ -10,6 +10,7 @@ namespace {
 struct KindRow {
   std::string_view name, label;
   std::optional<HrrrFieldDescriptor> descriptor;
+  float composite_interval = 0;  // the composites' line spacing
 };
 
 const std::array<KindRow, 14>& kinds() {
@@ -20,14 +21,14 @@ const std::array<KindRow, 14>& kinds() {
       {"Td2m", "2 m dewpoint", HrrrFieldDescriptor{"DPT", "2 m above ground", 5.0f}},
       {"Cape", "SB-CAPE", HrrrFieldDescriptor{"CAPE", "surface", 500.0f}},
       {"Srh", "0-3 km SRH", HrrrFieldDescriptor{"HLCY", "3000-0 m above ground", 100.0f}},
-      {"Stp", "STP (fixed)", std::nullopt},
-      {"Scp", "SCP", std::nullopt},
-      {"Ehi", "EHI 0-1 km", std::nullopt},
-      {"Lapse700500", "700-500 lapse", std::nullopt},
-      {"Lapse850500", "850-500 lapse", std::nullopt},
-      {"EffShear", "Eff. bulk shear", std::nullopt},
-      {"EffSrh", "Eff. SRH", std::nullopt},
-      {"StpEff", "STP (effective)", std::nullopt},
+      {"Stp", "STP (fixed)", std::nullopt, 0.5f},
+      {"Scp", "SCP", std::nullopt, 2.0f},
+      {"Ehi", "EHI 0-1 km", std::nullopt, 1.0f},
+      {"Lapse700500", "700-500 lapse", std::nullopt, 0.5f},
+      {"Lapse850500", "850-500 lapse", std::nullopt, 0.5f},
+      {"EffShear", "Eff. bulk shear", std::nullopt, 10.0f},
+      {"EffSrh", "Eff. SRH", std::nullopt, 100.0f},
+      {"StpEff", "STP (effective)", std::nullopt, 0.5f},
   }};
   return rows;
 }
@@ -46,6 +47,11 @@ std::string_view contour_kind_label(ContourKind k) {
 }
 std::optional<HrrrFieldDescriptor> hrrr_field_descriptor(ContourKind k) {
   return row(k).descriptor;
+}
+
+float contour_interval(ContourKind k) {
+  const auto& r = row(k);
+  return r.descriptor ? r.descriptor->interval : r.composite_interval;
 }
 
 float contour_display_value(ContourKind k, float v) {

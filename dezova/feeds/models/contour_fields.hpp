@@ -37,6 +37,10 @@ struct HrrrFieldDescriptor {
 // Present for Mslp, T2m, Td2m, Cape and Srh; the composites and Off have none.
 std::optional<HrrrFieldDescriptor> hrrr_field_descriptor(ContourKind k);
 
+// The spacing of the kind's lines in its display unit: the descriptor's for
+// the single fields, the composites' own, 0 for Off.
+float contour_interval(ContourKind k);
+
 // The model's value in the kind's display unit: hPa for pressure, degrees
 // Fahrenheit for temperature and dew point; other kinds and non-finite values
 // stay as they are.

@@ -1,0 +1,140 @@
+// The layer task around the dispatcher: what reaches the window's channel,
+// how large a grid may be when it does, and what a failure leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "app/tasks/layer_fetch.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "test-support/log_capture.hpp"
+
+namespace {
+
+using gustline::LayerPayload;
+namespace pl = gustline::layer_payload;
+namespace rq = gustline::layer_request;
+
+struct Window {
+  std::shared_ptr<gustline::LayerChannel> channel = base::make_channel<LayerPayload>();
+  std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
+  gustline::LayerReply reply() const {
+    return {channel, [r = repaints] { ++*r; }};
+  }
+};
+
+dezova::ModelGrid grid(std::uint64_t nx, std::uint64_t ny) {
+  dezova::ModelGrid g;
+  g.nx = nx;
+  g.ny = ny;
+  g.values.assign(nx * ny, 1.0f);
+  g.values[0] = 42.0f;
+  g.west = -130;
+  g.east = -60;
+  g.north = 55;
+  g.south = 20;
+  return g;
+}
+
+class LayerTask : public ::testing::Test {
+ protected:
+  void SetUp() override { (void)gustline::take_task_errors(); }
+  Window window;
+};
+
+TEST_F(LayerTask, AGridIsShrunkByTheSmallestWholeFactorKeepingItsBounds) {
+  gustline::deliver_layer_payload(window.reply(), pl::Grid{grid(10000, 3000), 33}, 4096);
+  auto got = window.channel->try_recv();
+  ASSERT_TRUE(got);
+  const auto& g = std::get<pl::Grid>(*got);
+  EXPECT_EQ(g.overlay, 33);
+  EXPECT_EQ(g.grid.nx, 3334u);
+  EXPECT_EQ(g.grid.ny, 1000u);
+  EXPECT_EQ(g.grid.values.size(), 3334u * 1000u);
+  EXPECT_EQ(g.grid.values[0], 42.0f);  // the block's largest value
+  EXPECT_EQ(g.grid.west, -130);
+  EXPECT_EQ(g.grid.east, -60);
+  EXPECT_EQ(g.grid.north, 55);
+  EXPECT_EQ(g.grid.south, 20);
+  EXPECT_EQ(*window.repaints, 1);
+}
+
+TEST_F(LayerTask, GridLimitsZeroUncappedAndOtherVariants) {
+  const struct {
+    const char* what;
+    std::uint32_t limit;
+    std::uint64_t nx, ny;
+    std::uint64_t want_nx, want_ny;
+  } cases[] = {
+      {"limit 0 leaves the grid as fetched", 0, 9000, 40, 9000, 40},
+      {"a grid within the limit is untouched", 512, 500, 300, 500, 300},
+      {"no limit goes past 8192", 100000, 9000, 40, 4500, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gustline::deliver_layer_payload(window.reply(), pl::Grid{grid(c.nx, c.ny), 0}, c.limit);
+    auto got = window.channel->try_recv();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::get<pl::Grid>(*got).grid.nx, c.want_nx);
+    EXPECT_EQ(std::get<pl::Grid>(*got).grid.ny, c.want_ny);
+  }
+  // The model difference and the HRRR field go out as fetched.
+  gustline::deliver_layer_payload(window.reply(), pl::ModelDifference{grid(300, 20), "20 13:00Z", "20 12:00Z"}, 64);
+  gustline::deliver_layer_payload(window.reply(), pl::HrrrField{dezova::HrrrField{grid(300, 20), {}, 1}}, 64);
+  auto diff = window.channel->try_recv();
+  auto hrrr = window.channel->try_recv();
+  ASSERT_TRUE(diff && hrrr);
+  EXPECT_EQ(std::get<pl::ModelDifference>(*diff).grid.nx, 300u);
+  EXPECT_EQ(std::get<pl::HrrrField>(*hrrr).field.grid.nx, 300u);
+  EXPECT_EQ(gustline::effective_grid_limit(9000), 8192u);
+  EXPECT_EQ(gustline::effective_grid_limit(0), 0u);
+}
+
+TEST_F(LayerTask, AFailedFetchIsOneOverlayFailureAndNothingSent) {
+  test_support::LogCapture log("warn");
+  const auto client = std::make_shared<const base::HttpClient>();
+  gustline::run_layer_fetch_task(window.reply(), rq::Level3Grid{"KTLX", 0}, client, 4096);
+  EXPECT_EQ(window.channel->size(), 0u);
+  EXPECT_EQ(*window.repaints, 0);
+  EXPECT_EQ(log.count("Overlay: no L3 grid for KTLX"), 1u);
+  EXPECT_EQ(log.lines().size(), 1u);
+  const auto errors = gustline::take_task_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].what, "Overlay");
+  EXPECT_EQ(errors[0].error, "no L3 grid for KTLX");
+}
+
+TEST_F(LayerTask, AWindowThatHasGoneAwayDropsThePayload) {
+  window.channel->close();
+  gustline::deliver_layer_payload(window.reply(), pl::Grid{grid(20, 20), 0}, 8);
+  EXPECT_EQ(window.channel->size(), 0u);
+  EXPECT_EQ(*window.repaints, 1);
+  EXPECT_TRUE(gustline::take_task_errors().empty());
+}
+
+TEST_F(LayerTask, APluginThatCannotStartIsAPayloadNotAFailure) {
+  const auto client = std::make_shared<const base::HttpClient>();
+  gustline::PluginInvocation run{"storm paths", "/nonexistent/gustline-plugin", {}, {}, {}};
+  gustline::run_layer_fetch_task(window.reply(), rq::Plugin{run}, client, 4096);
+  auto got = window.channel->try_recv();
+  ASSERT_TRUE(got);
+  const auto* failed = std::get_if<pl::PluginFailed>(&*got);
+  ASSERT_TRUE(failed) << got->index();
+  EXPECT_EQ(failed->name, "storm paths");
+  EXPECT_NE(failed->error.find("gustline-plugin"), std::string::npos) << failed->error;
+  EXPECT_TRUE(gustline::take_task_errors().empty());
+  EXPECT_EQ(*window.repaints, 1);
+}
+
+TEST_F(LayerTask, SpawnedOnTheRuntimeTheRequestIsMovedIn) {
+  base::Runtime runtime;
+  const auto client = std::make_shared<const base::HttpClient>();
+  gustline::spawn_layer_fetch(runtime, window.reply(), rq::Contours{0, 0}, client, 4096);
+  runtime.shutdown();
+  const auto errors = gustline::take_task_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].error, "contour Off");
+}
+
+}  // namespace
