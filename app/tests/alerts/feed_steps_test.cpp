@@ -23,7 +23,8 @@ TEST(ProbSevereStep, ProbabilityText) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"ProbSevere: 80%\nSevere: 45%", 45},
+      {"ProbSevere storm 4512\nSevere: 45%\nTornado: 3%\nHail: 40%\nWind: 12%", 45},
+      {"ProbSevere: 80%\nSevere: 45%", 80},  // the first "Severe:" is the one read
       {"Severe: 12 Tor Severe: 99", 12},
       {"Severe:\t 7%", 7},
       {"Severe: %45", std::nullopt},
@@ -76,7 +77,8 @@ TEST(ProbSevereStep, DetectionsAndRules) {
   settings.alert_rules[0].enabled = true;
   run();
   EXPECT_EQ(sent.size(), 1u) << "the 60% object passes the 50% threshold";
-  EXPECT_EQ(state.recent_detections.size(), 2u);
+  ASSERT_EQ(state.recent_detections.size(), 1u);
+  EXPECT_EQ(state.recent_detections[0].detection.value, 60.0);
 }
 
 TEST(TimeKeyedCacheTest, ReplaceRefreshAndEvict) {

@@ -29,6 +29,8 @@ using namespace std::chrono;
 namespace rt = dezova::rule_trigger;
 
 const std::string kBucket(radar_archive::kArchiveBucket);
+// Listings of one site and day are remembered for 20 s across the process, so
+// each test replays a day of its own.
 constexpr sys_days kDay = 2022y / March / 17;
 
 AlertRule rule(RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
@@ -90,9 +92,11 @@ class Backtest : public ::testing::Test {
   std::string real_bytes;
 
   // `time` is HHMMSS of the day.
-  static std::string name_at(std::string_view time) { return fmt::format("KLOT{:%Y%m%d}_{}_V06", kDay, time); }
-  void put(const std::string& name, std::string body) {
-    store.put(kBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", kDay, name), std::move(body), base::SysTime(kDay));
+  static std::string name_at(std::string_view time, sys_days day = kDay) {
+    return fmt::format("KLOT{:%Y%m%d}_{}_V06", day, time);
+  }
+  void put(const std::string& name, std::string body, sys_days day = kDay) {
+    store.put(kBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", day, name), std::move(body), base::SysTime(day));
   }
   std::size_t downloads() const {
     std::size_t n = 0;
@@ -104,9 +108,9 @@ class Backtest : public ::testing::Test {
     for (const auto& r : store.requests()) n += r.path.ends_with(name);
     return n;
   }
-  BacktestView replay(AlertRule r, Settings s = {}) {
+  BacktestView replay(AlertRule r, Settings s = {}, sys_days day = kDay) {
     auto progress = std::make_shared<BacktestProgress>();
-    run_rule_backtest(runtime, BacktestJob{std::move(r), "KLOT", kDay, std::move(s), progress});
+    run_rule_backtest(runtime, BacktestJob{std::move(r), "KLOT", day, std::move(s), progress});
     return progress->view();
   }
 };
@@ -118,31 +122,33 @@ TEST_F(Backtest, EarlyEnds) {
     EXPECT_EQ(store.list_count(kBucket), 0u) << "nothing is listed for a feed trigger";
   }
   {
-    const auto v = replay(rule(rt::Tds{}));
+    const auto v = replay(rule(rt::Tds{}), {}, 2022y / April / 1);
     EXPECT_EQ(v.message, "no volumes archived for that site and day");
     EXPECT_EQ(v.total, 0u);
   }
   store.fail_listings(503);
-  const auto v = replay(rule(rt::Rotation{}));
+  const auto v = replay(rule(rt::Rotation{}), {}, 2022y / April / 2);
   ASSERT_TRUE(v.message);
-  EXPECT_TRUE(v.message->starts_with("listing KLOT for 2022-03-17 failed: ")) << *v.message;
+  EXPECT_TRUE(v.message->starts_with("listing KLOT for 2022-04-02 failed: ")) << *v.message;
   EXPECT_EQ(v.total, 0u);
   EXPECT_EQ(v.done, 0u);
 }
 
 TEST_F(Backtest, OnlyTheNewest24AreReplayedAndUnreadableOnesAreCounted) {
   // 30 volumes: the six earliest are never fetched; the newest 24 do not decode.
-  for (int i = 0; i < 30; ++i) put(name_at(fmt::format("{:02}{:02}00", i / 2, (i % 2) * 30)), "not a volume");
+  constexpr sys_days day = 2022y / April / 3;
+  for (int i = 0; i < 30; ++i)
+    put(name_at(fmt::format("{:02}{:02}00", i / 2, (i % 2) * 30), day), "not a volume", day);
   test_support::LogCapture log;
-  const auto v = replay(rule(rt::Tds{}));
+  const auto v = replay(rule(rt::Tds{}), {}, day);
   EXPECT_EQ(v.total, 24u);
   EXPECT_EQ(v.done, 24u);
   EXPECT_EQ(v.skipped, 24u);
   EXPECT_TRUE(v.fire_times.empty());
   EXPECT_EQ(v.message, "done — would have fired 0 times (24 of 24 volumes could not be read)");
   EXPECT_EQ(log.count("backtest: skipping a volume: "), 24u);
-  EXPECT_EQ(downloads_of(name_at("023000")), 0u) << "the earliest six stay unread";
-  EXPECT_EQ(downloads_of(name_at("030000")), 1u);
+  EXPECT_EQ(downloads_of(name_at("023000", day)), 0u) << "the earliest six stay unread";
+  EXPECT_EQ(downloads_of(name_at("030000", day)), 1u);
   EXPECT_EQ(downloads(), 24u);
 }
 
@@ -172,7 +178,7 @@ TEST_F(Backtest, RotationRuleOverTheRealVolume) {
   EXPECT_EQ(hit.done, 3u);
   EXPECT_EQ(hit.skipped, 1u);
   const std::vector<base::SysTime> want = {base::SysTime(kDay) + 8min + 42s, base::SysTime(kDay) + 21min};
-  EXPECT_EQ(hit.fire_times, want) << "one time per volume however many couplets lie inside";
+  EXPECT_EQ(hit.fire_times, want) << "one time per volume that fires";
   EXPECT_EQ(hit.message, "done — would have fired 2 times (1 of 3 volumes could not be read)");
   EXPECT_EQ(log.count("backtest: skipping a volume: "), 1u);
   EXPECT_TRUE(std::filesystem::exists(*app_dir("cache") / "volumes" / name_at("000842")))
