@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "app/crash/crash_report.hpp"
+#include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/lightning.hpp"
@@ -129,6 +130,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   release_check_phase(app, in.ui_time);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
+  // Phase 38: the rule backtest the rule window asked for.
+  start_rule_backtest(app);
   // Phase 42: the overlay mesh, rebuilt when its content or the zoom step changed.
   update_overlay_mesh(app);
   // Phase 43: the map area with the panes.

@@ -12,6 +12,7 @@
 #include "app/headless/frame.hpp"
 #include "app/headless/gridded.hpp"
 #include "app/headless/jobs.hpp"
+#include "app/render/grid_overlay.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
 #include "dezova/products/model_difference.hpp"
@@ -41,26 +42,6 @@ const DiffField kFields[] = {
 
 std::string valid_text(base::SysTime t) {
   return fmt::format("{:%Y-%m-%d %H:%M:%S} UTC", std::chrono::floor<std::chrono::seconds>(t));
-}
-
-// Entry i stands for (i / 255 x 2 - 1) x full scale: clear within the dead
-// zone, then blue below and red above, stronger and more opaque outwards.
-Lut256 difference_lut(float full_scale, float dead_zone) {
-  Lut256 lut{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    const float d = (static_cast<float>(i) / 255.0f * 2.0f - 1.0f) * full_scale;
-    const float m = std::abs(d);
-    if (m <= dead_zone) continue;
-    const float t = std::clamp((m - dead_zone) / std::max(full_scale - dead_zone, 1e-6f), 0.0f, 1.0f);
-    const auto strong = static_cast<std::uint8_t>(255.0f - 175.0f * (1.0f - t));
-    const auto pale = static_cast<std::uint8_t>(200.0f * (1.0f - t));
-    std::uint8_t* e = &lut[4 * i];
-    e[0] = d < 0 ? pale : strong;
-    e[1] = pale;
-    e[2] = d < 0 ? strong : pale;
-    e[3] = static_cast<std::uint8_t>(60.0f + 195.0f * t);
-  }
-  return lut;
 }
 
 }  // namespace
@@ -99,7 +80,7 @@ base::Status run_headless_diff(const std::string& word, const std::string& out) 
 
     GridUpload layer = build_field_lut(GridOverlayKind::ModelDiff, field_grid_of(*d));
     layer.kind = GridOverlayKind::ModelDiff;
-    layer.lut = difference_lut(f->full_scale, f->dead_zone);
+    layer.lut = build_difference_ramp_lut(f->full_scale, f->dead_zone);
     layer.codes.resize(d->values.size());
     for (std::size_t i = 0; i < d->values.size(); ++i) {
       const float v = d->values[i] * f->scale;

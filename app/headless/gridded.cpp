@@ -10,6 +10,7 @@
 #include "app/headless/offscreen.hpp"
 #include "app/headless/view.hpp"
 #include "app/render/colormap.hpp"
+#include "app/render/grid_overlay.hpp"
 
 namespace gustline {
 
@@ -32,31 +33,7 @@ GridSummary summarize_grid(const dezova::ModelGrid& g) {
 }
 
 GridUpload reflectivity_grid_upload(GridOverlayKind kind, const dezova::ModelGrid& grid) {
-  // Start from the generic placement (quad, bounds, sizes), then code the cells.
-  GridUpload up = build_field_lut(kind, field_grid_of(grid));
-  up.kind = kind;
-  up.codes.resize(grid.values.size());
-  for (std::size_t i = 0; i < grid.values.size(); ++i) {
-    const float v = grid.values[i];
-    up.codes[i] = std::isnan(v)
-                      ? 0
-                      : static_cast<std::uint8_t>(std::clamp(
-                            2.0f + 253.0f * std::clamp((v + 32.0f) / 127.0f, 0.0f, 1.0f), 0.0f, 255.0f));
-  }
-  const ColorTable& table = builtin_color_tables().front().table;
-  up.lut.fill(0);
-  up.lut[4] = table.range_fold_color[0];
-  up.lut[5] = table.range_fold_color[1];
-  up.lut[6] = table.range_fold_color[2];
-  up.lut[7] = 179;
-  for (std::size_t c = 2; c < 256; ++c) {
-    const float value = static_cast<float>(c - 2) / 253.0f * 127.0f - 32.0f;
-    const auto colour = color_table_lookup(table.stops, value);
-    if (!colour) continue;
-    for (int k = 0; k < 3; ++k) up.lut[4 * c + k] = (*colour)[k];
-    up.lut[4 * c + 3] = static_cast<std::uint8_t>((*colour)[3] * 217 / 255);
-  }
-  return up;
+  return build_grid_overlay(builtin_color_tables().front().table, kind, field_grid_of(grid));
 }
 
 base::Status render_gridded_frame(GridUpload layer, const std::string& out, double lon, double lat,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "app/alerts/scan_detections.hpp"
 #include "dezova/radar/archive_fetch.hpp"
 
 namespace gustline {
@@ -27,11 +28,7 @@ base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime&
 }
 
 std::vector<dezova::SweepImage> tilt_images(const radar_archive::RadarScan& scan, dezova::Moment moment) {
-  std::vector<dezova::SweepImage> images;
-  const auto tilts = radar_archive::scan_tilt_angles(scan.sweeps);
-  for (std::size_t i = 0; i < tilts.size(); ++i)
-    if (auto image = dezova::build_sweep_image(scan, moment, i, nullptr)) images.push_back(std::move(*image));
-  return images;
+  return build_tilt_images(scan, moment, 0, tilt_count(scan));
 }
 
 const ColorTable& builtin_reflectivity_table() {

@@ -6,21 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/alerts/rules.hpp"
+#include "app/alerts/scan_detections.hpp"
 #include "app/headless/frame.hpp"
 #include "app/headless/jobs.hpp"
 #include "app/headless/radar_volume.hpp"
 #include "app/settings/settings_file.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/dealias.hpp"
-#include "dezova/analysis/detectors.hpp"
 
 namespace gustline {
 
 namespace {
-
-constexpr double kKnotsPerMetrePerSecond = 1.943844;
-constexpr double kFreezingLevelKm = 4.0;
 
 struct RulesProducts {
   dezova::SweepImage reflectivity, correlation, velocity;  // lowest tilt
@@ -42,10 +38,6 @@ base::Result<RulesProducts> rules_products(base::Runtime& runtime, const std::st
                        tilt_images(*scan, dezova::Moment::Reflectivity)};
 }
 
-bool replayable(const RuleTrigger& t) {
-  return t.index() <= 3;
-}
-
 bool place_resolves(const RulePlace& place, const Settings& s) {
   if (const auto* m = std::get_if<rule_place::Marker>(&place))
     return std::ranges::any_of(s.markers, [&](const Marker& k) { return k.id == m->id; });
@@ -54,18 +46,11 @@ bool place_resolves(const RulePlace& place, const Settings& s) {
   return true;
 }
 
-template <class D>
-std::vector<TriggerDetection> positions(const std::vector<D>& found) {
-  std::vector<TriggerDetection> out;
-  for (const auto& d : found) out.push_back({std::nullopt, d.lon, d.lat});
-  return out;
-}
-
 std::string rule_line(const AlertRule& rule, const Settings& s, const RadarDetections& found) {
   const std::string label =
       fmt::format("{} [{}]", alert_rule_display_name(rule), trigger_label(rule.trigger));
   if (!rule.enabled) return fmt::format("  {}: disabled", label);
-  if (!replayable(rule.trigger)) return fmt::format("  {}: needs a live feed — not replayable here", label);
+  if (!is_scan_trigger(rule.trigger)) return fmt::format("  {}: needs a live feed — not replayable here", label);
   if (!place_resolves(rule.place, s))
     return fmt::format("  {}: its place no longer exists — can never fire", label);
   const std::vector<TriggerDetection>* by_kind[] = {&found.tds, &found.tbss, &found.zdr_columns,
@@ -73,13 +58,10 @@ std::string rule_line(const AlertRule& rule, const Settings& s, const RadarDetec
   const auto& candidates = *by_kind[rule.trigger.index()];
   const std::string area = area_label_for_rule(rule.place, s.markers);
   if (candidates.empty()) return fmt::format("  {}: quiet (nothing detected)", label);
-  const bool thresholded = std::holds_alternative<rule_trigger::Rotation>(rule.trigger) && rule.threshold;
-  for (const auto& c : candidates) {
-    if (thresholded && !(c.value && *c.value >= *rule.threshold)) continue;
-    if (!rule_area_contains_point(rule.place, c.lon, c.lat, s)) continue;
-    const std::string value = c.value ? fmt::format(" ({})", base::fixed_number(*c.value, 0)) : std::string();
-    return fmt::format("  {}: FIRES at {},{}{} — {}", label, base::fixed_number(c.lat, 3),
-                       base::fixed_number(c.lon, 3), value, area);
+  if (const TriggerDetection* c = first_firing_detection(rule, candidates, s)) {
+    const std::string value = c->value ? fmt::format(" ({})", base::fixed_number(*c->value, 0)) : std::string();
+    return fmt::format("  {}: FIRES at {},{}{} — {}", label, base::fixed_number(c->lat, 3),
+                       base::fixed_number(c->lon, 3), value, area);
   }
   return fmt::format("  {}: quiet ({} detections, none past the threshold at {})", label, candidates.size(),
                      area);
@@ -103,15 +85,14 @@ base::Status run_headless_rules(const std::string& site) {
     const auto& tuning = settings.detectors;
     const auto tds = dezova::detect_tds(p.reflectivity, p.correlation);
     const auto tbss = dezova::detect_tbss(p.reflectivity, p.correlation, tuning.tbss_core_dbz);
-    const auto zdr = dezova::detect_zdr_columns(p.zdr, p.ref, kFreezingLevelKm, tuning.zdr_min_db,
+    const auto zdr = dezova::detect_zdr_columns(p.zdr, p.ref, kAssumedFreezingLevelKm, tuning.zdr_min_db,
                                                 tuning.zdr_min_depth_km);
     const auto couplets = dezova::detect_rotation_couplets(p.velocity);
     report("detections: {} TDS, {} TBSS, {} ZDR columns, {} couplets", tds.size(), tbss.size(), zdr.size(),
            couplets.size());
 
-    RadarDetections found{positions(tds), positions(tbss), positions(zdr), {}};
-    for (const auto& c : couplets)
-      found.rotation.push_back({static_cast<double>(c.vrot) * kKnotsPerMetrePerSecond, c.lon, c.lat});
+    const RadarDetections found{detection_positions(tds), detection_positions(tbss), detection_positions(zdr),
+                                rotation_detections(couplets)};
     for (const auto& rule : settings.alert_rules) report("{}", rule_line(rule, settings, found));
     return {};
   });

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/url_text.hpp"
 
 namespace gustline {
 
@@ -74,7 +75,9 @@ base::HttpRequest build_ntfy_request(std::string_view topic, std::string_view ti
                                      std::string_view priority) {
   base::HttpRequest r;
   r.method = "POST";
-  r.url = std::string(kNtfyBaseUrl) + std::string(topic);
+  // The topic is the user's text (or a synced copy's): encoded, it stays one
+  // path segment of the push server whatever it holds.
+  r.url = std::string(kNtfyBaseUrl) + base::percent_encode(topic);
   r.headers = {{"Title", encode_header_text(title)},
                {"Priority", std::string(priority)},
                {"Tags", "warning,cloud_with_lightning"}};

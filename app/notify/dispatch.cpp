@@ -5,6 +5,7 @@
 #include "app/notify/quiet_hours.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
+#include "base/url_text.hpp"
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
@@ -64,16 +65,8 @@ std::string json_escape(std::string_view text) {
 
 std::string matrix_send_url(std::string_view homeserver, std::string_view room, std::uint64_t txn) {
   while (homeserver.ends_with('/')) homeserver.remove_suffix(1);
-  std::string encoded;
-  for (const char ch : room) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~')
-      encoded += ch;
-    else
-      encoded += fmt::format("%{:02X}", c);
-  }
-  return fmt::format("{}/_matrix/client/v3/rooms/{}/send/m.room.message/{}", homeserver, encoded, txn);
+  return fmt::format("{}/_matrix/client/v3/rooms/{}/send/m.room.message/{}", homeserver,
+                     base::percent_encode(room), txn);
 }
 
 std::string matrix_message_body(std::string_view title, std::string_view body) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "app/pane/radar_layer.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
+#include "app/render/uploads.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tasks/release_check.hpp"
 #include "base/channel.hpp"
@@ -36,6 +38,7 @@
 #include "base/result.hpp"
 #include "base/runtime.hpp"
 #include "dezova/features/geo_feature.hpp"
+#include "dezova/products/model_grid.hpp"
 
 namespace dezova {
 struct SharedGlmFeed;
@@ -44,6 +47,7 @@ class DealiasReferences;
 
 namespace gustline {
 
+class BacktestProgress;
 class MapRenderer;
 struct TileStore;
 
@@ -99,6 +103,14 @@ struct CreationContext {
   std::optional<GpuState> gpu;         // none: the window has no GPU rendering
   HttpClientFactory make_http_client;  // empty: the real client
   std::function<void()> repaint;       // asks the window for another frame
+};
+
+// Precipitation classes per grid cell (0 rain, 1 snow, 2 ice), bounds west,
+// south, east, north.
+struct PrecipTypeRaster {
+  std::vector<std::uint8_t> classes;
+  float nx = 0, ny = 0;
+  std::array<float, 4> bounds{};
 };
 
 struct DrawStroke {
@@ -199,11 +211,27 @@ struct App {
   std::int32_t overlay_mesh_zoom2 = 0;
   bool overlay_mesh_ready = false;
   bool overlay_mesh_upload = false;
+  // Gridded overlays by field kind (app/frame/grid_overlays): an entry without
+  // a record is a field switched on whose result has not arrived; the window
+  // adds and removes entries as fields are switched.
+  std::map<GridOverlayKind, std::optional<GridUpload>> grid_overlays;
+  // The precipitation classes of the newest precipitation-type field, replaced
+  // whole (readers keep the one they hold), and a count of replacements.
+  std::shared_ptr<const PrecipTypeRaster> precip_type_raster;
+  std::uint32_t precip_type_generation = 0;
+  std::uint8_t model_diff_selector = 0;  // which model field the difference shows (0..6)
+  std::optional<dezova::ModelGrid> model_diff_grid;
+  std::string model_diff_description;
 
   // 7. Alert and notification state
   std::shared_ptr<QuietQueue> quiet_pending_list = std::make_shared<QuietQueue>();
   std::vector<StatusToast> toasts;
   std::set<std::string, std::less<>> reported_task_names;
+  // The rule backtest: the day the rule window asked for (taken by the frame),
+  // which rule, and the progress of the latest replay (the window reads it).
+  std::optional<std::chrono::sys_days> backtest_request;
+  std::size_t backtest_rule_index = 0;
+  std::shared_ptr<BacktestProgress> backtest_status;
 
   // 9. GPU resources of the map (the window's context must be current when
   // they are released)

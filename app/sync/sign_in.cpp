@@ -195,24 +195,6 @@ std::string pkce_challenge(std::string_view verifier) {
   return base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), len));
 }
 
-std::string percent_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) && c < 0x80) {
-      out += ch;
-    } else if (ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> redirect_query_param(std::string_view query, std::string_view key) {
   return base::form_query_param(query, key);
 }

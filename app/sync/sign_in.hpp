@@ -21,6 +21,7 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/result.hpp"
+#include "base/url_text.hpp"
 
 namespace gustline {
 
@@ -64,8 +65,7 @@ void exchange_sign_in_code(const CloudChannel& sender, std::string client_id, st
 std::string base64url(std::string_view bytes);
 // The S256 challenge of a verifier: base64url of its SHA-256 digest.
 std::string pkce_challenge(std::string_view verifier);
-// Percent-encoding with only A-Z a-z 0-9 - . _ ~ kept, upper-case hex.
-std::string percent_encode(std::string_view text);
+using base::percent_encode;
 // The decoded value of the first `key=` pair of a query ('+' as a blank,
 // %XX as the byte, any other '%' kept, invalid UTF-8 replaced).
 std::optional<std::string> redirect_query_param(std::string_view query, std::string_view key);

@@ -12,7 +12,6 @@
 
 #include "app/platform/folders.hpp"
 #include "app/tasks/radar_messages.hpp"
-#include "base/fs.hpp"
 
 namespace gustline {
 namespace {
@@ -88,14 +87,21 @@ void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<con
   if (!model) return set_status_line("voice download failed: " + model.error());
   if (model->size() < kSmallestVoiceModel) return set_status_line("download was too small to be a voice");
 
-  if (auto st = write_part_file(part_path, *model); !st)
-    return set_status_line("writing the voice failed: " + st.error());
-  if (std::error_code ec; std::filesystem::rename(part_path, model_path, ec), ec)
+  // Both files are written whole under their ".part" names before either is
+  // renamed, so a failed write never leaves a new model beside an old
+  // configuration (or none).
+  auto config_part = config_path;
+  config_part += ".part";
+  const auto failed = [&](const std::string& reason) {
+    std::error_code ignored;
+    std::filesystem::remove(part_path, ignored);
+    set_status_line("writing the voice failed: " + reason);
+  };
+  if (auto st = write_part_file(part_path, *model); !st) return failed(st.error());
+  if (auto st = write_part_file(config_part, *config); !st) return failed(st.error());
+  if (std::error_code ec; std::filesystem::rename(part_path, model_path, ec), ec) return failed(ec.message());
+  if (std::error_code ec; std::filesystem::rename(config_part, config_path, ec), ec)
     return set_status_line("writing the voice failed: " + ec.message());
-  // Replaced whole or not at all: a torn configuration would leave the speech
-  // program unable to load the model that is already in place.
-  if (auto st = base::write_file_atomic(config_path, *config); !st)
-    return set_status_line("writing the voice failed: " + st.error());
   set_status_line("voice ready");
 }
 

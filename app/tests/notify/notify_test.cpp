@@ -41,6 +41,10 @@ TEST(NotifyTexts, JsonEscapeAndPayloads) {
   }
   EXPECT_EQ(matrix_send_url("https://home.example//", "!room:home", 17),
             "https://home.example/_matrix/client/v3/rooms/%21room%3Ahome/send/m.room.message/17");
+  // A topic is one path segment of the push server, whatever it holds.
+  EXPECT_EQ(build_ntfy_request("my-topic", "t", "b", "high").url, "https://ntfy.sh/my-topic");
+  EXPECT_EQ(build_ntfy_request("a/../b?x=1#f @evil.example", "t", "b", "high").url,
+            "https://ntfy.sh/a%2F..%2Fb%3Fx%3D1%23f%20%40evil.example");
 }
 
 TEST(NotifyTexts, RollupSummary) {

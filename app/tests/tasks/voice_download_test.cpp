@@ -37,6 +37,7 @@ class VoiceDownload : public ::testing::Test {
   fs::path model = dir.path() / "voices" / "en_US-lessac-medium.onnx";
   fs::path config = dir.path() / "voices" / "en_US-lessac-medium.onnx.json";
   fs::path part = dir.path() / "voices" / "en_US-lessac-medium.part";
+  fs::path config_part = dir.path() / "voices" / "en_US-lessac-medium.onnx.json.part";
   std::optional<gustline::StatusLine> status_at_config;
 
   void SetUp() override { base::set_process_rewrites({{"https://huggingface.co", hub.base_url()}}); }
@@ -76,6 +77,18 @@ TEST_F(VoiceDownload, ModelAndConfigurationLandSideBySide) {
   EXPECT_EQ(status_at_config->text, "downloading voice (~60 MB)\u2026");
   EXPECT_EQ(base::read_file(model).value(), std::string(1'000'000, 'm'));
   EXPECT_EQ(base::read_file(config).value(), "{\"audio\":{\"sample_rate\":22050}}\r\n\t ");
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(config_part));
+}
+
+TEST_F(VoiceDownload, AConfigurationThatCannotBeWrittenLeavesTheOldModel) {
+  fs::create_directories(config_part);  // a folder where the configuration's part file goes
+  ASSERT_TRUE(base::write_file_atomic(model, std::string("the voice already here")));
+  serve(200, "{}\n", 200, std::string(1'000'000, 'm'));
+  const std::string text = run();
+  EXPECT_TRUE(text.starts_with("writing the voice failed: ")) << text;
+  EXPECT_EQ(base::read_file(model).value(), "the voice already here");
+  EXPECT_FALSE(fs::exists(config));
   EXPECT_FALSE(fs::exists(part));
 }
 

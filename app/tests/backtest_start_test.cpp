@@ -1,0 +1,72 @@
+// The frame's start of a rule backtest on a record built by hand: the request
+// is taken once, a replay needs a rule and a site, and each replay gets a
+// fresh progress record.
+
+#include "app/frame/backtest_start.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/tasks/rule_backtest.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono;
+
+class BacktestStart : public ::testing::Test {
+ protected:
+  test_support::TempHome home;
+  App app;
+
+  void SetUp() override {
+    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+    AlertRule warning;
+    warning.trigger = dezova::rule_trigger::Warning{"Tornado"};  // ends at once, nothing listed
+    app.settings.alert_rules = {warning};
+    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+  }
+  // Lets every started replay finish.
+  void finish() { app.runtime->shutdown(); }
+};
+
+TEST_F(BacktestStart, RequestStartsOneReplayWithItsOwnProgress) {
+  app.backtest_request = sys_days(2024y / May / 20);
+  start_rule_backtest(app);
+  EXPECT_FALSE(app.backtest_request) << "the request is taken";
+  ASSERT_TRUE(app.backtest_status);
+  const auto first = app.backtest_status;
+
+  start_rule_backtest(app);
+  EXPECT_EQ(app.backtest_status, first) << "no request, no new replay";
+
+  app.backtest_request = sys_days(2024y / May / 21);
+  start_rule_backtest(app);
+  EXPECT_NE(app.backtest_status, first) << "a second replay replaces the first's progress";
+  finish();
+  EXPECT_EQ(first->view().message, "only scan triggers can be replayed from the archive");
+  EXPECT_EQ(app.backtest_status->view().message, "only scan triggers can be replayed from the archive");
+}
+
+TEST_F(BacktestStart, NothingStartsWithoutARuleOrASite) {
+  auto previous = std::make_shared<BacktestProgress>();
+  app.backtest_status = previous;
+
+  app.backtest_rule_index = 1;  // past the list
+  app.backtest_request = sys_days(2024y / May / 20);
+  start_rule_backtest(app);
+  EXPECT_FALSE(app.backtest_request) << "dropped, so it does not repeat";
+  EXPECT_EQ(app.backtest_status, previous);
+
+  app.backtest_rule_index = 0;
+  app.panes[0].site.reset();
+  app.backtest_request = sys_days(2024y / May / 20);
+  start_rule_backtest(app);
+  EXPECT_FALSE(app.backtest_request);
+  EXPECT_EQ(app.backtest_status, previous) << "no site: the previous progress stays";
+  finish();
+  EXPECT_FALSE(previous->view().message);
+}
+
+}  // namespace
+}  // namespace gustline
