@@ -13,14 +13,7 @@ void run_storm_cell_task(const PayloadSink<StormCellsPayload>& send, const std::
 
 void run_local_radar_grids_task(const PayloadSink<GridPayload>& send, const std::function<void()>& repaint,
                                 LocalGridsJob job) {
-  dezova::LocalGridRequest request;
-  request.freezing_levels = job.freezing_levels;
-  request.site_elevation_m = job.site_elevation_m;
-  request.echo_top_dbz = job.echo_top_dbz;
-  request.valid_time = job.valid_time;
-  request.wanted = job.wanted;
-  request.grid_limit = job.grid_limit;
-  auto grids = dezova::derive_local_radar_grids(job.sweeps, request);
+  auto grids = dezova::derive_local_radar_grids(job.sweeps, job.request);
   job.sweeps.clear();
   for (auto& [kind, grid] : grids) {
     // Once the window is gone the rest have nowhere to go either.

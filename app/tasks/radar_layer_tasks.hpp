@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/settings/grid_overlay_kind.hpp"
@@ -44,18 +42,11 @@ void run_storm_cell_task(const PayloadSink<StormCellsPayload>& send, const std::
                          std::string site, const base::HttpClient& client,
                          const base::Clock& clock = base::clock());
 
-// What the window moves into one local-grids job.
+// What the window moves into one local-grids job: the reflectivity sweep of
+// every tilt, and what to derive from them (the limit is capped at 8192).
 struct LocalGridsJob {
-  std::vector<dezova::SweepImage> sweeps;  // the reflectivity sweep of every tilt
-  // Heights of the 0 °C and the -20 °C level near the radar, metres above sea level.
-  std::optional<std::pair<double, double>> freezing_levels;
-  double site_elevation_m = 0;
-  float echo_top_dbz = 18.0f;
-  base::SysTime valid_time{};
-  // Bit i asks for the overlay CompositeLocal + i (composite, VIL, VIL density,
-  // echo top, hail size, hail probability).
-  std::uint8_t wanted = 0;
-  std::uint32_t grid_limit = dezova::kLocalGridLimitCap;  // 0 or above the cap: the cap
+  std::vector<dezova::SweepImage> sweeps;
+  dezova::LocalGridRequest request;
 };
 
 // Derives the wanted grids, sends each as a GridPayload in overlay order,

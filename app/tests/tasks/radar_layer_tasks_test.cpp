@@ -40,9 +40,7 @@ const base::VirtualClock& tampa_clock() {
 TEST(StormCellTask, SendsTheSitesTableOfTheRealProducts) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   level3_test::Level3Services s;
-  s.put_object("TBW_NST_2021_04_19_19_02_24", level3_test::slurp(dir / "TBW_NST_2021_04_19_19_02"));
-  s.put_text_product("p62ss", "ktbw", level3_test::slurp(dir / "TBW_NSS_2021_04_19_19_02"));
-  s.put_text_product("p59hi", "ktbw", level3_test::slurp(dir / "TBW_NHI_2021_04_19_19_02"));
+  s.put_tampa_bay_storm_products(dir);
   Collected<StormCellsPayload> out;
   run_storm_cell_task(out.sink, out.repaint, "KTBW", s.client(), tampa_clock());
   auto got = out.all();
@@ -94,7 +92,7 @@ bool same_values(const dezova::ModelGrid& a, const dezova::ModelGrid& b) {
 }
 
 TEST(LocalGridsTask, SendsTheWantedGridsInOverlayOrder) {
-  const auto valid = base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6}};
+  const dezova::GridTime valid{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6}};
   struct Case {
     std::uint8_t wanted;
     bool freezing;
@@ -112,11 +110,11 @@ TEST(LocalGridsTask, SendsTheWantedGridsInOverlayOrder) {
   for (const auto& c : cases) {
     LocalGridsJob job;
     job.sweeps = storm_sweeps();
-    if (c.freezing) job.freezing_levels = std::pair{3000.0, 6500.0};
-    job.site_elevation_m = 350;
-    job.valid_time = valid;
-    job.wanted = c.wanted;
-    job.grid_limit = 64;
+    if (c.freezing) job.request.freezing_levels = std::pair{3000.0, 6500.0};
+    job.request.site_elevation_m = 350;
+    job.request.valid_time = valid;
+    job.request.wanted = c.wanted;
+    job.request.grid_limit = 64;
     Collected<GridPayload> out;
     run_local_radar_grids_task(out.sink, out.repaint, job);
     const auto got = out.all();
@@ -126,11 +124,7 @@ TEST(LocalGridsTask, SendsTheWantedGridsInOverlayOrder) {
     EXPECT_EQ(out.repaints, 1) << int(c.wanted);
 
     // Each grid is the one derived from the volume, shrunk to the limit.
-    dezova::LocalGridRequest req;
-    req.freezing_levels = job.freezing_levels;
-    req.site_elevation_m = job.site_elevation_m;
-    req.valid_time = valid;
-    req.wanted = c.wanted;
+    auto req = job.request;
     req.grid_limit = 0;
     const auto direct = dezova::derive_local_radar_grids(job.sweeps, req);
     ASSERT_EQ(direct.size(), got.size());
@@ -146,7 +140,7 @@ TEST(LocalGridsTask, SendsTheWantedGridsInOverlayOrder) {
 TEST(LocalGridsTask, AClosedWindowStopsTheSendsAndStillAsksForARepaint) {
   LocalGridsJob job;
   job.sweeps = storm_sweeps();
-  job.wanted = 0x0F;
+  job.request.wanted = 0x0F;
   int sends = 0;
   std::atomic<int> repaints{0};
   run_local_radar_grids_task([&](GridPayload) { return ++sends, false; }, [&] { ++repaints; },
