@@ -197,7 +197,16 @@ TEST(LocalGrids, NothingWithoutSweepsAndShrunkToTheLimit) {
   EXPECT_LE(g.nx, 100u);
   EXPECT_LE(g.ny, 100u);
   EXPECT_EQ(g.values.size(), g.nx * g.ny);
-  EXPECT_GT(g.nx, 90u);  // the longer side fills the limit
+  // The smallest whole factor that brings the longer side within the limit:
+  // one less would not.
+  req.grid_limit = 0;
+  const auto whole = derive_local_radar_grids(sweeps, req);
+  const auto& full = whole.at(0).second;
+  ASSERT_GT(full.nx, std::max<std::uint64_t>(full.ny, 100));
+  const std::uint64_t factor = (full.nx + 99) / 100;
+  EXPECT_EQ(g.nx, (full.nx + factor - 1) / factor);
+  EXPECT_EQ(g.ny, (full.ny + factor - 1) / factor);
+  EXPECT_GT((full.nx + factor - 2) / (factor - 1), 100u);
   EXPECT_FLOAT_EQ(g.values[(g.ny / 2) * g.nx + g.nx / 2], stored(30.0f));
 }
 
