@@ -12,6 +12,7 @@
 #include "app/frame/lightning.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/radar_intake.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
@@ -126,6 +127,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   apply_theme_and_scale(app, in.os_dark);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
+  // Phase 14: radar-data intake.
+  drain_radar_messages(app, in.now);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
   // Background lightning polls while lightning is wanted.

@@ -53,6 +53,15 @@ struct Pane {
   // Raised whenever the pane asks for other data (a new site): answers to an
   // older request are stale and never replace what the pane shows.
   std::uint64_t data_generation = 0;
+
+  // Radar-data intake: a volume load or the day's frame list is in flight;
+  // the moments any volume of the pane has carried (REF..CC); the coverage
+  // pattern of the live volume ("VCP 212 (...)"); when the live volume last grew.
+  bool loading = false;
+  bool frame_list_loading = false;
+  std::array<bool, kPaneProducts> available_moments{};
+  std::string coverage_label;
+  std::optional<std::chrono::steady_clock::time_point> updated_at;
 };
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tiles/lru_map.hpp"
+#include "base/clock.hpp"
 #include "base/result.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "radar-archive/scan.hpp"
@@ -58,6 +59,9 @@ struct PaneScan {
   std::array<bool, 7> moments{};   // REF, VEL, SW, ZDR, PHI, KDP, CC
   // The pane's data request this scan answers (Pane::data_generation then).
   std::uint64_t generation = 0;
+  // The volume's name (its archive key, or the live chunk's volume) and time.
+  std::string name;
+  base::SysTime time{};
   LruMap<SweepCacheKey, SharedSweep> sweeps{kSweepCacheCapacity};
 };
 

@@ -32,7 +32,9 @@
 #include "app/render/palettes.hpp"
 #include "app/render/uploads.hpp"
 #include "app/settings/settings.hpp"
+#include "app/tasks/radar_messages.hpp"
 #include "app/tasks/release_check.hpp"
+#include "app/tiles/lru_map.hpp"
 #include "base/channel.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
@@ -125,6 +127,8 @@ struct PaneCamera {
   double center_x = 0.5, center_y = 0.5, zoom = 8;
 };
 
+inline constexpr std::size_t kVolumeCacheEntries = 30;
+
 struct App {
   App() = default;
   App(const App&) = delete;
@@ -195,6 +199,18 @@ struct App {
 
   // 4. Result channels kept for the life of the record (both ends)
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();
+
+  // 4a. Radar data (app/frame/radar_intake.hpp): the radar-data channel, whose
+  // sending end every radar task gets a clone of; the decoded volumes by key,
+  // shared by every pane and the live stream; the loads started per pane and
+  // not answered yet; the keys being fetched ahead; the live stream in flight;
+  // the newest scan time the new-scan chime has seen.
+  std::shared_ptr<RadarChannel> radar_messages = base::make_channel<RadarFetchMessage>();
+  LruMap<std::string, radar_archive::SharedScan> volume_cache{kVolumeCacheEntries};
+  std::map<std::size_t, PendingLoad> pending_loads;
+  std::set<std::string, std::less<>> prefetching;
+  std::optional<LiveStreamRecord> live_stream_of;
+  std::optional<base::SysTime> last_chimed_scan;
 
   // 6. Feed and layer data
   std::vector<dezova::GeoFeature> alert_features;

@@ -106,6 +106,13 @@ struct LiveStreamRecord {
   std::uint64_t generation = 0;
 };
 
+// A volume load started for a pane and not answered yet: the site and, for a
+// load by key, the key asked for.
+struct PendingLoad {
+  std::string site;
+  std::optional<std::string> key;
+};
+
 // LiveEnded clears the record only for the stream it names: the same pane
 // and the same generation. The site is not compared (the pane may have moved
 // on to another site while the stream was ending); an older stream of the

@@ -113,28 +113,6 @@ CellValues column_values(std::span<const ColumnSample> col, float threshold,
   return v;
 }
 
-// Nearest-cell shrink of a grid that exceeds the limit on either side.
-ModelGrid shrink_to_limit(ModelGrid grid, std::uint32_t limit) {
-  const std::uint64_t cap = std::max<std::uint32_t>(limit, 1);
-  if (grid.nx <= cap && grid.ny <= cap) return grid;
-  const double scale = std::min(static_cast<double>(cap) / static_cast<double>(grid.nx),
-                                static_cast<double>(cap) / static_cast<double>(grid.ny));
-  const auto nx = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::floor(grid.nx * scale)), 1, cap);
-  const auto ny = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::floor(grid.ny * scale)), 1, cap);
-  std::vector<float> values(nx * ny);
-  for (std::uint64_t r = 0; r < ny; ++r) {
-    const auto sr = std::min(grid.ny - 1, (2 * r + 1) * grid.ny / (2 * ny));
-    for (std::uint64_t c = 0; c < nx; ++c) {
-      const auto sc = std::min(grid.nx - 1, (2 * c + 1) * grid.nx / (2 * nx));
-      values[r * nx + c] = grid.values[sr * grid.nx + sc];
-    }
-  }
-  grid.values = std::move(values);
-  grid.nx = nx;
-  grid.ny = ny;
-  return grid;
-}
-
 }  // namespace
 
 std::vector<std::pair<LocalGridKind, ModelGrid>> derive_local_radar_grids(std::span<const SweepImage> sweeps,
@@ -151,6 +129,9 @@ std::vector<std::pair<LocalGridKind, ModelGrid>> derive_local_radar_grids(std::s
     hail_levels_km = std::pair{(request.freezing_levels->first - request.site_elevation_m) / 1000.0,
                                (request.freezing_levels->second - request.site_elevation_m) / 1000.0};
 
+  // No grid side ever exceeds the display cap; a limit of 0 stands for the cap.
+  const std::uint64_t limit =
+      request.grid_limit == 0 ? kLocalGridLimitCap : std::min(request.grid_limit, kLocalGridLimitCap);
   const std::uint64_t cells = lattice->nx * lattice->ny;
   std::array<std::vector<float>, 6> grids;
   for (auto& g : grids) g.assign(cells, kNaN);
@@ -196,8 +177,7 @@ std::vector<std::pair<LocalGridKind, ModelGrid>> derive_local_radar_grids(std::s
     grid.north = lattice->north;
     grid.south = lattice->south;
     grid.valid_time = request.valid_time;
-    out.emplace_back(static_cast<LocalGridKind>(20 + k),
-                     shrink_to_limit(std::move(grid), request.grid_limit));
+    out.emplace_back(static_cast<LocalGridKind>(20 + k), resample_mrms_grid_parallel(std::move(grid), limit));
   }
   return out;
 }

@@ -32,14 +32,18 @@ struct LocalGridRequest {
   float echo_top_dbz = 18.0f;
   GridTime valid_time{};
   std::uint8_t wanted = 0;
-  std::uint32_t grid_limit = 8192;  // the most columns or rows a grid keeps
+  std::uint32_t grid_limit = 8192;  // the most columns or rows a grid keeps; 0 for the cap
 };
+
+inline constexpr std::uint32_t kLocalGridLimitCap = 8192;
 
 inline constexpr double kLocalGridStepDeg = 0.01;
 
 // The wanted grids in code order. Cells without a value are NaN; a column of
 // one sweep gives the composite only; the hail grids need freezing levels.
-// A grid wider or taller than the limit is shrunk by nearest cell to fit.
+// A grid wider or taller than the limit (at most kLocalGridLimitCap) is shrunk
+// by resample_mrms_grid_parallel: each cell the largest value of its block, so
+// a small hail core survives the shrink.
 std::vector<std::pair<LocalGridKind, ModelGrid>> derive_local_radar_grids(std::span<const SweepImage> sweeps,
                                                                           const LocalGridRequest& request);
 

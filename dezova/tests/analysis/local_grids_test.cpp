@@ -197,8 +197,68 @@ TEST(LocalGrids, NothingWithoutSweepsAndShrunkToTheLimit) {
   EXPECT_LE(g.nx, 100u);
   EXPECT_LE(g.ny, 100u);
   EXPECT_EQ(g.values.size(), g.nx * g.ny);
-  EXPECT_GT(g.nx, 90u);  // the longer side fills the limit
+  // The smallest whole factor that brings the longer side within the limit:
+  // one less would not.
+  req.grid_limit = 0;
+  const auto whole = derive_local_radar_grids(sweeps, req);
+  const auto& full = whole.at(0).second;
+  ASSERT_GT(full.nx, std::max<std::uint64_t>(full.ny, 100));
+  const std::uint64_t factor = (full.nx + 99) / 100;
+  EXPECT_EQ(g.nx, (full.nx + factor - 1) / factor);
+  EXPECT_EQ(g.ny, (full.ny + factor - 1) / factor);
+  EXPECT_GT((full.nx + factor - 2) / (factor - 1), 100u);
   EXPECT_FLOAT_EQ(g.values[(g.ny / 2) * g.nx + g.nx / 2], stored(30.0f));
+}
+
+}  // namespace
+}  // namespace dezova
+
+namespace dezova {
+namespace {
+
+// A hail core a few cells across, far smaller than one block of the shrink:
+// the shrunk grid keeps it, because each cell is the largest value of its
+// block; and the limit is capped at the display limit.
+TEST(LocalGrids, ShrinkKeepsTheLargestValueOfEachBlock) {
+  auto low = test::blank_image(Moment::Reflectivity, {.elevation_deg = 0.5f});
+  test::fill_codes(low, 0, low.az_bins, 0, low.gate_count,
+                   test::lowest_code_at_least(Moment::Reflectivity, 20));
+  test::fill_codes(low, 100, 3, 300, 8, test::lowest_code_at_least(Moment::Reflectivity, 65));
+  const std::vector<SweepImage> sweeps{low, uniform_sweep(1.5f, 10.0f)};
+  LocalGridRequest req;
+  req.wanted = 0x01;
+  req.grid_limit = 0;  // the cap
+  const auto full = derive_local_radar_grids(sweeps, req);
+  req.grid_limit = 20;
+  const auto small = derive_local_radar_grids(sweeps, req);
+  ASSERT_EQ(full.size(), 1u);
+  ASSERT_EQ(small.size(), 1u);
+  const auto& f = full[0].second;
+  const auto& s = small[0].second;
+  ASSERT_GT(std::max(f.nx, f.ny), 20u);
+  const auto expected = resample_mrms_grid_parallel(f, 20);
+  ASSERT_EQ(s.nx, expected.nx);
+  ASSERT_EQ(s.ny, expected.ny);
+  for (std::size_t i = 0; i < s.values.size(); ++i) {
+    if (std::isnan(expected.values[i]))
+      EXPECT_TRUE(std::isnan(s.values[i])) << i;
+    else
+      EXPECT_EQ(s.values[i], expected.values[i]) << i;
+  }
+  const auto peak = [](const ModelGrid& g) {
+    float m = -1000;
+    for (float v : g.values)
+      if (!std::isnan(v)) m = std::max(m, v);
+    return m;
+  };
+  EXPECT_EQ(peak(f), stored(65.0f));
+  EXPECT_EQ(peak(s), peak(f));
+  EXPECT_EQ(s.west, f.west);
+  EXPECT_EQ(s.north, f.north);
+  // Above the cap: the cap.
+  req.grid_limit = 100000;
+  const auto capped = derive_local_radar_grids(sweeps, req);
+  EXPECT_EQ(capped[0].second.nx, f.nx);
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ class Level3Services {
   void put_text_product(const std::string& dir, const std::string& site_path, const std::string& bytes) {
     server_.file(text_path(dir, site_path), bytes);
   }
+  // The real Tampa Bay storm tracking, structure and hail products of the
+  // 2021-04-19 19:02 volume, from the shared data folder `dir`.
+  void put_tampa_bay_storm_products(const std::filesystem::path& dir) {
+    put_object("TBW_NST_2021_04_19_19_02_24", slurp(dir / "TBW_NST_2021_04_19_19_02"));
+    put_text_product("p62ss", "ktbw", slurp(dir / "TBW_NSS_2021_04_19_19_02"));
+    put_text_product("p59hi", "ktbw", slurp(dir / "TBW_NHI_2021_04_19_19_02"));
+  }
   static std::string text_path(const std::string& dir, const std::string& site_path) {
     return "/tgftp/SL.us008001/DF.of/DC.radar/DS." + dir + "/SI." + site_path + "/sn.last";
   }

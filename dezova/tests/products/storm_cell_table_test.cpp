@@ -244,9 +244,7 @@ void set_volume_time(std::string& product, std::int32_t day, std::int32_t second
 TEST(StormCellTable, RealTampaBayVolumeEndToEnd) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   level3_test::Level3Services s;
-  s.put_object("TBW_NST_2021_04_19_19_02_24", level3_test::slurp(dir / "TBW_NST_2021_04_19_19_02"));
-  s.put_text_product("p62ss", "ktbw", level3_test::slurp(dir / "TBW_NSS_2021_04_19_19_02"));
-  s.put_text_product("p59hi", "ktbw", level3_test::slurp(dir / "TBW_NHI_2021_04_19_19_02"));
+  s.put_tampa_bay_storm_products(dir);
 
   std::string nmd = level3_test::slurp(dir / "LOT_NMD_2021_06_21_04_22_17");
   const std::size_t pdb = 30;

@@ -1,0 +1,217 @@
+#include "app/frame/radar_intake.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "app/alerts/sounds.hpp"
+#include "app/notify/quiet_hours.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/scan_intake.hpp"
+#include "app/render/timeline.hpp"
+#include "app/tasks/archive_tasks.hpp"
+#include "base/log.hpp"
+#include "dezova/analysis/sweep_image.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kTarget = "gustline::app";
+
+void clamp_tilt(Pane& pane) {
+  if (pane.scan && pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
+    pane.tilt = pane.scan->tilt_count - 1;
+}
+
+// The pane's frames through the timeline's own rule: a new list replaces the
+// keys and the shown frame moves as the timeline moves it (to the newest for a
+// pane that follows it, to the nearest for a pending jump).
+void take_frame_list(Pane& pane, std::vector<std::string> keys, std::string_view site,
+                     std::uint64_t live_loop_frames) {
+  Timeline t;
+  t.frames = std::move(pane.frame_keys);
+  // The site the old frames belong to: a list of another site starts afresh.
+  if (!t.frames.empty()) t.station = t.frames.front().substr(0, 4);
+  t.current = pane.frame_cursor;
+  t.live = pane.live;
+  t.playing = pane.playing;
+  t.archive_day = pane.selected_day;
+  t.live_window = static_cast<std::size_t>(live_loop_frames);
+  if (!pane.live && pane.selected_time) t.pending_jump = TimelineTime(*pane.selected_time);
+  refresh_timeline_window(t, std::move(keys), std::string(site));
+  if (!t.pending_jump) pane.selected_time.reset();
+  pane.frame_keys = std::move(t.frames);
+  pane.frame_cursor = t.current;
+  pane.live = t.live;
+  pane.playing = t.playing;
+}
+
+// Whether a pane that follows its newest frame shows this volume, and what
+// the volume does to its frames and listing day.
+bool follow_newest(Pane& pane, const std::string& key, base::SysTime scan_time) {
+  const bool behind =
+      pane.playing && !pane.frame_keys.empty() && pane.frame_cursor + 1 < pane.frame_keys.size();
+  if (!dezova::is_not_tdwr_or_dwd_site(*pane.site)) return true;
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(scan_time)};
+  if (day != pane.selected_day) {
+    // The new day's frames come with its frame list.
+    pane.selected_day = day;
+    return !behind;
+  }
+  const auto newest =
+      pane.frame_keys.empty() ? std::nullopt : parse_compact_timestamp(pane.frame_keys.back());
+  if (pane.frame_keys.empty() || (newest && scan_time > *newest)) {
+    if (pane.frame_keys.empty() || pane.frame_keys.back() != key) pane.frame_keys.push_back(key);
+    return !behind;
+  }
+  return true;
+}
+
+void after_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {
+  Pane& pane = app.panes[index];
+  pane.loading = false;
+  pane.error.clear();
+  clamp_tilt(pane);
+  update_available_moments(pane);
+  app.pending_loads.erase(index);
+  chime_new_scan(app, index, scan_time, chime);
+}
+
+void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
+  auto shared = std::make_shared<const radar_archive::RadarScan>(std::move(v.scan));
+  app.volume_cache.put(v.key, shared);
+  Pane& pane = app.panes[v.pane];
+  const bool show = !pane.live || follow_newest(pane, v.key, v.scan_time);
+  if (show) {
+    // The pane's own guard keeps a pane that follows its newest volume from
+    // stepping back to an older one that answered late.
+    const auto installed = install_pane_scan(pane, v.pane, app.radar_build_keys,
+                                             {v.site, pane.data_generation, std::move(shared)});
+    if (installed == ScanInstall::installed) {
+      pane.scan->name = v.key;
+      pane.scan->time = v.scan_time;
+    }
+  }
+  after_scan(app, v.pane, v.scan_time, chime);
+}
+
+void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const ScanChime& chime) {
+  // Only the stream the window runs for this pane may change it: updates of a
+  // stream that was stopped (a site switch, a newer stream) are stale.
+  if (!app.live_stream_of || app.live_stream_of->pane != u.pane ||
+      app.live_stream_of->generation != u.generation || !u.scan)
+    return;
+  Pane& pane = app.panes[u.pane];
+  if (!pane.live) return;
+  const std::uint16_t pattern = u.scan->coverage_pattern.number;
+  const auto installed =
+      install_pane_scan(pane, u.pane, app.radar_build_keys,
+                        {u.site, pane.data_generation, std::move(u.scan), true, u.changed_tilts});
+  if (installed != ScanInstall::installed) return;
+  pane.coverage_label = coverage_pattern_label(pattern);
+  pane.scan->name = std::move(u.chunk_name);
+  pane.scan->time = u.scan_time;
+  pane.updated_at = now;
+  after_scan(app, u.pane, u.scan_time, chime);
+}
+
+void apply_load_failed(Pane& pane, radar_fetch::LoadFailed f) {
+  pane.loading = false;
+  // A newest volume still being written is expected while the radar scans.
+  if (is_incomplete_volume_error(f.error)) {
+    base::log_debug(kTarget, "head volume not complete yet: {}", f.error);
+    return;
+  }
+  pane.error = std::move(f.error);
+}
+
+}  // namespace
+
+std::string coverage_pattern_label(std::uint16_t number) {
+  struct Known {
+    std::uint16_t number;
+    std::string_view text;
+  };
+  static constexpr Known kKnown[] = {
+      {12, "Precipitation, fast update"},  {31, "Clear air, long pulse"},
+      {32, "Clear air, short pulse"},      {35, "Clear air, SZ-2"},
+      {112, "Precipitation, MPDA + SZ-2"}, {212, "Precipitation, SZ-2"},
+      {215, "General surveillance, SZ-2"},
+  };
+  for (const auto& k : kKnown)
+    if (k.number == number) return fmt::format("VCP {} ({})", number, k.text);
+  return fmt::format("VCP {}", number);
+}
+
+void update_available_moments(Pane& pane) {
+  if (!pane.scan) return;
+  for (std::size_t m = 0; m < kPaneProducts; ++m) pane.available_moments[m] |= pane.scan->moments[m];
+  const auto& seen = pane.available_moments;
+  if (std::none_of(seen.begin(), seen.end(), [](bool b) { return b; })) return;
+  if (pane.product < kPaneProducts && seen[pane.product]) return;
+  pane.product = static_cast<std::uint8_t>(std::find(seen.begin(), seen.end(), true) - seen.begin());
+}
+
+void chime_new_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {
+  const Settings& s = app.settings;
+  if (!s.scan_chime || index != app.active_pane || index >= app.panes.size() || !app.panes[index].live)
+    return;
+  if (!app.last_chimed_scan) {
+    app.last_chimed_scan = scan_time;
+    return;
+  }
+  if (scan_time <= *app.last_chimed_scan) return;
+  app.last_chimed_scan = scan_time;
+  const auto wall = (chime.clock ? *chime.clock : base::clock()).now();
+  const int hour = chime.local_hour ? chime.local_hour(wall) : system_local_hour(wall);
+  if (s.mute_alerts || in_quiet_hours(s, hour)) return;
+  if (chime.play)
+    chime.play(s.scan_sound, s.alert_volume);
+  else
+    play_alert_sound(s.scan_sound, s.alert_volume);
+}
+
+void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const ScanChime& chime) {
+  if (const auto* ended = std::get_if<radar_fetch::LiveEnded>(&message)) {
+    apply_live_ended(app.live_stream_of, *ended);
+    return;
+  }
+  std::vector<std::optional<std::string>> sites;
+  sites.reserve(app.panes.size());
+  for (const auto& p : app.panes) sites.push_back(p.site);
+  if (!message_for_current_pane(message, sites)) return;
+  Pane& pane = app.panes[message_pane(message)];
+  std::visit(
+      [&](auto&& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, radar_fetch::Unchanged>) {
+          pane.loading = false;
+        } else if constexpr (std::is_same_v<M, radar_fetch::LoadFailed>) {
+          apply_load_failed(pane, std::move(m));
+        } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {
+          pane.frame_list_loading = false;
+          if (pane.selected_day != std::chrono::year_month_day{m.date}) return;
+          take_frame_list(pane, std::move(m.keys), m.site, app.settings.live_loop_frames);
+          app.pending_loads.erase(m.pane);
+        } else if constexpr (std::is_same_v<M, radar_fetch::Prefetched>) {
+          app.prefetching.erase(m.key);
+          app.volume_cache.put(m.key, std::make_shared<const radar_archive::RadarScan>(std::move(m.scan)));
+        } else if constexpr (std::is_same_v<M, radar_fetch::Volume>) {
+          apply_volume(app, std::move(m), chime);
+        } else if constexpr (std::is_same_v<M, radar_fetch::LiveUpdate>) {
+          apply_live_update(app, std::move(m), now, chime);
+        }
+      },
+      std::move(message));
+}
+
+void drain_radar_messages(App& app, Instant now, const ScanChime& chime) {
+  if (!app.radar_messages) return;
+  while (auto message = app.radar_messages->try_recv())
+    apply_radar_message(app, std::move(*message), now, chime);
+}
+
+}  // namespace gustline

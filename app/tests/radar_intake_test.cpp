@@ -1,0 +1,424 @@
+// Radar-data intake on a record built by hand: every message kind applied to
+// a pane of synthetic volumes, the volume cache, the drops for other sites,
+// panes and streams, the live update's sweep-image upkeep, and the new-scan
+// chime with a recording player; then one drain through the frame itself.
+
+#include "app/frame/radar_intake.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include "app/frame/frame.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/scan_intake.hpp"
+#include "app/settings/settings.hpp"
+#include "app/tests/pane/scan_fixture.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "dezova/features/radar_sites.hpp"
+#include "test-support/log_capture.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono;
+using testing::make_scan;
+using testing::ScanSpec;
+
+constexpr auto kDay = year{2024} / 5 / 6;
+
+// Keys and times of the fixture's volumes: 2024-05-06 20:00 plus `minute`.
+base::SysTime time_at(int minute) {
+  return base::SysTime{sys_days{kDay} + hours{20} + minutes{minute}};
+}
+std::string key_at(int minute, std::string_view site = "KLOT") {
+  const auto t = time_at(minute);
+  const year_month_day d{floor<days>(t)};
+  const hh_mm_ss hms{t - floor<days>(t)};
+  return fmt::format("{}{:04}{:02}{:02}_{:02}{:02}{:02}_V06", site, int(d.year()), unsigned(d.month()),
+                     unsigned(d.day()), hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+}
+
+radar_fetch::Volume volume(int minute, std::string site = "KLOT", std::size_t pane = 0, ScanSpec spec = {}) {
+  spec.minute = minute;
+  return {site, key_at(minute, site), *make_scan(spec), pane, time_at(minute)};
+}
+
+radar_archive::SharedScan live_scan(std::vector<float> elevations, std::uint16_t pattern) {
+  auto scan = *make_scan({.elevations = std::move(elevations)});
+  scan.coverage_pattern.number = pattern;
+  return std::make_shared<const radar_archive::RadarScan>(std::move(scan));
+}
+
+class RadarIntake : public ::testing::Test {
+ protected:
+  App app;
+  Instant now = Instant{} + 100h;
+  std::vector<std::pair<AlertSound, float>> played;
+  int hour = 12;
+  base::VirtualClock wall{time_at(0)};
+  ScanChime chime{[this](const AlertSound& s, float v) { played.emplace_back(s, v); },
+                  [this](base::SysTime) { return hour; }, &wall};
+
+  void SetUp() override {
+    app.settings = default_settings();
+    Pane p = new_pane("KLOT", 0.25, 0.37, 8);
+    p.selected_day = kDay;
+    app.panes.push_back(std::move(p));
+  }
+  Pane& pane() { return app.panes[0]; }
+  void apply(RadarFetchMessage m) { apply_radar_message(app, std::move(m), now, chime); }
+  bool cached(const std::string& key) const { return app.volume_cache.contains(key); }
+  // The pane shows the volume of `minute` (installed as the pane's own intake does).
+  void show(int minute) {
+    ASSERT_EQ(install_pane_scan(pane(), 0, app.radar_build_keys, {"KLOT", 0, make_scan({.minute = minute})}),
+              ScanInstall::installed);
+    pane().scan->name = key_at(minute);
+  }
+  std::string shown() const { return app.panes[0].scan ? app.panes[0].scan->name : ""; }
+};
+
+TEST_F(RadarIntake, MessagesForAnotherSiteOrPaneChangeNothing) {
+  pane().loading = pane().frame_list_loading = true;
+  pane().error = "older error";
+  app.prefetching.insert(key_at(5, "KTLX"));
+  RadarFetchMessage messages[] = {
+      volume(5, "KTLX"),  // the pane has switched to KLOT since it asked
+      volume(5, "KLOT", 3),
+      radar_fetch::LoadFailed{"KTLX", "HTTP 503", 0},
+      radar_fetch::Unchanged{"KTLX", 0},
+      radar_fetch::FrameList{"KTLX", {key_at(0, "KTLX")}, 0, sys_days{kDay}},
+      radar_fetch::Prefetched{"KTLX", key_at(5, "KTLX"), *make_scan({}), 0},
+      radar_fetch::Volume{"klot", key_at(5), *make_scan({}), 0, time_at(5)},  // byte for byte
+  };
+  for (auto& m : messages) apply(std::move(m));
+  EXPECT_EQ(app.volume_cache.size(), 0u);
+  EXPECT_FALSE(pane().scan);
+  EXPECT_TRUE(pane().loading);
+  EXPECT_TRUE(pane().frame_list_loading);
+  EXPECT_EQ(pane().error, "older error");
+  EXPECT_TRUE(pane().frame_keys.empty());
+  EXPECT_EQ(app.prefetching.size(), 1u);
+  // A pane without a site takes nothing either.
+  pane().site.reset();
+  apply(volume(5));
+  EXPECT_EQ(app.volume_cache.size(), 0u);
+}
+
+TEST_F(RadarIntake, AVolumeThePaneAskedForIsCachedAndShown) {
+  Pane& p = pane();
+  p.live = false;
+  p.loading = true;
+  p.error = "HTTP 503";
+  p.tilt = 9;
+  p.product = 1;  // velocity, which these volumes do not carry
+  app.pending_loads[0] = {"KLOT", key_at(30)};
+  app.pending_loads[1] = {"KTLX", std::nullopt};
+  apply(volume(30));
+  ASSERT_TRUE(cached(key_at(30)));
+  ASSERT_TRUE(p.scan);
+  EXPECT_EQ(p.scan->scan, *app.volume_cache.peek(key_at(30)));  // one volume, shared
+  EXPECT_EQ(shown(), key_at(30));
+  EXPECT_EQ(p.scan->time, time_at(30));
+  EXPECT_FALSE(p.loading);
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.tilt, 2u);
+  EXPECT_TRUE(p.available_moments[0]);
+  EXPECT_FALSE(p.available_moments[1]);
+  EXPECT_EQ(p.product, 0);
+  EXPECT_FALSE(app.pending_loads.contains(0));
+  EXPECT_TRUE(app.pending_loads.contains(1));
+  // A pane that asked for an older volume gets what it asked for.
+  apply(volume(10));
+  EXPECT_EQ(shown(), key_at(10));
+  EXPECT_TRUE(p.frame_keys.empty());
+
+  // Moments once seen stay available; velocity is kept once it came.
+  p.product = 1;
+  apply(volume(40, "KLOT", 0, {.velocity = true}));
+  apply(volume(45));
+  EXPECT_EQ(p.product, 1);
+  EXPECT_TRUE(p.available_moments[1]);
+}
+
+TEST_F(RadarIntake, AFollowingPaneThatPlaysAnOlderFrameKeepsPlaying) {
+  Pane& p = pane();
+  p.frame_keys = {key_at(0), key_at(5), key_at(10)};
+  p.frame_cursor = 0;
+  p.playing = true;
+  show(0);
+  apply(volume(15));
+  EXPECT_TRUE(cached(key_at(15)));
+  EXPECT_EQ(p.frame_keys, (std::vector<std::string>{key_at(0), key_at(5), key_at(10), key_at(15)}));
+  EXPECT_EQ(p.frame_cursor, 0u);
+  EXPECT_TRUE(p.playing);
+  EXPECT_EQ(shown(), key_at(0));
+}
+
+TEST_F(RadarIntake, AFollowingPaneStaysOnTheNewestScan) {
+  Pane& p = pane();
+  p.frame_keys = {key_at(0), key_at(5), key_at(10)};
+  p.frame_cursor = 2;
+  show(10);
+  apply(volume(15));
+  EXPECT_EQ(shown(), key_at(15));
+  ASSERT_EQ(p.frame_keys.size(), 4u);
+  EXPECT_EQ(p.frame_keys.back(), key_at(15));
+  // The same volume again is not a second frame.
+  apply(volume(15));
+  EXPECT_EQ(p.frame_keys.size(), 4u);
+  // An older volume that answers late is cached but never replaces the newer scan.
+  apply(volume(5));
+  EXPECT_TRUE(cached(key_at(5)));
+  EXPECT_EQ(shown(), key_at(15));
+  EXPECT_EQ(p.frame_keys.size(), 4u);
+  // Past midnight: the listing day moves on; the new day's frames come with its list.
+  const int next_day = 4 * 60 + 1;
+  apply(volume(next_day));
+  EXPECT_EQ(p.selected_day, year_month_day{sys_days{kDay} + days{1}});
+  EXPECT_EQ(shown(), key_at(next_day));
+  EXPECT_EQ(p.frame_keys.size(), 4u);
+}
+
+TEST_F(RadarIntake, ATdwrOrGermanPaneShowsEachVolumeWithoutTouchingItsFrames) {
+  for (const auto site : {dezova::tdwr_sites().front().id, dezova::dwd_sites().front().id}) {
+    Pane& p = pane();
+    p.site = std::string(site);
+    p.scan.reset();
+    p.frame_keys = {"label-a"};
+    apply(radar_fetch::Volume{std::string(site), "label-b", *make_scan({.minute = 3}), 0, time_at(3)});
+    EXPECT_EQ(shown(), "label-b") << site;
+    EXPECT_EQ(p.frame_keys, std::vector<std::string>{"label-a"}) << site;
+    EXPECT_TRUE(cached("label-b"));
+  }
+}
+
+TEST_F(RadarIntake, LiveUpdatesRefreshOnlyTheSweepImagesTheyTouched) {
+  Pane& p = pane();
+  app.live_stream_of = LiveStreamRecord{"KLOT", 0, 7};
+  p.loading = true;
+  app.pending_loads[0] = {"KLOT", std::nullopt};
+  const auto update = [&](radar_archive::SharedScan scan, std::vector<float> tilts, std::uint64_t generation,
+                          int minute) {
+    apply(radar_fetch::LiveUpdate{"KLOT", key_at(minute), std::move(tilts), std::move(scan), 0,
+                                  time_at(minute), generation});
+  };
+  // The first update of a pane without a volume installs it.
+  update(live_scan({0.5f, 1.5f, 2.4f}, 212), {0.5f}, 7, 20);
+  ASSERT_TRUE(p.scan);
+  EXPECT_EQ(p.coverage_label, "VCP 212 (Precipitation, SZ-2)");
+  EXPECT_EQ(p.updated_at, now);
+  EXPECT_EQ(shown(), key_at(20));
+  EXPECT_FALSE(p.loading);
+  EXPECT_FALSE(app.pending_loads.contains(0));
+  const auto fill = [&] {
+    for (std::size_t tilt = 0; tilt < 3; ++tilt)
+      ASSERT_TRUE(pane_sweep_image(*p.scan, 0, tilt, false, nullptr));
+  };
+  const auto kept = [&](std::size_t tilt) { return p.scan->sweeps.contains({0, tilt, false}); };
+  fill();
+  const auto* entry = p.scan.get();
+  // Only the 0.5° sweep received radials: only its images are rebuilt.
+  now += 30s;
+  update(live_scan({0.5f, 1.5f, 2.4f}, 215), {0.52f}, 7, 20);
+  EXPECT_EQ(p.scan.get(), entry);
+  EXPECT_FALSE(kept(0));
+  EXPECT_TRUE(kept(1));
+  EXPECT_TRUE(kept(2));
+  EXPECT_EQ(p.coverage_label, "VCP 215 (General surveillance, SZ-2)");
+  EXPECT_EQ(p.updated_at, now);
+  // An angle without a tilt near it drops nothing.
+  fill();
+  update(live_scan({0.5f, 1.5f, 2.4f}, 215), {9.9f}, 7, 20);
+  EXPECT_TRUE(kept(0) && kept(1) && kept(2));
+  // A new sweep: every image goes.
+  update(live_scan({0.5f, 1.5f, 2.4f, 3.4f}, 99), {3.4f}, 7, 20);
+  EXPECT_FALSE(kept(0) || kept(1) || kept(2));
+  EXPECT_EQ(p.scan->tilt_count, 4u);
+  EXPECT_EQ(p.coverage_label, "VCP 99");
+
+  // A stopped stream's update, a stream of another pane, and after the
+  // stream's end: nothing changes.
+  fill();
+  const auto before = p.scan->scan;
+  update(live_scan({0.5f}, 12), {0.5f}, 6, 25);
+  app.live_stream_of = LiveStreamRecord{"KLOT", 1, 7};
+  update(live_scan({0.5f}, 12), {0.5f}, 7, 25);
+  app.live_stream_of = LiveStreamRecord{"KLOT", 0, 7};
+  apply(radar_fetch::LiveEnded{"KLOT", 0, 6});  // an older stream ending late
+  ASSERT_TRUE(app.live_stream_of);
+  apply(radar_fetch::LiveEnded{"KTLX", 0, 7});  // its own end, whatever the site
+  EXPECT_FALSE(app.live_stream_of);
+  update(live_scan({0.5f}, 12), {0.5f}, 7, 25);
+  EXPECT_EQ(p.scan->scan, before);
+  EXPECT_TRUE(kept(0));
+  EXPECT_EQ(p.coverage_label, "VCP 99");
+}
+
+TEST_F(RadarIntake, LoadFailuresEndOnThePaneButAnIncompleteVolumeDoesNot) {
+  test_support::LogCapture log("debug");
+  struct Case {
+    std::string error;
+    std::string shown_error;
+  };
+  const Case cases[] = {
+      {"KLOT20240506_200000_V06: missing coverage pattern", "before"},
+      {"listing failed: HTTP 503 Service Unavailable", "listing failed: HTTP 503 Service Unavailable"},
+  };
+  for (const auto& c : cases) {
+    pane().error = "before";
+    pane().loading = true;
+    apply(radar_fetch::LoadFailed{"KLOT", c.error, 0});
+    EXPECT_EQ(pane().error, c.shown_error);
+    EXPECT_FALSE(pane().loading);
+  }
+  EXPECT_EQ(log.count("head volume not complete yet: KLOT20240506_200000_V06: missing coverage pattern"), 1u);
+
+  pane().loading = true;
+  apply(radar_fetch::Unchanged{"KLOT", 0});
+  EXPECT_FALSE(pane().loading);
+}
+
+TEST_F(RadarIntake, FrameListsOfThePanesDayReplaceItsFrames) {
+  Pane& p = pane();
+  p.frame_list_loading = true;
+  app.pending_loads[0] = {"KLOT", std::nullopt};
+  // Another day's list (the pane moved on): dropped.
+  apply(radar_fetch::FrameList{"KLOT", {key_at(-60 * 24)}, 0, sys_days{kDay} - days{1}});
+  EXPECT_FALSE(p.frame_list_loading);
+  EXPECT_TRUE(p.frame_keys.empty());
+  EXPECT_TRUE(app.pending_loads.contains(0));
+  // The pane's day: the keys become its frames, the cursor on the newest.
+  p.frame_list_loading = true;
+  apply(radar_fetch::FrameList{"KLOT", {key_at(0), key_at(5), key_at(10)}, 0, sys_days{kDay}});
+  EXPECT_FALSE(p.frame_list_loading);
+  EXPECT_EQ(p.frame_keys, (std::vector<std::string>{key_at(0), key_at(5), key_at(10)}));
+  EXPECT_EQ(p.frame_cursor, 2u);
+  EXPECT_FALSE(app.pending_loads.contains(0));
+  // A pane that asked for a time stands on the nearest frame once the list is in.
+  p.live = false;
+  p.selected_time = time_at(4);
+  apply(radar_fetch::FrameList{"KLOT", {key_at(0), key_at(5), key_at(10), key_at(15)}, 0, sys_days{kDay}});
+  EXPECT_EQ(p.frame_cursor, 1u);
+  EXPECT_FALSE(p.selected_time);
+}
+
+TEST_F(RadarIntake, PrefetchedVolumesOnlyFillTheCache) {
+  app.prefetching = {key_at(5), key_at(10)};
+  pane().loading = true;
+  apply(radar_fetch::Prefetched{"KLOT", key_at(5), *make_scan({.minute = 5}), 0});
+  EXPECT_EQ(app.prefetching, (std::set<std::string, std::less<>>{key_at(10)}));
+  ASSERT_TRUE(cached(key_at(5)));
+  EXPECT_EQ((*app.volume_cache.peek(key_at(5)))->volume_time, make_scan({.minute = 5})->volume_time);
+  EXPECT_FALSE(pane().scan);
+  EXPECT_TRUE(pane().loading);
+  // A second fetch of the key replaces the entry.
+  apply(radar_fetch::Prefetched{"KLOT", key_at(5), *make_scan({.elevations = {0.5f}, .minute = 5}), 0});
+  EXPECT_EQ((*app.volume_cache.peek(key_at(5)))->sweeps.size(), 1u);
+  EXPECT_EQ(app.volume_cache.size(), 1u);
+  // The cache keeps the 30 most recent volumes.
+  for (int m = 0; m < 40; ++m)
+    apply(radar_fetch::Prefetched{"KLOT", key_at(m), *make_scan({.minute = m}), 0});
+  EXPECT_EQ(app.volume_cache.size(), kVolumeCacheEntries);
+  EXPECT_FALSE(cached(key_at(9)));
+  EXPECT_TRUE(cached(key_at(10)));
+}
+
+TEST_F(RadarIntake, TheChimeSoundsForNewerScansOfTheActiveFollowingPane) {
+  app.settings.scan_chime = true;
+  app.settings.alert_volume = 0.6f;
+  app.settings.quiet_start_hour = 22;
+  app.settings.quiet_end_hour = 7;
+  app.panes.push_back(app.panes[0]);
+  apply(volume(0));  // the reference time, silent
+  EXPECT_TRUE(played.empty());
+  apply(volume(5));
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].first, app.settings.scan_sound);
+  EXPECT_EQ(played[0].second, 0.6f);
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    int minute;
+    bool sounds;
+  };
+  const Case cases[] = {
+      {"the same scan", [] {}, 5, false},
+      {"an older scan", [] {}, 3, false},
+      {"muted", [&] { app.settings.mute_alerts = true; }, 10, false},
+      {"quiet hours",
+       [&] {
+         app.settings.quiet_hours = true;
+         hour = 23;
+       },
+       15, false},
+      {"quiet hours over",
+       [&] {
+         app.settings.quiet_hours = true;
+         hour = 7;
+       },
+       20, true},
+      {"another pane", [&] { app.active_pane = 1; }, 25, false},
+      {"not following", [&] { app.panes[0].live = false; }, 30, false},
+      {"chime off", [&] { app.settings.scan_chime = false; }, 35, false},
+      {"all clear again", [] {}, 40, true},
+  };
+  for (const auto& c : cases) {
+    app.settings.scan_chime = true;
+    app.settings.mute_alerts = app.settings.quiet_hours = false;
+    hour = 12;
+    app.active_pane = 0;
+    app.panes[0].live = true;
+    c.set();
+    const auto before = played.size();
+    chime_new_scan(app, 0, time_at(c.minute), chime);
+    EXPECT_EQ(played.size() - before, c.sounds ? 1u : 0u) << c.what;
+  }
+}
+
+TEST(CoverageLabel, KnownAndOtherPatterns) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {
+      {12, "VCP 12 (Precipitation, fast update)"},
+      {31, "VCP 31 (Clear air, long pulse)"},
+      {32, "VCP 32 (Clear air, short pulse)"},
+      {35, "VCP 35 (Clear air, SZ-2)"},
+      {112, "VCP 112 (Precipitation, MPDA + SZ-2)"},
+      {212, "VCP 212 (Precipitation, SZ-2)"},
+      {215, "VCP 215 (General surveillance, SZ-2)"},
+      {121, "VCP 121"},
+      {0, "VCP 0"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_EQ(coverage_pattern_label(n), text);
+}
+
+// The frame drains the channel in its radar phase, in the order of the sends.
+TEST(RadarIntakeFrame, TheFrameDrainsTheRadarChannel) {
+  test_support::TempHome home;
+  test_support::UiHarness ui;
+  App app;
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
+  app.http_client = std::make_shared<base::HttpClient>();
+  app.settings = default_settings();
+  app.saved_settings = app.settings;
+  Pane p = new_pane("KLOT", 0.25, 0.37, 8);
+  p.live = false;
+  p.loading = true;
+  app.panes.push_back(std::move(p));
+  const auto sender = app.radar_messages;  // a task's clone
+  ASSERT_TRUE(sender->send(volume(5)));
+  ASSERT_TRUE(sender->send(radar_fetch::LoadFailed{"KLOT", "HTTP 404", 0}));
+  ASSERT_TRUE(sender->send(volume(10)));
+  FrameInput in;
+  in.now = Instant{} + 100h;
+  ui.frame([&] { update_frame(app, in); });
+  EXPECT_FALSE(app.radar_messages->try_recv());
+  EXPECT_EQ(app.volume_cache.size(), 2u);
+  ASSERT_TRUE(app.panes[0].scan);
+  EXPECT_EQ(app.panes[0].scan->name, key_at(10));
+  EXPECT_EQ(app.panes[0].error, "");  // the later volume cleared it
+  EXPECT_FALSE(app.panes[0].loading);
+}
+
+}  // namespace
+}  // namespace gustline
