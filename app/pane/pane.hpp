@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "app/settings/grid_overlay_kind.hpp"
 #include "app/tiles/basemap.hpp"
 #include "base/clock.hpp"
 
@@ -53,6 +55,8 @@ struct Pane {
   // Raised whenever the pane asks for other data (a new site): answers to an
   // older request are stale and never replace what the pane shows.
   std::uint64_t data_generation = 0;
+  // The gridded fields the pane draws over its basemap.
+  std::unordered_set<GridOverlayKind> fields_on;
 };
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.
