@@ -2,17 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
 
 #include <fmt/core.h>
 
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
 #include "dezova/features/polygon.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr float kZoomEpsilon = 1.1920929e-7f;
+constexpr float kMarkerClickRadius2 = 196.0f;  // 14 points
+
+// The nearest point within the squared radius; the earlier on equal distance.
+template <class Distance>
+std::optional<std::size_t> nearest_within(std::span<const LonLat> points, const Distance& d2_of, float r2) {
+  std::optional<std::size_t> nearest;
+  float nearest_d2 = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const float d2 = d2_of(points[i]);
+    if (!(d2 <= r2)) continue;
+    if (!nearest || d2 < nearest_d2) {
+      nearest = i;
+      nearest_d2 = d2;
+    }
+  }
+  return nearest;
+}
 
 bool guard_open(const App& app, const PaneInput& in) {
   if (in.gesture) return false;
@@ -98,33 +118,41 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   return open && (in.keyboard_click || (in.clicked && !in.primary_releases.empty()));
 }
 
-MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click) {
+MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
+                                const MapClickLayers& layers) {
   app.active_pane = index;
   Pane& pane = app.panes.at(index);
   const LonLatPoint at = screen_to_lonlat(pane, rect, click.x, click.y);
   const MapTool tool = app.tool;
+  const bool interrogate = tool == MapTool::Interrogate;
+  const auto d2_of = [&](const LonLat& p) {
+    const ScreenPoint s = project_to_screen(pane, rect, p[0], p[1]);
+    const float dx = s.x - click.x, dy = s.y - click.y;
+    return dx * dx + dy * dy;
+  };
+  const auto first_within = [&](std::span<const LonLat> points, float r2) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if (d2_of(points[i]) <= r2) return i;  // NaN never qualifies
+    return std::nullopt;
+  };
 
-  if (tool == MapTool::Interrogate || tool == MapTool::Marker) {
-    std::optional<std::size_t> nearest;
-    float nearest_d2 = 0;
-    const auto& markers = app.settings.markers;
-    for (std::size_t i = 0; i < markers.size(); ++i) {
-      const ScreenPoint p = project_to_screen(pane, rect, markers[i].lon, markers[i].lat);
-      const float dx = p.x - click.x, dy = p.y - click.y, d2 = dx * dx + dy * dy;
-      if (!(d2 <= 196.0f)) continue;
-      if (!nearest || d2 < nearest_d2) {
-        nearest = i;
-        nearest_d2 = d2;
-      }
-    }
-    if (nearest) {
+  if (interrogate || tool == MapTool::Marker) {
+    std::vector<LonLat> positions;
+    for (const Marker& m : app.settings.markers) positions.push_back({m.lon, m.lat});
+    if (const auto nearest = nearest_within(positions, d2_of, kMarkerClickRadius2)) {
       app.selected_marker = nearest;
-      return MapClick::selected_marker;
+      return {MapClick::selected_marker, *nearest};
     }
   }
 
-  std::optional<std::size_t> zone;
-  if (tool == MapTool::Interrogate) {
+  std::optional<std::size_t> peer, zone, webcam, station, survey;
+  if (interrogate) {
+    for (std::size_t i = 0; i < layers.peers.size() && !peer; ++i)
+      if (!dezova::trim_whitespace(layers.peers[i].video_url).empty() &&
+          d2_of(layers.peers[i].position) <= 144.0f)
+        peer = i;
+  }
+  if (interrogate && !peer) {
     const dezova::Ring square{{at.lon - 1e-6, at.lat - 1e-6},
                               {at.lon + 1e-6, at.lat - 1e-6},
                               {at.lon + 1e-6, at.lat + 1e-6},
@@ -135,20 +163,49 @@ MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, Scr
       for (const LonLat& v : zones[i].ring) ring.emplace_back(v[0], v[1]);
       if (dezova::polygons_intersect(ring, square)) zone = i;
     }
-    if (overlay_on(app.overlays, OverlayKind::RadarSites) &&
-        pick_radar_site(pane, rect, click) == SitePick::changed) {
+  }
+  bool site_changed = false;
+  if (interrogate && overlay_on(app.overlays, OverlayKind::RadarSites)) {
+    const bool report_under =
+        overlay_on(app.overlays, OverlayKind::StormReports) && first_within(layers.storm_reports, 144.0f);
+    const bool cell_under = first_within(layers.storm_cells, 196.0f).has_value();
+    if (!report_under && !cell_under && pick_radar_site(pane, rect, click) == SitePick::changed) {
       app.radar_build_keys.erase(index);
-      if (zone) {
-        app.selected_zone = zone;
-        return MapClick::selected_zone;
-      }
-      return MapClick::changed_site;
+      site_changed = true;
     }
   }
+  if (interrogate && !site_changed) {
+    if (overlay_on(app.overlays, OverlayKind::Webcams)) webcam = first_within(layers.webcams, 144.0f);
+    if (overlay_on(app.overlays, OverlayKind::Stations)) {
+      // Any station of another source beats a METAR station; the nearest
+      // within a class, the earlier on equal distance.
+      float best_d2 = 0;
+      bool best_metar = true;
+      for (std::size_t i = 0; i < layers.stations.size(); ++i) {
+        const float d2 = d2_of(layers.stations[i].position);
+        if (!(d2 <= 144.0f)) continue;
+        const bool metar = layers.stations[i].source == StationSource::Metar;
+        if (!station || (best_metar && !metar) || (metar == best_metar && d2 < best_d2)) {
+          station = i;
+          best_d2 = d2;
+          best_metar = metar;
+        }
+      }
+      if (station) webcam.reset();
+    }
+    if (overlay_on(app.overlays, OverlayKind::Dat) && !webcam)
+      survey = first_within(layers.survey_points, 100.0f);
+  }
+
+  if (station) return {MapClick::station_card, *station};
+  if (peer) return {MapClick::peer_link, *peer};
   if (zone) {
     app.selected_zone = zone;
-    return MapClick::selected_zone;
+    return {MapClick::selected_zone, *zone};
   }
+  if (site_changed) return {MapClick::changed_site, 0};
+  if (webcam) return {MapClick::webcam_card, *webcam};
+  if (survey) return {MapClick::survey_card, *survey};
 
   const LonLat point{at.lon, at.lat};
   switch (tool) {
@@ -181,7 +238,7 @@ MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, Scr
       // drawn by their own windows; the Draw tool works by dragging.
       break;
   }
-  return MapClick::tool_acted;
+  return {MapClick::tool_acted, 0};
 }
 
 }  // namespace gustline

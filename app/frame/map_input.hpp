@@ -5,6 +5,7 @@
 // click that passed the gate.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/state/app.hpp"
@@ -44,12 +45,53 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
 // What a click on the map did.
 enum class MapClick : std::uint8_t {
   selected_marker,
+  station_card,  // the frame ends for this pane in this frame
+  peer_link,
   selected_zone,
   changed_site,
+  webcam_card,
+  survey_card,
   tool_acted,
 };
 
-// The click search (markers, alert zones, radar sites) and then the map tool.
-MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click);
+// Where a weather station's readings come from; every source but METAR wins
+// a click over a METAR station.
+enum class StationSource : std::uint8_t { Metar, Tempest, WeatherUnderground, Mesonet };
+
+struct ClickPeer {
+  LonLat position{};
+  std::string video_url;
+};
+struct ClickStation {
+  LonLat position{};
+  StationSource source = StationSource::Metar;
+};
+
+// The clickable points of the feed layers, in list order; each list is
+// searched only with its layer's switch on (and the Interrogate tool).
+struct MapClickLayers {
+  std::vector<ClickPeer> peers;       // position-sharing peers, in the peer map's order
+  std::vector<LonLat> storm_reports;  // the reports the overlay shows
+  std::vector<LonLat> storm_cells;    // tracked cells, when they are pickable in this pane
+  std::vector<LonLat> webcams;
+  std::vector<ClickStation> stations;
+  std::vector<LonLat> survey_points;
+};
+
+// The outcome of a click and the index of what it landed on in its list
+// (markers, peers, zones, webcams, stations, survey points).
+struct MapClickResult {
+  MapClick kind = MapClick::tool_acted;
+  std::size_t index = 0;
+};
+
+// The click search (markers, peers, alert zones, radar sites, webcams,
+// stations, survey points, in that order), the outcome by precedence, and
+// otherwise the map tool.
+MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
+                                const MapClickLayers& layers);
+inline MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click) {
+  return handle_map_click(app, index, rect, click, MapClickLayers{}).kind;
+}
 
 }  // namespace gustline

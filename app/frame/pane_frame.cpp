@@ -110,6 +110,17 @@ bool update_basemap_tile_state(App& app, float pixels_per_point) {
   return true;
 }
 
+bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock::time_point now) {
+  if (!app.vector_tiles) return false;
+  std::vector<BasemapKind> resolved;
+  for (const Pane& p : app.panes) resolved.push_back(resolve_basemap(p.basemap, dark_ui));
+  const auto k = vector_basemap_pane(resolved, app.active_pane);
+  if (!k) return false;
+  const auto style = vector_style_for(resolved[*k]);
+  if (!style) return false;
+  return update_vector_basemap(*app.vector_tiles, app.vector_frame, *style, app.panes[*k].zoom, now);
+}
+
 MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                             const PaneFrameFlags& flags, float pixels_per_point) {
   Pane& pane = app.panes.at(index);
@@ -132,9 +143,24 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   f.radar = std::move(radar.radar);
   const double s = world_points(pane.zoom);
   const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
+  f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
+  const WindLayerInputs wind_in{&app.wind_field, overlay_on(app.overlays, OverlayKind::Wind), app.gpu_wind,
+                                app.wind_dt};
+  if (auto wind = pane_wind_layer(pane, w, h, wind_in, app.wind_texture_key)) {
+    f.wind_params = wind->params;
+    f.wind_grid_upload = std::move(wind->texture);
+  }
   f.camera = Camera{static_cast<float>(pane.center_x), static_cast<float>(pane.center_y),
                     static_cast<float>(2 * s / w), static_cast<float>(-(2 * s) / h)};
   f.tile_source = basemap_source_index(basemap);
+  if (app.vector_tiles && is_vector_style(basemap)) {
+    PaneVectorTiles v = pane_vector_tiles(*app.vector_tiles, app.vector_frame, pane, w, h,
+                                          std::chrono::steady_clock::now());
+    f.vector_draw_list = std::move(v.draw_list);
+    f.vector_uploads = std::move(v.uploads);
+    f.vector_removals = std::move(v.releases);
+    f.vector_above_tiles = basemap == BasemapKind::hybrid_satellite;
+  }
   // The overlay mesh is one for all views: the first frame after a rebuild
   // carries it to the renderer, and every view draws it while it has triangles.
   if (app.overlay_mesh_upload) {
@@ -151,7 +177,11 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   keep_camera_in_range(app.panes.at(index));
   const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
   const PaneInput in = read_pane_input(index, rect);
-  if (run_pane_input(app, index, rect, in) && in.pointer) handle_map_click(app, index, rect, *in.pointer);
+  // A click that opens or raises a station card ends this pane's frame; the
+  // next frame draws it as usual.
+  if (run_pane_input(app, index, rect, in) && in.pointer &&
+      handle_map_click(app, index, rect, *in.pointer) == MapClick::station_card)
+    return;
 
   auto paint = std::make_unique<PanePaint>();
   paint->frame =
@@ -174,11 +204,25 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   app.pane_paints.push_back(std::move(paint));
 }
 
+void update_wind_clock(App& app, Instant now) {
+  if (!overlay_on(app.overlays, OverlayKind::Wind)) {
+    app.wind_frame_at.reset();
+    app.wind_dt = 0;
+    return;
+  }
+  const double since =
+      app.wind_frame_at ? std::chrono::duration<double>(now - *app.wind_frame_at).count() : 0.0;
+  app.wind_dt = static_cast<float>(std::clamp(since, 0.0, kMaxWindFrameSeconds));
+  app.wind_frame_at = now;
+}
+
 void draw_map_area(App& app) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
+  update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
   const bool raster_reset = update_basemap_tile_state(app, io.DisplayFramebufferScale.x);
+  const bool vector_reset = update_vector_tile_state(app, dark_visuals(), std::chrono::steady_clock::now());
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -194,7 +238,7 @@ void draw_map_area(App& app) {
     for (std::size_t i = 0; i < n; ++i) {
       const PaneRect rect{width * static_cast<float>(i), 0, width * static_cast<float>(i + 1),
                           io.DisplaySize.y};
-      draw_pane_frame(app, i, rect, {raster_reset && i == 0, false, i == 0, i + 1 == n});
+      draw_pane_frame(app, i, rect, {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
     }
   }
   ImGui::End();

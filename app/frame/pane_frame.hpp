@@ -25,10 +25,20 @@ BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui);
 // (set only when the density changed).
 bool update_basemap_tile_state(App& app, float pixels_per_point);
 
+// The vector basemap's upkeep for this frame, with the style and zoom of the
+// active pane's vector basemap (else the first pane's that has one); returns
+// the vector-reset flag.
+bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock::time_point now);
+
 // The map frame of one pane and one UI frame, without the UI: the camera, the
 // raster tiles and the radar layer. `pixels_per_point` picks the tile zoom.
 MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                             const PaneFrameFlags& flags, float pixels_per_point);
+
+// The wind layer's frame time: seconds since the previous frame with the Wind
+// overlay on, at most kMaxWindFrameSeconds (0 on the first such frame).
+inline constexpr double kMaxWindFrameSeconds = 0.15;
+void update_wind_clock(App& app, Instant now);
 
 // One pane into the current ImGui window: its widget, input, click, and the
 // paint callback carrying its map frame.

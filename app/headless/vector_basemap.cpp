@@ -1,5 +1,6 @@
 #include "app/headless/vector_basemap.hpp"
 
+#include "app/pane/pane_vector_tiles.hpp"
 #include "app/platform/folders.hpp"
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/vector_pipeline.hpp"
@@ -9,13 +10,7 @@ namespace gustline {
 static_assert(sizeof(VectorVertex) == sizeof(ColorVertex));
 
 VectorTileUpload vector_tile_upload(VectorTileGeometry&& g) {
-  VectorTileUpload up;
-  up.key = VectorTileKey{g.tile.z, static_cast<std::int32_t>(g.tile.x), static_cast<std::int32_t>(g.tile.y)};
-  up.vertices.reserve(g.vertices.size());
-  for (const VectorVertex& v : g.vertices)
-    up.vertices.push_back(ColorVertex{{v.x, v.y}, {v.r, v.g, v.b, v.a}});
-  up.indices = std::move(g.indices);
-  return up;
+  return make_vector_tile_upload(g.tile, g.vertices, std::move(g.indices));
 }
 
 base::Result<HeadlessVectorBasemap> fetch_headless_vector_basemap(const base::HttpClient& client,

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "app/settings/grid_overlay_kind.hpp"
 #include "app/tiles/basemap.hpp"
 #include "base/clock.hpp"
 
@@ -62,6 +64,8 @@ struct Pane {
   std::array<bool, kPaneProducts> available_moments{};
   std::string coverage_label;
   std::optional<std::chrono::steady_clock::time_point> updated_at;
+  // The gridded fields the pane draws over its basemap.
+  std::unordered_set<GridOverlayKind> fields_on;
 };
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.

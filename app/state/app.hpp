@@ -24,9 +24,11 @@
 
 #include "app/notify/dispatch.hpp"
 #include "app/pane/camera.hpp"
+#include "app/pane/gridded_layers.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_paint.hpp"
 #include "app/pane/pane_tiles.hpp"
+#include "app/pane/pane_vector_tiles.hpp"
 #include "app/pane/radar_layer.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
@@ -196,6 +198,10 @@ struct App {
   RasterFrameState raster_frame;
   std::shared_ptr<dezova::DealiasReferences> dealias_references;
   std::vector<std::unique_ptr<PanePaint>> pane_paints;
+  // The vector basemap's tiles (none before the window is built) and what of
+  // them the renderer holds.
+  std::optional<VectorTilePipeline> vector_tiles;
+  VectorFrameState vector_frame;
 
   // 4. Result channels kept for the life of the record (both ends)
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();
@@ -238,6 +244,14 @@ struct App {
   std::uint8_t model_diff_selector = 0;  // which model field the difference shows (0..6)
   std::optional<dezova::ModelGrid> model_diff_grid;
   std::string model_diff_description;
+  // The 10 m wind field the feed results install, the stamp the GPU wind
+  // texture was last built for (one texture for every pane), and the wind
+  // layer's frame time: seconds since the previous frame with the Wind
+  // overlay on, at most 0.15.
+  WindField wind_field;
+  std::optional<WindStamp> wind_texture_key;
+  float wind_dt = 0;
+  std::optional<Instant> wind_frame_at;
 
   // 7. Alert and notification state
   std::shared_ptr<QuietQueue> quiet_pending_list = std::make_shared<QuietQueue>();

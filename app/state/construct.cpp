@@ -2,8 +2,8 @@
 // the main thread, after it has made the window, its GL context and the UI
 // fonts, and before the first frame. The steps run in a fixed order; each
 // one names what it builds. Steps of subsystems that have not landed yet
-// (vector tiles, the 3D view's GPU record, terrain, MQTT, speech, the
-// standing feeds) are not taken.
+// (the 3D view's GPU record, terrain, MQTT, speech, the standing feeds) are
+// not taken.
 
 #include <cstdlib>
 #include <thread>
@@ -159,6 +159,10 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   auto tile_client = make_client(ua);
   if (!tile_client) return base::fail("cannot build the HTTP client: " + tile_client.error());
   a.tile_client = std::move(*tile_client);
+  // The vector tile cache folder is pruned by the start-up trims above, so
+  // the pipeline is given it only after it is built (it would prune again).
+  a.vector_tiles = make_vector_tile_pipeline(*a.runtime, a.tile_client, VectorPipelineConfig{}, a.repaint);
+  if (cache_folder) a.vector_tiles->cache_folder = *cache_folder / "vector";
 
   // 20. The shared client of every task the frame starts; a plain default
   // client when that cannot be built.

@@ -25,12 +25,15 @@
 #include <png.h>
 
 #include "app/image/image.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "app/tiles/vector_style.hpp"
 #include "base/fs.hpp"
 #include "base/json_value.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/vector_tile_writer.hpp"
 
 extern char** environ;
 
@@ -136,7 +139,7 @@ TEST(Window, UnderXvfb) {
   const int status = wait_exit(c, 300s);
   const std::string out = slurp(c.out) + slurp(c.err);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 3 tests"), std::string::npos) << out;
 }
 
 TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
@@ -149,7 +152,11 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   std::ofstream(config / "last-panic.txt")
       << "Gustline 0.12.0-beta.1 on linux\n2026-12-15 10:00:00Z\n\npanic: test\n";
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  const auto env = window_env(home.path());
+  auto env = window_env(home.path());
+  // The default basemap is drawn from vector tiles: their host is a loopback
+  // port nobody listens on, so the window shows no basemap and reaches nothing.
+  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
+                                 std::to_string(test_support::free_loopback_port());
   const Child window = start({exe, "gustline://goto/KTLX,-97.3,35.3,9"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
@@ -300,6 +307,61 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   EXPECT_NEAR((*col1 - *col0 + 256) % 256, 80, 3) << *col0 << " -> " << *col1;
   EXPECT_NEAR((*row1 - *row0 + 256) % 256, 40, 3) << *row0 << " -> " << *row1;
 
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+
+// A vector basemap: the TileJSON and the tiles from a loopback server, each
+// tile one water polygon over its whole extent, so the screen takes the
+// style's water colour.
+TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
+  if (!std::getenv(kInner) || !std::getenv("DISPLAY")) GTEST_SKIP() << "runs under Window.UnderXvfb";
+  const std::string host(gustline::vector_tile_host());
+  const std::string tile = test_support::write_vector_tile(
+      {{"water",
+        {test_support::MvtFeature(test_support::MvtGeom::polygon,
+                                  {{{-64, -64}, {4160, -64}, {4160, 4160}, {-64, 4160}, {-64, -64}}})}}});
+  test_support::FixtureServer server;
+  server.route("GET", "/planet", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}},
+                                         R"({"tiles":[")" + host + R"(/planet/{z}/{x}/{y}.pbf"]})"};
+  });
+  server.route_prefix("GET", "/planet/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/x-protobuf"}}, tile};
+  });
+  test_support::TempDir home;
+  const std::string exe = (test_support::binary_dir() / "gustline").string();
+  auto env = window_env(home.path());
+  env["GUSTLINE_TEST_REWRITE"] = host + "=" + server.base_url();
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  const Child window =
+      start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:liberty"}, env, home.path(), "window");
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(wait_until([&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; },
+                         120s))
+      << slurp(window.err);
+  const auto tile_requests = [&] {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path.starts_with("/planet/7/");
+    return n;
+  };
+  // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
+  ASSERT_TRUE(wait_until([&] { return tile_requests() >= 24; }, 60s)) << tile_requests();
+  std::this_thread::sleep_for(2000ms);
+  const auto shot = screenshot(home.path(), "vector.png");
+  ASSERT_TRUE(shot);
+  const std::uint32_t water = gustline::vector_fill_color(gustline::VectorStyle::Liberty, "water", "").value();
+  const int wr = static_cast<int>(water >> 16), wg = static_cast<int>(water >> 8 & 255),
+            wb = static_cast<int>(water & 255);
+  std::size_t watery = 0;
+  for (std::size_t i = 0; i + 3 < shot->pixels.size(); i += 4) {
+    const auto* p = &shot->pixels[i];
+    watery += std::abs(p[0] - wr) <= 12 && std::abs(p[1] - wg) <= 12 && std::abs(p[2] - wb) <= 12;
+  }
+  EXPECT_GT(watery, shot->pixels.size() / 4 / 2)
+      << "the vector basemap is not on screen (water " << std::hex << water << ")";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

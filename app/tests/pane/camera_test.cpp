@@ -9,20 +9,13 @@
 #include "app/pane/camera.hpp"
 #include "app/pane/view_bounds.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/pane/pane_at.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const PaneRect kRect{100, 50, 900, 650};  // 800 x 600, centre (500, 350)
-
-Pane pane_at(double lon, double lat, double zoom) {
-  Pane p;
-  p.center_x = mercator_x(lon);
-  p.center_y = mercator_y(lat);
-  p.zoom = zoom;
-  return p;
-}
 
 TEST(PaneCamera, ProjectionRoundTripsAndCentres) {
   const Pane p = pane_at(-88.0847, 41.6044, 7.25);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/frame/map_input.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/render/mercator.hpp"
@@ -248,6 +250,150 @@ TEST_F(MapInput, PairToolsStartOverOnTheThirdClick) {
   app.settings.alert_polygons = {AlertPolygon{}, zone};
   EXPECT_EQ(handle_map_click(app, 0, kRect, {400, 450}), MapClick::selected_zone);
   EXPECT_EQ(app.selected_zone, 1u);
+}
+
+MapClickLayers layers(const std::function<void(MapClickLayers&)>& fill) {
+  MapClickLayers l;
+  fill(l);
+  return l;
+}
+
+// A point `dx` points east of a screen position of pane 0.
+LonLat east_of(const Pane& pane, ScreenPoint p, float dx) {
+  const LonLatPoint ll = screen_to_lonlat(pane, kRect, p.x + dx, p.y);
+  return {ll.lon, ll.lat};
+}
+
+TEST_F(MapInput, FeedLayersAreSearchedInOrderAndDecidedByPrecedence) {
+  const ScreenPoint c{200, 150};  // far from any radar site
+  const Pane& pane = app.panes[0];
+  for (const OverlayKind k : {OverlayKind::Webcams, OverlayKind::Stations, OverlayKind::Dat})
+    overlay_on(app.overlays, k) = true;
+  struct Case {
+    const char* what;
+    MapClickLayers layers;
+    MapClick kind;
+    std::size_t index;
+  };
+  const LonLat at2 = east_of(pane, c, 2), at9 = east_of(pane, c, 9), at11 = east_of(pane, c, 11),
+               at13 = east_of(pane, c, 13);
+  const Case cases[] = {
+      {"a Tempest station at 11 px beats a METAR station at 2 px", layers([&](MapClickLayers& l) {
+         l.stations = {{at2, StationSource::Metar}, {at11, StationSource::Tempest}};
+       }),
+       MapClick::station_card, 1},
+      {"of two METAR stations the nearer", layers([&](MapClickLayers& l) {
+         l.stations = {{at11, StationSource::Metar}, {at2, StationSource::Metar}};
+       }),
+       MapClick::station_card, 1},
+      {"a station drops the webcam", layers([&](MapClickLayers& l) {
+         l.webcams = {at2};
+         l.stations = {{at11, StationSource::Mesonet}};
+       }),
+       MapClick::station_card, 0},
+      {"the first webcam within 12 px", layers([&](MapClickLayers& l) {
+         l.webcams = {at13, at11, at2};
+       }),
+       MapClick::webcam_card, 1},
+      {"a webcam hides the survey point", layers([&](MapClickLayers& l) {
+         l.webcams = {at11};
+         l.survey_points = {at2};
+       }),
+       MapClick::webcam_card, 0},
+      {"survey points within 10 px", layers([&](MapClickLayers& l) {
+         l.survey_points = {at11, at9};
+       }),
+       MapClick::survey_card, 1},
+      {"a peer with a video link", layers([&](MapClickLayers& l) {
+         l.peers = {{at2, "  "}, {at11, " https://cam.example/live.m3u8 "}};
+       }),
+       MapClick::peer_link, 1},
+      {"a peer whose link is only blanks", layers([&](MapClickLayers& l) {
+         l.peers = {{at2, "   "}};
+       }),
+       MapClick::tool_acted, 0},
+      {"a station beats a peer", layers([&](MapClickLayers& l) {
+         l.peers = {{at2, "https://v"}};
+         l.stations = {{at11, StationSource::Metar}};
+       }),
+       MapClick::station_card, 0},
+      {"a peer beats a webcam", layers([&](MapClickLayers& l) {
+         l.peers = {{at9, "https://v"}};
+         l.webcams = {at2};
+       }),
+       MapClick::peer_link, 0},
+      {"nothing near", layers([&](MapClickLayers& l) {
+         l.webcams = {at13};
+         l.survey_points = {at11};
+       }),
+       MapClick::tool_acted, 0},
+  };
+  for (const Case& k : cases) {
+    const MapClickResult r = handle_map_click(app, 0, kRect, c, k.layers);
+    EXPECT_EQ(r.kind, k.kind) << k.what;
+    EXPECT_EQ(r.index, k.index) << k.what;
+  }
+
+  // Each layer needs its switch, and every layer needs the Interrogate tool.
+  const MapClickLayers all = layers([&](MapClickLayers& l) {
+    l.webcams = {at2};
+    l.stations = {{at2, StationSource::Tempest}};
+    l.survey_points = {at2};
+  });
+  overlay_on(app.overlays, OverlayKind::Stations) = false;
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::webcam_card);
+  overlay_on(app.overlays, OverlayKind::Webcams) = false;
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::survey_card);
+  overlay_on(app.overlays, OverlayKind::Dat) = false;
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::tool_acted);
+  for (const OverlayKind k : {OverlayKind::Webcams, OverlayKind::Stations, OverlayKind::Dat})
+    overlay_on(app.overlays, k) = true;
+  app.tool = MapTool::Measure;
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::tool_acted);
+  EXPECT_EQ(app.measure_points.size(), 1u);
+
+  // A peer under the click hides the alert zone below it.
+  app.tool = MapTool::Interrogate;
+  const LonLatPoint ll = screen_to_lonlat(pane, kRect, c.x, c.y);
+  AlertPolygon zone;
+  zone.ring = {
+      {ll.lon - 1, ll.lat - 1}, {ll.lon + 1, ll.lat - 1}, {ll.lon + 1, ll.lat + 1}, {ll.lon - 1, ll.lat + 1}};
+  app.settings.alert_polygons = {zone};
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c, layers([&](MapClickLayers& l) {
+                               l.peers = {{at2, "https://v"}};
+                             }))
+                .kind,
+            MapClick::peer_link);
+  EXPECT_FALSE(app.selected_zone);
+  EXPECT_EQ(handle_map_click(app, 0, kRect, c, layers([&](MapClickLayers& l) { l.webcams = {at2}; })).kind,
+            MapClick::selected_zone);
+}
+
+TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
+  Pane& pane = app.panes[0];
+  pane.site = "KLOT";
+  const ScreenPoint tlx = screen_of(0, -97.2778, 35.3331);
+  const ScreenPoint near{tlx.x + 3, tlx.y};
+  const LonLat report = east_of(pane, near, 11), cell = east_of(pane, near, 13);
+  overlay_on(app.overlays, OverlayKind::StormReports) = true;
+  EXPECT_EQ(
+      handle_map_click(app, 0, kRect, near, layers([&](MapClickLayers& l) { l.storm_reports = {report}; }))
+          .kind,
+      MapClick::tool_acted);
+  EXPECT_EQ(
+      handle_map_click(app, 0, kRect, near, layers([&](MapClickLayers& l) { l.storm_cells = {cell}; })).kind,
+      MapClick::tool_acted);
+  EXPECT_EQ(pane.site, "KLOT");
+  // Reports count only while their overlay is on.
+  overlay_on(app.overlays, OverlayKind::StormReports) = false;
+  overlay_on(app.overlays, OverlayKind::Webcams) = true;
+  const MapClickResult r = handle_map_click(app, 0, kRect, near, layers([&](MapClickLayers& l) {
+                                              l.storm_reports = {report};
+                                              l.webcams = {east_of(pane, near, 1)};
+                                            }));
+  // The site changes, and the search stops there: the webcam next to it opens nothing.
+  EXPECT_EQ(r.kind, MapClick::changed_site);
+  EXPECT_EQ(pane.site, "KTLX");
 }
 
 }  // namespace

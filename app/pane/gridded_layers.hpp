@@ -1,0 +1,61 @@
+#pragma once
+// The gridded inputs of a pane's map frame: the fields the pane has switched
+// on with their opacities, and the GPU wind layer's parameters with the wind
+// texture, built once per new wind field for every pane.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/pane/pane.hpp"
+#include "app/render/map_frame.hpp"
+#include "app/settings/settings.hpp"
+#include "dezova/products/model_grid.hpp"
+
+namespace gustline {
+
+// Changes with every new wind field; the texture is keyed on it.
+struct WindStamp {
+  std::array<std::uint32_t, 3> words{};
+  std::array<std::uint8_t, 2> bytes{};
+  bool operator==(const WindStamp&) const = default;
+};
+
+// The 10 m wind the feed results install as a whole (eastward U, northward
+// V, m/s); no U means no wind field.
+struct WindField {
+  std::shared_ptr<const dezova::ModelGrid> u, v;
+  WindStamp stamp;
+};
+
+// (kind, opacity) for each field of the pane's `fields_on`, in the set's
+// order; a field without a chosen opacity is drawn at 1.
+std::vector<std::pair<GridOverlayKind, float>> pane_field_layers(const Pane& pane,
+                                                                 const FieldOpacity& opacity);
+
+// Full up to zoom 12, nothing from 13; weaker over reflectivity radar and over
+// an older volume.
+float pane_wind_opacity(const Pane& pane);
+
+struct WindLayerInputs {
+  const WindField* field = nullptr;
+  bool overlay_on = false;  // the Wind overlay switch
+  bool gpu_wind = true;     // off under GUSTLINE_CPU_WIND
+  float dt = 0;             // seconds since the previous frame with the wind on, at most 0.15
+};
+
+struct PaneWind {
+  WindParams params;
+  std::optional<WindGridUpload> texture;  // only when the field is new
+};
+
+// None when the layer is off for this pane (faint, switched off, the CPU
+// path, or no U). Otherwise the parameters, and the texture when the field's
+// stamp differs from `texture_key`, which then takes the stamp.
+std::optional<PaneWind> pane_wind_layer(const Pane& pane, float width, float height,
+                                        const WindLayerInputs& in, std::optional<WindStamp>& texture_key);
+
+}  // namespace gustline

@@ -1,0 +1,145 @@
+// The vector basemap of the panes: the walk's style and settled-zoom upkeep,
+// each tile's geometry handed to the renderer once, evicted tiles released,
+// and which panes draw vector tiles.
+
+#include <gtest/gtest.h>
+
+#include "app/frame/pane_frame.hpp"
+#include "app/pane/pane_vector_tiles.hpp"
+#include "app/render/mercator.hpp"
+#include "app/tests/pane/pane_at.hpp"
+
+namespace gustline {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A pipeline without downloads: the tests hand it decoded tiles.
+VectorTilePipeline quiet_pipeline() {
+  VectorTilePipeline p;
+  p.tiles_channel = base::make_channel<VectorTileMessage>();
+  p.failures = base::make_channel<VectorTileFailed>();
+  p.template_channel = base::make_channel<std::optional<std::string>>();
+  p.template_requested = true;
+  return p;
+}
+
+void arrive(VectorTilePipeline& p, TileId tile, float red) {
+  DecodedVectorTile t;
+  t.vertices = {{0.1f, 0.2f, red, 0, 0, 1}, {0.3f, 0.2f, red, 0, 0, 1}, {0.2f, 0.4f, red, 0, 0, 1}};
+  t.indices = {0, 1, 2};
+  p.tiles_channel->send(VectorTileMessage{std::move(t), tile});
+}
+
+TEST(VectorBasemapUpkeep, ANewStyleResetsAtOnceAWholeZoomOnceSettled) {
+  VectorTilePipeline p = quiet_pipeline();
+  VectorFrameState state;
+  const Clock::time_point t0{std::chrono::seconds(50)};
+  p.style = VectorStyle::Liberty;
+  p.display_zoom = 7;
+  EXPECT_FALSE(update_vector_basemap(p, state, VectorStyle::Liberty, 7.4, t0));
+  // Zooming steadily from 7.4 to 8.6: level 8 passes in under 0.7 s and resets nothing.
+  EXPECT_FALSE(update_vector_basemap(p, state, VectorStyle::Liberty, 7.8, t0 + milliseconds(100)));
+  EXPECT_FALSE(update_vector_basemap(p, state, VectorStyle::Liberty, 8.4, t0 + milliseconds(500)));
+  EXPECT_FALSE(update_vector_basemap(p, state, VectorStyle::Liberty, 8.6, t0 + milliseconds(900)));
+  EXPECT_FALSE(update_vector_basemap(p, state, VectorStyle::Liberty, 8.6, t0 + milliseconds(1590)));
+  EXPECT_TRUE(update_vector_basemap(p, state, VectorStyle::Liberty, 8.6, t0 + milliseconds(1600)));
+  EXPECT_EQ(p.display_zoom, 9);
+  EXPECT_FALSE(update_vector_basemap(p, state, VectorStyle::Liberty, 8.6, t0 + milliseconds(3000)));
+
+  // Liberty to positron: at once, and what the renderer held is forgotten.
+  state.uploaded.insert(TileId{1, 2, 9});
+  state.releases.push_back(VectorTileKey{9, 5, 5});
+  EXPECT_TRUE(update_vector_basemap(p, state, VectorStyle::Positron, 8.6, t0 + milliseconds(3100)));
+  EXPECT_EQ(p.style, VectorStyle::Positron);
+  EXPECT_TRUE(state.uploaded.empty());
+  EXPECT_TRUE(state.releases.empty());
+}
+
+TEST(VectorBasemapUpkeep, PaneRequestsNeitherStartNorCancelAZoomChange) {
+  VectorTilePipeline p = quiet_pipeline();
+  VectorFrameState state;
+  const Clock::time_point t0{std::chrono::seconds(50)};
+  p.display_zoom = 7;
+  const Pane other = pane_at(-88, 41.6, 7.1);  // a second pane still at level 7
+  for (int ms = 0; ms <= 700; ms += 100) {
+    const bool reset = update_vector_basemap(p, state, VectorStyle::Dark, 8.2, t0 + milliseconds(ms));
+    EXPECT_EQ(reset, ms == 700) << ms;
+    pane_vector_tiles(p, state, other, 400, 300, t0 + milliseconds(ms));
+  }
+  EXPECT_EQ(p.display_zoom, 8);
+}
+
+TEST(PaneVectorTiles, EachTileIsUploadedOnceAndEvictedTilesAreReleased) {
+  VectorTilePipeline p = quiet_pipeline();
+  p.tiles = LruMap<TileId, DecodedVectorTile>{2};
+  VectorFrameState state;
+  const Clock::time_point now{std::chrono::seconds(5)};
+  // A view at zoom 16 is drawn from zoom 14 tiles.
+  const Pane pane = pane_at(-88.0, 41.6, 16);
+  update_vector_basemap(p, state, VectorStyle::Dark, pane.zoom, now);
+  PaneVectorTiles first = pane_vector_tiles(p, state, pane, 300, 200, now);
+  ASSERT_FALSE(first.draw_list.empty());
+  for (const VectorTileKey& k : first.draw_list) EXPECT_EQ(k.z, 14);
+  EXPECT_TRUE(first.uploads.empty());
+  const VectorTileKey shown = first.draw_list.front();
+  const TileId tile{static_cast<std::uint32_t>(shown.x), static_cast<std::uint32_t>(shown.y), shown.z};
+
+  arrive(p, tile, 0.5f);
+  PaneVectorTiles second = pane_vector_tiles(p, state, pane, 300, 200, now);
+  ASSERT_EQ(second.uploads.size(), 1u);
+  EXPECT_EQ(second.uploads[0].key, shown);
+  ASSERT_EQ(second.uploads[0].vertices.size(), 3u);
+  EXPECT_EQ(second.uploads[0].vertices[2].world[1], 0.4f);
+  EXPECT_EQ(second.uploads[0].vertices[0].color[0], 0.5f);
+  EXPECT_EQ(second.uploads[0].indices, (std::vector<std::uint32_t>{0, 1, 2}));
+  // The same pane again, or another pane over the same tile: nothing new.
+  EXPECT_TRUE(pane_vector_tiles(p, state, pane, 300, 200, now).uploads.empty());
+
+  // Two more tiles push the held one out of the two-tile store: released once.
+  arrive(p, TileId{1, 1, 14}, 0);
+  arrive(p, TileId{2, 1, 14}, 0);
+  update_vector_basemap(p, state, VectorStyle::Dark, pane.zoom, now);
+  PaneVectorTiles third = pane_vector_tiles(p, state, pane, 300, 200, now);
+  ASSERT_EQ(third.releases.size(), 1u);
+  EXPECT_EQ(third.releases[0], shown);
+  EXPECT_TRUE(pane_vector_tiles(p, state, pane, 300, 200, now).releases.empty());
+  // Tiles never handed to the renderer are not released.
+  arrive(p, TileId{3, 1, 14}, 0);
+  EXPECT_TRUE(pane_vector_tiles(p, state, pane, 300, 200, now).releases.empty());
+}
+
+TEST(PaneVectorTiles, ThePaneWalkKeepsTheActiveVectorBasemap) {
+  EXPECT_EQ(vector_basemap_pane({BasemapKind::dark, BasemapKind::positron}, 1), 1u);
+  EXPECT_EQ(vector_basemap_pane({BasemapKind::esri_imagery, BasemapKind::positron}, 0), 1u);
+  EXPECT_EQ(vector_basemap_pane({BasemapKind::esri_imagery}, 0), std::nullopt);
+  EXPECT_EQ(vector_basemap_pane({BasemapKind::liberty}, 4), 0u);
+
+  App app;
+  app.vector_tiles = quiet_pipeline();
+  app.panes.resize(2);
+  app.panes[0].basemap = BasemapKind::liberty;
+  app.panes[1].basemap = BasemapKind::midnight;
+  app.active_pane = 1;
+  const Clock::time_point now = Clock::now();
+  EXPECT_TRUE(update_vector_tile_state(app, true, now));  // dark to midnight
+  EXPECT_EQ(app.vector_tiles->style, VectorStyle::Midnight);
+  EXPECT_FALSE(update_vector_tile_state(app, true, now));
+
+  const PaneRect rect{0, 0, 400, 300};
+  const MapFrame vector =
+      assemble_map_frame(app, 1, rect, BasemapKind::midnight, {false, false, true, false}, 1);
+  EXPECT_FALSE(vector.vector_draw_list.empty());
+  EXPECT_FALSE(vector.vector_above_tiles);
+  const MapFrame hybrid =
+      assemble_map_frame(app, 0, rect, BasemapKind::hybrid_satellite, {false, false, false, false}, 1);
+  EXPECT_TRUE(hybrid.vector_above_tiles);
+  EXPECT_EQ(hybrid.vector_draw_list.size(), vector.vector_draw_list.size());
+  const MapFrame raster =
+      assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, false, false}, 1);
+  EXPECT_TRUE(raster.vector_draw_list.empty());
+}
+
+}  // namespace
+}  // namespace gustline
