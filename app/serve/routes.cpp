@@ -8,6 +8,7 @@
 
 #include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
+#include "app/serve/image_routes.hpp"
 #include "base/ascii.hpp"
 #include "base/form_query.hpp"
 #include "base/json_writer.hpp"
@@ -60,6 +61,7 @@ RouteTable default_route_table() {
   RouteTable table;
   add_route(table, "/", RouteLabel::index, &index_page);
   add_document_routes(table);
+  add_image_routes(table);
   add_prefix_route(table, "/proxy/", RouteLabel::proxy, [](ServerState& s, const ParsedRequest& r) {
     return serve_proxy(s, r.path, r.query);
   });

@@ -183,18 +183,6 @@ TEST_F(Executable, ChimePlaysThroughTheAudioOutput) {
   EXPECT_NE(r.err.find("no audio output for alert sound: "), std::string::npos) << r.err;
 }
 
-TEST_F(Executable, ModesOutsideThisBuildSaySo) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--serve", "9000"}, "serve failed: not available in this build\n"},
-  };
-  for (const auto& [args, err] : cases) {
-    const auto r = run(args);
-    EXPECT_EQ(r.status, 1) << err;
-    EXPECT_EQ(r.err, err);
-    EXPECT_EQ(r.out, "");
-  }
-}
-
 // The mode earlier in the table wins wherever its option stands: the METAR
 // job runs (and refuses the site before any request), not the alerts job.
 TEST_F(Executable, TheEarlierModeOfTheTableWins) {

@@ -9,17 +9,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/headless/offscreen.hpp"
 #include "app/headless/view.hpp"
 #include "app/image/image.hpp"
 #include "app/platform/folders.hpp"
+#include "app/serve/server.hpp"
 #include "app/serve/snapshot_images.hpp"
 #include "app/tests/video_probe.hpp"
 #include "base/rfc3339.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
+#include "test-support/raw_http.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -258,6 +261,51 @@ TEST_F(SnapshotImages, AFrameThatDoesNotDecodeEndsTheLoop) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "not a recognised image format");
   EXPECT_FALSE(std::filesystem::exists(snapshots() / "loop-KLOT-REF-none-256-auto-0.gif"));
+}
+
+// The routes through a running server: a miss renders, a hit within five
+// minutes answers the stored bytes without touching the bucket again, and a
+// bad query is the 503 error document.
+TEST_F(SnapshotImages, TheRoutesRenderOnceAndAnswerFromTheCache) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  put("2022/03/17", "KLOT20220317_000842_V06", volume);
+  at("2022-03-17T00:30:00Z");
+  gustline::ServerConfig config;
+  config.bind = "127.0.0.1";
+  config.port = 0;
+  auto server = gustline::LocalServer::start(std::move(config));
+  ASSERT_TRUE(server) << server.error();
+  std::thread loop([&] { (*server)->run(); });
+  const auto port = (*server)->port();
+  const auto get = [&](const std::string& target) {
+    return test_support::split_answer(
+        test_support::round_trip(port, test_support::get_request(target, port)).bytes);
+  };
+
+  const auto first = get("/snapshot.png?site=KLOT&basemap=none&size=256");
+  EXPECT_EQ(first.status, "200 OK") << first.body;
+  EXPECT_EQ(first.head, test_support::expected_head("image/png", first.body.size()));
+  const auto image = gustline::decode_image(first.body);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 256u);
+  // A hit renders nothing: the image file taken away stays away.
+  const auto file = snapshots() / "snapshot-KLOT-REF-none-256-auto-0.png";
+  ASSERT_TRUE(std::filesystem::remove(file));
+  EXPECT_EQ(get("/snapshot.png?site=KLOT&basemap=none&size=256").body, first.body);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  const auto gif = get("/loop.gif?site=KLOT&basemap=none&size=256&frames=2");
+  EXPECT_EQ(gif.status, "200 OK") << gif.body;
+  EXPECT_EQ(gif.head, test_support::expected_head("image/gif", gif.body.size()));
+  EXPECT_TRUE(gif.body.starts_with("GIF89a"));
+
+  const auto bad = get("/loop.mp4?site=K%2FX");
+  EXPECT_EQ(bad.status, "503 Service Unavailable");
+  EXPECT_EQ(bad.body, R"({"error":"bad site"})");
+  EXPECT_EQ(get("/snapshot.png?product=xyz").body, R"({"error":"unknown product 'xyz'"})");
+
+  (*server)->stop();
+  loop.join();
 }
 
 }  // namespace
