@@ -4,6 +4,9 @@
 
 #include "app/serve/image_routes.hpp"
 
+#include <optional>
+#include <string>
+
 #include "app/serve/routes.hpp"
 #include "app/serve/snapshot_images.hpp"
 #include "base/clock.hpp"
@@ -13,31 +16,31 @@ namespace {
 
 constexpr auto kFresh = std::chrono::seconds(kSnapshotFreshSeconds);
 
-HttpResponse image_answer(std::string_view type, std::string body) {
-  return {"200 OK", std::string(type), std::move(body)};
+// The stored bytes while fresh, else what `render` makes, stored for the next request.
+template <typename Render>
+HttpResponse cached_image(ServerState& state, const std::string& key, std::string_view type, Render&& render) {
+  std::optional<std::string> body = state.cache.fresh(key, kFresh);
+  if (!body) {
+    base::Result<std::string> made = render();
+    if (!made) return error_response(made.error());
+    state.cache.store(key, *made);
+    body = std::move(*made);
+  }
+  return {"200 OK", std::string(type), std::move(*body)};
 }
 
 HttpResponse snapshot_route(ServerState& state, const ParsedRequest& request) {
   const auto q = parse_snapshot_query(request.query);
   if (!q) return error_response(q.error());
-  const std::string key = snapshot_cache_key(*q);
-  if (auto cached = state.cache.fresh(key, kFresh)) return image_answer("image/png", std::move(*cached));
-  auto bytes = snapshot_png_bytes(state.render_lock, *q);
-  if (!bytes) return error_response(bytes.error());
-  state.cache.store(key, *bytes);
-  return image_answer("image/png", std::move(*bytes));
+  return cached_image(state, snapshot_cache_key(*q), "image/png",
+                      [&] { return snapshot_png_bytes(state.render_lock, *q); });
 }
 
 HttpResponse loop_route(ServerState& state, const ParsedRequest& request, bool mp4) {
   const auto q = parse_loop_query(request.query);
   if (!q) return error_response(q.error());
-  const std::string key = loop_cache_key(*q, mp4);
-  const std::string_view type = mp4 ? "video/mp4" : "image/gif";
-  if (auto cached = state.cache.fresh(key, kFresh)) return image_answer(type, std::move(*cached));
-  auto bytes = build_loop_animation(state.render_lock, *q, mp4, base::clock().now());
-  if (!bytes) return error_response(bytes.error());
-  state.cache.store(key, *bytes);
-  return image_answer(type, std::move(*bytes));
+  return cached_image(state, loop_cache_key(*q, mp4), mp4 ? "video/mp4" : "image/gif",
+                      [&] { return build_loop_animation(state.render_lock, *q, mp4, base::clock().now()); });
 }
 
 }  // namespace
