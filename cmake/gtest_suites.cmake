@@ -1,15 +1,21 @@
 # Read by CTest (through TEST_INCLUDE_FILES) before it runs: lists the suites
-# of one GoogleTest executable and adds one test per suite. The list is kept
-# beside the executable and made again only when the executable changed.
-# Each suite writes its GoogleTest XML under test-results/, which
-# scripts/build-report counts (skips included: a suite with some skipped
+# of one GoogleTest executable and adds one test per batch of neighbouring
+# suites. A sanitizer build spends about half a second starting a test
+# executable and checking it for leaks at exit, so one process per suite cost
+# more than many of the suites themselves; batches keep that to a few dozen
+# starts while still spreading the work over the cores. Each batch carries its
+# suites' names as labels, so `ctest -L '^Suite$'` runs the batch holding that
+# suite. The list is kept beside the executable and made again only when the
+# executable changed. Each batch writes its GoogleTest XML under test-results/,
+# which scripts/build-report counts (skips included: a batch with some skipped
 # tests still passes as a whole).
 if(NOT EXISTS "${GUSTLINE_SUITES_EXE}")
   add_test("${GUSTLINE_SUITES_TARGET}_NOT_BUILT" "${GUSTLINE_SUITES_EXE}")
   return()
 endif()
 
-if(NOT EXISTS "${GUSTLINE_SUITES_OUT}" OR "${GUSTLINE_SUITES_EXE}" IS_NEWER_THAN "${GUSTLINE_SUITES_OUT}")
+if(NOT EXISTS "${GUSTLINE_SUITES_OUT}" OR "${GUSTLINE_SUITES_EXE}" IS_NEWER_THAN "${GUSTLINE_SUITES_OUT}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${GUSTLINE_SUITES_OUT}")
   execute_process(
     COMMAND "${GUSTLINE_CMAKE}" -E env "${GUSTLINE_SUITES_ENV}" "${GUSTLINE_SUITES_EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${GUSTLINE_SUITES_WORKDIR}"
@@ -24,20 +30,54 @@ if(NOT EXISTS "${GUSTLINE_SUITES_OUT}" OR "${GUSTLINE_SUITES_EXE}" IS_NEWER_THAN
   # "Prefix/Suite/0.  # TypeParam = ..."); test lines are indented.
   string(REPLACE ";" "\\;" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
+  # A batch closes once it holds this many tests or suites, whichever
+  # comes first.
+  set(batch_tests 24)
+  set(batch_suites 8)
   set(script "")
+  set(batch "")
+  set(batch_count 0)
+  set(batch_size 0)
+  set(batch_number 0)
+  macro(gustline_close_batch)
+    if(batch)
+      math(EXPR batch_number "${batch_number} + 1")
+      list(GET batch 0 first)
+      list(LENGTH batch suites_in_batch)
+      string(REPLACE "/" "_" xml_name "${first}")
+      if(suites_in_batch GREATER 1)
+        math(EXPR others "${suites_in_batch} - 1")
+        set(name "${GUSTLINE_SUITES_TARGET}.${first}+${others}")
+      else()
+        set(name "${GUSTLINE_SUITES_TARGET}.${first}")
+      endif()
+      list(TRANSFORM batch APPEND ".*" OUTPUT_VARIABLE patterns)
+      list(JOIN patterns ":" filter)
+      string(APPEND script
+        "add_test([==[${name}]==] [==[${GUSTLINE_SUITES_EXE}]==]"
+        " [==[--gtest_filter=${filter}]==] --gtest_brief=1"
+        " [==[--gtest_output=xml:${GUSTLINE_SUITES_RESULTS}/${xml_name}.xml]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES"
+        " WORKING_DIRECTORY [==[${GUSTLINE_SUITES_WORKDIR}]==]"
+        " ENVIRONMENT [==[${GUSTLINE_SUITES_ENV}]==]"
+        " LABELS [==[${batch}]==])\n")
+      set(batch "")
+      set(batch_count 0)
+      set(batch_size 0)
+    endif()
+  endmacro()
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-      set(suite "${CMAKE_MATCH_1}")
-      string(REPLACE "/" "_" xml_name "${suite}")
-      string(APPEND script
-        "add_test([==[${GUSTLINE_SUITES_TARGET}.${suite}]==] [==[${GUSTLINE_SUITES_EXE}]==]"
-        " [==[--gtest_filter=${suite}.*]==] --gtest_brief=1"
-        " [==[--gtest_output=xml:${GUSTLINE_SUITES_RESULTS}/${xml_name}.xml]==])\n"
-        "set_tests_properties([==[${GUSTLINE_SUITES_TARGET}.${suite}]==] PROPERTIES"
-        " WORKING_DIRECTORY [==[${GUSTLINE_SUITES_WORKDIR}]==]"
-        " ENVIRONMENT [==[${GUSTLINE_SUITES_ENV}]==])\n")
+      if(batch_count GREATER_EQUAL batch_suites OR batch_size GREATER_EQUAL batch_tests)
+        gustline_close_batch()
+      endif()
+      list(APPEND batch "${CMAKE_MATCH_1}")
+      math(EXPR batch_count "${batch_count} + 1")
+    elseif(line MATCHES "^  [^ ]")
+      math(EXPR batch_size "${batch_size} + 1")
     endif()
   endforeach()
+  gustline_close_batch()
   file(WRITE "${GUSTLINE_SUITES_OUT}" "${script}")
 endif()
 include("${GUSTLINE_SUITES_OUT}")
