@@ -34,7 +34,7 @@ void run_download(DownloadJob job) {
   if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
     fetched = base::fail(std::string("not a vector tile"));
   if (!fetched) {
-    job.failures->send(VectorTileFailed{job.tile});
+    job.failures->send(VectorTileFailed{job.tile, job.generation});
     return;
   }
   if (job.cache_path && !fetched->from_cache) (void)store_tile_bytes(*job.cache_path, fetched->body);
@@ -165,6 +165,8 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
   }
 
   while (auto failed = p.failures->try_recv()) {
+    // The key of an emptied state may be on its way again already.
+    if (failed->generation != p.generation) continue;
     p.requested.erase(failed->tile);
     p.failed_at[failed->tile] = now;
   }

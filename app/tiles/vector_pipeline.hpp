@@ -40,6 +40,7 @@ struct VectorTileMessage {
 // wait instead of staying blank until the style changes.
 struct VectorTileFailed {
   TileId tile;
+  std::uint64_t generation = 0;  // as for VectorTileMessage
 };
 
 inline constexpr std::size_t kVectorTileCapacity = 256;

@@ -209,6 +209,13 @@ TEST(ViewLabels, HeldTilesKeepTheirLabelsStaleAndEvictedOnesGoAway) {
   EXPECT_FALSE(p.tiles.contains(b));
   EXPECT_FALSE(p.tiles.contains(a));
   EXPECT_TRUE(gather_visible_tile_labels(p, std::vector{a, b}).empty());
+  // So is a failure of such a download: the key asked again stays asked.
+  p.requested.insert(c);
+  p.failures->send(VectorTileFailed{c, p.generation - 1});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  EXPECT_TRUE(p.requested.contains(c));
+  EXPECT_FALSE(p.failed_at.contains(c));
+  p.requested.erase(c);
 
   // Three tiles through a store of two: the oldest goes with its labels.
   ViewLabels labels;
