@@ -129,6 +129,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_task_errors(app, in.now);
   // Phase 14: radar-data intake.
   drain_radar_messages(app, in.now);
+  // The GOES image times the map's satellite basemap asked for.
+  drain_satellite_times(app.satellite);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
   // Background lightning polls while lightning is wanted.

@@ -11,6 +11,7 @@
 #include "app/frame/map_input.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/ui_record.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -26,11 +27,6 @@ constexpr float kMiniLoopTitleHeight = 18.0f;
 bool dark_visuals() {
   const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
   return 0.2126f * bg.x + 0.7152f * bg.y + 0.0722f * bg.z < 0.5f;
-}
-
-void reset_raster_state(TileStore& store) {
-  store.requested.clear();
-  store.held = LruMap<TileKey, HeldTile>{std::max(store.held.capacity(), kMinHeldTiles)};
 }
 
 // Runs inside ImGui's OpenGL backend while it draws the window's lists.
@@ -96,18 +92,34 @@ bool update_basemap_tile_state(App& app, float pixels_per_point) {
   if (store.mapbox_key != s.mapbox_key || store.maptiler_key != s.maptiler_key) {
     store.mapbox_key = s.mapbox_key;
     store.maptiler_key = s.maptiler_key;
-    reset_raster_state(store);
+    reset_raster_tiles(store);
   }
   if (store.custom_template != s.custom_tile_url) {
     store.custom_template = s.custom_tile_url;
-    reset_raster_state(store);
+    reset_raster_tiles(store);
   }
   store.custom_max_zoom = s.custom_tile_max_z == 0 ? 1 : std::min<std::uint8_t>(s.custom_tile_max_z, 22);
   const bool high_dpi = pixels_per_point > 1.0f;
   if (high_dpi == store.high_dpi) return false;
   store.high_dpi = high_dpi;
-  reset_raster_state(store);
+  reset_raster_tiles(store);
   return true;
+}
+
+bool update_satellite_tile_time(App& app, bool dark_ui) {
+  if (app.panes.empty()) return false;
+  const Pane& pane = app.panes[std::min(app.active_pane, app.panes.size() - 1)];
+  const BasemapKind kind = resolve_basemap(pane.basemap, dark_ui);
+  const auto scan_time = pane.scan ? std::optional(pane.scan->time) : std::nullopt;
+  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
+  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx,
+                                             BasemapKind k, base::UtcTime from, base::UtcTime to) {
+    if (!app.runtime || !app.http_client) return;
+    app.runtime->spawn([tx = std::move(tx), client = app.http_client, k, from, to] {
+      fetch_satellite_times(tx, *client, k, from, to);
+    });
+  };
+  return update_satellite_time(app.satellite, app.tile_store.get(), kind, scan_time, now, start);
 }
 
 bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock::time_point now) {
@@ -115,7 +127,12 @@ bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock:
   std::vector<BasemapKind> resolved;
   for (const Pane& p : app.panes) resolved.push_back(resolve_basemap(p.basemap, dark_ui));
   const auto k = vector_basemap_pane(resolved, app.active_pane);
-  if (!k) return false;
+  if (!k) {
+    // Panes still fetch tiles for their labels, at the zoom the tiles were
+    // built for: no vector basemap in use starts no change of it.
+    app.vector_frame.walk_zoom = app.vector_tiles->display_zoom;
+    return false;
+  }
   const auto style = vector_style_for(resolved[*k]);
   if (!style) return false;
   return update_vector_basemap(*app.vector_tiles, app.vector_frame, *style, app.panes[*k].zoom, now);
@@ -153,13 +170,18 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   f.camera = Camera{static_cast<float>(pane.center_x), static_cast<float>(pane.center_y),
                     static_cast<float>(2 * s / w), static_cast<float>(-(2 * s) / h)};
   f.tile_source = basemap_source_index(basemap);
-  if (app.vector_tiles && is_vector_style(basemap)) {
+  // Every pane asks for the vector tiles of its view for their place names;
+  // only a vector basemap draws their geometry.
+  if (app.vector_tiles) {
+    const bool geometry = is_vector_style(basemap);
     PaneVectorTiles v = pane_vector_tiles(*app.vector_tiles, app.vector_frame, pane, w, h,
-                                          std::chrono::steady_clock::now());
+                                          std::chrono::steady_clock::now(), {geometry, flags.first_pane});
+    if (app.view_labels.size() <= index) app.view_labels.resize(index + 1);
+    update_view_labels(app.view_labels[index], *app.vector_tiles, v.visible);
     f.vector_draw_list = std::move(v.draw_list);
     f.vector_uploads = std::move(v.uploads);
     f.vector_removals = std::move(v.releases);
-    f.vector_above_tiles = basemap == BasemapKind::hybrid_satellite;
+    f.vector_above_tiles = geometry && basemap == BasemapKind::hybrid_satellite;
   }
   // The overlay mesh is one for all views: the first frame after a rebuild
   // carries it to the renderer, and every view draws it while it has triangles.
@@ -221,7 +243,9 @@ void draw_map_area(App& app) {
   app.pane_paints.clear();
   update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
-  const bool raster_reset = update_basemap_tile_state(app, io.DisplayFramebufferScale.x);
+  // Both steps run every frame; either one resets the renderer's raster tiles.
+  const bool density_reset = update_basemap_tile_state(app, io.DisplayFramebufferScale.x);
+  const bool raster_reset = update_satellite_tile_time(app, dark_visuals()) || density_reset;
   const bool vector_reset = update_vector_tile_state(app, dark_visuals(), std::chrono::steady_clock::now());
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize(io.DisplaySize);

@@ -25,6 +25,10 @@ BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui);
 // (set only when the density changed).
 bool update_basemap_tile_state(App& app, float pixels_per_point);
 
+// The GOES image time for the active pane's basemap and scan; returns whether
+// it changed (the raster tiles were emptied and the renderer must drop its own).
+bool update_satellite_tile_time(App& app, bool dark_ui);
+
 // The vector basemap's upkeep for this frame, with the style and zoom of the
 // active pane's vector basemap (else the first pane's that has one); returns
 // the vector-reset flag.

@@ -30,6 +30,11 @@ double raster_zoom_bias(BasemapKind kind, bool high_dpi, float pixels_per_point)
   return std::clamp(std::round(std::log2(p)), 0.0, 1.0);
 }
 
+void reset_raster_tiles(TileStore& store) {
+  store.requested.clear();
+  store.held = LruMap<TileKey, HeldTile>{std::max(store.held.capacity(), kMinHeldTiles)};
+}
+
 PaneTileFrame pane_raster_tiles(TileStore& store, RasterFrameState& frame, BasemapKind kind, const Pane& pane,
                                 float width, float height, float pixels_per_point, bool first_pane,
                                 bool last_pane, const base::Clock& clock) {

@@ -34,6 +34,10 @@ bool has_raster_tiles(BasemapKind kind);
 // except for sources that serve double-resolution tiles instead.
 double raster_zoom_bias(BasemapKind kind, bool high_dpi, float pixels_per_point);
 
+// Forgets every raster tile requested and held (the renderer is told with
+// the raster-reset flag, or frees what it holds on its own).
+void reset_raster_tiles(TileStore& store);
+
 // One pane's raster step: requests and the held-tile touch for every pane;
 // the capacity trim (max(512, all panes' tiles + 16)) with the releases for
 // the last pane; the drain of finished tiles for the first pane.

@@ -42,16 +42,20 @@ bool update_vector_basemap(VectorTilePipeline& pipeline, VectorFrameState& state
 }
 
 PaneVectorTiles pane_vector_tiles(VectorTilePipeline& pipeline, VectorFrameState& state, const Pane& pane,
-                                  float width, float height, std::chrono::steady_clock::time_point now) {
+                                  float width, float height, std::chrono::steady_clock::time_point now,
+                                  VectorPaneRole role) {
   const std::vector<VisibleTile> visible =
       visible_tile_range(pane.center_x, pane.center_y, pane.zoom, width, height, kMaxVectorTileZoom, 0.0);
   // The walk's style and zoom, so a pane never starts or cancels a change.
+  if (role.first_pane) keep_vector_tiles(pipeline, visible, release_into(state));
   update_vector_tiles(pipeline, pipeline.style, state.walk_zoom, visible, now, release_into(state));
   PaneVectorTiles out;
   out.releases = std::exchange(state.releases, {});
+  out.visible.reserve(visible.size());
+  for (const VisibleTile& v : visible) out.visible.push_back(TileId{v.x, v.y, v.z});
+  if (!role.geometry) return out;
   out.draw_list.reserve(visible.size());
-  for (const VisibleTile& v : visible) {
-    const TileId id{v.x, v.y, v.z};
+  for (const TileId& id : out.visible) {
     out.draw_list.push_back(key_of(id));
     if (state.uploaded.contains(id)) continue;
     const DecodedVectorTile* tile = pipeline.tiles.peek(id);
@@ -60,6 +64,17 @@ PaneVectorTiles pane_vector_tiles(VectorTilePipeline& pipeline, VectorFrameState
     state.uploaded.insert(id);
   }
   return out;
+}
+
+bool update_view_labels(ViewLabels& view, const VectorTilePipeline& pipeline, std::span<const TileId> visible) {
+  if (view.built && view.generation == pipeline.label_generation &&
+      std::ranges::equal(view.keys, visible))
+    return false;
+  view.labels = gather_visible_tile_labels(pipeline, visible);
+  view.keys.assign(visible.begin(), visible.end());
+  view.generation = pipeline.label_generation;
+  view.built = true;
+  return true;
 }
 
 std::optional<std::size_t> vector_basemap_pane(const std::vector<BasemapKind>& resolved, std::size_t active) {

@@ -1,9 +1,10 @@
 #pragma once
 // The vector basemap of the panes: the once-per-frame upkeep of the pane walk
-// (the style and the settled whole zoom the tiles were built for), and what a
-// pane with a vector basemap hands the renderer: the visible tiles, the
-// geometry of tiles it does not hold yet (each tile once) and the tiles it
-// must free.
+// (the style and the settled whole zoom the tiles were built for), what a
+// pane with a vector basemap hands the renderer (the visible tiles, the
+// geometry of tiles it does not hold yet, each tile once, and the tiles it
+// must free), and the place labels of every pane's view, whatever its
+// basemap.
 
 #include <chrono>
 #include <optional>
@@ -38,16 +39,42 @@ bool update_vector_basemap(VectorTilePipeline& pipeline, VectorFrameState& state
                            double zoom, std::chrono::steady_clock::time_point now);
 
 struct PaneVectorTiles {
-  std::vector<VectorTileKey> draw_list;  // visible, rows north to south
+  std::vector<TileId> visible;           // rows north to south, west to east
+  std::vector<VectorTileKey> draw_list;  // the visible tiles when the pane draws geometry
   std::vector<VectorTileUpload> uploads;
   std::vector<VectorTileKey> releases;
 };
 
-// A pane with a vector basemap: requests its visible tiles (at most zoom
-// 14) in the pipeline's style and zoom, and hands over what the renderer
-// lacks. The releases go with the first pane that asks in a frame.
+// How a pane takes part in the vector tiles this frame.
+struct VectorPaneRole {
+  // The pane's basemap is drawn from vector tiles; without it the pane still
+  // requests its tiles for their place names but hands over no geometry.
+  bool geometry = true;
+  // The first pane of the walk keeps its visible tiles held (most recently
+  // used, and the capacity above its count).
+  bool first_pane = false;
+};
+
+// A pane: requests its visible tiles (at most zoom 14) in the pipeline's
+// style and zoom, and hands over what the renderer lacks. The releases go
+// with the first pane that asks in a frame.
 PaneVectorTiles pane_vector_tiles(VectorTilePipeline& pipeline, VectorFrameState& state, const Pane& pane,
-                                  float width, float height, std::chrono::steady_clock::time_point now);
+                                  float width, float height, std::chrono::steady_clock::time_point now,
+                                  VectorPaneRole role = {});
+
+// The place labels of one pane's view, kept until its visible tiles or the
+// held labels change.
+struct ViewLabels {
+  std::vector<TileId> keys;  // the visible tiles the list was built for
+  std::uint64_t generation = 0;
+  bool built = false;
+  std::vector<VectorLabel> labels;
+};
+
+// This frame's label list of a view; rebuilt (returns true) only when the
+// visible tiles differ from those of the list, in count or order, or the
+// pipeline's labels changed since.
+bool update_view_labels(ViewLabels& view, const VectorTilePipeline& pipeline, std::span<const TileId> visible);
 
 // The vector basemap the walk keeps up: the active pane's when it has vector
 // geometry, else the first such pane's; none when no pane has one.

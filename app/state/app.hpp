@@ -30,6 +30,7 @@
 #include "app/pane/pane_tiles.hpp"
 #include "app/pane/pane_vector_tiles.hpp"
 #include "app/pane/radar_layer.hpp"
+#include "app/pane/satellite_time.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
 #include "app/render/uploads.hpp"
@@ -202,6 +203,10 @@ struct App {
   // them the renderer holds.
   std::optional<VectorTilePipeline> vector_tiles;
   VectorFrameState vector_frame;
+  // The place labels of each pane's view, by pane index, for the label layer.
+  std::vector<ViewLabels> view_labels;
+  // The image time of the GOES basemaps and its background request.
+  SatelliteTimeState satellite;
 
   // 4. Result channels kept for the life of the record (both ends)
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();

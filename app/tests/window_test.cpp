@@ -268,7 +268,11 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   test_support::TempDir home;
   const std::string exe = (test_support::binary_dir() / "gustline").string();
   auto env = window_env(home.path());
-  env["GUSTLINE_TEST_REWRITE"] = "https://tile.openstreetmap.org=" + tiles.base_url();
+  // A raster pane still asks for the vector tiles' place names: their host
+  // is a loopback port nobody listens on.
+  env["GUSTLINE_TEST_REWRITE"] = "https://tile.openstreetmap.org=" + tiles.base_url() + "," +
+                                 std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
+                                 std::to_string(test_support::free_loopback_port());
   env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
 
   const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), "window");

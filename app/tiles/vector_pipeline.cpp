@@ -1,5 +1,6 @@
 #include "app/tiles/vector_pipeline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -23,6 +24,7 @@ struct DownloadJob {
   std::function<void()> repaint;
   TileId tile;
   VectorStyle style;
+  std::uint64_t generation;
 };
 
 void run_download(DownloadJob job) {
@@ -32,15 +34,15 @@ void run_download(DownloadJob job) {
   if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
     fetched = base::fail(std::string("not a vector tile"));
   if (!fetched) {
-    job.failures->send(VectorTileFailed{job.tile});
+    job.failures->send(VectorTileFailed{job.tile, job.generation});
     return;
   }
   if (job.cache_path && !fetched->from_cache) (void)store_tile_bytes(*job.cache_path, fetched->body);
   // The body moves into the decode job; the mesh moves through the channel.
   job.runtime->spawn_blocking([tx = std::move(job.tx), body = std::move(fetched->body),
                                zoom = job.display_zoom, repaint = std::move(job.repaint), tile = job.tile,
-                               style = job.style]() mutable {
-    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile});
+                               style = job.style, generation = job.generation]() mutable {
+    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile, generation});
     if (repaint) repaint();
   });
 }
@@ -52,6 +54,16 @@ void clear_tiles(VectorTilePipeline& p, const std::function<void(TileId)>& evict
   p.failed_at.clear();
   p.tile_draw_data.clear();
   ++p.generation;
+  ++p.label_generation;
+}
+
+void evict_least_recent(VectorTilePipeline& p, const std::function<void(TileId)>& evicted) {
+  auto out = p.tiles.pop_least_recent();
+  if (!out) return;
+  p.requested.erase(out->first);
+  p.tile_draw_data.erase(out->first);
+  ++p.label_generation;
+  if (evicted) evicted(out->first);
 }
 
 }  // namespace
@@ -107,7 +119,8 @@ void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile) {
       static_cast<double>(p.display_zoom),
       p.repaint,
       tile,
-      p.style};
+      p.style,
+      p.generation};
   p.runtime->spawn([job = std::move(job)]() mutable { run_download(std::move(job)); });
 }
 
@@ -152,18 +165,39 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
   }
 
   while (auto failed = p.failures->try_recv()) {
+    // The key of an emptied state may be on its way again already.
+    if (failed->generation != p.generation) continue;
     p.requested.erase(failed->tile);
     p.failed_at[failed->tile] = now;
   }
   while (auto msg = p.tiles_channel->try_recv()) {
-    p.tile_draw_data.erase(msg->tile);  // drawn from the new mesh from now on
-    if (auto out = p.tiles.put(msg->tile, std::move(msg->mesh))) {
-      p.requested.erase(out->first);
-      p.tile_draw_data.erase(out->first);
-      if (evicted) evicted(out->first);
-    }
+    // Fetched before the tiles were emptied: another style or zoom, and its
+    // key may be asked for again already.
+    if (msg->generation != p.generation) continue;
+    // The renderer and the labels keep the tile they have.
+    if (p.tiles.get(msg->tile)) continue;
+    if (p.tiles.capacity() > 0 && p.tiles.size() >= p.tiles.capacity()) evict_least_recent(p, evicted);
+    p.tiles.put(msg->tile, std::move(msg->mesh));
+    ++p.label_generation;
   }
   return started;
+}
+
+void keep_vector_tiles(VectorTilePipeline& p, std::span<const VisibleTile> visible,
+                       const std::function<void(TileId)>& evicted) {
+  for (const VisibleTile& v : visible) p.tiles.get(TileId{v.x, v.y, v.z});
+  const std::size_t capacity = std::max(kVectorTileCapacity, visible.size() + 8);
+  while (p.tiles.size() > capacity) evict_least_recent(p, evicted);
+  p.tiles.set_capacity(capacity);
+}
+
+std::vector<VectorLabel> gather_visible_tile_labels(const VectorTilePipeline& p,
+                                                    std::span<const TileId> visible) {
+  std::vector<VectorLabel> out;
+  for (const TileId& t : visible)
+    if (const DecodedVectorTile* tile = p.tiles.peek(t))
+      out.insert(out.end(), tile->labels.begin(), tile->labels.end());
+  return out;
 }
 
 }  // namespace gustline

@@ -31,12 +31,16 @@ namespace gustline {
 struct VectorTileMessage {
   DecodedVectorTile mesh;
   TileId tile;
+  // The pipeline's generation when the download started: a tile fetched for
+  // an emptied state (another style or zoom) is dropped on arrival.
+  std::uint64_t generation = 0;
 };
 
 // A download that gave no tile: the tile is asked for again after the retry
 // wait instead of staying blank until the style changes.
 struct VectorTileFailed {
   TileId tile;
+  std::uint64_t generation = 0;  // as for VectorTileMessage
 };
 
 inline constexpr std::size_t kVectorTileCapacity = 256;
@@ -65,7 +69,8 @@ struct VectorTilePipeline {
   std::unordered_map<TileId, std::chrono::steady_clock::time_point> failed_at;
   LruMap<TileId, DecodedVectorTile> tiles{kVectorTileCapacity};
   std::unordered_map<TileId, std::shared_ptr<VectorTileDrawData>> tile_draw_data;
-  std::uint64_t generation = 0;
+  std::uint64_t generation = 0;        // counted up whenever the held tiles are emptied
+  std::uint64_t label_generation = 0;  // counted up whenever a held tile's labels come or go
   std::function<void()> repaint;
   std::int32_t display_zoom = 7;
   VectorStyle style = VectorStyle::Dark;
@@ -102,6 +107,17 @@ std::size_t update_vector_tiles(VectorTilePipeline& pipeline, VectorStyle style,
                                 std::span<const VisibleTile> visible,
                                 std::chrono::steady_clock::time_point now,
                                 const std::function<void(TileId)>& evicted = {});
+
+// Makes the visible tiles the most recently used, then evicts the least
+// recently used ones beyond max(256, visible + 8) (the first pane's share of
+// the frame) and keeps that capacity.
+void keep_vector_tiles(VectorTilePipeline& pipeline, std::span<const VisibleTile> visible,
+                       const std::function<void(TileId)>& evicted = {});
+
+// The labels of the held tiles among `visible`, in tile order and each
+// tile's label order; a tile not held yet gives none.
+std::vector<VectorLabel> gather_visible_tile_labels(const VectorTilePipeline& pipeline,
+                                                    std::span<const TileId> visible);
 
 // The display zoom of a view zoom: rounded half away from zero, clamped to
 // 32 bits, NaN as 0.

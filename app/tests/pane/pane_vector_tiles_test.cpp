@@ -141,5 +141,147 @@ TEST(PaneVectorTiles, ThePaneWalkKeepsTheActiveVectorBasemap) {
   EXPECT_TRUE(raster.vector_draw_list.empty());
 }
 
+// A tile carrying place names, fetched in the pipeline's current generation.
+void arrive_named(VectorTilePipeline& p, TileId tile, std::vector<std::string> names) {
+  DecodedVectorTile t;
+  for (std::string& n : names) t.labels.push_back(VectorLabel{std::move(n), 0.5f, 0.5f, 10, 0, true});
+  p.tiles_channel->send(VectorTileMessage{std::move(t), tile, p.generation});
+}
+
+std::vector<std::string> names_of(const std::vector<VectorLabel>& labels) {
+  std::vector<std::string> out;
+  for (const VectorLabel& l : labels) out.push_back(l.text);
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(ViewLabels, GatheredInTileAndLabelOrderAndRebuiltOnlyOnChange) {
+  VectorTilePipeline p = quiet_pipeline();
+  VectorFrameState state;
+  const Clock::time_point now{std::chrono::seconds(5)};
+  const std::vector<TileId> view = {{10, 20, 6}, {11, 20, 6}, {10, 21, 6}};
+  arrive_named(p, view[2], {"Joliet"});
+  arrive_named(p, view[0], {"Chicago", "Evanston"});
+  arrive_named(p, TileId{40, 40, 6}, {"Elsewhere"});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+
+  ViewLabels labels;
+  EXPECT_TRUE(update_view_labels(labels, p, view));
+  // View order, then each tile's own order; the tile not held gives none.
+  EXPECT_EQ(names_of(labels.labels), (Names{"Chicago", "Evanston", "Joliet"}));
+  // The same tiles, as when panning within them: the list is kept.
+  EXPECT_FALSE(update_view_labels(labels, p, view));
+  // The same tiles in another order make another list.
+  const std::vector<TileId> reordered = {view[2], view[0], view[1]};
+  EXPECT_TRUE(update_view_labels(labels, p, reordered));
+  EXPECT_EQ(names_of(labels.labels), (Names{"Joliet", "Chicago", "Evanston"}));
+
+  // One more tile of the view arrives: rebuilt once.
+  arrive_named(p, view[1], {"Oak Park"});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  EXPECT_TRUE(update_view_labels(labels, p, view));
+  EXPECT_EQ(names_of(labels.labels), (Names{"Chicago", "Evanston", "Oak Park", "Joliet"}));
+  EXPECT_FALSE(update_view_labels(labels, p, view));
+  // An empty view has no labels.
+  EXPECT_TRUE(update_view_labels(labels, p, {}));
+  EXPECT_TRUE(labels.labels.empty());
+}
+
+TEST(ViewLabels, HeldTilesKeepTheirLabelsStaleAndEvictedOnesGoAway) {
+  VectorTilePipeline p = quiet_pipeline();
+  p.tiles = LruMap<TileId, DecodedVectorTile>{2};
+  const Clock::time_point now{std::chrono::seconds(5)};
+  const TileId a{1, 1, 5}, b{2, 1, 5}, c{3, 1, 5};
+  arrive_named(p, a, {"Aurora"});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  const std::uint64_t held = p.label_generation;
+
+  // A second result for a held tile changes nothing.
+  arrive_named(p, a, {"Not Aurora"});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  EXPECT_EQ(p.label_generation, held);
+  EXPECT_EQ(names_of(gather_visible_tile_labels(p, std::vector{a})), (Names{"Aurora"}));
+
+  // A tile fetched before the tiles were emptied (another style) is dropped.
+  arrive_named(p, b, {"Old style"});
+  update_vector_tiles(p, VectorStyle::Midnight, p.display_zoom, {}, now);
+  EXPECT_FALSE(p.tiles.contains(b));
+  EXPECT_FALSE(p.tiles.contains(a));
+  EXPECT_TRUE(gather_visible_tile_labels(p, std::vector{a, b}).empty());
+  // So is a failure of such a download: the key asked again stays asked.
+  p.requested.insert(c);
+  p.failures->send(VectorTileFailed{c, p.generation - 1});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  EXPECT_TRUE(p.requested.contains(c));
+  EXPECT_FALSE(p.failed_at.contains(c));
+  p.requested.erase(c);
+
+  // Three tiles through a store of two: the oldest goes with its labels.
+  ViewLabels labels;
+  arrive_named(p, a, {"Aurora"});
+  arrive_named(p, b, {"Batavia"});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  const std::vector<TileId> view = {a, b, c};
+  update_view_labels(labels, p, view);
+  EXPECT_EQ(names_of(labels.labels), (Names{"Aurora", "Batavia"}));
+  std::vector<TileId> released;
+  arrive_named(p, c, {"Carol Stream"});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now, [&](TileId t) { released.push_back(t); });
+  EXPECT_EQ(released, std::vector{a});
+  EXPECT_FALSE(p.requested.contains(a));
+  EXPECT_TRUE(update_view_labels(labels, p, view));
+  EXPECT_EQ(names_of(labels.labels), (Names{"Batavia", "Carol Stream"}));
+}
+
+TEST(ViewLabels, TheFirstPaneKeepsItsVisibleTilesHeld) {
+  VectorTilePipeline p = quiet_pipeline();
+  VectorFrameState state;
+  const Clock::time_point now{std::chrono::seconds(5)};
+  const Pane pane = pane_at(-88.0, 41.6, 14);
+  const std::vector<TileId> shown = pane_vector_tiles(p, state, pane, 200, 200, now).visible;
+  ASSERT_FALSE(shown.empty());
+  // The visible tiles arrive first, then enough others to fill the store.
+  for (const TileId& t : shown) arrive_named(p, t, {"Shown"});
+  for (std::uint32_t i = 0; i < kVectorTileCapacity - shown.size(); ++i) arrive_named(p, TileId{i, 0, 3}, {});
+  update_vector_tiles(p, p.style, p.display_zoom, {}, now);
+  ASSERT_EQ(p.tiles.size(), kVectorTileCapacity);
+  // The first pane's frame makes them the most recent: a new tile pushes out
+  // one the pane does not show.
+  pane_vector_tiles(p, state, pane, 200, 200, now, {true, true});
+  arrive_named(p, TileId{9, 9, 4}, {});
+  pane_vector_tiles(p, state, pane, 200, 200, now, {true, true});
+  for (const TileId& t : shown) EXPECT_TRUE(p.tiles.contains(t));
+  EXPECT_TRUE(p.tiles.contains(TileId{9, 9, 4}));
+  EXPECT_EQ(p.tiles.size(), kVectorTileCapacity);
+}
+
+TEST(ViewLabels, ARasterPaneShowsPlaceNamesWithoutVectorGeometry) {
+  App app;
+  app.vector_tiles = quiet_pipeline();
+  app.panes = {pane_at(-88.0, 41.6, 9)};
+  app.panes[0].basemap = BasemapKind::esri_imagery;
+  const Clock::time_point now = Clock::now();
+  // No vector basemap in use: the tiles keep the zoom they were built for.
+  const std::int32_t zoom = app.vector_tiles->display_zoom;
+  EXPECT_FALSE(update_vector_tile_state(app, true, now));
+  const PaneRect rect{0, 0, 300, 200};
+  const MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, true, true}, 1);
+  EXPECT_TRUE(first.vector_draw_list.empty());
+  ASSERT_EQ(app.view_labels.size(), 1u);
+  ASSERT_FALSE(app.view_labels[0].keys.empty());
+  arrive_named(*app.vector_tiles, app.view_labels[0].keys[0], {"Naperville"});
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_FALSE(update_vector_tile_state(app, true, now + std::chrono::seconds(frame)));
+    const MapFrame f = assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, true, true}, 1);
+    EXPECT_TRUE(f.vector_draw_list.empty());
+    EXPECT_TRUE(f.vector_uploads.empty());
+    EXPECT_FALSE(f.vector_above_tiles);
+  }
+  EXPECT_EQ(names_of(app.view_labels[0].labels), (Names{"Naperville"}));
+  EXPECT_EQ(app.vector_tiles->display_zoom, zoom);
+  EXPECT_FALSE(app.vector_tiles->zoom_change_target) << "no vector basemap in use starts a zoom change";
+}
+
 }  // namespace
 }  // namespace gustline
