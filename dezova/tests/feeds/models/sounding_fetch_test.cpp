@@ -91,7 +91,8 @@ TEST_F(SoundingFetch, ProfileEqualsTheReferenceNearestValuesAndStopsAtTheGround)
 
 TEST_F(SoundingFetch, RecordsComeByTheirByteRangesAtMostEightAtATime) {
   const auto path = publish("2024-05-20T12:00:00Z", 30);  // the 13 Z run is not published
-  store.set_download_delay(std::chrono::milliseconds(1500));
+  // Long enough that eight requests are surely in flight together.
+  store.set_download_delay(std::chrono::milliseconds(300));
   const auto s = dezova::fetch_model_sounding(client, -30.0, 40.0, 30, clock);
   ASSERT_TRUE(s) << s.error();
   // 13 Z reaches 18 h only, so it was asked for 18; 12 Z for the hour wanted.
