@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "base/numeric.hpp"
@@ -31,8 +30,6 @@ struct Extent {
     north = std::max(north, o.north);
   }
 };
-
-using Pairs = std::vector<std::pair<std::uint64_t, float>>;
 
 }  // namespace
 
@@ -62,32 +59,20 @@ base::Result<ModelGrid> regrid_model_field_latlon(std::span<const double> lats, 
       std::max<std::uint64_t>(1, base::sat_cast<std::uint64_t>(std::ceil((ext.north - ext.south) / step)));
   if (nx > (std::uint64_t{1} << 28) / ny) return base::fail("hrrr grid has no finite extent");
 
-  // Each piece keeps its pairs in point order; joining the pieces in range
-  // order keeps the order of the points.
-  const Pairs pairs = tbb::parallel_reduce(
-      tbb::blocked_range<std::size_t>(0, n), Pairs{},
-      [&](const tbb::blocked_range<std::size_t>& r, Pairs acc) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) {
-          const double v = values[i];
-          if (!std::isfinite(v) || v < floor) continue;
-          if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) continue;
-          const auto c =
-              std::min(nx - 1, base::sat_cast<std::uint64_t>((wrap_lon(lons[i]) - ext.west) / step));
-          const auto row = std::min(ny - 1, base::sat_cast<std::uint64_t>((ext.north - lats[i]) / step));
-          acc.emplace_back(row * nx + c, static_cast<float>(v));
-        }
-        return acc;
-      },
-      [](Pairs a, Pairs b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-      });
-
+  // One pass straight into the cells: the largest value of a cell does not
+  // depend on the order its points come in. (Gathering (cell, value) pairs in
+  // a parallel reduction copied each piece's growing list on every step.)
   ModelGrid g;
   g.values.assign(nx * ny, std::numeric_limits<float>::quiet_NaN());
-  for (const auto& [cell, v] : pairs) {
-    float& c = g.values[cell];
-    if (std::isnan(c) || v > c) c = v;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = values[i];
+    if (!std::isfinite(v) || v < floor) continue;
+    if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) continue;
+    const auto col = std::min(nx - 1, base::sat_cast<std::uint64_t>((wrap_lon(lons[i]) - ext.west) / step));
+    const auto row = std::min(ny - 1, base::sat_cast<std::uint64_t>((ext.north - lats[i]) / step));
+    float& c = g.values[row * nx + col];
+    const auto f = static_cast<float>(v);
+    if (std::isnan(c) || f > c) c = f;
   }
   g.nx = nx;
   g.ny = ny;
