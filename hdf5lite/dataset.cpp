@@ -301,6 +301,13 @@ void convert_as(std::span<const std::uint8_t> raw, const DatasetInfo& info, std:
   }
 }
 
+// Whether convert_elements reads elements of this type as numbers; any other
+// size reads as NaN.
+bool convertible(const NumericType& t) {
+  if (t.numeric_class == NumericClass::FloatingPoint) return t.size == 4 || t.size == 8;
+  return t.size == 1 || t.size == 2 || t.size == 4 || t.size == 8;
+}
+
 // Raw elements to values: the fill value becomes NaN, the rest is packed as
 // v * scale_factor + add_offset.
 void convert_elements(const DatasetInfo& info, std::span<const std::uint8_t> raw, std::uint64_t n,
@@ -460,6 +467,10 @@ H5Result<std::vector<double>> read_hdf5_dataset_data(const Hdf5File& file, std::
       return unsupported(fmt::format("dataset of {} elements with {} chunks of {} elements stored", total,
                                      chunks.size(), chunk_elements));
     }
+    // Elements no number has the size of read as NaN whatever the chunks
+    // hold, so their bytes (megabytes each, where a type says so) are never
+    // gathered.
+    if (!convertible(info.datatype)) return std::vector<double>(total, std::nan(""));
     if (!one_whole_chunk) {
       assembled.assign(total * s, 0);
       if (info.fill) covered.assign(total, 0);

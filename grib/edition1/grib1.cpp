@@ -215,6 +215,14 @@ bool grib1_is_simple_packing(const Grib1Message& m) {
   return read_u8(m.bds, 4) < 0x40;
 }
 
+namespace {
+// Edition 1 grids in use top out at the 0.1 degree global grid (3600 x 1801
+// points); the national mosaics the shared cap allows for are edition 2. A
+// constant edition 1 field of more points costs an allocation that no octet
+// of the message pays for.
+constexpr std::uint64_t kMaxGrib1ConstantFieldValues = std::uint64_t{1} << 23;
+}  // namespace
+
 GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   std::uint64_t n = 0;
   if (m.gds) {
@@ -256,7 +264,7 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
 
   std::vector<double> out;
   if (b == 0) {
-    if (present.empty() && n > kMaxConstantFieldValues) {
+    if (present.empty() && n > kMaxGrib1ConstantFieldValues) {
       return message_error(fmt::format("Constant field of {} values exceeds the limit", n));
     }
     out.reserve(n);

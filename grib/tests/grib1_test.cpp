@@ -123,6 +123,9 @@ TEST(Grib1Values, Failures) {
   p = small_field(0, {});
   (*p.gds)[6] = 0x20, (*p.gds)[7] = 0, (*p.gds)[8] = 0x20, (*p.gds)[9] = 0;
   cases.push_back({p, "Constant field of 67108864 values exceeds the limit"});
+  // 1008 x 18258 points: under the cap of edition 2's mosaics, beyond any edition 1 grid.
+  (*p.gds)[6] = 0x03, (*p.gds)[7] = 0xF0, (*p.gds)[8] = 0x47, (*p.gds)[9] = 0x52;
+  cases.push_back({p, "Constant field of 18404064 values exceeds the limit"});
   for (const auto& c : cases) {
     const auto v = values_of(c.parts);
     ASSERT_FALSE(v) << c.text;
