@@ -1,7 +1,9 @@
 #include <openjpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "grib/templates/data_representation/data_representation_template.hpp"
 #include "grib/utils/jpeg.hpp"
@@ -28,6 +30,30 @@ OPJ_BOOL seek_cb(OPJ_OFF_T pos, void* user) {
              : OPJ_FALSE;
 }
 
+constexpr std::uint64_t kMaxJpegTiles = 1024;
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The image and tile grid a codestream's size marker announces, checked
+// before OpenJPEG reads it: its header reader sets up every announced tile,
+// so a stream of a few hundred bytes announcing tens of thousands of tiles
+// cost seconds. Encoders write a field as one tile or a few.
+bool announced_size_fits(std::span<const std::uint8_t> cs, std::uint64_t max_values) {
+  // SOC, then SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz ...
+  if (cs.size() < 4 + 36 || cs[0] != 0xFF || cs[1] != 0x4F || cs[2] != 0xFF || cs[3] != 0x51) {
+    return true;  // not a codestream: OpenJPEG refuses it on its own
+  }
+  const std::uint8_t* p = cs.data() + 8;
+  const std::uint64_t x = be32(p), y = be32(p + 4), x0 = be32(p + 8), y0 = be32(p + 12);
+  const std::uint64_t tw = be32(p + 16), th = be32(p + 20), tx0 = be32(p + 24), ty0 = be32(p + 28);
+  if (x <= x0 || y <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0) return false;
+  if ((x - x0) * (y - y0) > max_values) return false;
+  const std::uint64_t tiles = ((x - tx0 + tw - 1) / tw) * ((y - ty0 + th - 1) / th);
+  return tiles <= kMaxJpegTiles;
+}
+
 struct CodecDeleter {
   void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
 };
@@ -45,6 +71,9 @@ GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) 
   const unsigned b = bits_per_value();
   if (b == 0) return constant_field(section(), payload.max_values);
 
+  if (!announced_size_fits(payload.bytes, std::min(payload.max_values, kMaxFieldValues))) {
+    return jpeg_error("Failed to decode JPEG byte stream");
+  }
   jpeg::StreamRecord record;
   record.input = payload.bytes;
 
@@ -73,7 +102,8 @@ GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) 
   // The header states the image size; refuse sizes no field can have before
   // OpenJPEG allocates the samples.
   const std::uint64_t announced = std::uint64_t{image->x1 - image->x0} * std::uint64_t{image->y1 - image->y0};
-  if (image->x1 < image->x0 || image->y1 < image->y0 || announced > kMaxFieldValues) {
+  if (image->x1 < image->x0 || image->y1 < image->y0 ||
+      announced > std::min(payload.max_values, kMaxFieldValues)) {
     return jpeg_error("Failed to decode JPEG byte stream");
   }
   if (!opj_decode(codec.get(), stream.get(), image.get()) || image->numcomps < 1 || image->comps == nullptr) {
