@@ -213,12 +213,18 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   // Where the alert machinery's notifications, sounds and speech go; the
   // rollup's summary is flushed by a runtime timer.
   base::Runtime* runtime = a.runtime.get();
-  auto notifier = std::make_shared<Dispatcher>(DispatcherParts{
-      a.quiet_pending_list, show_gustline_notification,
-      std::make_shared<DeliveryService>(*a.runtime, a.http_client), nullptr, nullptr,
-      [runtime](std::chrono::milliseconds delay, std::function<void()> job) {
-        (void)runtime->after(delay, std::move(job));
-      }});
+  DispatcherParts parts;
+  parts.quiet = a.quiet_pending_list;
+  parts.desktop = show_gustline_notification;
+  parts.deliveries = std::make_shared<DeliveryService>(*a.runtime, a.http_client);
+  parts.schedule = [runtime](std::chrono::milliseconds delay, std::function<void()> job) {
+    (void)runtime->after(delay, std::move(job));
+  };
+  parts.mqtt = [](std::string_view prefix, std::string payload) {
+    if (const auto relay = mqtt_client())
+      mqtt_publish(*relay, mqtt_topic_prefix(prefix) + "/alerts", std::move(payload), false);
+  };
+  auto notifier = std::make_shared<Dispatcher>(std::move(parts));
   App* record = &a;
   a.feeds.outputs.notify = [notifier, record](const std::string& title, const std::string& body, bool urgent) {
     notifier->dispatch(record->settings, title, body, urgent);
