@@ -17,4 +17,14 @@ inline base::HttpClientOptions rewritten_client_options(std::vector<base::HttpRe
   return o;
 }
 
+// For its lifetime no client of the process reaches anything but loopback: a
+// request that no rewrite sent to a fixture fails at once. Tests of the window
+// record use it, since the record starts its standing feed fetches itself.
+struct LoopbackOnly {
+  LoopbackOnly() { base::set_process_loopback_only(true); }
+  ~LoopbackOnly() { base::set_process_loopback_only(false); }
+  LoopbackOnly(const LoopbackOnly&) = delete;
+  LoopbackOnly& operator=(const LoopbackOnly&) = delete;
+};
+
 }  // namespace test_support

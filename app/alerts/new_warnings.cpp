@@ -16,8 +16,8 @@
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/features/radar_time_zones.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
+#include "dezova/feeds/alerts/event_key.hpp"
 #include "dezova/feeds/text_helpers.hpp"
-#include "dezova/feeds/vtec.hpp"
 
 namespace gustline {
 
@@ -86,15 +86,9 @@ const AlertPolygon* touched_zone(const std::vector<AlertPolygon>& zones, const d
 }  // namespace
 
 std::string format_text_record_label(const dezova::AlertInfo& alert) {
-  if (alert.vtec)
-    if (const auto code = dezova::read_vtec_line(*alert.vtec)) {
-      std::string label = fmt::format("{}.{}.{}.{}.{}", code->office, code->phenomena, code->significance,
-                                      code->event_number, code->year);
-      // An upgrade replaces one event by another of the same number: keep both apart.
-      if (code->action == dezova::VtecAction::Upgraded) label += "#" + alert.id;
-      return label;
-    }
-  return alert.id;
+  // The same key the start-up seeds the seen set with from the last run's
+  // alerts, or those would be taken for new ones.
+  return dezova::alert_event_key(alert);
 }
 
 std::string_view compass_toward(float deg) {

@@ -92,6 +92,7 @@ class SeenSet {
   bool insert(const std::string& identity);
   bool contains(const std::string& identity) const { return set_.contains(identity); }
   std::size_t size() const { return set_.size(); }
+  const std::unordered_set<std::string>& items() const { return set_; }
 
  private:
   std::size_t limit_;

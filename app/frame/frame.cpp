@@ -8,6 +8,7 @@
 #include "app/crash/crash_report.hpp"
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
+#include "app/frame/feed_results.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/lightning.hpp"
 #include "app/frame/overlay_mesh.hpp"
@@ -17,6 +18,7 @@
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
+#include "app/state/standing_feeds.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
@@ -129,6 +131,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_task_errors(app, in.now);
   // Phase 14: radar-data intake.
   drain_radar_messages(app, in.now);
+  // Phase 15: finished layer results.
+  process_alert_feed_results(app, in.now);
+  // Phase 16: the standing feeds every 120 s.
+  if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
   // Phase 30: release check.

@@ -5,6 +5,7 @@
 #include "app/notify/quiet_hours.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
+#include "base/rfc3339.hpp"
 #include "base/url_text.hpp"
 #include "dezova/text/tokens.hpp"
 
@@ -82,7 +83,21 @@ std::string slack_payload(std::string_view title, std::string_view body) {
 ChannelConfig ChannelConfig::from(const Settings& s) {
   return {s.desktop_notify,         trimmed(s.ntfy_topic),        trimmed(s.discord_webhook),
           trimmed(s.slack_webhook), trimmed(s.matrix_homeserver), trimmed(s.matrix_room),
-          trimmed(s.matrix_token)};
+          trimmed(s.matrix_token),  s.mqtt_prefix};
+}
+
+std::string local_rfc3339(base::SysTime t, std::chrono::seconds utc_offset) {
+  // The UTC form of the shifted instant, its "Z" replaced by the offset.
+  std::string text = base::format_rfc3339_precise(base::UtcTime(t + utc_offset));
+  if (!text.empty() && text.back() == 'Z') text.pop_back();
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(utc_offset).count();
+  const auto a = minutes < 0 ? -minutes : minutes;
+  return text + fmt::format("{}{:02}:{:02}", minutes < 0 ? '-' : '+', a / 60, a % 60);
+}
+
+std::string mqtt_alert_payload(std::string_view title, std::string_view body, bool urgent, std::string_view time) {
+  return fmt::format(R"({{"body":"{}","time":"{}","title":"{}","urgent":{}}})", json_escape(body), json_escape(time),
+                     json_escape(title), urgent ? "true" : "false");
 }
 
 std::string rollup_summary(const std::vector<std::string>& batch, std::size_t window_entries,
@@ -127,6 +142,11 @@ struct Dispatcher::Core : std::enable_shared_from_this<Dispatcher::Core> {
     if (ch.desktop && parts.desktop)
       if (auto shown = parts.desktop(title, body); !shown)
         base::log_warn(kNotifyTarget, "desktop notification failed: {}", shown.error());
+    if (parts.mqtt) {
+      const auto t = now();
+      const auto offset = parts.utc_offset ? parts.utc_offset(t) : system_utc_offset(t);
+      parts.mqtt(ch.mqtt_prefix, mqtt_alert_payload(title, body, urgent, local_rfc3339(t, offset)));
+    }
     if (!parts.deliveries) return;
     if (!ch.ntfy_topic.empty())
       parts.deliveries->start(

@@ -45,6 +45,7 @@ std::string slack_payload(std::string_view title, std::string_view body);
 struct ChannelConfig {
   bool desktop = false;
   std::string ntfy_topic, discord_webhook, slack_webhook, matrix_homeserver, matrix_room, matrix_token;
+  std::string mqtt_prefix;
   static ChannelConfig from(const Settings& settings);  // trimmed
 };
 
@@ -52,9 +53,20 @@ struct ChannelConfig {
 std::string rollup_summary(const std::vector<std::string>& batch, std::size_t window_entries,
                            std::uint64_t window_min);
 
+// The local time as RFC 3339 with its offset ("2026-05-20T14:30:00.250-05:00"):
+// fraction digits only when not zero, 3, 6 or 9 of them.
+std::string local_rfc3339(base::SysTime t, std::chrono::seconds utc_offset);
+// The payload of an alert on the relay's "<prefix>/alerts" topic, compact:
+// {"body":...,"time":...,"title":...,"urgent":...}.
+std::string mqtt_alert_payload(std::string_view title, std::string_view body, bool urgent, std::string_view time);
+
 using DesktopNotify = std::function<base::Status(const std::string& summary, const std::string& body)>;
 using Schedule = std::function<void(std::chrono::milliseconds delay, std::function<void()> job)>;
 using LocalHourOf = std::function<int(base::SysTime)>;
+using UtcOffsetOf = std::function<std::chrono::seconds(base::SysTime)>;
+// Publishes an alert payload on the MQTT relay, under the topic prefix the
+// "mqtt_prefix" setting gives; it does nothing while no relay runs.
+using MqttAlertPublish = std::function<void(std::string_view prefix_setting, std::string payload)>;
 
 struct DispatcherParts {
   std::shared_ptr<QuietQueue> quiet;
@@ -63,6 +75,8 @@ struct DispatcherParts {
   std::shared_ptr<const base::Clock> clock;     // empty: the process clock
   LocalHourOf local_hour;                       // empty: the process's zone
   Schedule schedule;                            // empty: no timed rollup flush
+  MqttAlertPublish mqtt;                        // empty: no MQTT channel
+  UtcOffsetOf utc_offset;                       // empty: the process's zone
 };
 
 class Dispatcher {

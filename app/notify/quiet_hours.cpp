@@ -1,6 +1,7 @@
 #include "app/notify/quiet_hours.hpp"
 
 #include <ctime>
+#include <optional>
 
 namespace gustline {
 
@@ -12,12 +13,26 @@ bool in_quiet_hours(const Settings& settings, int local_hour) {
   return s < e ? (s <= h && h < e) : (h >= s || h < e);
 }
 
-int system_local_hour(base::SysTime t) {
+namespace {
+
+std::optional<std::tm> local_tm(base::SysTime t) {
   const std::time_t tt =
       std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(t));
   std::tm tm{};
-  if (!localtime_r(&tt, &tm)) return 0;
-  return tm.tm_hour;
+  if (!localtime_r(&tt, &tm)) return std::nullopt;
+  return tm;
+}
+
+}  // namespace
+
+int system_local_hour(base::SysTime t) {
+  const auto tm = local_tm(t);
+  return tm ? tm->tm_hour : 0;
+}
+
+std::chrono::seconds system_utc_offset(base::SysTime t) {
+  const auto tm = local_tm(t);
+  return std::chrono::seconds(tm ? tm->tm_gmtoff : 0);
 }
 
 }  // namespace gustline

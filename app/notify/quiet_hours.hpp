@@ -13,5 +13,7 @@ bool in_quiet_hours(const Settings& settings, int local_hour);
 
 // The local hour of day of an instant, in the process's time zone.
 int system_local_hour(base::SysTime t);
+// The process's time zone's offset from UTC at an instant (0 when unknown).
+std::chrono::seconds system_utc_offset(base::SysTime t);
 
 }  // namespace gustline

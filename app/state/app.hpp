@@ -35,6 +35,8 @@
 #include "app/render/palettes.hpp"
 #include "app/render/uploads.hpp"
 #include "app/settings/settings.hpp"
+#include "app/state/feed_stores.hpp"
+#include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/release_check.hpp"
 #include "app/tiles/lru_map.hpp"
@@ -210,6 +212,9 @@ struct App {
 
   // 4. Result channels kept for the life of the record (both ends)
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();
+  // Every layer fetch (the standing feeds among them) answers here; the frame
+  // drains it into the feed stores (app/frame/feed_results.hpp).
+  std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerPayload>();
 
   // 4a. Radar data (app/frame/radar_intake.hpp): the radar-data channel, whose
   // sending end every radar task gets a clone of; the decoded volumes by key,
@@ -225,7 +230,8 @@ struct App {
 
   // 6. Feed and layer data
   std::vector<dezova::GeoFeature> alert_features;
-  std::unordered_set<std::string> seen_alert_keys;
+  SeenSet seen_alert_keys;
+  FeedStores feeds;
   // Counted up by every change of what the overlay mesh is built from (the
   // alert features above, the placefile layers); it starts ahead of the mesh's
   // so the first frame builds one.

@@ -5,10 +5,14 @@
 // (the 3D view's GPU record, terrain, MQTT, speech, the standing feeds) are
 // not taken.
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "app/alerts/mqtt.hpp"
+#include "app/alerts/sounds.hpp"
+#include "app/alerts/speech.hpp"
+#include "app/platform/desktop_notify.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
 #include "app/crash/crash_report.hpp"
@@ -17,6 +21,7 @@
 #include "app/state/cache_trim.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
+#include "app/state/standing_feeds.hpp"
 #include "app/state/state_files.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "base/log.hpp"
@@ -204,6 +209,35 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 
   // The MQTT relay, when a broker is configured; it connects on its own threads.
   run_mqtt_client(a.settings);
+
+  // Where the alert machinery's notifications, sounds and speech go; the
+  // rollup's summary is flushed by a runtime timer.
+  base::Runtime* runtime = a.runtime.get();
+  DispatcherParts parts;
+  parts.quiet = a.quiet_pending_list;
+  parts.desktop = show_gustline_notification;
+  parts.deliveries = std::make_shared<DeliveryService>(*a.runtime, a.http_client);
+  parts.schedule = [runtime](std::chrono::milliseconds delay, std::function<void()> job) {
+    (void)runtime->after(delay, std::move(job));
+  };
+  parts.mqtt = [](std::string_view prefix, std::string payload) {
+    if (const auto relay = mqtt_client())
+      mqtt_publish(*relay, mqtt_topic_prefix(prefix) + "/alerts", std::move(payload), false);
+  };
+  auto notifier = std::make_shared<Dispatcher>(std::move(parts));
+  App* record = &a;
+  a.feeds.outputs.notify = [notifier, record](const std::string& title, const std::string& body, bool urgent) {
+    notifier->dispatch(record->settings, title, body, urgent);
+  };
+  a.feeds.outputs.play_sound = play_alert_sound;
+  a.feeds.outputs.speak = speak_async;
+  a.feeds.outputs.bell = [] {
+    std::fputc('\a', stdout);
+    std::fflush(stdout);
+  };
+
+  // The first standing-feed refresh, before the first frame.
+  refresh_standing_feeds(a, std::chrono::steady_clock::now());
   return app;
 }
 

@@ -125,7 +125,7 @@ struct Dispatch {
     return pl::NearestObservation{r.site, std::move(*obs)};
   }
   Reply operator()(const rq::WindProfile& r) const {
-    return pl::WindProfile{dezova::level3::fetch_level3_vwp(client, r.site)};
+    return pl::WindProfile{r.site, dezova::level3::fetch_level3_vwp(client, r.site)};
   }
   Reply operator()(const rq::ArchivedWarnings& r) const {
     auto time = archived_warning_slot_time(r.slot);

@@ -294,6 +294,7 @@ struct NearestObservation {
   std::variant<dezova::NwsStationObservations, std::string> result;  // or the error text
 };
 struct WindProfile {
+  std::string site;  // the request's; a profile of another site than the pane's is dropped
   std::vector<dezova::level3::VwpLevel> levels;
 };
 struct ArchivedWarnings {

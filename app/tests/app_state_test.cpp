@@ -14,6 +14,7 @@
 #include "base/fs.hpp"
 #include "dezova/features/geo_feature_json.hpp"
 #include "dezova/features/radar_sites.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -39,6 +40,7 @@ CreationContext window_context() {
 
 class AppConstruction : public ::testing::Test {
  protected:
+  test_support::LoopbackOnly loopback;  // the first standing-feed refresh goes nowhere
   test_support::TempHome home;
   ScopedEnv no_goto{"GUSTLINE_GOTO", nullptr};
   ScopedEnv no_cpu_wind{"GUSTLINE_CPU_WIND", nullptr};
@@ -163,7 +165,7 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
   EXPECT_EQ(app->alert_features[0].title, "outlook");
   EXPECT_EQ(app->alert_features[1].title, "no expiry");
   EXPECT_EQ(app->alert_features[2].title, "future");
-  EXPECT_EQ(app->seen_alert_keys, (std::unordered_set<std::string>{"urn:a", "KOUN.TO.W.0001.2025"}));
+  EXPECT_EQ(app->seen_alert_keys.items(), (std::unordered_set<std::string>{"urn:a", "KOUN.TO.W.0001.2025"}));
   // The snapshot is read, never rewritten.
   EXPECT_EQ(slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(planted));
 

@@ -17,6 +17,7 @@
 #include "app/tasks/release_check.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 
 class Frame : public ::testing::Test {
  protected:
+  test_support::LoopbackOnly loopback;  // the standing feeds go nowhere
   test_support::TempHome home;
   test_support::UiHarness ui;
   App app;
@@ -121,7 +123,8 @@ TEST_F(Frame, WakesAfterAGapOrAReturnOfFocus) {
     t += c.gap;
     run(at(t, c.focused));
     EXPECT_EQ(!app.panes[0].live_polled_at, c.wakes) << c.gap.count();
-    EXPECT_EQ(!app.last_feed_refresh, c.wakes) << c.gap.count();
+    // A wake clears the stamp, so the standing feeds are refreshed on this very frame.
+    EXPECT_EQ(app.last_feed_refresh == t, c.wakes) << c.gap.count();
     t += 5s;
   }
 }

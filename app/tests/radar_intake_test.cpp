@@ -16,6 +16,7 @@
 #include "app/tests/pane/scan_fixture.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/features/radar_sites.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -394,6 +395,7 @@ TEST(CoverageLabel, KnownAndOtherPatterns) {
 
 // The frame drains the channel in its radar phase, in the order of the sends.
 TEST(RadarIntakeFrame, TheFrameDrainsTheRadarChannel) {
+  test_support::LoopbackOnly loopback;  // the standing feeds go nowhere
   test_support::TempHome home;
   test_support::UiHarness ui;
   App app;

@@ -78,6 +78,7 @@ struct DispatchRig {
       std::make_shared<base::VirtualClock>(base::SysTime{} + std::chrono::hours(24 * 20000 + 12));
   std::shared_ptr<QuietQueue> quiet = std::make_shared<QuietQueue>();
   std::vector<Shown> shown;
+  std::vector<std::pair<std::string, std::string>> published;  // (prefix setting, payload)
   std::vector<std::pair<base::SysTime, std::function<void()>>> timers;
   Settings settings;
   std::unique_ptr<Dispatcher> dispatcher;
@@ -100,6 +101,10 @@ struct DispatchRig {
     parts.schedule = [this](std::chrono::milliseconds d, std::function<void()> job) {
       timers.emplace_back(clock->now() + d, std::move(job));
     };
+    parts.mqtt = [this](std::string_view prefix, std::string payload) {
+      published.emplace_back(std::string(prefix), std::move(payload));
+    };
+    parts.utc_offset = [](base::SysTime) { return std::chrono::hours(-5); };
     dispatcher = std::make_unique<Dispatcher>(std::move(parts));
   }
   void send(const std::string& title, bool urgent = false) {
@@ -129,6 +134,29 @@ TEST(Dispatch, QuietHoursHoldNonUrgentAlerts) {
   std::lock_guard lock(rig.quiet->mutex);
   ASSERT_EQ(rig.quiet->entries.size(), 50u) << "the 51st is dropped";
   EXPECT_EQ(rig.quiet->entries.back().first, "held 49");
+}
+
+// The relay's alerts: every alert that goes out, the summary of a burst
+// included, in local time; nothing while quiet hours hold it.
+TEST(Dispatch, MqttAlertsInLocalTime) {
+  using namespace std::chrono_literals;
+  DispatchRig rig;  // 12:00Z on 2024-10-04
+  rig.settings.mqtt_prefix = "wx/home";
+  rig.dispatcher->dispatch(rig.settings, "⚠ Tornado \"now\"", "Take cover\r\nnow", true);
+  rig.clock->advance(250ms);
+  rig.settings.quiet_hours = true;
+  rig.settings.quiet_start_hour = 11;
+  rig.settings.quiet_end_hour = 13;
+  rig.send("held");
+  rig.settings.quiet_hours = false;
+  rig.send("plain");
+  ASSERT_EQ(rig.published.size(), 2u);
+  EXPECT_EQ(rig.published[0].first, "wx/home");
+  EXPECT_EQ(rig.published[0].second,
+            R"({"body":"Take cover\nnow","time":"2024-10-04T07:00:00-05:00","title":"⚠ Tornado \"now\"","urgent":true})");
+  EXPECT_EQ(rig.published[1].second,
+            R"({"body":"body","time":"2024-10-04T07:00:00.250-05:00","title":"plain","urgent":false})");
+  EXPECT_EQ(local_rfc3339(base::SysTime{} + 90min, std::chrono::minutes(330)), "1970-01-01T07:00:00+05:30");
 }
 
 TEST(Dispatch, RollupFoldsBurstsAndFlushesTheLastOnATimer) {

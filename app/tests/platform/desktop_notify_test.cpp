@@ -135,7 +135,9 @@ TEST(DesktopNotify, OnTheBus) {
                                         .deliveries = nullptr,
                                         .clock = nullptr,
                                         .local_hour = [](base::SysTime) { return 12; },
-                                        .schedule = {}});
+                                        .schedule = {},
+                                        .mqtt = {},
+                                        .utc_offset = {}});
   dispatcher.dispatch(settings, "⚠ Tornado Warning — Home", "Hail <2 in> & wind", true);
   settings.desktop_notify = false;
   dispatcher.dispatch(settings, "not shown", "b", true);

@@ -82,6 +82,7 @@ TEST_F(LayerGridDispatch, RadarProductKinds) {
   auto profile = fetch(rq::WindProfile{"KTLX"});
   ASSERT_TRUE(profile) << profile.error();
   EXPECT_TRUE(std::get<pl::WindProfile>(*profile).levels.empty());
+  EXPECT_EQ(std::get<pl::WindProfile>(*profile).site, "KTLX");
 
   // The mosaic of the sites that have a product; none at all names every site asked for.
   const auto none = fetch(rq::Level3Mosaic{{"KTLX", "KINX"}});

@@ -1,0 +1,294 @@
+#include "app/frame/feed_results.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/alerts/new_warnings.hpp"
+#include "app/alerts/visible_overlays.hpp"
+#include "app/frame/grid_overlays.hpp"
+#include "app/state/state_files.hpp"
+#include "base/log.hpp"
+#include "dezova/feeds/models/hrrr.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kTarget = "gustline::app";
+namespace pl = layer_payload;
+
+bool is_active_site(const App& app, std::string_view site) {
+  const auto& pane_site = app.panes.at(app.active_pane).site;
+  return pane_site && *pane_site == site;
+}
+
+PlacefileLayer* find_placefile_layer(App& app, std::string_view key) {
+  auto& layers = app.feeds.placefile_layers;
+  const auto it = std::ranges::find(layers, key, &PlacefileLayer::key);
+  return it == layers.end() ? nullptr : &*it;
+}
+
+CellGrid cell_grid_of(const dezova::ModelGrid& g) {
+  return CellGrid{static_cast<std::size_t>(g.nx), static_cast<std::size_t>(g.ny), g.west, g.east, g.north, g.south,
+                  g.values};
+}
+
+dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
+  dezova::ModelGrid g;
+  g.values = m.values;
+  g.nx = m.nx;
+  g.ny = m.ny;
+  g.west = m.lon_west;
+  g.east = m.lon_east;
+  g.north = m.lat_north;
+  g.south = m.lat_south;
+  return g;
+}
+
+base::SysTime wall_now() { return base::clock().now(); }
+
+// Every step of one payload; `now` is the frame's monotonic instant.
+struct Apply {
+  App& app;
+  Instant now;
+  FeedStores& f = app.feeds;
+
+  RuleContext rules() {
+    return RuleContext{app.settings, f.rules,           base::clock(), {}, f.outputs.notify, f.outputs.play_sound,
+                       app.chase_position};
+  }
+
+  void operator()(pl::Alerts& p) {
+    auto rc = rules();
+    std::optional<std::string> site = app.panes.at(app.active_pane).site;
+    WarningContext ctx{rc, app.seen_alert_keys, f.warnings_primed, std::move(site), f.outputs.speak, f.outputs.bell};
+    handle_new_warnings(ctx, p.features);
+    save_alert_snapshot(p.features);
+    app.alert_features = std::move(p.features);
+    ++app.overlay_generation;
+  }
+  void operator()(pl::Fronts& p) { f.fronts = std::move(p.analysis); }
+  void operator()(pl::SpcOutlook& p) {
+    if (p.day >= 1 && p.day <= 3) f.outlook_slots[p.day - 1] = std::move(p.features);
+  }
+  void operator()(pl::MesoscaleDiscussions& p) { f.discussions = std::move(p.features); }
+  void operator()(pl::WinterSeverity& p) {
+    if (p.day == app.wssi_day) f.winter_severity = std::move(p.features);
+  }
+  void operator()(pl::ExcessiveRainfall& p) {
+    if (p.day == app.ero_day) f.excessive_rainfall = std::move(p.features);
+  }
+  void operator()(pl::MpingReports& p) { f.mping = std::move(p.reports); }
+  void operator()(pl::Pireps& p) { f.pireps = std::move(p.reports); }
+  void operator()(pl::Recon& p) { f.recon = std::move(p.observations); }
+  void operator()(pl::StormCells& p) {
+    if (!is_active_site(app, p.site)) return;
+    const auto update = apply_storm_cells(f.cells, p.site, std::move(p.cells), now);
+    // A cell placed nowhere (NaN from a damaged table) never moves the view.
+    if (update.centre_on && std::isfinite((*update.centre_on)[0]) && std::isfinite((*update.centre_on)[1])) {
+      const auto [x, y] = mercator_fraction((*update.centre_on)[0], (*update.centre_on)[1]);
+      auto& pane = app.panes.at(app.active_pane);
+      pane.center_x = x;
+      pane.center_y = y;
+    }
+    if (update.lost) app.toasts.push_back({*update.lost, ToastKind::Info, now});
+  }
+  void operator()(pl::Placefile& p) {
+    PlacefileLayer* layer = find_placefile_layer(app, p.source);
+    if (!layer) return;
+    layer->payload = std::move(p.placefile);
+    layer->loaded = true;
+    layer->error.reset();
+    layer->result_at = now;
+    ++f.placefile_generation;
+  }
+  void operator()(pl::Grid& p) {
+    const auto kind = static_cast<GridOverlayKind>(p.overlay);
+    if (p.overlay >= kGridOverlayKindCount) return;  // no field of ours
+    if (kind == GridOverlayKind::Lightning) {
+      LightningAlarmContext ctx{app.settings,      f.rules,           f.lightning_cooldowns, now, wall_now(),
+                                system_local_hour(wall_now()), f.outputs.notify, f.outputs.play_sound,
+                                app.chase_position};
+      run_lightning_alarm(ctx, cell_grid_of(p.grid));
+    }
+    apply_grid_result(app, kind, p.grid);
+  }
+  void operator()(pl::ModelDifference& p) {
+    apply_model_diff_result(app, std::move(p.grid), fmt::format("{} − {}", p.first_label, p.second_label));
+  }
+  void operator()(pl::FreezingLevels& p) {
+    const auto& site = app.panes.at(app.active_pane).site;
+    if (site) f.freezing_levels = FreezingLevelsAt{*site, p.zero_c_m, p.k253_m};
+  }
+  void operator()(pl::StormReports& p) {
+    if (!p.slot) {
+      f.storm_reports = std::move(p.reports);
+      return;
+    }
+    file_archived(f.archived_storm_reports, f.storm_reports_pending, *p.slot, std::move(p.reports));
+  }
+  void operator()(pl::Spotters& p) { f.spotters = std::move(p.spotters); }
+  void operator()(pl::ProbSevere& p) {
+    auto rc = rules();
+    evaluate_probsevere_rules(rc, p.features);
+    f.probsevere = std::move(p.features);
+  }
+  void operator()(pl::HrrrField& p) {
+    apply_grid_result(app, GridOverlayKind::Hrrr, p.field.grid);
+    f.hrrr_run_time = p.field.run_time;
+    f.hrrr_valid_time = dezova::hrrr_valid_time(p.field);
+  }
+  void operator()(pl::HrrrWind& p) {
+    f.wind_fetch_started.reset();
+    const auto& sel = f.hrrr_wind_selector;
+    if (sel[0] == kHrrrWindOff || p.level != sel[0] || p.hour != sel[1] || !p.wind) return;
+    ++f.wind_generation;
+    const auto run = std::chrono::duration_cast<std::chrono::seconds>(p.wind->run_time.time_since_epoch()).count();
+    WindField field;
+    field.u = std::make_shared<const dezova::ModelGrid>(std::move(p.wind->u));
+    field.v = std::make_shared<const dezova::ModelGrid>(std::move(p.wind->v));
+    field.stamp.words = {static_cast<std::uint32_t>(static_cast<std::uint64_t>(run)),
+                         static_cast<std::uint32_t>(static_cast<std::uint64_t>(run) >> 32), f.wind_generation};
+    field.stamp.bytes = {p.level, p.hour};
+    app.wind_field = std::move(field);
+  }
+  void operator()(pl::NearestObservation& p) {
+    if (is_active_site(app, p.site)) f.nearest_observation = NearestObservationAt{std::move(p.site), std::move(p.result)};
+  }
+  void operator()(pl::WindProfile& p) {
+    if (!is_active_site(app, p.site)) return;
+    if (f.wind_profile_site != p.site) {
+      f.wind_profiles.clear();
+      f.wind_profile_site = p.site;
+    }
+    const bool same = !f.wind_profiles.empty() && f.wind_profiles.back().levels == p.levels;
+    if (!same && !p.levels.empty()) f.wind_profiles.push_back({p.levels, wall_now()});
+    while (f.wind_profiles.size() > kWindProfileHistoryLength) f.wind_profiles.pop_front();
+    f.wind_profile = std::move(p.levels);
+  }
+  void operator()(pl::ArchivedWarnings& p) {
+    file_archived(f.archived_warnings, f.archived_warnings_pending, p.slot, std::move(p.features));
+  }
+  void operator()(pl::MetarTaf& p) {
+    f.station_reports = std::move(p.reports);
+    f.tafs = std::move(p.tafs);
+  }
+  void operator()(pl::Webcams& p) {
+    std::erase_if(f.pictures, [](const auto& entry) { return entry.first.starts_with("cam:"); });
+    f.webcams = std::move(p.sites);
+  }
+  void operator()(pl::Wildfires& p) {
+    f.wildfires = std::move(p.layer);
+    collect_visible_warning_features(app);
+  }
+  void operator()(pl::AirQuality& p) { f.air_quality = std::move(p.rows); }
+  void operator()(pl::Stations& p) {
+    const auto at = wall_now();
+    for (auto& station : f.watched_stations) {
+      std::optional<float> efield = f.field_mill_kv_per_m;
+      if (!efield && f.efield_page)
+        if (const auto v = dezova::interpolate_latest_at_longitude(*f.efield_page, station.lon)) efield = v->second;
+      const auto reading = std::ranges::find(p.readings, station.key, station_reading_key);
+      if (reading == p.readings.end()) continue;
+      station.history.push_back({*reading, efield, at});
+      while (station.history.size() > kStationHistoryLength) station.history.pop_front();
+      station.reading = *reading;
+    }
+    f.station_readings = std::move(p.readings);
+  }
+  void operator()(pl::ElectricFieldPage& p) { f.efield_page = std::move(p.table); }
+  void operator()(pl::DotCameras& p) { f.dot_cameras = std::move(p.cameras); }
+  void operator()(pl::FieldMill& p) {
+    if (p.kv_per_m) f.field_mill_kv_per_m = p.kv_per_m;
+  }
+  void operator()(pl::DamageSurveys& p) {
+    sort_damage_surveys(p.surveys.tracks);
+    f.damage = std::move(p.surveys);
+  }
+  void operator()(pl::PluginFailed& p) {
+    base::log_warn(kTarget, "{}: {}", p.name, p.error);
+    if (PlacefileLayer* layer = find_placefile_layer(app, p.name)) {
+      layer->error = std::move(p.error);
+      layer->result_at = now;
+    }
+  }
+  void operator()(pl::Level3Mosaic& p) {
+    apply_grid_result(app, GridOverlayKind::Mosaic, model_grid_of(p.mosaic));
+    f.mosaic_sites = std::move(p.mosaic.sites);
+  }
+  void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
+  void operator()(pl::Contours& p) { f.contours = std::move(p); }
+  void operator()(pl::Tropical& p) { f.tropical = std::move(p.products); }
+  void operator()(pl::AviationHazards& p) { f.aviation_hazards = std::move(p.features); }
+  void operator()(pl::FlightRestrictions& p) {
+    std::vector<std::pair<std::string, dezova::GeoFeature>> arrived;
+    arrived.reserve(p.restrictions.size());
+    for (auto& area : p.restrictions) arrived.emplace_back(std::move(area.notam_id), std::move(area.feature));
+    merge_flight_restrictions(f.flight_restrictions, std::move(arrived));
+  }
+};
+
+}  // namespace
+
+std::string station_reading_key(const dezova::StationObs& reading) {
+  static constexpr std::string_view kLabels[] = {"METAR", "Tempest", "Weather Underground", "Mesonet"};
+  const auto source = static_cast<std::size_t>(reading.source);
+  return fmt::format("{}:{}", source < std::size(kLabels) ? kLabels[source] : "?", reading.station_id);
+}
+
+void apply_layer_payload(App& app, LayerPayload payload, Instant now) {
+  std::visit(Apply{app, now}, payload);
+}
+
+void collect_visible_warning_features(App& app) {
+  const FeedStores& f = app.feeds;
+  const auto on = [&](OverlayKind k) { return overlay_on(app.overlays, k); };
+  OverlaySelection sel;
+  sel.warnings = on(OverlayKind::Alerts);
+  sel.outlook_day = app.spc_outlook_day;
+  sel.winter_day = app.wssi_day;
+  sel.rainfall_day = app.ero_day;
+  sel.discussions = on(OverlayKind::Mds);
+  sel.probsevere = on(OverlayKind::ProbSevere);
+  sel.tropical = on(OverlayKind::Tropical);
+  sel.aviation = on(OverlayKind::Aviation);
+  sel.flight_restrictions = on(OverlayKind::Tfr);
+  sel.wildfires = on(OverlayKind::Fires);
+
+  OverlaySources src;
+  src.alerts = app.alert_features;
+  // A pane looking back in time shows the warnings of its moment when they are held.
+  const Pane& pane = app.panes.at(app.active_pane);
+  if (!pane.live && pane.selected_time) {
+    const auto secs = std::chrono::floor<std::chrono::seconds>(*pane.selected_time).time_since_epoch().count();
+    const std::int64_t slot = secs >= 0 ? secs / 300 : (secs - 299) / 300;
+    src.archived_view = f.archived_warnings.peek(slot);
+  }
+  src.outlook_slots = f.outlook_slots;
+  src.discussions = f.discussions;
+  src.winter_severity = f.winter_severity;
+  src.excessive_rainfall = f.excessive_rainfall;
+  src.probsevere = f.probsevere;
+  src.aviation = f.aviation_hazards;
+  src.fire_perimeters = f.wildfires.perimeters;
+  std::optional<std::array<Features, 3>> tropical;
+  if (sel.tropical && f.tropical) {
+    tropical = std::array<Features, 3>{f.tropical->cones, f.tropical->wind_radii, f.tropical->storm_surge};
+    src.tropical = &*tropical;
+  }
+  src.flight_restrictions = &f.flight_restrictions;
+  app.feeds.visible_warnings = collect_visible_features(src, sel);
+  ++app.feeds.visible_rebuilds;
+}
+
+void process_alert_feed_results(App& app, Instant now) {
+  bool changed = false;
+  while (auto payload = app.layer_results->try_recv()) {
+    apply_layer_payload(app, std::move(*payload), now);
+    changed = true;
+  }
+  if (changed) collect_visible_warning_features(app);
+}
+
+}  // namespace gustline

@@ -1,0 +1,148 @@
+#pragma once
+// The feed and layer data of the application record that the frame's pass
+// over finished layer results writes (app/frame/feed_results.hpp): one store
+// per kind of result, the outlook slots, the two caches of archived lists by
+// time slot, the placefile layers, the picture cache, the watched stations,
+// the wind-profile history, the flight restrictions, the list of visible
+// warning features, and the alert machinery's state (rules, seen warnings,
+// followed cell, lightning cooldowns) with where its notifications, sounds
+// and speech go.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "app/alerts/feed_steps.hpp"
+#include "app/alerts/lightning_alarm.hpp"
+#include "app/alerts/rules.hpp"
+#include "app/image/image.hpp"
+#include "app/tasks/layer_request.hpp"
+
+namespace gustline {
+
+using Features = std::vector<dezova::GeoFeature>;
+
+// Archived lists kept per time slot; a slot the user scrubs back to is
+// usually one of the last few asked for.
+inline constexpr std::size_t kArchiveCacheEntries = 32;
+inline constexpr std::size_t kStationHistoryLength = 720;
+inline constexpr std::size_t kWindProfileHistoryLength = 24;
+// The first selector byte of the HRRR wind layer that means "off".
+inline constexpr std::uint8_t kHrrrWindOff = 2;
+
+struct PlacefileLayer {
+  std::string key;  // the placefile's source, or the plug-in's name
+  std::optional<dezova::Placefile> payload;
+  bool loaded = false;
+  std::optional<std::string> error;
+  std::optional<std::chrono::steady_clock::time_point> result_at;
+};
+
+// One sample of a watched station: the reading, the electric field at the
+// station when one was known, and when it arrived.
+struct StationSample {
+  dezova::StationObs reading;
+  std::optional<float> efield_kv_per_m;
+  base::SysTime at{};
+};
+struct WatchedStation {
+  std::string key;  // "<source label>:<station id>"
+  dezova::StationObs reading;
+  // Where the station stands east-west: the electric-field page is read at
+  // this longitude.
+  double lon = 0;
+  std::deque<StationSample> history;  // oldest first, at most 720
+};
+
+struct WindProfileSample {
+  std::vector<dezova::level3::VwpLevel> levels;
+  base::SysTime at{};
+};
+
+struct FreezingLevelsAt {
+  std::string site;
+  double zero_c_m = 0;
+  double k253_m = 0;
+};
+
+struct NearestObservationAt {
+  std::string site;
+  std::variant<dezova::NwsStationObservations, std::string> result;
+};
+
+// Where the alert machinery's output goes; empty members do nothing (a record
+// built by hand in a test). Construction fills them with the dispatcher, the
+// sound player, the speech queue and the terminal bell.
+struct AlertOutputs {
+  Notify notify;
+  PlaySound play_sound;
+  std::function<void(const std::string&)> speak;
+  std::function<void()> bell;
+};
+
+struct FeedStores {
+  std::optional<dezova::SurfaceAnalysis> fronts;
+  std::array<Features, 8> outlook_slots;  // by outlook day from day 1
+  Features discussions, winter_severity, excessive_rainfall, probsevere, aviation_hazards;
+  std::vector<dezova::MpingReport> mping;
+  std::vector<dezova::PirepReport> pireps;
+  std::vector<dezova::ReconObservation> recon;
+  std::optional<FreezingLevelsAt> freezing_levels;
+  std::vector<dezova::StormReport> storm_reports;
+  TimeKeyedCache<std::vector<dezova::StormReport>, std::int64_t> archived_storm_reports{kArchiveCacheEntries};
+  std::optional<std::int64_t> storm_reports_pending;  // the slot the frame asked for
+  TimeKeyedCache<Features, std::int64_t> archived_warnings{kArchiveCacheEntries};
+  std::optional<std::int64_t> archived_warnings_pending;
+  std::vector<dezova::Spotter> spotters;
+  // The newest HRRR field's run and the time it is valid for.
+  std::optional<base::SysTime> hrrr_run_time, hrrr_valid_time;
+  // Level and forecast hour of the HRRR wind layer (level 2: off), when the
+  // last wind fetch started, and a count of installed wind fields.
+  std::array<std::uint8_t, 2> hrrr_wind_selector{kHrrrWindOff, 0};
+  std::optional<std::chrono::steady_clock::time_point> wind_fetch_started;
+  std::uint32_t wind_generation = 0;
+  std::optional<NearestObservationAt> nearest_observation;
+  std::optional<std::string> wind_profile_site;
+  std::deque<WindProfileSample> wind_profiles;  // oldest first
+  std::vector<dezova::level3::VwpLevel> wind_profile;
+  std::vector<dezova::MetarObs> station_reports;
+  dezova::TafMap tafs;
+  std::vector<dezova::WebcamSite> webcams;
+  std::map<std::string, std::shared_ptr<const RgbaImage>, std::less<>> pictures;
+  WildfireLayer wildfires;
+  std::vector<dezova::AirQualityObs> air_quality;
+  std::vector<dezova::StationObs> station_readings;
+  std::vector<WatchedStation> watched_stations;
+  std::optional<dezova::PpefTable> efield_page;
+  std::vector<dezova::TrafficCamera> dot_cameras;
+  std::optional<float> field_mill_kv_per_m;
+  dezova::DamageAssessments damage;
+  std::vector<PlacefileLayer> placefile_layers;
+  std::uint64_t placefile_generation = 0;
+  std::vector<std::string> mosaic_sites;
+  std::vector<dezova::RiverGauge> river_gauges;
+  layer_payload::Contours contours;
+  std::optional<dezova::TropicalProducts> tropical;
+  std::map<std::string, dezova::GeoFeature> flight_restrictions;
+  // What the map draws its warning and outlook polygons from, rebuilt after
+  // every frame that applied a result.
+  Features visible_warnings;
+  std::uint64_t visible_rebuilds = 0;
+
+  RuleState rules;
+  bool warnings_primed = false;  // the first alerts list only fills the seen set
+  CellTrackState cells;
+  LightningCooldowns lightning_cooldowns;
+  AlertOutputs outputs;
+};
+
+}  // namespace gustline

@@ -1,0 +1,357 @@
+// The frame's pass over finished layer results, on a record built by hand:
+// what each kind of result changes, the guards that drop stale results, the
+// histories and caches with their bounds, the alert machinery reached on the
+// way and the one rebuild of the visible warnings per frame.
+
+#include "app/frame/feed_results.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "base/fs.hpp"
+#include "test-support/log_capture.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+namespace pl = layer_payload;
+
+dezova::GeoFeature feature(std::string title, dezova::FeatureKind kind = dezova::FeatureKind::Outlook) {
+  dezova::GeoFeature f;
+  f.kind = kind;
+  f.title = std::move(title);
+  f.rings = {{{-98, 35}, {-96, 35}, {-96, 37}, {-98, 37}}};
+  return f;
+}
+
+// A tornado warning over (-97.1, 35.0).
+dezova::GeoFeature warning(std::string id) {
+  auto f = feature("Tornado Warning", dezova::FeatureKind::Warning);
+  f.rings = {{{-97.2, 34.9}, {-97.0, 34.9}, {-97.0, 35.1}, {-97.2, 35.1}}};
+  f.alert = dezova::AlertInfo{};
+  f.alert->id = std::move(id);
+  f.alert->event = "Tornado Warning";
+  f.alert->headline = "Tornado Warning for Cleveland County";
+  f.alert->area = "Cleveland, OK";
+  return f;
+}
+
+std::vector<std::string> titles(const std::vector<dezova::GeoFeature>& list) {
+  std::vector<std::string> out;
+  for (const auto& f : list) out.push_back(f.title);
+  return out;
+}
+
+dezova::StationObs reading(std::string id, float temperature) {
+  dezova::StationObs r;
+  r.station_id = std::move(id);
+  r.temperature_c = temperature;
+  return r;
+}
+
+std::vector<dezova::level3::VwpLevel> profile(float speed) { return {{1, 0, 0, 180, speed, 1}}; }
+
+class FeedPass : public ::testing::Test {
+ protected:
+  test_support::TempHome home;
+  App app;
+  Instant now = Instant{} + 100h;
+  std::vector<std::string> notified, spoken;
+  int bells = 0;
+
+  void SetUp() override {
+    app.settings = default_settings();
+    app.settings.alert_sound = false;
+    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+    app.feeds.outputs.notify = [this](const std::string& t, const std::string&, bool) { notified.push_back(t); };
+    app.feeds.outputs.speak = [this](const std::string& s) { spoken.push_back(s); };
+    app.feeds.outputs.bell = [this] { ++bells; };
+  }
+  template <class P>
+  void send(P payload) {
+    ASSERT_TRUE(app.layer_results->send(LayerPayload{std::move(payload)}));
+  }
+  void pass() { process_alert_feed_results(app, now); }
+};
+
+TEST_F(FeedPass, AFrameWithoutResultsChangesNothing) {
+  pass();
+  EXPECT_EQ(app.feeds.visible_rebuilds, 0u);
+  EXPECT_EQ(app.overlay_generation, 1u);
+}
+
+// Later results of a kind win; stale days and other sites are dropped; the
+// visible list is rebuilt once, from what the switches show.
+TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
+  app.spc_outlook_day = 2;
+  app.wssi_day = 3;
+  app.ero_day = 1;
+  send(pl::MesoscaleDiscussions{{feature("MD 0101")}});
+  send(pl::MesoscaleDiscussions{{feature("MD 0102")}});
+  send(pl::SpcOutlook{{feature("Day 0")}, 0});
+  send(pl::SpcOutlook{{feature("Day 4")}, 4});
+  send(pl::SpcOutlook{{feature("Day 2 slight")}, 2});
+  send(pl::WinterSeverity{{feature("WSSI day 2")}, 2});  // the user has moved on to day 3
+  send(pl::ExcessiveRainfall{{feature("ERO day 1")}, 1});
+  send(pl::StormCells{"KFWS", {dezova::StormCell{}}});
+  send(pl::NearestObservation{"KFWS", std::string("no station")});
+  send(pl::NearestObservation{"KTLX", std::string("HTTP 503")});
+  send(pl::FreezingLevels{3900, 6100});
+  pass();
+
+  const auto& f = app.feeds;
+  EXPECT_EQ(titles(f.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(titles(f.outlook_slots[1]), (std::vector<std::string>{"Day 2 slight"}));
+  for (std::size_t day : {0u, 2u, 3u}) EXPECT_TRUE(f.outlook_slots[day].empty()) << day;
+  EXPECT_TRUE(f.winter_severity.empty());
+  EXPECT_EQ(titles(f.excessive_rainfall), (std::vector<std::string>{"ERO day 1"}));
+  EXPECT_FALSE(f.cells.cells_site) << "cells of another site than the pane's are dropped";
+  ASSERT_TRUE(f.nearest_observation);
+  EXPECT_EQ(f.nearest_observation->site, "KTLX");
+  EXPECT_EQ(std::get<std::string>(f.nearest_observation->result), "HTTP 503");
+  ASSERT_TRUE(f.freezing_levels);
+  EXPECT_EQ(f.freezing_levels->site, "KTLX");
+  EXPECT_EQ(f.freezing_levels->k253_m, 6100);
+
+  EXPECT_EQ(f.visible_rebuilds, 1u);
+  overlay_on(app.overlays, OverlayKind::Mds) = true;
+  EXPECT_EQ(titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "ERO day 1"}))
+      << "built before the discussions were switched on";
+  send(pl::Spotters{});
+  pass();
+  EXPECT_EQ(f.visible_rebuilds, 2u);
+  EXPECT_EQ(titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "MD 0102", "ERO day 1"}));
+}
+
+// The first list only fills the seen set; a new warning near a saved place
+// is announced, the list written to the snapshot and stored.
+TEST_F(FeedPass, AlertsReachTheWarningStepTheSnapshotAndTheStore) {
+  Marker home_place;
+  home_place.id = home_place.name = "Home";
+  home_place.lat = 35.0;
+  home_place.lon = -97.1;
+  home_place.home = true;
+  app.settings.markers = {home_place};
+  overlay_on(app.overlays, OverlayKind::Alerts) = true;
+
+  send(pl::Alerts{{warning("urn:one")}});
+  pass();
+  EXPECT_TRUE(notified.empty()) << "the first list primes";
+  EXPECT_TRUE(app.seen_alert_keys.contains("urn:one"));
+  send(pl::Alerts{{warning("urn:one"), warning("urn:two")}});
+  pass();
+  EXPECT_EQ(notified, (std::vector<std::string>{"⚠ Tornado Warning — Home"}));
+  EXPECT_EQ(bells, 1);
+  ASSERT_EQ(app.feeds.rules.recent_alerts.size(), 1u);
+  EXPECT_EQ(app.feeds.rules.recent_alerts[0].text, "covers Home");
+  EXPECT_EQ(app.alert_features.size(), 2u);
+  EXPECT_EQ(app.overlay_generation, 3u) << "the overlay mesh is rebuilt from the new list";
+  EXPECT_EQ(app.feeds.visible_warnings.size(), 2u);
+  const auto snapshot = base::read_file(home.cache_home() / "gustline" / "cache" / "alerts-last.json");
+  ASSERT_TRUE(snapshot);
+  EXPECT_NE(snapshot->find("urn:two"), std::string::npos);
+}
+
+// The followed cell moves the active pane with it; one placed nowhere does not.
+TEST_F(FeedPass, StormCellsOfTheActiveSiteMoveTheFollowedView) {
+  dezova::StormCell followed;
+  followed.id = "Q7";
+  followed.lon = -97.5;
+  followed.lat = 35.5;
+  app.feeds.cells.tracked = TrackedCell{"KTLX", followed, now - 5min};
+  auto moved = followed;
+  moved.lon = -97.4;
+  send(pl::StormCells{"KTLX", {moved}});
+  pass();
+  EXPECT_EQ(app.feeds.cells.cells_site, "KTLX");
+  EXPECT_EQ(app.feeds.cells.cells.size(), 1u);
+  const auto want = mercator_fraction(-97.4, 35.5);
+  EXPECT_DOUBLE_EQ(app.panes[0].center_x, want[0]);
+  EXPECT_DOUBLE_EQ(app.panes[0].center_y, want[1]);
+  auto nowhere = moved;
+  nowhere.lon = std::nan("");
+  send(pl::StormCells{"KTLX", {nowhere}});
+  pass();
+  EXPECT_DOUBLE_EQ(app.panes[0].center_x, want[0]);
+  send(pl::StormCells{"KTLX", {}});
+  pass();
+  ASSERT_EQ(app.toasts.size(), 1u);
+  EXPECT_EQ(app.toasts[0].text, "Lost Q7 — follow ended");
+}
+
+TEST_F(FeedPass, WindProfileHistory) {
+  send(pl::WindProfile{"KFWS", profile(10)});
+  pass();
+  EXPECT_TRUE(app.feeds.wind_profile.empty()) << "another site's profile is dropped";
+  send(pl::WindProfile{"KTLX", profile(10)});
+  send(pl::WindProfile{"KTLX", profile(10)});  // equal in every level: not appended
+  send(pl::WindProfile{"KTLX", {}});           // no levels: never appended
+  pass();
+  EXPECT_EQ(app.feeds.wind_profiles.size(), 1u);
+  EXPECT_TRUE(app.feeds.wind_profile.empty()) << "the newest profile is the current one";
+  for (int i = 11; i < 35; ++i) send(pl::WindProfile{"KTLX", profile(static_cast<float>(i))});
+  pass();
+  ASSERT_EQ(app.feeds.wind_profiles.size(), 24u);
+  EXPECT_EQ(app.feeds.wind_profiles.front().levels, profile(11)) << "the 25th pushed out the oldest";
+  EXPECT_EQ(app.feeds.wind_profile, profile(34));
+  app.panes[0].site = "KFWS";
+  send(pl::WindProfile{"KFWS", profile(5)});
+  pass();
+  EXPECT_EQ(app.feeds.wind_profiles.size(), 1u) << "a new site starts its own history";
+  EXPECT_EQ(app.feeds.wind_profile_site, "KFWS");
+}
+
+TEST_F(FeedPass, WatchedStationsKeepAtMost720Samples) {
+  app.feeds.watched_stations = {{"METAR:KOKC", reading("KOKC", 0), -97.6, {}},
+                                {"Mesonet:NRMN", reading("NRMN", 7), -97.4, {}}};
+  send(pl::FieldMill{1.5f});
+  pass();
+  for (int i = 1; i <= 721; ++i) {
+    auto other = reading("KOKC", -1);
+    other.source = dezova::StationSource::Tempest;  // "Tempest:KOKC" is no watched key
+    send(pl::Stations{{other, reading("KOKC", static_cast<float>(i))}});
+  }
+  pass();
+  const auto& okc = app.feeds.watched_stations[0];
+  ASSERT_EQ(okc.history.size(), 720u);
+  EXPECT_EQ(okc.history.front().reading.temperature_c, 2.0f) << "the oldest sample went";
+  EXPECT_EQ(okc.history.back().efield_kv_per_m, 1.5f);
+  EXPECT_EQ(okc.reading.temperature_c, 721.0f);
+  EXPECT_TRUE(app.feeds.watched_stations[1].history.empty()) << "no reading: unchanged";
+  EXPECT_EQ(app.feeds.watched_stations[1].reading.temperature_c, 7.0f);
+  EXPECT_EQ(app.feeds.station_readings.size(), 2u);
+}
+
+// Caches and maps that keep what arrived apart from what replaces it.
+TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
+  auto& f = app.feeds;
+  f.archived_warnings_pending = 7;
+  f.storm_reports_pending = 9;
+  send(pl::ArchivedWarnings{7, {feature("old warning")}});
+  send(pl::StormReports{9, {dezova::StormReport{}}});
+  send(pl::StormReports{std::nullopt, {dezova::StormReport{}, dezova::StormReport{}}});
+  for (const auto* key : {"cam:1", "cam:2", "survey:1"}) f.pictures[key] = std::make_shared<RgbaImage>();
+  send(pl::Webcams{});
+  dezova::DamageAssessments surveys;
+  for (const auto* ef : {"EF1", "", "EF3", "EF1"}) {
+    dezova::DamageTrack t;
+    t.efscale = ef;
+    t.wfo = std::string("W") + ef;
+    surveys.tracks.push_back(t);
+  }
+  surveys.tracks[3].wfo = "second EF1";
+  send(pl::DamageSurveys{surveys});
+  send(pl::FlightRestrictions{{{"4/1234", feature("TFR a")}}});
+  send(pl::FlightRestrictions{{{"4/5678", feature("TFR b")}}});
+  f.placefile_layers.push_back({"https://spotters.example/pf.txt", {}, false, {}, {}});
+  dezova::Placefile placefile;
+  placefile.title = "Spotters";
+  send(pl::Placefile{"https://spotters.example/pf.txt", placefile});
+  send(pl::Placefile{"https://nobody.example/pf.txt", placefile});
+  test_support::LogCapture log("warn");
+  send(pl::PluginFailed{"https://spotters.example/pf.txt", "HTTP 404"});
+  pass();
+
+  ASSERT_TRUE(f.archived_warnings.peek(7));
+  EXPECT_EQ(titles(*f.archived_warnings.peek(7)), (std::vector<std::string>{"old warning"}));
+  EXPECT_FALSE(f.archived_warnings_pending);
+  EXPECT_EQ(f.archived_storm_reports.peek(9)->size(), 1u);
+  EXPECT_FALSE(f.storm_reports_pending);
+  EXPECT_EQ(f.storm_reports.size(), 2u);
+  EXPECT_EQ(f.pictures.size(), 1u);
+  EXPECT_TRUE(f.pictures.contains("survey:1"));
+  std::vector<std::string> order;
+  for (const auto& t : f.damage.tracks) order.push_back(t.wfo);
+  EXPECT_EQ(order, (std::vector<std::string>{"WEF3", "WEF1", "second EF1", "W"}));
+  ASSERT_EQ(f.flight_restrictions.size(), 2u);
+  EXPECT_EQ(f.flight_restrictions.at("4/5678").title, "TFR b");
+  const auto& layer = f.placefile_layers[0];
+  ASSERT_TRUE(layer.payload);
+  EXPECT_EQ(layer.payload->title, "Spotters") << "an error keeps the payload";
+  EXPECT_EQ(layer.error, "HTTP 404");
+  EXPECT_TRUE(layer.loaded);
+  EXPECT_EQ(layer.result_at, now);
+  EXPECT_EQ(f.placefile_generation, 1u);
+  EXPECT_EQ(log.count("https://spotters.example/pf.txt: HTTP 404"), 1u);
+}
+
+TEST_F(FeedPass, WindFieldOnlyForTheCurrentSelector) {
+  const auto wind = [](std::uint8_t level, std::uint8_t hour) {
+    auto field = std::make_unique<dezova::HrrrWindField>();
+    field->u.values = {1, 2};
+    field->u.nx = 2;
+    field->u.ny = 1;
+    return pl::HrrrWind{std::move(field), level, hour};
+  };
+  app.feeds.wind_fetch_started = now;
+  send(wind(0, 0));
+  pass();
+  EXPECT_FALSE(app.wind_field.u) << "the wind layer is off";
+  EXPECT_FALSE(app.feeds.wind_fetch_started);
+  app.feeds.hrrr_wind_selector = {0, 3};
+  send(wind(0, 2));
+  pass();
+  EXPECT_FALSE(app.wind_field.u) << "a fetch for another hour";
+  send(wind(0, 3));
+  pass();
+  ASSERT_TRUE(app.wind_field.u);
+  EXPECT_EQ(app.wind_field.u->values, (std::vector<float>{1, 2}));
+  const auto first = app.wind_field.stamp;
+  send(wind(0, 3));
+  pass();
+  EXPECT_NE(app.wind_field.stamp, first) << "every field gets its own texture";
+}
+
+// ProbSevere objects reach the rules; a lightning grid raises the alarm for
+// a saved place before the grid is stored; a mosaic keeps its sites.
+TEST_F(FeedPass, ProbSevereLightningAndMosaic) {
+  AlertRule rule;
+  rule.id = "ps";
+  rule.trigger = rule_trigger::ProbSevere{};
+  rule.threshold = 40;
+  rule.enabled = true;
+  app.settings.alert_rules = {rule};
+  auto object = feature("ProbSevere 4512", dezova::FeatureKind::ProbSevere);
+  object.detail = "Severe: 45%";
+  send(pl::ProbSevere{{object}});
+
+  Marker place;
+  place.id = place.name = "Barn";
+  place.lat = 35.0;
+  place.lon = -97.0;
+  app.settings.markers = {place};
+  app.settings.lightning_alarm = true;
+  app.grid_overlays[GridOverlayKind::Lightning];
+  dezova::ModelGrid strikes;
+  strikes.values = {0, 0, 0, 2, 0, 0, 0, 0, 0};
+  strikes.nx = strikes.ny = 3;
+  strikes.west = -97.15;
+  strikes.east = -96.85;
+  strikes.north = 35.15;
+  strikes.south = 34.85;
+  send(pl::Grid{strikes, static_cast<std::uint8_t>(GridOverlayKind::Lightning)});
+  send(pl::Grid{strikes, 200});  // no field of ours
+
+  dezova::RadarMosaic mosaic;
+  mosaic.values = {30};
+  mosaic.sites = {"KTLX", "KINX"};
+  app.grid_overlays[GridOverlayKind::Mosaic];
+  send(pl::Level3Mosaic{mosaic});
+  pass();
+
+  ASSERT_EQ(app.feeds.rules.recent_detections.size(), 1u);
+  EXPECT_EQ(app.feeds.rules.recent_detections[0].detection.value, 45.0);
+  EXPECT_EQ(titles(app.feeds.probsevere), (std::vector<std::string>{"ProbSevere 4512"}));
+  ASSERT_EQ(notified.size(), 2u);
+  EXPECT_EQ(notified[1], "⚡ Lightning near Barn");
+  EXPECT_TRUE(app.grid_overlays.at(GridOverlayKind::Lightning));
+  EXPECT_TRUE(app.grid_overlays.at(GridOverlayKind::Mosaic));
+  EXPECT_EQ(app.feeds.mosaic_sites, (std::vector<std::string>{"KTLX", "KINX"}));
+}
+
+}  // namespace
+}  // namespace gustline
