@@ -23,9 +23,9 @@ endfunction()
 
 # gustline_tests(<target> [DEPS <targets...>])
 # The GoogleTest executable of the current folder's tests/. CTest runs one
-# process per test suite (a sanitizer binary costs half a second to start,
-# which a process per test paid hundreds of times). Suites are listed at
-# ctest time, not at build time, so a build never has to run a test binary.
+# process per batch of neighbouring suites (cmake/gtest_suites.cmake). Suites
+# are listed at ctest time, not at build time, so a build never has to run a
+# test binary.
 function(gustline_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   if(NOT GUSTLINE_TESTS)
