@@ -99,13 +99,6 @@ GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) 
     return jpeg_error("Failed to decode JPEG byte stream header");
   }
   std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
-  // The header states the image size; refuse sizes no field can have before
-  // OpenJPEG allocates the samples.
-  const std::uint64_t announced = std::uint64_t{image->x1 - image->x0} * std::uint64_t{image->y1 - image->y0};
-  if (image->x1 < image->x0 || image->y1 < image->y0 ||
-      announced > std::min(payload.max_values, kMaxFieldValues)) {
-    return jpeg_error("Failed to decode JPEG byte stream");
-  }
   if (!opj_decode(codec.get(), stream.get(), image.get()) || image->numcomps < 1 || image->comps == nullptr) {
     return jpeg_error("Failed to decode JPEG byte stream");
   }
