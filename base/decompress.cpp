@@ -1,9 +1,14 @@
 #include "base/decompress.hpp"
 
 #include <bzlib.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace base {
 namespace {
@@ -13,6 +18,130 @@ constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
 constexpr std::size_t kDefaultFirstSize = std::size_t{64} << 10;
 
 enum class Step : std::uint8_t { progress, end, stalled, corrupt, failed };
+
+// Blocks of a workspace from this size on get a mapping of their own, aligned
+// to huge pages: one fault maps 2 MiB where small pages take 512.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t kMappedFromBytes = std::size_t{1} << 20;
+
+// Memory that is written before it is read, so never zero-filled here (a
+// fresh mapping is zero anyway). Empty when the system has none to give.
+class RawBlock {
+ public:
+  RawBlock() = default;
+  explicit RawBlock(std::size_t bytes) {
+    if (bytes >= kMappedFromBytes && bytes <= SIZE_MAX / 2) {
+      const std::size_t size = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+      void* p = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p != MAP_FAILED) {
+        // Over-map by one huge page and cut both ends off at the alignment.
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+        if (aligned > start) munmap(p, aligned - start);
+        const std::uintptr_t tail = start + size + kHugePageBytes - (aligned + size);
+        if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+        // Only a hint: where huge pages are off, the block works with small ones.
+        (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+        data_ = reinterpret_cast<std::uint8_t*>(aligned);
+        capacity_ = size;
+        mapped_ = true;
+        return;
+      }
+    }
+    data_ = static_cast<std::uint8_t*>(std::malloc(bytes));
+    capacity_ = data_ ? bytes : 0;
+  }
+  RawBlock(RawBlock&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), capacity_(std::exchange(o.capacity_, 0)), mapped_(o.mapped_) {}
+  RawBlock& operator=(RawBlock&& o) noexcept {
+    if (this != &o) {
+      release();
+      data_ = std::exchange(o.data_, nullptr);
+      capacity_ = std::exchange(o.capacity_, 0);
+      mapped_ = o.mapped_;
+    }
+    return *this;
+  }
+  RawBlock(const RawBlock&) = delete;
+  RawBlock& operator=(const RawBlock&) = delete;
+  ~RawBlock() { release(); }
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  void release() {
+    if (!data_) return;
+    if (mapped_)
+      munmap(data_, capacity_);
+    else
+      std::free(data_);
+    data_ = nullptr;
+  }
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;
+};
+
+// The output room of a workspace: grows like a vector but only ever keeps
+// what was written, and never zero-fills what the decoder will overwrite.
+class Room {
+ public:
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return block_.capacity(); }
+  std::uint8_t* data() const { return block_.data(); }
+  void resize(std::size_t n) {
+    if (n > block_.capacity()) {
+      RawBlock bigger(n);
+      if (!bigger.data()) throw std::bad_alloc();
+      if (size_ > 0) std::memcpy(bigger.data(), block_.data(), size_);
+      block_ = std::move(bigger);
+    }
+    size_ = n;
+  }
+
+ private:
+  RawBlock block_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+// bzip2's allocations are its state (64 KiB) and its tables, all freed when
+// its stream ends: kept here, the next stream finds them free.
+struct DecompressWorkspace::State {
+  struct Held {
+    RawBlock block;
+    bool in_use = false;
+  };
+  Room room;
+  std::vector<Held> held;
+
+  void* take(std::size_t bytes) {
+    Held* best = nullptr;
+    for (auto& h : held) {
+      if (!h.in_use && h.block.capacity() >= bytes && (!best || h.block.capacity() < best->block.capacity()))
+        best = &h;
+    }
+    if (!best) {
+      // Free blocks that cannot hold this one would only pile up.
+      std::erase_if(held, [](const Held& h) { return !h.in_use; });
+      RawBlock block(bytes);
+      if (!block.data()) return nullptr;
+      best = &held.emplace_back(Held{std::move(block), false});
+    }
+    best->in_use = true;
+    return best->block.data();
+  }
+  void give_back(void* p) {
+    for (auto& h : held) {
+      if (h.block.data() == p) h.in_use = false;
+    }
+  }
+};
+
+namespace {
 
 // The zlib and bzip2 streams behind one interface: `step` runs the
 // decompressor over the buffers set with `set_in`/`set_out`.
@@ -64,7 +193,17 @@ class ZlibCodec {
 
 class Bzip2Codec {
  public:
-  Bzip2Codec() {
+  explicit Bzip2Codec(DecompressWorkspace::State* work = nullptr) {
+    if (work) {
+      bz_.opaque = work;
+      bz_.bzalloc = [](void* opaque, int n, int m) -> void* {
+        if (n < 0 || m < 0) return nullptr;
+        return static_cast<DecompressWorkspace::State*>(opaque)->take(std::size_t(n) * std::size_t(m));
+      };
+      bz_.bzfree = [](void* opaque, void* p) {
+        if (p) static_cast<DecompressWorkspace::State*>(opaque)->give_back(p);
+      };
+    }
     code_ = BZ2_bzDecompressInit(&bz_, 0, 0);
     started_ = code_ == BZ_OK;
   }
@@ -107,8 +246,8 @@ class Bzip2Codec {
   bool started_ = false;
 };
 
-template <class Codec>
-Decompressed run(Codec& codec, std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out,
+template <class Codec, class Buffer>
+Decompressed run(Codec& codec, std::span<const std::uint8_t> in, Buffer& out,
                  std::size_t base, bool keep_room, std::size_t max_out, std::size_t first_size) {
   Decompressed result;
   if (!codec.started()) {
@@ -190,6 +329,28 @@ Decompressed decompress(Compression kind, std::span<const std::uint8_t> in, std:
 Decompressed decompress_into(Compression kind, std::span<const std::uint8_t> in,
                              std::vector<std::uint8_t>& room, std::size_t max_out, std::size_t first_size) {
   return run(kind, in, room, 0, true, max_out, first_size);
+}
+
+DecompressWorkspace::DecompressWorkspace() : state_(std::make_unique<State>()) {}
+DecompressWorkspace::~DecompressWorkspace() = default;
+
+void DecompressWorkspace::release_room_above(std::size_t bytes) {
+  if (state_->room.capacity() > bytes) state_->room = Room();
+}
+
+DecompressedView decompress_into(Compression kind, std::span<const std::uint8_t> in, DecompressWorkspace& work,
+                                 std::size_t max_out, std::size_t first_size) {
+  DecompressWorkspace::State& s = work.state();
+  DecompressedView view;
+  if (kind == Compression::bzip2) {
+    Bzip2Codec codec(&s);
+    view.result = run(codec, in, s.room, 0, true, max_out, first_size);
+  } else {
+    ZlibCodec codec(kind);
+    view.result = run(codec, in, s.room, 0, true, max_out, first_size);
+  }
+  view.output = {s.room.data(), view.result.produced};
+  return view;
 }
 
 }  // namespace base

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,5 +46,39 @@ Decompressed decompress(Compression kind, std::span<const std::uint8_t> in, std:
 Decompressed decompress_into(Compression kind, std::span<const std::uint8_t> in,
                              std::vector<std::uint8_t>& room, std::size_t max_out,
                              std::size_t first_size = 0);
+
+// The working memory of one thread that decodes many streams one after
+// another: the output room and bzip2's tables (3.6 MB at its largest block
+// size) are mapped once, in huge pages where the system grants them, and
+// neither is zero-filled nor given back between streams. A fresh process
+// would otherwise take a page fault for every 4 KiB of both on every thread,
+// and bzip2 would allocate and free its tables for each stream. Everything
+// is released with the workspace; one thread at a time.
+class DecompressWorkspace {
+ public:
+  DecompressWorkspace();
+  ~DecompressWorkspace();
+  DecompressWorkspace(const DecompressWorkspace&) = delete;
+  DecompressWorkspace& operator=(const DecompressWorkspace&) = delete;
+
+  // Gives the output room back when a rare huge stream grew it past
+  // `bytes`, so it does not stay pinned to the thread.
+  void release_room_above(std::size_t bytes);
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The same into a workspace: the stream's bytes are `output` (the first
+// `produced` of them), valid until the next stream decoded in `work`.
+struct DecompressedView {
+  Decompressed result;
+  std::span<const std::uint8_t> output;
+};
+DecompressedView decompress_into(Compression kind, std::span<const std::uint8_t> in, DecompressWorkspace& work,
+                                 std::size_t max_out, std::size_t first_size = 0);
 
 }  // namespace base

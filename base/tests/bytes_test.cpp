@@ -106,6 +106,32 @@ TEST_P(Decompress, CutAndDamagedStreams) {
   EXPECT_NE(r.code, 0);
 }
 
+TEST_P(Decompress, AWorkspaceServesStreamAfterStream) {
+  // Small, then past the size that gets a mapping of its own, then small
+  // again: each stream reads as itself, whatever the one before left.
+  base::DecompressWorkspace work;
+  for (std::size_t n : {std::size_t{300'000}, std::size_t{1'300'000}, std::size_t{5}}) {
+    const Bytes plain = pattern(n);
+    const auto r = base::decompress_into(GetParam(), compressed(GetParam(), plain), work, n);
+    EXPECT_EQ(r.result.status, DecompressStatus::complete) << n;
+    ASSERT_EQ(r.output.size(), n);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), r.output.begin())) << n;
+  }
+  // A failure leaves the workspace fit for the next stream.
+  const Bytes plain = pattern(40'000);
+  const Bytes packed = compressed(GetParam(), plain);
+  const auto capped = base::decompress_into(GetParam(), packed, work, plain.size() - 1);
+  EXPECT_EQ(capped.result.status, DecompressStatus::over_cap);
+  EXPECT_TRUE(std::equal(capped.output.begin(), capped.output.end(), plain.begin()));
+  Bytes junk = packed;
+  for (std::size_t i = 0; i < 16; ++i) junk[i] ^= 0x5A;
+  EXPECT_EQ(base::decompress_into(GetParam(), junk, work, 1 << 20).result.status, DecompressStatus::corrupt);
+  work.release_room_above(0);
+  const auto again = base::decompress_into(GetParam(), packed, work, plain.size());
+  ASSERT_EQ(again.output.size(), plain.size());
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), again.output.begin()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, Decompress,
                          testing::Values(Compression::zlib, Compression::gzip, Compression::bzip2));
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,26 @@ TEST(RecordDecompression, AReusedBufferGivesEachRecordItsOwnBytes) {
   ASSERT_EQ(n, small.size());
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), small);
   EXPECT_EQ(buffer.size(), room);  // the room stays for the next record
+}
+
+TEST(RecordDecompression, AWorkspaceGivesEachRecordItsOwnBytes) {
+  Bytes big(1'500'000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 % 241);
+  const Bytes small = {'s', 'm', 'a', 'l', 'l'};
+  Bytes corrupt = w::record(Bytes(5000, 'x'));
+  for (std::size_t i = 20; i < corrupt.size(); ++i) corrupt[i] ^= 0x5a;
+  base::DecompressWorkspace work;
+  const auto first = decompress_record_into(w::record(big), work);
+  ASSERT_TRUE(first.has_value()) << debug_string(first.error());
+  EXPECT_TRUE(std::ranges::equal(*first, big));
+  const auto second = decompress_record_into(w::record(small), work);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(std::ranges::equal(*second, small));
+  EXPECT_TRUE(decompress_record_into(corrupt, work).error().is<E::Io>());
+  EXPECT_TRUE(decompress_record_into(prefix(10, 10), work).error().is<E::UncompressedData>());
+  const auto after = decompress_record_into(w::record(small), work);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(std::ranges::equal(*after, small));
 }
 
 TEST(RecordDecompression, RejectsWhatIsNotASoundBzip2Stream) {

@@ -233,20 +233,19 @@ CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData&
 }
 
 RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
-  // Moments are copied out of the decompressed bytes, so one buffer per
-  // thread serves every record that thread decodes.
-  thread_local Bytes scratch;
+  // Moments are copied out of the decompressed bytes, so one workspace per
+  // thread serves every record that thread decodes: its room and bzip2's
+  // tables are mapped once, not faulted in again for every record or volume.
+  thread_local base::DecompressWorkspace work;
   struct Shrink {
     // A rare huge record should not stay pinned to the thread.
-    ~Shrink() {
-      if (scratch.size() > kKeptScratchBytes) Bytes().swap(scratch);
-    }
+    ~Shrink() { work.release_room_above(kKeptScratchBytes); }
   } shrink;
   ByteView bytes = record;
   if (is_compressed_record(record)) {
-    auto produced = decompress_record_into(record, scratch);
-    if (!produced) return std::unexpected(std::move(produced.error()));
-    bytes = ByteView(scratch).first(*produced);
+    auto payload = decompress_record_into(record, work);
+    if (!payload) return std::unexpected(std::move(payload.error()));
+    bytes = *payload;
     if (is_compressed_record(bytes)) return std::unexpected(RadarDataError::CompressedData{});
   } else if (has_length_prefix(record)) {
     bytes = record.subspan(4);

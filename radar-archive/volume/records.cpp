@@ -100,11 +100,10 @@ bool is_compressed_record(ByteView record) {
   return record.size() >= 6 && record[4] == 'B' && record[5] == 'Z';
 }
 
-RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out) {
-  if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
-  const ByteView input = record.subspan(4);
-  const auto r = base::decompress_into(base::Compression::bzip2, input, out, kMaxDecompressedRecordBytes,
-                                       std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10));
+namespace {
+
+// What one record's decompression came to, as the record step reports it.
+RadarResult<std::size_t> record_outcome(const base::Decompressed& r) {
   switch (r.status) {
     case base::DecompressStatus::complete:
       return r.produced;
@@ -118,6 +117,30 @@ RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out) {
       break;
   }
   return std::unexpected(RadarDataError::Io{bzip2_error_text(r.code)});
+}
+
+// Room for a record's first pass: real records inflate about tenfold.
+std::size_t first_room(ByteView input) {
+  return std::max<std::size_t>(std::size_t{64} << 10, input.size() * 10);
+}
+
+}  // namespace
+
+RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out) {
+  if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
+  const ByteView input = record.subspan(4);
+  return record_outcome(base::decompress_into(base::Compression::bzip2, input, out, kMaxDecompressedRecordBytes,
+                                              first_room(input)));
+}
+
+RadarResult<ByteView> decompress_record_into(ByteView record, base::DecompressWorkspace& work) {
+  if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
+  const ByteView input = record.subspan(4);
+  const auto r = base::decompress_into(base::Compression::bzip2, input, work, kMaxDecompressedRecordBytes,
+                                       first_room(input));
+  auto produced = record_outcome(r.result);
+  if (!produced) return std::unexpected(std::move(produced.error()));
+  return r.output;
 }
 
 RadarResult<Bytes> decompress_record(ByteView record) {

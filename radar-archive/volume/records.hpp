@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "base/decompress.hpp"
 #include "radar-archive/error.hpp"
 
 namespace radar_archive {
@@ -54,5 +55,9 @@ RadarResult<Bytes> decompress_record(ByteView record);
 // bytes are the payload. Saves zero-filling and re-faulting a fresh buffer
 // for every record of a volume.
 RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out);
+
+// The same into a workspace that one thread reuses across the records it
+// decodes; the payload stays valid until the next record decoded there.
+RadarResult<ByteView> decompress_record_into(ByteView record, base::DecompressWorkspace& work);
 
 }  // namespace radar_archive
