@@ -1,14 +1,16 @@
 #include "base/decompress.hpp"
 
 #include <bzlib.h>
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <utility>
+
+#include "base/bulk_memory.hpp"
 
 namespace base {
 namespace {
@@ -19,9 +21,8 @@ constexpr std::size_t kDefaultFirstSize = std::size_t{64} << 10;
 
 enum class Step : std::uint8_t { progress, end, stalled, corrupt, failed };
 
-// Blocks of a workspace from this size on get a mapping of their own, aligned
-// to huge pages: one fault maps 2 MiB where small pages take 512.
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Blocks of a workspace from this size on get a huge-page mapping of their
+// own: one fault maps 2 MiB where small pages take 512.
 constexpr std::size_t kMappedFromBytes = std::size_t{1} << 20;
 
 // Memory that is written before it is read, so never zero-filled here (a
@@ -30,58 +31,24 @@ class RawBlock {
  public:
   RawBlock() = default;
   explicit RawBlock(std::size_t bytes) {
-    if (bytes >= kMappedFromBytes && bytes <= SIZE_MAX / 2) {
-      const std::size_t size = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-      void* p = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p != MAP_FAILED) {
-        // Over-map by one huge page and cut both ends off at the alignment.
-        const auto start = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-        if (aligned > start) munmap(p, aligned - start);
-        const std::uintptr_t tail = start + size + kHugePageBytes - (aligned + size);
-        if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
-        // Only a hint: where huge pages are off, the block works with small ones.
-        (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-        data_ = reinterpret_cast<std::uint8_t*>(aligned);
-        capacity_ = size;
-        mapped_ = true;
-        return;
-      }
+    if (bytes >= kMappedFromBytes) {
+      mapping_ = HugePageMapping(bytes);
+      if (mapping_.data()) return;
     }
-    data_ = static_cast<std::uint8_t*>(std::malloc(bytes));
-    capacity_ = data_ ? bytes : 0;
+    small_.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
+    small_size_ = small_ ? bytes : 0;
   }
-  RawBlock(RawBlock&& o) noexcept
-      : data_(std::exchange(o.data_, nullptr)), capacity_(std::exchange(o.capacity_, 0)), mapped_(o.mapped_) {}
-  RawBlock& operator=(RawBlock&& o) noexcept {
-    if (this != &o) {
-      release();
-      data_ = std::exchange(o.data_, nullptr);
-      capacity_ = std::exchange(o.capacity_, 0);
-      mapped_ = o.mapped_;
-    }
-    return *this;
-  }
-  RawBlock(const RawBlock&) = delete;
-  RawBlock& operator=(const RawBlock&) = delete;
-  ~RawBlock() { release(); }
 
-  std::uint8_t* data() const { return data_; }
-  std::size_t capacity() const { return capacity_; }
+  std::uint8_t* data() const { return mapping_.data() ? mapping_.data() : small_.get(); }
+  std::size_t capacity() const { return mapping_.data() ? mapping_.size() : small_size_; }
 
  private:
-  void release() {
-    if (!data_) return;
-    if (mapped_)
-      munmap(data_, capacity_);
-    else
-      std::free(data_);
-    data_ = nullptr;
-  }
-
-  std::uint8_t* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  bool mapped_ = false;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  HugePageMapping mapping_;
+  std::unique_ptr<std::uint8_t, Free> small_;
+  std::size_t small_size_ = 0;
 };
 
 // The output room of a workspace: grows like a vector but only ever keeps
@@ -93,7 +60,9 @@ class Room {
   std::uint8_t* data() const { return block_.data(); }
   void resize(std::size_t n) {
     if (n > block_.capacity()) {
-      RawBlock bigger(n);
+      // Never smaller than a mapping of its own: the thread keeps the room
+      // for the streams that follow, which are mostly larger than the first.
+      RawBlock bigger(std::max(n, kMappedFromBytes));
       if (!bigger.data()) throw std::bad_alloc();
       if (size_ > 0) std::memcpy(bigger.data(), block_.data(), size_);
       block_ = std::move(bigger);

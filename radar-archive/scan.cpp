@@ -20,6 +20,17 @@ std::uint8_t bits(std::uint16_t word, int low, int count) {
 
 }  // namespace
 
+GateWords::GateWords(std::vector<std::uint8_t> words) {
+  if (words.empty()) return;
+  auto held = std::make_shared<const std::vector<std::uint8_t>>(std::move(words));
+  words_ = std::span<const std::uint8_t>(*held);
+  owner_ = std::move(held);
+}
+
+bool operator==(const GateWords& a, const GateWords& b) {
+  return std::ranges::equal(a.words_, b.words_);
+}
+
 std::size_t moment_gates_present(const MomentData& m) {
   const std::size_t word_bytes = m.word_size_bits == 16 ? 2 : 1;
   return std::min<std::size_t>(m.gate_count, m.values.size() / word_bytes);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,37 @@
 namespace radar_archive {
 
 // ---------------------------------------------------------------- moments
+
+// The words of one moment's gates, shared read-only. The Level II decode
+// carves them from bulk blocks that the radials of a volume share (one
+// allocation per record instead of one per moment); other producers hand
+// over a vector of their own. Copies share the words.
+class GateWords {
+ public:
+  GateWords() = default;
+  // A vector is the plain way for a producer to give its words.
+  GateWords(std::vector<std::uint8_t> words);  // NOLINT(google-explicit-constructor)
+  GateWords(std::initializer_list<std::uint8_t> words) : GateWords(std::vector<std::uint8_t>(words)) {}
+  // Words that live in memory `owner` keeps alive.
+  GateWords(std::shared_ptr<const void> owner, std::span<const std::uint8_t> words)
+      : owner_(std::move(owner)), words_(words) {}
+
+  const std::uint8_t* data() const { return words_.data(); }
+  std::size_t size() const { return words_.size(); }
+  bool empty() const { return words_.empty(); }
+  std::uint8_t operator[](std::size_t i) const { return words_[i]; }
+  std::uint8_t front() const { return words_.front(); }
+  auto begin() const { return words_.begin(); }
+  auto end() const { return words_.end(); }
+  std::span<const std::uint8_t> span() const { return words_; }
+
+  // Equal words, wherever they live.
+  friend bool operator==(const GateWords& a, const GateWords& b);
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::span<const std::uint8_t> words_;
+};
 
 // The gates of one moment on one radial.
 struct MomentData {
@@ -30,7 +62,7 @@ struct MomentData {
   float scale = 0.0f;
   float offset = 0.0f;
   // One word per gate; a 16-bit word is two bytes, high byte first.
-  std::vector<std::uint8_t> values;
+  GateWords values;
 
   bool operator==(const MomentData&) const = default;
 };

@@ -296,6 +296,10 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
   const float spacing = 360.0f / static_cast<float>(g.nrays);
   const auto measured = ray_azimuths(file, d, g.nrays);
   const auto status = radar_archive::radial_status_from_code(3);
+  // The rays view into their moment's codes instead of copying a row each.
+  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> sweep_codes;
+  sweep_codes.reserve(moments.size());
+  for (auto& m : moments) sweep_codes.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(m.codes)));
   for (std::uint64_t i = 0; i < g.nrays; ++i) {
     auto& r = sweep.radials[i];
     if (measured) {
@@ -311,10 +315,11 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
     r.azimuth_number = static_cast<std::uint16_t>(i);
     r.elevation_number = elevation;
     r.radial_status = status;
-    for (const auto& m : moments) {
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+      const auto& m = moments[k];
       const std::uint64_t row = g.nbins * (m.word_bits / 8);
       radar_archive::MomentData data;
-      data.values.assign(m.codes.begin() + i * row, m.codes.begin() + (i + 1) * row);
+      data.values = radar_archive::GateWords(sweep_codes[k], std::span(*sweep_codes[k]).subspan(i * row, row));
       data.scale = m.scale;
       data.offset = m.offset;
       data.gate_count = static_cast<std::uint16_t>(g.nbins);

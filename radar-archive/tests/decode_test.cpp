@@ -90,6 +90,26 @@ TEST(DecodeArchiveVolume, CombinesRecordsInFileOrder) {
   EXPECT_FALSE(scan->sweeps[0].radials[0].velocity.has_value());
 }
 
+TEST(DecodeArchiveVolume, GateWordsOutliveTheScanTheyCameFrom) {
+  // The words sit in blocks the radials of a volume share: a radial kept
+  // after its scan is gone still reads its own words, and copies compare equal.
+  std::optional<RadarRadial> kept;
+  {
+    auto scan = decode_archive_volume(volume_of({{radial_with_site(1), radial(1)}, {radial(2)}}));
+    ASSERT_TRUE(scan.has_value()) << debug_string(scan.error());
+    kept = scan->sweeps[1].radials[0];
+  }
+  ASSERT_TRUE(kept->reflectivity.has_value());
+  EXPECT_EQ(kept->reflectivity->values, (Bytes{0, 1, 44, 200}));
+  EXPECT_EQ(moment_raw_code(*kept->reflectivity, 3), 200);
+  // Words of a vector of their own equal the same words in a shared block.
+  RadarRadial owned = *kept;
+  owned.reflectivity->values = GateWords(Bytes{0, 1, 44, 200});
+  EXPECT_EQ(owned, *kept);
+  owned.reflectivity->values = GateWords(Bytes{0, 1, 44, 201});
+  EXPECT_NE(owned, *kept);
+}
+
 TEST(DecodeArchiveVolume, RepeatedElevationNumbersFormSweepsOfTheirOwn) {
   const auto file = volume_of({{radial(1), radial(1), radial(2)}, {radial(2), radial(1)}});
   const auto scan = decode_archive_volume(file);

@@ -9,8 +9,11 @@
 #include <fmt/core.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <variant>
 
+#include "base/bulk_memory.hpp"
 #include "base/bytes.hpp"
 #include "base/log.hpp"
 
@@ -30,14 +33,36 @@ class SweepBuilder {
   void add(RadarRadial&& r) {
     if (sweeps_.empty() || sweeps_.back().elevation_number != r.elevation_number) {
       sweeps_.push_back(RadarSweep{r.elevation_number, {}});
+      if (next_size_ < run_sizes_.size()) sweeps_.back().radials.reserve(run_sizes_[next_size_++]);
     }
     sweeps_.back().radials.push_back(std::move(r));
   }
+  // The lengths of the runs of radials to come, when known beforehand, so
+  // that each sweep is allocated once at its size.
+  void expect_runs(std::vector<std::size_t> sizes) { run_sizes_ = std::move(sizes); }
   std::vector<RadarSweep> take() { return std::move(sweeps_); }
 
  private:
   std::vector<RadarSweep> sweeps_;
+  std::vector<std::size_t> run_sizes_;
+  std::size_t next_size_ = 0;
 };
+
+// The lengths of the runs of one elevation number over the records in order.
+std::vector<std::size_t> elevation_runs(std::span<const std::optional<RecordDecode>> records) {
+  std::vector<std::size_t> runs;
+  std::optional<std::uint8_t> current;
+  for (const auto& r : records) {
+    for (const auto& radial : r->radials) {
+      if (current != radial.elevation_number) {
+        runs.push_back(0);
+        current = radial.elevation_number;
+      }
+      ++runs.back();
+    }
+  }
+  return runs;
+}
 
 // What the records of one volume add up to, taken in record order: the first
 // pattern and position found, and every radial.
@@ -71,7 +96,17 @@ std::optional<std::int64_t> header_time_ms(ByteView file) {
   return (std::int64_t{date} - 1) * 86'400'000 + in_day;
 }
 
-MomentData moment_from_block(const level2::MomentBlock& b) {
+// Where a radial's gate words go: pieces of the record's bulk block, or
+// vectors of their own when the radial is converted alone.
+GateWords copy_gates(ByteView gates, base::BulkArena::Block* block) {
+  if (gates.empty()) return {};
+  if (!block) return GateWords(std::vector<std::uint8_t>(gates.begin(), gates.end()));
+  const std::span<std::uint8_t> piece = block->take(gates.size());
+  std::memcpy(piece.data(), gates.data(), gates.size());
+  return GateWords(block->owner(), piece);
+}
+
+MomentData moment_from_block(const level2::MomentBlock& b, base::BulkArena::Block* block) {
   MomentData m;
   m.gate_count = b.gate_count;
   m.first_gate_range_m = b.first_gate_range_m;
@@ -79,12 +114,12 @@ MomentData moment_from_block(const level2::MomentBlock& b) {
   m.word_size_bits = b.word_size_bits;
   m.scale = b.scale;
   m.offset = b.offset;
-  m.values.assign(b.gates.begin(), b.gates.end());
+  m.values = copy_gates(b.gates, block);
   return m;
 }
 
 MomentData legacy_moment(ByteView gates, std::int16_t first_gate_m, std::uint16_t interval_m, float scale,
-                         float offset) {
+                         float offset, base::BulkArena::Block* block) {
   MomentData m;
   m.gate_count = static_cast<std::uint16_t>(gates.size());
   m.first_gate_range_m = first_gate_m;
@@ -92,8 +127,74 @@ MomentData legacy_moment(ByteView gates, std::int16_t first_gate_m, std::uint16_
   m.word_size_bits = 8;
   m.scale = scale;
   m.offset = offset;
-  m.values.assign(gates.begin(), gates.end());
+  m.values = copy_gates(gates, block);
   return m;
+}
+
+// The clutter filter power block has no slot: the last slot holds specific
+// differential phase, which other formats send, and one slot never holds two
+// quantities.
+bool has_slot(std::size_t block_index) {
+  return static_cast<level2::MomentName>(block_index) != level2::MomentName::CFP;
+}
+
+RadarRadial generic_radial(const level2::GenericRadialData& m, base::BulkArena::Block* block) {
+  RadarRadial r;
+  r.collection_time_ms = level2_collection_time_ms(m.date, m.collection_time_ms);
+  r.azimuth_number = m.azimuth_number;
+  r.azimuth_deg = m.azimuth_deg;
+  r.azimuth_spacing_deg = static_cast<float>(m.azimuth_resolution_code) * 0.5f;
+  r.radial_status = radial_status_from_code(m.radial_status);
+  r.elevation_number = m.elevation_number;
+  r.elevation_deg = m.elevation_deg;
+  // The first six blocks fill the slots of the same order.
+  for (std::size_t i = 0; i < m.moments.size(); ++i) {
+    if (has_slot(i) && m.moments[i]) moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i], block);
+  }
+  return r;
+}
+
+RadarRadial legacy_radial(const level2::LegacyRadialData& m, base::BulkArena::Block* block) {
+  RadarRadial r;
+  r.collection_time_ms = level2_collection_time_ms(m.date, m.collection_time_ms);
+  r.azimuth_number = m.azimuth_number;
+  r.azimuth_deg = static_cast<float>(m.azimuth_angle_code * 180.0 / 32768.0);
+  r.azimuth_spacing_deg = 1.0f;
+  r.radial_status = m.radial_status < 5 ? radial_status_from_code(static_cast<std::uint8_t>(m.radial_status))
+                                        : radial_status_from_code(1);
+  r.elevation_number = static_cast<std::uint8_t>(m.elevation_number & 0xff);
+  r.elevation_deg = static_cast<float>(m.elevation_angle_code * 180.0 / 32768.0);
+  if (m.reflectivity) {
+    r.reflectivity = legacy_moment(*m.reflectivity, m.surveillance_first_gate_m,
+                                   m.surveillance_gate_interval_m, 2.0f, 66.0f, block);
+  }
+  if (m.velocity) {
+    const float scale = m.doppler_velocity_resolution == 4 ? 1.0f : 2.0f;
+    r.velocity =
+        legacy_moment(*m.velocity, m.doppler_first_gate_m, m.doppler_gate_interval_m, scale, 129.0f, block);
+  }
+  if (m.spectrum_width) {
+    r.spectrum_width = legacy_moment(*m.spectrum_width, m.doppler_first_gate_m, m.doppler_gate_interval_m,
+                                     2.0f, 129.0f, block);
+  }
+  return r;
+}
+
+// The bulk room the gate words of one radial message take.
+std::size_t gate_room(const level2::GenericRadialData& m) {
+  std::size_t room = 0;
+  for (std::size_t i = 0; i < m.moments.size(); ++i) {
+    if (has_slot(i) && m.moments[i] && !m.moments[i]->gates.empty())
+      room += base::BulkArena::room_for(m.moments[i]->gates.size());
+  }
+  return room;
+}
+std::size_t gate_room(const level2::LegacyRadialData& m) {
+  std::size_t room = 0;
+  for (const auto& gates : {m.reflectivity, m.velocity, m.spectrum_width}) {
+    if (gates && !gates->empty()) room += base::BulkArena::room_for(gates->size());
+  }
+  return room;
 }
 
 RadarScan assemble_scan(ScanParts&& parts, CoveragePattern pattern,
@@ -162,49 +263,9 @@ std::int64_t level2_collection_time_ms(std::uint16_t date, std::uint32_t millise
   return (std::int64_t{date} - 1) * 86'400'000 + in_day;
 }
 
-RadarRadial radial_from_generic(const level2::GenericRadialData& m) {
-  RadarRadial r;
-  r.collection_time_ms = level2_collection_time_ms(m.date, m.collection_time_ms);
-  r.azimuth_number = m.azimuth_number;
-  r.azimuth_deg = m.azimuth_deg;
-  r.azimuth_spacing_deg = static_cast<float>(m.azimuth_resolution_code) * 0.5f;
-  r.radial_status = radial_status_from_code(m.radial_status);
-  r.elevation_number = m.elevation_number;
-  r.elevation_deg = m.elevation_deg;
-  // The first six blocks fill the slots of the same order. The clutter filter
-  // power block has no slot: the last one holds specific differential phase,
-  // which other formats send, and one slot never holds two quantities.
-  for (std::size_t i = 0; i < m.moments.size(); ++i) {
-    if (static_cast<level2::MomentName>(i) == level2::MomentName::CFP) continue;
-    if (m.moments[i]) moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i]);
-  }
-  return r;
-}
+RadarRadial radial_from_generic(const level2::GenericRadialData& m) { return generic_radial(m, nullptr); }
 
-RadarRadial radial_from_legacy(const level2::LegacyRadialData& m) {
-  RadarRadial r;
-  r.collection_time_ms = level2_collection_time_ms(m.date, m.collection_time_ms);
-  r.azimuth_number = m.azimuth_number;
-  r.azimuth_deg = static_cast<float>(m.azimuth_angle_code * 180.0 / 32768.0);
-  r.azimuth_spacing_deg = 1.0f;
-  r.radial_status = m.radial_status < 5 ? radial_status_from_code(static_cast<std::uint8_t>(m.radial_status))
-                                        : radial_status_from_code(1);
-  r.elevation_number = static_cast<std::uint8_t>(m.elevation_number & 0xff);
-  r.elevation_deg = static_cast<float>(m.elevation_angle_code * 180.0 / 32768.0);
-  if (m.reflectivity) {
-    r.reflectivity = legacy_moment(*m.reflectivity, m.surveillance_first_gate_m,
-                                   m.surveillance_gate_interval_m, 2.0f, 66.0f);
-  }
-  if (m.velocity) {
-    const float scale = m.doppler_velocity_resolution == 4 ? 1.0f : 2.0f;
-    r.velocity = legacy_moment(*m.velocity, m.doppler_first_gate_m, m.doppler_gate_interval_m, scale, 129.0f);
-  }
-  if (m.spectrum_width) {
-    r.spectrum_width =
-        legacy_moment(*m.spectrum_width, m.doppler_first_gate_m, m.doppler_gate_interval_m, 2.0f, 129.0f);
-  }
-  return r;
-}
+RadarRadial radial_from_legacy(const level2::LegacyRadialData& m) { return legacy_radial(m, nullptr); }
 
 CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData& m) {
   CoveragePattern p;
@@ -232,7 +293,7 @@ CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData&
   return p;
 }
 
-RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
+RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy, base::BulkArena& arena) {
   // Moments are copied out of the decompressed bytes, so one workspace per
   // thread serves every record that thread decodes: its room and bzip2's
   // tables are mapped once, not faulted in again for every record or volume.
@@ -253,8 +314,12 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
   auto messages = level2::decode_messages(bytes);
   if (!messages) return std::unexpected(RadarDataError::Decode{std::move(messages.error())});
 
+  // Every radial message is read first, so that the gate words of the whole
+  // record can be copied into one block.
   RecordDecode out;
-  out.radials.reserve(messages->size());
+  std::vector<std::variant<level2::GenericRadialData, level2::LegacyRadialData>> radial_messages;
+  radial_messages.reserve(messages->size());
+  std::size_t room = 0;
   for (const auto& msg : *messages) {
     // Past a header of no known type the framing is lost: what follows would
     // be read at the wrong offsets.
@@ -271,14 +336,16 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
           out.site_position = SitePosition{m->volume->latitude_deg, m->volume->longitude_deg,
                                            m->volume->site_height_m, m->volume->feedhorn_height_m};
         }
-        out.radials.push_back(radial_from_generic(*m));
+        room += gate_room(*m);
+        radial_messages.emplace_back(std::move(*m));
         break;
       }
       case kLegacyRadialType: {
         if (!keep_legacy) break;
         auto m = level2::read_legacy_radial(msg.body);
         if (!m) return std::unexpected(RadarDataError::Decode{std::move(m.error())});
-        out.radials.push_back(radial_from_legacy(*m));
+        room += gate_room(*m);
+        radial_messages.emplace_back(std::move(*m));
         break;
       }
       case kCoveragePatternType: {
@@ -292,7 +359,22 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
         break;
     }
   }
+  if (radial_messages.empty()) return out;
+  base::BulkArena::Block block = arena.reserve(room);
+  out.radials.reserve(radial_messages.size());
+  for (const auto& m : radial_messages) {
+    if (const auto* generic = std::get_if<level2::GenericRadialData>(&m))
+      out.radials.push_back(generic_radial(*generic, &block));
+    else
+      out.radials.push_back(legacy_radial(std::get<level2::LegacyRadialData>(m), &block));
+  }
   return out;
+}
+
+RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy) {
+  // One record alone: its block is sized to it.
+  base::BulkArena arena(0);
+  return decode_volume_record(record, keep_legacy, arena);
 }
 
 RadarResult<RadarScan> decode_archive_volume(ByteView file) {
@@ -304,6 +386,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
   std::optional<RadarDataError> failure;
   std::mutex failure_mutex;
   tbb::task_group_context context;
+  base::BulkArena arena;
   // One record per task: records differ a lot in cost (the metadata record
   // is mostly padding), so the pool's stealing balances them.
   tbb::parallel_for(
@@ -311,7 +394,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
       [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           if (context.is_group_execution_cancelled()) return;
-          auto r = decode_volume_record((*records)[i], /*keep_legacy=*/true);
+          auto r = decode_volume_record((*records)[i], /*keep_legacy=*/true, arena);
           if (r) warn_damaged_header(*r, i);
           if (!r) {
             std::lock_guard lock(failure_mutex);
@@ -326,6 +409,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
   if (failure) return std::unexpected(std::move(*failure));
 
   ScanParts parts;
+  parts.sweeps.expect_runs(elevation_runs(results));
   for (auto& r : results) {
     parts.absorb(std::move(*r));
     r.reset();
@@ -350,8 +434,9 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
   ScanParts parts;
 
   std::size_t record_index = 0;
+  base::BulkArena arena;
   auto step = [&](VolumeRecord record) -> std::optional<RadarDataError> {
-    auto r = decode_volume_record(record, /*keep_legacy=*/false);
+    auto r = decode_volume_record(record, /*keep_legacy=*/false, arena);
     if (!r) return std::move(r.error());
     warn_damaged_header(*r, record_index++);
     parts.absorb(std::move(*r));

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/bulk_memory.hpp"
 #include "radar-archive/error.hpp"
 #include "radar-archive/level2/messages.hpp"
 #include "radar-archive/scan.hpp"
@@ -60,7 +61,10 @@ struct RecordDecode {
 };
 
 // One record, decompressed when compressed. Legacy type-1 radials are kept
-// only when asked (the archive path); real-time chunks never carry them.
+// only when asked (the archive path); real-time chunks never carry them. The
+// radials' gate words go to one block of `arena`; the form without one gives
+// the record a block of its own.
+RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy, base::BulkArena& arena);
 RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy);
 
 // Bytes 20 to 23 of a volume file (the site's ICAO, four spaces or zeros in
@@ -76,7 +80,8 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file);
 // carried a coverage-pattern message.
 RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks);
 
-// The message conversions the record step applies.
+// The message conversions the record step applies, for one radial alone (its
+// gate words in vectors of their own).
 RadarRadial radial_from_generic(const level2::GenericRadialData& message);
 RadarRadial radial_from_legacy(const level2::LegacyRadialData& message);
 CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData& message);

@@ -41,11 +41,11 @@ inline radar_archive::SharedScan make_scan(const ScanSpec& spec) {
       ref.gate_interval_m = 250;
       ref.scale = 2.0f;
       ref.offset = 66.0f;
-      ref.values.assign(200, static_cast<std::uint8_t>(spec.dbz * 2 + 66));
+      ref.values = std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(spec.dbz * 2 + 66));
       r.reflectivity = ref;
       if (spec.velocity) {
         MomentData vel = ref;
-        vel.values.assign(200, static_cast<std::uint8_t>(129 + 2 * (a % 20)));
+        vel.values = std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(129 + 2 * (a % 20)));
         r.velocity = vel;
       }
       sweep.radials.push_back(std::move(r));
