@@ -69,7 +69,7 @@ class BulkArena {
   static std::size_t room_for(std::size_t n);
 
   // `chunk_bytes` is rounded up to whole huge pages.
-  explicit BulkArena(std::size_t chunk_bytes = std::size_t{4} << 20);
+  explicit BulkArena(std::size_t chunk_bytes = std::size_t{8} << 20);
 
   // A block of `bytes`: the sum of room_for() over the pieces it will hold.
   Block reserve(std::size_t bytes);

@@ -87,8 +87,9 @@ TEST(BulkArena, ABlockOutlivesItsArenaAndItsChunkIsReused) {
   ASSERT_EQ(base::bulk_pool_bytes(), 0u);
   std::shared_ptr<const void> owner;
   std::span<std::uint8_t> piece;
+  constexpr std::size_t kChunk = std::size_t{4} << 20;
   {
-    BulkArena arena;
+    BulkArena arena(kChunk);
     auto block = arena.reserve(BulkArena::room_for(100));
     piece = block.take(100);
     std::memset(piece.data(), 0xAB, piece.size());
@@ -97,8 +98,8 @@ TEST(BulkArena, ABlockOutlivesItsArenaAndItsChunkIsReused) {
   EXPECT_EQ(piece[99], 0xAB);
   owner.reset();
   // The released chunk waits in the pool, and the next arena takes it from there.
-  EXPECT_EQ(base::bulk_pool_bytes(), std::size_t{4} << 20);
-  BulkArena next;
+  EXPECT_EQ(base::bulk_pool_bytes(), kChunk);
+  BulkArena next(kChunk);
   auto block = next.reserve(64);
   EXPECT_EQ(base::bulk_pool_bytes(), 0u);
   EXPECT_EQ(next.reserve(0).owner(), nullptr);
@@ -120,7 +121,8 @@ TEST(BulkArena, AnUnmappedChunkLeavesNoPoisonBehind) {
   // Fill the pool to its cap, then release one chunk more: it is unmapped,
   // and whoever maps that range next must be able to read it.
   const auto held = drain_pool();
-  BulkArena arena;
+  // Three of four megabytes: each reservation gets a chunk of its own.
+  BulkArena arena(std::size_t{4} << 20);
   std::vector<std::shared_ptr<const void>> filling;
   for (std::size_t i = 0; i < base::kBulkPoolCapBytes / (std::size_t{4} << 20); ++i)
     filling.push_back(arena.reserve(std::size_t{3} << 20).owner());
