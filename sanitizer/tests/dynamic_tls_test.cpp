@@ -17,21 +17,19 @@ test_support::ProgramResult exit_with_block(const test_support::TempDir& dir, co
   return test_support::run_program(DTLS_EXIT, {DTLS_PROBE, mode}, dir.path(), {{"ASAN_OPTIONS", "detect_leaks=1"}});
 }
 
-TEST(DynamicTlsLeakCheck, ExitSucceedsWithTheBlockAfterAPageStart) {
+// The block was placed, and the process ended well without a word from the
+// leak check.
+void expect_clean_exit(const char* mode) {
   test_support::TempDir dir;
-  const auto r = exit_with_block(dir, "place");
+  const auto r = exit_with_block(dir, mode);
   ASSERT_EQ(test_support::lines_of(r.out), std::vector<std::string>{kPlaced}) << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
 }
 
-TEST(DynamicTlsLeakCheck, AnObjectHeldOnlyByDynamicTlsIsNoLeak) {
-  test_support::TempDir dir;
-  const auto r = exit_with_block(dir, "hold");
-  ASSERT_EQ(test_support::lines_of(r.out), std::vector<std::string>{kPlaced}) << r.err;
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
-}
+TEST(DynamicTlsLeakCheck, ExitSucceedsWithTheBlockAfterAPageStart) { expect_clean_exit("place"); }
+
+TEST(DynamicTlsLeakCheck, AnObjectHeldOnlyByDynamicTlsIsNoLeak) { expect_clean_exit("hold"); }
 
 TEST(DynamicTlsLeakCheck, ALeakIsStillReported) {
   test_support::TempDir dir;
