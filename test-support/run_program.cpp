@@ -41,7 +41,9 @@ std::string slurp(const std::filesystem::path& p) {
 
 namespace {
 
-std::filesystem::path gustline_exe() { return binary_dir() / "gustline"; }
+std::filesystem::path gustline_exe() {
+  return binary_dir() / "gustline";
+}
 
 struct Launch {
   std::string exe;

@@ -24,7 +24,8 @@ ProgramResult run_gustline(const std::vector<std::string>& args, const std::file
                            const std::map<std::string, std::string>& env = {});
 // The same for another executable of the build.
 ProgramResult run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                          const std::filesystem::path& cwd, const std::map<std::string, std::string>& env = {});
+                          const std::filesystem::path& cwd,
+                          const std::map<std::string, std::string>& env = {});
 
 // A program's output split at line feeds; a final line feed ends the last
 // line rather than starting an empty one.

@@ -3,4 +3,6 @@
 
 thread_local void* probe_slots[3];
 
-extern "C" __attribute__((visibility("default"))) void** dtls_probe_slots() { return probe_slots; }
+extern "C" __attribute__((visibility("default"))) void** dtls_probe_slots() {
+  return probe_slots;
+}

@@ -14,7 +14,8 @@ constexpr const char* kPlaced = "TLS block at page offset 0x10";
 
 test_support::ProgramResult exit_with_block(const test_support::TempDir& dir, const char* mode) {
   // Only leak detection is asked for: the rest is what the executable carries.
-  return test_support::run_program(DTLS_EXIT, {DTLS_PROBE, mode}, dir.path(), {{"ASAN_OPTIONS", "detect_leaks=1"}});
+  return test_support::run_program(DTLS_EXIT, {DTLS_PROBE, mode}, dir.path(),
+                                   {{"ASAN_OPTIONS", "detect_leaks=1"}});
 }
 
 // The block was placed, and the process ended well without a word from the
@@ -27,9 +28,13 @@ void expect_clean_exit(const char* mode) {
   EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
 }
 
-TEST(DynamicTlsLeakCheck, ExitSucceedsWithTheBlockAfterAPageStart) { expect_clean_exit("place"); }
+TEST(DynamicTlsLeakCheck, ExitSucceedsWithTheBlockAfterAPageStart) {
+  expect_clean_exit("place");
+}
 
-TEST(DynamicTlsLeakCheck, AnObjectHeldOnlyByDynamicTlsIsNoLeak) { expect_clean_exit("hold"); }
+TEST(DynamicTlsLeakCheck, AnObjectHeldOnlyByDynamicTlsIsNoLeak) {
+  expect_clean_exit("hold");
+}
 
 TEST(DynamicTlsLeakCheck, ALeakIsStillReported) {
   test_support::TempDir dir;
