@@ -21,6 +21,16 @@ function(gustline_library target)
   endif()
 endfunction()
 
+# gustline_sanitizer_defaults(<executable>)
+# In the sanitizer build, links the runtime settings of sanitizer/default_options.cpp
+# into the executable (an object file: nothing references it, so from an
+# archive it would be left out).
+function(gustline_sanitizer_defaults target)
+  if(TARGET gustline_sanitizer_options)
+    target_link_libraries(${target} PRIVATE gustline_sanitizer_options)
+  endif()
+endfunction()
+
 # gustline_tests(<target> [DEPS <targets...>])
 # The GoogleTest executable of the current folder's tests/. CTest runs one
 # process per batch of neighbouring suites (cmake/gtest_suites.cmake). Suites
@@ -37,6 +47,7 @@ function(gustline_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gustline_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gustline_sanitizer_defaults(${target})
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.hpp")
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")

@@ -41,12 +41,18 @@ std::string slurp(const std::filesystem::path& p) {
 
 namespace {
 
+std::filesystem::path gustline_exe() {
+  return binary_dir() / "gustline";
+}
+
 struct Launch {
-  std::string exe = (binary_dir() / "gustline").string();
+  std::string exe;
   std::vector<std::string> argv_s, env_s;
   std::vector<char*> argv, envp;
 
-  Launch(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  Launch(const std::filesystem::path& program, const std::vector<std::string>& args,
+         const std::map<std::string, std::string>& env)
+      : exe(program.string()) {
     argv_s.push_back(exe);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     for (auto& a : argv_s) argv.push_back(a.data());
@@ -83,7 +89,12 @@ struct Launch {
 
 ProgramResult run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::map<std::string, std::string>& env) {
-  Launch launch(args, env);
+  return run_program(gustline_exe(), args, cwd, env);
+}
+
+ProgramResult run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, const std::map<std::string, std::string>& env) {
+  Launch launch(exe, args, env);
   const auto out_path = cwd / ".stdout";
   const auto err_path = cwd / ".stderr";
   ProgramResult r;
@@ -102,7 +113,7 @@ ProgramResult run_gustline(const std::vector<std::string>& args, const std::file
 RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                                const std::map<std::string, std::string>& env)
     : err_path_(cwd / ".running-stderr") {
-  Launch launch(args, env);
+  Launch launch(gustline_exe(), args, env);
   pid_ = launch.spawn(cwd, cwd / ".running-stdout", err_path_);
 }
 

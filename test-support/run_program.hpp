@@ -22,6 +22,10 @@ struct ProgramResult {
 // ("" as value sets the empty text).
 ProgramResult run_gustline(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::map<std::string, std::string>& env = {});
+// The same for another executable of the build.
+ProgramResult run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd,
+                          const std::map<std::string, std::string>& env = {});
 
 // A program's output split at line feeds; a final line feed ends the last
 // line rather than starting an empty one.
