@@ -49,7 +49,7 @@ std::size_t payload_index() {
   return LayerPayload{T{}}.index();
 }
 
-base::SysTime at(const char* text) {
+base::SysTime layer_dispatch_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
 
@@ -60,7 +60,7 @@ class LayerDispatch : public ::testing::Test {
  protected:
   test_support::FixtureServer web;
   base::HttpClient client{options()};
-  base::VirtualClock clock{at("2024-05-20T14:35:00Z")};
+  base::VirtualClock clock{layer_dispatch_at("2024-05-20T14:35:00Z")};
 
   void SetUp() override {
     web.route_prefix("GET", "/", [this](const FixtureRequest& r) {
@@ -114,7 +114,7 @@ class LayerDispatch : public ::testing::Test {
 
 using Routes = std::vector<std::pair<std::string, std::string>>;
 
-struct Case {
+struct DispatchCase {
   const char* what;
   LayerRequest request;
   Routes routes;
@@ -132,7 +132,7 @@ TEST_F(LayerDispatch, EveryWebFeedKindGivesItsPayload) {
   const dezova::LatLonBox plains{30, -105, 40, -90};
   const dezova::LonLatBox west_box = hazard_test::kWestBox;
   const std::string tropical_layers = tropical_test::kLayers;
-  const Case cases[] = {
+  const DispatchCase cases[] = {
       {"active alerts", rq::ActiveAlerts{},
        {{"/alerts/active", feed_doc("alerts/active.geojson")},
         {"/zones/forecast/OKZ025", feed_doc("alerts/zone-okz025.json")},
