@@ -7,11 +7,14 @@
 # that cannot share a unit opts out with the source property
 # SKIP_UNITY_BUILD_INCLUSION; a target with the target property UNITY_BUILD OFF.
 option(GUSTLINE_UNITY "Compile libraries and test executables as unity batches" ON)
-set(GUSTLINE_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch (0: the whole target)")
+set(GUSTLINE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch (0: the whole target)")
 
 function(gustline_unity target)
   if(GUSTLINE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GUSTLINE_UNITY_BATCH_SIZE})
+    # GCC warns of a class with linkage holding a member of an anonymous-namespace
+    # type unless both are in the main file; in a batch no source is the main file.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

@@ -41,7 +41,8 @@ const StormCell* find_cell_within_km(const std::vector<StormCell>& cells, double
 }
 
 std::array<double, 2> destination_point(double lon, double lat, double bearing_deg, double km) {
-  const double p1 = lat * base::kRadPerDeg, l1 = lon * base::kRadPerDeg, th = bearing_deg * base::kRadPerDeg, d = km / kCellTrackingEarthRadiusKm;
+  const double p1 = lat * base::kRadPerDeg, l1 = lon * base::kRadPerDeg, th = bearing_deg * base::kRadPerDeg,
+               d = km / kCellTrackingEarthRadiusKm;
   const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(th));
   const double l2 =
       l1 + std::atan2(std::sin(th) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));

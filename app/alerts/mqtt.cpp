@@ -306,7 +306,8 @@ MqttClient start_mqtt_relay(MqttOptions options) {
 
 void mqtt_publish(const MqttClient& client, std::string topic, std::string payload, bool retain) {
   if (topic.find_first_of("+#") != std::string::npos) {
-    base::log_debug(kMqttLog, "mqtt: publish to {} failed: {}", topic, "wildcards are not allowed in a topic");
+    base::log_debug(kMqttLog, "mqtt: publish to {} failed: {}", topic,
+                    "wildcards are not allowed in a topic");
     return;
   }
   if (const auto size = mqtt_publish_packet_size(topic, payload.size()); size > kMqttMaxPacket) {

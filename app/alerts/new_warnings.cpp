@@ -106,7 +106,8 @@ std::string warning_sentence(const dezova::AlertInfo& a, const std::string& entr
   std::string name = new_warnings_lower(a.event);
   if (a.damage_threat && (base::ascii_iequals(*a.damage_threat, "CATASTROPHIC") ||
                           base::ascii_iequals(*a.damage_threat, "DESTRUCTIVE")))
-    name = new_warnings_lower(dezova::expand_abbreviations_in_text(*a.damage_threat)) + " " + new_warnings_lower(a.event);
+    name = new_warnings_lower(dezova::expand_abbreviations_in_text(*a.damage_threat)) + " " +
+           new_warnings_lower(a.event);
   if (!name.empty()) name[0] = base::ascii_upper(name[0]);
   std::string text = name;
   if (!entry_text.empty()) text += " for " + dezova::expand_abbreviations_in_text(entry_text);

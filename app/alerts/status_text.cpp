@@ -50,7 +50,8 @@ std::string format_status_conditions(const StatusReport& r) {
     if (*r.wind_kt < 1.0f)
       parts.emplace_back("calm");
     else
-      parts.push_back(fmt::format("{}{}kt{}", r.wind_dir ? *r.wind_dir + " " : "", status_text_whole(*r.wind_kt),
+      parts.push_back(fmt::format("{}{}kt{}", r.wind_dir ? *r.wind_dir + " " : "",
+                                  status_text_whole(*r.wind_kt),
                                   r.gust_kt ? " G" + status_text_whole(*r.gust_kt) : ""));
   }
   std::string out;

@@ -67,7 +67,8 @@ std::optional<std::filesystem::path> last_panic_path() {
 
 std::string panic_report_text(const PanicInfo& info, std::chrono::system_clock::time_point when,
                               std::string_view backtrace) {
-  return fmt::format("Gustline {} on {}\n{}\n\npanic: {}\nat {}\n\n{}", kVersion, kOsName, crash_report_utc_text(when),
+  return fmt::format("Gustline {} on {}\n{}\n\npanic: {}\nat {}\n\n{}", kVersion, kOsName,
+                     crash_report_utc_text(when),
                      info.message ? std::string_view(*info.message) : std::string_view("(no message)"),
                      location_text(info), backtrace);
 }

@@ -23,8 +23,9 @@ base::Status run_headless_gauges(const std::string& site) {
   const double lat = found->lat, lon = found->lon;
 
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    const auto gauges = dezova::fetch_river_gauges(frame.client(), lat - kGaugesBoxHalfDeg, lon - kGaugesBoxHalfDeg,
-                                                   lat + kGaugesBoxHalfDeg, lon + kGaugesBoxHalfDeg);
+    const auto gauges =
+        dezova::fetch_river_gauges(frame.client(), lat - kGaugesBoxHalfDeg, lon - kGaugesBoxHalfDeg,
+                                   lat + kGaugesBoxHalfDeg, lon + kGaugesBoxHalfDeg);
     if (!gauges) return base::fail(gauges.error());
     report("{}: {} river gauges within \u00b12.5\u00b0", site, gauges->size());
     for (std::size_t i = 0; i < gauges->size() && i < kGaugesListed; ++i) {

@@ -26,7 +26,8 @@ base::Status run_headless_metar(const std::string& site) {
   const dezova::RadarSite* found = dezova::find_radar_site(site);
   if (!found) return base::fail(fmt::format("unknown site {}", site));
   const double lat = found->lat, lon = found->lon;
-  const dezova::LatLonBox box{lat - kMetarBoxHalfDeg, lon - kMetarBoxHalfDeg, lat + kMetarBoxHalfDeg, lon + kMetarBoxHalfDeg};
+  const dezova::LatLonBox box{lat - kMetarBoxHalfDeg, lon - kMetarBoxHalfDeg, lat + kMetarBoxHalfDeg,
+                              lon + kMetarBoxHalfDeg};
 
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     auto metars = dezova::fetch_metar_reports(frame.client(), box);

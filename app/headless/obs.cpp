@@ -59,8 +59,9 @@ base::Status run_headless_obs(const std::string& site) {
       const std::string when =
           o.timestamp ? fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*o.timestamp)) : "";
       report("  latest {}: temp {}C dew {}C rh {}% wind {}km/h gust {} dir {} pres {}Pa", when,
-             obs_one_decimal(o.temperature), obs_one_decimal(o.dewpoint), obs_one_decimal(o.relative_humidity),
-             obs_one_decimal(o.wind_speed), obs_one_decimal(o.wind_gust), obs_one_decimal(o.wind_direction),
+             obs_one_decimal(o.temperature), obs_one_decimal(o.dewpoint),
+             obs_one_decimal(o.relative_humidity), obs_one_decimal(o.wind_speed),
+             obs_one_decimal(o.wind_gust), obs_one_decimal(o.wind_direction),
              obs_one_decimal(o.barometric_pressure));
     }
     using O = dezova::NwsObservation;

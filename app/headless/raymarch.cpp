@@ -33,8 +33,8 @@ void create_raymarch_pipeline(RaymarchResources& res, const VolumeUpload& up) {
   const std::uint64_t max = gl::max_texture_edge_3d();
   if (up.n == 0 || up.m == 0 || up.n > max || up.m > max ||
       up.codes.size() != std::uint64_t{up.n} * up.n * up.m) {
-    base::log_warn(kRaymarchLog, "volume refused: {} codes for {} x {} x {} voxels", up.codes.size(), up.n, up.n,
-                   up.m);
+    base::log_warn(kRaymarchLog, "volume refused: {} codes for {} x {} x {} voxels", up.codes.size(), up.n,
+                   up.n, up.m);
     return;
   }
   res.volume =

@@ -69,7 +69,8 @@ std::optional<long long> archive_target_minute(std::string_view time) {
 
 long long volume_minute_of_day(std::string_view name) {
   if (name.size() < 19) return 0;
-  const auto y = snapshot_digits(name.substr(4, 4)), mo = snapshot_digits(name.substr(8, 2)), d = snapshot_digits(name.substr(10, 2));
+  const auto y = snapshot_digits(name.substr(4, 4)), mo = snapshot_digits(name.substr(8, 2)),
+             d = snapshot_digits(name.substr(10, 2));
   const auto hh = snapshot_digits(name.substr(13, 2)), mm = snapshot_digits(name.substr(15, 2)),
              ss = snapshot_digits(name.substr(17, 2));
   if (!y || !mo || !d || !hh || !mm || !ss) return 0;

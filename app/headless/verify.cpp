@@ -40,7 +40,8 @@ base::Status run_headless_verify(const std::string& office, const std::string& s
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     const auto v = dezova::fetch_warning_verification(frame.client(), office, *start, *end);
     if (!v) return base::fail(v.error());
-    report("{} {} \u2192 {}", v->wfo, verify_utc_text("%Y-%m-%d %H:%MZ", *start), verify_utc_text("%Y-%m-%d %H:%MZ", *end));
+    report("{} {} \u2192 {}", v->wfo, verify_utc_text("%Y-%m-%d %H:%MZ", *start),
+           verify_utc_text("%Y-%m-%d %H:%MZ", *end));
     report("  POD {}  FAR {}  CSI {}   lead avg {} / max {} min", base::fixed_number(v->pod, 2),
            base::fixed_number(v->far, 2), base::fixed_number(v->csi, 2),
            base::fixed_number(v->avg_lead_min, 1), v->max_lead_min);

@@ -229,9 +229,11 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
   auto envp = c_strings(env_s);
 
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, wake_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, process_errno_text(errno)});
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0)
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, process_errno_text(errno)});
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0)
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd err_r{err_pipe[0]}, err_w{err_pipe[1]};
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     return std::unexpected(ProcessError{false, process_errno_text(errno)});
@@ -332,7 +334,8 @@ std::expected<ChildOutput, ProcessError> ChildOutput::start(const std::string& p
   std::vector<std::string>& argv_s = launch->argv;
   auto argv = c_strings(argv_s);
   int out_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, process_errno_text(errno)});
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0)
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);

@@ -82,7 +82,8 @@ std::optional<GpuMesh> make_mesh(const std::vector<ColorVertex>& vertices,
                                  const std::vector<std::uint32_t>& indices, const char* what) {
   if (indices.empty() || vertices.empty()) return std::nullopt;
   if (!indices_fit(vertices.size(), indices) || indices.size() > std::numeric_limits<std::uint32_t>::max()) {
-    base::log_warn(kMapRendererLog, "{} refused: an index names a vertex past the {} given", what, vertices.size());
+    base::log_warn(kMapRendererLog, "{} refused: an index names a vertex past the {} given", what,
+                   vertices.size());
     return std::nullopt;
   }
   GpuMesh mesh;
@@ -143,8 +144,8 @@ bool tile_upload_fits(const TileUpload& up) {
   const RgbaImage& img = up.image;
   if (fits_edge(img.width, img.height) && img.pixels.size() == std::uint64_t{img.width} * img.height * 4)
     return true;
-  base::log_warn(kMapRendererLog, "tile {}/{}/{} refused: {} bytes for {} x {} pixels", unsigned{up.key.z}, up.key.x,
-                 up.key.y, img.pixels.size(), img.width, img.height);
+  base::log_warn(kMapRendererLog, "tile {}/{}/{} refused: {} bytes for {} x {} pixels", unsigned{up.key.z},
+                 up.key.x, up.key.y, img.pixels.size(), img.width, img.height);
   return false;
 }
 

@@ -71,7 +71,8 @@ base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query) {
       q.zoom = *zoom;
       q.zoom_text = fmt::format("{:.2f}", *zoom);
     }
-  if (auto tilt = snapshot_images_whole(param(query, "tilt"))) q.tilt = static_cast<std::size_t>(std::min<std::uint64_t>(*tilt, 30));
+  if (auto tilt = snapshot_images_whole(param(query, "tilt")))
+    q.tilt = static_cast<std::size_t>(std::min<std::uint64_t>(*tilt, 30));
   return q;
 }
 

@@ -47,7 +47,8 @@ base::Result<ShareSocket> ShareSocket::bind(const std::string& address, std::uin
   if (fd < 0) return base::fail(share_socket_errno_text(errno));
   ShareSocket s(fd);
   const int on = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return base::fail(share_socket_errno_text(errno));
+  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+    return base::fail(share_socket_errno_text(errno));
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
     return base::fail(fmt::format("cannot bind {}:{}: {}", address, port, share_socket_errno_text(errno)));
   return s;
@@ -93,7 +94,8 @@ base::Status ShareSocket::send_peer(const Peer& peer, const std::vector<ShareTar
     }
     if (::sendto(fd_, body->data(), body->size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a) < 0 &&
         result)
-      result = base::fail(fmt::format("send to {}:{} failed: {}", t.address, t.port, share_socket_errno_text(errno)));
+      result = base::fail(
+          fmt::format("send to {}:{} failed: {}", t.address, t.port, share_socket_errno_text(errno)));
   }
   return result;
 }
@@ -119,7 +121,8 @@ void run_share_receiver(ShareSocket socket, std::shared_ptr<PeerChannel> out) {
     // A report never needs more room: a longer datagram is cut by the
     // system, and half a report must not be read as one.
     if (m.msg_flags & MSG_TRUNC) {
-      base::log_debug(kShareSocketLog, "share packet ignored: datagram longer than {} bytes", kShareDatagramBytes);
+      base::log_debug(kShareSocketLog, "share packet ignored: datagram longer than {} bytes",
+                      kShareDatagramBytes);
       continue;
     }
     auto peer = read_peer(std::string_view(buf, static_cast<std::size_t>(n)));

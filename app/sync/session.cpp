@@ -160,9 +160,10 @@ CloudFrameOutcome cloud_frame_step(CloudSession& session, Settings& settings, co
         session.status = "Finishing sign-in…";
         const base::Clock* clock = &tasks.clock;
         (void)tasks.runtime.spawn_blocking(
-            [sender, id = session_trimmed(settings.sync_client_id), secret = session_trimmed(settings.sync_client_secret),
-             code = std::move(**result), verifier = pending.code_verifier, uri = pending.redirect_uri,
-             dir = session.config_dir, clock]() mutable {
+            [sender, id = session_trimmed(settings.sync_client_id),
+             secret = session_trimmed(settings.sync_client_secret), code = std::move(**result),
+             verifier = pending.code_verifier, uri = pending.redirect_uri, dir = session.config_dir,
+             clock]() mutable {
               exchange_sign_in_code(sender, std::move(id), std::move(secret), std::move(code),
                                     std::move(verifier), std::move(uri), std::move(dir), *clock);
               sender.reset();

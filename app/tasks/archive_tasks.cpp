@@ -52,8 +52,10 @@ std::optional<base::SysTime> parse_compact_timestamp(std::string_view text) {
   if (text.size() < 19) return std::nullopt;
   // Byte 4 and 13 must be digits (so they start a character); 12 and 19 must not continue one.
   if (is_continuation(text[12]) || (text.size() > 19 && is_continuation(text[19]))) return std::nullopt;
-  const auto year = archive_tasks_digits(text, 4, 4), month = archive_tasks_digits(text, 8, 2), day = archive_tasks_digits(text, 10, 2);
-  const auto hour = archive_tasks_digits(text, 13, 2), minute = archive_tasks_digits(text, 15, 2), second = archive_tasks_digits(text, 17, 2);
+  const auto year = archive_tasks_digits(text, 4, 4), month = archive_tasks_digits(text, 8, 2),
+             day = archive_tasks_digits(text, 10, 2);
+  const auto hour = archive_tasks_digits(text, 13, 2), minute = archive_tasks_digits(text, 15, 2),
+             second = archive_tasks_digits(text, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
                                          std::chrono::month(*month), std::chrono::day(*day)};
@@ -133,7 +135,8 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
     return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time});
   }
   if (candidates.size() > 1 && candidates[1] != shown) {
-    base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(), candidates[1]);
+    base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(),
+                    candidates[1]);
     if (auto second = download_checked(runtime, candidates[1], std::nullopt)) {
       const auto time = volume_time(candidates[1], clock);
       return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time});

@@ -83,7 +83,8 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
 }
 
 TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {
-  app_state_plant(config() / "settings.json", R"({"default_site": "KFWS", "basemap": 42, "setup_done": true})");
+  app_state_plant(config() / "settings.json",
+                  R"({"default_site": "KFWS", "basemap": 42, "setup_done": true})");
   auto app = build();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->settings.default_site, "KFWS");
@@ -155,7 +156,7 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
       app_state_feature("outlook", std::nullopt),
       app_state_feature("no expiry", alert("urn:a", std::nullopt, std::nullopt)),
       app_state_feature("future", alert("urn:b", now + std::chrono::hours(1),
-                              "/O.NEW.KOUN.TO.W.0001.250101T0000Z-250101T0100Z/")),
+                                        "/O.NEW.KOUN.TO.W.0001.250101T0000Z-250101T0100Z/")),
       app_state_feature("expired", alert("urn:c", now - std::chrono::minutes(1), std::nullopt)),
   };
   app_state_plant(cache() / "alerts-last.json", dezova::geo_features_to_json(planted));
@@ -177,7 +178,8 @@ TEST_F(AppConstruction, AlertSnapshotIsSavedInTheCacheFolderAndReadBack) {
   dezova::AlertInfo a;
   a.id = "urn:saved";
   a.event = "Flash Flood Warning";
-  const std::vector<dezova::GeoFeature> list = {app_state_feature("saved", a), app_state_feature("outline", std::nullopt)};
+  const std::vector<dezova::GeoFeature> list = {app_state_feature("saved", a),
+                                                app_state_feature("outline", std::nullopt)};
   save_alert_snapshot(list);
   EXPECT_EQ(app_state_slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(list));
   EXPECT_EQ(load_alert_snapshot(dezova::UtcTime{}), list);

@@ -13,7 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void cache_trim_plant(const std::filesystem::path& p, std::size_t bytes, std::filesystem::file_time_type when) {
+void cache_trim_plant(const std::filesystem::path& p, std::size_t bytes,
+                      std::filesystem::file_time_type when) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
   std::filesystem::last_write_time(p, when);
@@ -31,7 +32,8 @@ TEST(CacheTrim, StartUpTrimsDeleteTheOldestFilesDownToTheCap) {
   const auto now = std::filesystem::file_time_type::clock::now();
   // volumes: 4 files of 1000 bytes, cap 2500: the two oldest go.
   for (int i = 0; i < 4; ++i)
-    cache_trim_plant(dir.path() / "volumes" / ("v" + std::to_string(i)), 1000, now - std::chrono::hours(4 - i));
+    cache_trim_plant(dir.path() / "volumes" / ("v" + std::to_string(i)), 1000,
+                     now - std::chrono::hours(4 - i));
   // zones exactly at its 50 MiB cap: left alone.
   cache_trim_plant(dir.path() / "zones" / "z", kSmallCacheCap, now);
   // raob one byte over: its oldest file goes.

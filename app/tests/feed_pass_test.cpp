@@ -20,7 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace pl = layer_payload;
 
-dezova::GeoFeature feed_pass_feature(std::string title, dezova::FeatureKind kind = dezova::FeatureKind::Outlook) {
+dezova::GeoFeature feed_pass_feature(std::string title,
+                                     dezova::FeatureKind kind = dezova::FeatureKind::Outlook) {
   dezova::GeoFeature f;
   f.kind = kind;
   f.title = std::move(title);
@@ -124,7 +125,8 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   send(pl::Spotters{});
   pass();
   EXPECT_EQ(f.visible_rebuilds, 2u);
-  EXPECT_EQ(feed_pass_titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "MD 0102", "ERO day 1"}));
+  EXPECT_EQ(feed_pass_titles(f.visible_warnings),
+            (std::vector<std::string>{"Day 2 slight", "MD 0102", "ERO day 1"}));
 }
 
 // The first list only fills the seen set; a new warning near a saved place

@@ -67,10 +67,12 @@ TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
   EXPECT_EQ(grid_overlays_entry(lut, 1), (std::array<std::uint8_t, 4>{120, 30, 200, 179}))
       << "the range-folded colour always at alpha 179";
   EXPECT_EQ(grid_overlays_entry(lut, 2)[3], 0) << "-32 dBZ has no colour in the table";
-  EXPECT_EQ(grid_overlays_entry(lut, 255), (std::array<std::uint8_t, 4>{255, 0, 0, 217})) << "alpha 255 becomes 217";
+  EXPECT_EQ(grid_overlays_entry(lut, 255), (std::array<std::uint8_t, 4>{255, 0, 0, 217}))
+      << "alpha 255 becomes 217";
   // Code 65 stands for -0.38 dBZ (no colour), 66 for 0.13 dBZ.
   EXPECT_EQ(grid_overlays_entry(lut, 65)[3], 0);
-  EXPECT_EQ(grid_overlays_entry(lut, 66), (std::array<std::uint8_t, 4>{0, 0, 255, 108})) << "alpha 128 x 217/255, rounded down";
+  EXPECT_EQ(grid_overlays_entry(lut, 66), (std::array<std::uint8_t, 4>{0, 0, 255, 108}))
+      << "alpha 128 x 217/255, rounded down";
 }
 
 TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
@@ -88,7 +90,8 @@ TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
 TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   App app;
   app.grid_overlays[K::PrecipType];
-  apply_grid_result(app, K::PrecipType, grid_overlays_grid({6.0f, 3.7f, -1, 9, kGridOverlaysNan, 1e12f}, 3, 2));
+  apply_grid_result(app, K::PrecipType,
+                    grid_overlays_grid({6.0f, 3.7f, -1, 9, kGridOverlaysNan, 1e12f}, 3, 2));
   ASSERT_TRUE(app.precip_type_raster);
   const auto first = app.precip_type_raster;
   EXPECT_EQ(first->classes, (std::vector<std::uint8_t>{2, 1, 0, 0, 0, 0}));
@@ -108,7 +111,10 @@ TEST(GridOverlays, ModelDifferenceBySelector) {
   App app;
   app.grid_overlays[K::ModelDiff];
   app.model_diff_selector = 0;  // range 8, scale 0.01
-  apply_model_diff_result(app, grid_overlays_grid({800, 0, -800, kGridOverlaysNan, std::numeric_limits<float>::infinity(), 400}, 3, 2), "");
+  apply_model_diff_result(
+      app,
+      grid_overlays_grid({800, 0, -800, kGridOverlaysNan, std::numeric_limits<float>::infinity(), 400}, 3, 2),
+      "");
   const auto& stored = app.grid_overlays.at(K::ModelDiff);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->kind, K::ModelDiff);

@@ -43,8 +43,8 @@ class LightningPolls : public ::testing::Test {
     const auto fixtures = test_support::generated_dir("glm");
     const auto expected = nlohmann::json::parse(lightning_polls_file_text(fixtures / "expected.json"));
     for (std::size_t i = 0; i < expected["poll"].size(); ++i)
-      store.put("noaa-goes19", expected["poll"][i], lightning_polls_file_text(fixtures / fmt::format("poll/{:03}.nc", i)),
-                base::SysTime{});
+      store.put("noaa-goes19", expected["poll"][i],
+                lightning_polls_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
     app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
     app.http_client = std::make_shared<base::HttpClient>();
     app.settings = default_settings();

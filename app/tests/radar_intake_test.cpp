@@ -300,7 +300,8 @@ TEST_F(RadarIntake, FrameListsOfThePanesDayReplaceItsFrames) {
   // A pane that asked for a time stands on the nearest frame once the list is in.
   p.live = false;
   p.selected_time = time_at(4);
-  apply(radar_fetch::FrameList{"KLOT", {key_at(0), key_at(5), key_at(10), key_at(15)}, 0, sys_days{kRadarIntakeDay}});
+  apply(radar_fetch::FrameList{
+      "KLOT", {key_at(0), key_at(5), key_at(10), key_at(15)}, 0, sys_days{kRadarIntakeDay}});
   EXPECT_EQ(p.frame_cursor, 1u);
   EXPECT_FALSE(p.selected_time);
 }

@@ -133,8 +133,8 @@ TEST(RadarLut, UploadAndUniform) {
   EXPECT_EQ(up.radar._pad2, 0);
 
   const auto& ref = builtin_color_tables()[0].table;
-  auto tinted =
-      build_radar_uniform_and_lut(radar_lut_view(true, codes, -32, 95), ref, std::nullopt, false, std::nullopt, &flags);
+  auto tinted = build_radar_uniform_and_lut(radar_lut_view(true, codes, -32, 95), ref, std::nullopt, false,
+                                            std::nullopt, &flags);
   EXPECT_EQ(tinted.radar.tint, 1);
   EXPECT_EQ(tinted.radar.srv, 0);
   EXPECT_EQ(tinted.radar.motion_e, 0);
@@ -147,8 +147,8 @@ TEST(RadarLut, UploadAndUniform) {
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), tinted.lut.begin() + 2048));
 
   // Reflectivity without a class grid: no tint either.
-  auto plain = build_radar_uniform_and_lut(radar_lut_view(true, codes, -32, 95), ref, std::nullopt, false, std::nullopt,
-                                           nullptr);
+  auto plain = build_radar_uniform_and_lut(radar_lut_view(true, codes, -32, 95), ref, std::nullopt, false,
+                                           std::nullopt, nullptr);
   EXPECT_EQ(plain.radar.tint, 0);
 }
 

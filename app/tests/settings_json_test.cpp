@@ -366,7 +366,8 @@ TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
   s.markers = {{"a", "A", 1, 2, std::nullopt, 20, "", false},
                {"b", "B", kSettingsJsonNaN, 2, std::nullopt, 20, "", false},
                {"c", "C", 3, 4, std::nullopt, 20, "", false}};
-  s.bookmarks = {{"x", "KTLX", 0.5, kSettingsJsonNaN, 6, std::nullopt, 0}, {"y", "KTLX", 0.5, 0.5, 6, std::nullopt, 0}};
+  s.bookmarks = {{"x", "KTLX", 0.5, kSettingsJsonNaN, 6, std::nullopt, 0},
+                 {"y", "KTLX", 0.5, 0.5, 6, std::nullopt, 0}};
   s.placefiles = {{"u1", true, std::numeric_limits<float>::infinity()}, {"u2", true, 0.5f}};
   s.alert_polygons = {{"Z", {{1, 2}, {kSettingsJsonNaN, 3}, {4, 5}}}};
   s.field_opacity = {{GridOverlayKind::Mrms, std::numeric_limits<float>::quiet_NaN()},

@@ -61,9 +61,11 @@ TEST(EnumerationText, NameFormsAndErrors) {
   EXPECT_EQ(settings_records_text_read_ok<RuleCombine>("\"Or\""), RuleCombine::Or);
   EXPECT_EQ(settings_records_text_read_ok<LogicalKey>("\"A\""), LogicalKey::A);
   EXPECT_EQ(settings_records_text_read_ok<LogicalKey>("\"IntlBackslash\""), LogicalKey::IntlBackslash);
-  EXPECT_EQ(settings_records_text_read_ok<dezova::Moment>("\"CorrelationCoefficient\""), dezova::Moment::CorrelationCoefficient);
+  EXPECT_EQ(settings_records_text_read_ok<dezova::Moment>("\"CorrelationCoefficient\""),
+            dezova::Moment::CorrelationCoefficient);
   EXPECT_EQ(settings_records_text_read_ok<GridOverlayKind>("\"ModelDiff\""), GridOverlayKind::ModelDiff);
-  EXPECT_EQ(settings_records_text_read_ok<AlertSound>("{\"Custom\":\"\"}"), AlertSound(alert_sound::Custom{""}));
+  EXPECT_EQ(settings_records_text_read_ok<AlertSound>("{\"Custom\":\"\"}"),
+            AlertSound(alert_sound::Custom{""}));
   settings_records_text_expect_errors<RuleCombine>({
       {R"("OR"@)", "unknown variant `OR`, expected `And` or `Or`"},
       {"@", "EOF while parsing a value"},
@@ -101,7 +103,8 @@ TEST(EnumerationText, NameFormsAndErrors) {
 TEST(CollectionText, ListsPairsAndOptionalTexts) {
   EXPECT_TRUE(settings_records_text_read_ok<StringList>("[]").empty());
   EXPECT_EQ(settings_records_text_read_ok<StringList>(R"(["a", "", "a"])"), (StringList{"a", "", "a"}));
-  EXPECT_EQ(settings_records_text_read_ok<std::vector<TextPair>>(R"([["t", "b"]])"), (std::vector<TextPair>{{"t", "b"}}));
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<TextPair>>(R"([["t", "b"]])"),
+            (std::vector<TextPair>{{"t", "b"}}));
   EXPECT_FALSE(settings_records_text_read_ok<std::optional<std::string>>("null").has_value());
   EXPECT_EQ(settings_records_text_read_ok<std::optional<std::string>>(R"("")"), std::string());
   settings_records_text_expect_errors<StringList>({
@@ -131,10 +134,10 @@ TEST(CollectionText, ListsPairsAndOptionalTexts) {
 
 TEST(PlacefileText, ObjectAndPositionalForms) {
   const PlacefileConfig one{"u", true, 1.0f};
-  EXPECT_EQ(
-      settings_records_text_read_ok<std::vector<PlacefileConfig>>(R"([{"url": "u", "enabled": true}, ["u", true], ["u", true, 1],)"
-                                            R"( {"x": {"y": [1, {}]}, "enabled": true, "url": "u"}])"),
-      (std::vector<PlacefileConfig>{one, one, one, one}));
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<PlacefileConfig>>(
+                R"([{"url": "u", "enabled": true}, ["u", true], ["u", true, 1],)"
+                R"( {"x": {"y": [1, {}]}, "enabled": true, "url": "u"}])"),
+            (std::vector<PlacefileConfig>{one, one, one, one}));
   EXPECT_TRUE(settings_records_text_read_ok<std::vector<PlacefileConfig>>("[]").empty());
   settings_records_text_expect_errors<std::vector<PlacefileConfig>>({
       {"null@", "invalid type: null, expected a sequence"},
@@ -155,10 +158,12 @@ TEST(PlacefileText, ObjectAndPositionalForms) {
 
 TEST(MarkerText, DefaultsAndRequiredFields) {
   const Marker plain{"", "n", 1.0, 2.0, std::nullopt, 20.0, "", false};
-  EXPECT_EQ(settings_records_text_read_ok<std::vector<Marker>>(R"([{"name": "n", "lat": 1, "lon": 2}, ["", "n", 1, 2],)"
-                                         R"( {"name": "n", "lat": 1, "lon": 2, "icon": null}])"),
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Marker>>(
+                R"([{"name": "n", "lat": 1, "lon": 2}, ["", "n", 1, 2],)"
+                R"( {"name": "n", "lat": 1, "lon": 2, "icon": null}])"),
             (std::vector<Marker>{plain, plain, plain}));
-  EXPECT_EQ(settings_records_text_read_ok<std::vector<Marker>>(R"([["id", "n", 1.5, -2.5, "pin", 0, "rtsp://x", true]])"),
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Marker>>(
+                R"([["id", "n", 1.5, -2.5, "pin", 0, "rtsp://x", true]])"),
             (std::vector<Marker>{{"id", "n", 1.5, -2.5, "pin", 0.0, "rtsp://x", true}}));
   settings_records_text_expect_errors<std::vector<Marker>>({
       {R"([{"lon": 1}@])", "missing field `name`"},
@@ -177,9 +182,11 @@ TEST(MarkerText, DefaultsAndRequiredFields) {
 
 TEST(StartViewText, OptionalRecord) {
   EXPECT_FALSE(settings_records_text_read_ok<std::optional<StartView>>("null").has_value());
-  EXPECT_EQ(settings_records_text_read_ok<std::optional<StartView>>(R"({"zoom": 3, "site": "K", "y": 2, "x": 1})"),
+  EXPECT_EQ(
+      settings_records_text_read_ok<std::optional<StartView>>(R"({"zoom": 3, "site": "K", "y": 2, "x": 1})"),
+      (StartView{"K", 1, 2, 3}));
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<StartView>>(R"(["K", 1, 2, 3])"),
             (StartView{"K", 1, 2, 3}));
-  EXPECT_EQ(settings_records_text_read_ok<std::optional<StartView>>(R"(["K", 1, 2, 3])"), (StartView{"K", 1, 2, 3}));
   settings_records_text_expect_errors<std::optional<StartView>>({
       {"nulx@", "expected ident"},
       {R"({"site": "K", "x": 1, "y": 2}@)", "missing field `zoom`"},
@@ -236,9 +243,9 @@ TEST(PluginAndStreamText, DefaultsAndErrors) {
   EXPECT_EQ(settings_records_text_read_ok<std::vector<PluginConfig>>(
                 R"([{"name": "n", "command": "c", "enabled": true}, ["n", "c", ["-v"], 0, false]])"),
             (std::vector<PluginConfig>{{"n", "c", {}, 60, true}, {"n", "c", {"-v"}, 0, false}}));
-  EXPECT_EQ(
-      settings_records_text_read_ok<std::vector<NwrStream>>(R"([{"name": "OKC", "codec": {"x": 1}, "url": "u"}, ["a", "b"]])"),
-      (std::vector<NwrStream>{{"OKC", "u"}, {"a", "b"}}));
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<NwrStream>>(
+                R"([{"name": "OKC", "codec": {"x": 1}, "url": "u"}, ["a", "b"]])"),
+            (std::vector<NwrStream>{{"OKC", "u"}, {"a", "b"}}));
   settings_records_text_expect_errors<std::vector<PluginConfig>>({
       {R"([{"name": "n", "command": "c"}@])", "missing field `enabled`"},
       {R"([{"enabled": true}@])", "missing field `name`"},
@@ -301,10 +308,12 @@ TEST(AlertRuleText, DefaultsAndFullRules) {
           R"([["a", "b", {"Warning": ["Tornado"]}, 3, {"Zone": {"name": "Home area", "x": 1}}, true, 0, true,)"
           R"( {"Custom": "/s.wav"}, true, [{"trigger": "Rotation", "threshold": 0.01}, ["GlmJump"]], "Or"]])"),
       (std::vector<AlertRule>{twelve}));
-  EXPECT_EQ(settings_records_text_read_ok<RulePlace>(R"({"Anywhere": null})"), RulePlace(rule_place::Anywhere{}));
+  EXPECT_EQ(settings_records_text_read_ok<RulePlace>(R"({"Anywhere": null})"),
+            RulePlace(rule_place::Anywhere{}));
   EXPECT_EQ(settings_records_text_read_ok<RuleTrigger>(R"({"Warning": {"event_contains": "Tornado"}})"),
             RuleTrigger(dezova::rule_trigger::Warning{"Tornado"}));
-  EXPECT_EQ(settings_records_text_read_ok<std::optional<AlertSound>>(R"("Chime")"), AlertSound(alert_sound::Chime{}));
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<AlertSound>>(R"("Chime")"),
+            AlertSound(alert_sound::Chime{}));
 }
 
 TEST(AlertRuleText, Errors) {
@@ -372,7 +381,8 @@ TEST(AlertRuleText, Errors) {
 
 TEST(WorkspaceText, LayoutsPanesAndChrome) {
   const Workspace chase{"Chase", {}, 0, false, {}, false, {}, std::nullopt};
-  EXPECT_EQ(settings_records_text_read_ok<std::vector<Workspace>>(R"([{"name": "Chase", "panes": []}, ["Chase", []]])"),
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Workspace>>(
+                R"([{"name": "Chase", "panes": []}, ["Chase", []]])"),
             (std::vector<Workspace>{chase, chase}));
   const PaneSnap pane{std::nullopt, dezova::Moment::Reflectivity, 0, false, "dark", -97.5, 35.4, 7.0, {}, {}};
   EXPECT_EQ(
@@ -395,8 +405,9 @@ TEST(WorkspaceText, LayoutsPanesAndChrome) {
                                                            {dezova::Moment::Velocity, 30}}));
   EXPECT_EQ(settings_records_text_read_ok<std::optional<Chrome>>("{}"), Chrome{});
   EXPECT_EQ(settings_records_text_read_ok<std::optional<Chrome>>("[]"), Chrome{});
-  EXPECT_EQ(settings_records_text_read_ok<std::optional<Chrome>>(R"({"panel_open": true, "drawer": "video"})"),
-            (Chrome{true, false, false, "video"}));
+  EXPECT_EQ(
+      settings_records_text_read_ok<std::optional<Chrome>>(R"({"panel_open": true, "drawer": "video"})"),
+      (Chrome{true, false, false, "video"}));
 }
 
 TEST(WorkspaceText, Errors) {
@@ -510,8 +521,9 @@ TEST(KeyBindingText, ChordsAndActions) {
 // --- detector tuning ----------------------------------------------------------------------------
 
 TEST(DetectorText, AllFiveFields) {
-  EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>(R"({"tbss_core_dbz": 60, "zdr_min_db": 1, "zdr_min_depth_km": 1,)"
-                                    R"( "glm_fed_cell_deg": 0.05, "glm_fed_window_min": 15, "note": "x"})"),
+  EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>(
+                R"({"tbss_core_dbz": 60, "zdr_min_db": 1, "zdr_min_depth_km": 1,)"
+                R"( "glm_fed_cell_deg": 0.05, "glm_fed_window_min": 15, "note": "x"})"),
             DetectorTuning{});
   EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>("[60, 1, 1, 0.05, 15]"), DetectorTuning{});
   EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>("[55.5, 1.5, 2.0, 0.1, -5]"),

@@ -59,7 +59,7 @@ TEST(SettingsMapReader, EmptyObjectsAndUnknownKeysGiveTheDefaults) {
   EXPECT_EQ(settings_text_read_ok("{ \t\r\n }"), default_settings());
   // Other keys, repeated, with values of every shape; near misses of a key.
   EXPECT_EQ(settings_text_read_ok(R"({"x":1,"x":[{"a":[]}],"x":null,"Reduce_motion":true,"REDUCE_MOTION":1,)"
-                    R"(" reduce_motion":2,"reduce-motion":3})"),
+                                  R"(" reduce_motion":2,"reduce-motion":3})"),
             default_settings());
   // 200 arrays in one another are passed over without the nesting allowance.
   const std::string deep = "{\"x\":" + std::string(200, '[') + std::string(200, ']') + "}";
@@ -130,7 +130,8 @@ TEST(SettingsMapReader, NestingAllowanceCountsTheSettingsObject) {
 }
 
 TEST(SettingsMapReader, KeysWithEscapes) {
-  EXPECT_EQ(settings_text_read_ok(R"({"\uD83D\uDE00": 1, "\u0064efault_site": "KFWS"})").default_site, "KFWS");
+  EXPECT_EQ(settings_text_read_ok(R"({"\uD83D\uDE00": 1, "\u0064efault_site": "KFWS"})").default_site,
+            "KFWS");
   settings_text_expect_errors({
       {R"({"\uDE00": 1})", "lone leading surrogate in hex escape at line 1 column 8"},
       {R"({"\uD83Dx": 1})", "unexpected end of hex escape at line 1 column 9"},
@@ -548,9 +549,9 @@ TEST(SettingsRecord, PositionalForm) {
   ten.presets = {"p"};
   ten.web_files = {{"w", "x"}};
   ten.velocity_unit = VelocityUnit::Mph;
-  EXPECT_EQ(
-      settings_text_read_ok(R"(["KLOT", 30, "Glacier", "Comfortable", [1, 2, 3], false, ["p"], {}, {"w": "x"}, "Mph"])"),
-      ten);
+  EXPECT_EQ(settings_text_read_ok(
+                R"(["KLOT", 30, "Glacier", "Comfortable", [1, 2, 3], false, ["p"], {}, {"w": "x"}, "Mph"])"),
+            ten);
   // Every key written positionally, in declaration order.
   const Settings full = fixtures::populated_settings();
   const auto value = base::json::parse_document(settings_file_text(full)).value();

@@ -186,7 +186,8 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   // A second start hands its link over and ends; the window takes it.
   const Child second = start({exe, "gustline://goto/KAMA,-101.7,35.2,7"}, env, home.path(), "second");
   EXPECT_EQ(wait_exit(second, 60s), 0) << window_slurp(second.err);
-  EXPECT_NE(window_slurp(second.err).find("handed gustline://goto/KAMA"), std::string::npos) << window_slurp(second.err);
+  EXPECT_NE(window_slurp(second.err).find("handed gustline://goto/KAMA"), std::string::npos)
+      << window_slurp(second.err);
   EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(cache / "goto.txt"); }, 30s))
       << "the window never took the link";
 
@@ -278,8 +279,8 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(wait_until([&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; },
-                         120s))
+  ASSERT_TRUE(wait_until(
+      [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
       << window_slurp(window.err);
   // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
   ASSERT_TRUE(wait_until([&] { return tiles.request_count() >= 24; }, 60s)) << tiles.request_count();
@@ -343,8 +344,8 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
       start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:liberty"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(wait_until([&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; },
-                         120s))
+  ASSERT_TRUE(wait_until(
+      [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
       << window_slurp(window.err);
   const auto tile_requests = [&] {
     std::size_t n = 0;

@@ -70,7 +70,8 @@ base::Status check_vector_tile_body(std::string_view body) {
   if (body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0x1F &&
       static_cast<unsigned char>(body[1]) == 0x8B) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(body.data());
-    if (!base::decompress(base::Compression::gzip, {p, body.size()}, inflated, kVectorSourceMaxInflatedTile).ok())
+    if (!base::decompress(base::Compression::gzip, {p, body.size()}, inflated, kVectorSourceMaxInflatedTile)
+             .ok())
       return base::fail("not a vector tile: broken gzip stream");
     body = {reinterpret_cast<const char*>(inflated.data()), inflated.size()};
   }

@@ -348,7 +348,8 @@ DecodedVectorTile decode_vector_tile(std::string_view bytes, TileId tile, Vector
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
       static_cast<unsigned char>(bytes[1]) == 0x8B) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (base::decompress(base::Compression::gzip, {p, bytes.size()}, inflated, kVectorTileMaxInflatedTile).ok())
+    if (base::decompress(base::Compression::gzip, {p, bytes.size()}, inflated, kVectorTileMaxInflatedTile)
+            .ok())
       bytes = {reinterpret_cast<const char*>(inflated.data()), inflated.size()};
   }
 

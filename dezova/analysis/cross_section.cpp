@@ -10,7 +10,6 @@
 namespace dezova {
 namespace {
 
-
 double great_circle_km(double lat1, double lon1, double lat2, double lon2) {
   return kEarthRadiusKm * std::acos(std::clamp(std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1) +
                                                    std::sin(lat1) * std::sin(lat2),
@@ -24,7 +23,8 @@ std::optional<CrossSection> build_cross_section(std::span<const SweepImage> imag
   if (images.empty()) return std::nullopt;
   CrossSection x;
   x.cells.assign(x.columns * x.rows, std::nullopt);
-  x.length_km = great_circle_km(lat1 * base::kRadPerDeg, lon1 * base::kRadPerDeg, lat2 * base::kRadPerDeg, lon2 * base::kRadPerDeg);
+  x.length_km = great_circle_km(lat1 * base::kRadPerDeg, lon1 * base::kRadPerDeg, lat2 * base::kRadPerDeg,
+                                lon2 * base::kRadPerDeg);
 
   const double site_lat = static_cast<double>(images.front().radar_lat) * base::kRadPerDeg;
   const double site_lon = static_cast<double>(images.front().radar_lon) * base::kRadPerDeg;

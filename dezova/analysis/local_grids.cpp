@@ -57,7 +57,8 @@ double hail_energy(float z) {
 }
 
 struct CellValues {
-  float composite = kLocalGridsNaN, vil = kLocalGridsNaN, density = kLocalGridsNaN, top = kLocalGridsNaN, mehs = kLocalGridsNaN, posh = kLocalGridsNaN;
+  float composite = kLocalGridsNaN, vil = kLocalGridsNaN, density = kLocalGridsNaN, top = kLocalGridsNaN,
+        mehs = kLocalGridsNaN, posh = kLocalGridsNaN;
 };
 
 CellValues column_values(std::span<const ColumnSample> col, float threshold,

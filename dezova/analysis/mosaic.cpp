@@ -26,7 +26,8 @@ double positive_degrees(double a) {
 }
 
 std::size_t mosaic_slot_of(double angle_deg) {
-  return static_cast<std::size_t>(base::sat_cast<std::uint32_t>(2.0 * positive_degrees(angle_deg)) % kMosaicSlots);
+  return static_cast<std::size_t>(base::sat_cast<std::uint32_t>(2.0 * positive_degrees(angle_deg)) %
+                                  kMosaicSlots);
 }
 
 std::size_t cells_for(double extent_deg) {
@@ -56,7 +57,8 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   for (std::size_t r = 0; r < image.radials.size(); ++r) {
     const auto& radial = image.radials[r];
     const std::size_t w = std::clamp<std::size_t>(
-        base::sat_cast<std::size_t>(std::ceil(2.0 * static_cast<double>(radial.angle_delta))), 1, kMosaicSlots);
+        base::sat_cast<std::size_t>(std::ceil(2.0 * static_cast<double>(radial.angle_delta))), 1,
+        kMosaicSlots);
     const std::size_t a0 = mosaic_slot_of(radial.start_angle);
     for (std::size_t k = 0; k < w; ++k) {
       auto& s = slots[(a0 + k) % kMosaicSlots];
@@ -81,7 +83,8 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   tile.time = time.value_or(now);
 
   for (std::size_t i = 0; i < tile.ny; ++i) {
-    const double y = ((static_cast<double>(i) + 0.5) * -kMosaicCellDeg + tile.lat_north - lat0) * kMosaicKmPerDeg;
+    const double y =
+        ((static_cast<double>(i) + 0.5) * -kMosaicCellDeg + tile.lat_north - lat0) * kMosaicKmPerDeg;
     for (std::size_t j = 0; j < tile.nx; ++j) {
       const double x =
           ((static_cast<double>(j) + 0.5) * kMosaicCellDeg + tile.lon_west - lon0) * kMosaicKmPerDeg * c;

@@ -12,7 +12,6 @@
 namespace dezova {
 namespace {
 
-
 float value_span(const SweepImage& first) {
   return sweep_code_span(first.value_min, first.value_max);
 }

@@ -17,15 +17,25 @@ constexpr bjson::FieldSpec kMotionFields[] = {{"deg", true}, {"kt", true}, {"poi
 constexpr bjson::RecordShape kMotionShape{"StormMotion", kMotionFields};
 
 constexpr bjson::FieldSpec kAlertFields[] = {
-    {"id", true},          {"event", true},   {"headline", true},    {"area", true},
-    {"description", true}, {"instruction", true}, {"expires", false}, {"max_hail_in", false},
-    {"max_wind", false},   {"tornado_detection", false}, {"damage_threat", false}, {"source", false},
-    {"motion", false},     {"vtec", false},
+    {"id", true},
+    {"event", true},
+    {"headline", true},
+    {"area", true},
+    {"description", true},
+    {"instruction", true},
+    {"expires", false},
+    {"max_hail_in", false},
+    {"max_wind", false},
+    {"tornado_detection", false},
+    {"damage_threat", false},
+    {"source", false},
+    {"motion", false},
+    {"vtec", false},
 };
 constexpr bjson::RecordShape kAlertShape{"AlertInfo", kAlertFields};
 
 constexpr bjson::FieldSpec kFeatureFields[] = {
-    {"rings", true}, {"fill", true}, {"stroke", true}, {"kind", true},
+    {"rings", true}, {"fill", true},   {"stroke", true}, {"kind", true},
     {"title", true}, {"detail", true}, {"alert", false},
 };
 constexpr bjson::RecordShape kFeatureShape{"GeoFeature", kFeatureFields};
@@ -34,7 +44,8 @@ constexpr bjson::RecordShape kFeatureShape{"GeoFeature", kFeatureFields};
 // optional fields may be left out of an object, not off the end of an array
 // (an AlertInfo array alone may stop before its last element).
 template <class F>
-bjson::Status read_shaped(bjson::Reader& r, const bjson::RecordShape& shape, std::size_t min_elements, F&& field) {
+bjson::Status read_shaped(bjson::Reader& r, const bjson::RecordShape& shape, std::size_t min_elements,
+                          F&& field) {
   const auto c = r.peek_ws();
   const bool positional = c && *c == '[';
   std::size_t count = 0;
@@ -297,11 +308,16 @@ bjson::Expected<GeoFeature> read_geo_feature(bjson::Reader& r) {
           f.rings.push_back(std::move(ring));
           return {};
         });
-      case 1: return read_rgba(rd, f.fill);
-      case 2: return read_rgba(rd, f.stroke);
-      case 3: return read_kind(rd, f.kind);
-      case 4: return read_text(rd, f.title);
-      case 5: return read_text(rd, f.detail);
+      case 1:
+        return read_rgba(rd, f.fill);
+      case 2:
+        return read_rgba(rd, f.stroke);
+      case 3:
+        return read_kind(rd, f.kind);
+      case 4:
+        return read_text(rd, f.title);
+      case 5:
+        return read_text(rd, f.detail);
       default:
         return read_optional(rd, f.alert, [](bjson::Reader& x, AlertInfo& a) -> bjson::Status {
           auto v = read_alert_info(x);

@@ -80,9 +80,10 @@ unsigned odim_digits_value(std::string_view s) {
 std::optional<std::chrono::sys_days> parse_date(const std::optional<std::string>& text) {
   if (!text || text->size() != 8 || !odim_all_digits(*text)) return std::nullopt;
   const std::string_view s = *text;
-  const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(odim_digits_value(s.substr(0, 4)))),
-                                        std::chrono::month(odim_digits_value(s.substr(4, 2))),
-                                        std::chrono::day(odim_digits_value(s.substr(6, 2)))};
+  const std::chrono::year_month_day ymd{
+      std::chrono::year(static_cast<int>(odim_digits_value(s.substr(0, 4)))),
+      std::chrono::month(odim_digits_value(s.substr(4, 2))),
+      std::chrono::day(odim_digits_value(s.substr(6, 2)))};
   if (!ymd.ok()) return std::nullopt;
   return std::chrono::sys_days(ymd);
 }

@@ -89,8 +89,10 @@ TEST(Grib1Operations, TimesSurfacesAndParameterFromThePds) {
 
   p.pds[13] = 2, p.pds[14] = 29;  // 2023-02-29
   m = grib1_message_open(grib_test::assemble(p));
-  EXPECT_EQ(grib::message_reference_date(m).error(), grib1_message_msg_error("Invalid date/time: 2023-02-29 12:00"));
-  EXPECT_EQ(grib::message_valid_time(m).error(), grib1_message_msg_error("Invalid date/time: 2023-02-29 12:00"));
+  EXPECT_EQ(grib::message_reference_date(m).error(),
+            grib1_message_msg_error("Invalid date/time: 2023-02-29 12:00"));
+  EXPECT_EQ(grib::message_valid_time(m).error(),
+            grib1_message_msg_error("Invalid date/time: 2023-02-29 12:00"));
   p = temperature();
   p.pds[17] = 254;
   m = grib1_message_open(grib_test::assemble(p));
@@ -128,7 +130,8 @@ TEST(Grib1Operations, DataTemplateAndBitMap) {
   m = grib1_message_open(grib_test::assemble(p));
   EXPECT_FALSE(grib::message_data_template_number(m));
   EXPECT_FALSE(grib::message_data_template_name(m));
-  EXPECT_EQ(grib::unpack_message_values(m).error(), grib1_message_msg_error("Complex/spherical packing not yet supported"));
+  EXPECT_EQ(grib::unpack_message_values(m).error(),
+            grib1_message_msg_error("Complex/spherical packing not yet supported"));
   const auto md = grib::grib_message_metadata(m);
   ASSERT_TRUE(md) << grib::describe(md.error());
   EXPECT_EQ(md->data_template, "99: Unknown");
@@ -251,7 +254,8 @@ TEST(Grib1Metadata, RecordAndKey) {
   EXPECT_EQ(grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)))->key,
             "2t:202305011800: in surface:forecast");
   p.pds[9] = 107;
-  EXPECT_EQ(grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)))->key, "2t:202305011800:forecast");
+  EXPECT_EQ(grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)))->key,
+            "2t:202305011800:forecast");
 
   // A valid time that cannot be had leaves the key undated but fails the record.
   p = temperature();

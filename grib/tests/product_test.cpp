@@ -110,8 +110,8 @@ TEST(ProductTemplates, EachTemplateReadsItsOwnOctets) {
   EXPECT_EQ(t12.time_increment(), 4u);
   EXPECT_EQ(t12.statistical_process(), grib::StatisticalProcess::Maximum);
 
-  const auto t5 =
-      make(product_section(5, 47).u8(35, 4).u8(37, 1).u8(38, 0).u32(39, 0xffffffffu).u8(43, 2).u32(44, 27315));
+  const auto t5 = make(
+      product_section(5, 47).u8(35, 4).u8(37, 1).u8(38, 0).u32(39, 0xffffffffu).u8(43, 2).u32(44, 27315));
   EXPECT_EQ(t5.forecast_probability_number(), 4);
   EXPECT_EQ(static_cast<int>(*t5.probability_type()), 1);
   EXPECT_EQ(t5.lower_limit(), std::nullopt);

@@ -13,9 +13,10 @@ using namespace std::chrono;
 const sys_seconds kVolumeStart = sys_days(2026y / March / 28) + 20h + 14min + 57s;
 const base::SysTime kUpload = base::SysTime(kVolumeStart) + 30s;
 
-ElevationCut estimate_next_chunk_time_cut(double elevation, double rate, bool super_res = false,
-                 Waveform waveform = Waveform::ContiguousDopplerWithAmbiguityResolution,
-                 ChannelConfiguration channel = ChannelConfiguration::Sz2Phase) {
+ElevationCut estimate_next_chunk_time_cut(
+    double elevation, double rate, bool super_res = false,
+    Waveform waveform = Waveform::ContiguousDopplerWithAmbiguityResolution,
+    ChannelConfiguration channel = ChannelConfiguration::Sz2Phase) {
   ElevationCut c;
   c.elevation_deg = elevation;
   c.azimuth_rate_dps = rate;
@@ -62,8 +63,14 @@ TEST(NextChunkEstimate, PhysicalModelOfTheScan) {
       {"three chunks", {estimate_next_chunk_time_cut(0.5, 21.15)}, 2, 5450ms},
       {"six chunks", {estimate_next_chunk_time_cut(0.5, 21.15, true)}, 2, 2725ms},
       // The first chunk of the next elevation adds the climb from 1.3 to 0.5 degrees.
-      {"climb", {estimate_next_chunk_time_cut(1.3, 20.0), estimate_next_chunk_time_cut(0.5, 21.15)}, 4, 6214ms},
-      {"no rate, climb of 2 degrees", {estimate_next_chunk_time_cut(1.0, 20.0), estimate_next_chunk_time_cut(3.0, 0.0)}, 4, 4860ms},
+      {"climb",
+       {estimate_next_chunk_time_cut(1.3, 20.0), estimate_next_chunk_time_cut(0.5, 21.15)},
+       4,
+       6214ms},
+      {"no rate, climb of 2 degrees",
+       {estimate_next_chunk_time_cut(1.0, 20.0), estimate_next_chunk_time_cut(3.0, 0.0)},
+       4,
+       4860ms},
       {"no rate", {estimate_next_chunk_time_cut(1.3, 0.0)}, 2, 4000ms},
       // Right after the start chunk the first elevation's first chunk is due; the
       // climb is counted from the start slot's 0 degrees.
@@ -84,17 +91,24 @@ TEST(NextChunkEstimate, LegacyGuessesPastTheSlotTable) {
     ElevationCut last;
     milliseconds interval;
   };
-  for (const auto& c : std::vector<Case>{
-           {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::ContiguousSurveillance, ChannelConfiguration::ConstantPhase),
-            11s},
-           {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::Batch, ChannelConfiguration::ConstantPhase), 7s},
-           {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::Batch, ChannelConfiguration::RandomPhase), 4s}}) {
+  for (const auto& c :
+       std::vector<Case>{{estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::ContiguousSurveillance,
+                                                       ChannelConfiguration::ConstantPhase),
+                          11s},
+                         {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::Batch,
+                                                       ChannelConfiguration::ConstantPhase),
+                          7s},
+                         {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::Batch,
+                                                       ChannelConfiguration::RandomPhase),
+                          4s}}) {
     auto it = walker({c.last}, 4, ChunkPosition::End);  // the last slot: nothing after it
     EXPECT_EQ(next_chunk_interval(it), c.interval);
   }
   // Sequence 1 without a following slot, and a sequence outside every cut.
   EXPECT_EQ(next_chunk_interval(walker({}, 1, ChunkPosition::Intermediate)), std::nullopt);
-  EXPECT_EQ(next_chunk_interval(walker({estimate_next_chunk_time_cut(0.5, 20.0)}, 9, ChunkPosition::Intermediate)), std::nullopt);
+  EXPECT_EQ(
+      next_chunk_interval(walker({estimate_next_chunk_time_cut(0.5, 20.0)}, 9, ChunkPosition::Intermediate)),
+      std::nullopt);
 }
 
 TEST(NextChunkEstimate, HistoryOfSimilarChunks) {
@@ -119,7 +133,8 @@ TEST(NextChunkEstimate, HistoryOfSimilarChunks) {
 
 TEST(NextChunkEstimate, WhatItCannotEstimate) {
   // No upload time: the interval is counted from now.
-  auto unknown = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate, std::nullopt);
+  auto unknown =
+      walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate, std::nullopt);
   EXPECT_EQ(at(unknown, kUpload), 5450ms);
 
   auto no_mapper = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);

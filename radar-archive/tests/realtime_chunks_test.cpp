@@ -85,14 +85,15 @@ TEST(ChunkNames, ParseAndCompose) {
   EXPECT_EQ(chunk_key("KTLX", 5, "N"), "KTLX/5/N");
   EXPECT_EQ(volume_prefix("KTLX", 5), "KTLX/5/");
 
-  EXPECT_TRUE(
-      realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(parse_chunk_name("K", 1, "20240412-213459-001", {}).error()));
+  EXPECT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(
+      parse_chunk_name("K", 1, "20240412-213459-001", {}).error()));
   auto type = parse_chunk_name("K", 1, "20240412-213459-001-X", {});
   ASSERT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkType>(type.error()));
   EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkType>(type.error())->letter, U'X');
   auto date = parse_chunk_name("K", 1, "2024041X-213459-001-S", {});
   ASSERT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkDateTime>(date.error()));
-  EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkDateTime>(date.error())->text, "2024041X-213459");
+  EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkDateTime>(date.error())->text,
+            "2024041X-213459");
   auto seq = parse_chunk_name("K", 1, "20240412-213459-0A1-S", {});
   ASSERT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkSequence>(seq.error()));
   EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkSequence>(seq.error())->text, "0A1");
@@ -105,7 +106,8 @@ TEST(ChunkNames, PayloadClasses) {
   EXPECT_EQ(classify_chunk_payload(Bytes{'A', 'R', '2', 'V'}), ChunkPayloadKind::Start);
   EXPECT_EQ(classify_chunk_payload(Bytes{0, 0, 0, 9, 'B', 'Z', 'h'}), ChunkPayloadKind::Record);
   for (const auto& bad : std::vector<Bytes>{{'A', 'R'}, {0, 0, 0, 0, 'B', 'X'}, {}})
-    EXPECT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(classify_chunk_payload(bad).error()));
+    EXPECT_TRUE(
+        realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(classify_chunk_payload(bad).error()));
 }
 
 // A ring of volumes as the search sees it: index -> first upload time.

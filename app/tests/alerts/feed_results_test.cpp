@@ -34,13 +34,15 @@ TEST(StormCells, HistoryPerCell) {
   apply_storm_cells(s, "KTLX", {feed_results_cell("A1", 0, 0, 10)}, t0);  // unchanged: no sample
   ASSERT_EQ(s.history.size(), 1u) << "no history without an identifier";
   EXPECT_EQ(s.history["A1"].size(), 1u);
-  for (int i = 0; i < 45; ++i) apply_storm_cells(s, "KTLX", {feed_results_cell("A1", 0, 0, static_cast<float>(i))}, t0);
+  for (int i = 0; i < 45; ++i)
+    apply_storm_cells(s, "KTLX", {feed_results_cell("A1", 0, 0, static_cast<float>(i))}, t0);
   ASSERT_EQ(s.history["A1"].size(), 40u);
   EXPECT_EQ(s.history["A1"].front().vil, 5.0f) << "the oldest went first";
   apply_storm_cells(s, "KFWS", {feed_results_cell("B2", 0, 0, 1)}, t0);
   EXPECT_FALSE(s.history.contains("A1")) << "another site empties the histories";
   EXPECT_EQ(s.cells_site, "KFWS");
-  EXPECT_FALSE(same_sample({kFeedResultsNan, std::nullopt, std::nullopt}, {kFeedResultsNan, std::nullopt, std::nullopt}))
+  EXPECT_FALSE(same_sample({kFeedResultsNan, std::nullopt, std::nullopt},
+                           {kFeedResultsNan, std::nullopt, std::nullopt}))
       << "a NaN equals nothing";
 }
 
@@ -67,7 +69,9 @@ TEST(StormCells, FollowedCellIsReFound) {
       {"same id", {feed_results_cell("X1", pe[0], pe[1]), feed_results_cell("Q7", 1, 1)}, "Q7"},
       {"14 km from the expected point", {feed_results_cell("R2", p14[0], p14[1])}, "R2"},
       {"16 km away", {feed_results_cell("R2", p16[0], p16[1])}, std::nullopt},
-      {"equal distances, the earlier", {feed_results_cell("W1", pw[0], pw[1]), feed_results_cell("E1", pe[0], pe[1])}, "W1"},
+      {"equal distances, the earlier",
+       {feed_results_cell("W1", pw[0], pw[1]), feed_results_cell("E1", pe[0], pe[1])},
+       "W1"},
       {"empty identifiers are never taken", {feed_results_cell("", expected[0], expected[1])}, std::nullopt},
       {"empty list", {}, std::nullopt},
   };
@@ -169,7 +173,8 @@ TEST(LightningAlarm, RadiusAndThreshold) {
     float value;
     bool alarm;
   };
-  const Case cases[] = {{14.9, 0.05f, true}, {14.9, 0.0499f, false}, {15.1, 0.2f, false}, {0.0, kFeedResultsNan, false}};
+  const Case cases[] = {
+      {14.9, 0.05f, true}, {14.9, 0.0499f, false}, {15.1, 0.2f, false}, {0.0, kFeedResultsNan, false}};
   for (const auto& c : cases) {
     AlarmCapture a;
     a.run(grid_with(-97, 35, c.km, c.value));

@@ -50,7 +50,8 @@ class UtcZone : public ::testing::Test {
 
 TEST(ConfiguredSpots, PointTextThenMarkersHomeFirstThenTheRadarSite) {
   gustline::Settings s;
-  s.markers = {home_status_marker("first", 1, 2, false, 5), home_status_marker("second", 3, 4, true), home_status_marker("third", 5, 6, false)};
+  s.markers = {home_status_marker("first", 1, 2, false, 5), home_status_marker("second", 3, 4, true),
+               home_status_marker("third", 5, 6, false)};
   const Spot point{"35.200,-97.440", 35.2, -97.44, 20.0, true};
   EXPECT_EQ(gustline::configured_spots(s, "35.2,-97.44"), std::vector<Spot>{point});
   EXPECT_EQ(gustline::configured_spots(s, " 35.2 ,\t-97.44 "), std::vector<Spot>{point});
@@ -152,7 +153,8 @@ TEST(NearestStormCell, HaversineNearestWithTiesToTheEarlierAndNoUnnamedCells) {
   a.max_dbz = 61.5f;
   a.hail_in = 1.75f;
   a.tvs = "TVS";
-  const std::vector<dezova::StormCell> cells = {home_status_cell("", 0.1, 0), home_status_cell("Z9", 3, 3), a, home_status_cell("B2", 0, 1)};
+  const std::vector<dezova::StormCell> cells = {home_status_cell("", 0.1, 0), home_status_cell("Z9", 3, 3), a,
+                                                home_status_cell("B2", 0, 1)};
   const auto n = gustline::nearest_storm_cell(cells, 0, 0);
   ASSERT_TRUE(n);
   EXPECT_EQ(n->id, "A1");  // B2 is exactly as far, and later
@@ -210,7 +212,8 @@ struct FakeSources {
         -> base::Result<std::vector<dezova::GeoFeature>> {
       alert_points = points;
       if (alerts_fail) return base::fail("HTTP status 503 Service Unavailable");
-      return std::vector<dezova::GeoFeature>{alert_feature("w", "Tornado Warning", home_status_box(-97.5, 35.3, 0.2))};
+      return std::vector<dezova::GeoFeature>{
+          alert_feature("w", "Tornado Warning", home_status_box(-97.5, 35.3, 0.2))};
     };
     s.storm_cells = [this](std::string_view site) {
       ++cell_fetches;

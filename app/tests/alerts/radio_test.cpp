@@ -97,7 +97,8 @@ TEST_F(RadioTest, PlaysTheStreamAtItsVolumeThenReconnectsWhenItEnds) {
   EXPECT_TRUE(radio_eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
   // The stream ends: "stream ended". Each connection opens the output anew
   // (which starts a new disk file), so read it before the reconnect.
-  ASSERT_TRUE(radio_eventually([&] { return radio.status() == NwrStatus(nwr_status::Message{"stream ended"}); }));
+  ASSERT_TRUE(
+      radio_eventually([&] { return radio.status() == NwrStatus(nwr_status::Message{"stream ended"}); }));
   ASSERT_TRUE(audio::wait_idle(5'000));
   const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
   // After the 2 s (here 400 ms) pause of the schedule, a new request.

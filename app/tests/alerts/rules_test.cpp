@@ -62,7 +62,7 @@ struct Engine {
 };
 
 AlertRule rules_rule(std::string id, RuleTrigger trigger, std::optional<double> threshold = std::nullopt,
-               RulePlace place = rp::Anywhere{}) {
+                     RulePlace place = rp::Anywhere{}) {
   AlertRule r;
   r.id = std::move(id);
   r.trigger = std::move(trigger);
@@ -379,7 +379,8 @@ dezova::GeoFeature warning_feature(std::string event, dezova::Ring ring) {
 
 TEST(AlertRules, WarningRules) {
   Engine e;
-  e.settings.markers = {rules_marker("near", "Near", -97.0, 35.6, 10.0), rules_marker("far", "Far", -97.0, 37.0, 10.0)};
+  e.settings.markers = {rules_marker("near", "Near", -97.0, 35.6, 10.0),
+                        rules_marker("far", "Far", -97.0, 37.0, 10.0)};
   e.settings.alert_polygons = {{"zone", {{-97.5, 35.2}, {-96.5, 35.2}, {-96.5, 35.8}, {-97.5, 35.8}}}};
   auto any = rules_rule("a", rt::Warning{"  TORNADO \t"});
   auto zone = rules_rule("z", rt::Warning{""}, std::nullopt, rp::Zone{"zone"});

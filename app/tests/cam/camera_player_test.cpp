@@ -195,7 +195,8 @@ TEST(CameraDecoder, ReleasingThePlayerDuringThePauseStopsTheWorker) {
     EXPECT_EQ(player.shared().frame_counter.load(), 0u);
   }
   // The pause is 4 s; the worker looks at the flag every quarter of a pause second.
-  ASSERT_TRUE(camera_player_eventually([&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
+  ASSERT_TRUE(camera_player_eventually(
+      [&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
   EXPECT_EQ(runs(dir.path()), 1u);
 }
 
@@ -250,7 +251,8 @@ TEST_F(MjpegStream, AnErrorStatusIsLoggedAndRetried) {
   auto player = gustline::start_camera_player(link, quick());
   const std::string error = "HTTP status client error (404 Not Found) for url (" + link + ")";
   ASSERT_TRUE(camera_player_eventually([&] { return camera.request_count() >= 2; }));
-  ASSERT_TRUE(camera_player_eventually([&] { return gustline::camera_status_snapshot(player).state == CameraState::Offline; }));
+  ASSERT_TRUE(camera_player_eventually(
+      [&] { return gustline::camera_status_snapshot(player).state == CameraState::Offline; }));
   EXPECT_EQ(gustline::camera_status_snapshot(player).text, error);
   EXPECT_TRUE(log.has("WARN  gustline::cam] camera " + link + ": " + error)) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(player.shared().frame_counter.load(), 0u);
@@ -304,12 +306,14 @@ TEST_F(MjpegStream, ReleasingAStalledStreamStopsTheWorkerAndClosesTheConnection)
   {
     auto player = gustline::start_camera_player(camera.base_url() + "/cam.mjpg", quick());
     shared = player.shared_handle();
-    ASSERT_TRUE(camera_player_eventually([&] { return gustline::camera_status_snapshot(player).state == CameraState::Live; }));
+    ASSERT_TRUE(camera_player_eventually(
+        [&] { return gustline::camera_status_snapshot(player).state == CameraState::Live; }));
     EXPECT_EQ(player.shared().frame_counter.load(), 1u);
   }
   // The worker notices within a second or two and hangs up.
   EXPECT_TRUE(camera_player_eventually([&] { return camera.closed_stalls() == 1; }));
-  EXPECT_TRUE(camera_player_eventually([&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
+  EXPECT_TRUE(camera_player_eventually(
+      [&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
   EXPECT_EQ(camera.request_count(), 1u);
 }
 

@@ -61,7 +61,8 @@ class HeadlessGlm : public ::testing::Test {
     const auto expected = nlohmann::json::parse(headless_glm_file_text(fixtures / "expected.json"));
     for (std::size_t i = 0; i < expected["poll"].size(); ++i) {
       keys.push_back(expected["poll"][i]);
-      store.put(kHeadlessGlmBucket, keys.back(), headless_glm_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
+      store.put(kHeadlessGlmBucket, keys.back(),
+                headless_glm_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
     }
   }
   test_support::ProgramResult run(const std::string& now, const std::string& bucket = kHeadlessGlmBucket) {
@@ -115,8 +116,9 @@ TEST_F(HeadlessGlm, TheWindowDropsWhatIsOlderThanAQuarterHour) {
                 "  span 18:01:00Z .. 18:02:23Z", 801);
   r = run("2026-12-15T18:59:00Z");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(headless_glm_lines_of(r.out), (std::vector<std::string>{"GLM: 33 flashes ingested, 0 in the window",
-                                                       "  density: no flashes in the window"}));
+  EXPECT_EQ(headless_glm_lines_of(r.out),
+            (std::vector<std::string>{"GLM: 33 flashes ingested, 0 in the window",
+                                      "  density: no flashes in the window"}));
 }
 
 TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
@@ -125,10 +127,10 @@ TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   ASSERT_FALSE(headless_glm_lines_of(r.err).empty());
-  EXPECT_TRUE(
-      headless_glm_lines_of(r.err).back().starts_with("headless glm failed: glm listing "
-                                         "https://noaa-goes19.s3.amazonaws.com: HTTP status client error "
-                                         "(404 Not Found)"))
+  EXPECT_TRUE(headless_glm_lines_of(r.err).back().starts_with(
+      "headless glm failed: glm listing "
+      "https://noaa-goes19.s3.amazonaws.com: HTTP status client error "
+      "(404 Not Found)"))
       << r.err;
 
   // A download that breaks off ends the poll.
@@ -138,8 +140,8 @@ TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(
       headless_glm_lines_of(r.err).back().starts_with("headless glm failed: reading the body from "
-                                         "https://noaa-goes19.s3.amazonaws.com/" +
-                                         keys[5] + " failed: "))
+                                                      "https://noaa-goes19.s3.amazonaws.com/" +
+                                                      keys[5] + " failed: "))
       << r.err;
 }
 

@@ -389,7 +389,8 @@ class HeadlessLightning : public HeadlessMrms {
   }
 };
 
-std::array<std::uint8_t, 4> headless_models_pixel(const gustline::RgbaImage& img, std::size_t x, std::size_t y) {
+std::array<std::uint8_t, 4> headless_models_pixel(const gustline::RgbaImage& img, std::size_t x,
+                                                  std::size_t y) {
   const auto at = img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * (y * img.width + x));
   return {at[0], at[1], at[2], at[3]};
 }

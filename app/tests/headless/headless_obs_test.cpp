@@ -29,7 +29,7 @@ std::string value(const char* v) {
 
 // One observation feature; "null" leaves a quantity out, an empty time leaves the timestamp out.
 std::string headless_obs_observation(const char* time, const char* temp, const char* rh, const char* wind,
-                        const char* gust = "null") {
+                                     const char* gust = "null") {
   const std::string stamp = *time ? fmt::format(R"("timestamp":"{}",)", time) : "";
   return fmt::format(R"({{"type":"Feature","properties":{{{}"textDescription":"Cloudy","temperature":{},
  "dewpoint":{},"relativeHumidity":{},"windSpeed":{},"windGust":{},"windDirection":{},
@@ -93,7 +93,8 @@ TEST_F(HeadlessObs, TheStationOfARadarSite) {
 }
 
 TEST_F(HeadlessObs, MissingValuesAndNoObservations) {
-  observations({headless_obs_observation("", "5", "null", "5"), headless_obs_observation("2026-12-15T13:53:00Z", "5", "null", "5"),
+  observations({headless_obs_observation("", "5", "null", "5"),
+                headless_obs_observation("2026-12-15T13:53:00Z", "5", "null", "5"),
                 headless_obs_observation("2026-12-15T12:53:00Z", "5", "null", "5")});
   auto r = run({"--headless-obs", "--json"});  // an option after it: the default site
   ASSERT_EQ(r.status, 0) << r.err;
@@ -109,12 +110,13 @@ TEST_F(HeadlessObs, MissingValuesAndNoObservations) {
   observations({});
   r = run({"--headless-obs"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(headless_obs_lines_of(r.out), (std::vector<std::string>{
-                                 "KTLX -> station KTIK (Oklahoma City / Tinker Air Force Base), 0 obs",
-                                 "  24h temp C \u2014",
-                                 "  24h rh %   \u2014",
-                                 "  24h wind   \u2014",
-                             }));
+  EXPECT_EQ(headless_obs_lines_of(r.out),
+            (std::vector<std::string>{
+                "KTLX -> station KTIK (Oklahoma City / Tinker Air Force Base), 0 obs",
+                "  24h temp C \u2014",
+                "  24h rh %   \u2014",
+                "  24h wind   \u2014",
+            }));
 }
 
 TEST_F(HeadlessObs, Failures) {

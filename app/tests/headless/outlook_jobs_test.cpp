@@ -21,7 +21,8 @@ std::string doc(const std::string& name) {
   return test_support::fixture_text("outlooks/" + name);
 }
 
-test_support::FixtureHandler outlook_jobs_answer(int status, std::string body, std::string type = "text/html") {
+test_support::FixtureHandler outlook_jobs_answer(int status, std::string body,
+                                                 std::string type = "text/html") {
   return [=](const FixtureRequest&) { return FixtureResponse{status, {{"Content-Type", type}}, body}; };
 }
 
@@ -152,7 +153,8 @@ TEST_F(OutlookJobs, ProbSevereFailuresAndAnEmptyFeed) {
     EXPECT_EQ(r.out, "") << c.listing;
     EXPECT_EQ(lines_of(r.err).back(), c.failure) << r.err;
   }
-  server.route("GET", kProbDir, outlook_jobs_answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">x</a>"));
+  server.route("GET", kProbDir,
+               outlook_jobs_answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">x</a>"));
   server.file(kProbDir + "MRMS_PROBSEVERE_20261215_180000.json", doc("empty.geojson"));
   const auto r = run({"--headless-probsevere"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -164,7 +166,8 @@ const std::string kCodProduct = "/products/3b1f5f7e-1c42-4f4e-a2c1-0d9e6b7f8a21"
 
 TEST_F(OutlookJobs, FrontsSummariseTheNewestAnalysis) {
   server.route("GET", kCodList, outlook_jobs_answer(200, doc("cod_list.jsonld"), "application/ld+json"));
-  server.route("GET", kCodProduct, outlook_jobs_answer(200, doc("cod_product.jsonld"), "application/ld+json"));
+  server.route("GET", kCodProduct,
+               outlook_jobs_answer(200, doc("cod_product.jsonld"), "application/ld+json"));
   const std::vector<std::string> kinds = {
       "  Cold front           2 segments,   10 points", "  Warm front           1 segments,    4 points",
       "  Stationary front     1 segments,    5 points", "  Occluded front       1 segments,    2 points",
@@ -184,7 +187,8 @@ TEST_F(OutlookJobs, FrontsSummariseTheNewestAnalysis) {
 }
 
 TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
-  server.route("GET", kCodList, outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
+  server.route("GET", kCodList,
+               outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
   server.route("GET", "/products/A1",
                outlook_jobs_answer(200, R"({"productText":"CODED SURFACE FRONTAL POSITIONS\n$$\n"})"));
   auto r = run({"--headless-fronts"});
@@ -223,7 +227,8 @@ TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
 TEST_F(OutlookJobs, FrontsCountColumnsWidenForLargeCounts) {
   std::string text = "VALID 121515Z\n";
   for (int i = 0; i < 1000; ++i) text += "TROF 4090 4191 4090 4191 4090 4191 4090 4191 4090 4191\n";
-  server.route("GET", kCodList, outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
+  server.route("GET", kCodList,
+               outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
   server.route("GET", "/products/A1", outlook_jobs_answer(200, nlohmann::json{{"productText", text}}.dump()));
   const auto r = run({"--headless-fronts"});
   ASSERT_EQ(r.status, 0) << r.err;

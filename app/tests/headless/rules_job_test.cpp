@@ -31,7 +31,7 @@ class RulesJob : public RadarJob {
 };
 
 AlertRule rules_job_rule(std::string name, RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
-               std::optional<double> threshold = std::nullopt, bool enabled = true) {
+                         std::optional<double> threshold = std::nullopt, bool enabled = true) {
   AlertRule r;
   r.id = "id-" + name;
   r.name = std::move(name);

@@ -59,7 +59,8 @@ class SoundingJobs : public ::testing::Test {
 };
 
 TEST_F(SoundingJobs, IndicesOfTheNewestRunAtThePoint) {
-  put("noaa-hrrr-bdp-pds", dezova::sounding_grib_url(sounding_jobs_at("2024-05-20T13:00:00Z"), 0), "prs.grib2");
+  put("noaa-hrrr-bdp-pds", dezova::sounding_grib_url(sounding_jobs_at("2024-05-20T13:00:00Z"), 0),
+      "prs.grib2");
   struct Case {
     std::vector<std::string> args;
     double lon, lat;
@@ -99,7 +100,8 @@ TEST_F(SoundingJobs, IndicesWithNoRunPublishedFail) {
 }
 
 TEST_F(SoundingJobs, GlobalFieldSummarySamplesAndImage) {
-  put("noaa-gfs-bdp-pds", dezova::global_grib_url(dezova::GlobalModel::Gfs, sounding_jobs_at("2024-05-20T12:00:00Z"), 0),
+  put("noaa-gfs-bdp-pds",
+      dezova::global_grib_url(dezova::GlobalModel::Gfs, sounding_jobs_at("2024-05-20T12:00:00Z"), 0),
       "global.grib2");
   const auto r = run({"--headless-global", "gfs", "gh500", "g.png"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -88,9 +88,12 @@ TEST(PaneCamera, CamerasFromOutsideAreBroughtIntoRange) {
     double want_x, want_y, want_zoom;
   };
   const Case cases[] = {
-      {kCameraNaN, 0.3, 5, 0.5, 0.5, 5},     {0.25, std::numeric_limits<double>::infinity(), 5, 0.5, 0.5, 5},
-      {1.25, 0.3, kCameraNaN, 0.25, 0.3, 8}, {-0.25, -4, 1e300, 0.75, 0, 20},
-      {0.4, 7, -3, 0.4, 1, 2},         {1.0, 0.0, 20, 1.0, 0.0, 20},
+      {kCameraNaN, 0.3, 5, 0.5, 0.5, 5},
+      {0.25, std::numeric_limits<double>::infinity(), 5, 0.5, 0.5, 5},
+      {1.25, 0.3, kCameraNaN, 0.25, 0.3, 8},
+      {-0.25, -4, 1e300, 0.75, 0, 20},
+      {0.4, 7, -3, 0.4, 1, 2},
+      {1.0, 0.0, 20, 1.0, 0.0, 20},
   };
   for (const Case& c : cases) {
     Pane p;

@@ -203,7 +203,8 @@ TEST_F(MapInput, RadarSitePicks) {
   ak.center_x = mercator_x(-161.8764);
   ak.center_y = mercator_y(60.7919);
   ak.zoom = 8;
-  EXPECT_EQ(pick_radar_site(ak, kMapInputRect, project_to_screen(ak, kMapInputRect, -161.8764, 60.7919)), SitePick::changed);
+  EXPECT_EQ(pick_radar_site(ak, kMapInputRect, project_to_screen(ak, kMapInputRect, -161.8764, 60.7919)),
+            SitePick::changed);
   EXPECT_EQ(ak.site, "KABC");
 }
 
@@ -365,8 +366,9 @@ TEST_F(MapInput, FeedLayersAreSearchedInOrderAndDecidedByPrecedence) {
                 .kind,
             MapClick::peer_link);
   EXPECT_FALSE(app.selected_zone);
-  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c, layers([&](MapClickLayers& l) { l.webcams = {at2}; })).kind,
-            MapClick::selected_zone);
+  EXPECT_EQ(
+      handle_map_click(app, 0, kMapInputRect, c, layers([&](MapClickLayers& l) { l.webcams = {at2}; })).kind,
+      MapClick::selected_zone);
 }
 
 TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
@@ -376,13 +378,14 @@ TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
   const ScreenPoint near{tlx.x + 3, tlx.y};
   const LonLat report = east_of(pane, near, 11), cell = east_of(pane, near, 13);
   overlay_on(app.overlays, OverlayKind::StormReports) = true;
-  EXPECT_EQ(
-      handle_map_click(app, 0, kMapInputRect, near, layers([&](MapClickLayers& l) { l.storm_reports = {report}; }))
-          .kind,
-      MapClick::tool_acted);
-  EXPECT_EQ(
-      handle_map_click(app, 0, kMapInputRect, near, layers([&](MapClickLayers& l) { l.storm_cells = {cell}; })).kind,
-      MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, near,
+                             layers([&](MapClickLayers& l) { l.storm_reports = {report}; }))
+                .kind,
+            MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, near,
+                             layers([&](MapClickLayers& l) { l.storm_cells = {cell}; }))
+                .kind,
+            MapClick::tool_acted);
   EXPECT_EQ(pane.site, "KLOT");
   // Reports count only while their overlay is on.
   overlay_on(app.overlays, OverlayKind::StormReports) = false;

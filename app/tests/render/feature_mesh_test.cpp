@@ -51,7 +51,8 @@ double area_px(const OverlayGeometry& m, float alpha) {
 constexpr float kFillAlpha = 128.0f / 255.0f;
 
 TEST(FeatureMesh, FillCoversTheBoxAndTheMitredOutlineItsEdges) {
-  const auto m = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)})}, kFeatureMeshZoom);
+  const auto m = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)})},
+                                             kFeatureMeshZoom);
   // Mercator keeps a longitude-latitude box a rectangle.
   const double w = (mercator_x(-97) - mercator_x(-98)) * kWorldPx;
   const double h = (mercator_y(35) - mercator_y(36)) * kWorldPx;
@@ -67,8 +68,10 @@ TEST(FeatureMesh, FillCoversTheBoxAndTheMitredOutlineItsEdges) {
 TEST(FeatureMesh, ColoursAreLinearAndIndicesOffsetAcrossFeatures) {
   GeoFeature grey = feature_mesh_feature({feature_mesh_box(-90, 30, -89, 31)});
   grey.fill = {128, 128, 128, 255};
-  const auto one = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)})}, kFeatureMeshZoom);
-  const auto two = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)}), grey}, kFeatureMeshZoom);
+  const auto one = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)})},
+                                               kFeatureMeshZoom);
+  const auto two = tessellate_polygon_features(
+      {feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)}), grey}, kFeatureMeshZoom);
   ASSERT_GT(two.vertices.size(), one.vertices.size());
   const auto& first = two.vertices.front().color;
   EXPECT_FLOAT_EQ(first[0], 0);
@@ -86,7 +89,9 @@ TEST(FeatureMesh, ColoursAreLinearAndIndicesOffsetAcrossFeatures) {
 
 TEST(FeatureMesh, AnInnerRingCutsAHole) {
   const auto m =
-      tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -96, 37), feature_mesh_box(-97.5, 35.5, -96.5, 36.5)})}, kFeatureMeshZoom);
+      tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -96, 37),
+                                                         feature_mesh_box(-97.5, 35.5, -96.5, 36.5)})},
+                                  kFeatureMeshZoom);
   const auto area = [](double w, double s, double e, double n) {
     return (mercator_x(e) - mercator_x(w)) * (mercator_y(s) - mercator_y(n)) * kWorldPx * kWorldPx;
   };
@@ -96,8 +101,8 @@ TEST(FeatureMesh, AnInnerRingCutsAHole) {
 TEST(FeatureMesh, AnAcuteCornerIsBevelledWithinTheMitreLimit) {
   // A spike pointing east with a corner of about 6 degrees: its mitre would
   // reach about 19 half widths past the tip.
-  const auto m =
-      tessellate_polygon_features({feature_mesh_feature({{{-99, 35}, {-95, 35.2}, {-99, 35.4}, {-99, 35}}})}, kFeatureMeshZoom);
+  const auto m = tessellate_polygon_features(
+      {feature_mesh_feature({{{-99, 35}, {-95, 35.2}, {-99, 35.4}, {-99, 35}}})}, kFeatureMeshZoom);
   ASSERT_FALSE(m.indices.empty());
   double east = 0;
   for (const auto& v : m.vertices) east = std::max(east, static_cast<double>(v.world[0]));
@@ -106,7 +111,8 @@ TEST(FeatureMesh, AnAcuteCornerIsBevelledWithinTheMitreLimit) {
 }
 
 TEST(FeatureMesh, LatitudesPastTheProjectionAreClamped) {
-  const auto m = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-10, 80, 10, 90)})}, kFeatureMeshZoom);
+  const auto m = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-10, 80, 10, 90)})},
+                                             kFeatureMeshZoom);
   ASSERT_FALSE(m.indices.empty());
   float top = 1;
   for (const auto& v : m.vertices) {

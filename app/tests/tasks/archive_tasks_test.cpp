@@ -46,8 +46,9 @@ class ArchiveTasks : public ::testing::Test {
   void put(std::string_view name, std::string body) {
     const auto time = parse_compact_timestamp(name);
     ASSERT_TRUE(time) << name;
-    store.put(kArchiveTasksBucket, fmt::format("{:%Y/%m/%d}/{}/{}", floor<days>(*time), name.substr(0, 4), name),
-              std::move(body), *time);
+    store.put(kArchiveTasksBucket,
+              fmt::format("{:%Y/%m/%d}/{}/{}", floor<days>(*time), name.substr(0, 4), name), std::move(body),
+              *time);
   }
   bool put_real(std::string_view name) {
     const auto path = test_support::shared_data("level2/" + std::string(name));
@@ -111,7 +112,8 @@ TEST_F(ArchiveTasks, FrameListSendsTheDaysKeysAndDropsForeignOnes) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   ASSERT_TRUE(put_real(kKlot));
   const auto day = sys_days(2022y / March / 17);
-  store.put(kArchiveTasksBucket, "2022/03/17/KLOT/KLOT20220317_001500_V06_MDM", "m", archive_tasks_at(day, 15min));
+  store.put(kArchiveTasksBucket, "2022/03/17/KLOT/KLOT20220317_001500_V06_MDM", "m",
+            archive_tasks_at(day, 15min));
   store.put(kArchiveTasksBucket, "2022/03/17/KLOT/index..html", "x", archive_tasks_at(day, 16min));
   const base::VirtualClock clock{archive_tasks_at(day + days(3), 12h)};
   run_frame_list_task(reply, "KLOT", 2, day, clock);
@@ -238,15 +240,15 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
   };
   const auto mar17 = sys_days(2022y / March / 17), jun1 = sys_days(2016y / June / 1);
   const Case cases[] = {
-      {"today has one key: the newest is today's", archive_tasks_at(mar17, 30min), "KLOT", std::nullopt, std::string(kKlot),
-       false},
+      {"today has one key: the newest is today's", archive_tasks_at(mar17, 30min), "KLOT", std::nullopt,
+       std::string(kKlot), false},
       {"the newest is shown", archive_tasks_at(mar17, 30min), "KLOT", std::string(kKlot), "", true},
-      {"the newest does not decode: the one before", archive_tasks_at(jun1, 15h + 30min), "KLBB", std::nullopt,
-       std::string(kKlbb), false},
-      {"just after midnight both come from yesterday", archive_tasks_at(jun1 + days(1), 1min), "KLBB", std::nullopt,
-       std::string(kKlbb), false},
-      {"the one before is shown: the first error", archive_tasks_at(jun1, 15h + 30min), "KLBB", std::string(kKlbb), "",
-       false},
+      {"the newest does not decode: the one before", archive_tasks_at(jun1, 15h + 30min), "KLBB",
+       std::nullopt, std::string(kKlbb), false},
+      {"just after midnight both come from yesterday", archive_tasks_at(jun1 + days(1), 1min), "KLBB",
+       std::nullopt, std::string(kKlbb), false},
+      {"the one before is shown: the first error", archive_tasks_at(jun1, 15h + 30min), "KLBB",
+       std::string(kKlbb), "", false},
   };
   for (const auto& c : cases) {
     const auto before = downloads();

@@ -152,7 +152,8 @@ class LayerModelDispatch : public LayerGridDispatch {
       publish(dezova::RegionalModel::Rap, fh);
     }
   }
-  void publish(dezova::RegionalModel m, unsigned fh, base::SysTime run_time = layer_grid_dispatch_at("2024-05-20T13:00:00Z")) {
+  void publish(dezova::RegionalModel m, unsigned fh,
+               base::SysTime run_time = layer_grid_dispatch_at("2024-05-20T13:00:00Z")) {
     const auto run = std::chrono::floor<std::chrono::seconds>(run_time);
     auto f = test_support::stamped_model_file(dir / (m == dezova::RegionalModel::Rap ? "rap.grib2" : "hrrr.grib2"),
                                               run, fh);

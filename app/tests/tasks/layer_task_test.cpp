@@ -80,8 +80,10 @@ TEST_F(LayerTask, GridLimitsZeroUncappedAndOtherVariants) {
     EXPECT_EQ(std::get<pl::Grid>(*got).grid.ny, c.want_ny);
   }
   // The model difference and the HRRR field go out as fetched.
-  gustline::deliver_layer_payload(window.reply(), pl::ModelDifference{layer_task_grid(300, 20), "20 13:00Z", "20 12:00Z"}, 64);
-  gustline::deliver_layer_payload(window.reply(), pl::HrrrField{dezova::HrrrField{layer_task_grid(300, 20), {}, 1}}, 64);
+  gustline::deliver_layer_payload(
+      window.reply(), pl::ModelDifference{layer_task_grid(300, 20), "20 13:00Z", "20 12:00Z"}, 64);
+  gustline::deliver_layer_payload(window.reply(),
+                                  pl::HrrrField{dezova::HrrrField{layer_task_grid(300, 20), {}, 1}}, 64);
   auto diff = window.channel->try_recv();
   auto hrrr = window.channel->try_recv();
   ASSERT_TRUE(diff && hrrr);

@@ -72,8 +72,8 @@ TEST_F(TdwrTask, TiltsKeepTheirNumbersAcrossGaps) {
   put_tilt("TZ2", "12_38_00", 10);
   put_tilt("TV2", "12_41_00", 10);
   // Yesterday's tilt is not listed under today's prefix.
-  store.put(kOtherRadarTaskBucket, "PHL_TV1_2024_04_30_23_59_00", bytes_of(test_support::tdwr_tilt_product(6, 6, 100)),
-            base::SysTime(kOtherRadarTaskDay));
+  store.put(kOtherRadarTaskBucket, "PHL_TV1_2024_04_30_23_59_00",
+            bytes_of(test_support::tdwr_tilt_product(6, 6, 100)), base::SysTime(kOtherRadarTaskDay));
   store.set_page_limit(1);  // every product's newest key is on its second page or later
   run("tphl");
   auto m = only_message();

@@ -86,9 +86,10 @@ TEST_F(PointForecastTasks, ForecastOrItsErrorIsSentOnce) {
 
 TEST_F(PointForecastTasks, ObservationSendsTheFirstOfTheStation) {
   stations(station("KOUN"));
-  answer("/nws/stations/KOUN/observations", R"({"type":"FeatureCollection","features":[)" +
-                                                point_forecast_tasks_observation("2024-06-15T14:00:00+00:00", 28.3) + "," +
-                                                point_forecast_tasks_observation("2024-06-15T13:00:00+00:00", 27.1) + "]}");
+  answer("/nws/stations/KOUN/observations",
+         R"({"type":"FeatureCollection","features":[)" +
+             point_forecast_tasks_observation("2024-06-15T14:00:00+00:00", 28.3) + "," +
+             point_forecast_tasks_observation("2024-06-15T13:00:00+00:00", 27.1) + "]}");
   auto channel = base::make_channel<PointObservation>();
   test_support::LogCapture log("debug");
   run_point_observation_task(client, kLat, kLon, channel, clock);

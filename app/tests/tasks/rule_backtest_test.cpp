@@ -34,7 +34,7 @@ const std::string kRuleBacktestBucket(radar_archive::kArchiveBucket);
 constexpr sys_days kRuleBacktestDay = 2022y / March / 17;
 
 AlertRule rule_backtest_rule(RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
-               std::optional<double> threshold = std::nullopt, bool enabled = true) {
+                             std::optional<double> threshold = std::nullopt, bool enabled = true) {
   AlertRule r;
   r.id = "r1";
   r.trigger = std::move(trigger);
@@ -64,15 +64,51 @@ TEST(BacktestRuleTest, ThresholdsPlacesAndPositions) {
     int want_index;
   };
   const Case cases[] = {
-      {"45 kt under a 50 kt threshold", rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50), {at_home45}, nullptr, -1},
-      {"50 kt exactly", rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50), {at_home45, at_home50}, nullptr, 1},
-      {"past the threshold but outside the place", rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50), {far50}, nullptr, -1},
-      {"a NaN value never qualifies", rule_backtest_rule(rt::Rotation{}, rule_place::Anywhere{}, 10), {nan_value}, nullptr, -1},
-      {"a rotation without threshold takes any value", rule_backtest_rule(rt::Rotation{}), {nan_value}, nullptr, 0},
-      {"the threshold of a debris rule has no effect", rule_backtest_rule(rt::Tds{}, rule_place::Anywhere{}, 1000), {no_value}, nullptr, 0},
-      {"a saved place that no longer exists", rule_backtest_rule(rt::Tds{}, rule_place::Marker{"gone"}), {no_value, at_home50}, nullptr, -1},
-      {"positions that are not numbers are refused", rule_backtest_rule(rt::Tbss{}), {nan_position, no_value}, nullptr, 1},
-      {"the first in the detector's order", rule_backtest_rule(rt::ZdrColumn{}), {far50, no_value}, nullptr, 0},
+      {"45 kt under a 50 kt threshold",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50),
+       {at_home45},
+       nullptr,
+       -1},
+      {"50 kt exactly",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50),
+       {at_home45, at_home50},
+       nullptr,
+       1},
+      {"past the threshold but outside the place",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50),
+       {far50},
+       nullptr,
+       -1},
+      {"a NaN value never qualifies",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Anywhere{}, 10),
+       {nan_value},
+       nullptr,
+       -1},
+      {"a rotation without threshold takes any value",
+       rule_backtest_rule(rt::Rotation{}),
+       {nan_value},
+       nullptr,
+       0},
+      {"the threshold of a debris rule has no effect",
+       rule_backtest_rule(rt::Tds{}, rule_place::Anywhere{}, 1000),
+       {no_value},
+       nullptr,
+       0},
+      {"a saved place that no longer exists",
+       rule_backtest_rule(rt::Tds{}, rule_place::Marker{"gone"}),
+       {no_value, at_home50},
+       nullptr,
+       -1},
+      {"positions that are not numbers are refused",
+       rule_backtest_rule(rt::Tbss{}),
+       {nan_position, no_value},
+       nullptr,
+       1},
+      {"the first in the detector's order",
+       rule_backtest_rule(rt::ZdrColumn{}),
+       {far50, no_value},
+       nullptr,
+       0},
   };
   for (const auto& c : cases) {
     const TriggerDetection* got = first_firing_detection(c.rule, c.found, s);
@@ -96,7 +132,8 @@ class Backtest : public ::testing::Test {
     return fmt::format("KLOT{:%Y%m%d}_{}_V06", day, time);
   }
   void put(const std::string& name, std::string body, sys_days day = kRuleBacktestDay) {
-    store.put(kRuleBacktestBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", day, name), std::move(body), base::SysTime(day));
+    store.put(kRuleBacktestBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", day, name), std::move(body),
+              base::SysTime(day));
   }
   std::size_t downloads() const {
     std::size_t n = 0;
@@ -177,7 +214,8 @@ TEST_F(Backtest, RotationRuleOverTheRealVolume) {
   EXPECT_EQ(hit.total, 3u);
   EXPECT_EQ(hit.done, 3u);
   EXPECT_EQ(hit.skipped, 1u);
-  const std::vector<base::SysTime> want = {base::SysTime(kRuleBacktestDay) + 8min + 42s, base::SysTime(kRuleBacktestDay) + 21min};
+  const std::vector<base::SysTime> want = {base::SysTime(kRuleBacktestDay) + 8min + 42s,
+                                           base::SysTime(kRuleBacktestDay) + 21min};
   EXPECT_EQ(hit.fire_times, want) << "one time per volume that fires";
   EXPECT_EQ(hit.message, "done — would have fired 2 times (1 of 3 volumes could not be read)");
   EXPECT_EQ(log.count("backtest: skipping a volume: "), 1u);
@@ -187,7 +225,8 @@ TEST_F(Backtest, RotationRuleOverTheRealVolume) {
   // Again, from the cache; past the strongest couplet it never fires, and a
   // disabled rule replays every volume without firing.
   const std::size_t before = downloads_of(name_at("000842"));
-  const auto above = replay(rule_backtest_rule(rt::Rotation{}, rule_place::Zone{"Couplet box"}, *top.value + 0.5), s);
+  const auto above =
+      replay(rule_backtest_rule(rt::Rotation{}, rule_place::Zone{"Couplet box"}, *top.value + 0.5), s);
   EXPECT_TRUE(above.fire_times.empty());
   EXPECT_EQ(above.message, "done — would have fired 0 times (1 of 3 volumes could not be read)");
   EXPECT_EQ(downloads_of(name_at("000842")), before) << "the second replay reads the cached volume";

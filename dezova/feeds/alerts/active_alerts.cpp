@@ -236,8 +236,8 @@ void expand_zone_alerts(const base::HttpClient& client, std::string_view text, s
     }
   }
   if (skipped_zones > 0)
-    base::log_warn(kActiveAlertsLog, "zone look-up budget of {} spent; {} zones left without outline", full_budget,
-                   skipped_zones);
+    base::log_warn(kActiveAlertsLog, "zone look-up budget of {} spent; {} zones left without outline",
+                   full_budget, skipped_zones);
 }
 
 base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpClient& client,
@@ -269,7 +269,8 @@ base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpCl
     if (scoped) {
       expand_zone_alerts(client, *scoped, kPointZoneBudget, state, out, store);
     } else {
-      base::log_warn(kActiveAlertsLog, "scoped alert fetch failed ({}); using nationwide zone pass", scoped.error());
+      base::log_warn(kActiveAlertsLog, "scoped alert fetch failed ({}); using nationwide zone pass",
+                     scoped.error());
       expand_zone_alerts(client, *nationwide, kNationwideZoneBudget, state, out, store);
     }
   }

@@ -131,7 +131,8 @@ std::optional<TfrListEntry> next_tfr_list_entry(TfrListCursor& cursor) {
     if (!el.is_object()) continue;
     const auto id = el.find("notam_id");
     if (id == el.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
-    return TfrListEntry{id->get<std::string>(), flight_restrictions_text_member(el, "type"), flight_restrictions_text_member(el, "description"),
+    return TfrListEntry{id->get<std::string>(), flight_restrictions_text_member(el, "type"),
+                        flight_restrictions_text_member(el, "description"),
                         flight_restrictions_text_member(el, "state")};
   }
   return std::nullopt;

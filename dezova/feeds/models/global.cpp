@@ -85,7 +85,9 @@ base::Result<GlobalModelField> fetch_cycle(const base::HttpClient& client, std::
   IdxByteRange range;
   if (model == GlobalModel::Gfs) {
     const auto r = find_idx_byte_range(*index, global_row(field).gfs_var, global_row(field).gfs_level);
-    if (!r) return base::fail(fmt::format("no {}:{} in GFS idx", global_row(field).gfs_var, global_row(field).gfs_level));
+    if (!r)
+      return base::fail(
+          fmt::format("no {}:{} in GFS idx", global_row(field).gfs_var, global_row(field).gfs_level));
     range = *r;
   } else {
     auto r = find_ecmwf_index_range(*index, field);

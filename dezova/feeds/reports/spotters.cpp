@@ -37,9 +37,10 @@ std::optional<std::chrono::sys_seconds> spotters_report_time(std::string_view s)
     return std::nullopt;
   for (std::size_t i : {0, 5, 8, 11, 14, 17})
     if (!spotters_all_digits(s.substr(i, i == 0 ? 4 : 2))) return std::nullopt;
-  const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(spotters_digits_value(s.substr(0, 4)))),
-                                        std::chrono::month(spotters_digits_value(s.substr(5, 2))),
-                                        std::chrono::day(spotters_digits_value(s.substr(8, 2)))};
+  const std::chrono::year_month_day ymd{
+      std::chrono::year(static_cast<int>(spotters_digits_value(s.substr(0, 4)))),
+      std::chrono::month(spotters_digits_value(s.substr(5, 2))),
+      std::chrono::day(spotters_digits_value(s.substr(8, 2)))};
   const unsigned h = spotters_digits_value(s.substr(11, 2)), m = spotters_digits_value(s.substr(14, 2)),
                  sec = spotters_digits_value(s.substr(17, 2));
   if (!ymd.ok() || h > 23 || m > 59 || sec > 59) return std::nullopt;

@@ -41,7 +41,8 @@ std::string report_magnitude(const json& properties) {
   if (!(value > 0)) return {};
   const std::string number =
       std::floor(value) == value ? base::fixed_number(value, 0) : base::fixed_number(value, 2);
-  return std::string(trim_whitespace(fmt::format("{} {}", number, storm_reports_text_member(properties, "unit"))));
+  return std::string(
+      trim_whitespace(fmt::format("{} {}", number, storm_reports_text_member(properties, "unit"))));
 }
 
 }  // namespace

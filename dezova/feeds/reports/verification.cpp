@@ -122,7 +122,8 @@ std::optional<VerificationStormReport> read_report(const json& feature) {
   r.kind = verification_text_of(*p, "typetext");
   r.city = verification_text_of(*p, "city");
   r.county = verification_text_of(*p, "county");
-  if (const json* m = verification_member(*p, "magnitude"); m && m->is_number()) r.magnitude = m->get<double>();
+  if (const json* m = verification_member(*p, "magnitude"); m && m->is_number())
+    r.magnitude = m->get<double>();
   r.warned = flag_of(*p, "warned");
   r.lead_min = lead_of(*p, "leadtime");
   r.lon = verification_number_of(*p, "lon0");

@@ -50,7 +50,7 @@ std::optional<ProductTextUrlParts> url_parts(std::string_view url) {
   auto host = part(CURLUPART_HOST);
   if (!scheme || !host) return std::nullopt;
   return ProductTextUrlParts{std::move(*scheme), std::move(*host), part(CURLUPART_USER).has_value(),
-                  part(CURLUPART_PORT).has_value()};
+                             part(CURLUPART_PORT).has_value()};
 }
 
 }  // namespace

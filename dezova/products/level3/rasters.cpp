@@ -26,7 +26,8 @@ LevelTable empty_levels() {
 }
 
 // For each half-degree slot the first radial that covers it, or -1.
-std::array<std::int32_t, kRastersSlots> azimuth_slots(const std::vector<nexrad_level3::Level3Radial>& radials) {
+std::array<std::int32_t, kRastersSlots> azimuth_slots(
+    const std::vector<nexrad_level3::Level3Radial>& radials) {
   std::array<std::int32_t, kRastersSlots> slots;
   slots.fill(-1);
   for (std::size_t i = 0; i < radials.size(); ++i) {
@@ -127,7 +128,8 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
     const double dy = ((static_cast<double>(r) + 0.5) * -kCellDeg + grid.north - lat) * kRastersKmPerDegree;
     float* row = grid.values.data() + r * grid.nx;
     for (std::uint64_t c = 0; c < grid.nx; ++c) {
-      const double dx = ((static_cast<double>(c) + 0.5) * kCellDeg + grid.west - lon) * kRastersKmPerDegree * k;
+      const double dx =
+          ((static_cast<double>(c) + 0.5) * kCellDeg + grid.west - lon) * kRastersKmPerDegree * k;
       const auto bin =
           static_cast<std::int64_t>(std::sqrt(dx * dx + dy * dy) / bin_km) - std::int64_t{image.first_bin};
       if (bin < 0) continue;

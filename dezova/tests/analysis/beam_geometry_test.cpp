@@ -18,7 +18,6 @@ using test::code_value;
 using test::ImageShape;
 using test::set_code;
 
-
 // The beam as a vector from the earth's centre: the ground distance and height it
 // reaches, worked out without the formulas under test.
 struct BeamPoint {
@@ -212,9 +211,9 @@ TEST(BeamGeometry, ColumnValueAtHeights) {
 
 // Great-circle distance by the haversine, independent of the forward formula.
 double haversine_km(double lat1, double lon1, double lat2, double lon2) {
-  const double a =
-      std::pow(std::sin((lat2 - lat1) * base::kRadPerDeg / 2), 2) +
-      std::cos(lat1 * base::kRadPerDeg) * std::cos(lat2 * base::kRadPerDeg) * std::pow(std::sin((lon2 - lon1) * base::kRadPerDeg / 2), 2);
+  const double a = std::pow(std::sin((lat2 - lat1) * base::kRadPerDeg / 2), 2) +
+                   std::cos(lat1 * base::kRadPerDeg) * std::cos(lat2 * base::kRadPerDeg) *
+                       std::pow(std::sin((lon2 - lon1) * base::kRadPerDeg / 2), 2);
   return 2 * kEarthRadiusKm * std::asin(std::sqrt(a));
 }
 

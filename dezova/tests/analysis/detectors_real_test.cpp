@@ -63,9 +63,9 @@ TEST(DetectorsOnRealVolumes, KlotLightPrecipitationGivesNoStormSignatures) {
   EXPECT_LT(strongest(v.ref), 40.0f);
   EXPECT_TRUE(detect_tds(v.ref[0], v.cc[0]).empty());
   EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], kDetectorsRealTuning.tbss_core_dbz).empty());
-  EXPECT_TRUE(
-      detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db, kDetectorsRealTuning.zdr_min_depth_km)
-          .empty());
+  EXPECT_TRUE(detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db,
+                                 kDetectorsRealTuning.zdr_min_depth_km)
+                  .empty());
   // Only 320 gates of 20 dBZ or more lie beyond 20 km in the whole volume, spread over the
   // beam heights of nine tilts: no 0.25 km class gathers 200 bright-band gates.
   EXPECT_FALSE(find_bright_band_height(v.cc, v.ref));
@@ -114,10 +114,11 @@ TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
 
   // ZDR columns: at the backtest's 4 km freezing level no column keeps 1 dB unbroken
   // 1 km above it. At 3 km one updraft 40 km west of the radar does (1.31 km deep).
-  EXPECT_TRUE(
-      detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db, kDetectorsRealTuning.zdr_min_depth_km)
-          .empty());
-  const auto columns = detect_zdr_columns(v.zdr, v.ref, 3.0, kDetectorsRealTuning.zdr_min_db, kDetectorsRealTuning.zdr_min_depth_km);
+  EXPECT_TRUE(detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db,
+                                 kDetectorsRealTuning.zdr_min_depth_km)
+                  .empty());
+  const auto columns = detect_zdr_columns(v.zdr, v.ref, 3.0, kDetectorsRealTuning.zdr_min_db,
+                                          kDetectorsRealTuning.zdr_min_depth_km);
   ASSERT_EQ(columns.size(), 1u);
   EXPECT_NEAR(columns[0].lat, 33.70, 0.01);
   EXPECT_NEAR(columns[0].lon, -102.24, 0.01);

@@ -18,7 +18,7 @@ std::pair<double, double> destination(double lat0, double lon0, double ground_km
   const double d = ground_km / 6371.0, p0 = lat0 * base::kRadPerDeg, az = az_deg * base::kRadPerDeg;
   const double lat = std::asin(std::sin(p0) * std::cos(d) + std::cos(p0) * std::sin(d) * std::cos(az));
   const double lon = lon0 * base::kRadPerDeg + std::atan2(std::sin(az) * std::sin(d) * std::cos(p0),
-                                              std::cos(d) - std::sin(p0) * std::sin(lat));
+                                                          std::cos(d) - std::sin(p0) * std::sin(lat));
   return {lon / base::kRadPerDeg, lat / base::kRadPerDeg};
 }
 

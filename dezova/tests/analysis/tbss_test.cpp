@@ -164,7 +164,8 @@ TEST(Tbss, RadialsInOneBinMergeIntoOneRecord) {
   ASSERT_EQ(two.size(), 2u);
   EXPECT_GT(two[0].core_dbz, two[1].core_dbz);
   EXPECT_TRUE(detect_tbss(blank_image(Moment::Reflectivity, {.rows = 0}), s.cc, kTbssCore).empty());
-  EXPECT_TRUE(detect_tbss(s.ref, blank_image(Moment::CorrelationCoefficient, {.gates = 0}), kTbssCore).empty());
+  EXPECT_TRUE(
+      detect_tbss(s.ref, blank_image(Moment::CorrelationCoefficient, {.gates = 0}), kTbssCore).empty());
 }
 
 }  // namespace

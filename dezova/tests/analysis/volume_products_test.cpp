@@ -5,20 +5,20 @@
 #include <functional>
 #include <numbers>
 
-#include "dezova/analysis/beam_geometry.hpp"
 #include "base/numeric.hpp"
+#include "dezova/analysis/beam_geometry.hpp"
 #include "dezova/analysis/cross_section.hpp"
-#include "dezova/tests/radar_scan_fixtures.hpp"
 #include "dezova/analysis/volume_products.hpp"
+#include "dezova/tests/radar_scan_fixtures.hpp"
 #include "test-support/data.hpp"
 
 namespace dezova {
 namespace {
 
-
 // A reflectivity image at 35 N 100 W whose code at (row, gate) is `code`.
-SweepImage volume_products_image(float elevation_deg, std::function<std::uint8_t(std::size_t, std::size_t)> code,
-                 std::size_t gates = 800, float first_km = 2.125f, float spacing_km = 0.25f) {
+SweepImage volume_products_image(float elevation_deg,
+                                 std::function<std::uint8_t(std::size_t, std::size_t)> code,
+                                 std::size_t gates = 800, float first_km = 2.125f, float spacing_km = 0.25f) {
   SweepImage img;
   img.gate_count = gates;
   img.first_gate_km = first_km;
@@ -49,8 +49,8 @@ TEST(CrossSection, NoImagesNoSection) {
 
 TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
   // Codes follow the row, so each column shows the bearing it was sampled at.
-  const std::vector<SweepImage> images = {
-      volume_products_image(0.5f, [](std::size_t r, std::size_t) { return static_cast<std::uint8_t>(2 + r % 250); })};
+  const std::vector<SweepImage> images = {volume_products_image(
+      0.5f, [](std::size_t r, std::size_t) { return static_cast<std::uint8_t>(2 + r % 250); })};
   auto x = build_cross_section(images, -100, 35, -98, 35);
   ASSERT_TRUE(x);
   EXPECT_EQ(x->columns, 300u);
@@ -58,7 +58,8 @@ TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
   EXPECT_EQ(x->cells.size(), 36000u);
   EXPECT_FLOAT_EQ(x->top_km, 18.0f);
   // 2 degrees of longitude at 35 N, on the 6371 km sphere (haversine).
-  const double h = std::pow(std::sin(1.0 * base::kRadPerDeg), 2) * std::pow(std::cos(35 * base::kRadPerDeg), 2);
+  const double h =
+      std::pow(std::sin(1.0 * base::kRadPerDeg), 2) * std::pow(std::cos(35 * base::kRadPerDeg), 2);
   EXPECT_NEAR(x->length_km, 2 * 6371 * std::asin(std::sqrt(h)), 1e-6);
   // The path runs along the parallel: near the site its bearing is almost 90
   // (row 179); at the far end the site sees it at 89.43 (row 178). A great
@@ -75,7 +76,8 @@ TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
 }
 
 TEST(CrossSection, SamePointTwiceGivesIdenticalColumns) {
-  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(120)), volume_products_image(1.5f, uniform(140))};
+  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(120)),
+                                          volume_products_image(1.5f, uniform(140))};
   auto x = build_cross_section(images, -99.5, 35.2, -99.5, 35.2);
   ASSERT_TRUE(x);
   EXPECT_EQ(x->length_km, 0.0);
@@ -86,7 +88,8 @@ TEST(CrossSection, SamePointTwiceGivesIdenticalColumns) {
 }
 
 TEST(CrossSection, ColumnsAtTheSiteStayEmpty) {
-  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(120)), volume_products_image(1.5f, uniform(140))};
+  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(120)),
+                                          volume_products_image(1.5f, uniform(140))};
   // Through the radar, from 50 km west to 50 km east.
   const double dlon = 50.0 / (111.195 * std::cos(35 * base::kRadPerDeg));
   auto x = build_cross_section(images, -100 - dlon, 35, -100 + dlon, 35);
@@ -104,7 +107,8 @@ TEST(CrossSection, ColumnsAtTheSiteStayEmpty) {
 
 TEST(CrossSection, TopRowAndGapsBetweenBeams) {
   // Beams at 0.5 and 12 degrees: at 60 km they are about 0.7 and 13 km up.
-  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(100)), volume_products_image(12.0f, uniform(200))};
+  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(100)),
+                                          volume_products_image(12.0f, uniform(200))};
   const double dlon = 60.0 / (111.195 * std::cos(35 * base::kRadPerDeg));
   auto x = build_cross_section(images, -100 + dlon, 35, -100 + dlon, 35);
   ASSERT_TRUE(x);
@@ -166,7 +170,8 @@ TEST(CappiGrid, GateFoundAtTheFlatSlantRange) {
   const auto curved_gate = static_cast<std::size_t>(std::lround(slant_range_km(d, 10.0) / 0.1));
   ASSERT_NE(flat_gate % 250, curved_gate % 250);
   // Sliced at the height of the beam there, the cell holds that one sample.
-  auto grid = build_cappi_grid(images, static_cast<float>(beam_height_km(d / std::cos(10 * base::kRadPerDeg), 10.0)));
+  auto grid =
+      build_cappi_grid(images, static_cast<float>(beam_height_km(d / std::cos(10 * base::kRadPerDeg), 10.0)));
   ASSERT_TRUE(grid);
   ASSERT_TRUE(grid->cells[128]);
   EXPECT_FLOAT_EQ(*grid->cells[128], value_of(static_cast<std::uint8_t>(2 + flat_gate % 250)));

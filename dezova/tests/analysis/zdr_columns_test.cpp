@@ -15,8 +15,10 @@ using test::blank_image;
 using test::code_value;
 
 const DetectorTuning kZdrColumnsTuning{};  // 1.0 dB, 1.0 km
-const std::uint8_t kZdr = test::lowest_code_at_least(Moment::DifferentialReflectivity, kZdrColumnsTuning.zdr_min_db);
-const std::uint8_t kZdrShort = test::highest_code_below(Moment::DifferentialReflectivity, kZdrColumnsTuning.zdr_min_db);
+const std::uint8_t kZdr =
+    test::lowest_code_at_least(Moment::DifferentialReflectivity, kZdrColumnsTuning.zdr_min_db);
+const std::uint8_t kZdrShort =
+    test::highest_code_below(Moment::DifferentialReflectivity, kZdrColumnsTuning.zdr_min_db);
 const std::uint8_t kZdrColumnsCore = test::lowest_code_at_least(Moment::Reflectivity, 40.0f);
 const std::uint8_t kCoreShort = test::highest_code_below(Moment::Reflectivity, 40.0f);
 
@@ -50,7 +52,8 @@ struct ZdrColumnsVolume {
     plant(zdr, row, d, {z, z, z, z, z, 100, 100});
     plant(ref, row, d, {150, 150, 150, kZdrColumnsCore, 0, 0, 0});
   }
-  std::vector<ZdrColumnDetection> detect(double freezing = kFreezingKm, float min_zdr = kZdrColumnsTuning.zdr_min_db,
+  std::vector<ZdrColumnDetection> detect(double freezing = kFreezingKm,
+                                         float min_zdr = kZdrColumnsTuning.zdr_min_db,
                                          double min_depth = kZdrColumnsTuning.zdr_min_depth_km) const {
     return detect_zdr_columns(zdr, ref, freezing, min_zdr, min_depth);
   }
@@ -100,8 +103,10 @@ TEST(ZdrColumns, DepthRules) {
   const double top = zdr_columns_height_at(4.3f, 40.0);
   ZdrColumnsVolume v;
   v.plant_column(0, 40.0);
-  EXPECT_EQ(v.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, top - kFreezingKm).size(), 1u);  // exactly the minimum
-  EXPECT_TRUE(v.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, std::nextafter(top - kFreezingKm, 9.0)).empty());
+  EXPECT_EQ(v.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, top - kFreezingKm).size(),
+            1u);  // exactly the minimum
+  EXPECT_TRUE(
+      v.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, std::nextafter(top - kFreezingKm, 9.0)).empty());
   EXPECT_TRUE(v.detect(0.0).empty());
   EXPECT_TRUE(v.detect(-1.0).empty());
 

@@ -66,10 +66,14 @@ TEST(PolygonsIntersect, OverlapTouchContainmentAndApart) {
     Ring b;
     bool overlap;
   } cases[] = {
-      {"crossing", polygon_square(1, 1, 3, 3), true},          {"shared edge", polygon_square(2, 0, 4, 2), true},
-      {"shared corner", polygon_square(2, 2, 4, 4), true},     {"inside", polygon_square(0.5, 0.5, 1.5, 1.5), true},
-      {"around", polygon_square(-5, -5, 5, 5), true},          {"apart by a hair", polygon_square(2.0000001, 0, 4, 2), false},
-      {"apart diagonally", polygon_square(3, 3, 4, 4), false}, {"too few points", Ring{{0, 0}, {1, 1}}, false},
+      {"crossing", polygon_square(1, 1, 3, 3), true},
+      {"shared edge", polygon_square(2, 0, 4, 2), true},
+      {"shared corner", polygon_square(2, 2, 4, 4), true},
+      {"inside", polygon_square(0.5, 0.5, 1.5, 1.5), true},
+      {"around", polygon_square(-5, -5, 5, 5), true},
+      {"apart by a hair", polygon_square(2.0000001, 0, 4, 2), false},
+      {"apart diagonally", polygon_square(3, 3, 4, 4), false},
+      {"too few points", Ring{{0, 0}, {1, 1}}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dezova::polygons_intersect(a, c.b), c.overlap) << c.what;

@@ -14,7 +14,8 @@ struct Discussion : report_test::Services, ::testing::Test {
     serve("/points/35.2226,-97.4395", 200, report_test::fixture("afd/points-ktlx.json"),
           "application/ld+json");
     serve(kForecastDiscussionList, 200, report_test::fixture("afd/afd-list-oun.json"), "application/ld+json");
-    serve(kForecastDiscussionProduct, 200, report_test::fixture("afd/afd-product.json"), "application/ld+json");
+    serve(kForecastDiscussionProduct, 200, report_test::fixture("afd/afd-product.json"),
+          "application/ld+json");
   }
   base::Result<dezova::ForecastDiscussion> fetch() {
     return dezova::fetch_area_forecast_discussion(client, 35.22261, -97.43949);

@@ -462,9 +462,9 @@ TEST(GlmDensity, TheWindowsEdges) {
   EXPECT_EQ(dezova::glm_window_minutes(15), 900s);
   EXPECT_EQ(dezova::glm_window_minutes(-3), 0s);
   EXPECT_EQ(dezova::glm_window_minutes(INT64_MAX), std::chrono::days(366));
-  auto wide =
-      dezova::grid_glm_flash_density(std::vector<GlmFlash>{flash(-97, 35, lightning_at("2026-01-01T00:00:00Z"))}, 0.05,
-                                     dezova::glm_window_minutes(INT64_MAX), kNow);
+  auto wide = dezova::grid_glm_flash_density(
+      std::vector<GlmFlash>{flash(-97, 35, lightning_at("2026-01-01T00:00:00Z"))}, 0.05,
+      dezova::glm_window_minutes(INT64_MAX), kNow);
   ASSERT_TRUE(wide);
   EXPECT_TRUE(*wide);
 }

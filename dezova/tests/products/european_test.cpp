@@ -70,7 +70,8 @@ class EuropeanVolume : public ::testing::Test {
   }
   // Serves fixture files under the sweep indices of DEES.
   void serve(const std::map<unsigned, std::string>& files) {
-    for (const auto& [index, name] : files) server.file(sweep_path("ess", 10410, index), european_file_bytes(name));
+    for (const auto& [index, name] : files)
+      server.file(sweep_path("ess", 10410, index), european_file_bytes(name));
   }
   // The first sweep of a fixture file as the ODIM reader gives it.
   static radar_archive::RadarSweep decoded(const std::string& name) {

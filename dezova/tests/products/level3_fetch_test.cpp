@@ -61,7 +61,8 @@ TEST(Level3Fetch, EmptyTodayListsYesterday) {
   EXPECT_EQ(listed_prefixes(s), (std::vector<std::string>{"TLX_NST_2024_05_07", "TLX_NST_2024_05_06"}));
   // Across a month and a year.
   s.server().clear_requests();
-  EXPECT_FALSE(fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2025-01-01T03:00:00Z")));
+  EXPECT_FALSE(
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2025-01-01T03:00:00Z")));
   EXPECT_EQ(listed_prefixes(s), (std::vector<std::string>{"TLX_NST_2025_01_01", "TLX_NST_2024_12_31"}));
 }
 
@@ -71,7 +72,8 @@ TEST(Level3Fetch, UnparsableNewestFallsBackToYesterdayNotTheSecondNewest) {
   s.put_object("TLX_NST_2024_05_07_00_01_10", product_bytes(58, 2000));
   s.put_object("TLX_NST_2024_05_07_00_05_41", "SDUS34 KOUN 070005\r\r\nNSTTLX\r\r\nshort");
   LogCapture log;
-  const auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
+  const auto got =
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
   ASSERT_TRUE(got);
   EXPECT_FLOAT_EQ(got->product.lat, 1.0f);
   EXPECT_EQ(log.count({"WARN", "dezova::level3",
@@ -92,7 +94,8 @@ TEST(Level3Fetch, NonSuccessAnswersAreNotProducts) {
   });
   s.put_object("TLX_NST_2024_05_06_23_00_00", product_bytes(58));
   LogCapture log;
-  EXPECT_FALSE(fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z")));
+  EXPECT_FALSE(
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z")));
   EXPECT_EQ(log.count({"WARN"}), 0u);  // nothing was handed to the parser
   for (const auto& r : s.server().requests()) EXPECT_NE(r.path, "/bucket/TLX_NST_2024_05_06_23_00_00");
 }
@@ -100,7 +103,8 @@ TEST(Level3Fetch, NonSuccessAnswersAreNotProducts) {
 TEST(Level3Fetch, KeysThatAreNotTimesStillGiveTheProduct) {
   Level3Services s;
   s.put_object("TLX_NST_2024_05_07_00_05", product_bytes(58));
-  const auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
+  const auto got =
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->scan_time);
   EXPECT_EQ(got->product.prod_code, 58);

@@ -41,10 +41,16 @@ TEST(SampleMrmsGrid, MissingCellsDropOutAndTheRestAreRenormalised) {
   // Exactly on a NaN cell's centre: its neighbours have weight 0, so no value.
   EXPECT_FALSE(dezova::sample_mrms_grid_at(small({kModelGridOpsNaN, 2, 3, 4, 5, 6, 7, 8}), -99.5, 41.5));
   // Four NaN neighbours: none; one finite neighbour of positive weight: its value.
-  EXPECT_FALSE(dezova::sample_mrms_grid_at(small({kModelGridOpsNaN, kModelGridOpsNaN, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.0, 41.0));
-  EXPECT_EQ(dezova::sample_mrms_grid_at(small({kModelGridOpsNaN, 9, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.2, 41.2), 9.0f);
+  EXPECT_FALSE(dezova::sample_mrms_grid_at(
+      small({kModelGridOpsNaN, kModelGridOpsNaN, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.0,
+      41.0));
+  EXPECT_EQ(dezova::sample_mrms_grid_at(
+                small({kModelGridOpsNaN, 9, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.2, 41.2),
+            9.0f);
   const float inf = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(dezova::sample_mrms_grid_at(small({inf, 9, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.0, 41.0), 9.0f);
+  EXPECT_EQ(dezova::sample_mrms_grid_at(small({inf, 9, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}),
+                                        -99.0, 41.0),
+            9.0f);
 }
 
 TEST(ResampleMrmsGrid, BlockMaximumToTheLimit) {
@@ -89,7 +95,8 @@ TEST(ResampleMrmsGrid, AGridThatFitsIsHandedBackWithoutACopy) {
   const float* before = g.values.data();
   const auto out = dezova::resample_mrms_grid_parallel(std::move(g), 4);
   EXPECT_EQ(out.values.data(), before);
-  const auto one = dezova::resample_mrms_grid_parallel(small({1, kModelGridOpsNaN, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), 1);
+  const auto one = dezova::resample_mrms_grid_parallel(
+      small({1, kModelGridOpsNaN, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), 1);
   ASSERT_EQ(one.values.size(), 1u);
   EXPECT_EQ(one.values[0], 8.0f);
 }

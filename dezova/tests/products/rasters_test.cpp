@@ -17,7 +17,6 @@ using namespace dezova::level3;
 using nexrad_level3::Level3Product;
 using nexrad_level3::Level3Radial;
 
-
 Level3Product polar(float lat, std::uint16_t first_bin, std::uint16_t nbins,
                     std::vector<Level3Radial> radials) {
   Level3Product p;

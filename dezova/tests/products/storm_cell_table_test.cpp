@@ -19,7 +19,6 @@ using nexrad_level3::Level3Product;
 using nexrad_level3::PointFeature;
 using nexrad_level3::StormIdMark;
 
-
 // A radar at 35 N 97 W: one km east is 1 / (111.32 cos 35) degrees.
 Level3Product radar_at(float lat = 35.0f, float lon = -97.0f) {
   Level3Product p;

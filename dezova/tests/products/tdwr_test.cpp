@@ -88,7 +88,8 @@ TEST(TdwrTilt, NoRadialsWithoutIncrementElevationOrData) {
   empty.layers.clear();
   EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(empty)), false, 1, 150));
   // The first gate's range is kept in 16 bits, as the model stores it.
-  const auto far = dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 5, 500))), false, 1, 150);
+  const auto far =
+      dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 5, 500))), false, 1, 150);
   EXPECT_EQ((*far)[0].reflectivity->first_gate_range_m, static_cast<std::uint16_t>(500 * 150));
   const auto farthest =
       dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 5, 65535))), false, 1, 65535);

@@ -89,7 +89,8 @@ TEST(NearestCellWithin10km, NearestTrackingCellUpToTenKilometres) {
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 60), 0u);
 
   // Equal distances: the earlier cell; nearer cells of another origin never count.
-  cells = {tokens_cell_at(0, 0.05), tokens_cell_at(0, -0.05), tokens_cell_at(0, 0.001, 2), tokens_cell_at(0, 0.02)};
+  cells = {tokens_cell_at(0, 0.05), tokens_cell_at(0, -0.05), tokens_cell_at(0, 0.001, 2),
+           tokens_cell_at(0, 0.02)};
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 0), 3u);
   cells.pop_back();
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 0), 0u);

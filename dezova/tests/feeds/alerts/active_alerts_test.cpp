@@ -101,9 +101,12 @@ TEST_F(ActiveAlerts, PolygonAlertsThenZoneAlertsWithTheirOutlines) {
 
   // The zone files hold the documents as sent, one per type and id.
   const auto zones = cache.path() / "zones";
-  EXPECT_EQ(base::read_file(zones / "forecast-OKZ025.json").value_or(""), active_alerts_fixture("zone-okz025.json"));
-  EXPECT_EQ(base::read_file(zones / "fire-OKZ025.json").value_or(""), active_alerts_fixture("zone-fire-okz025.json"));
-  EXPECT_EQ(base::read_file(zones / "forecast-OKZ026.json").value_or(""), active_alerts_fixture("zone-okz026.json"));
+  EXPECT_EQ(base::read_file(zones / "forecast-OKZ025.json").value_or(""),
+            active_alerts_fixture("zone-okz025.json"));
+  EXPECT_EQ(base::read_file(zones / "fire-OKZ025.json").value_or(""),
+            active_alerts_fixture("zone-fire-okz025.json"));
+  EXPECT_EQ(base::read_file(zones / "forecast-OKZ026.json").value_or(""),
+            active_alerts_fixture("zone-okz026.json"));
 
   // The next fetch asks the store; a new process (new store) reads the files.
   server.clear_requests();

@@ -100,7 +100,8 @@ TEST(AlertProperties, HailSizeIsTheWholeTrimmedTextReadAsANumber) {
       {json("1.75"), std::nullopt},  // not an array
   };
   for (const auto& [value, want] : cases)
-    EXPECT_EQ(alert_properties_read(with_parameter("maxHailSize", value))->info.max_hail_in, want) << value.dump();
+    EXPECT_EQ(alert_properties_read(with_parameter("maxHailSize", value))->info.max_hail_in, want)
+        << value.dump();
 }
 
 TEST(AlertProperties, ParameterTextIsTheFirstElementWhenItIsAString) {

@@ -20,7 +20,8 @@ const dezova::GeoJsonGeometry& archived_warnings_square() {
   return std::get<dezova::GeoJsonGeometry>(*doc);
 }
 
-std::vector<dezova::GeoFeature> build(const json* props, const dezova::GeoJsonGeometry& g = archived_warnings_square()) {
+std::vector<dezova::GeoFeature> build(const json* props,
+                                      const dezova::GeoJsonGeometry& g = archived_warnings_square()) {
   std::vector<dezova::GeoFeature> out;
   dezova::build_archived_warning_features(out, g, props);
   return out;

@@ -19,8 +19,8 @@ namespace {
 using dezova::DamageLayer;
 using dezova::DamagePoint;
 using dezova::DamageTrack;
-using hazard_test::hazard_answer;
 using hazard_test::arcgis_page;
+using hazard_test::hazard_answer;
 using hazard_test::More;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
@@ -57,8 +57,9 @@ class DamageSurveys : public hazard_test::ServiceTest {
 TEST_F(DamageSurveys, QueryOfOneLayerPage) {
   server.route("GET", kLayerPath[0],
                [](const FixtureRequest&) { return hazard_answer(200, arcgis_page("EF1", More::No)); });
-  const auto pages = dezova::fetch_damage_layer_pages(client, kBox, damage_surveys_at("2024-05-06T00:00:00Z"),
-                                                      damage_surveys_at("2024-05-09T00:00:00Z"), DamageLayer::Points);
+  const auto pages =
+      dezova::fetch_damage_layer_pages(client, kBox, damage_surveys_at("2024-05-06T00:00:00Z"),
+                                       damage_surveys_at("2024-05-09T00:00:00Z"), DamageLayer::Points);
   ASSERT_TRUE(pages) << pages.error();
   ASSERT_EQ(pages->size(), 1u);
   const auto reqs = layer_requests(DamageLayer::Points);
@@ -154,8 +155,9 @@ TEST_F(DamageSurveys, AFailingLayerFailsTheCallAndStopsTheOther) {
 }
 
 TEST_F(DamageSurveys, APageThatIsNotGeoJsonFailsTheCall) {
-  server.route("GET", kLayerPath[0],
-               [](const FixtureRequest&) { return hazard_answer(200, hazard_test::hazard_doc("dat_points.geojson")); });
+  server.route("GET", kLayerPath[0], [](const FixtureRequest&) {
+    return hazard_answer(200, hazard_test::hazard_doc("dat_points.geojson"));
+  });
   server.route("GET", kLayerPath[1], [](const FixtureRequest&) {
     return hazard_answer(200, hazard_test::hazard_doc("arcgis_error.html"), "text/html");
   });
@@ -165,10 +167,12 @@ TEST_F(DamageSurveys, APageThatIsNotGeoJsonFailsTheCall) {
 }
 
 TEST_F(DamageSurveys, RecordsOfTheServicePages) {
-  server.route("GET", kLayerPath[0],
-               [](const FixtureRequest&) { return hazard_answer(200, hazard_test::hazard_doc("dat_points.geojson")); });
-  server.route("GET", kLayerPath[1],
-               [](const FixtureRequest&) { return hazard_answer(200, hazard_test::hazard_doc("dat_tracks.geojson")); });
+  server.route("GET", kLayerPath[0], [](const FixtureRequest&) {
+    return hazard_answer(200, hazard_test::hazard_doc("dat_points.geojson"));
+  });
+  server.route("GET", kLayerPath[1], [](const FixtureRequest&) {
+    return hazard_answer(200, hazard_test::hazard_doc("dat_tracks.geojson"));
+  });
   const auto r = fetch();
   ASSERT_TRUE(r) << r.error();
   // The polygon and the feature without geometry give no point.
@@ -178,9 +182,9 @@ TEST_F(DamageSurveys, RecordsOfTheServicePages) {
                                        35.3311, 0, 3, damage_surveys_at("2024-05-07T00:00:00Z")}));
   // "null" reads as empty, numbers in texts count, "two" does not, an empty
   // image is none.
-  EXPECT_EQ(r->points[1],
-            (DamagePoint{"", "Trees snapped", "", "OUN", "Hardwood trees snapped near the trunk",
-                         std::nullopt, 95, -97.4988, 35.3402, 2, 0, damage_surveys_at("2024-05-07T00:30:00Z")}));
+  EXPECT_EQ(r->points[1], (DamagePoint{"", "Trees snapped", "", "OUN",
+                                       "Hardwood trees snapped near the trunk", std::nullopt, 95, -97.4988,
+                                       35.3402, 2, 0, damage_surveys_at("2024-05-07T00:30:00Z")}));
   // A null wind speed is none, deaths saturate, a fractional time is no time.
   EXPECT_EQ(r->points[2].windspeed, std::nullopt);
   EXPECT_EQ(r->points[2].deaths, 2147483647);

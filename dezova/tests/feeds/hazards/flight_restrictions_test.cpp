@@ -30,8 +30,9 @@ class FlightRestrictions : public hazard_test::ServiceTest {
       return hazard_answer(200, hazard_test::hazard_doc("tfr_list.json"), "application/json");
     });
     for (const char* name : {"detail_4_1234.xml", "detail_6_5678.xml", "detail_5_0001.xml"})
-      server.route("GET", std::string("/download/") + name,
-                   [name](const FixtureRequest&) { return hazard_answer(200, hazard_test::hazard_doc(name), "text/xml"); });
+      server.route("GET", std::string("/download/") + name, [name](const FixtureRequest&) {
+        return hazard_answer(200, hazard_test::hazard_doc(name), "text/xml");
+      });
     server.route("GET", "/download/detail_3_3333.xml", [](const FixtureRequest&) {
       return hazard_answer(404, hazard_test::hazard_doc("tfr_error.html"), "text/html");
     });

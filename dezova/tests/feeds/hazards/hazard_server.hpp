@@ -30,7 +30,7 @@ inline base::HttpClient hazard_client(const test_support::FixtureServer& server)
 }
 
 inline test_support::FixtureResponse hazard_answer(int status, std::string body,
-                                            std::string type = "application/geo+json") {
+                                                   std::string type = "application/geo+json") {
   test_support::FixtureResponse r;
   r.status = status;
   r.headers = {{"Content-Type", std::move(type)}};

@@ -9,8 +9,8 @@
 
 namespace {
 
-using hazard_test::hazard_answer;
 using hazard_test::arcgis_page;
+using hazard_test::hazard_answer;
 using hazard_test::More;
 using test_support::FixtureRequest;
 

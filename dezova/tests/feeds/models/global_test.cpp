@@ -27,11 +27,12 @@ base::SysTime global_at(const char* text) {
 
 TEST(GlobalModel, CyclesAddressesAndIndexNumbers) {
   const auto c = dezova::global_candidate_cycles(global_at("2025-01-02T03:10:00Z"));
-  const std::vector<base::SysTime> want = {global_at("2025-01-02T00:00:00Z"), global_at("2025-01-01T18:00:00Z"),
-                                           global_at("2025-01-01T12:00:00Z"), global_at("2025-01-01T06:00:00Z"),
-                                           global_at("2025-01-01T00:00:00Z")};
+  const std::vector<base::SysTime> want = {
+      global_at("2025-01-02T00:00:00Z"), global_at("2025-01-01T18:00:00Z"), global_at("2025-01-01T12:00:00Z"),
+      global_at("2025-01-01T06:00:00Z"), global_at("2025-01-01T00:00:00Z")};
   EXPECT_EQ(c, want);
-  EXPECT_EQ(dezova::global_candidate_cycles(global_at("2025-01-02T23:59:00Z"))[0], global_at("2025-01-02T18:00:00Z"));
+  EXPECT_EQ(dezova::global_candidate_cycles(global_at("2025-01-02T23:59:00Z"))[0],
+            global_at("2025-01-02T18:00:00Z"));
   const auto cycle = global_at("2025-01-02T12:00:00Z");
   EXPECT_EQ(dezova::global_grib_url(GlobalModel::Gfs, cycle, 6),
             "https://noaa-gfs-bdp-pds.s3.amazonaws.com/gfs.20250102/12/atmos/gfs.t12z.pgrb2.0p25.f006");

@@ -21,18 +21,23 @@ std::string run_hours(const std::vector<base::SysTime>& runs) {
 }
 
 TEST(RegionalModelCatalogue, CandidateRunsNewestFirst) {
-  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::Hrrr, hrrr_catalogue_at("2024-05-20T14:35:00Z"))),
-            "20 13,20 12,20 11,20 10,20 09,20 08");
-  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest, hrrr_catalogue_at("2024-05-20T14:35:00Z"))),
+  EXPECT_EQ(
+      run_hours(dezova::hrrr_candidate_runs(RegionalModel::Hrrr, hrrr_catalogue_at("2024-05-20T14:35:00Z"))),
+      "20 13,20 12,20 11,20 10,20 09,20 08");
+  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest,
+                                                  hrrr_catalogue_at("2024-05-20T14:35:00Z"))),
             "20 06,20 00,19 18,19 12,19 06,19 00");
-  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::Rap, hrrr_catalogue_at("2024-05-20T00:20:00Z"))),
-            "19 23,19 22,19 21,19 20,19 19,19 18");
   EXPECT_EQ(
-      run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest, hrrr_catalogue_at("2024-05-20T05:59:59Z"))).substr(0, 5),
-      "19 18");
-  EXPECT_EQ(
-      run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest, hrrr_catalogue_at("2024-05-20T06:00:00Z"))).substr(0, 5),
-      "20 00");
+      run_hours(dezova::hrrr_candidate_runs(RegionalModel::Rap, hrrr_catalogue_at("2024-05-20T00:20:00Z"))),
+      "19 23,19 22,19 21,19 20,19 19,19 18");
+  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest,
+                                                  hrrr_catalogue_at("2024-05-20T05:59:59Z")))
+                .substr(0, 5),
+            "19 18");
+  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest,
+                                                  hrrr_catalogue_at("2024-05-20T06:00:00Z")))
+                .substr(0, 5),
+            "20 00");
 }
 
 TEST(RegionalModelCatalogue, FileAddressesAndValidTime) {

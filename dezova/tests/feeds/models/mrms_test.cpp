@@ -157,8 +157,8 @@ TEST_F(MrmsFetch, ListingFailuresAreErrorsNotEmptyDays) {
   });
   auto g = dezova::fetch_latest_mrms_grid(client, kMrmsProduct, clock);
   ASSERT_FALSE(g);
-  EXPECT_EQ(g.error(),
-            fmt::format("MRMS listing of {}/20250501/ failed: the answer is not a bucket listing", kMrmsProduct));
+  EXPECT_EQ(g.error(), fmt::format("MRMS listing of {}/20250501/ failed: the answer is not a bucket listing",
+                                   kMrmsProduct));
   store.server().route("GET", "/noaa-mrms-pds/", [](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{503, {}, "<Error><Code>SlowDown</Code></Error>"};
   });

@@ -180,7 +180,8 @@ TEST(SoundingRuns, CandidatesAreTheSixHoursBeforeNowClampedPerRun) {
       {"2025-06-01T13:20:00Z", 200, "2025-06-01T12:00:00Z", {48, 18, 18, 18, 18, 18}},
   };
   for (const auto& c : cases) {
-    const auto got = dezova::sounding_candidates(sounding_fetch_at(c.now), static_cast<std::uint8_t>(c.wanted));
+    const auto got =
+        dezova::sounding_candidates(sounding_fetch_at(c.now), static_cast<std::uint8_t>(c.wanted));
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0].run, sounding_fetch_at(c.first)) << c.now;
     for (std::size_t i = 0; i < 6; ++i) {

@@ -18,7 +18,8 @@ base::SysTime fronts_at(int y, unsigned m, unsigned d, int h = 0) {
 
 TEST(CodedSurfaceAnalysis, DecodesCentresFrontsAndTheTime) {
   const auto a = dezova::decode_coded_surface_analysis(
-      "VALID 061512Z HIGHS 1031 4799 LOWS 1004 3987 COLD 3987 3789 3592 WARM WK 3987 4084", fronts_at(2026, 6, 20));
+      "VALID 061512Z HIGHS 1031 4799 LOWS 1004 3987 COLD 3987 3789 3592 WARM WK 3987 4084",
+      fronts_at(2026, 6, 20));
   EXPECT_EQ(a.valid, fronts_at(2026, 6, 15, 12));
   ASSERT_EQ(a.centres.size(), 2u);
   EXPECT_EQ(a.centres[0], (dezova::PressureCentre{{-99, 47}, 1031, 1}));
@@ -48,9 +49,11 @@ TEST(CodedSurfaceAnalysis, TimesTakeTheYearFromNow) {
   for (const char* bad : {"0615", "131512Z", "043112Z", "022912Z", "06151Z2", "Z"})
     EXPECT_FALSE(valid(bad, fronts_at(2026, 6, 16))) << bad;
   // A later usable time replaces an earlier one; an unusable later one clears it.
-  EXPECT_EQ(dezova::decode_coded_surface_analysis("VALID 061512Z VALID 061518Z", fronts_at(2026, 6, 16)).valid,
-            fronts_at(2026, 6, 15, 18));
-  EXPECT_FALSE(dezova::decode_coded_surface_analysis("VALID 061512Z VALID 0615", fronts_at(2026, 6, 16)).valid);
+  EXPECT_EQ(
+      dezova::decode_coded_surface_analysis("VALID 061512Z VALID 061518Z", fronts_at(2026, 6, 16)).valid,
+      fronts_at(2026, 6, 15, 18));
+  EXPECT_FALSE(
+      dezova::decode_coded_surface_analysis("VALID 061512Z VALID 0615", fronts_at(2026, 6, 16)).valid);
   EXPECT_FALSE(dezova::decode_coded_surface_analysis("no keywords at all", fronts_at(2026, 6, 16)).valid);
 }
 
@@ -86,8 +89,10 @@ const std::string kFrontsProduct = "/products/3b1f5f7e-1c42-4f4e-a2c1-0d9e6b7f8a
 
 TEST(CodedSurfaceFrontsFetch, FetchesTheFirstListedBulletin) {
   test_support::FixtureServer server;
-  server.route("GET", kFrontsList, outlook_answer(200, outlook_doc("cod_list.jsonld"), "application/ld+json"));
-  server.route("GET", kFrontsProduct, outlook_answer(200, outlook_doc("cod_product.jsonld"), "application/ld+json"));
+  server.route("GET", kFrontsList,
+               outlook_answer(200, outlook_doc("cod_list.jsonld"), "application/ld+json"));
+  server.route("GET", kFrontsProduct,
+               outlook_answer(200, outlook_doc("cod_product.jsonld"), "application/ld+json"));
   auto client = outlook_test::outlook_client(server);
   auto a = dezova::fetch_coded_surface_fronts(client);
   ASSERT_TRUE(a) << a.error();
@@ -141,7 +146,8 @@ TEST(CodedSurfaceFrontsFetch, ListAndProductFailures) {
   ASSERT_FALSE(busy);
   EXPECT_NE(busy.error().find("503 Service Unavailable"), std::string::npos) << busy.error();
 
-  server.route("GET", kFrontsList, outlook_answer(200, R"({"@graph":[{"id":"ABC-123_x"}]})", "application/ld+json"));
+  server.route("GET", kFrontsList,
+               outlook_answer(200, R"({"@graph":[{"id":"ABC-123_x"}]})", "application/ld+json"));
   const std::pair<std::string, std::string> products[] = {
       {R"({"productText":null})", "coded surface analysis has no text"},
       {R"({"productText":17})", "coded surface analysis has no text"},

@@ -22,7 +22,8 @@ inline base::HttpClient outlook_client(const test_support::FixtureServer& server
   return base::HttpClient(o);
 }
 
-inline test_support::FixtureHandler outlook_answer(int status, std::string body, std::string type = "text/html") {
+inline test_support::FixtureHandler outlook_answer(int status, std::string body,
+                                                   std::string type = "text/html") {
   return [=](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{status, {{"Content-Type", type}}, body};
   };

@@ -109,7 +109,8 @@ TEST(ProbSevereListing, TheGreatestPlainJsonNameWins) {
 TEST(ProbSevereFetch, ListsThenFetchesTheNewestFile) {
   test_support::FixtureServer server;
   server.route("GET", kDir, outlook_answer(200, outlook_doc("probsevere_index.html")));
-  server.file(kDir + "MRMS_PROBSEVERE_20261215_175800.json", outlook_doc("MRMS_PROBSEVERE_20261215_175800.json"));
+  server.file(kDir + "MRMS_PROBSEVERE_20261215_175800.json",
+              outlook_doc("MRMS_PROBSEVERE_20261215_175800.json"));
   auto client = outlook_test::outlook_client(server);
   auto objs = dezova::fetch_probsevere_objects(client);
   ASSERT_TRUE(objs) << objs.error();
@@ -143,11 +144,13 @@ TEST(ProbSevereFetch, ListingFailuresAreErrorsNotAnEmptyFeed) {
   EXPECT_EQ(page.error(), "no ProbSevere file in directory index");
 
   server.route("GET", kDir, outlook_answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">"));
-  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json", outlook_answer(200, outlook_doc("html_error.html")));
+  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json",
+               outlook_answer(200, outlook_doc("html_error.html")));
   auto bad_file = dezova::fetch_probsevere_objects(client);
   ASSERT_FALSE(bad_file);
   EXPECT_TRUE(bad_file.error().starts_with("geojson parse: ")) << bad_file.error();
-  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json", outlook_answer(200, outlook_doc("empty.geojson")));
+  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json",
+               outlook_answer(200, outlook_doc("empty.geojson")));
   auto empty = dezova::fetch_probsevere_objects(client);
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_TRUE(empty->empty());

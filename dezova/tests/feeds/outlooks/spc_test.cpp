@@ -173,9 +173,11 @@ TEST(SpcOutlookFetch, ReadsTheDaysFileInDocumentOrder) {
 
 TEST(SpcOutlookFetch, MissingFilesAndErrorPagesAreErrors) {
   test_support::FixtureServer server;
-  server.route("GET", "/products/outlook/day1otlk_cat.lyr.geojson", outlook_answer(404, "<html>Not Found</html>"));
+  server.route("GET", "/products/outlook/day1otlk_cat.lyr.geojson",
+               outlook_answer(404, "<html>Not Found</html>"));
   server.route("GET", "/products/outlook/day2otlk_cat.lyr.geojson", outlook_answer(403, "Forbidden"));
-  server.route("GET", "/products/outlook/day3otlk_cat.lyr.geojson", outlook_answer(200, outlook_doc("html_error.html")));
+  server.route("GET", "/products/outlook/day3otlk_cat.lyr.geojson",
+               outlook_answer(200, outlook_doc("html_error.html")));
   auto client = outlook_test::outlook_client(server);
   auto missing = dezova::fetch_spc_outlooks(client, 1, OutlookCategory::Categorical);
   ASSERT_FALSE(missing);
@@ -232,10 +234,12 @@ TEST(MesoscaleDiscussionReader, TitlesDetailsAndTextLinks) {
 TEST(MesoscaleDiscussionFetch, TextsFetchedOnceAndOnlyFromTheSpcSite) {
   test_support::FixtureServer server;
   const std::string query_path = "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query";
-  server.route("GET", query_path, outlook_answer(200, outlook_doc("md_query.geojson"), "application/geo+json"));
+  server.route("GET", query_path,
+               outlook_answer(200, outlook_doc("md_query.geojson"), "application/geo+json"));
   server.file("/products/md/md2345.txt", outlook_doc("md2345.txt"));
   server.route("GET", "/products/md/md2346.txt", outlook_answer(404, "<html>gone</html>"));
-  server.route("GET", "/products/md/md2347.txt", outlook_answer(200, "Mesoscale Discussion 2347 from elsewhere"));
+  server.route("GET", "/products/md/md2347.txt",
+               outlook_answer(200, "Mesoscale Discussion 2347 from elsewhere"));
   auto client = outlook_test::outlook_client(server);
 
   auto md = dezova::fetch_mesoscale_discussions(client);

@@ -9,7 +9,8 @@ namespace {
 using outlook_test::outlook_answer;
 using outlook_test::outlook_doc;
 
-const dezova::GeoJsonGeometry kWpcSquare{dezova::GeoPolygon{{{{-95, 30}, {-94, 30}, {-94, 31}, {-95, 30}}}}, {}};
+const dezova::GeoJsonGeometry kWpcSquare{dezova::GeoPolygon{{{{-95, 30}, {-94, 30}, {-94, 31}, {-95, 30}}}},
+                                         {}};
 const std::string kEroLayer = "/vector/rest/services/hazards/wpc_precip_hazards/MapServer/";
 const std::string kWssi = "/vector/rest/services/outlooks/wpc_wssi/MapServer";
 
@@ -85,7 +86,8 @@ TEST(WinterSeverityReader, ImpactColoursAndTheFeatureWithoutImpact) {
 
 TEST(RainfallOutlookFetch, DaysAreClampedToTheLayers) {
   test_support::FixtureServer server;
-  server.route_prefix("GET", kEroLayer, outlook_answer(200, outlook_doc("ero_day1.geojson"), "application/geo+json"));
+  server.route_prefix("GET", kEroLayer,
+                      outlook_answer(200, outlook_doc("ero_day1.geojson"), "application/geo+json"));
   auto client = outlook_test::outlook_client(server);
   auto d0 = dezova::fetch_excessive_rainfall_outlook(client, 0);
   ASSERT_TRUE(d0) << d0.error();
@@ -114,9 +116,11 @@ TEST(RainfallOutlookFetch, DaysAreClampedToTheLayers) {
 TEST(WinterSeverityFetch, TheLayerNumberComesFromTheServiceDescription) {
   test_support::FixtureServer server;
   server.route("GET", kWssi, outlook_answer(200, outlook_doc("wssi_service.json"), "application/json"));
-  server.route("GET", kWssi + "/12/query", outlook_answer(200, outlook_doc("wssi_day2.geojson"), "application/geo+json"));
-  server.route("GET", kWssi + "/0/query",
-               outlook_answer(200, R"({"type":"Polygon","coordinates":[[[-76,42],[-72,42],[-72,45],[-76,42]]]})"));
+  server.route("GET", kWssi + "/12/query",
+               outlook_answer(200, outlook_doc("wssi_day2.geojson"), "application/geo+json"));
+  server.route(
+      "GET", kWssi + "/0/query",
+      outlook_answer(200, R"({"type":"Polygon","coordinates":[[[-76,42],[-72,42],[-72,45],[-76,42]]]})"));
   auto client = outlook_test::outlook_client(server);
 
   // Day 2's first entry has a text id and is passed over for the one with 12.

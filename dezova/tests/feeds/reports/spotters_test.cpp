@@ -24,14 +24,15 @@ TEST(SpotterFeed, TheNetworkFileInFeedOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Alex Rivera", "Brook Chen", "Casey Dunn", "Dana Ellis",
                                              "Evan Ford", "Gale Hill", "Harper Ivy"}));
   ASSERT_EQ(spotters.size(), 7u);
-  EXPECT_EQ(spotters[0],
-            (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395, spotters_at(5, 56, 1)}));
-  EXPECT_EQ(spotters[1],
-            (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164, spotters_at(5, 48, 0)}));
+  EXPECT_EQ(spotters[0], (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395,
+                                  spotters_at(5, 56, 1)}));
+  EXPECT_EQ(spotters[1], (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164,
+                                  spotters_at(5, 48, 0)}));
   // The arrow came before the hover text; angle 000 is a heading of 0.
   EXPECT_EQ(spotters[3].heading, 0.0f);
   // The e-mail line came first: the name, time and detail moved up in its place.
-  EXPECT_EQ(spotters[4], (Spotter{"Evan Ford", "Stillwater", std::nullopt, 36.1156, -97.0584, spotters_at(6, 0, 0)}));
+  EXPECT_EQ(spotters[4],
+            (Spotter{"Evan Ford", "Stillwater", std::nullopt, 36.1156, -97.0584, spotters_at(6, 0, 0)}));
   for (const auto& s : spotters) {
     EXPECT_EQ(s.name.find('@'), std::string::npos);
     EXPECT_EQ(s.detail.find('@'), std::string::npos);

@@ -80,8 +80,9 @@ TEST(WarningVerification, TheDayOfOneOffice) {
   EXPECT_EQ(v.events[3].counties, (std::vector<std::string>{"Oklahoma", "Lincoln"}));
 
   ASSERT_EQ(v.reports.size(), 5u);
-  EXPECT_EQ(v.reports[0], (dezova::VerificationStormReport{verification_at("2013-05-20T19:56:00Z"), "TORNADO", "Newcastle",
-                                                           "McClain", 0.0, true, 16, -97.662, 35.25}));
+  EXPECT_EQ(v.reports[0],
+            (dezova::VerificationStormReport{verification_at("2013-05-20T19:56:00Z"), "TORNADO", "Newcastle",
+                                             "McClain", 0.0, true, 16, -97.662, 35.25}));
   EXPECT_EQ(v.reports[1].city, "Moore, 2 SW");
   EXPECT_EQ(v.reports[2].valid, verification_at("2013-05-20T20:20:00.250Z"));
   EXPECT_EQ(v.reports[2].magnitude, std::nullopt);  // a text is no magnitude
@@ -96,14 +97,17 @@ TEST(WarningVerification, NumbersAreClampedAndLeadsMustBeWholeNumbers) {
                                                           {"12.9", 12}, {"4294967295", 4294967295u},
                                                           {"\"7\"", 0}, {"1e3", 1000}};
   for (auto [text, n] : totals)
-    EXPECT_EQ(verification_read(std::string(R"({"stats":{"events_total":)") + text + "}}").events_total, n) << text;
+    EXPECT_EQ(verification_read(std::string(R"({"stats":{"events_total":)") + text + "}}").events_total, n)
+        << text;
   const std::pair<const char*, std::int64_t> maxima[] = {{"37.6", 37},
                                                          {"-37.6", -37},
                                                          {"1e300", INT64_MAX},
                                                          {"-1e300", INT64_MIN},
                                                          {"18446744073709551615", INT64_MAX}};
   for (auto [text, n] : maxima)
-    EXPECT_EQ(verification_read(std::string(R"({"stats":{"max_leadtime[min]":)") + text + "}}").max_lead_min, n) << text;
+    EXPECT_EQ(verification_read(std::string(R"({"stats":{"max_leadtime[min]":)") + text + "}}").max_lead_min,
+              n)
+        << text;
   const std::pair<const char*, std::optional<std::int64_t>> leads[] = {{"12", 12},
                                                                        {"-4", -4},
                                                                        {"12.0", std::nullopt},
@@ -113,9 +117,9 @@ TEST(WarningVerification, NumbersAreClampedAndLeadsMustBeWholeNumbers) {
                                                                        {"9223372036854775807", INT64_MAX},
                                                                        {"9223372036854775808", std::nullopt}};
   for (auto [text, lead] : leads) {
-    const auto v =
-        verification_read(std::string(R"({"stats":{},"events":{"features":[{"properties":{)") +
-             R"("issue":"2013-05-20T19:40:00Z","expire":"2013-05-20T20:40:00Z","lead0":)" + text + "}}]}}");
+    const auto v = verification_read(
+        std::string(R"({"stats":{},"events":{"features":[{"properties":{)") +
+        R"("issue":"2013-05-20T19:40:00Z","expire":"2013-05-20T20:40:00Z","lead0":)" + text + "}}]}}");
     ASSERT_EQ(v.events.size(), 1u) << text;
     EXPECT_EQ(v.events[0].lead_min, lead) << text;
   }
@@ -124,7 +128,8 @@ TEST(WarningVerification, NumbersAreClampedAndLeadsMustBeWholeNumbers) {
 TEST(WarningVerification, TheStatsBlockDecides) {
   // Only "stats": null: everything zero, nothing listed, no error.
   EXPECT_EQ(verification_read(R"({"stats":null})"), verification_blank());
-  EXPECT_EQ(verification_read(R"({"stats":[1,2],"events":"none","stormreports":{"features":{}}})"), verification_blank());
+  EXPECT_EQ(verification_read(R"({"stats":[1,2],"events":"none","stormreports":{"features":{}}})"),
+            verification_blank());
   for (const char* body : {R"({"events":{"features":[]}})", "[]", R"("stats")"}) {
     const auto r = dezova::read_warning_verification(body, "OUN", kStart, kEnd);
     ASSERT_FALSE(r) << body;
@@ -139,7 +144,8 @@ struct VerificationService : report_test::Services, ::testing::Test {};
 
 TEST_F(VerificationService, OneRequestWithRepeatedKeysAndZeroOffsetTimes) {
   serve("/api/1/cow.json", 200, report_test::fixture("reports/cow-oun-20130520.json"));
-  const auto r = dezova::fetch_warning_verification(client, "OUN", verification_at("2013-05-20T12:00:00.250Z"), kEnd);
+  const auto r =
+      dezova::fetch_warning_verification(client, "OUN", verification_at("2013-05-20T12:00:00.250Z"), kEnd);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->events.size(), 4u);
   ASSERT_EQ(server.request_count(), 1u);

@@ -91,9 +91,10 @@ TEST(HdobBulletin, ABulletinPastMidnightGoesOnToTheNextDay) {
   const auto obs = dezova::read_hdob_bulletin(tropical_test::fixture("tropical/urnt15.knhc.txt"));
   std::vector<sys_seconds> times;
   for (const auto& o : obs) times.push_back(o.time);
-  EXPECT_EQ(times, (std::vector<sys_seconds>{recon_at(2026, 9, 16, 23, 58, 30), recon_at(2026, 9, 16, 23, 59, 0),
-                                             recon_at(2026, 9, 16, 23, 59, 30), recon_at(2026, 9, 17, 0, 0, 0),
-                                             recon_at(2026, 9, 17, 0, 0, 30)}));
+  EXPECT_EQ(times,
+            (std::vector<sys_seconds>{recon_at(2026, 9, 16, 23, 58, 30), recon_at(2026, 9, 16, 23, 59, 0),
+                                      recon_at(2026, 9, 16, 23, 59, 30), recon_at(2026, 9, 17, 0, 0, 0),
+                                      recon_at(2026, 9, 17, 0, 0, 30)}));
   // A line a little out of order stays on its day; a new header starts again from its own date.
   const auto more = dezova::read_hdob_bulletin(
       "AF303 0904A DOLLY HDOB 26 20261231\n"
