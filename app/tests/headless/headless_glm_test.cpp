@@ -25,13 +25,6 @@ std::string headless_glm_file_text(const std::filesystem::path& p) {
   return s.str();
 }
 
-std::vector<std::string> headless_glm_lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // The program's clock starts at GUSTLINE_TEST_NOW and then runs: the age of
 // the newest flash grows by the seconds the run took. The span line is checked
 // for its times and an age from `least` to 20 s more; the others as they stand.
@@ -82,7 +75,7 @@ TEST_F(HeadlessGlm, SummarisesTheNewestSixFiles) {
   // column is lit by every file with more than j flashes: 6, 6, 6, 5, 4, 3, 2, 1.
   // The newest flash is file 7's last, 18:02:20 + 3.5 s, 456.5 s before the start.
   // Energies are a few picojoules: three decimals of a joule show nothing.
-  expect_report(headless_glm_lines_of(r.out),
+  expect_report(test_support::lines_of(r.out),
                 {
                     "GLM: 33 flashes ingested, 33 in the window",
                     "span",
@@ -104,7 +97,7 @@ TEST_F(HeadlessGlm, TheWindowDropsWhatIsOlderThanAQuarterHour) {
   // that stands still.)
   auto r = run("2026-12-15T18:15:45Z");
   ASSERT_EQ(r.status, 0) << r.err;
-  expect_report(headless_glm_lines_of(r.out),
+  expect_report(test_support::lines_of(r.out),
                 {
                     "GLM: 33 flashes ingested, 30 in the window",
                     "span",
@@ -116,7 +109,7 @@ TEST_F(HeadlessGlm, TheWindowDropsWhatIsOlderThanAQuarterHour) {
                 "  span 18:01:00Z .. 18:02:23Z", 801);
   r = run("2026-12-15T18:59:00Z");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(headless_glm_lines_of(r.out),
+  EXPECT_EQ(test_support::lines_of(r.out),
             (std::vector<std::string>{"GLM: 33 flashes ingested, 0 in the window",
                                       "  density: no flashes in the window"}));
 }
@@ -126,8 +119,8 @@ TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
   auto r = run("2026-12-15T18:10:00Z", "noaa-goes16");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  ASSERT_FALSE(headless_glm_lines_of(r.err).empty());
-  EXPECT_TRUE(headless_glm_lines_of(r.err).back().starts_with(
+  ASSERT_FALSE(test_support::lines_of(r.err).empty());
+  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with(
       "headless glm failed: glm listing "
       "https://noaa-goes19.s3.amazonaws.com: HTTP status client error "
       "(404 Not Found)"))
@@ -139,9 +132,9 @@ TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(
-      headless_glm_lines_of(r.err).back().starts_with("headless glm failed: reading the body from "
-                                                      "https://noaa-goes19.s3.amazonaws.com/" +
-                                                      keys[5] + " failed: "))
+      test_support::lines_of(r.err).back().starts_with("headless glm failed: reading the body from "
+                                                       "https://noaa-goes19.s3.amazonaws.com/" +
+                                                       keys[5] + " failed: "))
       << r.err;
 }
 
