@@ -7,10 +7,14 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 
 namespace base {
+
+// Degrees to radians.
+inline constexpr double kRadPerDeg = std::numbers::pi / 180.0;
 
 template <std::integral To, class From>
 requires std::is_arithmetic_v<From>

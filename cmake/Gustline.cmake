@@ -1,3 +1,23 @@
+# Unity builds: the sanitizers' code generation of every inline and template
+# function a unit uses was most of the build, and it was paid once per .cpp.
+# Libraries and test executables compile their sources in batches of
+# GUSTLINE_UNITY_BATCH_SIZE files, so each header set is parsed and each such
+# function generated once per batch. Files of one target therefore share one
+# scope: file-local helpers, constants and macros need distinct names. A file
+# that cannot share a unit opts out with the source property
+# SKIP_UNITY_BUILD_INCLUSION; a target with the target property UNITY_BUILD OFF.
+option(GUSTLINE_UNITY "Compile libraries and test executables as unity batches" ON)
+set(GUSTLINE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch (0: the whole target)")
+
+function(gustline_unity target)
+  if(GUSTLINE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GUSTLINE_UNITY_BATCH_SIZE})
+    # GCC warns of a class with linkage holding a member of an anonymous-namespace
+    # type unless both are in the main file; in a batch no source is the main file.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # gustline_library(<target> DIR <folder> [DEPS <targets...>])
 # One static library per top-level folder. Sources are every .cpp under the
 # folder except tests/ (and main.cpp of app/), so adding a file needs no edit here.
@@ -11,6 +31,7 @@ function(gustline_library target)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
+    gustline_unity(${target})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
@@ -46,6 +67,7 @@ function(gustline_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
+  gustline_unity(${target})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gustline_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gustline_sanitizer_defaults(${target})
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.hpp")

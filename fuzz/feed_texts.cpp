@@ -20,7 +20,8 @@ namespace gustline::fuzz {
 namespace {
 
 // A fixed "now", so a run is repeatable.
-const base::UtcTime kNow{std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + std::chrono::hours{12}};
+const base::UtcTime kFeedTextsNow{std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} +
+                                  std::chrono::hours{12}};
 
 int decoded_if(bool ok) {
   return ok ? kDecoded : kRejected;
@@ -34,7 +35,8 @@ int fuzz_aviation_text(const std::uint8_t* data, std::size_t size) {
   switch (data[0] % 5) {
     case 0: return decoded_if(!dezova::read_metar_reports(body).empty());
     case 1: return decoded_if(!dezova::read_taf_reports(body).empty());
-    case 2: return decoded_if(dezova::read_pirep_reports(body, kNow).has_value());
+    case 2:
+      return decoded_if(dezova::read_pirep_reports(body, kFeedTextsNow).has_value());
     case 3: return decoded_if(dezova::read_airsigmet_features(body).has_value());
     default: return decoded_if(dezova::parse_gairmet_features(body).has_value());
   }

@@ -22,7 +22,7 @@ namespace {
 
 // A fixed "now", so a run is repeatable: readers that date by it (bulletins
 // without a year, reports without a time) see the same day every time.
-constexpr auto kNow = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + std::chrono::hours{12};
+constexpr auto kFeedsNow = std::chrono::sys_days{std::chrono::year{2026} / 6 / 15} + std::chrono::hours{12};
 
 bool on_the_globe(double lon, double lat) {
   return std::isfinite(lon) && std::isfinite(lat) && lon >= -180 && lon <= 180 && lat >= -90 && lat <= 90;
@@ -31,7 +31,7 @@ bool on_the_globe(double lon, double lat) {
 }  // namespace
 
 int fuzz_surface_fronts(const std::uint8_t* data, std::size_t size) {
-  const auto analysis = dezova::decode_coded_surface_analysis(text_of(data, size), kNow);
+  const auto analysis = dezova::decode_coded_surface_analysis(text_of(data, size), kFeedsNow);
   // The drawing code joins consecutive points of a front.
   for (const auto& front : analysis.fronts)
     if (front.points.size() < 2) __builtin_trap();
@@ -69,7 +69,7 @@ int fuzz_feed_json(const std::uint8_t* data, std::size_t size) {
   const auto body = text_of(data + 1, size - 1);
   switch (data[0] % 9) {
     case 0:
-      return dezova::read_mping_reports(body, kNow) ? kDecoded : kRejected;
+      return dezova::read_mping_reports(body, kFeedsNow) ? kDecoded : kRejected;
     case 1:
       return dezova::parse_synoptic_observations(body).empty() ? kRejected : kDecoded;
     case 2:

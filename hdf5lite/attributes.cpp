@@ -14,10 +14,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::uint64_t pad8(std::uint64_t n) {
-  return (n + 7) & ~std::uint64_t{7};
-}
-
 bool is_attribute_name_char(std::uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
          c == '.';

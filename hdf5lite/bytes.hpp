@@ -19,6 +19,11 @@ using ByteView = std::span<const std::uint8_t>;
 
 inline constexpr std::uint64_t kUndefined = std::numeric_limits<std::uint64_t>::max();
 
+// n rounded up to a multiple of 8, the alignment of padded fields and heap objects.
+constexpr std::uint64_t pad8(std::uint64_t n) {
+  return (n + 7) & ~std::uint64_t{7};
+}
+
 inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
   std::uint64_t r;
   return __builtin_add_overflow(a, b, &r) ? kUndefined : r;

@@ -16,10 +16,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::uint64_t pad8(std::uint64_t n) {
-  return (n + 7) & ~std::uint64_t{7};
-}
-
 // The most bytes all the chunks of one dataset may decode to together: twice
 // the largest raw data, room for edge chunks reaching past the extent.
 constexpr std::uint64_t kMaxDecodedBytes = 2 * kMaxDatasetBytes;

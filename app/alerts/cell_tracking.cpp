@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 
 namespace gustline {
 
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kDeg = 57.29577951308232;
-constexpr double kEarthRadiusKm = 6371.0088;
+constexpr double kCellTrackingEarthRadiusKm = 6371.0088;
 constexpr double kKmhPerKnot = 1.852;
 constexpr double kMercatorLatLimit = 85.05112878;
 
@@ -41,7 +41,8 @@ const StormCell* find_cell_within_km(const std::vector<StormCell>& cells, double
 }
 
 std::array<double, 2> destination_point(double lon, double lat, double bearing_deg, double km) {
-  const double p1 = lat * kRad, l1 = lon * kRad, th = bearing_deg * kRad, d = km / kEarthRadiusKm;
+  const double p1 = lat * base::kRadPerDeg, l1 = lon * base::kRadPerDeg, th = bearing_deg * base::kRadPerDeg,
+               d = km / kCellTrackingEarthRadiusKm;
   const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(th));
   const double l2 =
       l1 + std::atan2(std::sin(th) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
@@ -49,7 +50,7 @@ std::array<double, 2> destination_point(double lon, double lat, double bearing_d
 }
 
 std::array<double, 2> mercator_fraction(double lon, double lat) {
-  const double s = std::sin(std::clamp(lat, -kMercatorLatLimit, kMercatorLatLimit) * kRad);
+  const double s = std::sin(std::clamp(lat, -kMercatorLatLimit, kMercatorLatLimit) * base::kRadPerDeg);
   return {(lon + 180.0) / 360.0, 0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)};
 }
 

@@ -10,7 +10,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::chase";
+constexpr std::string_view kChaseLog = "gustline::chase";
 
 // The code point at the front of `s` and its length in bytes; an invalid
 // sequence counts as one byte that is no white space.
@@ -29,7 +29,7 @@ std::pair<char32_t, std::size_t> front_char(std::string_view s) {
 }
 
 // Unicode's White_Space property.
-bool is_space(char32_t c) {
+bool chase_is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
@@ -38,7 +38,7 @@ bool is_space(char32_t c) {
 std::string_view trim_start(std::string_view s) {
   while (!s.empty()) {
     const auto [c, n] = front_char(s);
-    if (!is_space(c)) break;
+    if (!chase_is_space(c)) break;
     s.remove_prefix(n);
   }
   return s;
@@ -52,7 +52,7 @@ std::string_view trim_end(std::string_view s) {
     if (start == 0) return s;
     --start;
     const auto [c, n] = front_char(s.substr(start));
-    if (start + n != s.size() || !is_space(c)) return s;
+    if (start + n != s.size() || !chase_is_space(c)) return s;
     s.remove_suffix(n);
   }
 }
@@ -90,15 +90,15 @@ void warm_chase_site(base::Runtime& runtime, std::string site, const base::Clock
   const auto today = std::chrono::floor<std::chrono::days>(clock.now());
   auto names = dezova::level2::list_level2_volumes(site, today, clock);
   if (!names) {
-    base::log_debug(kTarget, "chase: warming {} failed: {}", site, names.error());
+    base::log_debug(kChaseLog, "chase: warming {} failed: {}", site, names.error());
     return;
   }
   if (names->empty()) return;
   auto scan = dezova::level2::download_level2_volume(runtime, names->back(), app_dir("cache"));
   if (scan)
-    base::log_debug(kTarget, "chase: warmed {}", site);
+    base::log_debug(kChaseLog, "chase: warmed {}", site);
   else
-    base::log_debug(kTarget, "chase: warming {} failed: {}", site, scan.error());
+    base::log_debug(kChaseLog, "chase: warming {} failed: {}", site, scan.error());
 }
 
 }  // namespace gustline

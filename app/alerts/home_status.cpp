@@ -11,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "base/number_text.hpp"
+#include "dezova/features/earth_distance.hpp"
 #include "dezova/features/polygon_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/feeds/alerts/active_alerts.hpp"
@@ -22,7 +23,7 @@ namespace gustline {
 namespace {
 
 constexpr std::string_view kStatusTarget = "gustline::status";
-constexpr double kKmPerMile = 1.609344;
+using dezova::kKmPerMile;
 
 std::optional<Spot> point_spot(std::string_view text) {
   const auto comma = text.find(',');

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 
 namespace gustline {
@@ -12,7 +13,6 @@ namespace gustline {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kAlarmDiameterKm = 12742.0;
 constexpr auto kCooldown = 600s;
 
@@ -34,8 +34,9 @@ std::optional<float> largest_lightning_near(const CellGrid& g, double lon, doubl
   const long long r0 = saturate(std::round((g.north - lat) / dlat));
   const long long h = saturate(std::ceil(0.13513513513513514 / std::abs(dlat)));
   const long long c0 = saturate(std::round((lon - g.west) / dlon));
-  const long long w = saturate(std::ceil(
-      kLightningRadiusKm / (std::max(std::abs(std::cos(lat * kRad)), 0.05) * 111.0) / std::abs(dlon)));
+  const long long w = saturate(
+      std::ceil(kLightningRadiusKm / (std::max(std::abs(std::cos(lat * base::kRadPerDeg)), 0.05) * 111.0) /
+                std::abs(dlon)));
   const long long ny = static_cast<long long>(g.ny), nx = static_cast<long long>(g.nx);
   const long long rlo = std::max(r0 - h - 1, 0LL), rhi = std::min(ny - 1, r0 + h + 1);
   const long long clo = std::max(c0 - w - 1, 0LL), chi = std::min(nx - 1, c0 + w + 1);

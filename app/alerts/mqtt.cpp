@@ -23,7 +23,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kTarget = "gustline::mqtt";
+constexpr std::string_view kMqttLog = "gustline::mqtt";
 
 struct Publication {
   std::string topic;
@@ -57,7 +57,7 @@ struct MqttClient::Relay {
 namespace {
 
 // What the connection thread keeps while it runs.
-struct Connection {
+struct MqttConnection {
   MqttClient::Relay& relay;
   mosquitto* mosq = nullptr;
   int connack = -1;  // -1 until the broker answered CONNECT
@@ -65,7 +65,7 @@ struct Connection {
   std::string last_error;  // the library's last error-level log line (TLS details)
 };
 
-std::string error_text(int rc, const Connection& c) {
+std::string error_text(int rc, const MqttConnection& c) {
   std::string text = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
   if (!c.last_error.empty()) text += " (" + c.last_error + ")";
   return text;
@@ -76,17 +76,17 @@ bool is_tls_error(int rc) {
 }
 
 void on_connect(mosquitto*, void* obj, int rc) {
-  auto* c = static_cast<Connection*>(obj);
+  auto* c = static_cast<MqttConnection*>(obj);
   c->connack = rc;
   c->connected = rc == 0;
 }
 
 void on_disconnect(mosquitto*, void* obj, int) {
-  static_cast<Connection*>(obj)->connected = false;
+  static_cast<MqttConnection*>(obj)->connected = false;
 }
 
 void on_log(mosquitto*, void* obj, int level, const char* text) {
-  if (level == MOSQ_LOG_ERR && text) static_cast<Connection*>(obj)->last_error = text;
+  if (level == MOSQ_LOG_ERR && text) static_cast<MqttConnection*>(obj)->last_error = text;
 }
 
 // Waits the retry time, or less when the relay closes; false once closed.
@@ -103,7 +103,7 @@ bool is_closed(MqttClient::Relay& relay) {
 
 // Hands queued publications to the library while the connection is up; the
 // library keeps at most 100 in flight and holds the rest.
-bool send_queued(Connection& c) {
+bool send_queued(MqttConnection& c) {
   for (;;) {
     Publication p;
     {
@@ -121,13 +121,13 @@ bool send_queued(Connection& c) {
       return false;
     }
     if (rc != MOSQ_ERR_SUCCESS)
-      base::log_warn(kTarget, "mqtt: publish to {} failed: {}", p.topic, mosquitto_strerror(rc));
+      base::log_warn(kMqttLog, "mqtt: publish to {} failed: {}", p.topic, mosquitto_strerror(rc));
   }
 }
 
 // One connection: connect, wait for the broker's answer, then send and poll
 // until the connection breaks; each failure is logged here.
-void connect_and_serve(Connection& c) {
+void connect_and_serve(MqttConnection& c) {
   const MqttOptions& o = c.relay.options;
   c.connack = -1;
   c.connected = false;
@@ -138,7 +138,7 @@ void connect_and_serve(Connection& c) {
   const auto deadline = std::chrono::steady_clock::now() + o.connect_timeout;
   while (rc == MOSQ_ERR_SUCCESS && c.connack < 0 && !is_closed(c.relay)) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      base::log_debug(kTarget, "mqtt: no answer from {}:{} within {} ms", o.host, o.port,
+      base::log_debug(kMqttLog, "mqtt: no answer from {}:{} within {} ms", o.host, o.port,
                       o.connect_timeout.count());
       mosquitto_disconnect(c.mosq);
       return;
@@ -148,25 +148,25 @@ void connect_and_serve(Connection& c) {
   if (c.connack > 0) {
     // Refused credentials need the user's attention; they never succeed on their own.
     if (c.connack == 4 || c.connack == 5)
-      base::log_warn(kTarget, "mqtt: broker {}:{} refused the connection: {}", o.host, o.port,
+      base::log_warn(kMqttLog, "mqtt: broker {}:{} refused the connection: {}", o.host, o.port,
                      mosquitto_connack_string(c.connack));
     else
-      base::log_debug(kTarget, "mqtt: {}", mosquitto_connack_string(c.connack));
+      base::log_debug(kMqttLog, "mqtt: {}", mosquitto_connack_string(c.connack));
     mosquitto_disconnect(c.mosq);
     return;
   }
   if (rc != MOSQ_ERR_SUCCESS) {
     if (is_tls_error(rc))
-      base::log_warn(kTarget, "mqtt: TLS connection to {}:{} failed: {}", o.host, o.port, error_text(rc, c));
+      base::log_warn(kMqttLog, "mqtt: TLS connection to {}:{} failed: {}", o.host, o.port, error_text(rc, c));
     else
-      base::log_debug(kTarget, "mqtt: {}", error_text(rc, c));
+      base::log_debug(kMqttLog, "mqtt: {}", error_text(rc, c));
     return;
   }
   while (!is_closed(c.relay)) {
     if (!send_queued(c) || !c.connected) break;
     rc = mosquitto_loop(c.mosq, 50, 1);
     if (rc != MOSQ_ERR_SUCCESS) {
-      base::log_debug(kTarget, "mqtt: {}", error_text(rc, c));
+      base::log_debug(kMqttLog, "mqtt: {}", error_text(rc, c));
       break;
     }
   }
@@ -188,11 +188,11 @@ std::pair<std::optional<std::string>, std::optional<std::string>> trusted_roots(
 void run_mqtt_connection(MqttClient::Relay& relay) {
   static std::once_flag init;
   std::call_once(init, [] { mosquitto_lib_init(); });
-  Connection c{relay, nullptr, -1, false, {}};
+  MqttConnection c{relay, nullptr, -1, false, {}};
   const MqttOptions& o = relay.options;
   c.mosq = mosquitto_new(o.client_id.c_str(), true, &c);
   if (!c.mosq) {
-    base::log_warn(kTarget, "mqtt: cannot create the client: {}", std::strerror(errno));
+    base::log_warn(kMqttLog, "mqtt: cannot create the client: {}", std::strerror(errno));
     return;
   }
   mosquitto_int_option(c.mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -212,7 +212,7 @@ void run_mqtt_connection(MqttClient::Relay& relay) {
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_opts_set(c.mosq, 1, nullptr, nullptr);
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_insecure_set(c.mosq, false);
     if (rc != MOSQ_ERR_SUCCESS) {
-      base::log_warn(kTarget, "mqtt: no trusted root certificates for TLS ({}); the relay stays off",
+      base::log_warn(kMqttLog, "mqtt: no trusted root certificates for TLS ({}); the relay stays off",
                      file || dir ? mosquitto_strerror(rc) : "none found");
       usable = false;
     }
@@ -224,18 +224,18 @@ void run_mqtt_connection(MqttClient::Relay& relay) {
   mosquitto_destroy(c.mosq);
 }
 
-std::string trimmed(std::string_view s) {
+std::string mqtt_trimmed(std::string_view s) {
   return std::string(dezova::trim_whitespace(s));
 }
 
-struct Slot {
+struct MqttSlot {
   std::mutex mutex;
   std::optional<MqttClient> client;
 };
 
 // Never destroyed: the relay runs until the process ends.
-Slot& slot() {
-  static Slot* s = new Slot;
+MqttSlot& mqtt_slot() {
+  static MqttSlot* s = new MqttSlot;
   return *s;
 }
 
@@ -272,13 +272,13 @@ std::string mqtt_client_id() {
 
 std::optional<MqttOptions> mqtt_options(const Settings& s) {
   MqttOptions o;
-  o.host = trimmed(s.mqtt_host);
+  o.host = mqtt_trimmed(s.mqtt_host);
   if (o.host.empty()) return std::nullopt;
   o.port = s.mqtt_port;
   o.tls = s.mqtt_tls;
-  if (auto user = trimmed(s.mqtt_user); !user.empty()) {
+  if (auto user = mqtt_trimmed(s.mqtt_user); !user.empty()) {
     o.user = std::move(user);
-    o.password = trimmed(s.mqtt_pass);
+    o.password = mqtt_trimmed(s.mqtt_pass);
   }
   o.prefix = mqtt_topic_prefix(s.mqtt_prefix);
   o.client_id = mqtt_client_id();
@@ -296,7 +296,7 @@ std::size_t mqtt_publish_packet_size(std::string_view topic, std::size_t payload
 
 MqttClient start_mqtt_relay(MqttOptions options) {
   if (options.user && !options.tls)
-    base::log_warn(kTarget, "mqtt: credentials for {}:{} are sent without TLS; turn on mqtt_tls",
+    base::log_warn(kMqttLog, "mqtt: credentials for {}:{} are sent without TLS; turn on mqtt_tls",
                    options.host, options.port);
   auto relay = std::make_shared<MqttClient::Relay>();
   relay->options = std::move(options);
@@ -306,11 +306,12 @@ MqttClient start_mqtt_relay(MqttOptions options) {
 
 void mqtt_publish(const MqttClient& client, std::string topic, std::string payload, bool retain) {
   if (topic.find_first_of("+#") != std::string::npos) {
-    base::log_debug(kTarget, "mqtt: publish to {} failed: {}", topic, "wildcards are not allowed in a topic");
+    base::log_debug(kMqttLog, "mqtt: publish to {} failed: {}", topic,
+                    "wildcards are not allowed in a topic");
     return;
   }
   if (const auto size = mqtt_publish_packet_size(topic, payload.size()); size > kMqttMaxPacket) {
-    base::log_warn(kTarget, "mqtt: message to {} not sent: {} bytes, over the {}-byte packet limit", topic,
+    base::log_warn(kMqttLog, "mqtt: message to {} not sent: {} bytes, over the {}-byte packet limit", topic,
                    size, kMqttMaxPacket);
     return;
   }
@@ -326,7 +327,7 @@ void mqtt_publish(const MqttClient& client, std::string topic, std::string paylo
     relay.queue.push_back({std::move(topic), std::move(payload), retain});
   }
   if (dropped)
-    base::log_warn(kTarget,
+    base::log_warn(kMqttLog,
                    "mqtt: queue full while the broker is unreachable; dropped the oldest message (to {})",
                    *dropped);
 }
@@ -342,7 +343,7 @@ void run_mqtt_status_cycle(const MqttClient& client, const std::vector<Spot>& sp
                            const StatusSources& sources) {
   auto reports = collect_spot_status(spots, sources);
   if (!reports) {
-    base::log_warn(kTarget, "mqtt: status collect failed: {}", reports.error());
+    base::log_warn(kMqttLog, "mqtt: status collect failed: {}", reports.error());
     return;
   }
   mqtt_publish(client, client.prefix() + "/status", status_reports_json(*reports), true);
@@ -359,12 +360,12 @@ void run_mqtt_status_cycle(const MqttClient& client, const std::vector<Spot>& sp
 void run_mqtt_client(const Settings& settings) {
   auto options = mqtt_options(settings);
   if (!options) return;
-  Slot& s = slot();
+  MqttSlot& s = mqtt_slot();
   std::lock_guard lock(s.mutex);
   if (s.client) return;
   const std::string prefix = options->prefix;
   s.client = start_mqtt_relay(std::move(*options));
-  base::log_info(kTarget, "mqtt: publishing under {}/", prefix);
+  base::log_info(kMqttLog, "mqtt: publishing under {}/", prefix);
   // The status poll: its own HTTP client, the spots as they are now, a cycle
   // at once and then every five minutes, for the life of the process.
   std::thread([client = *s.client, spots = configured_spots(settings, std::nullopt)] {
@@ -378,7 +379,7 @@ void run_mqtt_client(const Settings& settings) {
 }
 
 std::optional<MqttClient> mqtt_client() {
-  Slot& s = slot();
+  MqttSlot& s = mqtt_slot();
   std::lock_guard lock(s.mutex);
   return s.client;
 }

@@ -11,6 +11,7 @@
 #include "app/alerts/feature_time.hpp"
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/features/polygon.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -23,10 +24,9 @@ namespace gustline {
 
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kRadarHalfSpanLat = 2.2522522522522523;  // 250 km
 
-std::string lower(std::string_view s) {
+std::string new_warnings_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = base::ascii_lower(c);
   return out;
@@ -41,7 +41,7 @@ std::optional<Box> radar_area_box(const std::optional<std::string>& site) {
   const auto* s = dezova::find_radar_site(*site);
   if (!s) return std::nullopt;
   const double lat = s->lat, lon = s->lon;
-  const double half_lon = 250.0 / (111.0 * std::max(std::abs(std::cos(lat * kRad)), 0.01));
+  const double half_lon = 250.0 / (111.0 * std::max(std::abs(std::cos(lat * base::kRadPerDeg)), 0.01));
   return Box{lon - half_lon, lon + half_lon, lat - kRadarHalfSpanLat, lat + kRadarHalfSpanLat};
 }
 
@@ -103,10 +103,11 @@ std::string_view compass_toward(float deg) {
 
 std::string warning_sentence(const dezova::AlertInfo& a, const std::string& entry_text,
                              const std::optional<std::string>& zone_name) {
-  std::string name = lower(a.event);
+  std::string name = new_warnings_lower(a.event);
   if (a.damage_threat && (base::ascii_iequals(*a.damage_threat, "CATASTROPHIC") ||
                           base::ascii_iequals(*a.damage_threat, "DESTRUCTIVE")))
-    name = lower(dezova::expand_abbreviations_in_text(*a.damage_threat)) + " " + lower(a.event);
+    name = new_warnings_lower(dezova::expand_abbreviations_in_text(*a.damage_threat)) + " " +
+           new_warnings_lower(a.event);
   if (!name.empty()) name[0] = base::ascii_upper(name[0]);
   std::string text = name;
   if (!entry_text.empty()) text += " for " + dezova::expand_abbreviations_in_text(entry_text);

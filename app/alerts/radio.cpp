@@ -15,7 +15,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::nwr";
+constexpr std::string_view kRadioLog = "gustline::nwr";
 constexpr std::size_t kChunkCapacity = 64;
 constexpr std::size_t kQueuedBlockLimit = 40;
 constexpr std::size_t kProbeLimit = 64 * 1024;
@@ -63,7 +63,7 @@ class ChunkQueue {
 };
 
 // One connection's reader and the means to wake it from its poll.
-struct Connection {
+struct RadioConnection {
   ChunkQueue chunks;
   std::mutex multi_mutex;
   CURLM* multi = nullptr;
@@ -75,7 +75,7 @@ struct Connection {
 };
 
 struct Transfer {
-  Connection* conn;
+  RadioConnection* conn;
   bool any_bytes = false;
 };
 
@@ -87,11 +87,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
-void read_stream(const std::string& url, Connection& conn, const RadioOptions& options) {
+void read_stream(const std::string& url, RadioConnection& conn, const RadioOptions& options) {
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
   if (!easy || !multi) {
-    base::log_warn(kTarget, "NWR client: cannot create an HTTP client");
+    base::log_warn(kRadioLog, "NWR client: cannot create an HTTP client");
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
     conn.chunks.close();
@@ -136,11 +136,11 @@ void read_stream(const std::string& url, Connection& conn, const RadioOptions& o
     if (*done == CURLE_HTTP_RETURNED_ERROR) {
       base::HttpResponse r;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-      base::log_warn(kTarget, "NWR connect {}: {}", url, base::http_status_error(r, url).value_or(text));
+      base::log_warn(kRadioLog, "NWR connect {}: {}", url, base::http_status_error(r, url).value_or(text));
     } else if (!transfer.any_bytes) {
-      base::log_warn(kTarget, "NWR connect {}: {}", url, text);
+      base::log_warn(kRadioLog, "NWR connect {}: {}", url, text);
     } else {
-      base::log_warn(kTarget, "NWR read {}: {}", url, text);
+      base::log_warn(kRadioLog, "NWR read {}: {}", url, text);
     }
   }
   {
@@ -167,7 +167,7 @@ struct WeatherRadio::Shared {
   NwrStatus status = nwr_status::Connecting{};
   std::atomic<bool> stop{false};
   std::condition_variable stop_cv;
-  std::shared_ptr<Connection> current;
+  std::shared_ptr<RadioConnection> current;
 
   void set(NwrStatus s) {
     std::lock_guard lock(mutex);
@@ -175,7 +175,7 @@ struct WeatherRadio::Shared {
   }
   bool stopped() const { return stop.load(); }
   void request_stop() {
-    std::shared_ptr<Connection> c;
+    std::shared_ptr<RadioConnection> c;
     {
       std::lock_guard lock(mutex);
       stop = true;
@@ -191,7 +191,7 @@ namespace {
 using Shared = WeatherRadio::Shared;
 
 // One connection's playback. Nothing: it ended without an error (or Stop).
-std::optional<std::string> play_connection(Connection& conn, float volume, Shared& shared) {
+std::optional<std::string> play_connection(RadioConnection& conn, float volume, Shared& shared) {
   auto out = audio::open_output();
   if (!out) return out.error();
   auto queue = audio::StreamQueue::attach(*out);
@@ -264,7 +264,7 @@ void run_weather_radio(std::string url, float volume, std::shared_ptr<Shared> sh
   int pause = 2;
   while (!shared->stopped()) {
     shared->set(nwr_status::Connecting{});
-    auto conn = std::make_shared<Connection>();
+    auto conn = std::make_shared<RadioConnection>();
     {
       std::lock_guard lock(shared->mutex);
       shared->current = conn;
@@ -282,7 +282,7 @@ void run_weather_radio(std::string url, float volume, std::shared_ptr<Shared> sh
     if (!error) {
       shared->set(nwr_status::Message{"stream ended"});
     } else {
-      base::log_warn(kTarget, "NWR stream {}: {}", url, *error);
+      base::log_warn(kRadioLog, "NWR stream {}: {}", url, *error);
       shared->set(nwr_status::Message{*error});
     }
     if (options.on_pause) options.on_pause(pause);

@@ -14,7 +14,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::audio";
+constexpr std::string_view kSoundsLog = "gustline::audio";
 
 ToneSegment tone(float hz, std::uint32_t ms, std::uint32_t fade = 0) {
   return ToneSegment{hz, ms, 1.0f, fade, 0.0f};
@@ -104,7 +104,7 @@ void queue_builtin_sound(std::vector<float>& out, const AlertSound& sound) {
 void run_alert_sound(PlayRequest request) {
   auto out = audio::open_output();
   if (!out) {
-    base::log_warn(kTarget, "no audio output for alert sound: {}", out.error());
+    base::log_warn(kSoundsLog, "no audio output for alert sound: {}", out.error());
     return;
   }
   audio::SampleBlock mono;  // 48 kHz, one channel
@@ -112,10 +112,10 @@ void run_alert_sound(PlayRequest request) {
   if (const auto* custom = std::get_if<alert_sound::Custom>(&request.sound)) {
     auto bytes = read_sound_file(custom->path);
     if (!bytes) {
-      base::log_warn(kTarget, "alert sound file open failed ({}): {}", custom->path, bytes.error());
+      base::log_warn(kSoundsLog, "alert sound file open failed ({}): {}", custom->path, bytes.error());
       mono.samples = chime_samples();
     } else if (auto decoded = audio::decode_sound(*out, *bytes); !decoded) {
-      base::log_warn(kTarget, "alert sound decode failed ({}): {}", custom->path, decoded.error());
+      base::log_warn(kSoundsLog, "alert sound decode failed ({}): {}", custom->path, decoded.error());
       mono.samples = chime_samples();
     } else {
       device = std::move(*decoded);
@@ -126,7 +126,7 @@ void run_alert_sound(PlayRequest request) {
   if (!mono.samples.empty()) {
     auto converted = audio::to_device(*out, mono);
     if (!converted) {
-      base::log_warn(kTarget, "audio sink failed: {}", converted.error());
+      base::log_warn(kSoundsLog, "audio sink failed: {}", converted.error());
       return;
     }
     device = std::move(*converted);
@@ -141,7 +141,7 @@ void play_alert_sound(const AlertSound& sound, float volume) {
       audio::release_thread_state();
     }).detach();
   } catch (const std::system_error& e) {
-    base::log_warn(kTarget, "alert sound thread could not start: {}", e.what());
+    base::log_warn(kSoundsLog, "alert sound thread could not start: {}", e.what());
   }
 }
 

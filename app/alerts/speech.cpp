@@ -18,16 +18,16 @@ namespace {
 constexpr std::string_view kSpeechTarget = "gustline::speech";
 constexpr std::string_view kPiperTarget = "gustline::speech::imp";
 
-struct Slot {
+struct SpeechSlot {
   std::shared_mutex mutex;
   PiperConfig config;
 };
-Slot& slot() {
-  static Slot s;
+SpeechSlot& speech_slot() {
+  static SpeechSlot s;
   return s;
 }
 
-std::string trim(std::string s) {
+std::string speech_trim(std::string s) {
   const auto first = s.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string::npos) return {};
   const auto last = s.find_last_not_of(" \t\r\n\f\v");
@@ -74,13 +74,13 @@ PiperOutcome try_piper(const std::string& text) {
 }  // namespace
 
 void set_piper_config(std::string path, std::string voice) {
-  std::unique_lock lock(slot().mutex);
-  slot().config = PiperConfig{trim(std::move(path)), trim(std::move(voice))};
+  std::unique_lock lock(speech_slot().mutex);
+  speech_slot().config = PiperConfig{speech_trim(std::move(path)), speech_trim(std::move(voice))};
 }
 
 base::Result<PiperConfig> piper_config() {
-  std::shared_lock lock(slot().mutex);
-  return slot().config;
+  std::shared_lock lock(speech_slot().mutex);
+  return speech_slot().config;
 }
 
 std::vector<SpeechEngineCandidate> system_voice_candidates(const std::string& text) {

@@ -6,7 +6,7 @@ namespace {
 using base::json::Writer;
 
 template <class T>
-void optional_f32(Writer& w, std::string_view key, const std::optional<T>& v) {
+void status_json_optional_f32(Writer& w, std::string_view key, const std::optional<T>& v) {
   w.key(key);
   if (v)
     w.f32(*v);
@@ -14,7 +14,7 @@ void optional_f32(Writer& w, std::string_view key, const std::optional<T>& v) {
     w.null();
 }
 
-void optional_text(Writer& w, std::string_view key, const std::optional<std::string>& v) {
+void status_json_optional_text(Writer& w, std::string_view key, const std::optional<std::string>& v) {
   w.key(key);
   if (v)
     w.string(*v);
@@ -32,9 +32,9 @@ void serialize_nearest_cell(Writer& w, const NearestCell& cell) {
   w.f64(cell.distance_km);
   w.key("bearing_deg");
   w.f64(cell.bearing_deg);
-  optional_f32(w, "max_dbz", cell.max_dbz);
-  optional_f32(w, "hail_in", cell.hail_in);
-  optional_text(w, "tvs", cell.tvs);
+  status_json_optional_f32(w, "max_dbz", cell.max_dbz);
+  status_json_optional_f32(w, "hail_in", cell.hail_in);
+  status_json_optional_text(w, "tvs", cell.tvs);
   w.end_object();
 }
 
@@ -48,21 +48,21 @@ void serialize_status_report(Writer& w, const StatusReport& r) {
   w.f64(r.lon);
   w.key("home");
   w.boolean(r.home);
-  optional_text(w, "station", r.station);
-  optional_f32(w, "temp_f", r.temp_f);
-  optional_f32(w, "dewpoint_f", r.dewpoint_f);
-  optional_f32(w, "rh", r.rh);
-  optional_f32(w, "wind_kt", r.wind_kt);
-  optional_f32(w, "gust_kt", r.gust_kt);
-  optional_text(w, "wind_dir", r.wind_dir);
-  optional_f32(w, "pressure_in", r.pressure_in);
+  status_json_optional_text(w, "station", r.station);
+  status_json_optional_f32(w, "temp_f", r.temp_f);
+  status_json_optional_f32(w, "dewpoint_f", r.dewpoint_f);
+  status_json_optional_f32(w, "rh", r.rh);
+  status_json_optional_f32(w, "wind_kt", r.wind_kt);
+  status_json_optional_f32(w, "gust_kt", r.gust_kt);
+  status_json_optional_text(w, "wind_dir", r.wind_dir);
+  status_json_optional_f32(w, "pressure_in", r.pressure_in);
   w.key("alerts");
   w.begin_array();
   for (const auto& a : r.alerts) {
     w.begin_object();
     w.key("event");
     w.string(a.event);
-    optional_text(w, "until", a.until);
+    status_json_optional_text(w, "until", a.until);
     w.key("distance_km");
     w.f64(a.distance_km);
     w.key("escalation");

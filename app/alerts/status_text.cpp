@@ -10,7 +10,7 @@
 namespace gustline {
 namespace {
 
-std::string whole(float v) {
+std::string status_text_whole(float v) {
   return base::fixed_number(static_cast<double>(v), 0);
 }
 
@@ -44,14 +44,15 @@ std::string line_form(const std::vector<StatusReport>& reports) {
 
 std::string format_status_conditions(const StatusReport& r) {
   std::vector<std::string> parts;
-  if (r.temp_f) parts.push_back(whole(*r.temp_f) + "°F");
-  if (r.rh) parts.push_back(whole(*r.rh) + "%rh");
+  if (r.temp_f) parts.push_back(status_text_whole(*r.temp_f) + "°F");
+  if (r.rh) parts.push_back(status_text_whole(*r.rh) + "%rh");
   if (r.wind_kt) {
     if (*r.wind_kt < 1.0f)
       parts.emplace_back("calm");
     else
-      parts.push_back(fmt::format("{}{}kt{}", r.wind_dir ? *r.wind_dir + " " : "", whole(*r.wind_kt),
-                                  r.gust_kt ? " G" + whole(*r.gust_kt) : ""));
+      parts.push_back(fmt::format("{}{}kt{}", r.wind_dir ? *r.wind_dir + " " : "",
+                                  status_text_whole(*r.wind_kt),
+                                  r.gust_kt ? " G" + status_text_whole(*r.gust_kt) : ""));
   }
   std::string out;
   for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;

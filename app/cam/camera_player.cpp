@@ -15,7 +15,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::cam";
+constexpr std::string_view kCameraPlayerLog = "gustline::cam";
 constexpr std::size_t kQueueRoom = 2;
 constexpr auto kReceiveWait = std::chrono::milliseconds(500);
 constexpr auto kDecoderPoll = std::chrono::milliseconds(250);
@@ -113,7 +113,7 @@ AttemptEnd mjpeg_attempt(const std::string& link, CameraShared& shared, const Ca
     }
     auto decoded = decode_image(*image, kMaxCameraPixels);
     if (!decoded) {
-      base::log_debug(kTarget, "mjpeg frame from {}: {}", link, decoded.error());
+      base::log_debug(kCameraPlayerLog, "mjpeg frame from {}: {}", link, decoded.error());
       continue;
     }
     if (!live) set_status(shared, CameraState::Live), live = true;
@@ -137,7 +137,7 @@ void run_camera_worker(std::string link, bool through_decoder, std::shared_ptr<C
       return;
     }
     if (end.kind == AttemptEnd::error) {
-      base::log_warn(kTarget, "camera {}: {}", link, end.text);
+      base::log_warn(kCameraPlayerLog, "camera {}: {}", link, end.text);
       set_status(*shared, CameraState::Offline, end.text);
     } else if (stopping(*shared)) {
       break;

@@ -27,7 +27,7 @@ std::string location_text(const PanicInfo& info) {
   return fmt::format("{}:{}:{}", info.location->file, info.location->line, info.location->column);
 }
 
-std::string utc_text(std::chrono::system_clock::time_point when) {
+std::string crash_report_utc_text(std::chrono::system_clock::time_point when) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm tm{};
   ::gmtime_r(&t, &tm);
@@ -67,7 +67,8 @@ std::optional<std::filesystem::path> last_panic_path() {
 
 std::string panic_report_text(const PanicInfo& info, std::chrono::system_clock::time_point when,
                               std::string_view backtrace) {
-  return fmt::format("Gustline {} on {}\n{}\n\npanic: {}\nat {}\n\n{}", kVersion, kOsName, utc_text(when),
+  return fmt::format("Gustline {} on {}\n{}\n\npanic: {}\nat {}\n\n{}", kVersion, kOsName,
+                     crash_report_utc_text(when),
                      info.message ? std::string_view(*info.message) : std::string_view("(no message)"),
                      location_text(info), backtrace);
 }

@@ -15,7 +15,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::app";
+constexpr std::string_view kFeedResultsLog = "gustline::app";
 namespace pl = layer_payload;
 
 bool is_active_site(const App& app, std::string_view site) {
@@ -207,7 +207,7 @@ struct Apply {
     f.damage = std::move(p.surveys);
   }
   void operator()(pl::PluginFailed& p) {
-    base::log_warn(kTarget, "{}: {}", p.name, p.error);
+    base::log_warn(kFeedResultsLog, "{}: {}", p.name, p.error);
     if (PlacefileLayer* layer = find_placefile_layer(app, p.name)) {
       layer->error = std::move(p.error);
       layer->result_at = now;

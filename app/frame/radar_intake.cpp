@@ -19,7 +19,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::app";
+constexpr std::string_view kRadarIntakeLog = "gustline::app";
 
 void clamp_tilt(Pane& pane) {
   if (pane.scan && pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
@@ -122,7 +122,7 @@ void apply_load_failed(Pane& pane, radar_fetch::LoadFailed f) {
   pane.loading = false;
   // A newest volume still being written is expected while the radar scans.
   if (is_incomplete_volume_error(f.error)) {
-    base::log_debug(kTarget, "head volume not complete yet: {}", f.error);
+    base::log_debug(kRadarIntakeLog, "head volume not complete yet: {}", f.error);
     return;
   }
   pane.error = std::move(f.error);

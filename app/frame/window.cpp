@@ -31,7 +31,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::app";
+constexpr std::string_view kWindowLog = "gustline::app";
 
 std::atomic<bool> g_end_requested{false};
 std::string g_glfw_error;
@@ -65,7 +65,7 @@ void save_ui_memory() {
   const char* text = ImGui::SaveIniSettingsToMemory(&size);
   (void)base::create_private_dirs(path->parent_path());
   if (auto w = base::write_file_atomic(*path, std::string_view(text, size)); !w)
-    base::log_warn(kTarget, "ui state save failed: {}", w.error());
+    base::log_warn(kWindowLog, "ui state save failed: {}", w.error());
 }
 
 // Something arrived from the user this frame (a wake-up for a hidden start).
@@ -199,7 +199,7 @@ base::Status run_window(bool decorated) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
     if (first_frame) {
-      base::log_info(kTarget, "window: first frame drawn");
+      base::log_info(kWindowLog, "window: first frame drawn");
       first_frame = false;
     }
     pace = out.next_frame_within;

@@ -13,7 +13,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::size_t kListed = 5;
+constexpr std::size_t kClimatologyListed = 5;
 
 std::string rating_label(std::int8_t mag) {
   return mag >= 0 && mag <= 5 ? fmt::format("EF{}", mag) : "EF?";
@@ -39,7 +39,7 @@ base::Status run_headless_climatology(double lon, double lat) {
            near.size());
     report("  EF0:{} EF1:{} EF2:{} EF3:{} EF4:{} EF5:{} Unk:{}", by_rating[0], by_rating[1], by_rating[2],
            by_rating[3], by_rating[4], by_rating[5], by_rating[6]);
-    for (std::size_t i = 0; i < near.size() && i < kListed; ++i)
+    for (std::size_t i = 0; i < near.size() && i < kClimatologyListed; ++i)
       report("  {} {} @ {},{}", near[i]->year, rating_label(near[i]->mag),
              base::fixed_number(near[i]->slat, 2), base::fixed_number(near[i]->slon, 2));
     return {};

@@ -30,7 +30,7 @@ struct DiffField {
   float dead_zone, full_scale;
 };
 
-const DiffField kFields[] = {
+const DiffField kDiffFields[] = {
     {"mslp", true, "", "", 0, 0.01f, "hPa", 0.5f, 8.0f},
     {"gh500", true, "", "", 0, 0.1f, "dam", 1.0f, 12.0f},
     {"t2m", true, "", "", 0, 1.0f, "°C", 0.5f, 6.0f},
@@ -48,7 +48,7 @@ std::string valid_text(base::SysTime t) {
 
 base::Status run_headless_diff(const std::string& word, const std::string& out) {
   const DiffField* f = nullptr;
-  for (const auto& d : kFields)
+  for (const auto& d : kDiffFields)
     if (d.word == word) f = &d;
   if (!f) return base::fail(fmt::format("unknown difference field '{}'", word));
   if (f->global) return base::fail(fmt::format("the global-model field '{}' is {}", word, kNotInThisBuild));

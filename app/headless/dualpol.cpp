@@ -13,7 +13,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::size_t kListed = 8;
+constexpr std::size_t kDualpolListed = 8;
 constexpr float kSpikeCoreDbz = 60.0f;
 constexpr float kColumnMinZdrDb = 1.0f;
 constexpr double kColumnMinDepthKm = 1.0;
@@ -59,7 +59,7 @@ base::Status run_headless_dualpol(const std::string& site, double freezing_km) {
     const auto spikes = dezova::detect_tbss(im.reflectivity, im.correlation, kSpikeCoreDbz);
     report("TBSS (hail spikes) at {}deg: {}", base::fixed_number(im.reflectivity.elevation_deg, 2),
            spikes.size());
-    for (std::size_t i = 0; i < std::min(spikes.size(), kListed); ++i) {
+    for (std::size_t i = 0; i < std::min(spikes.size(), kDualpolListed); ++i) {
       const auto& s = spikes[i];
       report("  {},{}  core {} dBZ  spike {} km  min CC {}", base::fixed_number(s.lat, 3),
              base::fixed_number(s.lon, 3), base::fixed_number(s.core_dbz, 0),
@@ -69,7 +69,7 @@ base::Status run_headless_dualpol(const std::string& site, double freezing_km) {
     const auto columns =
         dezova::detect_zdr_columns(im.zdr, im.ref, freezing_km, kColumnMinZdrDb, kColumnMinDepthKm);
     report("ZDR columns (>1 dB, >=1 km above the freezing level): {}", columns.size());
-    for (std::size_t i = 0; i < std::min(columns.size(), kListed); ++i) {
+    for (std::size_t i = 0; i < std::min(columns.size(), kDualpolListed); ++i) {
       const auto& c = columns[i];
       report("  {},{}  depth {} km  top {} km  max {} dB", base::fixed_number(c.lat, 3),
              base::fixed_number(c.lon, 3), base::fixed_number(c.depth_km, 1), base::fixed_number(c.top_km, 1),

@@ -24,12 +24,12 @@ struct EnvField {
   double floor;
 };
 
-constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
+constexpr double kEnvNoFloor = -std::numeric_limits<double>::infinity();
 constexpr EnvField kEnvFields[] = {
     {"sbcape", "CAPE", "surface", GridOverlayKind::Cape, 0.0},
     {"mlcape", "CAPE", "90-0 mb above ground", GridOverlayKind::Cape, 0.0},
-    {"srh1", "HLCY", "1000-0 m above ground", GridOverlayKind::Srh, kNoFloor},
-    {"srh3", "HLCY", "3000-0 m above ground", GridOverlayKind::Srh, kNoFloor},
+    {"srh1", "HLCY", "1000-0 m above ground", GridOverlayKind::Srh, kEnvNoFloor},
+    {"srh3", "HLCY", "3000-0 m above ground", GridOverlayKind::Srh, kEnvNoFloor},
 };
 
 struct EnvRange {

@@ -12,8 +12,8 @@
 namespace gustline {
 namespace {
 
-constexpr double kBoxHalfDeg = 2.5;
-constexpr std::size_t kListed = 3;
+constexpr double kGaugesBoxHalfDeg = 2.5;
+constexpr std::size_t kGaugesListed = 3;
 
 }  // namespace
 
@@ -23,11 +23,12 @@ base::Status run_headless_gauges(const std::string& site) {
   const double lat = found->lat, lon = found->lon;
 
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    const auto gauges = dezova::fetch_river_gauges(frame.client(), lat - kBoxHalfDeg, lon - kBoxHalfDeg,
-                                                   lat + kBoxHalfDeg, lon + kBoxHalfDeg);
+    const auto gauges =
+        dezova::fetch_river_gauges(frame.client(), lat - kGaugesBoxHalfDeg, lon - kGaugesBoxHalfDeg,
+                                   lat + kGaugesBoxHalfDeg, lon + kGaugesBoxHalfDeg);
     if (!gauges) return base::fail(gauges.error());
     report("{}: {} river gauges within \u00b12.5\u00b0", site, gauges->size());
-    for (std::size_t i = 0; i < gauges->size() && i < kListed; ++i) {
+    for (std::size_t i = 0; i < gauges->size() && i < kGaugesListed; ++i) {
       const auto& g = (*gauges)[i];
       // The dash is one character wide but three bytes long: pad it by hand.
       const std::string stage = g.observed_primary

@@ -16,7 +16,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kLog = "gustline::headless";
+constexpr std::string_view kGpuDeviceLog = "gustline::headless";
 
 struct Display {
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -141,7 +141,8 @@ base::Result<HeadlessGpuDevice> create_headless_gpu_device() {
   if (auto st = dev.make_current(); !st) return base::fail(st.error());
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   dev.adapter_name_ = renderer ? renderer : "unknown";
-  base::log_info(kLog, "GL context on {} ({})", dev.adapter_name_, d.surfaceless ? "surfaceless" : "pbuffer");
+  base::log_info(kGpuDeviceLog, "GL context on {} ({})", dev.adapter_name_,
+                 d.surfaceless ? "surfaceless" : "pbuffer");
   return dev;
 }
 

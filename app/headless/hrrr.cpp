@@ -15,7 +15,7 @@
 namespace gustline {
 namespace {
 
-std::string hour_text(base::SysTime t) {
+std::string hrrr_hour_text(base::SysTime t) {
   return fmt::format("{:%Y-%m-%d %HZ}", std::chrono::floor<std::chrono::seconds>(t));
 }
 
@@ -42,7 +42,7 @@ base::Status run_headless_hrrr(std::uint8_t field, std::uint8_t hour, const std:
       report("HRRR F+{}h regrid {}x{}  lon[{},{}] lat[{},{}]  filled {}  max {} dBZ  run {} valid {}",
              f->forecast_hour, g.nx, g.ny, base::fixed_number(g.west, 1), base::fixed_number(g.east, 1),
              base::fixed_number(g.south, 1), base::fixed_number(g.north, 1), s.filled,
-             base::fixed_number(s.max, 1), hour_text(f->run_time),
+             base::fixed_number(s.max, 1), hrrr_hour_text(f->run_time),
              fmt::format("{:%Y-%m-%d %H:%MZ}",
                          std::chrono::floor<std::chrono::seconds>(dezova::hrrr_valid_time(*f))));
       return render_gridded_frame(reflectivity_grid_upload(GridOverlayKind::Hrrr, g), out);
@@ -51,7 +51,7 @@ base::Status run_headless_hrrr(std::uint8_t field, std::uint8_t hour, const std:
     const float scale = ramp ? ramp->multiplier : 1.0f;
     report("{} F+{}h  {}x{}  filled {}  max {}{}  run {}", display_grid_overlay_kind(kind), f->forecast_hour,
            g.nx, g.ny, s.filled, base::fixed_number(s.max * scale, 3),
-           ramp ? " " + std::string(ramp->units) : std::string(), hour_text(f->run_time));
+           ramp ? " " + std::string(ramp->units) : std::string(), hrrr_hour_text(f->run_time));
     return render_gridded_frame(build_field_lut(kind, field_grid_of(g)), out);
   });
 }

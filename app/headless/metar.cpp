@@ -13,8 +13,8 @@
 namespace gustline {
 namespace {
 
-constexpr double kBoxHalfDeg = 2.5;
-constexpr std::size_t kListed = 3;
+constexpr double kMetarBoxHalfDeg = 2.5;
+constexpr std::size_t kMetarListed = 3;
 
 std::string degrees_c(const std::optional<float>& v) {
   return v ? base::fixed_number(*v, 0) + "C" : "\u2014";
@@ -26,7 +26,8 @@ base::Status run_headless_metar(const std::string& site) {
   const dezova::RadarSite* found = dezova::find_radar_site(site);
   if (!found) return base::fail(fmt::format("unknown site {}", site));
   const double lat = found->lat, lon = found->lon;
-  const dezova::LatLonBox box{lat - kBoxHalfDeg, lon - kBoxHalfDeg, lat + kBoxHalfDeg, lon + kBoxHalfDeg};
+  const dezova::LatLonBox box{lat - kMetarBoxHalfDeg, lon - kMetarBoxHalfDeg, lat + kMetarBoxHalfDeg,
+                              lon + kMetarBoxHalfDeg};
 
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     auto metars = dezova::fetch_metar_reports(frame.client(), box);
@@ -37,7 +38,7 @@ base::Status run_headless_metar(const std::string& site) {
     report("{}: {} surface obs, {} terminal forecasts within \u00b12.5\u00b0", site, metars->size(),
            tafs->size());
     if (!tafs->empty()) report("  TAF {}: {}", tafs->begin()->first, tafs->begin()->second);
-    for (std::size_t i = 0; i < metars->size() && i < kListed; ++i) {
+    for (std::size_t i = 0; i < metars->size() && i < kMetarListed; ++i) {
       const auto& m = (*metars)[i];
       report("  {:<5} {:>6},{:>7}  {}kt @ {}  T {} Td {}  [{}]", m.station, base::fixed_number(m.lat, 2),
              base::fixed_number(m.lon, 2), base::plain_number(m.wind_speed),

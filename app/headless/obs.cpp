@@ -32,7 +32,7 @@ std::string format_series_range(std::vector<float> values) {
 
 namespace {
 
-std::string one_decimal(const std::optional<float>& v) {
+std::string obs_one_decimal(const std::optional<float>& v) {
   return v ? base::fixed_number(*v, 1) : std::string(kMissing);
 }
 
@@ -59,9 +59,10 @@ base::Status run_headless_obs(const std::string& site) {
       const std::string when =
           o.timestamp ? fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*o.timestamp)) : "";
       report("  latest {}: temp {}C dew {}C rh {}% wind {}km/h gust {} dir {} pres {}Pa", when,
-             one_decimal(o.temperature), one_decimal(o.dewpoint), one_decimal(o.relative_humidity),
-             one_decimal(o.wind_speed), one_decimal(o.wind_gust), one_decimal(o.wind_direction),
-             one_decimal(o.barometric_pressure));
+             obs_one_decimal(o.temperature), obs_one_decimal(o.dewpoint),
+             obs_one_decimal(o.relative_humidity), obs_one_decimal(o.wind_speed),
+             obs_one_decimal(o.wind_gust), obs_one_decimal(o.wind_direction),
+             obs_one_decimal(o.barometric_pressure));
     }
     using O = dezova::NwsObservation;
     report("  24h temp C {}", format_series_range(series(obs, &O::temperature)));

@@ -16,7 +16,7 @@ namespace ps = dezova::placefile_shape;
 using dezova::PlacefilePoint;
 
 // Arcs of caps and joins are flattened to within a tenth of a pixel.
-constexpr double kArcTolerancePx = 0.1;
+constexpr double kPlacefileMeshArcTolerancePx = 0.1;
 
 struct Colour {
   float c[4];
@@ -85,7 +85,7 @@ void build_placefile_mesh(OverlayGeometry& mesh, std::span<const PlacefileOverla
     if (const auto* line = std::get_if<ps::Line>(&item.shape)) {
       const double width = std::isfinite(line->width) ? std::max<double>(line->width, 1.0) : 1.0;
       TessellatedPath path;
-      tessellate_stroke(placed(line->points), width / 2, kArcTolerancePx, path);
+      tessellate_stroke(placed(line->points), width / 2, kPlacefileMeshArcTolerancePx, path);
       append_path(mesh, path, world_px, vertex_colour(line->color, entry.opacity));
     } else if (const auto* poly = std::get_if<ps::Polygon>(&item.shape)) {
       std::vector<std::vector<Px>> rings;

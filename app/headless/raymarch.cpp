@@ -7,7 +7,7 @@
 namespace gustline {
 
 namespace {
-constexpr std::string_view kLog = "gustline::render";
+constexpr std::string_view kRaymarchLog = "gustline::render";
 constexpr GLuint kUniformBinding = 0;
 }  // namespace
 
@@ -22,7 +22,7 @@ void create_raymarch_pipeline(RaymarchResources& res, const VolumeUpload& up) {
   if (!res.pipeline) {
     auto p = gl::make_program("shaders/raymarch.glsl", shader_source("raymarch.glsl"), "VERTEX", "FRAGMENT");
     if (!p) {
-      base::log_error(kLog, "3D view disabled: {}", p.error());
+      base::log_error(kRaymarchLog, "3D view disabled: {}", p.error());
       return;
     }
     gl::bind_block(*p, "Uniforms", kUniformBinding);
@@ -33,8 +33,8 @@ void create_raymarch_pipeline(RaymarchResources& res, const VolumeUpload& up) {
   const std::uint64_t max = gl::max_texture_edge_3d();
   if (up.n == 0 || up.m == 0 || up.n > max || up.m > max ||
       up.codes.size() != std::uint64_t{up.n} * up.n * up.m) {
-    base::log_warn(kLog, "volume refused: {} codes for {} x {} x {} voxels", up.codes.size(), up.n, up.n,
-                   up.m);
+    base::log_warn(kRaymarchLog, "volume refused: {} codes for {} x {} x {} voxels", up.codes.size(), up.n,
+                   up.n, up.m);
     return;
   }
   res.volume =

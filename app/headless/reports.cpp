@@ -11,7 +11,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::size_t kListed = 5;
+constexpr std::size_t kReportsListed = 5;
 
 const char* report_label(dezova::StormReportKind kind) {
   switch (kind) {
@@ -40,7 +40,7 @@ base::Status run_headless_reports(const std::optional<std::pair<std::string, std
     const std::string label = period ? fmt::format("{}..{}", period->first, period->second) : "last 6 h";
     report("LSRs ({}): {} total ({} tornado, {} wind, {} hail, {} flood, {} other)", label, reports->size(),
            counts[0], counts[1], counts[2], counts[3], counts[4]);
-    for (std::size_t i = 0; i < reports->size() && i < kListed; ++i) {
+    for (std::size_t i = 0; i < reports->size() && i < kReportsListed; ++i) {
       const auto& r = (*reports)[i];
       report("  {} {} @ {},{} \u2014 {} {}", report_label(r.category), r.magnitude,
              base::fixed_number(r.lat, 2), base::fixed_number(r.lon, 2), r.city, r.state);

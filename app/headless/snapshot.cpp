@@ -33,7 +33,7 @@ std::optional<long long> signed_integer(std::string_view s) {
 }
 
 // A fixed-width field of a volume name: digits only.
-std::optional<int> digits(std::string_view s) {
+std::optional<int> snapshot_digits(std::string_view s) {
   if (s.starts_with('+')) return std::nullopt;
   const auto v = base::parse_u32(s);
   if (!v) return std::nullopt;
@@ -69,9 +69,10 @@ std::optional<long long> archive_target_minute(std::string_view time) {
 
 long long volume_minute_of_day(std::string_view name) {
   if (name.size() < 19) return 0;
-  const auto y = digits(name.substr(4, 4)), mo = digits(name.substr(8, 2)), d = digits(name.substr(10, 2));
-  const auto hh = digits(name.substr(13, 2)), mm = digits(name.substr(15, 2)),
-             ss = digits(name.substr(17, 2));
+  const auto y = snapshot_digits(name.substr(4, 4)), mo = snapshot_digits(name.substr(8, 2)),
+             d = snapshot_digits(name.substr(10, 2));
+  const auto hh = snapshot_digits(name.substr(13, 2)), mm = snapshot_digits(name.substr(15, 2)),
+             ss = snapshot_digits(name.substr(17, 2));
   if (!y || !mo || !d || !hh || !mm || !ss) return 0;
   const std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*mo)),
                                         std::chrono::day(static_cast<unsigned>(*d))};

@@ -17,7 +17,7 @@ namespace gustline {
 namespace {
 
 constexpr double kRangeKm = 230.0;
-constexpr int kListed = 5;
+constexpr int kSpottersListed = 5;
 
 double distance_km(double lat1, double lon1, double lat2, double lon2) {
   constexpr double kRad = 0.017453292519943295;
@@ -44,7 +44,7 @@ base::Status run_headless_spotters(const std::string& site) {
       if (!(distance_km(site_lat, site_lon, s.lat, s.lon) <= kRangeKm)) continue;
       ++within;
       if (s.heading) ++moving;
-      if (listed >= kListed) continue;
+      if (listed >= kSpottersListed) continue;
       const std::int64_t age_min = (now - s.reported).count() / 60;
       const std::string heading =
           s.heading ? fmt::format(", heading {}\u00b0", base::plain_number(*s.heading)) : "";

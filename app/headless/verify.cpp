@@ -13,7 +13,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::size_t kListed = 20;
+constexpr std::size_t kVerifyListed = 20;
 
 // An RFC 3339 date-time, else a day ("%Y-%m-%d") standing for its 00:00 UTC.
 base::Result<base::UtcTime> period_bound(const std::string& text) {
@@ -24,7 +24,7 @@ base::Result<base::UtcTime> period_bound(const std::string& text) {
   return base::utc_day_start(*day);
 }
 
-std::string utc_text(const char* pattern, base::UtcTime t) {
+std::string verify_utc_text(const char* pattern, base::UtcTime t) {
   return date::format(pattern, std::chrono::floor<std::chrono::minutes>(t));
 }
 
@@ -40,20 +40,21 @@ base::Status run_headless_verify(const std::string& office, const std::string& s
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     const auto v = dezova::fetch_warning_verification(frame.client(), office, *start, *end);
     if (!v) return base::fail(v.error());
-    report("{} {} \u2192 {}", v->wfo, utc_text("%Y-%m-%d %H:%MZ", *start), utc_text("%Y-%m-%d %H:%MZ", *end));
+    report("{} {} \u2192 {}", v->wfo, verify_utc_text("%Y-%m-%d %H:%MZ", *start),
+           verify_utc_text("%Y-%m-%d %H:%MZ", *end));
     report("  POD {}  FAR {}  CSI {}   lead avg {} / max {} min", base::fixed_number(v->pod, 2),
            base::fixed_number(v->far, 2), base::fixed_number(v->csi, 2),
            base::fixed_number(v->avg_lead_min, 1), v->max_lead_min);
     report("  warnings {}/{} verified   reports {} ({} warned, {} missed)   avg polygon {} km\u00b2",
            v->events_verified, v->events_total, v->reports_total, v->warned_reports, v->unwarned_reports,
            base::fixed_number(v->avg_size_km2, 0));
-    for (std::size_t i = 0; i < v->events.size() && i < kListed; ++i) {
+    for (std::size_t i = 0; i < v->events.size() && i < kVerifyListed; ++i) {
       const auto& e = v->events[i];
       std::string areas;
       for (const auto& c : e.counties) areas += (areas.empty() ? "" : ", ") + c;
       const std::string lead = e.lead_min ? fmt::format("lead {:>3} min", *e.lead_min) : "  no verify  ";
       report("  {} {}-{:04}  {}  {}  {}", e.verified ? "\u2713" : "\u2717", e.phenomena, e.eventid,
-             utc_text("%d %H:%MZ", e.issue), lead, areas);
+             verify_utc_text("%d %H:%MZ", e.issue), lead, areas);
     }
     return {};
   });

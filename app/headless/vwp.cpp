@@ -16,7 +16,7 @@ std::string right(std::string text, std::size_t width) {
 }
 
 // fixed_number writes a NaN as "NaN".
-std::string one_decimal(float v) {
+std::string vwp_one_decimal(float v) {
   return base::fixed_number(v, 1);
 }
 
@@ -27,9 +27,9 @@ base::Status run_headless_vwp(const std::string& site) {
     const auto levels = dezova::level3::fetch_level3_vwp(frame.client(), site);
     report("{}: {} VAD levels", site, levels.size());
     for (const auto& l : levels)
-      report("  {} kft  {}° {} kt   u {} v {} m/s  rms {}", right(one_decimal(l.alt_kft), 5),
+      report("  {} kft  {}° {} kt   u {} v {} m/s  rms {}", right(vwp_one_decimal(l.alt_kft), 5),
              right(base::plain_number(l.dir), 3), right(base::plain_number(l.spd), 3),
-             right(one_decimal(l.u), 6), right(one_decimal(l.v), 6), one_decimal(l.rms));
+             right(vwp_one_decimal(l.u), 6), right(vwp_one_decimal(l.v), 6), vwp_one_decimal(l.rms));
     return {};
   });
 }

@@ -29,7 +29,7 @@ void put_u32(std::string& out, std::uint32_t v) {
   put_u16(out, v >> 16);
 }
 
-std::string lower(std::string_view s) {
+std::string codec_lower(std::string_view s) {
   std::string l(s);
   for (char& c : l)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -230,7 +230,7 @@ base::Result<ImageFormat> image_format_for(std::string_view file_name) {
   const auto slash = file_name.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return base::fail(fmt::format("the image format could not be determined from {}", file_name));
-  const std::string ext = lower(file_name.substr(dot + 1));
+  const std::string ext = codec_lower(file_name.substr(dot + 1));
   if (ext == "png" || ext == "apng") return ImageFormat::png;
   if (ext == "jpg" || ext == "jpeg" || ext == "jfif") return ImageFormat::jpeg;
   if (ext == "gif") return ImageFormat::gif;

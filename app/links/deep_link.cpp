@@ -18,7 +18,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::app";
+constexpr std::string_view kDeepLinkLog = "gustline::app";
 constexpr std::string_view kPrefix = "gustline://goto/";
 
 int hex_digit(char c) {
@@ -55,7 +55,7 @@ std::size_t space_at(std::string_view s, std::size_t i) {
   return 0;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view deep_link_trim(std::string_view s) {
   while (!s.empty()) {
     const std::size_t n = space_at(s, 0);
     if (!n) break;
@@ -83,7 +83,7 @@ bool view_in_range(double lon, double lat, double zoom) {
 }
 
 void usage_warning(std::string_view text) {
-  base::log_warn(kTarget, "GUSTLINE_GOTO: want SITE[,lon,lat,zoom[,RFC3339|product|tilt]], got {}",
+  base::log_warn(kDeepLinkLog, "GUSTLINE_GOTO: want SITE[,lon,lat,zoom[,RFC3339|product|tilt]], got {}",
                  base::debug_quoted(text));
 }
 
@@ -94,14 +94,14 @@ void set_goto_env(std::string_view link) {
 }
 
 std::optional<GotoRequest> parse_goto_link(std::string_view text, const SiteLookup& find_site) {
-  std::string_view body = trim(text);
+  std::string_view body = deep_link_trim(text);
   if (body.size() >= kPrefix.size() && body.starts_with(kPrefix)) body.remove_prefix(kPrefix.size());
   const std::string decoded = percent_decode(body);
 
   std::vector<std::string_view> pieces;
   for (std::string_view rest = decoded;;) {
     const auto comma = rest.find(',');
-    pieces.push_back(trim(rest.substr(0, comma)));
+    pieces.push_back(deep_link_trim(rest.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -155,11 +155,11 @@ std::optional<GotoRequest> parse_goto_link(std::string_view text, const SiteLook
       } else if (auto f = base::parse_f32(v); f && std::isfinite(*f)) {
         req.threshold = {ThresholdChange::Kind::on, *f};
       } else {
-        base::log_warn(kTarget, "goto: want thr:<number> or thr:off, got {}", base::debug_quoted(p));
+        base::log_warn(kDeepLinkLog, "goto: want thr:<number> or thr:off, got {}", base::debug_quoted(p));
         req.threshold = {};
       }
     } else {
-      base::log_warn(kTarget, "goto: ignoring unrecognized field {}", base::debug_quoted(p));
+      base::log_warn(kDeepLinkLog, "goto: ignoring unrecognized field {}", base::debug_quoted(p));
     }
   }
   return req;

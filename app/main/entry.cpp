@@ -15,7 +15,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline";
+constexpr std::string_view kEntryLog = "gustline";
 
 ArgList& process_args_slot() {
   static ArgList args;
@@ -33,10 +33,10 @@ int job_status(RunMode mode, const base::Status& result) {
 int run_window_mode(const cmd::Window& w) {
   if (w.link) {
     if (hand_off_link(*w.link)) {
-      base::log_info(kTarget, "handed {} to the running instance", *w.link);
+      base::log_info(kEntryLog, "handed {} to the running instance", *w.link);
       return 0;
     }
-    base::log_info(kTarget, "opening link {}", *w.link);
+    base::log_info(kEntryLog, "opening link {}", *w.link);
     set_goto_env(*w.link);
   }
   start_instance_listener();

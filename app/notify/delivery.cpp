@@ -11,7 +11,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kTarget = "gustline::notify";
+constexpr std::string_view kDeliveryLog = "gustline::notify";
 
 std::string status_text(long status) {
   const auto reason = base::http_reason_phrase(status);
@@ -33,12 +33,12 @@ std::string base64(std::string_view bytes) {
 DeliveryOutcome check_delivery_result(std::string_view label, std::string_view phase,
                                       const base::Result<base::HttpResponse>& result) {
   if (!result) {
-    base::log_warn(kTarget, "{} {} failed: {}", label, phase, result.error());
+    base::log_warn(kDeliveryLog, "{} {} failed: {}", label, phase, result.error());
     return DeliveryOutcome::Transient;
   }
   const long status = result->status;
   if (status >= 200 && status <= 299) return DeliveryOutcome::Delivered;
-  base::log_warn(kTarget, "{} {} returned {}", label, phase, status_text(status));
+  base::log_warn(kDeliveryLog, "{} {} returned {}", label, phase, status_text(status));
   return status == 429 || (status >= 500 && status <= 599) ? DeliveryOutcome::Transient
                                                            : DeliveryOutcome::Final;
 }
@@ -131,19 +131,19 @@ void run_attempt(std::shared_ptr<Attempt> a) {
   const auto outcome =
       check_delivery_result(a->job.label, first ? "delivery" : "retry", shared->client->send(a->job.request));
   if (outcome == DeliveryOutcome::Delivered) {
-    if (!first) base::log_info(kTarget, "{} delivery succeeded on retry", a->job.label);
+    if (!first) base::log_info(kDeliveryLog, "{} delivery succeeded on retry", a->job.label);
     return finish(a, true, !first);
   }
   if (outcome == DeliveryOutcome::Final) return finish(a, false, !first);
   if (first) {
     if (shared->retrying.fetch_add(1) >= shared->schedule.max_retrying) {
       --shared->retrying;
-      base::log_warn(kTarget, "{}: retry queue full, dropping", a->job.label);
+      base::log_warn(kDeliveryLog, "{}: retry queue full, dropping", a->job.label);
       return finish(a, false, false);
     }
   }
   if (a->retry >= shared->schedule.waits.size()) {
-    base::log_warn(kTarget, "{}: giving up after {} retries", a->job.label, a->retry);
+    base::log_warn(kDeliveryLog, "{}: giving up after {} retries", a->job.label, a->retry);
     return finish(a, false, true);
   }
   const auto wait = shared->schedule.waits[a->retry++];

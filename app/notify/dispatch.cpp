@@ -20,7 +20,7 @@ constexpr std::string_view kNotifyTarget = "gustline::notify";
 constexpr auto kSummaryGap = 60s;
 constexpr std::size_t kSummaryBullets = 8;
 
-std::string trimmed(std::string_view s) {
+std::string dispatch_trimmed(std::string_view s) {
   return std::string(dezova::trim_whitespace(s));
 }
 
@@ -81,9 +81,14 @@ std::string slack_payload(std::string_view title, std::string_view body) {
 }
 
 ChannelConfig ChannelConfig::from(const Settings& s) {
-  return {s.desktop_notify,         trimmed(s.ntfy_topic),        trimmed(s.discord_webhook),
-          trimmed(s.slack_webhook), trimmed(s.matrix_homeserver), trimmed(s.matrix_room),
-          trimmed(s.matrix_token),  s.mqtt_prefix};
+  return {s.desktop_notify,
+          dispatch_trimmed(s.ntfy_topic),
+          dispatch_trimmed(s.discord_webhook),
+          dispatch_trimmed(s.slack_webhook),
+          dispatch_trimmed(s.matrix_homeserver),
+          dispatch_trimmed(s.matrix_room),
+          dispatch_trimmed(s.matrix_token),
+          s.mqtt_prefix};
 }
 
 std::string local_rfc3339(base::SysTime t, std::chrono::seconds utc_offset) {

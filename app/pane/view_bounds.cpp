@@ -9,7 +9,7 @@ namespace gustline {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kMercatorLimit = 85.05112878;
+constexpr double kViewBoundsMercatorLimit = 85.05112878;
 constexpr double kSinMercatorLimit = 0.9962720762210412;
 
 double lat_of_y(double y) {
@@ -97,8 +97,8 @@ std::pair<std::uint8_t, std::uint8_t> tile_zoom_range(BasemapKind kind, double z
 std::uint64_t count_tiles_in_bounds(double west, double south, double east, double north, std::uint8_t lo,
                                     std::uint8_t hi) {
   const auto mercator = [](double lat) {
-    lat = std::max(lat, -kMercatorLimit);
-    const double s = lat > kMercatorLimit ? kSinMercatorLimit : std::sin(lat * kPi / 180.0);
+    lat = std::max(lat, -kViewBoundsMercatorLimit);
+    const double s = lat > kViewBoundsMercatorLimit ? kSinMercatorLimit : std::sin(lat * kPi / 180.0);
     return 0.5 - std::log((1 + s) / (1 - s)) / 12.566370614359172;
   };
   const double ya = mercator(south), yb = mercator(north);

@@ -11,7 +11,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kLogTarget = "gustline::app";
+constexpr std::string_view kImageTasksLog = "gustline::app";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ void run_survey_photo_task(const ImageReply& reply, const base::HttpClient& clie
                            const std::string& key) {
   auto image = fetch_cached_image(client, url, reply.cache(kFixedPictureMaxAge));
   if (!image) {
-    base::log_warn(kLogTarget, "survey photo {} failed: {}", url, image.error());
+    base::log_warn(kImageTasksLog, "survey photo {} failed: {}", url, image.error());
     return;
   }
   reply.send(key, std::move(*image));
@@ -64,19 +64,19 @@ void run_webcam_image_task(const ImageReply& reply, const base::HttpClient& clie
                    {"Accept", "application/json"}};
     auto body = dezova::fetch_feed_text(client, req);
     if (!body) {
-      base::log_warn(kLogTarget, "webcam {} lookup failed: {}", camera, body.error());
+      base::log_warn(kImageTasksLog, "webcam {} lookup failed: {}", camera, body.error());
       return;
     }
     address = latest_camera_image_address(*body);
     if (!address) {
-      base::log_info(kLogTarget, "camera {} has no recent image", camera);
+      base::log_info(kImageTasksLog, "camera {} has no recent image", camera);
       return;
     }
   }
   // A still keeps its address while its picture changes: keep it briefly.
   auto image = fetch_cached_image(client, *address, reply.cache(kStillPictureMaxAge));
   if (!image) {
-    base::log_warn(kLogTarget, "webcam image {} failed: {}", *address, image.error());
+    base::log_warn(kImageTasksLog, "webcam image {} failed: {}", *address, image.error());
     return;
   }
   reply.send(key, std::move(*image));

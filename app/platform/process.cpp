@@ -24,7 +24,7 @@ extern char** environ;
 namespace gustline {
 namespace {
 
-std::string errno_text(int e) {
+std::string process_errno_text(int e) {
   return std::error_code(e, std::generic_category()).message();
 }
 
@@ -71,10 +71,10 @@ std::optional<std::string> search_path(const std::string& name) {
 // A path as given, or a bare name found in the absolute entries of PATH.
 std::expected<std::string, ProcessError> resolve_program(const std::string& program) {
   if (program.empty() || program.find('\0') != std::string::npos)
-    return std::unexpected(ProcessError{true, errno_text(ENOENT)});
+    return std::unexpected(ProcessError{true, process_errno_text(ENOENT)});
   if (program.find('/') != std::string::npos) return program;
   auto found = search_path(program);
-  if (!found) return std::unexpected(ProcessError{true, errno_text(ENOENT)});
+  if (!found) return std::unexpected(ProcessError{true, process_errno_text(ENOENT)});
   return std::move(*found);
 }
 
@@ -147,10 +147,10 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
 
   int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
   if (options.input && ::pipe2(in_pipe, O_CLOEXEC) != 0)
-    return std::unexpected(ProcessError{false, errno_text(errno)});
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd in_r{in_pipe[0]}, in_w{in_pipe[1]};
   if (options.capture_output && ::pipe2(out_pipe, O_CLOEXEC) != 0)
-    return std::unexpected(ProcessError{false, errno_text(errno)});
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
 
   posix_spawn_file_actions_t fa;
@@ -166,7 +166,7 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
   const int rc = search ? posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ)
                         : posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, errno_text(rc)});
+  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, process_errno_text(rc)});
   in_r.reset();
   out_w.reset();
 
@@ -191,7 +191,7 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
         const ssize_t w = ::write(in_w.fd, pending.data(), pending.size());
         if (w <= 0) {
           if (w < 0 && errno == EINTR) continue;
-          write_error = w < 0 ? errno_text(errno) : "write accepted nothing";
+          write_error = w < 0 ? process_errno_text(errno) : "write accepted nothing";
           in_w.reset();
         } else {
           pending.remove_prefix(static_cast<std::size_t>(w));
@@ -209,7 +209,7 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(ProcessError{false, errno_text(errno)});
+    if (errno != EINTR) return std::unexpected(ProcessError{false, process_errno_text(errno)});
   }
   if (write_error) return std::unexpected(ProcessError{false, *write_error});
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
@@ -229,12 +229,14 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
   auto envp = c_strings(env_s);
 
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, wake_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0)
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0)
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd err_r{err_pipe[0]}, err_w{err_pipe[1]};
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    return std::unexpected(ProcessError{false, errno_text(errno)});
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd wake_r{wake_pipe[0]}, wake_w{wake_pipe[1]};
 
   posix_spawn_file_actions_t fa;
@@ -244,7 +246,7 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
   posix_spawn_file_actions_adddup2(&fa, err_w.fd, 2);
   pid_t pid = 0;
   const int rc = spawn_grouped(pid, resolved, fa, argv.data(), envp.data());
-  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, errno_text(rc)});
+  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, process_errno_text(rc)});
   out_w.reset();
   err_w.reset();
   Fd exit_fd{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};  // readable once the child has exited
@@ -298,7 +300,7 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
       ::killpg(pid, SIGKILL);
       while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
       }
-      return std::unexpected(ProcessError{false, errno_text(e)});
+      return std::unexpected(ProcessError{false, process_errno_text(e)});
     }
     for (int i = 0; i < n; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
@@ -317,7 +319,7 @@ std::expected<BoundedRunOutput, ProcessError> run_bounded_process(const std::str
   ::killpg(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(ProcessError{false, errno_text(errno)});
+    if (errno != EINTR) return std::unexpected(ProcessError{false, process_errno_text(errno)});
   }
   if (WIFEXITED(status)) result.status.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status.signal = WTERMSIG(status);
@@ -332,7 +334,8 @@ std::expected<ChildOutput, ProcessError> ChildOutput::start(const std::string& p
   std::vector<std::string>& argv_s = launch->argv;
   auto argv = c_strings(argv_s);
   int out_pipe[2] = {-1, -1};
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(ProcessError{false, errno_text(errno)});
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0)
+    return std::unexpected(ProcessError{false, process_errno_text(errno)});
   Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -341,7 +344,7 @@ std::expected<ChildOutput, ProcessError> ChildOutput::start(const std::string& p
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int rc = spawn_grouped(pid, resolved, fa, argv.data(), environ);
-  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, errno_text(rc)});
+  if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, process_errno_text(rc)});
   ChildOutput child(pid, out_r.fd);
   out_r.fd = -1;
   return child;
@@ -375,14 +378,14 @@ std::expected<ChildOutput::Read, std::string> ChildOutput::read_some(char* into,
   for (;;) {
     const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return std::unexpected(errno_text(errno));
+    if (ready < 0) return std::unexpected(process_errno_text(errno));
     if (ready == 0) return Read::timeout;
     break;
   }
   for (;;) {
     const ssize_t r = ::read(fd_, into, room);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return std::unexpected(errno_text(errno));
+    if (r < 0) return std::unexpected(process_errno_text(errno));
     if (r == 0) return Read::end;
     got = static_cast<std::size_t>(r);
     return Read::data;

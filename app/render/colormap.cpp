@@ -19,7 +19,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "gustline::colormap";
+constexpr std::string_view kColormapLog = "gustline::colormap";
 
 // One code point at `pos` with its length (U+FFFD over an ill-formed sequence).
 std::pair<char32_t, std::size_t> decode_utf8(std::string_view s, std::size_t pos) {
@@ -180,14 +180,14 @@ base::Result<ColorTable> parse_pal_color_table(std::string_view text) {
       if (auto c = color_from_values(n, 0, 3)) {
         table.range_fold_color = {(*c)[0], (*c)[1], (*c)[2]};
       } else {
-        base::log_warn(kLogTarget, ".pal line {}: malformed RF — {}", line_no, base::debug_quoted(line));
+        base::log_warn(kColormapLog, ".pal line {}: malformed RF — {}", line_no, base::debug_quoted(line));
       }
     } else if (key == "color" || key == "color4" || key == "solidcolor" || key == "solidcolor4") {
       const std::size_t width = key.back() == '4' ? 4 : 3;
       const bool solid = key.starts_with("solid");
       auto n = parse_number_tokens(values);
       if (n.size() < width + 1) {
-        base::log_warn(kLogTarget, ".pal line {}: malformed color — {}", line_no, base::debug_quoted(line));
+        base::log_warn(kColormapLog, ".pal line {}: malformed color — {}", line_no, base::debug_quoted(line));
         continue;
       }
       ColorStop stop;

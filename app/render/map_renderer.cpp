@@ -15,7 +15,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kLog = "gustline::render";
+constexpr std::string_view kMapRendererLog = "gustline::render";
 
 // Uniform binding points: the camera, then the layer's own record.
 constexpr GLuint kCameraBinding = 0;
@@ -82,7 +82,8 @@ std::optional<GpuMesh> make_mesh(const std::vector<ColorVertex>& vertices,
                                  const std::vector<std::uint32_t>& indices, const char* what) {
   if (indices.empty() || vertices.empty()) return std::nullopt;
   if (!indices_fit(vertices.size(), indices) || indices.size() > std::numeric_limits<std::uint32_t>::max()) {
-    base::log_warn(kLog, "{} refused: an index names a vertex past the {} given", what, vertices.size());
+    base::log_warn(kMapRendererLog, "{} refused: an index names a vertex past the {} given", what,
+                   vertices.size());
     return std::nullopt;
   }
   GpuMesh mesh;
@@ -101,7 +102,7 @@ void draw_mesh(const GpuMesh& mesh) {
 std::optional<GridLayer> make_grid_layer(const GridUpload& up) {
   if (!fits_edge(up.nx, up.ny) || up.codes.size() != std::uint64_t{up.nx} * up.ny ||
       up.mrms.nx != static_cast<float>(up.nx) || up.mrms.ny != static_cast<float>(up.ny)) {
-    base::log_warn(kLog, "grid upload of {} refused: {} codes for {} x {} cells (record {} x {})",
+    base::log_warn(kMapRendererLog, "grid upload of {} refused: {} codes for {} x {} cells (record {} x {})",
                    display_grid_overlay_kind(up.kind), up.codes.size(), up.nx, up.ny, up.mrms.nx, up.mrms.ny);
     return std::nullopt;
   }
@@ -118,7 +119,7 @@ std::optional<RadarLayer> make_radar_layer(const RadarUpload& up) {
   const Radar& r = up.radar;
   if (!fits_edge(up.gates, up.rows) || up.codes.size() != std::uint64_t{up.rows} * up.gates ||
       r.gate_count != static_cast<float>(up.gates) || r.az_bins != static_cast<float>(up.rows)) {
-    base::log_warn(kLog, "radar upload refused: {} codes for {} rows x {} gates (record {} x {})",
+    base::log_warn(kMapRendererLog, "radar upload refused: {} codes for {} rows x {} gates (record {} x {})",
                    up.codes.size(), up.rows, up.gates, r.az_bins, r.gate_count);
     return std::nullopt;
   }
@@ -143,8 +144,8 @@ bool tile_upload_fits(const TileUpload& up) {
   const RgbaImage& img = up.image;
   if (fits_edge(img.width, img.height) && img.pixels.size() == std::uint64_t{img.width} * img.height * 4)
     return true;
-  base::log_warn(kLog, "tile {}/{}/{} refused: {} bytes for {} x {} pixels", unsigned{up.key.z}, up.key.x,
-                 up.key.y, img.pixels.size(), img.width, img.height);
+  base::log_warn(kMapRendererLog, "tile {}/{}/{} refused: {} bytes for {} x {} pixels", unsigned{up.key.z},
+                 up.key.x, up.key.y, img.pixels.size(), img.width, img.height);
   return false;
 }
 

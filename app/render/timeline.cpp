@@ -10,7 +10,7 @@ namespace gustline {
 
 namespace {
 
-std::optional<int> digits(std::string_view s) {
+std::optional<int> timeline_digits(std::string_view s) {
   int v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -51,8 +51,10 @@ void clamp_current(Timeline& t) {
 std::optional<std::chrono::sys_seconds> frame_key_time(std::string_view key) {
   using namespace std::chrono;
   if (key.size() < 19) return std::nullopt;
-  const auto y = digits(key.substr(4, 4)), mo = digits(key.substr(8, 2)), d = digits(key.substr(10, 2));
-  const auto h = digits(key.substr(13, 2)), mi = digits(key.substr(15, 2)), s = digits(key.substr(17, 2));
+  const auto y = timeline_digits(key.substr(4, 4)), mo = timeline_digits(key.substr(8, 2)),
+             d = timeline_digits(key.substr(10, 2));
+  const auto h = timeline_digits(key.substr(13, 2)), mi = timeline_digits(key.substr(15, 2)),
+             s = timeline_digits(key.substr(17, 2));
   if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
   const year_month_day day{year{*y}, month{static_cast<unsigned>(*mo)},
                            std::chrono::day{static_cast<unsigned>(*d)}};

@@ -13,7 +13,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kLog = "gustline::render";
+constexpr std::string_view kWindGpuLog = "gustline::render";
 constexpr GLuint kWindBinding = 2;
 // Texture units: group 0's pos_tex, wind_tex, lut_tex, then group 1's src_tex.
 constexpr GLint kPosUnit = 0, kWindUnit = 1, kLutUnit = 2, kSrcUnit = 3;
@@ -21,7 +21,7 @@ constexpr GLint kPosUnit = 0, kWindUnit = 1, kLutUnit = 2, kSrcUnit = 3;
 std::optional<gl::Handle> wind_program(const char* vs, const char* fs) {
   auto p = gl::make_program("shaders/wind.glsl", shader_source("wind.glsl"), vs, fs);
   if (!p) {
-    base::log_error(kLog, "wind layer disabled: {}", p.error());
+    base::log_error(kWindGpuLog, "wind layer disabled: {}", p.error());
     return std::nullopt;
   }
   gl::bind_block(*p, "Wind", kWindBinding);
@@ -155,7 +155,7 @@ void prepare_wind_layer(MapRenderer& r, const MapFrame& frame) {
                       px.data());
       glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-      base::log_warn(kLog, "wind grid refused: {} bytes instead of {}", px.size(), kWindGridBytes);
+      base::log_warn(kWindGpuLog, "wind grid refused: {} bytes instead of {}", px.size(), kWindGridBytes);
     }
   }
 

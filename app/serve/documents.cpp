@@ -22,11 +22,11 @@ std::string valid_utf8(std::string body) {
   return base::is_valid_utf8(body) ? std::move(body) : base::decode_utf8_lossy(body);
 }
 
-Value optional_text(const std::optional<std::string>& s) {
+Value documents_optional_text(const std::optional<std::string>& s) {
   return s ? Value(*s) : Value();
 }
 
-Value optional_f32(const std::optional<float>& v) {
+Value documents_optional_f32(const std::optional<float>& v) {
   return v ? Value::f32(*v) : Value();
 }
 
@@ -40,9 +40,9 @@ Value nearest_cell_value(const NearestCell& c) {
   o["id"] = Value(c.id);
   o["distance_km"] = Value::f64(c.distance_km);
   o["bearing_deg"] = Value::f64(c.bearing_deg);
-  o["max_dbz"] = optional_f32(c.max_dbz);
-  o["hail_in"] = optional_f32(c.hail_in);
-  o["tvs"] = optional_text(c.tvs);
+  o["max_dbz"] = documents_optional_f32(c.max_dbz);
+  o["hail_in"] = documents_optional_f32(c.hail_in);
+  o["tvs"] = documents_optional_text(c.tvs);
   return Value(std::move(o));
 }
 
@@ -52,14 +52,14 @@ Value report_value(const StatusReport& r) {
   o["lat"] = Value::f64(r.lat);
   o["lon"] = Value::f64(r.lon);
   o["home"] = Value(r.home);
-  o["station"] = optional_text(r.station);
-  o["temp_f"] = optional_f32(r.temp_f);
-  o["dewpoint_f"] = optional_f32(r.dewpoint_f);
-  o["rh"] = optional_f32(r.rh);
-  o["wind_kt"] = optional_f32(r.wind_kt);
-  o["gust_kt"] = optional_f32(r.gust_kt);
-  o["wind_dir"] = optional_text(r.wind_dir);
-  o["pressure_in"] = optional_f32(r.pressure_in);
+  o["station"] = documents_optional_text(r.station);
+  o["temp_f"] = documents_optional_f32(r.temp_f);
+  o["dewpoint_f"] = documents_optional_f32(r.dewpoint_f);
+  o["rh"] = documents_optional_f32(r.rh);
+  o["wind_kt"] = documents_optional_f32(r.wind_kt);
+  o["gust_kt"] = documents_optional_f32(r.gust_kt);
+  o["wind_dir"] = documents_optional_text(r.wind_dir);
+  o["pressure_in"] = documents_optional_f32(r.pressure_in);
   o["alerts"] = serialize_alerts_value(r.alerts);
   if (r.nearest_cell) o["nearest_cell"] = nearest_cell_value(*r.nearest_cell);
   return Value(std::move(o));
@@ -73,7 +73,7 @@ Value serialize_alerts_value(const std::vector<StatusAlert>& alerts) {
   for (const auto& a : alerts) {
     Value::Object o;
     o["event"] = Value(a.event);
-    o["until"] = optional_text(a.until);
+    o["until"] = documents_optional_text(a.until);
     o["distance_km"] = Value::f64(a.distance_km);
     o["escalation"] = Value::u64(a.escalation);
     out.emplace_back(std::move(o));
@@ -151,19 +151,19 @@ std::string cells_document(const std::vector<dezova::StormCell>& cells, std::str
   list.reserve(cells.size());
   for (const auto& c : cells) {
     Value::Object o;
-    o["azimuth_deg"] = optional_f32(c.azimuth_deg);
-    o["hail_in"] = optional_f32(c.hail_in);
+    o["azimuth_deg"] = documents_optional_f32(c.azimuth_deg);
+    o["hail_in"] = documents_optional_f32(c.hail_in);
     o["id"] = Value(c.id);
     o["lat"] = Value::f64(c.lat);
     o["lon"] = Value::f64(c.lon);
-    o["max_dbz"] = optional_f32(c.max_dbz);
-    o["meso"] = optional_text(c.meso);
-    o["movement_deg"] = optional_f32(c.movement_deg);
-    o["movement_kt"] = optional_f32(c.movement_kt);
+    o["max_dbz"] = documents_optional_f32(c.max_dbz);
+    o["meso"] = documents_optional_text(c.meso);
+    o["movement_deg"] = documents_optional_f32(c.movement_deg);
+    o["movement_kt"] = documents_optional_f32(c.movement_kt);
     o["poh"] = c.poh ? Value::i64(*c.poh) : Value();
     o["posh"] = c.posh ? Value::i64(*c.posh) : Value();
-    o["range_nm"] = optional_f32(c.range_nm);
-    o["top_kft"] = optional_f32(c.top_kft);
+    o["range_nm"] = documents_optional_f32(c.range_nm);
+    o["top_kft"] = documents_optional_f32(c.top_kft);
     Value::Array track;
     for (const auto& p : c.forecast) {
       Value::Object point;
@@ -173,8 +173,8 @@ std::string cells_document(const std::vector<dezova::StormCell>& cells, std::str
       track.emplace_back(std::move(point));
     }
     o["track"] = Value(std::move(track));
-    o["tvs"] = optional_text(c.tvs);
-    o["vil"] = optional_f32(c.vil);
+    o["tvs"] = documents_optional_text(c.tvs);
+    o["vil"] = documents_optional_f32(c.vil);
     list.emplace_back(std::move(o));
   }
   Value::Object doc;

@@ -37,7 +37,7 @@ bool ascii_alnum(char c) {
 }
 
 // Whole numbers: decimal digits with an optional leading "+".
-std::optional<std::uint64_t> whole(const std::optional<std::string>& v) {
+std::optional<std::uint64_t> snapshot_images_whole(const std::optional<std::string>& v) {
   if (!v) return std::nullopt;
   return base::parse_u64(*v);
 }
@@ -62,7 +62,7 @@ base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query) {
     q.moment = static_cast<std::uint8_t>(*m);
   }
   if (auto basemap = param(query, "basemap")) q.basemap = basemap_kind_from_key(*basemap);
-  if (auto size = whole(param(query, "size")); size && *size <= UINT32_MAX)
+  if (auto size = snapshot_images_whole(param(query, "size")); size && *size <= UINT32_MAX)
     q.size = std::clamp(static_cast<std::uint32_t>(*size), kMinEdge, kMaxEdge);
   // A zoom that is not a finite number is taken as absent: NaN would pass
   // every clamp and reach the camera.
@@ -71,7 +71,8 @@ base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query) {
       q.zoom = *zoom;
       q.zoom_text = fmt::format("{:.2f}", *zoom);
     }
-  if (auto tilt = whole(param(query, "tilt"))) q.tilt = static_cast<std::size_t>(std::min<std::uint64_t>(*tilt, 30));
+  if (auto tilt = snapshot_images_whole(param(query, "tilt")))
+    q.tilt = static_cast<std::size_t>(std::min<std::uint64_t>(*tilt, 30));
   return q;
 }
 
@@ -79,9 +80,9 @@ base::Result<LoopQuery> parse_loop_query(std::string_view query) {
   auto snapshot = parse_snapshot_query(query);
   if (!snapshot) return base::fail(snapshot.error());
   LoopQuery q{std::move(*snapshot)};
-  if (auto frames = whole(param(query, "frames")))
+  if (auto frames = snapshot_images_whole(param(query, "frames")))
     q.frames = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*frames, 2, 12));
-  if (auto fps = whole(param(query, "fps")); fps && *fps <= UINT32_MAX)
+  if (auto fps = snapshot_images_whole(param(query, "fps")); fps && *fps <= UINT32_MAX)
     q.fps = std::clamp(static_cast<std::uint32_t>(*fps), 1u, 10u);
   return q;
 }

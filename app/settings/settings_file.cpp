@@ -16,7 +16,7 @@ namespace {
 
 namespace json = base::json;
 
-constexpr std::string_view kTarget = "gustline::settings";
+constexpr std::string_view kSettingsFileLog = "gustline::settings";
 constexpr std::string_view kSettingsFileName = "settings.json";
 
 // Moves key `index` of `from` into `to`.
@@ -43,10 +43,10 @@ json::Expected<Settings> read_member(const std::string& key, const json::Value& 
 void keep_unreadable(const std::filesystem::path& file, std::string_view text) {
   const auto copy = unreadable_settings_copy_path(file);
   if (auto s = base::write_private_file_atomic(copy, text); !s) {
-    base::log_warn(kTarget, "settings: could not keep the unreadable file: {}", s.error());
+    base::log_warn(kSettingsFileLog, "settings: could not keep the unreadable file: {}", s.error());
     return;
   }
-  base::log_warn(kTarget, "settings: kept the unreadable file as {}", copy.string());
+  base::log_warn(kSettingsFileLog, "settings: kept the unreadable file as {}", copy.string());
 }
 
 Settings read_settings_text(const std::filesystem::path& file, const std::string& text) {
@@ -56,12 +56,12 @@ Settings read_settings_text(const std::filesystem::path& file, const std::string
   }
   auto direct = settings_from_json_document(text);
   if (direct) return std::move(*direct);
-  base::log_warn(kTarget, "settings parse failed ({}); salvaging what reads", direct.error().text());
+  base::log_warn(kSettingsFileLog, "settings parse failed ({}); salvaging what reads", direct.error().text());
   keep_unreadable(file, text);
   auto parsed = json::parse_document(text);
   const auto* object = parsed ? parsed->as_object() : nullptr;
   if (!object) {
-    base::log_warn(kTarget, "settings file is not a JSON object; using defaults");
+    base::log_warn(kSettingsFileLog, "settings file is not a JSON object; using defaults");
     return default_settings();
   }
   return salvage_settings(*object);
@@ -91,7 +91,7 @@ Settings salvage_settings(const json::Value::Object& members) {
     if (index >= kSettingsFieldCount) continue;
     auto one = read_member(key, value);
     if (!one) {
-      base::log_warn(kTarget, "settings: ignoring unreadable value for `{}`", key);
+      base::log_warn(kSettingsFileLog, "settings: ignoring unreadable value for `{}`", key);
       continue;
     }
     take_settings_field(out, *one, index);
@@ -124,7 +124,7 @@ base::Status try_save_settings_in(const std::filesystem::path& config_dir, const
   const std::string text = settings_file_text(s);
   (void)base::create_private_dirs(config_dir);
   auto w = base::write_private_file_atomic(config_dir / kSettingsFileName, text);
-  if (!w) base::log_warn(kTarget, "settings save failed: {}", w.error());
+  if (!w) base::log_warn(kSettingsFileLog, "settings save failed: {}", w.error());
   return w;
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 namespace json = base::json;
 
-constexpr json::FieldSpec kFields[] = {
+constexpr json::FieldSpec kPeerFields[] = {
     {"id", true}, {"name", true}, {"lon", true}, {"lat", true}, {"ts", true}, {"video_url", false},
 };
-constexpr json::RecordShape kPeerShape{"Peer", kFields};
+constexpr json::RecordShape kPeerShape{"Peer", kPeerFields};
 
 json::Status read_text_field(json::Reader& r, std::string& to, std::string_view key, std::size_t limit) {
   auto v = r.read_string();

@@ -17,9 +17,9 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::share";
+constexpr std::string_view kShareSocketLog = "gustline::share";
 
-std::string errno_text(int e) {
+std::string share_socket_errno_text(int e) {
   return std::error_code(e, std::generic_category()).message();
 }
 
@@ -44,12 +44,13 @@ base::Result<ShareSocket> ShareSocket::bind(const std::string& address, std::uin
   a.sin_port = htons(port);
   if (!ipv4(address, a.sin_addr)) return base::fail(fmt::format("not an IPv4 address: {}", address));
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return base::fail(errno_text(errno));
+  if (fd < 0) return base::fail(share_socket_errno_text(errno));
   ShareSocket s(fd);
   const int on = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return base::fail(errno_text(errno));
+  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+    return base::fail(share_socket_errno_text(errno));
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
-    return base::fail(fmt::format("cannot bind {}:{}: {}", address, port, errno_text(errno)));
+    return base::fail(fmt::format("cannot bind {}:{}: {}", address, port, share_socket_errno_text(errno)));
   return s;
 }
 
@@ -75,7 +76,7 @@ std::uint16_t ShareSocket::port() const {
 
 base::Result<ShareSocket> ShareSocket::duplicate() const {
   const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return base::fail(errno_text(errno));
+  if (fd < 0) return base::fail(share_socket_errno_text(errno));
   return ShareSocket(fd);
 }
 
@@ -93,7 +94,8 @@ base::Status ShareSocket::send_peer(const Peer& peer, const std::vector<ShareTar
     }
     if (::sendto(fd_, body->data(), body->size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a) < 0 &&
         result)
-      result = base::fail(fmt::format("send to {}:{} failed: {}", t.address, t.port, errno_text(errno)));
+      result = base::fail(
+          fmt::format("send to {}:{} failed: {}", t.address, t.port, share_socket_errno_text(errno)));
   }
   return result;
 }
@@ -113,18 +115,19 @@ void run_share_receiver(ShareSocket socket, std::shared_ptr<PeerChannel> out) {
     const ssize_t n = ::recvmsg(socket.fd(), &m, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      base::log_debug(kTarget, "share receiver ends: {}", errno_text(errno));
+      base::log_debug(kShareSocketLog, "share receiver ends: {}", share_socket_errno_text(errno));
       break;
     }
     // A report never needs more room: a longer datagram is cut by the
     // system, and half a report must not be read as one.
     if (m.msg_flags & MSG_TRUNC) {
-      base::log_debug(kTarget, "share packet ignored: datagram longer than {} bytes", kShareDatagramBytes);
+      base::log_debug(kShareSocketLog, "share packet ignored: datagram longer than {} bytes",
+                      kShareDatagramBytes);
       continue;
     }
     auto peer = read_peer(std::string_view(buf, static_cast<std::size_t>(n)));
     if (!peer) {
-      base::log_debug(kTarget, "share packet ignored: {}", peer.error());
+      base::log_debug(kShareSocketLog, "share packet ignored: {}", peer.error());
       continue;
     }
     if (!out->send(std::move(*peer))) break;

@@ -36,6 +36,8 @@
 #include "app/render/uploads.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/feed_stores.hpp"
+#include "app/sync/cloud.hpp"
+#include "app/sync/settings_sync.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/release_check.hpp"
@@ -75,20 +77,6 @@ inline bool& overlay_on(OverlaySwitches& s, OverlayKind k) {
 inline bool overlay_on(const OverlaySwitches& s, OverlayKind k) {
   return s[static_cast<std::size_t>(k)];
 }
-
-// Cloud-drive sign-in tokens (google-tokens.json) and sync state (sync-state.json).
-struct Tokens {
-  std::string refresh_token;
-  std::string access_token;
-  std::int64_t expires_at = 0;
-  bool operator==(const Tokens&) const = default;
-};
-struct SyncState {
-  std::string remote_modified;
-  std::uint64_t local_hash = 0;
-  std::int64_t last_sync = 0;
-  bool operator==(const SyncState&) const = default;
-};
 
 enum class ToastKind : std::uint8_t { Info = 0, Success = 1, Error = 2 };
 struct StatusToast {

@@ -37,7 +37,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::app";
+constexpr std::string_view kAppStateLog = "gustline::app";
 
 // The view a first start without a known site opens on (97.28 W, 35.33 N).
 constexpr double kFallbackCenterX = 0.22977777777777778;
@@ -117,7 +117,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 
   // 3. GPU state.
   if (!ctx.gpu) return base::fail("no GPU rendering: the window has no OpenGL 3.3 context");
-  base::log_info(kTarget, "gpu: {} (OpenGL 3.3 core)", ctx.gpu->adapter);
+  base::log_info(kAppStateLog, "gpu: {} (OpenGL 3.3 core)", ctx.gpu->adapter);
   a.max_texture_side = ctx.gpu->max_texture_side;
 
   // 4. The map renderer, kept with the record and drawn by every pane.

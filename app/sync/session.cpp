@@ -15,7 +15,7 @@ namespace msg = cloud_sync_message;
 
 constexpr std::string_view kConflictStatus = "Kept the synced copy (both sides had edits)";
 
-std::string trimmed(std::string_view s) {
+std::string session_trimmed(std::string_view s) {
   constexpr std::string_view ws = " \t\n\r\f\v";
   const auto first = s.find_first_not_of(ws);
   if (first == std::string_view::npos) return {};
@@ -104,7 +104,7 @@ CloudSession open_cloud_session(std::optional<std::filesystem::path> config_dir)
 
 base::Result<std::string> begin_sign_in(CloudSession& session, const Settings& settings,
                                         const CloudTasks& tasks) {
-  auto pending = start_google_sign_in(trimmed(settings.sync_client_id), tasks.sign_in);
+  auto pending = start_google_sign_in(session_trimmed(settings.sync_client_id), tasks.sign_in);
   if (!pending) {
     session.status = "Sign-in failed: " + pending.error();
     return base::fail(pending.error());
@@ -134,8 +134,8 @@ void start_settings_sync(CloudSession& session, const Settings& settings, const 
     session.status = "Sync failed: " + run.error();
     return;
   }
-  run->client_id = trimmed(settings.sync_client_id);
-  run->client_secret = trimmed(settings.sync_client_secret);
+  run->client_id = session_trimmed(settings.sync_client_id);
+  run->client_secret = session_trimmed(settings.sync_client_secret);
   run->config_dir = session.config_dir;
   CloudChannel sender = replace_channel(session);
   session.last_sync_start = tasks.clock.now();
@@ -160,9 +160,10 @@ CloudFrameOutcome cloud_frame_step(CloudSession& session, Settings& settings, co
         session.status = "Finishing sign-in…";
         const base::Clock* clock = &tasks.clock;
         (void)tasks.runtime.spawn_blocking(
-            [sender, id = trimmed(settings.sync_client_id), secret = trimmed(settings.sync_client_secret),
-             code = std::move(**result), verifier = pending.code_verifier, uri = pending.redirect_uri,
-             dir = session.config_dir, clock]() mutable {
+            [sender, id = session_trimmed(settings.sync_client_id),
+             secret = session_trimmed(settings.sync_client_secret), code = std::move(**result),
+             verifier = pending.code_verifier, uri = pending.redirect_uri, dir = session.config_dir,
+             clock]() mutable {
               exchange_sign_in_code(sender, std::move(id), std::move(secret), std::move(code),
                                     std::move(verifier), std::move(uri), std::move(dir), *clock);
               sender.reset();

@@ -14,7 +14,7 @@ namespace gustline {
 
 namespace {
 
-constexpr std::string_view kLog = "gustline::app";
+constexpr std::string_view kArchiveTasksLog = "gustline::app";
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -26,7 +26,7 @@ bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-std::optional<unsigned> digits(std::string_view text, std::size_t at, std::size_t n) {
+std::optional<unsigned> archive_tasks_digits(std::string_view text, std::size_t at, std::size_t n) {
   unsigned v = 0;
   for (std::size_t i = at; i < at + n; ++i) {
     if (!is_digit(text[i])) return std::nullopt;
@@ -52,8 +52,10 @@ std::optional<base::SysTime> parse_compact_timestamp(std::string_view text) {
   if (text.size() < 19) return std::nullopt;
   // Byte 4 and 13 must be digits (so they start a character); 12 and 19 must not continue one.
   if (is_continuation(text[12]) || (text.size() > 19 && is_continuation(text[19]))) return std::nullopt;
-  const auto year = digits(text, 4, 4), month = digits(text, 8, 2), day = digits(text, 10, 2);
-  const auto hour = digits(text, 13, 2), minute = digits(text, 15, 2), second = digits(text, 17, 2);
+  const auto year = archive_tasks_digits(text, 4, 4), month = archive_tasks_digits(text, 8, 2),
+             day = archive_tasks_digits(text, 10, 2);
+  const auto hour = archive_tasks_digits(text, 13, 2), minute = archive_tasks_digits(text, 15, 2),
+             second = archive_tasks_digits(text, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
                                          std::chrono::month(*month), std::chrono::day(*day)};
@@ -85,7 +87,7 @@ void run_frame_list_task(const RadarReply& reply, std::string site, std::size_t 
   }
   std::erase_if(*keys, [&](const std::string& key) {
     if (is_archive_volume_key(key)) return false;
-    base::log_warn(kLog, "archive listing of {}: skipping key {}", site, base::debug_quoted(key));
+    base::log_warn(kArchiveTasksLog, "archive listing of {}: skipping key {}", site, base::debug_quoted(key));
     return true;
   });
   reply.send(radar_fetch::FrameList{std::move(site), std::move(*keys), pane, date});
@@ -133,7 +135,8 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
     return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time});
   }
   if (candidates.size() > 1 && candidates[1] != shown) {
-    base::log_debug(kLog, "newest volume unusable ({}); falling back to {}", first.error(), candidates[1]);
+    base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(),
+                    candidates[1]);
     if (auto second = download_checked(runtime, candidates[1], std::nullopt)) {
       const auto time = volume_time(candidates[1], clock);
       return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time});

@@ -27,7 +27,7 @@ namespace {
 
 using dezova::ModelFieldSpec;
 using dezova::RegionalModel;
-constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
+constexpr double kLayerGridArmsNoFloor = -std::numeric_limits<double>::infinity();
 
 constexpr std::uint8_t overlay_byte(GridOverlayKind k) { return static_cast<std::uint8_t>(k); }
 
@@ -58,7 +58,7 @@ Reply regional_field(const base::HttpClient& client, const layer_request::Region
   if (r.overlay == overlay_byte(GridOverlayKind::Cape))
     spec = {"CAPE", r.layer_flag ? "90-0 mb above ground" : "surface", 0};
   else if (r.overlay == overlay_byte(GridOverlayKind::Srh))
-    spec = {"HLCY", fmt::format("{}000-0 m above ground", r.helicity_km), kNoFloor};
+    spec = {"HLCY", fmt::format("{}000-0 m above ground", r.helicity_km), kLayerGridArmsNoFloor};
   return grid_of(dezova::find_latest_hrrr_run(client, spec, 0, *model, clock), r.overlay);
 }
 
@@ -115,8 +115,9 @@ Reply model_difference(const base::HttpClient& client, const layer_request::Mode
       return Labelled{std::move(f->grid), valid_label(dezova::global_model_valid_time(*f))};
     };
   } else {
-    const ModelFieldSpec spec = r.field == 6 ? ModelFieldSpec{"HLCY", "3000-0 m above ground", kNoFloor}
-                                             : ModelFieldSpec{"CAPE", "surface", 0};
+    const ModelFieldSpec spec = r.field == 6
+                                    ? ModelFieldSpec{"HLCY", "3000-0 m above ground", kLayerGridArmsNoFloor}
+                                    : ModelFieldSpec{"CAPE", "surface", 0};
     fetch = [&, spec](std::uint8_t model) -> base::Result<Labelled> {
       auto f = dezova::find_latest_hrrr_run(client, spec, 0, static_cast<RegionalModel>(model), clock);
       if (!f) return base::fail(std::move(f.error()));
@@ -150,9 +151,11 @@ Reply level3_grid(const base::HttpClient& client, const layer_request::Level3Gri
 
 Reply freezing_levels(const base::HttpClient& client, const layer_request::FreezingLevels& r,
                       const base::Clock& clock) {
-  auto zero = dezova::find_latest_hrrr_run(client, {"HGT", "0C isotherm", kNoFloor}, 0, RegionalModel::Hrrr, clock);
+  auto zero = dezova::find_latest_hrrr_run(client, {"HGT", "0C isotherm", kLayerGridArmsNoFloor}, 0,
+                                           RegionalModel::Hrrr, clock);
   if (!zero) return base::fail(std::move(zero.error()));
-  auto cold = dezova::find_latest_hrrr_run(client, {"HGT", "253 K level", kNoFloor}, 0, RegionalModel::Hrrr, clock);
+  auto cold = dezova::find_latest_hrrr_run(client, {"HGT", "253 K level", kLayerGridArmsNoFloor}, 0,
+                                           RegionalModel::Hrrr, clock);
   if (!cold) return base::fail(std::move(cold.error()));
   const auto a = dezova::sample_mrms_grid_at(zero->grid, r.lon, r.lat);
   const auto b = dezova::sample_mrms_grid_at(cold->grid, r.lon, r.lat);
@@ -187,7 +190,8 @@ Reply contours(const base::HttpClient& client, const layer_request::Contours& r,
   base::SysTime valid{};
   if (const auto descriptor = dezova::hrrr_field_descriptor(kind)) {
     auto f = dezova::find_latest_hrrr_run(
-        client, {std::string(descriptor->grib_name), std::string(descriptor->level), kNoFloor}, 0, *model, clock);
+        client, {std::string(descriptor->grib_name), std::string(descriptor->level), kLayerGridArmsNoFloor},
+        0, *model, clock);
     if (!f) return base::fail(std::move(f.error()));
     for (float& v : f->grid.values) v = dezova::contour_display_value(kind, v);
     valid = dezova::hrrr_valid_time(*f);

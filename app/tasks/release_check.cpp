@@ -7,7 +7,7 @@
 namespace gustline {
 namespace {
 
-bool is_space(unsigned char c) {
+bool release_check_is_space(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
@@ -31,8 +31,10 @@ bool is_true(const base::json::Value& object, std::string_view key) {
 }  // namespace
 
 std::optional<ReleaseVersion> parse_release_version(std::string_view text) {
-  while (!text.empty() && is_space(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && is_space(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && release_check_is_space(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && release_check_is_space(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   while (text.starts_with('v')) text.remove_prefix(1);
   std::uint64_t parts[3];
   for (int i = 0; i < 3; ++i) {

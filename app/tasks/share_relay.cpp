@@ -6,7 +6,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kTarget = "gustline::app";
+constexpr std::string_view kShareRelayLog = "gustline::app";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void exchange_share_relay(ShareRelayRun run, const ShareRelayLimits& limits) {
 
   auto body = encode_peer_json(run.own);
   if (!body) {
-    base::log_warn(kTarget, "share encode failed: {}", body.error());
+    base::log_warn(kShareRelayLog, "share encode failed: {}", body.error());
     return;
   }
   base::HttpRequest post;
@@ -28,17 +28,17 @@ void exchange_share_relay(ShareRelayRun run, const ShareRelayLimits& limits) {
   post.headers = {{"content-type", "application/json"}};
   post.body = std::move(*body);
   if (auto r = client.send(post); !r) {
-    base::log_warn(kTarget, "share relay post failed: {}", r.error());
+    base::log_warn(kShareRelayLog, "share relay post failed: {}", r.error());
     return;
   }
   auto got = client.get(run.relay);
   if (!got) {
-    base::log_warn(kTarget, "share relay get failed: {}", got.error());
+    base::log_warn(kShareRelayLog, "share relay get failed: {}", got.error());
     return;
   }
   auto peers = read_peer_list(got->body);
   if (!peers) {
-    base::log_warn(kTarget, "share relay list unreadable: {}", peers.error());
+    base::log_warn(kShareRelayLog, "share relay list unreadable: {}", peers.error());
     return;
   }
   for (auto& p : *peers)

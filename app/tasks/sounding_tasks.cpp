@@ -164,7 +164,7 @@ std::optional<double> column(std::string_view line, std::size_t from, std::size_
   return v;
 }
 
-std::string hour_text(base::SysTime t) {
+std::string sounding_tasks_hour_text(base::SysTime t) {
   return fmt::format("{:%Y-%m-%d %HZ}", std::chrono::floor<std::chrono::seconds>(t));
 }
 
@@ -255,13 +255,13 @@ base::Result<dezova::ModelSounding> fetch_observed_sounding(
     const auto open = page.find("<PRE>");
     const auto close = open == std::string::npos ? open : page.find("</PRE>", open + 5);
     if (close == std::string::npos)
-      return base::fail(fmt::format("no sounding for {} at {}", station.name, hour_text(t)));
+      return base::fail(fmt::format("no sounding for {} at {}", station.name, sounding_tasks_hour_text(t)));
     table = page.substr(open + 5, close - open - 5);
   }
   auto levels = parse_sounding_table(*table);
   if (levels.size() < kMinObservedLevels)
     return base::fail(fmt::format("sounding for {} at {} has only {} usable levels", station.name,
-                                  hour_text(t), levels.size()));
+                                  sounding_tasks_hour_text(t), levels.size()));
   // Only a usable table is kept: a short one is often a flight still being
   // written up, and a cached copy would hide the finished one for good.
   if (fetched && path) {

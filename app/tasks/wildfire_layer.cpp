@@ -9,7 +9,7 @@
 namespace gustline {
 
 namespace {
-constexpr std::string_view kLog = "gustline::app";
+constexpr std::string_view kWildfireLayerLog = "gustline::app";
 }  // namespace
 
 base::Result<std::vector<FireIncident>> fetch_fire_incidents(const base::HttpClient& client,
@@ -36,12 +36,12 @@ base::Result<WildfireLayer> fetch_wildfire_layer(const base::HttpClient& client,
   if (perimeters)
     layer.perimeters = std::move(*perimeters);
   else
-    base::log_warn(kLog, "wfigs perimeters: {}", perimeters.error());
+    base::log_warn(kWildfireLayerLog, "wfigs perimeters: {}", perimeters.error());
   auto incidents = fetch_fire_incidents(client, box);
   if (incidents)
     layer.incidents = std::move(*incidents);
   else
-    base::log_warn(kLog, "wfigs incidents: {}", incidents.error());
+    base::log_warn(kWildfireLayerLog, "wfigs incidents: {}", incidents.error());
   if (!perimeters && !incidents)
     return base::fail(
         fmt::format("wfigs perimeters: {}; wfigs incidents: {}", perimeters.error(), incidents.error()));

@@ -23,11 +23,11 @@ namespace {
 
 using test_support::ScopedEnv;
 
-std::string slurp(const std::filesystem::path& p) {
+std::string app_state_slurp(const std::filesystem::path& p) {
   return base::read_file(p).value_or("");
 }
 
-void plant(const std::filesystem::path& p, std::string_view text) {
+void app_state_plant(const std::filesystem::path& p, std::string_view text) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
 }
@@ -83,7 +83,8 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
 }
 
 TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {
-  plant(config() / "settings.json", R"({"default_site": "KFWS", "basemap": 42, "setup_done": true})");
+  app_state_plant(config() / "settings.json",
+                  R"({"default_site": "KFWS", "basemap": 42, "setup_done": true})");
   auto app = build();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->settings.default_site, "KFWS");
@@ -135,7 +136,7 @@ TEST_F(AppConstruction, FirstPaneView) {
   }
 }
 
-dezova::GeoFeature feature(std::string title, std::optional<dezova::AlertInfo> alert) {
+dezova::GeoFeature app_state_feature(std::string title, std::optional<dezova::AlertInfo> alert) {
   dezova::GeoFeature f;
   f.title = std::move(title);
   f.alert = std::move(alert);
@@ -152,13 +153,13 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
     return a;
   };
   const std::vector<dezova::GeoFeature> planted = {
-      feature("outlook", std::nullopt),
-      feature("no expiry", alert("urn:a", std::nullopt, std::nullopt)),
-      feature("future", alert("urn:b", now + std::chrono::hours(1),
-                              "/O.NEW.KOUN.TO.W.0001.250101T0000Z-250101T0100Z/")),
-      feature("expired", alert("urn:c", now - std::chrono::minutes(1), std::nullopt)),
+      app_state_feature("outlook", std::nullopt),
+      app_state_feature("no expiry", alert("urn:a", std::nullopt, std::nullopt)),
+      app_state_feature("future", alert("urn:b", now + std::chrono::hours(1),
+                                        "/O.NEW.KOUN.TO.W.0001.250101T0000Z-250101T0100Z/")),
+      app_state_feature("expired", alert("urn:c", now - std::chrono::minutes(1), std::nullopt)),
   };
-  plant(cache() / "alerts-last.json", dezova::geo_features_to_json(planted));
+  app_state_plant(cache() / "alerts-last.json", dezova::geo_features_to_json(planted));
   auto app = build();
   ASSERT_TRUE(app);
   ASSERT_EQ(app->alert_features.size(), 3u);
@@ -167,7 +168,7 @@ TEST_F(AppConstruction, AlertSnapshotKeepsWhatIsStillCurrent) {
   EXPECT_EQ(app->alert_features[2].title, "future");
   EXPECT_EQ(app->seen_alert_keys.items(), (std::unordered_set<std::string>{"urn:a", "KOUN.TO.W.0001.2025"}));
   // The snapshot is read, never rewritten.
-  EXPECT_EQ(slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(planted));
+  EXPECT_EQ(app_state_slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(planted));
 
   // An expiry equal to now counts as expired.
   EXPECT_TRUE(load_alert_snapshot(now + std::chrono::hours(1)).size() == 2u);
@@ -177,40 +178,41 @@ TEST_F(AppConstruction, AlertSnapshotIsSavedInTheCacheFolderAndReadBack) {
   dezova::AlertInfo a;
   a.id = "urn:saved";
   a.event = "Flash Flood Warning";
-  const std::vector<dezova::GeoFeature> list = {feature("saved", a), feature("outline", std::nullopt)};
+  const std::vector<dezova::GeoFeature> list = {app_state_feature("saved", a),
+                                                app_state_feature("outline", std::nullopt)};
   save_alert_snapshot(list);
-  EXPECT_EQ(slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(list));
+  EXPECT_EQ(app_state_slurp(cache() / "alerts-last.json"), dezova::geo_features_to_json(list));
   EXPECT_EQ(load_alert_snapshot(dezova::UtcTime{}), list);
   save_alert_snapshot({});
-  EXPECT_EQ(slurp(cache() / "alerts-last.json"), "[]");
+  EXPECT_EQ(app_state_slurp(cache() / "alerts-last.json"), "[]");
 }
 
 TEST_F(AppConstruction, UnreadableAlertSnapshotIsEmptyWithOneDebugRecord) {
   for (const char* text : {"", "{}", "[] x"}) {
-    plant(cache() / "alerts-last.json", text);
+    app_state_plant(cache() / "alerts-last.json", text);
     test_support::LogCapture log("debug");
     EXPECT_TRUE(load_alert_snapshot(dezova::UtcTime{}).empty()) << text;
     EXPECT_EQ(log.count("alert snapshot unreadable: "), 1u) << text;
   }
-  plant(cache() / "alerts-last.json", "[]");
+  app_state_plant(cache() / "alerts-last.json", "[]");
   test_support::LogCapture log("debug");
   EXPECT_TRUE(load_alert_snapshot(dezova::UtcTime{}).empty());
   EXPECT_EQ(log.count("alert snapshot"), 0u);
 }
 
 TEST_F(AppConstruction, CrashReportOfTheLastRunIsReadAndLeftOnDisk) {
-  plant(config() / "last-panic.txt", "Gustline 0.12.0-beta.1 on linux\npanic: boom\n");
+  app_state_plant(config() / "last-panic.txt", "Gustline 0.12.0-beta.1 on linux\npanic: boom\n");
   auto app = build();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->crash_report, "Gustline 0.12.0-beta.1 on linux\npanic: boom\n");
   EXPECT_TRUE(std::filesystem::exists(config() / "last-panic.txt"));
-  plant(config() / "last-panic.txt", "");
+  app_state_plant(config() / "last-panic.txt", "");
   EXPECT_FALSE(build()->crash_report);
 }
 
 TEST_F(AppConstruction, StateFilesOfTheLastRun) {
-  plant(config() / "google-tokens.json", R"(["refresh", "access", 0])");
-  plant(config() / "sync-state.json", R"({"local_hash": 7, "other": [1, 2]})");
+  app_state_plant(config() / "google-tokens.json", R"(["refresh", "access", 0])");
+  app_state_plant(config() / "sync-state.json", R"({"local_hash": 7, "other": [1, 2]})");
   auto app = build();
   ASSERT_TRUE(app);
   EXPECT_EQ(app->google_tokens, (Tokens{"refresh", "access", 0}));
@@ -256,7 +258,7 @@ TEST_F(AppConstruction, OverlaySwitchesFromTheSettings) {
 
 TEST_F(AppConstruction, DeepLinksOfTheEnvironmentThenTheHandOffFile) {
   ScopedEnv link("GUSTLINE_GOTO", "gustline://goto/KTLX,-97.3,35.3,9,vel,2,srv");
-  plant(cache() / "goto.txt", "  gustline://goto/KAMA,-101.7,35.2,7 \n");
+  app_state_plant(cache() / "goto.txt", "  gustline://goto/KAMA,-101.7,35.2,7 \n");
   auto app = build();
   ASSERT_TRUE(app);
   const Pane& p = app->panes[0];

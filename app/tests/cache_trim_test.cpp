@@ -13,7 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void plant(const std::filesystem::path& p, std::size_t bytes, std::filesystem::file_time_type when) {
+void cache_trim_plant(const std::filesystem::path& p, std::size_t bytes,
+                      std::filesystem::file_time_type when) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
   std::filesystem::last_write_time(p, when);
@@ -31,12 +32,13 @@ TEST(CacheTrim, StartUpTrimsDeleteTheOldestFilesDownToTheCap) {
   const auto now = std::filesystem::file_time_type::clock::now();
   // volumes: 4 files of 1000 bytes, cap 2500: the two oldest go.
   for (int i = 0; i < 4; ++i)
-    plant(dir.path() / "volumes" / ("v" + std::to_string(i)), 1000, now - std::chrono::hours(4 - i));
+    cache_trim_plant(dir.path() / "volumes" / ("v" + std::to_string(i)), 1000,
+                     now - std::chrono::hours(4 - i));
   // zones exactly at its 50 MiB cap: left alone.
-  plant(dir.path() / "zones" / "z", kSmallCacheCap, now);
+  cache_trim_plant(dir.path() / "zones" / "z", kSmallCacheCap, now);
   // raob one byte over: its oldest file goes.
-  plant(dir.path() / "raob" / "old", 1, now - 1h);
-  plant(dir.path() / "raob" / "new", kSmallCacheCap, now);
+  cache_trim_plant(dir.path() / "raob" / "old", 1, now - 1h);
+  cache_trim_plant(dir.path() / "raob" / "new", kSmallCacheCap, now);
   start_cache_trims(dir.path(), CacheCaps{2500, kDefaultVectorTileCacheCap});
   const auto gone = [&](const char* rel) { return !std::filesystem::exists(dir.path() / rel); };
   for (int i = 0; i < 500 && !(gone("volumes/v1") && gone("raob/old")); ++i)
@@ -53,11 +55,11 @@ TEST(CacheTrim, StartUpTrimsDeleteTheOldestFilesDownToTheCap) {
 TEST(CacheTrim, UsageRowsInTheirOrder) {
   test_support::TempDir dir;
   const auto now = std::filesystem::file_time_type::clock::now();
-  plant(dir.path() / "tiles" / "3" / "1" / "2.png", 300, now);
-  plant(dir.path() / "volumes" / "a", 20, now);
-  plant(dir.path() / "pficons" / "icon.png", 7, now);  // counted in no row
-  plant(dir.path() / "goto.txt", 5, now);
-  plant(dir.path() / "alerts-last.json", 11, now);
+  cache_trim_plant(dir.path() / "tiles" / "3" / "1" / "2.png", 300, now);
+  cache_trim_plant(dir.path() / "volumes" / "a", 20, now);
+  cache_trim_plant(dir.path() / "pficons" / "icon.png", 7, now);  // counted in no row
+  cache_trim_plant(dir.path() / "goto.txt", 5, now);
+  cache_trim_plant(dir.path() / "alerts-last.json", 11, now);
   std::filesystem::create_symlink(dir.path() / "volumes", dir.path() / "link-to-volumes");
   std::filesystem::create_symlink(dir.path() / "volumes", dir.path() / "tiles" / "loop");
 

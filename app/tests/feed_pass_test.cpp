@@ -20,7 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace pl = layer_payload;
 
-dezova::GeoFeature feature(std::string title, dezova::FeatureKind kind = dezova::FeatureKind::Outlook) {
+dezova::GeoFeature feed_pass_feature(std::string title,
+                                     dezova::FeatureKind kind = dezova::FeatureKind::Outlook) {
   dezova::GeoFeature f;
   f.kind = kind;
   f.title = std::move(title);
@@ -29,8 +30,8 @@ dezova::GeoFeature feature(std::string title, dezova::FeatureKind kind = dezova:
 }
 
 // A tornado warning over (-97.1, 35.0).
-dezova::GeoFeature warning(std::string id) {
-  auto f = feature("Tornado Warning", dezova::FeatureKind::Warning);
+dezova::GeoFeature feed_pass_warning(std::string id) {
+  auto f = feed_pass_feature("Tornado Warning", dezova::FeatureKind::Warning);
   f.rings = {{{-97.2, 34.9}, {-97.0, 34.9}, {-97.0, 35.1}, {-97.2, 35.1}}};
   f.alert = dezova::AlertInfo{};
   f.alert->id = std::move(id);
@@ -40,7 +41,7 @@ dezova::GeoFeature warning(std::string id) {
   return f;
 }
 
-std::vector<std::string> titles(const std::vector<dezova::GeoFeature>& list) {
+std::vector<std::string> feed_pass_titles(const std::vector<dezova::GeoFeature>& list) {
   std::vector<std::string> out;
   for (const auto& f : list) out.push_back(f.title);
   return out;
@@ -90,13 +91,13 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   app.spc_outlook_day = 2;
   app.wssi_day = 3;
   app.ero_day = 1;
-  send(pl::MesoscaleDiscussions{{feature("MD 0101")}});
-  send(pl::MesoscaleDiscussions{{feature("MD 0102")}});
-  send(pl::SpcOutlook{{feature("Day 0")}, 0});
-  send(pl::SpcOutlook{{feature("Day 4")}, 4});
-  send(pl::SpcOutlook{{feature("Day 2 slight")}, 2});
-  send(pl::WinterSeverity{{feature("WSSI day 2")}, 2});  // the user has moved on to day 3
-  send(pl::ExcessiveRainfall{{feature("ERO day 1")}, 1});
+  send(pl::MesoscaleDiscussions{{feed_pass_feature("MD 0101")}});
+  send(pl::MesoscaleDiscussions{{feed_pass_feature("MD 0102")}});
+  send(pl::SpcOutlook{{feed_pass_feature("Day 0")}, 0});
+  send(pl::SpcOutlook{{feed_pass_feature("Day 4")}, 4});
+  send(pl::SpcOutlook{{feed_pass_feature("Day 2 slight")}, 2});
+  send(pl::WinterSeverity{{feed_pass_feature("WSSI day 2")}, 2});  // the user has moved on to day 3
+  send(pl::ExcessiveRainfall{{feed_pass_feature("ERO day 1")}, 1});
   send(pl::StormCells{"KFWS", {dezova::StormCell{}}});
   send(pl::NearestObservation{"KFWS", std::string("no station")});
   send(pl::NearestObservation{"KTLX", std::string("HTTP 503")});
@@ -104,11 +105,11 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   pass();
 
   const auto& f = app.feeds;
-  EXPECT_EQ(titles(f.discussions), (std::vector<std::string>{"MD 0102"}));
-  EXPECT_EQ(titles(f.outlook_slots[1]), (std::vector<std::string>{"Day 2 slight"}));
+  EXPECT_EQ(feed_pass_titles(f.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(f.outlook_slots[1]), (std::vector<std::string>{"Day 2 slight"}));
   for (std::size_t day : {0u, 2u, 3u}) EXPECT_TRUE(f.outlook_slots[day].empty()) << day;
   EXPECT_TRUE(f.winter_severity.empty());
-  EXPECT_EQ(titles(f.excessive_rainfall), (std::vector<std::string>{"ERO day 1"}));
+  EXPECT_EQ(feed_pass_titles(f.excessive_rainfall), (std::vector<std::string>{"ERO day 1"}));
   EXPECT_FALSE(f.cells.cells_site) << "cells of another site than the pane's are dropped";
   ASSERT_TRUE(f.nearest_observation);
   EXPECT_EQ(f.nearest_observation->site, "KTLX");
@@ -119,12 +120,13 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
 
   EXPECT_EQ(f.visible_rebuilds, 1u);
   overlay_on(app.overlays, OverlayKind::Mds) = true;
-  EXPECT_EQ(titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "ERO day 1"}))
+  EXPECT_EQ(feed_pass_titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "ERO day 1"}))
       << "built before the discussions were switched on";
   send(pl::Spotters{});
   pass();
   EXPECT_EQ(f.visible_rebuilds, 2u);
-  EXPECT_EQ(titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "MD 0102", "ERO day 1"}));
+  EXPECT_EQ(feed_pass_titles(f.visible_warnings),
+            (std::vector<std::string>{"Day 2 slight", "MD 0102", "ERO day 1"}));
 }
 
 // The first list only fills the seen set; a new warning near a saved place
@@ -138,11 +140,11 @@ TEST_F(FeedPass, AlertsReachTheWarningStepTheSnapshotAndTheStore) {
   app.settings.markers = {home_place};
   overlay_on(app.overlays, OverlayKind::Alerts) = true;
 
-  send(pl::Alerts{{warning("urn:one")}});
+  send(pl::Alerts{{feed_pass_warning("urn:one")}});
   pass();
   EXPECT_TRUE(notified.empty()) << "the first list primes";
   EXPECT_TRUE(app.seen_alert_keys.contains("urn:one"));
-  send(pl::Alerts{{warning("urn:one"), warning("urn:two")}});
+  send(pl::Alerts{{feed_pass_warning("urn:one"), feed_pass_warning("urn:two")}});
   pass();
   EXPECT_EQ(notified, (std::vector<std::string>{"⚠ Tornado Warning — Home"}));
   EXPECT_EQ(bells, 1);
@@ -231,7 +233,7 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   auto& f = app.feeds;
   f.archived_warnings_pending = 7;
   f.storm_reports_pending = 9;
-  send(pl::ArchivedWarnings{7, {feature("old warning")}});
+  send(pl::ArchivedWarnings{7, {feed_pass_feature("old warning")}});
   send(pl::StormReports{9, {dezova::StormReport{}}});
   send(pl::StormReports{std::nullopt, {dezova::StormReport{}, dezova::StormReport{}}});
   for (const auto* key : {"cam:1", "cam:2", "survey:1"}) f.pictures[key] = std::make_shared<RgbaImage>();
@@ -245,8 +247,8 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   }
   surveys.tracks[3].wfo = "second EF1";
   send(pl::DamageSurveys{surveys});
-  send(pl::FlightRestrictions{{{"4/1234", feature("TFR a")}}});
-  send(pl::FlightRestrictions{{{"4/5678", feature("TFR b")}}});
+  send(pl::FlightRestrictions{{{"4/1234", feed_pass_feature("TFR a")}}});
+  send(pl::FlightRestrictions{{{"4/5678", feed_pass_feature("TFR b")}}});
   f.placefile_layers.push_back({"https://spotters.example/pf.txt", {}, false, {}, {}});
   dezova::Placefile placefile;
   placefile.title = "Spotters";
@@ -257,7 +259,7 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   pass();
 
   ASSERT_TRUE(f.archived_warnings.peek(7));
-  EXPECT_EQ(titles(*f.archived_warnings.peek(7)), (std::vector<std::string>{"old warning"}));
+  EXPECT_EQ(feed_pass_titles(*f.archived_warnings.peek(7)), (std::vector<std::string>{"old warning"}));
   EXPECT_FALSE(f.archived_warnings_pending);
   EXPECT_EQ(f.archived_storm_reports.peek(9)->size(), 1u);
   EXPECT_FALSE(f.storm_reports_pending);
@@ -315,7 +317,7 @@ TEST_F(FeedPass, ProbSevereLightningAndMosaic) {
   rule.threshold = 40;
   rule.enabled = true;
   app.settings.alert_rules = {rule};
-  auto object = feature("ProbSevere 4512", dezova::FeatureKind::ProbSevere);
+  auto object = feed_pass_feature("ProbSevere 4512", dezova::FeatureKind::ProbSevere);
   object.detail = "Severe: 45%";
   send(pl::ProbSevere{{object}});
 
@@ -345,7 +347,7 @@ TEST_F(FeedPass, ProbSevereLightningAndMosaic) {
 
   ASSERT_EQ(app.feeds.rules.recent_detections.size(), 1u);
   EXPECT_EQ(app.feeds.rules.recent_detections[0].detection.value, 45.0);
-  EXPECT_EQ(titles(app.feeds.probsevere), (std::vector<std::string>{"ProbSevere 4512"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.probsevere), (std::vector<std::string>{"ProbSevere 4512"}));
   ASSERT_EQ(notified.size(), 2u);
   EXPECT_EQ(notified[1], "⚡ Lightning near Barn");
   EXPECT_TRUE(app.grid_overlays.at(GridOverlayKind::Lightning));

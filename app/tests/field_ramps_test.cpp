@@ -14,7 +14,7 @@ FieldGrid grid_of(const std::vector<float>& v, double north = 40, double south =
   return FieldGrid{v, v.size(), 1, -100, -90, north, south};
 }
 
-Rgba entry(const Lut256& lut, std::size_t i) {
+Rgba field_ramps_entry(const Lut256& lut, std::size_t i) {
   return {lut[4 * i], lut[4 * i + 1], lut[4 * i + 2], lut[4 * i + 3]};
 }
 
@@ -54,17 +54,17 @@ TEST(FieldRamps, ContinuousIndexRule) {
 TEST(FieldRamps, CategoricalRule) {
   auto up = build_field_lut(GridOverlayKind::PrecipType, grid_of({91, 2, 300, NAN, -5, 3.9f}));
   EXPECT_EQ(up.codes, (std::vector<std::uint8_t>{91, 2, 255, 0, 0, 3}));
-  EXPECT_EQ(entry(up.lut, 91), (Rgba{80, 220, 120, 200}));
-  EXPECT_EQ(entry(up.lut, 3), (Rgba{90, 150, 240, 200}));
-  EXPECT_EQ(entry(up.lut, 2)[3], 0);
-  EXPECT_EQ(entry(up.lut, 255)[3], 0);
-  EXPECT_EQ(entry(up.lut, 0)[3], 0);
+  EXPECT_EQ(field_ramps_entry(up.lut, 91), (Rgba{80, 220, 120, 200}));
+  EXPECT_EQ(field_ramps_entry(up.lut, 3), (Rgba{90, 150, 240, 200}));
+  EXPECT_EQ(field_ramps_entry(up.lut, 2)[3], 0);
+  EXPECT_EQ(field_ramps_entry(up.lut, 255)[3], 0);
+  EXPECT_EQ(field_ramps_entry(up.lut, 0)[3], 0);
   int visible = 0;
-  for (std::size_t i = 0; i < 256; ++i) visible += entry(up.lut, i)[3] != 0;
+  for (std::size_t i = 0; i < 256; ++i) visible += field_ramps_entry(up.lut, i)[3] != 0;
   EXPECT_EQ(visible, 7);
 
   auto hca = build_field_lut(GridOverlayKind::Hca, grid_of({150}));
-  EXPECT_EQ(entry(hca.lut, 150), (Rgba{240, 150, 200, 200}));
+  EXPECT_EQ(field_ramps_entry(hca.lut, 150), (Rgba{240, 150, 200, 200}));
 }
 
 TEST(FieldRamps, KindsWithoutRampAreTransparent) {
@@ -98,48 +98,48 @@ TEST(FieldRamps, EveryRampedKindHasAWellFormedRamp) {
 TEST(FieldRamps, LutFromStops) {
   const FieldRampStop one[] = {{0.3f, {10, 20, 30}}};
   auto lut = lut_from_ramp_stops(one, 77);
-  EXPECT_EQ(entry(lut, 0), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(entry(lut, 1), (Rgba{0, 0, 0, 0}));
-  for (std::size_t i = 2; i < 256; ++i) ASSERT_EQ(entry(lut, i), (Rgba{10, 20, 30, 77}));
+  EXPECT_EQ(field_ramps_entry(lut, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(field_ramps_entry(lut, 1), (Rgba{0, 0, 0, 0}));
+  for (std::size_t i = 2; i < 256; ++i) ASSERT_EQ(field_ramps_entry(lut, i), (Rgba{10, 20, 30, 77}));
 
   // Channels are truncated, not rounded: halfway from 0 to 255 is 127.
   const FieldRampStop two[] = {{0, {0, 255, 0}}, {1, {255, 0, 1}}};
   auto g = lut_from_ramp_stops(two, 255);
-  EXPECT_EQ(entry(g, 2), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(entry(g, 255), (Rgba{255, 0, 1, 255}));
+  EXPECT_EQ(field_ramps_entry(g, 2), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(field_ramps_entry(g, 255), (Rgba{255, 0, 1, 255}));
   const float t = 126.0f / 253.0f;
-  EXPECT_EQ(entry(g, 128)[0], static_cast<int>(255 * t));
-  EXPECT_EQ(entry(g, 128)[1], static_cast<int>(255 - 255 * t));
+  EXPECT_EQ(field_ramps_entry(g, 128)[0], static_cast<int>(255 * t));
+  EXPECT_EQ(field_ramps_entry(g, 128)[1], static_cast<int>(255 - 255 * t));
 
   // Stops that start above 0 keep the first colour below them; a gap past the
   // last stop takes the last colour.
   const FieldRampStop inner[] = {{0.5f, {100, 0, 0}}, {0.6f, {200, 0, 0}}};
   auto in = lut_from_ramp_stops(inner, 255);
-  EXPECT_EQ(entry(in, 2)[0], 100);
-  EXPECT_EQ(entry(in, 255)[0], 200);
+  EXPECT_EQ(field_ramps_entry(in, 2)[0], 100);
+  EXPECT_EQ(field_ramps_entry(in, 255)[0], 200);
   // Coincident stops do not divide by zero.
   const FieldRampStop same[] = {{0, {1, 1, 1}}, {0, {9, 9, 9}}, {1, {9, 9, 9}}};
-  EXPECT_EQ(entry(lut_from_ramp_stops(same, 255), 2), (Rgba{1, 1, 1, 255}));
+  EXPECT_EQ(field_ramps_entry(lut_from_ramp_stops(same, 255), 2), (Rgba{1, 1, 1, 255}));
 }
 
 TEST(FieldRamps, SpeedRampIsShared) {
   const auto& a = speed_ramp_lut();
   EXPECT_EQ(&a, &speed_ramp_lut());
-  EXPECT_EQ(entry(a, 2), (Rgba{120, 165, 205, 255}));
-  EXPECT_EQ(entry(a, 255), (Rgba{230, 95, 200, 255}));
-  EXPECT_EQ(entry(a, 1)[3], 0);
+  EXPECT_EQ(field_ramps_entry(a, 2), (Rgba{120, 165, 205, 255}));
+  EXPECT_EQ(field_ramps_entry(a, 255), (Rgba{230, 95, 200, 255}));
+  EXPECT_EQ(field_ramps_entry(a, 1)[3], 0);
 }
 
 TEST(FieldRamps, Lightning) {
   auto up = build_field_lut(GridOverlayKind::Lightning, grid_of({0, -1, 1, NAN, 0.01f, 100}));
   EXPECT_EQ(up.kind, GridOverlayKind::Lightning);
   EXPECT_EQ(up.codes, (std::vector<std::uint8_t>{0, 0, 217, 0, 2, 255}));
-  EXPECT_EQ(entry(up.lut, 0), (Rgba{255, 255, 255, 0}));
-  EXPECT_EQ(entry(up.lut, 1)[3], 255);
-  EXPECT_EQ(entry(up.lut, 255), (Rgba{230, 60, 200, 255}));
+  EXPECT_EQ(field_ramps_entry(up.lut, 0), (Rgba{255, 255, 255, 0}));
+  EXPECT_EQ(field_ramps_entry(up.lut, 1)[3], 255);
+  EXPECT_EQ(field_ramps_entry(up.lut, 255), (Rgba{230, 60, 200, 255}));
   // Entry 166: t = 0.651 lies in the last segment.
   const float f = (166.0f / 255.0f - 0.65f) / 0.35f;
-  EXPECT_EQ(entry(up.lut, 166)[2], static_cast<int>(40 + 160 * f));
+  EXPECT_EQ(field_ramps_entry(up.lut, 166)[2], static_cast<int>(40 + 160 * f));
 }
 
 TEST(FieldRamps, QuadAndUniform) {

@@ -52,7 +52,7 @@ TEST(ShortId, EightLowercaseHexDigitsEachTimeFresh) {
   EXPECT_GT(seen.size(), 195u);
 }
 
-mode_t mode_of(const fs::path& p) {
+mode_t folders_mode_of(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
@@ -62,10 +62,10 @@ TEST(PrivateFiles, SecretsAreReadableByTheOwnerOnly) {
   test_support::TempHome home;
   const fs::path config = *gustline::app_dir("config");
   ASSERT_TRUE(base::create_private_dirs(config));
-  EXPECT_EQ(mode_of(config), 0700u);
-  EXPECT_EQ(mode_of(config.parent_path()), 0700u);
+  EXPECT_EQ(folders_mode_of(config), 0700u);
+  EXPECT_EQ(folders_mode_of(config.parent_path()), 0700u);
   // An existing folder keeps its mode.
-  EXPECT_EQ(mode_of(home.config_home()), mode_of(home.cache_home()));
+  EXPECT_EQ(folders_mode_of(home.config_home()), folders_mode_of(home.cache_home()));
 
   // A stale temporary file of a wider mode does not leak its mode: the write
   // goes through a file of its own and leaves the stale one as it was.
@@ -76,7 +76,7 @@ TEST(PrivateFiles, SecretsAreReadableByTheOwnerOnly) {
     ::chmod((config / "settings.tmp").c_str(), 0666);
   }
   ASSERT_TRUE(base::write_private_file_atomic(target, "{\"mqtt_pass\": \"x\"}"));
-  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(folders_mode_of(target), 0600u);
   EXPECT_EQ(base::read_file(target).value(), "{\"mqtt_pass\": \"x\"}");
   EXPECT_EQ(test_support::atomic_temp_files(target), std::vector<fs::path>{config / "settings.tmp"});
   EXPECT_EQ(base::read_file(config / "settings.tmp").value(), "");

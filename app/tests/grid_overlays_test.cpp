@@ -15,10 +15,10 @@
 namespace gustline {
 namespace {
 
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kGridOverlaysNan = std::numeric_limits<float>::quiet_NaN();
 using K = GridOverlayKind;
 
-dezova::ModelGrid grid(std::vector<float> values, std::uint64_t nx, std::uint64_t ny) {
+dezova::ModelGrid grid_overlays_grid(std::vector<float> values, std::uint64_t nx, std::uint64_t ny) {
   dezova::ModelGrid g;
   g.values = std::move(values);
   g.nx = nx;
@@ -30,7 +30,7 @@ dezova::ModelGrid grid(std::vector<float> values, std::uint64_t nx, std::uint64_
   return g;
 }
 
-std::array<std::uint8_t, 4> entry(const Lut256& lut, std::size_t i) {
+std::array<std::uint8_t, 4> grid_overlays_entry(const Lut256& lut, std::size_t i) {
   return {lut[4 * i], lut[4 * i + 1], lut[4 * i + 2], lut[4 * i + 3]};
 }
 
@@ -47,7 +47,7 @@ TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
   App app;
   app.color_tables.tables[0] = reflectivity_table();
   app.grid_overlays[K::Mrms];
-  apply_grid_result(app, K::Mrms, grid({95, 20, kNan, -40, 200, 0}, 3, 2));
+  apply_grid_result(app, K::Mrms, grid_overlays_grid({95, 20, kGridOverlaysNan, -40, 200, 0}, 3, 2));
   const auto& stored = app.grid_overlays.at(K::Mrms);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->codes, (std::vector<std::uint8_t>{255, 105, 0, 2, 255, 65}));
@@ -63,23 +63,25 @@ TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
   EXPECT_FLOAT_EQ(stored->quad[3], static_cast<float>(mercator_y(30)));
 
   const Lut256& lut = stored->lut;
-  EXPECT_EQ(entry(lut, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
-  EXPECT_EQ(entry(lut, 1), (std::array<std::uint8_t, 4>{120, 30, 200, 179}))
+  EXPECT_EQ(grid_overlays_entry(lut, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(grid_overlays_entry(lut, 1), (std::array<std::uint8_t, 4>{120, 30, 200, 179}))
       << "the range-folded colour always at alpha 179";
-  EXPECT_EQ(entry(lut, 2)[3], 0) << "-32 dBZ has no colour in the table";
-  EXPECT_EQ(entry(lut, 255), (std::array<std::uint8_t, 4>{255, 0, 0, 217})) << "alpha 255 becomes 217";
+  EXPECT_EQ(grid_overlays_entry(lut, 2)[3], 0) << "-32 dBZ has no colour in the table";
+  EXPECT_EQ(grid_overlays_entry(lut, 255), (std::array<std::uint8_t, 4>{255, 0, 0, 217}))
+      << "alpha 255 becomes 217";
   // Code 65 stands for -0.38 dBZ (no colour), 66 for 0.13 dBZ.
-  EXPECT_EQ(entry(lut, 65)[3], 0);
-  EXPECT_EQ(entry(lut, 66), (std::array<std::uint8_t, 4>{0, 0, 255, 108})) << "alpha 128 x 217/255, rounded down";
+  EXPECT_EQ(grid_overlays_entry(lut, 65)[3], 0);
+  EXPECT_EQ(grid_overlays_entry(lut, 66), (std::array<std::uint8_t, 4>{0, 0, 255, 108}))
+      << "alpha 128 x 217/255, rounded down";
 }
 
 TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
   App app;
   app.grid_overlays[K::Mrms];
-  apply_grid_result(app, K::Hrrr, grid({10}, 1, 1));
+  apply_grid_result(app, K::Hrrr, grid_overlays_grid({10}, 1, 1));
   EXPECT_EQ(app.grid_overlays.size(), 1u);
   EXPECT_FALSE(app.grid_overlays.at(K::Mrms)) << "another kind's result leaves the entry waiting";
-  apply_model_diff_result(app, grid({1}, 1, 1), "HRRR 12Z minus RAP 12Z");
+  apply_model_diff_result(app, grid_overlays_grid({1}, 1, 1), "HRRR 12Z minus RAP 12Z");
   EXPECT_FALSE(app.grid_overlays.contains(K::ModelDiff));
   EXPECT_TRUE(app.model_diff_grid) << "the difference grid is kept for the legend all the same";
   EXPECT_EQ(app.model_diff_description, "HRRR 12Z minus RAP 12Z");
@@ -88,7 +90,8 @@ TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
 TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   App app;
   app.grid_overlays[K::PrecipType];
-  apply_grid_result(app, K::PrecipType, grid({6.0f, 3.7f, -1, 9, kNan, 1e12f}, 3, 2));
+  apply_grid_result(app, K::PrecipType,
+                    grid_overlays_grid({6.0f, 3.7f, -1, 9, kGridOverlaysNan, 1e12f}, 3, 2));
   ASSERT_TRUE(app.precip_type_raster);
   const auto first = app.precip_type_raster;
   EXPECT_EQ(first->classes, (std::vector<std::uint8_t>{2, 1, 0, 0, 0, 0}));
@@ -97,7 +100,7 @@ TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   EXPECT_EQ(app.precip_type_generation, 1u);
   ASSERT_TRUE(app.grid_overlays.at(K::PrecipType)) << "the field is drawn too";
 
-  apply_grid_result(app, K::PrecipType, grid({3, 3}, 2, 1));
+  apply_grid_result(app, K::PrecipType, grid_overlays_grid({3, 3}, 2, 1));
   EXPECT_EQ(app.precip_type_generation, 2u);
   EXPECT_NE(app.precip_type_raster, first);
   EXPECT_EQ(first->classes.size(), 6u) << "a reader of the previous raster keeps it unchanged";
@@ -108,7 +111,10 @@ TEST(GridOverlays, ModelDifferenceBySelector) {
   App app;
   app.grid_overlays[K::ModelDiff];
   app.model_diff_selector = 0;  // range 8, scale 0.01
-  apply_model_diff_result(app, grid({800, 0, -800, kNan, std::numeric_limits<float>::infinity(), 400}, 3, 2), "");
+  apply_model_diff_result(
+      app,
+      grid_overlays_grid({800, 0, -800, kGridOverlaysNan, std::numeric_limits<float>::infinity(), 400}, 3, 2),
+      "");
   const auto& stored = app.grid_overlays.at(K::ModelDiff);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->kind, K::ModelDiff);
@@ -118,19 +124,19 @@ TEST(GridOverlays, ModelDifferenceBySelector) {
   EXPECT_EQ(app.model_diff_grid->values[0], 800);
 
   app.model_diff_selector = 200;  // past the table: the last row (range 150)
-  apply_model_diff_result(app, grid({150}, 1, 1), "");
+  apply_model_diff_result(app, grid_overlays_grid({150}, 1, 1), "");
   EXPECT_EQ(app.grid_overlays.at(K::ModelDiff)->codes, (std::vector<std::uint8_t>{255}));
 }
 
 TEST(GridOverlays, DifferenceRamp) {
   const Lut256 lut = build_difference_ramp_lut(10, 1);
-  EXPECT_EQ(entry(lut, 0), (std::array<std::uint8_t, 4>{0, 140, 255, 255})) << "strongest blue";
-  EXPECT_EQ(entry(lut, 255), (std::array<std::uint8_t, 4>{255, 63, 0, 255})) << "strongest red";
-  EXPECT_EQ(entry(lut, 127)[3], 0) << "inside the dead zone";
-  EXPECT_EQ(entry(lut, 128)[3], 0);
+  EXPECT_EQ(grid_overlays_entry(lut, 0), (std::array<std::uint8_t, 4>{0, 140, 255, 255})) << "strongest blue";
+  EXPECT_EQ(grid_overlays_entry(lut, 255), (std::array<std::uint8_t, 4>{255, 63, 0, 255})) << "strongest red";
+  EXPECT_EQ(grid_overlays_entry(lut, 127)[3], 0) << "inside the dead zone";
+  EXPECT_EQ(grid_overlays_entry(lut, 128)[3], 0);
   // Entry 140: s = 25/255, a = 0.98 (inside); entry 145: a = 1.37, f = 0.041.
-  EXPECT_EQ(entry(lut, 140)[3], 0);
-  const auto e = entry(lut, 145);
+  EXPECT_EQ(grid_overlays_entry(lut, 140)[3], 0);
+  const auto e = grid_overlays_entry(lut, 145);
   EXPECT_EQ(e[0], 255);
   EXPECT_GT(e[1], 240);
   EXPECT_EQ(e[3], static_cast<std::uint8_t>(60.0f + 195.0f * ((145.0f / 255.0f * 2 - 1) * 10 - 1) / 9));

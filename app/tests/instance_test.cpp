@@ -10,20 +10,13 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "test-support/raw_http.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string read_all(int fd) {
   std::string got;
@@ -91,10 +84,10 @@ TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
   const auto file = dir.path() / "not" / "yet" / "goto.txt";  // folders made on the way
   const std::string link = " gustline://goto/KTLX,-97.3,35.3,9,%2Cvel ";
   ASSERT_TRUE(gustline::hand_off_link(link, *port, file));
-  EXPECT_EQ(slurp(file), link);
+  EXPECT_EQ(test_support::slurp(file), link);
   // A later hand-off replaces the earlier link; no temporary file is left.
   ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", *port, file));
-  EXPECT_EQ(slurp(file), "gustline://goto/KFWS");
+  EXPECT_EQ(test_support::slurp(file), "gustline://goto/KFWS");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 
   // Greeted, but nowhere to write: the link is not lost, the caller opens it itself.

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string file_text(const std::filesystem::path& p) {
+std::string lightning_polls_file_text(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -41,10 +41,10 @@ class LightningPolls : public ::testing::Test {
   void SetUp() override {
     base::set_clock(std::make_shared<base::VirtualClock>(*base::parse_rfc3339("2026-12-15T18:10:00Z")));
     const auto fixtures = test_support::generated_dir("glm");
-    const auto expected = nlohmann::json::parse(file_text(fixtures / "expected.json"));
+    const auto expected = nlohmann::json::parse(lightning_polls_file_text(fixtures / "expected.json"));
     for (std::size_t i = 0; i < expected["poll"].size(); ++i)
-      store.put("noaa-goes19", expected["poll"][i], file_text(fixtures / fmt::format("poll/{:03}.nc", i)),
-                base::SysTime{});
+      store.put("noaa-goes19", expected["poll"][i],
+                lightning_polls_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
     app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
     app.http_client = std::make_shared<base::HttpClient>();
     app.settings = default_settings();

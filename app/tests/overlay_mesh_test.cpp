@@ -12,7 +12,7 @@
 namespace gustline {
 namespace {
 
-dezova::GeoFeature warning(double west) {
+dezova::GeoFeature overlay_mesh_warning(double west) {
   dezova::GeoFeature f;
   f.rings = {{{west, 35}, {west + 1, 35}, {west + 1, 36}, {west, 36}, {west, 35}}};
   f.fill = {255, 0, 0, 80};
@@ -45,7 +45,7 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   EXPECT_FALSE(app.overlay_mesh_upload);
   EXPECT_EQ(app.overlay_mesh_generation, 0u);
 
-  app.alert_features = {warning(-98)};
+  app.alert_features = {overlay_mesh_warning(-98)};
   update_overlay_mesh(app);
   ASSERT_TRUE(app.overlay_mesh_ready);
   EXPECT_TRUE(app.overlay_mesh_upload);
@@ -64,7 +64,7 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   EXPECT_TRUE(rebuilt_after([&] { app.panes[1].zoom = 7.3; }));
   EXPECT_EQ(app.overlay_mesh_zoom2, 15);
   // New features without a new generation are not seen; with one they are.
-  EXPECT_FALSE(rebuilt_after([&] { app.alert_features.push_back(warning(-90)); }));
+  EXPECT_FALSE(rebuilt_after([&] { app.alert_features.push_back(overlay_mesh_warning(-90)); }));
   EXPECT_TRUE(rebuilt_after([&] { ++app.overlay_generation; }));
   EXPECT_GT(app.overlay_mesh.indices.size(), one);
 
@@ -81,7 +81,7 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
 TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsIt) {
   App app;
   app.panes.resize(2);
-  app.alert_features = {warning(-98)};
+  app.alert_features = {overlay_mesh_warning(-98)};
   update_overlay_mesh(app);
   const PaneRect rect{0, 0, 400, 300};
   const MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f);

@@ -11,7 +11,7 @@
 namespace gustline {
 namespace {
 
-void write(const std::filesystem::path& p, std::string_view text) {
+void palettes_write(const std::filesystem::path& p, std::string_view text) {
   std::ofstream f(p, std::ios::binary);
   f << text;
 }
@@ -84,9 +84,9 @@ TEST(Palettes, FilesAndInlineTexts) {
   const auto good = dir.path() / "good.pal";
   const auto empty = dir.path() / "empty.pal";
   const auto bad_utf8 = dir.path() / "latin1.pal";
-  write(good, "Color: 5 1 2 3\n");
-  write(empty, "Product: BR\nUnits: dBZ\n");
-  write(bad_utf8, "Product: caf\xE9\nColor: 5 1 2 3\n");
+  palettes_write(good, "Color: 5 1 2 3\n");
+  palettes_write(empty, "Product: BR\nUnits: dBZ\n");
+  palettes_write(bad_utf8, "Product: caf\xE9\nColor: 5 1 2 3\n");
   auto t = load({{"REF", good.string()},
                  {"VEL", empty.string()},
                  {"SW", (dir.path() / "missing.pal").string()},
@@ -117,12 +117,12 @@ TEST(Palettes, FilesAndInlineTexts) {
 TEST(Palettes, OversizedAndSpecialFilesAreRefused) {
   test_support::TempDir dir;
   const auto big = dir.path() / "big.pal";
-  write(big, std::string(kMaxPaletteFileBytes + 1, ' '));
+  palettes_write(big, std::string(kMaxPaletteFileBytes + 1, ' '));
   EXPECT_EQ(read_palette_file(big).error(), "palette file is larger than 1 MiB");
   const auto fifo = dir.path() / "fifo.pal";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(read_palette_file(fifo).error(), "not a regular file");  // and does not block
-  write(big, std::string(kMaxPaletteFileBytes, ' '));
+  palettes_write(big, std::string(kMaxPaletteFileBytes, ' '));
   EXPECT_TRUE(read_palette_file(big));
 }
 

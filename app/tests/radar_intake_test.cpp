@@ -24,14 +24,14 @@ namespace gustline {
 namespace {
 
 using namespace std::chrono;
-using testing::make_scan;
-using testing::ScanSpec;
+using scan_fixture::make_scan;
+using scan_fixture::ScanSpec;
 
-constexpr auto kDay = year{2024} / 5 / 6;
+constexpr auto kRadarIntakeDay = year{2024} / 5 / 6;
 
 // Keys and times of the fixture's volumes: 2024-05-06 20:00 plus `minute`.
 base::SysTime time_at(int minute) {
-  return base::SysTime{sys_days{kDay} + hours{20} + minutes{minute}};
+  return base::SysTime{sys_days{kRadarIntakeDay} + hours{20} + minutes{minute}};
 }
 std::string key_at(int minute, std::string_view site = "KLOT") {
   const auto t = time_at(minute);
@@ -65,7 +65,7 @@ class RadarIntake : public ::testing::Test {
   void SetUp() override {
     app.settings = default_settings();
     Pane p = new_pane("KLOT", 0.25, 0.37, 8);
-    p.selected_day = kDay;
+    p.selected_day = kRadarIntakeDay;
     app.panes.push_back(std::move(p));
   }
   Pane& pane() { return app.panes[0]; }
@@ -89,7 +89,7 @@ TEST_F(RadarIntake, MessagesForAnotherSiteOrPaneChangeNothing) {
       volume(5, "KLOT", 3),
       radar_fetch::LoadFailed{"KTLX", "HTTP 503", 0},
       radar_fetch::Unchanged{"KTLX", 0},
-      radar_fetch::FrameList{"KTLX", {key_at(0, "KTLX")}, 0, sys_days{kDay}},
+      radar_fetch::FrameList{"KTLX", {key_at(0, "KTLX")}, 0, sys_days{kRadarIntakeDay}},
       radar_fetch::Prefetched{"KTLX", key_at(5, "KTLX"), *make_scan({}), 0},
       radar_fetch::Volume{"klot", key_at(5), *make_scan({}), 0, time_at(5)},  // byte for byte
   };
@@ -177,7 +177,7 @@ TEST_F(RadarIntake, AFollowingPaneStaysOnTheNewestScan) {
   // Past midnight: the listing day moves on; the new day's frames come with its list.
   const int next_day = 4 * 60 + 1;
   apply(volume(next_day));
-  EXPECT_EQ(p.selected_day, year_month_day{sys_days{kDay} + days{1}});
+  EXPECT_EQ(p.selected_day, year_month_day{sys_days{kRadarIntakeDay} + days{1}});
   EXPECT_EQ(shown(), key_at(next_day));
   EXPECT_EQ(p.frame_keys.size(), 4u);
 }
@@ -286,13 +286,13 @@ TEST_F(RadarIntake, FrameListsOfThePanesDayReplaceItsFrames) {
   p.frame_list_loading = true;
   app.pending_loads[0] = {"KLOT", std::nullopt};
   // Another day's list (the pane moved on): dropped.
-  apply(radar_fetch::FrameList{"KLOT", {key_at(-60 * 24)}, 0, sys_days{kDay} - days{1}});
+  apply(radar_fetch::FrameList{"KLOT", {key_at(-60 * 24)}, 0, sys_days{kRadarIntakeDay} - days{1}});
   EXPECT_FALSE(p.frame_list_loading);
   EXPECT_TRUE(p.frame_keys.empty());
   EXPECT_TRUE(app.pending_loads.contains(0));
   // The pane's day: the keys become its frames, the cursor on the newest.
   p.frame_list_loading = true;
-  apply(radar_fetch::FrameList{"KLOT", {key_at(0), key_at(5), key_at(10)}, 0, sys_days{kDay}});
+  apply(radar_fetch::FrameList{"KLOT", {key_at(0), key_at(5), key_at(10)}, 0, sys_days{kRadarIntakeDay}});
   EXPECT_FALSE(p.frame_list_loading);
   EXPECT_EQ(p.frame_keys, (std::vector<std::string>{key_at(0), key_at(5), key_at(10)}));
   EXPECT_EQ(p.frame_cursor, 2u);
@@ -300,7 +300,8 @@ TEST_F(RadarIntake, FrameListsOfThePanesDayReplaceItsFrames) {
   // A pane that asked for a time stands on the nearest frame once the list is in.
   p.live = false;
   p.selected_time = time_at(4);
-  apply(radar_fetch::FrameList{"KLOT", {key_at(0), key_at(5), key_at(10), key_at(15)}, 0, sys_days{kDay}});
+  apply(radar_fetch::FrameList{
+      "KLOT", {key_at(0), key_at(5), key_at(10), key_at(15)}, 0, sys_days{kRadarIntakeDay}});
   EXPECT_EQ(p.frame_cursor, 1u);
   EXPECT_FALSE(p.selected_time);
 }

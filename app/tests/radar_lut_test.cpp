@@ -10,11 +10,11 @@
 namespace gustline {
 namespace {
 
-Rgba entry(const std::uint8_t* lut, std::size_t i) {
+Rgba radar_lut_entry(const std::uint8_t* lut, std::size_t i) {
   return {lut[4 * i], lut[4 * i + 1], lut[4 * i + 2], lut[4 * i + 3]};
 }
-Rgba entry(const Lut256& lut, std::size_t i) {
-  return entry(lut.data(), i);
+Rgba radar_lut_entry(const Lut256& lut, std::size_t i) {
+  return radar_lut_entry(lut.data(), i);
 }
 
 float band_value(std::size_t i, float lo, float hi) {
@@ -31,18 +31,18 @@ ColorTable table_of(std::vector<ColorStop> stops, Rgb rf = {128, 128, 128}) {
 TEST(RadarLut, BuiltinReflectivityRow) {
   const auto& ref = builtin_color_tables()[0].table;
   const auto row = radar_lut_row(ref, -32, 95, std::nullopt);
-  EXPECT_EQ(entry(row, 0), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(entry(row, 1), (Rgba{128, 128, 128, 179}));
+  EXPECT_EQ(radar_lut_entry(row, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(radar_lut_entry(row, 1), (Rgba{128, 128, 128, 179}));
   EXPECT_FLOAT_EQ(band_value(2, -32, 95), -32.0f);
   EXPECT_FLOAT_EQ(band_value(255, -32, 95), 95.0f);
   for (std::size_t i = 2; i < 256; ++i) {
     const float v = band_value(i, -32, 95);
     const auto c = color_table_lookup(ref.stops, v);
     if (v < 10.0f) {
-      EXPECT_EQ(entry(row, i), (Rgba{0, 0, 0, 0})) << v;  // below the first stop
+      EXPECT_EQ(radar_lut_entry(row, i), (Rgba{0, 0, 0, 0})) << v;  // below the first stop
     } else {
       ASSERT_TRUE(c);
-      EXPECT_EQ(entry(row, i), (Rgba{(*c)[0], (*c)[1], (*c)[2], 217})) << v;
+      EXPECT_EQ(radar_lut_entry(row, i), (Rgba{(*c)[0], (*c)[1], (*c)[2], 217})) << v;
     }
   }
 }
@@ -54,20 +54,20 @@ TEST(RadarLut, AlphaThresholdAndRangeFold) {
                      {200, {30, 30, 30, 1}, {}, true}},
                     {1, 2, 3});
   const auto row = radar_lut_row(t, 0, 253, std::nullopt);
-  EXPECT_EQ(entry(row, 2)[3], 217);
-  EXPECT_EQ(entry(row, 102)[3], 108);
-  EXPECT_EQ(entry(row, 202)[3], 0);
-  EXPECT_EQ(entry(row, 1), (Rgba{1, 2, 3, 179}));  // whatever the stops' alpha
+  EXPECT_EQ(radar_lut_entry(row, 2)[3], 217);
+  EXPECT_EQ(radar_lut_entry(row, 102)[3], 108);
+  EXPECT_EQ(radar_lut_entry(row, 202)[3], 0);
+  EXPECT_EQ(radar_lut_entry(row, 1), (Rgba{1, 2, 3, 179}));  // whatever the stops' alpha
 
   const auto cut = radar_lut_row(t, 0, 253, 20.0f);
-  EXPECT_EQ(entry(cut, 21)[3], 0);    // 19 < 20
-  EXPECT_EQ(entry(cut, 22)[3], 217);  // exactly 20 stays visible
-  EXPECT_EQ(entry(cut, 21)[0], 10);   // colour kept, only hidden
-  EXPECT_EQ(entry(cut, 1)[3], 179);
+  EXPECT_EQ(radar_lut_entry(cut, 21)[3], 0);    // 19 < 20
+  EXPECT_EQ(radar_lut_entry(cut, 22)[3], 217);  // exactly 20 stays visible
+  EXPECT_EQ(radar_lut_entry(cut, 21)[0], 10);   // colour kept, only hidden
+  EXPECT_EQ(radar_lut_entry(cut, 1)[3], 179);
 
   // A zero-width range is widened rather than divided by.
   const auto flat = radar_lut_row(t, 5, 5, std::nullopt);
-  EXPECT_EQ(entry(flat, 255)[0], 10);
+  EXPECT_EQ(radar_lut_entry(flat, 255)[0], 10);
 }
 
 TEST(RadarLut, TintRows) {
@@ -78,20 +78,20 @@ TEST(RadarLut, TintRows) {
   put(3, {255, 255, 255, 100});
   put(4, {200, 50, 50, 0});  // transparent: left alone
   const auto [snow, mixed] = precip_tint_rows(row);
-  EXPECT_EQ(entry(snow, 1), (Rgba{9, 9, 9, 179}));
-  EXPECT_EQ(entry(snow, 2), (Rgba{210, 235, 255, 200}));
-  EXPECT_EQ(entry(mixed, 2), (Rgba{245, 200, 230, 200}));
+  EXPECT_EQ(radar_lut_entry(snow, 1), (Rgba{9, 9, 9, 179}));
+  EXPECT_EQ(radar_lut_entry(snow, 2), (Rgba{210, 235, 255, 200}));
+  EXPECT_EQ(radar_lut_entry(mixed, 2), (Rgba{245, 200, 230, 200}));
   // w = 1 (255 * (0.299+0.587+0.114) may round just under 1): 220, 235, 255 and 215, 30, 190.
-  EXPECT_NEAR(entry(snow, 3)[0], 220, 1);
-  EXPECT_NEAR(entry(snow, 3)[1], 235, 1);
-  EXPECT_EQ(entry(snow, 3)[3], 100);
-  EXPECT_NEAR(entry(mixed, 3)[0], 215, 1);
-  EXPECT_NEAR(entry(mixed, 3)[1], 30, 1);
-  EXPECT_NEAR(entry(mixed, 3)[2], 190, 1);
-  EXPECT_EQ(entry(snow, 4), (Rgba{200, 50, 50, 0}));
+  EXPECT_NEAR(radar_lut_entry(snow, 3)[0], 220, 1);
+  EXPECT_NEAR(radar_lut_entry(snow, 3)[1], 235, 1);
+  EXPECT_EQ(radar_lut_entry(snow, 3)[3], 100);
+  EXPECT_NEAR(radar_lut_entry(mixed, 3)[0], 215, 1);
+  EXPECT_NEAR(radar_lut_entry(mixed, 3)[1], 30, 1);
+  EXPECT_NEAR(radar_lut_entry(mixed, 3)[2], 190, 1);
+  EXPECT_EQ(radar_lut_entry(snow, 4), (Rgba{200, 50, 50, 0}));
 }
 
-SweepImageView view(bool reflectivity, std::span<const std::uint8_t> codes, float lo, float hi) {
+SweepImageView radar_lut_view(bool reflectivity, std::span<const std::uint8_t> codes, float lo, float hi) {
   SweepImageView v;
   v.codes = codes;
   v.az_bins = 2;
@@ -111,7 +111,7 @@ TEST(RadarLut, UploadAndUniform) {
   PrecipFlagGrid flags{{1, 2, 0, 1}, 2, 2, -90, 43, -86, 40};
   const auto& vel = builtin_color_tables()[1].table;
   // Velocity with storm motion and a class grid: the tint stays off.
-  auto up = build_radar_uniform_and_lut(view(false, codes, -127, 127), vel, std::nullopt, true,
+  auto up = build_radar_uniform_and_lut(radar_lut_view(false, codes, -127, 127), vel, std::nullopt, true,
                                         StormMotion{10, -4}, &flags);
   EXPECT_EQ(up.codes, codes);
   EXPECT_EQ(up.rows, 2u);
@@ -133,8 +133,8 @@ TEST(RadarLut, UploadAndUniform) {
   EXPECT_EQ(up.radar._pad2, 0);
 
   const auto& ref = builtin_color_tables()[0].table;
-  auto tinted =
-      build_radar_uniform_and_lut(view(true, codes, -32, 95), ref, std::nullopt, false, std::nullopt, &flags);
+  auto tinted = build_radar_uniform_and_lut(radar_lut_view(true, codes, -32, 95), ref, std::nullopt, false,
+                                            std::nullopt, &flags);
   EXPECT_EQ(tinted.radar.tint, 1);
   EXPECT_EQ(tinted.radar.srv, 0);
   EXPECT_EQ(tinted.radar.motion_e, 0);
@@ -147,8 +147,8 @@ TEST(RadarLut, UploadAndUniform) {
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), tinted.lut.begin() + 2048));
 
   // Reflectivity without a class grid: no tint either.
-  auto plain = build_radar_uniform_and_lut(view(true, codes, -32, 95), ref, std::nullopt, false, std::nullopt,
-                                           nullptr);
+  auto plain = build_radar_uniform_and_lut(radar_lut_view(true, codes, -32, 95), ref, std::nullopt, false,
+                                           std::nullopt, nullptr);
   EXPECT_EQ(plain.radar.tint, 0);
 }
 

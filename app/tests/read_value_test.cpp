@@ -29,14 +29,14 @@ std::string outcome(const Expected<T>& r) {
 }
 
 // A reader applied to each JSON text must give "ok" or exactly that error.
-struct Case {
+struct ReadValueCase {
   std::string_view json;
   std::string_view outcome;
 };
 
 template <class F>
-void expect_outcomes(F&& reader, std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(outcome(reader(parse(c.json))), c.outcome) << c.json;
+void expect_outcomes(F&& reader, std::initializer_list<ReadValueCase> cases) {
+  for (const ReadValueCase& c : cases) EXPECT_EQ(outcome(reader(parse(c.json))), c.outcome) << c.json;
 }
 
 // --- markers and bookmarks ----------------------------------------------------------
@@ -1110,7 +1110,7 @@ struct MiniTextCodec<float> {
 };
 
 template <class R>
-std::string read_from_text(std::string_view text, R* out = nullptr) {
+std::string mini_record_from_text(std::string_view text, R* out = nullptr) {
   base::json::Reader r(text);
   auto got = read_record_from_text<MiniTextCodec, R>(r);
   if (!got) return got.error().text();
@@ -1124,22 +1124,22 @@ TEST(RecordEngine, BothFlavoursWalkOneDescription) {
   for (std::string_view text : {R"({"enabled": true, "url": "u"})", R"(["u", true])", R"(["u", true, 0.5])",
                                 R"({"url": "u", "enabled": false, "opacity": 2, "x": [1]})"}) {
     PlacefileConfig from_text;
-    ASSERT_EQ(read_from_text(text, &from_text), "ok") << text;
+    ASSERT_EQ(mini_record_from_text(text, &from_text), "ok") << text;
     auto from_value = read_placefile_configs_from_value(parse("[" + std::string(text) + "]"));
     ASSERT_TRUE(from_value) << from_value.error().text();
     EXPECT_EQ(from_value->at(0), from_text) << text;
   }
   // Where the flavours differ: text sees repeated keys and positions, and
   // refuses surplus elements at the bracket.
-  EXPECT_EQ(read_from_text<PlacefileConfig>(R"({"url": "u"})"),
+  EXPECT_EQ(mini_record_from_text<PlacefileConfig>(R"({"url": "u"})"),
             "missing field `enabled` at line 1 column 12");
-  EXPECT_EQ(read_from_text<PlacefileConfig>(R"(["u"])"),
+  EXPECT_EQ(mini_record_from_text<PlacefileConfig>(R"(["u"])"),
             "invalid length 1, expected struct PlacefileConfig with 3 elements at line 1 column 5");
-  EXPECT_EQ(read_from_text<PlacefileConfig>(R"(["u", true, 1, 2])"),
+  EXPECT_EQ(mini_record_from_text<PlacefileConfig>(R"(["u", true, 1, 2])"),
             "trailing characters at line 1 column 16");
-  EXPECT_EQ(read_from_text<NwrStream>(R"({"name": "a", "name": "b", "url": "u"})"),
+  EXPECT_EQ(mini_record_from_text<NwrStream>(R"({"name": "a", "name": "b", "url": "u"})"),
             "duplicate field `name` at line 1 column 20");
-  EXPECT_EQ(read_from_text<NwrStream>(R"(7)"),
+  EXPECT_EQ(mini_record_from_text<NwrStream>(R"(7)"),
             "invalid type: integer `7`, expected struct NwrStream at line 1 column 1");
 }
 

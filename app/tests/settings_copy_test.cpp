@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string slurp(const std::filesystem::path& p) {
+std::string settings_copy_slurp(const std::filesystem::path& p) {
   return base::read_file(p).value_or("");
 }
 
@@ -39,7 +39,7 @@ class SettingsCopy : public ::testing::Test {
     app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
   }
   // Writes the check makes from now on, counted by the file's contents changing.
-  std::string written() { return std::filesystem::exists(file()) ? slurp(file()) : ""; }
+  std::string written() { return std::filesystem::exists(file()) ? settings_copy_slurp(file()) : ""; }
 };
 
 TEST_F(SettingsCopy, ChecksAtMostOncePerSecondAndWritesOnlyChanges) {
@@ -96,7 +96,7 @@ using test_support::FileSizeLimit;
 TEST_F(SettingsCopy, FailedWriteLeavesTheFileWholeAndIsRetried) {
   app.settings.default_site = "KAMA";
   save_settings_if_changed(app, t0);
-  const std::string before = slurp(file());
+  const std::string before = settings_copy_slurp(file());
   ASSERT_FALSE(before.empty());
 
   // A file-size limit below the settings text: the write fails part way,
@@ -108,12 +108,12 @@ TEST_F(SettingsCopy, FailedWriteLeavesTheFileWholeAndIsRetried) {
     save_settings_if_changed(app, t0 + 1s);
     EXPECT_EQ(log.count("settings save failed: "), 1u);
   }
-  EXPECT_EQ(slurp(file()), before) << "the old file stays whole";
+  EXPECT_EQ(settings_copy_slurp(file()), before) << "the old file stays whole";
   EXPECT_NE(app.saved_settings, app.settings) << "the difference is kept for the retry";
 
   // The retry waits out its delay, then writes once writing works again.
   save_settings_if_changed(app, t0 + 2s);
-  EXPECT_EQ(slurp(file()), before);
+  EXPECT_EQ(settings_copy_slurp(file()), before);
   save_settings_if_changed(app, t0 + 1s + kSettingsRetryDelay);
   EXPECT_EQ(load_settings().default_site, "KFWS");
   EXPECT_EQ(app.saved_settings, app.settings);

@@ -15,7 +15,7 @@ using namespace gustline;
 using base::json::Number;
 using base::json::Value;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSettingsJsonNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The default settings file, transcribed key by key.
 constexpr std::string_view kDefaultFile = R"({
@@ -364,14 +364,15 @@ TEST(SettingsValue, PulledCopyKeepsThisMachinesDeviceLocalKeys) {
 TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
   Settings s;
   s.markers = {{"a", "A", 1, 2, std::nullopt, 20, "", false},
-               {"b", "B", kNaN, 2, std::nullopt, 20, "", false},
+               {"b", "B", kSettingsJsonNaN, 2, std::nullopt, 20, "", false},
                {"c", "C", 3, 4, std::nullopt, 20, "", false}};
-  s.bookmarks = {{"x", "KTLX", 0.5, kNaN, 6, std::nullopt, 0}, {"y", "KTLX", 0.5, 0.5, 6, std::nullopt, 0}};
+  s.bookmarks = {{"x", "KTLX", 0.5, kSettingsJsonNaN, 6, std::nullopt, 0},
+                 {"y", "KTLX", 0.5, 0.5, 6, std::nullopt, 0}};
   s.placefiles = {{"u1", true, std::numeric_limits<float>::infinity()}, {"u2", true, 0.5f}};
-  s.alert_polygons = {{"Z", {{1, 2}, {kNaN, 3}, {4, 5}}}};
+  s.alert_polygons = {{"Z", {{1, 2}, {kSettingsJsonNaN, 3}, {4, 5}}}};
   s.field_opacity = {{GridOverlayKind::Mrms, std::numeric_limits<float>::quiet_NaN()},
                      {GridOverlayKind::Hrrr, 0.5f}};
-  s.start_view = StartView{"KTLX", kNaN, 0.5, 6};
+  s.start_view = StartView{"KTLX", kSettingsJsonNaN, 0.5, 6};
   PaneSnap good{std::nullopt,
                 dezova::Moment::Velocity,
                 0,
@@ -383,13 +384,13 @@ TEST(SettingsNonFinite, OnlyTheElementHoldingItIsLost) {
                 {},
                 {{dezova::Moment::Velocity, std::numeric_limits<float>::quiet_NaN()}}};
   PaneSnap bad = good;
-  bad.zoom = -kNaN;
+  bad.zoom = -kSettingsJsonNaN;
   s.workspaces = {{"W", {bad, good}, 0, false, {}, false, {}, std::nullopt}};
   AlertRule rule;
   rule.id = "r";
-  rule.threshold = kNaN;
+  rule.threshold = kSettingsJsonNaN;
   s.alert_rules = {rule};
-  s.detectors.zdr_min_depth_km = kNaN;
+  s.detectors.zdr_min_depth_km = kSettingsJsonNaN;
 
   const Settings fixed = with_finite_numbers(s);
   ASSERT_EQ(fixed.markers.size(), 2u);

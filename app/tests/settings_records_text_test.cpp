@@ -16,13 +16,13 @@ namespace {
 using namespace gustline;
 using base::json::Reader;
 
-struct ErrorCase {
+struct SettingsRecordsTextErrorCase {
   std::string_view marked;
   std::string_view message;
 };
 
 template <class T>
-void expect_errors(std::initializer_list<ErrorCase> cases) {
+void settings_records_text_expect_errors(std::initializer_list<SettingsRecordsTextErrorCase> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marked);
     std::string text(c.marked);
@@ -40,7 +40,7 @@ void expect_errors(std::initializer_list<ErrorCase> cases) {
 }
 
 template <class T>
-T read_ok(std::string_view text) {
+T settings_records_text_read_ok(std::string_view text) {
   Reader r(text);
   auto v = read_from_text<T>(r);
   EXPECT_TRUE(v) << text << "\n" << (v ? "" : v.error().text());
@@ -53,30 +53,32 @@ T read_ok(std::string_view text) {
 // --- enumerations (read on their own) ---------------------------------------------
 
 TEST(EnumerationText, NameFormsAndErrors) {
-  EXPECT_EQ(read_ok<UiTheme>("  \"Synthwave\""), UiTheme::Synthwave);
-  EXPECT_EQ(read_ok<UiTheme>("\"Bubblegum\""), UiTheme::Synthwave);
-  EXPECT_EQ(read_ok<UiTheme>("\"Ultraviolet\""), UiTheme::Synthwave);
-  EXPECT_EQ(read_ok<UiTheme>("\"Redline\""), UiTheme::Dark);
-  EXPECT_EQ(read_ok<UiTheme>("{\"HighContrast\":null}"), UiTheme::HighContrast);
-  EXPECT_EQ(read_ok<RuleCombine>("\"Or\""), RuleCombine::Or);
-  EXPECT_EQ(read_ok<LogicalKey>("\"A\""), LogicalKey::A);
-  EXPECT_EQ(read_ok<LogicalKey>("\"IntlBackslash\""), LogicalKey::IntlBackslash);
-  EXPECT_EQ(read_ok<dezova::Moment>("\"CorrelationCoefficient\""), dezova::Moment::CorrelationCoefficient);
-  EXPECT_EQ(read_ok<GridOverlayKind>("\"ModelDiff\""), GridOverlayKind::ModelDiff);
-  EXPECT_EQ(read_ok<AlertSound>("{\"Custom\":\"\"}"), AlertSound(alert_sound::Custom{""}));
-  expect_errors<RuleCombine>({
+  EXPECT_EQ(settings_records_text_read_ok<UiTheme>("  \"Synthwave\""), UiTheme::Synthwave);
+  EXPECT_EQ(settings_records_text_read_ok<UiTheme>("\"Bubblegum\""), UiTheme::Synthwave);
+  EXPECT_EQ(settings_records_text_read_ok<UiTheme>("\"Ultraviolet\""), UiTheme::Synthwave);
+  EXPECT_EQ(settings_records_text_read_ok<UiTheme>("\"Redline\""), UiTheme::Dark);
+  EXPECT_EQ(settings_records_text_read_ok<UiTheme>("{\"HighContrast\":null}"), UiTheme::HighContrast);
+  EXPECT_EQ(settings_records_text_read_ok<RuleCombine>("\"Or\""), RuleCombine::Or);
+  EXPECT_EQ(settings_records_text_read_ok<LogicalKey>("\"A\""), LogicalKey::A);
+  EXPECT_EQ(settings_records_text_read_ok<LogicalKey>("\"IntlBackslash\""), LogicalKey::IntlBackslash);
+  EXPECT_EQ(settings_records_text_read_ok<dezova::Moment>("\"CorrelationCoefficient\""),
+            dezova::Moment::CorrelationCoefficient);
+  EXPECT_EQ(settings_records_text_read_ok<GridOverlayKind>("\"ModelDiff\""), GridOverlayKind::ModelDiff);
+  EXPECT_EQ(settings_records_text_read_ok<AlertSound>("{\"Custom\":\"\"}"),
+            AlertSound(alert_sound::Custom{""}));
+  settings_records_text_expect_errors<RuleCombine>({
       {R"("OR"@)", "unknown variant `OR`, expected `And` or `Or`"},
       {"@", "EOF while parsing a value"},
       {" @", "EOF while parsing a value"},
       {"t@rue", "expected value"},
       {"[@\"And\"]", "expected value"},
   });
-  expect_errors<AlertSound>({
+  settings_records_text_expect_errors<AlertSound>({
       {R"("Custom")", "invalid type: unit variant, expected newtype variant"},
       {R"({"Custom": 5@})", "invalid type: integer `5`, expected a string"},
       {R"({"Chime": null @, "Ding": null})", "expected value"},
   });
-  expect_errors<LogicalKey>({
+  settings_records_text_expect_errors<LogicalKey>({
       {R"("a"@)",
        "unknown variant `a`, expected one of `ArrowDown`, `ArrowLeft`, `ArrowRight`, `ArrowUp`, `Escape`, "
        "`Tab`, "
@@ -99,12 +101,13 @@ TEST(EnumerationText, NameFormsAndErrors) {
 // --- lists, maps, pairs, optional texts ---------------------------------------------------
 
 TEST(CollectionText, ListsPairsAndOptionalTexts) {
-  EXPECT_TRUE(read_ok<StringList>("[]").empty());
-  EXPECT_EQ(read_ok<StringList>(R"(["a", "", "a"])"), (StringList{"a", "", "a"}));
-  EXPECT_EQ(read_ok<std::vector<TextPair>>(R"([["t", "b"]])"), (std::vector<TextPair>{{"t", "b"}}));
-  EXPECT_FALSE(read_ok<std::optional<std::string>>("null").has_value());
-  EXPECT_EQ(read_ok<std::optional<std::string>>(R"("")"), std::string());
-  expect_errors<StringList>({
+  EXPECT_TRUE(settings_records_text_read_ok<StringList>("[]").empty());
+  EXPECT_EQ(settings_records_text_read_ok<StringList>(R"(["a", "", "a"])"), (StringList{"a", "", "a"}));
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<TextPair>>(R"([["t", "b"]])"),
+            (std::vector<TextPair>{{"t", "b"}}));
+  EXPECT_FALSE(settings_records_text_read_ok<std::optional<std::string>>("null").has_value());
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<std::string>>(R"("")"), std::string());
+  settings_records_text_expect_errors<StringList>({
       {"null@", "invalid type: null, expected a sequence"},
       {R"("a"@)", "invalid type: string \"a\", expected a sequence"},
       {R"(["a", 1@])", "invalid type: integer `1`, expected a string"},
@@ -113,14 +116,14 @@ TEST(CollectionText, ListsPairsAndOptionalTexts) {
       {R"(["a" "@b"])", "expected `,` or `]`"},
       {R"(["a"@)", "EOF while parsing a list"},
   });
-  expect_errors<std::vector<TextPair>>({
+  settings_records_text_expect_errors<std::vector<TextPair>>({
       {R"([["a"]@])", "invalid length 1, expected a tuple of size 2"},
       {R"([[]@])", "invalid length 0, expected a tuple of size 2"},
       {R"([["a", "b", "@c"]])", "trailing characters"},
       {R"([@{"a": "b"}])", "invalid type: map, expected a tuple of size 2"},
       {R"([["a", 2@]])", "invalid type: integer `2`, expected a string"},
   });
-  expect_errors<std::optional<std::string>>({
+  settings_records_text_expect_errors<std::optional<std::string>>({
       {"nul@", "EOF while parsing a value"},
       {"nulx@", "expected ident"},
       {"5@", "invalid type: integer `5`, expected a string"},
@@ -131,12 +134,12 @@ TEST(CollectionText, ListsPairsAndOptionalTexts) {
 
 TEST(PlacefileText, ObjectAndPositionalForms) {
   const PlacefileConfig one{"u", true, 1.0f};
-  EXPECT_EQ(
-      read_ok<std::vector<PlacefileConfig>>(R"([{"url": "u", "enabled": true}, ["u", true], ["u", true, 1],)"
-                                            R"( {"x": {"y": [1, {}]}, "enabled": true, "url": "u"}])"),
-      (std::vector<PlacefileConfig>{one, one, one, one}));
-  EXPECT_TRUE(read_ok<std::vector<PlacefileConfig>>("[]").empty());
-  expect_errors<std::vector<PlacefileConfig>>({
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<PlacefileConfig>>(
+                R"([{"url": "u", "enabled": true}, ["u", true], ["u", true, 1],)"
+                R"( {"x": {"y": [1, {}]}, "enabled": true, "url": "u"}])"),
+            (std::vector<PlacefileConfig>{one, one, one, one}));
+  EXPECT_TRUE(settings_records_text_read_ok<std::vector<PlacefileConfig>>("[]").empty());
+  settings_records_text_expect_errors<std::vector<PlacefileConfig>>({
       {"null@", "invalid type: null, expected a sequence"},
       {R"([["u"]@])", "invalid length 1, expected struct PlacefileConfig with 3 elements"},
       {R"([[]@])", "invalid length 0, expected struct PlacefileConfig with 3 elements"},
@@ -155,12 +158,14 @@ TEST(PlacefileText, ObjectAndPositionalForms) {
 
 TEST(MarkerText, DefaultsAndRequiredFields) {
   const Marker plain{"", "n", 1.0, 2.0, std::nullopt, 20.0, "", false};
-  EXPECT_EQ(read_ok<std::vector<Marker>>(R"([{"name": "n", "lat": 1, "lon": 2}, ["", "n", 1, 2],)"
-                                         R"( {"name": "n", "lat": 1, "lon": 2, "icon": null}])"),
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Marker>>(
+                R"([{"name": "n", "lat": 1, "lon": 2}, ["", "n", 1, 2],)"
+                R"( {"name": "n", "lat": 1, "lon": 2, "icon": null}])"),
             (std::vector<Marker>{plain, plain, plain}));
-  EXPECT_EQ(read_ok<std::vector<Marker>>(R"([["id", "n", 1.5, -2.5, "pin", 0, "rtsp://x", true]])"),
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Marker>>(
+                R"([["id", "n", 1.5, -2.5, "pin", 0, "rtsp://x", true]])"),
             (std::vector<Marker>{{"id", "n", 1.5, -2.5, "pin", 0.0, "rtsp://x", true}}));
-  expect_errors<std::vector<Marker>>({
+  settings_records_text_expect_errors<std::vector<Marker>>({
       {R"([{"lon": 1}@])", "missing field `name`"},
       {R"([{"name": "n"}@])", "missing field `lat`"},
       {R"([[]@])", "invalid length 1, expected struct Marker with 8 elements"},
@@ -176,11 +181,13 @@ TEST(MarkerText, DefaultsAndRequiredFields) {
 }
 
 TEST(StartViewText, OptionalRecord) {
-  EXPECT_FALSE(read_ok<std::optional<StartView>>("null").has_value());
-  EXPECT_EQ(read_ok<std::optional<StartView>>(R"({"zoom": 3, "site": "K", "y": 2, "x": 1})"),
+  EXPECT_FALSE(settings_records_text_read_ok<std::optional<StartView>>("null").has_value());
+  EXPECT_EQ(
+      settings_records_text_read_ok<std::optional<StartView>>(R"({"zoom": 3, "site": "K", "y": 2, "x": 1})"),
+      (StartView{"K", 1, 2, 3}));
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<StartView>>(R"(["K", 1, 2, 3])"),
             (StartView{"K", 1, 2, 3}));
-  EXPECT_EQ(read_ok<std::optional<StartView>>(R"(["K", 1, 2, 3])"), (StartView{"K", 1, 2, 3}));
-  expect_errors<std::optional<StartView>>({
+  settings_records_text_expect_errors<std::optional<StartView>>({
       {"nulx@", "expected ident"},
       {R"({"site": "K", "x": 1, "y": 2}@)", "missing field `zoom`"},
       {R"(["K", 1]@)", "invalid length 2, expected struct StartView with 4 elements"},
@@ -191,13 +198,13 @@ TEST(StartViewText, OptionalRecord) {
 }
 
 TEST(BookmarkText, TimesAndSpans) {
-  EXPECT_EQ(read_ok<std::vector<Bookmark>>(
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Bookmark>>(
                 R"([{"name": "b", "site": "K", "x": 1, "y": 2, "zoom": 3}, ["b", "K", 1, 2, 3],)"
                 R"( ["b", "K", 1, 2, 3, -9223372036854775808, 65535]])"),
             (std::vector<Bookmark>{{"b", "K", 1, 2, 3, std::nullopt, 0},
                                    {"b", "K", 1, 2, 3, std::nullopt, 0},
                                    {"b", "K", 1, 2, 3, INT64_MIN, 65535}}));
-  expect_errors<std::vector<Bookmark>>({
+  settings_records_text_expect_errors<std::vector<Bookmark>>({
       {R"([["b", "K", 1, 2]@])", "invalid length 4, expected struct Bookmark with 7 elements"},
       {R"([{"name": "b", "site": "K", "x": 1, "y": 2, "zoom": 3, "time_secs": 1.5@}])",
        "invalid type: floating point `1.5`, expected i64"},
@@ -212,12 +219,12 @@ TEST(BookmarkText, TimesAndSpans) {
 // --- zones, plug-ins, radio streams ------------------------------------------------------------
 
 TEST(ZoneText, OutlinesOfPoints) {
-  const auto zones = read_ok<std::vector<AlertPolygon>>(
+  const auto zones = settings_records_text_read_ok<std::vector<AlertPolygon>>(
       R"([{"name": "Lake", "ring": [[-97.5, 35.4], [-97.3, 35.4], [-97, 36]]}, ["Empty", []]])");
   ASSERT_EQ(zones.size(), 2u);
   EXPECT_EQ(zones[0].ring, (std::vector<LonLat>{{-97.5, 35.4}, {-97.3, 35.4}, {-97.0, 36.0}}));
   EXPECT_TRUE(zones[1].ring.empty());
-  expect_errors<std::vector<AlertPolygon>>({
+  settings_records_text_expect_errors<std::vector<AlertPolygon>>({
       {R"([{"name": "Lake"}@])", "missing field `ring`"},
       {R"([{"ring": []}@])", "missing field `name`"},
       {R"([[]@])", "invalid length 0, expected struct AlertPolygon with 2 elements"},
@@ -233,13 +240,13 @@ TEST(ZoneText, OutlinesOfPoints) {
 }
 
 TEST(PluginAndStreamText, DefaultsAndErrors) {
-  EXPECT_EQ(read_ok<std::vector<PluginConfig>>(
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<PluginConfig>>(
                 R"([{"name": "n", "command": "c", "enabled": true}, ["n", "c", ["-v"], 0, false]])"),
             (std::vector<PluginConfig>{{"n", "c", {}, 60, true}, {"n", "c", {"-v"}, 0, false}}));
-  EXPECT_EQ(
-      read_ok<std::vector<NwrStream>>(R"([{"name": "OKC", "codec": {"x": 1}, "url": "u"}, ["a", "b"]])"),
-      (std::vector<NwrStream>{{"OKC", "u"}, {"a", "b"}}));
-  expect_errors<std::vector<PluginConfig>>({
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<NwrStream>>(
+                R"([{"name": "OKC", "codec": {"x": 1}, "url": "u"}, ["a", "b"]])"),
+            (std::vector<NwrStream>{{"OKC", "u"}, {"a", "b"}}));
+  settings_records_text_expect_errors<std::vector<PluginConfig>>({
       {R"([{"name": "n", "command": "c"}@])", "missing field `enabled`"},
       {R"([{"enabled": true}@])", "missing field `name`"},
       {R"([{"name": "n", "enabled": true}@])", "missing field `command`"},
@@ -253,7 +260,7 @@ TEST(PluginAndStreamText, DefaultsAndErrors) {
       {R"([{"name": "n", "command": "c", "args": null@, "enabled": true}])",
        "invalid type: null, expected a sequence"},
   });
-  expect_errors<std::vector<NwrStream>>({
+  settings_records_text_expect_errors<std::vector<NwrStream>>({
       {"null@", "invalid type: null, expected a sequence"},
       {R"([[]@])", "invalid length 0, expected struct NwrStream with 2 elements"},
       {R"([["a"]@])", "invalid length 1, expected struct NwrStream with 2 elements"},
@@ -267,7 +274,7 @@ TEST(AlertRuleText, DefaultsAndFullRules) {
   AlertRule bare;
   bare.id = "r1";
   bare.trigger = dezova::rule_trigger::Tds{};
-  EXPECT_EQ(read_ok<std::vector<AlertRule>>(
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<AlertRule>>(
                 R"([{"id": "r1", "trigger": "Tds"}, ["r1", "", "Tds"], ["r1", "", {"Tds": null}]])"),
             (std::vector<AlertRule>{bare, bare, bare}));
   AlertRule full = bare;
@@ -276,7 +283,7 @@ TEST(AlertRuleText, DefaultsAndFullRules) {
   full.place = rule_place::Marker{"m7"};
   full.cooldown_min = 30;
   EXPECT_EQ(
-      read_ok<std::vector<AlertRule>>(
+      settings_records_text_read_ok<std::vector<AlertRule>>(
           R"([{"enabled": true, "threshold": 0.5, "place": {"Marker": {"id": "m7"}}, "cooldown_min": 30,)"
           R"( "id": "r1", "trigger": "Tds", "extra": {"a": [1]}},)"
           R"( {"id": "r1", "trigger": "Tds", "place": {"Marker": ["m7"]}, "threshold": 0.5, "enabled": true,)"
@@ -297,18 +304,20 @@ TEST(AlertRuleText, DefaultsAndFullRules) {
                        {dezova::rule_trigger::GlmJump{}, std::nullopt}};
   twelve.combine = RuleCombine::Or;
   EXPECT_EQ(
-      read_ok<std::vector<AlertRule>>(
+      settings_records_text_read_ok<std::vector<AlertRule>>(
           R"([["a", "b", {"Warning": ["Tornado"]}, 3, {"Zone": {"name": "Home area", "x": 1}}, true, 0, true,)"
           R"( {"Custom": "/s.wav"}, true, [{"trigger": "Rotation", "threshold": 0.01}, ["GlmJump"]], "Or"]])"),
       (std::vector<AlertRule>{twelve}));
-  EXPECT_EQ(read_ok<RulePlace>(R"({"Anywhere": null})"), RulePlace(rule_place::Anywhere{}));
-  EXPECT_EQ(read_ok<RuleTrigger>(R"({"Warning": {"event_contains": "Tornado"}})"),
+  EXPECT_EQ(settings_records_text_read_ok<RulePlace>(R"({"Anywhere": null})"),
+            RulePlace(rule_place::Anywhere{}));
+  EXPECT_EQ(settings_records_text_read_ok<RuleTrigger>(R"({"Warning": {"event_contains": "Tornado"}})"),
             RuleTrigger(dezova::rule_trigger::Warning{"Tornado"}));
-  EXPECT_EQ(read_ok<std::optional<AlertSound>>(R"("Chime")"), AlertSound(alert_sound::Chime{}));
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<AlertSound>>(R"("Chime")"),
+            AlertSound(alert_sound::Chime{}));
 }
 
 TEST(AlertRuleText, Errors) {
-  expect_errors<std::vector<AlertRule>>({
+  settings_records_text_expect_errors<std::vector<AlertRule>>({
       {"null@", "invalid type: null, expected a sequence"},
       {"@{}", "invalid type: map, expected a sequence"},
       {R"([{"trigger": "Tds"}@])", "missing field `id`"},
@@ -372,16 +381,17 @@ TEST(AlertRuleText, Errors) {
 
 TEST(WorkspaceText, LayoutsPanesAndChrome) {
   const Workspace chase{"Chase", {}, 0, false, {}, false, {}, std::nullopt};
-  EXPECT_EQ(read_ok<std::vector<Workspace>>(R"([{"name": "Chase", "panes": []}, ["Chase", []]])"),
+  EXPECT_EQ(settings_records_text_read_ok<std::vector<Workspace>>(
+                R"([{"name": "Chase", "panes": []}, ["Chase", []]])"),
             (std::vector<Workspace>{chase, chase}));
   const PaneSnap pane{std::nullopt, dezova::Moment::Reflectivity, 0, false, "dark", -97.5, 35.4, 7.0, {}, {}};
   EXPECT_EQ(
-      read_ok<std::vector<PaneSnap>>(
+      settings_records_text_read_ok<std::vector<PaneSnap>>(
           R"([{"moment": "Reflectivity", "tilt": 0, "basemap": "dark", "lon": -97.5, "lat": 35.4, "zoom": 7},)"
           R"( {"site": null, "moment": "Reflectivity", "tilt": 0, "basemap": "dark", "lon": -97.5, "lat": 35.4, "zoom": 7},)"
           R"( [null, "Reflectivity", 0, false, "dark", -97.5, 35.4, 7]])"),
       (std::vector<PaneSnap>{pane, pane, pane}));
-  const auto ws = read_ok<std::vector<Workspace>>(
+  const auto ws = settings_records_text_read_ok<std::vector<Workspace>>(
       R"([{"name": "W", "active": 3, "chrome": [true, false, true, null], "panes": [["KTLX", "Velocity", 1, true,)"
       R"( "dark", -97.5, 35.4, 7.5, ["mrms"], [["Velocity", 15], ["Reflectivity", 20.5], ["Velocity", 30]]]]}])");
   ASSERT_EQ(ws.size(), 1u);
@@ -393,14 +403,15 @@ TEST(WorkspaceText, LayoutsPanesAndChrome) {
             (std::vector<std::pair<dezova::Moment, float>>{{dezova::Moment::Velocity, 15},
                                                            {dezova::Moment::Reflectivity, 20.5f},
                                                            {dezova::Moment::Velocity, 30}}));
-  EXPECT_EQ(read_ok<std::optional<Chrome>>("{}"), Chrome{});
-  EXPECT_EQ(read_ok<std::optional<Chrome>>("[]"), Chrome{});
-  EXPECT_EQ(read_ok<std::optional<Chrome>>(R"({"panel_open": true, "drawer": "video"})"),
-            (Chrome{true, false, false, "video"}));
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<Chrome>>("{}"), Chrome{});
+  EXPECT_EQ(settings_records_text_read_ok<std::optional<Chrome>>("[]"), Chrome{});
+  EXPECT_EQ(
+      settings_records_text_read_ok<std::optional<Chrome>>(R"({"panel_open": true, "drawer": "video"})"),
+      (Chrome{true, false, false, "video"}));
 }
 
 TEST(WorkspaceText, Errors) {
-  expect_errors<std::vector<Workspace>>({
+  settings_records_text_expect_errors<std::vector<Workspace>>({
       {"null@", "invalid type: null, expected a sequence"},
       {R"([{"panes": []}@])", "missing field `name`"},
       {R"([{"Name": "W", "panes": []}@])", "missing field `name`"},
@@ -415,7 +426,7 @@ TEST(WorkspaceText, Errors) {
       {R"([["W", @{}]])", "invalid type: map, expected a sequence"},
       {R"([{"name": "a", "panes": []}, {"name": "b"}@])", "missing field `panes`"},
   });
-  expect_errors<std::vector<PaneSnap>>({
+  settings_records_text_expect_errors<std::vector<PaneSnap>>({
       {R"([{"moment": "Reflectivity", "tilt": 0, "lon": 1, "lat": 2, "zoom": 3}@])",
        "missing field `basemap`"},
       {R"([{"moment": "Reflectivity", "lon": 1, "lat": 2, "zoom": 3}@])", "missing field `tilt`"},
@@ -445,12 +456,12 @@ TEST(WorkspaceText, Errors) {
 TEST(KeyBindingText, ChordsAndActions) {
   const Binding ctrl_k{{{false, true, false, false, true}, LogicalKey::K}, binding_action::CommandSearch{}};
   EXPECT_EQ(
-      read_ok<std::vector<Binding>>(
+      settings_records_text_read_ok<std::vector<Binding>>(
           R"([{"shortcut": {"modifiers": {"alt": false, "ctrl": true, "shift": false, "mac_cmd": false,)"
           R"( "command": true, "super": true}, "logical_key": "K"}, "action": "CommandSearch"},)"
           R"( [[[false, true, false, false, true], "K"], "CommandSearch"]])"),
       (std::vector<Binding>{ctrl_k, ctrl_k}));
-  auto action = [](std::string_view text) { return read_ok<BindingAction>(text); };
+  auto action = [](std::string_view text) { return settings_records_text_read_ok<BindingAction>(text); };
   EXPECT_EQ(
       action(R"({"Palette": {"SetMoment": ["Velocity", false]}})"),
       BindingAction(binding_action::Palette{palette_action::SetMoment{dezova::Moment::Velocity, false}}));
@@ -467,7 +478,7 @@ TEST(KeyBindingText, ChordsAndActions) {
             BindingAction(binding_action::Palette{palette_action::ApplyWorkspace{2}}));
   EXPECT_EQ(action(R"({"Palette": {"ToggleField": "Snowfall"}})"),
             BindingAction(binding_action::Palette{palette_action::ToggleField{GridOverlayKind::Snowfall}}));
-  expect_errors<BindingAction>({
+  settings_records_text_expect_errors<BindingAction>({
       {R"({"Palette": {"SetMoment": ["Velocity"]@}})",
        "invalid length 1, expected tuple variant PaletteAction::SetMoment with 2 elements"},
       {R"({"Palette": {"SetMoment": ["Velocity", true, 1@]}})", "trailing characters"},
@@ -490,7 +501,7 @@ TEST(KeyBindingText, ChordsAndActions) {
        "`ToggleAlertPanel`, `ToggleObs`, `ToggleObsTour`, `ToggleDrawer`, `StepBack`, `StepForward`, "
        "`Fullscreen`, `CommandSearch`, `CheatSheet`, `ToggleMute`"},
   });
-  expect_errors<std::vector<Binding>>({
+  settings_records_text_expect_errors<std::vector<Binding>>({
       {"null@", "invalid type: null, expected a sequence"},
       {R"([[[[false, false, false, false, false], "K"]]@])",
        "invalid length 1, expected struct Binding with 2 elements"},
@@ -510,13 +521,14 @@ TEST(KeyBindingText, ChordsAndActions) {
 // --- detector tuning ----------------------------------------------------------------------------
 
 TEST(DetectorText, AllFiveFields) {
-  EXPECT_EQ(read_ok<DetectorTuning>(R"({"tbss_core_dbz": 60, "zdr_min_db": 1, "zdr_min_depth_km": 1,)"
-                                    R"( "glm_fed_cell_deg": 0.05, "glm_fed_window_min": 15, "note": "x"})"),
+  EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>(
+                R"({"tbss_core_dbz": 60, "zdr_min_db": 1, "zdr_min_depth_km": 1,)"
+                R"( "glm_fed_cell_deg": 0.05, "glm_fed_window_min": 15, "note": "x"})"),
             DetectorTuning{});
-  EXPECT_EQ(read_ok<DetectorTuning>("[60, 1, 1, 0.05, 15]"), DetectorTuning{});
-  EXPECT_EQ(read_ok<DetectorTuning>("[55.5, 1.5, 2.0, 0.1, -5]"),
+  EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>("[60, 1, 1, 0.05, 15]"), DetectorTuning{});
+  EXPECT_EQ(settings_records_text_read_ok<DetectorTuning>("[55.5, 1.5, 2.0, 0.1, -5]"),
             (DetectorTuning{55.5f, 1.5f, 2.0, 0.1, -5}));
-  expect_errors<DetectorTuning>({
+  settings_records_text_expect_errors<DetectorTuning>({
       {"{}@", "missing field `tbss_core_dbz`"},
       {R"({"tbss_core_dbz": 60}@)", "missing field `zdr_min_db`"},
       {"[55.5, 1.5, 2.0, 0.1]@", "invalid length 4, expected struct DetectorTuning with 5 elements"},

@@ -20,18 +20,18 @@ std::string read_error(std::string_view text) {
   return s.error().text();
 }
 
-Settings read_ok(std::string_view text) {
+Settings settings_text_read_ok(std::string_view text) {
   auto s = settings_from_json_document(text);
   EXPECT_TRUE(s) << text << "\n" << (s ? "" : s.error().text());
   return s ? std::move(*s) : Settings{};
 }
 
-struct ErrorCase {
+struct SettingsTextErrorCase {
   std::string_view text;
   std::string_view error;
 };
 
-void expect_errors(std::initializer_list<ErrorCase> cases) {
+void settings_text_expect_errors(std::initializer_list<SettingsTextErrorCase> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(read_error(c.text), c.error);
@@ -55,19 +55,19 @@ void expect_reads(std::initializer_list<ReadCase> cases) {
 // --- the map reader: entries, keys, separators, positions -------------------------
 
 TEST(SettingsMapReader, EmptyObjectsAndUnknownKeysGiveTheDefaults) {
-  EXPECT_EQ(read_ok("{}"), default_settings());
-  EXPECT_EQ(read_ok("{ \t\r\n }"), default_settings());
+  EXPECT_EQ(settings_text_read_ok("{}"), default_settings());
+  EXPECT_EQ(settings_text_read_ok("{ \t\r\n }"), default_settings());
   // Other keys, repeated, with values of every shape; near misses of a key.
-  EXPECT_EQ(read_ok(R"({"x":1,"x":[{"a":[]}],"x":null,"Reduce_motion":true,"REDUCE_MOTION":1,)"
-                    R"(" reduce_motion":2,"reduce-motion":3})"),
+  EXPECT_EQ(settings_text_read_ok(R"({"x":1,"x":[{"a":[]}],"x":null,"Reduce_motion":true,"REDUCE_MOTION":1,)"
+                                  R"(" reduce_motion":2,"reduce-motion":3})"),
             default_settings());
   // 200 arrays in one another are passed over without the nesting allowance.
   const std::string deep = "{\"x\":" + std::string(200, '[') + std::string(200, ']') + "}";
-  EXPECT_EQ(read_ok(deep), default_settings());
+  EXPECT_EQ(settings_text_read_ok(deep), default_settings());
 }
 
 TEST(SettingsMapReader, StructuralFailuresWithTheirPositions) {
-  expect_errors({
+  settings_text_expect_errors({
       // A repeated settings key: positionless, placed just before the next
       // non-space byte after the key (a brace there is consumed first).
       {R"({"reduce_motion":true,"reduce_motion":true})",
@@ -104,7 +104,7 @@ TEST(SettingsMapReader, StructuralFailuresWithTheirPositions) {
       {"\"KTLX\"", "invalid type: string \"KTLX\", expected struct Settings at line 1 column 6"},
       {"null", "invalid type: null, expected struct Settings at line 1 column 4"},
   });
-  EXPECT_EQ(read_ok("{}\n \t\r\n"), default_settings());
+  EXPECT_EQ(settings_text_read_ok("{}\n \t\r\n"), default_settings());
 }
 
 TEST(SettingsMapReader, NestingAllowanceCountsTheSettingsObject) {
@@ -130,8 +130,9 @@ TEST(SettingsMapReader, NestingAllowanceCountsTheSettingsObject) {
 }
 
 TEST(SettingsMapReader, KeysWithEscapes) {
-  EXPECT_EQ(read_ok(R"({"\uD83D\uDE00": 1, "\u0064efault_site": "KFWS"})").default_site, "KFWS");
-  expect_errors({
+  EXPECT_EQ(settings_text_read_ok(R"({"\uD83D\uDE00": 1, "\u0064efault_site": "KFWS"})").default_site,
+            "KFWS");
+  settings_text_expect_errors({
       {R"({"\uDE00": 1})", "lone leading surrogate in hex escape at line 1 column 8"},
       {R"({"\uD83Dx": 1})", "unexpected end of hex escape at line 1 column 9"},
       {R"({"a\q": 1})", "invalid escape at line 1 column 5"},
@@ -179,7 +180,7 @@ TEST(SettingsBoolKeys, AcceptOnlyTheTwoLiterals) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(read_error(text(c.value)), c.error);
   }
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"mute_alerts": tru)", "EOF while parsing a value at line 1 column 19"},
       {R"({"mute_alerts":)", "EOF while parsing a value at line 1 column 15"},
       {"{\"mute_alerts\":\n", "EOF while parsing a value at line 2 column 0"},
@@ -200,7 +201,7 @@ TEST(SettingsTextKeys, StringsAreStoredExactlyAsDecoded) {
       {R"({"mqtt_prefix": ""})", [](const Settings& s) { return s.mqtt_prefix.empty(); }},
       {R"({})", [](const Settings& s) { return s.mqtt_prefix == "gustline" && s.default_site == "KTLX"; }},
   });
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"wu_key": "\uDE00"})", "lone leading surrogate in hex escape at line 1 column 18"},
       {R"({"wu_key": "\uD83Dx"})", "unexpected end of hex escape at line 1 column 19"},
       {R"({"wu_key": "\uD83D\n"})", "unexpected end of hex escape at line 1 column 20"},
@@ -271,7 +272,7 @@ TEST(SettingsNumberKeys, WidthsRangesAndConversions) {
          return s.spotter_range_km == std::numeric_limits<double>::max() && s.lightning_minutes == 7;
        }},
   });
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"custom_tile_max_z": 256})", "invalid value: integer `256`, expected u8 at line 1 column 25"},
       {R"({"mqtt_port": 65536})", "invalid value: integer `65536`, expected u16 at line 1 column 19"},
       {R"({"quiet_start_hour": 4294967296})",
@@ -354,7 +355,7 @@ TEST(SettingsEnumerationKeys, NamesFurtherNamesAndBothForms) {
   const std::string themes =
       "expected one of `AcidStorm`, `Dark`, `Magma`, `Redline`, `Glacier`, `Light`, `System`, `Bubblegum`, "
       "`Synthwave`, `Ultraviolet`, `Voltage`, `Aurora`, `Riptide`, `HighContrast`, `Oled`";
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"theme": "dark"})", "unknown variant `dark`, " + themes + " at line 1 column 16"},
       {R"({"theme": {"dark": null}})", "unknown variant `dark`, " + themes + " at line 1 column 17"},
       {R"({"density": "compact"})",
@@ -396,7 +397,7 @@ TEST(SettingsAccentKey, ThreeComponentsOrNull) {
          return s.accent == Rgb{255, 128, 0};
        }},
   });
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"accent": [255, 128]})", "invalid length 2, expected an array of length 3 at line 1 column 21"},
       {R"({"accent": [255]})", "invalid length 1, expected an array of length 3 at line 1 column 16"},
       {R"({"accent": []})", "invalid length 0, expected an array of length 3 at line 1 column 13"},
@@ -439,7 +440,7 @@ TEST(SettingsMapKeys, TextMapsAndOpacities) {
        }},
       {R"({"field_opacity": {}})", [](const Settings& s) { return s.field_opacity.empty(); }},
   });
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"palettes": {"a": 1}})", "invalid type: integer `1`, expected a string at line 1 column 20"},
       {R"({"palettes": {"a": "x",}})", "trailing comma at line 1 column 24"},
       {R"({"palettes": []})", "invalid type: sequence, expected a map at line 1 column 13"},
@@ -476,7 +477,7 @@ TEST(SettingsListKeys, ListsViewsAndDetectorsAsKeys) {
          return s.placefiles == std::vector<PlacefileConfig>{{"a", true, 1.0f}, {"b", false, 0.5f}};
        }},
   });
-  expect_errors({
+  settings_text_expect_errors({
       {R"({"presets": [], "presets": []})", "duplicate field `presets` at line 1 column 25"},
       {R"({"hints_seen": null})", "invalid type: null, expected a sequence at line 1 column 19"},
       {R"({"start_view": null, "start_view": null})", "duplicate field `start_view` at line 1 column 33"},
@@ -499,15 +500,15 @@ TEST(SettingsListKeys, ListsViewsAndDetectorsAsKeys) {
 // --- the whole record: completion, positional form, round trips ---------------------
 
 TEST(SettingsRecord, WrittenFilesReadBackEqual) {
-  EXPECT_EQ(read_ok(settings_file_text(default_settings())), default_settings());
+  EXPECT_EQ(settings_text_read_ok(settings_file_text(default_settings())), default_settings());
   const Settings full = fixtures::populated_settings();
-  EXPECT_EQ(read_ok(settings_file_text(full)), full);
+  EXPECT_EQ(settings_text_read_ok(settings_file_text(full)), full);
   // The compact form and the value form's text read the same.
   std::string compact;
   base::json::Writer w(compact);
   write_settings_json(full, w);
-  EXPECT_EQ(read_ok(compact), full);
-  EXPECT_EQ(read_ok(settings_to_json_value(full).value().dump()), full);
+  EXPECT_EQ(settings_text_read_ok(compact), full);
+  EXPECT_EQ(settings_text_read_ok(settings_to_json_value(full).value().dump()), full);
 }
 
 TEST(SettingsRecord, EveryKeyReadKeepsItsValue) {
@@ -518,7 +519,7 @@ TEST(SettingsRecord, EveryKeyReadKeepsItsValue) {
   s.ui_scale = 0.0f;
   s.quiet_start_hour = 99;
   const std::string text = settings_file_text(s);
-  EXPECT_EQ(read_ok(text), s);
+  EXPECT_EQ(settings_text_read_ok(text), s);
   // The same keys in reverse order read the same record.
   const auto parsed = base::json::parse_document(text).value();
   std::string reversed = "{";
@@ -530,16 +531,16 @@ TEST(SettingsRecord, EveryKeyReadKeepsItsValue) {
     reversed += key + ":" + it->second.dump();
   }
   reversed += "}";
-  EXPECT_EQ(read_ok(reversed), s);
+  EXPECT_EQ(settings_text_read_ok(reversed), s);
 }
 
 TEST(SettingsRecord, PositionalForm) {
-  EXPECT_EQ(read_ok("[]"), default_settings());
-  EXPECT_EQ(read_ok(" [ ] "), default_settings());
+  EXPECT_EQ(settings_text_read_ok("[]"), default_settings());
+  EXPECT_EQ(settings_text_read_ok(" [ ] "), default_settings());
   Settings two = default_settings();
   two.default_site = "KTLX2";
   two.poll_interval_secs = 60;
-  EXPECT_EQ(read_ok(R"(["KTLX2", 60])"), two);
+  EXPECT_EQ(settings_text_read_ok(R"(["KTLX2", 60])"), two);
   // Up to velocity_unit (element 9); everything later keeps its default.
   Settings ten = default_settings();
   ten.default_site = "KLOT";
@@ -548,9 +549,9 @@ TEST(SettingsRecord, PositionalForm) {
   ten.presets = {"p"};
   ten.web_files = {{"w", "x"}};
   ten.velocity_unit = VelocityUnit::Mph;
-  EXPECT_EQ(
-      read_ok(R"(["KLOT", 30, "Glacier", "Comfortable", [1, 2, 3], false, ["p"], {}, {"w": "x"}, "Mph"])"),
-      ten);
+  EXPECT_EQ(settings_text_read_ok(
+                R"(["KLOT", 30, "Glacier", "Comfortable", [1, 2, 3], false, ["p"], {}, {"w": "x"}, "Mph"])"),
+            ten);
   // Every key written positionally, in declaration order.
   const Settings full = fixtures::populated_settings();
   const auto value = base::json::parse_document(settings_file_text(full)).value();
@@ -560,8 +561,8 @@ TEST(SettingsRecord, PositionalForm) {
     const auto* v = value.find(f.key);
     positional += v ? v->dump() : "{}";
   }
-  EXPECT_EQ(read_ok(positional + "]"), full);
-  expect_errors({
+  EXPECT_EQ(settings_text_read_ok(positional + "]"), full);
+  settings_text_expect_errors({
       {"[null]", "invalid type: null, expected a string at line 1 column 5"},
       {R"(["KTLX",])", "trailing comma at line 1 column 9"},
       {R"(["KTLX" 30])", "expected `,` or `]` at line 1 column 9"},
@@ -573,7 +574,7 @@ TEST(SettingsRecord, PositionalForm) {
       {"5", "invalid type: integer `5`, expected struct Settings at line 1 column 1"},
   });
   // A marker that stops after its alert radius takes the defaults after it.
-  const Settings m = read_ok(R"({"markers": [["", "Home", 1.5, 2.5, null, 3]]})");
+  const Settings m = settings_text_read_ok(R"({"markers": [["", "Home", 1.5, 2.5, null, 3]]})");
   ASSERT_EQ(m.markers.size(), 1u);
   EXPECT_EQ(m.markers[0], (Marker{"", "Home", 1.5, 2.5, std::nullopt, 3.0, "", false}));
 }

@@ -17,7 +17,7 @@ std::string key(int h, int m, int s = 0, std::string_view day = "20220317") {
   return buf;
 }
 
-TimelineTime at(int h, int m, int s = 0) {
+TimelineTime timeline_at(int h, int m, int s = 0) {
   return TimelineTime(sys_days(2022y / 3 / 17) + hours(h) + minutes(m) + seconds(s));
 }
 
@@ -30,24 +30,24 @@ std::vector<std::string> frames(std::size_t n) {
 TEST(Timeline, NearestFrameIndex) {
   const std::vector<std::string> keys = {"KLOT2022", key(0, 0),  "KLOT2022x317_000500_V06",
                                          key(0, 10), key(0, 20), "KLOT20220317_99xx00_V06"};
-  EXPECT_EQ(nearest_frame_index(keys, at(0, 1)), 1u);
-  EXPECT_EQ(nearest_frame_index(keys, at(0, 5)), 1u);  // equally far: the earlier frame
-  EXPECT_EQ(nearest_frame_index(keys, at(0, 16)), 4u);
-  EXPECT_EQ(nearest_frame_index(keys, at(23, 0)), 4u);
+  EXPECT_EQ(nearest_frame_index(keys, timeline_at(0, 1)), 1u);
+  EXPECT_EQ(nearest_frame_index(keys, timeline_at(0, 5)), 1u);  // equally far: the earlier frame
+  EXPECT_EQ(nearest_frame_index(keys, timeline_at(0, 16)), 4u);
+  EXPECT_EQ(nearest_frame_index(keys, timeline_at(23, 0)), 4u);
   // Whole seconds, truncated: 300.6 s and 300.4 s away both count as 300 s, so the earlier frame wins.
   const std::vector<std::string> pair = {key(0, 0), key(0, 10, 1)};
-  EXPECT_EQ(nearest_frame_index(pair, at(0, 5) + milliseconds(600)), 0u);
-  EXPECT_EQ(nearest_frame_index(pair, at(0, 5, 2)), 1u);
+  EXPECT_EQ(nearest_frame_index(pair, timeline_at(0, 5) + milliseconds(600)), 0u);
+  EXPECT_EQ(nearest_frame_index(pair, timeline_at(0, 5, 2)), 1u);
   const std::vector<std::string> unreadable = {"short", "KLOT20221317_000000_V06", "KLOT20220230_000000_V06",
                                                "KLOT20220317_240000_V06"};
-  EXPECT_FALSE(nearest_frame_index(unreadable, at(0, 0)));
-  EXPECT_FALSE(nearest_frame_index({}, at(0, 0)));
+  EXPECT_FALSE(nearest_frame_index(unreadable, timeline_at(0, 0)));
+  EXPECT_FALSE(nearest_frame_index({}, timeline_at(0, 0)));
 }
 
 TEST(Timeline, PendingJump) {
   Timeline t;
   t.live = true;
-  t.pending_jump = at(10, 7);
+  t.pending_jump = timeline_at(10, 7);
   // Unreadable keys leave the jump pending.
   refresh_timeline_window(t, {"bad", "worse"}, "KLOT");
   EXPECT_TRUE(t.pending_jump);
@@ -60,14 +60,14 @@ TEST(Timeline, PendingJump) {
   EXPECT_FALSE(t.playing);
 
   // A 1-minute span gives h = 0: no loop, but the jump lands.
-  t.pending_jump = at(10, 11);
+  t.pending_jump = timeline_at(10, 11);
   t.pending_span_min = 1;
   EXPECT_EQ(refresh_timeline_window(t, frames(10), "KLOT"), 5u);
   EXPECT_FALSE(t.loop_range);
   EXPECT_EQ(t.pending_span_min, 0);
 
   // A 9-minute span: h = 4 minutes either side.
-  t.pending_jump = at(10, 8);
+  t.pending_jump = timeline_at(10, 8);
   t.pending_span_min = 9;
   EXPECT_EQ(refresh_timeline_window(t, frames(10), "KLOT"), 2u);
   EXPECT_EQ(t.loop_range, (std::pair<std::size_t, std::size_t>{2, 6}));

@@ -41,7 +41,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string slurp(const std::filesystem::path& p) {
+std::string window_slurp(const std::filesystem::path& p) {
   return base::read_file(p).value_or("");
 }
 
@@ -137,7 +137,7 @@ TEST(Window, UnderXvfb) {
                         {{kInner, "1"}}, dir.path(), "inner");
   ASSERT_NE(c.pid, -1) << "xvfb-run is missing (scripts/setup installs it)";
   const int status = wait_exit(c, 300s);
-  const std::string out = slurp(c.out) + slurp(c.err);
+  const std::string out = window_slurp(c.out) + window_slurp(c.err);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 3 tests"), std::string::npos) << out;
 }
@@ -161,16 +161,16 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
   const bool drawn = wait_until(
-      [&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s);
-  ASSERT_TRUE(drawn) << slurp(window.err);
+      [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s);
+  ASSERT_TRUE(drawn) << window_slurp(window.err);
   std::this_thread::sleep_for(500ms);
 
   // The screen as the user sees it: not one flat colour.
   const auto shot = home.path() / "shot.png";
   const Child grab = start({"import", "-window", "root", shot.string()}, {}, home.path(), "import");
   ASSERT_NE(grab.pid, -1) << "ImageMagick's import is missing (scripts/setup installs it)";
-  ASSERT_EQ(wait_exit(grab, 60s), 0) << slurp(grab.err);
-  const auto image = gustline::decode_image(slurp(shot));
+  ASSERT_EQ(wait_exit(grab, 60s), 0) << window_slurp(grab.err);
+  const auto image = gustline::decode_image(window_slurp(shot));
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image->width, 1280u);
   std::set<std::uint32_t> colours;
@@ -185,14 +185,15 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
 
   // A second start hands its link over and ends; the window takes it.
   const Child second = start({exe, "gustline://goto/KAMA,-101.7,35.2,7"}, env, home.path(), "second");
-  EXPECT_EQ(wait_exit(second, 60s), 0) << slurp(second.err);
-  EXPECT_NE(slurp(second.err).find("handed gustline://goto/KAMA"), std::string::npos) << slurp(second.err);
+  EXPECT_EQ(wait_exit(second, 60s), 0) << window_slurp(second.err);
+  EXPECT_NE(window_slurp(second.err).find("handed gustline://goto/KAMA"), std::string::npos)
+      << window_slurp(second.err);
   EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(cache / "goto.txt"); }, 30s))
       << "the window never took the link";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
-  const std::string text = slurp(config / "settings.json");
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_slurp(window.err);
+  const std::string text = window_slurp(config / "settings.json");
   const auto doc = base::json::parse_document(text);
   ASSERT_TRUE(doc) << text;
   const auto* view = doc->find("last_view");
@@ -232,7 +233,7 @@ std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, 
   const auto shot = dir / name;
   const Child grab = start({"import", "-window", "root", shot.string()}, {}, dir, name);
   if (grab.pid == -1 || wait_exit(grab, 60s) != 0) return std::nullopt;
-  auto image = gustline::decode_image(slurp(shot));
+  auto image = gustline::decode_image(window_slurp(shot));
   if (!image) return std::nullopt;
   return std::move(*image);
 }
@@ -278,9 +279,9 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(wait_until([&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; },
-                         120s))
-      << slurp(window.err);
+  ASSERT_TRUE(wait_until(
+      [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
+      << window_slurp(window.err);
   // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
   ASSERT_TRUE(wait_until([&] { return tiles.request_count() >= 24; }, 60s)) << tiles.request_count();
   for (const auto& r : tiles.requests()) EXPECT_TRUE(r.path.starts_with("/7/")) << r.path;
@@ -300,7 +301,7 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
                             "mouseup", "1", "sleep", "0.2", "mousemove", "5", "5"},
                            {}, home.path(), "xdotool");
   ASSERT_NE(drag.pid, -1) << "xdotool is missing (scripts/setup installs it)";
-  ASSERT_EQ(wait_exit(drag, 60s), 0) << slurp(drag.err);
+  ASSERT_EQ(wait_exit(drag, 60s), 0) << window_slurp(drag.err);
   std::this_thread::sleep_for(1500ms);
   const auto after = screenshot(home.path(), "after.png");
   ASSERT_TRUE(after);
@@ -312,7 +313,7 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   EXPECT_NEAR((*row1 - *row0 + 256) % 256, 40, 3) << *row0 << " -> " << *row1;
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_slurp(window.err);
 }
 
 
@@ -343,9 +344,9 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
       start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:liberty"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(wait_until([&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; },
-                         120s))
-      << slurp(window.err);
+  ASSERT_TRUE(wait_until(
+      [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
+      << window_slurp(window.err);
   const auto tile_requests = [&] {
     std::size_t n = 0;
     for (const auto& r : server.requests()) n += r.path.starts_with("/planet/7/");
@@ -367,7 +368,7 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
   EXPECT_GT(watery, shot->pixels.size() / 4 / 2)
       << "the vector basemap is not on screen (water " << std::hex << water << ")";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_slurp(window.err);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace gustline {
 namespace {
 
-Rgba pixel(const RgbaImage& img, std::size_t x, std::size_t y) {
+Rgba xsection_window_pixel(const RgbaImage& img, std::size_t x, std::size_t y) {
   const auto* p = &img.pixels[(y * img.width + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
@@ -22,12 +22,12 @@ TEST(XsectionImage, ColoursCellsAndFillsTheRest) {
   EXPECT_EQ(img.width, 3u);
   EXPECT_EQ(img.height, 2u);
   ASSERT_EQ(img.pixels.size(), 24u);
-  EXPECT_EQ(pixel(img, 0, 0), (Rgba{128, 0, 0, 128}));  // translucent stops keep their alpha
-  EXPECT_EQ(pixel(img, 1, 0), kXsectionBackground);     // below the first stop
-  EXPECT_EQ(pixel(img, 2, 0), kXsectionBackground);     // empty
-  EXPECT_EQ(pixel(img, 0, 1), kXsectionBackground);     // not a number
-  EXPECT_EQ(pixel(img, 1, 1), (Rgba{0, 255, 0, 255}));  // top row is row 0: cell 4 is (1, 1)
-  EXPECT_EQ(pixel(img, 2, 1), kXsectionBackground);     // beyond the list
+  EXPECT_EQ(xsection_window_pixel(img, 0, 0), (Rgba{128, 0, 0, 128}));  // translucent stops keep their alpha
+  EXPECT_EQ(xsection_window_pixel(img, 1, 0), kXsectionBackground);     // below the first stop
+  EXPECT_EQ(xsection_window_pixel(img, 2, 0), kXsectionBackground);     // empty
+  EXPECT_EQ(xsection_window_pixel(img, 0, 1), kXsectionBackground);     // not a number
+  EXPECT_EQ(xsection_window_pixel(img, 1, 1), (Rgba{0, 255, 0, 255}));  // top row is row 0: cell 4 is (1, 1)
+  EXPECT_EQ(xsection_window_pixel(img, 2, 1), kXsectionBackground);     // beyond the list
 }
 
 TEST(XsectionImage, EmptyGridOrTableIsDark) {
@@ -38,7 +38,7 @@ TEST(XsectionImage, EmptyGridOrTableIsDark) {
               kXsectionBackground);
   const std::vector<std::optional<float>> full(6, 60.0f);
   const auto none = render_xsection_image(full, 3, 2, {});
-  EXPECT_EQ(pixel(none, 2, 1), kXsectionBackground);
+  EXPECT_EQ(xsection_window_pixel(none, 2, 1), kXsectionBackground);
 }
 
 TEST(XsectionImage, BuiltSectionKeepsItsTopAtTheTopAndAAtTheLeft) {
@@ -49,10 +49,10 @@ TEST(XsectionImage, BuiltSectionKeepsItsTopAtTheTopAndAAtTheLeft) {
   const auto img = render_xsection_image(section, kStops);
   EXPECT_EQ(img.width, 300u);
   EXPECT_EQ(img.height, 120u);
-  EXPECT_EQ(pixel(img, 0, 0), (Rgba{128, 0, 0, 128}));
-  EXPECT_EQ(pixel(img, 299, 119), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(img, 0, 119), kXsectionBackground);
-  EXPECT_EQ(pixel(img, 299, 0), kXsectionBackground);
+  EXPECT_EQ(xsection_window_pixel(img, 0, 0), (Rgba{128, 0, 0, 128}));
+  EXPECT_EQ(xsection_window_pixel(img, 299, 119), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(xsection_window_pixel(img, 0, 119), kXsectionBackground);
+  EXPECT_EQ(xsection_window_pixel(img, 299, 0), kXsectionBackground);
 }
 
 TEST(XsectionImage, PanelSize) {

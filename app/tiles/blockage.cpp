@@ -10,7 +10,7 @@
 namespace gustline {
 namespace {
 
-constexpr double kEarthRadiusKm = 6371.0088;
+constexpr double kBlockageEarthRadiusKm = 6371.0088;
 // 2 x (4/3) x 6371 km: the beam path under standard refraction.
 constexpr double kRefractionDivisorKm = 16989.333333333332;
 constexpr double kBeamWidthDeg = 0.95;
@@ -55,7 +55,7 @@ HorizonTable build_horizon_table(double site_lat, double site_lon, double antenn
     const double theta = rad(k * 360.0 / kHorizonAzimuths);
     double m = std::numeric_limits<double>::lowest();
     for (double d : distances) {
-      const double delta = d / kEarthRadiusKm;
+      const double delta = d / kBlockageEarthRadiusKm;
       const double phi2 =
           std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
       const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
@@ -88,7 +88,7 @@ RgbaImage paint_blockage(const HorizonTable& horizon, double site_lat, double si
       const double dphi = phi2 - phi1, dlambda = lambda2 - lambda1;
       const double hav = std::sin(dphi / 2) * std::sin(dphi / 2) +
                          std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
-      const double d = 2.0 * kEarthRadiusKm * std::asin(std::sqrt(hav));
+      const double d = 2.0 * kBlockageEarthRadiusKm * std::asin(std::sqrt(hav));
       if (!(d < kMaxRangeKm)) continue;
       const double b = deg(
           std::atan2(std::sin(dlambda) * std::cos(phi2),

@@ -17,7 +17,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kLogTarget = "gustline::tiles";
+constexpr std::string_view kTileCacheLog = "gustline::tiles";
 
 // The whole regular file, or nothing (missing, unreadable, a folder).
 std::optional<std::string> read_cache_file(const std::filesystem::path& path) {
@@ -104,7 +104,7 @@ base::Result<std::string> fetch_tile_bytes_cached(const base::HttpClient& client
   if (!bytes) return base::fail(std::move(bytes.error()));
   if (cache_path && !bytes->from_cache && (!keep || keep(bytes->body))) {
     if (auto stored = store_tile_bytes(*cache_path, bytes->body); !stored)
-      base::log_debug(kLogTarget, "tile cache write: {}", stored.error());
+      base::log_debug(kTileCacheLog, "tile cache write: {}", stored.error());
   }
   return std::move(bytes->body);
 }
@@ -148,7 +148,7 @@ void prune_cache_folder(const std::filesystem::path& folder, std::string_view la
     // from deleting past the cap between them.
     if (::unlink(e.path.c_str()) == 0 || errno == ENOENT) freed += e.size;
   }
-  base::log_info(kLogTarget, "{}: {:.0f} MB over cap, freed {:.0f} MB", label,
+  base::log_info(kTileCacheLog, "{}: {:.0f} MB over cap, freed {:.0f} MB", label,
                  static_cast<double>(total - cap) / 1'000'000.0, static_cast<double>(freed) / 1'000'000.0);
 }
 

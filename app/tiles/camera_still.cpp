@@ -8,7 +8,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kLogTarget = "gustline::stationlayer";
+constexpr std::string_view kCameraStillLog = "gustline::stationlayer";
 
 base::Result<RgbaImage> fetch_still(const base::HttpClient& client, const std::string& url) {
   // Camera hosts, like tile servers, turn away agents that look like scripts.
@@ -24,7 +24,7 @@ void fetch_camera_still(CameraStillJob job) {
   auto image = fetch_still(*job.client, job.url);
   if (!image) {
     // Still addresses may carry a key in their query.
-    base::log_warn(kLogTarget, "camera still {}: {}", loggable_tile_url(job.url), image.error());
+    base::log_warn(kCameraStillLog, "camera still {}: {}", loggable_tile_url(job.url), image.error());
     return;
   }
   job.result_tx->send(CameraStill{std::move(job.url), std::move(*image)});

@@ -11,7 +11,7 @@
 namespace gustline {
 namespace {
 
-struct Writer {
+struct TessellationWriter {
   TessellatedPath& out;
   double tolerance;
 
@@ -40,7 +40,7 @@ struct Writer {
 
 // The GLU tessellator's callbacks, with the fill's state as their data.
 struct FillState {
-  Writer* writer;
+  TessellationWriter* writer;
   std::deque<std::array<double, 3>> coords;  // stable addresses for gluTessVertex
   std::deque<std::uint32_t> ids;
   std::vector<std::uint32_t> corners;
@@ -65,7 +65,7 @@ void GLAPIENTRY on_error(GLenum, void* state) {
 bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
   GLUtesselator* tess = gluNewTess();
   if (!tess) return false;
-  Writer w{out, 0};
+  TessellationWriter w{out, 0};
   FillState state{&w, {}, {}, {}, false};
   gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&on_vertex));
   gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&on_edge_flag));
@@ -102,7 +102,7 @@ void tessellate_stroke(std::span<const PathPoint> points, double half, double to
   for (const PathPoint& p : points)
     if (std::isfinite(p.x) && std::isfinite(p.y) && (pts.empty() || !(pts.back() == p))) pts.push_back(p);
   if (pts.empty() || !(half > 0)) return;
-  Writer w{out, tolerance};
+  TessellationWriter w{out, tolerance};
   if (pts.size() == 1) {  // a line of one place: its two round caps make a dot
     w.arc(pts[0].x, pts[0].y, half, 0, 2 * std::numbers::pi);
     return;

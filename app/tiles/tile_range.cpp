@@ -21,7 +21,7 @@ std::uint32_t wrap_column(std::int64_t c, std::int64_t n) {
   return static_cast<std::uint32_t>(((c % n) + n) % n);
 }
 
-constexpr double kMercatorLimit = 85.05112878;
+constexpr double kTileRangeMercatorLimit = 85.05112878;
 constexpr double kMercatorLimitSine = 0.9962720762210412;
 constexpr std::uint8_t kBoxMaxZoom = 22;
 
@@ -30,9 +30,9 @@ double world_x(double lon) {
 }
 
 double world_y(double lat) {
-  const double s = lat > kMercatorLimit
+  const double s = lat > kTileRangeMercatorLimit
                        ? kMercatorLimitSine
-                       : std::sin(std::fmax(lat, -kMercatorLimit) * std::numbers::pi / 180.0);
+                       : std::sin(std::fmax(lat, -kTileRangeMercatorLimit) * std::numbers::pi / 180.0);
   return 0.5 - std::log((1.0 + s) / (1.0 - s)) / (4.0 * std::numbers::pi);
 }
 

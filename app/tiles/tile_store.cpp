@@ -18,7 +18,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kLogTarget = "gustline::tiles";
+constexpr std::string_view kTileStoreLog = "gustline::tiles";
 
 // The picker's preview tile of every basemap.
 constexpr std::uint8_t kThumbZ = 6;
@@ -82,12 +82,12 @@ std::vector<DecodedTile> fetch_raster_tiles(BasemapKind kind, std::span<const Vi
     if (!url) continue;
     auto bytes = fetch_tile_bytes(client, *url, std::nullopt);
     if (!bytes) {
-      base::log_warn(kLogTarget, "tile fetch {}: {}", loggable_tile_url(*url), bytes.error());
+      base::log_warn(kTileStoreLog, "tile fetch {}: {}", loggable_tile_url(*url), bytes.error());
       continue;
     }
     auto image = decode_image(bytes->body);
     if (!image) {
-      base::log_warn(kLogTarget, "tile decode {}: {}", loggable_tile_url(*url), image.error());
+      base::log_warn(kTileStoreLog, "tile decode {}: {}", loggable_tile_url(*url), image.error());
       continue;
     }
     out.push_back(DecodedTile{std::move(image->pixels), image->width, image->height, t.x, t.z, t.y,

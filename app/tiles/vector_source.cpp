@@ -21,9 +21,9 @@
 namespace gustline {
 namespace {
 
-constexpr std::string_view kLogTarget = "gustline::vector_tiles";
+constexpr std::string_view kVectorSourceLog = "gustline::vector_tiles";
 constexpr std::chrono::seconds kTemplateLifetime{43'200};
-constexpr std::size_t kMaxInflatedTile = 64u << 20;
+constexpr std::size_t kVectorSourceMaxInflatedTile = 64u << 20;
 
 std::optional<std::string> cached_template(const std::filesystem::path& file) {
   struct stat st {};
@@ -70,7 +70,8 @@ base::Status check_vector_tile_body(std::string_view body) {
   if (body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0x1F &&
       static_cast<unsigned char>(body[1]) == 0x8B) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(body.data());
-    if (!base::decompress(base::Compression::gzip, {p, body.size()}, inflated, kMaxInflatedTile).ok())
+    if (!base::decompress(base::Compression::gzip, {p, body.size()}, inflated, kVectorSourceMaxInflatedTile)
+             .ok())
       return base::fail("not a vector tile: broken gzip stream");
     body = {reinterpret_cast<const char*>(inflated.data()), inflated.size()};
   }
@@ -98,7 +99,7 @@ VectorTileBatch fetch_vector_tiles(const base::HttpClient& client, std::string_v
     const std::string url = expand_tile_url_template(tmpl, t.z, t.x, t.y);
     auto bytes = fetch_tile_bytes_cached(client, url, std::nullopt);
     if (!bytes) {
-      base::log_warn(kLogTarget, "vector tile {}: {}", loggable_tile_url(url), bytes.error());
+      base::log_warn(kVectorSourceLog, "vector tile {}: {}", loggable_tile_url(url), bytes.error());
       continue;
     }
     const TileId id{t.x, t.y, t.z};

@@ -21,7 +21,7 @@ constexpr VectorStyleColors kColors[kVectorStyleCount] = {
     {true, rgb(0x070A12), rgb(0xB8C4D8), rgb(0x03050A)},  // Midnight
 };
 
-enum Slot : std::uint8_t {
+enum VectorStyleSlot : std::uint8_t {
   water,
   landcover,
   green,
@@ -65,7 +65,7 @@ bool one_of(std::string_view v, std::initializer_list<std::string_view> set) {
 
 struct LineRule {
   std::initializer_list<std::string_view> classes;
-  Slot slot;
+  VectorStyleSlot slot;
   float width;
 };
 

@@ -16,8 +16,8 @@ namespace {
 
 // A tile's layers inflate to a few MiB at most; a stream claiming more is
 // not a map tile.
-constexpr std::size_t kMaxInflatedTile = 64u << 20;
-constexpr double kArcTolerancePx = 0.1;
+constexpr std::size_t kVectorTileMaxInflatedTile = 64u << 20;
+constexpr double kVectorTileArcTolerancePx = 0.1;
 constexpr std::uint32_t kDefaultExtent = 4096;
 constexpr std::size_t kMaxPoiLabels = 12;
 
@@ -263,7 +263,7 @@ struct Decoder {
     for (const Ring& path : f.paths) {
       px.clear();
       for (const PathPoint& p : path) px.push_back({p.x * px_per_unit, p.y * px_per_unit});
-      tessellate_stroke(px, line.width / 2.0, kArcTolerancePx, scratch);
+      tessellate_stroke(px, line.width / 2.0, kVectorTileArcTolerancePx, scratch);
     }
     const double ox = tile.x / tiles_per_world(), oy = tile.y / tiles_per_world();
     append(line.color, line.color[3] / 255.0f, [&](const PathPoint& p) {
@@ -348,7 +348,8 @@ DecodedVectorTile decode_vector_tile(std::string_view bytes, TileId tile, Vector
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
       static_cast<unsigned char>(bytes[1]) == 0x8B) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (base::decompress(base::Compression::gzip, {p, bytes.size()}, inflated, kMaxInflatedTile).ok())
+    if (base::decompress(base::Compression::gzip, {p, bytes.size()}, inflated, kVectorTileMaxInflatedTile)
+            .ok())
       bytes = {reinterpret_cast<const char*>(inflated.data()), inflated.size()};
   }
 

@@ -13,11 +13,11 @@ namespace dezova {
 namespace {
 
 constexpr double kEarthKm = 6371.0;
-constexpr double kKmPerDeg = 111.0;
+constexpr double kLocalGridsKmPerDeg = 111.0;
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr float kCapDbz = 56.0f;  // hail contaminates the Z-M relation above this
 constexpr double kFeetPerMetre = 3.28084;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kLocalGridsNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Lattice {
   std::uint64_t nx = 0, ny = 0;
@@ -35,8 +35,8 @@ std::optional<Lattice> lattice_for(std::span<const SweepImage> sweeps) {
   Lattice l;
   l.lat0 = sweeps.front().radar_lat;
   l.lon0 = sweeps.front().radar_lon;
-  const double w = reach / (kKmPerDeg * std::max(std::cos(l.lat0 * kDeg), 0.05));
-  const double h = reach / kKmPerDeg;
+  const double w = reach / (kLocalGridsKmPerDeg * std::max(std::cos(l.lat0 * kDeg), 0.05));
+  const double h = reach / kLocalGridsKmPerDeg;
   l.nx = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(2 * w / kLocalGridStepDeg)));
   l.ny = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(2 * h / kLocalGridStepDeg)));
   l.west = l.lon0 - w;
@@ -57,7 +57,8 @@ double hail_energy(float z) {
 }
 
 struct CellValues {
-  float composite = kNaN, vil = kNaN, density = kNaN, top = kNaN, mehs = kNaN, posh = kNaN;
+  float composite = kLocalGridsNaN, vil = kLocalGridsNaN, density = kLocalGridsNaN, top = kLocalGridsNaN,
+        mehs = kLocalGridsNaN, posh = kLocalGridsNaN;
 };
 
 CellValues column_values(std::span<const ColumnSample> col, float threshold,
@@ -134,7 +135,7 @@ std::vector<std::pair<LocalGridKind, ModelGrid>> derive_local_radar_grids(std::s
       request.grid_limit == 0 ? kLocalGridLimitCap : std::min(request.grid_limit, kLocalGridLimitCap);
   const std::uint64_t cells = lattice->nx * lattice->ny;
   std::array<std::vector<float>, 6> grids;
-  for (auto& g : grids) g.assign(cells, kNaN);
+  for (auto& g : grids) g.assign(cells, kLocalGridsNaN);
   const double lat0 = lattice->lat0 * kDeg;
   std::vector<ColumnSample> column;
   column.reserve(sweeps.size());

@@ -14,9 +14,9 @@ namespace dezova {
 
 namespace {
 
-constexpr double kKmPerDeg = 111.0;
+constexpr double kMosaicKmPerDeg = 111.0;
 constexpr double kBinKm = 0.25;
-constexpr std::size_t kSlots = 720;  // half-degree azimuth slots
+constexpr std::size_t kMosaicSlots = 720;  // half-degree azimuth slots
 constexpr std::size_t kNoRadial = std::numeric_limits<std::size_t>::max();
 
 double positive_degrees(double a) {
@@ -25,8 +25,9 @@ double positive_degrees(double a) {
   return m;
 }
 
-std::size_t slot_of(double angle_deg) {
-  return static_cast<std::size_t>(base::sat_cast<std::uint32_t>(2.0 * positive_degrees(angle_deg)) % kSlots);
+std::size_t mosaic_slot_of(double angle_deg) {
+  return static_cast<std::size_t>(base::sat_cast<std::uint32_t>(2.0 * positive_degrees(angle_deg)) %
+                                  kMosaicSlots);
 }
 
 std::size_t cells_for(double extent_deg) {
@@ -51,23 +52,24 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   const float minimum = static_cast<float>(static_cast<std::int16_t>(product.thresholds[0])) / 10.0f;
   const float increment = static_cast<float>(static_cast<std::int16_t>(product.thresholds[1])) / 10.0f;
 
-  std::array<std::size_t, kSlots> slots;
+  std::array<std::size_t, kMosaicSlots> slots;
   slots.fill(kNoRadial);
   for (std::size_t r = 0; r < image.radials.size(); ++r) {
     const auto& radial = image.radials[r];
     const std::size_t w = std::clamp<std::size_t>(
-        base::sat_cast<std::size_t>(std::ceil(2.0 * static_cast<double>(radial.angle_delta))), 1, kSlots);
-    const std::size_t a0 = slot_of(radial.start_angle);
+        base::sat_cast<std::size_t>(std::ceil(2.0 * static_cast<double>(radial.angle_delta))), 1,
+        kMosaicSlots);
+    const std::size_t a0 = mosaic_slot_of(radial.start_angle);
     for (std::size_t k = 0; k < w; ++k) {
-      auto& s = slots[(a0 + k) % kSlots];
+      auto& s = slots[(a0 + k) % kMosaicSlots];
       if (s == kNoRadial) s = r;
     }
   }
 
   const double range_km = std::min(static_cast<double>(b0 + image.nbins) * kBinKm, kMaxMosaicRangeKm);
   const double c = std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.05);
-  const double dlat = range_km / kKmPerDeg;
-  const double dlon = range_km / (kKmPerDeg * c);
+  const double dlat = range_km / kMosaicKmPerDeg;
+  const double dlon = range_km / (kMosaicKmPerDeg * c);
 
   MosaicTile tile;
   tile.site = std::move(site);
@@ -81,13 +83,14 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   tile.time = time.value_or(now);
 
   for (std::size_t i = 0; i < tile.ny; ++i) {
-    const double y = ((static_cast<double>(i) + 0.5) * -kMosaicCellDeg + tile.lat_north - lat0) * kKmPerDeg;
+    const double y =
+        ((static_cast<double>(i) + 0.5) * -kMosaicCellDeg + tile.lat_north - lat0) * kMosaicKmPerDeg;
     for (std::size_t j = 0; j < tile.nx; ++j) {
       const double x =
-          ((static_cast<double>(j) + 0.5) * kMosaicCellDeg + tile.lon_west - lon0) * kKmPerDeg * c;
+          ((static_cast<double>(j) + 0.5) * kMosaicCellDeg + tile.lon_west - lon0) * kMosaicKmPerDeg * c;
       const std::int64_t k = base::sat_cast<std::int64_t>(4.0 * std::sqrt(x * x + y * y)) - b0;
       if (k < 0) continue;
-      const std::size_t r = slots[slot_of(std::atan2(x, y) * 180.0 / std::numbers::pi)];
+      const std::size_t r = slots[mosaic_slot_of(std::atan2(x, y) * 180.0 / std::numbers::pi)];
       if (r == kNoRadial) continue;
       const auto& data = image.radials[r].data;
       if (static_cast<std::uint64_t>(k) >= data.size()) continue;

@@ -10,16 +10,15 @@
 namespace dezova {
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
 
 }  // namespace
 
 std::optional<SweepSample> sample_sweep_image(const SweepImage& image, double lon_deg, double lat_deg) {
   if (image.az_bins == 0) return std::nullopt;
-  const double phi0 = static_cast<double>(image.radar_lat) * kRad;
-  const double lam0 = static_cast<double>(image.radar_lon) * kRad;
-  const double phi = lat_deg * kRad;
-  const double dlam = lon_deg * kRad - lam0;
+  const double phi0 = static_cast<double>(image.radar_lat) * base::kRadPerDeg;
+  const double lam0 = static_cast<double>(image.radar_lon) * base::kRadPerDeg;
+  const double phi = lat_deg * base::kRadPerDeg;
+  const double dlam = lon_deg * base::kRadPerDeg - lam0;
 
   const double c = std::acos(std::clamp(
       std::cos(phi) * std::cos(phi0) * std::cos(dlam) + std::sin(phi) * std::sin(phi0), -1.0, 1.0));
@@ -28,13 +27,13 @@ std::optional<SweepSample> sample_sweep_image(const SweepImage& image, double lo
   double bearing =
       std::atan2(std::sin(dlam) * std::cos(phi),
                  std::cos(phi0) * std::sin(phi) - std::sin(phi0) * std::cos(phi) * std::cos(dlam)) /
-      kRad;
+      base::kRadPerDeg;
   bearing = std::fmod(bearing, 360.0);
   if (bearing < 0.0) bearing += 360.0;
   bearing = std::fmod(bearing, 360.0);
 
   const double gamma = ground / kEffectiveEarthRadiusKm;
-  const double m = std::cos(static_cast<double>(image.elevation_deg) * kRad + gamma);
+  const double m = std::cos(static_cast<double>(image.elevation_deg) * base::kRadPerDeg + gamma);
   const double range = std::abs(m) >= 1e-9 ? kEffectiveEarthRadiusKm * std::sin(gamma) / m : ground;
 
   // Gate k is centred on first + k * interval.

@@ -12,8 +12,6 @@
 namespace dezova {
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
-
 float value_span(const SweepImage& first) {
   return sweep_code_span(first.value_min, first.value_max);
 }
@@ -25,14 +23,14 @@ void sample_flat_column(std::span<const SweepImage> images, double x, double y,
   out.clear();
   const double d = std::sqrt(x * x + y * y);
   if (d < 0.5) return;
-  double azimuth = std::fmod(std::atan2(x, y) / kRad, 360.0);
+  double azimuth = std::fmod(std::atan2(x, y) / base::kRadPerDeg, 360.0);
   if (azimuth < 0) azimuth += 360.0;
   const float lo = images.front().value_min;
   const float span = value_span(images.front());
   for (const auto& img : images) {
     if (img.az_bins == 0) continue;
     const double elevation = static_cast<double>(img.elevation_deg);
-    const double r = d / std::cos(elevation * kRad);
+    const double r = d / std::cos(elevation * base::kRadPerDeg);
     const double spacing =
         std::max(static_cast<double>(img.gate_interval_km), static_cast<double>(kSweepMinSpan));
     const double nearest = std::round((r - static_cast<double>(img.first_gate_km)) / spacing);

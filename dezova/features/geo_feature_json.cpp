@@ -4,7 +4,7 @@
 
 namespace dezova {
 
-namespace json = base::json;
+namespace bjson = base::json;
 
 namespace {
 
@@ -13,57 +13,68 @@ constexpr std::array<std::string_view, 11> kKindNames = {
     "Outlook", "ProbSevere", "TropicalCone", "Sigmet",    "Tfr",
 };
 
-constexpr json::FieldSpec kMotionFields[] = {{"deg", true}, {"kt", true}, {"points", true}};
-constexpr json::RecordShape kMotionShape{"StormMotion", kMotionFields};
+constexpr bjson::FieldSpec kMotionFields[] = {{"deg", true}, {"kt", true}, {"points", true}};
+constexpr bjson::RecordShape kMotionShape{"StormMotion", kMotionFields};
 
-constexpr json::FieldSpec kAlertFields[] = {
-    {"id", true},          {"event", true},   {"headline", true},    {"area", true},
-    {"description", true}, {"instruction", true}, {"expires", false}, {"max_hail_in", false},
-    {"max_wind", false},   {"tornado_detection", false}, {"damage_threat", false}, {"source", false},
-    {"motion", false},     {"vtec", false},
+constexpr bjson::FieldSpec kAlertFields[] = {
+    {"id", true},
+    {"event", true},
+    {"headline", true},
+    {"area", true},
+    {"description", true},
+    {"instruction", true},
+    {"expires", false},
+    {"max_hail_in", false},
+    {"max_wind", false},
+    {"tornado_detection", false},
+    {"damage_threat", false},
+    {"source", false},
+    {"motion", false},
+    {"vtec", false},
 };
-constexpr json::RecordShape kAlertShape{"AlertInfo", kAlertFields};
+constexpr bjson::RecordShape kAlertShape{"AlertInfo", kAlertFields};
 
-constexpr json::FieldSpec kFeatureFields[] = {
-    {"rings", true}, {"fill", true}, {"stroke", true}, {"kind", true},
+constexpr bjson::FieldSpec kFeatureFields[] = {
+    {"rings", true}, {"fill", true},   {"stroke", true}, {"kind", true},
     {"title", true}, {"detail", true}, {"alert", false},
 };
-constexpr json::RecordShape kFeatureShape{"GeoFeature", kFeatureFields};
+constexpr bjson::RecordShape kFeatureShape{"GeoFeature", kFeatureFields};
 
 // Reads a record and, in the positional form, requires at least `min_elements`:
 // optional fields may be left out of an object, not off the end of an array
 // (an AlertInfo array alone may stop before its last element).
 template <class F>
-json::Status read_shaped(json::Reader& r, const json::RecordShape& shape, std::size_t min_elements, F&& field) {
+bjson::Status read_shaped(bjson::Reader& r, const bjson::RecordShape& shape, std::size_t min_elements,
+                          F&& field) {
   const auto c = r.peek_ws();
   const bool positional = c && *c == '[';
   std::size_t count = 0;
-  auto s = json::read_record(r, shape, [&](std::size_t i, json::Reader& rd) -> json::Status {
+  auto s = bjson::read_record(r, shape, [&](std::size_t i, bjson::Reader& rd) -> bjson::Status {
     count = std::max(count, i + 1);
     return field(i, rd);
   });
   if (!s) return s;
   if (positional && count < min_elements) {
-    return json::fail(r.locate(json::invalid_length(count, shape.positional())));
+    return bjson::fail(r.locate(bjson::invalid_length(count, shape.positional())));
   }
   return {};
 }
 
-json::Status read_point(json::Reader& r, GeoPoint& p) {
-  static constexpr json::FieldSpec kPair[] = {{"0", true}, {"1", true}};
-  static constexpr json::RecordShape kPairShape{"point", kPair, "a tuple of size 2", "a tuple of size 2"};
+bjson::Status read_point(bjson::Reader& r, GeoPoint& p) {
+  static constexpr bjson::FieldSpec kPair[] = {{"0", true}, {"1", true}};
+  static constexpr bjson::RecordShape kPairShape{"point", kPair, "a tuple of size 2", "a tuple of size 2"};
   const auto c = r.peek_ws();
-  if (c && *c != '[') return json::fail(r.invalid_type_here("a tuple of size 2"));
-  return json::read_record(r, kPairShape, [&](std::size_t i, json::Reader& rd) -> json::Status {
+  if (c && *c != '[') return bjson::fail(r.invalid_type_here("a tuple of size 2"));
+  return bjson::read_record(r, kPairShape, [&](std::size_t i, bjson::Reader& rd) -> bjson::Status {
     auto v = rd.read_f64();
-    if (!v) return json::fail(std::move(v.error()));
+    if (!v) return bjson::fail(std::move(v.error()));
     (i == 0 ? p.first : p.second) = *v;
     return {};
   });
 }
 
-json::Status read_points(json::Reader& r, std::vector<GeoPoint>& out) {
-  return json::read_list(r, [&](json::Reader& rd) -> json::Status {
+bjson::Status read_points(bjson::Reader& r, std::vector<GeoPoint>& out) {
+  return bjson::read_list(r, [&](bjson::Reader& rd) -> bjson::Status {
     GeoPoint p;
     if (auto s = read_point(rd, p); !s) return s;
     out.push_back(p);
@@ -71,54 +82,54 @@ json::Status read_points(json::Reader& r, std::vector<GeoPoint>& out) {
   });
 }
 
-json::Status read_rgba(json::Reader& r, Rgba& out) {
+bjson::Status read_rgba(bjson::Reader& r, Rgba& out) {
   const auto c = r.peek_ws();
-  if (!c) return json::fail(r.error_at_next(json::ErrorKind::EofWhileParsingValue));
-  if (*c != '[') return json::fail(r.invalid_type_here("an array of length 4"));
-  return r.read_array([&](json::Reader& rd) -> json::Status {
+  if (!c) return bjson::fail(r.error_at_next(bjson::ErrorKind::EofWhileParsingValue));
+  if (*c != '[') return bjson::fail(r.invalid_type_here("an array of length 4"));
+  return r.read_array([&](bjson::Reader& rd) -> bjson::Status {
     bool first = true;
     for (std::size_t i = 0;; ++i) {
       auto more = rd.next_element(first);
-      if (!more) return json::fail(std::move(more.error()));
+      if (!more) return bjson::fail(std::move(more.error()));
       if (!*more) {
         if (i == 4) return {};
-        return json::fail(json::invalid_length(i, "an array of length 4"));
+        return bjson::fail(bjson::invalid_length(i, "an array of length 4"));
       }
-      if (i == 4) return json::fail(json::invalid_length(5, "fewer elements in array"));
+      if (i == 4) return bjson::fail(bjson::invalid_length(5, "fewer elements in array"));
       auto v = rd.read_unsigned(255, "u8");
-      if (!v) return json::fail(std::move(v.error()));
+      if (!v) return bjson::fail(std::move(v.error()));
       out[i] = static_cast<std::uint8_t>(*v);
     }
   });
 }
 
-json::Status read_kind(json::Reader& r, FeatureKind& out) {
+bjson::Status read_kind(bjson::Reader& r, FeatureKind& out) {
   const auto c = r.peek_ws();
-  if (!c || *c != '"') return json::fail(r.invalid_type_here("variant identifier"));
+  if (!c || *c != '"') return bjson::fail(r.invalid_type_here("variant identifier"));
   std::string scratch;
   auto name = r.read_str(scratch);
-  if (!name) return json::fail(std::move(name.error()));
+  if (!name) return bjson::fail(std::move(name.error()));
   for (std::size_t i = 0; i < kKindNames.size(); ++i) {
     if (kKindNames[i] == *name) {
       out = static_cast<FeatureKind>(i);
       return {};
     }
   }
-  return json::fail(r.locate(json::unknown_variant(*name, kKindNames)));
+  return bjson::fail(r.locate(bjson::unknown_variant(*name, kKindNames)));
 }
 
-json::Status read_text(json::Reader& r, std::string& out) {
+bjson::Status read_text(bjson::Reader& r, std::string& out) {
   auto s = r.read_string();
-  if (!s) return json::fail(std::move(s.error()));
+  if (!s) return bjson::fail(std::move(s.error()));
   out = std::move(*s);
   return {};
 }
 
 // Reads null as absent, anything else through `read`.
 template <class T, class F>
-json::Status read_optional(json::Reader& r, std::optional<T>& out, F&& read) {
+bjson::Status read_optional(bjson::Reader& r, std::optional<T>& out, F&& read) {
   auto is_null = r.read_null();
-  if (!is_null) return json::fail(std::move(is_null.error()));
+  if (!is_null) return bjson::fail(std::move(is_null.error()));
   if (*is_null) {
     out.reset();
     return {};
@@ -129,20 +140,20 @@ json::Status read_optional(json::Reader& r, std::optional<T>& out, F&& read) {
   return {};
 }
 
-void write_point(json::Writer& w, const GeoPoint& p) {
+void write_point(bjson::Writer& w, const GeoPoint& p) {
   w.begin_array();
   w.f64(p.first);
   w.f64(p.second);
   w.end_array();
 }
 
-void write_rgba(json::Writer& w, const Rgba& c) {
+void write_rgba(bjson::Writer& w, const Rgba& c) {
   w.begin_array();
   for (auto v : c) w.u64(v);
   w.end_array();
 }
 
-void write_optional_text(json::Writer& w, const std::optional<std::string>& s) {
+void write_optional_text(bjson::Writer& w, const std::optional<std::string>& s) {
   if (s) w.string(*s);
   else w.null();
 }
@@ -157,7 +168,7 @@ std::optional<FeatureKind> feature_kind_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-void write_storm_motion(json::Writer& w, const StormMotion& m) {
+void write_storm_motion(bjson::Writer& w, const StormMotion& m) {
   w.begin_object();
   w.key("deg");
   w.f32(m.deg);
@@ -170,7 +181,7 @@ void write_storm_motion(json::Writer& w, const StormMotion& m) {
   w.end_object();
 }
 
-void write_alert_info(json::Writer& w, const AlertInfo& a) {
+void write_alert_info(bjson::Writer& w, const AlertInfo& a) {
   w.begin_object();
   w.key("id");
   w.string(a.id);
@@ -207,7 +218,7 @@ void write_alert_info(json::Writer& w, const AlertInfo& a) {
   w.end_object();
 }
 
-void write_geo_feature(json::Writer& w, const GeoFeature& f) {
+void write_geo_feature(bjson::Writer& w, const GeoFeature& f) {
   w.begin_object();
   w.key("rings");
   w.begin_array();
@@ -233,46 +244,46 @@ void write_geo_feature(json::Writer& w, const GeoFeature& f) {
   w.end_object();
 }
 
-json::Expected<StormMotion> read_storm_motion(json::Reader& r) {
+bjson::Expected<StormMotion> read_storm_motion(bjson::Reader& r) {
   StormMotion m;
-  auto s = read_shaped(r, kMotionShape, 3, [&](std::size_t i, json::Reader& rd) -> json::Status {
+  auto s = read_shaped(r, kMotionShape, 3, [&](std::size_t i, bjson::Reader& rd) -> bjson::Status {
     if (i == 2) return read_points(rd, m.points);
     auto v = rd.read_f32();
-    if (!v) return json::fail(std::move(v.error()));
+    if (!v) return bjson::fail(std::move(v.error()));
     (i == 0 ? m.deg : m.kt) = *v;
     return {};
   });
-  if (!s) return json::fail(std::move(s.error()));
+  if (!s) return bjson::fail(std::move(s.error()));
   return m;
 }
 
-json::Expected<AlertInfo> read_alert_info(json::Reader& r) {
+bjson::Expected<AlertInfo> read_alert_info(bjson::Reader& r) {
   AlertInfo a;
   std::string* texts[] = {&a.id, &a.event, &a.headline, &a.area, &a.description, &a.instruction};
   std::optional<std::string>* optional_texts[] = {&a.max_wind, &a.tornado_detection, &a.damage_threat, &a.source};
-  auto s = read_shaped(r, kAlertShape, 13, [&](std::size_t i, json::Reader& rd) -> json::Status {
+  auto s = read_shaped(r, kAlertShape, 13, [&](std::size_t i, bjson::Reader& rd) -> bjson::Status {
     if (i < 6) return read_text(rd, *texts[i]);
     switch (i) {
       case 6:
-        return read_optional(rd, a.expires, [](json::Reader& x, UtcTime& t) -> json::Status {
+        return read_optional(rd, a.expires, [](bjson::Reader& x, UtcTime& t) -> bjson::Status {
           std::string text;
           if (auto st = read_text(x, text); !st) return st;
           auto parsed = base::parse_rfc3339_strict(text);
-          if (!parsed) return json::fail(x.locate(json::custom_error(parsed.error())));
+          if (!parsed) return bjson::fail(x.locate(bjson::custom_error(parsed.error())));
           t = *parsed;
           return {};
         });
       case 7:
-        return read_optional(rd, a.max_hail_in, [](json::Reader& x, float& f) -> json::Status {
+        return read_optional(rd, a.max_hail_in, [](bjson::Reader& x, float& f) -> bjson::Status {
           auto v = x.read_f32();
-          if (!v) return json::fail(std::move(v.error()));
+          if (!v) return bjson::fail(std::move(v.error()));
           f = *v;
           return {};
         });
       case 12:
-        return read_optional(rd, a.motion, [](json::Reader& x, StormMotion& m) -> json::Status {
+        return read_optional(rd, a.motion, [](bjson::Reader& x, StormMotion& m) -> bjson::Status {
           auto v = read_storm_motion(x);
-          if (!v) return json::fail(std::move(v.error()));
+          if (!v) return bjson::fail(std::move(v.error()));
           m = std::move(*v);
           return {};
         });
@@ -282,42 +293,47 @@ json::Expected<AlertInfo> read_alert_info(json::Reader& r) {
         return read_optional(rd, *optional_texts[i - 8], read_text);
     }
   });
-  if (!s) return json::fail(std::move(s.error()));
+  if (!s) return bjson::fail(std::move(s.error()));
   return a;
 }
 
-json::Expected<GeoFeature> read_geo_feature(json::Reader& r) {
+bjson::Expected<GeoFeature> read_geo_feature(bjson::Reader& r) {
   GeoFeature f;
-  auto s = read_shaped(r, kFeatureShape, 7, [&](std::size_t i, json::Reader& rd) -> json::Status {
+  auto s = read_shaped(r, kFeatureShape, 7, [&](std::size_t i, bjson::Reader& rd) -> bjson::Status {
     switch (i) {
       case 0:
-        return json::read_list(rd, [&](json::Reader& x) -> json::Status {
+        return bjson::read_list(rd, [&](bjson::Reader& x) -> bjson::Status {
           Ring ring;
           if (auto st = read_points(x, ring); !st) return st;
           f.rings.push_back(std::move(ring));
           return {};
         });
-      case 1: return read_rgba(rd, f.fill);
-      case 2: return read_rgba(rd, f.stroke);
-      case 3: return read_kind(rd, f.kind);
-      case 4: return read_text(rd, f.title);
-      case 5: return read_text(rd, f.detail);
+      case 1:
+        return read_rgba(rd, f.fill);
+      case 2:
+        return read_rgba(rd, f.stroke);
+      case 3:
+        return read_kind(rd, f.kind);
+      case 4:
+        return read_text(rd, f.title);
+      case 5:
+        return read_text(rd, f.detail);
       default:
-        return read_optional(rd, f.alert, [](json::Reader& x, AlertInfo& a) -> json::Status {
+        return read_optional(rd, f.alert, [](bjson::Reader& x, AlertInfo& a) -> bjson::Status {
           auto v = read_alert_info(x);
-          if (!v) return json::fail(std::move(v.error()));
+          if (!v) return bjson::fail(std::move(v.error()));
           a = std::move(*v);
           return {};
         });
     }
   });
-  if (!s) return json::fail(std::move(s.error()));
+  if (!s) return bjson::fail(std::move(s.error()));
   return f;
 }
 
 std::string geo_features_to_json(const std::vector<GeoFeature>& features) {
   std::string out;
-  json::Writer w(out);
+  bjson::Writer w(out);
   w.begin_array();
   for (const auto& f : features) write_geo_feature(w, f);
   w.end_array();
@@ -325,11 +341,11 @@ std::string geo_features_to_json(const std::vector<GeoFeature>& features) {
 }
 
 base::Result<std::vector<GeoFeature>> geo_features_from_json(std::string_view text) {
-  json::Reader r(text);
+  bjson::Reader r(text);
   std::vector<GeoFeature> out;
-  auto s = json::read_list(r, [&](json::Reader& rd) -> json::Status {
+  auto s = bjson::read_list(r, [&](bjson::Reader& rd) -> bjson::Status {
     auto f = read_geo_feature(rd);
-    if (!f) return json::fail(std::move(f.error()));
+    if (!f) return bjson::fail(std::move(f.error()));
     out.push_back(std::move(*f));
     return {};
   });

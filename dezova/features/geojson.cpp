@@ -13,7 +13,7 @@ struct Invalid {
 
 [[noreturn]] void invalid(std::string message) { throw Invalid{std::move(message)}; }
 
-GeoPosition position(const json& j) {
+GeoPosition geojson_position(const json& j) {
   if (!j.is_array()) invalid("a position must be an array of numbers");
   GeoPosition p;
   p.reserve(j.size());
@@ -28,7 +28,7 @@ std::vector<GeoPosition> positions(const json& j) {
   if (!j.is_array()) invalid("expected an array of positions");
   std::vector<GeoPosition> out;
   out.reserve(j.size());
-  for (const auto& p : j) out.push_back(position(p));
+  for (const auto& p : j) out.push_back(geojson_position(p));
   return out;
 }
 
@@ -43,10 +43,10 @@ std::vector<std::vector<GeoPosition>> position_lists(const json& j) {
 std::optional<std::vector<double>> bbox(const json& obj) {
   auto it = obj.find("bbox");
   if (it == obj.end() || it->is_null()) return std::nullopt;
-  return position(*it);
+  return geojson_position(*it);
 }
 
-const json& member(const json& obj, const char* name, const char* type) {
+const json& geojson_member(const json& obj, const char* name, const char* type) {
   auto it = obj.find(name);
   if (it == obj.end()) invalid(fmt::format("{} without \"{}\"", type, name));
   return *it;
@@ -60,16 +60,16 @@ GeoJsonGeometry geometry_of_type(const json& j, const std::string& type, int dep
   if (type == "GeometryCollection") {
     // Collections may nest; a bound keeps a hostile document off the stack.
     if (depth >= 32) invalid("geometry collections nested too deeply");
-    const json& list = member(j, "geometries", "GeometryCollection");
+    const json& list = geojson_member(j, "geometries", "GeometryCollection");
     if (!list.is_array()) invalid("\"geometries\" must be an array");
     GeoGeometryCollection c;
     for (const auto& m : list) c.geometries.push_back(geometry(m, depth + 1));
     g.shape = std::move(c);
     return g;
   }
-  const json& c = member(j, "coordinates", type.c_str());
+  const json& c = geojson_member(j, "coordinates", type.c_str());
   if (type == "Point") {
-    g.shape = GeoPointGeom{position(c)};
+    g.shape = GeoPointGeom{geojson_position(c)};
   } else if (type == "MultiPoint") {
     g.shape = GeoMultiPoint{positions(c)};
   } else if (type == "LineString") {
@@ -134,7 +134,7 @@ base::Result<GeoJsonDocument> parse_geojson(std::string_view text) {
     const std::string type = type_of(j);
     if (type == "FeatureCollection") {
       GeoJsonFeatureCollection fc;
-      const json& list = member(j, "features", "FeatureCollection");
+      const json& list = geojson_member(j, "features", "FeatureCollection");
       if (!list.is_array()) invalid("\"features\" must be an array");
       fc.features.reserve(list.size());
       for (const auto& f : list) fc.features.push_back(feature(f));

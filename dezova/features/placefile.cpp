@@ -15,7 +15,7 @@ namespace ps = placefile_shape;
 
 constexpr Rgba kWhite{255, 255, 255, 255};
 
-std::vector<std::string_view> split_lines(std::string_view text) {
+std::vector<std::string_view> placefile_split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -30,7 +30,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::string lower(std::string_view s) {
+std::string placefile_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = base::ascii_lower(c);
   return out;
@@ -85,7 +85,7 @@ void swap_points(PlacefileShape& shape) {
 
 class Parser {
  public:
-  Parser(std::string_view text, int depth) : lines_(split_lines(text)), depth_(depth) {}
+  Parser(std::string_view text, int depth) : lines_(placefile_split_lines(text)), depth_(depth) {}
 
   Placefile run() {
     while (cursor_ < lines_.size()) keyword_line(lines_[cursor_++]);
@@ -125,7 +125,7 @@ class Parser {
     const auto value =
         colon == std::string_view::npos ? std::string_view() : trim_whitespace(line.substr(colon + 1));
     if (key_text.empty()) return;
-    const std::string key = lower(key_text);
+    const std::string key = placefile_lower(key_text);
     if (key == "title") {
       out_.title = std::string(value);
     } else if (key == "refresh") {

@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 // The reply as one JSON value; nothing when it is not JSON.
-std::optional<json> parse_reply(const std::string& body) {
+std::optional<json> forecast_discussion_parse_reply(const std::string& body) {
   try {
     return json::parse(body);
   } catch (const json::exception&) {
@@ -53,7 +53,7 @@ base::Result<ForecastDiscussion> fetch_area_forecast_discussion(const base::Http
       fmt::format("{}/points/{},{}", service::kNwsApi, number_text_fixed(lat, 4), number_text_fixed(lon, 4)),
       kLdJsonType);
   if (!points) return base::fail(points.error());
-  const auto points_doc = parse_reply(*points);
+  const auto points_doc = forecast_discussion_parse_reply(*points);
   const auto office = points_doc ? office_of(*points_doc) : std::nullopt;
   if (!office) return base::fail("no cwa for point");
 
@@ -63,14 +63,14 @@ base::Result<ForecastDiscussion> fetch_area_forecast_discussion(const base::Http
       client, fmt::format("{}/products/types/AFD/locations/{}", service::kNwsApi, base::form_encode(*office)),
       kLdJsonType);
   if (!list) return base::fail(list.error());
-  const auto list_doc = parse_reply(*list);
+  const auto list_doc = forecast_discussion_parse_reply(*list);
   const auto id = list_doc ? newest_product_id(*list_doc) : std::nullopt;
   if (!id) return base::fail(fmt::format("no AFD issued for {}", *office));
 
   const auto product = fetch_nws_text(
       client, fmt::format("{}/products/{}", service::kNwsApi, base::form_encode(*id)), kLdJsonType);
   if (!product) return base::fail(product.error());
-  const auto doc = parse_reply(*product);
+  const auto doc = forecast_discussion_parse_reply(*product);
   if (!doc || !doc->is_object()) return base::fail("AFD product has no text");
   const auto issued = doc->find("issuanceTime");
   const auto text = doc->find("productText");

@@ -7,7 +7,7 @@ namespace dezova {
 
 namespace {
 
-const nlohmann::json* array_at(const nlohmann::json& block, std::string_view key) {
+const nlohmann::json* forecast_series_array_at(const nlohmann::json& block, std::string_view key) {
   if (!block.is_object()) return nullptr;
   auto it = block.find(key);
   if (it == block.end() || !it->is_array()) return nullptr;
@@ -18,7 +18,7 @@ const nlohmann::json* array_at(const nlohmann::json& block, std::string_view key
 
 std::vector<std::optional<std::int64_t>> read_forecast_time_slots(const nlohmann::json& block) {
   std::vector<std::optional<std::int64_t>> out;
-  const auto* times = array_at(block, "time");
+  const auto* times = forecast_series_array_at(block, "time");
   if (!times) return out;
   out.reserve(times->size());
   for (const auto& v : *times) {
@@ -44,7 +44,7 @@ std::vector<std::int64_t> read_forecast_times(const nlohmann::json& block) {
 
 std::vector<double> read_forecast_series(const nlohmann::json& block, std::string_view key) {
   std::vector<double> out;
-  const auto* series = array_at(block, key);
+  const auto* series = forecast_series_array_at(block, key);
   if (!series) return out;
   out.reserve(series->size());
   for (const auto& v : *series)

@@ -10,7 +10,7 @@
 namespace dezova {
 namespace {
 
-std::optional<double> coordinate(const base::json::Value& match, std::string_view key) {
+std::optional<double> geocode_coordinate(const base::json::Value& match, std::string_view key) {
   const auto* v = match.find(key);
   const auto* text = v ? v->as_string() : nullptr;
   return text ? base::parse_f64(*text) : std::nullopt;
@@ -32,8 +32,8 @@ base::Result<PlaceMatch> geocode_place_search(const base::HttpClient& client, st
   const auto* list = doc->as_array();
   if (!list || list->empty()) return base::fail(fmt::format("No match for \"{}\"", q));
   const auto& first = list->front();
-  const auto lat = coordinate(first, "lat");
-  const auto lon = coordinate(first, "lon");
+  const auto lat = geocode_coordinate(first, "lat");
+  const auto lon = geocode_coordinate(first, "lon");
   if (!lat || !lon) return base::fail("Bad coordinates in result");
   std::string label;
   if (const auto* name = first.find("display_name"); name && name->as_string()) {

@@ -7,7 +7,7 @@ namespace dezova {
 
 namespace {
 
-float vapour_pressure(float x) {
+float observations_vapour_pressure(float x) {
   return 6.112f * std::exp(17.67f * x / (x + 243.5f));
 }
 
@@ -26,7 +26,7 @@ std::optional<std::chrono::sys_seconds> epoch_seconds(std::int64_t s) {
 
 float relative_humidity_pct(float t, float td) {
   // The ratio first, so equal temperatures give exactly 100.
-  return std::min(100.0f, 100.0f * (vapour_pressure(td) / vapour_pressure(t)));
+  return std::min(100.0f, 100.0f * (observations_vapour_pressure(td) / observations_vapour_pressure(t)));
 }
 
 std::vector<StationObs> metar_observations_to_stations(const std::vector<MetarObs>& reports) {

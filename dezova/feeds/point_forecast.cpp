@@ -19,7 +19,7 @@ namespace dezova {
 namespace {
 
 using json = nlohmann::json;
-constexpr std::string_view kLog = "dezova::forecast";
+constexpr std::string_view kPointForecastLog = "dezova::forecast";
 constexpr std::int64_t kHourlyLookBack = 3600;
 
 constexpr std::array<std::string_view, 16> kCompass = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
@@ -277,7 +277,7 @@ base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client,
                                       number_text_fixed(longitude, 4));
   auto points_text = fetch_nws_text(client, points_url);
   if (!points_text) {
-    base::log_info(kLog, "NWS has no forecast for {},{} ({}); using Open-Meteo",
+    base::log_info(kPointForecastLog, "NWS has no forecast for {},{} ({}); using Open-Meteo",
                    number_text_fixed(latitude, 3), number_text_fixed(longitude, 3), points_text.error());
     return fetch_openmeteo_forecast(client, latitude, longitude, clock);
   }
@@ -285,7 +285,7 @@ base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client,
   if (!points) return base::fail(points.error());
   const auto forecast_url = text_at(*points, "/properties/forecast");
   if (!forecast_url) {
-    base::log_info(kLog, "NWS point {},{} carries no forecast grid; using Open-Meteo",
+    base::log_info(kPointForecastLog, "NWS point {},{} carries no forecast grid; using Open-Meteo",
                    number_text_fixed(latitude, 3), number_text_fixed(longitude, 3));
     return fetch_openmeteo_forecast(client, latitude, longitude, clock);
   }
@@ -302,7 +302,7 @@ base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client,
   if (hourly_url) {
     auto hourly_text = fetch_linked_nws_text(client, *hourly_url);
     if (!hourly_text) {
-      base::log_warn(kLog, "hourly forecast unavailable: {}", hourly_text.error());
+      base::log_warn(kPointForecastLog, "hourly forecast unavailable: {}", hourly_text.error());
     } else if (auto hourly = parse_nws_forecast_periods(*hourly_text)) {
       out.hourly = std::move(*hourly);
     }

@@ -16,7 +16,7 @@
 namespace dezova {
 namespace {
 
-constexpr std::string_view kLog = "dezova::dwd";
+constexpr std::string_view kEuropeanLog = "dezova::dwd";
 // The files are those of a volume scan repeated every five minutes.
 using VolumeCycle = std::chrono::duration<std::int64_t, std::ratio<300>>;
 
@@ -82,7 +82,7 @@ std::optional<EuropeanRadarSweep> fetch_european_radar_sweep(const base::HttpCli
   response->body.clear();
   auto scan = read_odim_volume(std::move(bytes));
   if (!scan) {
-    base::log_warn(kLog, "dwd: skipping {}: {}", url, scan.error());
+    base::log_warn(kEuropeanLog, "dwd: skipping {}: {}", url, scan.error());
     return std::nullopt;
   }
   if (scan->sweeps.empty() || scan->sweeps.front().radials.empty() || !scan->volume_time) return std::nullopt;

@@ -29,7 +29,7 @@ constexpr std::string_view kTarget = "dezova::odim";
 constexpr std::uint64_t kMaxSweepGates = hdf5lite::kMaxDatasetElements;
 constexpr std::uint64_t kMaxRays = 1 << 16;
 
-std::optional<MomentSlot> slot_of(std::string_view quantity) {
+std::optional<MomentSlot> odim_slot_of(std::string_view quantity) {
   static constexpr std::pair<std::string_view, MomentSlot> table[] = {
       {"DBZH", MomentSlot::Reflectivity},
       {"DBZV", MomentSlot::Reflectivity},
@@ -66,11 +66,11 @@ int quantity_rank(std::string_view quantity) {
   return static_cast<int>(std::size(preference));
 }
 
-bool all_digits(std::string_view s) {
+bool odim_all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-unsigned digits_value(std::string_view s) {
+unsigned odim_digits_value(std::string_view s) {
   unsigned v = 0;
   for (char c : s) v = v * 10 + static_cast<unsigned>(c - '0');
   return v;
@@ -78,21 +78,22 @@ unsigned digits_value(std::string_view s) {
 
 // "%Y%m%d": the day, or nothing when the text is no calendar date.
 std::optional<std::chrono::sys_days> parse_date(const std::optional<std::string>& text) {
-  if (!text || text->size() != 8 || !all_digits(*text)) return std::nullopt;
+  if (!text || text->size() != 8 || !odim_all_digits(*text)) return std::nullopt;
   const std::string_view s = *text;
-  const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(digits_value(s.substr(0, 4)))),
-                                        std::chrono::month(digits_value(s.substr(4, 2))),
-                                        std::chrono::day(digits_value(s.substr(6, 2)))};
+  const std::chrono::year_month_day ymd{
+      std::chrono::year(static_cast<int>(odim_digits_value(s.substr(0, 4)))),
+      std::chrono::month(odim_digits_value(s.substr(4, 2))),
+      std::chrono::day(odim_digits_value(s.substr(6, 2)))};
   if (!ymd.ok()) return std::nullopt;
   return std::chrono::sys_days(ymd);
 }
 
 // "%H%M%S": seconds of the day (a leap second 60 allowed), or nothing.
 std::optional<std::int64_t> parse_time(const std::optional<std::string>& text) {
-  if (!text || text->size() != 6 || !all_digits(*text)) return std::nullopt;
+  if (!text || text->size() != 6 || !odim_all_digits(*text)) return std::nullopt;
   const std::string_view s = *text;
-  const unsigned h = digits_value(s.substr(0, 2)), m = digits_value(s.substr(2, 2)),
-                 sec = digits_value(s.substr(4, 2));
+  const unsigned h = odim_digits_value(s.substr(0, 2)), m = odim_digits_value(s.substr(2, 2)),
+                 sec = odim_digits_value(s.substr(4, 2));
   if (h > 23 || m > 59 || sec > 60) return std::nullopt;
   return std::int64_t{h} * 3600 + m * 60 + sec;
 }
@@ -116,7 +117,7 @@ std::optional<std::uint32_t> dataset_number(std::string_view name) {
   if (!name.starts_with(prefix)) return std::nullopt;
   std::string_view rest = name.substr(prefix.size());
   if (rest.starts_with('+')) rest.remove_prefix(1);
-  if (!all_digits(rest)) return std::nullopt;
+  if (!odim_all_digits(rest)) return std::nullopt;
   std::uint32_t n = 0;
   const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), n);
   if (r.ec != std::errc() || r.ptr != rest.data() + rest.size()) return std::nullopt;
@@ -174,7 +175,7 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
   auto what = hdf5lite::read_hdf5_attributes(file, p + "/what");
   if (!what) return base::fail(hdf5lite::fmt_hdf5lite_error(what.error()));
   const auto quantity = hdf5lite::text_of(*what, "quantity");
-  const auto slot = quantity ? slot_of(*quantity) : std::nullopt;
+  const auto slot = quantity ? odim_slot_of(*quantity) : std::nullopt;
   if (!slot) return std::optional<DecodedMoment>{};
 
   const std::string data_path = p + "/data";

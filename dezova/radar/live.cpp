@@ -20,7 +20,7 @@ using radar_archive::ChunkPosition;
 using radar_archive::DownloadedChunk;
 using radar_archive::SharedScan;
 
-constexpr std::string_view kLog = "dezova::live";
+constexpr std::string_view kLiveLog = "dezova::live";
 constexpr std::chrono::milliseconds kNoEstimateWait{2'000};
 constexpr std::chrono::milliseconds kShortestWait{1'000};
 constexpr std::chrono::milliseconds kLongestWait{15'000};
@@ -114,7 +114,7 @@ void decode_live_chunks_blocking(const ChunkIterator& iterator, std::span<const 
                                  const base::Clock& clock) {
   auto decoded = radar_archive::decode_volume_records_to_scan(chunks);
   if (!decoded) {
-    base::log_debug(kLog, "assemble skipped: {}", describe(decoded.error()));
+    base::log_debug(kLiveLog, "assemble skipped: {}", describe(decoded.error()));
     return;
   }
   static const radar_archive::RadarScan kNothingShown;

@@ -6,7 +6,7 @@
 namespace dezova {
 namespace {
 
-struct Row {
+struct MomentRow {
   Moment moment;
   std::string_view label;
   float min, max;
@@ -14,7 +14,7 @@ struct Row {
 };
 
 using radar_archive::MomentSlot;
-constexpr Row kRows[] = {
+constexpr MomentRow kRows[] = {
     {Moment::Reflectivity, "REF", -32.0f, 95.0f, MomentSlot::Reflectivity},
     {Moment::Velocity, "VEL", -127.0f, 127.0f, MomentSlot::Velocity},
     {Moment::SpectrumWidth, "SW", 0.0f, 63.0f, MomentSlot::SpectrumWidth},
@@ -24,23 +24,23 @@ constexpr Row kRows[] = {
     {Moment::CorrelationCoefficient, "CC", 0.0f, 1.05f, MomentSlot::CorrelationCoefficient},
 };
 
-const Row& row(Moment m) {
+const MomentRow& moment_row(Moment m) {
   return kRows[static_cast<std::size_t>(m)];
 }
 
 }  // namespace
 
 std::string_view moment_label(Moment m) {
-  return row(m).label;
+  return moment_row(m).label;
 }
 std::string_view moment_name(Moment m) {
   return kMomentNames[static_cast<std::size_t>(m)];
 }
 std::pair<float, float> value_range(Moment m) {
-  return {row(m).min, row(m).max};
+  return {moment_row(m).min, moment_row(m).max};
 }
 radar_archive::MomentSlot moment_source_slot(Moment m) {
-  return row(m).slot;
+  return moment_row(m).slot;
 }
 
 std::optional<Moment> moment_from_name(std::string_view name) {

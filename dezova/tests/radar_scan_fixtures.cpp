@@ -11,7 +11,7 @@
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 
-namespace dezova::testing {
+namespace dezova::scan_fixtures {
 
 radar_archive::MomentData moment8(std::vector<std::uint8_t> words, float scale, float offset,
                                   std::int32_t first_gate_m, std::uint16_t interval_m) {
@@ -65,4 +65,4 @@ const radar_archive::RadarScan* real_volume(const char* name) {
   return slot.get();
 }
 
-}  // namespace dezova::testing
+}  // namespace dezova::scan_fixtures

@@ -9,7 +9,7 @@
 
 #include "radar-archive/scan.hpp"
 
-namespace dezova::testing {
+namespace dezova::scan_fixtures {
 
 // 8-bit moment data with scale 2, offset 66 (the Level II reflectivity
 // coding): raw word w stands for (w - 66) / 2.
@@ -47,4 +47,4 @@ radar_archive::RadarScan full_scan(const std::vector<float>& elevations, Fill fi
 // data is absent. Decoded once per process.
 const radar_archive::RadarScan* real_volume(const char* name);
 
-}  // namespace dezova::testing
+}  // namespace dezova::scan_fixtures

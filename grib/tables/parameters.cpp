@@ -47,7 +47,7 @@ std::optional<GribParameter> lookup_grib2_parameter(std::uint8_t discipline, std
                                                     std::uint8_t number) {
   if (discipline == 0) return lookup_meteorological_parameter(category, number);
   bool carried = false;
-  auto row = find_in_category(k_categories, discipline, category, number, carried);
+  auto row = find_in_category(k_discipline_categories, discipline, category, number, carried);
   if (carried) return row;
   if (discipline == 209) {
     // Multi-radar multi-sensor products outside the table still get a record.

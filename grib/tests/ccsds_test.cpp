@@ -192,7 +192,7 @@ TEST(Ccsds, ArbitraryBytesNeverOverrunTheOutput) {
 }
 
 // Section 5 of template 5.42: N values, R = 1.0, E = 1, D = 0.
-Bytes section5(std::uint32_t n, unsigned bits, unsigned flags, unsigned block, unsigned rsi) {
+Bytes ccsds_section5(std::uint32_t n, unsigned bits, unsigned flags, unsigned block, unsigned rsi) {
   Bytes s = {0, 0, 0, 25, 5, 0, 0, 0, 0, 0, 42, 0x3f, 0x80, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) s[5 + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
   s[19] = static_cast<std::uint8_t>(bits), s[21] = static_cast<std::uint8_t>(flags);
@@ -205,7 +205,7 @@ TEST(CcsdsTemplate, ValuesFromTheDecodedSamples) {
   BitWriter w;  // uncompressed block of 8-bit samples 0..7
   w.put(7, 3);
   for (int i = 0; i < 8; ++i) w.put(i, 8);
-  auto t = grib::select_data_representation_template(section5(8, 8, 0, 8, 1));
+  auto t = grib::select_data_representation_template(ccsds_section5(8, 8, 0, 8, 1));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->template_name(), "CCSDS");
   auto v = t->unpack_values(grib::BitPayload{w.out});
@@ -216,23 +216,23 @@ TEST(CcsdsTemplate, ValuesFromTheDecodedSamples) {
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{1, 3, 5}));
 
-  t = grib::select_data_representation_template(section5(5, 0, 0, 8, 1));
+  t = grib::select_data_representation_template(ccsds_section5(5, 0, 0, 8, 1));
   v = t->unpack_values(grib::BitPayload{});
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, std::vector<double>(5, 1.0));  // constant field
 
   for (const auto& [s5, text] :
-       {std::pair{section5(8, 1, 0, 8, 1), "Invalid bits_per_sample"},
-        {section5(8, 40, 0, 8, 1), "Invalid bits_per_sample"},
-        {section5(8, 8, 0, 0, 1), "Invalid block_size: 0"},
-        {section5(8, 8, 0, 8, 0), "Invalid reference sample interval: 0"},
-        {section5(0xffffffffu, 8, 0, 8, 1), "CCSDS field of 4294967295 samples exceeds the limit"}}) {
+       {std::pair{ccsds_section5(8, 1, 0, 8, 1), "Invalid bits_per_sample"},
+        {ccsds_section5(8, 40, 0, 8, 1), "Invalid bits_per_sample"},
+        {ccsds_section5(8, 8, 0, 0, 1), "Invalid block_size: 0"},
+        {ccsds_section5(8, 8, 0, 8, 0), "Invalid reference sample interval: 0"},
+        {ccsds_section5(0xffffffffu, 8, 0, 8, 1), "CCSDS field of 4294967295 samples exceeds the limit"}}) {
     v = grib::select_data_representation_template(s5)->unpack_values(grib::BitPayload{w.out});
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().kind, grib::GribError::Kind::MessageError);
     EXPECT_EQ(v.error().message, text);
   }
-  Bytes short5 = section5(8, 8, 0, 8, 1);
+  Bytes short5 = ccsds_section5(8, 8, 0, 8, 1);
   short5.resize(24);
   EXPECT_FALSE(grib::select_data_representation_template(short5)->unpack_values(grib::BitPayload{w.out}));
 }

@@ -16,7 +16,7 @@ using grib::BitPayload;
 using grib_test::Octets;
 namespace w = test_support::grib2;
 
-grib::GribResult<std::vector<double>> unpack(const Octets& s5, const Octets& data) {
+grib::GribResult<std::vector<double>> data_representation_unpack(const Octets& s5, const Octets& data) {
   auto t = grib::select_data_representation_template(s5);
   if (!t) return grib::message_error("no template");
   return t->unpack_values(BitPayload{data});
@@ -49,7 +49,7 @@ TEST(FieldReaders, SignMagnitude) {
 }
 
 TEST(SimplePacking, ConstantFieldReadsNoData) {
-  const auto v = unpack(grib_test::simple_section5(5, 273.15f, 0, 0, 0), {});
+  const auto v = data_representation_unpack(grib_test::simple_section5(5, 273.15f, 0, 0, 0), {});
   ASSERT_TRUE(v);
   ASSERT_EQ(v->size(), 5u);
   for (double x : *v) EXPECT_EQ(x, static_cast<double>(273.15f));
@@ -58,7 +58,7 @@ TEST(SimplePacking, ConstantFieldReadsNoData) {
 TEST(SimplePacking, PaddingYieldsAShorterLastValue) {
   // 24 bits at 7 bits each: 1010101 0101010 1111111 and a last value of 3 bits, 000.
   const Octets data = {0b10101010, 0b10101011, 0b11111000};
-  const auto v = unpack(grib_test::simple_section5(4, 0.0f, 0, 0, 7), data);
+  const auto v = data_representation_unpack(grib_test::simple_section5(4, 0.0f, 0, 0, 7), data);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{85, 42, 127, 0}));
 }
@@ -66,11 +66,11 @@ TEST(SimplePacking, PaddingYieldsAShorterLastValue) {
 TEST(SimplePacking, ScaleFactorsAndReference) {
   const Octets data = {16};
   // E stored 0x8003 is 2^-3 and D stored 0x8002 a factor of 100: (16/8 + 1) * 100.
-  auto v = unpack(grib_test::simple_section5(1, 1.0f, 0x8003, 0x8002, 8), data);
+  auto v = data_representation_unpack(grib_test::simple_section5(1, 1.0f, 0x8003, 0x8002, 8), data);
   ASSERT_TRUE(v);
   EXPECT_EQ((*v)[0], 300.0);
   // A negative reference keeps its sign; a stored 0x8000 is a factor of 1.
-  v = unpack(grib_test::simple_section5(1, -2.5f, 0x8000, 0x8000, 8), Octets{0});
+  v = data_representation_unpack(grib_test::simple_section5(1, -2.5f, 0x8000, 0x8000, 8), Octets{0});
   ASSERT_TRUE(v);
   EXPECT_EQ((*v)[0], -2.5);
 }
@@ -85,12 +85,12 @@ TEST(SimplePacking, UnknownTemplateNumbersGiveNoTemplate) {
 }
 
 TEST(SimplePacking, RejectsWidthsAboveThirtyTwoAndShortSections) {
-  auto v = unpack(grib_test::simple_section5(1, 0, 0, 0, 33), Octets(8, 0xff));
+  auto v = data_representation_unpack(grib_test::simple_section5(1, 0, 0, 0, 33), Octets(8, 0xff));
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().kind, grib::GribError::Kind::DataRepresentationTemplateError);
   Octets short5 = grib_test::simple_section5(1, 0, 0, 0, 8);
   short5.resize(18);
-  v = unpack(short5, Octets{1});
+  v = data_representation_unpack(short5, Octets{1});
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().kind, grib::GribError::Kind::DataRepresentationTemplateError);
 }
@@ -108,7 +108,7 @@ TEST(SimplePacking, WideValuesMatchAPlainBitByBitReading) {
       truth.push_back(static_cast<double>(x));
     }
     const Octets data = bw.bytes();
-    auto v = unpack(grib_test::simple_section5(37, 0, 0, 0, b), data);
+    auto v = data_representation_unpack(grib_test::simple_section5(37, 0, 0, 0, b), data);
     ASSERT_TRUE(v);
     v->resize(37);  // drop the value of the padding bits
     EXPECT_EQ(*v, truth) << b;
@@ -125,14 +125,14 @@ std::pair<Octets, Octets> example(std::vector<std::uint32_t> raw, unsigned m) {
 
 TEST(SpatialDifferencing, FirstOrderRebuildsFromTheFirstValue) {
   const auto [s5, s7] = example({0, 1, 2, 0}, 0);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v) << grib::describe(v.error());
   EXPECT_EQ(*v, (std::vector<double>{100, 99, 99, 97}));
 }
 
 TEST(SpatialDifferencing, MissingValueTakesNoPartInTheDifferences) {
   const auto [s5, s7] = example({0, 1, 3, 0}, 1);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v);
   ASSERT_EQ(v->size(), 4u);
   EXPECT_EQ((*v)[0], 100);
@@ -141,14 +141,14 @@ TEST(SpatialDifferencing, MissingValueTakesNoPartInTheDifferences) {
   EXPECT_EQ((*v)[3], 97);
   // Without missing value management the same code is a value: 99 + 4 - 3.
   const auto [t5, t7] = example({0, 1, 3, 0}, 0);
-  EXPECT_EQ((*unpack(t5, payload(t7)))[2], 100);
+  EXPECT_EQ((*data_representation_unpack(t5, payload(t7)))[2], 100);
 }
 
 TEST(SpatialDifferencing, SecondaryMissingCodeNeedsManagementTwo) {
   // Raw 2 = 2^2 - 2, the secondary code.
   for (unsigned m : {1u, 2u}) {
     const auto [s5, s7] = example({0, 2, 0}, m);
-    const auto v = unpack(s5, payload(s7));
+    const auto v = data_representation_unpack(s5, payload(s7));
     ASSERT_TRUE(v);
     EXPECT_EQ(std::isnan((*v)[1]), m == 2) << m;
   }
@@ -161,7 +161,7 @@ TEST(SpatialDifferencing, ZeroWidthGroupOfAllOnesIsARunOfMissingValues) {
         groups, {.reference_bits = 8},
         w::SpatialDescriptors{
             .order = 1, .extra_octets = 2, .h1 = 10, .minimum = 0, .missing_management = m});
-    const auto v = unpack(s5, payload(s7));
+    const auto v = data_representation_unpack(s5, payload(s7));
     ASSERT_TRUE(v);
     ASSERT_EQ(v->size(), 7u);
     if (m == 1) {
@@ -180,7 +180,7 @@ TEST(SpatialDifferencing, OrderOtherThanOneIsSecondOrder) {
     const auto [s5, s7] = w::complex_packing(
         {{0, 2, {0, 0, 1, 0}}}, {.reference_bits = 8},
         w::SpatialDescriptors{.order = order, .extra_octets = 1, .h1 = 10, .h2 = 12, .minimum = 1});
-    const auto v = unpack(s5, payload(s7));
+    const auto v = data_representation_unpack(s5, payload(s7));
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, (std::vector<double>{10, 12, 16, 21})) << order;
   }
@@ -192,7 +192,7 @@ TEST(SpatialDifferencing, DescriptorSignAndWrappingArithmetic) {
   const auto [s5, s7] = w::complex_packing(
       {{0, 1, {0, 1, 1}}}, {.reference_bits = 8},
       w::SpatialDescriptors{.order = 1, .extra_octets = 4, .h1 = -5, .minimum = 0x7fffffff});
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v);
   const std::int32_t v1 = static_cast<std::int32_t>(1u + 0x7fffffffu + static_cast<std::uint32_t>(-5));
   const std::int32_t v2 = static_cast<std::int32_t>(1u + 0x7fffffffu + static_cast<std::uint32_t>(v1));
@@ -203,7 +203,7 @@ TEST(SpatialDifferencing, UnreadableDescriptorSizes) {
   for (unsigned k : {0u, 5u}) {
     auto [s5, s7] = example({0, 1}, 0);
     s5[48] = static_cast<std::uint8_t>(k);
-    const auto v = unpack(s5, payload(s7));
+    const auto v = data_representation_unpack(s5, payload(s7));
     ASSERT_FALSE(v) << k;
     EXPECT_EQ(v.error().kind, grib::GribError::Kind::DataRepresentationTemplateError);
   }
@@ -212,7 +212,7 @@ TEST(SpatialDifferencing, UnreadableDescriptorSizes) {
 TEST(ComplexPacking, GroupsWithTheirReferencesWidthsAndLengths) {
   const auto [s5, s7] = w::complex_packing({{10, 3, {1, 7}}, {20, 0, {0, 0, 0}}, {30, 4, {15}}},
                                            {.reference_bits = 5, .reference = 0.5f}, std::nullopt);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v) << grib::describe(v.error());
   EXPECT_EQ(*v, (std::vector<double>{11.5, 17.5, 20.5, 20.5, 20.5, 45.5}));
 }
@@ -222,7 +222,7 @@ TEST(ComplexPacking, WidthFieldOfZeroBitsGivesEveryGroupTheReferenceWidth) {
       w::complex_packing({{0, 3, {5, 6}}, {1, 3, {7}}},
                          {.reference_bits = 2, .width_reference = 3, .width_bits = 0}, std::nullopt);
   EXPECT_EQ(s5[36], 0);  // octet 37
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{5, 6, 8}));
 }
@@ -231,7 +231,7 @@ TEST(ComplexPacking, LastGroupTakesTheTrueLength) {
   // The scaled length of the last group says 3, octets 43-46 say 1.
   auto [s5, s7] = w::complex_packing({{0, 4, {1, 2}}, {0, 4, {3, 4, 5}}},
                                      {.reference_bits = 1, .last_length = 1}, std::nullopt);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{1, 2, 3}));
 }
@@ -240,14 +240,14 @@ TEST(ComplexPacking, BlocksArePaddedToWholeOctets) {
   // Three groups of 3-bit references: 9 bits, so the width block starts 16 bits in.
   const auto [s5, s7] =
       w::complex_packing({{1, 1, {1}}, {2, 1, {0}}, {3, 1, {1}}}, {.reference_bits = 3}, std::nullopt);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{2, 2, 4}));
 }
 
 TEST(ComplexPacking, NoGroupsGiveNoValues) {
   const auto [s5, s7] = w::complex_packing({}, {}, std::nullopt);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_TRUE(v);
   EXPECT_TRUE(v->empty());
 }
@@ -274,20 +274,20 @@ TEST(ComplexPacking, MalformedGroupsAreRefused) {
     Octets bad = s5;
     for (int i = 0; i < c.width; ++i)
       bad[c.octet - 1 + i] = static_cast<std::uint8_t>(c.value >> (8 * (c.width - 1 - i)));
-    const auto v = unpack(bad, payload(s7));
+    const auto v = data_representation_unpack(bad, payload(s7));
     ASSERT_FALSE(v) << c.what;
     EXPECT_EQ(v.error().kind, grib::GribError::Kind::DataRepresentationTemplateError) << c.what;
   }
   Octets short5 = s5;
   short5.resize(40);
-  EXPECT_FALSE(unpack(short5, payload(s7)));
+  EXPECT_FALSE(data_representation_unpack(short5, payload(s7)));
 }
 
 TEST(ComplexPacking, ZeroWidthGroupsCannotAnnounceUnboundedValues) {
   // A zero-width group costs no data bits; its length alone must not allocate.
   const auto [s5, s7] =
       w::complex_packing({{1, 0, {}}}, {.reference_bits = 8, .last_length = 0xfffffff0u}, std::nullopt);
-  const auto v = unpack(s5, payload(s7));
+  const auto v = data_representation_unpack(s5, payload(s7));
   ASSERT_FALSE(v);
 }
 

@@ -16,11 +16,11 @@ using grib::GribError;
 using grib_test::Octets;
 using namespace std::chrono;
 
-GribError msg_error(std::string text) {
+GribError grib1_message_msg_error(std::string text) {
   return GribError{GribError::Kind::MessageError, std::move(text)};
 }
 
-grib::GribMessage open(const Octets& bytes) {
+grib::GribMessage grib1_message_open(const Octets& bytes) {
   auto m = grib::read_grib_message(bytes);
   EXPECT_TRUE(m);
   EXPECT_TRUE(m && std::holds_alternative<grib::Grib1Message>(*m));
@@ -39,17 +39,17 @@ grib_test::Grib1Parts temperature() {
 
 TEST(Grib1Operations, ReadMessageDispatchesOnTheEdition) {
   const Octets bytes = grib_test::assemble(temperature());
-  EXPECT_TRUE(std::holds_alternative<grib::Grib1Message>(open(bytes)));
+  EXPECT_TRUE(std::holds_alternative<grib::Grib1Message>(grib1_message_open(bytes)));
   EXPECT_FALSE(grib::read_grib_message(grib::Bytes(bytes).first(bytes.size() - 1)));
   Octets trailing = bytes;
   trailing.insert(trailing.end(), {'G', 'R', 'I', 'B', 0, 0});
-  const auto m = open(trailing);
+  const auto m = grib1_message_open(trailing);
   EXPECT_EQ(grib::message_size(m), bytes.size());
   EXPECT_EQ(grib::message_offset(m), 0u);
 }
 
 TEST(Grib1Operations, EditionTwoFieldsHaveFixedAnswers) {
-  const auto m = open(grib_test::assemble(temperature()));
+  const auto m = grib1_message_open(grib_test::assemble(temperature()));
   EXPECT_EQ(grib::message_discipline(m), grib::Discipline::Meteorological);
   EXPECT_EQ(grib::message_category(m), 255);
   EXPECT_EQ(grib::message_parameter_number(m), 255);
@@ -78,7 +78,7 @@ TEST(Grib1Operations, EditionTwoFieldsHaveFixedAnswers) {
 
 TEST(Grib1Operations, TimesSurfacesAndParameterFromThePds) {
   auto p = temperature();
-  auto m = open(grib_test::assemble(p));
+  auto m = grib1_message_open(grib_test::assemble(p));
   EXPECT_EQ(grib::message_reference_date(m), sys_days{2023y / 5 / 1} + 12h);
   EXPECT_EQ(grib::message_valid_time(m), sys_days{2023y / 5 / 1} + 18h);
   EXPECT_EQ(grib::message_first_fixed_surface(m),
@@ -88,35 +88,37 @@ TEST(Grib1Operations, TimesSurfacesAndParameterFromThePds) {
   EXPECT_EQ(grib::message_parameter_unit(m), "K");
 
   p.pds[13] = 2, p.pds[14] = 29;  // 2023-02-29
-  m = open(grib_test::assemble(p));
-  EXPECT_EQ(grib::message_reference_date(m).error(), msg_error("Invalid date/time: 2023-02-29 12:00"));
-  EXPECT_EQ(grib::message_valid_time(m).error(), msg_error("Invalid date/time: 2023-02-29 12:00"));
+  m = grib1_message_open(grib_test::assemble(p));
+  EXPECT_EQ(grib::message_reference_date(m).error(),
+            grib1_message_msg_error("Invalid date/time: 2023-02-29 12:00"));
+  EXPECT_EQ(grib::message_valid_time(m).error(),
+            grib1_message_msg_error("Invalid date/time: 2023-02-29 12:00"));
   p = temperature();
   p.pds[17] = 254;
-  m = open(grib_test::assemble(p));
+  m = grib1_message_open(grib_test::assemble(p));
   EXPECT_TRUE(grib::message_reference_date(m));
-  EXPECT_EQ(grib::message_valid_time(m).error(), msg_error("Unsupported time unit: 254"));
+  EXPECT_EQ(grib::message_valid_time(m).error(), grib1_message_msg_error("Unsupported time unit: 254"));
 
   p = temperature();
   p.pds[4] = 7;  // NCEP: the WMO table, which has no 167
-  m = open(grib_test::assemble(p));
+  m = grib1_message_open(grib_test::assemble(p));
   for (const auto& text : {grib::message_parameter_abbrev(m), grib::message_parameter_name(m),
                            grib::message_parameter_unit(m)}) {
-    EXPECT_EQ(text.error(), msg_error("Parameter not found"));
+    EXPECT_EQ(text.error(), grib1_message_msg_error("Parameter not found"));
   }
-  EXPECT_EQ(grib::message_parameter(m).error(), msg_error("Parameter not found"));
+  EXPECT_EQ(grib::message_parameter(m).error(), grib1_message_msg_error("Parameter not found"));
 }
 
 TEST(Grib1Operations, DataTemplateAndBitMap) {
   auto p = temperature();
-  auto m = open(grib_test::assemble(p));
+  auto m = grib1_message_open(grib_test::assemble(p));
   EXPECT_EQ(grib::message_data_template_number(m), 0);
   EXPECT_EQ(grib::message_data_template_name(m), "Simple Grid Packing");
   EXPECT_FALSE(grib::message_has_bitmap(m));
   EXPECT_EQ(grib::unpack_message_values(m), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
   p.bms = Octets{0, 0, 0, 0, 0, 0, 0xA8};
-  m = open(grib_test::assemble(p));
+  m = grib1_message_open(grib_test::assemble(p));
   EXPECT_TRUE(grib::message_has_bitmap(m));
   const auto v = grib::unpack_message_values(m);
   ASSERT_TRUE(v);
@@ -125,10 +127,11 @@ TEST(Grib1Operations, DataTemplateAndBitMap) {
 
   p = temperature();
   p.bds[3] = 0x48;
-  m = open(grib_test::assemble(p));
+  m = grib1_message_open(grib_test::assemble(p));
   EXPECT_FALSE(grib::message_data_template_number(m));
   EXPECT_FALSE(grib::message_data_template_name(m));
-  EXPECT_EQ(grib::unpack_message_values(m).error(), msg_error("Complex/spherical packing not yet supported"));
+  EXPECT_EQ(grib::unpack_message_values(m).error(),
+            grib1_message_msg_error("Complex/spherical packing not yet supported"));
   const auto md = grib::grib_message_metadata(m);
   ASSERT_TRUE(md) << grib::describe(md.error());
   EXPECT_EQ(md->data_template, "99: Unknown");
@@ -168,7 +171,7 @@ TEST(Grib1Operations, GridTemplateByDescription) {
     auto p = temperature();
     p.gds = grid_description(c.type, c.scan);
     p.bds.resize(11 + 12);
-    const auto m = open(grib_test::assemble(p));
+    const auto m = grib1_message_open(grib_test::assemble(p));
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " scan " << int(c.scan));
     EXPECT_EQ(grib::message_proj_string(m), "+proj=latlon +a=6378137 +b=6356752.314245");
     EXPECT_EQ(grib::message_crs(m), "EPSG:4326");
@@ -193,7 +196,7 @@ TEST(Grib1Operations, GridsWithoutSize) {
   // Lambert conformal: a grid the description does not size.
   auto p = temperature();
   p.gds = grid_description(3, 0);
-  auto m = open(grib_test::assemble(p));
+  auto m = grib1_message_open(grib_test::assemble(p));
   EXPECT_EQ(grib::message_proj_string(m), "+proj=latlon");
   EXPECT_EQ(grib::message_crs(m), "unknown");
   EXPECT_EQ(grib::message_is_regular_grid(m), false);
@@ -203,25 +206,25 @@ TEST(Grib1Operations, GridsWithoutSize) {
   ASSERT_TRUE(proj);
   EXPECT_EQ(std::get<grib::LatLngProjector>(*proj).latitudes, grib::RegularAxis::make(0, 1, 0));
   EXPECT_EQ(std::get<grib::LatLngProjector>(*proj).longitudes.count, 0u);
-  EXPECT_EQ(grib::unpack_message_values(m).error(), msg_error("Grid dimensions not available"));
+  EXPECT_EQ(grib::unpack_message_values(m).error(), grib1_message_msg_error("Grid dimensions not available"));
   EXPECT_TRUE(grib::grib_message_metadata(m));
 
   // No grid description at all.
   p.gds.reset();
   p.pds[7] = 0;
-  m = open(grib_test::assemble(p));
-  const GribError missing = msg_error("GRIB1 message missing grid description section");
+  m = grib1_message_open(grib_test::assemble(p));
+  const GribError missing = grib1_message_msg_error("GRIB1 message missing grid description section");
   EXPECT_EQ(grib::message_grid_template(m).error(), missing);
   EXPECT_EQ(grib::message_proj_string(m).error(), missing);
   EXPECT_EQ(grib::message_projector(m).error(), missing);
   EXPECT_EQ(grib::message_grid_shape(m), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
   EXPECT_EQ(grib::grib_message_metadata(m).error(), missing);
-  EXPECT_EQ(grib::unpack_message_values(m).error(), msg_error("Grid dimensions not available"));
+  EXPECT_EQ(grib::unpack_message_values(m).error(), grib1_message_msg_error("Grid dimensions not available"));
 }
 
 TEST(Grib1Metadata, RecordAndKey) {
   auto p = temperature();
-  auto md = grib::grib_message_metadata(open(grib_test::assemble(p)));
+  auto md = grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)));
   ASSERT_TRUE(md) << grib::describe(md.error());
   EXPECT_EQ(md->key, "2t:202305011800:2 in above ground:forecast");
   EXPECT_EQ(md->abbrev, "2t");
@@ -239,7 +242,7 @@ TEST(Grib1Metadata, RecordAndKey) {
   // An ECMWF ensemble member: local definition 1 carries its numbers.
   p.pds.resize(60);
   p.pds[40] = 1, p.pds[49] = 5, p.pds[50] = 51;
-  md = grib::grib_message_metadata(open(grib_test::assemble(p)));
+  md = grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)));
   ASSERT_TRUE(md);
   EXPECT_EQ(md->key, "2t:202305011800:2 in above ground:ens5:forecast");
   EXPECT_EQ(md->perturbation_number, 5);
@@ -248,22 +251,23 @@ TEST(Grib1Metadata, RecordAndKey) {
   // A level whose value is 0 has no value part; an unknown level type no level part.
   p = temperature();
   p.pds[9] = 1, p.pds[11] = 0;
-  EXPECT_EQ(grib::grib_message_metadata(open(grib_test::assemble(p)))->key,
+  EXPECT_EQ(grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)))->key,
             "2t:202305011800: in surface:forecast");
   p.pds[9] = 107;
-  EXPECT_EQ(grib::grib_message_metadata(open(grib_test::assemble(p)))->key, "2t:202305011800:forecast");
+  EXPECT_EQ(grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p)))->key,
+            "2t:202305011800:forecast");
 
   // A valid time that cannot be had leaves the key undated but fails the record.
   p = temperature();
   p.pds[17] = 254;
-  EXPECT_EQ(grib::grib_message_metadata(open(grib_test::assemble(p))).error(),
-            msg_error("Unsupported time unit: 254"));
+  EXPECT_EQ(grib::grib_message_metadata(grib1_message_open(grib_test::assemble(p))).error(),
+            grib1_message_msg_error("Unsupported time unit: 254"));
 }
 
 TEST(Grib1Metadata, ParameterMissingFromTheTablesLeavesTheNamesEmpty) {
   auto p = temperature();
   p.pds[4] = 34, p.pds[8] = 12;  // a centre whose tables hold no parameter 12
-  const auto m = open(grib_test::assemble(p));
+  const auto m = grib1_message_open(grib_test::assemble(p));
   ASSERT_FALSE(grib::message_parameter_abbrev(m));
   const auto md = grib::grib_message_metadata(m);
   ASSERT_TRUE(md) << grib::describe(md.error());

@@ -14,7 +14,7 @@ namespace {
 
 using grib_test::Octets;
 
-Octets section5(std::uint16_t number, unsigned bits, std::uint32_t n = 0, float r = 0.0f) {
+Octets image_packing_section5(std::uint16_t number, unsigned bits, std::uint32_t n = 0, float r = 0.0f) {
   Octets s = grib_test::simple_section5(n, r, 0, 0, bits);
   s[10] = static_cast<std::uint8_t>(number);
   s.resize(23, 0);
@@ -22,7 +22,7 @@ Octets section5(std::uint16_t number, unsigned bits, std::uint32_t n = 0, float 
   return s;
 }
 
-grib::GribResult<std::vector<double>> unpack(const Octets& s5, const Octets& data) {
+grib::GribResult<std::vector<double>> image_packing_unpack(const Octets& s5, const Octets& data) {
   return grib::select_data_representation_template(s5)->unpack_values(grib::BitPayload{data});
 }
 
@@ -104,13 +104,13 @@ TEST(JpegStream, ReadSkipSeek) {
 
 TEST(JpegPacking, SamplesInOrderMaskedToTheirPrecision) {
   const Octets j2k = encode_j2k(3, 2, 12, true, {1, 2, 3, 4, 5, -1});
-  const auto v = unpack(section5(40, 12, 0, 10.0f), j2k);
+  const auto v = image_packing_unpack(image_packing_section5(40, 12, 0, 10.0f), j2k);
   ASSERT_TRUE(v) << grib::describe(v.error());
   EXPECT_EQ(*v, (std::vector<double>{11, 12, 13, 14, 15, 10 + 4095}));
 }
 
 TEST(JpegPacking, NotACodeStream) {
-  const auto v = unpack(section5(40, 12), Octets{1, 2, 3, 4, 5, 6, 7, 8});
+  const auto v = image_packing_unpack(image_packing_section5(40, 12), Octets{1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error(),
             (grib::GribError{grib::GribError::Kind::JpegError, "Failed to decode JPEG byte stream header"}));
@@ -124,7 +124,7 @@ TEST(JpegPacking, NotACodeStream) {
     siz[i] = 0x00;
     siz[i + 1] = 0xF0;
   }
-  const auto huge = unpack(section5(40, 8), big);
+  const auto huge = image_packing_unpack(image_packing_section5(40, 8), big);
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().kind, grib::GribError::Kind::JpegError);
 }
@@ -132,11 +132,11 @@ TEST(JpegPacking, NotACodeStream) {
 TEST(PngPacking, SixteenAndEightBitGrey) {
   const Octets p16 =
       encode_png(2, 2, 16, PNG_COLOR_TYPE_GRAY, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08});
-  auto v = unpack(section5(41, 16), p16);
+  auto v = image_packing_unpack(image_packing_section5(41, 16), p16);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{258, 772, 1286, 1800}));
   const Octets p8 = encode_png(3, 1, 8, PNG_COLOR_TYPE_GRAY, {9, 0, 255});
-  v = unpack(section5(41, 8), p8);
+  v = image_packing_unpack(image_packing_section5(41, 8), p8);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{9, 0, 255}));
 }
@@ -144,7 +144,7 @@ TEST(PngPacking, SixteenAndEightBitGrey) {
 // The image's size is held to the grid before a row is allocated: a header
 // declaring more pixels than the field has points is an error.
 TEST(PngPacking, ImageLargerThanTheGridIsAnError) {
-  const Octets s5 = section5(41, 8);
+  const Octets s5 = image_packing_section5(41, 8);
   const Octets p8 = encode_png(3, 2, 8, PNG_COLOR_TYPE_GRAY, {1, 2, 3, 4, 5, 6});
   const auto tmpl = grib::select_data_representation_template(s5);
   const auto fits = tmpl->unpack_values(grib::BitPayload{p8, 6});
@@ -158,12 +158,12 @@ TEST(PngPacking, ImageLargerThanTheGridIsAnError) {
 TEST(PngPacking, PackedAndColourDepthsGiveOneValuePerPixel) {
   // 4-bit grey, 3 x 2: each row starts on a whole octet.
   const Octets p4 = encode_png(3, 2, 4, PNG_COLOR_TYPE_GRAY, {0x12, 0x30, 0x45, 0x60});
-  auto v = unpack(section5(41, 4), p4);
+  auto v = image_packing_unpack(image_packing_section5(41, 4), p4);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{1, 2, 3, 4, 5, 6}));
   // 24 bits: the three channels of a pixel are one number.
   const Octets p24 = encode_png(2, 1, 8, PNG_COLOR_TYPE_RGB, {0x01, 0x02, 0x03, 0x00, 0x00, 0x10});
-  v = unpack(section5(41, 24), p24);
+  v = image_packing_unpack(image_packing_section5(41, 24), p24);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<double>{0x010203, 0x10}));
 }
@@ -172,13 +172,13 @@ TEST(PngPacking, DamagedImageIsAnError) {
   Octets p = encode_png(2, 2, 8, PNG_COLOR_TYPE_GRAY, {1, 2, 3, 4});
   ASSERT_GT(p.size(), 20u);
   p.erase(p.end() - 20, p.end());
-  EXPECT_FALSE(unpack(section5(41, 8), p));
-  EXPECT_FALSE(unpack(section5(41, 8), Octets{0x89, 'P', 'N', 'G'}));
+  EXPECT_FALSE(image_packing_unpack(image_packing_section5(41, 8), p));
+  EXPECT_FALSE(image_packing_unpack(image_packing_section5(41, 8), Octets{0x89, 'P', 'N', 'G'}));
 }
 
 TEST(ImagePacking, ConstantFieldReadsNoImage) {
   for (int number : {40, 41}) {
-    const auto v = unpack(section5(number, 0, 3, 2.5f), Octets{});
+    const auto v = image_packing_unpack(image_packing_section5(number, 0, 3, 2.5f), Octets{});
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, (std::vector<double>{2.5, 2.5, 2.5}));
   }

@@ -11,8 +11,8 @@ using grib_test::SectionBuilder;
 namespace w = test_support::grib2;
 
 // Section 4 of `number` with a forecast of `hours` hours from 2024-06-01 12:00.
-SectionBuilder product(std::uint16_t number, std::size_t length, int category, int parameter, int surface,
-                       std::int64_t value) {
+SectionBuilder metadata_section(std::uint16_t number, std::size_t length, int category, int parameter,
+                                int surface, std::int64_t value) {
   SectionBuilder b(length, 4);
   b.u16(8, number).u8(10, category).u8(11, parameter).u8(12, 2).u8(18, 1).u32(19, 6);
   b.u8(23, surface).u8(24, 0).sm32(25, value).u8(29, 255).u8(30, 255).u32(31, 0xffffffffu);
@@ -39,7 +39,7 @@ grib::GribResult<grib::GribMessageMetadata> metadata_of(const Octets& s4,
 }
 
 TEST(InventoryKey, PointInTimeForecast) {
-  const auto md = metadata_of(product(0, 34, 0, 0, 103, 2));
+  const auto md = metadata_of(metadata_section(0, 34, 0, 0, 103, 2));
   ASSERT_TRUE(md) << grib::describe(md.error());
   EXPECT_EQ(md->key, "TMP:202406011800:2 in above ground:forecast");
   EXPECT_EQ(md->abbrev, "TMP");
@@ -64,20 +64,27 @@ TEST(InventoryKey, PartsOfEachTemplate) {
     std::string suffix;  // the key after "<abbrev>:202406011800"
   };
   const std::vector<Case> cases = {
-      {product(8, 58, 1, 8, 1, 0).u8(47, 1).u8(54, 1).u32(55, 1), ":0 in surface:accumulation forecast"},
+      {metadata_section(8, 58, 1, 8, 1, 0).u8(47, 1).u8(54, 1).u32(55, 1),
+       ":0 in surface:accumulation forecast"},
       // Pascals in the message, millibars in the key.
-      {product(0, 34, 0, 0, 100, 85000), ":850 in mb:forecast"},
-      {product(0, 34, 0, 0, 100, 1000), ":10 in mb:forecast"},
-      {product(0, 34, 0, 0, 100, 50), ":0.5 in mb:forecast"},
-      {product(0, 34, 0, 0, 100, 0).u32(25, 0xffffffffu), ": in mb:forecast"},
-      {product(2, 35, 0, 0, 103, 2).u8(35, 0), ":2 in above ground:forecastmean"},
-      {product(2, 35, 0, 0, 103, 2).u8(35, 0).u8(12, 4), ":2 in above ground:ensemble forecastmean"},
-      {product(5, 47, 0, 0, 103, 2).u8(35, 1).u8(37, 1).u32(39, 0xffffffffu).u8(43, 2).u32(44, 27315),
+      {metadata_section(0, 34, 0, 0, 100, 85000), ":850 in mb:forecast"},
+      {metadata_section(0, 34, 0, 0, 100, 1000), ":10 in mb:forecast"},
+      {metadata_section(0, 34, 0, 0, 100, 50), ":0.5 in mb:forecast"},
+      {metadata_section(0, 34, 0, 0, 100, 0).u32(25, 0xffffffffu), ": in mb:forecast"},
+      {metadata_section(2, 35, 0, 0, 103, 2).u8(35, 0), ":2 in above ground:forecastmean"},
+      {metadata_section(2, 35, 0, 0, 103, 2).u8(35, 0).u8(12, 4), ":2 in above ground:ensemble forecastmean"},
+      {metadata_section(5, 47, 0, 0, 103, 2)
+           .u8(35, 1)
+           .u8(37, 1)
+           .u32(39, 0xffffffffu)
+           .u8(43, 2)
+           .u32(44, 27315),
        ":2 in above ground:probt1_273.15000:forecast"},
-      {product(107, 59, 0, 0, 103, 2).u8(47, 0).u8(59, 0), ":2 in above ground:anom:average forecastmean"},
-      {product(1, 37, 0, 0, 103, 2).u8(36, 3).u8(37, 20), ":2 in above ground:ens3:forecast"},
-      {product(6, 35, 0, 0, 103, 2).u8(35, 90), ":2 in above ground:pctl90:forecast"},
-      {product(0, 34, 0, 0, 1, 0).u8(29, 8).u8(30, 0).u32(31, 0),
+      {metadata_section(107, 59, 0, 0, 103, 2).u8(47, 0).u8(59, 0),
+       ":2 in above ground:anom:average forecastmean"},
+      {metadata_section(1, 37, 0, 0, 103, 2).u8(36, 3).u8(37, 20), ":2 in above ground:ens3:forecast"},
+      {metadata_section(6, 35, 0, 0, 103, 2).u8(35, 90), ":2 in above ground:pctl90:forecast"},
+      {metadata_section(0, 34, 0, 0, 1, 0).u8(29, 8).u8(30, 0).u32(31, 0),
        ":0 in surface:0 in top of atmosphere:forecast"},
   };
   for (const Case& c : cases) {
@@ -105,16 +112,16 @@ TEST(InventoryKey, WavePeriodRange) {
 TEST(Metadata, DataTemplateNeverFailsTheRecord) {
   Octets s5 = grib_test::small_parts().s5;
   s5[10] = 50;
-  auto md = metadata_of(product(0, 34, 0, 0, 103, 2), s5);
+  auto md = metadata_of(metadata_section(0, 34, 0, 0, 103, 2), s5);
   ASSERT_TRUE(md);
   EXPECT_EQ(md->data_template, "50: Unknown");
-  md = metadata_of(product(0, 34, 0, 0, 103, 2), Octets{});
+  md = metadata_of(metadata_section(0, 34, 0, 0, 103, 2), Octets{});
   ASSERT_TRUE(md);
   EXPECT_EQ(md->data_template, "99: Unknown");
 }
 
 TEST(Metadata, FailuresInTheirOrder) {
-  auto md = metadata_of(product(0, 34, 0, 0, 103, 2), std::nullopt, false);
+  auto md = metadata_of(metadata_section(0, 34, 0, 0, 103, 2), std::nullopt, false);
   ASSERT_FALSE(md);
   EXPECT_EQ(md.error().message, "Grid definition section not found when reading variable data");
   auto p = grib_test::small_parts();
@@ -122,7 +129,7 @@ TEST(Metadata, FailuresInTheirOrder) {
   md = grib::grib_message_metadata(*grib::read_grib_message(no4));
   ASSERT_FALSE(md);
   EXPECT_EQ(md.error().message, "Product definition section not found when reading variable data");
-  md = metadata_of(product(0, 34, 21, 0, 103, 2));
+  md = metadata_of(metadata_section(0, 34, 21, 0, 103, 2));
   ASSERT_FALSE(md);
   EXPECT_EQ(md.error().message, "This Product and Parameter is currently not supported: (21, 0)");
 }

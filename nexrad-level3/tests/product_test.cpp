@@ -516,7 +516,7 @@ TEST(Level3Parser, HugeOffsetsAreHarmless) {
   EXPECT_TRUE(p.text);
 }
 
-std::vector<std::uint8_t> slurp(const std::filesystem::path& p) {
+std::vector<std::uint8_t> product_slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -529,7 +529,7 @@ TEST(Level3Parser, TruncatedAndDamagedRealProductsFailCleanly) {
   for (const char* name : {"TBW_NST_2021_04_19_19_02", "LOT_NMD_2021_06_21_04_22_17",
                            "TBW_NHI_2021_04_19_19_02", "LOT_HHC_2021_01_31_11_06_30", "sn.0011"}) {
     SCOPED_TRACE(name);
-    const auto bytes = slurp(dir / name);
+    const auto bytes = product_slurp(dir / name);
     for (std::size_t n = 0; n < bytes.size(); n += (n < 200 ? 1 : 37)) {
       const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + n);
       auto p = parse_level3_product(cut);
@@ -544,7 +544,7 @@ TEST(Level3Parser, TruncatedAndDamagedRealProductsFailCleanly) {
     }
   }
   // The same for a zlib-compressed product: damaged streams, cut streams.
-  const auto nst = slurp(dir / "TBW_NST_2021_04_19_19_02");
+  const auto nst = product_slurp(dir / "TBW_NST_2021_04_19_19_02");
   ByteVec zipped = bytes_of("SDUS32 KTBW 191902\r\r\nNSTTBW\r\r\n");
   const auto z = test_support::zlib_compress(nst);
   zipped.insert(zipped.end(), z.begin(), z.end());

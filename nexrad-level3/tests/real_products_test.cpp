@@ -17,7 +17,7 @@ namespace {
 
 using nexrad_level3::Level3Product;
 
-std::vector<std::uint8_t> slurp(const std::filesystem::path& p) {
+std::vector<std::uint8_t> real_products_slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -61,7 +61,7 @@ const Expect kProducts[] = {
 };
 
 Level3Product parse_file(const std::filesystem::path& path) {
-  const auto bytes = slurp(path);
+  const auto bytes = real_products_slurp(path);
   auto product = nexrad_level3::parse_level3_product(bytes);
   if (!product) ADD_FAILURE() << path << ": " << nexrad_level3::describe(product.error());
   return product.value_or(Level3Product{});

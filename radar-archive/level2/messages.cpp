@@ -10,7 +10,7 @@ namespace radar_archive::level2 {
 
 namespace {
 
-constexpr std::uint8_t kGenericRadialType = 31;
+constexpr std::uint8_t kMessagesGenericRadialType = 31;
 
 MessageHeader read_header(FieldReader& r) {
   MessageHeader h;
@@ -91,7 +91,7 @@ DecodeResult<std::vector<Message>> decode_messages(ByteView record) {
     FieldReader r(record, p + kCtmPaddingBytes);
     const MessageHeader h = read_header(r);
     std::size_t extent = kFixedSlotBytes;
-    if (h.type == kGenericRadialType) {
+    if (h.type == kMessagesGenericRadialType) {
       extent = kCtmPaddingBytes + 2 * std::size_t{h.size_halfwords};
       if (extent < kFrame) {
         return std::unexpected(

@@ -20,7 +20,7 @@ using chunk_fixtures::chunk_name;
 using chunk_fixtures::text;
 
 template <class V>
-const V* aws_as(const RadarDataError& e) {
+const V* chunk_iterator_aws_as(const RadarDataError& e) {
   auto aws = e.get_if<RadarDataError::AWS>();
   return aws ? std::get_if<V>(&aws->error.value) : nullptr;
 }
@@ -103,12 +103,12 @@ TEST_F(ChunkIteratorTest, StartsAtTheNewestChunkOfTheLatestVolume) {
 TEST_F(ChunkIteratorTest, StartFailures) {
   auto none = chunk_iterator_start("KLOT");
   ASSERT_FALSE(none.has_value());
-  EXPECT_TRUE(aws_as<AwsError::LatestVolumeNotFound>(none.error()));
+  EXPECT_TRUE(chunk_iterator_aws_as<AwsError::LatestVolumeNotFound>(none.error()));
 
   const auto asked = store.requests().size();
   auto bad_site = chunk_iterator_start("KL/T");
   ASSERT_FALSE(bad_site.has_value());
-  EXPECT_TRUE(aws_as<AwsError::InvalidSiteIdentifier>(bad_site.error()));
+  EXPECT_TRUE(chunk_iterator_aws_as<AwsError::InvalidSiteIdentifier>(bad_site.error()));
   EXPECT_EQ(store.requests().size(), asked);  // refused before any key is formed
 
   // Without its start chunk the walker has no layout: the first try-next says so.
@@ -205,7 +205,7 @@ TEST_F(ChunkIteratorTest, DownloadErrorsOtherThanMissingEndTheCallAndKeepTheIter
   const auto before = it.latest_chunk;
   auto bad = chunk_iterator_try_next(it);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_TRUE(aws_as<AwsError::UnrecognizedChunkFormat>(bad.error()));
+  EXPECT_TRUE(chunk_iterator_aws_as<AwsError::UnrecognizedChunkFormat>(bad.error()));
   EXPECT_EQ(it.latest_chunk, before);
   EXPECT_TRUE(log.has("Error downloading chunk: AWS(UnrecognizedChunkFormat)"));
 }

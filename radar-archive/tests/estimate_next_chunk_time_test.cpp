@@ -13,9 +13,10 @@ using namespace std::chrono;
 const sys_seconds kVolumeStart = sys_days(2026y / March / 28) + 20h + 14min + 57s;
 const base::SysTime kUpload = base::SysTime(kVolumeStart) + 30s;
 
-ElevationCut cut(double elevation, double rate, bool super_res = false,
-                 Waveform waveform = Waveform::ContiguousDopplerWithAmbiguityResolution,
-                 ChannelConfiguration channel = ChannelConfiguration::Sz2Phase) {
+ElevationCut estimate_next_chunk_time_cut(
+    double elevation, double rate, bool super_res = false,
+    Waveform waveform = Waveform::ContiguousDopplerWithAmbiguityResolution,
+    ChannelConfiguration channel = ChannelConfiguration::Sz2Phase) {
   ElevationCut c;
   c.elevation_deg = elevation;
   c.azimuth_rate_dps = rate;
@@ -44,7 +45,7 @@ std::optional<milliseconds> at(const ChunkIterator& it, base::SysTime now) {
 }
 
 TEST(NextChunkEstimate, AfterAVolumeStart) {
-  auto it = walker({cut(0.5, 21.15)}, 1, ChunkPosition::Start);
+  auto it = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 1, ChunkPosition::Start);
   EXPECT_EQ(at(it, kUpload + 2s), 6500ms);
   EXPECT_EQ(at(it, kUpload + 8500ms), std::nullopt);  // due now: nothing left to wait
   EXPECT_EQ(at(it, kUpload + 9s), std::nullopt);
@@ -59,15 +60,21 @@ TEST(NextChunkEstimate, PhysicalModelOfTheScan) {
   };
   const std::vector<Case> cases{
       // (360 / 21.15 - 0.67) / 3 = 5.4504... s, truncated to milliseconds.
-      {"three chunks", {cut(0.5, 21.15)}, 2, 5450ms},
-      {"six chunks", {cut(0.5, 21.15, true)}, 2, 2725ms},
+      {"three chunks", {estimate_next_chunk_time_cut(0.5, 21.15)}, 2, 5450ms},
+      {"six chunks", {estimate_next_chunk_time_cut(0.5, 21.15, true)}, 2, 2725ms},
       // The first chunk of the next elevation adds the climb from 1.3 to 0.5 degrees.
-      {"climb", {cut(1.3, 20.0), cut(0.5, 21.15)}, 4, 6214ms},
-      {"no rate, climb of 2 degrees", {cut(1.0, 20.0), cut(3.0, 0.0)}, 4, 4860ms},
-      {"no rate", {cut(1.3, 0.0)}, 2, 4000ms},
+      {"climb",
+       {estimate_next_chunk_time_cut(1.3, 20.0), estimate_next_chunk_time_cut(0.5, 21.15)},
+       4,
+       6214ms},
+      {"no rate, climb of 2 degrees",
+       {estimate_next_chunk_time_cut(1.0, 20.0), estimate_next_chunk_time_cut(3.0, 0.0)},
+       4,
+       4860ms},
+      {"no rate", {estimate_next_chunk_time_cut(1.3, 0.0)}, 2, 4000ms},
       // Right after the start chunk the first elevation's first chunk is due; the
       // climb is counted from the start slot's 0 degrees.
-      {"second chunk", {cut(0.5, 21.15)}, 1, 5450ms + 740ms},
+      {"second chunk", {estimate_next_chunk_time_cut(0.5, 21.15)}, 1, 5450ms + 740ms},
   };
   for (const auto& c : cases) {
     auto it = walker(c.cuts, c.sequence, ChunkPosition::Intermediate);
@@ -75,7 +82,7 @@ TEST(NextChunkEstimate, PhysicalModelOfTheScan) {
     EXPECT_EQ(at(it, kUpload + 1s), c.interval - 1s) << c.what;
   }
   test_support::LogCapture log;
-  next_chunk_interval(walker({cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate));
+  next_chunk_interval(walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate));
   EXPECT_TRUE(log.has("Using physics model: interval=5450ms (az_rate=21.1 dps, first_in_sweep=false)"));
 }
 
@@ -84,21 +91,28 @@ TEST(NextChunkEstimate, LegacyGuessesPastTheSlotTable) {
     ElevationCut last;
     milliseconds interval;
   };
-  for (const auto& c : std::vector<Case>{
-           {cut(0.5, 20.0, false, Waveform::ContiguousSurveillance, ChannelConfiguration::ConstantPhase),
-            11s},
-           {cut(0.5, 20.0, false, Waveform::Batch, ChannelConfiguration::ConstantPhase), 7s},
-           {cut(0.5, 20.0, false, Waveform::Batch, ChannelConfiguration::RandomPhase), 4s}}) {
+  for (const auto& c :
+       std::vector<Case>{{estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::ContiguousSurveillance,
+                                                       ChannelConfiguration::ConstantPhase),
+                          11s},
+                         {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::Batch,
+                                                       ChannelConfiguration::ConstantPhase),
+                          7s},
+                         {estimate_next_chunk_time_cut(0.5, 20.0, false, Waveform::Batch,
+                                                       ChannelConfiguration::RandomPhase),
+                          4s}}) {
     auto it = walker({c.last}, 4, ChunkPosition::End);  // the last slot: nothing after it
     EXPECT_EQ(next_chunk_interval(it), c.interval);
   }
   // Sequence 1 without a following slot, and a sequence outside every cut.
   EXPECT_EQ(next_chunk_interval(walker({}, 1, ChunkPosition::Intermediate)), std::nullopt);
-  EXPECT_EQ(next_chunk_interval(walker({cut(0.5, 20.0)}, 9, ChunkPosition::Intermediate)), std::nullopt);
+  EXPECT_EQ(
+      next_chunk_interval(walker({estimate_next_chunk_time_cut(0.5, 20.0)}, 9, ChunkPosition::Intermediate)),
+      std::nullopt);
 }
 
 TEST(NextChunkEstimate, HistoryOfSimilarChunks) {
-  auto it = walker({cut(0.5, 21.15)}, 3, ChunkPosition::Intermediate);
+  auto it = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 3, ChunkPosition::Intermediate);
   const ChunkTimingKey key{ChunkPosition::Intermediate, ChannelConfiguration::Sz2Phase,
                            Waveform::ContiguousDopplerWithAmbiguityResolution};
   for (auto ms : {4200, 4500, 4900}) it.timing_stats.add(key, ChunkTiming{milliseconds(ms), 1});
@@ -107,28 +121,29 @@ TEST(NextChunkEstimate, HistoryOfSimilarChunks) {
   EXPECT_TRUE(log.has("Using historical average timing of 4533ms and 1 attempts for 4533ms"));
 
   // Chunks that needed more fetches wait a second longer per whole extra attempt.
-  auto retried = walker({cut(0.5, 21.15)}, 3, ChunkPosition::Intermediate);
+  auto retried = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 3, ChunkPosition::Intermediate);
   for (std::uint64_t attempts : {2, 2, 3}) retried.timing_stats.add(key, ChunkTiming{4000ms, attempts});
   EXPECT_EQ(next_chunk_interval(retried), 5000ms);
 
   // Records of another key do not count; the physical model answers.
-  auto other = walker({cut(0.5, 21.15)}, 3, ChunkPosition::Intermediate);
+  auto other = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 3, ChunkPosition::Intermediate);
   other.timing_stats.add({ChunkPosition::End, key.channel_configuration, key.waveform}, ChunkTiming{1s, 1});
   EXPECT_EQ(next_chunk_interval(other), 5450ms);
 }
 
 TEST(NextChunkEstimate, WhatItCannotEstimate) {
   // No upload time: the interval is counted from now.
-  auto unknown = walker({cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate, std::nullopt);
+  auto unknown =
+      walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate, std::nullopt);
   EXPECT_EQ(at(unknown, kUpload), 5450ms);
 
-  auto no_mapper = walker({cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);
+  auto no_mapper = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);
   no_mapper.elevation_chunk_mapper.reset();
   EXPECT_EQ(at(no_mapper, kUpload), std::nullopt);
-  auto no_pattern = walker({cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);
+  auto no_pattern = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);
   no_pattern.coverage_pattern.reset();
   EXPECT_EQ(at(no_pattern, kUpload), std::nullopt);
-  auto bare = walker({cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);
+  auto bare = walker({estimate_next_chunk_time_cut(0.5, 21.15)}, 2, ChunkPosition::Intermediate);
   bare.latest_chunk = std::uint64_t{42};
   EXPECT_EQ(at(bare, kUpload), std::nullopt);
 }

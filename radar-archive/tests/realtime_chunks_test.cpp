@@ -15,12 +15,12 @@ namespace {
 using namespace std::chrono;
 
 template <class V>
-const V* aws_as(const RadarDataError& e) {
+const V* realtime_chunks_aws_as(const RadarDataError& e) {
   auto aws = e.get_if<RadarDataError::AWS>();
   return aws ? std::get_if<V>(&aws->error.value) : nullptr;
 }
 
-ElevationCut cut(bool super_res, double elevation, double rate) {
+ElevationCut realtime_chunks_cut(bool super_res, double elevation, double rate) {
   ElevationCut c;
   c.super_res_half_degree_azimuth = super_res;
   c.elevation_deg = elevation;
@@ -30,7 +30,7 @@ ElevationCut cut(bool super_res, double elevation, double rate) {
 
 TEST(ElevationChunkMapper, LaysOutChunksPerCut) {
   std::vector<ElevationCut> cuts;
-  for (int i = 0; i < 14; ++i) cuts.push_back(cut(i < 4, 0.5 + i, 20.0 + i));
+  for (int i = 0; i < 14; ++i) cuts.push_back(realtime_chunks_cut(i < 4, 0.5 + i, 20.0 + i));
   auto m = build_elevation_chunk_mapper(cuts);
   ASSERT_EQ(m.elevation_ranges.size(), 14u);
   EXPECT_EQ(m.elevation_ranges[0], (std::pair<std::uint64_t, std::uint64_t>{2, 7}));
@@ -85,19 +85,20 @@ TEST(ChunkNames, ParseAndCompose) {
   EXPECT_EQ(chunk_key("KTLX", 5, "N"), "KTLX/5/N");
   EXPECT_EQ(volume_prefix("KTLX", 5), "KTLX/5/");
 
-  EXPECT_TRUE(
-      aws_as<AwsError::UnrecognizedChunkFormat>(parse_chunk_name("K", 1, "20240412-213459-001", {}).error()));
+  EXPECT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(
+      parse_chunk_name("K", 1, "20240412-213459-001", {}).error()));
   auto type = parse_chunk_name("K", 1, "20240412-213459-001-X", {});
-  ASSERT_TRUE(aws_as<AwsError::UnrecognizedChunkType>(type.error()));
-  EXPECT_EQ(aws_as<AwsError::UnrecognizedChunkType>(type.error())->letter, U'X');
+  ASSERT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkType>(type.error()));
+  EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkType>(type.error())->letter, U'X');
   auto date = parse_chunk_name("K", 1, "2024041X-213459-001-S", {});
-  ASSERT_TRUE(aws_as<AwsError::UnrecognizedChunkDateTime>(date.error()));
-  EXPECT_EQ(aws_as<AwsError::UnrecognizedChunkDateTime>(date.error())->text, "2024041X-213459");
+  ASSERT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkDateTime>(date.error()));
+  EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkDateTime>(date.error())->text,
+            "2024041X-213459");
   auto seq = parse_chunk_name("K", 1, "20240412-213459-0A1-S", {});
-  ASSERT_TRUE(aws_as<AwsError::UnrecognizedChunkSequence>(seq.error()));
-  EXPECT_EQ(aws_as<AwsError::UnrecognizedChunkSequence>(seq.error())->text, "0A1");
+  ASSERT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkSequence>(seq.error()));
+  EXPECT_EQ(realtime_chunks_aws_as<AwsError::UnrecognizedChunkSequence>(seq.error())->text, "0A1");
   // A multi-byte character across the date's end.
-  EXPECT_TRUE(aws_as<AwsError::UnrecognizedChunkDateTime>(
+  EXPECT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkDateTime>(
       parse_chunk_name("K", 1, "20240412-21345\xC3\xA9-01-S", {}).error()));
 }
 
@@ -105,7 +106,8 @@ TEST(ChunkNames, PayloadClasses) {
   EXPECT_EQ(classify_chunk_payload(Bytes{'A', 'R', '2', 'V'}), ChunkPayloadKind::Start);
   EXPECT_EQ(classify_chunk_payload(Bytes{0, 0, 0, 9, 'B', 'Z', 'h'}), ChunkPayloadKind::Record);
   for (const auto& bad : std::vector<Bytes>{{'A', 'R'}, {0, 0, 0, 0, 'B', 'X'}, {}})
-    EXPECT_TRUE(aws_as<AwsError::UnrecognizedChunkFormat>(classify_chunk_payload(bad).error()));
+    EXPECT_TRUE(
+        realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(classify_chunk_payload(bad).error()));
 }
 
 // A ring of volumes as the search sees it: index -> first upload time.
@@ -169,7 +171,7 @@ TEST(LatestVolumeSearch, EmptyRingAndProbeErrors) {
     return std::unexpected(RadarDataError(AwsError::S3ListObjects{"down"}));
   });
   ASSERT_FALSE(failing.has_value());
-  EXPECT_TRUE(aws_as<AwsError::S3ListObjects>(failing.error()));
+  EXPECT_TRUE(realtime_chunks_aws_as<AwsError::S3ListObjects>(failing.error()));
 }
 
 class ChunkStoreTest : public ::testing::Test {
@@ -205,7 +207,7 @@ TEST_F(ChunkStoreTest, ListsDownloadsAndFindsTheLatestVolume) {
   auto missing = download_chunk(
       "KLOT", make_chunk_id("KLOT", 7, (*listed)[0].date_time, 3, ChunkPosition::Intermediate));
   ASSERT_FALSE(missing.has_value());
-  EXPECT_TRUE(aws_as<AwsError::S3ObjectNotFound>(missing.error()));
+  EXPECT_TRUE(realtime_chunks_aws_as<AwsError::S3ObjectNotFound>(missing.error()));
 
   auto latest = get_latest_volume("KLOT");
   ASSERT_TRUE(latest.has_value());
@@ -214,7 +216,7 @@ TEST_F(ChunkStoreTest, ListsDownloadsAndFindsTheLatestVolume) {
   store.put(bucket, "KLOT/7/garbage", "x", t0);
   auto bad = list_chunks_in_volume("KLOT", 7, 100);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_TRUE(aws_as<AwsError::UnrecognizedChunkFormat>(bad.error()));
+  EXPECT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(bad.error()));
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ Bytes prefix(std::int32_t length, std::size_t payload_bytes, std::uint8_t fill =
 }
 
 // Captures debug records of the record splitter while alive.
-struct LogCapture {
+struct RecordLogCapture {
   std::vector<std::string> lines;
-  LogCapture() {
+  RecordLogCapture() {
     base::set_log_filter(
         base::parse_log_filter("radar_archive::volume::record=debug", [](std::string_view) {}));
     base::set_log_output([this](std::string_view line) { lines.emplace_back(line); });
   }
-  ~LogCapture() {
+  ~RecordLogCapture() {
     base::set_log_output({});
     base::set_log_filter(base::parse_log_filter("info", [](std::string_view) {}));
   }
@@ -97,7 +97,7 @@ TEST(VolumeRecords, FailuresOfTheSplitter) {
 }
 
 TEST(VolumeRecords, AVolumeStillUploadingGivesItsCompleteRecords) {
-  LogCapture log;
+  RecordLogCapture log;
   const auto r = volume_records(header_plus(w::concat({prefix(100, 100), prefix(1000, 6)})));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->size(), 1u);

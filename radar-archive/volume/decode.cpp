@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::uint8_t kLegacyRadialType = 1;
 constexpr std::uint8_t kCoveragePatternType = 5;
-constexpr std::uint8_t kGenericRadialType = 31;
+constexpr std::uint8_t kDecodeGenericRadialType = 31;
 constexpr std::size_t kKeptScratchBytes = std::size_t{4} << 20;
 
 // Appends radials one by one, opening a sweep whenever the elevation number
@@ -329,7 +329,7 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
       break;
     }
     switch (msg.header.type) {
-      case kGenericRadialType: {
+      case kDecodeGenericRadialType: {
         auto m = level2::read_generic_radial(msg.body);
         if (!m) return std::unexpected(RadarDataError::Decode{std::move(m.error())});
         if (!out.site_position && m->volume) {

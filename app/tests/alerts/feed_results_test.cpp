@@ -16,9 +16,9 @@ namespace gustline {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFeedResultsNan = std::numeric_limits<float>::quiet_NaN();
 
-StormCell cell(std::string id, double lon, double lat, std::optional<float> vil = std::nullopt) {
+StormCell feed_results_cell(std::string id, double lon, double lat, std::optional<float> vil = std::nullopt) {
   StormCell c;
   c.id = std::move(id);
   c.lon = lon;
@@ -30,23 +30,25 @@ StormCell cell(std::string id, double lon, double lat, std::optional<float> vil 
 TEST(StormCells, HistoryPerCell) {
   CellTrackState s;
   const CellInstant t0{};
-  apply_storm_cells(s, "KTLX", {cell("A1", 0, 0, 10), cell("", 1, 1, 5)}, t0);
-  apply_storm_cells(s, "KTLX", {cell("A1", 0, 0, 10)}, t0);  // unchanged: no sample
+  apply_storm_cells(s, "KTLX", {feed_results_cell("A1", 0, 0, 10), feed_results_cell("", 1, 1, 5)}, t0);
+  apply_storm_cells(s, "KTLX", {feed_results_cell("A1", 0, 0, 10)}, t0);  // unchanged: no sample
   ASSERT_EQ(s.history.size(), 1u) << "no history without an identifier";
   EXPECT_EQ(s.history["A1"].size(), 1u);
-  for (int i = 0; i < 45; ++i) apply_storm_cells(s, "KTLX", {cell("A1", 0, 0, static_cast<float>(i))}, t0);
+  for (int i = 0; i < 45; ++i)
+    apply_storm_cells(s, "KTLX", {feed_results_cell("A1", 0, 0, static_cast<float>(i))}, t0);
   ASSERT_EQ(s.history["A1"].size(), 40u);
   EXPECT_EQ(s.history["A1"].front().vil, 5.0f) << "the oldest went first";
-  apply_storm_cells(s, "KFWS", {cell("B2", 0, 0, 1)}, t0);
+  apply_storm_cells(s, "KFWS", {feed_results_cell("B2", 0, 0, 1)}, t0);
   EXPECT_FALSE(s.history.contains("A1")) << "another site empties the histories";
   EXPECT_EQ(s.cells_site, "KFWS");
-  EXPECT_FALSE(same_sample({kNan, std::nullopt, std::nullopt}, {kNan, std::nullopt, std::nullopt}))
+  EXPECT_FALSE(same_sample({kFeedResultsNan, std::nullopt, std::nullopt},
+                           {kFeedResultsNan, std::nullopt, std::nullopt}))
       << "a NaN equals nothing";
 }
 
 TEST(StormCells, FollowedCellIsReFound) {
   const double lat = 35.0, lon = -97.0;
-  StormCell followed = cell("Q7", lon, lat);
+  StormCell followed = feed_results_cell("Q7", lon, lat);
   followed.movement_deg = 90;
   followed.movement_kt = 30;
   const CellInstant seen{};
@@ -64,11 +66,13 @@ TEST(StormCells, FollowedCellIsReFound) {
   const auto p14 = east_of(14), p16 = east_of(16), pw = destination_point(expected[0], expected[1], 270, 5),
              pe = east_of(5);
   const Case cases[] = {
-      {"same id", {cell("X1", pe[0], pe[1]), cell("Q7", 1, 1)}, "Q7"},
-      {"14 km from the expected point", {cell("R2", p14[0], p14[1])}, "R2"},
-      {"16 km away", {cell("R2", p16[0], p16[1])}, std::nullopt},
-      {"equal distances, the earlier", {cell("W1", pw[0], pw[1]), cell("E1", pe[0], pe[1])}, "W1"},
-      {"empty identifiers are never taken", {cell("", expected[0], expected[1])}, std::nullopt},
+      {"same id", {feed_results_cell("X1", pe[0], pe[1]), feed_results_cell("Q7", 1, 1)}, "Q7"},
+      {"14 km from the expected point", {feed_results_cell("R2", p14[0], p14[1])}, "R2"},
+      {"16 km away", {feed_results_cell("R2", p16[0], p16[1])}, std::nullopt},
+      {"equal distances, the earlier",
+       {feed_results_cell("W1", pw[0], pw[1]), feed_results_cell("E1", pe[0], pe[1])},
+       "W1"},
+      {"empty identifiers are never taken", {feed_results_cell("", expected[0], expected[1])}, std::nullopt},
       {"empty list", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -92,12 +96,12 @@ TEST(StormCells, FollowedCellIsReFound) {
   followed.movement_kt = 0;
   still.tracked = TrackedCell{"KTLX", followed, seen};
   const auto near_old = destination_point(lon, lat, 0, 10);
-  apply_storm_cells(still, "KTLX", {cell("N1", near_old[0], near_old[1])}, now);
+  apply_storm_cells(still, "KTLX", {feed_results_cell("N1", near_old[0], near_old[1])}, now);
   EXPECT_TRUE(still.tracked);
   // Another site ends the following quietly.
   CellTrackState other;
   other.tracked = TrackedCell{"KFWS", followed, seen};
-  const auto u = apply_storm_cells(other, "KTLX", {cell("Q7", lon, lat)}, now);
+  const auto u = apply_storm_cells(other, "KTLX", {feed_results_cell("Q7", lon, lat)}, now);
   EXPECT_FALSE(other.tracked);
   EXPECT_FALSE(u.lost);
 }
@@ -128,14 +132,14 @@ CellGrid grid_with(double lon, double lat, double km, float value) {
   return g;
 }
 
-struct Alarm {
+struct AlarmCapture {
   Settings settings;
   RuleState state;
   LightningCooldowns cooldowns;
   std::vector<std::string> titles, sounds;
   AlarmInstant now{};
   int hour = 12;
-  Alarm() {
+  AlarmCapture() {
     settings.lightning_alarm = true;
     Marker m;
     m.id = "h";
@@ -169,9 +173,10 @@ TEST(LightningAlarm, RadiusAndThreshold) {
     float value;
     bool alarm;
   };
-  const Case cases[] = {{14.9, 0.05f, true}, {14.9, 0.0499f, false}, {15.1, 0.2f, false}, {0.0, kNan, false}};
+  const Case cases[] = {
+      {14.9, 0.05f, true}, {14.9, 0.0499f, false}, {15.1, 0.2f, false}, {0.0, kFeedResultsNan, false}};
   for (const auto& c : cases) {
-    Alarm a;
+    AlarmCapture a;
     a.run(grid_with(-97, 35, c.km, c.value));
     EXPECT_EQ(a.titles.size(), c.alarm ? 1u : 0u) << c.km << " km " << c.value;
     if (c.alarm) {
@@ -183,7 +188,7 @@ TEST(LightningAlarm, RadiusAndThreshold) {
 }
 
 TEST(LightningAlarm, CooldownPlacesAndSound) {
-  Alarm a;
+  AlarmCapture a;
   Marker second = a.settings.markers[0];
   second.id = "c";
   second.name = "Cabin";
@@ -202,7 +207,7 @@ TEST(LightningAlarm, CooldownPlacesAndSound) {
   EXPECT_EQ(a.titles.size(), 4u) << "ten minutes after the first alarm";
   EXPECT_EQ(a.sounds.size(), 1u) << "no sound in quiet hours";
 
-  Alarm none;
+  AlarmCapture none;
   none.settings.markers.clear();
   none.run(g);
   EXPECT_TRUE(none.titles.empty());
@@ -218,15 +223,15 @@ TEST(GridResults, Codes) {
   EXPECT_EQ(reflectivity_code(200), 255);
   EXPECT_EQ(reflectivity_code(20), 105);
   EXPECT_EQ(reflectivity_code(-32), 2);
-  EXPECT_EQ(reflectivity_code(kNan), 0);
-  const std::pair<float, int> classes[] = {{6.0f, 2},  {3.7f, 1},   {-1, 0}, {9, 0},    {kNan, 0},
+  EXPECT_EQ(reflectivity_code(kFeedResultsNan), 0);
+  const std::pair<float, int> classes[] = {{6.0f, 2},  {3.7f, 1},   {-1, 0}, {9, 0},    {kFeedResultsNan, 0},
                                            {1e30f, 0}, {-1e30f, 0}, {0, 0},  {4.0f, 1}, {7.9f, 2}};
   for (const auto& [v, c] : classes) EXPECT_EQ(precip_type_class(v), c) << v;
   const auto p0 = diff_scale(0);
   EXPECT_EQ(model_diff_code(800, p0), 255);
   EXPECT_EQ(model_diff_code(0, p0), 127);
   EXPECT_EQ(model_diff_code(-800, p0), 0);
-  EXPECT_EQ(model_diff_code(kNan, p0), 0);
+  EXPECT_EQ(model_diff_code(kFeedResultsNan, p0), 0);
   EXPECT_EQ(model_diff_code(std::numeric_limits<float>::infinity(), p0), 128);
   EXPECT_EQ(diff_scale(9).range, 150);
   EXPECT_EQ(diff_scale(3).scale, 1.943844);
@@ -240,7 +245,7 @@ TEST(GridResults, BilinearSample) {
   EXPECT_FALSE(sample_grid_bilinear(g, -100.0001, 39.5));
   EXPECT_FALSE(sample_grid_bilinear(g, -99.5, 40.0001));
   LatLonGrid holed = g;
-  holed.values[3] = kNan;
+  holed.values[3] = kFeedResultsNan;
   EXPECT_FALSE(sample_grid_bilinear(holed, -100, 40)) << "a missing corner, even on a valid point";
   const LatLonGrid one_row{{1, 2, 3}, 3, 1, -100, -98, 40, 40};
   EXPECT_FALSE(sample_grid_bilinear(one_row, -99, 40));

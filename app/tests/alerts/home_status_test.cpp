@@ -20,7 +20,7 @@ namespace {
 using gustline::Spot;
 using gustline::StatusReport;
 
-gustline::Marker marker(std::string name, double lat, double lon, bool home, double radius = 20) {
+gustline::Marker home_status_marker(std::string name, double lat, double lon, bool home, double radius = 20) {
   gustline::Marker m;
   m.name = std::move(name);
   m.lat = lat;
@@ -50,7 +50,8 @@ class UtcZone : public ::testing::Test {
 
 TEST(ConfiguredSpots, PointTextThenMarkersHomeFirstThenTheRadarSite) {
   gustline::Settings s;
-  s.markers = {marker("first", 1, 2, false, 5), marker("second", 3, 4, true), marker("third", 5, 6, false)};
+  s.markers = {home_status_marker("first", 1, 2, false, 5), home_status_marker("second", 3, 4, true),
+               home_status_marker("third", 5, 6, false)};
   const Spot point{"35.200,-97.440", 35.2, -97.44, 20.0, true};
   EXPECT_EQ(gustline::configured_spots(s, "35.2,-97.44"), std::vector<Spot>{point});
   EXPECT_EQ(gustline::configured_spots(s, " 35.2 ,\t-97.44 "), std::vector<Spot>{point});
@@ -85,7 +86,7 @@ dezova::GeoFeature alert_feature(std::string id, std::string event, dezova::Poly
 }
 
 // A square of `half` degrees of latitude around (lon, lat).
-dezova::Polygon box(double lon, double lat, double half) {
+dezova::Polygon home_status_box(double lon, double lat, double half) {
   return {{{lon - half, lat - half},
            {lon + half, lat - half},
            {lon + half, lat + half},
@@ -111,12 +112,12 @@ TEST_F(UtcZone, AlertsWithinTheRadiusOncePerAlertMostSevereFirst) {
       alert_feature("near", "Special Weather Statement", edge_east(1)),
       alert_feature("pds", "Tornado Warning", edge_east(8), "This is a PARTICULARLY DANGEROUS SITUATION.",
                     expires),
-      alert_feature("inside", "Flash Flood Warning", box(0, 0, 0.1)),
+      alert_feature("inside", "Flash Flood Warning", home_status_box(0, 0, 0.1)),
       alert_feature("norings", "Heat Advisory", {}),
   };
   features.push_back(features[0]);
   features.back().alert.reset();  // a feature that is not an alert
-  features.back().rings = box(0, 0, 0.1);
+  features.back().rings = home_status_box(0, 0, 0.1);
   // The edge lies on the radius (to the last bit) as the measure sees it.
   ASSERT_LE(dezova::distance_to_polygon(features[1].rings, 0, 0), radius_km);
   const auto alerts = gustline::spot_alerts(features, spot);
@@ -139,7 +140,7 @@ TEST(NearestRadar, FlatEarthPickOverTheSiteTable) {
   }
 }
 
-dezova::StormCell cell(std::string id, double lat, double lon) {
+dezova::StormCell home_status_cell(std::string id, double lat, double lon) {
   dezova::StormCell c;
   c.id = std::move(id);
   c.lat = lat;
@@ -148,11 +149,12 @@ dezova::StormCell cell(std::string id, double lat, double lon) {
 }
 
 TEST(NearestStormCell, HaversineNearestWithTiesToTheEarlierAndNoUnnamedCells) {
-  auto a = cell("A1", 1, 0);
+  auto a = home_status_cell("A1", 1, 0);
   a.max_dbz = 61.5f;
   a.hail_in = 1.75f;
   a.tvs = "TVS";
-  const std::vector<dezova::StormCell> cells = {cell("", 0.1, 0), cell("Z9", 3, 3), a, cell("B2", 0, 1)};
+  const std::vector<dezova::StormCell> cells = {home_status_cell("", 0.1, 0), home_status_cell("Z9", 3, 3), a,
+                                                home_status_cell("B2", 0, 1)};
   const auto n = gustline::nearest_storm_cell(cells, 0, 0);
   ASSERT_TRUE(n);
   EXPECT_EQ(n->id, "A1");  // B2 is exactly as far, and later
@@ -161,9 +163,9 @@ TEST(NearestStormCell, HaversineNearestWithTiesToTheEarlierAndNoUnnamedCells) {
   EXPECT_EQ(n->max_dbz, 61.5f);
   EXPECT_EQ(n->hail_in, 1.75f);
   EXPECT_EQ(n->tvs, "TVS");
-  const auto west = gustline::nearest_storm_cell({cell("W1", 0, -1)}, 0, 0);
+  const auto west = gustline::nearest_storm_cell({home_status_cell("W1", 0, -1)}, 0, 0);
   EXPECT_NEAR(west->bearing_deg, 270, 1e-9);
-  EXPECT_FALSE(gustline::nearest_storm_cell({cell("", 0, 0)}, 0, 0));
+  EXPECT_FALSE(gustline::nearest_storm_cell({home_status_cell("", 0, 0)}, 0, 0));
 }
 
 TEST(StatusObservation, ConversionsAndCompassPoints) {
@@ -210,11 +212,12 @@ struct FakeSources {
         -> base::Result<std::vector<dezova::GeoFeature>> {
       alert_points = points;
       if (alerts_fail) return base::fail("HTTP status 503 Service Unavailable");
-      return std::vector<dezova::GeoFeature>{alert_feature("w", "Tornado Warning", box(-97.5, 35.3, 0.2))};
+      return std::vector<dezova::GeoFeature>{
+          alert_feature("w", "Tornado Warning", home_status_box(-97.5, 35.3, 0.2))};
     };
     s.storm_cells = [this](std::string_view site) {
       ++cell_fetches;
-      return std::vector<dezova::StormCell>{cell(std::string(site.substr(1, 2)), 35.4, -97.4)};
+      return std::vector<dezova::StormCell>{home_status_cell(std::string(site.substr(1, 2)), 35.4, -97.4)};
     };
     s.observation = [](double lat, double) -> base::Result<dezova::NwsStationObservations> {
       if (lat > 40) return base::fail("no nearby station");

@@ -13,13 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Sent {
+struct NewWarningsSent {
   std::string title, body;
   bool urgent;
 };
 
 // A box warning around (-97.1, 35.0), 0.2 degree wide and tall.
-dezova::GeoFeature warning(std::string id, std::string event, std::string damage = {}) {
+dezova::GeoFeature new_warnings_warning(std::string id, std::string event, std::string damage = {}) {
   dezova::GeoFeature f;
   f.kind = dezova::FeatureKind::Warning;
   f.rings = {{{-97.2, 34.9}, {-97.0, 34.9}, {-97.0, 35.1}, {-97.2, 35.1}}};
@@ -50,7 +50,7 @@ struct Rig {
   SeenSet seen;
   bool primed = true;
   base::VirtualClock clock{base::SysTime{} + std::chrono::hours(24 * 20000 + 12)};
-  std::vector<Sent> sent;
+  std::vector<NewWarningsSent> sent;
   std::vector<std::string> sounds, spoken;
   int bells = 0;
   int hour = 12;
@@ -78,7 +78,7 @@ TEST(NewWarnings, FirstListOnlyPrimes) {
   Rig r;
   r.primed = false;
   r.settings.markers = {place("Home", 1)};
-  const std::vector list{warning("a", "Tornado Warning", "CONSIDERABLE")};
+  const std::vector list{new_warnings_warning("a", "Tornado Warning", "CONSIDERABLE")};
   r.run(list);
   EXPECT_TRUE(r.primed);
   EXPECT_TRUE(r.sent.empty());
@@ -86,7 +86,7 @@ TEST(NewWarnings, FirstListOnlyPrimes) {
   EXPECT_EQ(r.bells, 0);
   r.run(list);
   EXPECT_TRUE(r.sent.empty()) << "a warning seen before is never announced";
-  r.run({warning("b", "Tornado Warning")});
+  r.run({new_warnings_warning("b", "Tornado Warning")});
   EXPECT_EQ(r.sent.size(), 1u);
 }
 
@@ -136,7 +136,7 @@ TEST(NewWarnings, PlacesZonesAndTheRadarArea) {
     r.settings.markers = c.markers;
     r.settings.alert_polygons = c.zones;
     r.site = c.site;
-    r.run({warning("w", "Tornado Warning")});
+    r.run({new_warnings_warning("w", "Tornado Warning")});
     std::vector<std::string> got;
     for (const auto& s : r.sent) {
       got.push_back(s.title);
@@ -183,7 +183,7 @@ TEST(NewWarnings, SeriousnessBellAndSounds) {
     r.settings.alert_sound = c.alert_sound;
     r.settings.speak_warnings = true;
     r.settings.ntfy_snapshot = true;
-    r.run({warning("w", "Severe Thunderstorm Warning", c.damage)});
+    r.run({new_warnings_warning("w", "Severe Thunderstorm Warning", c.damage)});
     EXPECT_EQ(r.bells, c.bells) << c.what;
     EXPECT_EQ(r.sounds, c.sounds) << c.what;
     EXPECT_EQ(r.sent.size(), c.sent) << c.what;
@@ -199,7 +199,7 @@ TEST(NewWarnings, SeriousnessBellAndSounds) {
 }
 
 TEST(NewWarnings, SpokenSentence) {
-  auto a = *warning("w", "Severe Thunderstorm Warning", "destructive").alert;
+  auto a = *new_warnings_warning("w", "Severe Thunderstorm Warning", "destructive").alert;
   a.motion = dezova::StormMotion{270, 25, {}};
   a.max_hail_in = 1.75f;
   a.max_wind = "70 MPH";

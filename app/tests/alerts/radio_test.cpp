@@ -36,7 +36,7 @@ std::string mp3_bytes() {
 }
 
 template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
+bool radio_eventually(Pred pred, std::chrono::milliseconds limit = 10s) {
   for (auto waited = 0ms; waited < limit; waited += 10ms) {
     if (pred()) return true;
     std::this_thread::sleep_for(10ms);
@@ -94,14 +94,15 @@ TEST_F(RadioTest, PlaysTheStreamAtItsVolumeThenReconnectsWhenItEnds) {
   o.pause_second = 200ms;
   WeatherRadio radio(o);
   ASSERT_TRUE(radio.play(kUrl, 2.0f));  // clamped to 1.0
-  EXPECT_TRUE(eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
+  EXPECT_TRUE(radio_eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
   // The stream ends: "stream ended". Each connection opens the output anew
   // (which starts a new disk file), so read it before the reconnect.
-  ASSERT_TRUE(eventually([&] { return radio.status() == NwrStatus(nwr_status::Message{"stream ended"}); }));
+  ASSERT_TRUE(
+      radio_eventually([&] { return radio.status() == NwrStatus(nwr_status::Message{"stream ended"}); }));
   ASSERT_TRUE(audio::wait_idle(5'000));
   const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
   // After the 2 s (here 400 ms) pause of the schedule, a new request.
-  EXPECT_TRUE(eventually([&] { return relay.request_count() >= 2; }));
+  EXPECT_TRUE(radio_eventually([&] { return relay.request_count() >= 2; }));
   EXPECT_EQ(pause_list().front(), 2);
   radio.stop();
   EXPECT_EQ(radio.status(), NwrStatus(nwr_status::Stopped{}));
@@ -123,7 +124,7 @@ TEST_F(RadioTest, NotFoundIsLoggedAndRetriedWithAGrowingPause) {
   test_support::LogCapture log;
   WeatherRadio radio(options());
   ASSERT_TRUE(radio.play(kUrl, 0.5f));
-  EXPECT_TRUE(eventually([&] { return pause_list().size() >= 8; }));
+  EXPECT_TRUE(radio_eventually([&] { return pause_list().size() >= 8; }));
   radio.stop();
   const auto p = pause_list();
   ASSERT_GE(p.size(), 8u);
@@ -144,7 +145,7 @@ TEST_F(RadioTest, AnHtmlPageIsNotMpegAudio) {
   test_support::LogCapture log;
   WeatherRadio radio(options());
   ASSERT_TRUE(radio.play(kUrl, 0.5f));
-  EXPECT_TRUE(eventually([&] { return relay.request_count() >= 2; }));
+  EXPECT_TRUE(radio_eventually([&] { return relay.request_count() >= 2; }));
   radio.stop();
   EXPECT_GE(log.count("NWR stream " + kUrl + ": stream not recognised as MPEG audio"), 1u);
   EXPECT_FALSE(log.has("NWR connect")) << "the page itself was served";
@@ -155,7 +156,7 @@ TEST_F(RadioTest, AStalledStreamEndsAtItsTimeOutAndReconnects) {
   test_support::LogCapture log;
   WeatherRadio radio(options(1s));
   ASSERT_TRUE(radio.play(kUrl, 0.5f));
-  EXPECT_TRUE(eventually([&] { return relay.request_count() >= 2; }, 20s));
+  EXPECT_TRUE(radio_eventually([&] { return relay.request_count() >= 2; }, 20s));
   EXPECT_TRUE(log.has("NWR read " + kUrl + ": ")) << "the low-speed time-out ended the read";
   EXPECT_GE(relay.closed_stalls(), 1u);
   radio.stop();
@@ -165,13 +166,13 @@ TEST_F(RadioTest, StopWhileStalledClosesTheConnectionAtOnce) {
   serve_stalling();
   WeatherRadio radio(options(120s));
   ASSERT_TRUE(radio.play(kUrl, 0.5f));
-  ASSERT_TRUE(eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
+  ASSERT_TRUE(radio_eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
   const auto t0 = std::chrono::steady_clock::now();
   radio.stop();
   // Bounded far below the 120 s stall time-out: Stop does not wait for it.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
   EXPECT_EQ(radio.status(), NwrStatus(nwr_status::Stopped{}));
-  EXPECT_TRUE(eventually([&] { return relay.closed_stalls() == 1; }, 5s));
+  EXPECT_TRUE(radio_eventually([&] { return relay.closed_stalls() == 1; }, 5s));
   EXPECT_EQ(relay.request_count(), 1u);
 }
 
@@ -179,11 +180,11 @@ TEST_F(RadioTest, ASecondPlayNeverLeavesTwoPlayers) {
   serve_stalling();
   WeatherRadio radio(options(120s));
   ASSERT_TRUE(radio.play(kUrl, 0.5f));
-  ASSERT_TRUE(eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
+  ASSERT_TRUE(radio_eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
   ASSERT_TRUE(radio.play(kUrl, 0.5f));
   // The first connection was closed before the second was made.
   EXPECT_EQ(relay.closed_stalls(), 1u);
-  ASSERT_TRUE(eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
+  ASSERT_TRUE(radio_eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
   EXPECT_EQ(relay.request_count(), 2u);
   EXPECT_TRUE(radio.running());
   // The destructor stops and joins the second one.

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace rt = rule_trigger;
 namespace rp = rule_place;
 
-struct Sent {
+struct RulesSent {
   std::string title, body;
   bool urgent;
 };
@@ -27,7 +27,7 @@ struct Engine {
   Settings settings;
   RuleState state;
   base::VirtualClock clock{base::SysTime{} + std::chrono::hours(24 * 20000 + 12)};
-  std::vector<Sent> sent;
+  std::vector<RulesSent> sent;
   std::vector<std::string> sounds;
   std::optional<std::array<double, 2>> gps;
 
@@ -61,8 +61,8 @@ struct Engine {
   }
 };
 
-AlertRule rule(std::string id, RuleTrigger trigger, std::optional<double> threshold = std::nullopt,
-               RulePlace place = rp::Anywhere{}) {
+AlertRule rules_rule(std::string id, RuleTrigger trigger, std::optional<double> threshold = std::nullopt,
+                     RulePlace place = rp::Anywhere{}) {
   AlertRule r;
   r.id = std::move(id);
   r.trigger = std::move(trigger);
@@ -73,7 +73,7 @@ AlertRule rule(std::string id, RuleTrigger trigger, std::optional<double> thresh
   return r;
 }
 
-Marker marker(std::string id, std::string name, double lon, double lat, double radius_mi) {
+Marker rules_marker(std::string id, std::string name, double lon, double lat, double radius_mi) {
   Marker m;
   m.id = std::move(id);
   m.name = std::move(name);
@@ -108,7 +108,7 @@ TEST(AlertRules, ThresholdsApplyOnlyToValueTriggers) {
   };
   for (const auto& c : cases) {
     Engine e;
-    e.settings.alert_rules = {rule("r", c.trigger, c.threshold)};
+    e.settings.alert_rules = {rules_rule("r", c.trigger, c.threshold)};
     RadarDetections d;
     const TriggerDetection det{c.value, -97.5, 35.2};
     (c.trigger.index() == 0 ? d.tds : c.trigger.index() == 1 ? d.tbss : d.rotation).push_back(det);
@@ -119,7 +119,7 @@ TEST(AlertRules, ThresholdsApplyOnlyToValueTriggers) {
   for (const RuleTrigger& t :
        {RuleTrigger{rt::ProbSevere{}}, RuleTrigger{rt::GlmFed{}}, RuleTrigger{rt::GlmJump{}}}) {
     Engine e;
-    e.settings.alert_rules = {rule("r", t, 40.0)};
+    e.settings.alert_rules = {rules_rule("r", t, 40.0)};
     e.detections(t, {{nan, 0, 0}, {39.0, 0, 0}});
     EXPECT_TRUE(e.sent.empty()) << variant_name(t);
     e.detections(t, {{40.0, 0, 0}});
@@ -130,7 +130,7 @@ TEST(AlertRules, ThresholdsApplyOnlyToValueTriggers) {
 TEST(AlertRules, PlacesMarkersAndZones) {
   Settings s;
   const double lat = 35.0, lon = -97.0;
-  s.markers = {marker("m1", "Home", lon, lat, 10.0)};
+  s.markers = {rules_marker("m1", "Home", lon, lat, 10.0)};
   s.alert_polygons = {{"box", {{-98, 34}, {-96, 34}, {-96, 36}, {-98, 36}}},
                       {"line", {{-98, 34}, {-96, 36}}}};
   const double edge = lon_east(lon, lat, 10.0 * 1.609344);
@@ -164,7 +164,7 @@ TEST(AlertRules, ChosenDetectionAndItsValue) {
   // Radar path: nearest to the site, ties to the earlier one; the body prints
   // the value with ties to even.
   Engine e;
-  e.settings.alert_rules = {rule("rot", rt::Rotation{})};
+  e.settings.alert_rules = {rules_rule("rot", rt::Rotation{})};
   const std::array<double, 2> site{-97.0, 35.0};
   RadarDetections d;
   d.rotation = {{70.0, lon_east(-97, 35, 30), 35.0},
@@ -181,7 +181,7 @@ TEST(AlertRules, ChosenDetectionAndItsValue) {
 
   // Feed path: greatest value, later equal wins; the winner is what is recorded.
   Engine f;
-  f.settings.alert_rules = {rule("ps", rt::ProbSevere{})};
+  f.settings.alert_rules = {rules_rule("ps", rt::ProbSevere{})};
   f.detections(rt::ProbSevere{}, {{85.0, 1, 1}, {20.0, 2, 2}, {85.0, 3, 3}});
   ASSERT_EQ(f.state.recent_detections.size(), 1u);
   EXPECT_EQ(f.state.recent_detections[0].detection.lon, 3);
@@ -210,7 +210,7 @@ TEST(AlertRules, CorroboratingConditions) {
   };
   for (const auto& c : cases) {
     Engine e;
-    auto r = rule("rot", rt::Rotation{});
+    auto r = rules_rule("rot", rt::Rotation{});
     r.conditions = c.conditions;
     r.combine = c.combine;
     e.settings.alert_rules = {r};
@@ -226,9 +226,9 @@ TEST(AlertRules, RecentDetectionsAgeOut) {
   // A spike recorded 899 s ago still corroborates, one 900 s ago is pruned.
   for (const auto& [seconds, fires] : {std::pair{899, true}, std::pair{900, false}}) {
     Engine e;
-    auto r = rule("ps", rt::ProbSevere{});
+    auto r = rules_rule("ps", rt::ProbSevere{});
     r.conditions = {{rt::Tbss{}, std::nullopt}};
-    e.settings.alert_rules = {r, rule("other", rt::Tds{})};
+    e.settings.alert_rules = {r, rules_rule("other", rt::Tds{})};
     RadarDetections d;
     d.tbss = {{std::nullopt, -97, 35}};
     e.radar(d);
@@ -249,11 +249,11 @@ TEST(AlertRules, RecentDetectionsAgeOut) {
 
 TEST(AlertRules, CooldownsOnTheWallClock) {
   Engine e;
-  auto r = rule("tds", rt::Tds{}, std::nullopt, rp::Marker{"m1"});
+  auto r = rules_rule("tds", rt::Tds{}, std::nullopt, rp::Marker{"m1"});
   r.cooldown_min = 10;
   auto twin = r;  // same id and place: one cooldown
   twin.name = "twin";
-  e.settings.markers = {marker("m1", "Home", -97, 35, 50), marker("m2", "Cabin", -97, 35, 50)};
+  e.settings.markers = {rules_marker("m1", "Home", -97, 35, 50), rules_marker("m2", "Cabin", -97, 35, 50)};
   e.settings.alert_rules = {r};
   RadarDetections d;
   d.tds = {{std::nullopt, -97, 35}};
@@ -284,7 +284,7 @@ TEST(AlertRules, CooldownsOnTheWallClock) {
 
 TEST(AlertRules, FiringTextsCaptionAndRecentAlerts) {
   Engine e;
-  auto r = rule("z", rt::ZdrColumn{}, std::nullopt, rp::Marker{"deleted"});
+  auto r = rules_rule("z", rt::ZdrColumn{}, std::nullopt, rp::Marker{"deleted"});
   r.name = "   ";
   r.snapshot = true;
   r.place = rp::Anywhere{};
@@ -299,7 +299,7 @@ TEST(AlertRules, FiringTextsCaptionAndRecentAlerts) {
 
   // A deleted marker's label reaches key, body and caption; the rule can't
   // match a point (its place is gone), so fire it directly.
-  auto gone = rule("g", rt::Warning{"tornado"}, std::nullopt, rp::Marker{"old"});
+  auto gone = rules_rule("g", rt::Warning{"tornado"}, std::nullopt, rp::Marker{"old"});
   gone.name = "Twister";
   gone.snapshot = true;
   auto c = e.ctx();
@@ -351,7 +351,7 @@ TEST(AlertRules, SoundFollowsSwitchesAndQuietHours) {
                         {true, false, true, true, false}};  // urgent lifts quiet hours for the push only
   for (const auto& c : cases) {
     Engine e;  // the clock reads 12:00
-    auto r = rule("s", rt::Tds{});
+    auto r = rules_rule("s", rt::Tds{});
     r.sound = alert_sound::Siren{};
     r.urgent = c.urgent;
     e.settings.alert_rules = {r};
@@ -379,13 +379,14 @@ dezova::GeoFeature warning_feature(std::string event, dezova::Ring ring) {
 
 TEST(AlertRules, WarningRules) {
   Engine e;
-  e.settings.markers = {marker("near", "Near", -97.0, 35.6, 10.0), marker("far", "Far", -97.0, 37.0, 10.0)};
+  e.settings.markers = {rules_marker("near", "Near", -97.0, 35.6, 10.0),
+                        rules_marker("far", "Far", -97.0, 37.0, 10.0)};
   e.settings.alert_polygons = {{"zone", {{-97.5, 35.2}, {-96.5, 35.2}, {-96.5, 35.8}, {-97.5, 35.8}}}};
-  auto any = rule("a", rt::Warning{"  TORNADO \t"});
-  auto zone = rule("z", rt::Warning{""}, std::nullopt, rp::Zone{"zone"});
-  auto near = rule("n", rt::Warning{""}, std::nullopt, rp::Marker{"near"});
-  auto far = rule("f", rt::Warning{""}, std::nullopt, rp::Marker{"far"});
-  auto gone = rule("g", rt::Warning{""}, std::nullopt, rp::Zone{"deleted"});
+  auto any = rules_rule("a", rt::Warning{"  TORNADO \t"});
+  auto zone = rules_rule("z", rt::Warning{""}, std::nullopt, rp::Zone{"zone"});
+  auto near = rules_rule("n", rt::Warning{""}, std::nullopt, rp::Marker{"near"});
+  auto far = rules_rule("f", rt::Warning{""}, std::nullopt, rp::Marker{"far"});
+  auto gone = rules_rule("g", rt::Warning{""}, std::nullopt, rp::Zone{"deleted"});
   e.settings.alert_rules = {any, zone, near, far, gone};
   // A box from 35.0 to 35.5 N: the zone overlaps it, "near" is 0.1 degree (about 11 km < 16 km) north.
   e.warning(warning_feature("Tornado Warning", {{-97.2, 35.0}, {-96.8, 35.0}, {-96.8, 35.5}, {-97.2, 35.5}}));
@@ -403,7 +404,7 @@ TEST(AlertRules, WarningRules) {
 
 TEST(AlertRules, PlacesAndGridsForTheLightningRules) {
   Settings s;
-  s.markers = {marker("a", "A", 1, 2, 5)};
+  s.markers = {rules_marker("a", "A", 1, 2, 5)};
   s.alert_follow_gps = true;
   EXPECT_EQ(snapshot_saved_places(s, std::nullopt).size(), 1u) << "no fix, no gps entry";
   const auto places = snapshot_saved_places(s, std::array<double, 2>{-90, 40});
@@ -423,7 +424,7 @@ TEST(AlertRules, PlacesAndGridsForTheLightningRules) {
 
 TEST(AlertRules, NanPositionsAreRefused) {
   Engine e;
-  e.settings.alert_rules = {rule("t", rt::Tds{})};
+  e.settings.alert_rules = {rules_rule("t", rt::Tds{})};
   RadarDetections d;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   d.tds = {{std::nullopt, nan, 35}, {std::nullopt, -97, nan}};

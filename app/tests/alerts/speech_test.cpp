@@ -8,26 +8,19 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/alerts/audio_output.hpp"
 #include "app/alerts/speech.hpp"
 #include "test-support/disk_audio.hpp"
 #include "test-support/log_capture.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A program that writes its arguments (one a line) and its input beside
 // itself, then runs `then` (shell text of the fixture, never of the test's input).
@@ -62,8 +55,9 @@ TEST_F(SpeechFixture, ExternalProgramGetsItsArgumentsAndTheBareTextAndItsWavPlay
   const std::string text = "Tornado warning for Cleveland County until 5:45 PM.";
   speak_text(text, system_voice(text));
 
-  EXPECT_EQ(slurp(dir.path() / "piper.args"), "--model\n" + voice.string() + "\n--output_file\n-\n");
-  EXPECT_EQ(slurp(dir.path() / "piper.input"), text) << "no line end is added";
+  EXPECT_EQ(test_support::slurp(dir.path() / "piper.args"),
+            "--model\n" + voice.string() + "\n--output_file\n-\n");
+  EXPECT_EQ(test_support::slurp(dir.path() / "piper.input"), text) << "no line end is added";
   EXPECT_FALSE(fs::exists(spoken)) << "the system voice is not tried once the program produced audio";
   EXPECT_FALSE(log.has("piper failed"));
 
@@ -127,7 +121,7 @@ TEST_F(SpeechFixture, TextThatLooksLikeOptionsOrQuotesReachesTheVoiceAsOneArgume
   const auto recorder = write_program(dir.path(), "voice", "exit 0");
   const std::string text = "--help it's \"quoted\"; $(rm -rf x) `id`";
   speak_text(text, {{recorder.string(), {"--", text}}});
-  EXPECT_EQ(slurp(dir.path() / "voice.args"), "--\n" + text + "\n");
+  EXPECT_EQ(test_support::slurp(dir.path() / "voice.args"), "--\n" + text + "\n");
 }
 
 TEST_F(SpeechFixture, EveryEngineFailingIsLoggedOnce) {

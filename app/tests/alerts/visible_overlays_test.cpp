@@ -15,7 +15,7 @@ GeoFeature named(std::string title, bool with_ring = true) {
   return f;
 }
 
-std::vector<std::string> titles(const std::vector<GeoFeature>& list) {
+std::vector<std::string> visible_overlays_titles(const std::vector<GeoFeature>& list) {
   std::vector<std::string> out;
   for (const auto& f : list) out.push_back(f.title);
   return out;
@@ -65,7 +65,7 @@ TEST(VisibleOverlays, OrderAndSwitches) {
   all.discussions = all.probsevere = all.tropical = all.aviation = all.flight_restrictions = all.wildfires =
       true;
   all.families[static_cast<std::size_t>(HazardFamily::Flood)] = false;
-  EXPECT_EQ(titles(collect_visible_features(src, all)),
+  EXPECT_EQ(visible_overlays_titles(collect_visible_features(src, all)),
             (std::vector<std::string>{"D2", "MD", "WSSI", "ERO", "Tornado Warning", "Gale Warning", "PS",
                                       "Radii", "Track", "Cone", "SIGMET", "TFR A", "Fire"}));
 
@@ -73,7 +73,7 @@ TEST(VisibleOverlays, OrderAndSwitches) {
   few.outlook_day = 9;  // beyond the slots: nothing
   few.winter_day = 4;
   src.archived_view = &archived;
-  EXPECT_EQ(titles(collect_visible_features(src, few)),
+  EXPECT_EQ(visible_overlays_titles(collect_visible_features(src, few)),
             (std::vector<std::string>{"Archived Tornado Warning"}));
   few.warnings = false;
   EXPECT_TRUE(collect_visible_features(src, few).empty());

@@ -24,7 +24,7 @@ using test_support::FixtureResponse;
 
 // Waits (at most 30 s) for a condition the worker brings about.
 template <class F>
-bool eventually(F&& f) {
+bool camera_player_eventually(F&& f) {
   for (int i = 0; i < 3000; ++i) {
     if (f()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -122,7 +122,7 @@ TEST_F(CameraStreams, APlaylistIsDecodedIntoLetterboxedFrames) {
   std::uint64_t seen = 0;
   std::optional<gustline::RgbaImage> last;
   // The playlist is a finished one: the decoder ends after its last frame.
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(camera_player_eventually([&] {
     if (auto f = gustline::take_new_camera_frame(player, seen)) last = std::move(f);
     return player.shared().frame_counter.load() >= 1 &&
            gustline::camera_status_snapshot(player) == CameraStatus{CameraState::Offline, "stream ended"};
@@ -144,7 +144,7 @@ TEST_F(CameraStreams, DecoderMissingEndsTheWorkerWithoutALogRecord) {
   auto options = quick();
   options.decoder = "gustline-no-such-decoder";
   auto player = gustline::start_camera_player("https://cam.example/live.m3u8", options);
-  ASSERT_TRUE(eventually(
+  ASSERT_TRUE(camera_player_eventually(
       [&] { return gustline::camera_status_snapshot(player).state == CameraState::DecoderMissing; }));
   EXPECT_EQ(log.count("gustline::cam"), 0u);
 }
@@ -167,7 +167,7 @@ TEST(CameraDecoder, HalfAFrameIsDroppedAndTheStreamRestarts) {
   auto options = quick();
   options.decoder = fake_decoder(dir.path(), 640 * 360 * 4 * 3 / 2).string();
   auto player = gustline::start_camera_player("https://cam.example/live.m3u8", options);
-  ASSERT_TRUE(eventually([&] { return runs(dir.path()) >= 3; }));
+  ASSERT_TRUE(camera_player_eventually([&] { return runs(dir.path()) >= 3; }));
   // One whole frame per run; the half frame after it never shows.
   const auto status = gustline::camera_status_snapshot(player);
   EXPECT_TRUE(status.state == CameraState::Offline || status.state == CameraState::Connecting ||
@@ -189,13 +189,14 @@ TEST(CameraDecoder, ReleasingThePlayerDuringThePauseStopsTheWorker) {
   {
     auto player = gustline::start_camera_player("https://cam.example/live.m3u8", options);
     shared = player.shared_handle();
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(camera_player_eventually([&] {
       return gustline::camera_status_snapshot(player) == CameraStatus{CameraState::Offline, "stream ended"};
     }));
     EXPECT_EQ(player.shared().frame_counter.load(), 0u);
   }
   // The pause is 4 s; the worker looks at the flag every quarter of a pause second.
-  ASSERT_TRUE(eventually([&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
+  ASSERT_TRUE(camera_player_eventually(
+      [&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
   EXPECT_EQ(runs(dir.path()), 1u);
 }
 
@@ -223,14 +224,14 @@ TEST_F(MjpegStream, ImagesAreDecodedAtTheirOwnSizeUntilTheBodyEnds) {
   EXPECT_FALSE(player.through_decoder());
   std::uint64_t seen = 0;
   std::optional<gustline::RgbaImage> first;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(camera_player_eventually([&] {
     if (!first) first = gustline::take_new_camera_frame(player, seen);
     return first.has_value();
   }));
   EXPECT_EQ(first->width, 320u);
   EXPECT_EQ(first->height, 240u);
   EXPECT_LE(distance(*first, 160, 120, test_support::kCameraFirst), 8);
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(camera_player_eventually([&] {
     return gustline::camera_status_snapshot(player) == CameraStatus{CameraState::Offline, "stream ended"};
   }));
   EXPECT_EQ(player.shared().frame_counter.load(), 8u);
@@ -249,8 +250,9 @@ TEST_F(MjpegStream, AnErrorStatusIsLoggedAndRetried) {
   const std::string link = camera.base_url() + "/gone.mjpg";
   auto player = gustline::start_camera_player(link, quick());
   const std::string error = "HTTP status client error (404 Not Found) for url (" + link + ")";
-  ASSERT_TRUE(eventually([&] { return camera.request_count() >= 2; }));
-  ASSERT_TRUE(eventually([&] { return gustline::camera_status_snapshot(player).state == CameraState::Offline; }));
+  ASSERT_TRUE(camera_player_eventually([&] { return camera.request_count() >= 2; }));
+  ASSERT_TRUE(camera_player_eventually(
+      [&] { return gustline::camera_status_snapshot(player).state == CameraState::Offline; }));
   EXPECT_EQ(gustline::camera_status_snapshot(player).text, error);
   EXPECT_TRUE(log.has("WARN  gustline::cam] camera " + link + ": " + error)) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(player.shared().frame_counter.load(), 0u);
@@ -283,7 +285,7 @@ TEST_F(MjpegStream, OversizedAndBrokenImagesAreDroppedBeforeDecoding) {
   });
   const std::string link = camera.base_url() + "/cam.mjpg";
   auto player = gustline::start_camera_player(link, quick());
-  ASSERT_TRUE(eventually([&] { return player.shared().frame_counter.load() >= 1; }));
+  ASSERT_TRUE(camera_player_eventually([&] { return player.shared().frame_counter.load() >= 1; }));
   std::uint64_t seen = 0;
   const auto f = gustline::take_new_camera_frame(player, seen);
   ASSERT_TRUE(f);
@@ -304,12 +306,14 @@ TEST_F(MjpegStream, ReleasingAStalledStreamStopsTheWorkerAndClosesTheConnection)
   {
     auto player = gustline::start_camera_player(camera.base_url() + "/cam.mjpg", quick());
     shared = player.shared_handle();
-    ASSERT_TRUE(eventually([&] { return gustline::camera_status_snapshot(player).state == CameraState::Live; }));
+    ASSERT_TRUE(camera_player_eventually(
+        [&] { return gustline::camera_status_snapshot(player).state == CameraState::Live; }));
     EXPECT_EQ(player.shared().frame_counter.load(), 1u);
   }
   // The worker notices within a second or two and hangs up.
-  EXPECT_TRUE(eventually([&] { return camera.closed_stalls() == 1; }));
-  EXPECT_TRUE(eventually([&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
+  EXPECT_TRUE(camera_player_eventually([&] { return camera.closed_stalls() == 1; }));
+  EXPECT_TRUE(camera_player_eventually(
+      [&] { return gustline::camera_status_snapshot(*shared).state == CameraState::Stopped; }));
   EXPECT_EQ(camera.request_count(), 1u);
 }
 

@@ -6,24 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "app/background/spawn.hpp"
 #include "base/channel.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::filesystem::path report_path(const test_support::TempHome& home) {
   return home.config_home() / "gustline" / "config" / "last-panic.txt";
@@ -47,7 +39,7 @@ TEST(CrashHookDeathTest, UncaughtExceptionWritesTheReportAndStillEnds) {
         std::thread([] { throw std::runtime_error("volume index out of range"); }).join();
       },
       "terminate called after throwing.*volume index out of range");
-  const std::string report = slurp(report_path(home));
+  const std::string report = test_support::slurp(report_path(home));
   EXPECT_TRUE(report.starts_with("Gustline 0.12.0-beta.1 on linux\n")) << report;
   EXPECT_NE(report.find("\n\npanic: volume index out of range\nat unknown location\n\n"), std::string::npos)
       << report;
@@ -62,7 +54,7 @@ TEST(CrashHookDeathTest, FatalSignalWritesTheReportAndChains) {
         std::raise(SIGILL);
       },
       "");
-  const std::string report = slurp(report_path(home));
+  const std::string report = test_support::slurp(report_path(home));
   EXPECT_NE(report.find("panic: fatal signal SIGILL ("), std::string::npos) << report;
 }
 
@@ -79,7 +71,7 @@ TEST(RuntimeBridge, APanickingJobIsRecordedAndTheProcessGoesOn) {
   while (auto v = results.try_recv()) got.push_back(*v);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<int>{7, 8}));
-  EXPECT_NE(slurp(report_path(home)).find("panic: tile decode blew up\n"), std::string::npos);
+  EXPECT_NE(test_support::slurp(report_path(home)).find("panic: tile decode blew up\n"), std::string::npos);
 }
 
 }  // namespace

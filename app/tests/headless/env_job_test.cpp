@@ -26,11 +26,11 @@ namespace {
 using dezova::RegionalModel;
 using test_support::lines_of;
 
-constexpr const char* kNow = "2024-05-20T14:35:00Z";
-constexpr const char* kBucket = "noaa-hrrr-bdp-pds";
-constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
+constexpr const char* kEnvJobNow = "2024-05-20T14:35:00Z";
+constexpr const char* kEnvJobBucket = "noaa-hrrr-bdp-pds";
+constexpr std::array<std::uint8_t, 4> kEnvJobBackground{63, 63, 80, 255};
 
-base::SysTime at(const char* t) {
+base::SysTime env_job_at(const char* t) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value());
 }
 
@@ -38,26 +38,26 @@ class EnvJob : public ::testing::Test {
  protected:
   test_support::TempDir dir;
   test_support::TempDir home;
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kEnvJobBucket}};
   std::filesystem::path fixtures;
 
   void SetUp() override { GUSTLINE_REQUIRE_MODEL_FIXTURES(fixtures); }
 
   test_support::ModelRunFile run_file(const char* run) {
     return test_support::stamped_model_file(fixtures / "hrrr.grib2",
-                                            std::chrono::floor<std::chrono::seconds>(at(run)), 0);
+                                            std::chrono::floor<std::chrono::seconds>(env_job_at(run)), 0);
   }
   void publish(const char* run, const test_support::ModelRunFile& f) {
-    const auto url = dezova::regional_model_grib_url(RegionalModel::Hrrr, at(run), 0);
+    const auto url = dezova::regional_model_grib_url(RegionalModel::Hrrr, env_job_at(run), 0);
     const auto key = url.substr(url.find(".com/") + 5);
-    store.put(kBucket, key, f.grib, {});
-    store.put(kBucket, key + ".idx", f.idx, {});
+    store.put(kEnvJobBucket, key, f.grib, {});
+    store.put(kEnvJobBucket, key + ".idx", f.idx, {});
   }
   test_support::ProgramResult run(const std::vector<std::string>& args) {
-    const auto rewrite = fmt::format("{}={}/{}", test_support::ObjectStoreServer::public_url(kBucket),
-                                     store.server().base_url(), kBucket);
+    const auto rewrite = fmt::format("{}={}/{}", test_support::ObjectStoreServer::public_url(kEnvJobBucket),
+                                     store.server().base_url(), kEnvJobBucket);
     return test_support::run_gustline(args, dir.path(),
-                                      {{"GUSTLINE_TEST_NOW", kNow},
+                                      {{"GUSTLINE_TEST_NOW", kEnvJobNow},
                                        {"GUSTLINE_TEST_REWRITE", rewrite},
                                        {"XDG_CONFIG_HOME", (home.path() / "config").string()},
                                        {"XDG_CACHE_HOME", (home.path() / "cache").string()}});
@@ -65,7 +65,7 @@ class EnvJob : public ::testing::Test {
   // The report line the job must print for a field of the 13 Z analysis.
   static std::string report_of(const char* slug, const dezova::ModelFieldSpec& spec) {
     base::HttpClient client;
-    base::VirtualClock clock(at(kNow));
+    base::VirtualClock clock(env_job_at(kEnvJobNow));
     const auto f = dezova::find_latest_hrrr_run(client, spec, 0, RegionalModel::Hrrr, clock);
     if (!f) return "fetch failed: " + f.error();
     std::size_t filled = 0;
@@ -86,7 +86,7 @@ class EnvJob : public ::testing::Test {
     if (!img || img->width != 1000 || img->height != 1000) return 0;
     std::size_t n = 0;
     for (std::size_t i = 0; i < img->pixels.size(); i += 4)
-      n += std::memcmp(img->pixels.data() + i, kBackground.data(), 4) != 0;
+      n += std::memcmp(img->pixels.data() + i, kEnvJobBackground.data(), 4) != 0;
     return n;
   }
 };

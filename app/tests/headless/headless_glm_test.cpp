@@ -16,20 +16,13 @@
 
 namespace {
 
-const std::string kBucket = "noaa-goes19";
+const std::string kHeadlessGlmBucket = "noaa-goes19";
 
-std::string file_text(const std::filesystem::path& p) {
+std::string headless_glm_file_text(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
 }
 
 // The program's clock starts at GUSTLINE_TEST_NOW and then runs: the age of
@@ -51,20 +44,21 @@ void expect_report(std::vector<std::string> lines, std::vector<std::string> expe
 class HeadlessGlm : public ::testing::Test {
  protected:
   test_support::TempDir dir;
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kHeadlessGlmBucket}};
   std::vector<std::string> keys;
 
   // Eight files 20 s apart from 18:00:00 on 2026-12-15; file i holds i + 1
   // flashes, flash j at 35.41 + 0.1 j N, 97.49 W, 0.5 j s after the file's time.
   void SetUp() override {
     const auto fixtures = test_support::generated_dir("glm");
-    const auto expected = nlohmann::json::parse(file_text(fixtures / "expected.json"));
+    const auto expected = nlohmann::json::parse(headless_glm_file_text(fixtures / "expected.json"));
     for (std::size_t i = 0; i < expected["poll"].size(); ++i) {
       keys.push_back(expected["poll"][i]);
-      store.put(kBucket, keys.back(), file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
+      store.put(kHeadlessGlmBucket, keys.back(),
+                headless_glm_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
     }
   }
-  test_support::ProgramResult run(const std::string& now, const std::string& bucket = kBucket) {
+  test_support::ProgramResult run(const std::string& now, const std::string& bucket = kHeadlessGlmBucket) {
     return test_support::run_gustline(
         {"--headless-glm"}, dir.path(),
         {{"GUSTLINE_TEST_NOW", now},
@@ -81,7 +75,7 @@ TEST_F(HeadlessGlm, SummarisesTheNewestSixFiles) {
   // column is lit by every file with more than j flashes: 6, 6, 6, 5, 4, 3, 2, 1.
   // The newest flash is file 7's last, 18:02:20 + 3.5 s, 456.5 s before the start.
   // Energies are a few picojoules: three decimals of a joule show nothing.
-  expect_report(lines_of(r.out),
+  expect_report(test_support::lines_of(r.out),
                 {
                     "GLM: 33 flashes ingested, 33 in the window",
                     "span",
@@ -103,7 +97,7 @@ TEST_F(HeadlessGlm, TheWindowDropsWhatIsOlderThanAQuarterHour) {
   // that stands still.)
   auto r = run("2026-12-15T18:15:45Z");
   ASSERT_EQ(r.status, 0) << r.err;
-  expect_report(lines_of(r.out),
+  expect_report(test_support::lines_of(r.out),
                 {
                     "GLM: 33 flashes ingested, 30 in the window",
                     "span",
@@ -115,8 +109,9 @@ TEST_F(HeadlessGlm, TheWindowDropsWhatIsOlderThanAQuarterHour) {
                 "  span 18:01:00Z .. 18:02:23Z", 801);
   r = run("2026-12-15T18:59:00Z");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"GLM: 33 flashes ingested, 0 in the window",
-                                                       "  density: no flashes in the window"}));
+  EXPECT_EQ(test_support::lines_of(r.out),
+            (std::vector<std::string>{"GLM: 33 flashes ingested, 0 in the window",
+                                      "  density: no flashes in the window"}));
 }
 
 TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
@@ -124,22 +119,22 @@ TEST_F(HeadlessGlm, FailuresPrintNothingAndExit1) {
   auto r = run("2026-12-15T18:10:00Z", "noaa-goes16");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  ASSERT_FALSE(lines_of(r.err).empty());
-  EXPECT_TRUE(
-      lines_of(r.err).back().starts_with("headless glm failed: glm listing "
-                                         "https://noaa-goes19.s3.amazonaws.com: HTTP status client error "
-                                         "(404 Not Found)"))
+  ASSERT_FALSE(test_support::lines_of(r.err).empty());
+  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with(
+      "headless glm failed: glm listing "
+      "https://noaa-goes19.s3.amazonaws.com: HTTP status client error "
+      "(404 Not Found)"))
       << r.err;
 
   // A download that breaks off ends the poll.
-  store.cut_short(kBucket, keys[5], 500);
+  store.cut_short(kHeadlessGlmBucket, keys[5], 500);
   r = run("2026-12-15T18:10:00Z");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(
-      lines_of(r.err).back().starts_with("headless glm failed: reading the body from "
-                                         "https://noaa-goes19.s3.amazonaws.com/" +
-                                         keys[5] + " failed: "))
+      test_support::lines_of(r.err).back().starts_with("headless glm failed: reading the body from "
+                                                       "https://noaa-goes19.s3.amazonaws.com/" +
+                                                       keys[5] + " failed: "))
       << r.err;
 }
 

@@ -38,8 +38,8 @@ base::VirtualClock clock_at(const char* t) {
 using dezova::RegionalModel;
 using test_support::slurp;
 
-constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
-constexpr const char* kNow = "2024-05-20T14:35:00Z";
+constexpr std::array<std::uint8_t, 4> kHeadlessModelsBackground{63, 63, 80, 255};
+constexpr const char* kHeadlessModelsNow = "2024-05-20T14:35:00Z";
 
 using test_support::lines_of;
 
@@ -47,7 +47,7 @@ using test_support::lines_of;
 std::size_t coloured(const gustline::RgbaImage& img) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < img.pixels.size(); i += 4)
-    n += !std::equal(kBackground.begin(), kBackground.end(),
+    n += !std::equal(kHeadlessModelsBackground.begin(), kHeadlessModelsBackground.end(),
                      img.pixels.begin() + static_cast<std::ptrdiff_t>(i));
   return n;
 }
@@ -58,7 +58,7 @@ class HeadlessModels : public ::testing::Test {
   test_support::TempDir home;
   test_support::ObjectStoreServer store{{"noaa-hrrr-bdp-pds", "noaa-rap-pds", "noaa-mrms-pds"}};
   std::filesystem::path fixtures;
-  base::VirtualClock clock = clock_at(kNow);
+  base::VirtualClock clock = clock_at(kHeadlessModelsNow);
   base::HttpClient client;
 
   void SetUp() override {
@@ -75,7 +75,7 @@ class HeadlessModels : public ::testing::Test {
     store.put(std::string(dezova::regional_model_bucket(m)), key, f.grib, {});
     store.put(std::string(dezova::regional_model_bucket(m)), key + ".idx", f.idx, {});
   }
-  test_support::ProgramResult run(const std::vector<std::string>& args, const char* now = kNow,
+  test_support::ProgramResult run(const std::vector<std::string>& args, const char* now = kHeadlessModelsNow,
                                   std::map<std::string, std::string> env = {}) {
     std::string rewrite;
     for (const char* b : {"noaa-hrrr-bdp-pds", "noaa-rap-pds", "noaa-mrms-pds"})
@@ -389,7 +389,8 @@ class HeadlessLightning : public HeadlessMrms {
   }
 };
 
-std::array<std::uint8_t, 4> pixel(const gustline::RgbaImage& img, std::size_t x, std::size_t y) {
+std::array<std::uint8_t, 4> headless_models_pixel(const gustline::RgbaImage& img, std::size_t x,
+                                                  std::size_t y) {
   const auto at = img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * (y * img.width + x));
   return {at[0], at[1], at[2], at[3]};
 }
@@ -414,20 +415,20 @@ TEST_F(HeadlessLightning, DensityOverTheBasemap) {
   ASSERT_EQ(img->width, 1000u);
   // At zoom 6 a degree of longitude is 45.5 pixels: the core is magenta, the
   // middle ring orange-yellow, the ring under the scale's bottom near white.
-  const auto core = pixel(*img, 500, 500);
+  const auto core = headless_models_pixel(*img, 500, 500);
   EXPECT_NEAR(core[0], 230, 3);
   EXPECT_NEAR(core[1], 60, 3);
   EXPECT_NEAR(core[2], 200, 3);
-  const auto middle = pixel(*img, 500 + 34, 500);  // 0.75 degrees east
+  const auto middle = headless_models_pixel(*img, 500 + 34, 500);  // 0.75 degrees east
   EXPECT_EQ(middle[0], 255);
   EXPECT_GT(middle[1], 160);
   EXPECT_LT(middle[1], 240);
   EXPECT_LT(middle[2], 120);
-  const auto outer = pixel(*img, 500 + 68, 500);  // 1.5 degrees east
+  const auto outer = headless_models_pixel(*img, 500 + 68, 500);  // 1.5 degrees east
   for (int k = 0; k < 3; ++k) EXPECT_GE(outer[k], 245) << k;
   // Flash-free cells and the negative band (8 degrees south, 405 pixels down) are see-through.
-  EXPECT_EQ(pixel(*img, 10, 10), kBackground);
-  EXPECT_EQ(pixel(*img, 500, 905), kBackground);
+  EXPECT_EQ(headless_models_pixel(*img, 10, 10), kHeadlessModelsBackground);
+  EXPECT_EQ(headless_models_pixel(*img, 500, 905), kHeadlessModelsBackground);
 }
 
 TEST_F(HeadlessLightning, NegativeCellsTakePartInTheMaximumOnly) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <fmt/core.h>
 
 #include "app/headless/obs_text.hpp"
@@ -16,20 +14,13 @@ namespace {
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 std::string value(const char* v) {
   return fmt::format(R"({{"unitCode":"wmoUnit:x","value":{},"qualityControl":"V"}})", v);
 }
 
 // One observation feature; "null" leaves a quantity out, an empty time leaves the timestamp out.
-std::string observation(const char* time, const char* temp, const char* rh, const char* wind,
-                        const char* gust = "null") {
+std::string headless_obs_observation(const char* time, const char* temp, const char* rh, const char* wind,
+                                     const char* gust = "null") {
   const std::string stamp = *time ? fmt::format(R"("timestamp":"{}",)", time) : "";
   return fmt::format(R"({{"type":"Feature","properties":{{{}"textDescription":"Cloudy","temperature":{},
  "dewpoint":{},"relativeHumidity":{},"windSpeed":{},"windGust":{},"windDirection":{},
@@ -75,13 +66,13 @@ class HeadlessObs : public ::testing::Test {
 };
 
 TEST_F(HeadlessObs, TheStationOfARadarSite) {
-  observations({observation("2026-12-15T14:53:00+00:00", "-1.1", "77.41", "14.8", "27.8"),
-                observation("2026-12-15T13:53:00+00:00", "null", "80.2", "11.16"),
-                observation("2026-12-15T12:53:00+00:00", "-2.2", "null", "0")});
+  observations({headless_obs_observation("2026-12-15T14:53:00+00:00", "-1.1", "77.41", "14.8", "27.8"),
+                headless_obs_observation("2026-12-15T13:53:00+00:00", "null", "80.2", "11.16"),
+                headless_obs_observation("2026-12-15T12:53:00+00:00", "-2.2", "null", "0")});
   const auto r = run({"--headless-obs", "ktlx"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(
-      lines_of(r.out),
+      test_support::lines_of(r.out),
       (std::vector<std::string>{
           "ktlx -> station KTIK (Oklahoma City / Tinker Air Force Base), 3 obs",
           "  latest 14:53Z: temp -1.1C dew -3.5C rh 77.4% wind 14.8km/h gust 27.8 dir 350.0 pres 102710.0Pa",
@@ -93,11 +84,12 @@ TEST_F(HeadlessObs, TheStationOfARadarSite) {
 }
 
 TEST_F(HeadlessObs, MissingValuesAndNoObservations) {
-  observations({observation("", "5", "null", "5"), observation("2026-12-15T13:53:00Z", "5", "null", "5"),
-                observation("2026-12-15T12:53:00Z", "5", "null", "5")});
+  observations({headless_obs_observation("", "5", "null", "5"),
+                headless_obs_observation("2026-12-15T13:53:00Z", "5", "null", "5"),
+                headless_obs_observation("2026-12-15T12:53:00Z", "5", "null", "5")});
   auto r = run({"--headless-obs", "--json"});  // an option after it: the default site
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.out),
+  EXPECT_EQ(test_support::lines_of(r.out),
             (std::vector<std::string>{
                 "KTLX -> station KTIK (Oklahoma City / Tinker Air Force Base), 3 obs",
                 "  latest : temp 5.0C dew -3.5C rh \u2014% wind 5.0km/h gust \u2014 dir 350.0 pres "
@@ -109,19 +101,20 @@ TEST_F(HeadlessObs, MissingValuesAndNoObservations) {
   observations({});
   r = run({"--headless-obs"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
-                                 "KTLX -> station KTIK (Oklahoma City / Tinker Air Force Base), 0 obs",
-                                 "  24h temp C \u2014",
-                                 "  24h rh %   \u2014",
-                                 "  24h wind   \u2014",
-                             }));
+  EXPECT_EQ(test_support::lines_of(r.out),
+            (std::vector<std::string>{
+                "KTLX -> station KTIK (Oklahoma City / Tinker Air Force Base), 0 obs",
+                "  24h temp C \u2014",
+                "  24h rh %   \u2014",
+                "  24h wind   \u2014",
+            }));
 }
 
 TEST_F(HeadlessObs, Failures) {
   auto r = run({"--headless-obs", "KZZZ"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(lines_of(r.err).back(), "headless obs failed: unknown site KZZZ");
+  EXPECT_EQ(test_support::lines_of(r.err).back(), "headless obs failed: unknown site KZZZ");
   EXPECT_EQ(nws.request_count(), 0u);
 
   observations_body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
@@ -132,7 +125,7 @@ TEST_F(HeadlessObs, Failures) {
   r = run({"--headless-obs", "KTLX"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(lines_of(r.err).back(),
+  EXPECT_EQ(test_support::lines_of(r.err).back(),
             "headless obs failed: HTTP status server error (502 Bad Gateway) for url "
             "(https://api.weather.gov/stations/KTIK/observations)");
 }

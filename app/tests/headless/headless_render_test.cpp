@@ -29,7 +29,7 @@ namespace {
 
 using test_support::slurp;
 
-constexpr std::array<std::uint8_t, 4> kBackground{63, 63, 80, 255};
+constexpr std::array<std::uint8_t, 4> kHeadlessRenderBackground{63, 63, 80, 255};
 constexpr std::array<std::uint8_t, 4> kLand{40, 120, 40, 255};
 
 using test_support::lines_of;
@@ -100,9 +100,9 @@ TEST_F(HeadlessRender, NewestVolumeOfTheSiteAsOnePicture) {
   EXPECT_EQ(png->image.width, 1000u);
   EXPECT_EQ(png->image.height, 1000u);
   // Zoom 7 on the site: the sweep's 460 km reach ends well inside the image.
-  EXPECT_TRUE(png->corners_are(kBackground));
+  EXPECT_TRUE(png->corners_are(kHeadlessRenderBackground));
   // A clear-air night: a few hundred echo pixels, all close to the site.
-  EXPECT_GT(png->coloured_near_centre(150, kBackground, kBackground), 100u);
+  EXPECT_GT(png->coloured_near_centre(150, kHeadlessRenderBackground, kHeadlessRenderBackground), 100u);
   // Written whole through a temporary file that is gone afterwards.
   EXPECT_FALSE(std::filesystem::exists(at("radar.tmp")));
 }
@@ -213,7 +213,7 @@ TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
   EXPECT_EQ(png->image.width, 300u);
   EXPECT_EQ(png->image.height, 300u);
   EXPECT_TRUE(png->corners_are(kLand));  // the basemap tiles reach the edges
-  EXPECT_GT(png->coloured_near_centre(60, kLand, kBackground), 50u);
+  EXPECT_GT(png->coloured_near_centre(60, kLand, kHeadlessRenderBackground), 50u);
 
   // A failed pass leaves the previous picture in place and no temporary file.
   const std::string before = slurp(at("snap.png"));
@@ -241,8 +241,8 @@ TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
   auto png = read_png(at("grid.png"));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->image.width, 1000u);
-  EXPECT_TRUE(png->corners_are(kBackground));  // no basemap without GUSTLINE_BASEMAP
-  EXPECT_GT(png->coloured_near_centre(150, kBackground, kBackground), 1000u);
+  EXPECT_TRUE(png->corners_are(kHeadlessRenderBackground));  // no basemap without GUSTLINE_BASEMAP
+  EXPECT_GT(png->coloured_near_centre(150, kHeadlessRenderBackground, kHeadlessRenderBackground), 1000u);
 
   // A raster basemap named in the environment goes under the grid.
   r = run({"--headless-l3grid", "hhc", "KLOT", "g2.png"}, "2021-01-31T11:30:00Z",
@@ -283,7 +283,7 @@ TEST_F(HeadlessRender, LevelThreeGridWithEveryCellBelowThreshold) {
   const auto png = read_png(at("calm.png"));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->image.width, 1000u);
-  EXPECT_EQ(png->coloured_near_centre(400, kBackground, kBackground), 0u);
+  EXPECT_EQ(png->coloured_near_centre(400, kHeadlessRenderBackground, kHeadlessRenderBackground), 0u);
 }
 
 TEST_F(HeadlessRender, LevelThreeGridFailures) {
@@ -327,9 +327,9 @@ TEST_F(HeadlessRender, MultiPaneSelfTestPasses) {
   // Pane 0 is centred on the site, pane 1 looks 2.5 degrees (about 180 px) east of it.
   const auto pane0 = read_png(at("pane0.png"));
   const auto pane1 = read_png(at("pane1.png"));
-  EXPECT_GT(pane0->coloured_near_centre(150, kBackground, kBackground), 100u);
-  EXPECT_LT(pane1->coloured_near_centre(60, kBackground, kBackground),
-            pane0->coloured_near_centre(60, kBackground, kBackground));
+  EXPECT_GT(pane0->coloured_near_centre(150, kHeadlessRenderBackground, kHeadlessRenderBackground), 100u);
+  EXPECT_LT(pane1->coloured_near_centre(60, kHeadlessRenderBackground, kHeadlessRenderBackground),
+            pane0->coloured_near_centre(60, kHeadlessRenderBackground, kHeadlessRenderBackground));
 
   const auto none = run({"--headless-multipane", "KLOT"}, "2022-03-25T00:30:00Z");
   EXPECT_EQ(none.status, 1);

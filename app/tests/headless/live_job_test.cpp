@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::array<std::uint8_t, 4> kClear{63, 63, 80, 255};
+constexpr std::array<std::uint8_t, 4> kLiveJobClear{63, 63, 80, 255};
 // The base volume: the real KLOT archive volume, filed under the live day.
 const RealVolume kBase{"KLOT20260328_200842_V06", "KLOT", "2026/03/28"};
 
@@ -78,10 +78,10 @@ TEST_F(LiveJob, FirstUpdateDrawnAtTheSite) {
   // The radar sits at the centre; the sweep's reach ends inside the picture.
   std::size_t near_site = 0;
   for (std::uint32_t y = 450; y < 550; ++y)
-    for (std::uint32_t x = 450; x < 550; ++x) near_site += png->at(x, y) != kClear;
+    for (std::uint32_t x = 450; x < 550; ++x) near_site += png->at(x, y) != kLiveJobClear;
   EXPECT_GT(near_site, 500u);
-  EXPECT_EQ(png->at(0, 0), kClear);
-  EXPECT_EQ(png->at(999, 999), kClear);
+  EXPECT_EQ(png->at(0, 0), kLiveJobClear);
+  EXPECT_EQ(png->at(999, 999), kLiveJobClear);
 }
 
 TEST_F(LiveJob, Failures) {

@@ -21,7 +21,8 @@ std::string doc(const std::string& name) {
   return test_support::fixture_text("outlooks/" + name);
 }
 
-test_support::FixtureHandler answer(int status, std::string body, std::string type = "text/html") {
+test_support::FixtureHandler outlook_jobs_answer(int status, std::string body,
+                                                 std::string type = "text/html") {
   return [=](const FixtureRequest&) { return FixtureResponse{status, {{"Content-Type", type}}, body}; };
 }
 
@@ -51,12 +52,12 @@ TEST_F(OutlookJobs, OutlooksReportEachDayInOrder) {
   server.file(kOutlook + "day1otlk_cat.lyr.geojson", doc("day1otlk_cat.lyr.geojson"));
   server.file(kOutlook + "day2otlk_cat.lyr.geojson", doc("empty.geojson"));
   server.route("GET", kOutlook + "day3otlk_cat.lyr.geojson",
-               answer(404, "<html><body>Not Found</body></html>"));
+               outlook_jobs_answer(404, "<html><body>Not Found</body></html>"));
   server.file(kDay48 + "day4prob.lyr.geojson", doc("day4prob.lyr.geojson"));
   server.file(kDay48 + "day5prob.lyr.geojson", doc("day4prob.lyr.geojson"));
   server.file(kDay48 + "day6prob.lyr.geojson", doc("day6prob.lyr.geojson"));
-  server.route("GET", kDay48 + "day7prob.lyr.geojson", answer(200, doc("html_error.html")));
-  server.route("GET", kDay48 + "day8prob.lyr.geojson", answer(503, "<html>busy</html>"));
+  server.route("GET", kDay48 + "day7prob.lyr.geojson", outlook_jobs_answer(200, doc("html_error.html")));
+  server.route("GET", kDay48 + "day8prob.lyr.geojson", outlook_jobs_answer(503, "<html>busy</html>"));
 
   const auto r = run({"--headless-outlooks"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -91,7 +92,7 @@ TEST_F(OutlookJobs, OutlooksReportEachDayInOrder) {
 
 TEST_F(OutlookJobs, OutlooksFailWhenNoDayCouldBeRead) {
   // Every day answered by the site's error page: eight lines, then the failure.
-  server.route_prefix("GET", "/products/", answer(403, "<html><body>Forbidden</body></html>"));
+  server.route_prefix("GET", "/products/", outlook_jobs_answer(403, "<html><body>Forbidden</body></html>"));
   auto r = run({"--headless-outlooks"});
   EXPECT_EQ(r.status, 1);
   auto lines = lines_of(r.out);
@@ -118,7 +119,7 @@ TEST_F(OutlookJobs, OutlooksFailWhenNoDayCouldBeRead) {
 const std::string kProbDir = "/data/ProbSevere/PROBSEVERE/";
 
 TEST_F(OutlookJobs, ProbSevereListsTheFiveMostProbable) {
-  server.route("GET", kProbDir, answer(200, doc("probsevere_index.html")));
+  server.route("GET", kProbDir, outlook_jobs_answer(200, doc("probsevere_index.html")));
   server.file(kProbDir + "MRMS_PROBSEVERE_20261215_175800.json", doc("MRMS_PROBSEVERE_20261215_175800.json"));
   const auto r = run({"--headless-probsevere"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -146,13 +147,14 @@ TEST_F(OutlookJobs, ProbSevereFailuresAndAnEmptyFeed) {
        "headless probsevere failed: no ProbSevere file in directory index"},
   };
   for (const auto& c : cases) {
-    server.route("GET", kProbDir, answer(c.status, c.listing));
+    server.route("GET", kProbDir, outlook_jobs_answer(c.status, c.listing));
     const auto r = run({"--headless-probsevere"});
     EXPECT_EQ(r.status, 1) << c.listing;
     EXPECT_EQ(r.out, "") << c.listing;
     EXPECT_EQ(lines_of(r.err).back(), c.failure) << r.err;
   }
-  server.route("GET", kProbDir, answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">x</a>"));
+  server.route("GET", kProbDir,
+               outlook_jobs_answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">x</a>"));
   server.file(kProbDir + "MRMS_PROBSEVERE_20261215_180000.json", doc("empty.geojson"));
   const auto r = run({"--headless-probsevere"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -163,8 +165,9 @@ const std::string kCodList = "/products/types/COD/locations/SUS";
 const std::string kCodProduct = "/products/3b1f5f7e-1c42-4f4e-a2c1-0d9e6b7f8a21";
 
 TEST_F(OutlookJobs, FrontsSummariseTheNewestAnalysis) {
-  server.route("GET", kCodList, answer(200, doc("cod_list.jsonld"), "application/ld+json"));
-  server.route("GET", kCodProduct, answer(200, doc("cod_product.jsonld"), "application/ld+json"));
+  server.route("GET", kCodList, outlook_jobs_answer(200, doc("cod_list.jsonld"), "application/ld+json"));
+  server.route("GET", kCodProduct,
+               outlook_jobs_answer(200, doc("cod_product.jsonld"), "application/ld+json"));
   const std::vector<std::string> kinds = {
       "  Cold front           2 segments,   10 points", "  Warm front           1 segments,    4 points",
       "  Stationary front     1 segments,    5 points", "  Occluded front       1 segments,    2 points",
@@ -184,9 +187,10 @@ TEST_F(OutlookJobs, FrontsSummariseTheNewestAnalysis) {
 }
 
 TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
-  server.route("GET", kCodList, answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
+  server.route("GET", kCodList,
+               outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
   server.route("GET", "/products/A1",
-               answer(200, R"({"productText":"CODED SURFACE FRONTAL POSITIONS\n$$\n"})"));
+               outlook_jobs_answer(200, R"({"productText":"CODED SURFACE FRONTAL POSITIONS\n$$\n"})"));
   auto r = run({"--headless-fronts"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
@@ -205,7 +209,7 @@ TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
        "headless fronts failed: no coded surface analysis available"},
   };
   for (const auto& [list, failure] : failures) {
-    server.route("GET", kCodList, answer(200, list, "application/ld+json"));
+    server.route("GET", kCodList, outlook_jobs_answer(200, list, "application/ld+json"));
     server.clear_requests();
     r = run({"--headless-fronts"});
     EXPECT_EQ(r.status, 1);
@@ -213,7 +217,7 @@ TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
     EXPECT_EQ(lines_of(r.err).back(), failure) << r.err;
     EXPECT_EQ(server.request_count(), 1u);
   }
-  server.route("GET", kCodList, answer(200, doc("html_error.html")));
+  server.route("GET", kCodList, outlook_jobs_answer(200, doc("html_error.html")));
   r = run({"--headless-fronts"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(lines_of(r.err).back().starts_with("headless fronts failed: ")) << r.err;
@@ -223,8 +227,9 @@ TEST_F(OutlookJobs, FrontsWithoutTimeOrFrontsAndTheFailures) {
 TEST_F(OutlookJobs, FrontsCountColumnsWidenForLargeCounts) {
   std::string text = "VALID 121515Z\n";
   for (int i = 0; i < 1000; ++i) text += "TROF 4090 4191 4090 4191 4090 4191 4090 4191 4090 4191\n";
-  server.route("GET", kCodList, answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
-  server.route("GET", "/products/A1", answer(200, nlohmann::json{{"productText", text}}.dump()));
+  server.route("GET", kCodList,
+               outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
+  server.route("GET", "/products/A1", outlook_jobs_answer(200, nlohmann::json{{"productText", text}}.dump()));
   const auto r = run({"--headless-fronts"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);

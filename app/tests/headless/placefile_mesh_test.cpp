@@ -13,7 +13,7 @@ namespace {
 using namespace gustline;
 namespace ps = dezova::placefile_shape;
 
-constexpr double kZoom = 8;
+constexpr double kPlacefileMeshZoom = 8;
 constexpr double kPx = 1.0 / 65536;  // one pixel at zoom 8
 
 dezova::PlacefileItem item(dezova::PlacefileShape shape,
@@ -24,7 +24,7 @@ dezova::PlacefileItem item(dezova::PlacefileShape shape,
 OverlayGeometry mesh_of(const std::vector<dezova::PlacefileItem>& items, float opacity = 1.0f) {
   std::vector<PlacefileOverlayEntry> entries;
   for (const auto& i : items) entries.push_back({&i, opacity});
-  return build_placefile_overlay(entries, kZoom);
+  return build_placefile_overlay(entries, kPlacefileMeshZoom);
 }
 
 // How many triangles of the mesh hold the world point.
@@ -95,7 +95,7 @@ TEST(PlacefileMesh, TrianglesAnchorsColoursAndAppending) {
   };
   std::vector<PlacefileOverlayEntry> entries;
   for (const auto& i : items) entries.push_back({&i, 0.5f});
-  build_placefile_mesh(m, entries, kZoom);
+  build_placefile_mesh(m, entries, kPlacefileMeshZoom);
   ASSERT_EQ(m.vertices.size(), 5u + 4 + 3);  // texts and icons add nothing
   EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{5, 6, 7, 8, 9, 10, 11}));
   // (10, 10) in an object: ten pixels east and ten north of the anchor.

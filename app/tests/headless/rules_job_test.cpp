@@ -30,8 +30,8 @@ class RulesJob : public RadarJob {
   }
 };
 
-AlertRule rule(std::string name, RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
-               std::optional<double> threshold = std::nullopt, bool enabled = true) {
+AlertRule rules_job_rule(std::string name, RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
+                         std::optional<double> threshold = std::nullopt, bool enabled = true) {
   AlertRule r;
   r.id = "id-" + name;
   r.name = std::move(name);
@@ -93,15 +93,15 @@ TEST_F(RulesJob, ReplaysEveryRuleAgainstTheNewestVolume) {
                         {top.lon - 0.01, top.lat + 0.01}}}};
   const double strongest_kt = static_cast<double>(top.vrot) * 1.943844;
   s.alert_rules = {
-      rule("", rt::Tds{}),
-      rule("Rotation here", rt::Rotation{}, rule_place::Zone{"Couplet box"}, strongest_kt - 0.5),
-      rule("Too strong", rt::Rotation{}, rule_place::Anywhere{}, strongest_kt + 1000),
-      rule("At home", rt::Rotation{}, rule_place::Marker{""}),
-      rule("Off", rt::Tbss{}, rule_place::Anywhere{}, std::nullopt, false),
-      rule("Storm objects", rt::ProbSevere{}),
-      rule("   ", rt::Warning{"Tornado"}),
-      rule("Lost zone", rt::ZdrColumn{}, rule_place::Zone{"deleted"}),
-      rule("Columns", rt::ZdrColumn{}),
+      rules_job_rule("", rt::Tds{}),
+      rules_job_rule("Rotation here", rt::Rotation{}, rule_place::Zone{"Couplet box"}, strongest_kt - 0.5),
+      rules_job_rule("Too strong", rt::Rotation{}, rule_place::Anywhere{}, strongest_kt + 1000),
+      rules_job_rule("At home", rt::Rotation{}, rule_place::Marker{""}),
+      rules_job_rule("Off", rt::Tbss{}, rule_place::Anywhere{}, std::nullopt, false),
+      rules_job_rule("Storm objects", rt::ProbSevere{}),
+      rules_job_rule("   ", rt::Warning{"Tornado"}),
+      rules_job_rule("Lost zone", rt::ZdrColumn{}, rule_place::Zone{"deleted"}),
+      rules_job_rule("Columns", rt::ZdrColumn{}),
   };
   const std::string written = write_settings(s);
 
@@ -145,7 +145,7 @@ TEST_F(RulesJob, NoRulesAndFailures) {
     EXPECT_FALSE(std::filesystem::exists(settings_file())) << "nor written";
   }
   Settings s;
-  s.alert_rules = {rule("t", rt::Tds{})};
+  s.alert_rules = {rules_job_rule("t", rt::Tds{})};
   write_settings(s);
   // Without a site the job looks at KTLX, which the bucket does not hold.
   const auto r = run({"--headless-rules"}, "2022-03-17T00:30:00Z");

@@ -25,9 +25,9 @@ namespace {
 using test_support::lines_of;
 using test_support::slurp;
 
-constexpr const char* kNow = "2024-05-20T14:35:00Z";
+constexpr const char* kSoundingJobsNow = "2024-05-20T14:35:00Z";
 
-base::SysTime at(const char* t) {
+base::SysTime sounding_jobs_at(const char* t) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value());
 }
 
@@ -36,7 +36,7 @@ class SoundingJobs : public ::testing::Test {
   test_support::TempDir dir, home;
   test_support::ObjectStoreServer store{{"noaa-hrrr-bdp-pds", "noaa-gfs-bdp-pds"}};
   std::filesystem::path fixtures;
-  base::VirtualClock clock{at(kNow)};
+  base::VirtualClock clock{sounding_jobs_at(kSoundingJobsNow)};
   base::HttpClient client;
 
   void SetUp() override { GUSTLINE_REQUIRE_SOUNDING_FIXTURES(fixtures); }
@@ -51,7 +51,7 @@ class SoundingJobs : public ::testing::Test {
       rewrite += fmt::format("{}{}={}/{}", rewrite.empty() ? "" : ",",
                              test_support::ObjectStoreServer::public_url(b), store.server().base_url(), b);
     return test_support::run_gustline(args, dir.path(),
-                                      {{"GUSTLINE_TEST_NOW", kNow},
+                                      {{"GUSTLINE_TEST_NOW", kSoundingJobsNow},
                                        {"GUSTLINE_TEST_REWRITE", rewrite},
                                        {"XDG_CONFIG_HOME", (home.path() / "config").string()},
                                        {"XDG_CACHE_HOME", (home.path() / "cache").string()}});
@@ -59,7 +59,8 @@ class SoundingJobs : public ::testing::Test {
 };
 
 TEST_F(SoundingJobs, IndicesOfTheNewestRunAtThePoint) {
-  put("noaa-hrrr-bdp-pds", dezova::sounding_grib_url(at("2024-05-20T13:00:00Z"), 0), "prs.grib2");
+  put("noaa-hrrr-bdp-pds", dezova::sounding_grib_url(sounding_jobs_at("2024-05-20T13:00:00Z"), 0),
+      "prs.grib2");
   struct Case {
     std::vector<std::string> args;
     double lon, lat;
@@ -99,7 +100,8 @@ TEST_F(SoundingJobs, IndicesWithNoRunPublishedFail) {
 }
 
 TEST_F(SoundingJobs, GlobalFieldSummarySamplesAndImage) {
-  put("noaa-gfs-bdp-pds", dezova::global_grib_url(dezova::GlobalModel::Gfs, at("2024-05-20T12:00:00Z"), 0),
+  put("noaa-gfs-bdp-pds",
+      dezova::global_grib_url(dezova::GlobalModel::Gfs, sounding_jobs_at("2024-05-20T12:00:00Z"), 0),
       "global.grib2");
   const auto r = run({"--headless-global", "gfs", "gh500", "g.png"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -9,14 +9,10 @@
 namespace gustline {
 namespace {
 
-using tile_fixtures::encode_jpeg;
-using tile_fixtures::encode_png;
-using tile_fixtures::PngColour;
-
 TEST(ImageFormat, RecognisedFromTheFirstBytes) {
   using namespace std::literals;
-  EXPECT_EQ(sniff_image_format(encode_png(2, 2)), ImageFormat::png);
-  EXPECT_EQ(sniff_image_format(encode_jpeg(2, 2, 1, 2, 3)), ImageFormat::jpeg);
+  EXPECT_EQ(sniff_image_format(tile_fixtures::encode_png(2, 2)), ImageFormat::png);
+  EXPECT_EQ(sniff_image_format(tile_fixtures::encode_jpeg(2, 2, 1, 2, 3)), ImageFormat::jpeg);
   EXPECT_EQ(sniff_image_format("GIF89a..."), ImageFormat::gif);
   EXPECT_EQ(sniff_image_format("BM\x10\0"sv), ImageFormat::bmp);
   EXPECT_EQ(sniff_image_format("\0\0\1\0\1\0"sv), ImageFormat::ico);
@@ -26,7 +22,7 @@ TEST(ImageFormat, RecognisedFromTheFirstBytes) {
 }
 
 TEST(DecodePng, RgbaKeepsStraightAlphaExactly) {
-  const auto img = decode_image(encode_png(37, 11, PngColour::rgba));
+  const auto img = decode_image(tile_fixtures::encode_png(37, 11, tile_fixtures::PngColour::rgba));
   ASSERT_TRUE(img) << img.error();
   EXPECT_EQ(img->width, 37u);
   EXPECT_EQ(img->height, 11u);
@@ -34,7 +30,7 @@ TEST(DecodePng, RgbaKeepsStraightAlphaExactly) {
 }
 
 TEST(DecodePng, OtherColourTypesBecomeRgba) {
-  const auto rgb = decode_image(encode_png(5, 4, PngColour::rgb));
+  const auto rgb = decode_image(tile_fixtures::encode_png(5, 4, tile_fixtures::PngColour::rgb));
   ASSERT_TRUE(rgb) << rgb.error();
   const auto want = tile_fixtures::pattern_rgba(5, 4);
   for (std::size_t i = 0; i < want.size(); i += 4) {
@@ -42,12 +38,12 @@ TEST(DecodePng, OtherColourTypesBecomeRgba) {
     EXPECT_EQ(rgb->pixels[i + 2], want[i + 2]);
     EXPECT_EQ(rgb->pixels[i + 3], 255) << "opaque without an alpha channel";
   }
-  const auto grey = decode_image(encode_png(5, 4, PngColour::grey));
+  const auto grey = decode_image(tile_fixtures::encode_png(5, 4, tile_fixtures::PngColour::grey));
   ASSERT_TRUE(grey) << grey.error();
   EXPECT_EQ(grey->pixels[4 * 6 + 0], grey->pixels[4 * 6 + 1]);
   EXPECT_EQ(grey->pixels[4 * 6 + 0], want[4 * 6]);
   EXPECT_EQ(grey->pixels[4 * 6 + 3], 255);
-  const auto pal = decode_image(encode_png(4, 1, PngColour::palette));
+  const auto pal = decode_image(tile_fixtures::encode_png(4, 1, tile_fixtures::PngColour::palette));
   ASSERT_TRUE(pal) << pal.error();
   const std::vector<std::uint8_t> want_pal = {0,   0,   0,   255, 60,  60,  60,  255,
                                               120, 120, 120, 255, 180, 180, 180, 128};
@@ -56,7 +52,7 @@ TEST(DecodePng, OtherColourTypesBecomeRgba) {
 
 TEST(DecodeJpeg, OpaqueRgbaAtTheDecodedSize) {
   for (bool progressive : {false, true}) {
-    const auto img = decode_image(encode_jpeg(512, 512, 200, 40, 90, progressive));
+    const auto img = decode_image(tile_fixtures::encode_jpeg(512, 512, 200, 40, 90, progressive));
     ASSERT_TRUE(img) << img.error();
     EXPECT_EQ(img->width, 512u);
     EXPECT_EQ(img->height, 512u);
@@ -73,8 +69,8 @@ TEST(DecodeJpeg, OpaqueRgbaAtTheDecodedSize) {
 }
 
 TEST(DecodeImage, BadBodiesFailWithAReason) {
-  const std::string png = encode_png(64, 64);
-  const std::string jpeg = encode_jpeg(64, 64, 1, 2, 3);
+  const std::string png = tile_fixtures::encode_png(64, 64);
+  const std::string jpeg = tile_fixtures::encode_jpeg(64, 64, 1, 2, 3);
   const std::pair<std::string, std::string> cases[] = {
       {"<html><body>Too many requests</body></html>", "not a recognised image format"},
       {"", "not a recognised image format"},
@@ -94,7 +90,7 @@ TEST(DecodeImage, BadBodiesFailWithAReason) {
 // The IHDR of a PNG claiming `w` x `h`, with a valid CRC so the reader gets as
 // far as the size.
 std::string png_header_claiming(std::uint32_t w, std::uint32_t h) {
-  std::string png = encode_png(1, 1);
+  std::string png = tile_fixtures::encode_png(1, 1);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
   };
@@ -116,7 +112,7 @@ TEST(DecodeImage, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
   EXPECT_NE(png.error().find("larger than"), std::string::npos) << png.error();
 
   // A baseline JPEG whose frame header says 60000 x 60000.
-  std::string jpeg = encode_jpeg(8, 8, 9, 9, 9);
+  std::string jpeg = tile_fixtures::encode_jpeg(8, 8, 9, 9, 9);
   const auto sof = jpeg.find("\xff\xc0");
   ASSERT_NE(sof, std::string::npos);
   for (std::size_t at : {sof + 5, sof + 7}) {
@@ -128,8 +124,8 @@ TEST(DecodeImage, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
   EXPECT_NE(big.error().find("larger than"), std::string::npos) << big.error();
 
   // The cap is a parameter: a 64 x 64 tile passes 4096 pixels and fails 4095.
-  EXPECT_TRUE(decode_image(encode_png(64, 64), 4096));
-  EXPECT_FALSE(decode_image(encode_png(64, 64), 4095));
+  EXPECT_TRUE(decode_image(tile_fixtures::encode_png(64, 64), 4096));
+  EXPECT_FALSE(decode_image(tile_fixtures::encode_png(64, 64), 4095));
 }
 
 }  // namespace

@@ -14,27 +14,27 @@
 namespace gustline {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const PaneRect kRect{100, 50, 900, 650};  // 800 x 600, centre (500, 350)
+constexpr double kCameraNaN = std::numeric_limits<double>::quiet_NaN();
+const PaneRect kCameraRect{100, 50, 900, 650};  // 800 x 600, centre (500, 350)
 
 TEST(PaneCamera, ProjectionRoundTripsAndCentres) {
   const Pane p = pane_at(-88.0847, 41.6044, 7.25);
-  const ScreenPoint c = project_to_screen(p, kRect, -88.0847, 41.6044);
+  const ScreenPoint c = project_to_screen(p, kCameraRect, -88.0847, 41.6044);
   EXPECT_NEAR(c.x, 500, 1e-3);
   EXPECT_NEAR(c.y, 350, 1e-3);
   // One degree of longitude east at zoom 7.25 is 256 * 2^7.25 / 360 points.
-  const ScreenPoint e = project_to_screen(p, kRect, -87.0847, 41.6044);
+  const ScreenPoint e = project_to_screen(p, kCameraRect, -87.0847, 41.6044);
   EXPECT_NEAR(e.x - c.x, 256 * std::exp2(7.25) / 360, 1e-3);
   for (const auto& [x, y] : {std::pair{120.0f, 60.0f}, {880.0f, 640.0f}, {500.0f, 350.0f}}) {
-    const LonLatPoint ll = screen_to_lonlat(p, kRect, x, y);
-    const ScreenPoint back = project_to_screen(p, kRect, ll.lon, ll.lat);
+    const LonLatPoint ll = screen_to_lonlat(p, kCameraRect, x, y);
+    const ScreenPoint back = project_to_screen(p, kCameraRect, ll.lon, ll.lat);
     EXPECT_NEAR(back.x, x, 1e-3);
     EXPECT_NEAR(back.y, y, 1e-3);
   }
   // Latitudes beyond the Mercator square land on its edge.
   Pane world = pane_at(0, 0, 2);
-  EXPECT_FLOAT_EQ(project_to_screen(world, kRect, 0, 89.9).y,
-                  project_to_screen(world, kRect, 0, 85.05112878).y);
+  EXPECT_FLOAT_EQ(project_to_screen(world, kCameraRect, 0, 89.9).y,
+                  project_to_screen(world, kCameraRect, 0, 85.05112878).y);
 }
 
 TEST(PaneCamera, PanWrapsEastWestAndStopsAtThePoles) {
@@ -49,7 +49,7 @@ TEST(PaneCamera, PanWrapsEastWestAndStopsAtThePoles) {
   pan_view(p, 0, -1e9);
   EXPECT_EQ(p.center_y, 1.0);
   const Pane before = p;
-  pan_view(p, kNaN, 3);
+  pan_view(p, kCameraNaN, 3);
   pan_view(p, std::numeric_limits<double>::infinity(), 0);
   EXPECT_EQ(p.center_x, before.center_x);
   EXPECT_EQ(p.center_y, before.center_y);
@@ -58,27 +58,27 @@ TEST(PaneCamera, PanWrapsEastWestAndStopsAtThePoles) {
 TEST(PaneCamera, ZoomKeepsThePointUnderTheAnchorAndHoldsTheRange) {
   Pane p = pane_at(-97.2778, 35.3331, 8);
   const ScreenPoint anchor{700, 200};
-  const LonLatPoint under = screen_to_lonlat(p, kRect, anchor.x, anchor.y);
+  const LonLatPoint under = screen_to_lonlat(p, kCameraRect, anchor.x, anchor.y);
   // A wheel step of 120 points: 0.6 of a level.
-  zoom_view_about(p, kRect, p.zoom + 0.005 * 120, anchor.x, anchor.y);
+  zoom_view_about(p, kCameraRect, p.zoom + 0.005 * 120, anchor.x, anchor.y);
   EXPECT_DOUBLE_EQ(p.zoom, 8.6);
-  const ScreenPoint still = project_to_screen(p, kRect, under.lon, under.lat);
+  const ScreenPoint still = project_to_screen(p, kCameraRect, under.lon, under.lat);
   EXPECT_NEAR(still.x, anchor.x, 1e-3);
   EXPECT_NEAR(still.y, anchor.y, 1e-3);
 
   for (const double edge : {2.0, 20.0}) {
     Pane q = pane_at(10, 50, edge);
     const Pane before = q;
-    zoom_view_about(q, kRect, edge == 20.0 ? 21.0 : 1.0, 300, 300);
+    zoom_view_about(q, kCameraRect, edge == 20.0 ? 21.0 : 1.0, 300, 300);
     EXPECT_EQ(q.zoom, edge);
     EXPECT_DOUBLE_EQ(q.center_x, before.center_x);
     EXPECT_DOUBLE_EQ(q.center_y, before.center_y);
   }
   Pane q = pane_at(10, 50, 9);
-  zoom_view_about(q, kRect, kNaN, 300, 300);
-  zoom_view_about(q, kRect, 10, std::numeric_limits<float>::quiet_NaN(), 300);
+  zoom_view_about(q, kCameraRect, kCameraNaN, 300, 300);
+  zoom_view_about(q, kCameraRect, 10, std::numeric_limits<float>::quiet_NaN(), 300);
   EXPECT_EQ(q.zoom, 9);
-  zoom_view_about(q, kRect, std::numeric_limits<double>::infinity(), 500, 350);
+  zoom_view_about(q, kCameraRect, std::numeric_limits<double>::infinity(), 500, 350);
   EXPECT_EQ(q.zoom, 20);
 }
 
@@ -88,9 +88,12 @@ TEST(PaneCamera, CamerasFromOutsideAreBroughtIntoRange) {
     double want_x, want_y, want_zoom;
   };
   const Case cases[] = {
-      {kNaN, 0.3, 5, 0.5, 0.5, 5},     {0.25, std::numeric_limits<double>::infinity(), 5, 0.5, 0.5, 5},
-      {1.25, 0.3, kNaN, 0.25, 0.3, 8}, {-0.25, -4, 1e300, 0.75, 0, 20},
-      {0.4, 7, -3, 0.4, 1, 2},         {1.0, 0.0, 20, 1.0, 0.0, 20},
+      {kCameraNaN, 0.3, 5, 0.5, 0.5, 5},
+      {0.25, std::numeric_limits<double>::infinity(), 5, 0.5, 0.5, 5},
+      {1.25, 0.3, kCameraNaN, 0.25, 0.3, 8},
+      {-0.25, -4, 1e300, 0.75, 0, 20},
+      {0.4, 7, -3, 0.4, 1, 2},
+      {1.0, 0.0, 20, 1.0, 0.0, 20},
   };
   for (const Case& c : cases) {
     Pane p;

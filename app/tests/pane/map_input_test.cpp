@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const PaneRect kRect{0, 0, 800, 600};
+const PaneRect kMapInputRect{0, 0, 800, 600};
 
 class MapInput : public ::testing::Test {
  protected:
@@ -46,12 +46,12 @@ class MapInput : public ::testing::Test {
     return in;
   }
   ScreenPoint screen_of(std::size_t pane, double lon, double lat) {
-    return project_to_screen(app.panes[pane], kRect, lon, lat);
+    return project_to_screen(app.panes[pane], kMapInputRect, lon, lat);
   }
   // A click through the gate and, when it passes, the click handling.
   std::optional<MapClick> click(std::size_t pane, ScreenPoint p, Instant now, int count = 1) {
-    if (!run_pane_input(app, pane, kRect, click_at(p, now, count))) return std::nullopt;
-    return handle_map_click(app, pane, kRect, p);
+    if (!run_pane_input(app, pane, kMapInputRect, click_at(p, now, count))) return std::nullopt;
+    return handle_map_click(app, pane, kMapInputRect, p);
   }
 };
 
@@ -62,7 +62,7 @@ TEST_F(MapInput, DragPansWheelZoomsAndEitherMakesThePaneActive) {
   drag.pointer_delta = {40, 0};
   drag.layer_scale = 2.0f;  // a scaled layer: 20 points of map
   const double x0 = app.panes[1].center_x;
-  EXPECT_FALSE(run_pane_input(app, 1, kRect, drag));
+  EXPECT_FALSE(run_pane_input(app, 1, kMapInputRect, drag));
   EXPECT_EQ(app.active_pane, 1u);
   EXPECT_NEAR(app.panes[1].center_x, x0 - 20 / world_points(8), 1e-15);
   EXPECT_EQ(app.panes[0].center_x, x0);
@@ -72,8 +72,8 @@ TEST_F(MapInput, DragPansWheelZoomsAndEitherMakesThePaneActive) {
   wheel.hovered = true;
   wheel.hover = ScreenPoint{200, 100};
   wheel.scroll_y = 120;
-  const LonLatPoint under = screen_to_lonlat(app.panes[0], kRect, 200, 100);
-  run_pane_input(app, 0, kRect, wheel);
+  const LonLatPoint under = screen_to_lonlat(app.panes[0], kMapInputRect, 200, 100);
+  run_pane_input(app, 0, kMapInputRect, wheel);
   EXPECT_EQ(app.active_pane, 0u);
   EXPECT_DOUBLE_EQ(app.panes[0].zoom, 8.6);
   const ScreenPoint still = screen_of(0, under.lon, under.lat);
@@ -82,16 +82,16 @@ TEST_F(MapInput, DragPansWheelZoomsAndEitherMakesThePaneActive) {
 
   // Hovered outside the pane rectangle, or at a point that is not a number: nothing.
   wheel.hover = ScreenPoint{900, 100};
-  run_pane_input(app, 0, kRect, wheel);
+  run_pane_input(app, 0, kMapInputRect, wheel);
   wheel.hover = ScreenPoint{std::numeric_limits<float>::quiet_NaN(), 100};
-  run_pane_input(app, 0, kRect, wheel);
+  run_pane_input(app, 0, kMapInputRect, wheel);
   EXPECT_DOUBLE_EQ(app.panes[0].zoom, 8.6);
 }
 
 TEST_F(MapInput, APinchHoldsOffTapsFor150Milliseconds) {
   PaneInput pinch = at(t0);
   pinch.gesture = PaneGesture{{400, 300}, 2.0f, {0, 0}, true};
-  run_pane_input(app, 0, kRect, pinch);
+  run_pane_input(app, 0, kMapInputRect, pinch);
   EXPECT_DOUBLE_EQ(app.panes[0].zoom, 9.0);
   ASSERT_TRUE(app.last_pinch_at);
   const ScreenPoint p{10, 10};
@@ -101,7 +101,7 @@ TEST_F(MapInput, APinchHoldsOffTapsFor150Milliseconds) {
   // Over a floating widget the pinch does not zoom.
   app.map_overlay_rects.push_back({350, 250, 450, 350});
   pinch.now = t0 + 1s;
-  run_pane_input(app, 0, kRect, pinch);
+  run_pane_input(app, 0, kMapInputRect, pinch);
   EXPECT_DOUBLE_EQ(app.panes[0].zoom, 9.0);
 }
 
@@ -114,7 +114,7 @@ TEST_F(MapInput, DrawStrokesWithoutPanning) {
     in.drag_started = started;
     in.pointer = p;
     in.pointer_delta = {5, 5};
-    run_pane_input(app, 0, kRect, in);
+    run_pane_input(app, 0, kMapInputRect, in);
   };
   drag({100, 100}, true);
   drag({110, 100}, false);
@@ -150,7 +150,7 @@ TEST_F(MapInput, AlertZonesFinishOnADoubleClickOrEnter) {
   app.zone_vertices = {{-97, 35}, {-96, 35}, {-96, 36}};
   PaneInput enter = at(t0 + 5s);
   enter.enter_pressed = true;
-  run_pane_input(app, 0, kRect, enter);
+  run_pane_input(app, 0, kMapInputRect, enter);
   EXPECT_EQ(app.pending_zone->name, "Zone 3");
 }
 
@@ -158,17 +158,17 @@ TEST_F(MapInput, MarkersAreSelectedNearestFirstOrAdded) {
   app.tool = MapTool::Marker;
   const ScreenPoint c{400, 300};
   const auto marker_at = [&](float dx) {
-    const LonLatPoint ll = screen_to_lonlat(app.panes[0], kRect, c.x + dx, c.y);
+    const LonLatPoint ll = screen_to_lonlat(app.panes[0], kMapInputRect, c.x + dx, c.y);
     Marker m;
     m.lat = ll.lat;
     m.lon = ll.lon;
     return m;
   };
   app.settings.markers = {marker_at(13), marker_at(10)};
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c), MapClick::selected_marker);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c), MapClick::selected_marker);
   EXPECT_EQ(app.selected_marker, 1u);
   EXPECT_EQ(app.settings.markers.size(), 2u);
-  EXPECT_EQ(handle_map_click(app, 0, kRect, {c.x - 30, c.y}), MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {c.x - 30, c.y}), MapClick::tool_acted);
   ASSERT_EQ(app.settings.markers.size(), 3u);
   EXPECT_EQ(app.settings.markers[2].name, "Marker 3");
   EXPECT_EQ(app.settings.markers[2].id.size(), 8u);
@@ -186,24 +186,25 @@ TEST_F(MapInput, RadarSitePicks) {
   const ScreenPoint dir{okc.x - tlx.x, okc.y - tlx.y};
   const float gap = std::hypot(dir.x, dir.y);
   ASSERT_GT(gap, 12);
-  EXPECT_EQ(pick_radar_site(pane, kRect, {okc.x - 5 * dir.x / gap, okc.y - 5 * dir.y / gap}),
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {okc.x - 5 * dir.x / gap, okc.y - 5 * dir.y / gap}),
             SitePick::changed);
   EXPECT_EQ(pane.site, "TOKC");
   EXPECT_EQ(pane.data_generation, 1u);
   EXPECT_TRUE(pane.reload);
 
-  EXPECT_EQ(pick_radar_site(pane, kRect, {tlx.x + 11, tlx.y}), SitePick::changed);
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x + 11, tlx.y}), SitePick::changed);
   EXPECT_EQ(pane.site, "KTLX");
-  EXPECT_EQ(pick_radar_site(pane, kRect, tlx), SitePick::own_site);
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, tlx), SitePick::own_site);
   EXPECT_EQ(pane.data_generation, 2u);
-  EXPECT_EQ(pick_radar_site(pane, kRect, {tlx.x, tlx.y + 13}), SitePick::none);
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x, tlx.y + 13}), SitePick::none);
 
   // Bethel: the K row comes first.
   Pane ak;
   ak.center_x = mercator_x(-161.8764);
   ak.center_y = mercator_y(60.7919);
   ak.zoom = 8;
-  EXPECT_EQ(pick_radar_site(ak, kRect, project_to_screen(ak, kRect, -161.8764, 60.7919)), SitePick::changed);
+  EXPECT_EQ(pick_radar_site(ak, kMapInputRect, project_to_screen(ak, kMapInputRect, -161.8764, 60.7919)),
+            SitePick::changed);
   EXPECT_EQ(ak.site, "KABC");
 }
 
@@ -232,12 +233,12 @@ TEST_F(MapInput, PairToolsStartOverOnTheThirdClick) {
   for (const MapTool tool : {MapTool::Measure, MapTool::CrossSection}) {
     app.tool = tool;
     auto& points = tool == MapTool::Measure ? app.measure_points : app.section_points;
-    for (int i = 0; i < 3; ++i) handle_map_click(app, 0, kRect, {100.0f + 50 * i, 500});
+    for (int i = 0; i < 3; ++i) handle_map_click(app, 0, kMapInputRect, {100.0f + 50 * i, 500});
     ASSERT_EQ(points.size(), 1u);
-    EXPECT_NEAR(points[0][0], screen_to_lonlat(app.panes[0], kRect, 200, 500).lon, 1e-9);
+    EXPECT_NEAR(points[0][0], screen_to_lonlat(app.panes[0], kMapInputRect, 200, 500).lon, 1e-9);
   }
   app.tool = MapTool::Chase;
-  handle_map_click(app, 0, kRect, {400, 300});
+  handle_map_click(app, 0, kMapInputRect, {400, 300});
   EXPECT_TRUE(app.chase_mode);
   ASSERT_TRUE(app.chase_position);
   EXPECT_NEAR((*app.chase_position)[0], -97.2778, 1e-6);
@@ -248,7 +249,7 @@ TEST_F(MapInput, PairToolsStartOverOnTheThirdClick) {
   zone.name = "home";
   zone.ring = {{-98, 34}, {-96, 34}, {-96, 36}, {-98, 36}};
   app.settings.alert_polygons = {AlertPolygon{}, zone};
-  EXPECT_EQ(handle_map_click(app, 0, kRect, {400, 450}), MapClick::selected_zone);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {400, 450}), MapClick::selected_zone);
   EXPECT_EQ(app.selected_zone, 1u);
 }
 
@@ -260,7 +261,7 @@ MapClickLayers layers(const std::function<void(MapClickLayers&)>& fill) {
 
 // A point `dx` points east of a screen position of pane 0.
 LonLat east_of(const Pane& pane, ScreenPoint p, float dx) {
-  const LonLatPoint ll = screen_to_lonlat(pane, kRect, p.x + dx, p.y);
+  const LonLatPoint ll = screen_to_lonlat(pane, kMapInputRect, p.x + dx, p.y);
   return {ll.lon, ll.lat};
 }
 
@@ -329,7 +330,7 @@ TEST_F(MapInput, FeedLayersAreSearchedInOrderAndDecidedByPrecedence) {
        MapClick::tool_acted, 0},
   };
   for (const Case& k : cases) {
-    const MapClickResult r = handle_map_click(app, 0, kRect, c, k.layers);
+    const MapClickResult r = handle_map_click(app, 0, kMapInputRect, c, k.layers);
     EXPECT_EQ(r.kind, k.kind) << k.what;
     EXPECT_EQ(r.index, k.index) << k.what;
   }
@@ -341,32 +342,33 @@ TEST_F(MapInput, FeedLayersAreSearchedInOrderAndDecidedByPrecedence) {
     l.survey_points = {at2};
   });
   overlay_on(app.overlays, OverlayKind::Stations) = false;
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::webcam_card);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c, all).kind, MapClick::webcam_card);
   overlay_on(app.overlays, OverlayKind::Webcams) = false;
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::survey_card);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c, all).kind, MapClick::survey_card);
   overlay_on(app.overlays, OverlayKind::Dat) = false;
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c, all).kind, MapClick::tool_acted);
   for (const OverlayKind k : {OverlayKind::Webcams, OverlayKind::Stations, OverlayKind::Dat})
     overlay_on(app.overlays, k) = true;
   app.tool = MapTool::Measure;
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c, all).kind, MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c, all).kind, MapClick::tool_acted);
   EXPECT_EQ(app.measure_points.size(), 1u);
 
   // A peer under the click hides the alert zone below it.
   app.tool = MapTool::Interrogate;
-  const LonLatPoint ll = screen_to_lonlat(pane, kRect, c.x, c.y);
+  const LonLatPoint ll = screen_to_lonlat(pane, kMapInputRect, c.x, c.y);
   AlertPolygon zone;
   zone.ring = {
       {ll.lon - 1, ll.lat - 1}, {ll.lon + 1, ll.lat - 1}, {ll.lon + 1, ll.lat + 1}, {ll.lon - 1, ll.lat + 1}};
   app.settings.alert_polygons = {zone};
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c, layers([&](MapClickLayers& l) {
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c, layers([&](MapClickLayers& l) {
                                l.peers = {{at2, "https://v"}};
                              }))
                 .kind,
             MapClick::peer_link);
   EXPECT_FALSE(app.selected_zone);
-  EXPECT_EQ(handle_map_click(app, 0, kRect, c, layers([&](MapClickLayers& l) { l.webcams = {at2}; })).kind,
-            MapClick::selected_zone);
+  EXPECT_EQ(
+      handle_map_click(app, 0, kMapInputRect, c, layers([&](MapClickLayers& l) { l.webcams = {at2}; })).kind,
+      MapClick::selected_zone);
 }
 
 TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
@@ -376,18 +378,19 @@ TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
   const ScreenPoint near{tlx.x + 3, tlx.y};
   const LonLat report = east_of(pane, near, 11), cell = east_of(pane, near, 13);
   overlay_on(app.overlays, OverlayKind::StormReports) = true;
-  EXPECT_EQ(
-      handle_map_click(app, 0, kRect, near, layers([&](MapClickLayers& l) { l.storm_reports = {report}; }))
-          .kind,
-      MapClick::tool_acted);
-  EXPECT_EQ(
-      handle_map_click(app, 0, kRect, near, layers([&](MapClickLayers& l) { l.storm_cells = {cell}; })).kind,
-      MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, near,
+                             layers([&](MapClickLayers& l) { l.storm_reports = {report}; }))
+                .kind,
+            MapClick::tool_acted);
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, near,
+                             layers([&](MapClickLayers& l) { l.storm_cells = {cell}; }))
+                .kind,
+            MapClick::tool_acted);
   EXPECT_EQ(pane.site, "KLOT");
   // Reports count only while their overlay is on.
   overlay_on(app.overlays, OverlayKind::StormReports) = false;
   overlay_on(app.overlays, OverlayKind::Webcams) = true;
-  const MapClickResult r = handle_map_click(app, 0, kRect, near, layers([&](MapClickLayers& l) {
+  const MapClickResult r = handle_map_click(app, 0, kMapInputRect, near, layers([&](MapClickLayers& l) {
                                               l.storm_reports = {report};
                                               l.webcams = {east_of(pane, near, 1)};
                                             }));

@@ -120,7 +120,7 @@ TEST(MiniLoopTitle, SiteMomentAndScanTime) {
   p.site = "KLOT";
   p.product = 1;
   RadarBuildKeys keys;
-  ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, testing::make_scan({.minute = 10})}),
+  ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, scan_fixture::make_scan({.minute = 10})}),
             ScanInstall::installed);
   EXPECT_EQ(mini_loop_title(p), "KLOT VEL 20:10Z");
 }

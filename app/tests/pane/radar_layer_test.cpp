@@ -15,8 +15,8 @@
 namespace gustline {
 namespace {
 
-using testing::make_scan;
-using testing::ScanSpec;
+using scan_fixture::make_scan;
+using scan_fixture::ScanSpec;
 
 class RadarLayer : public ::testing::Test {
  protected:

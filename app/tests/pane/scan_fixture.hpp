@@ -9,7 +9,7 @@
 
 #include "radar-archive/scan.hpp"
 
-namespace gustline::testing {
+namespace gustline::scan_fixture {
 
 struct ScanSpec {
   std::vector<float> elevations{0.5f, 1.5f, 2.4f};
@@ -55,4 +55,4 @@ inline radar_archive::SharedScan make_scan(const ScanSpec& spec) {
   return std::make_shared<const RadarScan>(std::move(scan));
 }
 
-}  // namespace gustline::testing
+}  // namespace gustline::scan_fixture

@@ -14,18 +14,18 @@ namespace {
 using namespace gustline;
 using dezova::GeoFeature;
 
-constexpr double kZoom = 4;
+constexpr double kFeatureMeshZoom = 4;
 constexpr double kWorldPx = 4096;  // 256 x 2^4
 constexpr double kHalf = 0.8;      // half the outline width, in pixels
 
 const dezova::Rgba kFill{0, 0, 255, 128};
 const dezova::Rgba kStroke{255, 255, 255, 255};
 
-dezova::Ring box(double west, double south, double east, double north) {
+dezova::Ring feature_mesh_box(double west, double south, double east, double north) {
   return {{west, south}, {east, south}, {east, north}, {west, north}, {west, south}};
 }
 
-GeoFeature feature(dezova::Polygon rings) {
+GeoFeature feature_mesh_feature(dezova::Polygon rings) {
   GeoFeature f;
   f.rings = std::move(rings);
   f.fill = kFill;
@@ -51,7 +51,8 @@ double area_px(const OverlayGeometry& m, float alpha) {
 constexpr float kFillAlpha = 128.0f / 255.0f;
 
 TEST(FeatureMesh, FillCoversTheBoxAndTheMitredOutlineItsEdges) {
-  const auto m = tessellate_polygon_features({feature({box(-98, 35, -97, 36)})}, kZoom);
+  const auto m = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)})},
+                                             kFeatureMeshZoom);
   // Mercator keeps a longitude-latitude box a rectangle.
   const double w = (mercator_x(-97) - mercator_x(-98)) * kWorldPx;
   const double h = (mercator_y(35) - mercator_y(36)) * kWorldPx;
@@ -65,10 +66,12 @@ TEST(FeatureMesh, FillCoversTheBoxAndTheMitredOutlineItsEdges) {
 }
 
 TEST(FeatureMesh, ColoursAreLinearAndIndicesOffsetAcrossFeatures) {
-  GeoFeature grey = feature({box(-90, 30, -89, 31)});
+  GeoFeature grey = feature_mesh_feature({feature_mesh_box(-90, 30, -89, 31)});
   grey.fill = {128, 128, 128, 255};
-  const auto one = tessellate_polygon_features({feature({box(-98, 35, -97, 36)})}, kZoom);
-  const auto two = tessellate_polygon_features({feature({box(-98, 35, -97, 36)}), grey}, kZoom);
+  const auto one = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)})},
+                                               kFeatureMeshZoom);
+  const auto two = tessellate_polygon_features(
+      {feature_mesh_feature({feature_mesh_box(-98, 35, -97, 36)}), grey}, kFeatureMeshZoom);
   ASSERT_GT(two.vertices.size(), one.vertices.size());
   const auto& first = two.vertices.front().color;
   EXPECT_FLOAT_EQ(first[0], 0);
@@ -86,7 +89,9 @@ TEST(FeatureMesh, ColoursAreLinearAndIndicesOffsetAcrossFeatures) {
 
 TEST(FeatureMesh, AnInnerRingCutsAHole) {
   const auto m =
-      tessellate_polygon_features({feature({box(-98, 35, -96, 37), box(-97.5, 35.5, -96.5, 36.5)})}, kZoom);
+      tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-98, 35, -96, 37),
+                                                         feature_mesh_box(-97.5, 35.5, -96.5, 36.5)})},
+                                  kFeatureMeshZoom);
   const auto area = [](double w, double s, double e, double n) {
     return (mercator_x(e) - mercator_x(w)) * (mercator_y(s) - mercator_y(n)) * kWorldPx * kWorldPx;
   };
@@ -96,8 +101,8 @@ TEST(FeatureMesh, AnInnerRingCutsAHole) {
 TEST(FeatureMesh, AnAcuteCornerIsBevelledWithinTheMitreLimit) {
   // A spike pointing east with a corner of about 6 degrees: its mitre would
   // reach about 19 half widths past the tip.
-  const auto m =
-      tessellate_polygon_features({feature({{{-99, 35}, {-95, 35.2}, {-99, 35.4}, {-99, 35}}})}, kZoom);
+  const auto m = tessellate_polygon_features(
+      {feature_mesh_feature({{{-99, 35}, {-95, 35.2}, {-99, 35.4}, {-99, 35}}})}, kFeatureMeshZoom);
   ASSERT_FALSE(m.indices.empty());
   double east = 0;
   for (const auto& v : m.vertices) east = std::max(east, static_cast<double>(v.world[0]));
@@ -106,7 +111,8 @@ TEST(FeatureMesh, AnAcuteCornerIsBevelledWithinTheMitreLimit) {
 }
 
 TEST(FeatureMesh, LatitudesPastTheProjectionAreClamped) {
-  const auto m = tessellate_polygon_features({feature({box(-10, 80, 10, 90)})}, kZoom);
+  const auto m = tessellate_polygon_features({feature_mesh_feature({feature_mesh_box(-10, 80, 10, 90)})},
+                                             kFeatureMeshZoom);
   ASSERT_FALSE(m.indices.empty());
   float top = 1;
   for (const auto& v : m.vertices) {
@@ -117,7 +123,7 @@ TEST(FeatureMesh, LatitudesPastTheProjectionAreClamped) {
 }
 
 TEST(FeatureMesh, NothingToDrawGivesNoTriangles) {
-  EXPECT_TRUE(tessellate_polygon_features({}, kZoom).vertices.empty());
+  EXPECT_TRUE(tessellate_polygon_features({}, kFeatureMeshZoom).vertices.empty());
   for (const dezova::Polygon& rings : std::vector<dezova::Polygon>{
            {},
            {{}},
@@ -125,7 +131,7 @@ TEST(FeatureMesh, NothingToDrawGivesNoTriangles) {
            {{{-97, 35}, {-97, 35}, {-97, 35}}},
            {{{-97, 35}, {NAN, 36}}},
        }) {
-    const auto m = tessellate_polygon_features({feature(rings)}, kZoom);
+    const auto m = tessellate_polygon_features({feature_mesh_feature(rings)}, kFeatureMeshZoom);
     EXPECT_TRUE(m.indices.empty()) << rings.size();
   }
 }

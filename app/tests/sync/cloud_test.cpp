@@ -19,7 +19,7 @@ namespace gustline {
 namespace {
 
 namespace msg = cloud_sync_message;
-using testing::FakeGoogle;
+using fake_google::FakeGoogle;
 
 base::HttpResponse reply(long status, std::string body) {
   base::HttpResponse r;
@@ -82,7 +82,7 @@ TEST(GoogleErrorText, TakesTheFirstMessageThatIsAString) {
   for (const auto& c : cases) EXPECT_EQ(google_error_text(c.status, c.body), c.text) << c.body;
 }
 
-mode_t mode_of(const std::filesystem::path& p) {
+mode_t cloud_mode_of(const std::filesystem::path& p) {
   struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
@@ -100,8 +100,8 @@ TEST(TokensFile, OwnerOnlyCompactAndNeverLogged) {
   EXPECT_EQ(
       base::read_file(file).value(),
       R"({"refresh_token":"1//refresh-secret","access_token":"ya29.access-secret","expires_at":1780000000})");
-  EXPECT_EQ(mode_of(file), 0600u);
-  EXPECT_EQ(mode_of(config), 0700u);
+  EXPECT_EQ(cloud_mode_of(file), 0600u);
+  EXPECT_EQ(cloud_mode_of(config), 0700u);
   EXPECT_EQ(load_google_tokens(config), t);
 
   // A damaged file signs the user out instead of failing the start.

@@ -16,7 +16,7 @@
 #include "base/http.hpp"
 #include "test-support/http_server.hpp"
 
-namespace gustline::testing {
+namespace gustline::fake_google {
 
 struct DriveDoc {
   std::string id;
@@ -200,4 +200,4 @@ class FakeGoogle {
   std::string metadata;
 };
 
-}  // namespace gustline::testing
+}  // namespace gustline::fake_google

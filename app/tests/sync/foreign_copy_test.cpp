@@ -86,7 +86,7 @@ TEST(SettingsBundle, ImportReadsBothFormsAndKeepsThisMachinesSecrets) {
   }
 }
 
-AlertRule rule(std::string name, std::optional<AlertSound> sound) {
+AlertRule foreign_copy_rule(std::string name, std::optional<AlertSound> sound) {
   AlertRule r;
   r.name = std::move(name);
   r.sound = std::move(sound);
@@ -97,7 +97,7 @@ TEST(AdoptForeignSettings, HoldsBackOnlyWhatWouldRunSomethingNew) {
   Settings mine = with_secrets("mine");
   mine.plugins = {PluginConfig{"hail", "/opt/hail/run", {"--site", "KICT"}, 60, false}};
   mine.piper_path = "/usr/bin/piper";
-  mine.alert_rules = {rule("tornado", alert_sound::Custom{"/home/me/tornado.wav"})};
+  mine.alert_rules = {foreign_copy_rule("tornado", alert_sound::Custom{"/home/me/tornado.wav"})};
 
   const PluginConfig hail_on{"Hail cores", "/opt/hail/run", {"--site", "KICT"}, 30, true};
   const PluginConfig hail_other{"hail", "/opt/hail/run", {"--site", "KICT", "--post", "http://x"}, 60, true};
@@ -133,12 +133,12 @@ TEST(AdoptForeignSettings, HoldsBackOnlyWhatWouldRunSomethingNew) {
        {"tds_sound"}},
       {"a rule with a new sound file",
        [](Settings& s, const PluginConfig&, const PluginConfig&) {
-         s.alert_rules.push_back(rule("hail", alert_sound::Custom{"/tmp/hail.mp3"}));
+         s.alert_rules.push_back(foreign_copy_rule("hail", alert_sound::Custom{"/tmp/hail.mp3"}));
        },
        {"alert_rules"}},
       {"a rule without a sound file",
        [](Settings& s, const PluginConfig&, const PluginConfig&) {
-         s.alert_rules.push_back(rule("rain", alert_sound::Ding{}));
+         s.alert_rules.push_back(foreign_copy_rule("rain", alert_sound::Ding{}));
        },
        {}},
   };

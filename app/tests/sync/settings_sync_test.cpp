@@ -19,7 +19,7 @@ namespace gustline {
 namespace {
 
 namespace msg = cloud_sync_message;
-using testing::FakeGoogle;
+using fake_google::FakeGoogle;
 
 constexpr std::string_view kConflict = "Kept the synced copy (both sides had edits)";
 

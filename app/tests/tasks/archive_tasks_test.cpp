@@ -23,17 +23,17 @@ namespace {
 
 using namespace std::chrono;
 
-const std::string kBucket(radar_archive::kArchiveBucket);
+const std::string kArchiveTasksBucket(radar_archive::kArchiveBucket);
 constexpr std::string_view kKlot = "KLOT20220317_000842_V06";
 constexpr std::string_view kKlbb = "KLBB20160601_150025_V06";
 
-base::SysTime at(sys_days day, seconds s) {
+base::SysTime archive_tasks_at(sys_days day, seconds s) {
   return base::SysTime(day) + s;
 }
 
 class ArchiveTasks : public ::testing::Test {
  protected:
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kArchiveTasksBucket}};
   base::Runtime runtime;
   std::shared_ptr<RadarChannel> channel = base::make_channel<RadarFetchMessage>();
   std::atomic<int> repaints{0};
@@ -46,8 +46,9 @@ class ArchiveTasks : public ::testing::Test {
   void put(std::string_view name, std::string body) {
     const auto time = parse_compact_timestamp(name);
     ASSERT_TRUE(time) << name;
-    store.put(kBucket, fmt::format("{:%Y/%m/%d}/{}/{}", floor<days>(*time), name.substr(0, 4), name),
-              std::move(body), *time);
+    store.put(kArchiveTasksBucket,
+              fmt::format("{:%Y/%m/%d}/{}/{}", floor<days>(*time), name.substr(0, 4), name), std::move(body),
+              *time);
   }
   bool put_real(std::string_view name) {
     const auto path = test_support::shared_data("level2/" + std::string(name));
@@ -68,7 +69,7 @@ class ArchiveTasks : public ::testing::Test {
 };
 
 TEST(CompactTimestamp, KeysAndTexts) {
-  const auto t = at(sys_days(2024y / May / 20), 23h + 59min + 59s);
+  const auto t = archive_tasks_at(sys_days(2024y / May / 20), 23h + 59min + 59s);
   struct Case {
     std::string text;
     std::optional<base::SysTime> want;
@@ -111,9 +112,10 @@ TEST_F(ArchiveTasks, FrameListSendsTheDaysKeysAndDropsForeignOnes) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   ASSERT_TRUE(put_real(kKlot));
   const auto day = sys_days(2022y / March / 17);
-  store.put(kBucket, "2022/03/17/KLOT/KLOT20220317_001500_V06_MDM", "m", at(day, 15min));
-  store.put(kBucket, "2022/03/17/KLOT/index..html", "x", at(day, 16min));
-  const base::VirtualClock clock{at(day + days(3), 12h)};
+  store.put(kArchiveTasksBucket, "2022/03/17/KLOT/KLOT20220317_001500_V06_MDM", "m",
+            archive_tasks_at(day, 15min));
+  store.put(kArchiveTasksBucket, "2022/03/17/KLOT/index..html", "x", archive_tasks_at(day, 16min));
+  const base::VirtualClock clock{archive_tasks_at(day + days(3), 12h)};
   run_frame_list_task(reply, "KLOT", 2, day, clock);
   const auto got = drain();
   ASSERT_EQ(got.size(), 1u);
@@ -130,7 +132,7 @@ TEST_F(ArchiveTasks, FrameListSendsTheDaysKeysAndDropsForeignOnes) {
 TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorList) {
   store.fail_listings(503);
   const auto day = sys_days(2024y / May / 20);
-  const base::VirtualClock clock{at(day, 12h)};
+  const base::VirtualClock clock{archive_tasks_at(day, 12h)};
   run_frame_list_task(reply, "KTLX", 0, day, clock);
   EXPECT_TRUE(drain().empty());
   EXPECT_EQ(repaints, 0);
@@ -143,7 +145,7 @@ TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorList) {
 TEST_F(ArchiveTasks, VolumeByKeyKeepsItInTheCache) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   ASSERT_TRUE(put_real(kKlot));
-  const base::VirtualClock clock{at(sys_days(2022y / March / 20), 0s)};
+  const base::VirtualClock clock{archive_tasks_at(sys_days(2022y / March / 20), 0s)};
   run_archive_volume_task(reply, runtime, std::string(kKlot), "KLOT", 1, cache.path(), clock);
   auto got = drain();
   ASSERT_EQ(got.size(), 1u);
@@ -152,13 +154,13 @@ TEST_F(ArchiveTasks, VolumeByKeyKeepsItInTheCache) {
   EXPECT_EQ(v->site, "KLOT");
   EXPECT_EQ(v->key, kKlot);
   EXPECT_EQ(v->pane, 1u);
-  EXPECT_EQ(v->scan_time, at(sys_days(2022y / March / 17), 8min + 42s));
+  EXPECT_EQ(v->scan_time, archive_tasks_at(sys_days(2022y / March / 17), 8min + 42s));
   EXPECT_GT(v->scan.sweeps.size(), 5u);
   EXPECT_TRUE(std::filesystem::exists(cache.path() / "volumes" / kKlot));
   EXPECT_EQ(downloads(), 1u);
 
   // Gone from the bucket, still at hand.
-  store.remove(kBucket, "2022/03/17/KLOT/" + std::string(kKlot));
+  store.remove(kArchiveTasksBucket, "2022/03/17/KLOT/" + std::string(kKlot));
   run_archive_volume_task(reply, runtime, std::string(kKlot), "KLOT", 1, cache.path(), clock);
   got = drain();
   ASSERT_EQ(got.size(), 1u);
@@ -168,7 +170,7 @@ TEST_F(ArchiveTasks, VolumeByKeyKeepsItInTheCache) {
 }
 
 TEST_F(ArchiveTasks, VolumeByKeyFailures) {
-  const base::VirtualClock clock{at(sys_days(2022y / March / 20), 0s)};
+  const base::VirtualClock clock{archive_tasks_at(sys_days(2022y / March / 20), 0s)};
   struct Case {
     std::string key;
     std::string error_start;
@@ -238,15 +240,15 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
   };
   const auto mar17 = sys_days(2022y / March / 17), jun1 = sys_days(2016y / June / 1);
   const Case cases[] = {
-      {"today has one key: the newest is today's", at(mar17, 30min), "KLOT", std::nullopt, std::string(kKlot),
-       false},
-      {"the newest is shown", at(mar17, 30min), "KLOT", std::string(kKlot), "", true},
-      {"the newest does not decode: the one before", at(jun1, 15h + 30min), "KLBB", std::nullopt,
-       std::string(kKlbb), false},
-      {"just after midnight both come from yesterday", at(jun1 + days(1), 1min), "KLBB", std::nullopt,
-       std::string(kKlbb), false},
-      {"the one before is shown: the first error", at(jun1, 15h + 30min), "KLBB", std::string(kKlbb), "",
-       false},
+      {"today has one key: the newest is today's", archive_tasks_at(mar17, 30min), "KLOT", std::nullopt,
+       std::string(kKlot), false},
+      {"the newest is shown", archive_tasks_at(mar17, 30min), "KLOT", std::string(kKlot), "", true},
+      {"the newest does not decode: the one before", archive_tasks_at(jun1, 15h + 30min), "KLBB",
+       std::nullopt, std::string(kKlbb), false},
+      {"just after midnight both come from yesterday", archive_tasks_at(jun1 + days(1), 1min), "KLBB",
+       std::nullopt, std::string(kKlbb), false},
+      {"the one before is shown: the first error", archive_tasks_at(jun1, 15h + 30min), "KLBB",
+       std::string(kKlbb), "", false},
   };
   for (const auto& c : cases) {
     const auto before = downloads();
@@ -279,14 +281,14 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
   put("KLBB20160601_152000_V06", "not a volume");
   {
     test_support::LogCapture log("debug");
-    const auto got = run_at(at(sys_days(2016y / June / 1), 16h), "KLBB");
+    const auto got = run_at(archive_tasks_at(sys_days(2016y / June / 1), 16h), "KLBB");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[0]));
     EXPECT_EQ(log.count("newest volume unusable ("), 1u);
     EXPECT_EQ(log.count("); falling back to KLBB20160601_150025_V06"), 1u);
   }
   {
-    const auto got = run_at(at(sys_days(2019y / July / 4), 6h), "KXXX");
+    const auto got = run_at(archive_tasks_at(sys_days(2019y / July / 4), 6h), "KXXX");
     ASSERT_EQ(got.size(), 1u);
     const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[0]);
     ASSERT_TRUE(f);
@@ -294,7 +296,7 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
   }
   {
     store.fail_listings(500);
-    const auto got = run_at(at(sys_days(2019y / July / 5), 6h), "KXXX");
+    const auto got = run_at(archive_tasks_at(sys_days(2019y / July / 5), 6h), "KXXX");
     ASSERT_EQ(got.size(), 1u);
     const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[0]);
     ASSERT_TRUE(f);
@@ -304,7 +306,7 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
 
 TEST_F(ArchiveTasks, ClosedChannelDropsTheAnswer) {
   channel->close();
-  const base::VirtualClock clock{at(sys_days(2018y / January / 1), 0s)};
+  const base::VirtualClock clock{archive_tasks_at(sys_days(2018y / January / 1), 0s)};
   run_newest_volume_task(reply, runtime, "KXXX", std::nullopt, 0, clock);
   EXPECT_EQ(repaints, 1);
   EXPECT_FALSE(channel->try_recv());

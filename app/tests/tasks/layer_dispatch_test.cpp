@@ -49,7 +49,7 @@ std::size_t payload_index() {
   return LayerPayload{T{}}.index();
 }
 
-base::SysTime at(const char* text) {
+base::SysTime layer_dispatch_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
 
@@ -60,7 +60,7 @@ class LayerDispatch : public ::testing::Test {
  protected:
   test_support::FixtureServer web;
   base::HttpClient client{options()};
-  base::VirtualClock clock{at("2024-05-20T14:35:00Z")};
+  base::VirtualClock clock{layer_dispatch_at("2024-05-20T14:35:00Z")};
 
   void SetUp() override {
     web.route_prefix("GET", "/", [this](const FixtureRequest& r) {
@@ -114,7 +114,7 @@ class LayerDispatch : public ::testing::Test {
 
 using Routes = std::vector<std::pair<std::string, std::string>>;
 
-struct Case {
+struct DispatchCase {
   const char* what;
   LayerRequest request;
   Routes routes;
@@ -132,18 +132,22 @@ TEST_F(LayerDispatch, EveryWebFeedKindGivesItsPayload) {
   const dezova::LatLonBox plains{30, -105, 40, -90};
   const dezova::LonLatBox west_box = hazard_test::kWestBox;
   const std::string tropical_layers = tropical_test::kLayers;
-  const Case cases[] = {
-      {"active alerts", rq::ActiveAlerts{},
+  const DispatchCase cases[] = {
+      {"active alerts",
+       rq::ActiveAlerts{},
        {{"/alerts/active", feed_doc("alerts/active.geojson")},
         {"/zones/forecast/OKZ025", feed_doc("alerts/zone-okz025.json")},
         {"/zones/forecast/OKZ026", feed_doc("alerts/zone-okz026.json")}},
        of<pl::Alerts>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Alerts>(p).features.empty()); }},
-      {"mesoscale discussions", rq::MesoscaleDiscussions{},
-       {{"/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/", shared_doc("outlooks/md_query.geojson")}},
+      {"mesoscale discussions",
+       rq::MesoscaleDiscussions{},
+       {{"/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/",
+         shared_doc("outlooks/md_query.geojson")}},
        of<pl::MesoscaleDiscussions>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::MesoscaleDiscussions>(p).features.empty()); }},
-      {"winter severity day 2", rq::WinterSeverity{2},
+      {"winter severity day 2",
+       rq::WinterSeverity{2},
        {{"/vector/rest/services/outlooks/wpc_wssi/MapServer", shared_doc("outlooks/wssi_service.json")},
         {"/vector/rest/services/outlooks/wpc_wssi/MapServer/12/", shared_doc("outlooks/wssi_day2.geojson")}},
        of<pl::WinterSeverity>(),
@@ -151,51 +155,75 @@ TEST_F(LayerDispatch, EveryWebFeedKindGivesItsPayload) {
          EXPECT_EQ(std::get<pl::WinterSeverity>(p).day, 2);
          EXPECT_FALSE(std::get<pl::WinterSeverity>(p).features.empty());
        }},
-      {"excessive rainfall day 1", rq::ExcessiveRainfall{1},
-       {{"/vector/rest/services/hazards/wpc_precip_hazards/MapServer/", shared_doc("outlooks/ero_day1.geojson")}},
+      {"excessive rainfall day 1",
+       rq::ExcessiveRainfall{1},
+       {{"/vector/rest/services/hazards/wpc_precip_hazards/MapServer/",
+         shared_doc("outlooks/ero_day1.geojson")}},
        of<pl::ExcessiveRainfall>(),
        [](const LayerPayload& p) {
          EXPECT_EQ(std::get<pl::ExcessiveRainfall>(p).day, 1);
          EXPECT_FALSE(std::get<pl::ExcessiveRainfall>(p).features.empty());
        }},
-      {"mPING", rq::MpingReports{"mping-key"}, {{"/mping/api/v2/reports", feed_doc("reports/mping-reports.json")}},
+      {"mPING",
+       rq::MpingReports{"mping-key"},
+       {{"/mping/api/v2/reports", feed_doc("reports/mping-reports.json")}},
        of<pl::MpingReports>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::MpingReports>(p).reports.empty()); }},
-      {"pilot reports", rq::Pireps{plains}, {{"/api/data/pirep", feed_doc("aviation/pirep.json")}},
-       of<pl::Pireps>(), [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Pireps>(p).reports.empty()); }},
-      {"reconnaissance", rq::Recon{}, {{"/data/raw/ur/urnt15.kwbc..txt", feed_doc("tropical/urnt15.kwbc.txt")}},
-       of<pl::Recon>(), [](const LayerPayload&) {}},
-      {"SPC day 1 categorical", rq::SpcOutlook{0, 1},
+      {"pilot reports",
+       rq::Pireps{plains},
+       {{"/api/data/pirep", feed_doc("aviation/pirep.json")}},
+       of<pl::Pireps>(),
+       [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Pireps>(p).reports.empty()); }},
+      {"reconnaissance",
+       rq::Recon{},
+       {{"/data/raw/ur/urnt15.kwbc..txt", feed_doc("tropical/urnt15.kwbc.txt")}},
+       of<pl::Recon>(),
+       [](const LayerPayload&) {}},
+      {"SPC day 1 categorical",
+       rq::SpcOutlook{0, 1},
        {{"/products/outlook/day1otlk_cat.lyr.geojson", shared_doc("outlooks/day1otlk_cat.lyr.geojson")}},
        of<pl::SpcOutlook>(),
        [](const LayerPayload& p) {
          EXPECT_EQ(std::get<pl::SpcOutlook>(p).day, 1);
          EXPECT_FALSE(std::get<pl::SpcOutlook>(p).features.empty());
        }},
-      {"placefile", rq::Placefile{web.base_url() + "/pf/storms.txt"},
-       {{"/pf/storms.txt", feed_doc("storm-overlay-placefile.txt")}}, of<pl::Placefile>(),
+      {"placefile",
+       rq::Placefile{web.base_url() + "/pf/storms.txt"},
+       {{"/pf/storms.txt", feed_doc("storm-overlay-placefile.txt")}},
+       of<pl::Placefile>(),
        [this](const LayerPayload& p) {
          EXPECT_EQ(std::get<pl::Placefile>(p).source, web.base_url() + "/pf/storms.txt");
          EXPECT_FALSE(std::get<pl::Placefile>(p).placefile.items.empty());
        }},
-      {"live storm reports", rq::StormReports{}, {{"/geojson/lsr.geojson", feed_doc("reports/lsr-20130520.geojson")}},
+      {"live storm reports",
+       rq::StormReports{},
+       {{"/geojson/lsr.geojson", feed_doc("reports/lsr-20130520.geojson")}},
        of<pl::StormReports>(),
        [](const LayerPayload& p) {
          EXPECT_FALSE(std::get<pl::StormReports>(p).slot);
          EXPECT_FALSE(std::get<pl::StormReports>(p).reports.empty());
        }},
-      {"spotters", rq::Spotters{}, {{"/feeds/gr.txt", feed_doc("reports/gr.txt")}}, of<pl::Spotters>(),
+      {"spotters",
+       rq::Spotters{},
+       {{"/feeds/gr.txt", feed_doc("reports/gr.txt")}},
+       of<pl::Spotters>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Spotters>(p).spotters.empty()); }},
-      {"ProbSevere", rq::ProbSevere{},
+      {"ProbSevere",
+       rq::ProbSevere{},
        {{"/data/ProbSevere/PROBSEVERE/", shared_doc("outlooks/probsevere_index.html")},
         {"/data/ProbSevere/PROBSEVERE/MRMS_PROBSEVERE_20261215_175800.json",
          shared_doc("outlooks/MRMS_PROBSEVERE_20261215_175800.json")}},
-       of<pl::ProbSevere>(), [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::ProbSevere>(p).features.empty()); }},
-      {"surface fronts", rq::Fronts{},
+       of<pl::ProbSevere>(),
+       [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::ProbSevere>(p).features.empty()); }},
+      {"surface fronts",
+       rq::Fronts{},
        {{"/products/types/COD/locations/SUS", shared_doc("outlooks/cod_list.jsonld")},
         {"/products/3b1f5f7e-1c42-4f4e-a2c1-0d9e6b7f8a21", shared_doc("outlooks/cod_product.jsonld")}},
-       of<pl::Fronts>(), [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Fronts>(p).analysis.fronts.empty()); }},
-      {"nearest observation that fails", rq::NearestObservation{"KTLX", 35.3334, -97.2778}, {},
+       of<pl::Fronts>(),
+       [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Fronts>(p).analysis.fronts.empty()); }},
+      {"nearest observation that fails",
+       rq::NearestObservation{"KTLX", 35.3334, -97.2778},
+       {},
        of<pl::NearestObservation>(),
        [](const LayerPayload& p) {
          const auto& n = std::get<pl::NearestObservation>(p);
@@ -203,14 +231,19 @@ TEST_F(LayerDispatch, EveryWebFeedKindGivesItsPayload) {
          ASSERT_TRUE(std::holds_alternative<std::string>(n.result));
          EXPECT_NE(std::get<std::string>(n.result).find("404"), std::string::npos) << std::get<std::string>(n.result);
        }},
-      {"aviation hazards", rq::AviationHazards{},
+      {"aviation hazards",
+       rq::AviationHazards{},
        {{"/api/data/airsigmet", feed_doc("aviation/airsigmet.geojson")},
         {"/api/data/gairmet", feed_doc("aviation/gairmet.json")}},
        of<pl::AviationHazards>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::AviationHazards>(p).features.empty()); }},
-      {"webcams without a Windy key", rq::Webcams{"", west_box}, {{"/api/sites", feed_doc("cameras/faa-sites.json")}},
-       of<pl::Webcams>(), [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Webcams>(p).sites.empty()); }},
-      {"wildfires", rq::Wildfires{west_box},
+      {"webcams without a Windy key",
+       rq::Webcams{"", west_box},
+       {{"/api/sites", feed_doc("cameras/faa-sites.json")}},
+       of<pl::Webcams>(),
+       [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::Webcams>(p).sites.empty()); }},
+      {"wildfires",
+       rq::Wildfires{west_box},
        {{hazard_test::kPerimeterPath, shared_doc("hazards/wfigs_perimeters.geojson")},
         {hazard_test::kIncidentPath, shared_doc("hazards/wfigs_incidents.geojson")}},
        of<pl::Wildfires>(),
@@ -218,27 +251,43 @@ TEST_F(LayerDispatch, EveryWebFeedKindGivesItsPayload) {
          EXPECT_EQ(std::get<pl::Wildfires>(p).layer.perimeters.size(), 5u);
          EXPECT_EQ(std::get<pl::Wildfires>(p).layer.incidents.size(), 4u);
        }},
-      {"air quality", rq::AirQuality{"airnow-key", west_box}, {{"/aq/data/", feed_doc("observations/airnow.json")}},
-       of<pl::AirQuality>(), [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::AirQuality>(p).rows.empty()); }},
-      {"stations without keys", rq::Stations{"", "", "", plains, 35.2, -97.4},
-       {{"/api/data/metar", feed_doc("aviation/metar.json")}}, of<pl::Stations>(),
+      {"air quality",
+       rq::AirQuality{"airnow-key", west_box},
+       {{"/aq/data/", feed_doc("observations/airnow.json")}},
+       of<pl::AirQuality>(),
+       [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::AirQuality>(p).rows.empty()); }},
+      {"stations without keys",
+       rq::Stations{"", "", "", plains, 35.2, -97.4},
+       {{"/api/data/metar", feed_doc("aviation/metar.json")}},
+       of<pl::Stations>(),
        [](const LayerPayload& p) {
          const auto& readings = std::get<pl::Stations>(p).readings;
          ASSERT_FALSE(readings.empty());
          for (const auto& r : readings) EXPECT_EQ(r.source, dezova::StationSource::Metar) << r.station_id;
        }},
-      {"electric field page", rq::ElectricFieldPage{}, {{"/ppefmL", feed_doc("observations/ppef.html")}},
+      {"electric field page",
+       rq::ElectricFieldPage{},
+       {{"/ppefmL", feed_doc("observations/ppef.html")}},
        of<pl::ElectricFieldPage>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::ElectricFieldPage>(p).table.rows.empty()); }},
-      {"road cameras", rq::DotCameras{{-118.9, 33.7, -117.6, 34.8}},
-       {{"/data/d7/cctv/cctvStatusD07.json", feed_doc("cameras/cctvStatusD07.json")}}, of<pl::DotCameras>(),
+      {"road cameras",
+       rq::DotCameras{{-118.9, 33.7, -117.6, 34.8}},
+       {{"/data/d7/cctv/cctvStatusD07.json", feed_doc("cameras/cctvStatusD07.json")}},
+       of<pl::DotCameras>(),
        [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::DotCameras>(p).cameras.empty()); }},
-      {"field mill", rq::FieldMill{web.base_url() + "/mill.json"},
-       {{"/mill.json", R"([{"kvm":2.5,"time":1700000300},{"kvm":-1.25,"time":1700000600},{"kvm":0.5,"time":1700000000}])"}},
-       of<pl::FieldMill>(), [](const LayerPayload& p) { EXPECT_EQ(std::get<pl::FieldMill>(p).kv_per_m, -1.25f); }},
-      {"river gauges", rq::RiverGauges{plains}, {{"/nwps/v1/gauges", feed_doc("river/gauges.json")}},
-       of<pl::RiverGauges>(), [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::RiverGauges>(p).gauges.empty()); }},
-      {"tropical products", rq::Tropical{1, 34, 1},
+      {"field mill",
+       rq::FieldMill{web.base_url() + "/mill.json"},
+       {{"/mill.json",
+         R"([{"kvm":2.5,"time":1700000300},{"kvm":-1.25,"time":1700000600},{"kvm":0.5,"time":1700000000}])"}},
+       of<pl::FieldMill>(),
+       [](const LayerPayload& p) { EXPECT_EQ(std::get<pl::FieldMill>(p).kv_per_m, -1.25f); }},
+      {"river gauges",
+       rq::RiverGauges{plains},
+       {{"/nwps/v1/gauges", feed_doc("river/gauges.json")}},
+       of<pl::RiverGauges>(),
+       [](const LayerPayload& p) { EXPECT_FALSE(std::get<pl::RiverGauges>(p).gauges.empty()); }},
+      {"tropical products",
+       rq::Tropical{1, 34, 1},
        {{"/CurrentStorms.json", feed_doc("tropical/CurrentStorms.json")},
         {tropical_layers + "/layers", feed_doc("tropical/layers.json")},
         {tropical_test::layer_path(6), feed_doc("tropical/at4-points.geojson")},

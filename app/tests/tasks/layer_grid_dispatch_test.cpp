@@ -31,7 +31,7 @@ using test_support::FixtureRequest;
 namespace pl = gustline::layer_payload;
 namespace rq = gustline::layer_request;
 
-base::SysTime at(const char* text) {
+base::SysTime layer_grid_dispatch_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
 constexpr std::uint8_t byte(GridOverlayKind k) { return static_cast<std::uint8_t>(k); }
@@ -55,7 +55,7 @@ class LayerGridDispatch : public ::testing::Test {
                   {"https://data.ecmwf.int", web.base_url()}};
     return o;
   }()};
-  base::VirtualClock clock{at("2024-05-20T14:35:00Z")};
+  base::VirtualClock clock{layer_grid_dispatch_at("2024-05-20T14:35:00Z")};
 
   void SetUp() override {
     dezova::clear_mrms_key_cache();
@@ -114,7 +114,7 @@ TEST_F(LayerGridDispatch, RadarProductKinds) {
 
 TEST_F(LayerGridDispatch, MrmsProductAndSnowBands) {
   test_support::MosaicSpec spec;
-  spec.time = std::chrono::floor<std::chrono::seconds>(at("2024-05-20T14:30:38Z"));
+  spec.time = std::chrono::floor<std::chrono::seconds>(layer_grid_dispatch_at("2024-05-20T14:30:38Z"));
   const auto key = [](std::string_view product, const char* time) {
     const std::string name(product.substr(product.find('/') + 1));
     return fmt::format("{}/20240520/MRMS_{}_20240520-{}.grib2.gz", product, name, time);
@@ -152,7 +152,8 @@ class LayerModelDispatch : public LayerGridDispatch {
       publish(dezova::RegionalModel::Rap, fh);
     }
   }
-  void publish(dezova::RegionalModel m, unsigned fh, base::SysTime run_time = at("2024-05-20T13:00:00Z")) {
+  void publish(dezova::RegionalModel m, unsigned fh,
+               base::SysTime run_time = layer_grid_dispatch_at("2024-05-20T13:00:00Z")) {
     const auto run = std::chrono::floor<std::chrono::seconds>(run_time);
     auto f = test_support::stamped_model_file(dir / (m == dezova::RegionalModel::Rap ? "rap.grib2" : "hrrr.grib2"),
                                               run, fh);
@@ -169,7 +170,7 @@ TEST_F(LayerModelDispatch, RegionalModelKinds) {
   auto refc = fetch(rq::HrrrField{1});
   ASSERT_TRUE(refc) << refc.error();
   EXPECT_EQ(std::get<pl::HrrrField>(*refc).field.forecast_hour, 1);
-  EXPECT_EQ(std::get<pl::HrrrField>(*refc).field.run_time, at("2024-05-20T13:00:00Z"));
+  EXPECT_EQ(std::get<pl::HrrrField>(*refc).field.run_time, layer_grid_dispatch_at("2024-05-20T13:00:00Z"));
 
   const struct {
     const char* what;
@@ -217,7 +218,7 @@ TEST_F(LayerModelDispatch, RegionalModelKinds) {
   ASSERT_TRUE(lines) << lines.error();
   const auto& c = std::get<pl::Contours>(*lines);
   EXPECT_EQ(c.kind, 2);
-  EXPECT_EQ(c.valid_time, at("2024-05-20T13:00:00Z"));
+  EXPECT_EQ(c.valid_time, layer_grid_dispatch_at("2024-05-20T13:00:00Z"));
   ASSERT_FALSE(c.lines.empty());
   for (const auto& l : c.lines) {
     EXPECT_EQ(std::fmod(l.level, 5.0f), 0.0f) << l.level;
@@ -274,7 +275,7 @@ TEST_F(LayerModelDispatch, SnowfallAnalysisIsItsOwnOverlay) {
 TEST_F(LayerGridDispatch, GlobalModelFieldAndDifference) {
   std::filesystem::path dir;
   GUSTLINE_REQUIRE_SOUNDING_FIXTURES(dir);
-  const auto cycle = at("2024-05-20T06:00:00Z");
+  const auto cycle = layer_grid_dispatch_at("2024-05-20T06:00:00Z");
   const auto url = dezova::global_grib_url(dezova::GlobalModel::Gfs, cycle, 0);
   const auto key = url.substr(url.find(".com/") + 5);
   store.put("noaa-gfs-bdp-pds", key, test_support::slurp(dir / "global.grib2"), base::SysTime{});

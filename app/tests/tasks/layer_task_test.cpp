@@ -24,7 +24,7 @@ struct Window {
   }
 };
 
-dezova::ModelGrid grid(std::uint64_t nx, std::uint64_t ny) {
+dezova::ModelGrid layer_task_grid(std::uint64_t nx, std::uint64_t ny) {
   dezova::ModelGrid g;
   g.nx = nx;
   g.ny = ny;
@@ -44,7 +44,7 @@ class LayerTask : public ::testing::Test {
 };
 
 TEST_F(LayerTask, AGridIsShrunkByTheSmallestWholeFactorKeepingItsBounds) {
-  gustline::deliver_layer_payload(window.reply(), pl::Grid{grid(10000, 3000), 33}, 4096);
+  gustline::deliver_layer_payload(window.reply(), pl::Grid{layer_task_grid(10000, 3000), 33}, 4096);
   auto got = window.channel->try_recv();
   ASSERT_TRUE(got);
   const auto& g = std::get<pl::Grid>(*got);
@@ -73,15 +73,17 @@ TEST_F(LayerTask, GridLimitsZeroUncappedAndOtherVariants) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    gustline::deliver_layer_payload(window.reply(), pl::Grid{grid(c.nx, c.ny), 0}, c.limit);
+    gustline::deliver_layer_payload(window.reply(), pl::Grid{layer_task_grid(c.nx, c.ny), 0}, c.limit);
     auto got = window.channel->try_recv();
     ASSERT_TRUE(got);
     EXPECT_EQ(std::get<pl::Grid>(*got).grid.nx, c.want_nx);
     EXPECT_EQ(std::get<pl::Grid>(*got).grid.ny, c.want_ny);
   }
   // The model difference and the HRRR field go out as fetched.
-  gustline::deliver_layer_payload(window.reply(), pl::ModelDifference{grid(300, 20), "20 13:00Z", "20 12:00Z"}, 64);
-  gustline::deliver_layer_payload(window.reply(), pl::HrrrField{dezova::HrrrField{grid(300, 20), {}, 1}}, 64);
+  gustline::deliver_layer_payload(
+      window.reply(), pl::ModelDifference{layer_task_grid(300, 20), "20 13:00Z", "20 12:00Z"}, 64);
+  gustline::deliver_layer_payload(window.reply(),
+                                  pl::HrrrField{dezova::HrrrField{layer_task_grid(300, 20), {}, 1}}, 64);
   auto diff = window.channel->try_recv();
   auto hrrr = window.channel->try_recv();
   ASSERT_TRUE(diff && hrrr);
@@ -107,7 +109,7 @@ TEST_F(LayerTask, AFailedFetchIsOneOverlayFailureAndNothingSent) {
 
 TEST_F(LayerTask, AWindowThatHasGoneAwayDropsThePayload) {
   window.channel->close();
-  gustline::deliver_layer_payload(window.reply(), pl::Grid{grid(20, 20), 0}, 8);
+  gustline::deliver_layer_payload(window.reply(), pl::Grid{layer_task_grid(20, 20), 0}, 8);
   EXPECT_EQ(window.channel->size(), 0u);
   EXPECT_EQ(*window.repaints, 1);
   EXPECT_TRUE(gustline::take_task_errors().empty());

@@ -16,7 +16,9 @@ using gustline::UtcSeconds;
 
 std::string text(UtcSeconds t) { return fmt::format("{:%Y-%m-%d %H:%M:%S}", t); }
 
-UtcSeconds at(year_month_day d, int h) { return UtcSeconds{sys_days(d)} + hours{h}; }
+UtcSeconds layer_time_at(year_month_day d, int h) {
+  return UtcSeconds{sys_days(d)} + hours{h};
+}
 
 TEST(LayerTime, UnixSecondsFloorToTheDay) {
   EXPECT_EQ(text(*gustline::utc_from_unix_seconds(-1)), "1969-12-31 23:59:59");
@@ -45,10 +47,11 @@ TEST(LayerTime, PreviousDayAcrossMonthsYearsAndLeapDays) {
 }
 
 TEST(LayerTime, SixHoursAndThreeDaysAreRangeChecked) {
-  EXPECT_EQ(text(*gustline::six_hours_before(at(2024y / January / 1, 3))), "2023-12-31 21:00:00");
-  EXPECT_EQ(text(*gustline::three_days_after(at(2024y / February / 27, 0))), "2024-03-01 00:00:00");
-  EXPECT_FALSE(gustline::six_hours_before(at(year::min() / January / 1, 5)));
-  EXPECT_FALSE(gustline::three_days_after(at(year::max() / December / 30, 0)));
+  EXPECT_EQ(text(*gustline::six_hours_before(layer_time_at(2024y / January / 1, 3))), "2023-12-31 21:00:00");
+  EXPECT_EQ(text(*gustline::three_days_after(layer_time_at(2024y / February / 27, 0))),
+            "2024-03-01 00:00:00");
+  EXPECT_FALSE(gustline::six_hours_before(layer_time_at(year::min() / January / 1, 5)));
+  EXPECT_FALSE(gustline::three_days_after(layer_time_at(year::max() / December / 30, 0)));
 }
 
 TEST(LayerTime, StormReportWindowOfASlot) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono;
 
-struct Collected {
+struct LiveStreamTaskCollected {
   std::shared_ptr<RadarChannel> channel = base::make_channel<RadarFetchMessage>();
   std::atomic<int> repaints{0};
   RadarReply reply{channel, [this] { ++repaints; }};
@@ -34,7 +34,7 @@ TEST(LiveStreamTask, SendsUpdatesOfItsGenerationAndEndsPromptlyOnCancel) {
   real->publish(store);
 
   test_support::LogCapture log("warn");
-  Collected out;
+  LiveStreamTaskCollected out;
   auto cancel = std::make_shared<LiveStreamCancel>();
   cancel->advance();
   const auto generation = cancel->advance();  // the window's third stream
@@ -92,7 +92,7 @@ TEST(LiveStreamTask, AFailedStartIsLoggedAndEnds) {
   base::VirtualClock clock(sys_days(2022y / March / 17) + 0h);
   test_support::ObjectStoreServer store({std::string(radar_archive::kChunksBucket)}, &clock);
   test_support::LogCapture log("warn");
-  Collected out;
+  LiveStreamTaskCollected out;
   auto cancel = std::make_shared<LiveStreamCancel>();
   run_live_stream_task(out.reply, {"KLOT", 0, nullptr, cancel, cancel->generation()}, clock);
   auto m = out.channel->try_recv();

@@ -20,8 +20,8 @@ namespace gustline {
 namespace {
 
 using namespace std::chrono;
-const std::string kBucket = "unidata-nexrad-level3";
-constexpr auto kDay = sys_days(2024y / May / 1);
+const std::string kOtherRadarTaskBucket = "unidata-nexrad-level3";
+constexpr auto kOtherRadarTaskDay = sys_days(2024y / May / 1);
 
 std::string bytes_of(const test_support::ByteVec& b) {
   return {b.begin(), b.end()};
@@ -50,13 +50,13 @@ class OtherRadarTask : public ::testing::Test {
 
 class TdwrTask : public OtherRadarTask {
  protected:
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kOtherRadarTaskBucket}};
   base::HttpClient client;
-  base::VirtualClock clock{base::SysTime(kDay + 13h)};
+  base::VirtualClock clock{base::SysTime(kOtherRadarTaskDay + 13h)};
 
   void put(std::string_view product, std::string_view time, std::string body) {
-    store.put(kBucket, fmt::format("PHL_{}_2024_05_01_{}", product, time), std::move(body),
-              base::SysTime(kDay));
+    store.put(kOtherRadarTaskBucket, fmt::format("PHL_{}_2024_05_01_{}", product, time), std::move(body),
+              base::SysTime(kOtherRadarTaskDay));
   }
   void put_tilt(std::string_view product, std::string_view time, std::int16_t elevation_tenths) {
     put(product, time, bytes_of(test_support::tdwr_tilt_product(elevation_tenths, 6, 100)));
@@ -72,8 +72,8 @@ TEST_F(TdwrTask, TiltsKeepTheirNumbersAcrossGaps) {
   put_tilt("TZ2", "12_38_00", 10);
   put_tilt("TV2", "12_41_00", 10);
   // Yesterday's tilt is not listed under today's prefix.
-  store.put(kBucket, "PHL_TV1_2024_04_30_23_59_00", bytes_of(test_support::tdwr_tilt_product(6, 6, 100)),
-            base::SysTime(kDay));
+  store.put(kOtherRadarTaskBucket, "PHL_TV1_2024_04_30_23_59_00",
+            bytes_of(test_support::tdwr_tilt_product(6, 6, 100)), base::SysTime(kOtherRadarTaskDay));
   store.set_page_limit(1);  // every product's newest key is on its second page or later
   run("tphl");
   auto m = only_message();
@@ -82,7 +82,7 @@ TEST_F(TdwrTask, TiltsKeepTheirNumbersAcrossGaps) {
   EXPECT_EQ(v.site, "tphl");
   EXPECT_EQ(v.pane, 2u);
   EXPECT_EQ(v.key, "PHL_TV2_2024_05_01_12_41_00");
-  EXPECT_EQ(v.scan_time, base::SysTime(kDay + 12h + 41min));
+  EXPECT_EQ(v.scan_time, base::SysTime(kOtherRadarTaskDay + 12h + 41min));
   ASSERT_EQ(v.scan.sweeps.size(), 3u);
   EXPECT_EQ(v.scan.sweeps[0].elevation_number, 1);
   EXPECT_EQ(v.scan.sweeps[1].elevation_number, 3);

@@ -16,7 +16,7 @@ using test_support::FixtureResponse;
 
 constexpr double kLat = 35.2, kLon = -97.44;
 
-std::string observation(const std::string& timestamp, double temperature) {
+std::string point_forecast_tasks_observation(const std::string& timestamp, double temperature) {
   return fmt::format(R"({{"id":"https://api.weather.gov/stations/KOUN/observations/{0}","type":"Feature",
     "properties":{{"timestamp":"{0}","temperature":{{"unitCode":"wmoUnit:degC","value":{1},"qualityControl":"V"}},
     "windSpeed":{{"unitCode":"wmoUnit:km_h-1","value":18.36,"qualityControl":"V"}}}}}})",
@@ -86,9 +86,10 @@ TEST_F(PointForecastTasks, ForecastOrItsErrorIsSentOnce) {
 
 TEST_F(PointForecastTasks, ObservationSendsTheFirstOfTheStation) {
   stations(station("KOUN"));
-  answer("/nws/stations/KOUN/observations", R"({"type":"FeatureCollection","features":[)" +
-                                                observation("2024-06-15T14:00:00+00:00", 28.3) + "," +
-                                                observation("2024-06-15T13:00:00+00:00", 27.1) + "]}");
+  answer("/nws/stations/KOUN/observations",
+         R"({"type":"FeatureCollection","features":[)" +
+             point_forecast_tasks_observation("2024-06-15T14:00:00+00:00", 28.3) + "," +
+             point_forecast_tasks_observation("2024-06-15T13:00:00+00:00", 27.1) + "]}");
   auto channel = base::make_channel<PointObservation>();
   test_support::LogCapture log("debug");
   run_point_observation_task(client, kLat, kLon, channel, clock);

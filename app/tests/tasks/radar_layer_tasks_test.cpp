@@ -20,7 +20,7 @@ namespace gustline {
 namespace {
 
 template <class Payload>
-struct Collected {
+struct RadarLayerTasksCollected {
   std::shared_ptr<base::Channel<Payload>> channel = base::make_channel<Payload>();
   std::atomic<int> repaints{0};
   PayloadSink<Payload> sink = [ch = channel](Payload p) { return ch->send(std::move(p)); };
@@ -41,7 +41,7 @@ TEST(StormCellTask, SendsTheSitesTableOfTheRealProducts) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   level3_test::Level3Services s;
   s.put_tampa_bay_storm_products(dir);
-  Collected<StormCellsPayload> out;
+  RadarLayerTasksCollected<StormCellsPayload> out;
   run_storm_cell_task(out.sink, out.repaint, "KTBW", s.client(), tampa_clock());
   auto got = out.all();
   ASSERT_EQ(got.size(), 1u);
@@ -55,7 +55,7 @@ TEST(StormCellTask, SendsTheSitesTableOfTheRealProducts) {
 
 TEST(StormCellTask, NoProductsIsAnEmptyTableAndAClosedWindowEndsQuietly) {
   level3_test::Level3Services s;
-  Collected<StormCellsPayload> out;
+  RadarLayerTasksCollected<StormCellsPayload> out;
   run_storm_cell_task(out.sink, out.repaint, "KTBW", s.client(), tampa_clock());
   auto got = out.all();
   ASSERT_EQ(got.size(), 1u);
@@ -115,7 +115,7 @@ TEST(LocalGridsTask, SendsTheWantedGridsInOverlayOrder) {
     job.request.valid_time = valid;
     job.request.wanted = c.wanted;
     job.request.grid_limit = 64;
-    Collected<GridPayload> out;
+    RadarLayerTasksCollected<GridPayload> out;
     run_local_radar_grids_task(out.sink, out.repaint, job);
     const auto got = out.all();
     std::vector<GridOverlayKind> kinds;

@@ -28,13 +28,13 @@ namespace {
 using namespace std::chrono;
 namespace rt = dezova::rule_trigger;
 
-const std::string kBucket(radar_archive::kArchiveBucket);
+const std::string kRuleBacktestBucket(radar_archive::kArchiveBucket);
 // Listings of one site and day are remembered for 20 s across the process, so
 // each test replays a day of its own.
-constexpr sys_days kDay = 2022y / March / 17;
+constexpr sys_days kRuleBacktestDay = 2022y / March / 17;
 
-AlertRule rule(RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
-               std::optional<double> threshold = std::nullopt, bool enabled = true) {
+AlertRule rule_backtest_rule(RuleTrigger trigger, RulePlace place = rule_place::Anywhere{},
+                             std::optional<double> threshold = std::nullopt, bool enabled = true) {
   AlertRule r;
   r.id = "r1";
   r.trigger = std::move(trigger);
@@ -64,15 +64,51 @@ TEST(BacktestRuleTest, ThresholdsPlacesAndPositions) {
     int want_index;
   };
   const Case cases[] = {
-      {"45 kt under a 50 kt threshold", rule(rt::Rotation{}, rule_place::Marker{"home"}, 50), {at_home45}, nullptr, -1},
-      {"50 kt exactly", rule(rt::Rotation{}, rule_place::Marker{"home"}, 50), {at_home45, at_home50}, nullptr, 1},
-      {"past the threshold but outside the place", rule(rt::Rotation{}, rule_place::Marker{"home"}, 50), {far50}, nullptr, -1},
-      {"a NaN value never qualifies", rule(rt::Rotation{}, rule_place::Anywhere{}, 10), {nan_value}, nullptr, -1},
-      {"a rotation without threshold takes any value", rule(rt::Rotation{}), {nan_value}, nullptr, 0},
-      {"the threshold of a debris rule has no effect", rule(rt::Tds{}, rule_place::Anywhere{}, 1000), {no_value}, nullptr, 0},
-      {"a saved place that no longer exists", rule(rt::Tds{}, rule_place::Marker{"gone"}), {no_value, at_home50}, nullptr, -1},
-      {"positions that are not numbers are refused", rule(rt::Tbss{}), {nan_position, no_value}, nullptr, 1},
-      {"the first in the detector's order", rule(rt::ZdrColumn{}), {far50, no_value}, nullptr, 0},
+      {"45 kt under a 50 kt threshold",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50),
+       {at_home45},
+       nullptr,
+       -1},
+      {"50 kt exactly",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50),
+       {at_home45, at_home50},
+       nullptr,
+       1},
+      {"past the threshold but outside the place",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Marker{"home"}, 50),
+       {far50},
+       nullptr,
+       -1},
+      {"a NaN value never qualifies",
+       rule_backtest_rule(rt::Rotation{}, rule_place::Anywhere{}, 10),
+       {nan_value},
+       nullptr,
+       -1},
+      {"a rotation without threshold takes any value",
+       rule_backtest_rule(rt::Rotation{}),
+       {nan_value},
+       nullptr,
+       0},
+      {"the threshold of a debris rule has no effect",
+       rule_backtest_rule(rt::Tds{}, rule_place::Anywhere{}, 1000),
+       {no_value},
+       nullptr,
+       0},
+      {"a saved place that no longer exists",
+       rule_backtest_rule(rt::Tds{}, rule_place::Marker{"gone"}),
+       {no_value, at_home50},
+       nullptr,
+       -1},
+      {"positions that are not numbers are refused",
+       rule_backtest_rule(rt::Tbss{}),
+       {nan_position, no_value},
+       nullptr,
+       1},
+      {"the first in the detector's order",
+       rule_backtest_rule(rt::ZdrColumn{}),
+       {far50, no_value},
+       nullptr,
+       0},
   };
   for (const auto& c : cases) {
     const TriggerDetection* got = first_firing_detection(c.rule, c.found, s);
@@ -87,16 +123,17 @@ TEST(BacktestRuleTest, ThresholdsPlacesAndPositions) {
 class Backtest : public ::testing::Test {
  protected:
   test_support::TempHome home;
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kRuleBacktestBucket}};
   base::Runtime runtime{base::RuntimeOptions{1, 2}};
   std::string real_bytes;
 
   // `time` is HHMMSS of the day.
-  static std::string name_at(std::string_view time, sys_days day = kDay) {
+  static std::string name_at(std::string_view time, sys_days day = kRuleBacktestDay) {
     return fmt::format("KLOT{:%Y%m%d}_{}_V06", day, time);
   }
-  void put(const std::string& name, std::string body, sys_days day = kDay) {
-    store.put(kBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", day, name), std::move(body), base::SysTime(day));
+  void put(const std::string& name, std::string body, sys_days day = kRuleBacktestDay) {
+    store.put(kRuleBacktestBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", day, name), std::move(body),
+              base::SysTime(day));
   }
   std::size_t downloads() const {
     std::size_t n = 0;
@@ -108,7 +145,7 @@ class Backtest : public ::testing::Test {
     for (const auto& r : store.requests()) n += r.path.ends_with(name);
     return n;
   }
-  BacktestView replay(AlertRule r, Settings s = {}, sys_days day = kDay) {
+  BacktestView replay(AlertRule r, Settings s = {}, sys_days day = kRuleBacktestDay) {
     auto progress = std::make_shared<BacktestProgress>();
     run_rule_backtest(runtime, BacktestJob{std::move(r), "KLOT", day, std::move(s), progress});
     return progress->view();
@@ -117,17 +154,17 @@ class Backtest : public ::testing::Test {
 
 TEST_F(Backtest, EarlyEnds) {
   {
-    const auto v = replay(rule(rt::Warning{"Tornado"}));
+    const auto v = replay(rule_backtest_rule(rt::Warning{"Tornado"}));
     EXPECT_EQ(v.message, "only scan triggers can be replayed from the archive");
-    EXPECT_EQ(store.list_count(kBucket), 0u) << "nothing is listed for a feed trigger";
+    EXPECT_EQ(store.list_count(kRuleBacktestBucket), 0u) << "nothing is listed for a feed trigger";
   }
   {
-    const auto v = replay(rule(rt::Tds{}), {}, 2022y / April / 1);
+    const auto v = replay(rule_backtest_rule(rt::Tds{}), {}, 2022y / April / 1);
     EXPECT_EQ(v.message, "no volumes archived for that site and day");
     EXPECT_EQ(v.total, 0u);
   }
   store.fail_listings(503);
-  const auto v = replay(rule(rt::Rotation{}), {}, 2022y / April / 2);
+  const auto v = replay(rule_backtest_rule(rt::Rotation{}), {}, 2022y / April / 2);
   ASSERT_TRUE(v.message);
   EXPECT_TRUE(v.message->starts_with("listing KLOT for 2022-04-02 failed: ")) << *v.message;
   EXPECT_EQ(v.total, 0u);
@@ -140,7 +177,7 @@ TEST_F(Backtest, OnlyTheNewest24AreReplayedAndUnreadableOnesAreCounted) {
   for (int i = 0; i < 30; ++i)
     put(name_at(fmt::format("{:02}{:02}00", i / 2, (i % 2) * 30), day), "not a volume", day);
   test_support::LogCapture log;
-  const auto v = replay(rule(rt::Tds{}), {}, day);
+  const auto v = replay(rule_backtest_rule(rt::Tds{}), {}, day);
   EXPECT_EQ(v.total, 24u);
   EXPECT_EQ(v.done, 24u);
   EXPECT_EQ(v.skipped, 24u);
@@ -173,11 +210,12 @@ TEST_F(Backtest, RotationRuleOverTheRealVolume) {
   put(name_at("001500"), "broken");
   put(name_at("002100"), real_bytes);
   test_support::LogCapture log;
-  const auto hit = replay(rule(rt::Rotation{}, rule_place::Zone{"Couplet box"}, *top.value), s);
+  const auto hit = replay(rule_backtest_rule(rt::Rotation{}, rule_place::Zone{"Couplet box"}, *top.value), s);
   EXPECT_EQ(hit.total, 3u);
   EXPECT_EQ(hit.done, 3u);
   EXPECT_EQ(hit.skipped, 1u);
-  const std::vector<base::SysTime> want = {base::SysTime(kDay) + 8min + 42s, base::SysTime(kDay) + 21min};
+  const std::vector<base::SysTime> want = {base::SysTime(kRuleBacktestDay) + 8min + 42s,
+                                           base::SysTime(kRuleBacktestDay) + 21min};
   EXPECT_EQ(hit.fire_times, want) << "one time per volume that fires";
   EXPECT_EQ(hit.message, "done — would have fired 2 times (1 of 3 volumes could not be read)");
   EXPECT_EQ(log.count("backtest: skipping a volume: "), 1u);
@@ -187,11 +225,12 @@ TEST_F(Backtest, RotationRuleOverTheRealVolume) {
   // Again, from the cache; past the strongest couplet it never fires, and a
   // disabled rule replays every volume without firing.
   const std::size_t before = downloads_of(name_at("000842"));
-  const auto above = replay(rule(rt::Rotation{}, rule_place::Zone{"Couplet box"}, *top.value + 0.5), s);
+  const auto above =
+      replay(rule_backtest_rule(rt::Rotation{}, rule_place::Zone{"Couplet box"}, *top.value + 0.5), s);
   EXPECT_TRUE(above.fire_times.empty());
   EXPECT_EQ(above.message, "done — would have fired 0 times (1 of 3 volumes could not be read)");
   EXPECT_EQ(downloads_of(name_at("000842")), before) << "the second replay reads the cached volume";
-  const auto off = replay(rule(rt::Rotation{}, rule_place::Anywhere{}, std::nullopt, false), s);
+  const auto off = replay(rule_backtest_rule(rt::Rotation{}, rule_place::Anywhere{}, std::nullopt, false), s);
   EXPECT_EQ(off.done, 3u);
   EXPECT_TRUE(off.fire_times.empty());
 }

@@ -20,7 +20,7 @@
 namespace gustline {
 namespace {
 
-base::SysTime at(const char* text) {
+base::SysTime sounding_tasks_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
 
@@ -83,9 +83,10 @@ class ObservedSounding : public ::testing::Test {
 };
 
 TEST_F(ObservedSounding, TableLevelsWindsRequestAndCache) {
-  const auto s = fetch_observed_sounding(*client, norman(), at("2024-05-20T13:40:00Z"), cache.path());
+  const auto s =
+      fetch_observed_sounding(*client, norman(), sounding_tasks_at("2024-05-20T13:40:00Z"), cache.path());
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(s->run_time, at("2024-05-20T12:00:00Z"));
+  EXPECT_EQ(s->run_time, sounding_tasks_at("2024-05-20T12:00:00Z"));
   EXPECT_EQ(s->lat, 35.181);
   EXPECT_EQ(s->lon, -97.438);
   EXPECT_EQ(s->forecast_hour, 0);
@@ -107,29 +108,34 @@ TEST_F(ObservedSounding, TableLevelsWindsRequestAndCache) {
   // The table is cached whole, and the next request reads it without asking.
   const auto file = cache.path() / "raob" / "72357-2024052012.txt";
   EXPECT_EQ(test_support::slurp(file), table(7));
-  const auto again = fetch_observed_sounding(*client, norman(), at("2024-05-20T23:59:59Z"), cache.path());
+  const auto again =
+      fetch_observed_sounding(*client, norman(), sounding_tasks_at("2024-05-20T23:59:59Z"), cache.path());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->levels, s->levels);
   EXPECT_EQ(service.request_count(), 1u);
   // 11:59 is the 00 Z sounding: another file, another request.
-  ASSERT_TRUE(fetch_observed_sounding(*client, norman(), at("2024-05-20T11:59:59Z"), cache.path()));
+  ASSERT_TRUE(
+      fetch_observed_sounding(*client, norman(), sounding_tasks_at("2024-05-20T11:59:59Z"), cache.path()));
   EXPECT_EQ(service.requests().back().query_param("datetime"), "2024-05-20 00:00:00");
 }
 
 TEST_F(ObservedSounding, ShortTablesAndMissingPagesAreErrorsAndNotCached) {
   body = page(table(5));  // four usable levels
-  const auto s = fetch_observed_sounding(*client, norman(), at("2024-05-20T12:00:00Z"), cache.path());
+  const auto s =
+      fetch_observed_sounding(*client, norman(), sounding_tasks_at("2024-05-20T12:00:00Z"), cache.path());
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error(), "sounding for Norman, OK at 2024-05-20 12Z has only 4 usable levels");
   EXPECT_FALSE(std::filesystem::exists(cache.path() / "raob" / "72357-2024052012.txt"));
   body = page(table(7));
-  EXPECT_TRUE(fetch_observed_sounding(*client, norman(), at("2024-05-20T12:00:00Z"), cache.path()));
+  EXPECT_TRUE(
+      fetch_observed_sounding(*client, norman(), sounding_tasks_at("2024-05-20T12:00:00Z"), cache.path()));
   EXPECT_EQ(service.request_count(), 2u);
 
   body = "<HTML><P>Can't get 71169 SOUNDING.</P></HTML>";
   const UpperAirStation& unnamed = upper_air_stations()[14];
   ASSERT_EQ(unnamed.number, "71169");
-  const auto none = fetch_observed_sounding(*client, unnamed, at("2024-05-20T12:00:00Z"), std::nullopt);
+  const auto none =
+      fetch_observed_sounding(*client, unnamed, sounding_tasks_at("2024-05-20T12:00:00Z"), std::nullopt);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "no sounding for  at 2024-05-20 12Z");
 }
@@ -168,7 +174,8 @@ TEST(SoundingRequestsSlot, OnlyTheNewestRequestIsHeard) {
   o.rewrites = {{"https://weather.uwyo.edu", "http://127.0.0.1:9"}};
   const base::HttpClient dead(o);
   const auto tx = slot.start();
-  run_observed_sounding_task(tx, std::nullopt, dead, upper_air_stations()[0], at("2024-05-20T12:00:00Z"));
+  run_observed_sounding_task(tx, std::nullopt, dead, upper_air_stations()[0],
+                             sounding_tasks_at("2024-05-20T12:00:00Z"));
   const auto err = slot.poll();
   ASSERT_TRUE(err);
   EXPECT_FALSE(std::get<std::string>(*err).empty());

@@ -7,7 +7,7 @@
 
 namespace {
 
-using hazard_test::answer;
+using hazard_test::hazard_answer;
 using test_support::FixtureRequest;
 
 constexpr const char* kPerimeters = hazard_test::kPerimeterPath;
@@ -17,13 +17,13 @@ const auto& kBox = hazard_test::kWestBox;
 class WildfireLayer : public hazard_test::ServiceTest {
  protected:
   void serve(const char* path, int status, std::string body) {
-    server.route("GET", path, [status, body](const FixtureRequest&) { return answer(status, body); });
+    server.route("GET", path, [status, body](const FixtureRequest&) { return hazard_answer(status, body); });
   }
 };
 
 TEST_F(WildfireLayer, PerimetersAndIncidents) {
-  serve(kPerimeters, 200, hazard_test::doc("wfigs_perimeters.geojson"));
-  serve(kIncidents, 200, hazard_test::doc("wfigs_incidents.geojson"));
+  serve(kPerimeters, 200, hazard_test::hazard_doc("wfigs_perimeters.geojson"));
+  serve(kIncidents, 200, hazard_test::hazard_doc("wfigs_incidents.geojson"));
   test_support::LogCapture log("warn");
   const auto r = gustline::fetch_wildfire_layer(client, kBox);
   ASSERT_TRUE(r) << r.error();
@@ -46,7 +46,7 @@ TEST_F(WildfireLayer, PerimetersAndIncidents) {
 }
 
 TEST_F(WildfireLayer, EachHalfFailsAlone) {
-  const std::string error_page = hazard_test::doc("arcgis_error.html");
+  const std::string error_page = hazard_test::hazard_doc("arcgis_error.html");
   struct Case {
     const char* what;
     int perimeter_status;
@@ -60,13 +60,13 @@ TEST_F(WildfireLayer, EachHalfFailsAlone) {
        500,
        error_page,
        200,
-       hazard_test::doc("wfigs_incidents.geojson"),
+       hazard_test::hazard_doc("wfigs_incidents.geojson"),
        0,
        4,
        {"wfigs perimeters: HTTP status server error (500"}},
       {"an incident page is no GeoJSON",
        200,
-       hazard_test::doc("wfigs_perimeters.geojson"),
+       hazard_test::hazard_doc("wfigs_perimeters.geojson"),
        200,
        error_page,
        5,

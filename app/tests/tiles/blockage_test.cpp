@@ -64,7 +64,7 @@ struct Pixel {
   std::uint8_t r, g, b, a;
   bool operator==(const Pixel&) const = default;
 };
-Pixel at(const RgbaImage& img, std::uint32_t i, std::uint32_t j) {
+Pixel blockage_at(const RgbaImage& img, std::uint32_t i, std::uint32_t j) {
   const std::uint8_t* p = &img.pixels[(std::size_t{i} * img.width + j) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
@@ -74,7 +74,7 @@ std::pair<double, double> centre_of(const std::array<double, 4>& v, std::uint32_
   return {deg(std::atan(std::sinh((1 - 2 * yn) * std::numbers::pi))), xn * 360 - 180};
 }
 
-constexpr Pixel kClear{0, 0, 0, 0};
+constexpr Pixel kBlockageClear{0, 0, 0, 0};
 constexpr Pixel kRed{118, 24, 24, 150};  // (200, 40, 40) at alpha 150, premultiplied
 constexpr Pixel kAmber{51, 37, 9, 56};   // f = (1.9372 - 1.525) / 0.95 = 0.434: alpha 56 of (230, 170, 40)
 
@@ -110,12 +110,12 @@ TEST(BeamBlockage, RidgeShadowsEverythingBehindIt) {
     for (std::uint32_t j = 0; j < 256; ++j) {
       const auto [lat, lon] = centre_of(view, i, j);
       const auto [d, b] = from_site(lat, lon);
-      EXPECT_EQ(at(tilt195, i, j), kClear);
+      EXPECT_EQ(blockage_at(tilt195, i, j), kBlockageClear);
       if (d < 18.9 || b < 59 || b > 121) {
-        ASSERT_EQ(at(tilt05, i, j), kClear) << i << "," << j;
+        ASSERT_EQ(blockage_at(tilt05, i, j), kBlockageClear) << i << "," << j;
       } else if (d > 20.1 && b > 61 && b < 119) {
-        ASSERT_EQ(at(tilt05, i, j), kRed) << i << "," << j;
-        ASSERT_EQ(at(tilt20, i, j), kAmber) << i << "," << j;
+        ASSERT_EQ(blockage_at(tilt05, i, j), kRed) << i << "," << j;
+        ASSERT_EQ(blockage_at(tilt20, i, j), kAmber) << i << "," << j;
         ++shadowed;
       }
     }
@@ -131,9 +131,9 @@ TEST(BeamBlockage, NothingIsDrawnFrom250Km) {
     for (std::uint32_t j = 0; j < 256; j += 3) {
       const double d = std::apply(from_site, centre_of(view, i, j)).first;
       if (d >= 250.01) {
-        EXPECT_EQ(at(img, i, j), kClear) << d;
+        EXPECT_EQ(blockage_at(img, i, j), kBlockageClear) << d;
       } else if (d < 249.9) {
-        EXPECT_EQ(at(img, i, j), kRed) << d;
+        EXPECT_EQ(blockage_at(img, i, j), kRed) << d;
       }
     }
 }
@@ -197,12 +197,12 @@ TEST(BeamBlockage, JobOverServedTerrainTiles) {
   auto pixel_of = [&](double lat, double lon) {
     const auto j = static_cast<std::uint32_t>((world_x(lon) - view[0]) / (view[2] - view[0]) * 256);
     const auto i = static_cast<std::uint32_t>((world_y(lat) - view[1]) / (view[3] - view[1]) * 256);
-    return at(result.image, i, j);
+    return blockage_at(result.image, i, j);
   };
   const double dlon = 40 / (111.19 * std::cos(rad(kSiteLat)));
   EXPECT_EQ(pixel_of(kSiteLat, kSiteLon + dlon), kRed);
-  EXPECT_EQ(pixel_of(kSiteLat, kSiteLon - dlon), kClear);
-  EXPECT_EQ(pixel_of(kSiteLat + 0.3, kSiteLon), kClear);
+  EXPECT_EQ(pixel_of(kSiteLat, kSiteLon - dlon), kBlockageClear);
+  EXPECT_EQ(pixel_of(kSiteLat + 0.3, kSiteLon), kBlockageClear);
   clear_terrain_cache();
 }
 

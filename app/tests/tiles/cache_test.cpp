@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 using test_support::FixtureServer;
 using test_support::TempDir;
 
-void write(const fs::path& p, std::string_view bytes) {
+void cache_write(const fs::path& p, std::string_view bytes) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-std::string slurp(const fs::path& p) {
+std::string cache_slurp(const fs::path& p) {
   return base::read_file(p).value_or("<missing>");
 }
 
@@ -87,11 +87,11 @@ class CachedFetch : public ::testing::Test {
 };
 
 TEST_F(CachedFetch, HitMakesNoRequestEvenForAnEmptyFile) {
-  write(cache(), "cached bytes");
+  cache_write(cache(), "cached bytes");
   auto got = fetch_tile_bytes_cached(client, url(), cache());
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, "cached bytes");
-  write(cache(), "");
+  cache_write(cache(), "");
   got = fetch_tile_bytes_cached(client, url(), cache());
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, "");
@@ -118,7 +118,7 @@ TEST_F(CachedFetch, DownloadIsWrittenWholeWithoutATemporaryLeftBehind) {
   auto got = fetch_tile_bytes_cached(client, url(), cache());
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, "body bytes");
-  EXPECT_EQ(slurp(cache()), "body bytes");
+  EXPECT_EQ(cache_slurp(cache()), "body bytes");
   EXPECT_TRUE(test_support::atomic_temp_files(cache()).empty());
   // A 200 with an empty body is returned and, with no check, cached empty.
   server.file("/empty", "");
@@ -147,7 +147,7 @@ TEST_F(CachedFetch, BodiesTheCheckRefusesAreReturnedButNotKept) {
 
 TEST_F(CachedFetch, WriteFailuresAreIgnored) {
   server.file("/tile", "body");
-  write(dir.path() / "blocker", "a file where a folder should be");
+  cache_write(dir.path() / "blocker", "a file where a folder should be");
   auto got = fetch_tile_bytes_cached(client, url(), dir.path() / "blocker" / "3" / "1" / "1");
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, "body");
@@ -175,9 +175,9 @@ void set_mtime(const fs::path& p, int seconds_ago) {
 TEST(Prune, DeletesOldestFirstUntilWithinCap) {
   TempDir dir;
   tile_fixtures::LogCapture log;
-  write(dir.path() / "a" / "old", std::string(60, 'o'));
-  write(dir.path() / "b" / "mid", std::string(50, 'm'));
-  write(dir.path() / "newest", std::string(40, 'n'));
+  cache_write(dir.path() / "a" / "old", std::string(60, 'o'));
+  cache_write(dir.path() / "b" / "mid", std::string(50, 'm'));
+  cache_write(dir.path() / "newest", std::string(40, 'n'));
   set_mtime(dir.path() / "a" / "old", 300);
   set_mtime(dir.path() / "b" / "mid", 200);
   set_mtime(dir.path() / "newest", 100);
@@ -191,7 +191,7 @@ TEST(Prune, DeletesOldestFirstUntilWithinCap) {
 TEST(Prune, WithinCapOrMissingFolderDoesNothingAndLogsNothing) {
   TempDir dir;
   tile_fixtures::LogCapture log;
-  write(dir.path() / "x", std::string(100, 'x'));
+  cache_write(dir.path() / "x", std::string(100, 'x'));
   prune_cache_folder(dir.path(), "tile cache", 100);
   EXPECT_TRUE(fs::exists(dir.path() / "x"));
   prune_cache_folder(dir.path() / "missing", "tile cache", 0);
@@ -204,7 +204,7 @@ TEST(Prune, FigureInMillionsOfBytes) {
   // 3.6 MB over a 1 MB cap; even the newest file alone is over it, so all go.
   for (int i = 0; i < 4; ++i) {
     const fs::path p = dir.path() / ("f" + std::to_string(i));
-    write(p, std::string(1'150'000, 'x'));
+    cache_write(p, std::string(1'150'000, 'x'));
     set_mtime(p, 100 - i);
   }
   prune_cache_folder(dir.path(), "volume cache", 1'000'000);
@@ -214,10 +214,10 @@ TEST(Prune, FigureInMillionsOfBytes) {
 
 TEST(Prune, SymbolicLinksCountAsFilesAndAreNotFollowed) {
   TempDir dir, outside;
-  write(outside.path() / "big", std::string(1000, 'b'));
+  cache_write(outside.path() / "big", std::string(1000, 'b'));
   fs::create_directories(dir.path() / "cache");
   fs::create_directory_symlink(outside.path(), dir.path() / "cache" / "link");
-  write(dir.path() / "cache" / "tile", std::string(10, 't'));
+  cache_write(dir.path() / "cache" / "tile", std::string(10, 't'));
   prune_cache_folder(dir.path() / "cache", "tile cache", 500);
   // The folder behind the link is neither counted nor entered.
   EXPECT_TRUE(fs::exists(outside.path() / "big"));

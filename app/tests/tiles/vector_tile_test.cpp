@@ -86,7 +86,7 @@ MvtFeature point(std::int32_t x, std::int32_t y, std::vector<std::pair<std::stri
   return MvtFeature{MvtGeom::point, {{{x, y}}}, std::move(props)};
 }
 
-std::string_view view(const std::vector<std::uint8_t>& b) {
+std::string_view vector_tile_view(const std::vector<std::uint8_t>& b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
@@ -119,7 +119,7 @@ TEST(VectorTileDecode, PolygonHolesStayOpenAndGzipReadsTheSame) {
   // A 2048-unit square with a 1024-unit hole, in a tile of extent 4096.
   const std::string tile = write_vector_tile(
       {{"water", {polygon({mvt_square(1024, 1024, 3072, 3072), mvt_square(1536, 1536, 2560, 2560)})}}});
-  const std::string gz = std::string(view(pack(Packing::gzip, {tile.begin(), tile.end()})));
+  const std::string gz = std::string(vector_tile_view(pack(Packing::gzip, {tile.begin(), tile.end()})));
   for (const std::string& bytes : {tile, gz}) {
     const auto t = decode_vector_tile(bytes, kTile, VectorStyle::Liberty, 4);
     const double unit = 1.0 / 16 / 4096;  // world units per extent unit

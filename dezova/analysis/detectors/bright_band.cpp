@@ -10,14 +10,14 @@ namespace {
 
 constexpr float kSameTiltDeg = 0.15f;
 constexpr float kMinCc = 0.70f;
-constexpr float kMaxCc = 0.97f;
-constexpr float kMinRangeKm = 20.0f;
+constexpr float kBrightBandMaxCc = 0.97f;
+constexpr float kBrightBandMinRangeKm = 20.0f;
 constexpr double kMinHeightKm = 0.5;
 constexpr double kMaxHeightKm = 6.0;
-constexpr float kMinDbz = 20.0f;
+constexpr float kBrightBandMinDbz = 20.0f;
 constexpr float kMaxDbz = 45.0f;
 constexpr std::size_t kClasses = 24;  // 0.25 km each, 0 to 6 km
-constexpr std::uint64_t kMinGates = 200;
+constexpr std::uint64_t kBrightBandMinGates = 200;
 
 struct HeightClass {
   std::uint64_t count = 0;
@@ -42,15 +42,15 @@ std::optional<BrightBand> find_bright_band_height(std::span<const SweepImage> im
     for (std::size_t r = 0; r < c.az_bins; ++r) {
       for (std::size_t g = 0; g < c.gate_count; ++g) {
         const auto rho = image_value(c, image_code_or_none(c, r, g));
-        if (!rho || !(*rho >= kMinCc && *rho < kMaxCc)) continue;
+        if (!rho || !(*rho >= kMinCc && *rho < kBrightBandMaxCc)) continue;
         const float range = gate_range_km(c, g);
-        if (!(range >= kMinRangeKm)) continue;
+        if (!(range >= kBrightBandMinRangeKm)) continue;
         const double h = beam_height_km(range, c.elevation_deg);
         if (!(h >= kMinHeightKm && h < kMaxHeightKm)) continue;
         const auto zi = partner_gate_at_range(*z, range);
         if (!zi) continue;
         const auto dbz = image_value(*z, image_code_or_none(*z, r, *zi));
-        if (!dbz || !(*dbz >= kMinDbz && *dbz <= kMaxDbz)) continue;
+        if (!dbz || !(*dbz >= kBrightBandMinDbz && *dbz <= kMaxDbz)) continue;
         HeightClass& k = classes[static_cast<std::size_t>(h * 4.0)];
         k.count += 1;
         k.cc_sum += *rho;
@@ -61,7 +61,7 @@ std::optional<BrightBand> find_bright_band_height(std::span<const SweepImage> im
   std::size_t best = 0;
   for (std::size_t k = 1; k < kClasses; ++k)
     if (classes[k].count >= classes[best].count) best = k;
-  if (classes[best].count < kMinGates) return std::nullopt;
+  if (classes[best].count < kBrightBandMinGates) return std::nullopt;
   return BrightBand{(static_cast<double>(best) + 0.5) * 0.25, classes[best].count,
                     classes[best].cc_sum / static_cast<double>(classes[best].count)};
 }

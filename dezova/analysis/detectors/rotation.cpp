@@ -11,8 +11,8 @@ namespace dezova {
 namespace {
 
 constexpr float kMinShear = 25.0f;
-constexpr float kMinRangeKm = 15.0f;
-constexpr float kMaxRangeKm = 150.0f;
+constexpr float kRotationMinRangeKm = 15.0f;
+constexpr float kRotationMaxRangeKm = 150.0f;
 constexpr std::uint64_t kMinPairs = 3;
 
 struct RotationBin : BinAccumulator {
@@ -33,8 +33,8 @@ std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& vel) {
     const double az = row_centre_azimuth_deg(e, vel.az_bins);
     for (std::size_t i = 0; i < vel.gate_count; ++i) {
       const float range = gate_range_km(vel, i);
-      if (range > kMaxRangeKm) break;
-      if (range < kMinRangeKm) continue;
+      if (range > kRotationMaxRangeKm) break;
+      if (range < kRotationMinRangeKm) continue;
       const auto va = image_value(vel, image_code_or_none(vel, e, i));
       const auto vb = image_value(vel, image_code_or_none(vel, next, i));
       if (!va || !vb) continue;

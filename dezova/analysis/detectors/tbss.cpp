@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kMaxCoreRangeKm = 150.0f;
 constexpr float kEdgeDbz = 20.0f;
-constexpr float kMaxCc = 0.8f;
+constexpr float kTbssMaxCc = 0.8f;
 constexpr float kMinSpikeKm = 4.0f;
 
 struct SpikeBin : BinAccumulator {
@@ -53,7 +53,7 @@ std::vector<HailSpike> detect_tbss(const SweepImage& ref, const SweepImage& cc, 
       const auto ci = partner_gate_at_range(cc, gate_range_km(ref, j));
       if (!ci) break;
       const auto rho = image_value(cc, image_code_or_none(cc, i, *ci));
-      if (!rho || !(*rho < kMaxCc)) break;
+      if (!rho || !(*rho < kTbssMaxCc)) break;
       spike_cc = std::min(spike_cc, *rho);
       ++count;
     }

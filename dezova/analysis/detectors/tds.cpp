@@ -8,10 +8,10 @@ namespace dezova {
 
 namespace {
 
-constexpr float kMaxCc = 0.80f;
-constexpr float kMinDbz = 40.0f;
-constexpr float kMaxRangeKm = 150.0f;
-constexpr std::uint64_t kMinGates = 4;
+constexpr float kTdsMaxCc = 0.80f;
+constexpr float kTdsMinDbz = 40.0f;
+constexpr float kTdsMaxRangeKm = 150.0f;
+constexpr std::uint64_t kTdsMinGates = 4;
 
 struct TdsBin : BinAccumulator {
   float min_cc = 1.05f;
@@ -26,20 +26,20 @@ std::vector<TdsCluster> detect_tds(const SweepImage& ref, const SweepImage& cc) 
     const double az = row_start_azimuth_deg(h, cc.az_bins);
     for (std::size_t i = 0; i < cc.gate_count; ++i) {
       const float range = gate_range_km(cc, i);
-      if (range > kMaxRangeKm) break;
+      if (range > kTdsMaxRangeKm) break;
       const auto rho = image_value(cc, image_code_or_none(cc, h, i));
-      if (!rho || *rho >= kMaxCc) continue;
+      if (!rho || *rho >= kTdsMaxCc) continue;
       const auto zi = partner_gate_at_range(ref, range);
       if (!zi) continue;
       const auto dbz = image_value(ref, image_code_or_none(ref, h, *zi));
-      if (!dbz || *dbz < kMinDbz) continue;
+      if (!dbz || *dbz < kTdsMinDbz) continue;
       TdsBin& b = bins.add(gate_location(cc.radar_lat, cc.radar_lon, range, az));
       b.min_cc = std::min(b.min_cc, *rho);  // a NaN correlation leaves it as it was
     }
   }
   std::vector<TdsCluster> out;
   for (const auto& [key, b] : bins) {
-    if (b.count < kMinGates) continue;
+    if (b.count < kTdsMinGates) continue;
     const GeoLatLon p = b.mean();
     out.push_back({p.lat, p.lon, b.count, b.min_cc});
   }

@@ -20,7 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kLog = "dezova::alerts";
+constexpr std::string_view kActiveAlertsLog = "dezova::alerts";
 
 struct AlertAnswer {
   long status = 0;
@@ -37,17 +37,17 @@ base::Result<AlertAnswer> fetch_alert_answer(const base::HttpClient& client, std
   return AlertAnswer{resp->status, base::decode_utf8_lossy(resp->body)};
 }
 
-struct UrlParts {
+struct ActiveAlertsUrlParts {
   std::string scheme, host, path;
   bool has_user = false;
   std::optional<std::string> port;
 };
 
-std::optional<UrlParts> split_url(std::string_view address) {
+std::optional<ActiveAlertsUrlParts> split_url(std::string_view address) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
   const std::string text(address);
   if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  UrlParts parts;
+  ActiveAlertsUrlParts parts;
   const auto get = [&](CURLUPart part) -> std::optional<std::string> {
     char* value = nullptr;
     if (curl_url_get(u.get(), part, &value, 0) != CURLUE_OK || !value) return std::nullopt;
@@ -125,7 +125,7 @@ std::string point_alerts_url(const AlertPoint& point) {
 }
 
 bool zone_address_allowed(std::string_view address) {
-  static const std::optional<UrlParts> service = split_url(service::kNwsApi);
+  static const std::optional<ActiveAlertsUrlParts> service = split_url(service::kNwsApi);
   const auto parts = split_url(address);
   if (!parts || !service) return false;
   if (parts->scheme != "HTTP" && parts->scheme != "HTTPS") return false;
@@ -162,7 +162,7 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
                                                          const std::string& address, ZoneStore& store) {
   if (auto known = store.find(address)) return known;
   if (!zone_address_allowed(address)) {
-    base::log_warn(kLog, "zone address outside the alerts service not fetched: {}",
+    base::log_warn(kActiveAlertsLog, "zone address outside the alerts service not fetched: {}",
                    base::debug_quoted(address));
     return std::nullopt;
   }
@@ -177,16 +177,16 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
   }
   auto answer = fetch_alert_answer(client, address);
   if (!answer) {
-    base::log_debug(kLog, "zone {} not fetched: {}", address, answer.error());
+    base::log_debug(kActiveAlertsLog, "zone {} not fetched: {}", address, answer.error());
     return std::nullopt;
   }
   if (answer->status >= 400 && answer->status <= 599) {
-    base::log_debug(kLog, "zone {} answered status {}", address, answer->status);
+    base::log_debug(kActiveAlertsLog, "zone {} answered status {}", address, answer->status);
     return std::nullopt;
   }
   auto polygons = parse_zone_document(answer->text);
   if (!polygons) {
-    base::log_debug(kLog, "zone {} unreadable: {}", address, polygons.error());
+    base::log_debug(kActiveAlertsLog, "zone {} unreadable: {}", address, polygons.error());
     return std::nullopt;
   }
   if (file) {
@@ -236,8 +236,8 @@ void expand_zone_alerts(const base::HttpClient& client, std::string_view text, s
     }
   }
   if (skipped_zones > 0)
-    base::log_warn(kLog, "zone look-up budget of {} spent; {} zones left without outline", full_budget,
-                   skipped_zones);
+    base::log_warn(kActiveAlertsLog, "zone look-up budget of {} spent; {} zones left without outline",
+                   full_budget, skipped_zones);
 }
 
 base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpClient& client,
@@ -269,7 +269,8 @@ base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpCl
     if (scoped) {
       expand_zone_alerts(client, *scoped, kPointZoneBudget, state, out, store);
     } else {
-      base::log_warn(kLog, "scoped alert fetch failed ({}); using nationwide zone pass", scoped.error());
+      base::log_warn(kActiveAlertsLog, "scoped alert fetch failed ({}); using nationwide zone pass",
+                     scoped.error());
       expand_zone_alerts(client, *nationwide, kNationwideZoneBudget, state, out, store);
     }
   }

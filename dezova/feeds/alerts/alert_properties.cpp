@@ -22,7 +22,7 @@ bool contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
 
-std::string text_member(const json& obj, std::string_view name) {
+std::string alert_properties_text_member(const json& obj, std::string_view name) {
   const auto it = obj.find(name);
   if (it == obj.end() || !it->is_string()) return {};
   return it->get<std::string>();
@@ -119,7 +119,7 @@ std::optional<StormMotion> parse_event_motion(std::string_view text) {
 std::optional<ParsedAlert> read_alert_properties(const json* properties) {
   if (!properties || !properties->is_object()) return std::nullopt;
   const json& p = *properties;
-  const std::string event = text_member(p, "event");
+  const std::string event = alert_properties_text_member(p, "event");
   if (event.empty()) return std::nullopt;
 
   ParsedAlert out;
@@ -127,17 +127,17 @@ std::optional<ParsedAlert> read_alert_properties(const json* properties) {
   out.kind = style.kind;
   out.colour = style.colour;
 
-  const std::string headline = text_member(p, "headline");
-  const std::string effective = text_member(p, "effective");
-  const std::string expires = text_member(p, "expires");
-  const std::string area = text_member(p, "areaDesc");
-  const std::string description = text_member(p, "description");
-  const std::string instruction = text_member(p, "instruction");
+  const std::string headline = alert_properties_text_member(p, "headline");
+  const std::string effective = alert_properties_text_member(p, "effective");
+  const std::string expires = alert_properties_text_member(p, "expires");
+  const std::string area = alert_properties_text_member(p, "areaDesc");
+  const std::string description = alert_properties_text_member(p, "description");
+  const std::string instruction = alert_properties_text_member(p, "instruction");
   out.detail = headline + "\n\n" + event + "\n\nEffective: " + effective + "\nExpires: " + expires +
                "\nArea: " + area + "\n\n" + description + "\n\n" + instruction;
 
   AlertInfo& a = out.info;
-  a.id = text_member(p, "id");
+  a.id = alert_properties_text_member(p, "id");
   a.event = event;
   a.headline = headline;
   a.area = area;

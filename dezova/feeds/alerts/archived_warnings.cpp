@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string text_member(const json* obj, std::string_view name) {
+std::string archived_warnings_text_member(const json* obj, std::string_view name) {
   if (!obj || !obj->is_object()) return {};
   const auto it = obj->find(name);
   if (it == obj->end() || !it->is_string()) return {};
@@ -50,12 +50,12 @@ std::string_view archived_warning_name(std::string_view phenomena) {
 
 void build_archived_warning_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
                                      const json* properties) {
-  const std::string phenomena = text_member(properties, "phenomena");
+  const std::string phenomena = archived_warnings_text_member(properties, "phenomena");
   const std::string event = std::string(archived_warning_name(phenomena)) + " Warning";
   const EventStyle style = classify_event_name(event);
-  const std::string wfo = text_member(properties, "wfo");
-  const std::string issue = text_member(properties, "issue");
-  const std::string expire = text_member(properties, "expire");
+  const std::string wfo = archived_warnings_text_member(properties, "wfo");
+  const std::string issue = archived_warnings_text_member(properties, "issue");
+  const std::string expire = archived_warnings_text_member(properties, "expire");
   const std::string detail =
       event + "\n\nWFO: " + wfo + "\nIssued: " + issue + "\nExpires: " + expire + "\n\nIEM archive";
 

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string text_of(const json& object, const char* key) {
+std::string warning_history_text_of(const json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -48,12 +48,12 @@ base::Result<WarningEventList> read_warning_events(std::string_view body) {
       if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
       if (auto t = base::parse_rfc3339_strict(text)) issue = *t;
     }
-    std::string significance = text_of(e, "significance");
+    std::string significance = warning_history_text_of(e, "significance");
     if (!issue) {
       if (significance == "W") ++out.undated_warnings;
       continue;
     }
-    out.events.push_back(WarningEvent{std::move(significance), text_of(e, "name"), *issue});
+    out.events.push_back(WarningEvent{std::move(significance), warning_history_text_of(e, "name"), *issue});
   }
   return out;
 }

@@ -75,11 +75,11 @@ base::Result<std::vector<PirepReport>> fetch_pirep_reports(const base::HttpClien
 base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text, base::UtcTime now);
 
 // Hazard areas.
-struct Rgb {
+struct HazardColour {
   std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
+  bool operator==(const HazardColour&) const = default;
 };
-Rgb aviation_hazard_color(std::string_view hazard);
+HazardColour aviation_hazard_color(std::string_view hazard);
 
 // Every current AIRMET and SIGMET, one feature per polygon, in feed order.
 base::Result<std::vector<GeoFeature>> fetch_airsigmet_features(const base::HttpClient& client);

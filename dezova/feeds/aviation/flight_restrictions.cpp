@@ -18,11 +18,11 @@ namespace dezova {
 
 namespace {
 
-constexpr double kEarthRadiusKm = 6371.0088;
+constexpr double kFlightRestrictionsEarthRadiusKm = 6371.0088;
 constexpr double kKmPerNauticalMile = 1.852;
 constexpr double kDegPerRad = 57.29577951308232;
 
-std::string text_member(const nlohmann::json& obj, std::string_view key) {
+std::string flight_restrictions_text_member(const nlohmann::json& obj, std::string_view key) {
   const auto it = obj.find(key);
   return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -131,8 +131,9 @@ std::optional<TfrListEntry> next_tfr_list_entry(TfrListCursor& cursor) {
     if (!el.is_object()) continue;
     const auto id = el.find("notam_id");
     if (id == el.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
-    return TfrListEntry{id->get<std::string>(), text_member(el, "type"), text_member(el, "description"),
-                        text_member(el, "state")};
+    return TfrListEntry{id->get<std::string>(), flight_restrictions_text_member(el, "type"),
+                        flight_restrictions_text_member(el, "description"),
+                        flight_restrictions_text_member(el, "state")};
   }
   return std::nullopt;
 }
@@ -167,7 +168,7 @@ std::optional<double> parse_tfr_coordinate(std::string_view text) {
 }
 
 Ring tfr_circle_ring(double radius_km, double lat, double lon, int first_step, int last_step) {
-  const double delta = radius_km / kEarthRadiusKm;
+  const double delta = radius_km / kFlightRestrictionsEarthRadiusKm;
   const double phi1 = lat / kDegPerRad, lambda1 = lon / kDegPerRad;
   Ring ring;
   for (int k = first_step; k <= last_step; ++k) {

@@ -32,7 +32,7 @@ std::optional<std::int64_t> first_integer(const json* object, std::string_view a
   return json_int64(member(object, b));
 }
 
-Rgba with_alpha(Rgb c, std::uint8_t alpha) {
+Rgba hazards_with_alpha(HazardColour c, std::uint8_t alpha) {
   return {c.r, c.g, c.b, alpha};
 }
 
@@ -40,7 +40,7 @@ void read_airsigmet(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometr
   const std::string hazard = json_text_or_empty(member(properties, "hazard"));
   const std::string type = json_text_or_empty(member(properties, "airSigmetType"));
   if (hazard.empty() && type.empty()) return;
-  const Rgb color = aviation_hazard_color(hazard);
+  const HazardColour color = aviation_hazard_color(hazard);
   const std::string title(trim_whitespace(fmt::format("{} {}", type, hazard)));
   const auto low = first_integer(properties, "altitudeLow1", "altitudeLow2");
   const auto high = first_integer(properties, "altitudeHi1", "altitudeHi2");
@@ -56,8 +56,8 @@ void read_airsigmet(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometr
   for (auto& rings : geometry_to_polygon_rings(geometry)) {
     GeoFeature f;
     f.rings = std::move(rings);
-    f.fill = with_alpha(color, 25);
-    f.stroke = with_alpha(color, 200);
+    f.fill = hazards_with_alpha(color, 25);
+    f.stroke = hazards_with_alpha(color, 200);
     f.kind = FeatureKind::Sigmet;
     f.title = title;
     f.detail = detail;
@@ -67,7 +67,7 @@ void read_airsigmet(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometr
 
 }  // namespace
 
-Rgb aviation_hazard_color(std::string_view hazard) {
+HazardColour aviation_hazard_color(std::string_view hazard) {
   if (hazard == "CONVECTIVE") return {255, 100, 30};
   if (hazard == "TURB") return {240, 190, 50};
   if (hazard == "ICE" || hazard == "ICING") return {90, 200, 240};
@@ -111,7 +111,7 @@ base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view te
       if (lon && lat) ring.push_back({*lon, *lat});
     }
     if (ring.size() < 3 || hazard.empty()) continue;
-    const Rgb color = aviation_hazard_color(hazard);
+    const HazardColour color = aviation_hazard_color(hazard);
     const std::int64_t hour = json_int64(member(&e, "forecastHour")).value_or(0);
     const std::string title = fmt::format("G-AIRMET {} +{}h", hazard, hour);
     const auto base_ft = json_int64(member(&e, "base"));
@@ -123,8 +123,8 @@ base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view te
       altitude = "\nto " + flight_level(*top_ft);
     GeoFeature f;
     f.rings.push_back(std::move(ring));
-    f.fill = with_alpha(color, 18);
-    f.stroke = with_alpha(color, 150);
+    f.fill = hazards_with_alpha(color, 18);
+    f.stroke = hazards_with_alpha(color, 150);
     f.kind = FeatureKind::Sigmet;
     f.detail = fmt::format(
         "{}{}\nValid {}\n\nProduct: {}\n\n{}", title, altitude, json_text_or_empty(member(&e, "validTime")),

@@ -17,7 +17,8 @@ namespace {
 using nlohmann::json;
 using station_json::member;
 
-std::optional<std::string_view> intensity_of(const json& e, std::string_view first, std::string_view second) {
+std::optional<std::string_view> pireps_intensity_of(const json& e, std::string_view first,
+                                                    std::string_view second) {
   if (auto level = parse_pirep_intensity(json_text_or_empty(member(&e, first)))) return level;
   return parse_pirep_intensity(json_text_or_empty(member(&e, second)));
 }
@@ -65,7 +66,8 @@ base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text,
     const auto lon = json_number(member(&e, "lon"));
     if (!lat || !lon) continue;
     PirepReport p;
-    p.summary = summary_of(intensity_of(e, "tbInt1", "tbInt2"), intensity_of(e, "icgInt1", "icgInt2"));
+    p.summary =
+        summary_of(pireps_intensity_of(e, "tbInt1", "tbInt2"), pireps_intensity_of(e, "icgInt1", "icgInt2"));
     const auto seconds = json_int64(member(&e, "obsTime"));
     const auto when = seconds ? time_of_seconds(*seconds) : std::nullopt;
     p.time = when.value_or(now);

@@ -45,7 +45,7 @@ std::string trimmed_text(const json* object, std::string_view key) {
   return std::string(trim_whitespace(json_text_or_empty(member(object, key))));
 }
 
-std::optional<double> coordinate(const json* location, std::string_view key) {
+std::optional<double> dotcams_coordinate(const json* location, std::string_view key) {
   const json* v = member(location, key);
   if (!v || !v->is_string()) return std::nullopt;
   return base::parse_f64(trim_whitespace(v->get_ref<const std::string&>()));
@@ -74,8 +74,8 @@ std::vector<TrafficCamera> read_dot_cameras(std::string_view text, std::string_v
       continue;
     const json* location = member(cctv, "location");
     if (!location || !location->is_object()) continue;
-    const auto lat = coordinate(location, "latitude");
-    const auto lon = coordinate(location, "longitude");
+    const auto lat = dotcams_coordinate(location, "latitude");
+    const auto lon = dotcams_coordinate(location, "longitude");
     if (!lat || !lon || (*lat == 0 && *lon == 0)) continue;
     const json* image = member(cctv, "imageData");
     TrafficCamera c;

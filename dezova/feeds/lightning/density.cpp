@@ -13,7 +13,7 @@
 namespace dezova {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kDensityNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr auto kLongestWindow = std::chrono::days(366);
 
 template <class Flashes>
@@ -50,7 +50,7 @@ base::Result<std::optional<ModelGrid>> density(const Flashes& flashes, double ce
   g.ny = my + 1;
   g.east = g.west + static_cast<double>(g.nx) * cell;
   g.north = g.south + static_cast<double>(g.ny) * cell;
-  g.values.assign(g.nx * g.ny, kNaN);
+  g.values.assign(g.nx * g.ny, kDensityNaN);
   for (const auto& f : flashes) {
     if (!in_window(f)) continue;
     const auto c = std::min(base::sat_cast<std::uint64_t>(std::floor((f.lon - g.west) / cell)), mx);
@@ -100,7 +100,7 @@ std::optional<ModelGrid> glm_jump_grid(const ModelGrid& previous, const ModelGri
 
   // The current grid's size, bounds and time; every cell starts empty.
   ModelGrid jump = current;
-  jump.values.assign(current.nx * current.ny, kNaN);
+  jump.values.assign(current.nx * current.ny, kDensityNaN);
   for (std::uint64_t r = 0; r < current.ny; ++r) {
     for (std::uint64_t c = 0; c < current.nx; ++c) {
       const float v = current.values[r * current.nx + c];

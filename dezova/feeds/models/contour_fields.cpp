@@ -33,24 +33,24 @@ const std::array<KindRow, 14>& kinds() {
   return rows;
 }
 
-const KindRow& row(ContourKind k) {
+const KindRow& contour_fields_row(ContourKind k) {
   return kinds()[static_cast<std::size_t>(k) < 14 ? static_cast<std::size_t>(k) : 0];
 }
 
 }  // namespace
 
 std::string_view contour_kind_name(ContourKind k) {
-  return row(k).name;
+  return contour_fields_row(k).name;
 }
 std::string_view contour_kind_label(ContourKind k) {
-  return row(k).label;
+  return contour_fields_row(k).label;
 }
 std::optional<HrrrFieldDescriptor> hrrr_field_descriptor(ContourKind k) {
-  return row(k).descriptor;
+  return contour_fields_row(k).descriptor;
 }
 
 float contour_interval(ContourKind k) {
-  const auto& r = row(k);
+  const auto& r = contour_fields_row(k);
   return r.descriptor ? r.descriptor->interval : r.composite_interval;
 }
 

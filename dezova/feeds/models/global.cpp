@@ -31,7 +31,7 @@ constexpr FieldRow kFields[] = {
     {"Wind10m", "10u", "sfc", "UGRD", "10 m above ground"},
     {"Precip", "tp", "sfc", "PWAT", "entire atmosphere (considered as a single layer)"},
 };
-const FieldRow& row(GlobalField f) {
+const FieldRow& global_row(GlobalField f) {
   return kFields[static_cast<std::size_t>(f)];
 }
 
@@ -84,8 +84,10 @@ base::Result<GlobalModelField> fetch_cycle(const base::HttpClient& client, std::
   if (!index) return base::fail(index.error());
   IdxByteRange range;
   if (model == GlobalModel::Gfs) {
-    const auto r = find_idx_byte_range(*index, row(field).gfs_var, row(field).gfs_level);
-    if (!r) return base::fail(fmt::format("no {}:{} in GFS idx", row(field).gfs_var, row(field).gfs_level));
+    const auto r = find_idx_byte_range(*index, global_row(field).gfs_var, global_row(field).gfs_level);
+    if (!r)
+      return base::fail(
+          fmt::format("no {}:{} in GFS idx", global_row(field).gfs_var, global_row(field).gfs_level));
     range = *r;
   } else {
     auto r = find_ecmwf_index_range(*index, field);
@@ -110,7 +112,7 @@ std::string_view global_model_name(GlobalModel m) {
   return m == GlobalModel::Gfs ? "GFS" : "ECMWF";
 }
 std::string_view global_field_name(GlobalField f) {
-  return row(f).name;
+  return global_row(f).name;
 }
 
 base::SysTime global_model_valid_time(const GlobalModelField& f) {
@@ -159,7 +161,7 @@ std::optional<std::uint64_t> read_index_number(std::string_view line, std::strin
 }
 
 base::Result<IdxByteRange> find_ecmwf_index_range(std::string_view index, GlobalField field) {
-  const auto& r = row(field);
+  const auto& r = global_row(field);
   const auto missing = [&] { return base::fail(fmt::format("no {} in ECMWF index", r.name)); };
   for (const auto line : index_lines(index)) {
     if (!contains_pair(line, "param", r.ec_param)) continue;

@@ -37,11 +37,11 @@ constexpr ModelRow kModels[] = {
     {"NBM", "noaa-nbm-grib2-pds", 0.035},
 };
 
-const ModelRow& row(RegionalModel m) {
+const ModelRow& hrrr_row(RegionalModel m) {
   return kModels[static_cast<std::size_t>(m)];
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
+std::vector<std::string_view> hrrr_split(std::string_view s, char sep) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
   for (;;) {
@@ -150,13 +150,13 @@ base::SysTime truncate_to_hour(base::SysTime t) {
 }  // namespace
 
 std::string_view regional_model_label(RegionalModel m) {
-  return row(m).label;
+  return hrrr_row(m).label;
 }
 std::string_view regional_model_bucket(RegionalModel m) {
-  return row(m).bucket;
+  return hrrr_row(m).bucket;
 }
 double regional_model_cell_size(RegionalModel m) {
-  return row(m).cell;
+  return hrrr_row(m).cell;
 }
 
 std::vector<std::string_view> index_lines(std::string_view text) {
@@ -216,7 +216,7 @@ std::string regional_model_grib_url(RegionalModel m, base::SysTime run, std::uin
   const auto t = std::chrono::floor<std::chrono::seconds>(run);
   const std::string d = fmt::format("{:%Y%m%d}", t);
   const std::string h = fmt::format("{:%H}", t);
-  const std::string base = fmt::format("https://{}.s3.amazonaws.com", row(m).bucket);
+  const std::string base = fmt::format("https://{}.s3.amazonaws.com", hrrr_row(m).bucket);
   switch (m) {
     case RegionalModel::Hrrr:
       return fmt::format("{}/hrrr.{}/conus/hrrr.t{}z.wrfsfcf{:02}.grib2", base, d, h, fh);
@@ -254,13 +254,13 @@ std::optional<IdxByteRange> find_idx_byte_range(std::string_view idx, std::strin
                                                 std::string_view level) {
   const auto lines = index_lines(idx);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto f = split(lines[i], ':');
+    const auto f = hrrr_split(lines[i], ':');
     if (f.size() < 5 || f[3] != name || f[4] != level) continue;
     const auto start = base::parse_u64(f[1]);
     if (!start) return std::nullopt;
     IdxByteRange r{*start, std::nullopt};
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
-      const auto g = split(lines[j], ':');
+      const auto g = hrrr_split(lines[j], ':');
       if (g.size() < 2) continue;
       const auto off = base::parse_u64(g[1]);
       if (off && *off > *start) {

@@ -22,13 +22,13 @@ constexpr double kCp = 1005.7;
 constexpr double kEps = 0.622;
 constexpr double kKnots = 1.943844;
 
-double vapour_pressure(double t_c) {
+double sounding_indices_vapour_pressure(double t_c) {
   return 6.112 * std::exp(17.67 * t_c / (t_c + 243.5));
 }
 
 double moist_step(double at, double t, double dp) {
   const double tc = t - kZeroC;
-  const double es = vapour_pressure(tc);
+  const double es = sounding_indices_vapour_pressure(tc);
   const double rs = kEps * es / std::max(at - es, 1.0);
   const double dtdp = (kR * t + kL * rs) / (at * (kCp + kL2 * kEps * rs / (kR * t * t)));
   return t - dtdp * dp;
@@ -100,7 +100,7 @@ std::optional<ParcelResult> lift_parcel(std::span<const SoundingLevel> levels, s
   const auto heights = compute_level_heights(levels);
   const auto& s = levels[start];
   const double p0 = s.pressure_hpa, tk = s.temp_c + kZeroC;
-  const double e = std::max(vapour_pressure(s.dewpt_c), 0.001);
+  const double e = std::max(sounding_indices_vapour_pressure(s.dewpt_c), 0.001);
   const double tl = 2840.0 / (3.5 * std::log(tk) - std::log(e) - 4.805) + 55.0;
   const double pl = p0 * std::pow(tl / tk, kInvKappa);
   ParcelResult r;

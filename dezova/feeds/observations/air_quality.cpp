@@ -16,50 +16,50 @@
 namespace dezova {
 namespace {
 
-namespace json = base::json;
+namespace bjson = base::json;
 
-struct Row {
+struct AirQualityRow {
   double lat = 0, lon = 0, aqi = 0;
   std::optional<std::int32_t> category;
   std::optional<std::string> parameter, site_name;
 };
 
-constexpr json::FieldSpec kRowFields[] = {
+constexpr bjson::FieldSpec kRowFields[] = {
     {"Latitude", true}, {"Longitude", true}, {"AQI", true}, {"Category"}, {"Parameter"}, {"SiteName"},
 };
-const json::RecordShape kRowShape{"Row", kRowFields};
+const bjson::RecordShape kRowShape{"Row", kRowFields};
 
-json::Status read_optional_text(json::Reader& r, std::optional<std::string>& out) {
+bjson::Status read_optional_text(bjson::Reader& r, std::optional<std::string>& out) {
   auto null = r.read_null();
-  if (!null) return json::fail(std::move(null.error()));
+  if (!null) return bjson::fail(std::move(null.error()));
   if (*null) return {};
   auto s = r.read_string();
-  if (!s) return json::fail(std::move(s.error()));
+  if (!s) return bjson::fail(std::move(s.error()));
   out = std::move(*s);
   return {};
 }
 
-json::Expected<Row> read_row(std::string_view text) {
-  json::Reader r(text);
-  Row row;
-  auto s = json::read_record(r, kRowShape, [&](std::size_t i, json::Reader& rd) -> json::Status {
+bjson::Expected<AirQualityRow> read_row(std::string_view text) {
+  bjson::Reader r(text);
+  AirQualityRow row;
+  auto s = bjson::read_record(r, kRowShape, [&](std::size_t i, bjson::Reader& rd) -> bjson::Status {
     switch (i) {
       case 0:
       case 1:
       case 2: {
         auto v = rd.read_f64();
-        if (!v) return json::fail(std::move(v.error()));
+        if (!v) return bjson::fail(std::move(v.error()));
         (i == 0 ? row.lat : i == 1 ? row.lon : row.aqi) = *v;
         return {};
       }
       case 3: {
         auto null = rd.read_null();
-        if (!null) return json::fail(std::move(null.error()));
+        if (!null) return bjson::fail(std::move(null.error()));
         if (*null) return {};
         auto v = rd.read_i64("i32");
-        if (!v) return json::fail(std::move(v.error()));
+        if (!v) return bjson::fail(std::move(v.error()));
         if (*v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
-          return json::fail(json::custom_error("Category out of the 32-bit range"));
+          return bjson::fail(bjson::custom_error("Category out of the 32-bit range"));
         row.category = static_cast<std::int32_t>(*v);
         return {};
       }
@@ -69,7 +69,7 @@ json::Expected<Row> read_row(std::string_view text) {
         return read_optional_text(rd, row.site_name);
     }
   });
-  if (!s) return json::fail(std::move(s.error()));
+  if (!s) return bjson::fail(std::move(s.error()));
   return row;
 }
 
@@ -92,12 +92,12 @@ std::uint8_t aqi_category(std::int32_t aqi) {
 
 base::Result<std::vector<AirQualityObs>> read_air_quality(std::string_view text) {
   std::vector<AirQualityObs> out;
-  json::Reader r(text);
+  bjson::Reader r(text);
   std::size_t index = 0;
   // Each row's extent is found by a syntax-only skip, then the row is read on
   // its own: a row that breaks the record rules is passed over, while text
   // that is not JSON at all still fails the whole reply.
-  auto s = json::read_list(r, [&](json::Reader& rd) -> json::Status {
+  auto s = bjson::read_list(r, [&](bjson::Reader& rd) -> bjson::Status {
     (void)rd.peek_ws();
     const std::size_t start = rd.offset();
     if (auto skip = rd.skip_value(); !skip) return skip;

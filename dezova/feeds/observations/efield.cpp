@@ -37,7 +37,7 @@ std::optional<base::UtcTime> reading_time(const json& t) {
   return std::nullopt;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+std::string efield_replace_all(std::string text, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
@@ -143,8 +143,8 @@ base::Result<std::vector<FieldMillReading>> fetch_field_mill_json(const base::Ht
 base::Result<PpefTable> read_ppef_page(std::string_view page) {
   // The entity with its semicolon first: replacing only "&nbsp" would leave
   // a ";" glued to the next column and lose the whole line.
-  const std::string text =
-      replace_all(replace_all(replace_all(std::string(page), "</br>", "\n"), "&nbsp;", " "), "&nbsp", " ");
+  const std::string text = efield_replace_all(
+      efield_replace_all(efield_replace_all(std::string(page), "</br>", "\n"), "&nbsp;", " "), "&nbsp", " ");
   PpefTable table;
   for (std::string_view raw : split_lines(text)) {
     const std::string_view line = trim_whitespace(raw);

@@ -14,7 +14,7 @@ using json = nlohmann::json;
 constexpr std::size_t kStationsTried = 3;
 constexpr auto kFresh = std::chrono::hours(2);
 
-base::Result<json> parse_reply(const std::string& text) {
+base::Result<json> nearest_station_parse_reply(const std::string& text) {
   try {
     return json::parse(text);
   } catch (const json::exception& e) {
@@ -64,7 +64,7 @@ std::vector<NwsObservation> observations_of(const json& doc) {
 }  // namespace
 
 std::vector<NwsObservation> read_nws_observations(std::string_view geojson_text) {
-  auto doc = parse_reply(std::string(geojson_text));
+  auto doc = nearest_station_parse_reply(std::string(geojson_text));
   return doc ? observations_of(*doc) : std::vector<NwsObservation>{};
 }
 
@@ -75,7 +75,7 @@ base::Result<NwsStationObservations> fetch_nearest_station_observation(const bas
       fmt::format("{}/points/{},{}", service::kNwsApi, number_text_fixed(lat, 4), number_text_fixed(lon, 4));
   auto point_text = fetch_nws_text(client, point_url);
   if (!point_text) return base::fail(point_text.error());
-  auto point = parse_reply(*point_text);
+  auto point = nearest_station_parse_reply(*point_text);
   if (!point) return base::fail(point.error());
   // A reply of another shape (an array, say) names no stations; it must not throw.
   const json* stations_link = json_at_pointer(*point, "/properties/observationStations");
@@ -88,7 +88,7 @@ base::Result<NwsStationObservations> fetch_nearest_station_observation(const bas
 
   auto list_text = fetch_nws_text(client, stations_url);
   if (!list_text) return base::fail(list_text.error());
-  auto list = parse_reply(*list_text);
+  auto list = nearest_station_parse_reply(*list_text);
   if (!list) return base::fail(list.error());
   if (!list->is_object() || !list->contains("features") || !(*list)["features"].is_array())
     return base::fail("no nearby station");
@@ -121,7 +121,7 @@ base::Result<NwsStationObservations> fetch_nearest_station_observation(const bas
       remembered = text.error();
       continue;
     }
-    auto doc = parse_reply(*text);
+    auto doc = nearest_station_parse_reply(*text);
     if (!doc) return base::fail(doc.error());
     station.observations = observations_of(*doc);
     const auto t = first_time(station);

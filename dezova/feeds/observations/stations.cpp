@@ -18,14 +18,14 @@ namespace sj = station_json;
 constexpr std::size_t kPwsStations = 12;
 constexpr float kKmhToKnots = 0.539957f;
 
-std::optional<float> narrowed(std::optional<double> v) {
+std::optional<float> stations_narrowed(std::optional<double> v) {
   return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
 }  // namespace
 
 std::optional<float> read_number_field(const nlohmann::json* value, std::string_view key) {
-  return narrowed(sj::number_member(value, key));
+  return stations_narrowed(sj::number_member(value, key));
 }
 
 std::vector<std::string> parse_pws_station_ids(std::string_view text) {

@@ -17,7 +17,7 @@ constexpr float kMinutesPerHour = 60.0f;
 // The calendar of std::chrono::year: later or earlier readings have no date.
 constexpr std::int64_t kMostUnixSeconds = std::int64_t{32767} * 31556952;
 
-std::optional<float> narrowed(const nlohmann::json* value, std::string_view key) {
+std::optional<float> tempest_narrowed(const nlohmann::json* value, std::string_view key) {
   const auto v = sj::number_member(value, key);
   return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
@@ -56,8 +56,8 @@ std::optional<StationObs> read_tempest_observation(std::string_view text, const 
   const nlohmann::json* o = &list->front();
 
   StationObs s;
-  s.temperature_c = narrowed(o, "air_temperature");
-  s.dewpoint_c = narrowed(o, "dew_point");
+  s.temperature_c = tempest_narrowed(o, "air_temperature");
+  s.dewpoint_c = tempest_narrowed(o, "dew_point");
   s.station_id = std::to_string(station.station_id);
   s.name = sj::text_member(&doc, "station_name").value_or(station.name);
   s.lat = sj::number_member(&doc, "latitude").value_or(station.latitude);
@@ -68,16 +68,16 @@ std::optional<StationObs> read_tempest_observation(std::string_view text, const 
                           : std::abs(t->get<std::int64_t>()) <= kMostUnixSeconds;
     if (fits) s.observed_at = std::chrono::sys_seconds(std::chrono::seconds(t->get<std::int64_t>()));
   }
-  s.humidity_pct = narrowed(o, "relative_humidity");
+  s.humidity_pct = tempest_narrowed(o, "relative_humidity");
   if (!s.humidity_pct && s.temperature_c && s.dewpoint_c)
     s.humidity_pct = relative_humidity_pct(*s.temperature_c, *s.dewpoint_c);
-  s.wind_dir_deg = narrowed(o, "wind_direction");
-  if (auto v = narrowed(o, "wind_avg")) s.wind_kt = *v * kMetresPerSecondToKnots;
-  if (auto v = narrowed(o, "wind_gust")) s.gust_kt = *v * kMetresPerSecondToKnots;
-  s.pressure_hpa = narrowed(o, "sea_level_pressure");
-  if (!s.pressure_hpa) s.pressure_hpa = narrowed(o, "station_pressure");
-  if (auto v = narrowed(o, "precip")) s.precip_mm_h = *v * kMinutesPerHour;
-  s.elevation_m = narrowed(&doc, "elevation");
+  s.wind_dir_deg = tempest_narrowed(o, "wind_direction");
+  if (auto v = tempest_narrowed(o, "wind_avg")) s.wind_kt = *v * kMetresPerSecondToKnots;
+  if (auto v = tempest_narrowed(o, "wind_gust")) s.gust_kt = *v * kMetresPerSecondToKnots;
+  s.pressure_hpa = tempest_narrowed(o, "sea_level_pressure");
+  if (!s.pressure_hpa) s.pressure_hpa = tempest_narrowed(o, "station_pressure");
+  if (auto v = tempest_narrowed(o, "precip")) s.precip_mm_h = *v * kMinutesPerHour;
+  s.elevation_m = tempest_narrowed(&doc, "elevation");
   s.source = StationSource::Tempest;
   return s;
 }

@@ -29,31 +29,31 @@ std::vector<std::string_view> tokens_of(std::string_view text) {
   return out;
 }
 
-bool all_digits(std::string_view s) {
+bool fronts_all_digits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int digits_value(std::string_view s) {
+int fronts_digits_value(std::string_view s) {
   int v = 0;
   for (char c : s) v = v * 10 + (c - '0');
   return v;
 }
 
-std::optional<GeoPoint> position(std::string_view token) {
-  if ((token.size() != 4 && token.size() != 5) || !all_digits(token)) return std::nullopt;
-  const int lat = digits_value(token.substr(0, 2));
-  const int lon = digits_value(token.substr(2));
+std::optional<GeoPoint> fronts_position(std::string_view token) {
+  if ((token.size() != 4 && token.size() != 5) || !fronts_all_digits(token)) return std::nullopt;
+  const int lat = fronts_digits_value(token.substr(0, 2));
+  const int lon = fronts_digits_value(token.substr(2));
   if (lat > 90 || lon > 180) return std::nullopt;
   return GeoPoint{-static_cast<double>(lon), static_cast<double>(lat)};
 }
 
 std::optional<base::SysTime> valid_time(std::string_view token, base::SysTime now) {
   while (!token.empty() && token.back() == 'Z') token.remove_suffix(1);
-  if (token.size() != 6 || !all_digits(token)) return std::nullopt;
+  if (token.size() != 6 || !fronts_all_digits(token)) return std::nullopt;
   using namespace std::chrono;
-  const unsigned month = static_cast<unsigned>(digits_value(token.substr(0, 2)));
-  const unsigned day = static_cast<unsigned>(digits_value(token.substr(2, 2)));
-  const int hour = std::min(digits_value(token.substr(4, 2)), 23);
+  const unsigned month = static_cast<unsigned>(fronts_digits_value(token.substr(0, 2)));
+  const unsigned day = static_cast<unsigned>(fronts_digits_value(token.substr(2, 2)));
+  const int hour = std::min(fronts_digits_value(token.substr(4, 2)), 23);
   const year_month_day today{floor<days>(now)};
   year y = today.year();
   if (month == 12 && today.month() == January) --y;
@@ -82,7 +82,7 @@ std::optional<std::int32_t> pressure_value(std::string_view t) {
     negative = t[0] == '-';
     t.remove_prefix(1);
   }
-  if (t.empty() || !all_digits(t)) return std::nullopt;
+  if (t.empty() || !fronts_all_digits(t)) return std::nullopt;
   std::int64_t v = 0;
   for (char c : t) {
     v = v * 10 + (c - '0');
@@ -143,7 +143,7 @@ SurfaceAnalysis decode_coded_surface_analysis(std::string_view text, base::SysTi
       continue;
     }
     if (mode == Mode::Front) {
-      if (const auto p = position(t); p && (front->points.empty() || front->points.back() != *p))
+      if (const auto p = fronts_position(t); p && (front->points.empty() || front->points.back() != *p))
         front->points.push_back(*p);
     } else if (mode == Mode::Centres) {
       if (expect_pressure) {
@@ -152,7 +152,7 @@ SurfaceAnalysis decode_coded_surface_analysis(std::string_view text, base::SysTi
           expect_pressure = false;
         }
       } else {
-        if (const auto p = position(t)) out.centres.push_back({*p, pressure, is_high});
+        if (const auto p = fronts_position(t)) out.centres.push_back({*p, pressure, is_high});
         expect_pressure = true;
       }
     }

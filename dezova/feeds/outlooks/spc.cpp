@@ -51,7 +51,7 @@ int hex_digit(char c) {
   return -1;
 }
 
-Rgba with_alpha(Rgb c, std::uint8_t a) {
+Rgba spc_with_alpha(Rgb c, std::uint8_t a) {
   return {c[0], c[1], c[2], a};
 }
 
@@ -117,7 +117,7 @@ void parse_spc_outlook_features(const OutlookLayer& layer, const GeoJsonGeometry
     if (label.empty()) return;
     const Rgb colour = parse_hex_colour(fill_text).value_or(spc_category_colour(label));
     push_outlook_polygons(
-        *layer.out, geometry, with_alpha(colour, 70), with_alpha(colour, 230),
+        *layer.out, geometry, spc_with_alpha(colour, 70), spc_with_alpha(colour, 230),
         fmt::format("Day {}: {}", layer.day, label),
         fmt::format("SPC Day {} Convective Outlook\nCategory: {}\nValid: {}", layer.day, label, valid));
     return;
@@ -134,7 +134,7 @@ void parse_spc_outlook_features(const OutlookLayer& layer, const GeoJsonGeometry
   const std::int32_t percent = label_percent(label);
   const Rgb colour = parse_hex_colour(fill_text).value_or(spc_category_colour(label));
   push_outlook_polygons(
-      *layer.out, geometry, with_alpha(colour, 70), with_alpha(colour, 230),
+      *layer.out, geometry, spc_with_alpha(colour, 70), spc_with_alpha(colour, 230),
       fmt::format("Day {} {}: {}%", layer.day, hazard, percent),
       fmt::format("SPC Day {} {} Probability\n{}%\nValid: {}", layer.day, hazard, percent, valid));
 }

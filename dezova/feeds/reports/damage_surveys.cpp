@@ -41,7 +41,7 @@ std::optional<std::string> optional_text_rule(const nlohmann::json* props, std::
 }
 
 // A JSON number, or a string that holds one after trimming.
-std::optional<double> number_of(const nlohmann::json* v) {
+std::optional<double> damage_surveys_number_of(const nlohmann::json* v) {
   if (!v) return std::nullopt;
   if (v->is_number()) return v->get<double>();
   if (v->is_string()) return base::parse_f64(trim_whitespace(v->get_ref<const std::string&>()));
@@ -49,7 +49,7 @@ std::optional<double> number_of(const nlohmann::json* v) {
 }
 
 std::optional<std::int32_t> optional_whole_rule(const nlohmann::json* props, std::string_view key) {
-  const auto n = number_of(property_member(props, key));
+  const auto n = damage_surveys_number_of(property_member(props, key));
   if (!n) return std::nullopt;
   return base::sat_cast<std::int32_t>(*n);
 }
@@ -59,7 +59,7 @@ std::int32_t whole_rule(const nlohmann::json* props, std::string_view key) {
 }
 
 std::optional<double> optional_real_rule(const nlohmann::json* props, std::string_view key) {
-  return number_of(property_member(props, key));
+  return damage_surveys_number_of(property_member(props, key));
 }
 
 // Milliseconds since 1970 as a JSON integer, within the calendar's years.

@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string text_member(const json& object, const char* key) {
+std::string storm_reports_text_member(const json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -24,8 +24,8 @@ bool is_continuation_byte(char c) {
 }
 
 // "2024-05-20T18:04:00Z" -> "1804": the hours and minutes at bytes 12 to 16.
-std::string report_time(const json& properties) {
-  const std::string valid = text_member(properties, "valid");
+std::string storm_reports_report_time(const json& properties) {
+  const std::string valid = storm_reports_text_member(properties, "valid");
   if (valid.size() < 16 || is_continuation_byte(valid[11])) return {};
   if (valid.size() > 16 && is_continuation_byte(valid[16])) return {};
   std::string out;
@@ -41,7 +41,8 @@ std::string report_magnitude(const json& properties) {
   if (!(value > 0)) return {};
   const std::string number =
       std::floor(value) == value ? base::fixed_number(value, 0) : base::fixed_number(value, 2);
-  return std::string(trim_whitespace(fmt::format("{} {}", number, text_member(properties, "unit"))));
+  return std::string(
+      trim_whitespace(fmt::format("{} {}", number, storm_reports_text_member(properties, "unit"))));
 }
 
 }  // namespace
@@ -71,12 +72,12 @@ base::Result<std::vector<StormReport>> read_local_storm_reports(std::string_view
     const auto lat = p->find("lat"), lon = p->find("lon");
     if (lat == p->end() || lon == p->end() || !lat->is_number() || !lon->is_number()) continue;
     StormReport r;
-    r.time = report_time(*p);
+    r.time = storm_reports_report_time(*p);
     r.magnitude = report_magnitude(*p);
-    r.city = text_member(*p, "city");
-    r.county = text_member(*p, "county");
-    r.state = text_member(*p, "state");
-    r.remark = text_member(*p, "remark");
+    r.city = storm_reports_text_member(*p, "city");
+    r.county = storm_reports_text_member(*p, "county");
+    r.state = storm_reports_text_member(*p, "state");
+    r.remark = storm_reports_text_member(*p, "remark");
     r.lat = lat->get<double>();
     r.lon = lon->get<double>();
     const auto type = p->find("type");

@@ -15,7 +15,7 @@
 namespace dezova {
 namespace {
 
-constexpr std::string_view kLog = "dezova::torclimo";
+constexpr std::string_view kTornadoDatabaseLog = "dezova::torclimo";
 
 // Columns of the published layout, counted from 0.
 constexpr std::size_t kYear = 1, kMonth = 2, kDay = 3, kMag = 10, kSlat = 15, kSlon = 16, kElat = 17,
@@ -85,7 +85,7 @@ std::optional<std::int64_t> signed_integer(std::string_view text) {
   return negative ? -static_cast<std::int64_t>(*v) : static_cast<std::int64_t>(*v);
 }
 
-std::optional<double> coordinate(const std::string& cell) {
+std::optional<double> tornado_database_coordinate(const std::string& cell) {
   const auto v = base::parse_f64(trim_whitespace(cell));
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
@@ -98,13 +98,13 @@ std::int64_t in_range_or(const std::string& cell, std::int64_t lo, std::int64_t 
 
 std::optional<TornadoTrack> read_track(const std::vector<std::string>& f) {
   if (f.size() < kFieldsNeeded) return std::nullopt;
-  const auto slat = coordinate(f[kSlat]), slon = coordinate(f[kSlon]);
+  const auto slat = tornado_database_coordinate(f[kSlat]), slon = tornado_database_coordinate(f[kSlon]);
   if (!slat || !slon || (*slat == 0 && *slon == 0)) return std::nullopt;
   TornadoTrack t;
   t.slat = *slat;
   t.slon = *slon;
-  t.elat = coordinate(f[kElat]).value_or(0);
-  t.elon = coordinate(f[kElon]).value_or(0);
+  t.elat = tornado_database_coordinate(f[kElat]).value_or(0);
+  t.elon = tornado_database_coordinate(f[kElon]).value_or(0);
   if (t.elat == 0 && t.elon == 0) {
     t.elat = t.slat;
     t.elon = t.slon;
@@ -167,7 +167,7 @@ base::Result<std::vector<TornadoTrack>> load_tornado_database(
       if (auto usable = check_tornado_csv(*cached))
         return parse_spc_tornado_csv(*cached);
       else
-        base::log_warn(kLog, "cached tornado database {} is unusable ({}); fetching it again",
+        base::log_warn(kTornadoDatabaseLog, "cached tornado database {} is unusable ({}); fetching it again",
                        cache_path->string(), usable.error());
     }
   }
@@ -179,7 +179,7 @@ base::Result<std::vector<TornadoTrack>> load_tornado_database(
     std::error_code ec;
     std::filesystem::create_directories(cache_path->parent_path(), ec);
     if (auto written = base::write_file_atomic(*cache_path, *body); !written)
-      base::log_warn(kLog, "tornado database not cached: {}", written.error());
+      base::log_warn(kTornadoDatabaseLog, "tornado database not cached: {}", written.error());
   }
   return parse_spc_tornado_csv(*body);
 }

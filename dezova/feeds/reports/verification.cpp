@@ -17,37 +17,37 @@ using nlohmann::json;
 
 constexpr double kU32Max = 4294967295.0;
 
-const json* member(const json& object, const char* key) {
+const json* verification_member(const json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
 
-std::string text_of(const json& object, const char* key) {
-  const json* v = member(object, key);
+std::string verification_text_of(const json& object, const char* key) {
+  const json* v = verification_member(object, key);
   return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
-double number_of(const json& object, const char* key) {
-  const json* v = member(object, key);
+double verification_number_of(const json& object, const char* key) {
+  const json* v = verification_member(object, key);
   return v && v->is_number() ? v->get<double>() : 0.0;
 }
 
 std::uint32_t count_of(const json& object, const char* key) {
-  const double v = number_of(object, key);
+  const double v = verification_number_of(object, key);
   if (!(v > 0)) return 0;
   if (v >= kU32Max) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(v);
 }
 
 bool flag_of(const json& object, const char* key) {
-  const json* v = member(object, key);
+  const json* v = verification_member(object, key);
   return v && v->is_boolean() && v->get<bool>();
 }
 
 // Minutes toward zero, held to the signed 64-bit range.
 std::int64_t whole_minutes(const json& object, const char* key) {
-  const json* v = member(object, key);
+  const json* v = verification_member(object, key);
   if (!v || !v->is_number()) return 0;
   if (v->is_number_unsigned())
     return static_cast<std::int64_t>(
@@ -61,7 +61,7 @@ std::int64_t whole_minutes(const json& object, const char* key) {
 
 // A lead time only when the service wrote a whole number that fits.
 std::optional<std::int64_t> lead_of(const json& object, const char* key) {
-  const json* v = member(object, key);
+  const json* v = verification_member(object, key);
   if (!v || !v->is_number_integer()) return std::nullopt;
   if (v->is_number_unsigned()) {
     const auto u = v->get<std::uint64_t>();
@@ -72,7 +72,7 @@ std::optional<std::int64_t> lead_of(const json& object, const char* key) {
 }
 
 std::optional<base::UtcTime> time_of(const json& object, const char* key) {
-  const json* v = member(object, key);
+  const json* v = verification_member(object, key);
   if (!v || !v->is_string()) return std::nullopt;
   // The service may write a blank between date and time, which RFC 3339 allows.
   std::string text = v->get<std::string>();
@@ -82,7 +82,7 @@ std::optional<base::UtcTime> time_of(const json& object, const char* key) {
   return *t;
 }
 
-const json* array_at(const json& doc, const char* pointer) {
+const json* verification_array_at(const json& doc, const char* pointer) {
   const json::json_pointer ptr(pointer);
   if (!doc.contains(ptr)) return nullptr;
   const json& v = doc.at(ptr);
@@ -90,43 +90,44 @@ const json* array_at(const json& doc, const char* pointer) {
 }
 
 std::optional<VerificationEvent> read_event(const json& feature) {
-  const json* p = member(feature, "properties");
+  const json* p = verification_member(feature, "properties");
   if (!p || !p->is_object()) return std::nullopt;
   const auto issue = time_of(*p, "issue");
   const auto expire = time_of(*p, "expire");
   if (!issue || !expire) return std::nullopt;
   VerificationEvent e;
-  e.wfo = text_of(*p, "wfo");
-  e.phenomena = text_of(*p, "phenomena");
+  e.wfo = verification_text_of(*p, "wfo");
+  e.phenomena = verification_text_of(*p, "phenomena");
   e.eventid = count_of(*p, "eventid");
   e.issue = *issue;
   e.expire = *expire;
   e.verified = flag_of(*p, "verify");
   e.lead_min = lead_of(*p, "lead0");
-  e.area_km2 = number_of(*p, "parea");
-  e.lon = number_of(*p, "lon0");
-  e.lat = number_of(*p, "lat0");
-  if (const json* names = member(*p, "ar_ugcname"); names && names->is_array())
+  e.area_km2 = verification_number_of(*p, "parea");
+  e.lon = verification_number_of(*p, "lon0");
+  e.lat = verification_number_of(*p, "lat0");
+  if (const json* names = verification_member(*p, "ar_ugcname"); names && names->is_array())
     for (const auto& n : *names)
       if (n.is_string()) e.counties.push_back(n.get<std::string>());
   return e;
 }
 
 std::optional<VerificationStormReport> read_report(const json& feature) {
-  const json* p = member(feature, "properties");
+  const json* p = verification_member(feature, "properties");
   if (!p || !p->is_object()) return std::nullopt;
   const auto valid = time_of(*p, "valid");
   if (!valid) return std::nullopt;
   VerificationStormReport r;
   r.valid = *valid;
-  r.kind = text_of(*p, "typetext");
-  r.city = text_of(*p, "city");
-  r.county = text_of(*p, "county");
-  if (const json* m = member(*p, "magnitude"); m && m->is_number()) r.magnitude = m->get<double>();
+  r.kind = verification_text_of(*p, "typetext");
+  r.city = verification_text_of(*p, "city");
+  r.county = verification_text_of(*p, "county");
+  if (const json* m = verification_member(*p, "magnitude"); m && m->is_number())
+    r.magnitude = m->get<double>();
   r.warned = flag_of(*p, "warned");
   r.lead_min = lead_of(*p, "leadtime");
-  r.lon = number_of(*p, "lon0");
-  r.lat = number_of(*p, "lat0");
+  r.lon = verification_number_of(*p, "lon0");
+  r.lat = verification_number_of(*p, "lat0");
   return r;
 }
 
@@ -168,31 +169,31 @@ base::Result<VerificationStats> read_warning_verification(std::string_view body,
   } catch (const json::exception& e) {
     return base::fail(e.what());
   }
-  const json* stats = member(doc, "stats");
+  const json* stats = verification_member(doc, "stats");
   if (!stats) return base::fail("verification response has no stats block");
   VerificationStats out;
   out.wfo = std::move(wfo);
   out.start = start;
   out.end = end;
   if (stats->is_object()) {
-    out.pod = number_of(*stats, "POD[1]");
-    out.far = number_of(*stats, "FAR[1]");
-    out.csi = number_of(*stats, "CSI[1]");
-    out.avg_lead_min = number_of(*stats, "avg_leadtime[min]");
+    out.pod = verification_number_of(*stats, "POD[1]");
+    out.far = verification_number_of(*stats, "FAR[1]");
+    out.csi = verification_number_of(*stats, "CSI[1]");
+    out.avg_lead_min = verification_number_of(*stats, "avg_leadtime[min]");
     out.max_lead_min = whole_minutes(*stats, "max_leadtime[min]");
     out.events_total = count_of(*stats, "events_total");
     out.events_verified = count_of(*stats, "events_verified");
     out.reports_total = count_of(*stats, "reports_total");
     out.warned_reports = count_of(*stats, "warned_reports");
     out.unwarned_reports = count_of(*stats, "unwarned_reports");
-    out.avg_size_km2 = number_of(*stats, "avg_size[sq km]");
+    out.avg_size_km2 = verification_number_of(*stats, "avg_size[sq km]");
   }
-  if (const json* features = array_at(doc, "/events/features"))
+  if (const json* features = verification_array_at(doc, "/events/features"))
     for (const auto& f : *features)
       if (auto e = read_event(f)) out.events.push_back(std::move(*e));
   std::stable_sort(out.events.begin(), out.events.end(),
                    [](const auto& a, const auto& b) { return a.issue < b.issue; });
-  if (const json* features = array_at(doc, "/stormreports/features"))
+  if (const json* features = verification_array_at(doc, "/stormreports/features"))
     for (const auto& f : *features)
       if (auto r = read_report(f)) out.reports.push_back(std::move(*r));
   std::stable_sort(out.reports.begin(), out.reports.end(),

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kNoProductText = "no product text in the NHC page";
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
+void product_text_replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
@@ -29,12 +29,12 @@ std::string_view host_of(std::string_view base_url) {
   return base_url.substr(0, base_url.find('/'));
 }
 
-struct UrlParts {
+struct ProductTextUrlParts {
   std::string scheme, host;
   bool has_user = false, has_port = false;
 };
 
-std::optional<UrlParts> url_parts(std::string_view url) {
+std::optional<ProductTextUrlParts> url_parts(std::string_view url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
   // The URL parser reads up to a NUL; one inside would hide what follows it.
   if (!u || url.find('\0') != std::string_view::npos) return std::nullopt;
@@ -49,8 +49,8 @@ std::optional<UrlParts> url_parts(std::string_view url) {
   auto scheme = part(CURLUPART_SCHEME);
   auto host = part(CURLUPART_HOST);
   if (!scheme || !host) return std::nullopt;
-  return UrlParts{std::move(*scheme), std::move(*host), part(CURLUPART_USER).has_value(),
-                  part(CURLUPART_PORT).has_value()};
+  return ProductTextUrlParts{std::move(*scheme), std::move(*host), part(CURLUPART_USER).has_value(),
+                             part(CURLUPART_PORT).has_value()};
 }
 
 }  // namespace
@@ -71,11 +71,11 @@ base::Result<std::string> product_text_from_page(std::string_view page) {
   std::string text(trim_whitespace(page.substr(start, close - start)));
   if (text.empty()) return base::fail(std::string(kNoProductText));
   // The ampersand goes last, so "&amp;lt;" stays the text "&lt;".
-  replace_all(text, "&lt;", "<");
-  replace_all(text, "&gt;", ">");
-  replace_all(text, "&quot;", "\"");
-  replace_all(text, "&#39;", "'");
-  replace_all(text, "&amp;", "&");
+  product_text_replace_all(text, "&lt;", "<");
+  product_text_replace_all(text, "&gt;", ">");
+  product_text_replace_all(text, "&quot;", "\"");
+  product_text_replace_all(text, "&#39;", "'");
+  product_text_replace_all(text, "&amp;", "&");
   return text;
 }
 

@@ -24,7 +24,7 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool all_digits(std::string_view s) {
+bool recon_all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
 }
 
@@ -37,8 +37,8 @@ std::optional<double> decimal(std::string_view s) {
   const std::string_view whole = body.substr(0, point);
   const std::string_view fraction =
       point == std::string_view::npos ? std::string_view{} : body.substr(point + 1);
-  const bool whole_ok = whole.empty() || all_digits(whole),
-             fraction_ok = fraction.empty() || all_digits(fraction);
+  const bool whole_ok = whole.empty() || recon_all_digits(whole),
+             fraction_ok = fraction.empty() || recon_all_digits(fraction);
   if (!whole_ok || !fraction_ok || (whole.empty() && fraction.empty())) return std::nullopt;
   return base::parse_f64(s);
 }
@@ -56,7 +56,7 @@ unsigned two_digits(std::string_view s) {
 
 // "%Y%m%d".
 std::optional<std::chrono::sys_days> header_date(std::string_view s) {
-  if (s.size() != 8 || !all_digits(s)) return std::nullopt;
+  if (s.size() != 8 || !recon_all_digits(s)) return std::nullopt;
   const int year = static_cast<int>(two_digits(s.substr(0, 2)) * 100 + two_digits(s.substr(2, 2)));
   const std::chrono::year_month_day ymd{std::chrono::year(year),
                                         std::chrono::month(two_digits(s.substr(4, 2))),
@@ -126,7 +126,7 @@ std::vector<ReconObservation> read_hdob_bulletin(std::string_view text) {
       if (at + 2 < fields.size()) header.date = header_date(fields[at + 2]);
       continue;
     }
-    if (fields.size() >= 9 && fields[0].size() == 6 && all_digits(fields[0]))
+    if (fields.size() >= 9 && fields[0].size() == 6 && recon_all_digits(fields[0]))
       read_observation(fields, header, out);
   }
   return out;

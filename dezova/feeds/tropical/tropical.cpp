@@ -36,31 +36,31 @@ base::Result<json> fetch_json(const base::HttpClient& client, std::string url) {
   }
 }
 
-const json* member(const json& object, std::string_view name) {
+const json* tropical_member(const json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(name);
   return it == object.end() ? nullptr : &*it;
 }
 
 std::string string_member(const json& object, std::string_view name) {
-  const json* m = member(object, name);
+  const json* m = tropical_member(object, name);
   return m && m->is_string() ? m->get<std::string>() : std::string();
 }
 
 double number_member(const json& object, std::string_view name) {
-  const json* m = member(object, name);
+  const json* m = tropical_member(object, name);
   return m && m->is_number() ? m->get<double>() : 0.0;
 }
 
 std::optional<std::string> url_of(const json& storm, std::string_view product) {
-  const json* p = member(storm, product);
-  const json* url = p ? member(*p, "url") : nullptr;
+  const json* p = tropical_member(storm, product);
+  const json* url = p ? tropical_member(*p, "url") : nullptr;
   if (!url || !url->is_string()) return std::nullopt;
   return url->get<std::string>();
 }
 
-std::optional<float> intensity_of(const json& storm) {
-  const json* m = member(storm, "intensity");
+std::optional<float> tropical_intensity_of(const json& storm) {
+  const json* m = tropical_member(storm, "intensity");
   if (!m || !m->is_string()) return std::nullopt;
   const auto v = base::parse_f32(m->get_ref<const std::string&>());
   if (!v || !std::isfinite(*v)) return std::nullopt;
@@ -118,7 +118,7 @@ std::array<std::uint8_t, 3> radii_colour(std::uint8_t kt) {
 }
 
 double radii_of(const json& properties) {
-  const json* r = member(properties, "radii");
+  const json* r = tropical_member(properties, "radii");
   if (!r) return 0;
   if (r->is_number()) return r->get<double>();
   if (r->is_string()) return base::parse_f64(r->get_ref<const std::string&>()).value_or(0.0);
@@ -129,7 +129,7 @@ void add_storm(const base::HttpClient& client, std::span<const json> layers, con
                bool with_wind_radii, std::uint8_t wind_radii_kt, TropicalProducts& out) {
   TropicalStorm storm;
   const std::string bin = string_member(value, "binNumber");
-  storm.intensity_kt = intensity_of(value);
+  storm.intensity_kt = tropical_intensity_of(value);
   storm.name = string_member(value, "name");
   storm.classification = string_member(value, "classification");
   storm.lat = number_member(value, "latitudeNumeric");
@@ -203,9 +203,9 @@ std::optional<std::uint64_t> find_layer_id(std::span<const json> layers, std::st
   const std::string wanted = fmt::format("{} {}", bin, title);
   for (const auto& layer : layers) {
     if (!layer.is_object()) continue;
-    const json* name = member(layer, "name");
+    const json* name = tropical_member(layer, "name");
     if (!name || !name->is_string() || name->get_ref<const std::string&>() != wanted) continue;
-    const json* id = member(layer, "id");
+    const json* id = tropical_member(layer, "id");
     if (id && id->is_number_unsigned()) return id->get<std::uint64_t>();
   }
   return std::nullopt;
@@ -225,14 +225,14 @@ base::Result<TropicalProducts> fetch_tropical_products(const base::HttpClient& c
   auto list = fetch_json(client, fmt::format("{}/CurrentStorms.json", service::kNhc));
   if (!list) return base::fail(list.error());
   TropicalProducts out;
-  const json* storms = member(*list, "activeStorms");
+  const json* storms = tropical_member(*list, "activeStorms");
   if (!storms || !storms->is_array() || storms->empty()) return out;
 
   auto layer_list =
       fetch_json(client, fmt::format("{}{}/layers?f=json", service::kNoaaMapServices, kWeatherLayers));
   if (!layer_list) return base::fail(layer_list.error());
   static const json kNoLayers = json::array();
-  const json* layers = member(*layer_list, "layers");
+  const json* layers = tropical_member(*layer_list, "layers");
   if (!layers || !layers->is_array()) layers = &kNoLayers;
   const std::span<const json> layer_span(layers->get_ref<const json::array_t&>());
 

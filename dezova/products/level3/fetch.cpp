@@ -9,7 +9,7 @@
 namespace dezova::level3 {
 namespace {
 
-constexpr std::string_view kLog = "dezova::level3";
+constexpr std::string_view kLevel3FetchLog = "dezova::level3";
 
 // Keys and sites come from outside; anything but unreserved bytes is
 // percent-encoded so they cannot change the path or add a query.
@@ -25,7 +25,7 @@ std::string path_segment(std::string_view s) {
   return out;
 }
 
-std::string lower(std::string_view s) {
+std::string fetch_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -36,11 +36,11 @@ std::optional<std::string> fetch_body(const base::HttpClient& client, const std:
                                       base::HttpHeaders headers = {}) {
   auto response = client.get(url, std::move(headers));
   if (!response) {
-    base::log_debug(kLog, "request failed: {}", response.error());
+    base::log_debug(kLevel3FetchLog, "request failed: {}", response.error());
     return std::nullopt;
   }
   if (!response->ok()) {
-    base::log_debug(kLog, "{}",
+    base::log_debug(kLevel3FetchLog, "{}",
                     base::http_status_error(*response, url)
                         .value_or(fmt::format("HTTP status {} for url ({})", response->status, url)));
     return std::nullopt;
@@ -174,7 +174,7 @@ std::optional<LatestLevel3Product> fetch_latest_level3_product(const base::HttpC
     if (!body) continue;
     auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
     if (!parsed) {
-      base::log_warn(kLog, "level3 decode {}: {}", *key, nexrad_level3::describe(parsed.error()));
+      base::log_warn(kLevel3FetchLog, "level3 decode {}: {}", *key, nexrad_level3::describe(parsed.error()));
       continue;
     }
     return LatestLevel3Product{std::move(*parsed), level3_key_scan_time(*key)};
@@ -186,12 +186,12 @@ std::optional<Level3Product> fetch_text_server_level3_product(const base::HttpCl
                                                               std::string_view site,
                                                               std::string_view product_dir) {
   const std::string url = fmt::format("{}/DS.{}/SI.k{}/sn.last", kTextServerRadarUrl,
-                                      path_segment(product_dir), path_segment(lower(site)));
+                                      path_segment(product_dir), path_segment(fetch_lower(site)));
   const auto body = fetch_body(client, url, {{"User-Agent", std::string(kTextServerUserAgent)}});
   if (!body) return std::nullopt;
   auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
   if (!parsed) {
-    base::log_warn(kLog, "level3 decode {} {}: {}", product_dir, site,
+    base::log_warn(kLevel3FetchLog, "level3 decode {} {}: {}", product_dir, site,
                    nexrad_level3::describe(parsed.error()));
     return std::nullopt;
   }

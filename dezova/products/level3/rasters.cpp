@@ -14,29 +14,30 @@ namespace {
 
 using nexrad_level3::Level3Product;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kRastersNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kCellDeg = 0.01;
-constexpr double kKmPerDegree = 111.0;
-constexpr std::size_t kSlots = 720;  // half-degree azimuth slots
+constexpr double kRastersKmPerDegree = 111.0;
+constexpr std::size_t kRastersSlots = 720;  // half-degree azimuth slots
 
 LevelTable empty_levels() {
   LevelTable t;
-  t.fill(kNaN);
+  t.fill(kRastersNaN);
   return t;
 }
 
 // For each half-degree slot the first radial that covers it, or -1.
-std::array<std::int32_t, kSlots> azimuth_slots(const std::vector<nexrad_level3::Level3Radial>& radials) {
-  std::array<std::int32_t, kSlots> slots;
+std::array<std::int32_t, kRastersSlots> azimuth_slots(
+    const std::vector<nexrad_level3::Level3Radial>& radials) {
+  std::array<std::int32_t, kRastersSlots> slots;
   slots.fill(-1);
   for (std::size_t i = 0; i < radials.size(); ++i) {
     const auto n = std::clamp<std::uint32_t>(
-        base::sat_cast<std::uint32_t>(std::ceil(2.0f * radials[i].angle_delta)), 1, kSlots);
+        base::sat_cast<std::uint32_t>(std::ceil(2.0f * radials[i].angle_delta)), 1, kRastersSlots);
     float a = std::fmod(radials[i].start_angle, 360.0f);
     if (a < 0) a += 360.0f;
     const auto first = base::sat_cast<std::uint32_t>(2.0f * a);
     for (std::uint32_t k = 0; k < n; ++k) {
-      auto& slot = slots[(first + k) % kSlots];
+      auto& slot = slots[(first + k) % kRastersSlots];
       if (slot < 0) slot = static_cast<std::int32_t>(i);
     }
   }
@@ -110,8 +111,8 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
   const double lat = product.lat;
   const double lon = product.lon;
   const double k = std::max(std::cos(lat * std::numbers::pi / 180.0), 0.05);
-  const double dlon = range_km / (kKmPerDegree * k);
-  const double dlat = range_km / kKmPerDegree;
+  const double dlon = range_km / (kRastersKmPerDegree * k);
+  const double dlat = range_km / kRastersKmPerDegree;
 
   ModelGrid grid;
   grid.nx = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(2 * dlon / kCellDeg)));
@@ -121,19 +122,20 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
   grid.north = lat + dlat;
   grid.south = lat - dlat;
   grid.valid_time = built_at;
-  grid.values.assign(grid.nx * grid.ny, kNaN);
+  grid.values.assign(grid.nx * grid.ny, kRastersNaN);
 
   for (std::uint64_t r = 0; r < grid.ny; ++r) {
-    const double dy = ((static_cast<double>(r) + 0.5) * -kCellDeg + grid.north - lat) * kKmPerDegree;
+    const double dy = ((static_cast<double>(r) + 0.5) * -kCellDeg + grid.north - lat) * kRastersKmPerDegree;
     float* row = grid.values.data() + r * grid.nx;
     for (std::uint64_t c = 0; c < grid.nx; ++c) {
-      const double dx = ((static_cast<double>(c) + 0.5) * kCellDeg + grid.west - lon) * kKmPerDegree * k;
+      const double dx =
+          ((static_cast<double>(c) + 0.5) * kCellDeg + grid.west - lon) * kRastersKmPerDegree * k;
       const auto bin =
           static_cast<std::int64_t>(std::sqrt(dx * dx + dy * dy) / bin_km) - std::int64_t{image.first_bin};
       if (bin < 0) continue;
       double az = std::fmod(std::atan2(dx, dy) * 180.0 / std::numbers::pi, 360.0);
       if (az < 0) az += 360.0;
-      const std::int32_t radial = slots[static_cast<std::size_t>(2.0 * az) % kSlots];
+      const std::int32_t radial = slots[static_cast<std::size_t>(2.0 * az) % kRastersSlots];
       if (radial < 0) continue;
       const auto& data = image.radials[static_cast<std::size_t>(radial)].data;
       if (static_cast<std::uint64_t>(bin) >= data.size()) continue;

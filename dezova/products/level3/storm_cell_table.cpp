@@ -17,7 +17,7 @@ namespace {
 
 using nexrad_level3::Level3Product;
 
-constexpr double kKmPerDegree = 111.32;
+constexpr double kStormCellTableKmPerDegree = 111.32;
 
 ForecastPoint forecast_point(const Level3Product& product, const TrackForecast& f) {
   const double r = static_cast<double>(f.range_nm * 1.852f);
@@ -89,8 +89,8 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
 std::pair<double, double> product_point_lonlat(const Level3Product& product, float x, float y) {
   const double lat0 = product.lat;
   const double lon0 = product.lon;
-  const double kx = kKmPerDegree * std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.01);
-  return {lon0 + static_cast<double>(x) / kx, lat0 + static_cast<double>(y) / kKmPerDegree};
+  const double kx = kStormCellTableKmPerDegree * std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.01);
+  return {lon0 + static_cast<double>(x) / kx, lat0 + static_cast<double>(y) / kStormCellTableKmPerDegree};
 }
 
 std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Level3Product* structure,

@@ -8,7 +8,7 @@
 namespace dezova {
 namespace {
 
-ModelGrid blank(std::size_t nx, std::size_t ny) {
+ModelGrid banding_blank(std::size_t nx, std::size_t ny) {
   ModelGrid g;
   g.nx = nx;
   g.ny = ny;
@@ -24,7 +24,7 @@ ModelGrid blank(std::size_t nx, std::size_t ny) {
 void set(ModelGrid& g, std::size_t r, std::size_t c, float v) {
   g.values[r * g.nx + c] = v;
 }
-float at(const ModelGrid& g, std::size_t r, std::size_t c) {
+float banding_at(const ModelGrid& g, std::size_t r, std::size_t c) {
   return g.values[r * g.nx + c];
 }
 std::size_t kept(const ModelGrid& g) {
@@ -34,12 +34,12 @@ std::size_t kept(const ModelGrid& g) {
 }
 
 TEST(Banding, EmptyGridGivesNothing) {
-  EXPECT_FALSE(compute_banding_layer(blank(0, 5)));
-  EXPECT_FALSE(compute_banding_layer(blank(5, 0)));
+  EXPECT_FALSE(compute_banding_layer(banding_blank(0, 5)));
+  EXPECT_FALSE(compute_banding_layer(banding_blank(5, 0)));
 }
 
 TEST(Banding, LinesSurviveBlocksDoNot) {
-  auto g = blank(60, 20);
+  auto g = banding_blank(60, 20);
   for (std::size_t c = 5; c < 45; ++c) set(g, 2, c, 20.0f);  // 40-cell line at exactly the floor
   for (std::size_t r = 10; r < 17; ++r)
     for (std::size_t c = 10; c < 17; ++c) set(g, r, c, 50.0f);  // 7 × 7 block
@@ -48,10 +48,10 @@ TEST(Banding, LinesSurviveBlocksDoNot) {
   auto out = compute_banding_layer(g);
   ASSERT_TRUE(out);
   EXPECT_EQ(kept(*out), 40u);
-  EXPECT_EQ(at(*out, 2, 5), 20.0f);
-  EXPECT_TRUE(std::isnan(at(*out, 12, 12)));
-  EXPECT_TRUE(std::isnan(at(*out, 19, 0)));
-  EXPECT_TRUE(std::isnan(at(*out, 5, 5)));
+  EXPECT_EQ(banding_at(*out, 2, 5), 20.0f);
+  EXPECT_TRUE(std::isnan(banding_at(*out, 12, 12)));
+  EXPECT_TRUE(std::isnan(banding_at(*out, 19, 0)));
+  EXPECT_TRUE(std::isnan(banding_at(*out, 5, 5)));
   // Geometry and descriptive fields are the input's.
   EXPECT_EQ(out->nx, g.nx);
   EXPECT_EQ(out->ny, g.ny);
@@ -72,7 +72,7 @@ TEST(Banding, ElongationThreshold) {
                                    {14, 4, true},    // ratio ~3.6
                                    {11, 4, false}};  // ratio ~2.83
   for (const auto& c : cases) {
-    auto g = blank(30, 10);
+    auto g = banding_blank(30, 10);
     for (std::size_t r = 0; r < c.h; ++r)
       for (std::size_t col = 0; col < c.w; ++col) set(g, r, col, 30.0f);
     auto out = compute_banding_layer(g);
@@ -82,13 +82,13 @@ TEST(Banding, ElongationThreshold) {
 
 TEST(Banding, DiagonalTouchSplitsRegionsAndRowsDoNotWrap) {
   // Two 25-cell lines meeting only at a corner: two regions of 25, both too small.
-  auto g = blank(60, 3);
+  auto g = banding_blank(60, 3);
   for (std::size_t c = 0; c < 25; ++c) set(g, 0, c, 30.0f);
   for (std::size_t c = 25; c < 50; ++c) set(g, 1, c, 30.0f);
   EXPECT_EQ(kept(*compute_banding_layer(g)), 0u);
   // The last column of a row and the first of the next are not neighbours:
   // joined they would make a 40-cell band.
-  auto w = blank(40, 3);
+  auto w = banding_blank(40, 3);
   for (std::size_t c = 20; c < 40; ++c) set(w, 0, c, 30.0f);
   for (std::size_t c = 0; c < 20; ++c) set(w, 1, c, 30.0f);
   EXPECT_EQ(kept(*compute_banding_layer(w)), 0u);
@@ -98,10 +98,10 @@ TEST(Banding, DiagonalTouchSplitsRegionsAndRowsDoNotWrap) {
 }
 
 TEST(Banding, ClassFilter) {
-  auto g = blank(50, 4);
+  auto g = banding_blank(50, 4);
   for (std::size_t c = 0; c < 45; ++c) set(g, 1, c, 30.0f);
   // A class grid over the western half only, at the same resolution.
-  ModelGrid k = blank(25, 4);
+  ModelGrid k = banding_blank(25, 4);
   for (auto& v : k.values) v = 3.0f;
   k.values[1 * 25 + 10] = 7.0f;  // excludes one cell of the line
   k.values[1 * 25 + 11] = 4.4f;  // rounds to 4: passes
@@ -114,7 +114,7 @@ TEST(Banding, ClassFilter) {
   k.values[1 * 25 + 10] = 3.0f;
   out = compute_banding_layer(g, BandingClassFilter{k, codes});
   EXPECT_EQ(kept(*out), 45u);  // cells east of the class grid pass
-  EXPECT_TRUE(std::isnan(at(*out, 1, 46)));
+  EXPECT_TRUE(std::isnan(banding_at(*out, 1, 46)));
 }
 
 }  // namespace

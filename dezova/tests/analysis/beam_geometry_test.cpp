@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/numeric.hpp"
 #include "dezova/tests/sweep_fixtures.hpp"
 
 namespace dezova {
@@ -17,15 +18,13 @@ using test::code_value;
 using test::ImageShape;
 using test::set_code;
 
-constexpr double kRad = std::numbers::pi / 180.0;
-
 // The beam as a vector from the earth's centre: the ground distance and height it
 // reaches, worked out without the formulas under test.
 struct BeamPoint {
   double ground_km, height_km;
 };
 BeamPoint beam_point(double r, double elevation_deg) {
-  const double e = elevation_deg * kRad;
+  const double e = elevation_deg * base::kRadPerDeg;
   const double x = r * std::cos(e);
   const double y = kEffectiveEarthRadiusKm + r * std::sin(e);
   return {kEffectiveEarthRadiusKm * std::atan2(x, y), std::hypot(x, y) - kEffectiveEarthRadiusKm};
@@ -44,7 +43,7 @@ TEST(BeamGeometry, SlantRangeAndHeightAgreeWithTheBeamVector) {
   EXPECT_NEAR(beam_height_km(100.0, 0.5), 1.4612, 1e-3);
   EXPECT_DOUBLE_EQ(slant_range_km(0.0, 0.5), 0.0);
   // A vertical beam never reaches a ground distance: the range is the distance itself.
-  EXPECT_DOUBLE_EQ(slant_range_km(10.0, 90.0 - 10.0 / kEffectiveEarthRadiusKm / kRad), 10.0);
+  EXPECT_DOUBLE_EQ(slant_range_km(10.0, 90.0 - 10.0 / kEffectiveEarthRadiusKm / base::kRadPerDeg), 10.0);
 }
 
 TEST(BeamGeometry, ImageValuesAndRanges) {
@@ -212,14 +211,14 @@ TEST(BeamGeometry, ColumnValueAtHeights) {
 
 // Great-circle distance by the haversine, independent of the forward formula.
 double haversine_km(double lat1, double lon1, double lat2, double lon2) {
-  const double a =
-      std::pow(std::sin((lat2 - lat1) * kRad / 2), 2) +
-      std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::pow(std::sin((lon2 - lon1) * kRad / 2), 2);
+  const double a = std::pow(std::sin((lat2 - lat1) * base::kRadPerDeg / 2), 2) +
+                   std::cos(lat1 * base::kRadPerDeg) * std::cos(lat2 * base::kRadPerDeg) *
+                       std::pow(std::sin((lon2 - lon1) * base::kRadPerDeg / 2), 2);
   return 2 * kEarthRadiusKm * std::asin(std::sqrt(a));
 }
 
 TEST(BeamGeometry, GateLocationFollowsTheGreatCircle) {
-  const double one_degree_km = kEarthRadiusKm * kRad;  // 111.19 km
+  const double one_degree_km = kEarthRadiusKm * base::kRadPerDeg;  // 111.19 km
   GeoLatLon p = gate_location(35.0, -97.0, one_degree_km, 0.0);
   EXPECT_NEAR(p.lat, 36.0, 1e-12);
   EXPECT_NEAR(p.lon, -97.0, 1e-12);

@@ -191,15 +191,15 @@ TEST(DealiasVelocity, OtherTiltsAndSitesInBetweenDoNotDisplaceAReference) {
 TEST(DealiasVelocity, SweepImageCodesTheDealiasedGrid) {
   Ramp ramp;
   // Words 4v + 129 hold the quarter-metre steps of the ramp exactly.
-  auto scan = testing::full_scan({0.5f}, [&](radar_archive::RadarRadial& r, std::size_t, int row) {
+  auto scan = scan_fixtures::full_scan({0.5f}, [&](radar_archive::RadarRadial& r, std::size_t, int row) {
     std::vector<std::uint8_t> words;
     for (std::size_t g = 0; g < ramp.gates; ++g)
       words.push_back(
-          testing::word8(*ramp.measured[static_cast<std::size_t>(row) * ramp.gates + g], 4.0f, 129.0f));
+          scan_fixtures::word8(*ramp.measured[static_cast<std::size_t>(row) * ramp.gates + g], 4.0f, 129.0f));
     words[5] = 1;  // range folded: no value on the dealiased path
-    r.velocity = testing::moment8(words, 4.0f, 129.0f);
+    r.velocity = scan_fixtures::moment8(words, 4.0f, 129.0f);
   });
-  scan.site = testing::site(12.34f, 56.78f);  // a site no other test dealiases
+  scan.site = scan_fixtures::site(12.34f, 56.78f);  // a site no other test dealiases
   DealiasReferences refs;
   auto img = build_sweep_image(scan, Moment::Velocity, 0, &refs);
   ASSERT_TRUE(img) << img.error();
@@ -230,9 +230,9 @@ TEST(DealiasReferences, HoldsAtMostItsCapacityDroppingTheOldestStored) {
 TEST(DealiasIdentity, KeysFromSiteSweepAndEarliestRadial) {
   radar_archive::RadarSweep sweep;
   sweep.elevation_number = 7;
-  sweep.radials = {testing::radial(0, 0.5f, 7, 5000), testing::radial(1, 0.5f, 7, 4000),
-                   testing::radial(2, 0.5f, 7, 6000)};
-  const auto id = dealias_identity(testing::site(41.6044f, -88.0847f), sweep, 1192);
+  sweep.radials = {scan_fixtures::radial(0, 0.5f, 7, 5000), scan_fixtures::radial(1, 0.5f, 7, 4000),
+                   scan_fixtures::radial(2, 0.5f, 7, 6000)};
+  const auto id = dealias_identity(scan_fixtures::site(41.6044f, -88.0847f), sweep, 1192);
   EXPECT_EQ(id.lat_key, 4160);
   EXPECT_EQ(id.lon_key, -8808);  // truncated toward zero
   EXPECT_EQ(id.elevation_number, 7);
@@ -312,7 +312,7 @@ class RealDealias : public ::testing::TestWithParam<const char*> {};
 // KLOT (1217 -> 761, 4022 -> 2687) rather than to zero, and never rises on a tilt.
 TEST_P(RealDealias, FoldingJumpsFallAndGatesMoveByWholeIntervals) {
   GUSTLINE_REQUIRE_DATA(path, std::string("level2/") + GetParam());
-  const auto* scan = testing::real_volume(GetParam());
+  const auto* scan = scan_fixtures::real_volume(GetParam());
   ASSERT_NE(scan, nullptr) << path;
   std::size_t total_before = 0, total_after = 0, total_moved = 0;
   DealiasReferences refs;

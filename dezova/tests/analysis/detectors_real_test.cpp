@@ -17,14 +17,14 @@
 namespace dezova {
 namespace {
 
-struct Volume {
+struct DetectorsRealVolume {
   std::vector<SweepImage> ref, zdr, cc;
   SweepImage velocity;  // dealiased, lowest tilt, as the rotation jobs build it
 };
 
 // The images the callers build: each moment at every tilt index that carries it.
-Volume images_of(const radar_archive::RadarScan& scan) {
-  Volume v;
+DetectorsRealVolume images_of(const radar_archive::RadarScan& scan) {
+  DetectorsRealVolume v;
   const std::size_t tilts = radar_archive::scan_tilt_angles(scan.sweeps).size();
   for (std::size_t t = 0; t < tilts; ++t) {
     if (auto im = build_sweep_image(scan, Moment::Reflectivity, t, nullptr)) v.ref.push_back(std::move(*im));
@@ -46,14 +46,14 @@ float strongest(const std::vector<SweepImage>& images) {
   return best;
 }
 
-const DetectorTuning kTuning{};
+const DetectorTuning kDetectorsRealTuning{};
 constexpr double kBacktestFreezingKm = 4.0;
 
 TEST(DetectorsOnRealVolumes, KlotLightPrecipitationGivesNoStormSignatures) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
-  const auto* scan = testing::real_volume("KLOT20220317_000842_V06");
+  const auto* scan = scan_fixtures::real_volume("KLOT20220317_000842_V06");
   ASSERT_NE(scan, nullptr) << path;
-  const Volume v = images_of(*scan);
+  const DetectorsRealVolume v = images_of(*scan);
   ASSERT_EQ(v.ref.size(), 9u);
   ASSERT_EQ(v.cc.size(), 9u);
   ASSERT_EQ(v.zdr.size(), 9u);
@@ -62,10 +62,10 @@ TEST(DetectorsOnRealVolumes, KlotLightPrecipitationGivesNoStormSignatures) {
   // lowest tilt), so no debris gate, no hail core and no ZDR column's 40 dBZ core exists.
   EXPECT_LT(strongest(v.ref), 40.0f);
   EXPECT_TRUE(detect_tds(v.ref[0], v.cc[0]).empty());
-  EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], kTuning.tbss_core_dbz).empty());
-  EXPECT_TRUE(
-      detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kTuning.zdr_min_db, kTuning.zdr_min_depth_km)
-          .empty());
+  EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], kDetectorsRealTuning.tbss_core_dbz).empty());
+  EXPECT_TRUE(detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db,
+                                 kDetectorsRealTuning.zdr_min_depth_km)
+                  .empty());
   // Only 320 gates of 20 dBZ or more lie beyond 20 km in the whole volume, spread over the
   // beam heights of nine tilts: no 0.25 km class gathers 200 bright-band gates.
   EXPECT_FALSE(find_bright_band_height(v.cc, v.ref));
@@ -87,17 +87,17 @@ TEST(DetectorsOnRealVolumes, KlotLightPrecipitationGivesNoStormSignatures) {
 
 TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
-  const auto* scan = testing::real_volume("KLBB20160601_150025_V06");
+  const auto* scan = scan_fixtures::real_volume("KLBB20160601_150025_V06");
   ASSERT_NE(scan, nullptr) << path;
-  const Volume v = images_of(*scan);
+  const DetectorsRealVolume v = images_of(*scan);
   ASSERT_EQ(v.ref.size(), 9u);
   ASSERT_EQ(v.cc.size(), 9u);
   ASSERT_EQ(v.zdr.size(), 9u);
 
   // Convective storms up to 59.4 dBZ: just short of the 60 dBZ core threshold on every
   // tilt, so there is no hail core to look behind.
-  EXPECT_LT(strongest(v.ref), kTuning.tbss_core_dbz);
-  EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], kTuning.tbss_core_dbz).empty());
+  EXPECT_LT(strongest(v.ref), kDetectorsRealTuning.tbss_core_dbz);
+  EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], kDetectorsRealTuning.tbss_core_dbz).empty());
   // Nor do the 50 dBZ cores of the lowest tilt have 4 km of weak, low-correlation echo
   // behind them.
   EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], 50.0f).empty());
@@ -114,15 +114,16 @@ TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
 
   // ZDR columns: at the backtest's 4 km freezing level no column keeps 1 dB unbroken
   // 1 km above it. At 3 km one updraft 40 km west of the radar does (1.31 km deep).
-  EXPECT_TRUE(
-      detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kTuning.zdr_min_db, kTuning.zdr_min_depth_km)
-          .empty());
-  const auto columns = detect_zdr_columns(v.zdr, v.ref, 3.0, kTuning.zdr_min_db, kTuning.zdr_min_depth_km);
+  EXPECT_TRUE(detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db,
+                                 kDetectorsRealTuning.zdr_min_depth_km)
+                  .empty());
+  const auto columns = detect_zdr_columns(v.zdr, v.ref, 3.0, kDetectorsRealTuning.zdr_min_db,
+                                          kDetectorsRealTuning.zdr_min_depth_km);
   ASSERT_EQ(columns.size(), 1u);
   EXPECT_NEAR(columns[0].lat, 33.70, 0.01);
   EXPECT_NEAR(columns[0].lon, -102.24, 0.01);
   EXPECT_NEAR(columns[0].depth_km, 1.31, 0.01);
-  EXPECT_GE(columns[0].max_zdr, kTuning.zdr_min_db);
+  EXPECT_GE(columns[0].max_zdr, kDetectorsRealTuning.zdr_min_db);
 
   // The rain around the storms shows a melting layer: its fullest class is
   // 2.50-2.75 km above the radar (about 3.6 km above sea level, a June freezing level over

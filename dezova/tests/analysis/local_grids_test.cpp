@@ -48,11 +48,11 @@ Cell cell_east(const ModelGrid& g, std::uint64_t cols_east) {
   return {row, col, 6371.0 * std::acos(std::clamp(cos_d, -1.0, 1.0))};
 }
 
-double height_at(double range_km, float elevation) {
+double local_grids_height_at(double range_km, float elevation) {
   return beam_height_km(slant_range_km(range_km, elevation), elevation);
 }
 
-float at(const ModelGrid& g, const Cell& c) {
+float local_grids_at(const ModelGrid& g, const Cell& c) {
   return g.values[c.row * g.nx + c.col];
 }
 
@@ -93,7 +93,7 @@ TEST(LocalGrids, OneSweepGivesTheCompositeOnly) {
   EXPECT_NEAR(comp.west, -97.0 - w, 1e-9);
   EXPECT_NEAR(comp.north, 35.0 + h, 1e-9);
   const Cell c = cell_east(comp, 50);
-  EXPECT_FLOAT_EQ(at(comp, c), stored(30.0f));
+  EXPECT_FLOAT_EQ(local_grids_at(comp, c), stored(30.0f));
   // Corners lie beyond the reach: no value.
   EXPECT_TRUE(std::isnan(comp.values[0]));
   for (std::size_t k = 1; k < 4; ++k)
@@ -109,18 +109,18 @@ TEST(LocalGrids, TwoSweepsVilEchoTopAndDensity) {
   ASSERT_EQ(grids.size(), 4u);
   const ModelGrid& vil = *grid_of(grids, LocalGridKind::VilLocal);
   const Cell c = cell_east(vil, 80);
-  const double h1 = height_at(c.range_km, 0.5f), h2 = height_at(c.range_km, 3.5f);
+  const double h1 = local_grids_height_at(c.range_km, 0.5f), h2 = local_grids_height_at(c.range_km, 3.5f);
   const double want = vil_layer((h2 - h1) * 1000.0, stored(40.0f), stored(70.0f));
-  EXPECT_NEAR(at(vil, c), want, want * 1e-3);
+  EXPECT_NEAR(local_grids_at(vil, c), want, want * 1e-3);
   // Above 56 dBZ counts as 56: the same layer at 60 dBZ gives the same VIL.
   const std::vector<SweepImage> less{uniform_sweep(0.5f, 40.0f), uniform_sweep(3.5f, 60.0f)};
   const auto capped = derive_local_radar_grids(less, req);
-  EXPECT_FLOAT_EQ(at(*grid_of(capped, LocalGridKind::VilLocal), c), at(vil, c));
+  EXPECT_FLOAT_EQ(local_grids_at(*grid_of(capped, LocalGridKind::VilLocal), c), local_grids_at(vil, c));
   // The top sweep is above threshold: the echo top is its beam height exactly.
-  const float top = at(*grid_of(grids, LocalGridKind::EtopLocal), c);
+  const float top = local_grids_at(*grid_of(grids, LocalGridKind::EtopLocal), c);
   EXPECT_NEAR(top, h2 * 3.28084, 1e-4);
-  EXPECT_NEAR(at(*grid_of(grids, LocalGridKind::VilDensity), c), want / h2, want / h2 * 1e-3);
-  EXPECT_FLOAT_EQ(at(*grid_of(grids, LocalGridKind::CompositeLocal), c), stored(70.0f));
+  EXPECT_NEAR(local_grids_at(*grid_of(grids, LocalGridKind::VilDensity), c), want / h2, want / h2 * 1e-3);
+  EXPECT_FLOAT_EQ(local_grids_at(*grid_of(grids, LocalGridKind::CompositeLocal), c), stored(70.0f));
 }
 
 TEST(LocalGrids, EchoTopBetweenTwoSweeps) {
@@ -131,10 +131,10 @@ TEST(LocalGrids, EchoTopBetweenTwoSweeps) {
   ASSERT_EQ(grids.size(), 1u);
   ASSERT_EQ(grids[0].first, LocalGridKind::EtopLocal);
   const Cell c = cell_east(grids[0].second, 120);
-  const double h1 = height_at(c.range_km, 0.5f), h2 = height_at(c.range_km, 4.5f);
+  const double h1 = local_grids_height_at(c.range_km, 0.5f), h2 = local_grids_height_at(c.range_km, 4.5f);
   const double z1 = stored(40.0f), z2 = stored(10.0f);
   const double f = (z1 - 18.0) / (z1 - z2);
-  EXPECT_NEAR(at(grids[0].second, c), (h1 + f * (h2 - h1)) * 3.28084, 1e-4);
+  EXPECT_NEAR(local_grids_at(grids[0].second, c), (h1 + f * (h2 - h1)) * 3.28084, 1e-4);
   // Nothing reaches 45 dBZ: no echo top anywhere.
   req.echo_top_dbz = 45.0f;
   const auto none = derive_local_radar_grids(sweeps, req);
@@ -151,8 +151,8 @@ TEST(LocalGrids, HailSizeAndProbability) {
   const auto grids = derive_local_radar_grids(sweeps, req);
   ASSERT_EQ(grids.size(), 2u);
   const Cell c = cell_east(grids[0].second, 60);
-  const double h[3] = {height_at(c.range_km, 0.5f), height_at(c.range_km, 6.0f),
-                       height_at(c.range_km, 12.0f)};
+  const double h[3] = {local_grids_height_at(c.range_km, 0.5f), local_grids_height_at(c.range_km, 6.0f),
+                       local_grids_height_at(c.range_km, 12.0f)};
   const float z[3] = {stored(55.0f), stored(60.0f), stored(50.0f)};
   const auto e = [](float v) {
     return 5e-6 * std::pow(10.0, 0.084 * std::min(v, 56.0f)) * std::clamp((v - 40.0) / 10.0, 0.0, 1.0);
@@ -165,8 +165,8 @@ TEST(LocalGrids, HailSizeAndProbability) {
   ASSERT_GT(shi, 0);
   const double wt = std::max(57.5 * 1.0 - 121.0, 1.0);  // 1
   EXPECT_EQ(grids[0].first, LocalGridKind::HailMehs);
-  EXPECT_NEAR(at(grids[0].second, c), 2.54 * std::sqrt(shi), 1e-3 * 2.54 * std::sqrt(shi));
-  EXPECT_NEAR(at(grids[1].second, c), std::clamp(29 * std::log(shi / wt) + 50, 0.0, 100.0), 0.05);
+  EXPECT_NEAR(local_grids_at(grids[0].second, c), 2.54 * std::sqrt(shi), 1e-3 * 2.54 * std::sqrt(shi));
+  EXPECT_NEAR(local_grids_at(grids[1].second, c), std::clamp(29 * std::log(shi / wt) + 50, 0.0, 100.0), 0.05);
 
   // The probability saturates both ways: a low freezing level with strong echo
   // at 100, a high one (WT 224) at 0.

@@ -17,9 +17,9 @@ using radar_archive::MomentData;
 using radar_archive::RadarRadial;
 using radar_archive::RadarScan;
 using radar_archive::RadarSweep;
-using testing::moment8;
-using testing::radial;
-using testing::word8;
+using scan_fixtures::moment8;
+using scan_fixtures::radial;
+using scan_fixtures::word8;
 
 std::size_t row_nonzero(const SweepImage& img, std::size_t row) {
   std::size_t n = 0;
@@ -71,7 +71,7 @@ TEST(SweepAzimuthRow, HalfDegreeRowsWrapAroundNorth) {
 // One sweep of reflectivity at 0.5 deg with the given radials.
 RadarScan one_sweep(std::vector<RadarRadial> radials, std::uint8_t elevation_number = 1) {
   RadarScan scan;
-  scan.site = testing::site();
+  scan.site = scan_fixtures::site();
   RadarSweep s;
   s.elevation_number = elevation_number;
   s.radials = std::move(radials);
@@ -133,7 +133,7 @@ TEST(BuildSweepImage, FirstGateBeforeTheAntennaKeepsItsSign) {
 
 TEST(BuildSweepImage, SplitCutsPickTheFirstSweepCarryingTheMoment) {
   RadarScan scan;
-  scan.site = testing::site();
+  scan.site = scan_fixtures::site();
   const auto sweep = [](std::uint8_t number, float elev, bool ref, bool vel, std::uint8_t word) {
     RadarSweep s;
     s.elevation_number = number;
@@ -222,7 +222,7 @@ TEST(BuildSweepImage, SixteenBitWordsAndZeroScale) {
 }
 
 TEST(BuildSweepImage, DealiasFlagOnlyMattersForVelocity) {
-  auto scan = testing::full_scan({0.5f}, [](RadarRadial& r, std::size_t, int row) {
+  auto scan = scan_fixtures::full_scan({0.5f}, [](RadarRadial& r, std::size_t, int row) {
     r.reflectivity = moment8({static_cast<std::uint8_t>(row % 250 + 2), 1, 0, 90});
   });
   auto a = build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
@@ -235,7 +235,7 @@ TEST(BuildSweepImage, DealiasFlagOnlyMattersForVelocity) {
 
 // Differential phase words with scale 1, offset 0 (a word is the value in degrees).
 RadarScan phase_scan(const std::vector<std::vector<std::uint8_t>>& rows_words, float interval_km = 0.25f) {
-  return testing::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int row) {
+  return scan_fixtures::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int row) {
     auto m = moment8(rows_words[static_cast<std::size_t>(row) % rows_words.size()], 1.0f, 0.0f, 2125,
                      static_cast<std::uint16_t>(interval_km * 1000));
     r.differential_phase = m;
@@ -269,7 +269,7 @@ TEST(BuildSweepImage, KdpSkipsThinWindowsAndUnwrapsAcrossNorthOfThePhase) {
     const float deg = std::fmod(330.0f + 6.0f * static_cast<float>(g), 360.0f);
     words.push_back(static_cast<std::uint8_t>(std::lround(deg * scale + 2)));
   }
-  auto scan = testing::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int row) {
+  auto scan = scan_fixtures::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int row) {
     r.differential_phase = moment8(words, scale, 2.0f);
     if (row == 5) {
       // Only four gates with values in every window: nothing derived.
@@ -288,7 +288,7 @@ TEST(BuildSweepImage, KdpSkipsThinWindowsAndUnwrapsAcrossNorthOfThePhase) {
   }
   // Fewer than nine gates: an image of zeros.
   words.resize(8);
-  auto small = testing::full_scan(
+  auto small = scan_fixtures::full_scan(
       {0.5f}, [&](RadarRadial& r, std::size_t, int) { r.differential_phase = moment8(words, scale, 2.0f); });
   img = build_sweep_image(small, Moment::SpecificDifferentialPhase, 0, nullptr);
   ASSERT_TRUE(img);
@@ -329,7 +329,7 @@ TEST(BuildSweepImage, KdpOfTheFileIsShownAsItIsAndDerivedOnlyWithoutIt) {
   };
   for (const Case c : {Case{true, false}, Case{true, true}, Case{false, true}}) {
     SCOPED_TRACE(::testing::Message() << "kdp " << c.with_kdp << ", phase " << c.with_phase);
-    auto scan = testing::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int) {
+    auto scan = scan_fixtures::full_scan({0.5f}, [&](RadarRadial& r, std::size_t, int) {
       if (c.with_kdp) r.specific_differential_phase = moment8(kdp_words, 10.0f, 2.0f, 2125, 250);
       if (c.with_phase) r.differential_phase = moment8(phase, 1.0f, 0.0f, 2125, 250);
     });
@@ -357,7 +357,7 @@ class RealSweepImage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealSweepImage, EveryMomentAtTheLowestAndAHigherTilt) {
   GUSTLINE_REQUIRE_DATA(path, std::string("level2/") + GetParam());
-  const RadarScan* scan = testing::real_volume(GetParam());
+  const RadarScan* scan = scan_fixtures::real_volume(GetParam());
   ASSERT_NE(scan, nullptr) << path;
   const auto tilts = radar_archive::scan_tilt_angles(scan->sweeps);
   ASSERT_GE(tilts.size(), 4u);
@@ -465,7 +465,7 @@ float median_kdp_in_rain(const SweepImage& kdp, const SweepImage& ref, const Swe
 
 TEST(RealKdp, DerivedFromRealPhaseRisesWithRainRate) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
-  const RadarScan* scan = testing::real_volume("KLBB20160601_150025_V06");
+  const RadarScan* scan = scan_fixtures::real_volume("KLBB20160601_150025_V06");
   ASSERT_NE(scan, nullptr) << path;
   auto kdp = build_sweep_image(*scan, Moment::SpecificDifferentialPhase, 0, nullptr);
   auto phi = build_sweep_image(*scan, Moment::DifferentialPhase, 0, nullptr);

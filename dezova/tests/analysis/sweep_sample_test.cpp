@@ -5,21 +5,21 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "dezova/tests/radar_scan_fixtures.hpp"
 
 namespace dezova {
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kRe = 8494.666666666666;
 
 // The point at ground distance `ground_km` from (lat0, lon0) along `az_deg`, on the 6371 km sphere.
 std::pair<double, double> destination(double lat0, double lon0, double ground_km, double az_deg) {
-  const double d = ground_km / 6371.0, p0 = lat0 * kRad, az = az_deg * kRad;
+  const double d = ground_km / 6371.0, p0 = lat0 * base::kRadPerDeg, az = az_deg * base::kRadPerDeg;
   const double lat = std::asin(std::sin(p0) * std::cos(d) + std::cos(p0) * std::sin(d) * std::cos(az));
-  const double lon = lon0 * kRad + std::atan2(std::sin(az) * std::sin(d) * std::cos(p0),
-                                              std::cos(d) - std::sin(p0) * std::sin(lat));
-  return {lon / kRad, lat / kRad};
+  const double lon = lon0 * base::kRadPerDeg + std::atan2(std::sin(az) * std::sin(d) * std::cos(p0),
+                                                          std::cos(d) - std::sin(p0) * std::sin(lat));
+  return {lon / base::kRadPerDeg, lat / base::kRadPerDeg};
 }
 
 // The ground distance at which a beam of elevation `elev_deg` has slant range `slant_km` (4/3 earth).
@@ -27,14 +27,14 @@ double ground_for_slant(double slant_km, double elev_deg) {
   double lo = 0, hi = slant_km;
   for (int i = 0; i < 200; ++i) {
     const double g = (lo + hi) / 2, gamma = g / kRe;
-    const double r = kRe * std::sin(gamma) / std::cos(elev_deg * kRad + gamma);
+    const double r = kRe * std::sin(gamma) / std::cos(elev_deg * base::kRadPerDeg + gamma);
     (r < slant_km ? lo : hi) = g;
   }
   return (lo + hi) / 2;
 }
 
 // A 720 x 200 image at 0.5 deg whose code at (row, gate) is 2 + (row + gate) % 250.
-SweepImage image() {
+SweepImage sweep_sample_image() {
   SweepImage img;
   img.gate_count = 200;
   img.first_gate_km = 2.125f;
@@ -57,15 +57,15 @@ std::optional<SweepSample> at_slant(const SweepImage& img, double slant_km, doub
 }
 
 TEST(SampleSweepImage, RadarItselfIsBeforeTheFirstGate) {
-  const auto img = image();
+  const auto img = sweep_sample_image();
   EXPECT_EQ(sample_sweep_image(img, img.radar_lon, img.radar_lat), std::nullopt);
 }
 
 TEST(SampleSweepImage, DueNorthAt100KmIsSlightlyFurtherAlongTheBeam) {
-  auto img = image();
+  auto img = sweep_sample_image();
   img.gate_count = 2000;
   img.codes.assign(720 * 2000, 100);
-  const double lat = 35.0 + 100.0 / 6371.0 / kRad;
+  const double lat = 35.0 + 100.0 / 6371.0 / base::kRadPerDeg;
   const auto s = sample_sweep_image(img, -97.0, lat);
   ASSERT_TRUE(s);
   EXPECT_FLOAT_EQ(s->azimuth_deg, 0.0f);
@@ -76,7 +76,7 @@ TEST(SampleSweepImage, DueNorthAt100KmIsSlightlyFurtherAlongTheBeam) {
 }
 
 TEST(SampleSweepImage, FirstGateRangeIsTheGateCentre) {
-  const auto img = image();
+  const auto img = sweep_sample_image();
   // Slant range just short of and just past halfway between gate centres 10 and 11.
   struct Case {
     double slant_km;
@@ -104,10 +104,10 @@ TEST(SampleSweepImage, FirstGateRangeIsTheGateCentre) {
 TEST(SampleSweepImage, ReadsTheGateTheImageWasBuiltFrom) {
   // Each radial's gate g carries word 2 + (row + g) % 200, so a sample shows
   // which row and gate it came from.
-  auto scan = testing::full_scan({0.5f}, [](radar_archive::RadarRadial& r, std::size_t, int row) {
+  auto scan = scan_fixtures::full_scan({0.5f}, [](radar_archive::RadarRadial& r, std::size_t, int row) {
     std::vector<std::uint8_t> words;
     for (int g = 0; g < 300; ++g) words.push_back(static_cast<std::uint8_t>(2 + (row + g) % 200));
-    r.reflectivity = testing::moment8(words);
+    r.reflectivity = scan_fixtures::moment8(words);
   });
   const auto img = build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
   ASSERT_TRUE(img) << img.error();
@@ -127,7 +127,7 @@ TEST(SampleSweepImage, ReadsTheGateTheImageWasBuiltFrom) {
 }
 
 TEST(SampleSweepImage, CodeRuleAtTheEnds) {
-  auto img = image();
+  auto img = sweep_sample_image();
   const double slant = 2.125 + 40 * 0.25;
   const std::size_t row = 2 * 77;  // azimuth 77.25 deg
   const auto set = [&](std::uint8_t code) { img.codes[row * img.gate_count + 40] = code; };
@@ -148,10 +148,10 @@ TEST(SampleSweepImage, CodeRuleAtTheEnds) {
 }
 
 TEST(SampleSweepImage, DegenerateImagesGiveNothing) {
-  auto img = image();
+  auto img = sweep_sample_image();
   img.az_bins = 0;
   EXPECT_EQ(at_slant(img, 10.0, 45.0), std::nullopt);
-  img = image();
+  img = sweep_sample_image();
   img.codes.resize(100);  // fewer codes than rows x gates
   EXPECT_EQ(at_slant(img, 10.0, 45.0), std::nullopt);
   EXPECT_TRUE(at_slant(img, 2.125, 0.1).has_value());  // row 0 is still there

@@ -16,9 +16,9 @@ using test::fill_codes;
 using test::ImageShape;
 using test::set_code;
 
-const float kCore = DetectorTuning{}.tbss_core_dbz;                                  // 60 dBZ
-const std::uint8_t kHail = test::lowest_code_at_least(Moment::Reflectivity, kCore);  // 60.36
-const std::uint8_t kShort = test::highest_code_below(Moment::Reflectivity, kCore);   // 59.86
+const float kTbssCore = DetectorTuning{}.tbss_core_dbz;                                  // 60 dBZ
+const std::uint8_t kHail = test::lowest_code_at_least(Moment::Reflectivity, kTbssCore);  // 60.36
+const std::uint8_t kShort = test::highest_code_below(Moment::Reflectivity, kTbssCore);   // 59.86
 const std::uint8_t kStorm = test::lowest_code_at_least(Moment::Reflectivity, 20.0f);
 const std::uint8_t kWeak = test::highest_code_below(Moment::Reflectivity, 20.0f);
 const std::uint8_t kLowCc = test::highest_code_below(Moment::CorrelationCoefficient, 0.8f);
@@ -46,7 +46,7 @@ TEST(Tbss, FindsTheSpikeBehindTheCore) {
   Storm s;
   s.plant(300, 16);                       // 16 gates of 0.25 km: exactly 4 km
   set_code(s.cc, 300, 120, kLowCc - 30);  // the lowest correlation along it
-  const auto found = detect_tbss(s.ref, s.cc, kCore);
+  const auto found = detect_tbss(s.ref, s.cc, kTbssCore);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_FLOAT_EQ(found[0].core_dbz, code_value(Moment::Reflectivity, kHail));
   EXPECT_FLOAT_EQ(found[0].spike_km, 4.0f);
@@ -76,7 +76,7 @@ TEST(Tbss, OneStepShortFindsNothing) {
     Storm s;
     s.plant(300, c.spike_gates, c.core);
     if (c.cc_in_spike) set_code(s.cc, 300, kSpikeGate + 8, *c.cc_in_spike);
-    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kCore).empty()) << c.what;
+    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kTbssCore).empty()) << c.what;
   }
 }
 
@@ -84,14 +84,14 @@ TEST(Tbss, TheCoreMustLieWithin150Km) {
   Storm s;
   s.plant(300, 16, kShort);
   set_code(s.ref, 300, 595, 250);  // a far stronger gate at 150.875 km does not count
-  EXPECT_TRUE(detect_tbss(s.ref, s.cc, kCore).empty());
+  EXPECT_TRUE(detect_tbss(s.ref, s.cc, kTbssCore).empty());
   // A core at exactly 150 km is examined.
   SweepImage ref = blank_image(Moment::Reflectivity, {.gates = 40, .first_gate_km = 149.0f});
   SweepImage cc = blank_image(Moment::CorrelationCoefficient, {.gates = 40, .first_gate_km = 149.0f});
   set_code(ref, 10, 4, kHail);  // 150.0 km
   fill_codes(ref, 10, 1, 5, 35, kWeak);
   fill_codes(cc, 10, 1, 5, 35, kLowCc);  // and the spike runs on past 150 km to the row's end
-  const auto found = detect_tbss(ref, cc, kCore);
+  const auto found = detect_tbss(ref, cc, kTbssCore);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_FLOAT_EQ(found[0].spike_km, 35 * 0.25f);
 }
@@ -102,17 +102,17 @@ TEST(Tbss, EdgeAndSpikeRules) {
     Storm s;
     s.plant(300, 16);
     fill_codes(s.ref, 300, 1, kSpikeGate, 600 - kSpikeGate, kStorm);
-    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kCore).empty());
+    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kTbssCore).empty());
   }
   {
     // A range-folded reflectivity gate inside the spike is weak echo and continues it.
     Storm s;
     s.plant(300, 16);
     set_code(s.ref, 300, kSpikeGate + 8, 1);
-    ASSERT_EQ(detect_tbss(s.ref, s.cc, kCore).size(), 1u);
+    ASSERT_EQ(detect_tbss(s.ref, s.cc, kTbssCore).size(), 1u);
     // No reflectivity data at all counts as weak echo too.
     fill_codes(s.ref, 300, 1, kSpikeGate, 16, 0);
-    EXPECT_EQ(detect_tbss(s.ref, s.cc, kCore).size(), 1u);
+    EXPECT_EQ(detect_tbss(s.ref, s.cc, kTbssCore).size(), 1u);
   }
   {
     // Correlation of exactly 0.8 ends the spike: a range where code 255 is 0.8.
@@ -121,9 +121,9 @@ TEST(Tbss, EdgeAndSpikeRules) {
     s.cc.value_min = 0.3f;
     s.cc.value_max = 0.8f;
     ASSERT_EQ(*image_value(s.cc, 255), 0.8f);
-    ASSERT_EQ(detect_tbss(s.ref, s.cc, kCore).size(), 1u);
+    ASSERT_EQ(detect_tbss(s.ref, s.cc, kTbssCore).size(), 1u);
     set_code(s.cc, 300, kSpikeGate + 8, 255);
-    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kCore).empty());
+    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kTbssCore).empty());
   }
   {
     // The spike ends where the correlation image ends.
@@ -131,7 +131,7 @@ TEST(Tbss, EdgeAndSpikeRules) {
     s.plant(300, 16);
     s.cc = blank_image(Moment::CorrelationCoefficient, {.gates = kSpikeGate + 15});
     fill_codes(s.cc, 300, 1, kSpikeGate, 15, kLowCc);
-    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kCore).empty());
+    EXPECT_TRUE(detect_tbss(s.ref, s.cc, kTbssCore).empty());
   }
 }
 
@@ -139,7 +139,7 @@ TEST(Tbss, TheNearerOfEqualCoresIsTheCore) {
   Storm s;
   s.plant(300, 16);
   set_code(s.ref, 300, 95, kHail);  // as strong as gate 100, and nearer
-  const auto found = detect_tbss(s.ref, s.cc, kCore);
+  const auto found = detect_tbss(s.ref, s.cc, kTbssCore);
   ASSERT_EQ(found.size(), 1u);
   const GeoLatLon core = gate_location(s.ref.radar_lat, s.ref.radar_lon, 25.875, 150.0);
   EXPECT_NEAR(found[0].lat, core.lat, 1e-9);
@@ -152,7 +152,7 @@ TEST(Tbss, RadialsInOneBinMergeIntoOneRecord) {
   s.plant(300, 16);
   s.plant(301, 24, kHail + 10);
   set_code(s.cc, 300, 115, 50);
-  const auto found = detect_tbss(s.ref, s.cc, kCore);
+  const auto found = detect_tbss(s.ref, s.cc, kTbssCore);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_FLOAT_EQ(found[0].core_dbz, code_value(Moment::Reflectivity, kHail + 10));
   EXPECT_FLOAT_EQ(found[0].spike_km, 6.0f);
@@ -160,11 +160,12 @@ TEST(Tbss, RadialsInOneBinMergeIntoOneRecord) {
 
   // A weaker storm elsewhere comes second.
   s.plant(600, 16);
-  const auto two = detect_tbss(s.ref, s.cc, kCore);
+  const auto two = detect_tbss(s.ref, s.cc, kTbssCore);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_GT(two[0].core_dbz, two[1].core_dbz);
-  EXPECT_TRUE(detect_tbss(blank_image(Moment::Reflectivity, {.rows = 0}), s.cc, kCore).empty());
-  EXPECT_TRUE(detect_tbss(s.ref, blank_image(Moment::CorrelationCoefficient, {.gates = 0}), kCore).empty());
+  EXPECT_TRUE(detect_tbss(blank_image(Moment::Reflectivity, {.rows = 0}), s.cc, kTbssCore).empty());
+  EXPECT_TRUE(
+      detect_tbss(s.ref, blank_image(Moment::CorrelationCoefficient, {.gates = 0}), kTbssCore).empty());
 }
 
 }  // namespace

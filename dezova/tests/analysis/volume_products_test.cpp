@@ -5,20 +5,20 @@
 #include <functional>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "dezova/analysis/beam_geometry.hpp"
 #include "dezova/analysis/cross_section.hpp"
-#include "dezova/tests/radar_scan_fixtures.hpp"
 #include "dezova/analysis/volume_products.hpp"
+#include "dezova/tests/radar_scan_fixtures.hpp"
 #include "test-support/data.hpp"
 
 namespace dezova {
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
-
 // A reflectivity image at 35 N 100 W whose code at (row, gate) is `code`.
-SweepImage image(float elevation_deg, std::function<std::uint8_t(std::size_t, std::size_t)> code,
-                 std::size_t gates = 800, float first_km = 2.125f, float spacing_km = 0.25f) {
+SweepImage volume_products_image(float elevation_deg,
+                                 std::function<std::uint8_t(std::size_t, std::size_t)> code,
+                                 std::size_t gates = 800, float first_km = 2.125f, float spacing_km = 0.25f) {
   SweepImage img;
   img.gate_count = gates;
   img.first_gate_km = first_km;
@@ -49,8 +49,8 @@ TEST(CrossSection, NoImagesNoSection) {
 
 TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
   // Codes follow the row, so each column shows the bearing it was sampled at.
-  const std::vector<SweepImage> images = {
-      image(0.5f, [](std::size_t r, std::size_t) { return static_cast<std::uint8_t>(2 + r % 250); })};
+  const std::vector<SweepImage> images = {volume_products_image(
+      0.5f, [](std::size_t r, std::size_t) { return static_cast<std::uint8_t>(2 + r % 250); })};
   auto x = build_cross_section(images, -100, 35, -98, 35);
   ASSERT_TRUE(x);
   EXPECT_EQ(x->columns, 300u);
@@ -58,7 +58,8 @@ TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
   EXPECT_EQ(x->cells.size(), 36000u);
   EXPECT_FLOAT_EQ(x->top_km, 18.0f);
   // 2 degrees of longitude at 35 N, on the 6371 km sphere (haversine).
-  const double h = std::pow(std::sin(1.0 * kRad), 2) * std::pow(std::cos(35 * kRad), 2);
+  const double h =
+      std::pow(std::sin(1.0 * base::kRadPerDeg), 2) * std::pow(std::cos(35 * base::kRadPerDeg), 2);
   EXPECT_NEAR(x->length_km, 2 * 6371 * std::asin(std::sqrt(h)), 1e-6);
   // The path runs along the parallel: near the site its bearing is almost 90
   // (row 179); at the far end the site sees it at 89.43 (row 178). A great
@@ -75,7 +76,8 @@ TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
 }
 
 TEST(CrossSection, SamePointTwiceGivesIdenticalColumns) {
-  const std::vector<SweepImage> images = {image(0.5f, uniform(120)), image(1.5f, uniform(140))};
+  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(120)),
+                                          volume_products_image(1.5f, uniform(140))};
   auto x = build_cross_section(images, -99.5, 35.2, -99.5, 35.2);
   ASSERT_TRUE(x);
   EXPECT_EQ(x->length_km, 0.0);
@@ -86,9 +88,10 @@ TEST(CrossSection, SamePointTwiceGivesIdenticalColumns) {
 }
 
 TEST(CrossSection, ColumnsAtTheSiteStayEmpty) {
-  const std::vector<SweepImage> images = {image(0.5f, uniform(120)), image(1.5f, uniform(140))};
+  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(120)),
+                                          volume_products_image(1.5f, uniform(140))};
   // Through the radar, from 50 km west to 50 km east.
-  const double dlon = 50.0 / (111.195 * std::cos(35 * kRad));
+  const double dlon = 50.0 / (111.195 * std::cos(35 * base::kRadPerDeg));
   auto x = build_cross_section(images, -100 - dlon, 35, -100 + dlon, 35);
   ASSERT_TRUE(x);
   const auto column_empty = [&](std::size_t j) {
@@ -104,8 +107,9 @@ TEST(CrossSection, ColumnsAtTheSiteStayEmpty) {
 
 TEST(CrossSection, TopRowAndGapsBetweenBeams) {
   // Beams at 0.5 and 12 degrees: at 60 km they are about 0.7 and 13 km up.
-  const std::vector<SweepImage> images = {image(0.5f, uniform(100)), image(12.0f, uniform(200))};
-  const double dlon = 60.0 / (111.195 * std::cos(35 * kRad));
+  const std::vector<SweepImage> images = {volume_products_image(0.5f, uniform(100)),
+                                          volume_products_image(12.0f, uniform(200))};
+  const double dlon = 60.0 / (111.195 * std::cos(35 * base::kRadPerDeg));
   auto x = build_cross_section(images, -100 + dlon, 35, -100 + dlon, 35);
   ASSERT_TRUE(x);
   const auto cell = [&](double height_km) {
@@ -135,7 +139,7 @@ TEST(CappiGrid, NoImagesNoGrid) {
 
 TEST(CappiGrid, CellNextToTheRadarIsSampledAndRowZeroIsNorth) {
   // Data only in the northern half of the sweep (azimuths 270 to 90).
-  const std::vector<SweepImage> images = {image(
+  const std::vector<SweepImage> images = {volume_products_image(
       0.5f, [](std::size_t r, std::size_t) -> std::uint8_t { return (r < 180 || r >= 540) ? 150 : 0; }, 800,
       0.0f)};
   auto grid = build_cappi_grid(images, 0.5f);
@@ -156,17 +160,18 @@ TEST(CappiGrid, CellNextToTheRadarIsSampledAndRowZeroIsNorth) {
 
 TEST(CappiGrid, GateFoundAtTheFlatSlantRange) {
   // Gate codes count the gates (0.1 km apart), so the value tells which gate was read.
-  const std::vector<SweepImage> images = {image(
+  const std::vector<SweepImage> images = {volume_products_image(
       10.0f, [](std::size_t, std::size_t g) { return static_cast<std::uint8_t>(2 + g % 250); }, 2000, 0.0f,
       0.1f)};
   // Row 0, column 128: 150 km north, 0.59 km east.
   const double x = 128 * 300.0 / 255.0 - 150, y = 150.0;
   const double d = std::hypot(x, y);
-  const auto flat_gate = static_cast<std::size_t>(std::lround(d / std::cos(10 * kRad) / 0.1));
+  const auto flat_gate = static_cast<std::size_t>(std::lround(d / std::cos(10 * base::kRadPerDeg) / 0.1));
   const auto curved_gate = static_cast<std::size_t>(std::lround(slant_range_km(d, 10.0) / 0.1));
   ASSERT_NE(flat_gate % 250, curved_gate % 250);
   // Sliced at the height of the beam there, the cell holds that one sample.
-  auto grid = build_cappi_grid(images, static_cast<float>(beam_height_km(d / std::cos(10 * kRad), 10.0)));
+  auto grid =
+      build_cappi_grid(images, static_cast<float>(beam_height_km(d / std::cos(10 * base::kRadPerDeg), 10.0)));
   ASSERT_TRUE(grid);
   ASSERT_TRUE(grid->cells[128]);
   EXPECT_FLOAT_EQ(*grid->cells[128], value_of(static_cast<std::uint8_t>(2 + flat_gate % 250)));
@@ -176,7 +181,7 @@ TEST(CappiGrid, GateFoundAtTheFlatSlantRange) {
 
 TEST(VolumeTexture, CodesLayersAndRowZeroIsSouth) {
   // Low beam coded at the range maximum in the north, minimum elsewhere.
-  const std::vector<SweepImage> images = {image(
+  const std::vector<SweepImage> images = {volume_products_image(
       0.5f, [](std::size_t r, std::size_t) -> std::uint8_t { return (r < 180 || r >= 540) ? 255 : 2; })};
   auto tex = build_volume_texture(images);
   ASSERT_TRUE(tex);
@@ -194,7 +199,7 @@ TEST(VolumeTexture, CodesLayersAndRowZeroIsSouth) {
   EXPECT_EQ(voxel(0, 115, 96), 255);
   // One beam: only layers within 1.5 km of its height get values.
   const double d = std::hypot(115 * 300.0 / 191 - 150, 96 * 300.0 / 191 - 150);
-  const double beam = beam_height_km(d / std::cos(0.5 * kRad), 0.5);
+  const double beam = beam_height_km(d / std::cos(0.5 * base::kRadPerDeg), 0.5);
   for (std::size_t k = 0; k < 48; ++k) EXPECT_EQ(voxel(k, 115, 96) != 0, k * 18.0 / 47 < beam + 1.5) << k;
   EXPECT_TRUE(std::ranges::none_of(tex->codes, [](auto c) { return c == 1; }));
 }
@@ -211,14 +216,14 @@ std::vector<SweepImage> reflectivity_images(const radar_archive::RadarScan& scan
 
 TEST(RealVolumeProducts, KlbbSectionSliceAndTexture) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
-  const auto* scan = testing::real_volume("KLBB20160601_150025_V06");
+  const auto* scan = scan_fixtures::real_volume("KLBB20160601_150025_V06");
   ASSERT_NE(scan, nullptr) << path;
   const auto images = reflectivity_images(*scan);
   ASSERT_EQ(images.size(), radar_archive::scan_tilt_angles(scan->sweeps).size());
 
   // A section from 20 km to 140 km east of the radar.
   const double lat = images[0].radar_lat, lon = images[0].radar_lon;
-  const double km_per_deg = 111.195 * std::cos(lat * kRad);
+  const double km_per_deg = 111.195 * std::cos(lat * base::kRadPerDeg);
   auto x = build_cross_section(images, lon + 20 / km_per_deg, lat, lon + 140 / km_per_deg, lat);
   ASSERT_TRUE(x);
   std::size_t filled = 0;

@@ -14,19 +14,21 @@ namespace {
 using test::blank_image;
 using test::code_value;
 
-const DetectorTuning kTuning{};  // 1.0 dB, 1.0 km
-const std::uint8_t kZdr = test::lowest_code_at_least(Moment::DifferentialReflectivity, kTuning.zdr_min_db);
-const std::uint8_t kZdrShort = test::highest_code_below(Moment::DifferentialReflectivity, kTuning.zdr_min_db);
-const std::uint8_t kCore = test::lowest_code_at_least(Moment::Reflectivity, 40.0f);
+const DetectorTuning kZdrColumnsTuning{};  // 1.0 dB, 1.0 km
+const std::uint8_t kZdr =
+    test::lowest_code_at_least(Moment::DifferentialReflectivity, kZdrColumnsTuning.zdr_min_db);
+const std::uint8_t kZdrShort =
+    test::highest_code_below(Moment::DifferentialReflectivity, kZdrColumnsTuning.zdr_min_db);
+const std::uint8_t kZdrColumnsCore = test::lowest_code_at_least(Moment::Reflectivity, 40.0f);
 const std::uint8_t kCoreShort = test::highest_code_below(Moment::Reflectivity, 40.0f);
 
 // At 40 km these tilts put the beam at about 0.44, 1.14, 1.77, 2.47, 3.10, 4.30 and 7.06 km.
 constexpr float kTilts[] = {0.5f, 1.5f, 2.4f, 3.4f, 4.3f, 6.0f, 9.9f};
 constexpr double kFreezingKm = 2.0;
 
-struct Volume {
+struct ZdrColumnsVolume {
   std::vector<SweepImage> zdr, ref;
-  Volume() {
+  ZdrColumnsVolume() {
     for (float e : kTilts) {
       zdr.push_back(blank_image(Moment::DifferentialReflectivity, {.elevation_deg = e}));
       ref.push_back(blank_image(Moment::Reflectivity, {.elevation_deg = e}));
@@ -48,24 +50,25 @@ struct Volume {
   void plant_column(std::size_t row, double d, std::uint8_t zdr_code = 0) {
     const std::uint8_t z = zdr_code ? zdr_code : kZdr;
     plant(zdr, row, d, {z, z, z, z, z, 100, 100});
-    plant(ref, row, d, {150, 150, 150, kCore, 0, 0, 0});
+    plant(ref, row, d, {150, 150, 150, kZdrColumnsCore, 0, 0, 0});
   }
-  std::vector<ZdrColumnDetection> detect(double freezing = kFreezingKm, float min_zdr = kTuning.zdr_min_db,
-                                         double min_depth = kTuning.zdr_min_depth_km) const {
+  std::vector<ZdrColumnDetection> detect(double freezing = kFreezingKm,
+                                         float min_zdr = kZdrColumnsTuning.zdr_min_db,
+                                         double min_depth = kZdrColumnsTuning.zdr_min_depth_km) const {
     return detect_zdr_columns(zdr, ref, freezing, min_zdr, min_depth);
   }
 };
 
-double height_at(float elevation_deg, double d) {
+double zdr_columns_height_at(float elevation_deg, double d) {
   return beam_height_km(slant_range_km(d, elevation_deg), elevation_deg);
 }
 
 TEST(ZdrColumns, FindsTheColumnWherePlanted) {
-  Volume v;
+  ZdrColumnsVolume v;
   v.plant_column(0, 40.0);
   const auto found = v.detect();
   ASSERT_EQ(found.size(), 1u);
-  const double top = height_at(4.3f, 40.0);
+  const double top = zdr_columns_height_at(4.3f, 40.0);
   EXPECT_NEAR(top, 3.10, 0.01);
   EXPECT_DOUBLE_EQ(found[0].top_km, top);
   EXPECT_DOUBLE_EQ(found[0].depth_km, top - kFreezingKm);
@@ -77,76 +80,78 @@ TEST(ZdrColumns, FindsTheColumnWherePlanted) {
 
 TEST(ZdrColumns, OneStepShortFindsNothing) {
   {
-    Volume v;
+    ZdrColumnsVolume v;
     v.plant_column(0, 40.0, kZdrShort);
     EXPECT_TRUE(v.detect().empty()) << "ZDR a code step below the minimum";
   }
   {
-    Volume v;
+    ZdrColumnsVolume v;
     v.plant_column(0, 40.0);
-    Volume::plant(v.ref, 0, 40.0, {150, 150, 150, kCoreShort});
+    ZdrColumnsVolume::plant(v.ref, 0, 40.0, {150, 150, 150, kCoreShort});
     EXPECT_TRUE(v.detect().empty()) << "reflectivity a code step below 40 dBZ";
   }
   {
     // 40 dBZ only below the freezing level does not count.
-    Volume v;
+    ZdrColumnsVolume v;
     v.plant_column(0, 40.0);
-    Volume::plant(v.ref, 0, 40.0, {kCore, kCore, kCore, 0});
+    ZdrColumnsVolume::plant(v.ref, 0, 40.0, {kZdrColumnsCore, kZdrColumnsCore, kZdrColumnsCore, 0});
     EXPECT_TRUE(v.detect().empty());
   }
 }
 
 TEST(ZdrColumns, DepthRules) {
-  const double top = height_at(4.3f, 40.0);
-  Volume v;
+  const double top = zdr_columns_height_at(4.3f, 40.0);
+  ZdrColumnsVolume v;
   v.plant_column(0, 40.0);
-  EXPECT_EQ(v.detect(kFreezingKm, kTuning.zdr_min_db, top - kFreezingKm).size(), 1u);  // exactly the minimum
-  EXPECT_TRUE(v.detect(kFreezingKm, kTuning.zdr_min_db, std::nextafter(top - kFreezingKm, 9.0)).empty());
+  EXPECT_EQ(v.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, top - kFreezingKm).size(),
+            1u);  // exactly the minimum
+  EXPECT_TRUE(
+      v.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, std::nextafter(top - kFreezingKm, 9.0)).empty());
   EXPECT_TRUE(v.detect(0.0).empty());
   EXPECT_TRUE(v.detect(-1.0).empty());
 
   // Nothing qualifying at or below the freezing level: no base.
-  Volume::plant(v.zdr, 0, 40.0, {kZdrShort, kZdrShort, kZdrShort});
+  ZdrColumnsVolume::plant(v.zdr, 0, 40.0, {kZdrShort, kZdrShort, kZdrShort});
   EXPECT_TRUE(v.detect().empty());
 
   // The first beam above the freezing level breaks the column; the qualifying beams
   // above it do not count, so the depth is -2 km.
-  Volume w;
+  ZdrColumnsVolume w;
   w.plant_column(0, 40.0);
-  Volume::plant(w.zdr, 0, 40.0, {kZdr, kZdr, kZdr, kZdrShort, kZdr, kZdr, kZdr});
+  ZdrColumnsVolume::plant(w.zdr, 0, 40.0, {kZdr, kZdr, kZdr, kZdrShort, kZdr, kZdr, kZdr});
   EXPECT_TRUE(w.detect().empty());
-  EXPECT_TRUE(w.detect(kFreezingKm, kTuning.zdr_min_db, -1.9).empty());
+  EXPECT_TRUE(w.detect(kFreezingKm, kZdrColumnsTuning.zdr_min_db, -1.9).empty());
 }
 
 TEST(ZdrColumns, ReflectivityOfExactly40AtExactlyTheFreezingLevel) {
-  Volume v;
+  ZdrColumnsVolume v;
   v.plant_column(0, 40.0);
   for (auto& im : v.ref) im.value_min = 40.0f;  // code 2 is exactly 40 dBZ
-  Volume::plant(v.ref, 0, 40.0, {0, 0, 0, 2});
-  const double at = height_at(3.4f, 40.0);
+  ZdrColumnsVolume::plant(v.ref, 0, 40.0, {0, 0, 0, 2});
+  const double at = zdr_columns_height_at(3.4f, 40.0);
   // A freezing level at that beam's height leaves ZDR above it only on the 4.3-degree beam.
-  const auto found = v.detect(at, kTuning.zdr_min_db, 0.5);
+  const auto found = v.detect(at, kZdrColumnsTuning.zdr_min_db, 0.5);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_DOUBLE_EQ(found[0].depth_km, height_at(4.3f, 40.0) - at);
+  EXPECT_DOUBLE_EQ(found[0].depth_km, zdr_columns_height_at(4.3f, 40.0) - at);
 }
 
 TEST(ZdrColumns, OnlyEveryFourthRowAndDistancesFrom4To100KmAreSampled) {
   // Tilts 0.2, 3.2, ... 18.2 degrees: a column 2 or 4 km out rises through a 0.3 km
   // freezing level, one 50 to 102 km out through a 1.5 km level (its lowest beam lies
   // below 1 km there).
-  Volume v;
+  ZdrColumnsVolume v;
   for (std::size_t t = 0; t < v.zdr.size(); ++t)
     v.zdr[t].elevation_deg = v.ref[t].elevation_deg = static_cast<float>(t) * 3.0f + 0.2f;
-  const std::vector<std::uint8_t> z(7, kZdr), r(7, kCore);
+  const std::vector<std::uint8_t> z(7, kZdr), r(7, kZdrColumnsCore);
   for (auto [row, d] : {std::pair{0u, 4.0}, {0u, 100.0}, {8u, 2.0}, {8u, 102.0}, {2u, 50.0}, {16u, 51.0}}) {
-    Volume::plant(v.zdr, row, d, z);
-    Volume::plant(v.ref, row, d, r);
+    ZdrColumnsVolume::plant(v.zdr, row, d, z);
+    ZdrColumnsVolume::plant(v.ref, row, d, r);
   }
   struct Case {
     double freezing_km, found_at_km;
   };
   for (const Case c : {Case{0.3, 4.0}, Case{1.5, 100.0}}) {
-    const auto found = v.detect(c.freezing_km, kTuning.zdr_min_db, 0.1);
+    const auto found = v.detect(c.freezing_km, kZdrColumnsTuning.zdr_min_db, 0.1);
     ASSERT_EQ(found.size(), 1u) << c.freezing_km;
     const GeoLatLon p = gate_location(test::kSiteLat, test::kSiteLon, c.found_at_km, 0.0);
     EXPECT_NEAR(found[0].lat, p.lat, 1e-12);
@@ -157,18 +162,18 @@ TEST(ZdrColumns, OnlyEveryFourthRowAndDistancesFrom4To100KmAreSampled) {
 TEST(ZdrColumns, ColumnsOfOneBinKeepTheDeepest) {
   // Rows 0 and 4 at 40 km lie 1.4 km apart, in one bin; the second column reaches higher
   // and carries more ZDR.
-  Volume v;
+  ZdrColumnsVolume v;
   v.plant_column(0, 40.0);
   const std::uint8_t strong = kZdr + 40;
-  Volume::plant(v.zdr, 4, 40.0, {kZdr, kZdr, kZdr, kZdr, kZdr, strong, 100});
-  Volume::plant(v.ref, 4, 40.0, {0, 0, 0, kCore});
+  ZdrColumnsVolume::plant(v.zdr, 4, 40.0, {kZdr, kZdr, kZdr, kZdr, kZdr, strong, 100});
+  ZdrColumnsVolume::plant(v.ref, 4, 40.0, {0, 0, 0, kZdrColumnsCore});
   // Another column 60 km out to the east, shallower.
-  Volume::plant(v.zdr, 180, 60.0, {kZdr, kZdr, kZdr, kZdr, 100});
-  Volume::plant(v.ref, 180, 60.0, {0, 0, 0, kCore});
+  ZdrColumnsVolume::plant(v.zdr, 180, 60.0, {kZdr, kZdr, kZdr, kZdr, 100});
+  ZdrColumnsVolume::plant(v.ref, 180, 60.0, {0, 0, 0, kZdrColumnsCore});
   const auto found = v.detect();
   ASSERT_EQ(found.size(), 2u);
-  EXPECT_DOUBLE_EQ(found[0].top_km, height_at(6.0f, 40.0));
-  EXPECT_DOUBLE_EQ(found[0].depth_km, height_at(6.0f, 40.0) - kFreezingKm);
+  EXPECT_DOUBLE_EQ(found[0].top_km, zdr_columns_height_at(6.0f, 40.0));
+  EXPECT_DOUBLE_EQ(found[0].depth_km, zdr_columns_height_at(6.0f, 40.0) - kFreezingKm);
   EXPECT_FLOAT_EQ(found[0].max_zdr, code_value(Moment::DifferentialReflectivity, strong));
   const GeoLatLon a = gate_location(test::kSiteLat, test::kSiteLon, 40.0, 0.0);
   const GeoLatLon b = gate_location(test::kSiteLat, test::kSiteLon, 40.0, 2.0);

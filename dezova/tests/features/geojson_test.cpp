@@ -9,12 +9,12 @@ namespace {
 
 using dezova::Polygon;
 
-std::string fixture(const char* name) {
+std::string geojson_fixture(const char* name) {
   return base::read_file(test_support::source_dir() / "dezova" / "tests" / "fixtures" / name).value();
 }
 
 TEST(GeoJson, AlertCollectionGivesItsPolygonsInDocumentOrder) {
-  auto doc = dezova::parse_geojson(fixture("nws-alerts-sample.geojson"));
+  auto doc = dezova::parse_geojson(geojson_fixture("nws-alerts-sample.geojson"));
   ASSERT_TRUE(doc) << doc.error();
   const auto& fc = std::get<dezova::GeoJsonFeatureCollection>(*doc);
   ASSERT_EQ(fc.features.size(), 4u);

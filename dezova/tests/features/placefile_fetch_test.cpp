@@ -16,7 +16,7 @@ using test_support::FixtureResponse;
 
 constexpr std::string_view kHost = "https://placefiles.example.org";
 
-base::HttpClient client_for(const test_support::FixtureServer& server) {
+base::HttpClient placefile_client(const test_support::FixtureServer& server) {
   base::HttpClientOptions o;
   o.rewrites = {{std::string(kHost), server.base_url()},
                 {std::string(service::kPlaceSearch), server.base_url()}};
@@ -58,7 +58,7 @@ TEST(PlacefileFetch, DecodesByCharsetParsesAndResolves) {
   server.file("/pf/empty.txt", "", {{"Content-Type", "text/plain; charset=utf-8"}});
   server.file("/pf/odd.txt", "Title: \xE9",
               {{"Content-Type", "text/plain; charset=x-no-such-set//TRANSLIT"}});
-  auto client = client_for(server);
+  auto client = placefile_client(server);
 
   auto latin = fetch_placefile_layer(client, std::string(kHost) + "/pf/latin.txt");
   ASSERT_TRUE(latin) << latin.error();
@@ -92,7 +92,7 @@ TEST(PlacefileFetch, FailuresAndCaps) {
     return FixtureResponse{
         200, {{"Content-Type", "text/html"}}, "<html><body>Sign in to continue</body></html>"};
   });
-  auto client = client_for(server);
+  auto client = placefile_client(server);
   auto gone = fetch_placefile_layer(client, std::string(kHost) + "/pf/gone.txt");
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(),
@@ -123,7 +123,7 @@ TEST(PlacefileFetch, CharsetParameter) {
 class PlaceSearch : public ::testing::Test {
  protected:
   test_support::FixtureServer server;
-  base::HttpClient client = client_for(server);
+  base::HttpClient client = placefile_client(server);
   std::string reply = "[]";
   void SetUp() override {
     server.route("GET", "/search", [this](const FixtureRequest&) {

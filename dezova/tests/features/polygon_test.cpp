@@ -11,7 +11,7 @@ using dezova::GeoFeature;
 using dezova::Polygon;
 using dezova::Ring;
 
-Ring square(double x0, double y0, double x1, double y1, bool closed = false) {
+Ring polygon_square(double x0, double y0, double x1, double y1, bool closed = false) {
   Ring r{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
   if (closed) r.push_back(r.front());
   return r;
@@ -40,16 +40,16 @@ TEST(PointInPolygon, RayThroughVerticesAndEdges) {
   const Ring touches{{0, 0}, {1, 2}, {-1, 2}};
   EXPECT_FALSE(dezova::point_in_polygon_ring({touches}, -1, 0));
   // On a counted edge (lon equal to the crossing) the strict test does not toggle.
-  const Polygon sq{square(0, 0, 2, 2)};
+  const Polygon sq{polygon_square(0, 0, 2, 2)};
   EXPECT_FALSE(dezova::point_in_polygon_ring(sq, 2, 1));  // right edge: lon == xc
   EXPECT_TRUE(dezova::point_in_polygon_ring(sq, 0, 1));   // on the left edge: only the right one toggles
 }
 
 TEST(PointInPolygon, HolesAndDegenerateRings) {
-  const Polygon with_hole{square(0, 0, 10, 10), square(4, 4, 6, 6)};
+  const Polygon with_hole{polygon_square(0, 0, 10, 10), polygon_square(4, 4, 6, 6)};
   EXPECT_TRUE(dezova::point_in_polygon_ring(with_hole, 2, 2));
   EXPECT_FALSE(dezova::point_in_polygon_ring(with_hole, 5, 5));
-  const Polygon two_point_hole{square(0, 0, 10, 10), Ring{{4, 4}, {6, 6}}};
+  const Polygon two_point_hole{polygon_square(0, 0, 10, 10), Ring{{4, 4}, {6, 6}}};
   EXPECT_TRUE(dezova::point_in_polygon_ring(two_point_hole, 5, 5));
   EXPECT_FALSE(dezova::point_in_polygon_ring(Polygon{}, 0, 0));
   EXPECT_FALSE(dezova::point_in_polygon_ring(Polygon{Ring{{0, 0}, {1, 1}}}, 0.5, 0.5));
@@ -60,16 +60,20 @@ TEST(PointInPolygon, HolesAndDegenerateRings) {
 }
 
 TEST(PolygonsIntersect, OverlapTouchContainmentAndApart) {
-  const Ring a = square(0, 0, 2, 2);
+  const Ring a = polygon_square(0, 0, 2, 2);
   struct Case {
     const char* what;
     Ring b;
     bool overlap;
   } cases[] = {
-      {"crossing", square(1, 1, 3, 3), true},          {"shared edge", square(2, 0, 4, 2), true},
-      {"shared corner", square(2, 2, 4, 4), true},     {"inside", square(0.5, 0.5, 1.5, 1.5), true},
-      {"around", square(-5, -5, 5, 5), true},          {"apart by a hair", square(2.0000001, 0, 4, 2), false},
-      {"apart diagonally", square(3, 3, 4, 4), false}, {"too few points", Ring{{0, 0}, {1, 1}}, false},
+      {"crossing", polygon_square(1, 1, 3, 3), true},
+      {"shared edge", polygon_square(2, 0, 4, 2), true},
+      {"shared corner", polygon_square(2, 2, 4, 4), true},
+      {"inside", polygon_square(0.5, 0.5, 1.5, 1.5), true},
+      {"around", polygon_square(-5, -5, 5, 5), true},
+      {"apart by a hair", polygon_square(2.0000001, 0, 4, 2), false},
+      {"apart diagonally", polygon_square(3, 3, 4, 4), false},
+      {"too few points", Ring{{0, 0}, {1, 1}}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dezova::polygons_intersect(a, c.b), c.overlap) << c.what;
@@ -80,7 +84,7 @@ TEST(PolygonsIntersect, OverlapTouchContainmentAndApart) {
   const Ring t2{{4, 4}, {4, 1}, {1, 4}};
   EXPECT_FALSE(dezova::polygons_intersect(t1, t2));
   // A NaN coordinate never becomes a bound.
-  Ring with_nan = square(1, 1, 3, 3);
+  Ring with_nan = polygon_square(1, 1, 3, 3);
   with_nan.push_back({std::nan(""), std::nan("")});
   EXPECT_TRUE(dezova::polygons_intersect(a, with_nan));
 }
@@ -94,11 +98,11 @@ TEST(FeaturesAtPoint, MostImportantFirstTiesInInputOrder) {
     return f;
   };
   std::vector<GeoFeature> fs = {
-      feature(FeatureKind::Outlook, "outlook", square(-10, -10, 10, 10)),
-      feature(FeatureKind::Warning, "warning A", square(-1, -1, 1, 1)),
-      feature(FeatureKind::Watch, "watch", square(-5, -5, 5, 5)),
-      feature(FeatureKind::Warning, "far warning", square(20, 20, 21, 21)),
-      feature(FeatureKind::Warning, "warning B", square(-2, -2, 2, 2)),
+      feature(FeatureKind::Outlook, "outlook", polygon_square(-10, -10, 10, 10)),
+      feature(FeatureKind::Warning, "warning A", polygon_square(-1, -1, 1, 1)),
+      feature(FeatureKind::Watch, "watch", polygon_square(-5, -5, 5, 5)),
+      feature(FeatureKind::Warning, "far warning", polygon_square(20, 20, 21, 21)),
+      feature(FeatureKind::Warning, "warning B", polygon_square(-2, -2, 2, 2)),
       GeoFeature{},  // no rings: never contains anything
   };
   auto hits = dezova::features_at_point(fs, 0, 0);
@@ -111,8 +115,8 @@ TEST(FeaturesAtPoint, MostImportantFirstTiesInInputOrder) {
   std::vector<GeoFeature> many;
   for (int i = 0; i < 30; ++i)
     many.push_back(feature(i % 2 ? FeatureKind::Statement : FeatureKind::ProbSevere, std::to_string(i),
-                           square(-1, -1, 1, 1)));
-  many.push_back(feature(FeatureKind::Warning, "w", square(-1, -1, 1, 1)));
+                           polygon_square(-1, -1, 1, 1)));
+  many.push_back(feature(FeatureKind::Warning, "w", polygon_square(-1, -1, 1, 1)));
   auto all = dezova::features_at_point(many, 0, 0);
   ASSERT_EQ(all.size(), 31u);
   EXPECT_EQ(all[0]->title, "w");

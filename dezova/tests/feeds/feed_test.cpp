@@ -9,7 +9,7 @@ namespace {
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-base::HttpClient client_for(const test_support::FixtureServer& server) {
+base::HttpClient feed_client(const test_support::FixtureServer& server) {
   base::HttpClientOptions o;
   o.rewrites = {{std::string(dezova::service::kNwsApi), server.base_url()}};
   return base::HttpClient(o);
@@ -18,7 +18,7 @@ base::HttpClient client_for(const test_support::FixtureServer& server) {
 TEST(FeedFetch, NwsRequestsCarryTheWeatherAgentAndAccept) {
   test_support::FixtureServer server;
   server.file("/alerts/active", R"({"type":"FeatureCollection","features":[]})");
-  auto client = client_for(server);
+  auto client = feed_client(server);
   auto text = dezova::fetch_nws_text(client, std::string(dezova::service::kNwsApi) + "/alerts/active");
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, R"({"type":"FeatureCollection","features":[]})");
@@ -35,7 +35,7 @@ TEST(FeedFetch, StatusesFrom400To599AreErrorsUnlessTheFeedReadsThem) {
   });
   server.route("GET", "/down", [](const FixtureRequest&) { return FixtureResponse{502, {}, "bad gateway"}; });
   server.route("GET", "/moved", [](const FixtureRequest&) { return FixtureResponse{304, {}, ""}; });
-  auto client = client_for(server);
+  auto client = feed_client(server);
   const std::string base = std::string(dezova::service::kNwsApi);
   auto gone = dezova::fetch_nws_text(client, base + "/gone");
   ASSERT_FALSE(gone);
@@ -53,7 +53,7 @@ TEST(FeedFetch, StatusesFrom400To599AreErrorsUnlessTheFeedReadsThem) {
 
 TEST(FeedFetch, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   test_support::FixtureServer server;
-  auto client = client_for(server);
+  auto client = feed_client(server);
   dezova::FeedRequest req{
       std::string(dezova::service::kNwsApi) + "/x", {}, {{"X-Token", "abc\r\nX-Evil: 1"}}};
   auto r = dezova::fetch_feed_text(client, req);
@@ -65,7 +65,7 @@ TEST(FeedFetch, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
 TEST(FeedFetch, BodiesThatAreNotUtf8AreDecodedWithReplacements) {
   test_support::FixtureServer server;
   server.file("/latin1", std::string("Pr\xF6tzel \xE2\x82\xAC", 11));
-  auto client = client_for(server);
+  auto client = feed_client(server);
   auto r = dezova::fetch_nws_text(client, std::string(dezova::service::kNwsApi) + "/latin1");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "Pr\xEF\xBF\xBDtzel \xE2\x82\xAC");

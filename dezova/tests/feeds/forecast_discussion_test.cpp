@@ -6,15 +6,16 @@
 
 namespace {
 
-constexpr const char* kList = "/products/types/AFD/locations/OUN";
-constexpr const char* kProduct = "/products/5f2c1e0a-8b7d-4c3e-9a61-2d4b7f0e9c13";
+constexpr const char* kForecastDiscussionList = "/products/types/AFD/locations/OUN";
+constexpr const char* kForecastDiscussionProduct = "/products/5f2c1e0a-8b7d-4c3e-9a61-2d4b7f0e9c13";
 
 struct Discussion : report_test::Services, ::testing::Test {
   Discussion() {
     serve("/points/35.2226,-97.4395", 200, report_test::fixture("afd/points-ktlx.json"),
           "application/ld+json");
-    serve(kList, 200, report_test::fixture("afd/afd-list-oun.json"), "application/ld+json");
-    serve(kProduct, 200, report_test::fixture("afd/afd-product.json"), "application/ld+json");
+    serve(kForecastDiscussionList, 200, report_test::fixture("afd/afd-list-oun.json"), "application/ld+json");
+    serve(kForecastDiscussionProduct, 200, report_test::fixture("afd/afd-product.json"),
+          "application/ld+json");
   }
   base::Result<dezova::ForecastDiscussion> fetch() {
     return dezova::fetch_area_forecast_discussion(client, 35.22261, -97.43949);
@@ -35,8 +36,8 @@ TEST_F(Discussion, OfficeListThenTheNewestProduct) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].target, "/points/35.2226,-97.4395");
-  EXPECT_EQ(requests[1].target, kList);
-  EXPECT_EQ(requests[2].target, kProduct);
+  EXPECT_EQ(requests[1].target, kForecastDiscussionList);
+  EXPECT_EQ(requests[2].target, kForecastDiscussionProduct);
   for (const auto& req : requests) {
     EXPECT_EQ(req.header("accept"), "application/ld+json");
     EXPECT_EQ(req.header("user-agent"), std::string(dezova::kWeatherUserAgent));
@@ -67,10 +68,10 @@ TEST_F(Discussion, ListAndProductFailures) {
       {"not json", "no AFD issued for OUN"},
   };
   for (auto [doc, expected] : lists) {
-    serve(kList, 200, doc);
+    serve(kForecastDiscussionList, 200, doc);
     EXPECT_EQ(failure(), expected) << doc;
   }
-  serve(kList, 200, report_test::fixture("afd/afd-list-oun.json"));
+  serve(kForecastDiscussionList, 200, report_test::fixture("afd/afd-list-oun.json"));
   const std::pair<const char*, const char*> products[] = {
       {R"({"issuanceTime":"2026-12-15T05:42:00+00:00"})", "AFD product has no text"},
       {R"({"productText":"text"})", "AFD product has no text"},
@@ -78,17 +79,17 @@ TEST_F(Discussion, ListAndProductFailures) {
       {"<html></html>", "AFD product has no text"},
   };
   for (auto [doc, expected] : products) {
-    serve(kProduct, 200, doc);
+    serve(kForecastDiscussionProduct, 200, doc);
     EXPECT_EQ(failure(), expected) << doc;
   }
-  serve(kProduct, 200, R"({"issuanceTime":20261215,"productText":""})");
+  serve(kForecastDiscussionProduct, 200, R"({"issuanceTime":20261215,"productText":""})");
   const auto numeric = fetch();
   ASSERT_TRUE(numeric) << numeric.error();
   EXPECT_EQ(*numeric, (dezova::ForecastDiscussion{"OUN", "", ""}));
 
-  serve(kProduct, 404, R"({"title":"Not Found"})", "application/problem+json");
+  serve(kForecastDiscussionProduct, 404, R"({"title":"Not Found"})", "application/problem+json");
   EXPECT_EQ(failure(), "HTTP status client error (404 Not Found) for url (https://api.weather.gov" +
-                           std::string(kProduct) + ")");
+                           std::string(kForecastDiscussionProduct) + ")");
 }
 
 TEST_F(Discussion, NamesFromTheRepliesStayOnePathSegment) {

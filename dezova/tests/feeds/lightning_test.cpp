@@ -27,7 +27,7 @@ using dezova::GlmTime;
 using namespace std::chrono_literals;
 
 const std::string kEast = "noaa-goes19";
-const std::string kWest = "noaa-goes18";
+const std::string kLightningWest = "noaa-goes18";
 
 std::filesystem::path fixtures() {
   return test_support::generated_dir("glm");
@@ -38,15 +38,15 @@ std::string file_text(const std::filesystem::path& p) {
   s << in.rdbuf();
   return s.str();
 }
-std::vector<std::uint8_t> file_bytes(const std::string& name) {
+std::vector<std::uint8_t> lightning_file_bytes(const std::string& name) {
   const auto s = file_text(fixtures() / name);
   return {s.begin(), s.end()};
 }
-const nlohmann::json& expected() {
+const nlohmann::json& lightning_expected() {
   static const nlohmann::json e = nlohmann::json::parse(file_text(fixtures() / "expected.json"));
   return e;
 }
-GlmTime at(const char* rfc3339) {
+GlmTime lightning_at(const char* rfc3339) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(*base::parse_rfc3339(rfc3339));
 }
 GlmTime unix_ms(std::int64_t ms) {
@@ -61,9 +61,9 @@ GlmFlash flash(double lon, double lat, GlmTime t, double energy = 0) {
 TEST(GlmRead, AgreesWithH5pyAndTheNetcdfPackingRules) {
   // Every case file against what h5py reads with the unsigned, packed and fill
   // rules applied; energies and offsets above 32767 packed included.
-  for (const auto& [name, rows] : expected()["files"].items()) {
+  for (const auto& [name, rows] : lightning_expected()["files"].items()) {
     SCOPED_TRACE(name);
-    auto flashes = dezova::read_glm_flash_variables(file_bytes(name));
+    auto flashes = dezova::read_glm_flash_variables(lightning_file_bytes(name));
     ASSERT_TRUE(flashes) << flashes.error();
     ASSERT_EQ(flashes->size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -79,40 +79,40 @@ TEST(GlmRead, AgreesWithH5pyAndTheNetcdfPackingRules) {
 TEST(GlmRead, EdgeCasesOfTheFlashVariables) {
   // The product file: flash 7 has a fill latitude, flash 11 a fill energy, and
   // the packed shorts run past 32767 (read signed they would turn negative).
-  auto product = dezova::read_glm_flash_variables(file_bytes("product.nc"));
+  auto product = dezova::read_glm_flash_variables(lightning_file_bytes("product.nc"));
   ASSERT_TRUE(product) << product.error();
   ASSERT_EQ(product->size(), 39u);
   EXPECT_EQ((*product)[7].lat, 29.0);  // flash 8: the one at 28.5 was left out
   EXPECT_EQ((*product)[10].energy_j, 0.0);
   EXPECT_GT(product->back().energy_j, 9e-11);  // 1600 * 39 + 3 packed, well past 32767
   // Offsets from -5 s; the product time's fraction (.75) is dropped.
-  EXPECT_EQ(product->front().time, at("2026-12-15T17:59:55Z"));
-  EXPECT_GT(product->back().time, at("2026-12-15T18:00:18Z"));  // 18.4 s, packed past 32767
+  EXPECT_EQ(product->front().time, lightning_at("2026-12-15T17:59:55Z"));
+  EXPECT_GT(product->back().time, lightning_at("2026-12-15T18:00:18Z"));  // 18.4 s, packed past 32767
 
-  auto bounds = dezova::read_glm_flash_variables(file_bytes("bounds.nc"));
+  auto bounds = dezova::read_glm_flash_variables(lightning_file_bytes("bounds.nc"));
   ASSERT_TRUE(bounds);
   ASSERT_EQ(bounds->size(), 2u);  // 90 N and 180 W stay; 90.0001 N and 180.0001 E do not
   EXPECT_EQ((*bounds)[0].lat, 90.0);
   EXPECT_EQ((*bounds)[1].lon, -180.0);
 
-  auto shorter = dezova::read_glm_flash_variables(file_bytes("lon-shorter.nc"));
+  auto shorter = dezova::read_glm_flash_variables(lightning_file_bytes("lon-shorter.nc"));
   ASSERT_TRUE(shorter);
   EXPECT_EQ(shorter->size(), 2u);
 
-  auto bare = dezova::read_glm_flash_variables(file_bytes("no-energy-no-offset.nc"));
+  auto bare = dezova::read_glm_flash_variables(lightning_file_bytes("no-energy-no-offset.nc"));
   ASSERT_TRUE(bare);
   ASSERT_EQ(bare->size(), 2u);
   for (const auto& f : *bare) {
     EXPECT_EQ(f.energy_j, 0.0);
-    EXPECT_EQ(f.time, at("2000-01-01T12:01:40Z"));  // product time 100.9
+    EXPECT_EQ(f.time, lightning_at("2000-01-01T12:01:40Z"));  // product time 100.9
   }
-  auto zero = dezova::read_glm_flash_variables(file_bytes("product-time-zero.nc"));
+  auto zero = dezova::read_glm_flash_variables(lightning_file_bytes("product-time-zero.nc"));
   ASSERT_TRUE(zero);
-  EXPECT_EQ(zero->at(0).time, at("2000-01-01T12:00:12.345Z"));
-  auto small = dezova::read_glm_flash_variables(file_bytes("small-offsets.nc"));
+  EXPECT_EQ(zero->at(0).time, lightning_at("2000-01-01T12:00:12.345Z"));
+  auto small = dezova::read_glm_flash_variables(lightning_file_bytes("small-offsets.nc"));
   ASSERT_TRUE(small);
-  EXPECT_EQ(small->at(0).time, at("2026-12-15T18:00:00Z"));  // -0.0005 s truncates to 0 ms
-  EXPECT_EQ(small->at(1).time, at("2026-12-15T18:00:12.345Z"));
+  EXPECT_EQ(small->at(0).time, lightning_at("2026-12-15T18:00:00Z"));  // -0.0005 s truncates to 0 ms
+  EXPECT_EQ(small->at(1).time, lightning_at("2026-12-15T18:00:12.345Z"));
 }
 
 TEST(GlmRead, ErrorsNameTheVariable) {
@@ -122,11 +122,11 @@ TEST(GlmRead, ErrorsNameTheVariable) {
     std::string starts;
   } cases[] = {
       {{html.begin(), html.end()}, "glm: hdf5lite: "},
-      {file_bytes("no-lat.nc"), "glm lat: hdf5lite: no such object"},
+      {lightning_file_bytes("no-lat.nc"), "glm lat: hdf5lite: no such object"},
       // Without its reference time a file cannot date its flashes; "now" would
       // put flashes of any age into the current window.
-      {file_bytes("no-product-time.nc"), "glm product_time: hdf5lite: no such object"},
-      {file_bytes("product-time-fill.nc"), "glm product_time: the value is not a number"},
+      {lightning_file_bytes("no-product-time.nc"), "glm product_time: hdf5lite: no such object"},
+      {lightning_file_bytes("product-time-fill.nc"), "glm product_time: the value is not a number"},
   };
   for (const auto& c : cases) {
     auto r = dezova::read_glm_flash_variables(c.bytes);
@@ -138,9 +138,9 @@ TEST(GlmRead, ErrorsNameTheVariable) {
 // ---- Which keys a poll takes ------------------------------------------------
 
 TEST(GlmKeys, HourPrefixes) {
-  EXPECT_EQ(dezova::glm_hour_prefix(at("2025-03-04T17:45:00Z")), "GLM-L2-LCFA/2025/063/17/");
-  EXPECT_EQ(dezova::glm_hour_prefix(at("2024-12-31T23:59:59.999Z")), "GLM-L2-LCFA/2024/366/23/");
-  EXPECT_EQ(dezova::glm_hour_prefix(at("2025-01-01T00:00:00Z")), "GLM-L2-LCFA/2025/001/00/");
+  EXPECT_EQ(dezova::glm_hour_prefix(lightning_at("2025-03-04T17:45:00Z")), "GLM-L2-LCFA/2025/063/17/");
+  EXPECT_EQ(dezova::glm_hour_prefix(lightning_at("2024-12-31T23:59:59.999Z")), "GLM-L2-LCFA/2024/366/23/");
+  EXPECT_EQ(dezova::glm_hour_prefix(lightning_at("2025-01-01T00:00:00Z")), "GLM-L2-LCFA/2025/001/00/");
 }
 
 std::vector<std::string> numbered_keys(int n, int from = 0) {
@@ -163,22 +163,22 @@ TEST(GlmKeys, SelectionOfNewKeys) {
 
 class GlmStore : public ::testing::Test {
  protected:
-  base::VirtualClock clock{at("2026-12-15T18:10:00Z")};
-  test_support::ObjectStoreServer store{{kEast, kWest}};
+  base::VirtualClock clock{lightning_at("2026-12-15T18:10:00Z")};
+  test_support::ObjectStoreServer store{{kEast, kLightningWest}};
   base::HttpClient client;
   const std::string east = test_support::ObjectStoreServer::public_url(kEast);
-  const std::string west = test_support::ObjectStoreServer::public_url(kWest);
+  const std::string west = test_support::ObjectStoreServer::public_url(kLightningWest);
 
   void put(const std::string& bucket, const std::string& key, std::string body) {
     store.put(bucket, key, std::move(body), base::SysTime{});
   }
   // The eight poll files, 18:00:00 to 18:02:20, file i holding i + 1 flashes.
   void put_poll_series(const std::string& bucket = "noaa-goes19") {
-    const auto& keys = expected()["poll"];
+    const auto& keys = lightning_expected()["poll"];
     for (std::size_t i = 0; i < keys.size(); ++i)
       put(bucket, keys[i], file_text(fixtures() / fmt::format("poll/{:03}.nc", i)));
   }
-  std::string poll_key(std::size_t i) { return expected()["poll"][i]; }
+  std::string poll_key(std::size_t i) { return lightning_expected()["poll"][i]; }
   std::vector<std::string> object_gets() {
     std::vector<std::string> out;
     for (const auto& r : store.requests())
@@ -196,7 +196,7 @@ class GlmStore : public ::testing::Test {
 TEST_F(GlmStore, EarlyInTheHourThePreviousHourIsListedFirst) {
   for (int i = 0; i < 3; ++i) put(kEast, fmt::format("GLM-L2-LCFA/2025/001/00/f{}", i), "x");
   for (int i = 0; i < 2; ++i) put(kEast, fmt::format("GLM-L2-LCFA/2024/366/23/f{}", i), "x");
-  auto keys = dezova::choose_glm_keys(client, east, at("2025-01-01T00:20:00Z"), std::nullopt);
+  auto keys = dezova::choose_glm_keys(client, east, lightning_at("2025-01-01T00:20:00Z"), std::nullopt);
   ASSERT_TRUE(keys) << keys.error();
   EXPECT_EQ(*keys, (std::vector<std::string>{"GLM-L2-LCFA/2024/366/23/f0", "GLM-L2-LCFA/2024/366/23/f1",
                                              "GLM-L2-LCFA/2025/001/00/f0", "GLM-L2-LCFA/2025/001/00/f1",
@@ -209,7 +209,7 @@ TEST_F(GlmStore, EarlyInTheHourThePreviousHourIsListedFirst) {
   // Four keys in the hour are enough.
   put(kEast, "GLM-L2-LCFA/2025/001/00/f3", "x");
   store.server().clear_requests();
-  keys = dezova::choose_glm_keys(client, east, at("2025-01-01T00:20:00Z"), std::nullopt);
+  keys = dezova::choose_glm_keys(client, east, lightning_at("2025-01-01T00:20:00Z"), std::nullopt);
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->size(), 4u);
   EXPECT_EQ(listed_prefixes(), (std::vector<std::string>{"GLM-L2-LCFA/2025/001/00/"}));
@@ -233,7 +233,7 @@ TEST(GlmListing, BrokenListingsAreErrorsAndACutKeyIsDropped) {
     return test_support::FixtureResponse{503, {}, "<Error><Code>SlowDown</Code></Error>"};
   });
   base::HttpClient client;
-  const auto t = at("2026-12-15T18:10:00Z");
+  const auto t = lightning_at("2026-12-15T18:10:00Z");
   auto ok = dezova::list_glm_keys(client, server.base_url() + "/ok", t);
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(*ok, (std::vector<std::string>{"a", "b"}));
@@ -262,8 +262,8 @@ TEST_F(GlmStore, FirstPollTakesTheNewestSixAndTheNextOnlyWhatIsNew) {
   EXPECT_EQ(feed.last_keys, (std::map<std::string, std::string>{{east, poll_key(7)}}));
   EXPECT_TRUE(std::is_sorted(feed.flashes.begin(), feed.flashes.end(),
                              [](const GlmFlash& a, const GlmFlash& b) { return a.time < b.time; }));
-  EXPECT_EQ(feed.flashes.front().time, at("2026-12-15T18:00:40Z"));
-  EXPECT_EQ(feed.flashes.back().time, at("2026-12-15T18:02:23.5Z"));
+  EXPECT_EQ(feed.flashes.front().time, lightning_at("2026-12-15T18:00:40Z"));
+  EXPECT_EQ(feed.flashes.back().time, lightning_at("2026-12-15T18:02:23.5Z"));
 
   // Nothing new: no download, nothing read.
   store.server().clear_requests();
@@ -277,16 +277,16 @@ TEST_F(GlmStore, FlashesOlderThanTheWindowAreCountedThenDropped) {
   put_poll_series();
   // 18:16:00: the window reaches back to 18:01:00. File 2 (18:00:40 .. 18:00:41) is
   // older; file 3's first flash is exactly 900 s old and stays.
-  clock.set(at("2026-12-15T18:16:00Z"));
+  clock.set(lightning_at("2026-12-15T18:16:00Z"));
   GlmFeed feed = dezova::new_glm_feed();
   auto read = dezova::fetch_glm_flashes(feed, client, clock);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, 33u);
   EXPECT_EQ(feed.flashes.size(), 30u);
-  EXPECT_EQ(feed.flashes.front().time, at("2026-12-15T18:01:00Z"));
+  EXPECT_EQ(feed.flashes.front().time, lightning_at("2026-12-15T18:01:00Z"));
 
-  feed.flashes.push_front(flash(-97, 35, at("2026-12-15T18:00:59.999Z")));
-  dezova::prune_time_window(feed, at("2026-12-15T18:16:00Z"));
+  feed.flashes.push_front(flash(-97, 35, lightning_at("2026-12-15T18:00:59.999Z")));
+  dezova::prune_time_window(feed, lightning_at("2026-12-15T18:16:00Z"));
   EXPECT_EQ(feed.flashes.size(), 30u);
 }
 
@@ -331,7 +331,7 @@ TEST(GlmPoll, AnObjectThatAnswers404IsOfferedAgain) {
   base::HttpClientOptions o;
   o.rewrites = {{std::string(dezova::glm_bucket::kGoesEast), server.base_url()}};
   base::HttpClient client(o);
-  base::VirtualClock clock{at("2026-12-15T18:10:00Z")};
+  base::VirtualClock clock{lightning_at("2026-12-15T18:10:00Z")};
   GlmFeed feed = dezova::new_glm_feed();
   for (int poll = 0; poll < 2; ++poll) {
     auto read = dezova::fetch_glm_flashes(feed, client, clock);
@@ -348,23 +348,23 @@ TEST_F(GlmStore, ABodyThatBreaksOffEndsThePollWithWhatCameBefore) {
   store.cut_short(kEast, poll_key(4), 100);
   GlmFeed feed = dezova::new_glm_feed();
   feed.buckets.emplace_back(west);
-  put(kWest, poll_key(0), file_text(fixtures() / "poll/000.nc"));
+  put(kLightningWest, poll_key(0), file_text(fixtures() / "poll/000.nc"));
   auto read = dezova::fetch_glm_flashes(feed, client, clock);
   ASSERT_FALSE(read);
   EXPECT_TRUE(base::is_body_read_error(read.error())) << read.error();
   EXPECT_EQ(feed.flashes.size(), 3u + 4);  // files 2 and 3
   EXPECT_EQ(feed.last_keys, (std::map<std::string, std::string>{{east, poll_key(3)}}));
-  EXPECT_EQ(store.list_count(kWest), 0u);  // the later bucket waits for the next poll
+  EXPECT_EQ(store.list_count(kLightningWest), 0u);  // the later bucket waits for the next poll
 }
 
 TEST_F(GlmStore, AFailedListingIsAnErrorButOtherBucketsStillCount) {
-  put_poll_series(kWest);
+  put_poll_series(kLightningWest);
   GlmFeed feed = dezova::new_glm_feed();
   feed.buckets.insert(feed.buckets.begin(), "https://noaa-goes17.s3.amazonaws.com");
   base::set_process_rewrites(
       {{"https://noaa-goes17.s3.amazonaws.com", store.server().base_url() + "/noaa-goes17"},
        {east, store.server().base_url() + "/" + kEast},
-       {west, store.server().base_url() + "/" + kWest}});
+       {west, store.server().base_url() + "/" + kLightningWest}});
   feed.buckets.push_back(west);
   auto read = dezova::fetch_glm_flashes(feed, client, clock);
   ASSERT_FALSE(read);
@@ -379,10 +379,10 @@ TEST_F(GlmStore, AFailedListingIsAnErrorButOtherBucketsStillCount) {
 TEST_F(GlmStore, BackgroundPollsMergeBothSatellitesInTimeOrder) {
   put_poll_series(kEast);
   // GOES-West saw the same minutes: the same files under its own bucket.
-  put_poll_series(kWest);
+  put_poll_series(kLightningWest);
   dezova::SharedGlmFeed shared;
   shared.feed.last_keys[east] = poll_key(5);
-  shared.feed.flashes.push_back(flash(-90, 30, at("2026-12-15T18:09:00Z")));
+  shared.feed.flashes.push_back(flash(-90, 30, lightning_at("2026-12-15T18:09:00Z")));
   shared.in_flight = true;
   int repaints = 0;
   dezova::run_glm_poll_task(
@@ -395,7 +395,7 @@ TEST_F(GlmStore, BackgroundPollsMergeBothSatellitesInTimeOrder) {
   EXPECT_EQ(shared.feed.last_keys.at(west), poll_key(7));
   EXPECT_TRUE(std::is_sorted(shared.feed.flashes.begin(), shared.feed.flashes.end(),
                              [](const GlmFlash& a, const GlmFlash& b) { return a.time < b.time; }));
-  EXPECT_EQ(shared.feed.flashes.back().time, at("2026-12-15T18:09:00Z"));
+  EXPECT_EQ(shared.feed.flashes.back().time, lightning_at("2026-12-15T18:09:00Z"));
   // Interleaved: the two satellites' flashes of 18:02:20 stand side by side.
   const auto copy = dezova::copy_glm_flashes(shared);
   ASSERT_EQ(copy.size(), shared.feed.flashes.size());
@@ -408,12 +408,12 @@ TEST_F(GlmStore, BackgroundPollsMergeBothSatellitesInTimeOrder) {
       shared, client, false, [&] { ++repaints; }, clock);
   EXPECT_EQ(repaints, 1);
   EXPECT_FALSE(shared.in_flight);
-  EXPECT_EQ(store.list_count(kWest), 0u);
+  EXPECT_EQ(store.list_count(kLightningWest), 0u);
 }
 
 // ---- Grids --------------------------------------------------------------------
 
-const GlmTime kNow = at("2026-12-15T18:10:00Z");
+const GlmTime kNow = lightning_at("2026-12-15T18:10:00Z");
 
 dezova::ModelGrid density(const std::vector<GlmFlash>& flashes, double cell = 0.05,
                           std::chrono::nanoseconds window = 900s) {
@@ -462,9 +462,9 @@ TEST(GlmDensity, TheWindowsEdges) {
   EXPECT_EQ(dezova::glm_window_minutes(15), 900s);
   EXPECT_EQ(dezova::glm_window_minutes(-3), 0s);
   EXPECT_EQ(dezova::glm_window_minutes(INT64_MAX), std::chrono::days(366));
-  auto wide =
-      dezova::grid_glm_flash_density(std::vector<GlmFlash>{flash(-97, 35, at("2026-01-01T00:00:00Z"))}, 0.05,
-                                     dezova::glm_window_minutes(INT64_MAX), kNow);
+  auto wide = dezova::grid_glm_flash_density(
+      std::vector<GlmFlash>{flash(-97, 35, lightning_at("2026-01-01T00:00:00Z"))}, 0.05,
+      dezova::glm_window_minutes(INT64_MAX), kNow);
   ASSERT_TRUE(wide);
   EXPECT_TRUE(*wide);
 }

@@ -18,7 +18,7 @@ namespace {
 using dezova::ForecastPeriod;
 using namespace std::chrono;
 
-constexpr double kLat = 35.2, kLon = -97.44;
+constexpr double kPointForecastLat = 35.2, kPointForecastLon = -97.44;
 const std::string kPointsPath = "/nws/points/35.2000,-97.4400";
 
 sys_seconds utc(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s = 0) {
@@ -275,7 +275,7 @@ TEST(OpenMeteoHourly, PeriodsFromThePositions) {
 
 TEST_F(PointForecast, OpenMeteoRequestAndPeriods) {
   serve_open_meteo(kOpenMeteoReply);
-  const auto f = dezova::fetch_openmeteo_forecast(client, kLat, kLon, clock);
+  const auto f = dezova::fetch_openmeteo_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_TRUE(f) << f.error();
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -333,7 +333,7 @@ TEST_F(PointForecast, OpenMeteoRequestAndPeriods) {
   EXPECT_EQ(f->hourly[2].start_time, utc(2024, 6, 15, 16));
 
   clock.set(base::SysTime(utc(2024, 6, 15, 14)));
-  const auto at_two = dezova::fetch_openmeteo_forecast(client, kLat, kLon, clock);
+  const auto at_two = dezova::fetch_openmeteo_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_TRUE(at_two);
   ASSERT_EQ(at_two->hourly.size(), 4u);
   EXPECT_EQ(at_two->hourly[0].start_time, utc(2024, 6, 15, 13));
@@ -346,7 +346,7 @@ TEST_F(PointForecast, OpenMeteoValueTables) {
   serve_open_meteo(R"({"daily":{"time":[1718409600,1718409600.5,1718582400,"1718668800",1718755200],
     "weather_code":[3.9,1,4,2,-1],"temperature_2m_max":[1,2,3,4,5],
     "precipitation_probability_max":[-5,1,300,2,47.9]}})");
-  const auto f = dezova::fetch_openmeteo_forecast(client, kLat, kLon, clock);
+  const auto f = dezova::fetch_openmeteo_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_TRUE(f) << f.error();
   // Times that are no whole number give no period and take their values along.
   ASSERT_EQ(f->periods.size(), 3u);
@@ -383,7 +383,7 @@ TEST_F(PointForecast, OpenMeteoFailures) {
   };
   for (const auto& c : cases) {
     serve_open_meteo(c.body, c.status);
-    const auto f = dezova::fetch_openmeteo_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_openmeteo_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     if (c.error.empty()) {
       ASSERT_TRUE(f) << c.body << ": " << f.error();
       EXPECT_TRUE(f->periods.empty());
@@ -394,7 +394,7 @@ TEST_F(PointForecast, OpenMeteoFailures) {
     }
   }
   serve_open_meteo(R"({"daily":{}} trailing)");
-  const auto trailing = dezova::fetch_openmeteo_forecast(client, kLat, kLon, clock);
+  const auto trailing = dezova::fetch_openmeteo_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(trailing);
   EXPECT_NE(trailing.error().find("parse error"), std::string::npos) << trailing.error();
 }
@@ -403,7 +403,7 @@ TEST_F(PointForecast, WeatherServiceRoad) {
   serve_nws("/points/35.2000,-97.4400", points_reply(kOunProperties));
   serve_ok_forecasts();
   test_support::LogCapture log("info");
-  const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+  const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->source, "NWS OUN");
   ASSERT_EQ(f->periods.size(), 2u);
@@ -428,7 +428,7 @@ TEST_F(PointForecast, FallsBackWhereTheServiceHasNoForecast) {
                  "type":"https://api.weather.gov/problems/InvalidPoint"})",
               404);
     test_support::LogCapture log("info");
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->source, "Open-Meteo");
     EXPECT_EQ(f->periods.size(), 3u);
@@ -444,7 +444,7 @@ TEST_F(PointForecast, FallsBackWhereTheServiceHasNoForecast) {
     server.clear_requests();
     serve_nws("/points/35.2000,-97.4400", points_reply(std::string(R"("cwa":"OUN",)") + forecast));
     test_support::LogCapture log("info");
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->source, "Open-Meteo") << forecast;
     EXPECT_EQ(log.count("NWS point 35.200,-97.440 carries no forecast grid; using Open-Meteo"), 1u)
@@ -454,7 +454,7 @@ TEST_F(PointForecast, FallsBackWhereTheServiceHasNoForecast) {
   // The fallback's own failure is the answer.
   serve_nws("/points/35.2000,-97.4400", "", 500);
   serve_open_meteo("{}", 502);
-  const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+  const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error(),
             "HTTP status server error (502 Bad Gateway) for url (https://api.open-meteo.com/v1/forecast)");
@@ -464,20 +464,20 @@ TEST_F(PointForecast, FailuresAfterThePointsLookupDoNotFallBack) {
   serve_open_meteo(kOpenMeteoReply);
   // A points reply that is an HTML page.
   serve_nws("/points/35.2000,-97.4400", "<!DOCTYPE html><html><body>Maintenance</body></html>");
-  auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+  auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(f);
   EXPECT_NE(f.error().find("parse error"), std::string::npos) << f.error();
 
   serve_nws("/points/35.2000,-97.4400", points_reply(kOunProperties));
   serve_nws("/gridpoints/OUN/41,33/forecast", R"({"type":"about:blank","status":500})", 500);
-  f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+  f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error(),
             "HTTP status server error (500 Internal Server Error) for url "
             "(https://api.weather.gov/gridpoints/OUN/41,33/forecast)");
 
   serve_nws("/gridpoints/OUN/41,33/forecast", R"({"properties":{}})");
-  f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+  f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error(), "forecast has no periods");
   EXPECT_EQ(requests_under("/om/"), 0u);
@@ -488,7 +488,7 @@ TEST_F(PointForecast, HourlyForecastIsOptional) {
   {
     serve_nws("/points/35.2000,-97.4400",
               points_reply(R"("forecast":"https://api.weather.gov/gridpoints/OUN/41,33/forecast")"));
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_TRUE(f->hourly.empty());
@@ -498,7 +498,7 @@ TEST_F(PointForecast, HourlyForecastIsOptional) {
   {
     serve_nws("/gridpoints/OUN/41,33/forecast/hourly", "", 503);
     test_support::LogCapture log("info");
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_TRUE(f) << f.error();
     EXPECT_EQ(f->periods.size(), 2u);
     EXPECT_TRUE(f->hourly.empty());
@@ -513,7 +513,7 @@ TEST_F(PointForecast, HourlyForecastIsOptional) {
   {
     serve_nws("/gridpoints/OUN/41,33/forecast/hourly", "{}");
     test_support::LogCapture log("debug");
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_TRUE(f) << f.error();
     EXPECT_TRUE(f->hourly.empty());
     EXPECT_TRUE(log.lines().empty());
@@ -530,7 +530,7 @@ TEST_F(PointForecast, OfficeLabel) {
                                                        {R"("cwa":"",)", "NWS "}};
   for (const auto& [cwa, label] : cases) {
     serve_nws("/points/35.2000,-97.4400", points_reply(cwa + links));
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_TRUE(f) << cwa;
     EXPECT_EQ(f->source, label) << cwa;
   }
@@ -542,7 +542,7 @@ TEST_F(PointForecast, RepliesNameOnlyTheServicesOwnAddresses) {
                                "http://api.weather.gov/gridpoints/OUN/41,33/forecast",
                                "https://api.weather.gov.elsewhere.example/forecast", "file:///etc/passwd"}) {
     serve_nws("/points/35.2000,-97.4400", points_reply(std::string(R"("forecast":")") + forecast + "\""));
-    const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+    const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
     ASSERT_FALSE(f) << forecast;
     EXPECT_TRUE(f.error().starts_with("the forecast address is not on https://api.weather.gov: "))
         << f.error();
@@ -552,7 +552,7 @@ TEST_F(PointForecast, RepliesNameOnlyTheServicesOwnAddresses) {
             points_reply(R"("forecast":"https://api.weather.gov/gridpoints/OUN/41,33/forecast",)"
                          R"("forecastHourly":"https://elsewhere.example/hourly?key=secret")"));
   test_support::LogCapture log("info");
-  const auto f = dezova::fetch_point_forecast(client, kLat, kLon, clock);
+  const auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_TRUE(f) << f.error();
   EXPECT_TRUE(f->hourly.empty());
   EXPECT_EQ(log.count("hourly forecast unavailable: the forecast address is not on https://api.weather.gov: "

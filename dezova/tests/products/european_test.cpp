@@ -27,17 +27,17 @@ constexpr std::string_view kNotFoundPage =
     "</head><body>\n<h1>Not Found</h1>\n<p>The requested URL was not found on this "
     "server.</p>\n</body></html>\n";
 
-std::filesystem::path fixture(const std::string& name) {
+std::filesystem::path european_fixture(const std::string& name) {
   return test_support::generated_dir("dwd") / name;
 }
 
-const nlohmann::json& expected() {
-  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(fixture("expected.json")));
+const nlohmann::json& european_expected() {
+  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(european_fixture("expected.json")));
   return j;
 }
 
-std::string file_bytes(const std::string& name) {
-  std::ifstream in(fixture(name), std::ios::binary);
+std::string european_file_bytes(const std::string& name) {
+  std::ifstream in(european_fixture(name), std::ios::binary);
   if (!in) throw std::runtime_error("missing fixture " + name);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -70,11 +70,12 @@ class EuropeanVolume : public ::testing::Test {
   }
   // Serves fixture files under the sweep indices of DEES.
   void serve(const std::map<unsigned, std::string>& files) {
-    for (const auto& [index, name] : files) server.file(sweep_path("ess", 10410, index), file_bytes(name));
+    for (const auto& [index, name] : files)
+      server.file(sweep_path("ess", 10410, index), european_file_bytes(name));
   }
   // The first sweep of a fixture file as the ODIM reader gives it.
   static radar_archive::RadarSweep decoded(const std::string& name) {
-    const auto bytes = file_bytes(name);
+    const auto bytes = european_file_bytes(name);
     auto scan = dezova::read_odim_volume(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     if (!scan) throw std::runtime_error(scan.error());
     return scan->sweeps.front();
@@ -128,7 +129,7 @@ TEST_F(EuropeanVolume, TenSweepsAreOrderedByAngleAndNumberedFromOne) {
   EXPECT_EQ(v->label, "DEES-20230420065318");
   EXPECT_EQ(v->scan.volume_time, v->time);
   EXPECT_EQ(fmt::format("{:%Y%m%d%H%M%S}", std::chrono::floor<std::chrono::seconds>(v->time)),
-            expected()["angle_7.h5"]["time"].get<std::string>());
+            european_expected()["angle_7.h5"]["time"].get<std::string>());
   // The sweep of the real 3.6 degree file is that file's radials, moments and all.
   const auto real_b = decoded(kRealB);
   ASSERT_EQ(v->scan.sweeps[3].radials.size(), real_b.radials.size());
@@ -209,7 +210,7 @@ TEST_F(EuropeanVolume, SweepsOfTheScanBeforeAreNotJoined) {
 }
 
 TEST_F(EuropeanVolume, AFileOfSeveralSweepsGivesItsFirst) {
-  ASSERT_EQ(expected()["two_sweeps.h5"]["datasets"], 2);
+  ASSERT_EQ(european_expected()["two_sweeps.h5"]["datasets"], 2);
   serve({{0, "two_sweeps.h5"}, {1, kRealB}});
   const auto v = dezova::fetch_european_radar_volume(client, "DEES");
   ASSERT_TRUE(v) << v.error();

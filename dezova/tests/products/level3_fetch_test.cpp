@@ -21,7 +21,7 @@ std::string product_bytes(std::uint16_t code, std::int32_t lat_milli = 35333) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-base::VirtualClock clock_at(const char* rfc3339) {
+base::VirtualClock level3_fetch_clock_at(const char* rfc3339) {
   return base::VirtualClock(*base::parse_rfc3339(rfc3339));
 }
 
@@ -37,7 +37,7 @@ TEST(Level3Fetch, NewestKeyOfTodayWithItsScanTime) {
   s.put_object("TLX_NST_2024_05_07_00_01_10", product_bytes(58, 1000));
   s.put_object("TLX_NST_2024_05_07_00_05_41", product_bytes(58, 2000));
   s.put_object("TLX_NMD_2024_05_07_00_09_00", product_bytes(141, 3000));
-  const auto clock = clock_at("2024-05-07T00:10:00Z");
+  const auto clock = level3_fetch_clock_at("2024-05-07T00:10:00Z");
   const auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", clock);
   ASSERT_TRUE(got);
   EXPECT_FLOAT_EQ(got->product.lat, 2.0f);
@@ -53,7 +53,7 @@ TEST(Level3Fetch, EmptyTodayListsYesterday) {
   Level3Services s;
   s.put_object("TLX_NST_2024_05_06_23_50_02", product_bytes(58, 1000));
   s.put_object("TLX_NST_2024_05_06_23_58_41", product_bytes(58, 2000));
-  const auto clock = clock_at("2024-05-07T00:01:00Z");
+  const auto clock = level3_fetch_clock_at("2024-05-07T00:01:00Z");
   const auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", clock);
   ASSERT_TRUE(got);
   EXPECT_FLOAT_EQ(got->product.lat, 2.0f);
@@ -61,7 +61,8 @@ TEST(Level3Fetch, EmptyTodayListsYesterday) {
   EXPECT_EQ(listed_prefixes(s), (std::vector<std::string>{"TLX_NST_2024_05_07", "TLX_NST_2024_05_06"}));
   // Across a month and a year.
   s.server().clear_requests();
-  EXPECT_FALSE(fetch_latest_level3_product(s.client(), "TLX", "NST", clock_at("2025-01-01T03:00:00Z")));
+  EXPECT_FALSE(
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2025-01-01T03:00:00Z")));
   EXPECT_EQ(listed_prefixes(s), (std::vector<std::string>{"TLX_NST_2025_01_01", "TLX_NST_2024_12_31"}));
 }
 
@@ -71,7 +72,8 @@ TEST(Level3Fetch, UnparsableNewestFallsBackToYesterdayNotTheSecondNewest) {
   s.put_object("TLX_NST_2024_05_07_00_01_10", product_bytes(58, 2000));
   s.put_object("TLX_NST_2024_05_07_00_05_41", "SDUS34 KOUN 070005\r\r\nNSTTLX\r\r\nshort");
   LogCapture log;
-  const auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", clock_at("2024-05-07T00:10:00Z"));
+  const auto got =
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
   ASSERT_TRUE(got);
   EXPECT_FLOAT_EQ(got->product.lat, 1.0f);
   EXPECT_EQ(log.count({"WARN", "dezova::level3",
@@ -92,7 +94,8 @@ TEST(Level3Fetch, NonSuccessAnswersAreNotProducts) {
   });
   s.put_object("TLX_NST_2024_05_06_23_00_00", product_bytes(58));
   LogCapture log;
-  EXPECT_FALSE(fetch_latest_level3_product(s.client(), "TLX", "NST", clock_at("2024-05-07T00:10:00Z")));
+  EXPECT_FALSE(
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z")));
   EXPECT_EQ(log.count({"WARN"}), 0u);  // nothing was handed to the parser
   for (const auto& r : s.server().requests()) EXPECT_NE(r.path, "/bucket/TLX_NST_2024_05_06_23_00_00");
 }
@@ -100,7 +103,8 @@ TEST(Level3Fetch, NonSuccessAnswersAreNotProducts) {
 TEST(Level3Fetch, KeysThatAreNotTimesStillGiveTheProduct) {
   Level3Services s;
   s.put_object("TLX_NST_2024_05_07_00_05", product_bytes(58));
-  const auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", clock_at("2024-05-07T00:10:00Z"));
+  const auto got =
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->scan_time);
   EXPECT_EQ(got->product.prod_code, 58);

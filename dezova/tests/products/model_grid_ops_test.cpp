@@ -8,7 +8,7 @@
 namespace {
 
 using dezova::ModelGrid;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kModelGridOpsNaN = std::numeric_limits<float>::quiet_NaN();
 
 // 4 x 2 cells of one degree over -100..-96 E, 40..42 N.
 ModelGrid small(std::vector<float> v) {
@@ -39,19 +39,25 @@ TEST(SampleMrmsGrid, BilinearOverTheFiniteNeighbours) {
 
 TEST(SampleMrmsGrid, MissingCellsDropOutAndTheRestAreRenormalised) {
   // Exactly on a NaN cell's centre: its neighbours have weight 0, so no value.
-  EXPECT_FALSE(dezova::sample_mrms_grid_at(small({kNaN, 2, 3, 4, 5, 6, 7, 8}), -99.5, 41.5));
+  EXPECT_FALSE(dezova::sample_mrms_grid_at(small({kModelGridOpsNaN, 2, 3, 4, 5, 6, 7, 8}), -99.5, 41.5));
   // Four NaN neighbours: none; one finite neighbour of positive weight: its value.
-  EXPECT_FALSE(dezova::sample_mrms_grid_at(small({kNaN, kNaN, 3, 4, kNaN, kNaN, 7, 8}), -99.0, 41.0));
-  EXPECT_EQ(dezova::sample_mrms_grid_at(small({kNaN, 9, 3, 4, kNaN, kNaN, 7, 8}), -99.2, 41.2), 9.0f);
+  EXPECT_FALSE(dezova::sample_mrms_grid_at(
+      small({kModelGridOpsNaN, kModelGridOpsNaN, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.0,
+      41.0));
+  EXPECT_EQ(dezova::sample_mrms_grid_at(
+                small({kModelGridOpsNaN, 9, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), -99.2, 41.2),
+            9.0f);
   const float inf = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(dezova::sample_mrms_grid_at(small({inf, 9, 3, 4, kNaN, kNaN, 7, 8}), -99.0, 41.0), 9.0f);
+  EXPECT_EQ(dezova::sample_mrms_grid_at(small({inf, 9, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}),
+                                        -99.0, 41.0),
+            9.0f);
 }
 
 TEST(ResampleMrmsGrid, BlockMaximumToTheLimit) {
   ModelGrid g;
   g.nx = 7000;
   g.ny = 3500;
-  g.values.assign(g.nx * g.ny, kNaN);
+  g.values.assign(g.nx * g.ny, kModelGridOpsNaN);
   g.west = -130, g.east = -60, g.north = 55, g.south = 20;
   g.valid_time = dezova::GridTime{std::chrono::hours{500000}};
   g.values[0] = 1;  // block (0,0) of 2 x 2 and of 3 x 3
@@ -89,7 +95,8 @@ TEST(ResampleMrmsGrid, AGridThatFitsIsHandedBackWithoutACopy) {
   const float* before = g.values.data();
   const auto out = dezova::resample_mrms_grid_parallel(std::move(g), 4);
   EXPECT_EQ(out.values.data(), before);
-  const auto one = dezova::resample_mrms_grid_parallel(small({1, kNaN, 3, 4, kNaN, kNaN, 7, 8}), 1);
+  const auto one = dezova::resample_mrms_grid_parallel(
+      small({1, kModelGridOpsNaN, 3, 4, kModelGridOpsNaN, kModelGridOpsNaN, 7, 8}), 1);
   ASSERT_EQ(one.values.size(), 1u);
   EXPECT_EQ(one.values[0], 8.0f);
 }

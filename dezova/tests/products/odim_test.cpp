@@ -24,7 +24,7 @@ using radar_archive::MomentValue;
 using radar_archive::RadarScan;
 using testing::HasSubstr;
 
-std::filesystem::path fixture(const std::string& name) {
+std::filesystem::path odim_fixture(const std::string& name) {
   return test_support::generated_dir("odim") / name;
 }
 
@@ -34,13 +34,13 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const nlohmann::json& expected() {
-  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(fixture("expected.json")));
+const nlohmann::json& odim_expected() {
+  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(odim_fixture("expected.json")));
   return j;
 }
 
 std::vector<double> read_f64(const std::string& name) {
-  const auto bytes = read_bytes(fixture(name));
+  const auto bytes = read_bytes(odim_fixture(name));
   std::vector<double> v(bytes.size() / 8);
   if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * 8);
   return v;
@@ -103,7 +103,7 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
   for (const char* name : {"T_PAZA63_C_LFPW_20230420065041.h5", "T_PAZB63_C_LFPW_20230420065125.h5"}) {
     GUSTLINE_REQUIRE_DATA(path, std::string("odim/") + name);
     SCOPED_TRACE(name);
-    const auto& e = expected().at(name);
+    const auto& e = odim_expected().at(name);
     auto scan = dezova::read_odim_volume(read_bytes(path));
     ASSERT_TRUE(scan) << scan.error();
     // The volume time is the nominal what/date and what/time as h5py reads them.
@@ -147,9 +147,9 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
 class OdimVolume : public testing::TestWithParam<std::string> {};
 
 TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
-  const auto& e = expected().at(GetParam());
+  const auto& e = odim_expected().at(GetParam());
   Warnings warnings;
-  auto scan = dezova::read_odim_volume(read_bytes(fixture(GetParam())));
+  auto scan = dezova::read_odim_volume(read_bytes(odim_fixture(GetParam())));
   ASSERT_TRUE(scan) << scan.error();
 
   EXPECT_EQ(scan->coverage_pattern.number, 0);
@@ -241,10 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, OdimVolume, testing::Values("pvol_earliest.h5"
                          [](const auto& info) { return info.param.substr(5, info.param.find('.') - 5); });
 
 TEST(OdimVolume, DenseAndSymbolTableGroupsGiveTheSameScan) {
-  auto a = dezova::read_odim_volume(read_bytes(fixture("pvol_earliest.h5")));
-  auto b = dezova::read_odim_volume(read_bytes(fixture("pvol_dense.h5")));
+  auto a = dezova::read_odim_volume(read_bytes(odim_fixture("pvol_earliest.h5")));
+  auto b = dezova::read_odim_volume(read_bytes(odim_fixture("pvol_dense.h5")));
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(read_bytes(fixture("pvol_dense.h5"))[8], 2) << "superblock version 2";
+  EXPECT_EQ(read_bytes(odim_fixture("pvol_dense.h5"))[8], 2) << "superblock version 2";
   // The generator draws fresh values for each file, so compare the shape.
   ASSERT_EQ(a->sweeps.size(), b->sweeps.size());
   for (std::size_t i = 0; i < a->sweeps.size(); ++i) {
@@ -257,7 +257,7 @@ TEST(OdimVolume, RootMetadataOutcomes) {
   const std::pair<const char*, const char*> ok[] = {
       {"scan.h5", "AB12"}, {"azim.h5", "FI??"}, {"blank_nod.h5", "XY??"}, {"no_source.h5", "????"}};
   for (const auto& [file, site] : ok) {
-    auto scan = dezova::read_odim_volume(read_bytes(fixture(file)));
+    auto scan = dezova::read_odim_volume(read_bytes(odim_fixture(file)));
     ASSERT_TRUE(scan) << file << ": " << scan.error();
     EXPECT_EQ(site_id(*scan), site) << file;
     // Written with date 20240115 and time 123456.
@@ -272,7 +272,7 @@ TEST(OdimVolume, RootMetadataOutcomes) {
       {"no_sweeps.h5", "odim: no decodable sweeps"},
   };
   for (const auto& [file, text] : failing) {
-    auto scan = dezova::read_odim_volume(read_bytes(fixture(file)));
+    auto scan = dezova::read_odim_volume(read_bytes(odim_fixture(file)));
     ASSERT_FALSE(scan) << file;
     EXPECT_EQ(scan.error(), text);
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "level3_test_util.hpp"
 #include "test-support/data.hpp"
 #include "test-support/level3_writer.hpp"
@@ -15,8 +16,6 @@ namespace {
 using namespace dezova::level3;
 using nexrad_level3::Level3Product;
 using nexrad_level3::Level3Radial;
-
-constexpr double kRad = std::numbers::pi / 180.0;
 
 Level3Product polar(float lat, std::uint16_t first_bin, std::uint16_t nbins,
                     std::vector<Level3Radial> radials) {
@@ -38,8 +37,8 @@ std::vector<Level3Radial> circle(std::size_t bins, std::uint8_t level) {
 const dezova::GridTime kBuilt{std::chrono::seconds(1'700'000'000)};
 
 // The cell whose centre is nearest `km_east`, `km_north` of the radar.
-float cell_at(const dezova::ModelGrid& g, const Level3Product& p, double km_east, double km_north) {
-  const double k = std::max(std::cos(static_cast<double>(p.lat) * kRad), 0.05);
+float rasters_cell_at(const dezova::ModelGrid& g, const Level3Product& p, double km_east, double km_north) {
+  const double k = std::max(std::cos(static_cast<double>(p.lat) * base::kRadPerDeg), 0.05);
   const double lon = p.lon + km_east / (111.0 * k), lat = p.lat + km_north / 111.0;
   const auto c = static_cast<std::uint64_t>((lon - g.west) / 0.01);
   const auto r = static_cast<std::uint64_t>((g.north - lat) / 0.01);
@@ -143,11 +142,11 @@ TEST(Level3Raster, CellsTakeTheirRadialAndBin) {
   const auto p = polar(35.0f, 5, 150, radials);  // the raster reaches past the radials' data
   const auto g = *resample_level3_radials(p, hhc_levels(), 1.0, kBuilt);
   // 50 km east: bin index 50 - first bin 5 = 45.
-  EXPECT_NEAR(cell_at(g, p, 50.3, 0.0), 55.0f, 1.0f);
-  EXPECT_NEAR(cell_at(g, p, 0.0, -80.2), 85.0f, 1.0f);
+  EXPECT_NEAR(rasters_cell_at(g, p, 50.3, 0.0), 55.0f, 1.0f);
+  EXPECT_NEAR(rasters_cell_at(g, p, 0.0, -80.2), 85.0f, 1.0f);
   // Within the first bin's range, and past the radial's 100 bins: empty.
-  EXPECT_TRUE(std::isnan(cell_at(g, p, 2.0, 2.0)));
-  EXPECT_TRUE(std::isnan(cell_at(g, p, 107.0, 0.0)));
+  EXPECT_TRUE(std::isnan(rasters_cell_at(g, p, 2.0, 2.0)));
+  EXPECT_TRUE(std::isnan(rasters_cell_at(g, p, 107.0, 0.0)));
   // The corners lie beyond every radial.
   EXPECT_TRUE(std::isnan(g.values.front()));
   EXPECT_TRUE(std::isnan(g.values.back()));
@@ -162,13 +161,13 @@ TEST(Level3Raster, EarlierRadialsKeepTheirSlots) {
                         {std::vector<std::uint8_t>(200, 40), 270.0f, 0.0f},
                         {std::vector<std::uint8_t>(200, 50), -90.5f, 0.5f}});
   const auto g = *resample_level3_radials(p, hhc_levels(), 1.0, kBuilt);
-  const double k = std::cos(static_cast<double>(p.lat) * kRad);
+  const double k = std::cos(static_cast<double>(p.lat) * base::kRadPerDeg);
   std::map<float, std::size_t> seen;  // value -> cells
   for (std::uint64_t r = 0; r < g.ny; ++r) {
     for (std::uint64_t c = 0; c < g.nx; ++c) {
       const double dy = (g.north - 0.01 * (r + 0.5) - p.lat) * 111.0;
       const double dx = (g.west + 0.01 * (c + 0.5) - p.lon) * 111.0 * k;
-      const double az = std::fmod(std::atan2(dx, dy) / kRad + 360.0, 360.0);
+      const double az = std::fmod(std::atan2(dx, dy) / base::kRadPerDeg + 360.0, 360.0);
       const float v = g.values[r * g.nx + c];
       const double d = std::hypot(dx, dy);
       if (d >= 199.0 && d < 201.0) continue;  // the last bin's edge
@@ -202,7 +201,7 @@ TEST(Level3Raster, RealHybridClassificationProduct) {
   EXPECT_EQ(s.server().requests().at(0).path, level3_test::Level3Services::text_path("177hh", "klot"));
   EXPECT_EQ(g->valid_time, std::chrono::time_point_cast<dezova::GridTime::duration>(clock.now()));
   const double lat = static_cast<double>(41.604f), lon = static_cast<double>(-88.085f);
-  const double k = std::cos(lat * kRad);
+  const double k = std::cos(lat * base::kRadPerDeg);
   EXPECT_EQ(g->nx, static_cast<std::uint64_t>(std::ceil(2 * 230 / (111 * k) / 0.01)));
   EXPECT_EQ(g->ny, static_cast<std::uint64_t>(std::ceil(2 * 230 / 111.0 / 0.01)));
   EXPECT_NEAR(g->west, lon - 230 / (111 * k), 1e-9);
@@ -215,7 +214,7 @@ TEST(Level3Raster, RealHybridClassificationProduct) {
     for (std::uint64_t c = 5; c < g->nx; c += 13) {
       const double dy = (g->north - 0.01 * (r + 0.5) - lat) * 111.0;
       const double dx = (g->west + 0.01 * (c + 0.5) - lon) * 111.0 * k;
-      const double az = std::fmod(std::atan2(dx, dy) / kRad + 360.0, 360.0);
+      const double az = std::fmod(std::atan2(dx, dy) / base::kRadPerDeg + 360.0, 360.0);
       const auto bin = static_cast<std::size_t>(std::hypot(dx, dy) / 0.25);
       float expected = std::numeric_limits<float>::quiet_NaN();
       for (const auto& radial : product.radials->radials) {

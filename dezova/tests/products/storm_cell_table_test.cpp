@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "dezova/products/level3/fetch.hpp"
 
 #include "level3_test_util.hpp"
@@ -17,8 +18,6 @@ using dezova::StormCell;
 using nexrad_level3::Level3Product;
 using nexrad_level3::PointFeature;
 using nexrad_level3::StormIdMark;
-
-constexpr double kRad = std::numbers::pi / 180.0;
 
 // A radar at 35 N 97 W: one km east is 1 / (111.32 cos 35) degrees.
 Level3Product radar_at(float lat = 35.0f, float lon = -97.0f) {
@@ -54,7 +53,7 @@ TEST(StormCellTable, TrackingCellsWithRowsPeaksAndForecasts) {
   const auto p = tracking_product();
   const auto cells = build_storm_cells(&p, nullptr, nullptr, nullptr);
   ASSERT_EQ(cells.size(), 3u);
-  const double kx = 111.32 * std::cos(35.0 * kRad);
+  const double kx = 111.32 * std::cos(35.0 * base::kRadPerDeg);
 
   const StormCell& a = cells[0];
   EXPECT_EQ(a.storm_id, "A1");
@@ -74,8 +73,8 @@ TEST(StormCellTable, TrackingCellsWithRowsPeaksAndForecasts) {
   ASSERT_EQ(a.forecast.size(), 2u);
   // 251 degrees, 53 nm at 15 minutes.
   const double r = static_cast<double>(53.0f * 1.852f);
-  const auto dx = static_cast<float>(std::sin(251.0 * kRad) * r);
-  const auto dy = static_cast<float>(std::cos(251.0 * kRad) * r);
+  const auto dx = static_cast<float>(std::sin(251.0 * base::kRadPerDeg) * r);
+  const auto dy = static_cast<float>(std::cos(251.0 * base::kRadPerDeg) * r);
   EXPECT_DOUBLE_EQ(a.forecast[0].lon, -97.0 + dx / kx);
   EXPECT_DOUBLE_EQ(a.forecast[0].lat, 35.0 + dy / 111.32);
   EXPECT_EQ(a.forecast[0].minutes, 15);
@@ -161,7 +160,7 @@ TEST(StormCellTable, TracksAttachToTheCellNearestTheirLastPoint) {
 TEST(StormCellTable, DetectionsAttachOrMakeCellsOfTheirOwn) {
   auto p = tracking_product();
   auto meso = radar_at();
-  const double kx = 111.32 * std::cos(35.0 * kRad);
+  const double kx = 111.32 * std::cos(35.0 * base::kRadPerDeg);
   meso.features = {
       {"ETVS", 10.5f, 20.0f},         // at A1
       {"MDA (weak)", 10.0f, 21.0f},   // at A1

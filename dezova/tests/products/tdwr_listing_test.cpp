@@ -11,15 +11,15 @@
 namespace {
 
 using namespace std::chrono;
-const std::string kBucket = "unidata-nexrad-level3";
+const std::string kTdwrListingBucket = "unidata-nexrad-level3";
 
-std::string bytes_of(const test_support::ByteVec& b) {
+std::string tdwr_listing_bytes_of(const test_support::ByteVec& b) {
   return {b.begin(), b.end()};
 }
 
 class TdwrListing : public ::testing::Test {
  protected:
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kTdwrListingBucket}};
   base::HttpClient client;
 
   // Tilts every six minutes from 00:00 on 1 May 2024; the last one at 23:54 carries 40 dBZ.
@@ -28,7 +28,7 @@ class TdwrListing : public ::testing::Test {
       const std::string key =
           fmt::format("PHL_{}_2024_05_01_{:02}_{:02}_00", product, minute / 60, minute % 60);
       const std::uint8_t level = minute == 23 * 60 + 54 ? 146 : 2;
-      store.put(kBucket, key, bytes_of(test_support::tdwr_tilt_product(3, 8, level)),
+      store.put(kTdwrListingBucket, key, tdwr_listing_bytes_of(test_support::tdwr_tilt_product(3, 8, level)),
                 base::SysTime(sys_days(2024y / May / 1) + minutes(minute)));
     }
   }
@@ -39,7 +39,7 @@ TEST_F(TdwrListing, NewestKeyIsOnTheLastPage) {
   put_day("TV0");             // the next prefix, listed in the same bucket
   store.set_page_limit(100);  // 240 keys: three pages
   EXPECT_EQ(dezova::level3::newest_listed_key(client, "PHL_TZ0_2024_05_01"), "PHL_TZ0_2024_05_01_23_54_00");
-  EXPECT_EQ(store.list_count(kBucket), 3u);
+  EXPECT_EQ(store.list_count(kTdwrListingBucket), 3u);
   const auto tilt = dezova::fetch_tdwr_product(client, "PHL_TZ0_2024_05_01", "TZ0", 0, 150);
   ASSERT_TRUE(tilt);
   EXPECT_EQ(tilt->key, "PHL_TZ0_2024_05_01_23_54_00");

@@ -29,13 +29,13 @@ test_support::Level3Writer tdwr_tilt(std::int16_t minimum_tenths, std::int16_t i
   return w;
 }
 
-std::string bytes_of(const test_support::Level3Writer& w) {
+std::string tdwr_bytes_of(const test_support::Level3Writer& w) {
   const auto b = w.build();
   return std::string(b.begin(), b.end());
 }
 
 TEST(TdwrTilt, RadialsOfTheModelFromTheProduct) {
-  const auto product = level3_test::parse(bytes_of(tdwr_tilt(-300, 5)));
+  const auto product = level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 5)));
   const auto radials = dezova::tdwr_radials(product, false, 1, 150);
   ASSERT_TRUE(radials);
   ASSERT_EQ(radials->size(), 3u);
@@ -78,28 +78,29 @@ TEST(TdwrTilt, RadialsOfTheModelFromTheProduct) {
 }
 
 TEST(TdwrTilt, NoRadialsWithoutIncrementElevationOrData) {
-  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(bytes_of(tdwr_tilt(-300, 0))), false, 1, 150));
+  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 0))), false, 1, 150));
   auto flat = tdwr_tilt(-300, 5);
   flat.elevation_number = 0;  // no elevation-based product
-  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(bytes_of(flat)), false, 1, 150));
+  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(flat)), false, 1, 150));
   auto empty = tdwr_tilt(-300, 5);
   empty.layers = {test_support::radial_packet(0, 6, {})};
-  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(bytes_of(empty)), false, 1, 150));
+  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(empty)), false, 1, 150));
   empty.layers.clear();
-  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(bytes_of(empty)), false, 1, 150));
+  EXPECT_FALSE(dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(empty)), false, 1, 150));
   // The first gate's range is kept in 16 bits, as the model stores it.
-  const auto far = dezova::tdwr_radials(level3_test::parse(bytes_of(tdwr_tilt(-300, 5, 500))), false, 1, 150);
+  const auto far =
+      dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 5, 500))), false, 1, 150);
   EXPECT_EQ((*far)[0].reflectivity->first_gate_range_m, static_cast<std::uint16_t>(500 * 150));
   const auto farthest =
-      dezova::tdwr_radials(level3_test::parse(bytes_of(tdwr_tilt(-300, 5, 65535))), false, 1, 65535);
+      dezova::tdwr_radials(level3_test::parse(tdwr_bytes_of(tdwr_tilt(-300, 5, 65535))), false, 1, 65535);
   EXPECT_EQ((*farthest)[0].reflectivity->first_gate_range_m, 1);  // 65535 * 65535 modulo 2^16
 }
 
 TEST(TdwrTilt, FetchesTheNewestObjectOfThePrefix) {
   level3_test::Level3Services s;
-  s.put_object("MCO_TV1_2024_05_07_11_58_02", bytes_of(tdwr_tilt(-800, 10)));
-  s.put_object("MCO_TV1_2024_05_07_12_07_59", bytes_of(tdwr_tilt(-640, 5)));
-  s.put_object("MCO_TZ1_2024_05_07_12_08_30", bytes_of(tdwr_tilt(-300, 5)));
+  s.put_object("MCO_TV1_2024_05_07_11_58_02", tdwr_bytes_of(tdwr_tilt(-800, 10)));
+  s.put_object("MCO_TV1_2024_05_07_12_07_59", tdwr_bytes_of(tdwr_tilt(-640, 5)));
+  s.put_object("MCO_TZ1_2024_05_07_12_08_30", tdwr_bytes_of(tdwr_tilt(-300, 5)));
   const auto tilt = fetch_tdwr_product(s.client(), "MCO_TV1_2024_05_07", "TV1", 4, 150);
   ASSERT_TRUE(tilt);
   EXPECT_EQ(tilt->key, "MCO_TV1_2024_05_07_12_07_59");
@@ -119,7 +120,7 @@ TEST(TdwrTilt, FetchesTheNewestObjectOfThePrefix) {
   EXPECT_FALSE(z->radar_radials->front().velocity);
 
   // A product without an increment keeps its key and numbers.
-  s.put_object("MCO_TZ2_2024_05_07_12_09_00", bytes_of(tdwr_tilt(-300, 0)));
+  s.put_object("MCO_TZ2_2024_05_07_12_09_00", tdwr_bytes_of(tdwr_tilt(-300, 0)));
   const auto flat = fetch_tdwr_product(s.client(), "MCO_TZ2_2024_05_07", "TZ2", 2, 150);
   ASSERT_TRUE(flat);
   EXPECT_FALSE(flat->radar_radials);

@@ -21,16 +21,16 @@ namespace {
 using namespace std::chrono;
 using Names = std::vector<std::string>;
 
-const std::string kBucket(radar_archive::kArchiveBucket);
+const std::string kArchiveFetchBucket(radar_archive::kArchiveBucket);
 
 class Level2ArchiveTest : public ::testing::Test {
  protected:
   base::VirtualClock clock{sys_days(2024y / May / 1) + 12h};
-  test_support::ObjectStoreServer store{{kBucket}};
+  test_support::ObjectStoreServer store{{kArchiveFetchBucket}};
 
   void put_day(std::string_view site, sys_days day, const Names& names) {
     for (const auto& n : names)
-      store.put(kBucket, fmt::format("{:%Y/%m/%d}/{}/{}", day, site, n), "v", clock.now());
+      store.put(kArchiveFetchBucket, fmt::format("{:%Y/%m/%d}/{}/{}", day, site, n), "v", clock.now());
   }
   static Names day_names(std::string_view site, sys_days day, int count) {
     Names out;
@@ -50,37 +50,37 @@ TEST_F(Level2ArchiveTest, DayListingFiltersSortsAndCaches) {
   // Names without a scan time keep the store's (key) order.
   EXPECT_EQ(*first, (Names{"KAAA20230231_000000_V06", "garbage", "KAAA20230302_000001_V06",
                            "KAAA20230302_000523_MDM_V06", "KAAA20230302_235959_V06"}));
-  auto lists = store.list_count(kBucket);
+  auto lists = store.list_count(kArchiveFetchBucket);
   clock.advance(19'999ms);
   EXPECT_EQ(list_archive_day("KAAA", day, clock), first);
-  EXPECT_EQ(store.list_count(kBucket), lists);
+  EXPECT_EQ(store.list_count(kArchiveFetchBucket), lists);
   // The lower-case site is its own key: a request, and none of the upper-case names.
   auto lower = list_archive_day("kaaa", day, clock);
   ASSERT_TRUE(lower.has_value());
   EXPECT_TRUE(lower->empty());
-  EXPECT_EQ(store.list_count(kBucket), lists + 1);
-  lists = store.list_count(kBucket);
+  EXPECT_EQ(store.list_count(kArchiveFetchBucket), lists + 1);
+  lists = store.list_count(kArchiveFetchBucket);
   clock.advance(1ms);
   ASSERT_TRUE(list_archive_day("KAAA", day, clock).has_value());
-  EXPECT_EQ(store.list_count(kBucket), lists + 1);
+  EXPECT_EQ(store.list_count(kArchiveFetchBucket), lists + 1);
 }
 
 TEST_F(Level2ArchiveTest, FailedListingsAreErrorsAndNotCached) {
   auto day = sys_days(2023y / March / 3);
-  store.server().route("GET", "/" + kBucket + "/", [](const auto&) {
+  store.server().route("GET", "/" + kArchiveFetchBucket + "/", [](const auto&) {
     return test_support::FixtureResponse{500, {}, "<Error><Code>InternalError</Code></Error>"};
   });
   auto failed = list_archive_day("KBBB", day, clock);
   ASSERT_FALSE(failed.has_value());
   EXPECT_TRUE(failed.error().starts_with("list_files(KBBB, 2023-03-03): ")) << failed.error();
 
-  store.server().route("GET", "/" + kBucket + "/", [](const auto&) {
+  store.server().route("GET", "/" + kArchiveFetchBucket + "/", [](const auto&) {
     return test_support::FixtureResponse{200, {}, "<ListBucketResult><Con"};
   });
   EXPECT_FALSE(list_archive_day("KBBB", day, clock).has_value());
 
   auto& srv = store.server();
-  srv.route("GET", "/" + kBucket + "/", [](const test_support::FixtureRequest&) {
+  srv.route("GET", "/" + kArchiveFetchBucket + "/", [](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{
         200,
         {},
@@ -91,7 +91,7 @@ TEST_F(Level2ArchiveTest, FailedListingsAreErrorsAndNotCached) {
   ASSERT_FALSE(truncated.has_value());
   EXPECT_EQ(truncated.error(), "list_files(KBBB, 2023-03-03): unexpected truncated S3 list objects response");
   // Nothing was cached: each try asked the store.
-  EXPECT_EQ(store.list_count(kBucket), 3u);
+  EXPECT_EQ(store.list_count(kArchiveFetchBucket), 3u);
 }
 
 TEST_F(Level2ArchiveTest, TodayIsToppedUpFromYesterday) {
@@ -119,9 +119,9 @@ TEST_F(Level2ArchiveTest, TodayIsToppedUpFromYesterday) {
   auto new_year = sys_days(2025y / January / 1);
   clock.set(new_year + 23h);
   put_day("KDDD", new_year, day_names("KDDD", new_year, 24));
-  auto before = store.list_count(kBucket);
+  auto before = store.list_count(kArchiveFetchBucket);
   ASSERT_EQ(list_level2_volumes("KDDD", new_year, clock)->size(), 24u);
-  EXPECT_EQ(store.list_count(kBucket), before + 1);
+  EXPECT_EQ(store.list_count(kArchiveFetchBucket), before + 1);
 
   // On 1 January yesterday is 31 December.
   put_day("KEEE", new_year, day_names("KEEE", new_year, 1));
@@ -136,7 +136,7 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
   auto bytes = base::read_file(path);
   ASSERT_TRUE(bytes.has_value());
-  store.put(kBucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", *bytes, clock.now());
+  store.put(kArchiveFetchBucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", *bytes, clock.now());
   test_support::TempDir dir;
   base::Runtime runtime;
 
@@ -187,8 +187,8 @@ TEST_F(Level2ArchiveTest, LatestVolumeIsTheNewestOfTheDay) {
   auto bytes = base::read_file(path);
   ASSERT_TRUE(bytes.has_value());
   clock.set(sys_days(2024y / May / 1));
-  store.put(kBucket, "2016/06/01/KLBB/KLBB20160601_150025_V06", *bytes, clock.now());
-  store.put(kBucket, "2016/06/01/KLBB/KLBB20160601_090000_V06", "not a volume", clock.now());
+  store.put(kArchiveFetchBucket, "2016/06/01/KLBB/KLBB20160601_150025_V06", *bytes, clock.now());
+  store.put(kArchiveFetchBucket, "2016/06/01/KLBB/KLBB20160601_090000_V06", "not a volume", clock.now());
   base::Runtime runtime;
   auto scan = fetch_latest_level2_volume(runtime, "KLBB", sys_days(2016y / June / 1), clock);
   ASSERT_TRUE(scan.has_value()) << scan.error();

@@ -62,7 +62,7 @@ TEST(StormId, TwoAsciiBytesWithALetterAndADigit) {
     EXPECT_FALSE(dezova::is_storm_id(no)) << no;
 }
 
-dezova::StormCell cell_at(double lon, double lat, std::uint8_t origin = 0) {
+dezova::StormCell tokens_cell_at(double lon, double lat, std::uint8_t origin = 0) {
   dezova::StormCell c;
   c.lon = lon;
   c.lat = lat;
@@ -78,18 +78,19 @@ TEST(NearestCellWithin10km, NearestTrackingCellUpToTenKilometres) {
   while (ten_km * 111.32 > 10.0) ten_km = std::nextafter(ten_km, 0.0);
   while (ten_km * 111.32 < 10.0) ten_km = std::nextafter(ten_km, 1.0);
   ASSERT_EQ(ten_km * 111.32, 10.0);
-  std::vector<dezova::StormCell> cells = {cell_at(0, ten_km), cell_at(0, 10.01 / 111.32)};
+  std::vector<dezova::StormCell> cells = {tokens_cell_at(0, ten_km), tokens_cell_at(0, 10.01 / 111.32)};
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 0), 0u);
   cells.erase(cells.begin());
   EXPECT_FALSE(nearest_cell_within_10km(cells, 0, 0));
 
   // East-west distances shrink with the cosine of the point's latitude.
   const double c = std::cos(60.0 * std::acos(-1.0) / 180.0);
-  cells = {cell_at(9.0 / (111.32 * c), 60.0)};
+  cells = {tokens_cell_at(9.0 / (111.32 * c), 60.0)};
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 60), 0u);
 
   // Equal distances: the earlier cell; nearer cells of another origin never count.
-  cells = {cell_at(0, 0.05), cell_at(0, -0.05), cell_at(0, 0.001, 2), cell_at(0, 0.02)};
+  cells = {tokens_cell_at(0, 0.05), tokens_cell_at(0, -0.05), tokens_cell_at(0, 0.001, 2),
+           tokens_cell_at(0, 0.02)};
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 0), 3u);
   cells.pop_back();
   EXPECT_EQ(nearest_cell_within_10km(cells, 0, 0), 0u);

@@ -11,7 +11,7 @@ namespace radar_archive {
 
 namespace {
 
-constexpr std::string_view kLog = "radar_archive::aws::realtime::chunk_iterator";
+constexpr std::string_view kChunkIteratorLog = "radar_archive::aws::realtime::chunk_iterator";
 // Enough for the longest pattern: the newest chunk is the last one listed.
 constexpr std::uint64_t kNewestChunkListing = 100;
 
@@ -50,7 +50,7 @@ RadarResult<std::optional<DownloadedChunk>> fetch_next_volume_start(ChunkIterato
                                                                     std::optional<base::SysTime> newer_than) {
   auto newest = fetch_latest_chunk_in_volume(it.site, volume);
   if (!newest) {
-    base::log_debug(kLog, "Error fetching volume start: {}", debug_string(newest.error()));
+    base::log_debug(kChunkIteratorLog, "Error fetching volume start: {}", debug_string(newest.error()));
     return std::optional<DownloadedChunk>{};
   }
   if (!*newest) return std::optional<DownloadedChunk>{};
@@ -79,7 +79,7 @@ RadarResult<ChunkIteratorStart> chunk_iterator_start(std::string_view site) {
   auto volume = get_latest_volume(site);
   if (!volume) return std::unexpected(std::move(volume.error()));
   if (!*volume) return std::unexpected(RadarDataError(AwsError::LatestVolumeNotFound{}));
-  base::log_debug(kLog, "ChunkIterator initialized for site {} at volume {}", site, **volume);
+  base::log_debug(kChunkIteratorLog, "ChunkIterator initialized for site {} at volume {}", site, **volume);
 
   ChunkIterator it;
   it.site = std::string(site);
@@ -131,10 +131,10 @@ RadarResult<std::optional<DownloadedChunk>> chunk_iterator_try_next(ChunkIterato
   if (!chunk) {
     if (auto aws = chunk.error().get_if<RadarDataError::AWS>();
         aws && aws->error.is<AwsError::S3ObjectNotFound>()) {
-      base::log_debug(kLog, "Chunk {} not yet available", next.name);
+      base::log_debug(kChunkIteratorLog, "Chunk {} not yet available", next.name);
       return std::optional<DownloadedChunk>{};
     }
-    base::log_debug(kLog, "Error downloading chunk: {}", debug_string(chunk.error()));
+    base::log_debug(kChunkIteratorLog, "Error downloading chunk: {}", debug_string(chunk.error()));
     return std::unexpected(std::move(chunk.error()));
   }
   return std::optional<DownloadedChunk>(take_chunk(it, std::move(*chunk)));

@@ -11,7 +11,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::string_view kLog = "radar_archive::aws::realtime::estimate_next_chunk_time";
+constexpr std::string_view kEstimateNextChunkTimeLog =
+    "radar_archive::aws::realtime::estimate_next_chunk_time";
 
 // The first record chunk follows the volume's metadata after about this long.
 constexpr milliseconds kAfterVolumeStart{8'500};
@@ -50,14 +51,16 @@ std::optional<milliseconds> history_rule(const ChunkIterator& it, const ChunkId&
   // Each retry a chunk needed on average costs one more second of waiting.
   const auto extra = std::chrono::seconds(base::sat_cast<std::int64_t>(average_attempts) - 1);
   const milliseconds interval = milliseconds(average_ms) + extra;
-  base::log_debug(kLog, "Using historical average timing of {}ms and {} attempts for {}ms", average_ms,
+  base::log_debug(kEstimateNextChunkTimeLog,
+                  "Using historical average timing of {}ms and {} attempts for {}ms", average_ms,
                   average_attempts, interval.count());
   return interval;
 }
 
 milliseconds physical_model(const ChunkSlot& next, const ChunkSlot* current) {
   if (next.volume_start) {
-    base::log_debug(kLog, "Using physics model: interval={}ms (az_rate={:.1f} dps, first_in_sweep={})",
+    base::log_debug(kEstimateNextChunkTimeLog,
+                    "Using physics model: interval={}ms (az_rate={:.1f} dps, first_in_sweep={})",
                     kAfterVolumeStart.count(), next.azimuth_rate_dps, next.first_in_elevation);
     return kAfterVolumeStart;
   }
@@ -74,7 +77,8 @@ milliseconds physical_model(const ChunkSlot& next, const ChunkSlot* current) {
     seconds = kUnknownRateS;
   }
   const milliseconds interval = to_millis(seconds);
-  base::log_debug(kLog, "Using physics model: interval={}ms (az_rate={:.1f} dps, first_in_sweep={})",
+  base::log_debug(kEstimateNextChunkTimeLog,
+                  "Using physics model: interval={}ms (az_rate={:.1f} dps, first_in_sweep={})",
                   interval.count(), next.azimuth_rate_dps, next.first_in_elevation);
   return interval;
 }
@@ -88,7 +92,8 @@ std::optional<milliseconds> legacy_rule(const ChunkIterator& it, const ChunkId& 
   } else if (cut->channel_configuration == ChannelConfiguration::ConstantPhase) {
     interval = milliseconds{7'000};
   }
-  base::log_debug(kLog, "No metadata available, using legacy static estimation of {}ms", interval.count());
+  base::log_debug(kEstimateNextChunkTimeLog, "No metadata available, using legacy static estimation of {}ms",
+                  interval.count());
   return interval;
 }
 

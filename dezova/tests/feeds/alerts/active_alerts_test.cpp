@@ -21,7 +21,7 @@ using test_support::FixtureResponse;
 
 using test_support::geojson_answer;
 
-std::string fixture(const char* name) {
+std::string active_alerts_fixture(const char* name) {
   return test_support::alerts_fixture(name);
 }
 
@@ -40,7 +40,7 @@ class ActiveAlerts : public ::testing::Test {
   }
   void SetUp() override {
     store.set_cache_folder(cache.path());
-    serve("/alerts/active", fixture("active.geojson"));
+    serve("/alerts/active", active_alerts_fixture("active.geojson"));
     test_support::serve_alert_zones(server);
   }
   void serve(const std::string& path, std::string body) {
@@ -101,9 +101,12 @@ TEST_F(ActiveAlerts, PolygonAlertsThenZoneAlertsWithTheirOutlines) {
 
   // The zone files hold the documents as sent, one per type and id.
   const auto zones = cache.path() / "zones";
-  EXPECT_EQ(base::read_file(zones / "forecast-OKZ025.json").value_or(""), fixture("zone-okz025.json"));
-  EXPECT_EQ(base::read_file(zones / "fire-OKZ025.json").value_or(""), fixture("zone-fire-okz025.json"));
-  EXPECT_EQ(base::read_file(zones / "forecast-OKZ026.json").value_or(""), fixture("zone-okz026.json"));
+  EXPECT_EQ(base::read_file(zones / "forecast-OKZ025.json").value_or(""),
+            active_alerts_fixture("zone-okz025.json"));
+  EXPECT_EQ(base::read_file(zones / "fire-OKZ025.json").value_or(""),
+            active_alerts_fixture("zone-fire-okz025.json"));
+  EXPECT_EQ(base::read_file(zones / "forecast-OKZ026.json").value_or(""),
+            active_alerts_fixture("zone-okz026.json"));
 
   // The next fetch asks the store; a new process (new store) reads the files.
   server.clear_requests();
@@ -129,7 +132,7 @@ TEST_F(ActiveAlerts, FailedZoneLookUpsAreAskedAgainByALaterFetch) {
       return FixtureResponse{status,
                              {{"Content-Type", "application/problem+json"}},
                              R"({"type":"https://api.weather.gov/problems/Unexpected","status":503})"};
-    return geojson_answer(fixture("zone-okz025.json"));
+    return geojson_answer(active_alerts_fixture("zone-okz025.json"));
   });
   for (int failing : {503, 429, 404, 0}) {
     status = failing == 0 ? 200 : failing;
@@ -184,7 +187,7 @@ TEST_F(ActiveAlerts, PointsAskTheirOwnDocumentsAtMostEight) {
      "affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}}]})";
   server.route("GET", "/alerts/active", [&](const FixtureRequest& req) {
     const auto point = req.query_param("point");
-    if (!point) return geojson_answer(fixture("active.geojson"));
+    if (!point) return geojson_answer(active_alerts_fixture("active.geojson"));
     if (*point == "35.0000,-97.5000") {
       auto slow = geojson_answer(watch_only);
       slow.delay = std::chrono::milliseconds(2500);  // beyond the client's time-out
@@ -263,7 +266,7 @@ TEST(ZoneAddresses, FileNamesCarryTheZoneTypeAndId) {
 }
 
 TEST_F(ActiveAlerts, AZoneWithoutFileNameIsStillFetchedAndKept) {
-  serve("/zones/forecast/---", fixture("zone-okz026.json"));
+  serve("/zones/forecast/---", active_alerts_fixture("zone-okz026.json"));
   const std::string address = "https://api.weather.gov/zones/forecast/---";
   auto first = dezova::lookup_zone_polygons(client, address, store);
   ASSERT_TRUE(first);
@@ -275,7 +278,7 @@ TEST_F(ActiveAlerts, AZoneWithoutFileNameIsStillFetchedAndKept) {
   // A zone file from an earlier run is used without a request; an unreadable one is fetched again.
   std::filesystem::create_directories(cache.path() / "zones");
   ASSERT_TRUE(base::write_file_atomic(cache.path() / "zones" / "forecast-OKZ026.json",
-                                      fixture("zone-fire-okz025.json")));
+                                      active_alerts_fixture("zone-fire-okz025.json")));
   auto cached = dezova::lookup_zone_polygons(client, "https://api.weather.gov/zones/forecast/OKZ026", store);
   ASSERT_TRUE(cached);
   EXPECT_EQ(cached->at(0).at(0).at(0), (dezova::GeoPoint{-97.70, 35.70}));
@@ -285,7 +288,7 @@ TEST_F(ActiveAlerts, AZoneWithoutFileNameIsStillFetchedAndKept) {
   ASSERT_TRUE(refetched);
   EXPECT_EQ(server.request_count(), 2u);
   EXPECT_EQ(base::read_file(cache.path() / "zones" / "fire-OKZ025.json").value_or(""),
-            fixture("zone-fire-okz025.json"));
+            active_alerts_fixture("zone-fire-okz025.json"));
 }
 
 TEST(ZoneDocuments, PolygonsOfEveryShapeOfDocument) {

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<dezova::ParsedAlert> read(const json& props) {
+std::optional<dezova::ParsedAlert> alert_properties_read(const json& props) {
   return dezova::read_alert_properties(&props);
 }
 
@@ -22,14 +22,14 @@ json with_parameter(std::string name, json value) {
 TEST(AlertProperties, AnAlertNeedsANonEmptyEventText) {
   for (const json& props : {json::object(), json{{"event", nullptr}}, json{{"event", 5}}, json{{"event", ""}},
                             json{{"event", json::array({"Tornado Warning"})}}})
-    EXPECT_FALSE(read(props)) << props.dump();
+    EXPECT_FALSE(alert_properties_read(props)) << props.dump();
   EXPECT_FALSE(dezova::read_alert_properties(nullptr));
   const json not_object = json::array();
-  EXPECT_FALSE(read(not_object));
+  EXPECT_FALSE(alert_properties_read(not_object));
 }
 
 TEST(AlertProperties, OnlyAnEventGivesEmptyTextsAndTheDefaultSource) {
-  const auto a = read(json{{"event", "Tornado Warning"}});
+  const auto a = alert_properties_read(json{{"event", "Tornado Warning"}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->detail, "\n\nTornado Warning\n\nEffective: \nExpires: \nArea: \n\n\n\n");
   dezova::AlertInfo want;
@@ -57,7 +57,7 @@ TEST(AlertProperties, TextsAndTimesOfAFullAlert) {
         {"eventMotionDescription",
          {"2024-05-07T02:10:00-00:00...storm...250DEG...36KT...3640,9800 3655,9760"}}}},
   };
-  const auto a = read(props);
+  const auto a = alert_properties_read(props);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->info.id, "urn:oid:2.49.0.1.840.0.5f1e.001.1");
   EXPECT_EQ(a->info.area, "Garvin, OK");
@@ -82,7 +82,7 @@ TEST(AlertProperties, TextsAndTimesOfAFullAlert) {
   for (const char* bad : {"2024-05-07 06:30", "tomorrow", ""}) {
     auto p = props;
     p["expires"] = bad;
-    EXPECT_FALSE(read(p)->info.expires) << bad;
+    EXPECT_FALSE(alert_properties_read(p)->info.expires) << bad;
   }
 }
 
@@ -100,7 +100,8 @@ TEST(AlertProperties, HailSizeIsTheWholeTrimmedTextReadAsANumber) {
       {json("1.75"), std::nullopt},  // not an array
   };
   for (const auto& [value, want] : cases)
-    EXPECT_EQ(read(with_parameter("maxHailSize", value))->info.max_hail_in, want) << value.dump();
+    EXPECT_EQ(alert_properties_read(with_parameter("maxHailSize", value))->info.max_hail_in, want)
+        << value.dump();
 }
 
 TEST(AlertProperties, ParameterTextIsTheFirstElementWhenItIsAString) {
@@ -118,13 +119,13 @@ TEST(AlertProperties, DamageThreatTakesTheFirstOfThreeParameters) {
                     {{"tornadoDamageThreat", {"CONSIDERABLE"}},
                      {"thunderstormDamageThreat", {"DESTRUCTIVE"}},
                      {"snowSquallImpact", {"SIGNIFICANT"}}}}};
-  EXPECT_EQ(read(both)->info.damage_threat, "DESTRUCTIVE");
+  EXPECT_EQ(alert_properties_read(both)->info.damage_threat, "DESTRUCTIVE");
   both["parameters"].erase("thunderstormDamageThreat");
-  EXPECT_EQ(read(both)->info.damage_threat, "CONSIDERABLE");
+  EXPECT_EQ(alert_properties_read(both)->info.damage_threat, "CONSIDERABLE");
   both["parameters"].erase("tornadoDamageThreat");
-  EXPECT_EQ(read(both)->info.damage_threat, "SIGNIFICANT");
+  EXPECT_EQ(alert_properties_read(both)->info.damage_threat, "SIGNIFICANT");
   both["parameters"].erase("snowSquallImpact");
-  EXPECT_FALSE(read(both)->info.damage_threat);
+  EXPECT_FALSE(alert_properties_read(both)->info.damage_threat);
 }
 
 TEST(AlertProperties, EventMotionNeedsDirectionSpeedAndAPosition) {

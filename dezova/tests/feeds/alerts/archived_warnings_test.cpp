@@ -14,13 +14,14 @@ using nlohmann::json;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-const dezova::GeoJsonGeometry& square() {
+const dezova::GeoJsonGeometry& archived_warnings_square() {
   static const auto doc = dezova::parse_geojson(
       R"({"type":"Polygon","coordinates":[[[-97.6,35.1],[-97.2,35.1],[-97.2,35.4],[-97.6,35.1]]]})");
   return std::get<dezova::GeoJsonGeometry>(*doc);
 }
 
-std::vector<dezova::GeoFeature> build(const json* props, const dezova::GeoJsonGeometry& g = square()) {
+std::vector<dezova::GeoFeature> build(const json* props,
+                                      const dezova::GeoJsonGeometry& g = archived_warnings_square()) {
   std::vector<dezova::GeoFeature> out;
   dezova::build_archived_warning_features(out, g, props);
   return out;

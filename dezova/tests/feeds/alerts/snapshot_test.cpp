@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using dezova::GeoFeature;
 
-base::UtcTime at(const char* text) {
+base::UtcTime snapshot_at(const char* text) {
   return *base::parse_rfc3339_strict(text);
 }
 
@@ -58,8 +58,8 @@ class AlertSnapshot : public ::testing::Test {
 };
 
 TEST_F(AlertSnapshot, WrittenCompactInFieldOrderAndReadBack) {
-  const base::UtcTime now = at("2024-05-07T02:40:00Z");
-  const std::vector<GeoFeature> list = {warning("urn:a", at("2024-05-07T03:15:00Z")), outline(),
+  const base::UtcTime now = snapshot_at("2024-05-07T02:40:00Z");
+  const std::vector<GeoFeature> list = {warning("urn:a", snapshot_at("2024-05-07T03:15:00Z")), outline(),
                                         warning("urn:b", std::nullopt)};
   dezova::write_alert_snapshot(dir.path() / "cache" / "deeper", {});
   EXPECT_EQ(base::read_file(dir.path() / "cache" / "deeper" / "alerts-last.json").value_or(""), "[]");
@@ -91,7 +91,7 @@ TEST_F(AlertSnapshot, WrittenCompactInFieldOrderAndReadBack) {
 }
 
 TEST_F(AlertSnapshot, ExpiredAlertsAreDroppedOnReading) {
-  const base::UtcTime now = at("2024-05-07T02:40:00Z");
+  const base::UtcTime now = snapshot_at("2024-05-07T02:40:00Z");
   dezova::write_alert_snapshot(
       dir.path(), {warning("past", now - 1s), warning("now", now), outline(), warning("later", now + 1s)});
   const auto kept = dezova::read_alert_snapshot(dir.path(), now);
@@ -129,12 +129,12 @@ TEST_F(AlertSnapshot, AnythingThatDoesNotReadWholeGivesNothing) {
   for (const auto& body : cases) {
     plant(body);
     test_support::LogCapture log("debug");
-    EXPECT_TRUE(dezova::read_alert_snapshot(dir.path(), at("2024-05-07T02:40:00Z")).empty()) << body;
+    EXPECT_TRUE(dezova::read_alert_snapshot(dir.path(), snapshot_at("2024-05-07T02:40:00Z")).empty()) << body;
     EXPECT_EQ(log.count("alert snapshot unreadable: "), 1u) << body;
   }
   std::filesystem::remove(file());
   test_support::LogCapture log("debug");
-  EXPECT_TRUE(dezova::read_alert_snapshot(dir.path(), at("2024-05-07T02:40:00Z")).empty());
+  EXPECT_TRUE(dezova::read_alert_snapshot(dir.path(), snapshot_at("2024-05-07T02:40:00Z")).empty());
   EXPECT_EQ(log.count("alert snapshot"), 0u);
 }
 
@@ -142,10 +142,10 @@ TEST_F(AlertSnapshot, MixedFormsOffsetsAndForeignKeysRead) {
   plant(
       R"( [ {"kind":"Outlook","title":"t","detail":"d","alert":null,"rings":[],"fill":[1,2,3,4],"stroke":[5,6,7,8],"later":{"x":[1]}},
     [[], [0,0,0,0], [0,0,0,0], "Warning", "w", "", ["id","Tornado Warning","","","","","2024-05-06T22:15:00-05:00",null,null,null,null,null,null]] ] )");
-  const auto read = dezova::read_alert_snapshot(dir.path(), at("2024-05-07T02:40:00Z"));
+  const auto read = dezova::read_alert_snapshot(dir.path(), snapshot_at("2024-05-07T02:40:00Z"));
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].fill, (dezova::Rgba{1, 2, 3, 4}));
-  EXPECT_EQ(read[1].alert->expires, at("2024-05-07T03:15:00Z"));
+  EXPECT_EQ(read[1].alert->expires, snapshot_at("2024-05-07T03:15:00Z"));
   dezova::write_alert_snapshot(dir.path(), read);
   EXPECT_NE(text().find(R"("expires":"2024-05-07T03:15:00Z")"), std::string::npos);
 }

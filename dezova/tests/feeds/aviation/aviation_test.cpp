@@ -14,7 +14,7 @@ using namespace std::chrono;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-std::string fixture(const std::string& name) {
+std::string aviation_fixture(const std::string& name) {
   return test_support::source_fixture("dezova/tests/fixtures/aviation/" + name);
 }
 
@@ -34,7 +34,7 @@ struct AviationService : ::testing::Test {
 };
 
 TEST_F(AviationService, MetarReportsAreReadInReplyOrderAsDelivered) {
-  awc.file("/api/data/metar", fixture("metar.json"));
+  awc.file("/api/data/metar", aviation_fixture("metar.json"));
   const auto r = dezova::fetch_metar_reports(client, box);
   ASSERT_TRUE(r) << r.error();
   // KCSM has a text latitude, a bare string and an empty object are passed over.
@@ -118,7 +118,7 @@ TEST(MetarLists, CloneAndAppend) {
 }
 
 TEST_F(AviationService, TerminalForecastsKeepTheMostRecentPerStation) {
-  awc.file("/api/data/taf", fixture("taf.json"));
+  awc.file("/api/data/taf", aviation_fixture("taf.json"));
   auto r = dezova::fetch_taf_reports(client, box);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r,
@@ -162,7 +162,7 @@ TEST(PirepIntensity, WordsToLevels) {
 }
 
 TEST_F(AviationService, PilotReportsWithSummaries) {
-  awc.file("/api/data/pirep", fixture("pirep.json"));
+  awc.file("/api/data/pirep", aviation_fixture("pirep.json"));
   const base::UtcTime now = sys_days(year(2026) / December / 15) + 6h;
   const auto r = dezova::fetch_pirep_reports(client, box, now);
   ASSERT_TRUE(r) << r.error();
@@ -203,7 +203,7 @@ TEST_F(AviationService, PilotReportFailuresAndTheCap) {
 }
 
 TEST(HazardColours, ExactNamesOnly) {
-  const std::pair<const char*, dezova::Rgb> cases[] = {
+  const std::pair<const char*, dezova::HazardColour> cases[] = {
       {"CONVECTIVE", {255, 100, 30}}, {"TURB", {240, 190, 50}}, {"ICE", {90, 200, 240}},
       {"ICING", {90, 200, 240}},      {"IFR", {140, 140, 210}}, {"MT_OBSC", {150, 125, 95}},
       {"MTN OBSCN", {150, 125, 95}},  {"ASH", {200, 60, 200}},  {"turb", {170, 170, 170}},
@@ -213,7 +213,7 @@ TEST(HazardColours, ExactNamesOnly) {
 }
 
 TEST_F(AviationService, AirmetsAndSigmetsBecomeOneFeaturePerPolygon) {
-  awc.file("/api/data/airsigmet", fixture("airsigmet.geojson"));
+  awc.file("/api/data/airsigmet", aviation_fixture("airsigmet.geojson"));
   const auto r = dezova::fetch_airsigmet_features(client);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(awc.requests()[0].query, "format=geojson");
@@ -255,7 +255,7 @@ TEST_F(AviationService, AirmetsAndSigmetsBecomeOneFeaturePerPolygon) {
 }
 
 TEST(Gairmets, ElementsHoursAndTheEarliestHour) {
-  auto r = dezova::parse_gairmet_features(fixture("gairmet.json"));
+  auto r = dezova::parse_gairmet_features(aviation_fixture("gairmet.json"));
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->size(), 3u);
   const auto& turb = (*r)[0];
@@ -309,8 +309,8 @@ TEST(Gairmets, ForecastHourOfATitle) {
 }
 
 TEST_F(AviationService, TheLayerGoesOnWithoutGairmets) {
-  awc.file("/api/data/airsigmet", fixture("airsigmet.geojson"));
-  awc.file("/api/data/gairmet", fixture("gairmet.json"));
+  awc.file("/api/data/airsigmet", aviation_fixture("airsigmet.geojson"));
+  awc.file("/api/data/gairmet", aviation_fixture("gairmet.json"));
   auto r = dezova::fetch_aviation_layer(client);
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->size(), 9u);  // seven polygons, then the two G-AIRMETs of hour 0

@@ -16,7 +16,7 @@ using dezova::WebcamSite;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-std::string fixture(const std::string& name) {
+std::string cameras_fixture(const std::string& name) {
   return test_support::source_fixture("dezova/tests/fixtures/cameras/" + name);
 }
 
@@ -33,7 +33,7 @@ struct CameraServices : ::testing::Test {
 };
 
 TEST_F(CameraServices, AviationCameraSitesAndTheirCameras) {
-  faa.file("/api/sites", fixture("faa-sites.json"));
+  faa.file("/api/sites", cameras_fixture("faa-sites.json"));
   const auto r = dezova::fetch_faa_weathercams(client, -100, 30, -90, 40);
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->size(), 3u);
@@ -68,7 +68,7 @@ TEST_F(CameraServices, AviationCameraSitesAndTheirCameras) {
 }
 
 TEST_F(CameraServices, DirectoryEntriesOneCameraEach) {
-  windy.file("/webcams/api/v3/webcams", fixture("windy.json"));
+  windy.file("/webcams/api/v3/webcams", cameras_fixture("windy.json"));
   const std::string key = "wK7x2Qb9LmN4pR8sT1vY";
   test_support::LogCapture logs("debug");
   const auto r = dezova::fetch_windy_webcams(client, key, -100, 30, -90, 40);
@@ -124,8 +124,8 @@ void record_failure(std::string_view name, const std::string& error) {
 }
 
 TEST_F(CameraServices, TheLayerJoinsBothSources) {
-  faa.file("/api/sites", fixture("faa-sites.json"));
-  windy.file("/webcams/api/v3/webcams", fixture("windy.json"));
+  faa.file("/api/sites", cameras_fixture("faa-sites.json"));
+  windy.file("/webcams/api/v3/webcams", cameras_fixture("windy.json"));
   g_failures.clear();
   auto sites = dezova::fetch_webcam_layer(client, "", -100, 30, -90, 40, record_failure);
   EXPECT_EQ(sites.size(), 3u);
@@ -146,7 +146,7 @@ TEST_F(CameraServices, TheLayerJoinsBothSources) {
 }
 
 TEST_F(CameraServices, RoadCamerasOfTheBoxInDistrictOrder) {
-  dot.file("/data/d7/cctv/cctvStatusD07.json", fixture("cctvStatusD07.json"));
+  dot.file("/data/d7/cctv/cctvStatusD07.json", cameras_fixture("cctvStatusD07.json"));
   dot.file(
       "/data/d4/cctv/cctvStatusD04.json",
       R"({"data":[{"cctv":{"index":"3","location":{"locationName":"I-80 : Bay Bridge","longitude":"-118.40","latitude":"34.20"}}}]})");
@@ -176,7 +176,7 @@ TEST_F(CameraServices, RoadCamerasOfTheBoxInDistrictOrder) {
   EXPECT_EQ(logs.count("Caltrans D11 cameras: Caltrans D11 answered with an HTML page instead of data"), 1u);
   EXPECT_EQ(logs.count("Caltrans D12"), 0u);
 
-  const auto wide = dezova::read_dot_cameras(fixture("cctvStatusD07.json"), "Caltrans D7");
+  const auto wide = dezova::read_dot_cameras(cameras_fixture("cctvStatusD07.json"), "Caltrans D7");
   ASSERT_EQ(wide.size(), 4u);
   EXPECT_EQ(wide[2].id, "Caltrans D7:15");
   EXPECT_EQ(wide[2].lat, 0.0);

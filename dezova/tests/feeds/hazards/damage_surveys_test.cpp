@@ -19,8 +19,8 @@ namespace {
 using dezova::DamageLayer;
 using dezova::DamagePoint;
 using dezova::DamageTrack;
-using hazard_test::answer;
 using hazard_test::arcgis_page;
+using hazard_test::hazard_answer;
 using hazard_test::More;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
@@ -29,7 +29,7 @@ constexpr const char* kLayerPath[] = {
     "/arcgis/rest/services/nws_damageassessmenttoolkit/DamageViewer/FeatureServer/0/query",
     "/arcgis/rest/services/nws_damageassessmenttoolkit/DamageViewer/FeatureServer/1/query"};
 
-base::SysTime at(const char* t) {
+base::SysTime damage_surveys_at(const char* t) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value());
 }
 
@@ -38,8 +38,8 @@ const dezova::LonLatBox kBox{-100.5, 34, -95, 38.25};
 class DamageSurveys : public hazard_test::ServiceTest {
  protected:
   base::Result<dezova::DamageAssessments> fetch() {
-    return dezova::fetch_damage_assessments(client, kBox, at("2024-05-06T00:00:00Z"),
-                                            at("2024-05-09T00:00:00Z"));
+    return dezova::fetch_damage_assessments(client, kBox, damage_surveys_at("2024-05-06T00:00:00Z"),
+                                            damage_surveys_at("2024-05-09T00:00:00Z"));
   }
   std::vector<FixtureRequest> layer_requests(DamageLayer layer) const {
     std::vector<FixtureRequest> out;
@@ -56,9 +56,10 @@ class DamageSurveys : public hazard_test::ServiceTest {
 
 TEST_F(DamageSurveys, QueryOfOneLayerPage) {
   server.route("GET", kLayerPath[0],
-               [](const FixtureRequest&) { return answer(200, arcgis_page("EF1", More::No)); });
-  const auto pages = dezova::fetch_damage_layer_pages(client, kBox, at("2024-05-06T00:00:00Z"),
-                                                      at("2024-05-09T00:00:00Z"), DamageLayer::Points);
+               [](const FixtureRequest&) { return hazard_answer(200, arcgis_page("EF1", More::No)); });
+  const auto pages =
+      dezova::fetch_damage_layer_pages(client, kBox, damage_surveys_at("2024-05-06T00:00:00Z"),
+                                       damage_surveys_at("2024-05-09T00:00:00Z"), DamageLayer::Points);
   ASSERT_TRUE(pages) << pages.error();
   ASSERT_EQ(pages->size(), 1u);
   const auto reqs = layer_requests(DamageLayer::Points);
@@ -97,7 +98,7 @@ TEST_F(DamageSurveys, PagesFollowTheTransferLimit) {
     for (const auto layer : {DamageLayer::Points, DamageLayer::Tracks})
       server.route("GET", kLayerPath[static_cast<int>(layer)], [&c](const FixtureRequest& r) {
         const int page = std::stoi(r.query_param("resultOffset").value_or("0")) / 2000;
-        return answer(200, arcgis_page("EF" + std::to_string(page), c.flag(page)));
+        return hazard_answer(200, arcgis_page("EF" + std::to_string(page), c.flag(page)));
       });
     const auto r = fetch();
     ASSERT_TRUE(r) << r.error();
@@ -122,7 +123,7 @@ TEST_F(DamageSurveys, BothLayersAreQueriedAtOnce) {
         std::lock_guard lock(m);
         arrivals.push_back(fmt::format("{}{}", layer == 0 ? 'p' : 't', page));
       }
-      auto resp = answer(200, arcgis_page("EF1", page == 0 ? More::Yes : More::No));
+      auto resp = hazard_answer(200, arcgis_page("EF1", page == 0 ? More::Yes : More::No));
       if (page == 0) resp.delay = std::chrono::milliseconds(600);
       return resp;
     });
@@ -138,12 +139,12 @@ TEST_F(DamageSurveys, AFailingLayerFailsTheCallAndStopsTheOther) {
   // The point layer would page ten times, each page slow; the track layer
   // fails with the service's error page at once.
   server.route("GET", kLayerPath[0], [](const FixtureRequest&) {
-    auto resp = answer(200, arcgis_page("EF1", More::Yes));
+    auto resp = hazard_answer(200, arcgis_page("EF1", More::Yes));
     resp.delay = std::chrono::milliseconds(150);
     return resp;
   });
   server.route("GET", kLayerPath[1], [](const FixtureRequest&) {
-    return answer(500, hazard_test::doc("arcgis_error.html"), "text/html");
+    return hazard_answer(500, hazard_test::hazard_doc("arcgis_error.html"), "text/html");
   });
   const auto r = fetch();
   ASSERT_FALSE(r);
@@ -154,10 +155,11 @@ TEST_F(DamageSurveys, AFailingLayerFailsTheCallAndStopsTheOther) {
 }
 
 TEST_F(DamageSurveys, APageThatIsNotGeoJsonFailsTheCall) {
-  server.route("GET", kLayerPath[0],
-               [](const FixtureRequest&) { return answer(200, hazard_test::doc("dat_points.geojson")); });
+  server.route("GET", kLayerPath[0], [](const FixtureRequest&) {
+    return hazard_answer(200, hazard_test::hazard_doc("dat_points.geojson"));
+  });
   server.route("GET", kLayerPath[1], [](const FixtureRequest&) {
-    return answer(200, hazard_test::doc("arcgis_error.html"), "text/html");
+    return hazard_answer(200, hazard_test::hazard_doc("arcgis_error.html"), "text/html");
   });
   const auto r = fetch();
   ASSERT_FALSE(r);
@@ -165,22 +167,24 @@ TEST_F(DamageSurveys, APageThatIsNotGeoJsonFailsTheCall) {
 }
 
 TEST_F(DamageSurveys, RecordsOfTheServicePages) {
-  server.route("GET", kLayerPath[0],
-               [](const FixtureRequest&) { return answer(200, hazard_test::doc("dat_points.geojson")); });
-  server.route("GET", kLayerPath[1],
-               [](const FixtureRequest&) { return answer(200, hazard_test::doc("dat_tracks.geojson")); });
+  server.route("GET", kLayerPath[0], [](const FixtureRequest&) {
+    return hazard_answer(200, hazard_test::hazard_doc("dat_points.geojson"));
+  });
+  server.route("GET", kLayerPath[1], [](const FixtureRequest&) {
+    return hazard_answer(200, hazard_test::hazard_doc("dat_tracks.geojson"));
+  });
   const auto r = fetch();
   ASSERT_TRUE(r) << r.error();
   // The polygon and the feature without geometry give no point.
   ASSERT_EQ(r->points.size(), 3u);
   EXPECT_EQ(r->points[0], (DamagePoint{"EF2", "Roof structure removed", "Loss of roof covering", "OUN",
                                        std::nullopt, "https://dat.example/photos/8812.jpg", 120, -97.5123,
-                                       35.3311, 0, 3, at("2024-05-07T00:00:00Z")}));
+                                       35.3311, 0, 3, damage_surveys_at("2024-05-07T00:00:00Z")}));
   // "null" reads as empty, numbers in texts count, "two" does not, an empty
   // image is none.
-  EXPECT_EQ(r->points[1],
-            (DamagePoint{"", "Trees snapped", "", "OUN", "Hardwood trees snapped near the trunk",
-                         std::nullopt, 95, -97.4988, 35.3402, 2, 0, at("2024-05-07T00:30:00Z")}));
+  EXPECT_EQ(r->points[1], (DamagePoint{"", "Trees snapped", "", "OUN",
+                                       "Hardwood trees snapped near the trunk", std::nullopt, 95, -97.4988,
+                                       35.3402, 2, 0, damage_surveys_at("2024-05-07T00:30:00Z")}));
   // A null wind speed is none, deaths saturate, a fractional time is no time.
   EXPECT_EQ(r->points[2].windspeed, std::nullopt);
   EXPECT_EQ(r->points[2].deaths, 2147483647);
@@ -197,7 +201,7 @@ TEST_F(DamageSurveys, RecordsOfTheServicePages) {
                                        120,
                                        0,
                                        3,
-                                       at("2024-05-07T00:00:00Z")}));
+                                       damage_surveys_at("2024-05-07T00:00:00Z")}));
   EXPECT_EQ(r->tracks[1], (DamageTrack{{{-97.19, 35.51}, {-97.17, 35.52}, {-97.15, 35.53}},
                                        "EF0",
                                        "OUN",
@@ -207,7 +211,7 @@ TEST_F(DamageSurveys, RecordsOfTheServicePages) {
                                        75,
                                        1,
                                        0,
-                                       at("1969-12-31T00:00:00Z")}));
+                                       damage_surveys_at("1969-12-31T00:00:00Z")}));
 }
 
 TEST(DamageSurveyRecords, WholeNumberAndTimeRules) {

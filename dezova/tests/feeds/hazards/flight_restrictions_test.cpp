@@ -11,7 +11,7 @@
 namespace {
 
 using dezova::TfrListEntry;
-using hazard_test::answer;
+using hazard_test::hazard_answer;
 using test_support::FixtureRequest;
 
 // Great-circle distance in km on the restriction service's sphere.
@@ -27,16 +27,17 @@ class FlightRestrictions : public hazard_test::ServiceTest {
  protected:
   void SetUp() override {
     server.route("GET", "/tfrapi/exportTfrList", [](const FixtureRequest&) {
-      return answer(200, hazard_test::doc("tfr_list.json"), "application/json");
+      return hazard_answer(200, hazard_test::hazard_doc("tfr_list.json"), "application/json");
     });
     for (const char* name : {"detail_4_1234.xml", "detail_6_5678.xml", "detail_5_0001.xml"})
-      server.route("GET", std::string("/download/") + name,
-                   [name](const FixtureRequest&) { return answer(200, hazard_test::doc(name), "text/xml"); });
+      server.route("GET", std::string("/download/") + name, [name](const FixtureRequest&) {
+        return hazard_answer(200, hazard_test::hazard_doc(name), "text/xml");
+      });
     server.route("GET", "/download/detail_3_3333.xml", [](const FixtureRequest&) {
-      return answer(404, hazard_test::doc("tfr_error.html"), "text/html");
+      return hazard_answer(404, hazard_test::hazard_doc("tfr_error.html"), "text/html");
     });
     server.route("GET", "/download/detail_2_2222.xml", [](const FixtureRequest&) {
-      return answer(200, hazard_test::doc("tfr_error.html"), "text/html");
+      return hazard_answer(200, hazard_test::hazard_doc("tfr_error.html"), "text/html");
     });
   }
   std::vector<std::string> detail_requests() const {
@@ -111,9 +112,9 @@ TEST_F(FlightRestrictions, LimitOfDetailsPerCall) {
   nlohmann::json list = nlohmann::json::array();
   for (int i = 0; i < 31; ++i) list.push_back({{"notam_id", fmt::format("6/{:04}", i)}, {"type", "HAZARDS"}});
   server.route("GET", "/tfrapi/exportTfrList",
-               [&](const FixtureRequest&) { return answer(200, list.dump(), "application/json"); });
+               [&](const FixtureRequest&) { return hazard_answer(200, list.dump(), "application/json"); });
   server.route_prefix("GET", "/download/", [](const FixtureRequest&) {
-    return answer(200, hazard_test::doc("detail_6_5678.xml"), "text/xml");
+    return hazard_answer(200, hazard_test::hazard_doc("detail_6_5678.xml"), "text/xml");
   });
   const auto r = dezova::fetch_temporary_flight_restrictions(client, {"6/0003", "9/9999"}, 25);
   ASSERT_TRUE(r) << r.error();
@@ -134,14 +135,14 @@ TEST_F(FlightRestrictions, ListFailures) {
     std::string body;
     std::string error_start;
   } cases[] = {
-      {500, hazard_test::doc("tfr_error.html"), "HTTP status server error (500"},
-      {200, hazard_test::doc("tfr_error.html"), "[json.exception.parse_error"},
+      {500, hazard_test::hazard_doc("tfr_error.html"), "HTTP status server error (500"},
+      {200, hazard_test::hazard_doc("tfr_error.html"), "[json.exception.parse_error"},
       {200, R"({"notam_id":"4/1234"})", "TFR list is not an array"},
   };
   for (const auto& c : cases) {
     server.clear_requests();
     server.route("GET", "/tfrapi/exportTfrList",
-                 [&c](const FixtureRequest&) { return answer(c.status, c.body); });
+                 [&c](const FixtureRequest&) { return hazard_answer(c.status, c.body); });
     const auto r = dezova::fetch_temporary_flight_restrictions(client, {}, 25);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with(c.error_start)) << r.error();

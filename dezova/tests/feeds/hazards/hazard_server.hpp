@@ -17,11 +17,11 @@
 
 namespace hazard_test {
 
-inline std::string doc(const std::string& name) {
+inline std::string hazard_doc(const std::string& name) {
   return test_support::fixture_text("hazards/" + name);
 }
 
-inline base::HttpClient client_for(const test_support::FixtureServer& server) {
+inline base::HttpClient hazard_client(const test_support::FixtureServer& server) {
   base::HttpClientOptions o;
   for (auto service :
        {dezova::service::kDamageAssessment, dezova::service::kArcgisOnline, dezova::service::kFaaTfr})
@@ -29,8 +29,8 @@ inline base::HttpClient client_for(const test_support::FixtureServer& server) {
   return base::HttpClient(o);
 }
 
-inline test_support::FixtureResponse answer(int status, std::string body,
-                                            std::string type = "application/geo+json") {
+inline test_support::FixtureResponse hazard_answer(int status, std::string body,
+                                                   std::string type = "application/geo+json") {
   test_support::FixtureResponse r;
   r.status = status;
   r.headers = {{"Content-Type", std::move(type)}};
@@ -50,7 +50,7 @@ inline const dezova::LonLatBox kWestBox{-124.5, 32, -114, 42};
 class ServiceTest : public ::testing::Test {
  protected:
   test_support::FixtureServer server;
-  base::HttpClient client = client_for(server);
+  base::HttpClient client = hazard_client(server);
 };
 
 // A page of one point feature tagged with `tag`, flagging more records or not

@@ -9,23 +9,23 @@
 
 namespace {
 
-using hazard_test::answer;
 using hazard_test::arcgis_page;
+using hazard_test::hazard_answer;
 using hazard_test::More;
 using test_support::FixtureRequest;
 
 using hazard_test::kPerimeterPath;
-const auto& kWest = hazard_test::kWestBox;
+const auto& kWildfiresWest = hazard_test::kWestBox;
 
 using Wildfires = hazard_test::ServiceTest;
 
 TEST_F(Wildfires, PageAddressesAsSent) {
   server.route("GET", kPerimeterPath, [](const FixtureRequest& r) {
     const int page = std::stoi(r.query_param("resultOffset").value_or("0")) / 400;
-    return answer(200, arcgis_page("p" + std::to_string(page), page < 1 ? More::Yes : More::No));
+    return hazard_answer(200, arcgis_page("p" + std::to_string(page), page < 1 ? More::Yes : More::No));
   });
   const auto pages =
-      dezova::fetch_wildfire_perimeters(client, dezova::wildfire_perimeter_base_query(), kWest);
+      dezova::fetch_wildfire_perimeters(client, dezova::wildfire_perimeter_base_query(), kWildfiresWest);
   ASSERT_TRUE(pages) << pages.error();
   EXPECT_EQ(pages->size(), 2u);
   const auto reqs = server.requests();
@@ -43,8 +43,8 @@ TEST_F(Wildfires, PageAddressesAsSent) {
 
 TEST_F(Wildfires, AtMostEightPages) {
   server.route("GET", kPerimeterPath,
-               [](const FixtureRequest&) { return answer(200, arcgis_page("p", More::Yes)); });
-  const auto r = dezova::fetch_wildfire_features(client, kWest);
+               [](const FixtureRequest&) { return hazard_answer(200, arcgis_page("p", More::Yes)); });
+  const auto r = dezova::fetch_wildfire_features(client, kWildfiresWest);
   ASSERT_TRUE(r) << r.error();
   const auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 8u);
@@ -55,9 +55,9 @@ TEST_F(Wildfires, AtMostEightPages) {
 
 TEST_F(Wildfires, PerimetersOfTheServicePage) {
   server.route("GET", kPerimeterPath, [](const FixtureRequest&) {
-    return answer(200, hazard_test::doc("wfigs_perimeters.geojson"));
+    return hazard_answer(200, hazard_test::hazard_doc("wfigs_perimeters.geojson"));
   });
-  const auto r = dezova::fetch_wildfire_features(client, kWest);
+  const auto r = dezova::fetch_wildfire_features(client, kWildfiresWest);
   ASSERT_TRUE(r) << r.error();
   // One polygon, three parts of a multipolygon, one more polygon; the point
   // and the feature without geometry give nothing.
@@ -90,20 +90,20 @@ TEST_F(Wildfires, FailuresOfThePages) {
     std::string error_start;
   } cases[] = {
       {"error status", 503, "", "HTTP status server error (503"},
-      {"HTML at 200", 200, hazard_test::doc("arcgis_error.html"), "geojson parse: "},
+      {"HTML at 200", 200, hazard_test::hazard_doc("arcgis_error.html"), "geojson parse: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // The first page holds a perimeter and flags more; the second fails.
     server.route("GET", kPerimeterPath, [&c](const FixtureRequest& r) {
       if (r.query_param("resultOffset") == "0") {
-        auto first = hazard_test::doc("wfigs_perimeters.geojson");
+        auto first = hazard_test::hazard_doc("wfigs_perimeters.geojson");
         first.replace(first.find("\"exceededTransferLimit\":false"), 29, "\"exceededTransferLimit\":true");
-        return answer(200, first);
+        return hazard_answer(200, first);
       }
-      return answer(c.status, c.second_page, "text/html");
+      return hazard_answer(c.status, c.second_page, "text/html");
     });
-    const auto r = dezova::fetch_wildfire_features(client, kWest);
+    const auto r = dezova::fetch_wildfire_features(client, kWildfiresWest);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with(c.error_start)) << r.error();
   }
@@ -130,7 +130,7 @@ TEST(WildfireRecords, PerimeterSizesRound) {
 }
 
 TEST(WildfireRecords, IncidentPoints) {
-  const auto doc = dezova::parse_geojson(hazard_test::doc("wfigs_incidents.geojson"));
+  const auto doc = dezova::parse_geojson(hazard_test::hazard_doc("wfigs_incidents.geojson"));
   ASSERT_TRUE(doc) << doc.error();
   std::vector<dezova::WildfireIncident> out;
   for (const auto& f : std::get<dezova::GeoJsonFeatureCollection>(*doc).features)

@@ -21,18 +21,19 @@ namespace {
 using dezova::GlobalField;
 using dezova::GlobalModel;
 
-base::SysTime at(const char* text) {
+base::SysTime global_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
 
 TEST(GlobalModel, CyclesAddressesAndIndexNumbers) {
-  const auto c = dezova::global_candidate_cycles(at("2025-01-02T03:10:00Z"));
-  const std::vector<base::SysTime> want = {at("2025-01-02T00:00:00Z"), at("2025-01-01T18:00:00Z"),
-                                           at("2025-01-01T12:00:00Z"), at("2025-01-01T06:00:00Z"),
-                                           at("2025-01-01T00:00:00Z")};
+  const auto c = dezova::global_candidate_cycles(global_at("2025-01-02T03:10:00Z"));
+  const std::vector<base::SysTime> want = {
+      global_at("2025-01-02T00:00:00Z"), global_at("2025-01-01T18:00:00Z"), global_at("2025-01-01T12:00:00Z"),
+      global_at("2025-01-01T06:00:00Z"), global_at("2025-01-01T00:00:00Z")};
   EXPECT_EQ(c, want);
-  EXPECT_EQ(dezova::global_candidate_cycles(at("2025-01-02T23:59:00Z"))[0], at("2025-01-02T18:00:00Z"));
-  const auto cycle = at("2025-01-02T12:00:00Z");
+  EXPECT_EQ(dezova::global_candidate_cycles(global_at("2025-01-02T23:59:00Z"))[0],
+            global_at("2025-01-02T18:00:00Z"));
+  const auto cycle = global_at("2025-01-02T12:00:00Z");
   EXPECT_EQ(dezova::global_grib_url(GlobalModel::Gfs, cycle, 6),
             "https://noaa-gfs-bdp-pds.s3.amazonaws.com/gfs.20250102/12/atmos/gfs.t12z.pgrb2.0p25.f006");
   EXPECT_EQ(dezova::global_index_url(GlobalModel::Gfs, cycle, 6),
@@ -41,7 +42,7 @@ TEST(GlobalModel, CyclesAddressesAndIndexNumbers) {
             "https://data.ecmwf.int/forecasts/20250102/12z/ifs/0p25/oper/20250102120000-6h-oper-fc.grib2");
   EXPECT_EQ(dezova::global_index_url(GlobalModel::Ecmwf, cycle, 6),
             "https://data.ecmwf.int/forecasts/20250102/12z/ifs/0p25/oper/20250102120000-6h-oper-fc.index");
-  EXPECT_EQ(dezova::global_model_valid_time({{}, cycle, 6}), at("2025-01-02T18:00:00Z"));
+  EXPECT_EQ(dezova::global_model_valid_time({{}, cycle, 6}), global_at("2025-01-02T18:00:00Z"));
 
   struct Num {
     const char* line;
@@ -85,7 +86,7 @@ class GlobalFetch : public ::testing::Test {
   test_support::ObjectStoreServer store{{"noaa-gfs-bdp-pds"}};
   base::HttpClient client;
   std::filesystem::path dir;
-  base::VirtualClock clock{at("2024-05-20T14:35:00Z")};
+  base::VirtualClock clock{global_at("2024-05-20T14:35:00Z")};
   void SetUp() override { GUSTLINE_REQUIRE_SOUNDING_FIXTURES(dir); }
   void publish_gfs(base::SysTime cycle, const std::string& idx) {
     const auto url = dezova::global_grib_url(GlobalModel::Gfs, cycle, 0);
@@ -102,10 +103,10 @@ class GlobalFetch : public ::testing::Test {
 };
 
 TEST_F(GlobalFetch, GfsFieldIsTheIndexedMessageRegriddedOntoTenthsOfThreeDegrees) {
-  publish_gfs(at("2024-05-20T06:00:00Z"), test_support::slurp(dir / "global.grib2.idx"));
+  publish_gfs(global_at("2024-05-20T06:00:00Z"), test_support::slurp(dir / "global.grib2.idx"));
   const auto f = dezova::fetch_global_model_field(client, 0, GlobalField::Height500, GlobalModel::Gfs, clock);
   ASSERT_TRUE(f) << f.error();
-  EXPECT_EQ(f->run_time, at("2024-05-20T06:00:00Z"));  // 12 Z is not published
+  EXPECT_EQ(f->run_time, global_at("2024-05-20T06:00:00Z"));  // 12 Z is not published
   // 144 x 73 points 2.5 degrees apart, longitudes 0..357.5 wrapped to -177.5..180.
   EXPECT_EQ(f->grid.west, -177.5);
   EXPECT_EQ(f->grid.east, 180.0);
@@ -114,7 +115,7 @@ TEST_F(GlobalFetch, GfsFieldIsTheIndexedMessageRegriddedOntoTenthsOfThreeDegrees
   EXPECT_EQ(f->grid.nx, 1192u);
   EXPECT_EQ(f->grid.ny, 600u);
   // The message's own valid time: its run (2011-01-10 12 Z) plus 120 h.
-  EXPECT_EQ(f->grid.valid_time, dezova::GridTime{at("2011-01-15T12:00:00Z")});
+  EXPECT_EQ(f->grid.valid_time, dezova::GridTime{global_at("2011-01-15T12:00:00Z")});
   for (const auto& [lon, lat] : {std::pair{140.0, -35.0}, std::pair{-30.0, 40.0}})
     EXPECT_NEAR(cell_at(f->grid, lon, lat), test_support::reference_nearest(dir, lon, lat, "gh500").value(),
                 1e-3);
@@ -134,7 +135,7 @@ TEST_F(GlobalFetch, EveryCycleFailingReportsTheOldest) {
   const auto f = dezova::fetch_global_model_field(client, 0, GlobalField::Mslp, GlobalModel::Gfs, clock);
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error(), "no PRMSL:mean sea level in GFS idx");
-  const base::VirtualClock later{at("2024-06-20T14:35:00Z")};
+  const base::VirtualClock later{global_at("2024-06-20T14:35:00Z")};
   const auto none = dezova::fetch_global_model_field(client, 0, GlobalField::Mslp, GlobalModel::Gfs, later);
   ASSERT_FALSE(none);
   EXPECT_NE(none.error().find("gfs.20240619/12/atmos"), std::string::npos) << none.error();
@@ -142,7 +143,7 @@ TEST_F(GlobalFetch, EveryCycleFailingReportsTheOldest) {
 
 TEST_F(GlobalFetch, EcmwfFieldComesByItsIndexedOffsetAndLength) {
   test_support::FixtureServer ecmwf;
-  const auto cycle = at("2024-05-20T12:00:00Z");
+  const auto cycle = global_at("2024-05-20T12:00:00Z");
   const auto url = dezova::global_grib_url(GlobalModel::Ecmwf, cycle, 0);
   const auto path = url.substr(url.find("/forecasts"));
   const auto grib = test_support::slurp(dir / "global.grib2");

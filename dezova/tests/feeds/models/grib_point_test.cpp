@@ -22,7 +22,7 @@
 namespace {
 
 namespace g2 = test_support::grib2;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kGribPointNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string as_text(const g2::Octets& o) {
   return std::string(o.begin(), o.end());
@@ -185,7 +185,7 @@ TEST(GribPointSample, NearestPointRules) {
 TEST(GribPointSample, LongitudesWeighByTheCosineOfTheLatitude) {
   // At 60 N a point 0.19 degrees east is nearer than one 0.1 degrees north:
   // 0.19 x cos 60 = 0.095. The two points beside the target have no value.
-  const std::vector<double> values{1, kNaN, kNaN, 4};
+  const std::vector<double> values{1, kGribPointNaN, kGribPointNaN, 4};
   const auto grid = as_text(g2::simple_field({2, 2, 60.1, 0, 0.19, 0.1, 0}, values, 16, 1));
   EXPECT_EQ(dezova::sample_grib_point_job(grid, 0.0, 60.0), 4.0);
 }
@@ -195,7 +195,7 @@ TEST(GribPointSample, Failures) {
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error(), "no GRIB2 message");
   EXPECT_FALSE(dezova::sample_grib_point_job(std::string("GRIB\0\0\0\x02", 8) + std::string(8, '\0'), 0, 0));
-  EXPECT_EQ(dezova::sample_grib_point_job(small_grid(std::vector<double>(9, kNaN)), 1, 1).error(),
+  EXPECT_EQ(dezova::sample_grib_point_job(small_grid(std::vector<double>(9, kGribPointNaN)), 1, 1).error(),
             "no finite grid point");
 }
 

@@ -10,10 +10,10 @@ namespace {
 
 using dezova::RegionalModel;
 
-base::SysTime at(const char* text) {
+base::SysTime hrrr_catalogue_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
-std::string hours(const std::vector<base::SysTime>& runs) {
+std::string run_hours(const std::vector<base::SysTime>& runs) {
   std::string s;
   for (auto t : runs)
     s += fmt::format("{}{:%d %H}", s.empty() ? "" : ",", std::chrono::floor<std::chrono::seconds>(t));
@@ -21,22 +21,27 @@ std::string hours(const std::vector<base::SysTime>& runs) {
 }
 
 TEST(RegionalModelCatalogue, CandidateRunsNewestFirst) {
-  EXPECT_EQ(hours(dezova::hrrr_candidate_runs(RegionalModel::Hrrr, at("2024-05-20T14:35:00Z"))),
-            "20 13,20 12,20 11,20 10,20 09,20 08");
-  EXPECT_EQ(hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest, at("2024-05-20T14:35:00Z"))),
+  EXPECT_EQ(
+      run_hours(dezova::hrrr_candidate_runs(RegionalModel::Hrrr, hrrr_catalogue_at("2024-05-20T14:35:00Z"))),
+      "20 13,20 12,20 11,20 10,20 09,20 08");
+  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest,
+                                                  hrrr_catalogue_at("2024-05-20T14:35:00Z"))),
             "20 06,20 00,19 18,19 12,19 06,19 00");
-  EXPECT_EQ(hours(dezova::hrrr_candidate_runs(RegionalModel::Rap, at("2024-05-20T00:20:00Z"))),
-            "19 23,19 22,19 21,19 20,19 19,19 18");
   EXPECT_EQ(
-      hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest, at("2024-05-20T05:59:59Z"))).substr(0, 5),
-      "19 18");
-  EXPECT_EQ(
-      hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest, at("2024-05-20T06:00:00Z"))).substr(0, 5),
-      "20 00");
+      run_hours(dezova::hrrr_candidate_runs(RegionalModel::Rap, hrrr_catalogue_at("2024-05-20T00:20:00Z"))),
+      "19 23,19 22,19 21,19 20,19 19,19 18");
+  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest,
+                                                  hrrr_catalogue_at("2024-05-20T05:59:59Z")))
+                .substr(0, 5),
+            "19 18");
+  EXPECT_EQ(run_hours(dezova::hrrr_candidate_runs(RegionalModel::NamNest,
+                                                  hrrr_catalogue_at("2024-05-20T06:00:00Z")))
+                .substr(0, 5),
+            "20 00");
 }
 
 TEST(RegionalModelCatalogue, FileAddressesAndValidTime) {
-  const auto run = at("2024-05-20T12:00:00Z");
+  const auto run = hrrr_catalogue_at("2024-05-20T12:00:00Z");
   EXPECT_EQ(dezova::regional_model_grib_url(RegionalModel::Hrrr, run, 3),
             "https://noaa-hrrr-bdp-pds.s3.amazonaws.com/hrrr.20240520/conus/hrrr.t12z.wrfsfcf03.grib2");
   EXPECT_EQ(dezova::regional_model_grib_url(RegionalModel::HrrrPressure, run, 3),
@@ -53,10 +58,10 @@ TEST(RegionalModelCatalogue, FileAddressesAndValidTime) {
   EXPECT_EQ(dezova::regional_model_label(RegionalModel::NamNest), "NAM 3 km nest");
 
   dezova::HrrrField f;
-  f.run_time = at("2024-05-20T18:00:00Z");
+  f.run_time = hrrr_catalogue_at("2024-05-20T18:00:00Z");
   EXPECT_EQ(dezova::hrrr_valid_time(f), f.run_time);
   f.forecast_hour = 18;
-  EXPECT_EQ(dezova::hrrr_valid_time(f), at("2024-05-21T12:00:00Z"));
+  EXPECT_EQ(dezova::hrrr_valid_time(f), hrrr_catalogue_at("2024-05-21T12:00:00Z"));
 }
 
 TEST(InventorySearch, ByteRangesOfOneRecord) {

@@ -24,7 +24,7 @@ namespace {
 using dezova::RegionalModel;
 using test_support::ModelTime;
 
-ModelTime at(const char* text) {
+ModelTime hrrr_fetch_at(const char* text) {
   return std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict(text).value());
 }
 
@@ -35,7 +35,7 @@ class ModelFetch : public ::testing::Test {
   std::filesystem::path dir;
   // 14:35 UTC: the candidates are 13 Z back to 08 Z.
   base::VirtualClock clock{
-      std::chrono::time_point_cast<std::chrono::milliseconds>(at("2024-05-20T14:35:00Z"))};
+      std::chrono::time_point_cast<std::chrono::milliseconds>(hrrr_fetch_at("2024-05-20T14:35:00Z"))};
 
   void SetUp() override {
     GUSTLINE_REQUIRE_MODEL_FIXTURES(dir);
@@ -43,7 +43,7 @@ class ModelFetch : public ::testing::Test {
   // Publishes the model's file of `run` and forecast hour; `idx_edit` may change the inventory.
   std::string publish(RegionalModel m, const char* run, unsigned fh,
                       const std::function<void(std::string&)>& idx_edit = {}) {
-    const auto t = at(run);
+    const auto t = hrrr_fetch_at(run);
     auto f =
         test_support::stamped_model_file(dir / (m == RegionalModel::Rap ? "rap.grib2" : "hrrr.grib2"), t, fh);
     if (idx_edit) idx_edit(f.idx);
@@ -62,7 +62,7 @@ class ModelFetch : public ::testing::Test {
     return out;
   }
   base::SysTime run_time(const char* text) const {
-    return std::chrono::time_point_cast<std::chrono::milliseconds>(at(text));
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(hrrr_fetch_at(text));
   }
 };
 
@@ -162,7 +162,7 @@ TEST_F(ModelFetch, ErrorPagesAndUndecodableTimes) {
   EXPECT_EQ(g.error(), "no GRIB2 message");
 
   // A reference time of month 13 does not decode: the field is refused, not stamped "now".
-  auto f = test_support::stamped_model_file(dir / "hrrr.grib2", at("2024-05-20T13:00:00Z"), 0);
+  auto f = test_support::stamped_model_file(dir / "hrrr.grib2", hrrr_fetch_at("2024-05-20T13:00:00Z"), 0);
   f.grib[16 + 14] = 13;
   store.put("noaa-hrrr-bdp-pds", key, f.grib, {});
   store.put("noaa-hrrr-bdp-pds", std::string(key) + ".idx", f.idx, {});

@@ -20,15 +20,15 @@
 namespace {
 
 // A clock that stays at the given instant.
-base::VirtualClock clock_at(const char* t) {
+base::VirtualClock mrms_clock_at(const char* t) {
   return base::VirtualClock(
       std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value()));
 }
 
-constexpr std::string_view kProduct = "CONUS/MergedReflectivityQCComposite_00.50";
+constexpr std::string_view kMrmsProduct = "CONUS/MergedReflectivityQCComposite_00.50";
 
 std::string key_of(const char* day, const char* time) {
-  return fmt::format("{0}/{1}/MRMS_MergedReflectivityQCComposite_00.50_{1}-{2}.grib2.gz", kProduct, day,
+  return fmt::format("{0}/{1}/MRMS_MergedReflectivityQCComposite_00.50_{1}-{2}.grib2.gz", kMrmsProduct, day,
                      time);
 }
 
@@ -75,8 +75,8 @@ TEST_F(MrmsFetch, NewestFileDecodedAsTheReferenceToolsReadIt) {
   const auto grib = test_support::mrms_mosaic(spec, values);
   put(key_of("20250501", "212838"), "older");
   put(key_of("20250501", "213038"), gz(grib));
-  auto clock = clock_at("2025-05-01T21:33:00Z");
-  const auto g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
+  auto clock = mrms_clock_at("2025-05-01T21:33:00Z");
+  const auto g = dezova::fetch_latest_mrms_grid(client, kMrmsProduct, clock);
   ASSERT_TRUE(g) << g.error();
   EXPECT_EQ(g->nx, 700u);
   EXPECT_EQ(g->ny, 350u);
@@ -109,8 +109,8 @@ TEST_F(MrmsFetch, RowsRunningNorthwardAreTurnedRound) {
   spec.la1 = 20.005;
   put(key_of("20250501", "213038"),
       gz(test_support::mrms_mosaic(spec, test_support::mosaic_test_values(spec))));
-  auto clock = clock_at("2025-05-01T21:33:00Z");
-  const auto g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
+  auto clock = mrms_clock_at("2025-05-01T21:33:00Z");
+  const auto g = dezova::fetch_latest_mrms_grid(client, kMrmsProduct, clock);
   ASSERT_TRUE(g) << g.error();
   // The north edge's mark sits at the east end of row 0, as drawn.
   EXPECT_EQ(g->values[699], 42.0f);
@@ -123,46 +123,46 @@ TEST_F(MrmsFetch, DaysAndTheRememberedKey) {
   const auto body = gz(test_support::mrms_mosaic(spec, test_support::mosaic_test_values(spec)));
   put(key_of("20250430", "235838"), body);
   // Just after midnight today's folder is empty: yesterday's newest file.
-  auto early = clock_at("2025-05-01T00:01:00Z");
-  ASSERT_TRUE(dezova::fetch_latest_mrms_grid(client, kProduct, early));
+  auto early = mrms_clock_at("2025-05-01T00:01:00Z");
+  ASSERT_TRUE(dezova::fetch_latest_mrms_grid(client, kMrmsProduct, early));
   auto q = listing_queries();
   ASSERT_EQ(q.size(), 2u);
-  EXPECT_EQ(q[0], fmt::format("list-type=2&prefix={}/20250501/&max-keys=2000", kProduct));
-  EXPECT_EQ(q[1], fmt::format("list-type=2&prefix={}/20250430/&max-keys=2000", kProduct));
+  EXPECT_EQ(q[0], fmt::format("list-type=2&prefix={}/20250501/&max-keys=2000", kMrmsProduct));
+  EXPECT_EQ(q[1], fmt::format("list-type=2&prefix={}/20250430/&max-keys=2000", kMrmsProduct));
 
   // Next time yesterday's key is remembered: today is listed without it, yesterday after it;
   // nothing newer, so the remembered file is downloaded again.
   store.server().clear_requests();
-  ASSERT_TRUE(dezova::fetch_latest_mrms_grid(client, kProduct, early));
+  ASSERT_TRUE(dezova::fetch_latest_mrms_grid(client, kMrmsProduct, early));
   q = listing_queries();
   ASSERT_EQ(q.size(), 2u);
-  EXPECT_EQ(q[0], fmt::format("list-type=2&prefix={}/20250501/&max-keys=2000", kProduct));
-  EXPECT_EQ(q[1], fmt::format("list-type=2&prefix={0}/20250430/&max-keys=2000&start-after={1}", kProduct,
+  EXPECT_EQ(q[0], fmt::format("list-type=2&prefix={}/20250501/&max-keys=2000", kMrmsProduct));
+  EXPECT_EQ(q[1], fmt::format("list-type=2&prefix={0}/20250430/&max-keys=2000&start-after={1}", kMrmsProduct,
                               key_of("20250430", "235838")));
   std::size_t downloads = 0;
   for (const auto& r : store.requests()) downloads += r.path.ends_with("235838.grib2.gz");
   EXPECT_EQ(downloads, 1u);
 
   // Neither day has anything.
-  auto later = clock_at("2025-05-03T12:00:00Z");
-  EXPECT_EQ(dezova::fetch_latest_mrms_grid(client, kProduct, later).error(),
+  auto later = mrms_clock_at("2025-05-03T12:00:00Z");
+  EXPECT_EQ(dezova::fetch_latest_mrms_grid(client, kMrmsProduct, later).error(),
             "no MRMS objects found for today or yesterday");
 }
 
 TEST_F(MrmsFetch, ListingFailuresAreErrorsNotEmptyDays) {
-  auto clock = clock_at("2025-05-01T12:00:00Z");
+  auto clock = mrms_clock_at("2025-05-01T12:00:00Z");
   // An error page served with 200 instead of a listing.
   store.server().route("GET", "/noaa-mrms-pds/", [](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html>Slow Down</html>"};
   });
-  auto g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
+  auto g = dezova::fetch_latest_mrms_grid(client, kMrmsProduct, clock);
   ASSERT_FALSE(g);
-  EXPECT_EQ(g.error(),
-            fmt::format("MRMS listing of {}/20250501/ failed: the answer is not a bucket listing", kProduct));
+  EXPECT_EQ(g.error(), fmt::format("MRMS listing of {}/20250501/ failed: the answer is not a bucket listing",
+                                   kMrmsProduct));
   store.server().route("GET", "/noaa-mrms-pds/", [](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{503, {}, "<Error><Code>SlowDown</Code></Error>"};
   });
-  g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
+  g = dezova::fetch_latest_mrms_grid(client, kMrmsProduct, clock);
   ASSERT_FALSE(g);
   EXPECT_NE(g.error().find("failed: HTTP status server error (503"), std::string::npos) << g.error();
 }
@@ -182,11 +182,11 @@ TEST_F(MrmsFetch, BodiesThatAreNotAMosaic) {
       {gz(claims10), fmt::format("GRIB2 message claims 10 bytes; {} are present", grib.size())},
       {gzipped.substr(0, gzipped.size() / 2), "gzip stream is damaged"},
   };
-  auto clock = clock_at("2025-05-01T21:33:00Z");
+  auto clock = mrms_clock_at("2025-05-01T21:33:00Z");
   for (const auto& c : cases) {
     dezova::clear_mrms_key_cache();
     put(key_of("20250501", "213038"), c.body);
-    const auto g = dezova::fetch_latest_mrms_grid(client, kProduct, clock);
+    const auto g = dezova::fetch_latest_mrms_grid(client, kMrmsProduct, clock);
     ASSERT_FALSE(g);
     EXPECT_EQ(g.error(), c.error);
   }

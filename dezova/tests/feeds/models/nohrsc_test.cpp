@@ -18,12 +18,12 @@
 namespace {
 
 // A clock that stays at the given instant.
-base::VirtualClock clock_at(const char* t) {
+base::VirtualClock nohrsc_clock_at(const char* t) {
   return base::VirtualClock(
       std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value()));
 }
 
-base::SysTime at(const char* t) {
+base::SysTime nohrsc_at(const char* t) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(t).value());
 }
 
@@ -32,13 +32,13 @@ std::string tail(const std::string& url) {
 }
 
 TEST(SnowfallCandidates, LatestSixHourlyIssueFirst) {
-  auto c = dezova::snowfall_candidate_urls(24, at("2025-03-05T05:59:00Z"));
+  auto c = dezova::snowfall_candidate_urls(24, nohrsc_at("2025-03-05T05:59:00Z"));
   ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0],
             "https://www.nohrsc.noaa.gov/snowfall_v2/data/202503/sfav2_CONUS_24h_2025030500_grid184.grb2");
-  EXPECT_EQ(tail(dezova::snowfall_candidate_urls(24, at("2025-03-05T06:00:00Z"))[0]),
+  EXPECT_EQ(tail(dezova::snowfall_candidate_urls(24, nohrsc_at("2025-03-05T06:00:00Z"))[0]),
             "/snowfall_v2/data/202503/sfav2_CONUS_24h_2025030506_grid184.grb2");
-  c = dezova::snowfall_candidate_urls(6, at("2025-03-01T00:30:00Z"));
+  c = dezova::snowfall_candidate_urls(6, nohrsc_at("2025-03-01T00:30:00Z"));
   EXPECT_EQ(tail(c[0]), "/snowfall_v2/data/202503/sfav2_CONUS_6h_2025030100_grid184.grb2");
   EXPECT_EQ(tail(c[7]), "/snowfall_v2/data/202502/sfav2_CONUS_6h_2025022706_grid184.grb2");
 }
@@ -72,7 +72,7 @@ TEST_F(SnowfallFetch, NewestPublishedFileOntoTheNationalRaster) {
   // 12 Z is missing (404): the 06 Z file is used.
   const auto file = test_support::slurp(dir / "snowfall.grib2");
   server.file("/snowfall_v2/data/202503/sfav2_CONUS_24h_2025030506_grid184.grb2", file);
-  auto clock = clock_at("2025-03-05T13:10:00Z");
+  auto clock = nohrsc_clock_at("2025-03-05T13:10:00Z");
   const auto g = dezova::fetch_snowfall_analysis(client, 24, clock);
   ASSERT_TRUE(g) << g.error();
   EXPECT_EQ(g->nx, 2400u);
@@ -110,7 +110,7 @@ TEST_F(SnowfallFetch, UndecodableFilesAreLoggedAndPassedOver) {
   ASSERT_TRUE(latlon);
   server.file("/snowfall_v2/data/202503/sfav2_CONUS_48h_2025030512_grid184.grb2",
               test_support::slurp(*latlon));
-  auto clock = clock_at("2025-03-05T13:10:00Z");
+  auto clock = nohrsc_clock_at("2025-03-05T13:10:00Z");
   const auto g = dezova::fetch_snowfall_analysis(client, 48, clock);
   EXPECT_EQ(g.error(), "no 48h snowfall analysis in the last two days");
   EXPECT_EQ(log.count("nohrsc decode https://www.nohrsc.noaa.gov/snowfall_v2/data/202503/"

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRegridNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 struct Points {
@@ -39,10 +39,10 @@ TEST(RegridLatLon, LargestValuePerCellFloorAndMissingPoints) {
   Points p;
   p.add(40.0, -100.0, 3.0);   // extent corner
   p.add(40.1, -99.9, 7.5);    // same cell (0.5 degree cells)
-  p.add(41.5, -98.5, kNaN);   // widens the extent, fills nothing
+  p.add(41.5, -98.5, kRegridNaN);  // widens the extent, fills nothing
   p.add(41.0, -99.0, -31.0);  // below the floor
   p.add(41.2, -98.8, -30.0);  // exactly the floor: kept
-  p.add(kNaN, -98.0, 50.0);   // no position
+  p.add(kRegridNaN, -98.0, 50.0);  // no position
   p.add(40.2, kInf, 50.0);
   const auto g = p.regrid(0.5, -30.0);
   ASSERT_TRUE(g) << g.error();

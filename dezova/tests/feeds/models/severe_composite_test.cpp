@@ -13,7 +13,7 @@ namespace {
 using dezova::RegionalModel;
 using dezova::SevereParam;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSevereCompositeNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One grid per ingredient, cell i holding cells[i][ingredient].
 std::vector<dezova::ModelGrid> grids_of(const std::vector<std::vector<float>>& cells,
@@ -48,9 +48,9 @@ TEST(SevereComposite, FixedLayerCellsMatchHandWorkedValues) {
       {SevereParam::Scp, {2000, 200, 15, 0}, 6.0f},  // 2 x 4 x 0.75
       {SevereParam::Ehi, {1600, 200}, 2.0f},
       {SevereParam::Ehi, {1600, -200}, -2.0f},
-      {SevereParam::Ehi, {kNaN, 200}, kNaN},
+      {SevereParam::Ehi, {kSevereCompositeNaN, 200}, kSevereCompositeNaN},
       {SevereParam::Lapse700500, {268.15f, 3000, 253.15f, 5700}, 15.0f / 2.7f},
-      {SevereParam::Lapse850500, {268.15f, 3000, 253.15f, 3000}, kNaN},  // no depth
+      {SevereParam::Lapse850500, {268.15f, 3000, 253.15f, 3000}, kSevereCompositeNaN},  // no depth
   };
   for (const auto& c : cases) {
     const auto g =
@@ -117,7 +117,7 @@ TEST(SevereComposite, EffectiveLayerCellsComeFromTheirColumns) {
                           static_cast<float>(moist[i].u_ms), static_cast<float>(moist[i].v_ms)};
     for (int k = 0; k < 5; ++k) {
       cells[0][5 * i + k] = col[k];
-      cells[1][5 * i + k] = i < 3 ? col[k] : (k == 1 ? kNaN : col[k]);
+      cells[1][5 * i + k] = i < 3 ? col[k] : (k == 1 ? kSevereCompositeNaN : col[k]);
       cells[2][5 * i + k] = k == 0 ? 230.0f : k == 1 ? 190.0f : col[k];
     }
   }

@@ -24,7 +24,7 @@ namespace {
 
 using dezova::SoundingVariable;
 
-base::SysTime at(const char* text) {
+base::SysTime sounding_fetch_at(const char* text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(base::parse_rfc3339_strict(text).value());
 }
 
@@ -33,11 +33,11 @@ class SoundingFetch : public ::testing::Test {
   test_support::ObjectStoreServer store{{"noaa-hrrr-bdp-pds"}};
   base::HttpClient client;
   std::filesystem::path dir;
-  base::VirtualClock clock{at("2024-05-20T14:35:00Z")};
+  base::VirtualClock clock{sounding_fetch_at("2024-05-20T14:35:00Z")};
 
   void SetUp() override { GUSTLINE_REQUIRE_SOUNDING_FIXTURES(dir); }
   std::string publish(const char* run, unsigned fh, std::string idx_edit_drop = {}) {
-    const auto url = dezova::sounding_grib_url(at(run), static_cast<std::uint8_t>(fh));
+    const auto url = dezova::sounding_grib_url(sounding_fetch_at(run), static_cast<std::uint8_t>(fh));
     const auto key = url.substr(url.find(".com/") + 5);
     auto idx = test_support::slurp(dir / "prs.grib2.idx");
     if (!idx_edit_drop.empty()) {
@@ -67,7 +67,7 @@ TEST_F(SoundingFetch, ProfileEqualsTheReferenceNearestValuesAndStopsAtTheGround)
   for (const auto& c : cases) {
     const auto s = dezova::fetch_model_sounding(client, c.lon, c.lat, 0, clock);
     ASSERT_TRUE(s) << s.error();
-    EXPECT_EQ(s->run_time, at("2024-05-20T13:00:00Z"));
+    EXPECT_EQ(s->run_time, sounding_fetch_at("2024-05-20T13:00:00Z"));
     EXPECT_EQ(s->lon, c.lon);
     EXPECT_EQ(s->lat, c.lat);
     const double sp = test_support::reference_nearest(dir, c.lon, c.lat, "sp").value() / 100.0;
@@ -96,7 +96,7 @@ TEST_F(SoundingFetch, RecordsComeByTheirByteRangesAtMostEightAtATime) {
   const auto s = dezova::fetch_model_sounding(client, -30.0, 40.0, 30, clock);
   ASSERT_TRUE(s) << s.error();
   // 13 Z reaches 18 h only, so it was asked for 18; 12 Z for the hour wanted.
-  EXPECT_EQ(s->run_time, at("2024-05-20T12:00:00Z"));
+  EXPECT_EQ(s->run_time, sounding_fetch_at("2024-05-20T12:00:00Z"));
   EXPECT_EQ(s->forecast_hour, 30);
   EXPECT_EQ(s->levels.size(), 12u);
   std::size_t ranged = 0;
@@ -134,7 +134,7 @@ TEST_F(SoundingFetch, AMissingFieldDropsItsLevelAndTooFewLevelsFailTheRun) {
 
   // No run published at all: every candidate's index is missing, and the
   // error is the oldest candidate's.
-  const base::VirtualClock later{at("2024-05-21T14:35:00Z")};
+  const base::VirtualClock later{sounding_fetch_at("2024-05-21T14:35:00Z")};
   const auto none = dezova::fetch_model_sounding(client, -30.0, 40.0, 0, later);
   ASSERT_FALSE(none);
   EXPECT_NE(none.error().find("404"), std::string::npos) << none.error();
@@ -161,7 +161,7 @@ TEST(SoundingRanges, IndexLookupsKeepLevelAndVariableOrder) {
   EXPECT_EQ(r[44].variable, SoundingVariable::Ugrd);  // 100 hPa has no DPT
   EXPECT_TRUE(dezova::sounding_field_ranges("").empty());
   EXPECT_TRUE(dezova::sounding_field_ranges("1:0:d=1:TMP:500 MB:anl:\n2:9:d=1:TMP:500mb:anl:\n").empty());
-  EXPECT_EQ(dezova::sounding_grib_url(at("2025-03-05T06:00:00Z"), 1),
+  EXPECT_EQ(dezova::sounding_grib_url(sounding_fetch_at("2025-03-05T06:00:00Z"), 1),
             "https://noaa-hrrr-bdp-pds.s3.amazonaws.com/hrrr.20250305/conus/hrrr.t06z.wrfprsf01.grib2");
 }
 
@@ -180,11 +180,12 @@ TEST(SoundingRuns, CandidatesAreTheSixHoursBeforeNowClampedPerRun) {
       {"2025-06-01T13:20:00Z", 200, "2025-06-01T12:00:00Z", {48, 18, 18, 18, 18, 18}},
   };
   for (const auto& c : cases) {
-    const auto got = dezova::sounding_candidates(at(c.now), static_cast<std::uint8_t>(c.wanted));
+    const auto got =
+        dezova::sounding_candidates(sounding_fetch_at(c.now), static_cast<std::uint8_t>(c.wanted));
     ASSERT_EQ(got.size(), 6u);
-    EXPECT_EQ(got[0].run, at(c.first)) << c.now;
+    EXPECT_EQ(got[0].run, sounding_fetch_at(c.first)) << c.now;
     for (std::size_t i = 0; i < 6; ++i) {
-      EXPECT_EQ(got[i].run, at(c.first) - std::chrono::hours(i)) << c.now;
+      EXPECT_EQ(got[i].run, sounding_fetch_at(c.first) - std::chrono::hours(i)) << c.now;
       EXPECT_EQ(got[i].forecast_hour, c.hours[i]) << c.now << " " << i;
     }
   }

@@ -21,7 +21,7 @@ using namespace std::chrono;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-std::string fixture(const std::string& name) {
+std::string surface_extras_fixture(const std::string& name) {
   return test_support::source_fixture("dezova/tests/fixtures/observations/" + name);
 }
 
@@ -42,7 +42,7 @@ std::int64_t unix_seconds(sys_days day, hours h, minutes m) {
 }
 
 TEST(Buoys, TheTableReadIntoStationReports) {
-  const auto r = dezova::parse_ndbc_latest_obs(fixture("latest_obs.txt"));
+  const auto r = dezova::parse_ndbc_latest_obs(surface_extras_fixture("latest_obs.txt"));
   std::vector<std::string> stations;
   for (const auto& m : r) stations.push_back(m.station);
   // 42040 reports neither wind nor air temperature; FPSN7 has 18 columns.
@@ -84,7 +84,7 @@ TEST(Buoys, TheTableReadIntoStationReports) {
 
 TEST_F(Services, BuoyTableDownloadKeptForTenMinutes) {
   dezova::forget_cached_buoys();
-  server.file("/data/latest_obs/latest_obs.txt", fixture("latest_obs.txt"));
+  server.file("/data/latest_obs/latest_obs.txt", surface_extras_fixture("latest_obs.txt"));
   base::VirtualClock clock(base::SysTime(sys_days(year(2026) / 12 / 15) + 6h));
   auto r = dezova::cached_ndbc_latest_obs(client, clock);
   ASSERT_TRUE(r) << r.error();
@@ -104,7 +104,7 @@ TEST_F(Services, BuoyTableDownloadKeptForTenMinutes) {
   dezova::forget_cached_buoys();
 
   // Inside the box, bounds included, whichever way its edges come.
-  const auto all = dezova::parse_ndbc_latest_obs(fixture("latest_obs.txt"));
+  const auto all = dezova::parse_ndbc_latest_obs(surface_extras_fixture("latest_obs.txt"));
   const auto in = dezova::buoys_in_box(all, {37.755f, -72.317f, 34.724f, -122.839f});
   ASSERT_EQ(in.size(), 5u);
   EXPECT_EQ(in[0].station, "41001");
@@ -113,7 +113,7 @@ TEST_F(Services, BuoyTableDownloadKeptForTenMinutes) {
 
 TEST(AirQuality, RowsReadAndOneBadRowSkipped) {
   test_support::LogCapture logs("warn");
-  const auto r = dezova::read_air_quality(fixture("airnow.json"));
+  const auto r = dezova::read_air_quality(surface_extras_fixture("airnow.json"));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, (std::vector<dezova::AirQualityObs>{
                     {"OZONE", "OKC North", 35.6145, -97.475, 31, 1},
@@ -200,7 +200,7 @@ TEST_F(Services, FieldMillAddressesFromTheSettings) {
 }
 
 TEST_F(Services, ElectricFieldPageAndInterpolation) {
-  server.file("/ppefmL", fixture("ppef.html"));
+  server.file("/ppefmL", surface_extras_fixture("ppef.html"));
   const auto t = dezova::fetch_ppef_page_readings(client);
   ASSERT_TRUE(t) << t.error();
   EXPECT_EQ(t->longitudes, (std::vector<double>{0, 90, 180, 270}));

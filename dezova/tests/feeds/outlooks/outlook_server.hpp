@@ -10,11 +10,11 @@
 
 namespace outlook_test {
 
-inline std::string doc(const std::string& name) {
+inline std::string outlook_doc(const std::string& name) {
   return test_support::fixture_text("outlooks/" + name);
 }
 
-inline base::HttpClient client_for(const test_support::FixtureServer& server) {
+inline base::HttpClient outlook_client(const test_support::FixtureServer& server) {
   base::HttpClientOptions o;
   for (auto service : {dezova::service::kSpc, dezova::service::kNoaaMapServices, dezova::service::kMrms,
                        dezova::service::kNwsApi})
@@ -22,7 +22,8 @@ inline base::HttpClient client_for(const test_support::FixtureServer& server) {
   return base::HttpClient(o);
 }
 
-inline test_support::FixtureHandler answer(int status, std::string body, std::string type = "text/html") {
+inline test_support::FixtureHandler outlook_answer(int status, std::string body,
+                                                   std::string type = "text/html") {
   return [=](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{status, {{"Content-Type", type}}, body};
   };

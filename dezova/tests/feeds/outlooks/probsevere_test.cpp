@@ -6,16 +6,16 @@
 
 namespace {
 
-using outlook_test::answer;
-using outlook_test::doc;
+using outlook_test::outlook_answer;
+using outlook_test::outlook_doc;
 
-const dezova::GeoJsonGeometry kSquare{
+const dezova::GeoJsonGeometry kProbsevereSquare{
     dezova::GeoPolygon{{{{-97.5, 35.4}, {-97.4, 35.4}, {-97.4, 35.3}, {-97.5, 35.4}}}}, {}};
 const std::string kDir = "/data/ProbSevere/PROBSEVERE/";
 
 std::vector<dezova::GeoFeature> objects(const nlohmann::json& props) {
   std::vector<dezova::GeoFeature> out;
-  dezova::parse_probsevere_features(out, kSquare, props.is_object() ? &props : nullptr);
+  dezova::parse_probsevere_features(out, kProbsevereSquare, props.is_object() ? &props : nullptr);
   return out;
 }
 
@@ -90,14 +90,14 @@ TEST(ProbSevereReader, ColourRampFromGreenThroughYellowToRed) {
 }
 
 TEST(ProbSevereListing, TheGreatestPlainJsonNameWins) {
-  EXPECT_EQ(dezova::newest_probsevere_file(doc("probsevere_index.html")),
+  EXPECT_EQ(dezova::newest_probsevere_file(outlook_doc("probsevere_index.html")),
             "MRMS_PROBSEVERE_20261215_175800.json");
   // Names between tags count as well as link targets, in any order.
   EXPECT_EQ(dezova::newest_probsevere_file("<li>MRMS_PROBSEVERE_20261215_180200.json</li>"
                                            "<li>MRMS_PROBSEVERE_20261215_180000.json</li>"),
             "MRMS_PROBSEVERE_20261215_180200.json");
   EXPECT_FALSE(dezova::newest_probsevere_file("<a href=\"MRMS_PROBSEVERE_20261215_180000.json.gz\">x</a>"));
-  EXPECT_FALSE(dezova::newest_probsevere_file(doc("html_error.html")));
+  EXPECT_FALSE(dezova::newest_probsevere_file(outlook_doc("html_error.html")));
   EXPECT_FALSE(dezova::newest_probsevere_file(""));
   // A name that would leave the folder, or carry a query, is passed over for the next.
   EXPECT_EQ(
@@ -108,9 +108,10 @@ TEST(ProbSevereListing, TheGreatestPlainJsonNameWins) {
 
 TEST(ProbSevereFetch, ListsThenFetchesTheNewestFile) {
   test_support::FixtureServer server;
-  server.route("GET", kDir, answer(200, doc("probsevere_index.html")));
-  server.file(kDir + "MRMS_PROBSEVERE_20261215_175800.json", doc("MRMS_PROBSEVERE_20261215_175800.json"));
-  auto client = outlook_test::client_for(server);
+  server.route("GET", kDir, outlook_answer(200, outlook_doc("probsevere_index.html")));
+  server.file(kDir + "MRMS_PROBSEVERE_20261215_175800.json",
+              outlook_doc("MRMS_PROBSEVERE_20261215_175800.json"));
+  auto client = outlook_test::outlook_client(server);
   auto objs = dezova::fetch_probsevere_objects(client);
   ASSERT_TRUE(objs) << objs.error();
   std::vector<std::string> titles;
@@ -128,8 +129,8 @@ TEST(ProbSevereFetch, ListsThenFetchesTheNewestFile) {
 
 TEST(ProbSevereFetch, ListingFailuresAreErrorsNotAnEmptyFeed) {
   test_support::FixtureServer server;
-  auto client = outlook_test::client_for(server);
-  server.route("GET", kDir, answer(403, "<html><body>Forbidden</body></html>"));
+  auto client = outlook_test::outlook_client(server);
+  server.route("GET", kDir, outlook_answer(403, "<html><body>Forbidden</body></html>"));
   auto forbidden = dezova::fetch_probsevere_objects(client);
   ASSERT_FALSE(forbidden);
   EXPECT_EQ(forbidden.error(),
@@ -137,17 +138,19 @@ TEST(ProbSevereFetch, ListingFailuresAreErrorsNotAnEmptyFeed) {
             "(https://mrms.ncep.noaa.gov/data/ProbSevere/PROBSEVERE/)");
   EXPECT_EQ(server.request_count(), 1u);
 
-  server.route("GET", kDir, answer(200, doc("html_error.html")));
+  server.route("GET", kDir, outlook_answer(200, outlook_doc("html_error.html")));
   auto page = dezova::fetch_probsevere_objects(client);
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error(), "no ProbSevere file in directory index");
 
-  server.route("GET", kDir, answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">"));
-  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json", answer(200, doc("html_error.html")));
+  server.route("GET", kDir, outlook_answer(200, "<a href=\"MRMS_PROBSEVERE_20261215_180000.json\">"));
+  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json",
+               outlook_answer(200, outlook_doc("html_error.html")));
   auto bad_file = dezova::fetch_probsevere_objects(client);
   ASSERT_FALSE(bad_file);
   EXPECT_TRUE(bad_file.error().starts_with("geojson parse: ")) << bad_file.error();
-  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json", answer(200, doc("empty.geojson")));
+  server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json",
+               outlook_answer(200, outlook_doc("empty.geojson")));
   auto empty = dezova::fetch_probsevere_objects(client);
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_TRUE(empty->empty());

@@ -10,10 +10,10 @@ namespace {
 
 using dezova::GeoFeature;
 using dezova::OutlookCategory;
-using outlook_test::answer;
-using outlook_test::doc;
+using outlook_test::outlook_answer;
+using outlook_test::outlook_doc;
 
-dezova::GeoJsonGeometry square() {
+dezova::GeoJsonGeometry spc_square() {
   return dezova::GeoJsonGeometry{dezova::GeoPolygon{{{{-98, 35}, {-97, 35}, {-97, 36}, {-98, 35}}}}, {}};
 }
 
@@ -26,7 +26,7 @@ dezova::GeoJsonGeometry three_polygons() {
 }
 
 std::vector<GeoFeature> outlook(std::uint8_t kind, std::uint8_t day, const nlohmann::json& props,
-                                const dezova::GeoJsonGeometry& g = square()) {
+                                const dezova::GeoJsonGeometry& g = spc_square()) {
   std::vector<GeoFeature> out;
   dezova::parse_spc_outlook_features({kind, day, &out}, g, props.is_object() ? &props : nullptr);
   return out;
@@ -121,13 +121,13 @@ TEST(SpcOutlookReader, HexColoursAndRequestPaths) {
 
 TEST(SpcOutlookFetch, ReadsTheDaysFileInDocumentOrder) {
   test_support::FixtureServer server;
-  server.file("/products/outlook/day1otlk_cat.lyr.geojson", doc("day1otlk_cat.lyr.geojson"));
-  server.file("/products/outlook/day1otlk_torn.lyr.geojson", doc("day1otlk_torn.lyr.geojson"));
-  server.file("/products/exper/day4-8/day5prob.lyr.geojson", doc("day4prob.lyr.geojson"));
-  server.file("/products/outlook/day2otlk_cat.lyr.geojson", doc("empty.geojson"));
+  server.file("/products/outlook/day1otlk_cat.lyr.geojson", outlook_doc("day1otlk_cat.lyr.geojson"));
+  server.file("/products/outlook/day1otlk_torn.lyr.geojson", outlook_doc("day1otlk_torn.lyr.geojson"));
+  server.file("/products/exper/day4-8/day5prob.lyr.geojson", outlook_doc("day4prob.lyr.geojson"));
+  server.file("/products/outlook/day2otlk_cat.lyr.geojson", outlook_doc("empty.geojson"));
   server.file("/products/outlook/day3otlk_cat.lyr.geojson",
               R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]})");
-  auto client = outlook_test::client_for(server);
+  auto client = outlook_test::outlook_client(server);
 
   auto cat = dezova::fetch_spc_outlooks(client, 1, OutlookCategory::Categorical);
   ASSERT_TRUE(cat) << cat.error();
@@ -173,10 +173,12 @@ TEST(SpcOutlookFetch, ReadsTheDaysFileInDocumentOrder) {
 
 TEST(SpcOutlookFetch, MissingFilesAndErrorPagesAreErrors) {
   test_support::FixtureServer server;
-  server.route("GET", "/products/outlook/day1otlk_cat.lyr.geojson", answer(404, "<html>Not Found</html>"));
-  server.route("GET", "/products/outlook/day2otlk_cat.lyr.geojson", answer(403, "Forbidden"));
-  server.route("GET", "/products/outlook/day3otlk_cat.lyr.geojson", answer(200, doc("html_error.html")));
-  auto client = outlook_test::client_for(server);
+  server.route("GET", "/products/outlook/day1otlk_cat.lyr.geojson",
+               outlook_answer(404, "<html>Not Found</html>"));
+  server.route("GET", "/products/outlook/day2otlk_cat.lyr.geojson", outlook_answer(403, "Forbidden"));
+  server.route("GET", "/products/outlook/day3otlk_cat.lyr.geojson",
+               outlook_answer(200, outlook_doc("html_error.html")));
+  auto client = outlook_test::outlook_client(server);
   auto missing = dezova::fetch_spc_outlooks(client, 1, OutlookCategory::Categorical);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
@@ -191,7 +193,7 @@ TEST(SpcOutlookFetch, MissingFilesAndErrorPagesAreErrors) {
 }
 
 std::vector<dezova::DiscussionFeature> discussions(const nlohmann::json& props,
-                                                   const dezova::GeoJsonGeometry& g = square()) {
+                                                   const dezova::GeoJsonGeometry& g = spc_square()) {
   std::vector<dezova::DiscussionFeature> out;
   dezova::parse_mesoscale_discussions(out, g, props.is_object() ? &props : nullptr);
   return out;
@@ -232,11 +234,13 @@ TEST(MesoscaleDiscussionReader, TitlesDetailsAndTextLinks) {
 TEST(MesoscaleDiscussionFetch, TextsFetchedOnceAndOnlyFromTheSpcSite) {
   test_support::FixtureServer server;
   const std::string query_path = "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query";
-  server.route("GET", query_path, answer(200, doc("md_query.geojson"), "application/geo+json"));
-  server.file("/products/md/md2345.txt", doc("md2345.txt"));
-  server.route("GET", "/products/md/md2346.txt", answer(404, "<html>gone</html>"));
-  server.route("GET", "/products/md/md2347.txt", answer(200, "Mesoscale Discussion 2347 from elsewhere"));
-  auto client = outlook_test::client_for(server);
+  server.route("GET", query_path,
+               outlook_answer(200, outlook_doc("md_query.geojson"), "application/geo+json"));
+  server.file("/products/md/md2345.txt", outlook_doc("md2345.txt"));
+  server.route("GET", "/products/md/md2346.txt", outlook_answer(404, "<html>gone</html>"));
+  server.route("GET", "/products/md/md2347.txt",
+               outlook_answer(200, "Mesoscale Discussion 2347 from elsewhere"));
+  auto client = outlook_test::outlook_client(server);
 
   auto md = dezova::fetch_mesoscale_discussions(client);
   ASSERT_TRUE(md) << md.error();
@@ -268,16 +272,16 @@ TEST(MesoscaleDiscussionFetch, TextsFetchedOnceAndOnlyFromTheSpcSite) {
 TEST(MesoscaleDiscussionFetch, TheListingMustBeGeoJson) {
   test_support::FixtureServer server;
   const std::string query_path = "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query";
-  server.route("GET", query_path, answer(200, doc("html_error.html")));
-  auto client = outlook_test::client_for(server);
+  server.route("GET", query_path, outlook_answer(200, outlook_doc("html_error.html")));
+  auto client = outlook_test::outlook_client(server);
   auto md = dezova::fetch_mesoscale_discussions(client);
   ASSERT_FALSE(md);
   EXPECT_TRUE(md.error().starts_with("geojson parse: ")) << md.error();
-  server.route("GET", query_path, answer(503, "<html>busy</html>"));
+  server.route("GET", query_path, outlook_answer(503, "<html>busy</html>"));
   md = dezova::fetch_mesoscale_discussions(client);
   ASSERT_FALSE(md);
   EXPECT_NE(md.error().find("503 Service Unavailable"), std::string::npos) << md.error();
-  server.route("GET", query_path, answer(200, doc("empty.geojson")));
+  server.route("GET", query_path, outlook_answer(200, outlook_doc("empty.geojson")));
   md = dezova::fetch_mesoscale_discussions(client);
   ASSERT_TRUE(md) << md.error();
   EXPECT_TRUE(md->empty());

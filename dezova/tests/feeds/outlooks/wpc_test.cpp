@@ -6,21 +6,22 @@
 
 namespace {
 
-using outlook_test::answer;
-using outlook_test::doc;
+using outlook_test::outlook_answer;
+using outlook_test::outlook_doc;
 
-const dezova::GeoJsonGeometry kSquare{dezova::GeoPolygon{{{{-95, 30}, {-94, 30}, {-94, 31}, {-95, 30}}}}, {}};
+const dezova::GeoJsonGeometry kWpcSquare{dezova::GeoPolygon{{{{-95, 30}, {-94, 30}, {-94, 31}, {-95, 30}}}},
+                                         {}};
 const std::string kEroLayer = "/vector/rest/services/hazards/wpc_precip_hazards/MapServer/";
 const std::string kWssi = "/vector/rest/services/outlooks/wpc_wssi/MapServer";
 
 std::vector<dezova::GeoFeature> ero(std::uint8_t day, const nlohmann::json& props) {
   std::vector<dezova::GeoFeature> out;
-  dezova::parse_ero_features(out, day, kSquare, props.is_object() ? &props : nullptr);
+  dezova::parse_ero_features(out, day, kWpcSquare, props.is_object() ? &props : nullptr);
   return out;
 }
 std::vector<dezova::GeoFeature> wssi(std::uint8_t day, const nlohmann::json& props) {
   std::vector<dezova::GeoFeature> out;
-  dezova::parse_wssi_features(out, day, kSquare, props.is_object() ? &props : nullptr);
+  dezova::parse_wssi_features(out, day, kWpcSquare, props.is_object() ? &props : nullptr);
   return out;
 }
 
@@ -85,8 +86,9 @@ TEST(WinterSeverityReader, ImpactColoursAndTheFeatureWithoutImpact) {
 
 TEST(RainfallOutlookFetch, DaysAreClampedToTheLayers) {
   test_support::FixtureServer server;
-  server.route_prefix("GET", kEroLayer, answer(200, doc("ero_day1.geojson"), "application/geo+json"));
-  auto client = outlook_test::client_for(server);
+  server.route_prefix("GET", kEroLayer,
+                      outlook_answer(200, outlook_doc("ero_day1.geojson"), "application/geo+json"));
+  auto client = outlook_test::outlook_client(server);
   auto d0 = dezova::fetch_excessive_rainfall_outlook(client, 0);
   ASSERT_TRUE(d0) << d0.error();
   ASSERT_EQ(d0->size(), 3u);  // marginal, then the slight risk's two polygons; a numeric outlook adds nothing
@@ -103,21 +105,23 @@ TEST(RainfallOutlookFetch, DaysAreClampedToTheLayers) {
   EXPECT_EQ(reqs[1].target, kEroLayer + "4/query?where=1%3D1&outFields=outlook,valid_time&f=geojson");
   EXPECT_EQ(reqs[0].header("user-agent"), std::string(dezova::kWeatherUserAgent));
 
-  server.route_prefix("GET", kEroLayer, answer(200, doc("html_error.html")));
+  server.route_prefix("GET", kEroLayer, outlook_answer(200, outlook_doc("html_error.html")));
   auto page = dezova::fetch_excessive_rainfall_outlook(client, 2);
   ASSERT_FALSE(page);
   EXPECT_TRUE(page.error().starts_with("geojson parse: ")) << page.error();
-  server.route_prefix("GET", kEroLayer, answer(500, "{\"error\":{\"code\":500}}"));
+  server.route_prefix("GET", kEroLayer, outlook_answer(500, "{\"error\":{\"code\":500}}"));
   EXPECT_FALSE(dezova::fetch_excessive_rainfall_outlook(client, 2));
 }
 
 TEST(WinterSeverityFetch, TheLayerNumberComesFromTheServiceDescription) {
   test_support::FixtureServer server;
-  server.route("GET", kWssi, answer(200, doc("wssi_service.json"), "application/json"));
-  server.route("GET", kWssi + "/12/query", answer(200, doc("wssi_day2.geojson"), "application/geo+json"));
-  server.route("GET", kWssi + "/0/query",
-               answer(200, R"({"type":"Polygon","coordinates":[[[-76,42],[-72,42],[-72,45],[-76,42]]]})"));
-  auto client = outlook_test::client_for(server);
+  server.route("GET", kWssi, outlook_answer(200, outlook_doc("wssi_service.json"), "application/json"));
+  server.route("GET", kWssi + "/12/query",
+               outlook_answer(200, outlook_doc("wssi_day2.geojson"), "application/geo+json"));
+  server.route(
+      "GET", kWssi + "/0/query",
+      outlook_answer(200, R"({"type":"Polygon","coordinates":[[[-76,42],[-72,42],[-72,45],[-76,42]]]})"));
+  auto client = outlook_test::outlook_client(server);
 
   // Day 2's first entry has a text id and is passed over for the one with 12.
   auto d2 = dezova::fetch_winter_severity_features(client, 2);
@@ -145,11 +149,11 @@ TEST(WinterSeverityFetch, TheLayerNumberComesFromTheServiceDescription) {
   EXPECT_EQ(d7.error(), "no WSSI layer named Overall_Impact_Day_3");
   EXPECT_EQ(server.request_count(), 1u);
 
-  server.route("GET", kWssi, answer(200, doc("html_error.html")));
+  server.route("GET", kWssi, outlook_answer(200, outlook_doc("html_error.html")));
   auto page = dezova::fetch_winter_severity_features(client, 1);
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error(), "no WSSI layer named Overall_Impact_Day_1");
-  server.route("GET", kWssi, answer(403, "<html>Forbidden</html>"));
+  server.route("GET", kWssi, outlook_answer(403, "<html>Forbidden</html>"));
   server.clear_requests();
   auto forbidden = dezova::fetch_winter_severity_features(client, 1);
   ASSERT_FALSE(forbidden);

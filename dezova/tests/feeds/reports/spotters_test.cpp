@@ -12,7 +12,7 @@ using dezova::Spotter;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-sys_seconds at(int h, int mi, int s) {
+sys_seconds spotters_at(int h, int mi, int s) {
   return sys_days(year(2026) / December / 15) + hours(h) + minutes(mi) + seconds(s);
 }
 
@@ -24,14 +24,15 @@ TEST(SpotterFeed, TheNetworkFileInFeedOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Alex Rivera", "Brook Chen", "Casey Dunn", "Dana Ellis",
                                              "Evan Ford", "Gale Hill", "Harper Ivy"}));
   ASSERT_EQ(spotters.size(), 7u);
-  EXPECT_EQ(spotters[0],
-            (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395, at(5, 56, 1)}));
-  EXPECT_EQ(spotters[1],
-            (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164, at(5, 48, 0)}));
+  EXPECT_EQ(spotters[0], (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395,
+                                  spotters_at(5, 56, 1)}));
+  EXPECT_EQ(spotters[1], (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164,
+                                  spotters_at(5, 48, 0)}));
   // The arrow came before the hover text; angle 000 is a heading of 0.
   EXPECT_EQ(spotters[3].heading, 0.0f);
   // The e-mail line came first: the name, time and detail moved up in its place.
-  EXPECT_EQ(spotters[4], (Spotter{"Evan Ford", "Stillwater", std::nullopt, 36.1156, -97.0584, at(6, 0, 0)}));
+  EXPECT_EQ(spotters[4],
+            (Spotter{"Evan Ford", "Stillwater", std::nullopt, 36.1156, -97.0584, spotters_at(6, 0, 0)}));
   for (const auto& s : spotters) {
     EXPECT_EQ(s.name.find('@'), std::string::npos);
     EXPECT_EQ(s.detail.find('@'), std::string::npos);
@@ -64,9 +65,9 @@ TEST(SpotterFeed, IconsWithinOneObject) {
       "End:\n");
   ASSERT_EQ(spotters.size(), 2u);
   // The later arrow wins; the later hover text brings only a name, so time and detail stay.
-  EXPECT_EQ(spotters[0], (Spotter{"Second", "first detail", 135.5f, 35.0, -97.0, at(5, 0, 0)}));
+  EXPECT_EQ(spotters[0], (Spotter{"Second", "first detail", 135.5f, 35.0, -97.0, spotters_at(5, 0, 0)}));
   // Empty pieces are dropped; an angle that does not read leaves no heading.
-  EXPECT_EQ(spotters[1], (Spotter{"Late", "late detail", std::nullopt, 36.0, -98.0, at(5, 30, 0)}));
+  EXPECT_EQ(spotters[1], (Spotter{"Late", "late detail", std::nullopt, 36.0, -98.0, spotters_at(5, 30, 0)}));
   EXPECT_TRUE(dezova::read_spotter_feed("<html><body>502 Bad Gateway</body></html>").empty());
 }
 

@@ -9,15 +9,15 @@ namespace {
 using namespace std::chrono;
 using dezova::VerificationStats;
 
-base::UtcTime at(const char* text) {
+base::UtcTime verification_at(const char* text) {
   return base::parse_rfc3339_strict(text).value();
 }
 
-const base::UtcTime kStart = at("2013-05-20T00:00:00Z");
-const base::UtcTime kEnd = at("2013-05-21T00:00:00Z");
+const base::UtcTime kStart = verification_at("2013-05-20T00:00:00Z");
+const base::UtcTime kEnd = verification_at("2013-05-21T00:00:00Z");
 
 // The record of OUN's day with nothing in it.
-VerificationStats blank() {
+VerificationStats verification_blank() {
   VerificationStats v;
   v.wfo = "OUN";
   v.start = kStart;
@@ -25,14 +25,14 @@ VerificationStats blank() {
   return v;
 }
 
-VerificationStats read(const std::string& body) {
+VerificationStats verification_read(const std::string& body) {
   auto r = dezova::read_warning_verification(body, "OUN", kStart, kEnd);
   EXPECT_TRUE(r) << r.error();
   return r ? *r : VerificationStats{};
 }
 
 TEST(WarningVerification, TheDayOfOneOffice) {
-  const auto v = read(report_test::fixture("reports/cow-oun-20130520.json"));
+  const auto v = verification_read(report_test::fixture("reports/cow-oun-20130520.json"));
   EXPECT_EQ(v.wfo, "OUN");
   EXPECT_EQ(v.start, kStart);
   EXPECT_EQ(v.end, kEnd);
@@ -54,8 +54,8 @@ TEST(WarningVerification, TheDayOfOneOffice) {
   EXPECT_EQ(v.events[0], (dezova::VerificationEvent{"OUN",
                                                     "TO",
                                                     20,
-                                                    at("2013-05-20T19:40:00Z"),
-                                                    at("2013-05-20T20:30:00Z"),
+                                                    verification_at("2013-05-20T19:40:00Z"),
+                                                    verification_at("2013-05-20T20:30:00Z"),
                                                     true,
                                                     16,
                                                     1150.55,
@@ -66,8 +66,8 @@ TEST(WarningVerification, TheDayOfOneOffice) {
   EXPECT_EQ(v.events[1], (dezova::VerificationEvent{"OUN",
                                                     "TO",
                                                     21,
-                                                    at("2013-05-20T19:40:00Z"),
-                                                    at("2013-05-20T20:45:00Z"),
+                                                    verification_at("2013-05-20T19:40:00Z"),
+                                                    verification_at("2013-05-20T20:45:00Z"),
                                                     false,
                                                     std::nullopt,
                                                     900,
@@ -80,10 +80,11 @@ TEST(WarningVerification, TheDayOfOneOffice) {
   EXPECT_EQ(v.events[3].counties, (std::vector<std::string>{"Oklahoma", "Lincoln"}));
 
   ASSERT_EQ(v.reports.size(), 5u);
-  EXPECT_EQ(v.reports[0], (dezova::VerificationStormReport{at("2013-05-20T19:56:00Z"), "TORNADO", "Newcastle",
-                                                           "McClain", 0.0, true, 16, -97.662, 35.25}));
+  EXPECT_EQ(v.reports[0],
+            (dezova::VerificationStormReport{verification_at("2013-05-20T19:56:00Z"), "TORNADO", "Newcastle",
+                                             "McClain", 0.0, true, 16, -97.662, 35.25}));
   EXPECT_EQ(v.reports[1].city, "Moore, 2 SW");
-  EXPECT_EQ(v.reports[2].valid, at("2013-05-20T20:20:00.250Z"));
+  EXPECT_EQ(v.reports[2].valid, verification_at("2013-05-20T20:20:00.250Z"));
   EXPECT_EQ(v.reports[2].magnitude, std::nullopt);  // a text is no magnitude
   EXPECT_EQ(v.reports[2].lead_min, -3);
   EXPECT_EQ(v.reports[3].city, "Meeker");
@@ -96,14 +97,17 @@ TEST(WarningVerification, NumbersAreClampedAndLeadsMustBeWholeNumbers) {
                                                           {"12.9", 12}, {"4294967295", 4294967295u},
                                                           {"\"7\"", 0}, {"1e3", 1000}};
   for (auto [text, n] : totals)
-    EXPECT_EQ(read(std::string(R"({"stats":{"events_total":)") + text + "}}").events_total, n) << text;
+    EXPECT_EQ(verification_read(std::string(R"({"stats":{"events_total":)") + text + "}}").events_total, n)
+        << text;
   const std::pair<const char*, std::int64_t> maxima[] = {{"37.6", 37},
                                                          {"-37.6", -37},
                                                          {"1e300", INT64_MAX},
                                                          {"-1e300", INT64_MIN},
                                                          {"18446744073709551615", INT64_MAX}};
   for (auto [text, n] : maxima)
-    EXPECT_EQ(read(std::string(R"({"stats":{"max_leadtime[min]":)") + text + "}}").max_lead_min, n) << text;
+    EXPECT_EQ(verification_read(std::string(R"({"stats":{"max_leadtime[min]":)") + text + "}}").max_lead_min,
+              n)
+        << text;
   const std::pair<const char*, std::optional<std::int64_t>> leads[] = {{"12", 12},
                                                                        {"-4", -4},
                                                                        {"12.0", std::nullopt},
@@ -113,9 +117,9 @@ TEST(WarningVerification, NumbersAreClampedAndLeadsMustBeWholeNumbers) {
                                                                        {"9223372036854775807", INT64_MAX},
                                                                        {"9223372036854775808", std::nullopt}};
   for (auto [text, lead] : leads) {
-    const auto v =
-        read(std::string(R"({"stats":{},"events":{"features":[{"properties":{)") +
-             R"("issue":"2013-05-20T19:40:00Z","expire":"2013-05-20T20:40:00Z","lead0":)" + text + "}}]}}");
+    const auto v = verification_read(
+        std::string(R"({"stats":{},"events":{"features":[{"properties":{)") +
+        R"("issue":"2013-05-20T19:40:00Z","expire":"2013-05-20T20:40:00Z","lead0":)" + text + "}}]}}");
     ASSERT_EQ(v.events.size(), 1u) << text;
     EXPECT_EQ(v.events[0].lead_min, lead) << text;
   }
@@ -123,8 +127,9 @@ TEST(WarningVerification, NumbersAreClampedAndLeadsMustBeWholeNumbers) {
 
 TEST(WarningVerification, TheStatsBlockDecides) {
   // Only "stats": null: everything zero, nothing listed, no error.
-  EXPECT_EQ(read(R"({"stats":null})"), blank());
-  EXPECT_EQ(read(R"({"stats":[1,2],"events":"none","stormreports":{"features":{}}})"), blank());
+  EXPECT_EQ(verification_read(R"({"stats":null})"), verification_blank());
+  EXPECT_EQ(verification_read(R"({"stats":[1,2],"events":"none","stormreports":{"features":{}}})"),
+            verification_blank());
   for (const char* body : {R"({"events":{"features":[]}})", "[]", R"("stats")"}) {
     const auto r = dezova::read_warning_verification(body, "OUN", kStart, kEnd);
     ASSERT_FALSE(r) << body;
@@ -139,7 +144,8 @@ struct VerificationService : report_test::Services, ::testing::Test {};
 
 TEST_F(VerificationService, OneRequestWithRepeatedKeysAndZeroOffsetTimes) {
   serve("/api/1/cow.json", 200, report_test::fixture("reports/cow-oun-20130520.json"));
-  const auto r = dezova::fetch_warning_verification(client, "OUN", at("2013-05-20T12:00:00.250Z"), kEnd);
+  const auto r =
+      dezova::fetch_warning_verification(client, "OUN", verification_at("2013-05-20T12:00:00.250Z"), kEnd);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->events.size(), 4u);
   ASSERT_EQ(server.request_count(), 1u);
@@ -158,8 +164,8 @@ TEST_F(VerificationService, OneRequestWithRepeatedKeysAndZeroOffsetTimes) {
 }
 
 TEST(VerificationCsv, ThreeBlocksWithEmptyCellsForWhatIsAbsent) {
-  auto v = read(report_test::fixture("reports/cow-oun-20130520.json"));
-  v.start = at("2013-05-20T00:00:00.000001Z");
+  auto v = verification_read(report_test::fixture("reports/cow-oun-20130520.json"));
+  v.start = verification_at("2013-05-20T00:00:00.000001Z");
   EXPECT_EQ(
       dezova::write_verification_csv(v),
       "wfo,start,end,pod,far,csi,avg_lead_min,max_lead_min,events_total,events_verified,reports_total,"
@@ -184,13 +190,13 @@ TEST(VerificationCsv, ThreeBlocksWithEmptyCellsForWhatIsAbsent) {
       "35.7000\n");
 
   // Nothing listed: the three headers and the summary, ending with the last header's line feed.
-  const auto empty = dezova::write_verification_csv(blank());
+  const auto empty = dezova::write_verification_csv(verification_blank());
   EXPECT_TRUE(empty.ends_with("\n\nvalid,kind,city,county,magnitude,warned,lead_min,lon,lat\n")) << empty;
   EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 6);
 }
 
 TEST(VerificationCsv, TextCellsCannotBreakTheTableOrRunAsFormulas) {
-  VerificationStats v = blank();
+  VerificationStats v = verification_blank();
   v.reports.push_back({kStart, "+SUM(A1)", "-2+3", "@cmd", 0.75, false, std::nullopt, -97.51234, 35.0});
   v.reports.push_back({kStart, "HAIL", "line\nbreak", "a \"b\"", std::nullopt, true, 5, 0, 0});
   v.events.push_back({"OUN", "=1", 1, kStart, kEnd, true, -2, 0, 0, 0, {"Grady", "=Caddo", "Kiowa, OK"}});

@@ -12,7 +12,7 @@ using dezova::ReconObservation;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-sys_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+sys_seconds recon_at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
   return sys_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi) + seconds(s);
 }
 
@@ -43,7 +43,7 @@ TEST(HdobBulletin, FieldsOfAnObservationLine) {
   EXPECT_EQ(a.sfmr_wind_kt, 31.0f);
   EXPECT_EQ(a.lat, 26.5);
   EXPECT_EQ(a.lon, -(65 + 55.0 / 60));
-  EXPECT_EQ(a.time, at(2026, 9, 16, 12, 5, 30));
+  EXPECT_EQ(a.time, recon_at(2026, 9, 16, 12, 5, 30));
   // 10 fields: a peak wind but no radiometer; a five-character wind gives neither half.
   const auto& b = obs[1];
   EXPECT_FLOAT_EQ(*b.pressure_hpa, 1008.9f);
@@ -84,16 +84,17 @@ TEST(HdobBulletin, LinesNeedAGoodHeaderTimeAndPosition) {
       "235959 2741N\u00A006512W 6966 03084 9889 +106 +083 150095 098 089 003 03\r\n");
   ASSERT_EQ(obs.size(), 1u);
   EXPECT_EQ(obs[0].mission, "AF304");
-  EXPECT_EQ(obs[0].time, at(2026, 9, 16, 23, 59, 59));
+  EXPECT_EQ(obs[0].time, recon_at(2026, 9, 16, 23, 59, 59));
 }
 
 TEST(HdobBulletin, ABulletinPastMidnightGoesOnToTheNextDay) {
   const auto obs = dezova::read_hdob_bulletin(tropical_test::fixture("tropical/urnt15.knhc.txt"));
   std::vector<sys_seconds> times;
   for (const auto& o : obs) times.push_back(o.time);
-  EXPECT_EQ(times, (std::vector<sys_seconds>{at(2026, 9, 16, 23, 58, 30), at(2026, 9, 16, 23, 59, 0),
-                                             at(2026, 9, 16, 23, 59, 30), at(2026, 9, 17, 0, 0, 0),
-                                             at(2026, 9, 17, 0, 0, 30)}));
+  EXPECT_EQ(times,
+            (std::vector<sys_seconds>{recon_at(2026, 9, 16, 23, 58, 30), recon_at(2026, 9, 16, 23, 59, 0),
+                                      recon_at(2026, 9, 16, 23, 59, 30), recon_at(2026, 9, 17, 0, 0, 0),
+                                      recon_at(2026, 9, 17, 0, 0, 30)}));
   // A line a little out of order stays on its day; a new header starts again from its own date.
   const auto more = dezova::read_hdob_bulletin(
       "AF303 0904A DOLLY HDOB 26 20261231\n"
@@ -103,9 +104,9 @@ TEST(HdobBulletin, ABulletinPastMidnightGoesOnToTheNextDay) {
       "AF303 0904A DOLLY HDOB 27 20270101\n"
       "000100 2741N 06512W 6966 03084 9889 +106 +083 150095 098 089 003 03\n");
   ASSERT_EQ(more.size(), 4u);
-  EXPECT_EQ(more[1].time, at(2026, 12, 31, 23, 59, 0));
-  EXPECT_EQ(more[2].time, at(2027, 1, 1, 0, 0, 30));
-  EXPECT_EQ(more[3].time, at(2027, 1, 1, 0, 1, 0));
+  EXPECT_EQ(more[1].time, recon_at(2026, 12, 31, 23, 59, 0));
+  EXPECT_EQ(more[2].time, recon_at(2027, 1, 1, 0, 0, 30));
+  EXPECT_EQ(more[3].time, recon_at(2027, 1, 1, 0, 1, 0));
 }
 
 struct ReconFeed : ::testing::Test {
@@ -128,22 +129,22 @@ TEST_F(ReconFeed, FiveBulletinsInTimeOrderWithinTheWindow) {
   });
   server.file("/data/raw/ur/urpn15.knhc..txt", tropical_test::fixture("tropical/urpn15.knhc.txt"));
   server.file("/data/raw/ur/urpn15.kwbc..txt", tropical_test::fixture("tropical/hdob-error.html"));
-  FixedNow now(at(2026, 9, 17, 2, 0, 0));
+  FixedNow now(recon_at(2026, 9, 17, 2, 0, 0));
   const auto obs = dezova::fetch_recon_observations(client, 6);
 
   std::vector<std::pair<std::string, sys_seconds>> got;
   for (const auto& o : obs) got.emplace_back(o.mission, o.time);
   // NOAA2's morning bulletin is older than six hours; Dolly's bulletin crosses midnight.
   EXPECT_EQ(got, (std::vector<std::pair<std::string, sys_seconds>>{
-                     {"NOAA2", at(2026, 9, 16, 23, 44, 0)},
-                     {"NOAA2", at(2026, 9, 16, 23, 44, 30)},
-                     {"AF303", at(2026, 9, 16, 23, 58, 30)},
-                     {"AF303", at(2026, 9, 16, 23, 59, 0)},
-                     {"AF303", at(2026, 9, 16, 23, 59, 30)},
-                     {"AF303", at(2026, 9, 17, 0, 0, 0)},
-                     {"AF303", at(2026, 9, 17, 0, 0, 30)},
-                     {"AF307", at(2026, 9, 17, 1, 0, 0)},
-                     {"AF307", at(2026, 9, 17, 1, 0, 30)},
+                     {"NOAA2", recon_at(2026, 9, 16, 23, 44, 0)},
+                     {"NOAA2", recon_at(2026, 9, 16, 23, 44, 30)},
+                     {"AF303", recon_at(2026, 9, 16, 23, 58, 30)},
+                     {"AF303", recon_at(2026, 9, 16, 23, 59, 0)},
+                     {"AF303", recon_at(2026, 9, 16, 23, 59, 30)},
+                     {"AF303", recon_at(2026, 9, 17, 0, 0, 0)},
+                     {"AF303", recon_at(2026, 9, 17, 0, 0, 30)},
+                     {"AF307", recon_at(2026, 9, 17, 1, 0, 0)},
+                     {"AF307", recon_at(2026, 9, 17, 1, 0, 30)},
                  }));
   ASSERT_EQ(obs.size(), 9u);
   EXPECT_FLOAT_EQ(*obs[7].pressure_hpa, 1008.9f);
@@ -163,11 +164,11 @@ TEST_F(ReconFeed, ARepublishedLineIsListedTwiceAndStatusesOutsideSuccessAddNothi
   server.route("GET", "/data/raw/ur/urnt15.kwbc..txt", [&](const FixtureRequest&) {
     return FixtureResponse{304, {}, ""};
   });
-  FixedNow now(at(2026, 9, 17, 0, 0, 30));
+  FixedNow now(recon_at(2026, 9, 17, 0, 0, 30));
   const auto obs = dezova::fetch_recon_observations(client, 0);
   ASSERT_EQ(obs.size(), 2u);  // the one at the cutoff, from both files
   EXPECT_EQ(obs[0], obs[1]);
-  EXPECT_EQ(obs[0].time, at(2026, 9, 17, 0, 0, 30));
+  EXPECT_EQ(obs[0].time, recon_at(2026, 9, 17, 0, 0, 30));
 
   // Nothing served anywhere.
   test_support::FixtureServer empty;
