@@ -1,7 +1,7 @@
 // Decoding a real Level II volume from memory, warm (the same process again
 // and again) and cold (a fresh process each time, as the first volume a user
 // opens), beside the floor it cannot beat: bzip2-decompressing the same
-// records on all cores.
+// records on all cores, warm and in a fresh process.
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
@@ -55,18 +56,22 @@ void BM_DecodeArchiveVolume(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeArchiveVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs the decode-once program on the volume; its report line is
-// "<nanoseconds> <minor faults>", nothing when it failed.
-std::optional<std::pair<double, double>> decode_in_fresh_process(const std::string& volume) {
+// Runs the decode-once program on the volume (only its bzip2 pass when
+// asked); its report line is "<nanoseconds> <minor faults>", nothing when it
+// failed.
+std::optional<std::pair<double, double>> decode_in_fresh_process(const std::string& volume, bool bzip2_only) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(GUSTLINE_DECODE_ONCE), const_cast<char*>(volume.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(GUSTLINE_DECODE_ONCE)};
+  if (bzip2_only) argv.push_back(const_cast<char*>("--bzip2"));
+  argv.push_back(const_cast<char*>(volume.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, GUSTLINE_DECODE_ONCE, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, GUSTLINE_DECODE_ONCE, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string line;
@@ -82,7 +87,9 @@ std::optional<std::pair<double, double>> decode_in_fresh_process(const std::stri
   return std::pair{static_cast<double>(ns), static_cast<double>(faults)};
 }
 
+// range(0) = 1 runs only the bzip2 pass in the fresh process: the cold peer.
 void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
+  const bool bzip2_only = state.range(0) == 1;
   const auto path = klot_path();
   if (!path) {
     state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
@@ -90,7 +97,7 @@ void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
   }
   double faults = 0;
   for (auto _ : state) {
-    const auto run = decode_in_fresh_process(path->string());
+    const auto run = decode_in_fresh_process(path->string(), bzip2_only);
     if (!run) {
       state.SkipWithError("the decode-once program failed");
       return;
@@ -101,7 +108,13 @@ void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
   state.counters["minor_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(*path)));
 }
-BENCHMARK(BM_DecodeArchiveVolumeCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_DecodeArchiveVolumeCold)
+    ->ArgName("bzip2_only")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 
 void BM_Bzip2RecordsParallel(benchmark::State& state) {
   const auto& volume = klot_volume();

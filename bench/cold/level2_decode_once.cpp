@@ -1,34 +1,52 @@
 // One decode of a Level II volume in a fresh process, for the cold-start
 // benchmark: prints the decode's wall time in nanoseconds and the minor page
-// faults it took, on one line.
+// faults it took, on one line. With --bzip2 it only decompresses the records
+// on all cores, the floor a fresh process cannot beat.
 
 #include <sys/resource.h>
 
+#include <oneapi/tbb/parallel_for.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "radar-archive/volume/decode.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: level2_decode_once VOLUME\n");
+  const bool bzip2_only = argc == 3 && std::string_view(argv[1]) == "--bzip2";
+  if (argc != 2 && !bzip2_only) {
+    std::fprintf(stderr, "usage: level2_decode_once [--bzip2] VOLUME\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  const char* path = argv[argc - 1];
+  std::ifstream in(path, std::ios::binary);
   const radar_archive::Bytes bytes(std::istreambuf_iterator<char>(in), {});
   if (!in.is_open() || bytes.empty()) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "cannot read %s\n", path);
     return 1;
   }
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   const auto start = std::chrono::steady_clock::now();
-  const auto scan = radar_archive::decode_archive_volume(bytes);
+  std::atomic<bool> ok = true;
+  if (bzip2_only) {
+    const auto records = radar_archive::volume_records(bytes);
+    ok = records.has_value();
+    if (records) {
+      tbb::parallel_for(std::size_t{0}, records->size(), [&](std::size_t i) {
+        if (!radar_archive::decompress_record((*records)[i])) ok = false;
+      });
+    }
+  } else {
+    ok = radar_archive::decode_archive_volume(bytes).has_value();
+  }
   const auto end = std::chrono::steady_clock::now();
   getrusage(RUSAGE_SELF, &after);
-  if (!scan) return 1;
+  if (!ok) return 1;
   std::printf("%lld %ld\n", static_cast<long long>(std::chrono::nanoseconds(end - start).count()),
               after.ru_minflt - before.ru_minflt);
   return 0;
