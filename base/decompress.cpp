@@ -278,10 +278,13 @@ Decompressed run(Codec& codec, std::span<const std::uint8_t> in, Buffer& out,
   }
 }
 
-Decompressed run(Compression kind, std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out,
-                 std::size_t base, bool keep_room, std::size_t max_out, std::size_t first_size) {
+// bzip2 takes its tables from `work` when given one.
+template <class Buffer>
+Decompressed run(Compression kind, std::span<const std::uint8_t> in, Buffer& out, std::size_t base,
+                 bool keep_room, std::size_t max_out, std::size_t first_size,
+                 DecompressWorkspace::State* work = nullptr) {
   if (kind == Compression::bzip2) {
-    Bzip2Codec codec;
+    Bzip2Codec codec(work);
     return run(codec, in, out, base, keep_room, max_out, first_size);
   }
   ZlibCodec codec(kind);
@@ -311,13 +314,7 @@ DecompressedView decompress_into(Compression kind, std::span<const std::uint8_t>
                                  std::size_t max_out, std::size_t first_size) {
   DecompressWorkspace::State& s = work.state();
   DecompressedView view;
-  if (kind == Compression::bzip2) {
-    Bzip2Codec codec(&s);
-    view.result = run(codec, in, s.room, 0, true, max_out, first_size);
-  } else {
-    ZlibCodec codec(kind);
-    view.result = run(codec, in, s.room, 0, true, max_out, first_size);
-  }
+  view.result = run(kind, in, s.room, 0, true, max_out, first_size, &s);
   view.output = {s.room.data(), view.result.produced};
   return view;
 }

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -157,7 +159,9 @@ std::array<char, 4> site_identifier(const std::optional<std::string>& source) {
 }
 
 struct DecodedMoment {
-  std::vector<std::uint8_t> codes;  // nrays * nbins words, ray after ray
+  // nrays * nbins words, ray after ray; shared, so the rays view into them
+  // instead of copying a row each.
+  std::shared_ptr<const std::vector<std::uint8_t>> codes;
   MomentSlot slot;
   int rank = 0;  // quantity_rank of its quantity
   float scale = 0, offset = 0;
@@ -201,19 +205,20 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
   m.word_bits = static_cast<std::uint8_t>(size * 8);
   m.scale = static_cast<float>(1.0 / gain);
   m.offset = static_cast<float>(-offset / gain);
-  m.codes.resize(gates * size);
+  std::vector<std::uint8_t> codes(gates * size);
   for (std::uint64_t i = 0; i < gates; ++i) {
     const double v = (*values)[i];
     std::uint32_t code = 0;
     if (!(undetect && v == *undetect) && !(nodata && v == *nodata) && v > 0)  // NaN and below 1 give 0
       code = v < 4294967295.0 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu;
     if (size == 1) {
-      m.codes[i] = static_cast<std::uint8_t>(code);
+      codes[i] = static_cast<std::uint8_t>(code);
     } else {
-      m.codes[2 * i] = static_cast<std::uint8_t>(code >> 8);
-      m.codes[2 * i + 1] = static_cast<std::uint8_t>(code);
+      codes[2 * i] = static_cast<std::uint8_t>(code >> 8);
+      codes[2 * i + 1] = static_cast<std::uint8_t>(code);
     }
   }
+  m.codes = std::make_shared<const std::vector<std::uint8_t>>(std::move(codes));
   return std::optional<DecodedMoment>(std::move(m));
 }
 
@@ -297,10 +302,6 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
   const float spacing = 360.0f / static_cast<float>(g.nrays);
   const auto measured = ray_azimuths(file, d, g.nrays);
   const auto status = radar_archive::radial_status_from_code(3);
-  // The rays view into their moment's codes instead of copying a row each.
-  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> sweep_codes;
-  sweep_codes.reserve(moments.size());
-  for (auto& m : moments) sweep_codes.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(m.codes)));
   for (std::uint64_t i = 0; i < g.nrays; ++i) {
     auto& r = sweep.radials[i];
     if (measured) {
@@ -316,11 +317,10 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
     r.azimuth_number = static_cast<std::uint16_t>(i);
     r.elevation_number = elevation;
     r.radial_status = status;
-    for (std::size_t k = 0; k < moments.size(); ++k) {
-      const auto& m = moments[k];
+    for (const auto& m : moments) {
       const std::uint64_t row = g.nbins * (m.word_bits / 8);
       radar_archive::MomentData data;
-      data.values = radar_archive::GateWords(sweep_codes[k], std::span(*sweep_codes[k]).subspan(i * row, row));
+      data.values = radar_archive::GateWords(m.codes, std::span(*m.codes).subspan(i * row, row));
       data.scale = m.scale;
       data.offset = m.offset;
       data.gate_count = static_cast<std::uint16_t>(g.nbins);
