@@ -1,7 +1,6 @@
 #include "app/ui/placefile_manager.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ void coloured(const ImVec4& colour, std::string_view s) {
   ImGui::PopStyleColor();
 }
 
-void draw_status_label(std::string_view status, bool failed) {
+void placefile_status_label(std::string_view status, bool failed) {
   if (status.empty()) return;
   if (failed)
     coloured(kFailedColour, status);
@@ -64,7 +63,7 @@ void draw_placefile_row(const PlacefileRowView& row, std::size_t index, Placefil
   if (removed) remove = index;
   text(row.title);
   dimmed(row.url);
-  draw_status_label(row.status, row.failed);
+  placefile_status_label(row.status, row.failed);
   ImGui::EndGroup();
 }
 
@@ -99,7 +98,7 @@ void draw_plugin_row(const PluginRowView& row, std::size_t index, PlacefileManag
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("How often to run it");
   ImGui::PopID();
   ImGui::SameLine();
-  draw_status_label(row.status, row.error.has_value());
+  placefile_status_label(row.status, row.error.has_value());
   ImGui::EndGroup();
 }
 
