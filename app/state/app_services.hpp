@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "app/sync/settings_sync.hpp"
+#include "app/sync/sync_records.hpp"
 #include "app/tasks/release_check.hpp"
 #include "base/channel.hpp"
 
