@@ -351,6 +351,17 @@ TEST_F(Frame, ExpiresToastsAtFourSeconds) {
   EXPECT_EQ(ours(), (Texts{"in the future"}));
 }
 
+// The age the toast step compares and the drawing will fade by.
+TEST(StatusToasts, AgeInSeconds) {
+  const Instant t = Instant{} + 100h;
+  const StatusToast toast{"x", ToastKind::Info, t};
+  EXPECT_EQ(toast_age_seconds(toast, t - 1s), 0.0f);  // a clock that reads earlier
+  EXPECT_EQ(toast_age_seconds(toast, t), 0.0f);
+  EXPECT_FLOAT_EQ(toast_age_seconds(toast, t + 3500ms), 3.5f);
+  EXPECT_FLOAT_EQ(toast_age_seconds(toast, t + 4s + 1ns), 4.0f);
+  EXPECT_FLOAT_EQ(toast_age_seconds(toast, t + 1000h), 3.6e6f);
+}
+
 // The Placefile Manager page drawn by the frame from the record, used like a
 // user would: the frame applies what the page answered after its phase.
 TEST_F(Frame, AppliesThePlacefileManagersEdits) {
