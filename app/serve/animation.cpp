@@ -17,8 +17,7 @@ namespace gustline {
 namespace {
 
 int append_bytes(GifFileType* gif, const GifByteType* data, int len) {
-  static_cast<std::string*>(gif->UserData)
-      ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
   return len;
 }
 
@@ -55,18 +54,16 @@ base::Result<std::string> gif_bytes(std::span<const RgbaFrame> frames, std::uint
     const QuantisedFrame q = neuquant_frame(f.pixels, f.width, f.height, 1);
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i)
-      colours[i] = {q.palette[static_cast<std::size_t>(i) * 3],
-                    q.palette[static_cast<std::size_t>(i) * 3 + 1],
+      colours[i] = {q.palette[static_cast<std::size_t>(i) * 3], q.palette[static_cast<std::size_t>(i) * 3 + 1],
                     q.palette[static_cast<std::size_t>(i) * 3 + 2]};
     if (first) {
-      if (EGifPutScreenDesc(gif, static_cast<int>(f.width), static_cast<int>(f.height), 8, 0, nullptr) !=
-          GIF_OK)
+      if (EGifPutScreenDesc(gif, static_cast<int>(f.width), static_cast<int>(f.height), 8, 0, nullptr) != GIF_OK)
         return fail_with(gif->Error);
       // The application extension that makes viewers repeat the loop for ever.
       static const GifByteType kLoop[3] = {1, 0, 0};
       if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-          EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK ||
-          EGifPutExtensionBlock(gif, 3, kLoop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK)
+          EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(gif, 3, kLoop) != GIF_OK ||
+          EGifPutExtensionTrailer(gif) != GIF_OK)
         return fail_with(gif->Error);
       first = false;
     }
@@ -78,10 +75,9 @@ base::Result<std::string> gif_bytes(std::span<const RgbaFrame> frames, std::uint
     const std::size_t ext_len = EGifGCBToExtension(&gcb, ext);
     ColorMapObject* map = GifMakeMapObject(256, colours);
     if (!map) return fail_with(E_GIF_ERR_NOT_ENOUGH_MEM);
-    const bool head =
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(ext_len), ext) == GIF_OK &&
-        EGifPutImageDesc(gif, 0, 0, static_cast<int>(f.width), static_cast<int>(f.height), false, map) ==
-            GIF_OK;
+    const bool head = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(ext_len), ext) == GIF_OK &&
+                      EGifPutImageDesc(gif, 0, 0, static_cast<int>(f.width), static_cast<int>(f.height), false,
+                                       map) == GIF_OK;
     GifFreeMapObject(map);
     if (!head) return fail_with(gif->Error);
     for (std::uint32_t y = 0; y < f.height; ++y)
@@ -175,9 +171,7 @@ base::Status encode_frames_mp4(std::span<const RgbaFrame> frames, std::uint32_t 
   run.time_limit = std::chrono::minutes(5);
   run.output_limit = 64 << 10;
   auto done = run_bounded_process(options.program, mp4_encoder_arguments(folder->path(), fps, out), run);
-  if (!done)
-    return base::fail(
-        fmt::format("ffmpeg not available ({}); GIF export works without it", done.error().text));
+  if (!done) return base::fail(fmt::format("ffmpeg not available ({}); GIF export works without it", done.error().text));
   if (done->timed_out) return base::fail("ffmpeg took longer than 5 minutes");
   if (done->status.signal != 0 || done->status.exit_code != 0)
     return base::fail(fmt::format("ffmpeg exited {}", describe_exit(done->status)));

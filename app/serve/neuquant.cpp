@@ -82,8 +82,7 @@ class Network {
     for (auto& n : net_)
       for (int c = 0; c < 3; ++c) n[c] = std::min(255, (n[c] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift);
     for (const auto& n : net_)
-      for (int c = 0; c < 3; ++c)
-        palette[static_cast<std::size_t>(n[3]) * 3 + c] = static_cast<std::uint8_t>(n[c]);
+      for (int c = 0; c < 3; ++c) palette[static_cast<std::size_t>(n[3]) * 3 + c] = static_cast<std::uint8_t>(n[c]);
     int previous = 0, start = 0;
     for (int i = 0; i < kNetSize; ++i) {
       int small = i, small_val = net_[i][1];
@@ -205,8 +204,7 @@ QuantisedFrame neuquant_frame(std::span<const std::uint8_t> rgba, std::uint32_t 
   std::uint8_t last_index = net.search(rgba[0], rgba[1], rgba[2]);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* px = rgba.data() + i * 4;
-    const std::uint32_t colour =
-        std::uint32_t{px[0]} | std::uint32_t{px[1]} << 8 | std::uint32_t{px[2]} << 16;
+    const std::uint32_t colour = std::uint32_t{px[0]} | std::uint32_t{px[1]} << 8 | std::uint32_t{px[2]} << 16;
     if (i == 0 || colour != last) last = colour, last_index = net.search(px[0], px[1], px[2]);
     out.indices[i] = last_index;
   }

@@ -12,7 +12,7 @@ namespace gustline {
 
 struct QuantisedFrame {
   std::array<std::uint8_t, 256 * 3> palette{};  // R, G, B per entry
-  std::vector<std::uint8_t> indices;            // one palette index per pixel
+  std::vector<std::uint8_t> indices;           // one palette index per pixel
 };
 
 // `rgba` holds width x height pixels of 4 bytes (alpha is not looked at: the
