@@ -193,6 +193,24 @@ std::optional<std::string> health_document(ServerState& state, bool may_collect)
   return out;
 }
 
+std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state) {
+  auto& kept = state.health_answer;
+  const auto now = Clock::now();
+  const std::uint64_t generation = state.cache.generation();
+  {
+    std::lock_guard lock(kept.mutex);
+    if (kept.answer && kept.generation == generation && now - kept.built < kHealthReuse) return kept.answer;
+  }
+  auto doc = health_document(state, false);
+  if (!doc) return nullptr;
+  auto answer = prepare_answer("200 OK", "application/json", *doc);
+  std::lock_guard lock(kept.mutex);
+  kept.answer = answer;
+  kept.built = now;
+  kept.generation = generation;
+  return answer;
+}
+
 std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site) {
   Value::Array list;
   list.reserve(cells.size());
@@ -332,8 +350,10 @@ void add_document_routes(RouteTable& table) {
           return body ? ok_json(std::move(*body)) : error_response(body.error());
         },
         [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
-          if (auto body = s.cache.fresh(path, kDocumentFreshness)) return ok_json(std::move(*body));
-          return std::nullopt;
+          // The stored body is valid UTF-8 already; its answer is built once per store.
+          auto answer = s.cache.fresh_answer(path, kDocumentFreshness, "application/json");
+          if (!answer) return std::nullopt;
+          return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
         });
   }
   // With the status fresh these two need no fetch: they are answered on
@@ -342,9 +362,9 @@ void add_document_routes(RouteTable& table) {
       table, "/health.json", RouteLabel::json,
       [](ServerState& s, const ParsedRequest&) { return ok_json(health_document(s)); },
       [](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
-        auto doc = health_document(s, false);
-        if (!doc) return std::nullopt;
-        return ok_json(std::move(*doc));
+        auto answer = prepared_health_answer(s);
+        if (!answer) return std::nullopt;
+        return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
       });
   add_route(table, "/cells.json", RouteLabel::cells, [](ServerState& s, const ParsedRequest& r) {
     if (auto site = cells_site(r.query); !site) return bad_request(site.error());

@@ -30,6 +30,11 @@ base::json::Value serialize_alerts_value(const std::vector<StatusAlert>& alerts)
 std::string health_document(ServerState& state);
 // Without `may_collect`, none unless the status is fresh: then nothing waits.
 std::optional<std::string> health_document(ServerState& state, bool may_collect);
+// A polled health document is built at most this often while nothing in the
+// cache changes; its ages are then that much behind at most.
+inline constexpr std::chrono::milliseconds kHealthReuse{100};
+// The health answer, head included, shared while fresh; none unless the status is fresh.
+std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state);
 
 // The query's `site` in upper case (KTLX when none), or "bad site".
 base::Result<std::string> cells_site(std::string_view query);

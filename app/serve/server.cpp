@@ -64,6 +64,25 @@ std::size_t usable_cores() {
 
 enum class LineStatus { line, end, too_long, failed };
 
+// A client's address as a key: the 16 bytes of its IPv6 form (IPv4 mapped).
+struct ClientAddress {
+  std::uint64_t hi = 0, lo = 0;
+  bool operator==(const ClientAddress&) const = default;
+};
+struct ClientAddressHash {
+  std::size_t operator()(const ClientAddress& a) const {
+    return std::hash<std::uint64_t>{}(a.hi * 0x9E3779B97F4A7C15ull ^ a.lo);
+  }
+};
+ClientAddress client_address(const asio::ip::address& a) {
+  const auto bytes =
+      a.is_v4() ? asio::ip::make_address_v6(asio::ip::v4_mapped, a.to_v4()).to_bytes() : a.to_v6().to_bytes();
+  ClientAddress k;
+  std::memcpy(&k.hi, bytes.data(), 8);
+  std::memcpy(&k.lo, bytes.data() + 8, 8);
+  return k;
+}
+
 // One accepted socket with its watchdog: when the deadline passes the socket
 // is closed, which ends whatever read or write is waiting on it. The slot
 // fields belong to ConnSlots and are read and written under its lock.
@@ -78,7 +97,7 @@ struct Conn {
   bool head_only = false;  // a HEAD request: the answer without its body
   std::string error;       // why the connection ended early, for the debug log
 
-  std::string address;  // the client's address
+  ClientAddress address;
   bool counted = false;
   bool evicted = false;
   bool reading_head = false;
@@ -177,7 +196,7 @@ class ConnSlots {
 
   mutable std::mutex m_;
   std::size_t open_ = 0;
-  std::unordered_map<std::string, std::size_t> by_address_;
+  std::unordered_map<ClientAddress, std::size_t, ClientAddressHash> by_address_;
   std::list<std::weak_ptr<Conn>> heads_;
 };
 
@@ -506,7 +525,7 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
     auto c = std::make_shared<Conn>(std::move(sock));
     std::error_code peer_ec;
     const auto peer = c->sock.remote_endpoint(peer_ec);
-    c->address = peer_ec ? std::string() : peer.address().to_string();
+    if (!peer_ec) c->address = client_address(peer.address());
     const ServerLimits& limits = state->limits;
     if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
       asio::co_spawn(loop.io, serve(std::move(c)), asio::detached);

@@ -141,7 +141,7 @@ struct ServerLimits {
   // every other route needs.
   std::size_t render_threads = 2;
   // Event loops, each on a thread of its own; 0: one per core this process may run on.
-  std::size_t io_threads = 1;
+  std::size_t io_threads = 0;
   std::size_t max_cached_sites = 256;  // "/cells.json?SITE" entries
   // Snapshot and loop bodies in the cache, by count and by bytes; the oldest go first.
   std::size_t max_cached_images = 32;
@@ -197,6 +197,13 @@ struct ServerState {
     std::mutex mutex;
     std::map<std::string, std::shared_future<base::Result<std::string>>, std::less<>> running;
   } status_flights;
+  // The last health answer and what it was built from (documents.cpp).
+  struct {
+    std::mutex mutex;
+    std::shared_ptr<const PreparedAnswer> answer;
+    std::chrono::steady_clock::time_point built;
+    std::uint64_t generation = 0;
+  } health_answer;
   RouteTable routes;
   ServerLimits limits;
   std::uint16_t port = 0;  // the bound port

@@ -310,10 +310,10 @@ TEST_F(LocalServerTest, MethodsAndHostLines) {
   Running srv(config());
   const auto port = srv.port();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-  const auto get = split_answer(round_trip(port, get_request("/health.json", port)).bytes);
+  const auto get = split_answer(round_trip(port, get_request("/status.json", port)).bytes);
   ASSERT_EQ(get.status, "200 OK");
   // HEAD: the head GET would get, and no body.
-  const auto head = round_trip(port, "HEAD /health.json HTTP/1.1\r\n" + host + "\r\n");
+  const auto head = round_trip(port, "HEAD /status.json HTTP/1.1\r\n" + host + "\r\n");
   EXPECT_TRUE(head.bytes.ends_with("\r\n\r\n")) << head.bytes;
   EXPECT_EQ(split_answer(head.bytes).status, "200 OK");
   EXPECT_EQ(split_answer(head.bytes).body, "");
@@ -451,6 +451,24 @@ TEST_F(LocalServerTest, StatusDocumentsCachedAMinuteAndAlwaysValidUtf8) {
   EXPECT_EQ(*health->find("feeds_ok"), base::json::Value(true));
   EXPECT_EQ(*health->find("spots"), base::json::Value::u64(1));
   EXPECT_TRUE(health->find("status_age_secs")->as_number());
+}
+
+TEST_F(LocalServerTest, TheHealthAnswerFollowsTheCache) {
+  Running srv(config());
+  const auto port = srv.port();
+  const auto health = [&] {
+    return base::json::parse_document(
+        split_answer(round_trip(port, get_request("/health.json", port)).bytes).body);
+  };
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  auto h = health();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h->find("snapshot_cached"), base::json::Value::u64(0));
+  // A store shows in the next answer: a kept health answer is never older than the cache.
+  srv.server().state().cache.store("/snapshot.png?KTLX-REF-dark-1000-auto-0", "png");
+  h = health();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h->find("snapshot_cached"), base::json::Value::u64(1));
 }
 
 TEST_F(LocalServerTest, AFailedFirstBuildIsA503AndUnhealthy) {

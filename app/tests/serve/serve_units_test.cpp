@@ -172,6 +172,28 @@ TEST(ServeDashboard, SiteNearestTheHomePlace) {
   EXPECT_NE(page.find("gustline 0.12.0-beta.1"), std::string::npos);
 }
 
+TEST(ServeCacheAnswer, BuiltOncePerStoreAndSharedWhileFresh) {
+  ResponseCache cache;
+  EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json"), nullptr);
+  cache.store("/status.json", "[1]");
+  const auto a = cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->bytes,
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3\r\nCache-Control: "
+            "no-cache\r\nConnection: close\r\n\r\n[1]");
+  EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");
+  EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json"), a);
+  const auto generation = cache.generation();
+  cache.store("/status.json", "[22]");
+  EXPECT_NE(cache.generation(), generation);
+  const auto b = cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(
+      b->bytes.ends_with("Content-Length: 4\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n[22]"));
+  EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");  // a connection still sending the old one keeps it whole
+  EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(0), "application/json"), nullptr);
+}
+
 TEST(ServeCacheBound, ByCountAndByBytesOldestFirst) {
   ResponseCache cache;
   cache.store("/status.json", std::string(100, 's'));  // another prefix: never dropped
