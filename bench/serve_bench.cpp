@@ -275,8 +275,8 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Three rounds, each measuring the local server and then the peer for a
-// second and a half; the counters are the medians and their ratios.
+// Five rounds, each measuring the local server and then the peer for a
+// second; the counters are the medians, the ratio the median of the rounds' ratios.
 void side_by_side(benchmark::State& state, const std::string& target) {
   const auto connections = static_cast<std::size_t>(state.range(0));
   OurServer ours;
@@ -293,9 +293,9 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   std::vector<double> rps, p50, p99, peer_rps, peer_p50, peer_p99, ratio;
   long failures = 0;
   for (auto _ : state) {
-    for (int round = 0; round < 3; ++round) {
-      const LoadFigures a = run_load(ours.port(), request, connections, std::chrono::milliseconds(1500));
-      const LoadFigures b = run_load(peer.port(), peer_request, connections, std::chrono::milliseconds(1500));
+    for (int round = 0; round < 5; ++round) {
+      const LoadFigures a = run_load(ours.port(), request, connections, std::chrono::milliseconds(1000));
+      const LoadFigures b = run_load(peer.port(), peer_request, connections, std::chrono::milliseconds(1000));
       rps.push_back(a.requests_per_second);
       p50.push_back(a.p50_us);
       p99.push_back(a.p99_us);

@@ -38,7 +38,7 @@ void ResponseCache::store(std::string key, std::string body) {
   CachedBody entry{std::chrono::steady_clock::now(), std::move(body), nullptr};
   std::lock_guard lock(mutex_);
   entries_.insert_or_assign(std::move(key), std::move(entry));
-  ++generation_;
+  generation_.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<std::string> ResponseCache::store_bounded(std::string key, std::string body,
@@ -62,7 +62,7 @@ std::vector<std::string> ResponseCache::store_bounded(std::string key, std::stri
     entries_.erase(oldest);
   }
   entries_.insert_or_assign(std::move(key), std::move(entry));
-  ++generation_;
+  generation_.fetch_add(1, std::memory_order_release);
   return dropped;
 }
 
@@ -75,8 +75,7 @@ std::size_t ResponseCache::count_prefix(std::string_view prefix) const {
 }
 
 std::uint64_t ResponseCache::generation() const {
-  std::lock_guard lock(mutex_);
-  return generation_;
+  return generation_.load(std::memory_order_acquire);
 }
 
 }  // namespace gustline

@@ -194,20 +194,16 @@ std::optional<std::string> health_document(ServerState& state, bool may_collect)
 }
 
 std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state) {
-  auto& kept = state.health_answer;
   const auto now = Clock::now();
+  // Read before the document is built: a store meanwhile makes the kept one stale.
   const std::uint64_t generation = state.cache.generation();
-  {
-    std::lock_guard lock(kept.mutex);
-    if (kept.answer && kept.generation == generation && now - kept.built < kHealthReuse) return kept.answer;
-  }
+  if (const auto kept = state.health_answer.load();
+      kept && kept->generation == generation && now - kept->built < kHealthReuse)
+    return kept->answer;
   auto doc = health_document(state, false);
   if (!doc) return nullptr;
   auto answer = prepare_answer("200 OK", "application/json", *doc);
-  std::lock_guard lock(kept.mutex);
-  kept.answer = answer;
-  kept.built = now;
-  kept.generation = generation;
+  state.health_answer.store(std::make_shared<const ServerState::KeptAnswer>(answer, now, generation));
   return answer;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/serve/server.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ std::size_t usable_cores() {
 }
 
 enum class LineStatus { line, end, too_long, failed };
+constexpr std::size_t kReadChunk = 4096;
 
 // A client's address as a key: the 16 bytes of its IPv6 form (IPv4 mapped).
 struct ClientAddress {
@@ -83,19 +85,20 @@ ClientAddress client_address(const asio::ip::address& a) {
   return k;
 }
 
-// One accepted socket with its watchdog: when the deadline passes the socket
-// is closed, which ends whatever read or write is waiting on it. The slot
-// fields belong to ConnSlots and are read and written under its lock.
+// One accepted socket and its deadline: the loop's watchdog closes a socket
+// whose deadline has passed, which ends whatever read or write is waiting on
+// it. The slot fields belong to ConnSlots and are read and written under its
+// lock; the rest only on the connection's loop.
 struct Conn {
-  explicit Conn(tcp::socket s) : sock(std::move(s)), timer(sock.get_executor()) {}
+  explicit Conn(tcp::socket s) : sock(std::move(s)) {}
   tcp::socket sock;
-  asio::steady_timer timer;
-  unsigned generation = 0;
+  Clock::time_point deadline = Clock::time_point::max();
   bool timed_out = false;
   std::string buffer;
   bool eof = false;
   bool head_only = false;  // a HEAD request: the answer without its body
   std::string error;       // why the connection ended early, for the debug log
+  std::list<std::weak_ptr<Conn>>::iterator watch_pos;
 
   ClientAddress address;
   bool counted = false;
@@ -105,20 +108,56 @@ struct Conn {
 };
 
 void arm(const std::shared_ptr<Conn>& c, std::chrono::milliseconds d) {
-  const unsigned g = ++c->generation;
-  c->timer.expires_after(d);
-  c->timer.async_wait([c, g](std::error_code ec) {
-    if (ec || g != c->generation) return;
-    c->timed_out = true;
-    std::error_code ignored;
-    c->sock.close(ignored);
-  });
+  c->deadline = Clock::now() + d;
 }
 
 void disarm(const std::shared_ptr<Conn>& c) {
-  ++c->generation;
-  c->timer.cancel();
+  c->deadline = Clock::time_point::max();
 }
+
+// The connections of one loop with deadlines, looked at a few times a
+// second by one timer: a connection's deadlines cost no timer of its own
+// (setting and cancelling one per step of every connection is a system call
+// each time the earliest changes).
+class Watchdog {
+ public:
+  void watch(const std::shared_ptr<Conn>& c) { c->watch_pos = conns_.insert(conns_.end(), c); }
+  void forget(Conn& c) { conns_.erase(c.watch_pos); }
+  awaitable<void> run(asio::steady_timer& timer, std::chrono::milliseconds every) {
+    for (;;) {
+      timer.expires_after(every);
+      auto [ec] = co_await timer.async_wait(kTuple);
+      if (ec) co_return;
+      const auto now = Clock::now();
+      for (const auto& w : conns_) {
+        const auto c = w.lock();
+        if (!c || c->deadline > now) continue;
+        c->deadline = Clock::time_point::max();
+        c->timed_out = true;
+        std::error_code ignored;
+        c->sock.close(ignored);
+      }
+    }
+  }
+
+ private:
+  std::list<std::weak_ptr<Conn>> conns_;
+};
+
+// A lock for sections of a few dozen instructions taken by every connection
+// on every loop: waiting spins instead of sleeping in the kernel.
+class SlotsLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire))
+      for (int spins = 0; flag_.test(std::memory_order_relaxed); ++spins)
+        if (spins > 64) std::this_thread::yield();
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_;
+};
 
 // The connection slots: counts in all and by client address, and the
 // connections still sending their head, oldest first. A full house makes
@@ -194,7 +233,7 @@ class ConnSlots {
     c.reading_head = false;
   }
 
-  mutable std::mutex m_;
+  mutable SlotsLock m_;
   std::size_t open_ = 0;
   std::unordered_map<ClientAddress, std::size_t, ClientAddressHash> by_address_;
   std::list<std::weak_ptr<Conn>> heads_;
@@ -219,15 +258,18 @@ awaitable<LineStatus> read_line(const std::shared_ptr<Conn>& c, std::string& lin
       c->buffer.clear();
       co_return LineStatus::line;
     }
-    char chunk[8192];
-    auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(chunk), kTuple);
+    // Straight into the connection's buffer: a coroutine frame holding a
+    // chunk of its own would be one more large allocation per line.
+    const std::size_t had = c->buffer.size();
+    c->buffer.resize(had + kReadChunk);
+    auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
+    c->buffer.resize(had + n);
     if (ec == asio::error::eof) {
       c->eof = true;
     } else if (ec) {
       if (c->error.empty()) c->error = c->timed_out ? "request head timed out" : ec.message();
       co_return LineStatus::failed;
     }
-    c->buffer.append(chunk, n);
   }
 }
 
@@ -253,6 +295,19 @@ class SlotGuard {
 
  private:
   ConnSlots& slots_;
+  Conn& c_;
+};
+
+// A connection under the loop's watchdog while it lives.
+class Watched {
+ public:
+  Watched(Watchdog& w, const std::shared_ptr<Conn>& c) : w_(w), c_(*c) { w_.watch(c); }
+  ~Watched() { w_.forget(c_); }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+ private:
+  Watchdog& w_;
   Conn& c_;
 };
 
@@ -296,8 +351,12 @@ std::optional<std::chrono::steady_clock::time_point> server_start_instant() {
 
 struct LocalServer::Impl {
   struct Loop {
+    explicit Loop(std::chrono::milliseconds every) : tick_every(every) {}
+    Watchdog watchdog;  // first, so it outlives the connections the loop still holds
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    asio::steady_timer tick{io};
+    std::chrono::milliseconds tick_every;
   };
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
   ConnSlots slots;
@@ -310,8 +369,8 @@ struct LocalServer::Impl {
   std::vector<std::unique_ptr<Loop>> loops;
 
   awaitable<void> accept_loop(Loop& loop);
-  awaitable<void> serve(std::shared_ptr<Conn> c);
-  awaitable<void> answer_busy(std::shared_ptr<Conn> c);
+  awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
+  awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<HttpResponse> answer(std::shared_ptr<Conn> c);
   awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
@@ -481,9 +540,10 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
     c->sock.shutdown(tcp::socket::shutdown_send, ignored);
     arm(c, state->limits.linger_timeout);
     std::size_t drained = 0;
-    char chunk[8192];
+    // What is drained is dropped: the loop's connections share one place for it.
+    static thread_local char dropped[8192];
     while (!c->eof && drained < state->limits.linger_bytes) {
-      auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(chunk), kTuple);
+      auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(dropped), kTuple);
       if (ec) break;
       drained += n;
     }
@@ -492,17 +552,19 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
   c->sock.close(ignored);
 }
 
-awaitable<void> LocalServer::Impl::serve(std::shared_ptr<Conn> c) {
+awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
   const RunningCount counted(running);
   const SlotGuard slot(slots, *c);
+  const Watched watched(loop.watchdog, c);
   arm(c, state->limits.head_timeout);
   HttpResponse r = co_await answer(c);
   if (!r.status.empty()) co_await write_answer(c, r, c->head_only);
   co_await close_gracefully(c);
 }
 
-awaitable<void> LocalServer::Impl::answer_busy(std::shared_ptr<Conn> c) {
+awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn> c) {
   const RunningCount counted(busy);
+  const Watched watched(loop.watchdog, c);
   base::log_debug(kServeTarget, "too many connections: answered busy");
   co_await write_answer(c, error_answer("503 Service Unavailable", "too many connections"), false);
   co_await close_gracefully(c);
@@ -528,9 +590,9 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
     if (!peer_ec) c->address = client_address(peer.address());
     const ServerLimits& limits = state->limits;
     if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
-      asio::co_spawn(loop.io, serve(std::move(c)), asio::detached);
+      asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
     } else if (busy < limits.max_connections) {
-      asio::co_spawn(loop.io, answer_busy(std::move(c)), asio::detached);
+      asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
     } else {
       std::error_code ignored;
       c->sock.close(ignored);
@@ -543,7 +605,11 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   auto impl = std::make_unique<Impl>();
   ServerState& st = *impl->state;
   const std::size_t loop_count = config.limits.io_threads ? config.limits.io_threads : usable_cores();
-  for (std::size_t i = 0; i < loop_count; ++i) impl->loops.push_back(std::make_unique<Impl::Loop>());
+  // Deadlines are looked at often enough to hold the shortest of them to within a quarter.
+  const auto shortest =
+      std::min({config.limits.head_timeout, config.limits.write_timeout, config.limits.linger_timeout});
+  const auto tick = std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
+  for (std::size_t i = 0; i < loop_count; ++i) impl->loops.push_back(std::make_unique<Impl::Loop>(tick));
 
   std::error_code ec;
   tcp::resolver resolver(impl->loops[0]->io);
@@ -631,7 +697,12 @@ void LocalServer::run() {
   for (std::size_t i = 0; i < impl_->loops.size(); ++i) {
     Impl::Loop& loop = *impl_->loops[i];
     asio::co_spawn(loop.io, impl_->accept_loop(loop), asio::detached);
-    if (i > 0) others.emplace_back([&loop] { loop.io.run(); });
+    asio::co_spawn(loop.io, loop.watchdog.run(loop.tick, loop.tick_every), asio::detached);
+    if (i > 0)
+      others.emplace_back([&loop] {
+        ::pthread_setname_np(::pthread_self(), "serve-loop");
+        loop.io.run();
+      });
   }
   impl_->loops[0]->io.run();
   for (auto& loop : impl_->loops) loop->io.stop();

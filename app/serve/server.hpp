@@ -7,6 +7,7 @@
 // Routes live in a table of exact paths and path prefixes (routes.hpp); a
 // document adds itself with `add_route` / `add_prefix_route`.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -118,7 +119,7 @@ class ResponseCache {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, CachedBody, std::less<>> entries_;
-  std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> generation_{0};
 };
 
 // The protections a server on a network needs and the Parts leave open.
@@ -198,12 +199,12 @@ struct ServerState {
     std::map<std::string, std::shared_future<base::Result<std::string>>, std::less<>> running;
   } status_flights;
   // The last health answer and what it was built from (documents.cpp).
-  struct {
-    std::mutex mutex;
+  struct KeptAnswer {
     std::shared_ptr<const PreparedAnswer> answer;
     std::chrono::steady_clock::time_point built;
     std::uint64_t generation = 0;
-  } health_answer;
+  };
+  std::atomic<std::shared_ptr<const KeptAnswer>> health_answer;
   RouteTable routes;
   ServerLimits limits;
   std::uint16_t port = 0;  // the bound port
