@@ -14,7 +14,13 @@
 
 #include "app/serve/routes.hpp"
 #include "app/serve/server.hpp"
+#include "base/rfc3339.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/object_store_server.hpp"
 #include "test-support/raw_http.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
 
 // The local server against a bare Asio server of the same shape, measured
 // side by side in one run: one request per connection (the server's own
@@ -132,6 +138,7 @@ class OurServer {
     thread_.reset();
   }
   bool ok() const { return server_ != nullptr; }
+  LocalServer& server() { return *server_; }
   std::uint16_t port() const { return server_->port(); }
 
  private:
@@ -331,5 +338,67 @@ void BM_ServeStatusBesideBarePeer(benchmark::State& state) {
   side_by_side(state, "/status.json");
 }
 BENCHMARK(BM_ServeStatusBesideBarePeer)->Arg(64)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// How long "/health.json" takes while snapshots render on the same two
+// cores: four clients keep asking for images of new sizes (each a real
+// render of a real volume from a loopback bucket), one polls the health
+// document. Counters in milliseconds.
+void BM_ServeHealthWhileSnapshotsRender(benchmark::State& state) {
+  const auto volume = test_support::shared_data("level2/KLOT20220317_000842_V06");
+  if (!volume) {
+    state.SkipWithError("no shared data (level2/KLOT20220317_000842_V06)");
+    return;
+  }
+  test_support::TempHome home;
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", test_support::slurp(*volume), base::SysTime{});
+  const auto t = base::parse_rfc3339("2022-03-17T00:30:00Z").value();
+  base::set_clock(std::make_shared<base::SystemClock>(
+      t - std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now())));
+  {
+    OurServer ours;
+    const auto port = ours.port();
+    test_support::round_trip(port, test_support::get_request("/status.json", port));
+    std::atomic<bool> stop{false};
+    std::atomic<int> renders{0}, next_size{256};
+    std::vector<std::thread> painters;
+    for (int i = 0; i < 4; ++i)
+      painters.emplace_back([&] {
+        pin_this_thread(cores().load);
+        while (!stop) {
+          const std::string target =
+              "/snapshot.png?site=KLOT&basemap=none&size=" + std::to_string(next_size.fetch_add(1));
+          if (test_support::round_trip(port, test_support::get_request(target, port))
+                  .bytes.starts_with("HTTP/1.1 200"))
+            ++renders;
+        }
+      });
+    std::vector<double> ms;
+    long failures = 0;
+    for (auto _ : state) {
+      pin_this_thread(cores().load);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < until) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto a = test_support::round_trip(port, test_support::get_request("/health.json", port));
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        failures += !a.bytes.starts_with("HTTP/1.1 200 OK");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    stop = true;
+    for (auto& p : painters) p.join();
+    std::sort(ms.begin(), ms.end());
+    state.counters["health_p50_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["health_p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["health_max_ms"] = ms.empty() ? 0 : ms.back();
+    state.counters["renders"] = renders.load();
+    state.counters["failures"] = static_cast<double>(failures);
+  }
+  base::set_clock(std::make_shared<base::SystemClock>());
+}
+BENCHMARK(BM_ServeHealthWhileSnapshotsRender)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -311,6 +312,16 @@ class Watched {
   Conn& c_;
 };
 
+// A render takes whole cores for seconds (and the threads it starts, which
+// inherit this): at a lower priority it leaves the event loops theirs, so
+// answers from memory stay quick while images are drawn.
+void yield_cores_to_answers() {
+  static thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
 // Sending a file needs at least this rate, on top of the write time-out.
 constexpr std::uint64_t kMinFileBytesPerSecond = 256 * 1024;
 
@@ -467,11 +478,12 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   };
   Job job{state.get(), std::move(request), {}};
   Job* const jp = &job;
-  asio::thread_pool* const workers =
-      renders_on_own_threads(*state, job.request) ? render_pool.get() : pool.get();
+  const bool render = renders_on_own_threads(*state, job.request);
+  asio::thread_pool* const workers = render ? render_pool.get() : pool.get();
   co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-      [jp, workers](auto handler) {
-        asio::post(*workers, [jp, handler = std::move(handler)]() mutable {
+      [jp, workers, render](auto handler) {
+        asio::post(*workers, [jp, render, handler = std::move(handler)]() mutable {
+          if (render) yield_cores_to_answers();
           try {
             jp->response = route_request(*jp->state, jp->request);
           } catch (const std::exception& e) {
