@@ -37,7 +37,10 @@ std::optional<std::filesystem::path> script_fixture_dir(const std::string& name,
   const FixtureLock file_lock(dir / "lock");
   const auto out = dir / "out";
   if (std::filesystem::exists(out / "complete")) return out;
-  std::vector<std::string> argv = {"bash", (source_dir() / "test-support" / script).string(), out.string()};
+  const auto path = source_dir() / "test-support" / script;
+  // Debian's python3, which has numpy; the first on PATH may not.
+  std::vector<std::string> argv = {path.extension() == ".py" ? "/usr/bin/python3" : "bash", path.string(),
+                                   out.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   if (run_program(argv) != 0) return std::nullopt;
   return out;

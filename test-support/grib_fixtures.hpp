@@ -15,9 +15,9 @@ namespace test_support {
 int run_program(const std::vector<std::string>& argv);
 
 // The folder `out` under the generated fixture folder `name`, made once by
-// `bash test-support/SCRIPT OUT ARGS...` (the script touches OUT/complete
-// last); test processes running side by side wait for the one that makes it.
-// Nothing when the script fails.
+// `bash test-support/SCRIPT OUT ARGS...` (/usr/bin/python3 for a ".py"
+// script; the script makes OUT/complete last); test processes running side by side wait for the one that
+// makes it. Nothing when the script fails.
 std::optional<std::filesystem::path> script_fixture_dir(const std::string& name, const std::string& script,
                                                         const std::vector<std::string>& args = {});
 
