@@ -242,7 +242,8 @@ base::Result<RgbaImage> decode_ico_bitmap(std::string_view b, std::uint64_t max_
   const std::uint64_t h = static_cast<std::uint64_t>(std::abs(both)) / 2;
   if (auto ok = check_size(w, h, max_pixels); !ok) return base::fail(std::move(ok.error()));
   const bool bottom_up = both > 0;
-  std::uint64_t at = header + (compression == 3 ? 12 : 0);
+  // Bit-field masks follow a 40-byte header; longer headers hold them.
+  std::uint64_t at = header + (compression == 3 && header == 40 ? 12 : 0);
   const std::uint64_t colours = bits <= 8 ? (used && used < (1u << bits) ? used : 1u << bits) : 0;
   const std::uint64_t palette = at;
   at += colours * 4;
