@@ -3,13 +3,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "test-support/raw_http.hpp"
@@ -77,6 +80,42 @@ TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
   }
 }
 
+// A window that greeted a hand-off and then ended leaves the greeted
+// connection's TIME_WAIT on the port; the next window, started at once, must
+// still get the listener, or the next link opens a second window. The first
+// window is a child process, so its listener really closes.
+TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
+  int to_parent[2], to_child[2];
+  ASSERT_EQ(::pipe(to_parent), 0);
+  ASSERT_EQ(::pipe(to_child), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(to_parent[0]);
+    ::close(to_child[1]);
+    const auto port = gustline::start_instance_listener(0);
+    const std::uint16_t p = port.value_or(0);
+    (void)!::write(to_parent[1], &p, sizeof p);
+    char done;
+    (void)!::read(to_child[0], &done, 1);  // until the parent's hand-off is over
+    ::_exit(0);
+  }
+  ::close(to_parent[1]);
+  ::close(to_child[0]);
+  std::uint16_t port = 0;
+  ASSERT_EQ(::read(to_parent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+  ASSERT_NE(port, 0);
+  test_support::TempDir dir;
+  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", port, dir.path() / "goto.txt"));
+  ::close(to_child[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(to_parent[0]);
+  EXPECT_EQ(gustline::start_instance_listener(port), port);
+  // And it greets: the next link goes to this window.
+  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, dir.path() / "goto.txt"));
+}
+
 TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
   const auto port = gustline::start_instance_listener(0);
   ASSERT_TRUE(port);
@@ -108,15 +147,34 @@ TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
       {"web server", [](int c) { send_text(c, "HTTP/1.1 200 OK\r\n\r\n"); }},
       {"short greeting", [](int c) { send_text(c, "gustline"); }},
       {"upper case", [](int c) { send_text(c, "GUSTLINE\n"); }},
-      {"silent peer", [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }},
       {"closes at once", [](int) {}},
   };
   for (const auto& c : cases) {
     FakePeer peer(c.peer);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file)) << c.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(650)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+  }
+  // A peer that never speaks: the probe gives up on its own time-out while
+  // the peer still holds the connection (it lets go only after the probe has
+  // returned, or after a minute, which would mean the probe never gave up).
+  {
+    std::mutex m;
+    std::condition_variable cv;
+    bool probe_returned = false, held_to_the_limit = false;
+    {
+      FakePeer peer([&](int) {
+        std::unique_lock lock(m);
+        held_to_the_limit = !cv.wait_for(lock, std::chrono::seconds(60), [&] { return probe_returned; });
+      });
+      EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file));
+      {
+        std::lock_guard lock(m);
+        probe_returned = true;
+      }
+      cv.notify_all();
+    }
+    EXPECT_FALSE(held_to_the_limit);
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
   // The greeting arriving in pieces is still the greeting.
   {
