@@ -164,7 +164,8 @@ TEST_F(SnapshotImages, ALoopOfOneVolumeHasOneFrame) {
   ASSERT_TRUE(gif) << gif.error();
   // Three frame files, one per five minutes, all showing the one volume.
   for (const char* minute : {"0020", "0025", "0030"})
-    EXPECT_TRUE(std::filesystem::exists(snapshots() / fmt::format("loop-KLOT-REF-none-256-auto-0-20220317-{}.png", minute)))
+    EXPECT_TRUE(std::filesystem::exists(snapshots() /
+                                        fmt::format("loop-KLOT-REF-none-256-auto-0-20220317-{}.png", minute)))
         << minute;
   const auto out = snapshots() / "loop-KLOT-REF-none-256-auto-0.gif";
   EXPECT_EQ(slurp(out), *gif);
@@ -178,7 +179,8 @@ TEST_F(SnapshotImages, ALoopOfOneVolumeHasOneFrame) {
   ASSERT_EQ(DGifSavedExtensionToGCB(g, 0, &gcb), GIF_OK);
   EXPECT_EQ(gcb.DelayTime, 33);  // 1000 / 3 ms
   // The frame's pixels are those of the rendered PNG, through its palette.
-  const auto png = gustline::decode_image(slurp(snapshots() / "loop-KLOT-REF-none-256-auto-0-20220317-0030.png")).value();
+  const auto png =
+      gustline::decode_image(slurp(snapshots() / "loop-KLOT-REF-none-256-auto-0-20220317-0030.png")).value();
   const SavedImage& s = g->SavedImages[0];
   double total = 0;
   int worst_background = 0;
@@ -210,7 +212,8 @@ TEST_F(SnapshotImages, ALoopAcrossTwoVolumesAsGifAndMp4ReusesItsFrames) {
   const auto other = snapshots() / "snapshot-old.png";
   for (const auto& f : {stale, other}) {
     std::ofstream(f) << "x";
-    std::filesystem::last_write_time(f, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+    std::filesystem::last_write_time(f,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
   }
 
   const auto now = base::parse_rfc3339("2022-03-17T00:03:00Z").value();
@@ -277,9 +280,13 @@ TEST_F(SnapshotImages, TheRoutesRenderOnceAndAnswerFromTheCache) {
   ASSERT_TRUE(server) << server.error();
   std::thread loop([&] { (*server)->run(); });
   const auto port = (*server)->port();
+  // A miss renders whole radar images (two for the loop) before the first
+  // byte of the answer: on a loaded machine that takes far longer than the
+  // raw client's usual wait, so this client waits as long as a render may.
   const auto get = [&](const std::string& target) {
-    return test_support::split_answer(
-        test_support::round_trip(port, test_support::get_request(target, port)).bytes);
+    return test_support::split_answer(test_support::round_trip(port, test_support::get_request(target, port),
+                                                               false, std::chrono::minutes(10))
+                                          .bytes);
   };
 
   const auto first = get("/snapshot.png?site=KLOT&basemap=none&size=256");
