@@ -128,6 +128,33 @@ TEST_F(VectorPipelineTest, AnEvictedTileComesBackFromTheDiskCache) {
   EXPECT_EQ(tile_requests(), 3u);
 }
 
+// A cached tile damaged on disk (here a point flung far outside, as a
+// flipped byte in a coordinate does) is fetched again and replaced instead
+// of being drawn for as long as the file is there.
+TEST_F(VectorPipelineTest, ADamagedCachedTileIsFetchedAgainAndReplaced) {
+  test_support::MvtFeature stray(test_support::MvtGeom::polygon, {});
+  stray.raw_geometry = {test_support::mvt_command(1, 1),
+                        0,
+                        0,
+                        test_support::mvt_command(2, 2),
+                        test_support::mvt_zigzag(4000),
+                        test_support::mvt_zigzag(7'000'000),
+                        test_support::mvt_zigzag(-4000),
+                        0,
+                        test_support::mvt_command(7, 1)};
+  const std::string damaged = test_support::write_vector_tile({{"water", {stray}}});
+  const fs::path file = vector_tile_cache_path(dir.path() / "vector", TileId{29, 50, 7});
+  ASSERT_TRUE(store_tile_bytes(file, damaged));
+  auto p = make();
+  const auto tiles = row(7, 50, 29, 29);
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 1; });
+  ASSERT_EQ(p.tiles.size(), 1u);
+  EXPECT_EQ(tile_requests(), 1u);
+  EXPECT_EQ(base::read_file(file).value(), tile);
+  // The served tile holds the backdrop alone: none of the stray polygon.
+  EXPECT_EQ(p.tiles.peek(TileId{29, 50, 7})->vertices.size(), 4u);
+}
+
 TEST_F(VectorPipelineTest, AFailedTileIsRetriedAfterTheWaitAndNeverCachedBroken) {
   auto p = make();
   failing_path = "/planet/7/29/50.pbf";
