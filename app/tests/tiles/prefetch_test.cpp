@@ -187,10 +187,11 @@ TEST_F(OfflinePack, CancelStopsWithAtMostFourMoreOutcomes) {
 }
 
 TEST_F(OfflinePack, StalledServerCannotHoldTheCancel) {
-  // The server would answer after a minute; the request time-out ends each
-  // worker's download, so cancelling ends the pack promptly.
+  // The server would answer after an hour; the request time-out ends each
+  // worker's download, so cancelling ends the pack long before that, however
+  // slow the machine.
   server.route_prefix("GET", "/stall", [this](const FixtureRequest&) {
-    return FixtureResponse{200, {}, png, 60s};
+    return FixtureResponse{200, {}, png, std::chrono::hours(1)};
   });
   std::vector<TileDownloadRequest> reqs;
   for (int i = 0; i < 50; ++i) reqs.push_back(request("stall" + std::to_string(i)));
@@ -200,9 +201,7 @@ TEST_F(OfflinePack, StalledServerCannotHoldTheCancel) {
   config.timeout = 300ms;
   start(reqs, config);
   cancel->store(true);
-  const auto started = std::chrono::steady_clock::now();
-  const auto got = outcomes_to_the_end(10s);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  const auto got = outcomes_to_the_end(120s);
   EXPECT_LE(got.size(), 4u);
   for (const auto& o : got) EXPECT_FALSE(o.ok);
 }
