@@ -3,13 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -80,39 +80,41 @@ TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
   }
 }
 
-// A window that greeted a hand-off and then ended leaves the greeted
-// connection's TIME_WAIT on the port; the next window, started at once, must
-// still get the listener, or the next link opens a second window. The first
-// window is a child process, so its listener really closes.
+// The first window of the restart test, in a process of its own: it takes
+// the port, greets one caller and ends. The caller reads to the end before
+// it closes, as a starting program's probe is slower to, so the listener's
+// side closes first and leaves its connection in TIME_WAIT on the port.
+bool instance_test_first_window_greets(std::uint16_t port) {
+  if (gustline::start_instance_listener(port) != port) return false;
+  const int fd = test_support::connect_loopback(port);
+  if (fd < 0) return false;
+  const bool greeted = read_all(fd) == gustline::kInstanceGreeting;
+  ::close(fd);
+  return greeted;
+}
+
+// A window started at once after one that greeted a hand-off and ended must
+// still get the listener, or the next link opens a second window.
 TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
-  int to_parent[2], to_child[2];
-  ASSERT_EQ(::pipe(to_parent), 0);
-  ASSERT_EQ(::pipe(to_child), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(to_parent[0]);
-    ::close(to_child[1]);
-    const auto port = gustline::start_instance_listener(0);
-    const std::uint16_t p = port.value_or(0);
-    (void)!::write(to_parent[1], &p, sizeof p);
-    char done;
-    (void)!::read(to_child[0], &done, 1);  // until the parent's hand-off is over
-    ::_exit(0);
-  }
-  ::close(to_parent[1]);
-  ::close(to_child[0]);
+  // A free port, chosen once: the first window's process is this test run
+  // again (a fresh process, not a fork of this threaded one) and finds the
+  // port in its environment.
   std::uint16_t port = 0;
-  ASSERT_EQ(::read(to_parent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-  ASSERT_NE(port, 0);
-  test_support::TempDir dir;
-  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", port, dir.path() / "goto.txt"));
-  ::close(to_child[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(to_parent[0]);
+  if (const char* given = std::getenv("INSTANCE_TEST_RESTART_PORT")) {
+    port = static_cast<std::uint16_t>(std::stoul(given));
+  } else {
+    FakePeer probe([](int) {});
+    port = probe.port();
+    const int fd = test_support::connect_loopback(port);  // let the probe's accept return
+    if (fd >= 0) ::close(fd);
+  }
+  ::setenv("INSTANCE_TEST_RESTART_PORT", std::to_string(port).c_str(), 1);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(instance_test_first_window_greets(port) ? 0 : 3), ::testing::ExitedWithCode(0), "");
+  ::unsetenv("INSTANCE_TEST_RESTART_PORT");
   EXPECT_EQ(gustline::start_instance_listener(port), port);
   // And it greets: the next link goes to this window.
+  test_support::TempDir dir;
   EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, dir.path() / "goto.txt"));
 }
 
