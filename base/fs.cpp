@@ -135,7 +135,7 @@ Status create_private_dirs(const std::filesystem::path& dir) {
 
 namespace {
 
-std::string too_large(const std::filesystem::path& path, std::uint64_t max_bytes) {
+std::string file_over_read_cap(const std::filesystem::path& path, std::uint64_t max_bytes) {
   return fmt::format("{} is larger than {} bytes", path.string(), max_bytes);
 }
 
@@ -155,7 +155,7 @@ Result<Buffer> read_whole(const std::filesystem::path& path, std::optional<std::
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (regular_cap) {
     if (!regular) return fail(fmt::format("{} is not a regular file", path.string()));
-    if (static_cast<std::uint64_t>(st.st_size) > *regular_cap) return fail(too_large(path, *regular_cap));
+    if (static_cast<std::uint64_t>(st.st_size) > *regular_cap) return fail(file_over_read_cap(path, *regular_cap));
   }
   Buffer data;
   if (regular && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
@@ -174,7 +174,7 @@ Result<Buffer> read_whole(const std::filesystem::path& path, std::optional<std::
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
-    if (regular_cap && used > *regular_cap) return fail(too_large(path, *regular_cap));
+    if (regular_cap && used > *regular_cap) return fail(file_over_read_cap(path, *regular_cap));
   }
   data.resize(used);
   return data;
