@@ -155,7 +155,8 @@ Result<Buffer> read_whole(const std::filesystem::path& path, std::optional<std::
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (regular_cap) {
     if (!regular) return fail(fmt::format("{} is not a regular file", path.string()));
-    if (static_cast<std::uint64_t>(st.st_size) > *regular_cap) return fail(file_over_read_cap(path, *regular_cap));
+    if (static_cast<std::uint64_t>(st.st_size) > *regular_cap)
+      return fail(file_over_read_cap(path, *regular_cap));
   }
   Buffer data;
   if (regular && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
