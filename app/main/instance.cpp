@@ -106,6 +106,11 @@ std::optional<std::uint16_t> start_instance_listener(std::uint16_t port) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.get() < 0) return std::nullopt;
   const sockaddr_in addr = loopback(port);
+  // The listener closes each greeted connection first, so every hand-off
+  // leaves the port in TIME_WAIT for a minute; a window started again in
+  // that minute must still get it.
+  const int reuse = 1;
+  if (::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) return std::nullopt;
   if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(s.get(), 128) != 0)
     return std::nullopt;

@@ -6,13 +6,17 @@
 #include <mutex>
 #include <optional>
 
-#include "app/tiles/cache.hpp"
 #include "app/image/image.hpp"
+#include "app/tiles/cache.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "base/fs.hpp"
 #include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
+
+// Far above any map tile (a 512-pixel PNG is well under 1 MB).
+constexpr std::uint64_t kMaxCachedImageTileBytes = 16u << 20;
 
 // Owned jointly by the workers; the last one to end releases it.
 struct PrefetchShared {
@@ -37,10 +41,19 @@ struct PrefetchShared {
   }
 };
 
+// A tile already in the cache counts only when it would draw: an image tile
+// cut short or damaged on disk is fetched again and replaced, not counted.
+bool cached_tile_is_good(const TileDownloadRequest& request) {
+  if (request.body != TileBody::image) {
+    struct stat st {};
+    return ::lstat(request.cache_path.c_str(), &st) == 0;
+  }
+  const auto bytes = base::read_regular_file(request.cache_path, kMaxCachedImageTileBytes);
+  return bytes && decode_image(*bytes).has_value();
+}
+
 PrefetchOutcome download(const base::HttpClient& client, const TileDownloadRequest& request) {
-  // Metadata that can be read means the tile is there.
-  struct stat st {};
-  if (::lstat(request.cache_path.c_str(), &st) == 0) return {true, 0};
+  if (cached_tile_is_good(request)) return {true, 0};
   auto fetched = fetch_tile_bytes(client, request.url, std::nullopt);
   if (!fetched) return {false, 0};
   // A body that is not a tile, or one that could not be written, is not done:

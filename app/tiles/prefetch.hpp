@@ -1,6 +1,7 @@
 #pragma once
 // The offline pack's download engine: four workers on the runtime share one
-// queue of tiles to put into the disk cache, skip those already there, and
+// queue of tiles to put into the disk cache, skip those already there (an
+// image tile only when its file decodes; a broken one is fetched again), and
 // report one outcome per tile on a progress channel until the queue is empty
 // or the pack is cancelled.
 

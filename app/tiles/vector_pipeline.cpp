@@ -29,6 +29,11 @@ struct DownloadJob {
 
 void run_download(DownloadJob job) {
   auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
+  // A cached file damaged on disk (a flipped byte, a cut) would be drawn,
+  // stray triangles and all, for as long as it is there: it is fetched again
+  // and replaced.
+  if (fetched && fetched->from_cache && !check_vector_tile_body(fetched->body))
+    fetched = fetch_tile_bytes(*job.client, job.url, std::nullopt);
   // An error page served with status 200 is a failed download, not a blank
   // tile: it is neither kept on disk nor held, and the tile is asked again.
   if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
