@@ -52,6 +52,11 @@ function(gustline_sanitizer_defaults target)
   endif()
 endfunction()
 
+# The slowest batch took 46 s under the sanitizers on a busy machine running
+# three at once; ten minutes leave room for two loaded cores and still stop a
+# hung test long before CI's own limit.
+set(GUSTLINE_TEST_TIMEOUT 600 CACHE STRING "Seconds a CTest batch may run before it is stopped as timed out")
+
 # gustline_tests(<target> [DEPS <targets...>])
 # The GoogleTest executable of the current folder's tests/. CTest runs one
 # process per batch of neighbouring suites (cmake/gtest_suites.cmake). Suites
@@ -80,6 +85,7 @@ set(GUSTLINE_SUITES_OUT \"${list_file}\")
 set(GUSTLINE_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(GUSTLINE_SUITES_RESULTS \"${PROJECT_BINARY_DIR}/test-results/${target}\")
 set(GUSTLINE_SUITES_ENV \"GUSTLINE_BUILD_DIR=${PROJECT_BINARY_DIR}\")
+set(GUSTLINE_SUITES_TIMEOUT \"${GUSTLINE_TEST_TIMEOUT}\")
 set(GUSTLINE_CMAKE \"${CMAKE_COMMAND}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
 ")
