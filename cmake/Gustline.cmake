@@ -57,13 +57,15 @@ endfunction()
 # hung test long before CI's own limit.
 set(GUSTLINE_TEST_TIMEOUT 600 CACHE STRING "Seconds a CTest batch may run before it is stopped as timed out")
 
-# gustline_tests(<target> [DEPS <targets...>])
+# gustline_tests(<target> [DEPS <targets...>] [FIXTURES <sets...>])
 # The GoogleTest executable of the current folder's tests/. CTest runs one
 # process per batch of neighbouring suites (cmake/gtest_suites.cmake). Suites
 # are listed at ctest time, not at build time, so a build never has to run a
-# test binary.
+# test binary. FIXTURES names the generated fixture sets (grib, models,
+# soundings, camera) its tests read: CTest makes each once, in the step
+# fixtures.<set> (test-support/CMakeLists.txt), before the first batch starts.
 function(gustline_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;FIXTURES" ${ARGN})
   if(NOT GUSTLINE_TESTS)
     return()
   endif()
@@ -76,6 +78,10 @@ function(gustline_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gustline_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gustline_sanitizer_defaults(${target})
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.hpp")
+  list(TRANSFORM ARG_FIXTURES REPLACE "(.+)" "gustline_\\1_fixtures" OUTPUT_VARIABLE fixtures)
+  if(fixtures)
+    add_dependencies(${target} gustline_make_fixtures)
+  endif()
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
@@ -86,6 +92,7 @@ set(GUSTLINE_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(GUSTLINE_SUITES_RESULTS \"${PROJECT_BINARY_DIR}/test-results/${target}\")
 set(GUSTLINE_SUITES_ENV \"GUSTLINE_BUILD_DIR=${PROJECT_BINARY_DIR}\")
 set(GUSTLINE_SUITES_TIMEOUT \"${GUSTLINE_TEST_TIMEOUT}\")
+set(GUSTLINE_SUITES_FIXTURES \"${fixtures}\")
 set(GUSTLINE_CMAKE \"${CMAKE_COMMAND}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
 ")

@@ -10,8 +10,10 @@
 # which scripts/build-report counts (skips included: a batch with some skipped
 # tests still passes as a whole). A batch that runs past GUSTLINE_TEST_TIMEOUT
 # seconds is stopped and reported as a timeout under its name, so a hung test
-# costs minutes, not the whole CI allowance. The timeout is read when CTest
-# includes the list, so changing it does not need the suites listed again.
+# costs minutes, not the whole CI allowance. Every batch waits for the fixture
+# steps its executable names (gustline_tests FIXTURES). The timeout and the
+# fixtures are read when CTest includes the list, so changing them does not
+# need the suites listed again.
 if(NOT EXISTS "${GUSTLINE_SUITES_EXE}")
   add_test("${GUSTLINE_SUITES_TARGET}_NOT_BUILT" "${GUSTLINE_SUITES_EXE}")
   return()
@@ -61,7 +63,8 @@ if(NOT EXISTS "${GUSTLINE_SUITES_OUT}" OR "${GUSTLINE_SUITES_EXE}" IS_NEWER_THAN
         " WORKING_DIRECTORY [==[${GUSTLINE_SUITES_WORKDIR}]==]"
         " ENVIRONMENT [==[${GUSTLINE_SUITES_ENV}]==]"
         " LABELS [==[${batch}]==]"
-        " TIMEOUT \${GUSTLINE_SUITES_TIMEOUT})\n")
+        " TIMEOUT \${GUSTLINE_SUITES_TIMEOUT}"
+        " FIXTURES_REQUIRED \"\${GUSTLINE_SUITES_FIXTURES}\")\n")
       set(batch "")
       set(batch_size 0)
     endif()
