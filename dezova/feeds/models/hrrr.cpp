@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/models/bounded_jobs.hpp"
 #include "dezova/feeds/models/regrid.hpp"
@@ -412,11 +413,11 @@ namespace {
 // grid the grid's y axis at a point leans from north by n (lon - LoV).
 void rotate_to_earth(RawField& u, RawField& v) {
   if (!u.grid_relative || !u.lambert || u.values.size() != v.values.size()) return;
-  const double n = u.lambert->n, lov = u.lambert->lambda0 * 180.0 / std::numbers::pi;
+  const double n = u.lambert->n, lov = u.lambert->lambda0 * base::kDegPerRad;
   for (std::size_t i = 0; i < u.values.size(); ++i) {
     double d = std::fmod(u.lons[i] - lov + 540.0, 360.0);
     if (d < 0) d += 360.0;
-    const double a = n * (d - 180.0) * std::numbers::pi / 180.0;
+    const double a = n * (d - 180.0) * base::kRadPerDeg;
     const double cu = u.values[i], cv = v.values[i];
     u.values[i] = std::cos(a) * cu + std::sin(a) * cv;
     v.values[i] = -std::sin(a) * cu + std::cos(a) * cv;
