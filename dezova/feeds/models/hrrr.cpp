@@ -10,6 +10,7 @@
 #include <numbers>
 #include <thread>
 
+#include "base/bytes.hpp"
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -62,7 +63,7 @@ std::optional<std::uint8_t> resolution_flags(const grib::GribMessage& m) {
   if (!g2) return std::nullopt;
   const auto s3 = grib::find_section(g2->buffer, g2->offset, 3);
   if (!s3 || s3->bytes.size() < 14) return std::nullopt;
-  const unsigned tmpl = (unsigned{s3->bytes[12]} << 8) | s3->bytes[13];
+  const unsigned tmpl = base::read_be_u16(s3->bytes, 12);
   // Octet 47 of template 3.30, octet 55 of template 3.0.
   const std::size_t at = tmpl == 30 ? 46 : tmpl == 0 ? 54 : 0;
   if (at == 0 || s3->bytes.size() <= at) return std::nullopt;
