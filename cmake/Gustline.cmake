@@ -9,9 +9,69 @@
 option(GUSTLINE_UNITY "Compile libraries and test executables as unity batches" ON)
 set(GUSTLINE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch (0: the whole target)")
 
+# Batches are made per source folder, not by cutting the target's path-ordered
+# list every N files: with the list cut, one new file moved every later file
+# into another batch, so every later batch missed the cache. A folder of fewer
+# than GUSTLINE_UNITY_MIN_FOLDER files of its own joins its parent's batches
+# (each unit parses the common headers again, so a unit per two-file folder
+# cost more than it saved); a set of more than N files is split into
+# ceil(files / N) batches by a hash of each file's name, so a new file changes
+# its own batch only (until the count of batches changes). Sources added to the
+# target later (generated ones) compile alone.
+set(GUSTLINE_UNITY_MIN_FOLDER 8 CACHE STRING "Fewest files a source folder needs for unity batches of its own")
+
 function(gustline_unity target)
+  if(GUSTLINE_UNITY AND GUSTLINE_UNITY_BATCH_SIZE GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(root ${target} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      get_filename_component(folder "${src}" DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      if(NOT DEFINED own_${key})
+        set(own_${key} 0)
+      endif()
+      math(EXPR own_${key} "${own_${key}} + 1")
+    endforeach()
+    set(sets "")
+    foreach(src IN LISTS sources)
+      get_filename_component(folder "${src}" DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      # Up to the first folder with enough files of its own, or with none (the
+      # folder then gathers its small subfolders), or the target's own.
+      while(NOT folder STREQUAL root AND DEFINED own_${key} AND own_${key} LESS GUSTLINE_UNITY_MIN_FOLDER)
+        get_filename_component(up "${folder}" DIRECTORY)
+        if(up STREQUAL folder)
+          break()
+        endif()
+        set(folder "${up}")
+        string(MAKE_C_IDENTIFIER "${folder}" key)
+      endwhile()
+      file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${folder}")
+      string(MAKE_C_IDENTIFIER "${name}" set)
+      list(APPEND sets ${set})
+      list(APPEND in_${set} "${src}")
+    endforeach()
+    list(REMOVE_DUPLICATES sets)
+    foreach(set IN LISTS sets)
+      list(LENGTH in_${set} count)
+      math(EXPR parts "(${count} + ${GUSTLINE_UNITY_BATCH_SIZE} - 1) / ${GUSTLINE_UNITY_BATCH_SIZE}")
+      foreach(src IN LISTS in_${set})
+        set(group "${set}")
+        if(parts GREATER 1)
+          get_filename_component(name "${src}" NAME)
+          string(MD5 hash "${name}")
+          string(SUBSTRING "${hash}" 0 6 hash)
+          math(EXPR part "0x${hash} % ${parts}")
+          string(APPEND group "_${part}")
+        endif()
+        set_property(SOURCE "${src}" PROPERTY UNITY_GROUP "${group}")
+      endforeach()
+    endforeach()
+  elseif(GUSTLINE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   if(GUSTLINE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GUSTLINE_UNITY_BATCH_SIZE})
     # GCC warns of a class with linkage holding a member of an anonymous-namespace
     # type unless both are in the main file; in a batch no source is the main file.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
