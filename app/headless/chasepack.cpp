@@ -12,6 +12,7 @@
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "base/runtime.hpp"
 
 namespace gustline {
@@ -40,7 +41,8 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   }
   const BasemapKind kind = basemap_kind_from_key(basemap);
   const double d_lat = radius_km / kKmPerDegree;
-  const double d_lon = radius_km / (kKmPerDegree * std::max(std::abs(std::cos(lat * M_PI / 180.0)), 0.01));
+  const double d_lon =
+      radius_km / (kKmPerDegree * std::max(std::abs(std::cos(lat * base::kRadPerDeg)), 0.01));
   const std::uint8_t z_min = std::max<std::uint8_t>(max_zoom < 4 ? 0 : max_zoom - 4, 2);
 
   TileStore store = spawn_tile_store(*runtime, tile_store_config(0));

@@ -14,6 +14,7 @@
 #include "app/headless/jobs.hpp"
 #include "app/render/grid_overlay.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
 #include "dezova/products/model_difference.hpp"
 
@@ -34,7 +35,7 @@ const DiffField kDiffFields[] = {
     {"mslp", true, "", "", 0, 0.01f, "hPa", 0.5f, 8.0f},
     {"gh500", true, "", "", 0, 0.1f, "dam", 1.0f, 12.0f},
     {"t2m", true, "", "", 0, 1.0f, "°C", 0.5f, 6.0f},
-    {"wind10m", true, "", "", 0, 1.943844f, "kt", 2.0f, 20.0f},
+    {"wind10m", true, "", "", 0, base::kKnotsPerMetrePerSecondF, "kt", 2.0f, 20.0f},
     {"cape", false, "CAPE", "surface", 0.0, 1.0f, "J/kg", 200.0f, 1500.0f},
     {"srh", false, "HLCY", "3000-0 m above ground", -std::numeric_limits<double>::infinity(), 1.0f, "m²/s²",
      25.0f, 150.0f},

@@ -67,7 +67,7 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   }
 
   const double range_km = std::min(static_cast<double>(b0 + image.nbins) * kBinKm, kMaxMosaicRangeKm);
-  const double c = std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.05);
+  const double c = std::max(std::cos(lat0 * base::kRadPerDeg), 0.05);
   const double dlat = range_km / kMosaicKmPerDeg;
   const double dlon = range_km / (kMosaicKmPerDeg * c);
 
@@ -90,7 +90,7 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
           ((static_cast<double>(j) + 0.5) * kMosaicCellDeg + tile.lon_west - lon0) * kMosaicKmPerDeg * c;
       const std::int64_t k = base::sat_cast<std::int64_t>(4.0 * std::sqrt(x * x + y * y)) - b0;
       if (k < 0) continue;
-      const std::size_t r = slots[mosaic_slot_of(std::atan2(x, y) * 180.0 / std::numbers::pi)];
+      const std::size_t r = slots[mosaic_slot_of(std::atan2(x, y) * base::kDegPerRad)];
       if (r == kNoRadial) continue;
       const auto& data = image.radials[r].data;
       if (static_cast<std::uint64_t>(k) >= data.size()) continue;
@@ -133,7 +133,7 @@ std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles) {
   for (const auto& t : tiles) {
     const double lat_c = (t.lat_north + t.lat_south) / 2;
     const double lon_c = (t.lon_west + t.lon_east) / 2;
-    const double c = std::max(std::cos(lat_c * std::numbers::pi / 180.0), 0.05);
+    const double c = std::max(std::cos(lat_c * base::kRadPerDeg), 0.05);
     const double cell_h = (t.lat_north - t.lat_south) / static_cast<double>(t.ny);
     const double cell_w = (t.lon_east - t.lon_west) / static_cast<double>(t.nx);
     for (std::size_t i = 0; i < t.ny; ++i) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/bytes.hpp"
 #include "grib/utils/bits.hpp"
 
 namespace grib {
@@ -13,8 +14,8 @@ namespace grib {
 namespace {
 
 std::uint32_t read_u24(Bytes s, std::size_t octet) {
-  if (octet < 1 || octet + 2 > s.size()) return 0;
-  return std::uint32_t{s[octet - 1]} << 16 | std::uint32_t{s[octet]} << 8 | s[octet + 1];
+  if (octet < 1) return 0;
+  return static_cast<std::uint32_t>(base::read_be(s, octet - 1, 3));
 }
 
 double millidegrees24(Bytes s, std::size_t octet) {

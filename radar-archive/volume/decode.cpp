@@ -86,13 +86,9 @@ struct ScanParts {
 // without one.
 std::optional<std::int64_t> header_time_ms(ByteView file) {
   if (file.size() < kVolumeHeaderBytes) return std::nullopt;
-  auto be32 = [&](std::size_t at) {
-    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
-           std::uint32_t{file[at + 2]} << 8 | std::uint32_t{file[at + 3]};
-  };
-  const std::uint32_t date = be32(12);
+  const std::uint32_t date = base::read_be_u32(file, 12);
   if (date == 0) return std::nullopt;
-  const std::int64_t in_day = be32(16) % 86'400'000;
+  const std::int64_t in_day = base::read_be_u32(file, 16) % 86'400'000;
   return (std::int64_t{date} - 1) * 86'400'000 + in_day;
 }
 

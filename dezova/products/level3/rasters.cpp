@@ -110,7 +110,7 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
   const double range_km = std::min(bins * bin_km, kMaxRasterRangeKm);
   const double lat = product.lat;
   const double lon = product.lon;
-  const double k = std::max(std::cos(lat * std::numbers::pi / 180.0), 0.05);
+  const double k = std::max(std::cos(lat * base::kRadPerDeg), 0.05);
   const double dlon = range_km / (kRastersKmPerDegree * k);
   const double dlat = range_km / kRastersKmPerDegree;
 
@@ -133,7 +133,7 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
       const auto bin =
           static_cast<std::int64_t>(std::sqrt(dx * dx + dy * dy) / bin_km) - std::int64_t{image.first_bin};
       if (bin < 0) continue;
-      double az = std::fmod(std::atan2(dx, dy) * 180.0 / std::numbers::pi, 360.0);
+      double az = std::fmod(std::atan2(dx, dy) * base::kDegPerRad, 360.0);
       if (az < 0) az += 360.0;
       const std::int32_t radial = slots[static_cast<std::size_t>(2.0 * az) % kRastersSlots];
       if (radial < 0) continue;

@@ -9,6 +9,7 @@
 #include <fmt/chrono.h>
 
 #include "base/log.hpp"
+#include "base/numeric.hpp"
 #include "dezova/products/level3/fetch.hpp"
 #include "dezova/products/level3/text_rows.hpp"
 
@@ -20,8 +21,8 @@ using nexrad_level3::Level3Product;
 constexpr double kStormCellTableKmPerDegree = 111.32;
 
 ForecastPoint forecast_point(const Level3Product& product, const TrackForecast& f) {
-  const double r = static_cast<double>(f.range_nm * 1.852f);
-  const double a = static_cast<double>(f.azimuth_deg) * std::numbers::pi / 180.0;
+  const double r = static_cast<double>(f.range_nm * static_cast<float>(base::kKmPerNauticalMile));
+  const double a = static_cast<double>(f.azimuth_deg) * base::kRadPerDeg;
   const auto dx = static_cast<float>(std::sin(a) * r);
   const auto dy = static_cast<float>(std::cos(a) * r);
   const auto [lon, lat] = product_point_lonlat(product, dx, dy);
@@ -89,7 +90,7 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
 std::pair<double, double> product_point_lonlat(const Level3Product& product, float x, float y) {
   const double lat0 = product.lat;
   const double lon0 = product.lon;
-  const double kx = kStormCellTableKmPerDegree * std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.01);
+  const double kx = kStormCellTableKmPerDegree * std::max(std::cos(lat0 * base::kRadPerDeg), 0.01);
   return {lon0 + static_cast<double>(x) / kx, lat0 + static_cast<double>(y) / kStormCellTableKmPerDegree};
 }
 
