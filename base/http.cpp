@@ -361,6 +361,27 @@ void cancel_http_requests(bool on) {
 }
 
 namespace {
+std::mutex g_deadline_mutex;
+std::optional<HttpDeadline>& process_deadline() {
+  static std::optional<HttpDeadline> deadline;
+  return deadline;
+}
+// The earlier of the client's own deadline and the process's.
+std::optional<HttpDeadline> effective_deadline(const HttpClientOptions& options) {
+  std::lock_guard lock(g_deadline_mutex);
+  const auto& shared = process_deadline();
+  if (!options.deadline) return shared;
+  if (!shared || options.deadline->at <= shared->at) return options.deadline;
+  return shared;
+}
+}  // namespace
+
+void set_process_deadline(std::optional<HttpDeadline> deadline) {
+  std::lock_guard lock(g_deadline_mutex);
+  process_deadline() = deadline;
+}
+
+namespace {
 
 std::string limit_text(std::chrono::milliseconds limit) {
   return limit.count() % 1000 == 0 ? fmt::format("{} s", limit.count() / 1000)
@@ -425,10 +446,11 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
   auto timeout = req.timeout.value_or(options.timeout);
   auto connect_timeout = req.connect_timeout.value_or(options.connect_timeout);
   bool deadline_cut = false;
-  if (options.deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(options.deadline->at -
+  const std::optional<HttpDeadline> deadline = effective_deadline(options);
+  if (deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline->at -
                                                                             std::chrono::steady_clock::now());
-    if (left.count() <= 0) return fail(deadline_error(shown, *options.deadline));
+    if (left.count() <= 0) return fail(deadline_error(shown, *deadline));
     // A time-out of 0 means none to curl: the deadline then is the only limit.
     if (timeout.count() == 0 || left < timeout) {
       timeout = left;
@@ -514,7 +536,7 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
     if (rc == CURLE_OPERATION_TIMEDOUT) {
-      if (deadline_cut) return fail(deadline_error(shown, *options.deadline));
+      if (deadline_cut) return fail(deadline_error(shown, *deadline));
       return fail(fmt::format("request to {} timed out", shown));
     }
     const char* why = errbuf[0] ? errbuf : curl_easy_strerror(rc);

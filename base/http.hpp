@@ -132,6 +132,10 @@ void set_process_rewrites(std::vector<HttpRewrite> rewrites);
 // reaching the network.
 void set_process_loopback_only(bool on);
 
+// A deadline every client keeps besides its own (a command-line job's whole
+// time limit, which covers the clients its services build); none by default.
+void set_process_deadline(std::optional<HttpDeadline> deadline);
+
 // Shutting down: every transfer in flight ends within about a second and new
 // requests fail at once ("request to URL was cancelled"), until turned off.
 void cancel_http_requests(bool on);
