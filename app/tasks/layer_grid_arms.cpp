@@ -138,7 +138,7 @@ Reply model_difference(const base::HttpClient& client, const layer_request::Mode
 }
 
 Reply level3_grid(const base::HttpClient& client, const layer_request::Level3Grid& r, const base::Clock& clock) {
-  std::optional<dezova::ModelGrid> grid;
+  base::Result<dezova::ModelGrid> grid = base::fail("");
   if (r.overlay == overlay_byte(GridOverlayKind::Vil))
     grid = dezova::level3::fetch_level3_dvl(client, r.site, clock);
   else if (r.overlay == overlay_byte(GridOverlayKind::EchoTops))
