@@ -536,7 +536,9 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
     if (rc == CURLE_OPERATION_TIMEDOUT) {
-      if (deadline_cut) return fail(deadline_error(shown, *deadline));
+      // The connect time-out may have struck first, well before the deadline.
+      if (deadline_cut && std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline->at)
+        return fail(deadline_error(shown, *deadline));
       return fail(fmt::format("request to {} timed out", shown));
     }
     const char* why = errbuf[0] ? errbuf : curl_easy_strerror(rc);

@@ -40,6 +40,7 @@ base::HttpClientOptions tile_http_client_options(std::vector<base::HttpRewrite> 
   o.user_agent = tile_user_agent();
   o.timeout = std::chrono::seconds(30);
   o.connect_timeout = std::chrono::seconds(10);
+  o.max_body_bytes = kTileBodyCap;
   o.rewrites = std::move(rewrites);
   return o;
 }
