@@ -50,9 +50,10 @@ struct Transfer {
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
-  // A redirect's own body is nobody's business: it is neither kept nor handed on.
+  bool follows_redirects = true;  // else a redirect is the answer, body and all
+  // A redirect that is followed is nobody's business: its body is neither kept nor handed on.
   bool is_redirect() const {
-    return is_redirect_status(status()) &&
+    return follows_redirects && is_redirect_status(status()) &&
            std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "location"; });
   }
 };
@@ -441,6 +442,7 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
 
   Transfer t;
   t.cap = req.max_body_bytes.value_or(options.max_body_bytes);
+  t.follows_redirects = options.max_redirects > 0;
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   auto timeout = req.timeout.value_or(options.timeout);

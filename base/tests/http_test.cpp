@@ -349,6 +349,16 @@ TEST(HttpClient, RedirectsAreFollowedHopByHopUnderTheFirstAddressRules) {
   r = client.get("https://svc.example/loop");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("more than 10 redirects"), std::string::npos) << r.error();
+
+  // A client that follows none gets the redirect itself, body and all.
+  base::HttpClientOptions none;
+  none.max_redirects = 0;
+  none.rewrites = {{"https://svc.example", service.base_url()}};
+  r = base::HttpClient(none).get("https://svc.example/away");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 302);
+  EXPECT_EQ(r->header("location"), "https://elsewhere.example/landed");
+  EXPECT_EQ(r->body, "moved");
 }
 
 TEST(HttpClient, RewriteTableSendsAServiceToTheLoopbackServer) {
