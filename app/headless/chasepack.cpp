@@ -72,12 +72,14 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   spawn_tile_prefetch_workers(*runtime, std::move(jobs), std::make_shared<std::atomic<bool>>(false),
                               progress);
   std::uint64_t cached = 0, fetched = 0, errors = 0, bytes = 0;
+  std::string last_error;
   for (std::size_t got = 0; got < total; ++got) {
-    const auto outcome = progress->recv();
+    auto outcome = progress->recv();
     if (!outcome) break;  // every worker has ended
-    if (!outcome->ok)
+    if (!outcome->ok) {
       ++errors;
-    else if (outcome->bytes == 0)
+      last_error = std::move(outcome->error);
+    } else if (outcome->bytes == 0)
       ++cached;
     else {
       ++fetched;
@@ -87,6 +89,10 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   progress->close();
   report("{} tiles (z{}-{}, {}): {} cached, {} fetched, {} errors, {} MB", total, z_min, max_zoom, basemap,
          cached, fetched, errors, base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1));
+  // A pack of which no tile could be had made nothing.
+  if (cached == 0 && fetched == 0)
+    return base::fail(fmt::format("none of the {} tiles could be had: {}", total,
+                                  last_error.empty() ? std::string("no answer") : last_error));
   return {};
 }
 

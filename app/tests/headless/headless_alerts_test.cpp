@@ -107,7 +107,11 @@ TEST_F(HeadlessAlerts, NoAlertsAndFailures) {
   r = run();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("headless alerts failed: geojson parse: "), std::string::npos) << r.err;
+  // The status is reported, not the page that came with it.
+  EXPECT_NE(r.err.find("headless alerts failed: HTTP status server error (503 Service Unavailable) for url "
+                       "(https://api.weather.gov/alerts/active)\n"),
+            std::string::npos)
+      << r.err;
 
   // A zone that fails costs its outline only.
   serve("/alerts/active", test_support::alerts_fixture("active.geojson"));

@@ -147,8 +147,8 @@ const Level3Product* of_tracking_volume(const Level3Product* product, const Leve
 
 }  // namespace
 
-std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
-                                              const base::Clock& clock) {
+base::Result<std::vector<StormCell>> load_storm_cell_table(const base::HttpClient& client,
+                                                           std::string_view site, const base::Clock& clock) {
   const std::string code(level3_site_code(site));
   // The four downloads run side by side and are all joined before the merge.
   auto tracking =
@@ -161,11 +161,17 @@ std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, st
   const auto t = tracking.get();
   const auto s = structure.get();
   const auto h = hail.get();
+  if (!t && !s && !h && !meso) return base::fail(meso.error());
   const Level3Product* base = t ? &t->product : nullptr;
   return build_storm_cells(
       base, of_tracking_volume(s ? &*s : nullptr, base, "storm structure", code),
       of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
       of_tracking_volume(meso ? &meso->product : nullptr, base, "mesocyclone detections", code));
+}
+
+std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
+                                              const base::Clock& clock) {
+  return load_storm_cell_table(client, site, clock).value_or(std::vector<StormCell>{});
 }
 
 }  // namespace dezova::level3
