@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 #include <system_error>
-#include <thread>
 
 #include "base/log.hpp"
+#include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
@@ -134,12 +134,12 @@ void run_alert_sound(PlayRequest request) {
   audio::play_blocking(*out, std::move(device), clamp_volume(request.volume));
 }
 
-void play_alert_sound(const AlertSound& sound, float volume) {
+void play_alert_sound(base::Runtime& runtime, const AlertSound& sound, float volume) {
   try {
-    std::thread([request = PlayRequest{sound, volume}]() mutable {
+    runtime.spawn_thread([request = PlayRequest{sound, volume}](std::stop_token) mutable {
       run_alert_sound(std::move(request));
       audio::release_thread_state();
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     base::log_warn(kSoundsLog, "alert sound thread could not start: {}", e.what());
   }

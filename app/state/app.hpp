@@ -58,6 +58,7 @@ namespace gustline {
 
 class BacktestProgress;
 class MapRenderer;
+class MqttService;
 struct TileStore;
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -136,6 +137,8 @@ struct App {
   std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
   std::shared_ptr<TileStore> tile_store;
   std::function<void()> repaint;
+  // The MQTT relay and status poll, following the settings (none in a record built by hand).
+  std::shared_ptr<MqttService> mqtt;
 
   // 2. Settings and colour tables
   Settings settings;

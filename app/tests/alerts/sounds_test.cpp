@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/alerts/sounds.hpp"
+#include "base/runtime.hpp"
 #include "test-support/audio_fixtures.hpp"
 #include "test-support/disk_audio.hpp"
 #include "test-support/log_capture.hpp"
@@ -169,9 +170,10 @@ TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   test_support::DiskAudio disk(dir.path() / "out.raw");
   // Two sounds of different tones: two copies of one sound would add or
   // cancel by the phase their start times happen to give.
-  play_alert_sound(alert_sound::Siren{}, 0.4f);
+  base::Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
+  play_alert_sound(runtime, alert_sound::Siren{}, 0.4f);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  play_alert_sound(alert_sound::Eas{}, 0.4f);
+  play_alert_sound(runtime, alert_sound::Eas{}, 0.4f);
   // Both threads hold the output until played; then it closes.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(audio::wait_idle(10'000));
