@@ -252,6 +252,10 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 }  // namespace
 
 App::~App() {
+  layer_requests.cancel_all();
+  if (layer_results) layer_results->close();
+  if (radar_messages) radar_messages->close();
+  if (release_results) release_results->close();
   if (runtime) runtime->shutdown();
 }
 

@@ -318,6 +318,21 @@ TEST_F(AppConstruction, ReleasingTheRecordJoinsEveryThreadItStarted) {
   EXPECT_EQ(test_support::settle_thread_count(before), before);
 }
 
+// Tasks keep clones of the channels' sending ends; once the record is gone
+// their sends fail at once instead of queueing for nobody.
+TEST_F(AppConstruction, ReleasingTheRecordClosesItsChannels) {
+  auto app = build();
+  ASSERT_TRUE(app);
+  const auto layers = app->layer_results;
+  const auto radar = app->radar_messages;
+  const auto release = app->release_results;
+  EXPECT_FALSE(layers->closed());
+  app.reset();
+  EXPECT_TRUE(layers->closed());
+  EXPECT_TRUE(radar->closed());
+  EXPECT_TRUE(release->closed());
+}
+
 TEST_F(AppConstruction, FailuresThatLeaveNoWindowAreReportedNotCrashed) {
   CreationContext no_gpu;
   auto r = new_app(std::move(no_gpu));
