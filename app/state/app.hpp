@@ -279,6 +279,8 @@ struct App {
   std::optional<Instant> previous_frame_at;  // start of the previous frame
   bool previous_focused = true;
   bool show_welcome = false;
+  // Set by the settings window's "Download a voice" button; the frame takes it.
+  bool voice_download_requested = false;
   ReleaseStatus release_check;
   std::optional<std::string> pending_paste;
   // Inputs the current style was built from (theme step); none before the first.

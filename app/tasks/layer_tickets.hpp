@@ -35,7 +35,8 @@ struct LayerRequestId {
 
 // One answer on the layer channel.
 struct LayerAnswer {
-  LayerAnswer(LayerPayload p) : payload(std::move(p)) {}  // NOLINT: an untracked payload
+  // Implicit, so a payload sent by hand is an untracked answer.
+  LayerAnswer(LayerPayload p) : payload(std::move(p)) {}
   LayerAnswer(LayerRequestId r, LayerPayload p) : request(std::move(r)), payload(std::move(p)) {}
   LayerRequestId request;
   LayerPayload payload;

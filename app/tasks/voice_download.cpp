@@ -47,11 +47,6 @@ base::Status write_part_file(const std::filesystem::path& part, std::string_view
 
 }  // namespace
 
-std::atomic<bool>& voice_download_requested() {
-  static std::atomic<bool> requested{false};
-  return requested;
-}
-
 std::optional<std::filesystem::path> speech_voice_model_path() {
   const auto data = app_dir("data");
   if (!data) return std::nullopt;

@@ -23,9 +23,6 @@ inline constexpr std::string_view kVoiceModelUrl =
 // A body this size or smaller is an error page or a stub, not a voice.
 inline constexpr std::size_t kSmallestVoiceModel = 1'000'000;
 
-// Set by the settings window's "Download a voice" button; the frame takes it.
-std::atomic<bool>& voice_download_requested();
-
 // The data folder's voices/en_US-lessac-medium.onnx; none without a data folder.
 std::optional<std::filesystem::path> speech_voice_model_path();
 
