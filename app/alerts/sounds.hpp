@@ -4,6 +4,7 @@
 // this only plays it, on a thread of the runtime's, and logs what goes wrong.
 
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "app/alerts/audio_output.hpp"
@@ -35,8 +36,9 @@ struct PlayRequest {
 // sound, so overlapping sounds mix), which the runtime's shutdown joins.
 void play_alert_sound(base::Runtime& runtime, const AlertSound& sound, float volume);
 
-// The thread body: opens the output, plays, waits until played, lets go.
-void run_alert_sound(PlayRequest request);
+// The thread body: opens the output, plays, waits until played (or the stop
+// is requested: the runtime's shutdown cuts a long sound short), lets go.
+void run_alert_sound(PlayRequest request, std::stop_token stop = {});
 
 // The segments of a built-in sound, in play order; empty for Custom.
 std::vector<ToneSegment> builtin_segments(const AlertSound& sound);
