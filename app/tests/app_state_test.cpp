@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "app/alerts/audio_output.hpp"
 #include "app/alerts/sounds.hpp"
@@ -316,6 +319,34 @@ TEST_F(AppConstruction, ReleasingTheRecordJoinsEveryThreadItStarted) {
     EXPECT_GT(test_support::process_thread_count(), before);
   }
   EXPECT_EQ(test_support::settle_thread_count(before), before);
+}
+
+// The alert machinery's speech uses the program and voice of the settings
+// as they are when the text is spoken. The stand-in program records its
+// arguments and fails, and no system voice is on the search path, so
+// nothing reaches the audio output.
+TEST_F(AppConstruction, SpeechRunsTheProgramTheSettingsName) {
+  test_support::TempDir dir;
+  const auto program = dir.path() / "speaker";
+  const auto args = dir.path() / "speaker.args";
+  app_state_plant(
+      program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + "'\n/bin/cat > /dev/null\nexit 1\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const auto voice = dir.path() / "voice.onnx";
+  app_state_plant(voice, "model");
+  ScopedEnv no_voices{"PATH", dir.path().c_str()};
+
+  auto app = build();
+  ASSERT_TRUE(app);
+  app->settings.piper_path = program.string();
+  app->settings.piper_voice = voice.string();
+  test_support::LogCapture log;
+  app->feeds.outputs.speak("Tornado warning");
+  for (int i = 0; i < 2000 && !log.has("speech failed"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(log.has("piper failed, falling back: piper exited exit code: 1"))
+      << fmt::format("{}", fmt::join(log.lines(), ""));
+  EXPECT_EQ(app_state_slurp(args), "--model\n" + voice.string() + "\n--output_file\n-\n");
 }
 
 // Tasks keep clones of the channels' sending ends; once the record is gone
