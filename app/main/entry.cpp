@@ -40,7 +40,8 @@ int run_window_mode(const cmd::Window& w) {
     base::log_info(kEntryLog, "opening link {}", *w.link);
     set_goto_env(*w.link);
   }
-  start_instance_listener();
+  // Greets later starts while the window is open; stopped when it closes.
+  const auto listener = start_instance_listener();
   if (auto r = run_window(w.decorated); !r) {
     fmt::print(stderr, "Error: {}\n", r.error());
     return 1;

@@ -58,6 +58,7 @@ namespace gustline {
 
 class BacktestProgress;
 class MapRenderer;
+class MqttService;
 struct TileStore;
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -126,8 +127,10 @@ struct App {
   App() = default;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
-  // The runtime goes first: its tasks, with their clones of senders and the
-  // HTTP client, are gone before any receiving end is released.
+  // The layer requests in flight are cancelled and the result channels
+  // closed, so queued fetches are skipped and a task that still answers drops
+  // its answer; then the runtime goes: its tasks, with their clones of senders
+  // and the HTTP client, are gone before any receiving end is released.
   ~App();
 
   // 1. Async machinery and shared services
@@ -136,6 +139,8 @@ struct App {
   std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
   std::shared_ptr<TileStore> tile_store;
   std::function<void()> repaint;
+  // The MQTT relay and status poll, following the settings (none in a record built by hand).
+  std::shared_ptr<MqttService> mqtt;
 
   // 2. Settings and colour tables
   Settings settings;
@@ -202,7 +207,10 @@ struct App {
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();
   // Every layer fetch (the standing feeds among them) answers here; the frame
   // drains it into the feed stores (app/frame/feed_results.hpp).
-  std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerPayload>();
+  std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerAnswer>();
+  // The layer requests started and not answered, one wanted per slot; the
+  // results pass drops the answers it no longer wants.
+  LayerInFlight layer_requests;
 
   // 4a. Radar data (app/frame/radar_intake.hpp): the radar-data channel, whose
   // sending end every radar task gets a clone of; the decoded volumes by key,
@@ -271,6 +279,8 @@ struct App {
   std::optional<Instant> previous_frame_at;  // start of the previous frame
   bool previous_focused = true;
   bool show_welcome = false;
+  // Set by the settings window's "Download a voice" button; the frame takes it.
+  bool voice_download_requested = false;
   ReleaseStatus release_check;
   std::optional<std::string> pending_paste;
   // Inputs the current style was built from (theme step); none before the first.

@@ -67,8 +67,9 @@ void send_text(int fd, std::string_view s) {
 }
 
 TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
-  const auto port = gustline::start_instance_listener(0);
-  ASSERT_TRUE(port);
+  const auto listener = gustline::start_instance_listener(0);
+  ASSERT_TRUE(listener);
+  const auto port = std::optional(listener->port());
   // A second listener on the same port fails silently.
   EXPECT_EQ(gustline::start_instance_listener(*port), std::nullopt);
   for (int i = 0; i < 3; ++i) {
@@ -119,8 +120,9 @@ TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
 }
 
 TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
-  const auto port = gustline::start_instance_listener(0);
-  ASSERT_TRUE(port);
+  const auto listener = gustline::start_instance_listener(0);
+  ASSERT_TRUE(listener);
+  const auto port = std::optional(listener->port());
   test_support::TempDir dir;
   const auto file = dir.path() / "not" / "yet" / "goto.txt";  // folders made on the way
   const std::string link = " gustline://goto/KTLX,-97.3,35.3,9,%2Cvel ";

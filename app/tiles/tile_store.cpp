@@ -3,8 +3,7 @@
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 
-#include <thread>
-
+#include "app/background/spawn.hpp"
 #include "app/platform/folders.hpp"
 #include "app/tiles/tile_jobs.hpp"
 #include "base/log.hpp"
@@ -66,9 +65,9 @@ TileStore spawn_tile_store(base::Runtime& runtime, TileStoreConfig config) {
       std::make_shared<const base::HttpClient>(tile_http_client_options(std::move(config.rewrites)));
   if (config.cache_folder) store.tile_folder = *config.cache_folder / "tiles";
   if (store.tile_folder) {
-    std::thread([folder = *store.tile_folder, cap = config.cache_cap] {
+    spawn_blocking_detached(runtime, [folder = *store.tile_folder, cap = config.cache_cap] {
       prune_cache_folder(folder, "tile cache", cap);
-    }).detach();
+    });
   }
   store.in_flight = std::make_shared<std::atomic<std::uint32_t>>(0);
   return store;
