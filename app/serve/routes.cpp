@@ -62,9 +62,8 @@ RouteTable default_route_table() {
   add_route(table, "/", RouteLabel::index, &index_page);
   add_document_routes(table);
   add_image_routes(table);
-  add_prefix_route(table, "/proxy/", RouteLabel::proxy, [](ServerState& s, const ParsedRequest& r) {
-    return serve_proxy(s, r.path, r.query);
-  });
+  add_prefix_route(table, "/proxy/", RouteLabel::proxy,
+                   [](ServerState& s, const ParsedRequest& r) { return serve_proxy(s, r.path, r.query); });
   return table;
 }
 
@@ -105,8 +104,7 @@ HttpResponse not_found() {
 bool same_token(std::string_view presented, std::string_view token) {
   if (presented.size() != token.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < token.size(); ++i)
-    diff |= static_cast<unsigned char>(presented[i] ^ token[i]);
+  for (std::size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(presented[i] ^ token[i]);
   // Read through a volatile so the loop cannot be cut short at the first difference.
   const volatile unsigned char result = diff;
   return result == 0;
@@ -148,6 +146,12 @@ std::string host_of(std::string_view header) {
   if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
   // A fully qualified name may end with a dot.
   if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  // A name holds no control or white-space byte: such a value names no host.
+  if (std::any_of(host.begin(), host.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7f;
+      }))
+    return {};
   return lowercase(host);
 }
 

@@ -48,7 +48,8 @@ TEST(ServeToken, QueryOrBearerHeaderOnly) {
       {"", {}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(token_presented(token, c.query, c.headers), c.ok) << c.query << (c.headers.empty() ? "" : c.headers.back());
+    EXPECT_EQ(token_presented(token, c.query, c.headers), c.ok)
+        << c.query << (c.headers.empty() ? "" : c.headers.back());
   EXPECT_TRUE(same_token("abc", "abc"));
   EXPECT_FALSE(same_token("abd", "abc"));
   EXPECT_FALSE(same_token("ab", "abc"));
@@ -56,9 +57,22 @@ TEST(ServeToken, QueryOrBearerHeaderOnly) {
 
 TEST(ServeHost, HostAndPortOfTheHeader) {
   const std::pair<std::string, std::string> cases[] = {
-      {"127.0.0.1:8080", "127.0.0.1"}, {"LocalHost", "localhost"}, {"[::1]:80", "[::1]"},
-      {"example.com.", "example.com"}, {"a:b", ""},                {"[::1", ""},
-      {"host:", ""},                   {" 10.0.0.2 ", "10.0.0.2"},
+      {"127.0.0.1:8080", "127.0.0.1"},
+      {"LocalHost", "localhost"},
+      {"[::1]:80", "[::1]"},
+      {"example.com.", "example.com"},
+      {"a:b", ""},
+      {"[::1", ""},
+      {"host:", ""},
+      {" 10.0.0.2 ", "10.0.0.2"},
+      // Control and white-space bytes inside the value make no host.
+      {"local host", ""},
+      {"localhost\t:80", ""},
+      {std::string("local\0host", 10), ""},
+      {"evil\r\nX-Injected: 1", ""},
+      {"[::1 ]", ""},
+      {"a\x7f", ""},
+      {":80", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(host_of(in), out) << in;
   const auto names = server_host_names("::");
@@ -115,12 +129,14 @@ StatusReport sample_report() {
 
 TEST(ServeDocuments, ViewsSortMembersAndWidenFloats) {
   const std::vector<StatusReport> reports{sample_report()};
-  EXPECT_EQ(obs_view(reports),
-            R"([{"dewpoint_f":null,"gust_kt":null,"home":true,"lat":35.2,"lon":-97.44,"name":"Home",)"
-            R"("nearest_cell":{"bearing_deg":270.0,"distance_km":12.5,"hail_in":null,"id":"K5","max_dbz":55.0,"tvs":null},)"
-            R"("pressure_in":null,"rh":null,"station":"KOUN","temp_f":72.30000305175781,"wind_dir":null,"wind_kt":null}])");
-  EXPECT_EQ(alerts_view(reports),
-            R"([{"alerts":[{"distance_km":0.0,"escalation":3,"event":"Tornado Warning","until":"18:45"}],"name":"Home"}])");
+  EXPECT_EQ(
+      obs_view(reports),
+      R"([{"dewpoint_f":null,"gust_kt":null,"home":true,"lat":35.2,"lon":-97.44,"name":"Home",)"
+      R"("nearest_cell":{"bearing_deg":270.0,"distance_km":12.5,"hail_in":null,"id":"K5","max_dbz":55.0,"tvs":null},)"
+      R"("pressure_in":null,"rh":null,"station":"KOUN","temp_f":72.30000305175781,"wind_dir":null,"wind_kt":null}])");
+  EXPECT_EQ(
+      alerts_view(reports),
+      R"([{"alerts":[{"distance_km":0.0,"escalation":3,"event":"Tornado Warning","until":"18:45"}],"name":"Home"}])");
   EXPECT_EQ(obs_view({}), "[]");
   EXPECT_EQ(alerts_view({}), "[]");
 }
@@ -137,13 +153,14 @@ TEST(ServeDocuments, CellsInKeyOrder) {
   dezova::StormCell bare;
   bare.id = "Q1";
   bare.lat = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(cells_document({c, bare}, "KTLX"),
-            R"({"cells":[{"azimuth_deg":null,"hail_in":null,"id":"K5","lat":35.5,"lon":-97.25,"max_dbz":12.300000190734863,)"
-            R"("meso":null,"movement_deg":null,"movement_kt":null,"poh":-1,"posh":null,"range_nm":null,"top_kft":null,)"
-            R"("track":[{"lat":35.6,"lon":-97.0,"minutes":15}],"tvs":"TVS","vil":null},)"
-            R"({"azimuth_deg":null,"hail_in":null,"id":"Q1","lat":null,"lon":0.0,"max_dbz":null,"meso":null,)"
-            R"("movement_deg":null,"movement_kt":null,"poh":null,"posh":null,"range_nm":null,"top_kft":null,)"
-            R"("track":[],"tvs":null,"vil":null}],"site":"KTLX"})");
+  EXPECT_EQ(
+      cells_document({c, bare}, "KTLX"),
+      R"({"cells":[{"azimuth_deg":null,"hail_in":null,"id":"K5","lat":35.5,"lon":-97.25,"max_dbz":12.300000190734863,)"
+      R"("meso":null,"movement_deg":null,"movement_kt":null,"poh":-1,"posh":null,"range_nm":null,"top_kft":null,)"
+      R"("track":[{"lat":35.6,"lon":-97.0,"minutes":15}],"tvs":"TVS","vil":null},)"
+      R"({"azimuth_deg":null,"hail_in":null,"id":"Q1","lat":null,"lon":0.0,"max_dbz":null,"meso":null,)"
+      R"("movement_deg":null,"movement_kt":null,"poh":null,"posh":null,"range_nm":null,"top_kft":null,)"
+      R"("track":[],"tvs":null,"vil":null}],"site":"KTLX"})");
 }
 
 TEST(ServeDocuments, LabelValuesEscaped) {
