@@ -62,8 +62,11 @@ void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
     std::vector<std::pair<double, double>> points;
     points.reserve(line.size());
     for (const auto& [x, y] : line) points.push_back(product_point_lonlat(p, x, y));
-    const auto [lon, lat] = points.back();
-    if (const auto near = nearest_cell_within_10km(cells, lon, lat)) cells[*near].track = std::move(points);
+    // A track starts at its storm's own position and runs back through the
+    // earlier ones; its far end is only tried when no cell sits at the start.
+    auto near = nearest_cell_within_10km(cells, points.front().first, points.front().second);
+    if (!near) near = nearest_cell_within_10km(cells, points.back().first, points.back().second);
+    if (near) cells[*near].track = std::move(points);
   }
 }
 
