@@ -1,5 +1,7 @@
 #include "app/tiles/prefetch.hpp"
 
+#include <fmt/core.h>
+
 #include <sys/stat.h>
 
 #include <deque>
@@ -53,14 +55,16 @@ bool cached_tile_is_good(const TileDownloadRequest& request) {
 }
 
 PrefetchOutcome download(const base::HttpClient& client, const TileDownloadRequest& request) {
-  if (cached_tile_is_good(request)) return {true, 0};
+  if (cached_tile_is_good(request)) return {true, 0, {}};
   auto fetched = fetch_tile_bytes(client, request.url, std::nullopt);
-  if (!fetched) return {false, 0};
+  if (!fetched) return {false, 0, fetched.error()};
   // A body that is not a tile, or one that could not be written, is not done:
   // the next pack tries it again.
-  if (request.body == TileBody::image && !decode_image(fetched->body)) return {false, 0};
-  if (!store_tile_bytes(request.cache_path, fetched->body)) return {false, 0};
-  return {true, static_cast<std::uint64_t>(fetched->body.size())};
+  if (request.body == TileBody::image && !decode_image(fetched->body))
+    return {false, 0, fmt::format("{} is not an image", request.url.substr(0, request.url.find('?')))};
+  if (!store_tile_bytes(request.cache_path, fetched->body))
+    return {false, 0, fmt::format("cannot write {}", request.cache_path.string())};
+  return {true, static_cast<std::uint64_t>(fetched->body.size()), {}};
 }
 
 // One request per turn, then the worker queues itself again, so a pack never

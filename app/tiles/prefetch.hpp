@@ -38,6 +38,7 @@ struct TileDownloadRequest {
 struct PrefetchOutcome {
   bool ok = false;          // already cached, or downloaded and written now
   std::uint64_t bytes = 0;  // downloaded for it; 0 when cached or failed
+  std::string error;        // why it failed
 };
 
 inline constexpr int kPrefetchWorkers = 4;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
+#include "app/background/spawn.hpp"
 #include "app/tasks/url_template.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_source.hpp"
@@ -92,9 +92,9 @@ VectorTilePipeline make_vector_tile_pipeline(base::Runtime& runtime,
   if (config.cache_folder) {
     p.cache_folder = *config.cache_folder / "vector";
     // Without pruning the vector folder would grow without end.
-    std::thread([folder = *p.cache_folder, cap = config.cache_cap] {
+    spawn_blocking_detached(runtime, [folder = *p.cache_folder, cap = config.cache_cap] {
       prune_cache_folder(folder, "vector tile cache", cap);
-    }).detach();
+    });
   }
   return p;
 }

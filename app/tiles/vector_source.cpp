@@ -203,15 +203,17 @@ VectorTileBatch fetch_vector_tiles(const base::HttpClient& client, std::string_v
                                    std::span<const VisibleTile> tiles, VectorStyle style,
                                    double display_zoom) {
   VectorTileBatch batch;
-  for (const VisibleTile& t : tiles) {
-    const std::string url = expand_tile_url_template(tmpl, t.z, t.x, t.y);
-    auto bytes = fetch_tile_bytes_cached(client, url, std::nullopt);
-    if (!bytes) {
-      base::log_warn(kVectorSourceLog, "vector tile {}: {}", loggable_tile_url(url), bytes.error());
+  std::vector<std::string> urls;
+  for (const VisibleTile& t : tiles) urls.push_back(expand_tile_url_template(tmpl, t.z, t.x, t.y));
+  auto fetched = fetch_tiles_side_by_side(client, urls);
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    const VisibleTile& t = tiles[i];
+    if (!fetched[i]) {
+      base::log_warn(kVectorSourceLog, "vector tile {}: {}", loggable_tile_url(urls[i]), fetched[i].error());
       continue;
     }
     const TileId id{t.x, t.y, t.z};
-    DecodedVectorTile decoded = decode_vector_tile(*bytes, id, style, display_zoom);
+    DecodedVectorTile decoded = decode_vector_tile(fetched[i]->body, id, style, display_zoom);
     batch.labels.insert(batch.labels.end(), std::make_move_iterator(decoded.labels.begin()),
                         std::make_move_iterator(decoded.labels.end()));
     batch.geometries.push_back({id, std::move(decoded.vertices), std::move(decoded.indices)});
