@@ -86,7 +86,8 @@ TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
 // it closes, as a starting program's probe is slower to, so the listener's
 // side closes first and leaves its connection in TIME_WAIT on the port.
 bool instance_test_first_window_greets(std::uint16_t port) {
-  if (gustline::start_instance_listener(port) != port) return false;
+  const auto listener = gustline::start_instance_listener(port);
+  if (!listener || listener->port() != port) return false;
   const int fd = test_support::connect_loopback(port);
   if (fd < 0) return false;
   const bool greeted = read_all(fd) == gustline::kInstanceGreeting;
@@ -113,7 +114,9 @@ TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(instance_test_first_window_greets(port) ? 0 : 3), ::testing::ExitedWithCode(0), "");
   ::unsetenv("INSTANCE_TEST_RESTART_PORT");
-  EXPECT_EQ(gustline::start_instance_listener(port), port);
+  const auto restarted = gustline::start_instance_listener(port);
+  ASSERT_TRUE(restarted);
+  EXPECT_EQ(restarted->port(), port);
   // And it greets: the next link goes to this window.
   test_support::TempDir dir;
   EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, dir.path() / "goto.txt"));
