@@ -16,6 +16,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/theme.hpp"
+#include "app/frame/windows.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
@@ -140,10 +141,17 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_satellite_times(app.satellite);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
+  // Phase 35: the Placefile Manager page.
+  WindowOutcomes windows;
+  windows.placefile_manager = placefile_manager_phase(app);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
+  // The window phases' outcomes, applied once all are drawn.
+  apply_window_outcomes(app, windows);
+  // Phase 41: toasts.
+  toasts_phase(app, in.now);
   // Phase 42: the overlay mesh, rebuilt when its content or the zoom step changed.
   update_overlay_mesh(app);
   // Phase 43: the map area with the panes.

@@ -5,7 +5,7 @@
 #include "app/headless/jobs.hpp"
 #include "app/headless/offscreen.hpp"
 #include "app/headless/radar_volume.hpp"
-#include "app/ui/xsection_window.hpp"
+#include "app/render/xsection_image.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/volume_products.hpp"
 

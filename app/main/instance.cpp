@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "app/main/options.hpp"
-#include "app/platform/folders.hpp"
 #include "base/fs.hpp"
 
 namespace gustline {
@@ -77,12 +76,6 @@ std::uint16_t instance_port() {
     if (auto p = parse_u64(v); p && *p > 0 && *p <= 65535) return static_cast<std::uint16_t>(*p);
   }
   return kInstancePort;
-}
-
-std::optional<std::filesystem::path> goto_link_path() {
-  auto dir = app_dir("cache");
-  if (!dir) return std::nullopt;
-  return *dir / "goto.txt";
 }
 
 bool hand_off_link(std::string_view link, std::uint16_t port,

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/links/goto_file.hpp"
+
 namespace gustline {
 
 inline constexpr std::uint16_t kInstancePort = 47913;
@@ -17,9 +19,6 @@ inline constexpr std::string_view kInstanceGreeting = "gustline\n";
 // The port of this process: kInstancePort, or GUSTLINE_TEST_INSTANCE_PORT when
 // set to a port number (so tests that run the executable never collide).
 std::uint16_t instance_port();
-
-// The cache folder joined with "goto.txt"; none when the folder has no name.
-std::optional<std::filesystem::path> goto_link_path();
 
 // Offers `link` to a running instance on 127.0.0.1:`port`: true only when it
 // greeted and the link was written to `goto_file`. Never logs.

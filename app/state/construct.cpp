@@ -260,7 +260,7 @@ App::~App() {
 }
 
 void push_status_toast(App& app, std::string text, ToastKind kind) {
-  app.toasts.push_back({std::move(text), kind, std::chrono::steady_clock::now()});
+  push_toast(app.toasts, std::move(text), kind, std::chrono::steady_clock::now());
 }
 
 base::Result<std::unique_ptr<App>> new_app(CreationContext context) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/links/deep_link.hpp"
-#include "app/main/instance.hpp"
+#include "app/links/goto_file.hpp"
 #include "app/render/mercator.hpp"
 #include "base/fs.hpp"
 #include "base/utf8.hpp"

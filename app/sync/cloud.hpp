@@ -15,6 +15,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/sync/sync_records.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/http.hpp"
@@ -32,13 +33,6 @@ inline constexpr std::string_view kDriveAppDataScope = "https://www.googleapis.c
 inline constexpr std::string_view kGoogleAppAccessPage = "myaccount.google.com/permissions";
 
 inline constexpr std::string_view kCloudLogTarget = "gustline::cloud";
-
-struct Tokens {
-  std::string refresh_token;
-  std::string access_token;     // may be empty
-  std::int64_t expires_at = 0;  // Unix seconds, UTC
-  friend bool operator==(const Tokens&, const Tokens&) = default;
-};
 
 // The token endpoint's reply (code exchange and refresh alike).
 struct TokenReply {

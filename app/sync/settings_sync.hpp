@@ -16,18 +16,12 @@
 #include "app/settings/foreign_copy.hpp"
 #include "app/settings/settings.hpp"
 #include "app/sync/cloud.hpp"
+#include "app/sync/sync_records.hpp"
 #include "base/clock.hpp"
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
-
-struct SyncState {
-  std::string remote_modified;  // compared as text, never parsed
-  std::uint64_t local_hash = 0;
-  std::int64_t last_sync = 0;  // Unix seconds
-  friend bool operator==(const SyncState&, const SyncState&) = default;
-};
 
 std::filesystem::path sync_state_path(const std::filesystem::path& config_dir);
 // Failures are ignored: the state in memory stays right.

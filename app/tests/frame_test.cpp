@@ -12,6 +12,7 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/theme.hpp"
+#include "app/frame/windows.hpp"
 #include "app/main/instance.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
@@ -326,6 +327,77 @@ TEST_F(Frame, ReleaseCheckStartsOnceAfterThirtySecondsAndItsResultArrives) {
   EXPECT_EQ(server.request_count(), 1u);
   run(later);
   EXPECT_EQ(server.request_count(), 1u) << "never checked twice in a run";
+}
+
+// A toast is gone at the first frame at or after four seconds of age; the
+// others keep their order. (The standing feeds' failures add toasts of
+// their own, so only these three are looked at.)
+TEST_F(Frame, ExpiresToastsAtFourSeconds) {
+  push_toast(app.toasts, "first", ToastKind::Info, t0);
+  push_toast(app.toasts, "second", ToastKind::Success, t0 + 1s);
+  push_toast(app.toasts, "in the future", ToastKind::Error, t0 + 60s);
+  const auto ours = [&] {
+    std::vector<std::string> texts;
+    for (const auto& t : app.toasts)
+      if (t.text == "first" || t.text == "second" || t.text == "in the future") texts.push_back(t.text);
+    return texts;
+  };
+  using Texts = std::vector<std::string>;
+  run(at(t0 + 3999ms));
+  EXPECT_EQ(ours(), (Texts{"first", "second", "in the future"}));
+  run(at(t0 + 4s));
+  EXPECT_EQ(ours(), (Texts{"second", "in the future"}));
+  run(at(t0 + 5s));
+  EXPECT_EQ(ours(), (Texts{"in the future"}));
+}
+
+// The age the toast step compares and the drawing will fade by.
+TEST(StatusToasts, AgeInSeconds) {
+  const Instant t = Instant{} + 100h;
+  const StatusToast toast{"x", ToastKind::Info, t};
+  EXPECT_EQ(toast_age_seconds(toast, t - 1s), 0.0f);  // a clock that reads earlier
+  EXPECT_EQ(toast_age_seconds(toast, t), 0.0f);
+  EXPECT_FLOAT_EQ(toast_age_seconds(toast, t + 3500ms), 3.5f);
+  EXPECT_FLOAT_EQ(toast_age_seconds(toast, t + 4s + 1ns), 4.0f);
+  EXPECT_FLOAT_EQ(toast_age_seconds(toast, t + 1000h), 3.6e6f);
+}
+
+// The Placefile Manager page drawn by the frame from the record, used like a
+// user would: the frame applies what the page answered after its phase.
+TEST_F(Frame, AppliesThePlacefileManagersEdits) {
+  app.placefile_manager.open = true;
+  app.settings.placefiles = {{"https://a.example/1.txt", true, 1.0f}};
+  app.settings.plugins = {{"hail", "/opt/hail", {}, 60, true}};
+  app.feeds.placefile_layers.resize(2);
+  app.feeds.placefile_layers[0].key = "https://a.example/1.txt";
+  app.feeds.placefile_layers[0].payload =
+      dezova::Placefile{"Storms", std::vector<dezova::PlacefileItem>(12), {}, 0};
+  app.feeds.placefile_layers[0].loaded = true;
+  app.feeds.placefile_layers[1].key = "hail";
+  app.feeds.placefile_layers[1].loaded = true;
+  app.feeds.placefile_layers[1].error = "hail exited with exit code: 3";
+  const auto draw = [&] { update_frame(app, at(t0)); };
+  ui.frame(draw);
+  ui.frame(draw);  // laid out in the style the first frame's theme step built
+  EXPECT_TRUE(ui.find(kPlacefileManagerTitle, "status: 12 items"));
+  EXPECT_TRUE(ui.find(kPlacefileManagerTitle, "error: hail exited with exit code: 3"));
+
+  ASSERT_TRUE(ui.type_text("##new placefile url", "https://b.example/pf.txt", draw));
+  EXPECT_EQ(app.settings.placefiles.size(), 1u);
+  ASSERT_TRUE(ui.click("Add##placefile", draw));
+  ASSERT_EQ(app.settings.placefiles.size(), 2u);
+  EXPECT_EQ(app.settings.placefiles[1].url, "https://b.example/pf.txt");
+  EXPECT_EQ(app.placefile_manager.buffers.new_url, "");
+
+  ASSERT_TRUE(ui.drag("##refresh", 30, 0, draw));
+  EXPECT_GT(app.settings.plugins[0].refresh_secs, 60u);
+  EXPECT_LE(app.settings.plugins[0].refresh_secs, 90u);
+  ASSERT_TRUE(ui.click("##enabled plugin 0", draw));
+  EXPECT_FALSE(app.settings.plugins[0].enabled);
+
+  app.placefile_manager.open = false;
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find(kPlacefileManagerTitle, kPlacefileManagerTitle));
 }
 
 }  // namespace

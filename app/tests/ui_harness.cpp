@@ -1,6 +1,9 @@
 #include "app/tests/ui_harness.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
 
 #include "app/frame/fonts.hpp"
 
@@ -12,6 +15,7 @@ UiHarness::UiHarness(float width, float height) {
   io.IniFilename = nullptr;
   io.DisplaySize = ImVec2(width, height);
   io.DeltaTime = 1.0f / 60.0f;
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
   gustline::install_ui_fonts(*io.Fonts, gustline::kUiFontPixels);
   // Building the atlas is all a renderer would do before the first frame.
   unsigned char* pixels = nullptr;
@@ -24,7 +28,7 @@ UiHarness::~UiHarness() {
   ImGui::DestroyContext(context_);
 }
 
-void UiHarness::frame(const std::function<void()>& draw) {
+void UiHarness::frame(const Draw& draw) {
   ImGui::SetCurrentContext(context_);
   recorder_.clear();
   ImGui::NewFrame();
@@ -38,23 +42,102 @@ std::optional<gustline::UiItem> UiHarness::find(std::string_view label) const {
   return std::nullopt;
 }
 
+std::optional<gustline::UiItem> UiHarness::find(std::string_view window, std::string_view label) const {
+  for (const auto& item : recorder_.items())
+    if (item.window == window && item.label == label) return item;
+  return std::nullopt;
+}
+
 void UiHarness::mouse_to(float x, float y) {
+  ImGui::SetCurrentContext(context_);
   ImGui::GetIO().MousePos = ImVec2(x, y);
 }
 
+void UiHarness::mouse_button(bool down) {
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  // Gestures come a few frames apart; two presses at one place must not
+  // count as ImGui's double click (which turns a drag field into a text field).
+  if (down && !io.MouseDown[0]) io.MouseClickedTime[0] = -1e9;
+  io.MouseDown[0] = down;
+}
+
 void UiHarness::key(int imgui_key_index, bool down) {
+  ImGui::SetCurrentContext(context_);
   ImGui::GetIO().KeysDown[imgui_key_index] = down;
 }
 
-bool UiHarness::click(std::string_view label, const std::function<void()>& draw) {
+void UiHarness::press_key(int imgui_key, const Draw& draw) {
+  ImGui::SetCurrentContext(context_);
+  const int slot = ImGui::GetIO().KeyMap[imgui_key];
+  key(slot, true);
+  frame(draw);
+  key(slot, false);
+  frame(draw);
+}
+
+bool UiHarness::click(const gustline::UiItem& item, const Draw& draw) {
+  mouse_to((item.min_x + item.max_x) / 2, (item.min_y + item.max_y) / 2);
+  frame(draw);  // hover
+  mouse_button(true);
+  frame(draw);
+  mouse_button(false);
+  frame(draw);
+  frame(draw);  // what the click changed, laid out
+  return true;
+}
+
+bool UiHarness::click(std::string_view label, const Draw& draw) {
+  const auto item = find(label);
+  return item && click(*item, draw);
+}
+
+bool UiHarness::click_at(std::string_view label, float fraction, const Draw& draw) {
+  auto item = find(label);
+  if (!item) return false;
+  // An item holds its left edge but not its right one.
+  const float x =
+      std::clamp(item->min_x + fraction * (item->max_x - item->min_x), item->min_x, item->max_x - 1);
+  item->min_x = item->max_x = x;
+  return click(*item, draw);
+}
+
+bool UiHarness::type_text(std::string_view label, std::string_view text, const Draw& draw) {
+  if (!click(label, draw)) return false;
+  ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+  frame(draw);
+  return true;
+}
+
+bool UiHarness::pick(std::string_view combo, std::string_view option, const Draw& draw) {
+  if (!click(combo, draw)) return false;
+  frame(draw);  // a list that just opened is laid out a frame later
+  const auto item = find(std::string(combo) + "/" + std::string(option));
+  if (item) click(*item, draw);
+  // The list closes for good (without the option, as a click beside it would)
+  // and the recorder shows the frame after.
+  frame([&] {
+    if (draw) draw();
+    if (!item) ImGui::ClosePopupsOverWindow(nullptr, false);
+  });
+  frame(draw);
+  return item.has_value();
+}
+
+bool UiHarness::drag(std::string_view label, float dx, float dy, const Draw& draw) {
   const auto item = find(label);
   if (!item) return false;
-  ImGuiIO& io = ImGui::GetIO();
-  mouse_to((item->min_x + item->max_x) / 2, (item->min_y + item->max_y) / 2);
-  frame(draw);  // hover
-  io.MouseDown[0] = true;
+  const float x = (item->min_x + item->max_x) / 2, y = (item->min_y + item->max_y) / 2;
+  mouse_to(x, y);
   frame(draw);
-  io.MouseDown[0] = false;
+  mouse_button(true);
+  frame(draw);
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i) {
+    mouse_to(x + dx * static_cast<float>(i) / kSteps, y + dy * static_cast<float>(i) / kSteps);
+    frame(draw);
+  }
+  mouse_button(false);
   frame(draw);
   return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A headless ImGui for tests: a context with no renderer (the font atlas
 // built, frames begun and rendered), a simulated mouse and keyboard through
-// ImGuiIO, and the recorder of drawn items so a test clicks by label.
+// ImGuiIO, and the recorder of drawn items so a test finds items by window
+// and label and clicks, types, presses keys and drags like a user.
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -16,7 +16,10 @@ namespace test_support {
 
 class UiHarness {
  public:
-  // `width` x `height` points, the program's fonts installed.
+  using Draw = std::function<void()>;
+
+  // `width` x `height` points, the program's fonts installed, ImGui's keys
+  // mapped one to one onto the key-state slots (key(ImGuiKey_Enter, ...)).
   explicit UiHarness(float width = 1280, float height = 800);
   ~UiHarness();
   UiHarness(const UiHarness&) = delete;
@@ -24,16 +27,35 @@ class UiHarness {
 
   // One whole frame: NewFrame, `draw`, Render. The recorder holds this
   // frame's items afterwards.
-  void frame(const std::function<void()>& draw);
+  void frame(const Draw& draw);
 
-  // The rectangle an item of that label had in the last frame.
+  // The rectangle an item of that label had in the last frame; the second
+  // form only among the items drawn in the window of that name.
   std::optional<gustline::UiItem> find(std::string_view label) const;
+  std::optional<gustline::UiItem> find(std::string_view window, std::string_view label) const;
 
-  // Moves the mouse onto the item, presses and releases it over two frames
-  // (each running `draw`). False when no item has that label.
-  bool click(std::string_view label, const std::function<void()>& draw);
-  void mouse_to(float x, float y);
+  // Moves the mouse onto the item, presses and releases it over three frames
+  // (each running `draw`) and draws one more, so the recorder holds the
+  // layout after what the click changed. False when no item has that label.
+  bool click(std::string_view label, const Draw& draw);
+  bool click(const gustline::UiItem& item, const Draw& draw);
+  // The same at a fraction of the item's width from its left edge (a slider's
+  // value), at half its height.
+  bool click_at(std::string_view label, float fraction, const Draw& draw);
+  // Clicks the input field and types `text` into it (one frame more).
+  bool type_text(std::string_view label, std::string_view text, const Draw& draw);
+  // Opens the combo and picks its option (recorded as "<combo>/<option>").
+  bool pick(std::string_view combo, std::string_view option, const Draw& draw);
+  // Presses the item, moves the mouse by (dx, dy) in a few frames and
+  // releases it there.
+  bool drag(std::string_view label, float dx, float dy, const Draw& draw);
+
+  // One key (an ImGuiKey_ value) down for a frame, then up for a frame.
+  void press_key(int imgui_key, const Draw& draw);
   void key(int imgui_key_index, bool down);
+  void mouse_to(float x, float y);
+  // The left button down or up, taking effect at the next frame.
+  void mouse_button(bool down);
 
   ImGuiContext* context() const { return context_; }
 

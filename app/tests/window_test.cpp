@@ -29,11 +29,12 @@
 #include "app/tiles/vector_style.hpp"
 #include "base/fs.hpp"
 #include "base/json_value.hpp"
-#include "test-support/run_program.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/vector_tile_writer.hpp"
+#include "test-support/wait.hpp"
 
 extern char** environ;
 
@@ -91,16 +92,6 @@ int wait_exit(const Child& c, std::chrono::seconds limit) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-template <class F>
-bool wait_until(F&& done, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
 constexpr const char* kInner = "GUSTLINE_WINDOW_TEST_INNER";
 
 // The window's environment: folders under `home`, its own hand-off port.
@@ -127,6 +118,31 @@ struct Reaper {
     }
   }
 };
+
+std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, const std::string& name) {
+  const auto shot = dir / name;
+  const Child grab = start({"import", "-window", "root", shot.string()}, {}, dir, name);
+  if (grab.pid == -1 || wait_exit(grab, 60s) != 0) return std::nullopt;
+  auto image = gustline::decode_image(window_slurp(shot));
+  if (!image) return std::nullopt;
+  return std::move(*image);
+}
+
+// Screenshots until `holds` accepts one or `limit` passes: what was drawn
+// reaches the screen some frames later, so a test waits for what it checks
+// instead of sleeping. The last screenshot taken, none when none could be.
+template <class Holds>
+std::optional<gustline::RgbaImage> screenshot_when(const std::filesystem::path& dir, const std::string& name,
+                                                   Holds holds, std::chrono::seconds limit = 60s) {
+  std::optional<gustline::RgbaImage> last;
+  test_support::wait_until(
+      [&] {
+        last = screenshot(dir, name);
+        return last && holds(*last);
+      },
+      limit, 250ms);
+  return last;
+}
 
 TEST(Window, UnderXvfb) {
   if (std::getenv(kInner)) GTEST_SKIP() << "this is the run under Xvfb";
@@ -155,31 +171,29 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   auto env = window_env(home.path());
   // The default basemap is drawn from vector tiles: their host is a loopback
   // port nobody listens on, so the window shows no basemap and reaches nothing.
-  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
-                                 std::to_string(test_support::free_loopback_port());
+  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) +
+                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
   const Child window = start({exe, "gustline://goto/KTLX,-97.3,35.3,9"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  const bool drawn = wait_until(
+  const bool drawn = test_support::wait_until(
       [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s);
   ASSERT_TRUE(drawn) << window_slurp(window.err);
-  std::this_thread::sleep_for(500ms);
-
   // The screen as the user sees it: not one flat colour.
-  const auto shot = home.path() / "shot.png";
-  const Child grab = start({"import", "-window", "root", shot.string()}, {}, home.path(), "import");
-  ASSERT_NE(grab.pid, -1) << "ImageMagick's import is missing (scripts/setup installs it)";
-  ASSERT_EQ(wait_exit(grab, 60s), 0) << window_slurp(grab.err);
-  const auto image = gustline::decode_image(window_slurp(shot));
-  ASSERT_TRUE(image) << image.error();
-  EXPECT_EQ(image->width, 1280u);
   std::set<std::uint32_t> colours;
   std::size_t bright = 0;
-  for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-    const auto* p = &image->pixels[i];
-    colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
-    if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++bright;
-  }
+  const auto image = screenshot_when(home.path(), "shot.png", [&](const gustline::RgbaImage& im) {
+    colours.clear();
+    bright = 0;
+    for (std::size_t i = 0; i + 3 < im.pixels.size(); i += 4) {
+      const auto* p = &im.pixels[i];
+      colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+      if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++bright;
+    }
+    return colours.size() > 8u && bright > 100u;
+  });
+  ASSERT_TRUE(image) << "no screenshot (ImageMagick's import is missing? scripts/setup installs it)";
+  EXPECT_EQ(image->width, 1280u);
   EXPECT_GT(colours.size(), 8u) << "a blank screen";
   EXPECT_GT(bright, 100u) << "no text drawn";
 
@@ -188,7 +202,7 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   EXPECT_EQ(wait_exit(second, 60s), 0) << window_slurp(second.err);
   EXPECT_NE(window_slurp(second.err).find("handed gustline://goto/KAMA"), std::string::npos)
       << window_slurp(second.err);
-  EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(cache / "goto.txt"); }, 30s))
+  EXPECT_TRUE(test_support::wait_until([&] { return !std::filesystem::exists(cache / "goto.txt"); }, 30s))
       << "the window never took the link";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
@@ -229,15 +243,6 @@ std::string striped_tile_png() {
   return out;
 }
 
-std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, const std::string& name) {
-  const auto shot = dir / name;
-  const Child grab = start({"import", "-window", "root", shot.string()}, {}, dir, name);
-  if (grab.pid == -1 || wait_exit(grab, 60s) != 0) return std::nullopt;
-  auto image = gustline::decode_image(window_slurp(shot));
-  if (!image) return std::nullopt;
-  return std::move(*image);
-}
-
 bool magenta(const std::uint8_t* p) {
   return p[0] > 120 && p[1] < 90 && p[2] > 80;
 }
@@ -272,38 +277,48 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   // A raster pane still asks for the vector tiles' place names: their host
   // is a loopback port nobody listens on.
   env["GUSTLINE_TEST_REWRITE"] = "https://tile.openstreetmap.org=" + tiles.base_url() + "," +
-                                 std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
-                                 std::to_string(test_support::free_loopback_port());
+                                 std::string(gustline::vector_tile_host()) +
+                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
   env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
 
   const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(test_support::wait_until(
       [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
       << window_slurp(window.err);
   // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
-  ASSERT_TRUE(wait_until([&] { return tiles.request_count() >= 24; }, 60s)) << tiles.request_count();
+  ASSERT_TRUE(test_support::wait_until([&] { return tiles.request_count() >= 24; }, 60s))
+      << tiles.request_count();
   for (const auto& r : tiles.requests()) EXPECT_TRUE(r.path.starts_with("/7/")) << r.path;
-  std::this_thread::sleep_for(1500ms);
 
-  const auto before = screenshot(home.path(), "before.png");
-  ASSERT_TRUE(before);
   std::size_t tinted = 0;
-  for (std::size_t i = 0; i + 3 < before->pixels.size(); i += 4) tinted += magenta(&before->pixels[i]);
+  const auto before = screenshot_when(home.path(), "before.png", [&](const gustline::RgbaImage& im) {
+    tinted = 0;
+    for (std::size_t i = 0; i + 3 < im.pixels.size(); i += 4) tinted += magenta(&im.pixels[i]);
+    return tinted > im.pixels.size() / 4 / 2 && stripe_phase(im, 0, 400, 1, 0) &&
+           stripe_phase(im, 640, 0, 0, 1);
+  });
+  ASSERT_TRUE(before);
   EXPECT_GT(tinted, before->pixels.size() / 4 / 2) << "the basemap tiles are not on screen";
   const auto col0 = stripe_phase(*before, 0, 400, 1, 0);
   const auto row0 = stripe_phase(*before, 640, 0, 0, 1);
   ASSERT_TRUE(col0 && row0);
 
-  const Child drag = start({"xdotool", "mousemove", "600", "380", "sleep", "0.4", "mousedown", "1", "sleep", "0.4",
-                            "mousemove", "640", "400", "sleep", "0.4", "mousemove", "680", "420", "sleep", "0.4",
-                            "mouseup", "1", "sleep", "0.2", "mousemove", "5", "5"},
-                           {}, home.path(), "xdotool");
+  const Child drag =
+      start({"xdotool", "mousemove", "600",     "380", "sleep", "0.4", "mousedown", "1",   "sleep",
+             "0.4",     "mousemove", "640",     "400", "sleep", "0.4", "mousemove", "680", "420",
+             "sleep",   "0.4",       "mouseup", "1",   "sleep", "0.2", "mousemove", "5",   "5"},
+            {}, home.path(), "xdotool");
   ASSERT_NE(drag.pid, -1) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_EQ(wait_exit(drag, 60s), 0) << window_slurp(drag.err);
-  std::this_thread::sleep_for(1500ms);
-  const auto after = screenshot(home.path(), "after.png");
+  // Until the map has moved by the drag (or the limit passes).
+  const auto moved = [&](const gustline::RgbaImage& im) {
+    const auto col = stripe_phase(im, 0, 400, 1, 0), row = stripe_phase(im, 640, 0, 0, 1);
+    return col && row && std::abs((*col - *col0 + 256) % 256 - 80) <= 3 &&
+           std::abs((*row - *row0 + 256) % 256 - 40) <= 3;
+  };
+  const auto after = screenshot_when(home.path(), "after.png", moved);
   ASSERT_TRUE(after);
   const auto col1 = stripe_phase(*after, 0, 400, 1, 0);
   const auto row1 = stripe_phase(*after, 640, 0, 0, 1);
@@ -315,7 +330,6 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << window_slurp(window.err);
 }
-
 
 // A vector basemap: the TileJSON and the tiles from a loopback server, each
 // tile one water polygon over its whole extent, so the screen takes the
@@ -329,7 +343,8 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
                                   {{{-64, -64}, {4160, -64}, {4160, 4160}, {-64, 4160}, {-64, -64}}})}}});
   test_support::FixtureServer server;
   server.route("GET", "/planet", [&](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}},
+    return test_support::FixtureResponse{200,
+                                         {{"Content-Type", "application/json"}},
                                          R"({"tiles":[")" + host + R"(/planet/{z}/{x}/{y}.pbf"]})"};
   });
   server.route_prefix("GET", "/planet/", [&](const test_support::FixtureRequest&) {
@@ -344,7 +359,7 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
       start({exe, "gustline://goto/KLOT,-88.08,41.6,7,bm:liberty"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(test_support::wait_until(
       [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
       << window_slurp(window.err);
   const auto tile_requests = [&] {
@@ -353,18 +368,21 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
     return n;
   };
   // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
-  ASSERT_TRUE(wait_until([&] { return tile_requests() >= 24; }, 60s)) << tile_requests();
-  std::this_thread::sleep_for(2000ms);
-  const auto shot = screenshot(home.path(), "vector.png");
-  ASSERT_TRUE(shot);
-  const std::uint32_t water = gustline::vector_fill_color(gustline::VectorStyle::Liberty, "water", "").value();
+  ASSERT_TRUE(test_support::wait_until([&] { return tile_requests() >= 24; }, 60s)) << tile_requests();
+  const std::uint32_t water =
+      gustline::vector_fill_color(gustline::VectorStyle::Liberty, "water", "").value();
   const int wr = static_cast<int>(water >> 16), wg = static_cast<int>(water >> 8 & 255),
             wb = static_cast<int>(water & 255);
   std::size_t watery = 0;
-  for (std::size_t i = 0; i + 3 < shot->pixels.size(); i += 4) {
-    const auto* p = &shot->pixels[i];
-    watery += std::abs(p[0] - wr) <= 12 && std::abs(p[1] - wg) <= 12 && std::abs(p[2] - wb) <= 12;
-  }
+  const auto shot = screenshot_when(home.path(), "vector.png", [&](const gustline::RgbaImage& im) {
+    watery = 0;
+    for (std::size_t i = 0; i + 3 < im.pixels.size(); i += 4) {
+      const auto* p = &im.pixels[i];
+      watery += std::abs(p[0] - wr) <= 12 && std::abs(p[1] - wg) <= 12 && std::abs(p[2] - wb) <= 12;
+    }
+    return watery > im.pixels.size() / 4 / 2;
+  });
+  ASSERT_TRUE(shot);
   EXPECT_GT(watery, shot->pixels.size() / 4 / 2)
       << "the vector basemap is not on screen (water " << std::hex << water << ")";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);

@@ -1,7 +1,6 @@
 #include "app/ui/placefile_manager.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 
@@ -31,82 +30,91 @@ void coloured(const ImVec4& colour, std::string_view s) {
   ImGui::PopStyleColor();
 }
 
-void draw_layer_status_label(const PlacefileLayerStatus* status) {
-  if (!status) return;
-  const std::string label = layer_status_text(status);
-  if (status->error)
-    coloured(kFailedColour, label);
+void placefile_status_label(std::string_view status, bool failed) {
+  if (status.empty()) return;
+  if (failed)
+    coloured(kFailedColour, status);
   else
-    text(label);
-  note_last_item("status: " + label);
+    text(status);
+  note_last_item("status: " + std::string(status));
 }
 
 // A row's checkbox and its remove button ("✖", hover text "Remove"), then
 // the group that holds the row's labels; the caller ends the group.
-std::string begin_row(std::string_view kind, std::size_t index, bool& enabled,
-                      std::optional<std::size_t>& remove) {
+std::string begin_row(std::string_view kind, std::size_t index, bool enabled, bool& enabled_changed,
+                      bool& remove) {
   const std::string id = fmt::format("{} {}", kind, index);
   const std::string box = "##enabled " + id;
-  ImGui::Checkbox(box.c_str(), &enabled);
-  note_last_item(box);
+  enabled_changed = ui_checkbox(box.c_str(), &enabled);
   ImGui::SameLine();
-  if (ui_button(("\xE2\x9C\x96##" + id).c_str())) remove = index;
+  remove = ui_button(("\xE2\x9C\x96##" + id).c_str());
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Remove");
   ImGui::SameLine();
   ImGui::BeginGroup();
   return id;
 }
 
-void draw_placefile_row(PlacefileConfig& placefile, std::size_t index, const PlacefileLayerStatus* status,
+void draw_placefile_row(const PlacefileRowView& row, std::size_t index, PlacefileManagerOutcome& out,
                         std::optional<std::size_t>& remove) {
-  begin_row("placefile", index, placefile.enabled, remove);
-  text(placefile_row_title(status));
-  dimmed(placefile.url);
-  draw_layer_status_label(status);
+  bool toggled = false, removed = false;
+  begin_row("placefile", index, row.enabled, toggled, removed);
+  if (toggled) out.edits.emplace_back(placefile_edit::SetPlacefileEnabled{index, !row.enabled});
+  if (removed) remove = index;
+  text(row.title);
+  dimmed(row.url);
+  placefile_status_label(row.status, row.failed);
   ImGui::EndGroup();
 }
 
-void draw_add_placefile_row(std::string& new_url, std::vector<PlacefileConfig>& placefiles) {
+void draw_add_placefile_row(const PlacefileManagerView& view, std::string& new_url,
+                            PlacefileManagerOutcome& out) {
   text("URL:");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(340);
-  ImGui::InputTextWithHint("##new placefile url", "http://\xE2\x80\xA6/placefile.txt", &new_url);
+  ui_input_text_with_hint("##new placefile url", "http://\xE2\x80\xA6/placefile.txt", &new_url);
   ImGui::SameLine();
-  ImGui::BeginDisabled(!can_add_placefile(new_url, placefiles));
-  if (ui_button("Add##placefile")) add_placefile(new_url, placefiles);
+  ImGui::BeginDisabled(!view.can_add_placefile);
+  if (ui_button("Add##placefile")) out.edits.emplace_back(placefile_edit::AddPlacefile{new_url});
   ImGui::EndDisabled();
 }
 
-void draw_plugin_row(PluginConfig& plugin, std::size_t index, const PlacefileLayerStatus* status,
+void draw_plugin_row(const PluginRowView& row, std::size_t index, PlacefileManagerOutcome& out,
                      std::optional<std::size_t>& remove) {
-  const std::string id = begin_row("plugin", index, plugin.enabled, remove);
-  text(plugin.name);
-  dimmed(plugin_command_line(plugin));
+  bool toggled = false, removed = false;
+  const std::string id = begin_row("plugin", index, row.enabled, toggled, removed);
+  if (toggled) out.edits.emplace_back(placefile_edit::SetPluginEnabled{index, !row.enabled});
+  if (removed) remove = index;
+  text(row.name);
+  dimmed(row.command_line);
   ImGui::PushID(id.c_str());
   const std::uint32_t lo = 5, hi = 3600;
+  std::uint32_t refresh = row.refresh_secs;
   ImGui::SetNextItemWidth(90);
-  ImGui::DragScalar("##refresh", ImGuiDataType_U32, &plugin.refresh_secs, 1.0f, &lo, &hi, "%u s",
-                    ImGuiSliderFlags_AlwaysClamp);
+  if (ui_drag_scalar("##refresh", ImGuiDataType_U32, &refresh, 1.0f, &lo, &hi, "%u s",
+                     ImGuiSliderFlags_AlwaysClamp) &&
+      refresh != row.refresh_secs)
+    out.edits.emplace_back(placefile_edit::SetPluginRefresh{index, refresh});
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("How often to run it");
   ImGui::PopID();
   ImGui::SameLine();
-  draw_layer_status_label(status);
+  placefile_status_label(row.status, row.error.has_value());
   ImGui::EndGroup();
 }
 
-void draw_add_plugin_row(std::string& name, std::string& command, std::vector<PluginConfig>& plugins) {
+void draw_add_plugin_row(const PlacefileManagerView& view, std::string& name, std::string& command,
+                         PlacefileManagerOutcome& out) {
   text("Name:");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(100);
-  ImGui::InputTextWithHint("##new plugin name", "my-plugin", &name);
+  ui_input_text_with_hint("##new plugin name", "my-plugin", &name);
   ImGui::SameLine();
   text("Command:");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(240);
-  ImGui::InputTextWithHint("##new plugin command", "python3 /path/to/plugin.py", &command);
+  ui_input_text_with_hint("##new plugin command", "python3 /path/to/plugin.py", &command);
   ImGui::SameLine();
-  ImGui::BeginDisabled(!can_add_plugin(name, command, plugins));
-  if (ui_button("Add##plugin")) add_plugin(name, command, plugins);
+  ImGui::BeginDisabled(!view.can_add_plugin);
+  if (ui_button("Add##plugin")) out.edits.emplace_back(placefile_edit::AddPlugin{name, command});
   ImGui::EndDisabled();
 }
 
@@ -182,25 +190,43 @@ bool add_plugin(std::string& name, std::string& command, std::vector<PluginConfi
   return true;
 }
 
-void draw_placefile_manager(Settings& settings, std::span<const PlacefileLayerStatus> statuses,
-                            PlacefileManagerBuffers& buffers) {
+PlacefileManagerView placefile_manager_view(const Settings& settings,
+                                            std::span<const PlacefileLayerStatus> statuses,
+                                            const PlacefileManagerBuffers& buffers) {
+  PlacefileManagerView view;
+  for (const auto& placefile : settings.placefiles) {
+    const auto* status = find_layer_status(statuses, placefile.url);
+    view.placefiles.push_back({placefile_row_title(status), placefile.url, layer_status_text(status),
+                               status && status->error, placefile.enabled});
+  }
+  for (const auto& plugin : settings.plugins) {
+    const auto* status = find_layer_status(statuses, plugin_layer_key(plugin.name));
+    view.plugins.push_back({plugin.name, plugin_command_line(plugin), layer_status_text(status),
+                            status ? status->error : std::nullopt, plugin.enabled, plugin.refresh_secs});
+  }
+  view.can_add_placefile = can_add_placefile(buffers.new_url, settings.placefiles);
+  view.can_add_plugin = can_add_plugin(buffers.new_plugin_name, buffers.new_plugin_command, settings.plugins);
+  return view;
+}
+
+PlacefileManagerOutcome draw_placefile_manager(const PlacefileManagerView& view,
+                                               PlacefileManagerBuffers& buffers) {
+  PlacefileManagerOutcome out;
   std::optional<std::size_t> remove_placefile, remove_plugin;
 
   text(kPlacefileManagerIntro);
   ImGui::Dummy(ImVec2(0, 4));
   const float row_height = ImGui::GetTextLineHeightWithSpacing() * 3 + ImGui::GetStyle().ItemSpacing.y * 2;
-  const float rows_height =
-      std::clamp(row_height * static_cast<float>(settings.placefiles.size()), 1.0f, 200.0f);
+  const float rows_height = std::clamp(row_height * static_cast<float>(view.placefiles.size()), 1.0f, 200.0f);
   ImGui::BeginChild("placefile rows", ImVec2(0, rows_height));
-  for (std::size_t i = 0; i < settings.placefiles.size(); ++i) {
-    auto& placefile = settings.placefiles[i];
-    draw_placefile_row(placefile, i, find_layer_status(statuses, placefile.url), remove_placefile);
+  for (std::size_t i = 0; i < view.placefiles.size(); ++i) {
+    draw_placefile_row(view.placefiles[i], i, out, remove_placefile);
     ImGui::Separator();
   }
   ImGui::EndChild();
-  apply_remove_request(settings.placefiles, remove_placefile);
+  if (remove_placefile) out.edits.emplace_back(placefile_edit::RemovePlacefile{*remove_placefile});
   ImGui::Dummy(ImVec2(0, 6));
-  draw_add_placefile_row(buffers.new_url, settings.placefiles);
+  draw_add_placefile_row(view, buffers.new_url, out);
   ImGui::Dummy(ImVec2(0, 10));
   ImGui::Separator();
 
@@ -209,18 +235,57 @@ void draw_placefile_manager(Settings& settings, std::span<const PlacefileLayerSt
   text(kPluginIntro);
   coloured(kWarningColour, kPluginWarning);
   ImGui::PopTextWrapPos();
-  for (std::size_t i = 0; i < settings.plugins.size(); ++i) {
-    auto& plugin = settings.plugins[i];
-    const auto* status = find_layer_status(statuses, plugin_layer_key(plugin.name));
-    draw_plugin_row(plugin, i, status, remove_plugin);
-    if (status && status->error) {
-      coloured(kFailedColour, *status->error);
-      note_last_item("error: " + *status->error);
+  for (std::size_t i = 0; i < view.plugins.size(); ++i) {
+    const auto& row = view.plugins[i];
+    draw_plugin_row(row, i, out, remove_plugin);
+    if (row.error) {
+      coloured(kFailedColour, *row.error);
+      note_last_item("error: " + *row.error);
     }
     ImGui::Separator();
   }
-  apply_remove_request(settings.plugins, remove_plugin);
-  draw_add_plugin_row(buffers.new_plugin_name, buffers.new_plugin_command, settings.plugins);
+  if (remove_plugin) out.edits.emplace_back(placefile_edit::RemovePlugin{*remove_plugin});
+  draw_add_plugin_row(view, buffers.new_plugin_name, buffers.new_plugin_command, out);
+  return out;
+}
+
+namespace {
+
+struct PlacefileEditApply {
+  Settings& settings;
+  PlacefileManagerBuffers& buffers;
+
+  void operator()(const placefile_edit::SetPlacefileEnabled& e) {
+    if (e.index < settings.placefiles.size()) settings.placefiles[e.index].enabled = e.enabled;
+  }
+  void operator()(const placefile_edit::RemovePlacefile& e) {
+    apply_remove_request(settings.placefiles, e.index);
+  }
+  void operator()(const placefile_edit::AddPlacefile& e) {
+    std::string url = e.url;
+    if (add_placefile(url, settings.placefiles)) buffers.new_url.clear();
+  }
+  void operator()(const placefile_edit::SetPluginEnabled& e) {
+    if (e.index < settings.plugins.size()) settings.plugins[e.index].enabled = e.enabled;
+  }
+  void operator()(const placefile_edit::SetPluginRefresh& e) {
+    if (e.index < settings.plugins.size()) settings.plugins[e.index].refresh_secs = e.refresh_secs;
+  }
+  void operator()(const placefile_edit::RemovePlugin& e) { apply_remove_request(settings.plugins, e.index); }
+  void operator()(const placefile_edit::AddPlugin& e) {
+    std::string name = e.name, command = e.command;
+    if (!add_plugin(name, command, settings.plugins)) return;
+    buffers.new_plugin_name.clear();
+    buffers.new_plugin_command.clear();
+  }
+};
+
+}  // namespace
+
+void apply_placefile_manager_outcome(Settings& settings, PlacefileManagerBuffers& buffers,
+                                     const PlacefileManagerOutcome& outcome) {
+  PlacefileEditApply apply{settings, buffers};
+  for (const auto& edit : outcome.edits) std::visit(apply, edit);
 }
 
 }  // namespace gustline

@@ -1,18 +1,24 @@
 #pragma once
 // The "Placefile Manager" drawer's body: the placefile sources and plug-ins of
-// the settings, edited in place (enable, add, remove), each shown with the
-// state of the layer the application keeps for it. It fetches and runs
-// nothing itself. The rules are plain functions over the records (tested
-// directly); draw_placefile_manager lays them out with ImGui.
+// the settings (enable, add, remove, refresh), each shown with the state of
+// the layer the application keeps for it. It fetches and runs nothing itself.
+// It follows the window contract (DESIGN-NOTES, "The window contract"): its
+// state is PlacefileManagerState in UiState, placefile_manager_view is its
+// view model, draw_placefile_manager lays the view out and returns what the
+// user did as edit records, and apply_placefile_manager_outcome is the one
+// step that changes the application. The rules are plain functions over the
+// records, tested directly.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/settings/settings.hpp"
+#include "app/state/ui_state.hpp"
 
 namespace gustline {
 
@@ -23,14 +29,6 @@ struct PlacefileLayerStatus {
   std::optional<std::string> error;
   std::uint64_t item_count = 0;
   bool loaded = false;
-};
-
-// What is being typed in the two add rows; owned by the application state so
-// a half-typed entry survives from frame to frame.
-struct PlacefileManagerBuffers {
-  std::string new_url;
-  std::string new_plugin_name;
-  std::string new_plugin_command;
 };
 
 inline constexpr std::string_view kPlacefileManagerIntro =
@@ -76,8 +74,94 @@ void apply_remove_request(std::vector<T>& list, std::optional<std::size_t> index
   if (index && *index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*index));
 }
 
-// The drawer's body; call between Begin and End of the drawer's window.
-void draw_placefile_manager(Settings& settings, std::span<const PlacefileLayerStatus> statuses,
-                            PlacefileManagerBuffers& buffers);
+// What the body shows, row by row, and whether the add buttons are enabled.
+struct PlacefileRowView {
+  std::string title;  // placefile_row_title
+  std::string url;
+  std::string status;  // layer_status_text; empty without a layer
+  bool failed = false;
+  bool enabled = false;
+};
+struct PluginRowView {
+  std::string name;
+  std::string command_line;  // plugin_command_line
+  std::string status;
+  std::optional<std::string> error;  // shown under the row
+  bool enabled = false;
+  std::uint32_t refresh_secs = 60;
+};
+struct PlacefileManagerView {
+  std::vector<PlacefileRowView> placefiles;
+  std::vector<PluginRowView> plugins;
+  bool can_add_placefile = false;
+  bool can_add_plugin = false;
+};
+
+PlacefileManagerView placefile_manager_view(const Settings& settings,
+                                            std::span<const PlacefileLayerStatus> statuses,
+                                            const PlacefileManagerBuffers& buffers);
+
+// What the user did, one record per edit, with the row index it was drawn at.
+namespace placefile_edit {
+struct SetPlacefileEnabled {
+  std::size_t index;
+  bool enabled;
+  bool operator==(const SetPlacefileEnabled&) const = default;
+};
+struct RemovePlacefile {
+  std::size_t index;
+  bool operator==(const RemovePlacefile&) const = default;
+};
+struct AddPlacefile {
+  std::string url;  // as typed
+  bool operator==(const AddPlacefile&) const = default;
+};
+struct SetPluginEnabled {
+  std::size_t index;
+  bool enabled;
+  bool operator==(const SetPluginEnabled&) const = default;
+};
+struct SetPluginRefresh {
+  std::size_t index;
+  std::uint32_t refresh_secs;
+  bool operator==(const SetPluginRefresh&) const = default;
+};
+struct RemovePlugin {
+  std::size_t index;
+  bool operator==(const RemovePlugin&) const = default;
+};
+struct AddPlugin {
+  std::string name, command;  // as typed
+  bool operator==(const AddPlugin&) const = default;
+};
+}  // namespace placefile_edit
+using PlacefileManagerEdit =
+    std::variant<placefile_edit::SetPlacefileEnabled, placefile_edit::RemovePlacefile,
+                 placefile_edit::AddPlacefile, placefile_edit::SetPluginEnabled,
+                 placefile_edit::SetPluginRefresh, placefile_edit::RemovePlugin, placefile_edit::AddPlugin>;
+// The edits of one frame, in the order they are applied.
+struct PlacefileManagerOutcome {
+  std::vector<PlacefileManagerEdit> edits;
+};
+
+// The drawer's body; call between Begin and End of the drawer's window. It
+// writes only the typed texts of `buffers` (the input fields' own state).
+PlacefileManagerOutcome draw_placefile_manager(const PlacefileManagerView& view,
+                                               PlacefileManagerBuffers& buffers);
+
+// Applies the edits in order: row edits whose index is out of range and adds
+// the rules refuse change nothing; an accepted add empties its typed texts.
+void apply_placefile_manager_outcome(Settings& settings, PlacefileManagerBuffers& buffers,
+                                     const PlacefileManagerOutcome& outcome);
+
+// The same over the application record, as the frame calls them: the layers
+// are the feed stores' placefile layers (a plug-in's keyed by its name), the
+// buffers those of UiState.
+struct App;
+struct PlacefileLayer;
+std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& settings,
+                                                           const std::vector<PlacefileLayer>& layers);
+PlacefileManagerView placefile_manager_view(const App& app);
+void apply_placefile_manager_outcome(App& app, const PlacefileManagerOutcome& outcome);
 
 }  // namespace gustline

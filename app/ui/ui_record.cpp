@@ -1,12 +1,48 @@
 #include "app/ui/ui_record.hpp"
 
-#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 namespace gustline {
 namespace {
 
 // The UI runs on one thread; the recorder belongs to it.
 UiRecorder* g_recorder = nullptr;
+
+// Child windows (a scrolled list) count as the window they sit in.
+std::string ui_record_window_name(const ImGuiWindow* window) {
+  if (window && window->RootWindow) window = window->RootWindow;
+  return window && window->Name ? std::string(window->Name) : std::string();
+}
+
+// Where the next framed widget's frame will stand: a slider's or a field's
+// item rectangle also holds its label, which a click must miss.
+struct UiFramePlace {
+  ImVec2 at;
+  ImVec2 size;
+};
+UiFramePlace ui_next_frame_place() {
+  return {ImGui::GetCursorScreenPos(), ImVec2(ImGui::CalcItemWidth(), ImGui::GetFrameHeight())};
+}
+void ui_record_frame(std::string_view label, const UiFramePlace& place, const ImGuiWindow* window) {
+  if (!g_recorder) return;
+  g_recorder->add({std::string(label), place.at.x, place.at.y, place.at.x + place.size.x,
+                   place.at.y + place.size.y, ui_record_window_name(window)});
+}
+
+// A framed widget (`draw` returns what ImGui's call returned), recorded by its frame.
+template <class Draw>
+bool ui_framed_widget(const char* label, Draw&& draw) {
+  const auto place = ui_next_frame_place();
+  const bool changed = draw();
+  ui_record_frame(label, place, ImGui::GetCurrentWindowRead());
+  return changed;
+}
+
+void ui_record_item(std::string_view label, const ImGuiWindow* window) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  g_recorder->add({std::string(label), a.x, a.y, b.x, b.y, ui_record_window_name(window)});
+}
 
 }  // namespace
 
@@ -20,20 +56,71 @@ UiRecorder::~UiRecorder() {
 
 void note_last_item(std::string_view label) {
   if (!g_recorder) return;
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_recorder->add({std::string(label), a.x, a.y, b.x, b.y});
+  ui_record_item(label, ImGui::GetCurrentWindowRead());
 }
 
 void note_window(std::string_view title) {
   if (!g_recorder) return;
   const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-  g_recorder->add({std::string(title), a.x, a.y, a.x + size.x, a.y + size.y});
+  g_recorder->add({std::string(title), a.x, a.y, a.x + size.x, a.y + size.y,
+                   ui_record_window_name(ImGui::GetCurrentWindowRead())});
 }
 
 bool ui_button(const char* label) {
   const bool pressed = ImGui::Button(label);
   note_last_item(label);
   return pressed;
+}
+
+bool ui_checkbox(const char* label, bool* value) {
+  const bool changed = ImGui::Checkbox(label, value);
+  note_last_item(label);
+  return changed;
+}
+
+bool ui_input_text_with_hint(const char* label, const char* hint, std::string* text,
+                             ImGuiInputTextFlags flags) {
+  return ui_framed_widget(label, [&] { return ImGui::InputTextWithHint(label, hint, text, flags); });
+}
+
+bool ui_drag_scalar(const char* label, ImGuiDataType type, void* data, float speed, const void* min,
+                    const void* max, const char* format, ImGuiSliderFlags flags) {
+  return ui_framed_widget(
+      label, [&] { return ImGui::DragScalar(label, type, data, speed, min, max, format, flags); });
+}
+
+bool ui_slider_float(const char* label, float* value, float min, float max, const char* format,
+                     ImGuiSliderFlags flags) {
+  return ui_framed_widget(label, [&] { return ImGui::SliderFloat(label, value, min, max, format, flags); });
+}
+
+bool ui_slider_int(const char* label, int* value, int min, int max, const char* format,
+                   ImGuiSliderFlags flags) {
+  return ui_framed_widget(label, [&] { return ImGui::SliderInt(label, value, min, max, format, flags); });
+}
+
+bool ui_combo(const char* label, std::size_t* current, std::span<const std::string_view> options) {
+  const std::string preview = *current < options.size() ? std::string(options[*current]) : std::string();
+  const ImGuiWindow* owner = ImGui::GetCurrentWindowRead();
+  // Once the list is open ImGui's last item is the list's window, so the
+  // combo's frame is taken where BeginCombo will lay it out.
+  const auto place = ui_next_frame_place();
+  const bool open = ImGui::BeginCombo(label, preview.c_str());
+  ui_record_frame(label, place, owner);
+  if (!open) return false;
+  bool picked = false;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const std::string option(options[i]);
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::Selectable(option.c_str(), i == *current) && i != *current) {
+      *current = i;
+      picked = true;
+    }
+    ImGui::PopID();
+    if (g_recorder) ui_record_item(std::string(label) + "/" + option, owner);
+  }
+  ImGui::EndCombo();
+  return picked;
 }
 
 }  // namespace gustline

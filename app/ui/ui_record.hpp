@@ -1,9 +1,13 @@
 #pragma once
-// The items a frame drew, by label and screen rectangle, for tests that
-// drive the UI like a user (the headless UI harness clicks by label). A
-// widget that a test may want to reach is drawn through the helpers below;
-// while no recorder is installed they cost one pointer test.
+// The items a frame drew, by window, label and screen rectangle, for tests
+// that drive the UI like a user (the headless UI harness clicks, types and
+// drags by label). Every widget a user can operate is drawn through the
+// helpers below; while no recorder is installed they cost one pointer test.
 
+#include <imgui.h>
+
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +17,9 @@ namespace gustline {
 struct UiItem {
   std::string label;
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  // The title of the window it was drawn in (ImGui's name, "##" part and
+  // all); a combo's options carry the window of the combo.
+  std::string window;
 };
 
 class UiRecorder {
@@ -37,7 +44,20 @@ void note_last_item(std::string_view label);
 // Records the current window (between Begin and End) under its title.
 void note_window(std::string_view title);
 
-// ImGui::Button, recorded.
+// ImGui's widgets, each recorded under its label.
 bool ui_button(const char* label);
+bool ui_checkbox(const char* label, bool* value);
+bool ui_input_text_with_hint(const char* label, const char* hint, std::string* text,
+                             ImGuiInputTextFlags flags = 0);
+bool ui_drag_scalar(const char* label, ImGuiDataType type, void* data, float speed, const void* min = nullptr,
+                    const void* max = nullptr, const char* format = nullptr, ImGuiSliderFlags flags = 0);
+bool ui_slider_float(const char* label, float* value, float min, float max, const char* format = "%.3f",
+                     ImGuiSliderFlags flags = 0);
+bool ui_slider_int(const char* label, int* value, int min, int max, const char* format = "%d",
+                   ImGuiSliderFlags flags = 0);
+// A combo over `options`: the combo is recorded under `label`, and while its
+// list is open each option under "<label>/<option>". True when the user
+// picked an option other than the current one.
+bool ui_combo(const char* label, std::size_t* current, std::span<const std::string_view> options);
 
 }  // namespace gustline

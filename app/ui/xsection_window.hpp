@@ -1,32 +1,15 @@
 #pragma once
-// The cross-section image: the section's cells coloured with the moment's
-// colour table, top row at the section's top, point A at the left.
-
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <vector>
+// The cross-section window's rules: its image panel's size, the moments it
+// offers and its header line. The image itself is app/render/xsection_image.
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "app/render/colormap.hpp"
-#include "app/image/image.hpp"
-#include "dezova/analysis/cross_section.hpp"
+#include "app/render/xsection_image.hpp"
 #include "dezova/radar/moment.hpp"
 
 namespace gustline {
-
-// Cells without a colour (empty, below the first stop, NaN, or missing from a
-// short list) are this opaque dark grey.
-inline constexpr Rgba kXsectionBackground{18, 18, 18, 255};
-
-// Cell (column x, row y) at index y × columns + x.
-RgbaImage render_xsection_image(std::span<const std::optional<float>> cells, std::size_t columns,
-                                std::size_t rows, std::span<const ColorStop> stops);
-// The section as built: `columns` pixels wide, `rows` high, point A at the left.
-RgbaImage render_xsection_image(const dezova::CrossSection& section, std::span<const ColorStop> stops);
 
 // The image panel's size in points for the width available.
 struct PanelSize {

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "app/state/feed_stores.hpp"
 #include "app/tests/ui_harness.hpp"
 
 namespace {
@@ -114,8 +115,10 @@ class PlacefileManagerDrawer : public ::testing::Test {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImVec2(520, 880));
       ImGui::Begin("Placefile Manager");
-      draw_placefile_manager(settings, statuses, buffers);
+      const auto outcome =
+          draw_placefile_manager(placefile_manager_view(settings, statuses, buffers), buffers);
       ImGui::End();
+      apply_placefile_manager_outcome(settings, buffers, outcome);
     };
   }
 };
@@ -180,6 +183,107 @@ TEST_F(PlacefileManagerDrawer, RemoveAddAndEnableLikeAUser) {
   ASSERT_EQ(settings.plugins.size(), 2u);
   EXPECT_EQ(settings.plugins[1].command, "/opt/wind2");
   EXPECT_EQ(buffers.new_plugin_command, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The body only answers: what the user does comes back as edit records in
+// the order the rows are drawn, and the settings stay as they were. Only the
+// typed texts (the fields' own state) change inside the draw.
+TEST_F(PlacefileManagerDrawer, DrawAnswersWithEditsAndChangesNothing) {
+  std::vector<PlacefileManagerEdit> edits;
+  const auto answer = [this, &edits] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(520, 880));
+    ImGui::Begin("Placefile Manager");
+    const auto out = draw_placefile_manager(placefile_manager_view(settings, statuses, buffers), buffers);
+    ImGui::End();
+    edits.insert(edits.end(), out.edits.begin(), out.edits.end());
+  };
+  const Settings before = settings;
+  ui.frame(answer);
+  ASSERT_TRUE(ui.click("##enabled placefile 0", answer));
+  ASSERT_TRUE(ui.click("\xE2\x9C\x96##placefile 2", answer));
+  ASSERT_TRUE(ui.click("##enabled plugin 1", answer));
+  ASSERT_TRUE(ui.type_text("##new placefile url", "https://new.example/pf.txt", answer));
+  EXPECT_EQ(buffers.new_url, "https://new.example/pf.txt");
+  ASSERT_TRUE(ui.click("Add##placefile", answer));
+  ASSERT_TRUE(ui.type_text("##new plugin name", "cells", answer));
+  ASSERT_TRUE(ui.type_text("##new plugin command", "/opt/cells --all", answer));
+  ASSERT_TRUE(ui.click("Add##plugin", answer));
+  ASSERT_TRUE(ui.click("\xE2\x9C\x96##plugin 0", answer));
+
+  EXPECT_EQ(settings, before);
+  namespace e = placefile_edit;
+  EXPECT_EQ(edits, (std::vector<PlacefileManagerEdit>{
+                       e::SetPlacefileEnabled{0, false}, e::RemovePlacefile{2}, e::SetPluginEnabled{1, false},
+                       e::AddPlacefile{"https://new.example/pf.txt"},
+                       e::AddPlugin{"cells", "/opt/cells --all"}, e::RemovePlugin{0}}));
+  // The texts stay until an accepted add is applied.
+  EXPECT_EQ(buffers.new_plugin_name, "cells");
+}
+
+TEST(PlacefileManagerApply, EditsInOrderAndWhatTheRulesRefuse) {
+  Settings settings = default_settings();
+  settings.placefiles = {{"https://a.example/1.txt", true, 1.0f}, {"https://a.example/2.txt", true, 1.0f}};
+  settings.plugins = {{"hail", "/opt/hail", {}, 60, true}};
+  PlacefileManagerBuffers buffers{"https://a.example/2.txt", "hail", "/opt/other"};
+  namespace e = placefile_edit;
+  // Out of range, already there, a taken name: nothing changes, the typed
+  // texts stay for editing.
+  const Settings before = settings;
+  apply_placefile_manager_outcome(
+      settings, buffers,
+      {{e::SetPlacefileEnabled{2, false}, e::RemovePlacefile{5}, e::AddPlacefile{"https://a.example/2.txt"},
+        e::SetPluginEnabled{1, false}, e::SetPluginRefresh{1, 30}, e::RemovePlugin{1},
+        e::AddPlugin{"hail", "/opt/other"}}});
+  EXPECT_EQ(settings, before);
+  EXPECT_EQ(buffers.new_url, "https://a.example/2.txt");
+  EXPECT_EQ(buffers.new_plugin_name, "hail");
+
+  apply_placefile_manager_outcome(
+      settings, buffers,
+      {{e::SetPlacefileEnabled{1, false}, e::RemovePlacefile{0}, e::AddPlacefile{" https://b.example/pf.txt"},
+        e::AddPlacefile{"https://b.example/pf.txt "}, e::SetPluginRefresh{0, 300},
+        e::SetPluginEnabled{0, false}, e::AddPlugin{"wind", "/opt/wind --fast"}}});
+  ASSERT_EQ(settings.placefiles.size(), 2u);
+  EXPECT_EQ(settings.placefiles[0], (PlacefileConfig{"https://a.example/2.txt", false, 1.0f}));
+  EXPECT_EQ(settings.placefiles[1], (PlacefileConfig{"https://b.example/pf.txt", true, 1.0f}));
+  EXPECT_EQ(buffers.new_url, "");
+  ASSERT_EQ(settings.plugins.size(), 2u);
+  EXPECT_EQ(settings.plugins[0], (PluginConfig{"hail", "/opt/hail", {}, 300, false}));
+  EXPECT_EQ(settings.plugins[1], (PluginConfig{"wind", "/opt/wind", {"--fast"}, 60, true}));
+  EXPECT_EQ(buffers.new_plugin_name, "");
+  EXPECT_EQ(buffers.new_plugin_command, "");
+}
+
+// The application's layers as the body sees them: a plug-in's layer is
+// keyed by the plug-in's name, a placefile's by its address.
+TEST(PlacefileManagerApply, LayerStatusesOfTheRecord) {
+  Settings settings = default_settings();
+  settings.plugins = {{"hail", "/opt/hail", {}, 60, true}};
+  dezova::Placefile storms;
+  storms.title = "Storms";
+  storms.items.resize(3);
+  std::vector<PlacefileLayer> layers(3);
+  layers[0].key = "https://a.example/1.txt";
+  layers[0].payload = storms;
+  layers[0].loaded = true;
+  layers[1].key = "hail";
+  layers[1].loaded = true;
+  layers[1].error = "hail exited with exit code: 3";
+  layers[2].key = "https://a.example/2.txt";  // still loading
+  const auto statuses = placefile_layer_statuses(settings, layers);
+  ASSERT_EQ(statuses.size(), 3u);
+  EXPECT_EQ(statuses[0].source, "https://a.example/1.txt");
+  EXPECT_EQ(statuses[0].title, "Storms");
+  EXPECT_EQ(statuses[0].item_count, 3u);
+  EXPECT_EQ(layer_status_text(&statuses[0]), "3 items");
+  EXPECT_EQ(statuses[1].source, "plugin:hail");
+  EXPECT_EQ(layer_status_text(&statuses[1]), "failed");
+  EXPECT_EQ(layer_status_text(&statuses[2]), "loading\xE2\x80\xA6");
 }
 
 }  // namespace

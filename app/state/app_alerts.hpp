@@ -1,0 +1,32 @@
+#pragma once
+// The alert state of the application record: the warnings the map shows,
+// the seen set of new-warning keys, the quiet-hours queue, and the rule
+// backtest the rule window asked for. The alert machinery that the feed pass
+// drives (rules, followed cell, cooldowns, outputs) sits in FeedStores.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/alerts/rules.hpp"
+#include "app/notify/dispatch.hpp"
+#include "dezova/features/geo_feature.hpp"
+
+namespace gustline {
+
+class BacktestProgress;
+
+struct AppAlerts {
+  std::vector<dezova::GeoFeature> alert_features;
+  SeenSet seen_alert_keys;
+  std::shared_ptr<QuietQueue> quiet_pending_list = std::make_shared<QuietQueue>();
+  // The rule backtest: the day the rule window asked for (taken by the frame),
+  // which rule, and the progress of the latest replay (the window reads it).
+  std::optional<std::chrono::sys_days> backtest_request;
+  std::size_t backtest_rule_index = 0;
+  std::shared_ptr<BacktestProgress> backtest_status;
+};
+
+}  // namespace gustline

@@ -1,0 +1,62 @@
+#pragma once
+// The feed data of the application record: the channel every layer fetch
+// answers on, the feed stores the frame's pass fills from it, the satellite
+// lightning feed, the precipitation classes, the model difference and the
+// wind field. It holds every payload by value, so it is the heavy one of the
+// sub-records: a window that shows no feed data leaves it out.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/pane/gridded_layers.hpp"
+#include "app/state/feed_stores.hpp"
+#include "app/state/ui_state.hpp"
+#include "app/tasks/layer_fetch.hpp"
+#include "app/tasks/layer_tickets.hpp"
+#include "base/channel.hpp"
+#include "dezova/products/model_grid.hpp"
+
+namespace dezova {
+struct SharedGlmFeed;
+}  // namespace dezova
+
+namespace gustline {
+
+// Precipitation classes per grid cell (0 rain, 1 snow, 2 ice), bounds west,
+// south, east, north.
+struct PrecipTypeRaster {
+  std::vector<std::uint8_t> classes;
+  float nx = 0, ny = 0;
+  std::array<float, 4> bounds{};
+};
+
+struct AppFeeds {
+  // Every layer fetch (the standing feeds among them) answers here; the frame
+  // drains it into the feed stores (app/frame/feed_results.hpp). Both ends
+  // are kept for the life of the record.
+  std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerAnswer>();
+  // The layer requests started and not answered, one wanted per slot; the
+  // results pass drops the answers it no longer wants.
+  LayerInFlight layer_requests;
+  std::optional<Instant> last_feed_refresh;
+  FeedStores feeds;
+  // Satellite lightning: the feed the background polls merge into (made on the
+  // first poll) and when the last poll started (app/frame/lightning.hpp).
+  std::shared_ptr<dezova::SharedGlmFeed> glm_feed;
+  std::optional<Instant> last_glm_poll;
+  // The precipitation classes of the newest precipitation-type field, replaced
+  // whole (readers keep the one they hold), and a count of replacements.
+  std::shared_ptr<const PrecipTypeRaster> precip_type_raster;
+  std::uint32_t precip_type_generation = 0;
+  std::uint8_t model_diff_selector = 0;  // which model field the difference shows (0..6)
+  std::optional<dezova::ModelGrid> model_diff_grid;
+  std::string model_diff_description;
+  // The 10 m wind field the feed results install.
+  WindField wind_field;
+};
+
+}  // namespace gustline

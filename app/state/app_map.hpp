@@ -1,0 +1,157 @@
+#pragma once
+// The map's part of the application record: the panes and the view, the map
+// tools, the layers each pane draws (radar build keys, tiles, labels, the
+// satellite time), the radar data shared by the panes, the colour tables, the
+// overlay mesh and the gridded overlays.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/gridded_layers.hpp"
+#include "app/pane/pane.hpp"
+#include "app/pane/pane_tiles.hpp"
+#include "app/pane/pane_vector_tiles.hpp"
+#include "app/pane/radar_layer.hpp"
+#include "app/pane/satellite_time.hpp"
+#include "app/render/map_frame.hpp"
+#include "app/render/palettes.hpp"
+#include "app/render/uploads.hpp"
+#include "app/settings/enums.hpp"
+#include "app/settings/records.hpp"
+#include "app/state/ui_state.hpp"
+#include "app/tasks/radar_messages.hpp"
+#include "app/tiles/lru_map.hpp"
+#include "base/channel.hpp"
+
+namespace dezova {
+class DealiasReferences;
+}  // namespace dezova
+
+namespace gustline {
+
+struct PanePaint;
+
+// The map overlays and panels with an on/off switch (OverlayKind, in the
+// settings' enumerations); the settings key `overlays_on` names the
+// switched-on ones.
+inline constexpr std::size_t kOverlayKindCount = EnumNames<OverlayKind>::names.size();
+inline constexpr const auto& kOverlayKindNames = EnumNames<OverlayKind>::names;
+// Exact, case-sensitive.
+std::optional<OverlayKind> overlay_kind_from_name(std::string_view name);
+
+using OverlaySwitches = std::array<bool, kOverlayKindCount>;
+inline bool& overlay_on(OverlaySwitches& s, OverlayKind k) {
+  return s[static_cast<std::size_t>(k)];
+}
+inline bool overlay_on(const OverlaySwitches& s, OverlayKind k) {
+  return s[static_cast<std::size_t>(k)];
+}
+
+struct DrawStroke {
+  std::vector<LonLat> points;
+  Rgba color{};
+};
+struct PendingZone {
+  std::vector<LonLat> vertices;
+  std::string name;
+};
+
+inline constexpr std::size_t kVolumeCacheEntries = 30;
+
+struct AppMapState {
+  // Panes and view
+  std::vector<Pane> panes;  // at least one
+  std::size_t active_pane = 0;
+  std::optional<Instant> last_goto_poll;
+  std::uint8_t spc_outlook_day = 0, spc_outlook_kind = 0, wssi_day = 0, ero_day = 0;
+  OverlaySwitches overlays{};
+  std::uint32_t max_texture_side = 0;
+  bool gpu_wind = true;
+  std::uint16_t rotation_track_minutes = 30;
+  std::uint16_t mesh_window_minutes = 1440;
+  std::array<float, 2> map_viewport_size{};  // the map area as last laid out, points
+  MomentColorTables color_tables;
+  PaletteMap installed_palettes;
+
+  // Map input and tools
+  MapTool tool = MapTool::Interrogate;
+  std::optional<Instant> last_pinch_at;
+  std::vector<DrawStroke> draw_strokes;
+  Rgba draw_color{255, 255, 255, 255};
+  std::vector<LonLat> zone_vertices;
+  std::optional<PendingZone> pending_zone;  // waits for its name
+  std::vector<PaneRect> map_overlay_rects;  // floating widgets over the map this frame
+  std::optional<std::size_t> selected_marker;
+  std::optional<std::size_t> selected_zone;
+  std::vector<LonLat> measure_points;  // at most 2
+  std::vector<LonLat> section_points;  // at most 2
+  bool chase_mode = false;
+  std::optional<LonLat> chase_position;
+
+  // Map layers: radar build keys by pane, the raster tiles of this frame,
+  // the dealiasing references every pane shares, and the map frames handed to
+  // the painter this frame (alive until the next frame starts).
+  RadarBuildKeys radar_build_keys;
+  RasterFrameState raster_frame;
+  std::shared_ptr<dezova::DealiasReferences> dealias_references;
+  std::vector<std::unique_ptr<PanePaint>> pane_paints;
+  // The vector basemap's tiles (none before the window is built) and what of
+  // them the renderer holds.
+  std::optional<VectorTilePipeline> vector_tiles;
+  VectorFrameState vector_frame;
+  // The place labels of each pane's view, by pane index, for the label layer.
+  std::vector<ViewLabels> view_labels;
+  // The image time of the GOES basemaps and its background request.
+  SatelliteTimeState satellite;
+
+  // Radar data (app/frame/radar_intake.hpp): the radar-data channel, whose
+  // sending end every radar task gets a clone of (both ends kept for the
+  // record's life); the decoded volumes by key, shared by every pane and the
+  // live stream; the loads started per pane and not answered yet; the keys
+  // being fetched ahead; the live stream in flight; the newest scan time the
+  // new-scan chime has seen.
+  std::shared_ptr<RadarChannel> radar_messages = base::make_channel<RadarFetchMessage>();
+  LruMap<std::string, radar_archive::SharedScan> volume_cache{kVolumeCacheEntries};
+  std::map<std::size_t, PendingLoad> pending_loads;
+  std::set<std::string, std::less<>> prefetching;
+  std::optional<LiveStreamRecord> live_stream_of;
+  std::optional<base::SysTime> last_chimed_scan;
+
+  // Counted up by every change of what the overlay mesh is built from (the
+  // alert features, the placefile layers); it starts ahead of the mesh's so
+  // the first frame builds one.
+  std::uint64_t overlay_generation = 1;
+  // The mesh of warning polygons and placefile shapes (app/frame/overlay_mesh.hpp),
+  // the generation and doubled zoom it was built for, whether it has triangles,
+  // and whether a rebuilt mesh still waits to be handed to the renderer.
+  OverlayGeometry overlay_mesh;
+  std::uint64_t overlay_mesh_generation = 0;
+  std::int32_t overlay_mesh_zoom2 = 0;
+  bool overlay_mesh_ready = false;
+  bool overlay_mesh_upload = false;
+  // Gridded overlays by field kind (app/frame/grid_overlays): an entry without
+  // a record is a field switched on whose result has not arrived; the window
+  // adds and removes entries as fields are switched.
+  std::map<GridOverlayKind, std::optional<GridUpload>> grid_overlays;
+  // The stamp the GPU wind texture was last built for (one texture for every
+  // pane), and the wind layer's frame time: seconds since the previous frame
+  // with the Wind overlay on, at most 0.15.
+  std::optional<WindStamp> wind_texture_key;
+  float wind_dt = 0;
+  std::optional<Instant> wind_frame_at;
+};
+
+// The pane tools and links act on.
+inline Pane& active_pane(AppMapState& map) {
+  return map.panes.at(map.active_pane);
+}
+
+}  // namespace gustline

@@ -1,0 +1,19 @@
+#pragma once
+// The settings' part of the application record: the record the UI edits and
+// the copy last written, with the save check's clock (app/state/settings_copy).
+
+#include <optional>
+
+#include "app/settings/settings.hpp"
+#include "app/state/ui_state.hpp"
+
+namespace gustline {
+
+struct AppSettings {
+  Settings settings;
+  Settings saved_settings;  // as last written; compared with `settings`
+  std::optional<Instant> last_settings_check;
+  std::optional<Instant> settings_save_retry_at;  // after a failed write
+};
+
+}  // namespace gustline

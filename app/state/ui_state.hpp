@@ -1,0 +1,65 @@
+#pragma once
+// The state every window, panel, card and overlay owns (open flags, text
+// buffers, scroll, sort), in one record the application holds (App derives
+// from it through AppUi). Plain data and light headers only: window bodies in
+// app/ui read and the frame's apply steps write it, and a window's unit
+// includes this header without the feeds or the map.
+//
+// The toast list lives here too: any UI-thread code appends; the frame
+// expires toasts by the clock it is given (their drawing is a later step).
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gustline {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+enum class ToastKind : std::uint8_t { Info = 0, Success = 1, Error = 2 };
+struct StatusToast {
+  std::string text;
+  ToastKind kind = ToastKind::Info;
+  Instant at;  // when it was pushed
+};
+
+// A toast is gone at the first frame at or after this age.
+inline constexpr float kToastLifeSeconds = 4.0f;
+
+// Seconds since the toast was pushed, as the frame compares it (a float of
+// whole seconds plus nanoseconds); 0 for a clock that reads earlier.
+float toast_age_seconds(const StatusToast& toast, Instant now);
+// Appends a toast stamped `at`.
+void push_toast(std::vector<StatusToast>& toasts, std::string text, ToastKind kind, Instant at);
+// Removes every toast `kToastLifeSeconds` old or older, keeping the order of the rest.
+void expire_toasts(std::vector<StatusToast>& toasts, Instant now);
+
+struct PaneCamera {
+  double center_x = 0.5, center_y = 0.5, zoom = 8;
+};
+
+// What is being typed in the placefile manager's two add rows; kept from
+// frame to frame so a half-typed entry survives.
+struct PlacefileManagerBuffers {
+  std::string new_url;
+  std::string new_plugin_name;
+  std::string new_plugin_command;
+};
+struct PlacefileManagerState {
+  bool open = false;
+  PlacefileManagerBuffers buffers;
+};
+
+struct UiState {
+  bool show_welcome = false;
+  bool mini_loop_open = false;
+  std::optional<PaneCamera> mini_loop_camera;
+  PlacefileManagerState placefile_manager;
+  // Set by the settings window's "Download a voice" button; the frame takes it.
+  bool voice_download_requested = false;
+  std::vector<StatusToast> toasts;
+};
+
+}  // namespace gustline
