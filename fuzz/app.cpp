@@ -62,8 +62,9 @@ class FuzzAppServer {
     });
     server_->state().routes = std::move(table);
     port_ = server_->port();
+    // The server object is never destroyed, so its loop thread stays joinable
+    // for the process's life and ends with it.
     thread_ = std::thread([this] { server_->run(); });
-    thread_.detach();
   }
   std::unique_ptr<LocalServer> server_;
   std::thread thread_;
