@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace gustline {
 
 namespace {
@@ -56,6 +59,10 @@ struct ShapePainter {
         break;
     }
     draw.AddText(font, t.size, at, shape_paint_colour(t.colour), begin, end);
+  }
+  void operator()(const ImageShape& i) const {
+    draw.AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(i.texture)),
+                         {i.min_x, i.min_y}, {i.max_x, i.max_y}, {0, 0}, {1, 1}, IM_COL32_WHITE, i.rounding);
   }
   void operator()(const ShapeMesh& m) const {
     if (m.indices.empty()) return;

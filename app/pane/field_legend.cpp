@@ -59,7 +59,7 @@ const FieldRamp kLegendWindRamp{"Wind", "kt", ContinuousRamp{RampScale::Linear, 
                                 255};
 
 constexpr ShapeColour kLegendBoxFill{12, 14, 18, 255};
-constexpr ShapeColour kLegendBoxEdge{255, 255, 255, 20};
+constexpr ShapeColour kLegendBoxEdge{20, 20, 20, 20};
 constexpr ShapeColour kLegendBarEdge{90, 90, 90, 255};
 constexpr ShapeColour kLegendTick{225, 225, 225, 255};
 constexpr ShapeColour kLegendTitle{255, 255, 255, 255};

@@ -11,6 +11,7 @@
 
 namespace gustline {
 
+// Premultiplied by its alpha.
 struct ShapeColour {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
   bool operator==(const ShapeColour&) const = default;
@@ -52,7 +53,9 @@ struct PolylineShape {
   bool operator==(const PolylineShape&) const = default;
 };
 
-enum class TextAnchor : std::uint8_t { TopLeft, TopRight, Centre, LeftMiddle };
+enum class TextAnchor : std::uint8_t { TopLeft, TopRight, Centre, LeftMiddle, CentreBottom };
+
+enum class TextFont : std::uint8_t { Proportional, Monospace };
 
 // A text drawn as it stands (never read as a format).
 struct TextShape {
@@ -61,10 +64,19 @@ struct TextShape {
   ShapeColour colour{};
   float size = 13;
   TextAnchor anchor = TextAnchor::TopLeft;
+  TextFont font = TextFont::Proportional;
   bool operator==(const TextShape&) const = default;
 };
 
-using Shape = std::variant<RectShape, CircleShape, PolylineShape, TextShape, ShapeMesh>;
+// An uploaded texture over a square, untinted.
+struct ImageShape {
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::uint64_t texture = 0;
+  float rounding = 0;
+  bool operator==(const ImageShape&) const = default;
+};
+
+using Shape = std::variant<RectShape, CircleShape, PolylineShape, TextShape, ShapeMesh, ImageShape>;
 using ShapeList = std::vector<Shape>;
 
 // A screen box and the text shown while the pointer is inside it.

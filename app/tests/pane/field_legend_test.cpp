@@ -50,7 +50,7 @@ TEST(FieldLegend, CapeAndWindBoxesStackFromTheTopLeftCorner) {
   ASSERT_EQ(rects.size(), 6u);
   EXPECT_EQ(rects[0],
             (gustline::RectShape{112, 110, 344, 156, {12, 14, 18, 255}, 8, 0}));  // 60 below the top
-  EXPECT_EQ(rects[1], (gustline::RectShape{112, 110, 344, 156, {255, 255, 255, 20}, 8, 1}));
+  EXPECT_EQ(rects[1], (gustline::RectShape{112, 110, 344, 156, {20, 20, 20, 20}, 8, 1}));
   EXPECT_EQ(rects[2], (gustline::RectShape{118, 126, 338, 142, {90, 90, 90, 255}, 0, 1}));
   EXPECT_EQ(rects[3].min_y, 162);  // 112 below the top: 48 + 52 + 12
   EXPECT_EQ(rects[3].max_y, 208);
