@@ -9,6 +9,8 @@
 #include <imgui.h>
 
 #include "app/frame/map_input.hpp"
+#include "app/frame/shape_paint.hpp"
+#include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
@@ -112,8 +114,8 @@ bool update_satellite_tile_time(App& app, bool dark_ui) {
   const BasemapKind kind = resolve_basemap(pane.basemap, dark_ui);
   const auto scan_time = pane.scan ? std::optional(pane.scan->time) : std::nullopt;
   const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
-  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx,
-                                             BasemapKind k, base::UtcTime from, base::UtcTime to) {
+  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx, BasemapKind k,
+                                             base::UtcTime from, base::UtcTime to) {
     if (!app.runtime || !app.http_client) return;
     app.runtime->spawn([tx = std::move(tx), client = app.http_client, k, from, to] {
       fetch_satellite_times(tx, *client, k, from, to);
@@ -195,6 +197,19 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   return f;
 }
 
+// The reference overlays over the radar, in the pane's clip.
+static void draw_pane_overlays(App& app, const Pane& pane, const PaneRect& rect) {
+  ReferenceOverlayInput reference{&pane, rect, overlay_on(app.overlays, OverlayKind::RangeRings),
+                                  overlay_on(app.overlays, OverlayKind::RadarSites)};
+  reference.markers = app.settings.markers;
+  reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
+  const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, shapes);
+  list->PopClipRect();
+}
+
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
   keep_camera_in_range(app.panes.at(index));
   const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
@@ -220,6 +235,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
+  draw_pane_overlays(app, pane, rect);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());
@@ -241,6 +257,7 @@ void update_wind_clock(App& app, Instant now) {
 void draw_map_area(App& app) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
+  begin_label_frame(app.label_register);
   update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
   // Both steps run every frame; either one resets the renderer's raster tiles.
