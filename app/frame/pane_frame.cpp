@@ -11,6 +11,7 @@
 #include "app/frame/map_input.hpp"
 #include "app/frame/shape_paint.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
@@ -197,8 +198,28 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   return f;
 }
 
-// The reference overlays over the radar, in the pane's clip.
-static void draw_pane_overlays(App& app, const Pane& pane, const PaneRect& rect) {
+// Text sizes as the painter lays them out.
+static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
+  const ImVec2 v = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  return {v.x, v.y};
+}
+
+// The overlays over the radar, in the pane's clip: warning emphasis, then the
+// reference overlays.
+static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect) {
+  const Pane& pane = app.panes.at(index);
+  WarningEmphasisInput emphasis;
+  emphasis.pane = &pane;
+  emphasis.rect = rect;
+  emphasis.active = index == app.active_pane;
+  emphasis.alerts_on = overlay_on(app.overlays, OverlayKind::Alerts);
+  emphasis.time_seconds = ImGui::GetTime();
+  emphasis.warnings = app.alert_features;
+  emphasis.markers = app.settings.markers;
+  emphasis.measure = pane_overlay_text_size;
+  WarningEmphasisView warnings = warning_emphasis_view(emphasis);
+  if (warnings.pulse) app.warning_pulse = true;
+
   ReferenceOverlayInput reference{&pane, rect, overlay_on(app.overlays, OverlayKind::RangeRings),
                                   overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
@@ -206,6 +227,7 @@ static void draw_pane_overlays(App& app, const Pane& pane, const PaneRect& rect)
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, warnings.shapes);
   paint_shapes(*list, shapes);
   list->PopClipRect();
 }
@@ -235,7 +257,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
-  draw_pane_overlays(app, pane, rect);
+  draw_pane_overlays(app, index, rect);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());
@@ -258,6 +280,7 @@ void draw_map_area(App& app) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
   begin_label_frame(app.label_register);
+  app.warning_pulse = false;
   update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
   // Both steps run every frame; either one resets the renderer's raster tiles.

@@ -81,6 +81,8 @@ struct AppMapState {
   std::array<float, 2> map_viewport_size{};  // the map area as last laid out, points
   // Label and plot boxes of this frame's panes; the map area starts each frame.
   LabelRegister label_register;
+  // A pane drew a pulsing warning outline this frame: the next frame is due in 60 ms.
+  bool warning_pulse = false;
   MomentColorTables color_tables;
   PaletteMap installed_palettes;
 

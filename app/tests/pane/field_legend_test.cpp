@@ -5,25 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/pane/shapes_of.hpp"
+
 namespace {
 
 using gustline::GridOverlayKind;
 using K = GridOverlayKind;
 
 std::vector<gustline::TextShape> field_legend_texts(const gustline::ShapeList& shapes) {
-  std::vector<gustline::TextShape> texts;
-  for (const auto& s : shapes) {
-    if (const auto* t = std::get_if<gustline::TextShape>(&s)) texts.push_back(*t);
-  }
-  return texts;
+  return test_support::shapes_of<gustline::TextShape>(shapes);
 }
 
 std::vector<gustline::RectShape> field_legend_rects(const gustline::ShapeList& shapes) {
-  std::vector<gustline::RectShape> rects;
-  for (const auto& s : shapes) {
-    if (const auto* r = std::get_if<gustline::RectShape>(&s)) rects.push_back(*r);
-  }
-  return rects;
+  return test_support::shapes_of<gustline::RectShape>(shapes);
 }
 
 TEST(FieldLegend, TheLatestFieldInTheOrderGetsTheLegend) {

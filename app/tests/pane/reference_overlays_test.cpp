@@ -10,6 +10,7 @@
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/pane.hpp"
+#include "app/tests/pane/shapes_of.hpp"
 
 namespace {
 
@@ -22,21 +23,12 @@ Pane reference_pane(std::optional<std::string> site, double lon, double lat, dou
   return new_pane(std::move(site), x, y, zoom);
 }
 
-template <class T>
-std::vector<T> reference_of(const ShapeList& shapes) {
-  std::vector<T> out;
-  for (const auto& s : shapes) {
-    if (const auto* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
-
 TEST(ReferenceOverlays, RingsAroundTheSiteAndTheirLabelsFromZoom6) {
   const Pane pane = reference_pane("KTLX", -97.2778f, 35.3334f, 6);
   ReferenceOverlayInput in{&pane, kReferenceRect, true};
   LabelRegister labels;
   const auto shapes = reference_overlay_shapes(in, labels);
-  const auto lines = reference_of<PolylineShape>(shapes);
+  const auto lines = test_support::shapes_of<PolylineShape>(shapes);
   ASSERT_EQ(lines.size(), 12u);  // four rings, eight spokes
   EXPECT_EQ(lines[0].points.size(), 146u);
   EXPECT_EQ(lines[0].colour, (ShapeColour{83, 83, 83, 140}));
@@ -55,7 +47,7 @@ TEST(ReferenceOverlays, RingsAroundTheSiteAndTheirLabelsFromZoom6) {
   EXPECT_EQ(lines[6].thickness, 0.6f);
   EXPECT_EQ(lines[6].colour, (ShapeColour{58, 58, 58, 98}));
 
-  const auto texts = reference_of<TextShape>(shapes);
+  const auto texts = test_support::shapes_of<TextShape>(shapes);
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0].text, "50 km");
   EXPECT_EQ(texts[3].text, "200 km");
@@ -64,7 +56,7 @@ TEST(ReferenceOverlays, RingsAroundTheSiteAndTheirLabelsFromZoom6) {
 
   const Pane wide = reference_pane("KTLX", -97.2778f, 35.3334f, 5.9);
   in.pane = &wide;
-  EXPECT_TRUE(reference_of<TextShape>(reference_overlay_shapes(in, labels)).empty());
+  EXPECT_TRUE(test_support::shapes_of<TextShape>(reference_overlay_shapes(in, labels)).empty());
 
   for (const std::optional<std::string>& site :
        {std::optional<std::string>{}, std::optional<std::string>{"KXYZ"}}) {
@@ -80,8 +72,8 @@ TEST(ReferenceOverlays, SitesTheCurrentOneInTheAccentAndLabelsThatCollideDropped
   in.accent = {255, 230, 0, 255};
   LabelRegister labels;
   auto shapes = reference_overlay_shapes(in, labels);
-  auto circles = reference_of<CircleShape>(shapes);
-  auto texts = reference_of<TextShape>(shapes);
+  auto circles = test_support::shapes_of<CircleShape>(shapes);
+  auto texts = test_support::shapes_of<TextShape>(shapes);
   // KTLX first (the NEXRAD table), then TOKC of the TDWR table at the centre.
   ASSERT_EQ(circles.size(), 4u);
   ASSERT_EQ(texts.size(), 2u);
@@ -104,16 +96,16 @@ TEST(ReferenceOverlays, SitesTheCurrentOneInTheAccentAndLabelsThatCollideDropped
   LabelRegister taken;
   register_label_box(taken, 1, LabelBox{433, 307, 440, 310}, 0);
   shapes = reference_overlay_shapes(in, taken);
-  EXPECT_EQ(reference_of<CircleShape>(shapes).size(), 4u);
-  texts = reference_of<TextShape>(shapes);
+  EXPECT_EQ(test_support::shapes_of<CircleShape>(shapes).size(), 4u);
+  texts = test_support::shapes_of<TextShape>(shapes);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "KTLX");
 
   const Pane far = reference_pane("TOKC", -97.5100f, 35.2761f, 4.9);
   in.pane = &far;
   shapes = reference_overlay_shapes(in, labels);
-  EXPECT_TRUE(reference_of<TextShape>(shapes).empty());
-  EXPECT_FALSE(reference_of<CircleShape>(shapes).empty());
+  EXPECT_TRUE(test_support::shapes_of<TextShape>(shapes).empty());
+  EXPECT_FALSE(test_support::shapes_of<CircleShape>(shapes).empty());
 }
 
 TEST(ReferenceOverlays, SavedPlacesHomeCircleBoundsAndIcons) {
@@ -136,7 +128,7 @@ TEST(ReferenceOverlays, SavedPlacesHomeCircleBoundsAndIcons) {
     ReferenceOverlayInput in{&pane, kReferenceRect};
     in.markers = markers;
     LabelRegister labels;
-    const auto circles = reference_of<CircleShape>(reference_overlay_shapes(in, labels));
+    const auto circles = test_support::shapes_of<CircleShape>(reference_overlay_shapes(in, labels));
     ASSERT_EQ(circles.size(), c.circle ? 3u : 2u) << c.miles;
     if (c.circle) {
       EXPECT_NEAR(circles[0].radius, c.miles * 10.53903, c.miles * 2e-5 + 1e-3) << c.miles;
@@ -160,14 +152,14 @@ TEST(ReferenceOverlays, SavedPlacesHomeCircleBoundsAndIcons) {
   };
   LabelRegister labels;
   const auto shapes = reference_overlay_shapes(in, labels);
-  const auto images = reference_of<ImageShape>(shapes);
+  const auto images = test_support::shapes_of<ImageShape>(shapes);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0], (ImageShape{388, 288, 412, 312, 42, 12}));
-  const auto texts = reference_of<TextShape>(shapes);
+  const auto texts = test_support::shapes_of<TextShape>(shapes);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].x, 414);
   EXPECT_NEAR(texts[1].x, 400 + 7.2818 + 7, 1e-3);
-  const auto circles = reference_of<CircleShape>(shapes);
+  const auto circles = test_support::shapes_of<CircleShape>(shapes);
   EXPECT_EQ(circles[1].radius, 4);  // the barn falls back to the dot
   EXPECT_EQ(circles[1].colour, (ShapeColour{77, 163, 255, 255}));
 }
@@ -198,14 +190,14 @@ TEST(ReferenceOverlays, SharedPositionsAgeAndLabels) {
     in.own_position = LonLatPoint{0.01, 0};
     LabelRegister labels;
     const auto shapes = reference_overlay_shapes(in, labels);
-    const auto texts = reference_of<TextShape>(shapes);
+    const auto texts = test_support::shapes_of<TextShape>(shapes);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, "You");
     EXPECT_EQ(texts[0].colour, (ShapeColour{60, 140, 255, 255}));
     EXPECT_EQ(texts[1].text, c.label) << c.ts;
     EXPECT_EQ(texts[1].colour.a, c.alpha) << c.ts;
     EXPECT_EQ(texts[1].x, 410);
-    const auto circles = reference_of<CircleShape>(shapes);
+    const auto circles = test_support::shapes_of<CircleShape>(shapes);
     ASSERT_EQ(circles.size(), 6u);
     EXPECT_EQ(circles[3].radius, 9);
     EXPECT_EQ(circles[3].colour.a, 45);
