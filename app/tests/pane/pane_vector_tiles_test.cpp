@@ -266,16 +266,14 @@ TEST(ViewLabels, ARasterPaneShowsPlaceNamesWithoutVectorGeometry) {
   const std::int32_t zoom = app.vector_tiles->display_zoom;
   EXPECT_FALSE(update_vector_tile_state(app, true, now));
   const PaneRect rect{0, 0, 300, 200};
-  const MapFrame first =
-      assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, true, true}, 1);
+  const MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, true, true}, 1);
   EXPECT_TRUE(first.vector_draw_list.empty());
   ASSERT_EQ(app.view_labels.size(), 1u);
   ASSERT_FALSE(app.view_labels[0].keys.empty());
   arrive_named(*app.vector_tiles, app.view_labels[0].keys[0], {"Naperville"});
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_FALSE(update_vector_tile_state(app, true, now + std::chrono::seconds(frame)));
-    const MapFrame f =
-        assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, true, true}, 1);
+    const MapFrame f = assemble_map_frame(app, 0, rect, BasemapKind::esri_imagery, {false, false, true, true}, 1);
     EXPECT_TRUE(f.vector_draw_list.empty());
     EXPECT_TRUE(f.vector_uploads.empty());
     EXPECT_FALSE(f.vector_above_tiles);
