@@ -9,15 +9,17 @@
 
 namespace gustline {
 
+double haversine_km(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kRad = 0.017453292519943295;
+  const double s1 = std::sin((lat2 - lat1) * kRad / 2), s2 = std::sin((lon2 - lon1) * kRad / 2);
+  return 12742.0176 * std::asin(std::sqrt(s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2));
+}
+
 double distance_from_pane_radar_km(std::span<const Pane> panes, std::size_t index, double lat, double lon) {
   if (index >= panes.size() || !panes[index].site) return 0;
   const dezova::RadarSite* site = dezova::find_radar_site(*panes[index].site);
   if (site == nullptr) return 0;
-  constexpr double kRad = 0.017453292519943295;
-  const double phi_site = site->lat * kRad, phi = lat * kRad;
-  const double dphi = (lat - site->lat) * kRad, dlambda = (lon - site->lon) * kRad;
-  const double s1 = std::sin(dphi / 2), s2 = std::sin(dlambda / 2);
-  return 12742.0176 * std::asin(std::sqrt(s1 * s1 + std::cos(phi_site) * std::cos(phi) * s2 * s2));
+  return haversine_km(site->lat, site->lon, lat, lon);
 }
 
 bool within_quiet_hours(bool enabled, std::uint32_t start_hour, std::uint32_t end_hour, int local_hour) {

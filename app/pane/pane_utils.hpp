@@ -19,6 +19,9 @@ namespace gustline {
 
 struct Pane;
 
+// Great-circle distance in km on the sphere of diameter 12742.0176 km.
+double haversine_km(double lat1, double lon1, double lat2, double lon2);
+
 // Great-circle distance from the radar of panes[index]; 0 with no pane, no
 // site, or a site the tables do not know.
 double distance_from_pane_radar_km(std::span<const Pane> panes, std::size_t index, double lat, double lon);

@@ -53,7 +53,7 @@ struct PolylineShape {
   bool operator==(const PolylineShape&) const = default;
 };
 
-enum class TextAnchor : std::uint8_t { TopLeft, TopRight, Centre, LeftMiddle, CentreBottom };
+enum class TextAnchor : std::uint8_t { TopLeft, TopRight, Centre, LeftMiddle, CentreBottom, LeftBottom };
 
 enum class TextFont : std::uint8_t { Proportional, Monospace };
 

@@ -7,6 +7,7 @@
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/pane.hpp"
+#include "app/pane/pane_utils.hpp"
 #include "app/pane/time_labels.hpp"
 #include "dezova/features/polygon.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
@@ -117,10 +118,8 @@ void emphasis_banner(const WarningEmphasisInput& in, ShapeList& shapes) {
 std::optional<double> storm_arrival_minutes(const dezova::GeoPoint& origin, double travel_deg,
                                             double speed_kt, double place_lon, double place_lat) {
   const double p1 = origin.second * kEmphasisRad, p2 = place_lat * kEmphasisRad;
-  const double dphi = p2 - p1, dl = (place_lon - origin.first) * kEmphasisRad;
-  const double a = std::sin(dphi / 2) * std::sin(dphi / 2) +
-                   std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-  const double km = 12742.0176 * std::asin(std::sqrt(a));
+  const double dl = (place_lon - origin.first) * kEmphasisRad;
+  const double km = haversine_km(origin.second, origin.first, place_lat, place_lon);
   double bearing = std::atan2(std::sin(dl) * std::cos(p2),
                               std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
                    kEmphasisRad;
