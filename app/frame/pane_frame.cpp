@@ -9,10 +9,13 @@
 #include <imgui.h>
 
 #include "app/frame/map_input.hpp"
+#include "app/frame/pane_tooltip.hpp"
 #include "app/frame/shape_paint.hpp"
+#include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
@@ -206,8 +209,23 @@ static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
 
 // The overlays over the radar, in the pane's clip: warning emphasis, then the
 // reference overlays.
-static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect) {
+static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
   const Pane& pane = app.panes.at(index);
+  FieldObserverInput observers{&pane, rect, input.hovered, input.hover};
+  if (input.clicked) observers.click = input.pointer;
+  observers.now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const Pane& active = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  observers.zone = site_time_zone(active.site, app.settings.time_display);
+  observers.spotters_on = overlay_on(app.overlays, OverlayKind::Spotters);
+  observers.spotter_range_km = app.settings.spotter_range_km;
+  observers.spotters = app.feeds.spotters;
+  observers.gauges_on = overlay_on(app.overlays, OverlayKind::Gauges);
+  observers.gauges = app.feeds.river_gauges;
+  observers.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && app.feeds.tropical.has_value();
+  if (app.feeds.tropical) observers.storms = app.feeds.tropical->storms;
+  const FieldObserverView observed = field_observer_view(observers, app.label_register);
+  if (observed.picked_spotter) app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
+
   WarningEmphasisInput emphasis;
   emphasis.pane = &pane;
   emphasis.rect = rect;
@@ -227,9 +245,11 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, observed.shapes);
   paint_shapes(*list, warnings.shapes);
   paint_shapes(*list, shapes);
   list->PopClipRect();
+  for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
 }
 
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
@@ -257,7 +277,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
-  draw_pane_overlays(app, index, rect);
+  draw_pane_overlays(app, index, rect, in);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/alerts/feature_time.hpp"
+#include "dezova/features/radar_time_zones.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
 namespace gustline {
@@ -29,6 +30,17 @@ std::string format_local_time_label(std::chrono::sys_seconds t, const date::time
   const date::year_month_day ymd{date::floor<date::days>(local)};
   return fmt::format("{} {}, {} {}", date::format("%b", ymd.month()), static_cast<unsigned>(ymd.day()),
                      format_zone_clock(t, *zone), zone->get_info(t).abbrev);
+}
+
+const date::time_zone* site_time_zone(const std::optional<std::string>& site, TimeDisplay display) {
+  if (display == TimeDisplay::Utc || !site) return nullptr;
+  const auto name = dezova::radar_site_code_lookup(*site);
+  if (!name) return nullptr;
+  try {
+    return date::locate_zone(*name);
+  } catch (const std::exception&) {
+    return nullptr;  // a zone name the installed database lacks
+  }
 }
 
 std::string storm_cell_detail_text(const dezova::StormCell& cell) {

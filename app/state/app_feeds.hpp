@@ -40,6 +40,8 @@ struct AppFeeds {
   std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerPayload>();
   std::optional<Instant> last_feed_refresh;
   FeedStores feeds;
+  // The spotter a click picked this frame; whoever opens its card takes it.
+  std::optional<dezova::Spotter> picked_spotter;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;
