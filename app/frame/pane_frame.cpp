@@ -13,6 +13,7 @@
 #include "app/frame/shape_paint.hpp"
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
+#include "app/pane/overlays/station_plots.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
@@ -238,6 +239,16 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   WarningEmphasisView warnings = warning_emphasis_view(emphasis);
   if (warnings.pulse) app.warning_pulse = true;
 
+  StationPlotInput plots{&pane,
+                         rect,
+                         overlay_on(app.overlays, OverlayKind::Metar),
+                         input.hovered,
+                         input.hover,
+                         app.feeds.station_reports,
+                         &app.feeds.tafs,
+                         app.settings.temp_unit};
+  const StationPlotView stations = station_plot_view(plots, app.label_register);
+
   ReferenceOverlayInput reference{&pane, rect, overlay_on(app.overlays, OverlayKind::RangeRings),
                                   overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
@@ -247,9 +258,11 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
   paint_shapes(*list, observed.shapes);
   paint_shapes(*list, warnings.shapes);
+  paint_shapes(*list, stations.shapes);
   paint_shapes(*list, shapes);
   list->PopClipRect();
   for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
+  for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
 }
 
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {

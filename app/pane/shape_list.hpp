@@ -53,7 +53,17 @@ struct PolylineShape {
   bool operator==(const PolylineShape&) const = default;
 };
 
-enum class TextAnchor : std::uint8_t { TopLeft, TopRight, Centre, LeftMiddle, CentreBottom, LeftBottom };
+enum class TextAnchor : std::uint8_t {
+  TopLeft,
+  TopRight,
+  Centre,
+  LeftMiddle,
+  CentreBottom,
+  LeftBottom,
+  RightBottom,
+  RightTop,
+  CentreTop
+};
 
 enum class TextFont : std::uint8_t { Proportional, Monospace };
 
