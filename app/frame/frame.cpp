@@ -1,5 +1,6 @@
 #include "app/frame/frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -162,6 +163,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   draw_mini_loop_window(app);
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
+  if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
   return out;
 }
 

@@ -9,7 +9,14 @@
 #include <imgui.h>
 
 #include "app/frame/map_input.hpp"
+#include "app/frame/pane_tooltip.hpp"
+#include "app/frame/shape_paint.hpp"
+#include "app/pane/overlays/field_observers.hpp"
+#include "app/pane/overlays/reference_overlays.hpp"
+#include "app/pane/overlays/station_plots.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
@@ -112,8 +119,8 @@ bool update_satellite_tile_time(App& app, bool dark_ui) {
   const BasemapKind kind = resolve_basemap(pane.basemap, dark_ui);
   const auto scan_time = pane.scan ? std::optional(pane.scan->time) : std::nullopt;
   const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
-  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx,
-                                             BasemapKind k, base::UtcTime from, base::UtcTime to) {
+  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx, BasemapKind k,
+                                             base::UtcTime from, base::UtcTime to) {
     if (!app.runtime || !app.http_client) return;
     app.runtime->spawn([tx = std::move(tx), client = app.http_client, k, from, to] {
       fetch_satellite_times(tx, *client, k, from, to);
@@ -195,6 +202,69 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   return f;
 }
 
+// Text sizes as the painter lays them out.
+static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
+  const ImVec2 v = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  return {v.x, v.y};
+}
+
+// The overlays over the radar, in the pane's clip: warning emphasis, then the
+// reference overlays.
+static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
+  const Pane& pane = app.panes.at(index);
+  FieldObserverInput observers{&pane, rect, input.hovered, input.hover};
+  if (input.clicked) observers.click = input.pointer;
+  observers.now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const Pane& active = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  observers.zone = site_time_zone(active.site, app.settings.time_display);
+  observers.spotters_on = overlay_on(app.overlays, OverlayKind::Spotters);
+  observers.spotter_range_km = app.settings.spotter_range_km;
+  observers.spotters = app.feeds.spotters;
+  observers.gauges_on = overlay_on(app.overlays, OverlayKind::Gauges);
+  observers.gauges = app.feeds.river_gauges;
+  observers.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && app.feeds.tropical.has_value();
+  if (app.feeds.tropical) observers.storms = app.feeds.tropical->storms;
+  const FieldObserverView observed = field_observer_view(observers, app.label_register);
+  if (observed.picked_spotter) app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
+
+  WarningEmphasisInput emphasis;
+  emphasis.pane = &pane;
+  emphasis.rect = rect;
+  emphasis.active = index == app.active_pane;
+  emphasis.alerts_on = overlay_on(app.overlays, OverlayKind::Alerts);
+  emphasis.time_seconds = ImGui::GetTime();
+  emphasis.warnings = app.alert_features;
+  emphasis.markers = app.settings.markers;
+  emphasis.measure = pane_overlay_text_size;
+  WarningEmphasisView warnings = warning_emphasis_view(emphasis);
+  if (warnings.pulse) app.warning_pulse = true;
+
+  StationPlotInput plots{&pane,
+                         rect,
+                         overlay_on(app.overlays, OverlayKind::Metar),
+                         input.hovered,
+                         input.hover,
+                         app.feeds.station_reports,
+                         &app.feeds.tafs,
+                         app.settings.temp_unit};
+  const StationPlotView stations = station_plot_view(plots, app.label_register);
+
+  ReferenceOverlayInput reference{&pane, rect, overlay_on(app.overlays, OverlayKind::RangeRings),
+                                  overlay_on(app.overlays, OverlayKind::RadarSites)};
+  reference.markers = app.settings.markers;
+  reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
+  const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, observed.shapes);
+  paint_shapes(*list, warnings.shapes);
+  paint_shapes(*list, stations.shapes);
+  paint_shapes(*list, shapes);
+  list->PopClipRect();
+  for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
+  for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
+}
+
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
   keep_camera_in_range(app.panes.at(index));
   const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
@@ -220,6 +290,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
+  draw_pane_overlays(app, index, rect, in);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());
@@ -241,6 +312,8 @@ void update_wind_clock(App& app, Instant now) {
 void draw_map_area(App& app) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
+  begin_label_frame(app.label_register);
+  app.warning_pulse = false;
   update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
   // Both steps run every frame; either one resets the renderer's raster tiles.

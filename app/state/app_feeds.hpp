@@ -44,6 +44,10 @@ struct AppFeeds {
   LayerInFlight layer_requests;
   std::optional<Instant> last_feed_refresh;
   FeedStores feeds;
+  // The spotter a click picked this frame; whoever opens its card takes it.
+  std::optional<dezova::Spotter> picked_spotter;
+  // When the active site's freezing level was last asked for (one in 900 s).
+  std::optional<Instant> freezing_level_requested_at;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;

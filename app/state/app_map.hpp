@@ -16,6 +16,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/pane/gridded_layers.hpp"
+#include "app/pane/label_register.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_tiles.hpp"
 #include "app/pane/pane_vector_tiles.hpp"
@@ -78,6 +79,10 @@ struct AppMapState {
   std::uint16_t rotation_track_minutes = 30;
   std::uint16_t mesh_window_minutes = 1440;
   std::array<float, 2> map_viewport_size{};  // the map area as last laid out, points
+  // Label and plot boxes of this frame's panes; the map area starts each frame.
+  LabelRegister label_register;
+  // A pane drew a pulsing warning outline this frame: the next frame is due in 60 ms.
+  bool warning_pulse = false;
   MomentColorTables color_tables;
   PaletteMap installed_palettes;
 

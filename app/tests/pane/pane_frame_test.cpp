@@ -12,6 +12,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/view_bounds.hpp"
@@ -92,6 +93,39 @@ TEST_F(PaneFrame, ClickingARadarSitePointsThePaneAtIt) {
   EXPECT_EQ(app.panes[0].site, "KTLX");
   EXPECT_EQ(app.panes[1].site, "KLOT");
   EXPECT_EQ(app.panes[0].data_generation, 1u);
+}
+
+TEST_F(PaneFrame, ASpotterClickedInThePaneFillsThePickedSlotAndItsHoverShowsItsText) {
+  overlay_on(app.overlays, OverlayKind::Spotters) = true;
+  app.settings.time_display = TimeDisplay::Utc;
+  app.settings.spotter_range_km = 0;  // the panes show KLOT, far from these spotters
+  dezova::Spotter spotter;
+  spotter.name = "Spotter %s%n";
+  spotter.detail = "Mobile unit";
+  spotter.lon = -97.2778 + 0.2;  // 0.2 / 360 x 65536 = 36.4 points east of each pane's centre
+  spotter.lat = 35.3331;
+  spotter.reported = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  app.feeds.spotters = {spotter};
+  frame();
+  // Pane 0 spans 0..500, pane 1 500..1000: the spotter stands at 286.4 in the first.
+  const UiItem at_spotter{"spotter", 284, 298, 289, 302, "map"};
+  ASSERT_TRUE(ui.click(at_spotter, [&] { draw(); }));
+  ASSERT_TRUE(app.picked_spotter);
+  EXPECT_EQ(app.picked_spotter->name, "Spotter %s%n");
+  EXPECT_EQ(app.panes[0].site, "KLOT");  // no radar site under the click
+
+  // A click in the second pane away from its spotter leaves the slot alone.
+  app.picked_spotter.reset();
+  const UiItem beside{"beside", 700, 400, 704, 404, "map"};
+  ASSERT_TRUE(ui.click(beside, [&] { draw(); }));
+  EXPECT_FALSE(app.picked_spotter);
+
+  // Resting on the spotter of the second pane shows its text as it stands.
+  ui.mouse_to(786.4f, 300);
+  frame();
+  frame();
+  const std::string time = format_local_time_label(spotter.reported, nullptr);
+  EXPECT_TRUE(ui.find("Spotter %s%n\n" + time + "\nMobile unit"));
 }
 
 TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {

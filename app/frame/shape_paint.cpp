@@ -1,0 +1,84 @@
+#include "app/frame/shape_paint.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace gustline {
+
+namespace {
+
+ImU32 shape_paint_colour(ShapeColour c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+struct ShapePainter {
+  ImDrawList& draw;
+
+  void operator()(const RectShape& r) const {
+    const ImU32 col = shape_paint_colour(r.colour);
+    if (r.thickness <= 0) {
+      draw.AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, col, r.rounding);
+      return;
+    }
+    // The stroke lies inside the edge.
+    const float h = r.thickness / 2;
+    draw.AddRect({r.min_x + h, r.min_y + h}, {r.max_x - h, r.max_y - h}, col, r.rounding, 0, r.thickness);
+  }
+  void operator()(const CircleShape& c) const {
+    if (c.thickness <= 0)
+      draw.AddCircleFilled({c.x, c.y}, c.radius, shape_paint_colour(c.colour), 0);
+    else
+      draw.AddCircle({c.x, c.y}, c.radius, shape_paint_colour(c.colour), 0, c.thickness);
+  }
+  void operator()(const PolylineShape& p) const {
+    ImVector<ImVec2> points;
+    for (std::size_t i = 0; i + 1 < p.points.size(); i += 2) points.push_back({p.points[i], p.points[i + 1]});
+    if (points.Size < 2) return;
+    draw.AddPolyline(points.Data, points.Size, shape_paint_colour(p.colour),
+                     p.closed ? ImDrawFlags_Closed : 0, p.thickness);
+  }
+  void operator()(const TextShape& t) const {
+    const char* begin = t.text.data();
+    const char* end = begin + t.text.size();
+    ImFont* font = ImGui::GetFont();
+    const ImVec2 size = font->CalcTextSizeA(t.size, FLT_MAX, 0, begin, end);
+    ImVec2 at{t.x, t.y};
+    switch (t.anchor) {
+      case TextAnchor::TopLeft:
+        break;
+      case TextAnchor::TopRight:
+        at.x -= size.x;
+        break;
+      case TextAnchor::Centre:
+        at = {t.x - size.x / 2, t.y - size.y / 2};
+        break;
+      case TextAnchor::LeftMiddle:
+        at.y -= size.y / 2;
+        break;
+    }
+    draw.AddText(font, t.size, at, shape_paint_colour(t.colour), begin, end);
+  }
+  void operator()(const ImageShape& i) const {
+    draw.AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(i.texture)),
+                         {i.min_x, i.min_y}, {i.max_x, i.max_y}, {0, 0}, {1, 1}, IM_COL32_WHITE, i.rounding);
+  }
+  void operator()(const ShapeMesh& m) const {
+    if (m.indices.empty()) return;
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    draw.PrimReserve(static_cast<int>(m.indices.size()), static_cast<int>(m.vertices.size()));
+    const auto base = static_cast<ImDrawIdx>(draw._VtxCurrentIdx);
+    for (const ShapeVertex& v : m.vertices) draw.PrimWriteVtx({v.x, v.y}, uv, shape_paint_colour(v.colour));
+    for (const std::uint32_t i : m.indices) draw.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+  }
+};
+
+}  // namespace
+
+void paint_shapes(ImDrawList& draw, const ShapeList& shapes) {
+  const ShapePainter painter{draw};
+  for (const Shape& shape : shapes) std::visit(painter, shape);
+}
+
+}  // namespace gustline

@@ -1,0 +1,154 @@
+#include "app/pane/field_legend.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace gustline {
+
+namespace {
+
+using LegendKind = GridOverlayKind;
+
+constexpr std::array<LegendKind, kGridOverlayKindCount> kLegendFieldOrder = {
+    LegendKind::GlobalMslp,
+    LegendKind::GlobalHeight500,
+    LegendKind::GlobalTemp2m,
+    LegendKind::GlobalWind10m,
+    LegendKind::GlobalPrecip,
+    LegendKind::ModelDiff,
+    LegendKind::Mrms,
+    LegendKind::Mosaic,
+    LegendKind::Hrrr,
+    LegendKind::Cape,
+    LegendKind::Srh,
+    LegendKind::Smoke,
+    LegendKind::Snowfall,
+    LegendKind::SnowAnalysis,
+    LegendKind::PrecipType,
+    LegendKind::ThunderProb,
+    LegendKind::SnowBands,
+    LegendKind::PrecipRate,
+    LegendKind::Qpe1h,
+    LegendKind::Qpe24h,
+    LegendKind::FlashFlood,
+    LegendKind::HailSwath,
+    LegendKind::CompositeLocal,
+    LegendKind::Vil,
+    LegendKind::VilLocal,
+    LegendKind::EchoTops,
+    LegendKind::EtopLocal,
+    LegendKind::VilDensity,
+    LegendKind::HailMehs,
+    LegendKind::HailPosh,
+    LegendKind::Hca,
+    LegendKind::UpdraftHelicity,
+    LegendKind::Rotation,
+    LegendKind::Mesh,
+    LegendKind::AzShear,
+    LegendKind::Lightning,
+    LegendKind::GlmFed,
+};
+
+constexpr FieldRampStop kLegendWindStops[] = {
+    {0.0f, {0x78, 0xa5, 0xcd}}, {0.25f, {0x5f, 0xc8, 0xaf}}, {0.5f, {0xeb, 0xe1, 0x78}},
+    {0.7f, {0xf0, 0x9b, 0x46}}, {0.85f, {0xe1, 0x50, 0x46}}, {1.0f, {0xe6, 0x5f, 0xc8}},
+};
+
+const FieldRamp kLegendWindRamp{"Wind", "kt", ContinuousRamp{RampScale::Linear, 0, 50, kLegendWindStops}, 1,
+                                255};
+
+constexpr ShapeColour kLegendBoxFill{12, 14, 18, 255};
+constexpr ShapeColour kLegendBoxEdge{20, 20, 20, 20};
+constexpr ShapeColour kLegendBarEdge{90, 90, 90, 255};
+constexpr ShapeColour kLegendTick{225, 225, 225, 255};
+constexpr ShapeColour kLegendTitle{255, 255, 255, 255};
+constexpr float kLegendTextSize = 10;
+
+ShapeColour legend_colour(Rgb rgb) {
+  return {rgb[0], rgb[1], rgb[2], 255};
+}
+
+std::string legend_tick(float value) {
+  return value >= 10 ? fmt::format("{:.0f}", value) : fmt::format("{:.2f}", value);
+}
+
+void legend_box(ShapeList& shapes, float x, float y, float w, float h) {
+  shapes.push_back(RectShape{x, y, x + w, y + h, kLegendBoxFill, 8, 0});
+  shapes.push_back(RectShape{x, y, x + w, y + h, kLegendBoxEdge, 8, 1});
+}
+
+}  // namespace
+
+const FieldRamp& wind_legend_ramp() {
+  return kLegendWindRamp;
+}
+
+std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlayKind>& fields_on) {
+  for (auto it = kLegendFieldOrder.rbegin(); it != kLegendFieldOrder.rend(); ++it) {
+    if (fields_on.contains(*it)) return *it;
+  }
+  return std::nullopt;
+}
+
+float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldRamp& ramp, float offset) {
+  const float ox = left + 12, oy = top + offset + 12;
+  if (const auto* c = std::get_if<ContinuousRamp>(&ramp.shape)) {
+    legend_box(shapes, ox, oy, 232, 46);
+    const float bx = ox + 6, by = oy + 16;
+    ShapeMesh bar;
+    for (std::size_t i = 0; i + 1 < c->stops.size(); ++i) {
+      const float x0 = bx + 220 * c->stops[i].position, x1 = bx + 220 * c->stops[i + 1].position;
+      const ShapeColour a = legend_colour(c->stops[i].rgb), b = legend_colour(c->stops[i + 1].rgb);
+      const auto n = static_cast<std::uint32_t>(bar.vertices.size());
+      bar.vertices.push_back({x0, by, 0, 0, a});
+      bar.vertices.push_back({x1, by, 0, 0, b});
+      bar.vertices.push_back({x1, by + 16, 0, 0, b});
+      bar.vertices.push_back({x0, by + 16, 0, 0, a});
+      bar.indices.insert(bar.indices.end(), {n, n + 1, n + 2, n, n + 2, n + 3});
+    }
+    if (!bar.vertices.empty()) shapes.push_back(std::move(bar));
+    shapes.push_back(RectShape{bx, by, bx + 220, by + 16, kLegendBarEdge, 0, 1});
+    shapes.push_back(
+        TextShape{bx, by + 18, legend_tick(c->min), kLegendTick, kLegendTextSize, TextAnchor::TopLeft});
+    shapes.push_back(TextShape{bx + 220, by + 18, legend_tick(c->max), kLegendTick, kLegendTextSize,
+                               TextAnchor::TopRight});
+    const std::string title =
+        ramp.units.empty() ? std::string(ramp.name) : fmt::format("{} ({})", ramp.name, ramp.units);
+    shapes.push_back(TextShape{ox + 6, oy + 3, title, kLegendTitle, kLegendTextSize, TextAnchor::TopLeft});
+    return 52;
+  }
+  const auto& categories = std::get<CategoricalRamp>(ramp.shape).categories;
+  const auto n = static_cast<float>(categories.size());
+  legend_box(shapes, ox, oy, 132, 13 * n + 16);
+  shapes.push_back(
+      TextShape{ox + 6, oy + 2, std::string(ramp.name), kLegendTitle, kLegendTextSize, TextAnchor::TopLeft});
+  float y = oy + 16;
+  for (const FieldCategory& category : categories) {
+    shapes.push_back(RectShape{ox + 6, y + 2, ox + 18, y + 10, legend_colour(category.rgb), 2, 0});
+    shapes.push_back(TextShape{ox + 23, y, std::string(category.label), kLegendTick, kLegendTextSize,
+                               TextAnchor::TopLeft});
+    y += 13;
+  }
+  return 13 * n + 22;
+}
+
+FieldLegendView field_legend_view(const FieldLegendInput& in) {
+  FieldLegendView view;
+  if (!in.legend_on) return view;
+  float offset = 48;
+  if (in.fields_on != nullptr) {
+    if (const auto kind = legend_field(*in.fields_on)) {
+      if (*kind == GridOverlayKind::ModelDiff) {
+        view.model_diff_offset = offset;
+      } else if (const FieldRamp* ramp = field_ramp(*kind)) {
+        offset += field_legend_shapes(view.shapes, in.left, in.top, *ramp, offset);
+      }
+    }
+  }
+  if (in.wind_overlay && in.wind_loaded)
+    field_legend_shapes(view.shapes, in.left, in.top, kLegendWindRamp, offset);
+  return view;
+}
+
+}  // namespace gustline

@@ -1,0 +1,161 @@
+#include "app/pane/overlays/reference_overlays.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "app/pane/pane.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+
+namespace {
+
+constexpr ShapeColour kRingColour{83, 83, 83, 140};
+constexpr ShapeColour kSpokeColour{58, 58, 58, 98};
+constexpr ShapeColour kSiteColour{120, 190, 255, 255};
+constexpr ShapeColour kWhite{255, 255, 255, 255};
+constexpr ShapeColour kOwnColour{60, 140, 255, 255};
+
+ScreenPoint reference_project(const ReferenceOverlayInput& in, double lon, double lat) {
+  return project_to_screen(*in.pane, in.rect, lon, lat);
+}
+
+ScreenPoint reference_destination(const ReferenceOverlayInput& in, double lon, double lat, double bearing,
+                                  double km) {
+  const auto [dlon, dlat] = destination_point(lon, lat, bearing, km);
+  return reference_project(in, dlon, dlat);
+}
+
+ShapeColour reference_premultiplied(ShapeColour c, std::uint8_t alpha) {
+  const auto scale = [&](std::uint8_t v) { return static_cast<std::uint8_t>(v * alpha / 255); };
+  return {scale(c.r), scale(c.g), scale(c.b), alpha};
+}
+
+void reference_rings(const ReferenceOverlayInput& in, ShapeList& shapes) {
+  if (!in.range_rings || !in.pane->site) return;
+  const dezova::RadarSite* site = dezova::find_radar_site(*in.pane->site);
+  if (site == nullptr) return;
+  for (const double km : {50.0, 100.0, 150.0, 200.0}) {
+    PolylineShape ring{{}, kRingColour, 1.0f, false};
+    for (int i = 0; i <= 72; ++i) {
+      const ScreenPoint p = reference_destination(in, site->lon, site->lat, i * 5.0, km);
+      ring.points.insert(ring.points.end(), {p.x, p.y});
+    }
+    if (in.pane->zoom >= 6) {
+      shapes.push_back(TextShape{ring.points[0], ring.points[1], fmt::format("{:.0f} km", km), kRingColour,
+                                 10, TextAnchor::CentreBottom});
+    }
+    shapes.push_back(std::move(ring));
+  }
+  const ScreenPoint centre = reference_project(in, site->lon, site->lat);
+  for (int i = 0; i < 8; ++i) {
+    const ScreenPoint end = reference_destination(in, site->lon, site->lat, i * 45.0, 200);
+    shapes.push_back(PolylineShape{{centre.x, centre.y, end.x, end.y}, kSpokeColour, 0.6f, false});
+  }
+}
+
+void reference_sites(const ReferenceOverlayInput& in, ShapeList& shapes, LabelRegister& labels) {
+  if (!in.radar_sites) return;
+  for (const auto table : {dezova::nexrad_sites(), dezova::tdwr_sites(), dezova::dwd_sites()}) {
+    for (const dezova::RadarSite& site : table) {
+      const ScreenPoint p = reference_project(in, site.lon, site.lat);
+      if (!in.rect.contains(p.x, p.y)) continue;
+      const bool current = in.pane->site && *in.pane->site == site.id;
+      const ShapeColour colour = current ? in.accent : kSiteColour;
+      shapes.push_back(CircleShape{p.x, p.y, current ? 5.0f : 3.5f, colour, 1.5f});
+      shapes.push_back(CircleShape{p.x, p.y, 1.5f, colour, 0});
+      if (in.pane->zoom < 5) continue;
+      const float n = static_cast<float>(site.id.size());
+      const LabelBox box{p.x + 6 - 1, p.y - 6 - 1, p.x + 6 + 6.5f * n + 1, p.y + 6 + 1};
+      if (register_label_box(labels, label_id(site.id), box, 4)) {
+        shapes.push_back(TextShape{p.x + 6, p.y, std::string(site.id), colour, 10, TextAnchor::LeftMiddle,
+                                   TextFont::Monospace});
+      }
+    }
+  }
+}
+
+void reference_places(const ReferenceOverlayInput& in, ShapeList& shapes) {
+  for (const Marker& marker : in.markers) {
+    const ScreenPoint p = reference_project(in, marker.lon, marker.lat);
+    if (!in.rect.contains(p.x, p.y)) continue;
+    if (marker.home && marker.alert_radius_mi > 0) {
+      const ScreenPoint east =
+          reference_destination(in, marker.lon, marker.lat, 90, marker.alert_radius_mi * 1.609344);
+      const float radius = std::abs(east.x - p.x);
+      if (radius > 4 && radius < 4000)
+        shapes.push_back(CircleShape{p.x, p.y, radius, reference_premultiplied(in.accent, 70), 1.0f});
+    }
+    std::optional<std::uint64_t> texture;
+    if (marker.icon && in.icon_texture) texture = in.icon_texture(*marker.icon);
+    float offset = 7;
+    if (texture) {
+      shapes.push_back(ImageShape{p.x - 12, p.y - 12, p.x + 12, p.y + 12, *texture, 12});
+      shapes.push_back(CircleShape{p.x, p.y, 12, {230, 230, 230, 230}, 1.5f});
+      offset = 14;
+    } else {
+      shapes.push_back(CircleShape{p.x, p.y, 4, in.accent, 0});
+      shapes.push_back(CircleShape{p.x, p.y, 4, kWhite, 1.5f});
+    }
+    shapes.push_back(TextShape{p.x + offset, p.y, marker.name, in.accent, 12, TextAnchor::LeftMiddle});
+  }
+}
+
+void reference_position(const ReferenceOverlayInput& in, ShapeList& shapes, double lon, double lat,
+                        ShapeColour colour, std::string label) {
+  const ScreenPoint p = reference_project(in, lon, lat);
+  if (!in.rect.contains(p.x, p.y)) return;
+  shapes.push_back(
+      CircleShape{p.x, p.y, 9, reference_premultiplied({colour.r, colour.g, colour.b, 255}, 45), 0});
+  shapes.push_back(CircleShape{p.x, p.y, 5, colour, 0});
+  shapes.push_back(CircleShape{p.x, p.y, 5, kWhite, 2});
+  shapes.push_back(TextShape{p.x + 10, p.y, std::move(label), colour, 12, TextAnchor::LeftMiddle});
+}
+
+}  // namespace
+
+ShapeColour overlay_accent(UiTheme theme, const std::optional<Rgb>& accent) {
+  if (accent) return {(*accent)[0], (*accent)[1], (*accent)[2], 255};
+  switch (theme) {
+    case UiTheme::Synthwave:
+      return {255, 61, 158, 255};
+    case UiTheme::Aurora:
+      return {61, 255, 176, 255};
+    case UiTheme::HighContrast:
+      return {255, 230, 0, 255};
+    default:
+      return {77, 163, 255, 255};
+  }
+}
+
+std::int64_t peer_age_seconds(std::int64_t now_unix, std::int64_t ts) {
+  std::int64_t age = 0;
+  if (__builtin_sub_overflow(now_unix, ts, &age))
+    return ts < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return age;
+}
+
+ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegister& labels) {
+  ShapeList shapes;
+  if (in.pane == nullptr) return shapes;
+  reference_rings(in, shapes);
+  reference_sites(in, shapes, labels);
+  reference_places(in, shapes);
+  if (in.own_position)
+    reference_position(in, shapes, in.own_position->lon, in.own_position->lat, kOwnColour, "You");
+  for (const Peer& peer : in.peers) {
+    const std::int64_t age = peer_age_seconds(in.now_unix, peer.ts);
+    const std::int64_t clamped = std::clamp<std::int64_t>(age, 0, 300);
+    const auto alpha = static_cast<std::uint8_t>(255 - 155 * clamped / 300);
+    const std::string label = age >= 60 ? fmt::format("{} ({}m)", peer.name, age / 60) : peer.name;
+    reference_position(in, shapes, peer.lon, peer.lat, reference_premultiplied({255, 180, 60, 255}, alpha),
+                       label);
+  }
+  return shapes;
+}
+
+}  // namespace gustline

@@ -1,0 +1,41 @@
+#pragma once
+// The reference overlays of every pane: range rings and spokes around its
+// radar, the radar sites, the saved places and the shared positions.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/label_register.hpp"
+#include "app/pane/shape_list.hpp"
+#include "app/settings/settings.hpp"
+#include "app/share/peer.hpp"
+
+namespace gustline {
+
+// The `accent` setting, else the theme's.
+ShapeColour overlay_accent(UiTheme theme, const std::optional<Rgb>& accent);
+
+// now - ts in seconds, saturated: a peer's clock may say anything.
+std::int64_t peer_age_seconds(std::int64_t now_unix, std::int64_t ts);
+
+struct ReferenceOverlayInput {
+  const Pane* pane = nullptr;
+  PaneRect rect{};
+  bool range_rings = false;
+  bool radar_sites = false;
+  std::span<const Marker> markers;
+  ShapeColour accent{77, 163, 255, 255};
+  // The uploaded texture of an icon name, none while it is not uploaded.
+  std::function<std::optional<std::uint64_t>(std::string_view)> icon_texture;
+  std::optional<LonLatPoint> own_position;
+  std::span<const Peer> peers;  // in the peer map's order
+  std::int64_t now_unix = 0;
+};
+
+ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegister& labels);
+
+}  // namespace gustline

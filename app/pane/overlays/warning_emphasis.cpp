@@ -1,0 +1,164 @@
+#include "app/pane/overlays/warning_emphasis.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "app/pane/pane.hpp"
+#include "app/pane/pane_utils.hpp"
+#include "app/pane/time_labels.hpp"
+#include "dezova/features/polygon.hpp"
+#include "dezova/feeds/alerts/alert_properties.hpp"
+
+namespace gustline {
+
+namespace {
+
+constexpr ShapeColour kEmphasisRed{255, 40, 40, 255};
+constexpr ShapeColour kEmphasisYellow{255, 235, 90, 255};
+constexpr ShapeColour kEmphasisWhite{255, 255, 255, 255};
+constexpr ShapeColour kEmphasisBlack{0, 0, 0, 255};
+constexpr double kEmphasisRad = 0.017453292519943295;
+
+ScreenPoint emphasis_project(const WarningEmphasisInput& in, double lon, double lat) {
+  return project_to_screen(*in.pane, in.rect, lon, lat);
+}
+
+bool emphasis_outline_wanted(const WarningEmphasisInput& in, const dezova::GeoFeature& f) {
+  if (f.kind != dezova::FeatureKind::Warning || dezova::alert_escalation_level(*f.alert) < 2) return false;
+  if (!f.rings.empty()) {
+    for (const auto& [lon, lat] : f.rings.front()) {
+      const ScreenPoint p = emphasis_project(in, lon, lat);
+      if (in.rect.contains(p.x, p.y)) return true;
+    }
+  }
+  const LonLatPoint centre = screen_to_lonlat(*in.pane, in.rect, in.rect.min_x + in.rect.width() / 2,
+                                              in.rect.min_y + in.rect.height() / 2);
+  return dezova::point_in_polygon_ring(f.rings, centre.lon, centre.lat);
+}
+
+void emphasis_motion(const WarningEmphasisInput& in, const dezova::AlertInfo& alert, ShapeList& shapes,
+                     std::vector<StormArrival>& arrivals) {
+  if (!alert.motion || alert.motion->points.empty() || !(alert.motion->kt >= 1)) return;
+  const dezova::StormMotion& m = *alert.motion;
+  const auto [lon0, lat0] = m.points.front();
+  const double travel = std::fmod(static_cast<double>(m.deg) + 180.0, 360.0);
+  ScreenPoint previous = emphasis_project(in, lon0, lat0);
+  shapes.push_back(CircleShape{previous.x, previous.y, 4, kEmphasisYellow, 0});
+  for (const int minutes : {15, 30, 45, 60}) {
+    const double km = m.kt * 1.852 * minutes / 60.0;
+    const auto [lon, lat] = destination_point(lon0, lat0, travel, km);
+    const ScreenPoint p = emphasis_project(in, lon, lat);
+    shapes.push_back(PolylineShape{{previous.x, previous.y, p.x, p.y}, kEmphasisYellow, 1.5f, false});
+    shapes.push_back(CircleShape{p.x, p.y, 2.5f, kEmphasisYellow, 0});
+    if (in.pane->zoom >= 7)
+      shapes.push_back(TextShape{p.x + 5, p.y - 2, fmt::format("+{}m", minutes), kEmphasisYellow, 10,
+                                 TextAnchor::LeftMiddle});
+    previous = p;
+  }
+  if (!(m.kt > 1)) return;
+  for (const Marker& place : in.markers) {
+    if (const auto t = storm_arrival_minutes(m.points.front(), travel, m.kt, place.lon, place.lat))
+      arrivals.push_back({*t, fmt::format("⚠ {} — {} in {:.0f} min", place.name, alert.event, *t)});
+  }
+}
+
+void emphasis_arrival_list(const WarningEmphasisInput& in, const std::vector<StormArrival>& arrivals,
+                           ShapeList& shapes) {
+  float x = in.rect.min_x + 8, y = in.rect.min_y + 64;
+  const std::size_t n = std::min<std::size_t>(arrivals.size(), 6);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ScreenPoint size = in.measure ? in.measure(arrivals[i].text, 12) : ScreenPoint{};
+    // (150, 30, 30) at alpha 210, premultiplied.
+    shapes.push_back(RectShape{x, y, x + size.x + 10, y + size.y + 4, {123, 24, 24, 210}, 3, 0});
+    shapes.push_back(TextShape{x + 5, y + 2, arrivals[i].text, kEmphasisWhite, 12, TextAnchor::TopLeft});
+    y += 6 + size.y;
+  }
+}
+
+void emphasis_probsevere(const WarningEmphasisInput& in, ShapeList& shapes) {
+  for (const dezova::GeoFeature& f : in.probsevere) {
+    if (f.rings.empty() || f.rings.front().empty()) continue;
+    double lon = 0, lat = 0;
+    for (const auto& [x, y] : f.rings.front()) {
+      lon += x;
+      lat += y;
+    }
+    const auto count = static_cast<double>(f.rings.front().size());
+    const ScreenPoint p = emphasis_project(in, lon / count, lat / count);
+    if (!in.rect.contains(p.x, p.y)) continue;
+    const ScreenPoint size = in.measure ? in.measure(f.title, 11) : ScreenPoint{};
+    const float w = size.x + 8, h = size.y + 4;
+    shapes.push_back(RectShape{p.x - w / 2,
+                               p.y - h / 2,
+                               p.x + w / 2,
+                               p.y + h / 2,
+                               {f.stroke[0], f.stroke[1], f.stroke[2], 255},
+                               3,
+                               0});
+    shapes.push_back(TextShape{p.x, p.y, f.title, kEmphasisBlack, 11, TextAnchor::Centre});
+  }
+}
+
+void emphasis_banner(const WarningEmphasisInput& in, ShapeList& shapes) {
+  const std::string valid = in.hrrr_valid ? format_local_time_label(*in.hrrr_valid, in.zone) : "loading…";
+  const std::string text =
+      fmt::format("⚠ FORECAST +{}h — HRRR MODEL, NOT OBSERVED — valid {}", in.hrrr_hour, valid);
+  const ScreenPoint size = in.measure ? in.measure(text, 13) : ScreenPoint{};
+  const float cx = in.rect.min_x + in.rect.width() / 2, cy = in.rect.min_y + 16;
+  const float w = size.x + 20, h = size.y + 8;
+  shapes.push_back(RectShape{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, {255, 170, 60, 255}, 4, 0});
+  shapes.push_back(TextShape{cx, cy, text, kEmphasisBlack, 13, TextAnchor::Centre});
+}
+
+}  // namespace
+
+std::optional<double> storm_arrival_minutes(const dezova::GeoPoint& origin, double travel_deg,
+                                            double speed_kt, double place_lon, double place_lat) {
+  const double p1 = origin.second * kEmphasisRad, p2 = place_lat * kEmphasisRad;
+  const double dl = (place_lon - origin.first) * kEmphasisRad;
+  const double km = haversine_km(origin.second, origin.first, place_lat, place_lon);
+  double bearing = std::atan2(std::sin(dl) * std::cos(p2),
+                              std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
+                   kEmphasisRad;
+  bearing = std::fmod(bearing + 360.0, 360.0);
+  double delta = std::abs(bearing - travel_deg);
+  if (delta > 180) delta = 360 - delta;
+  if (!(delta <= 22.5)) return std::nullopt;
+  const double minutes = km * std::cos(delta * kEmphasisRad) / (speed_kt * 1.852) * 60.0;
+  if (!(minutes >= 0 && minutes <= 90)) return std::nullopt;
+  return minutes;
+}
+
+WarningEmphasisView warning_emphasis_view(const WarningEmphasisInput& in) {
+  WarningEmphasisView view;
+  if (in.pane == nullptr) return view;
+  if (in.alerts_on) {
+    const float width = static_cast<float>(std::abs(std::sin(4 * in.time_seconds)) * 2 + 2);
+    for (const dezova::GeoFeature& f : in.warnings) {
+      if (!f.alert) continue;
+      if (emphasis_outline_wanted(in, f)) {
+        for (const dezova::Ring& ring : f.rings) {
+          PolylineShape line{{}, kEmphasisRed, width, false};
+          for (const auto& [lon, lat] : ring) {
+            const ScreenPoint p = emphasis_project(in, lon, lat);
+            line.points.insert(line.points.end(), {p.x, p.y});
+          }
+          view.shapes.push_back(std::move(line));
+        }
+        view.pulse = true;
+      }
+      emphasis_motion(in, *f.alert, view.shapes, view.arrivals);
+    }
+    std::stable_sort(view.arrivals.begin(), view.arrivals.end(),
+                     [](const StormArrival& a, const StormArrival& b) { return a.minutes < b.minutes; });
+    if (in.active) emphasis_arrival_list(in, view.arrivals, view.shapes);
+  }
+  if (in.probsevere_on) emphasis_probsevere(in, view.shapes);
+  if (in.active && in.pane->fields_on.contains(GridOverlayKind::Hrrr)) emphasis_banner(in, view.shapes);
+  return view;
+}
+
+}  // namespace gustline

@@ -1,0 +1,68 @@
+#include "app/pane/pane_utils.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/pane/pane.hpp"
+#include "dezova/analysis/sweep_image.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+
+double haversine_km(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kRad = 0.017453292519943295;
+  const double s1 = std::sin((lat2 - lat1) * kRad / 2), s2 = std::sin((lon2 - lon1) * kRad / 2);
+  return 12742.0176 * std::asin(std::sqrt(s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2));
+}
+
+double distance_from_pane_radar_km(std::span<const Pane> panes, std::size_t index, double lat, double lon) {
+  if (index >= panes.size() || !panes[index].site) return 0;
+  const dezova::RadarSite* site = dezova::find_radar_site(*panes[index].site);
+  if (site == nullptr) return 0;
+  return haversine_km(site->lat, site->lon, lat, lon);
+}
+
+bool within_quiet_hours(bool enabled, std::uint32_t start_hour, std::uint32_t end_hour, int local_hour) {
+  if (!enabled) return false;
+  const auto start = static_cast<int>(start_hour % 24), end = static_cast<int>(end_hour % 24);
+  if (start == end) return false;
+  if (start < end) return start <= local_hour && local_hour < end;
+  return local_hour >= start || local_hour < end;
+}
+
+void prune_place_state(std::map<std::string, std::int64_t>& first,
+                       std::map<std::string, std::int64_t>& second,
+                       std::map<std::string, std::pair<std::int64_t, std::int64_t>>& third,
+                       std::span<const std::string> names) {
+  const auto gone = [&](const auto& entry) {
+    return std::find(names.begin(), names.end(), entry.first) == names.end();
+  };
+  std::erase_if(first, gone);
+  std::erase_if(second, gone);
+  std::erase_if(third, gone);
+}
+
+void sort_by_first_value(std::vector<std::array<double, 4>>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+}
+
+void push_gradient_band(ShapeMesh& mesh, float left, float right, float y_a, float y_b, ShapeColour colour_a,
+                        ShapeColour colour_b) {
+  if (!(y_a > y_b)) return;
+  const auto n = static_cast<std::uint32_t>(mesh.vertices.size());
+  mesh.vertices.push_back({left, y_a, 0, 0, colour_a});
+  mesh.vertices.push_back({right, y_a, 0, 0, colour_a});
+  mesh.vertices.push_back({right, y_b, 0, 0, colour_b});
+  mesh.vertices.push_back({left, y_b, 0, 0, colour_b});
+  mesh.indices.insert(mesh.indices.end(), {n, n + 1, n + 2, n, n + 2, n + 3});
+}
+
+std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const dezova::SweepImage> sweeps) {
+  std::vector<dezova::SweepImage> kept;
+  for (const auto& sweep : sweeps) {
+    if (sweep.elevation_deg >= 2.0f && sweep.elevation_deg <= 10.0f) kept.push_back(sweep);
+  }
+  return kept;
+}
+
+}  // namespace gustline

@@ -1,0 +1,141 @@
+// The field legend: which field gets it, where the boxes stand and what they
+// say, read from the shapes without a window.
+
+#include "app/pane/field_legend.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/tests/pane/shapes_of.hpp"
+
+namespace {
+
+using gustline::GridOverlayKind;
+using K = GridOverlayKind;
+
+std::vector<gustline::TextShape> field_legend_texts(const gustline::ShapeList& shapes) {
+  return test_support::shapes_of<gustline::TextShape>(shapes);
+}
+
+std::vector<gustline::RectShape> field_legend_rects(const gustline::ShapeList& shapes) {
+  return test_support::shapes_of<gustline::RectShape>(shapes);
+}
+
+TEST(FieldLegend, TheLatestFieldInTheOrderGetsTheLegend) {
+  struct Case {
+    std::unordered_set<GridOverlayKind> on;
+    std::optional<GridOverlayKind> field;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{K::Hca, K::Rotation}, K::Rotation},
+      {{K::Lightning, K::Cape}, K::Lightning},
+      {{K::Mrms, K::Cape}, K::Cape},
+      {{K::GlmFed, K::GlobalMslp}, K::GlmFed},
+      {{K::ModelDiff, K::GlobalPrecip}, K::ModelDiff},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gustline::legend_field(c.on), c.field);
+}
+
+TEST(FieldLegend, CapeAndWindBoxesStackFromTheTopLeftCorner) {
+  const std::unordered_set<GridOverlayKind> on = {K::Cape};
+  const auto view = gustline::field_legend_view({100, 50, true, &on, true, true});
+  const auto rects = field_legend_rects(view.shapes);
+  // Box fill, box edge, bar edge for each legend.
+  ASSERT_EQ(rects.size(), 6u);
+  EXPECT_EQ(rects[0],
+            (gustline::RectShape{112, 110, 344, 156, {12, 14, 18, 255}, 8, 0}));  // 60 below the top
+  EXPECT_EQ(rects[1], (gustline::RectShape{112, 110, 344, 156, {20, 20, 20, 20}, 8, 1}));
+  EXPECT_EQ(rects[2], (gustline::RectShape{118, 126, 338, 142, {90, 90, 90, 255}, 0, 1}));
+  EXPECT_EQ(rects[3].min_y, 162);  // 112 below the top: 48 + 52 + 12
+  EXPECT_EQ(rects[3].max_y, 208);
+
+  const auto texts = field_legend_texts(view.shapes);
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0].text, "100");
+  EXPECT_EQ(texts[0].x, 118);
+  EXPECT_EQ(texts[0].y, 144);
+  EXPECT_EQ(texts[1].text, "5000");
+  EXPECT_EQ(texts[1].x, 338);
+  EXPECT_EQ(texts[1].anchor, gustline::TextAnchor::TopRight);
+  EXPECT_EQ(texts[2].text, "CAPE (J/kg)");
+  EXPECT_EQ(texts[2].x, 118);
+  EXPECT_EQ(texts[2].y, 113);
+  EXPECT_EQ(texts[3].text, "0.00");
+  EXPECT_EQ(texts[4].text, "50");
+  EXPECT_EQ(texts[5].text, "Wind (kt)");
+  EXPECT_EQ(texts[5].y, 165);
+
+  // The CAPE bar: one quad per pair of its five stops, blended left to right.
+  const auto* bar = std::get_if<gustline::ShapeMesh>(&view.shapes[2]);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->vertices.size(), 16u);
+  EXPECT_EQ(bar->indices.size(), 24u);
+  EXPECT_EQ(bar->vertices[0], (gustline::ShapeVertex{118, 126, 0, 0, {0x00, 0xc8, 0xc8, 255}}));
+  EXPECT_EQ(bar->vertices[1], (gustline::ShapeVertex{173, 126, 0, 0, {0x28, 0xc8, 0x5a, 255}}));
+  EXPECT_EQ(bar->vertices[2].y, 142);
+  EXPECT_EQ(bar->vertices[15].x, 118 + 220 * 0.75f);
+}
+
+TEST(FieldLegend, NoLegendFieldStillLetsTheWindLegendStartAt48) {
+  const std::unordered_set<GridOverlayKind> lightning = {K::Lightning, K::Cape};
+  const auto view = gustline::field_legend_view({0, 0, true, &lightning, true, true});
+  const auto texts = field_legend_texts(view.shapes);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[2].text, "Wind (kt)");
+  EXPECT_EQ(field_legend_rects(view.shapes)[0].min_y, 60);
+
+  // Wind on without its grids, or the legend switch off: nothing.
+  EXPECT_TRUE(gustline::field_legend_view({0, 0, true, &lightning, true, false}).shapes.empty());
+  const std::unordered_set<GridOverlayKind> cape = {K::Cape};
+  EXPECT_TRUE(gustline::field_legend_view({0, 0, false, &cape, true, true}).shapes.empty());
+
+  const std::unordered_set<GridOverlayKind> diff = {K::ModelDiff};
+  const auto diff_view = gustline::field_legend_view({0, 0, true, &diff, false, false});
+  EXPECT_TRUE(diff_view.shapes.empty());
+  EXPECT_EQ(diff_view.model_diff_offset, 48);
+}
+
+TEST(FieldLegend, TickTextsAndCategoryBoxes) {
+  struct Case {
+    GridOverlayKind kind;
+    std::string min, max;
+  };
+  const Case cases[] = {
+      {K::PrecipRate, "0.25", "100"}, {K::GlobalTemp2m, "233", "318"}, {K::VilDensity, "0.50", "5.00"}};
+  for (const Case& c : cases) {
+    gustline::ShapeList shapes;
+    EXPECT_EQ(gustline::field_legend_shapes(shapes, 0, 0, *gustline::field_ramp(c.kind), 48), 52);
+    const auto texts = field_legend_texts(shapes);
+    EXPECT_EQ(texts[0].text, c.min);
+    EXPECT_EQ(texts[1].text, c.max);
+  }
+
+  gustline::ShapeList hca;
+  EXPECT_EQ(gustline::field_legend_shapes(hca, 10, 20, *gustline::field_ramp(K::Hca), 48), 13 * 14 + 22);
+  EXPECT_EQ(field_legend_rects(hca)[0].max_y - field_legend_rects(hca)[0].min_y, 198);
+  const auto rows = field_legend_texts(hca);
+  EXPECT_EQ(rows[0].text, "Hydrometeor class");
+  EXPECT_EQ(rows[1].text, "Biological");
+  EXPECT_EQ(rows[1].x, 10 + 12 + 23);
+  EXPECT_EQ(rows[2].y, 20 + 48 + 12 + 16 + 13);
+  // Swatch of row 0.
+  EXPECT_EQ(field_legend_rects(hca)[2],
+            (gustline::RectShape{28, 98, 40, 106, {0x8c, 0x6e, 0x5a, 255}, 2, 0}));
+
+  gustline::ShapeList precip;
+  gustline::field_legend_shapes(precip, 0, 0, *gustline::field_ramp(K::PrecipType), 0);
+  EXPECT_EQ(field_legend_rects(precip)[0].max_y - field_legend_rects(precip)[0].min_y, 107);
+}
+
+TEST(FieldLegend, ARampOfOneStopDrawsNoQuads) {
+  static constexpr gustline::FieldRampStop kOne[] = {{0, {1, 2, 3}}};
+  const gustline::FieldRamp ramp{"One", "",
+                                 gustline::ContinuousRamp{gustline::RampScale::Linear, 1, 2, kOne}};
+  gustline::ShapeList shapes;
+  EXPECT_EQ(gustline::field_legend_shapes(shapes, 0, 0, ramp, 0), 52);
+  for (const auto& s : shapes) EXPECT_FALSE(std::holds_alternative<gustline::ShapeMesh>(s));
+  EXPECT_EQ(field_legend_rects(shapes).size(), 3u);
+  EXPECT_EQ(field_legend_texts(shapes).back().text, "One");
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The warning emphasis overlay: which warnings pulse, the storm's path and
+// its arrivals at saved places, ProbSevere labels and the forecast banner.
+// The pane is 800 x 600, centred on (-97.5, 35.5) at zoom 8: 182.04 points
+// per degree of longitude.
+
+#include "app/pane/overlays/warning_emphasis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <date/tz.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "app/pane/pane.hpp"
+#include "app/tests/pane/shapes_of.hpp"
+
+namespace {
+
+using namespace gustline;
+
+constexpr PaneRect kEmphasisRect{0, 0, 800, 600};
+constexpr double kEmphasisLon = -97.5, kEmphasisLat = 35.5;
+
+Pane emphasis_pane(double zoom = 8) {
+  const auto [x, y] = mercator_fraction(kEmphasisLon, kEmphasisLat);
+  return new_pane("KTLX", x, y, zoom);
+}
+
+dezova::Ring emphasis_square(double half) {
+  return {{kEmphasisLon - half, kEmphasisLat - half},
+          {kEmphasisLon + half, kEmphasisLat - half},
+          {kEmphasisLon + half, kEmphasisLat + half},
+          {kEmphasisLon - half, kEmphasisLat + half}};
+}
+
+dezova::GeoFeature emphasis_warning(dezova::Polygon rings) {
+  dezova::GeoFeature f;
+  f.kind = dezova::FeatureKind::Warning;
+  f.rings = std::move(rings);
+  f.alert.emplace();
+  f.alert->event = "Tornado Warning";
+  return f;
+}
+
+ScreenPoint emphasis_measure(std::string_view text, float size) {
+  return {7.0f * text.size(), size};
+}
+
+WarningEmphasisInput emphasis_input(const Pane& pane, std::span<const dezova::GeoFeature> warnings) {
+  WarningEmphasisInput in;
+  in.pane = &pane;
+  in.rect = kEmphasisRect;
+  in.active = true;
+  in.alerts_on = true;
+  in.warnings = warnings;
+  in.measure = emphasis_measure;
+  return in;
+}
+
+TEST(WarningEmphasis, ImpactLevelsAndWhereTheWarningLies) {
+  const Pane pane = emphasis_pane();
+  struct Case {
+    const char* what;
+    dezova::Polygon rings;
+    std::optional<std::string> damage, detection, headline;
+    dezova::FeatureKind kind;
+    bool pulse;
+  };
+  const Case cases[] = {
+      {"considerable", {emphasis_square(0.2)}, "CONSIDERABLE", {}, {}, dezova::FeatureKind::Warning, false},
+      {"destructive", {emphasis_square(0.2)}, "DESTRUCTIVE", {}, {}, dezova::FeatureKind::Warning, true},
+      {"observed", {emphasis_square(0.2)}, {}, "OBSERVED", {}, dezova::FeatureKind::Warning, true},
+      {"emergency",
+       {emphasis_square(0.2)},
+       {},
+       {},
+       "TORNADO EMERGENCY for Moore",
+       dezova::FeatureKind::Warning,
+       true},
+      {"a watch", {emphasis_square(0.2)}, "CATASTROPHIC", {}, {}, dezova::FeatureKind::Watch, false},
+      {"encloses the pane", {emphasis_square(10)}, "DESTRUCTIVE", {}, {}, dezova::FeatureKind::Warning, true},
+      {"centre in a hole",
+       {emphasis_square(10), emphasis_square(1)},
+       "DESTRUCTIVE",
+       {},
+       {},
+       dezova::FeatureKind::Warning,
+       false},
+      {"elsewhere",
+       {{{-80, 40}, {-79, 40}, {-79, 41}}},
+       "DESTRUCTIVE",
+       {},
+       {},
+       dezova::FeatureKind::Warning,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<dezova::GeoFeature> warnings = {emphasis_warning(c.rings)};
+    warnings[0].kind = c.kind;
+    warnings[0].alert->damage_threat = c.damage;
+    warnings[0].alert->tornado_detection = c.detection;
+    if (c.headline) warnings[0].alert->headline = *c.headline;
+    const auto view = warning_emphasis_view(emphasis_input(pane, warnings));
+    EXPECT_EQ(view.pulse, c.pulse) << c.what;
+    const auto lines = test_support::shapes_of<PolylineShape>(view.shapes);
+    EXPECT_EQ(lines.size(), c.pulse ? c.rings.size() : 0u) << c.what;
+    if (c.pulse) {
+      EXPECT_EQ(lines[0].colour, (ShapeColour{255, 40, 40, 255}));
+      EXPECT_FALSE(lines[0].closed);
+      EXPECT_EQ(lines[0].points.size(), 8u);
+    }
+  }
+
+  // Off: nothing at all.
+  std::vector<dezova::GeoFeature> warnings = {emphasis_warning({emphasis_square(0.2)})};
+  warnings[0].alert->damage_threat = "DESTRUCTIVE";
+  auto in = emphasis_input(pane, warnings);
+  in.alerts_on = false;
+  EXPECT_TRUE(warning_emphasis_view(in).shapes.empty());
+
+  // The outline's width pulses between 2 and 4.
+  in.alerts_on = true;
+  in.time_seconds = 0;
+  EXPECT_FLOAT_EQ(test_support::shapes_of<PolylineShape>(warning_emphasis_view(in).shapes)[0].thickness, 2);
+  in.time_seconds = std::numbers::pi / 8;
+  EXPECT_FLOAT_EQ(test_support::shapes_of<PolylineShape>(warning_emphasis_view(in).shapes)[0].thickness, 4);
+}
+
+TEST(WarningEmphasis, StormPathOfAnyKindWithMotion) {
+  const Pane pane = emphasis_pane(7);
+  std::vector<dezova::GeoFeature> features = {emphasis_warning({emphasis_square(0.2)})};
+  features[0].kind = dezova::FeatureKind::Watch;  // a statement or watch: path, no outline
+  features[0].alert->motion = dezova::StormMotion{270, 30, {{kEmphasisLon, kEmphasisLat}}};
+  const auto view = warning_emphasis_view(emphasis_input(pane, features));
+  EXPECT_FALSE(view.pulse);
+  const auto dots = test_support::shapes_of<CircleShape>(view.shapes);
+  ASSERT_EQ(dots.size(), 5u);
+  EXPECT_EQ(dots[0], (CircleShape{400, 300, 4, {255, 235, 90, 255}, 0}));
+  // From the west at 30 kt: 13.89 km east after 15 minutes, 0.1536 degrees,
+  // 0.1536 / 360 x 32768 = 13.98 points at zoom 7.
+  EXPECT_NEAR(dots[1].x, 413.98, 0.05);
+  EXPECT_NEAR(dots[1].y, 300, 0.05);
+  EXPECT_NEAR(dots[4].x, 400 + 4 * 13.98, 0.2);
+  const auto texts = test_support::shapes_of<TextShape>(view.shapes);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0].text, "+15m");
+  EXPECT_EQ(texts[3].text, "+60m");
+  EXPECT_FLOAT_EQ(texts[0].x, dots[1].x + 5);
+  EXPECT_EQ(test_support::shapes_of<PolylineShape>(view.shapes)[1].points[0], dots[1].x);
+
+  const Pane far = emphasis_pane(6.9);
+  EXPECT_TRUE(test_support::shapes_of<TextShape>(warning_emphasis_view(emphasis_input(far, features)).shapes)
+                  .empty());
+
+  features[0].alert->motion->kt = 0.99f;
+  EXPECT_TRUE(warning_emphasis_view(emphasis_input(pane, features)).shapes.empty());
+}
+
+TEST(WarningEmphasis, ArrivalsAtSavedPlaces) {
+  const dezova::GeoPoint origin{kEmphasisLon, kEmphasisLat};
+  // 30 kt toward the east: 55.56 km an hour.
+  const auto east = [&](double km, double bearing) {
+    return destination_point(origin.first, origin.second, bearing, km);
+  };
+  struct Case {
+    double km, bearing, speed;
+    std::optional<double> minutes;
+  };
+  const Case cases[] = {
+      {27.78, 90, 30, 30.0},
+      {27.78, 110, 30, 30.0 * std::cos(20 * std::numbers::pi / 180)},  // 20 degrees off the path
+      {27.78, 113, 30, std::nullopt},                                  // past 22.5
+      {27.78, 270, 30, std::nullopt},                                  // behind
+      {83.34, 90, 30, 90.0},
+      {84.0, 90, 30, std::nullopt},  // more than 90 minutes
+  };
+  for (const Case& c : cases) {
+    const auto place = east(c.km, c.bearing);
+    const auto t = storm_arrival_minutes(origin, 90, c.speed, place[0], place[1]);
+    ASSERT_EQ(t.has_value(), c.minutes.has_value()) << c.km << " at " << c.bearing;
+    if (t) EXPECT_NEAR(*t, *c.minutes, 0.01) << c.km << " at " << c.bearing;
+  }
+
+  // Eight places ahead: all eight arrive, the six earliest are listed.
+  const Pane pane = emphasis_pane();
+  std::vector<Marker> markers;
+  for (int i = 8; i >= 1; --i) {
+    Marker m;
+    m.name = "P" + std::to_string(i);
+    const auto at = east(5.0 * i, 90);
+    m.lon = at[0];
+    m.lat = at[1];
+    markers.push_back(m);
+  }
+  std::vector<dezova::GeoFeature> features = {emphasis_warning({emphasis_square(30)})};
+  features[0].alert->motion = dezova::StormMotion{270, 30, {origin}};
+  auto in = emphasis_input(pane, features);
+  in.markers = markers;
+  auto view = warning_emphasis_view(in);
+  ASSERT_EQ(view.arrivals.size(), 8u);
+  EXPECT_EQ(view.arrivals[0].text, "⚠ P1 — Tornado Warning in 5 min");
+  const auto boxes = test_support::shapes_of<RectShape>(view.shapes);
+  ASSERT_EQ(boxes.size(), 6u);
+  const float w1 = 7.0f * view.arrivals[0].text.size();
+  EXPECT_EQ(boxes[0], (RectShape{8, 64, 8 + w1 + 10, 64 + 12 + 4, {123, 24, 24, 210}, 3, 0}));
+  EXPECT_EQ(boxes[1].min_y, 64 + 12 + 6);
+  const auto texts = test_support::shapes_of<TextShape>(view.shapes);
+  EXPECT_EQ(texts.back().text, view.arrivals[5].text);
+  EXPECT_EQ(texts.back().x, 13);
+
+  // Another pane keeps its list and draws none of it.
+  in.active = false;
+  EXPECT_TRUE(test_support::shapes_of<RectShape>(warning_emphasis_view(in).shapes).empty());
+
+  // At exactly 1 kt the path is drawn and nobody is reached.
+  in.active = true;
+  features[0].alert->motion->kt = 1;
+  view = warning_emphasis_view(in);
+  EXPECT_TRUE(view.arrivals.empty());
+  EXPECT_EQ(test_support::shapes_of<CircleShape>(view.shapes).size(), 5u);
+}
+
+TEST(WarningEmphasis, ProbSevereLabelsAndTheForecastBanner) {
+  Pane pane = emphasis_pane();
+  std::vector<dezova::GeoFeature> objects(3);
+  objects[0].rings = {emphasis_square(0.1)};
+  objects[0].title = "PS 62%";
+  objects[0].stroke = {200, 100, 0, 128};
+  objects[1].rings = {};
+  objects[2].rings = {{}};
+  WarningEmphasisInput in = emphasis_input(pane, {});
+  in.probsevere_on = true;
+  in.probsevere = objects;
+  auto view = warning_emphasis_view(in);
+  auto boxes = test_support::shapes_of<RectShape>(view.shapes);
+  ASSERT_EQ(boxes.size(), 1u);
+  // 6 bytes: 42 x 11, plus (8, 4), centred on the ring's mean.
+  EXPECT_NEAR(boxes[0].min_x, 400 - 25, 1e-3);
+  EXPECT_NEAR(boxes[0].max_x, 400 + 25, 1e-3);
+  EXPECT_NEAR(boxes[0].max_y - boxes[0].min_y, 15, 1e-3);
+  EXPECT_EQ(boxes[0].colour, (ShapeColour{200, 100, 0, 255}));
+
+  in.probsevere_on = false;
+  pane.fields_on.insert(GridOverlayKind::Hrrr);
+  in.hrrr_hour = 3;
+  auto texts = test_support::shapes_of<TextShape>(warning_emphasis_view(in).shapes);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "⚠ FORECAST +3h — HRRR MODEL, NOT OBSERVED — valid loading…");
+  EXPECT_EQ(texts[0].x, 400);
+  EXPECT_EQ(texts[0].y, 16);
+  using namespace std::chrono;
+  in.hrrr_valid = sys_days{year{2024} / 5 / 20} + hours{21} + minutes{35};
+  in.zone = date::locate_zone("America/Chicago");
+  texts = test_support::shapes_of<TextShape>(warning_emphasis_view(in).shapes);
+  EXPECT_EQ(texts[0].text, "⚠ FORECAST +3h — HRRR MODEL, NOT OBSERVED — valid May 20, 4:35 PM CDT");
+  in.active = false;
+  EXPECT_TRUE(warning_emphasis_view(in).shapes.empty());
+}
+
+}  // namespace
