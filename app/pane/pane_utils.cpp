@@ -5,14 +5,13 @@
 
 #include "app/pane/pane.hpp"
 #include "dezova/analysis/sweep_image.hpp"
+#include "dezova/features/earth_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
 
 double haversine_km(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double kRad = 0.017453292519943295;
-  const double s1 = std::sin((lat2 - lat1) * kRad / 2), s2 = std::sin((lon2 - lon1) * kRad / 2);
-  return 12742.0176 * std::asin(std::sqrt(s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2));
+  return dezova::great_circle_km(lon1, lat1, lon2, lat2);
 }
 
 double distance_from_pane_radar_km(std::span<const Pane> panes, std::size_t index, double lat, double lon) {
