@@ -13,6 +13,7 @@
 #include "app/frame/lightning.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
@@ -124,6 +125,8 @@ void apply_theme_and_scale(App& app, bool os_dark) {
 FrameOutcome update_frame(App& app, const FrameInput& in) {
   FrameOutcome out;
   first_steps(app, in);
+  // Phase 2: a file picked in a dialog.
+  take_picked_file(app);
   // Phase 3: close to background.
   if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
   // Phase 4: theme, density, accent and UI scale.
