@@ -11,6 +11,7 @@
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/lightning.hpp"
+#include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/picked_files.hpp"
@@ -133,6 +134,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   apply_theme_and_scale(app, in.os_dark);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
+  drain_dialog_toasts(app);
   // Phase 14: radar-data intake.
   drain_radar_messages(app, in.now);
   // Phase 15: finished layer results.
