@@ -10,6 +10,7 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/gps_steps.hpp"
 #include "app/frame/lightning.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
@@ -25,6 +26,7 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 namespace {
@@ -132,6 +134,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
   // Phase 4: theme, density, accent and UI scale.
   apply_theme_and_scale(app, in.os_dark);
+  // Phase 5: the newest GPS fix and the chase log, then the radar follow.
+  gps_fix_intake(app,
+                 std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count());
+  gps_follow_step(app, in.now);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
   drain_dialog_toasts(app);
