@@ -17,6 +17,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
+#include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
 #include "app/platform/version.hpp"
@@ -135,9 +136,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 4: theme, density, accent and UI scale.
   apply_theme_and_scale(app, in.os_dark);
   // Phase 5: the newest GPS fix and the chase log, then the radar follow.
-  gps_fix_intake(app,
-                 std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count());
+  const std::int64_t unix_now =
+      std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
+  gps_fix_intake(app, unix_now);
   gps_follow_step(app, in.now);
+  // Phase 6: position sharing with peers.
+  share_step(app, in.now, unix_now);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
   drain_dialog_toasts(app);
