@@ -69,10 +69,16 @@ struct JpegErrors {
 }
 
 // Warnings are not printed; a body cut short is a failure rather than an
-// image padded with grey.
+// image padded with grey, and it ends the decode at once: a few hundred bytes
+// claiming millions of pixels would otherwise pay for every padded row.
 void jpeg_on_message(j_common_ptr cinfo, int level) {
   auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+  // JWRN_HIT_MARKER: the entropy-coded data end at a marker before the image does.
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) {
+    e->truncated = true;
+    std::snprintf(e->message, sizeof e->message, "image data ends early");
+    std::longjmp(e->jump, 1);
+  }
 }
 
 // Only plain C objects live in this frame between setjmp and longjmp; the

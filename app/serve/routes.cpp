@@ -177,6 +177,12 @@ std::string host_of(std::string_view header) {
   if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
   // A fully qualified name may end with a dot.
   if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  // A name holds no control or white-space byte: such a value names no host.
+  if (std::any_of(host.begin(), host.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7f;
+      }))
+    return {};
   return lowercase(host);
 }
 

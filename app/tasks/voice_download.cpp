@@ -109,11 +109,6 @@ base::Status install_voice_files(const VoicePaths& paths, const VoiceRename& ren
   return {};
 }
 
-std::atomic<bool>& voice_download_requested() {
-  static std::atomic<bool> requested{false};
-  return requested;
-}
-
 std::optional<std::filesystem::path> speech_voice_model_path() {
   const auto data = app_dir("data");
   if (!data) return std::nullopt;

@@ -47,9 +47,6 @@ inline constexpr VoiceTable kLessacMediumVoice{
 // Lower-case hexadecimal SHA-256 of the bytes.
 std::string voice_sha256_hex(std::string_view bytes);
 
-// Set by the settings window's "Download a voice" button; the frame takes it.
-std::atomic<bool>& voice_download_requested();
-
 // The data folder's voices/en_US-lessac-medium.onnx; none without a data folder.
 std::optional<std::filesystem::path> speech_voice_model_path();
 

@@ -118,6 +118,18 @@ TEST(DecodeImage, BadBodiesFailWithAReason) {
   }
 }
 
+// Entropy-coded data that stop at a marker before the image is whole leave
+// the rest padded with grey: a failure, as a body cut short is, and the decode
+// ends there rather than padding every row.
+TEST(DecodeImage, AJpegWhoseDataStopAtAMarkerFails) {
+  const std::string jpeg = tile_fixtures::encode_jpeg(512, 512, 200, 40, 90);
+  for (const std::size_t keep : {jpeg.size() / 2, jpeg.size() * 3 / 4, jpeg.size() - 8}) {
+    const auto img = decode_image(jpeg.substr(0, keep) + "\xff\xd9");
+    ASSERT_FALSE(img) << keep << " of " << jpeg.size();
+    EXPECT_EQ(img.error(), "jpeg: image data ends early");
+  }
+}
+
 // The IHDR of a PNG claiming `w` x `h`, with a valid CRC so the reader gets as
 // far as the size.
 std::string png_header_claiming(std::uint32_t w, std::uint32_t h) {

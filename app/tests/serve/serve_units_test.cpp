@@ -65,6 +65,14 @@ TEST(ServeHost, HostAndPortOfTheHeader) {
       {"[::1", ""},
       {"host:", ""},
       {" 10.0.0.2 ", "10.0.0.2"},
+      // Control and white-space bytes inside the value make no host.
+      {"local host", ""},
+      {"localhost\t:80", ""},
+      {std::string("local\0host", 10), ""},
+      {"evil\r\nX-Injected: 1", ""},
+      {"[::1 ]", ""},
+      {"a\x7f", ""},
+      {":80", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(host_of(in), out) << in;
   const auto names = server_host_names("::");

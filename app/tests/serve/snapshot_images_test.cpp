@@ -285,9 +285,13 @@ TEST_F(SnapshotImages, TheRoutesRenderOnceAndAnswerFromTheCache) {
   ASSERT_TRUE(server) << server.error();
   std::thread loop([&] { (*server)->run(); });
   const auto port = (*server)->port();
+  // A miss renders whole radar images (two for the loop) before the first
+  // byte of the answer: on a loaded machine that takes far longer than the
+  // raw client's usual wait, so this client waits as long as a render may.
   const auto get = [&](const std::string& target) {
-    return test_support::split_answer(
-        test_support::round_trip(port, test_support::get_request(target, port)).bytes);
+    return test_support::split_answer(test_support::round_trip(port, test_support::get_request(target, port),
+                                                               false, std::chrono::minutes(10))
+                                          .bytes);
   };
 
   const auto first = get("/snapshot.png?site=KLOT&basemap=none&size=256");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 
 namespace dezova {
 
@@ -20,7 +21,6 @@ constexpr double kL = 2.501e6;
 constexpr double kL2 = 6255001000000.0;
 constexpr double kCp = 1005.7;
 constexpr double kEps = 0.622;
-constexpr double kKnots = 1.943844;
 
 double sounding_indices_vapour_pressure(double t_c) {
   return 6.112 * std::exp(17.67 * t_c / (t_c + 243.5));
@@ -214,9 +214,9 @@ std::optional<SoundingIndices> compute_sounding_indices(std::span<const Sounding
   x.lcl_m = parcel->lcl_m;
   x.srh_0_1_m2s2 = *srh1;
   x.srh_0_3_m2s2 = *srh3;
-  x.shear_0_6_kt =
-      std::hypot(shear_level->u_ms - levels[0].u_ms, shear_level->v_ms - levels[0].v_ms) * kKnots;
-  const double shear_ms = x.shear_0_6_kt / kKnots;
+  x.shear_0_6_kt = std::hypot(shear_level->u_ms - levels[0].u_ms, shear_level->v_ms - levels[0].v_ms) *
+                   base::kKnotsPerMetrePerSecond;
+  const double shear_ms = x.shear_0_6_kt / base::kKnotsPerMetrePerSecond;
   const double shear_term = shear_ms < 10.0 ? 0.0 : std::min(shear_ms / 20.0, 1.0);
   const double lcl_term = std::clamp((2000.0 - x.lcl_m) / 1000.0, 0.0, 1.0);
   x.scp = (x.sbcape_jkg / 1000.0) * (std::max(x.srh_0_3_m2s2, 0.0) / 50.0) * shear_term;
@@ -265,7 +265,7 @@ std::optional<double> effective_layer_parameter(std::span<const SoundingLevel> l
       return srh();
     case EffectiveParameter::EffShear: {
       const auto s = shear_ms();
-      return s ? std::optional(*s * kKnots) : std::nullopt;
+      return s ? std::optional(*s * base::kKnotsPerMetrePerSecond) : std::nullopt;
     }
     case EffectiveParameter::StpEff: {
       const auto h = srh();
