@@ -12,10 +12,14 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/gps_steps.hpp"
 #include "app/frame/lightning.hpp"
+#include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
+#include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
 #include "app/platform/version.hpp"
@@ -25,6 +29,7 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 namespace {
@@ -126,12 +131,22 @@ void apply_theme_and_scale(App& app, bool os_dark) {
 FrameOutcome update_frame(App& app, const FrameInput& in) {
   FrameOutcome out;
   first_steps(app, in);
+  // Phase 2: a file picked in a dialog.
+  take_picked_file(app);
   // Phase 3: close to background.
   if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
   // Phase 4: theme, density, accent and UI scale.
   apply_theme_and_scale(app, in.os_dark);
+  // Phase 5: the newest GPS fix and the chase log, then the radar follow.
+  const std::int64_t unix_now =
+      std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
+  gps_fix_intake(app, unix_now);
+  gps_follow_step(app, in.now);
+  // Phase 6: position sharing with peers.
+  share_step(app, in.now, unix_now);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
+  drain_dialog_toasts(app);
   // Phase 14: radar-data intake.
   drain_radar_messages(app, in.now);
   // Phase 15: finished layer results.

@@ -31,6 +31,20 @@ std::optional<std::filesystem::path> app_dir(std::string_view kind) {
   return *local / "gustline" / "cache";
 }
 
+std::optional<std::filesystem::path> colortables_dir() {
+  const auto data = app_dir("data");
+  if (!data) return std::nullopt;
+  return *data / "colortables";
+}
+
+std::optional<std::filesystem::path> marker_icon_folder() {
+  const auto data = app_dir("data");
+  if (!data) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::create_directory(*data / "marker-icons", ec);
+  return *data / "marker-icons";
+}
+
 std::string new_short_id() {
   std::array<unsigned char, 4> bytes{};
   std::size_t got = 0;

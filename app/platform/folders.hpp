@@ -17,6 +17,12 @@ namespace gustline {
 // nothing when the user's folders cannot be resolved. Creates nothing.
 std::optional<std::filesystem::path> app_dir(std::string_view kind);
 
+// The data folder's "colortables" (imported palettes; not created here) and
+// "marker-icons" (created when missing, its parent not); nothing without a
+// data folder.
+std::optional<std::filesystem::path> colortables_dir();
+std::optional<std::filesystem::path> marker_icon_folder();
+
 // Eight lowercase hexadecimal digits from four bytes of the system's
 // cryptographic random source.
 std::string new_short_id();

@@ -41,6 +41,7 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/state/feed_stores.hpp"
+#include "app/state/share_state.hpp"
 #include "app/sync/cloud.hpp"
 #include "app/sync/settings_sync.hpp"
 #include "app/tasks/layer_fetch.hpp"
@@ -76,7 +77,7 @@ struct CreationContext {
 // part it reads (`const AppUi&`, `AppMapState&`) and include only that header;
 // code that holds the whole record reads every field as `app.<field>`. A
 // subsystem that lands adds its fields to its owner's sub-record.
-struct App : AppServices, AppSettings, AppMapState, AppFeeds, AppAlerts, AppUi {
+struct App : AppServices, AppSettings, AppMapState, AppFeeds, AppAlerts, AppShare, AppUi {
   App() = default;
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "app/alerts/radio.hpp"
 #include "app/alerts/rules.hpp"
 #include "app/notify/dispatch.hpp"
 #include "dezova/features/geo_feature.hpp"
@@ -27,6 +29,12 @@ struct AppAlerts {
   std::optional<std::chrono::sys_days> backtest_request;
   std::size_t backtest_rule_index = 0;
   std::shared_ptr<BacktestProgress> backtest_status;
+
+  // The weather-radio row: the relay picked by name, the one player (made at
+  // the first Play) and the name it was started with while it plays.
+  std::string radio_pick;
+  std::unique_ptr<WeatherRadio> weather_radio;
+  std::optional<std::string> radio_playing;
 };
 
 }  // namespace gustline

@@ -22,11 +22,13 @@
 #include "app/pane/pane_vector_tiles.hpp"
 #include "app/pane/radar_layer.hpp"
 #include "app/pane/satellite_time.hpp"
+#include "app/platform/gps.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
 #include "app/render/uploads.hpp"
 #include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
+#include "app/share/gpx.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
@@ -100,6 +102,22 @@ struct AppMapState {
   std::vector<LonLat> section_points;  // at most 2
   bool chase_mode = false;
   std::optional<LonLat> chase_position;
+
+  // GPS and chase (app/frame/gps_steps): the gpsd reader's end while it
+  // runs, the newest fix, the chase log, the fix the radar was last chosen
+  // for and the last pre-warm's site and start.
+  std::optional<GpsReceiver> gps_fixes;
+  std::optional<GpsPosition> gps_fix;
+  ChaseTrack chase_track;
+  std::optional<GpsPosition> last_followed_fix;
+  std::optional<std::pair<std::string, Instant>> last_prewarm;
+  // The chase replay's loaded track and where it stands.
+  ChaseTrack replay_track;
+  std::string replay_label;
+  std::size_t replay_cursor = 0;
+  bool replay_playing = false;
+  // A palette the colour-table editor imported, until the editor takes it.
+  std::optional<std::string> picked_palette_text;
 
   // Map layers: radar build keys by pane, the raster tiles of this frame,
   // the dealiasing references every pane shares, and the map frames handed to

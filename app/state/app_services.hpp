@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 
+#include "app/state/ui_state.hpp"
 #include "app/sync/sync_records.hpp"
 #include "app/tasks/release_check.hpp"
 #include "base/channel.hpp"
@@ -20,6 +22,12 @@ class HttpClient;
 }  // namespace base
 
 namespace gustline {
+
+// A file dialog's outcome for the toast list.
+struct DialogToast {
+  std::string text;
+  ToastKind kind = ToastKind::Info;
+};
 
 class MapRenderer;
 class MqttService;
@@ -44,6 +52,11 @@ struct AppServices {
 
   SyncState sync_state;
   std::optional<Tokens> google_tokens;
+
+  // The file dialogs run on the blocking pool: what they leave for a toast,
+  // and the stop that closes a dialog still open when the record goes.
+  std::shared_ptr<base::Channel<DialogToast>> dialog_toasts = base::make_channel<DialogToast>();
+  std::stop_source dialog_stop;
 };
 
 }  // namespace gustline

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/settings/foreign_copy.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/ui_state.hpp"
 
@@ -14,6 +15,8 @@ struct AppSettings {
   Settings saved_settings;  // as last written; compared with `settings`
   std::optional<Instant> last_settings_check;
   std::optional<Instant> settings_save_retry_at;  // after a failed write
+  // What an imported bundle would run or play here, until the user confirms it.
+  std::vector<PendingConfirmation> pending_confirmations;
 };
 
 }  // namespace gustline

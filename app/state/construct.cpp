@@ -12,10 +12,10 @@
 #include "app/alerts/mqtt.hpp"
 #include "app/alerts/sounds.hpp"
 #include "app/alerts/speech.hpp"
+#include "app/crash/crash_report.hpp"
 #include "app/platform/desktop_notify.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
-#include "app/crash/crash_report.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/state/cache_trim.hpp"
@@ -26,9 +26,9 @@
 #include "app/tiles/tile_store.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
-#include "dezova/feeds/alerts/event_key.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/feeds/alerts/active_alerts.hpp"
+#include "dezova/feeds/alerts/event_key.hpp"
 
 #ifndef GUSTLINE_PROJECT_URL
 #define GUSTLINE_PROJECT_URL "https://github.com/gustline/gustline"
@@ -252,6 +252,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 }  // namespace
 
 App::~App() {
+  dialog_stop.request_stop();
   layer_requests.cancel_all();
   if (layer_results) layer_results->close();
   if (radar_messages) radar_messages->close();

@@ -1,5 +1,8 @@
 #include "app/ui/ui_record.hpp"
 
+#include <memory>
+#include <optional>
+
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
@@ -99,28 +102,38 @@ bool ui_slider_int(const char* label, int* value, int min, int max, const char* 
   return ui_framed_widget(label, [&] { return ImGui::SliderInt(label, value, min, max, format, flags); });
 }
 
-bool ui_combo(const char* label, std::size_t* current, std::span<const std::string_view> options) {
-  const std::string preview = *current < options.size() ? std::string(options[*current]) : std::string();
+std::optional<std::size_t> ui_combo_list(const char* label, const char* preview,
+                                         std::span<const std::string_view> options,
+                                         std::span<const bool> selected) {
   const ImGuiWindow* owner = ImGui::GetCurrentWindowRead();
   // Once the list is open ImGui's last item is the list's window, so the
   // combo's frame is taken where BeginCombo will lay it out.
   const auto place = ui_next_frame_place();
-  const bool open = ImGui::BeginCombo(label, preview.c_str());
+  const bool open = ImGui::BeginCombo(label, preview);
   ui_record_frame(label, place, owner);
-  if (!open) return false;
-  bool picked = false;
+  if (!open) return std::nullopt;
+  std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string option(options[i]);
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::Selectable(option.c_str(), i == *current) && i != *current) {
-      *current = i;
-      picked = true;
-    }
+    if (ImGui::Selectable(option.c_str(), i < selected.size() && selected[i])) clicked = i;
     ImGui::PopID();
     if (g_recorder) ui_record_item(std::string(label) + "/" + option, owner);
   }
   ImGui::EndCombo();
-  return picked;
+  return clicked;
+}
+
+bool ui_combo(const char* label, std::size_t* current, std::span<const std::string_view> options) {
+  const std::string preview = *current < options.size() ? std::string(options[*current]) : std::string();
+  // std::vector<bool> has no span; a plain array of flags does.
+  std::unique_ptr<bool[]> selected(new bool[options.size() + 1]());
+  if (*current < options.size()) selected[*current] = true;
+  const auto clicked =
+      ui_combo_list(label, preview.c_str(), options, std::span<const bool>(selected.get(), options.size()));
+  if (!clicked || *clicked == *current) return false;
+  *current = *clicked;
+  return true;
 }
 
 }  // namespace gustline

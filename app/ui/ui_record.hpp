@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,5 +60,10 @@ bool ui_slider_int(const char* label, int* value, int min, int max, const char* 
 // list is open each option under "<label>/<option>". True when the user
 // picked an option other than the current one.
 bool ui_combo(const char* label, std::size_t* current, std::span<const std::string_view> options);
+// The same with its own closed text and any number of options drawn
+// selected (equal names select together); the option clicked, if any.
+std::optional<std::size_t> ui_combo_list(const char* label, const char* preview,
+                                         std::span<const std::string_view> options,
+                                         std::span<const bool> selected);
 
 }  // namespace gustline

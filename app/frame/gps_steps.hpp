@@ -1,0 +1,35 @@
+#pragma once
+// The frame's GPS steps: the newest gpsd fix taken into the record and the
+// chase log, then in chase mode the active pane pointed at the radar nearest
+// the fix and, while driving, the radar ahead warmed in the volume cache.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/share/gpx.hpp"
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+// Takes the newest fix from the reader (a fix off the globe is dropped) and,
+// with the chase log on, records it at `now_unix`.
+void gps_fix_intake(App& app, std::int64_t now_unix);
+
+// The speed below which no radar ahead is warmed.
+inline constexpr double kChasePrewarmKnots = 15.0;
+inline constexpr std::chrono::seconds kChasePrewarmRepeat{120};
+
+// The radar nearest six minutes ahead along the track's last leg, when the
+// leg is at least kChasePrewarmKnots and that radar is not `shown_site`
+// (ASCII case ignored); none otherwise.
+std::optional<std::string> chase_lookahead_site(const ChaseTrack& track, std::string_view shown_site);
+
+// In chase mode, each new fix points the active pane at its nearest radar;
+// with the chase log on a radar ahead is warmed, one site at most every
+// 120 s. Chase mode off forgets the followed fix.
+void gps_follow_step(App& app, Instant now);
+
+}  // namespace gustline

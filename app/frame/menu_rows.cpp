@@ -1,0 +1,113 @@
+#include "app/frame/menu_rows.hpp"
+
+#include <fmt/format.h>
+
+#include "app/alerts/radio.hpp"
+#include "app/platform/file_dialog.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+#include "base/runtime.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kMenuRowsLog = "gustline::app";
+
+FileDialogFilter menu_rows_pick_filter(PickKind kind) {
+  const auto f = pick_filter(kind);
+  FileDialogFilter out{std::string(f.name), {}};
+  for (auto e : f.extensions) out.extensions.emplace_back(e);
+  return out;
+}
+
+}  // namespace
+
+void request_file_pick(App& app, PickKind kind, std::string context) {
+  if (!app.runtime) return;
+  spawn_task(*app.runtime, "file dialog",
+             [kind, context = std::move(context), toasts = app.dialog_toasts,
+              stop = app.dialog_stop.get_token()]() -> base::Status {
+               auto answer = run_open_dialog(menu_rows_pick_filter(kind), stop);
+               if (!answer) {
+                 toasts->send({answer.error(), ToastKind::Error});
+                 return {};
+               }
+               if (*answer) store_global_text_record({context, **answer, kind});
+               return {};
+             });
+}
+
+void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
+                          std::string failure_prefix) {
+  if (!app.runtime) return;
+  spawn_task(*app.runtime, "file dialog",
+             [suggested_name = std::move(suggested_name), extension = std::move(extension),
+              text = std::move(text), failure_prefix = std::move(failure_prefix), toasts = app.dialog_toasts,
+              stop = app.dialog_stop.get_token()]() -> base::Status {
+               auto answer = run_save_dialog(suggested_name, save_filter_for(extension), stop);
+               if (!answer) {
+                 toasts->send({answer.error(), ToastKind::Error});
+                 return {};
+               }
+               if (!*answer) return {};
+               const auto& path = **answer;
+               if (auto s = base::write_file_atomic(path, text); !s) {
+                 base::log_warn(kMenuRowsLog, "{}{}", failure_prefix, s.error());
+                 toasts->send({failure_prefix + s.error(), ToastKind::Error});
+               } else {
+                 toasts->send({fmt::format("Saved to {}", path.string()), ToastKind::Success});
+               }
+               return {};
+             });
+}
+
+void apply_chase_track_action(App& app, ChaseTrackAction action) {
+  switch (action) {
+    case ChaseTrackAction::None:
+      return;
+    case ChaseTrackAction::Mark:
+      add_chase_mark(app.chase_track);
+      return;
+    case ChaseTrackAction::SaveGpx:
+      save_text_via_dialog(app, "chase.gpx", "gpx", chase_track_to_gpx(app.chase_track), "GPX save failed: ");
+      return;
+    case ChaseTrackAction::Clear:
+      app.chase_track = {};
+      return;
+  }
+}
+
+void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome) {
+  if (outcome.pick) app.radio_pick = *outcome.pick;
+  if (outcome.stop) {
+    if (app.weather_radio) app.weather_radio->stop();
+    app.radio_playing.reset();
+  }
+  if (outcome.play) {
+    const auto& streams = app.settings.nwr_streams;
+    const auto it = std::ranges::find(streams, app.radio_pick, &NwrStream::name);
+    if (it == streams.end()) return;
+    if (!app.weather_radio) app.weather_radio = std::make_unique<WeatherRadio>();
+    // One player: Play stops and joins the previous stream first.
+    if (auto s = app.weather_radio->play(it->url, app.settings.alert_volume); !s) {
+      base::log_warn(kMenuRowsLog, "weather radio: {}", s.error());
+      push_status_toast(app, fmt::format("Weather radio: {}", s.error()), ToastKind::Error);
+      app.radio_playing.reset();
+      return;
+    }
+    app.radio_playing = it->name;
+  }
+}
+
+void apply_share_fields_edit(Settings& settings, const ShareFieldsEdit& edit) {
+  if (edit.name) settings.share_name = *edit.name;
+  if (edit.relay) settings.share_relay = *edit.relay;
+  if (edit.video_url) settings.share_video_url = *edit.video_url;
+}
+
+void drain_dialog_toasts(App& app) {
+  while (auto t = app.dialog_toasts->try_recv()) push_status_toast(app, std::move(t->text), t->kind);
+}
+
+}  // namespace gustline

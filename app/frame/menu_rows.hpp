@@ -1,0 +1,29 @@
+#pragma once
+// The apply steps of the menu's chase, radio and sharing rows, and the file
+// dialogs they and the pickers start: every dialog runs on the blocking pool,
+// so while one is open the frame goes on (alerts are applied, spoken and
+// sent); its answer reaches the slot or the toast list on a later frame.
+
+#include <string>
+
+#include "app/state/app.hpp"
+#include "app/state/picked_file.hpp"
+#include "app/ui/menu_rows/chase_rows.hpp"
+
+namespace gustline {
+
+// Starts the open dialog of `kind`; a picked file goes to the slot.
+void request_file_pick(App& app, PickKind kind, std::string context);
+// Starts the save dialog for `text` ("chase.gpx", "gpx"); the outcome is a
+// toast: "Saved to {}" / "<failure_prefix>{}".
+void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
+                          std::string failure_prefix);
+
+void apply_chase_track_action(App& app, ChaseTrackAction action);
+void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome);
+void apply_share_fields_edit(Settings& settings, const ShareFieldsEdit& edit);
+
+// Once a frame: the dialogs' toasts.
+void drain_dialog_toasts(App& app);
+
+}  // namespace gustline

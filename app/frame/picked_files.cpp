@@ -1,0 +1,185 @@
+#include "app/frame/picked_files.hpp"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/platform/folders.hpp"
+#include "app/settings/foreign_copy.hpp"
+#include "app/share/gpx.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+#include "base/utf8.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kPickedAppLog = "gustline::app";
+constexpr std::string_view kPickedMarkerLog = "gustline::ui::marker_window";
+
+struct PickedSoundRow {
+  std::string_view label;
+  AlertSound Settings::*key;
+};
+constexpr std::array<PickedSoundRow, 6> kPickedSoundRows = {{
+    {"New scan", &Settings::scan_sound},
+    {"Warning", &Settings::warn_sound},
+    {"TDS", &Settings::tds_sound},
+    {"Rotation", &Settings::rotation_sound},
+    {"Lightning", &Settings::lightning_sound},
+    {"Emergency", &Settings::emergency_sound},
+}};
+
+std::string picked_path_text(const std::filesystem::path& p) {
+  return base::decode_utf8_lossy(p.native());
+}
+
+std::optional<std::size_t> picked_marker_index(std::string_view context) {
+  if (!context.empty() && context.front() == '+') context.remove_prefix(1);
+  std::size_t v = 0;
+  const auto [end, ec] = std::from_chars(context.data(), context.data() + context.size(), v);
+  if (ec != std::errc() || end != context.data() + context.size() || context.empty()) return std::nullopt;
+  return v;
+}
+
+base::Status import_settings_bundle(App& app, const PickedFile& picked, const PickFolders& folders) {
+  auto text = read_picked_file(picked.path);
+  if (!text) return base::fail(text.error());
+  auto bundle = read_settings_bundle(*text);
+  if (!bundle) return base::fail(bundle.error().text());
+  Settings incoming = std::move(bundle->settings);
+  if (!bundle->palette_files.empty()) {
+    if (!folders.colortables) return base::fail("no colortables dir");
+    // Every name is checked before anything is written, so a bundle with one
+    // name that would leave the folder writes nothing at all.
+    for (const auto& [name, body] : bundle->palette_files)
+      if (!is_plain_file_name(name))
+        return base::fail(fmt::format("palette name '{}' is not a plain file name", name));
+    std::error_code ec;
+    std::filesystem::create_directories(*folders.colortables, ec);
+    for (const auto& [name, body] : bundle->palette_files) {
+      const auto target = *folders.colortables / (name + ".pal");
+      if (auto s = base::write_file_atomic(target, body); !s) return s;
+      incoming.palettes[name] = picked_path_text(target);
+    }
+  }
+  // Another machine's plug-ins and sounds wait for a yes here, and this
+  // machine's secrets and device-local keys stay.
+  auto adopted = adopt_foreign_settings(app.settings, std::move(incoming));
+  app.settings = std::move(adopted.settings);
+  app.pending_confirmations = std::move(adopted.pending);
+  return {};
+}
+
+void import_marker_icon(App& app, const PickedFile& picked, const PickFolders& folders) {
+  const auto target =
+      picked_marker_index(picked.context).and_then([&](std::size_t i) -> std::optional<std::size_t> {
+        if (i < app.settings.markers.size()) return i;
+        return std::nullopt;
+      });
+  const std::string file_name = picked_path_text(picked.path.filename());
+  if (!file_name.empty() && is_plain_file_name(file_name) && folders.marker_icons) {
+    auto bytes = read_picked_file(picked.path);
+    base::Status copied =
+        bytes ? base::write_file_atomic(*folders.marker_icons / picked.path.filename(), *bytes)
+              : base::Status(base::fail(bytes.error()));
+    if (!copied) {
+      base::log_warn(kPickedMarkerLog, "marker icon copy failed ({}): {}", file_name, copied.error());
+    } else if (target) {
+      app.settings.markers[*target].icon = file_name;
+      return;
+    }
+  }
+  base::log_warn(kPickedAppLog, "marker icon import went nowhere (marker {})", picked.context);
+}
+
+void import_gpx_track(App& app, const PickedFile& picked) {
+  auto text = read_picked_file(picked.path);
+  if (!text) {
+    push_status_toast(app, fmt::format("GPX import failed: {}", text.error()), ToastKind::Error);
+    return;
+  }
+  ChaseTrack track = read_gpx(*text);
+  if (track.points.size() < 2) {
+    push_status_toast(app, "No track points in that file", ToastKind::Error);
+    return;
+  }
+  const std::size_t n = track.points.size();
+  app.replay_track = std::move(track);
+  app.replay_label = picked_path_text(picked.path.filename());
+  app.replay_cursor = 0;
+  app.replay_playing = false;
+  push_status_toast(app, fmt::format("Loaded {} track points", n), ToastKind::Info);
+}
+
+}  // namespace
+
+base::Result<std::string> read_picked_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (ec) return base::fail(fmt::format("{}: {}", picked_path_text(path), ec.message()));
+  if (!std::filesystem::is_regular_file(st))
+    return base::fail(fmt::format("{}: not a regular file", picked_path_text(path)));
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return base::fail(fmt::format("{}: {}", picked_path_text(path), ec.message()));
+  if (size > max_bytes)
+    return base::fail(fmt::format("{}: larger than {} bytes", picked_path_text(path), max_bytes));
+  return base::read_file(path);
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+PickFolders user_pick_folders() {
+  return {colortables_dir(), marker_icon_folder()};
+}
+
+void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders& folders) {
+  switch (picked.kind) {
+    case PickKind::SettingsBundle:
+      if (auto s = import_settings_bundle(app, picked, folders); !s) {
+        base::log_warn(kPickedAppLog, "settings import failed: {}", s.error());
+        push_status_toast(app, fmt::format("Settings import failed: {}", s.error()), ToastKind::Error);
+      } else {
+        push_status_toast(app, "Settings imported", ToastKind::Success);
+      }
+      return;
+    case PickKind::Palette:
+      if (picked.context == kPaletteEditorContext) {
+        if (auto text = read_picked_file(picked.path))
+          app.picked_palette_text = std::move(*text);
+        else
+          push_status_toast(app, fmt::format("Palette import failed: {}", text.error()), ToastKind::Error);
+      } else {
+        app.settings.palettes[picked.context] = picked_path_text(picked.path);
+      }
+      return;
+    case PickKind::MarkerIcon:
+      import_marker_icon(app, picked, folders);
+      return;
+    case PickKind::AlertSoundFile:
+      for (const auto& row : kPickedSoundRows)
+        if (row.label == picked.context) {
+          app.settings.*row.key = alert_sound::Custom{picked_path_text(picked.path)};
+          return;
+        }
+      base::log_warn(kPickedAppLog, "no alert sound row named '{}'", picked.context);
+      return;
+    case PickKind::GpxTrack:
+      import_gpx_track(app, picked);
+      return;
+  }
+}
+
+void take_picked_file(App& app) {
+  auto picked = take_global_picked_file();
+  if (!picked) return;
+  carry_out_picked_file(app, *picked, user_pick_folders());
+}
+
+}  // namespace gustline

@@ -1,0 +1,42 @@
+#pragma once
+// The frame's step for a file picked in a dialog (app/state/picked_file):
+// a settings bundle imported, a palette chosen for a product or the editor,
+// a marker icon copied in, a custom alert sound, a GPX track for the replay.
+// Every outcome leaves a toast or a log line.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/state/app.hpp"
+#include "app/state/picked_file.hpp"
+#include "base/result.hpp"
+
+namespace gustline {
+
+// Files handed over by a dialog are read whole on the frame: only regular
+// files (a named pipe would block it) and at most this many bytes.
+inline constexpr std::uint64_t kPickedFileMaxBytes = 64ull << 20;
+base::Result<std::string> read_picked_file(const std::filesystem::path& path,
+                                           std::uint64_t max_bytes = kPickedFileMaxBytes);
+
+// A name that stays inside the folder it is joined to: not empty, no "/",
+// "\\" or NUL, and not "." or "..".
+bool is_plain_file_name(std::string_view name);
+
+struct PickFolders {
+  std::optional<std::filesystem::path> colortables;
+  std::optional<std::filesystem::path> marker_icons;
+};
+// colortables_dir() and marker_icon_folder().
+PickFolders user_pick_folders();
+
+// Carries out one request on the record.
+void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders& folders);
+
+// Once a frame: the slot's request, if any, carried out with the user's folders.
+void take_picked_file(App& app);
+
+}  // namespace gustline

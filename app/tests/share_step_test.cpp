@@ -1,0 +1,105 @@
+// The frame's position-sharing step: which reports are kept, the prune, and
+// two stations on loopback seeing each other.
+
+#include "app/frame/share_step.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/state/share_state.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+Peer share_step_peer(std::string id, std::int64_t ts, double lon = -97.5) {
+  return {std::move(id), "Van", lon, 35.0, ts, ""};
+}
+
+TEST(SharePeers, MergeKeepsTheNewestReportPerId) {
+  PeerMap peers;
+  const std::int64_t now = 10'000;
+  EXPECT_TRUE(merge_peer(peers, share_step_peer("a", 9'000), "me", now));
+  EXPECT_FALSE(merge_peer(peers, share_step_peer("a", 8'999, -90.0), "me", now)) << "older";
+  EXPECT_TRUE(merge_peer(peers, share_step_peer("a", 9'000, -91.0), "me", now)) << "equal replaces";
+  EXPECT_EQ(peers.at("a").lon, -91.0);
+  EXPECT_FALSE(merge_peer(peers, share_step_peer("me", 9'500), "me", now)) << "our own, heard back";
+  EXPECT_FALSE(
+      merge_peer(peers, share_step_peer("b", 9'500, std::numeric_limits<double>::quiet_NaN()), "me", now));
+  EXPECT_FALSE(merge_peer(peers, share_step_peer("b", 9'500, 181.0), "me", now));
+  // A report from far ahead is held to now, so the sender's true reports still replace it.
+  EXPECT_TRUE(merge_peer(peers, share_step_peer("c", std::numeric_limits<std::int64_t>::max()), "me", now));
+  EXPECT_EQ(peers.at("c").ts, now);
+  EXPECT_TRUE(merge_peer(peers, share_step_peer("c", now, -92.0), "me", now));
+  EXPECT_EQ(peers.size(), 2u);
+
+  PeerMap full;
+  for (std::size_t i = 0; i < kMaxRelayPeers; ++i)
+    ASSERT_TRUE(merge_peer(full, share_step_peer(std::to_string(i), now), "", now));
+  EXPECT_FALSE(merge_peer(full, share_step_peer("one more", now), "", now));
+  EXPECT_TRUE(merge_peer(full, share_step_peer("7", now), "", now)) << "a known id still updates";
+  EXPECT_EQ(full.size(), kMaxRelayPeers);
+}
+
+TEST(SharePeers, PruneAtMoreThanFiveMinutes) {
+  const std::int64_t now = 100'000;
+  PeerMap peers;
+  for (auto [id, ts] :
+       std::vector<std::pair<std::string, std::int64_t>>{{"300 s", now - 300},
+                                                         {"301 s", now - 301},
+                                                         {"ahead", now + 5},
+                                                         {"min", std::numeric_limits<std::int64_t>::min()}})
+    peers.emplace(id, share_step_peer(id, ts));
+  EXPECT_EQ(prune_peers(peers, now), 2u);
+  EXPECT_TRUE(peers.contains("300 s"));
+  EXPECT_TRUE(peers.contains("ahead"));
+  EXPECT_EQ(make_share_id(0x1234, 0x0200), "1034");
+  EXPECT_EQ(make_share_id(5, 5), "0");
+}
+
+TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
+  App a, b;
+  for (App* s : {&a, &b}) {
+    s->settings.share_position = true;
+    s->share_transport = ShareTransport{"127.0.0.1", 0, std::vector<ShareTarget>{}};
+  }
+  a.settings.share_name = "Alpha";
+  const Instant t0{std::chrono::hours(10)};
+  const std::int64_t unix0 = 1'700'000'000;
+  share_step(a, t0, unix0);
+  share_step(b, t0, unix0);
+  ASSERT_TRUE(a.share_state && a.share_state->socket && b.share_state && b.share_state->socket);
+  // One process started both in the same second: the ids agree, so one is renamed.
+  EXPECT_EQ(a.share_state->share_id, b.share_state->share_id);
+  b.share_state->share_id = "b0b";
+  // Each sends to the other's port and to its own (its own report comes back and is dropped).
+  const auto pa = a.share_state->socket->port(), pb = b.share_state->socket->port();
+  a.share_transport.targets = std::vector<ShareTarget>{{"127.0.0.1", pb}, {"127.0.0.1", pa}};
+  b.share_transport.targets = std::vector<ShareTarget>{{"127.0.0.1", pa}, {"127.0.0.1", pb}};
+  a.gps_fix = GpsPosition{-97.5, 35.25};
+  b.gps_fix = GpsPosition{-88.0, 41.6};
+  share_step(a, t0 + 1s, unix0 + 1);
+  share_step(b, t0 + 1s, unix0 + 1);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        share_step(a, t0 + 2s, unix0 + 2);
+        share_step(b, t0 + 2s, unix0 + 2);
+        return a.peers.size() == 1 && b.peers.size() == 1;
+      },
+      10s));
+  EXPECT_EQ(b.peers.begin()->second.name, "Alpha");
+  EXPECT_EQ(b.peers.begin()->second.lon, -97.5);
+  EXPECT_EQ(a.peers.begin()->second.name, "me") << "an empty name is sent as me";
+  EXPECT_EQ(a.peers.begin()->first, b.share_state->share_id);
+  // Sharing off: the state goes (its receiver joined) and the peers with it.
+  a.settings.share_position = false;
+  share_step(a, t0 + 3s, unix0 + 3);
+  EXPECT_FALSE(a.share_state);
+  EXPECT_TRUE(a.peers.empty());
+}
+
+}  // namespace
+}  // namespace gustline

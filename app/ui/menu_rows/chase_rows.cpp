@@ -1,0 +1,106 @@
+#include "app/ui/menu_rows/chase_rows.hpp"
+
+#include <imgui.h>
+
+#include <memory>
+
+#include "app/share/peer.hpp"
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+namespace {
+
+void chase_rows_tooltip(const char* text) {
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+}
+
+// One labelled text field of the sharing rows; the new text when edited.
+std::optional<std::string> chase_rows_share_field(const char* label, const char* id, const char* hint,
+                                                  float width, const std::string& value,
+                                                  const char* tooltip) {
+  ImGui::TextUnformatted(label);
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(width);
+  std::string text = value;
+  const bool edited = ui_input_text_with_hint(id, hint, &text);
+  if (tooltip) chase_rows_tooltip(tooltip);
+  if (!edited) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+ChaseTrackRowView chase_track_row_view(bool chase_log, const ChaseTrack& track) {
+  return {chase_log && !track.points.empty()};
+}
+
+ChaseTrackAction draw_chase_track_actions(const ChaseTrackRowView& view) {
+  if (!view.shown) return ChaseTrackAction::None;
+  ChaseTrackAction action = ChaseTrackAction::None;
+  if (ui_button("\xF0\x9F\x93\x8D Mark")) action = ChaseTrackAction::Mark;
+  chase_rows_tooltip("Name this spot in the track (saved into the GPX)");
+  ImGui::SameLine();
+  if (ui_button("Save GPX\xE2\x80\xA6")) action = ChaseTrackAction::SaveGpx;
+  ImGui::SameLine();
+  if (ui_button("Clear")) action = ChaseTrackAction::Clear;
+  chase_rows_tooltip("Forget the track so far");
+  return action;
+}
+
+RadioRowView radio_row_view(const std::vector<NwrStream>& streams, std::string_view pick, bool playing) {
+  RadioRowView v;
+  v.preview = pick.empty() ? "Pick a relay" : std::string(pick);
+  v.playing = playing;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    v.names.push_back(streams[i].name);
+    v.selected.push_back(streams[i].name == pick);
+    if (!v.play_index && streams[i].name == pick) v.play_index = i;
+  }
+  return v;
+}
+
+RadioRowOutcome draw_weather_radio_row(const RadioRowView& view) {
+  RadioRowOutcome out;
+  const std::vector<std::string_view> names(view.names.begin(), view.names.end());
+  std::unique_ptr<bool[]> selected(new bool[names.size() + 1]());
+  for (std::size_t i = 0; i < view.selected.size(); ++i) selected[i] = view.selected[i];
+  ImGui::SetNextItemWidth(180);
+  const auto clicked = ui_combo_list("##nwr_relay", view.preview.c_str(), names,
+                                     std::span<const bool>(selected.get(), names.size()));
+  if (clicked && !view.selected[*clicked]) out.pick = view.names[*clicked];
+  ImGui::SameLine();
+  if (view.playing) {
+    out.stop = ui_button("\xE2\x8F\xB9 Stop");
+  } else {
+    ImGui::BeginDisabled(!view.play_index);
+    out.play = ui_button("\xE2\x96\xB6 Play") && view.play_index;
+    ImGui::EndDisabled();
+  }
+  return out;
+}
+
+std::string cap_utf8_bytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
+ShareFieldsEdit draw_share_fields(const ShareFieldsView& view) {
+  ShareFieldsEdit edit;
+  edit.name = chase_rows_share_field("Name", "##share_name", "me", 120, view.name, nullptr);
+  if (edit.name) edit.name = cap_utf8_bytes(*edit.name, kMaxPeerNameBytes);
+  edit.relay =
+      chase_rows_share_field("Relay", "##share_relay", "https://\xE2\x80\xA6 (optional)", 180, view.relay,
+                             "HTTP endpoint you host: POST a position, GET the list. Leave empty for "
+                             "same-network sharing only. The endpoint "
+                             "sees your live position.");
+  edit.video_url = chase_rows_share_field("Stream", "##share_video", "https://\xE2\x80\xA6 (optional)", 180,
+                                          view.video_url,
+                                          "A live-video URL published with your dot, so partners can click "
+                                          "it and watch. Direct HLS/MJPEG plays in-app; "
+                                          "YouTube and Twitch open a browser.");
+  return edit;
+}
+
+}  // namespace gustline
