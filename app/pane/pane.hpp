@@ -4,9 +4,9 @@
 // deep links and the workspaces move it.
 
 #include <array>
-#include <memory>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -37,12 +37,21 @@ struct Pane {
   bool reload = false;
   bool live = true;
   bool playing = false;
+  // Playback wraps to the first frame at the end (instant replay).
+  bool looping = false;
+  // The user's loop range is in force.
+  bool loop_range_on = false;
+  // Slots expected after the loaded frames (a live volume being built).
+  std::uint8_t pending_frames = 0;
   double loop_clock = 0;
   std::vector<std::string> frame_keys;  // oldest first
   std::size_t frame_cursor = 0;
   std::chrono::year_month_day selected_day{};
   std::optional<base::SysTime> selected_time;
   std::optional<std::chrono::steady_clock::time_point> live_polled_at;
+  // The next load of the site keeps this view instead of centring on the
+  // radar (a workspace's saved view), and clears the flag.
+  bool keep_view_once = false;
 
   // The radar layer: the scan shown (shared by copies of the pane), the layer
   // switch, the storm motion subtracted for storm-relative velocity

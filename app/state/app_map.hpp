@@ -83,6 +83,7 @@ struct AppMapState {
 
   // Map input and tools
   MapTool tool = MapTool::Interrogate;
+  ContourField contour_field = ContourField::Off;
   std::optional<Instant> last_pinch_at;
   std::vector<DrawStroke> draw_strokes;
   Rgba draw_color{255, 255, 255, 255};
