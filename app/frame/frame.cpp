@@ -5,7 +5,9 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/actions/key_actions.hpp"
 #include "app/crash/crash_report.hpp"
+#include "app/frame/action_host.hpp"
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
@@ -149,6 +151,9 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   start_rule_backtest(app);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows);
+  // The keyboard shortcuts: the frame's presses matched against the bindings.
+  FrameActionHost host(app);
+  run_key_bindings(app, ImGui::GetIO(), host);
   // Phase 41: toasts.
   toasts_phase(app, in.now);
   // Phase 42: the overlay mesh, rebuilt when its content or the zoom step changed.
