@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "app/frame/map_input.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
@@ -112,8 +113,8 @@ bool update_satellite_tile_time(App& app, bool dark_ui) {
   const BasemapKind kind = resolve_basemap(pane.basemap, dark_ui);
   const auto scan_time = pane.scan ? std::optional(pane.scan->time) : std::nullopt;
   const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
-  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx,
-                                             BasemapKind k, base::UtcTime from, base::UtcTime to) {
+  const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx, BasemapKind k,
+                                             base::UtcTime from, base::UtcTime to) {
     if (!app.runtime || !app.http_client) return;
     app.runtime->spawn([tx = std::move(tx), client = app.http_client, k, from, to] {
       fetch_satellite_times(tx, *client, k, from, to);
@@ -241,6 +242,7 @@ void update_wind_clock(App& app, Instant now) {
 void draw_map_area(App& app) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
+  if (overlay_on(app.overlays, OverlayKind::LinkCameras)) link_pane_cameras(app.panes, app.active_pane);
   update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
   // Both steps run every frame; either one resets the renderer's raster tiles.
@@ -256,13 +258,26 @@ void draw_map_area(App& app) {
       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");
-    app.map_viewport_size = {io.DisplaySize.x, io.DisplaySize.y};
     const std::size_t n = app.panes.size();
-    const float width = io.DisplaySize.x / static_cast<float>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const PaneRect rect{width * static_cast<float>(i), 0, width * static_cast<float>(i + 1),
-                          io.DisplaySize.y};
-      draw_pane_frame(app, i, rect, {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
+    const PaneRect area{0, 0, io.DisplaySize.x, io.DisplaySize.y};
+    const auto rects = pane_rectangles(area, n);
+    app.map_viewport_size = {area.width(), area.height()};
+    if (app.active_pane < rects.size())
+      app.map_viewport_size = {rects[app.active_pane].width(), rects[app.active_pane].height()};
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      draw_pane_frame(app, i, rects[i], {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
+    if (n > 1) {
+      ImDrawList* list = ImGui::GetWindowDrawList();
+      const auto active = active_pane_outline(app.settings.theme, app.settings.accent);
+      for (std::size_t i = 0; i < rects.size(); ++i) {
+        const bool is_active = i == app.active_pane;
+        const auto& c = is_active ? active : kInactivePaneOutline;
+        const float width = is_active ? 2.0f : 1.0f;
+        // The stroke lies inside the rectangle.
+        const float in = width * 0.5f;
+        list->AddRect({rects[i].min_x + in, rects[i].min_y + in}, {rects[i].max_x - in, rects[i].max_y - in},
+                      IM_COL32(c[0], c[1], c[2], c[3]), 0.0f, 0, width);
+      }
     }
   }
   ImGui::End();

@@ -77,7 +77,7 @@ struct AppMapState {
   bool gpu_wind = true;
   std::uint16_t rotation_track_minutes = 30;
   std::uint16_t mesh_window_minutes = 1440;
-  std::array<float, 2> map_viewport_size{};  // the map area as last laid out, points
+  std::array<float, 2> map_viewport_size{};  // the active pane as last laid out, points
   MomentColorTables color_tables;
   PaletteMap installed_palettes;
 
