@@ -187,7 +187,7 @@ void reload_active_pane(App& app, ActionHost& host) {
   p.reload = true;
   if (!p.site || !p.live) return;
   p.loading = true;
-  host.start_newest_volume(index, *p.site);
+  host.start_newest_volume(index, *p.site, std::nullopt);
 }
 
 void seek_active_pane_to_cached_frame(App& app) {

@@ -15,7 +15,10 @@ class FrameActionHost final : public ActionHost {
   void copy_text(std::string text) override;
   void open_address(std::string address) override;
   void refresh_visible_warnings() override;
-  void start_newest_volume(std::size_t pane, std::string site) override;
+  void start_newest_volume(std::size_t pane, std::string site, std::optional<std::string> known_key) override;
+  void start_frame_list(std::size_t pane, std::string site, std::chrono::sys_days day) override;
+  void start_archive_volume(std::size_t pane, std::string key, std::string site) override;
+  void start_prefetch_volume(std::size_t pane, std::string key, std::string site) override;
 
  private:
   App& app_;

@@ -14,6 +14,7 @@
 #include "app/frame/fonts.hpp"
 #include "app/frame/lightning.hpp"
 #include "app/frame/overlay_mesh.hpp"
+#include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/theme.hpp"
@@ -156,7 +157,9 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   run_key_bindings(app, ImGui::GetIO(), host);
   // Phase 41: toasts.
   toasts_phase(app, in.now);
-  // Phase 42: the overlay mesh, rebuilt when its content or the zoom step changed.
+  // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its content or the zoom step
+  // changed.
+  const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
   // Phase 43: the map area with the panes.
   draw_map_area(app);
@@ -166,6 +169,11 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   draw_mini_loop_window(app);
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
+  if (pane_repaint) {
+    const auto playback =
+        std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*pane_repaint));
+    out.next_frame_within = std::min(out.next_frame_within, playback);
+  }
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/settings/grid_overlay_kind.hpp"
@@ -49,6 +50,15 @@ struct Pane {
   std::chrono::year_month_day selected_day{};
   std::optional<base::SysTime> selected_time;
   std::optional<std::chrono::steady_clock::time_point> live_polled_at;
+  // The site the pane's data tasks were last started for; the day and site
+  // its frames were listed for; after a failed listing, when to ask again.
+  std::optional<std::string> task_site;
+  std::optional<std::pair<std::string, std::chrono::year_month_day>> frame_list_for;
+  std::optional<std::chrono::steady_clock::time_point> frame_list_retry_at;
+  // Animation: frames per second, when it last stepped, the user's range.
+  float frame_rate = 5.0f;
+  std::optional<std::chrono::steady_clock::time_point> anim_clock;
+  std::size_t loop_start = 0, loop_end = 0;
   // The next load of the site keeps this view instead of centring on the
   // radar (a workspace's saved view), and clears the flag.
   bool keep_view_once = false;

@@ -122,7 +122,7 @@ struct AppMapState {
   std::shared_ptr<RadarChannel> radar_messages = base::make_channel<RadarFetchMessage>();
   LruMap<std::string, radar_archive::SharedScan> volume_cache{kVolumeCacheEntries};
   std::map<std::size_t, PendingLoad> pending_loads;
-  std::set<std::string, std::less<>> prefetching;
+  std::map<std::string, Instant, std::less<>> prefetching;  // key -> when asked
   std::optional<LiveStreamRecord> live_stream_of;
   std::optional<base::SysTime> last_chimed_scan;
 

@@ -283,7 +283,8 @@ TEST_F(PaletteActions, ReloadRelistsAndFetchesTheNewestOnlyForALivePaneWithASite
     run_palette_action(app, pa::Reload{}, h);
     EXPECT_TRUE(pane().reload);
     EXPECT_EQ(pane().loading, c.fetches);
-    EXPECT_EQ(h.newest_volumes.size(), c.fetches ? 1u : 0u);
+    EXPECT_EQ(h.started.size(), c.fetches ? 1u : 0u);
+    if (c.fetches) EXPECT_EQ(h.known_keys, std::vector<std::optional<std::string>>{std::nullopt});
   }
 }
 
