@@ -250,7 +250,7 @@ std::string view_link(const Pane& p) {
       link += "," + text;
     }
   }
-  if (p.product > 0 && p.product < kPaneProducts) link += fmt::format(",{}", kMomentLabels[p.product]);
+  if (p.product > 0 && p.product < kPaneProducts) link += fmt::format(",{}", kPaneMomentLabels[p.product]);
   if (p.tilt != 0) link += fmt::format(",{}", p.tilt);
   if (p.product < kPaneProducts && p.threshold_on[p.product] && p.thresholds[p.product])
     link += ",thr:" + base::plain_number(*p.thresholds[p.product]);

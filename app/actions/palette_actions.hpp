@@ -56,10 +56,6 @@ std::string view_link(const Pane& pane);
 // The help hub's search word for glossary entry n; empty past the glossary.
 std::string glossary_search_word(std::uint64_t n);
 
-// The short moment labels, REF..CC.
-inline constexpr std::array<std::string_view, 7> kMomentLabels = {"REF", "VEL", "SW", "ZDR",
-                                                                  "PHI", "KDP", "CC"};
-
 // The smallest distance (km) a storm moving toward `heading_deg` at
 // `speed_kt` passes a point within two hours, and its minute (0: now).
 struct ClosestPass {

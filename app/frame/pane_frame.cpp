@@ -14,13 +14,13 @@
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_record.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
 namespace {
 
-constexpr std::array<const char*, 7> kMomentShortNames = {"REF", "VEL", "SW", "ZDR", "PHI", "KDP", "CC"};
 // Wheel notches arrive as lines; the map zooms by points scrolled.
 constexpr float kPointsPerWheelLine = 50.0f;
 constexpr float kMiniLoopTitleHeight = 18.0f;
@@ -256,6 +256,7 @@ void draw_map_area(App& app) {
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+  std::optional<MomentRowOutcome> moment_pick;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");
     const std::size_t n = app.panes.size();
@@ -266,6 +267,8 @@ void draw_map_area(App& app) {
       app.map_viewport_size = {rects[app.active_pane].width(), rects[app.active_pane].height()};
     for (std::size_t i = 0; i < rects.size(); ++i)
       draw_pane_frame(app, i, rects[i], {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      if (auto m = draw_moment_row(moment_row_view(app.panes[i]), i, rects[i])) moment_pick = {i, *m};
     if (n > 1) {
       ImDrawList* list = ImGui::GetWindowDrawList();
       const auto active = active_pane_outline(app.settings.theme, app.settings.accent);
@@ -282,11 +285,12 @@ void draw_map_area(App& app) {
   }
   ImGui::End();
   ImGui::PopStyleVar(2);
+  if (moment_pick) apply_moment_row_outcome(app, *moment_pick);
 }
 
 std::string mini_loop_title(const Pane& pane) {
   const std::string site = pane.site ? *pane.site : "—";
-  const char* moment = kMomentShortNames[std::min<std::size_t>(pane.product, 6)];
+  const std::string_view moment = kPaneMomentLabels[std::min<std::size_t>(pane.product, 6)];
   std::string time = "—";
   if (pane.scan && pane.scan->scan && pane.scan->scan->volume_time)
     time = fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*pane.scan->scan->volume_time));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ namespace gustline {
 struct PaneScan;  // app/pane/pane_scan.hpp
 
 inline constexpr std::size_t kPaneProducts = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
+// The moments' short labels, in moment order (NUL-terminated literals).
+inline constexpr std::array<std::string_view, kPaneProducts> kPaneMomentLabels = {"REF", "VEL", "SW", "ZDR",
+                                                                                  "PHI", "KDP", "CC"};
 
 struct Pane {
   std::optional<std::string> site;  // upper case
