@@ -65,10 +65,15 @@ class Channel {
   }
 
  private:
+  // One named result and one return: with a second `return std::nullopt`
+  // GCC 12 copies the result's storage on that path and, at -O2, warns that the
+  // moved payload (an optional or variant inside T) is read uninitialised.
   std::optional<T> pop_locked() {
-    if (queue_.empty()) return std::nullopt;
-    std::optional<T> v(std::move(queue_.front()));
-    queue_.pop_front();
+    std::optional<T> v;
+    if (!queue_.empty()) {
+      v.emplace(std::move(queue_.front()));
+      queue_.pop_front();
+    }
     return v;
   }
 

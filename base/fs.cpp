@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include <fmt/core.h>
 
@@ -134,23 +135,39 @@ Status create_private_dirs(const std::filesystem::path& dir) {
 
 namespace {
 
+std::string file_over_read_cap(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  return fmt::format("{} is larger than {} bytes", path.string(), max_bytes);
+}
+
 // The whole file into one buffer sized from the file's length, then whatever
-// a file that grew (or has no length, like a pipe) still holds.
+// a file that grew (or has no length, like a pipe) still holds. With a cap,
+// only a regular file of at most that many bytes; the open does not wait for
+// a pipe's writer, so a pipe is refused at once.
 template <class Buffer>
-Result<Buffer> read_whole(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<Buffer> read_whole(const std::filesystem::path& path, std::optional<std::uint64_t> regular_cap) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_cap ? O_NONBLOCK : 0));
   if (fd < 0) return fail(sys_error("cannot open", path, errno));
   struct Close {
     int fd;
     ~Close() { ::close(fd); }
   } close_fd{fd};
   struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular_cap) {
+    if (!regular) return fail(fmt::format("{} is not a regular file", path.string()));
+    if (static_cast<std::uint64_t>(st.st_size) > *regular_cap)
+      return fail(file_over_read_cap(path, *regular_cap));
+  }
   Buffer data;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    data.resize(static_cast<std::size_t>(st.st_size));
+  if (regular && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
   std::size_t used = 0;
   for (;;) {
-    if (used == data.size()) data.resize(std::max<std::size_t>(data.size() * 2, 64 * 1024));
+    if (used == data.size()) {
+      std::size_t grown = std::max<std::size_t>(data.size() * 2, 64 * 1024);
+      // One byte past the cap is enough to know the file has outgrown it.
+      if (regular_cap) grown = static_cast<std::size_t>(std::min<std::uint64_t>(grown, *regular_cap + 1));
+      data.resize(grown);
+    }
     const ssize_t n = ::read(fd, reinterpret_cast<char*>(data.data()) + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -158,6 +175,7 @@ Result<Buffer> read_whole(const std::filesystem::path& path) {
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (regular_cap && used > *regular_cap) return fail(file_over_read_cap(path, *regular_cap));
   }
   data.resize(used);
   return data;
@@ -166,11 +184,40 @@ Result<Buffer> read_whole(const std::filesystem::path& path) {
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-  return read_whole<std::string>(path);
+  return read_whole<std::string>(path, std::nullopt);
 }
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
-  return read_whole<std::vector<std::uint8_t>>(path);
+  return read_whole<std::vector<std::uint8_t>>(path, std::nullopt);
+}
+
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  return read_whole<std::string>(path, max_bytes);
+}
+
+std::size_t remove_stale_atomic_temps(const std::filesystem::path& target, std::chrono::seconds age) {
+  const std::string stem = atomic_temp_path(target).filename().string() + ".";
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  const auto now = std::chrono::system_clock::now();
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Exactly the names create_temp_file gives: the stem, ".", eight hex digits.
+    if (name.size() != stem.size() + 8 || !name.starts_with(stem)) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+      continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto changed =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (now - changed < age) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace base

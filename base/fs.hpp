@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file replacement: a reader never sees half a file.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -34,8 +36,21 @@ Status write_private_file_atomic(const std::filesystem::path& target, std::strin
 // accessible to their owner only (0700). Existing folders are left as they are.
 Status create_private_dirs(const std::filesystem::path& dir);
 
+// Removes the temporaries that atomic writes of `target` left behind when
+// they were killed before their rename: the siblings named like
+// "settings.tmp.1f03a9c2" whose last change is at least `age` ago (a younger
+// one may belong to a write still going on). Other files, this pattern's
+// folders and links are left alone. Returns how many were removed.
+std::size_t remove_stale_atomic_temps(const std::filesystem::path& target, std::chrono::seconds age);
+
 // Reads a whole file. Errors name the path.
 Result<std::string> read_file(const std::filesystem::path& path);
+// The same for a file the user names or may have replaced: only a regular
+// file (after links) of at most `max_bytes` is read. A named pipe would hold
+// the reader for ever and a device such as /dev/zero never ends: both are
+// refused ("<path> is not a regular file") without waiting, and so is a file
+// that is or grows larger than the cap ("<path> is larger than N bytes").
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 // The same as bytes, for binary files handed on to a decoder.
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
 

@@ -7,8 +7,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -28,32 +28,60 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::atomic<bool> g_cancel_requests{false};
+
+bool is_redirect_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct Transfer {
   std::string body;
   HttpHeaders headers;
   std::uint64_t cap = 0;
   bool over_cap = false;
+  bool cancelled = false;
   bool head_done = false;  // the final response's head has arrived: a failure now is in its body
   CURL* handle = nullptr;
   const HttpStreamHooks* stream = nullptr;  // set when the body is streamed
-  bool stopped = false;                 // the stream's consumer ended it
+  bool stopped = false;                     // the stream's consumer ended it
+
+  long status() const {
+    long code = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+  bool follows_redirects = true;  // else a redirect is the answer, body and all
+  // A redirect that is followed is nobody's business: its body is neither kept nor handed on.
+  bool is_redirect() const {
+    return follows_redirects && is_redirect_status(status()) &&
+           std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "location"; });
+  }
 };
 
 size_t on_stream(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t len = size * n;
-  long status = 0;
-  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
-  if (!t->stream->on_body(status, std::string_view(data, len))) {
+  if (t->is_redirect()) return len;
+  if (!t->stream->on_body(t->status(), std::string_view(data, len))) {
     t->stopped = true;
     return 0;
   }
   return len;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->stream->should_stop && t->stream->should_stop()) {
+  if (g_cancel_requests.load()) {
+    t->cancelled = true;
+    return 1;
+  }
+  // The bytes off the wire count as well as the decoded ones: a compressed
+  // stream that decodes to almost nothing must not run on for ever either.
+  if (!t->stream && dlnow > 0 && static_cast<std::uint64_t>(dlnow) > t->cap) {
+    t->over_cap = true;
+    return 1;
+  }
+  if (t->stream && t->stream->should_stop && t->stream->should_stop()) {
     t->stopped = true;
     return 1;
   }
@@ -67,6 +95,13 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
     t->over_cap = true;
     return 0;  // aborts the transfer with a write error
   }
+  if (t->is_redirect()) return len;
+  // Grow by doubling but never past the cap, so a body that runs up to the
+  // cap holds at most the cap, not twice it.
+  const std::size_t need = t->body.size() + len;
+  if (need > t->body.capacity())
+    t->body.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(t->cap, std::max(need, 2 * t->body.capacity()))));
   t->body.append(data, len);
   return len;
 }
@@ -85,7 +120,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   if (colon == std::string_view::npos) return len;
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
   t->headers.emplace_back(lower(line.substr(0, colon)), std::string(value));
   return len;
 }
@@ -113,39 +149,72 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 
 std::string_view http_reason_phrase(long status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 422:
+      return "Unprocessable Entity";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "";
   }
 }
 
@@ -153,7 +222,8 @@ std::optional<std::string> http_status_error(const HttpResponse& r, std::string_
   if (r.status < 400 || r.status > 599) return std::nullopt;
   const std::string_view kind = r.status < 500 ? "client error" : "server error";
   const std::string_view phrase = http_reason_phrase(r.status);
-  const std::string status = phrase.empty() ? fmt::format("{}", r.status) : fmt::format("{} {}", r.status, phrase);
+  const std::string status =
+      phrase.empty() ? fmt::format("{}", r.status) : fmt::format("{} {}", r.status, phrase);
   return fmt::format("HTTP status {} ({}) for url ({})", kind, status, without_query(url));
 }
 
@@ -215,7 +285,9 @@ HttpClient::~HttpClient() {
   if (impl_ && impl_->share) curl_share_cleanup(impl_->share);
 }
 
-const HttpClientOptions& HttpClient::options() const { return impl_->options; }
+const HttpClientOptions& HttpClient::options() const {
+  return impl_->options;
+}
 
 namespace {
 std::mutex g_rewrite_mutex;
@@ -269,27 +341,96 @@ Result<HttpResponse> HttpClient::get(std::string url, HttpHeaders headers) const
 }
 
 namespace {
-// One request on a fresh handle: the client's options, its connection share
-// when it has one, and a streamed body when `stream` is given.
-Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* share, std::string url,
-                                     const HttpRequest& req, const HttpStreamHooks* stream);
+// The request with its redirects, each hop on a fresh handle: the client's
+// options, its connection share when it has one, and a streamed body when
+// `stream` is given.
+Result<HttpResponse> perform_request(const HttpClient& client, CURLSH* share, const HttpRequest& req,
+                                     const HttpStreamHooks* stream);
 }  // namespace
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
-  return perform_request(impl_->options, impl_->share, rewrite(req.url), req, nullptr);
+  return perform_request(*this, impl_->share, req, nullptr);
 }
 
-Result<HttpResponse> send_streamed(const HttpClient& client, const HttpRequest& request, const HttpStreamHooks& hooks) {
-  return perform_request(client.options(), nullptr, client.rewrite(request.url), request, &hooks);
+Result<HttpResponse> send_streamed(const HttpClient& client, const HttpRequest& request,
+                                   const HttpStreamHooks& hooks) {
+  return perform_request(client, nullptr, request, &hooks);
+}
+
+void cancel_http_requests(bool on) {
+  g_cancel_requests.store(on);
+}
+
+namespace {
+std::mutex g_deadline_mutex;
+std::optional<HttpDeadline>& process_deadline() {
+  static std::optional<HttpDeadline> deadline;
+  return deadline;
+}
+// The earlier of the client's own deadline and the process's.
+std::optional<HttpDeadline> effective_deadline(const HttpClientOptions& options) {
+  std::lock_guard lock(g_deadline_mutex);
+  const auto& shared = process_deadline();
+  if (!options.deadline) return shared;
+  if (!shared || options.deadline->at <= shared->at) return options.deadline;
+  return shared;
+}
+}  // namespace
+
+void set_process_deadline(std::optional<HttpDeadline> deadline) {
+  std::lock_guard lock(g_deadline_mutex);
+  process_deadline() = deadline;
 }
 
 namespace {
 
-Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* share, std::string url,
-                                     const HttpRequest& req, const HttpStreamHooks* stream) {
-  if (!scheme_allowed(url)) return fail(fmt::format("unsupported URL scheme in '{}'", without_query(req.url)));
-  if (g_loopback_only.load() && !is_loopback_http(url))
-    return fail(fmt::format("'{}' is not rewritten to a loopback test server", without_query(req.url)));
+std::string limit_text(std::chrono::milliseconds limit) {
+  return limit.count() % 1000 == 0 ? fmt::format("{} s", limit.count() / 1000)
+                                   : fmt::format("{} ms", limit.count());
+}
+
+std::string deadline_error(std::string_view shown, const HttpDeadline& d) {
+  return fmt::format("request to {} stopped at the job's time limit of {}", shown, limit_text(d.limit));
+}
+
+// `location` read against the address it came from, so a relative redirect
+// stays on the service as the request named it (not on its rewritten target).
+std::optional<std::string> resolve_location(const std::string& base, const std::string& location) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  char* out = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out) return std::nullopt;
+  std::string text(out);
+  curl_free(out);
+  return text;
+}
+
+// Scheme, host and port: credentials sent to one origin do not follow a redirect to another.
+std::string origin_of(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* v = nullptr;
+    if (curl_url_get(u.get(), part, &v, CURLU_DEFAULT_PORT) == CURLUE_OK && v) {
+      origin += lower(v);
+      curl_free(v);
+    }
+    origin.push_back('|');
+  }
+  return origin;
+}
+
+struct HopOutcome {
+  HttpResponse response;
+  std::optional<std::string> location;  // set for a redirect
+};
+
+Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, std::string url,
+                               std::string_view shown, const HttpRequest& req, const std::string& method_in,
+                               bool send_body, const HttpHeaders& req_headers,
+                               const HttpStreamHooks* stream) {
   if (!req.query.empty()) {
     url += (url.find('?') == std::string::npos) ? '?' : '&';
     url += form_encode(req.query);
@@ -301,29 +442,44 @@ Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* s
 
   Transfer t;
   t.cap = req.max_body_bytes.value_or(options.max_body_bytes);
+  t.follows_redirects = options.max_redirects > 0;
   char errbuf[CURL_ERROR_SIZE] = {0};
+
+  auto timeout = req.timeout.value_or(options.timeout);
+  auto connect_timeout = req.connect_timeout.value_or(options.connect_timeout);
+  bool deadline_cut = false;
+  const std::optional<HttpDeadline> deadline = effective_deadline(options);
+  if (deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline->at -
+                                                                            std::chrono::steady_clock::now());
+    if (left.count() <= 0) return fail(deadline_error(shown, *deadline));
+    // A time-out of 0 means none to curl: the deadline then is the only limit.
+    if (timeout.count() == 0 || left < timeout) {
+      timeout = left;
+      deadline_cut = true;
+    }
+    connect_timeout = std::min(connect_timeout, left);
+  }
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   if (share) curl_easy_setopt(h, CURLOPT_SHARE, share);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(req.connect_timeout.value_or(options.connect_timeout).count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(options.timeout).count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   t.handle = h;
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   if (stream) {
     t.stream = stream;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_stream);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   } else {
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   }
   if (stream && stream->stall_timeout) {
@@ -336,17 +492,19 @@ Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* s
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
 
-  const std::string method = lower(req.method);
+  const std::string method = lower(method_in);
   if (method == "head") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (method == "post") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
   } else if (method != "get") {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_in.c_str());
   }
-  if (req.body) {
+  if (send_body && req.body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body->data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body->size()));
+  } else if (method == "post") {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
 
   std::string range;
@@ -364,35 +522,91 @@ Result<HttpResponse> perform_request(const HttpClientOptions& options, CURLSH* s
     list = curl_slist_append(list, line.c_str());
   };
   for (const auto& [k, v] : options.default_headers) {
-    const bool overridden = std::any_of(req.headers.begin(), req.headers.end(),
+    const bool overridden = std::any_of(req_headers.begin(), req_headers.end(),
                                         [&](const auto& p) { return ascii_iequals(p.first, k); });
     if (!overridden) add(k, v);
   }
-  for (const auto& [k, v] : req.headers) add(k, v);
+  for (const auto& [k, v] : req_headers) add(k, v);
   // curl adds "Expect: 100-continue" to large bodies, which costs a round trip.
-  if (req.body) list = curl_slist_append(list, "Expect:");
+  if (send_body && req.body) list = curl_slist_append(list, "Expect:");
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, &curl_slist_free_all);
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK && !t.stopped) {
-    const std::string_view shown = without_query(req.url);
+    if (t.cancelled) return fail(fmt::format("request to {}{}", shown, kCancelledSuffix));
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
-    if (rc == CURLE_OPERATION_TIMEDOUT) return fail(fmt::format("request to {} timed out", shown));
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+      // The connect time-out may have struck first, well before the deadline.
+      if (deadline_cut && std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline->at)
+        return fail(deadline_error(shown, *deadline));
+      return fail(fmt::format("request to {} timed out", shown));
+    }
     const char* why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
     if (t.head_done) return fail(fmt::format("{}{} failed: {}", kBodyReadPrefix, shown, why));
     return fail(fmt::format("request to {} failed: {}", shown, why));
   }
 
-  HttpResponse resp;
+  HopOutcome out;
+  HttpResponse& resp = out.response;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resp.status);
   char* effective = nullptr;
   curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
   if (effective) resp.url = effective;
+  if (t.is_redirect() && !t.stopped) {
+    for (const auto& [k, v] : t.headers)
+      if (k == "location") {
+        out.location = v;
+        break;
+      }
+  }
   resp.headers = std::move(t.headers);
   resp.body = std::move(t.body);
-  return resp;
+  return out;
+}
+
+Result<HttpResponse> perform_request(const HttpClient& client, CURLSH* share, const HttpRequest& req,
+                                     const HttpStreamHooks* stream) {
+  const HttpClientOptions& options = client.options();
+  std::string address = req.url;  // as the service names it, before the rewrite table
+  std::string method = req.method;
+  bool send_body = true;
+  HttpHeaders headers = req.headers;
+  const std::string first_origin = origin_of(address);
+  for (long hop = 0;; ++hop) {
+    if (g_cancel_requests.load())
+      return fail(fmt::format("request to {}{}", without_query(address), kCancelledSuffix));
+    if (!scheme_allowed(address))
+      return fail(fmt::format("unsupported URL scheme in '{}'", without_query(address)));
+    if (req.hop_allowed && !req.hop_allowed(address))
+      return fail(fmt::format("'{}' is not an address this request may go to", without_query(address)));
+    std::string url = client.rewrite(address);
+    if (!scheme_allowed(url))
+      return fail(fmt::format("unsupported URL scheme in '{}'", without_query(address)));
+    if (g_loopback_only.load() && !is_loopback_http(url))
+      return fail(fmt::format("'{}' is not rewritten to a loopback test server", without_query(address)));
+
+    auto outcome = perform_hop(options, share, std::move(url), without_query(req.url), req, method, send_body,
+                               headers, stream);
+    if (!outcome) return fail(std::move(outcome.error()));
+    if (!outcome->location || options.max_redirects <= 0) return std::move(outcome->response);
+    if (hop >= options.max_redirects)
+      return fail(fmt::format("request to {} failed: more than {} redirects", without_query(req.url),
+                              options.max_redirects));
+    auto next = resolve_location(address, *outcome->location);
+    if (!next) return fail(fmt::format("request to {} failed: unreadable redirect", without_query(req.url)));
+    const long status = outcome->response.status;
+    if (status == 303 || ((status == 301 || status == 302) && lower(method) == "post")) {
+      method = lower(method) == "head" ? "HEAD" : "GET";
+      send_body = false;
+    }
+    if (origin_of(*next) != first_origin)
+      std::erase_if(headers, [](const auto& p) {
+        return ascii_iequals(p.first, "authorization") || ascii_iequals(p.first, "cookie");
+      });
+    address = std::move(*next);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,12 @@ struct HttpRequest {
   std::optional<std::string> body;
   std::optional<std::chrono::milliseconds> connect_timeout;  // default: the client's
   std::optional<std::chrono::milliseconds> timeout;          // whole request
-  std::optional<std::uint64_t> max_body_bytes;               // default: the client's
+  // One budget for the request: neither the bytes off the wire nor the bytes
+  // once decoded may pass it (a gzip bomb, a body that never ends).
+  std::optional<std::uint64_t> max_body_bytes;  // default: the client's
+  // Asked of every address the request goes to, the first and each redirect's,
+  // as the service names it (before the rewrite table); false refuses that hop.
+  std::function<bool(std::string_view url)> hop_allowed;
 };
 
 struct HttpResponse {
@@ -58,7 +64,9 @@ std::optional<std::string> http_status_error(const HttpResponse& response, std::
 // callers that treat a lost body apart from a request that never got an answer
 // tell them by this.
 inline constexpr std::string_view kBodyReadPrefix = "reading the body from ";
-inline bool is_body_read_error(std::string_view error) { return error.starts_with(kBodyReadPrefix); }
+inline bool is_body_read_error(std::string_view error) {
+  return error.starts_with(kBodyReadPrefix);
+}
 
 // An address the client would fetch: "http://" or "https://" (scheme in any
 // case) and something after it. Outside names (icon sheets, links) pass this
@@ -75,14 +83,25 @@ struct HttpRewrite {
   std::string to;
 };
 
+// A limit on the whole of a job's requests: none runs past `at`, and the one
+// that meets it fails naming `limit` ("... stopped at the job's time limit of 120 s").
+struct HttpDeadline {
+  std::chrono::steady_clock::time_point at;
+  std::chrono::milliseconds limit{0};
+};
+
 struct HttpClientOptions {
   std::string user_agent;
   HttpHeaders default_headers;
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds timeout{60'000};
   std::uint64_t max_body_bytes = 512ull << 20;
+  // Redirects are followed one hop at a time, each hop under the same rules as
+  // the first address (scheme, rewrite table, loopback only under the test
+  // seam, the request's `hop_allowed`).
   long max_redirects = 10;
   std::vector<HttpRewrite> rewrites;
+  std::optional<HttpDeadline> deadline;
 };
 
 class HttpClient {
@@ -112,6 +131,15 @@ void set_process_rewrites(std::vector<HttpRewrite> rewrites);
 // server: with this on, a URL that no rewrite caught fails instead of
 // reaching the network.
 void set_process_loopback_only(bool on);
+
+// A deadline every client keeps besides its own (a command-line job's whole
+// time limit, which covers the clients its services build); none by default.
+void set_process_deadline(std::optional<HttpDeadline> deadline);
+
+// Shutting down: every transfer in flight ends within about a second and new
+// requests fail at once ("request to URL was cancelled"), until turned off.
+void cancel_http_requests(bool on);
+inline constexpr std::string_view kCancelledSuffix = " was cancelled";
 
 // application/x-www-form-urlencoded: unreserved bytes kept, space as '+',
 // everything else %XX.

@@ -13,8 +13,20 @@
 
 namespace base {
 
-// Degrees to radians.
+// Degrees to radians, and back.
 inline constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+inline constexpr double kDegPerRad = 180.0 / std::numbers::pi;
+
+// Knots in one metre per second (a knot is 1852 m an hour), to the digits the
+// feeds and readouts have always used; the float form is the same value for
+// code that computes in float.
+inline constexpr double kKnotsPerMetrePerSecond = 1.943844;
+inline constexpr float kKnotsPerMetrePerSecondF = static_cast<float>(kKnotsPerMetrePerSecond);
+// The other way, as the sounding texts in knots are read (its own rounding of
+// 1852 / 3600, not the reciprocal of the above).
+inline constexpr double kMetresPerSecondPerKnot = 0.514444;
+// Kilometres in a nautical mile, so also km/h in a knot.
+inline constexpr double kKmPerNauticalMile = 1.852;
 
 template <std::integral To, class From>
 requires std::is_arithmetic_v<From>

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +29,25 @@ struct Runtime::Impl {
   bool stopping = false;
   bool stopped = false;
   std::stop_source stop;
+
+  // The threads of spawn_thread; a finished one is joined by the next spawn
+  // or by shutdown, so the list holds only what may still run.
+  struct Dedicated {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::list<Dedicated> dedicated;
+
+  void reap_dedicated_locked() {
+    for (auto it = dedicated.begin(); it != dedicated.end();) {
+      if (it->done->load()) {
+        it->thread.join();
+        it = dedicated.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 
   void run_pool() {
     for (;;) {
@@ -91,7 +111,9 @@ Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)
   for (int i = 0; i < blocking; ++i) impl_->pool.emplace_back([this] { impl_->run_pool(); });
 }
 
-Runtime::~Runtime() { shutdown(); }
+Runtime::~Runtime() {
+  shutdown();
+}
 
 void Runtime::spawn(std::function<void()> task) {
   asio::post(impl_->io, [t = std::move(task)] { Impl::run_guarded(t); });
@@ -109,6 +131,23 @@ void Runtime::post_blocking(std::function<void()> job) {
   impl_->queued.notify_one();
 }
 
+void Runtime::spawn_thread(std::function<void(std::stop_token)> job) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->stopping) return;
+  impl_->reap_dedicated_locked();
+  auto& d = impl_->dedicated.emplace_back();
+  d.done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    d.thread = std::thread([job = std::move(job), token = impl_->stop.get_token(), done = d.done] {
+      Impl::run_guarded([&] { job(token); });
+      done->store(true);
+    });
+  } catch (...) {
+    impl_->dedicated.pop_back();
+    throw;
+  }
+}
+
 std::shared_ptr<TimerHandle> Runtime::after(std::chrono::milliseconds delay, std::function<void()> task) {
   auto t = std::make_shared<AsioTimer>(impl_->io);
   t->self = t;
@@ -119,7 +158,9 @@ std::shared_ptr<TimerHandle> Runtime::after(std::chrono::milliseconds delay, std
   return t;
 }
 
-std::stop_token Runtime::stop_token() const { return impl_->stop.get_token(); }
+std::stop_token Runtime::stop_token() const {
+  return impl_->stop.get_token();
+}
 
 void Runtime::shutdown() {
   {
@@ -131,13 +172,20 @@ void Runtime::shutdown() {
   impl_->stop.request_stop();
   impl_->queued.notify_all();
   for (auto& t : impl_->pool) t.join();
+  // No thread is added once stopping is set, so the list is ours now.
+  for (auto& d : impl_->dedicated) d.thread.join();
+  impl_->dedicated.clear();
   impl_->work.reset();
   impl_->io.stop();
   for (auto& t : impl_->workers) t.join();
 }
 
-asio::io_context& Runtime::io() { return impl_->io; }
+asio::io_context& Runtime::io() {
+  return impl_->io;
+}
 
-int Runtime::worker_threads() const { return static_cast<int>(impl_->workers.size()); }
+int Runtime::worker_threads() const {
+  return static_cast<int>(impl_->workers.size());
+}
 
 }  // namespace base

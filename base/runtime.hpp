@@ -44,14 +44,22 @@ class Runtime {
     return fut;
   }
 
+  // Runs `job` on a thread of its own, for work that blocks for seconds and
+  // would hold a pool thread from the fetches meanwhile (a sound playing to
+  // its end, a speech program, a stream reader). The token is the runtime's:
+  // shutdown requests it, then joins the thread. After shutdown began the job
+  // is dropped. Throws std::system_error when no thread can be made.
+  void spawn_thread(std::function<void(std::stop_token)> job);
+
   // Runs `task` on a worker after `delay`, unless the handle is cancelled first.
   std::shared_ptr<TimerHandle> after(std::chrono::milliseconds delay, std::function<void()> task);
 
   // Requested when shutdown starts: long blocking jobs poll it or hand it to Clock::sleep_until.
   std::stop_token stop_token() const;
 
-  // Stops taking work, waits for running and queued blocking jobs to finish,
-  // cancels timers and joins every thread. Idempotent.
+  // Stops taking work, waits for running and queued blocking jobs and the
+  // threads of spawn_thread to finish, cancels timers and joins every thread.
+  // Idempotent.
   void shutdown();
 
   // For sockets and other Asio objects of servers and clients.

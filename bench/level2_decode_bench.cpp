@@ -4,7 +4,6 @@
 // records on all cores, warm and in a fresh process.
 
 #include <benchmark/benchmark.h>
-#include <oneapi/tbb/parallel_for.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/level2_bzip2_floor.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 
@@ -128,10 +128,7 @@ void BM_Bzip2RecordsParallel(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    tbb::parallel_for(std::size_t{0}, records->size(), [&](std::size_t i) {
-      auto bytes = radar_archive::decompress_record((*records)[i]);
-      benchmark::DoNotOptimize(bytes);
-    });
+    if (!level2_bench::decompress_records_in_parallel(*records)) state.SkipWithError("a record failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * volume->size()));
 }

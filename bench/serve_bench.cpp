@@ -1,33 +1,84 @@
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <asio.hpp>
+#include <asio/experimental/as_tuple.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <thread>
 
 #include "app/serve/routes.hpp"
 #include "app/serve/server.hpp"
+#include "base/rfc3339.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/object_store_server.hpp"
 #include "test-support/raw_http.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
 
-// Requests per second of the local server's "/status.json" from 64 loopback
-// clients at once, one request per connection as the server answers them,
-// with latency percentiles; beside it the same server answering a route that
-// does nothing, and a bare Asio server writing a fixed answer (the floor of
-// connection set-up and tear-down on this machine).
+// The local server against a bare Asio server of the same shape, measured
+// side by side in one run: one request per connection (the server's own
+// rule), the cached "/health.json" and "/status.json" at 16, 64 and 256
+// connections, requests per second and latency percentiles.
+//
+// Both servers run on the first two cores this process may use, one event
+// loop per core; the load runs on the others (as with `taskset`, set per
+// thread). The peer accepts on two loops sharing one listener, reads the
+// head, writes the very bytes the local server answered, and closes as it
+// does (shut the sending side, read to the client's end). The machine is
+// shared: read the ratios, which compare figures taken a moment apart.
 
 namespace {
 
 using namespace gustline;
-using namespace test_support;
+using asio::ip::tcp;
+constexpr auto kServeBenchTuple = asio::experimental::as_tuple(asio::use_awaitable);
 
-constexpr int kClients = 64;
-constexpr int kPerClient = 25;
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+      if (CPU_ISSET(i, &set)) cpus.push_back(i);
+  return cpus;
+}
+
+void pin_this_thread(const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int c : cpus) CPU_SET(c, &set);
+  ::pthread_setaffinity_np(::pthread_self(), sizeof set, &set);
+}
+
+// The server's two cores and the load's.
+struct ServeBenchCores {
+  std::vector<int> server, load;
+  ServeBenchCores() {
+    const auto all = allowed_cpus();
+    const std::size_t split = all.size() > 2 ? 2 : all.size() / 2 + (all.size() == 1);
+    server.assign(all.begin(), all.begin() + static_cast<long>(split));
+    load.assign(all.begin() + static_cast<long>(split), all.end());
+    if (load.empty()) load = server;
+  }
+};
+const ServeBenchCores& cores() {
+  static const ServeBenchCores c;
+  return c;
+}
 
 StatusSources fixed_sources() {
   StatusSources s;
-  s.active_alerts = [](const std::vector<std::pair<double, double>>&)
-      -> base::Result<std::vector<dezova::GeoFeature>> { return std::vector<dezova::GeoFeature>{}; };
+  s.active_alerts =
+      [](const std::vector<std::pair<double, double>>&) -> base::Result<std::vector<dezova::GeoFeature>> {
+    return std::vector<dezova::GeoFeature>{};
+  };
   s.storm_cells = [](std::string_view) { return std::vector<dezova::StormCell>{}; };
   s.observation = [](double, double) -> base::Result<dezova::NwsStationObservations> {
     dezova::NwsStationObservations o;
@@ -39,120 +90,315 @@ StatusSources fixed_sources() {
   return s;
 }
 
+// Runs `body` on a thread pinned to the server's cores, so every thread it
+// starts (event loops, handler pools) is pinned too.
+class PinnedThread {
+ public:
+  template <typename F>
+  explicit PinnedThread(F body)
+      : thread_([body = std::move(body)]() mutable {
+          pin_this_thread(cores().server);
+          body();
+        }) {}
+  ~PinnedThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+// The local server with its default limits (caps, time-outs, Host check).
 class OurServer {
  public:
   OurServer() {
-    ServerConfig c;
-    c.bind = "127.0.0.1";
-    c.port = 0;
-    c.places = {{"Home", 35.2, -97.44, 20, true}, {"Work", 35.4, -97.5, 20, false}};
-    c.sources = fixed_sources();
-    c.limits.max_connections = 1024;
-    add_route(c.extra_routes, "/trivial", RouteLabel::other,
-              [](ServerState&, const ParsedRequest&) { return HttpResponse{"200 OK", "text/plain", "ok"}; });
-    server_ = std::move(*LocalServer::start(std::move(c)));
-    thread_ = std::thread([this] { server_->run(); });
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false;
+    thread_ = std::make_unique<PinnedThread>([&, this] {
+      ServerConfig c;
+      c.bind = "127.0.0.1";
+      c.port = 0;
+      c.places = {{"Home", 35.2, -97.44, 20, true}, {"Work", 35.4, -97.5, 20, false}};
+      c.sources = fixed_sources();
+      auto started = LocalServer::start(std::move(c));
+      {
+        std::lock_guard lock(m);
+        server_ = started ? std::move(*started) : nullptr;
+        ready = true;
+      }
+      cv.notify_all();
+      if (server_) server_->run();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return ready; });
   }
   ~OurServer() {
-    server_->stop();
-    thread_.join();
+    if (server_) server_->stop();
+    thread_.reset();
   }
+  bool ok() const { return server_ != nullptr; }
+  LocalServer& server() { return *server_; }
   std::uint16_t port() const { return server_->port(); }
 
  private:
   std::unique_ptr<LocalServer> server_;
-  std::thread thread_;
+  std::unique_ptr<PinnedThread> thread_;
 };
 
-// The peer: accept, read to the end of the head, write a fixed answer, close.
+// The peer: accept, read to the end of the head, write a fixed answer, then
+// close as the local server does. Two loops on one listener.
 class BareServer {
  public:
-  BareServer() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    acceptor_.listen(1024);
-    asio::co_spawn(io_, accept(), asio::detached);
-    thread_ = std::thread([this] { io_.run(); });
+  explicit BareServer(std::string answer) : answer_(std::move(answer)) {
+    tcp::acceptor& first = loops_[0].acceptor;
+    const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);
+    first.open(at.protocol());
+    first.set_option(tcp::acceptor::reuse_address(true));
+    first.bind(at);
+    first.listen(asio::socket_base::max_listen_connections);
+    loops_[1].acceptor.assign(at.protocol(), ::dup(first.native_handle()));
+    for (auto& l : loops_) asio::co_spawn(l.io, accept(l), asio::detached);
+    thread_ = std::make_unique<PinnedThread>([this] {
+      std::thread second([this] { loops_[1].io.run(); });
+      loops_[0].io.run();
+      second.join();
+    });
   }
   ~BareServer() {
-    io_.stop();
-    thread_.join();
+    for (auto& l : loops_) l.io.stop();
+    thread_.reset();
   }
-  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+  std::uint16_t port() const { return loops_[0].acceptor.local_endpoint().port(); }
 
  private:
-  asio::awaitable<void> accept() {
+  struct Loop {
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+  };
+  asio::awaitable<void> accept(Loop& l) {
     for (;;) {
-      auto sock = co_await acceptor_.async_accept(asio::use_awaitable);
-      asio::co_spawn(io_, answer(std::move(sock)), asio::detached);
+      auto [ec, sock] = co_await l.acceptor.async_accept(kServeBenchTuple);
+      if (ec == asio::error::operation_aborted) co_return;
+      if (!ec) asio::co_spawn(l.io, answer(std::move(sock)), asio::detached);
     }
   }
-  static asio::awaitable<void> answer(asio::ip::tcp::socket sock) {
-    static const std::string kAnswer =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nCache-Control: no-cache\r\n"
-        "Connection: close\r\n\r\nok";
-    try {
-      std::string buf;
-      co_await asio::async_read_until(sock, asio::dynamic_buffer(buf), "\r\n\r\n", asio::use_awaitable);
-      co_await asio::async_write(sock, asio::buffer(kAnswer), asio::use_awaitable);
-      sock.shutdown(asio::ip::tcp::socket::shutdown_send);
-    } catch (const std::exception&) {
+  asio::awaitable<void> answer(tcp::socket sock) {
+    std::string buf;
+    auto [ec, n] =
+        co_await asio::async_read_until(sock, asio::dynamic_buffer(buf, 8192), "\r\n\r\n", kServeBenchTuple);
+    if (ec) co_return;
+    std::tie(ec, n) = co_await asio::async_write(sock, asio::buffer(answer_), kServeBenchTuple);
+    if (ec) co_return;
+    sock.shutdown(tcp::socket::shutdown_send, ec);
+    char chunk[1024];
+    for (;;) {
+      std::tie(ec, n) = co_await sock.async_read_some(asio::buffer(chunk), kServeBenchTuple);
+      if (ec) break;
     }
   }
-  asio::io_context io_{1};
-  asio::ip::tcp::acceptor acceptor_;
-  std::thread thread_;
+  std::string answer_;
+  Loop loops_[2];
+  std::unique_ptr<PinnedThread> thread_;
 };
 
-// One round: every client sends kPerClient requests one after the other.
-void load(benchmark::State& state, std::uint16_t port, const std::string& target) {
-  const std::string request = get_request(target, port);
-  std::vector<double> latencies;
+struct LoadFigures {
+  double requests_per_second = 0;
+  double p50_us = 0, p99_us = 0;
+  long failures = 0;
+};
+
+// One client: connect, send, read to the end, again until `until`.
+asio::awaitable<void> load_client(asio::io_context& io, std::uint16_t port, asio::ip::address_v4 from_address,
+                                  const std::string& request, std::chrono::steady_clock::time_point until,
+                                  std::vector<double>& latencies, std::atomic<long>& failures) {
+  const tcp::endpoint to(asio::ip::make_address_v4("127.0.0.1"), port);
+  const tcp::endpoint from(from_address, 0);
+  std::string answer;
+  char chunk[4096];
+  while (std::chrono::steady_clock::now() < until) {
+    const auto t0 = std::chrono::steady_clock::now();
+    tcp::socket sock(io);
+    std::error_code ec;
+    sock.open(tcp::v4(), ec);
+    const int on = 1;
+    ::setsockopt(sock.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+    sock.bind(from, ec);
+    std::tie(ec) = co_await sock.async_connect(to, kServeBenchTuple);
+    if (!ec)
+      std::tie(ec, std::ignore) = co_await asio::async_write(sock, asio::buffer(request), kServeBenchTuple);
+    answer.clear();
+    while (!ec) {
+      std::size_t n = 0;
+      std::tie(ec, n) = co_await sock.async_read_some(asio::buffer(chunk), kServeBenchTuple);
+      answer.append(chunk, n);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    if (ec != asio::error::eof || !answer.starts_with("HTTP/1.1 200 OK\r\n")) {
+      ++failures;
+      continue;
+    }
+    latencies.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+}
+
+// `connections` clients on the load's cores, each connecting, sending one
+// request and reading to the end of the answer, again and again for
+// `duration`. Clients come from eight loopback addresses, as several hosts would.
+LoadFigures run_load(std::uint16_t port, const std::string& request, std::size_t connections,
+                     std::chrono::milliseconds duration) {
+  const std::size_t threads = std::min<std::size_t>(cores().load.size(), 6);
+  std::vector<std::unique_ptr<asio::io_context>> ios;
+  for (std::size_t i = 0; i < threads; ++i) ios.push_back(std::make_unique<asio::io_context>(1));
+  std::vector<std::vector<double>> latencies(threads);
   std::atomic<long> failures{0};
-  std::int64_t requests = 0;
+  const auto until = std::chrono::steady_clock::now() + duration;
+  for (std::size_t c = 0; c < connections; ++c) {
+    const std::size_t t = c % threads;
+    const asio::ip::address_v4 from(0x7f000001u + static_cast<unsigned>(c % 8));
+    asio::co_spawn(*ios[t], load_client(*ios[t], port, from, request, until, latencies[t], failures),
+                   asio::detached);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      pin_this_thread({cores().load[t % cores().load.size()]});
+      ios[t]->run();
+    });
+  for (auto& w : workers) w.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& v : latencies) all.insert(all.end(), v.begin(), v.end());
+  std::sort(all.begin(), all.end());
+  const auto pct = [&](double p) {
+    return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+  };
+  return {static_cast<double>(all.size()) / seconds, pct(0.50), pct(0.99), failures.load()};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Five rounds, each measuring the local server and then the peer for a
+// second; the counters are the medians, the ratio the median of the rounds' ratios.
+void side_by_side(benchmark::State& state, const std::string& target) {
+  const auto connections = static_cast<std::size_t>(state.range(0));
+  OurServer ours;
+  if (!ours.ok()) {
+    state.SkipWithError("the local server did not start");
+    return;
+  }
+  const std::string request = test_support::get_request(target, ours.port());
+  // The first request builds the status; the answer after it is the cached one the peer repeats.
+  test_support::round_trip(ours.port(), request);
+  const std::string answer = test_support::round_trip(ours.port(), request).bytes;
+  BareServer peer(answer);
+  const std::string peer_request = test_support::get_request(target, peer.port());
+  std::vector<double> rps, p50, p99, peer_rps, peer_p50, peer_p99, ratio;
+  long failures = 0;
   for (auto _ : state) {
-    std::vector<std::vector<double>> per(kClients);
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c)
-      clients.emplace_back([&, c] {
-        for (int i = 0; i < kPerClient; ++i) {
-          const auto t0 = std::chrono::steady_clock::now();
-          const auto a = round_trip(port, request);
-          const auto t1 = std::chrono::steady_clock::now();
-          if (!a.bytes.starts_with("HTTP/1.1 200 OK")) ++failures;
-          per[c].push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    for (int round = 0; round < 5; ++round) {
+      const LoadFigures a = run_load(ours.port(), request, connections, std::chrono::milliseconds(1000));
+      const LoadFigures b = run_load(peer.port(), peer_request, connections, std::chrono::milliseconds(1000));
+      rps.push_back(a.requests_per_second);
+      p50.push_back(a.p50_us);
+      p99.push_back(a.p99_us);
+      peer_rps.push_back(b.requests_per_second);
+      peer_p50.push_back(b.p50_us);
+      peer_p99.push_back(b.p99_us);
+      ratio.push_back(b.requests_per_second > 0 ? a.requests_per_second / b.requests_per_second : 0);
+      failures += a.failures + b.failures;
+    }
+  }
+  state.counters["req/s"] = median(rps);
+  state.counters["p50_us"] = median(p50);
+  state.counters["p99_us"] = median(p99);
+  state.counters["peer_req/s"] = median(peer_rps);
+  state.counters["peer_p50_us"] = median(peer_p50);
+  state.counters["peer_p99_us"] = median(peer_p99);
+  state.counters["ratio"] = median(ratio);
+  state.counters["failures"] = static_cast<double>(failures);
+}
+
+void BM_ServeHealthBesideBarePeer(benchmark::State& state) {
+  side_by_side(state, "/health.json");
+}
+BENCHMARK(BM_ServeHealthBesideBarePeer)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ServeStatusBesideBarePeer(benchmark::State& state) {
+  side_by_side(state, "/status.json");
+}
+BENCHMARK(BM_ServeStatusBesideBarePeer)->Arg(64)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// How long "/health.json" takes while snapshots render on the same two
+// cores: four clients keep asking for images of new sizes (each a real
+// render of a real volume from a loopback bucket), one polls the health
+// document. Counters in milliseconds.
+void BM_ServeHealthWhileSnapshotsRender(benchmark::State& state) {
+  const auto volume = test_support::shared_data("level2/KLOT20220317_000842_V06");
+  if (!volume) {
+    state.SkipWithError("no shared data (level2/KLOT20220317_000842_V06)");
+    return;
+  }
+  test_support::TempHome home;
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", test_support::slurp(*volume), base::SysTime{});
+  const auto t = base::parse_rfc3339("2022-03-17T00:30:00Z").value();
+  base::set_clock(std::make_shared<base::SystemClock>(
+      t - std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now())));
+  {
+    OurServer ours;
+    const auto port = ours.port();
+    test_support::round_trip(port, test_support::get_request("/status.json", port));
+    std::atomic<bool> stop{false};
+    std::atomic<int> renders{0}, next_size{256};
+    std::vector<std::thread> painters;
+    for (int i = 0; i < 4; ++i)
+      painters.emplace_back([&] {
+        pin_this_thread(cores().load);
+        while (!stop) {
+          const std::string target =
+              "/snapshot.png?site=KLOT&basemap=none&size=" + std::to_string(next_size.fetch_add(1));
+          if (test_support::round_trip(port, test_support::get_request(target, port))
+                  .bytes.starts_with("HTTP/1.1 200"))
+            ++renders;
         }
       });
-    for (auto& t : clients) t.join();
-    for (auto& v : per) latencies.insert(latencies.end(), v.begin(), v.end());
-    requests += kClients * kPerClient;
+    std::vector<double> ms;
+    long failures = 0;
+    for (auto _ : state) {
+      pin_this_thread(cores().load);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < until) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto a = test_support::round_trip(port, test_support::get_request("/health.json", port));
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        failures += !a.bytes.starts_with("HTTP/1.1 200 OK");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    stop = true;
+    for (auto& p : painters) p.join();
+    std::sort(ms.begin(), ms.end());
+    state.counters["health_p50_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["health_p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["health_max_ms"] = ms.empty() ? 0 : ms.back();
+    state.counters["renders"] = renders.load();
+    state.counters["failures"] = static_cast<double>(failures);
   }
-  std::sort(latencies.begin(), latencies.end());
-  const auto pct = [&](double p) {
-    return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))];
-  };
-  state.counters["req/s"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
-  state.counters["p50_us"] = pct(0.50);
-  state.counters["p90_us"] = pct(0.90);
-  state.counters["p99_us"] = pct(0.99);
-  state.counters["failures"] = static_cast<double>(failures.load());
+  base::set_clock(std::make_shared<base::SystemClock>());
 }
-
-void BM_ServeStatusJson(benchmark::State& state) {
-  OurServer server;
-  round_trip(server.port(), get_request("/status.json", server.port()));  // the first build fills the cache
-  load(state, server.port(), "/status.json");
-}
-BENCHMARK(BM_ServeStatusJson)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_ServeTrivialRoute(benchmark::State& state) {
-  OurServer server;
-  load(state, server.port(), "/trivial");
-}
-BENCHMARK(BM_ServeTrivialRoute)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_BareAsioPeer(benchmark::State& state) {
-  BareServer server;
-  load(state, server.port(), "/status.json");
-}
-BENCHMARK(BM_BareAsioPeer)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ServeHealthWhileSnapshotsRender)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -9,51 +9,13 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/severe_composite_columns.hpp"
 #include "dezova/feeds/models/severe_composite.hpp"
 
 namespace {
 
-constexpr std::uint64_t kNx = 1799, kNy = 1059;
-
-// A moist warm-sector column, varied a little from cell to cell so no two
-// columns are alike.
-float column_value(const std::string& name, double pressure_hpa, std::size_t cell) {
-  const double wobble = std::sin(static_cast<double>(cell) * 0.0137);
-  const double z = 44330.0 * (1.0 - std::pow(pressure_hpa / 1013.25, 0.1903));
-  const double t = std::max(300.0 + 2.0 * wobble - 0.0068 * z, 213.0);
-  if (name == "TMP") return static_cast<float>(t);
-  if (name == "DPT") return static_cast<float>(t - 2.0 - 0.0025 * z - wobble);
-  if (name == "HGT") return static_cast<float>(z);
-  if (name == "UGRD") return static_cast<float>(4.0 + 0.004 * z + 3.0 * wobble);
-  return static_cast<float>(8.0 + 0.0015 * z - 2.0 * wobble);  // VGRD
-}
-
-float fixed_value(const dezova::ModelFieldSpec& f, std::size_t cell) {
-  const double wobble = std::sin(static_cast<double>(cell) * 0.0137);
-  if (f.name == "CAPE") return static_cast<float>(2500.0 + 1500.0 * wobble);
-  if (f.name == "HLCY") return static_cast<float>(180.0 + 120.0 * wobble);
-  if (f.name == "VUCSH" || f.name == "VVCSH") return static_cast<float>(18.0 + 6.0 * wobble);
-  if (f.name == "TMP") return static_cast<float>(f.level == "500 mb" ? 261.0 + wobble : 283.0 + wobble);
-  if (f.level == "surface") return 350.0f;
-  if (f.name == "HGT") return static_cast<float>(f.level == "500 mb" ? 5800.0 : f.level == "700 mb" ? 3100.0 : 1200.0);
-  return 0.0f;
-}
-
-std::vector<dezova::ModelGrid> ingredient_grids(dezova::SevereParam p) {
-  std::vector<dezova::ModelGrid> grids;
-  for (const auto& f : dezova::severe_ingredients(p)) {
-    dezova::ModelGrid g;
-    g.nx = kNx, g.ny = kNy;
-    g.west = -134.1, g.east = -60.9, g.north = 52.6, g.south = 21.1;
-    g.values.resize(kNx * kNy);
-    const bool column = f.level.ends_with(" mb") && dezova::severe_ingredients(p).size() > 6;
-    const double pressure = column ? std::stod(f.level) : 0.0;
-    for (std::size_t i = 0; i < g.values.size(); ++i)
-      g.values[i] = column ? column_value(f.name, pressure, i) : fixed_value(f, i);
-    grids.push_back(std::move(g));
-  }
-  return grids;
-}
+using severe_bench::kNx;
+using severe_bench::kNy;
 
 double peak_rss_mb() {
   rusage usage{};
@@ -62,7 +24,7 @@ double peak_rss_mb() {
 }
 
 void run(benchmark::State& state, dezova::SevereParam p, int threads) {
-  const auto grids = ingredient_grids(p);
+  const auto grids = severe_bench::ingredient_grids(p);
   std::optional<tbb::global_control> limit;
   if (threads > 0) limit.emplace(tbb::global_control::max_allowed_parallelism, threads);
   std::size_t valid = 0;
@@ -96,5 +58,26 @@ void BM_SevereComposite_EffSrhOneThread(benchmark::State& state) {
   run(state, dezova::SevereParam::EffSrh, 1);
 }
 BENCHMARK(BM_SevereComposite_EffSrhOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The effective helicity with its ingredients made a block of rows at a time
+// (about 32 MiB of them), beside the whole-grid run above.
+void BM_SevereComposite_EffSrhRowBlocks(benchmark::State& state) {
+  const auto p = dezova::SevereParam::EffSrh;
+  const auto rows = severe_bench::ingredient_rows(p, kNx);
+  const auto block = dezova::severe_block_rows(p, kNx);
+  for (auto _ : state) {
+    auto out =
+        dezova::combine_severe_ingredient_rows(p, severe_bench::domain_shape(kNx, kNy), block, rows, {});
+    if (!out) {
+      state.SkipWithError(out.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(out->values.data());
+  }
+  state.counters["block_rows"] = static_cast<double>(block);
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kNx * kNy));
+}
+BENCHMARK(BM_SevereComposite_EffSrhRowBlocks)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

@@ -8,7 +8,12 @@
 # suite. The list is kept beside the executable and made again only when the
 # executable changed. Each batch writes its GoogleTest XML under test-results/,
 # which scripts/build-report counts (skips included: a batch with some skipped
-# tests still passes as a whole).
+# tests still passes as a whole). A batch that runs past GUSTLINE_TEST_TIMEOUT
+# seconds is stopped and reported as a timeout under its name, so a hung test
+# costs minutes, not the whole CI allowance. Every batch waits for the fixture
+# steps its executable names (gustline_tests FIXTURES). The timeout and the
+# fixtures are read when CTest includes the list, so changing them does not
+# need the suites listed again.
 if(NOT EXISTS "${GUSTLINE_SUITES_EXE}")
   add_test("${GUSTLINE_SUITES_TARGET}_NOT_BUILT" "${GUSTLINE_SUITES_EXE}")
   return()
@@ -57,7 +62,9 @@ if(NOT EXISTS "${GUSTLINE_SUITES_OUT}" OR "${GUSTLINE_SUITES_EXE}" IS_NEWER_THAN
         "set_tests_properties([==[${name}]==] PROPERTIES"
         " WORKING_DIRECTORY [==[${GUSTLINE_SUITES_WORKDIR}]==]"
         " ENVIRONMENT [==[${GUSTLINE_SUITES_ENV}]==]"
-        " LABELS [==[${batch}]==])\n")
+        " LABELS [==[${batch}]==]"
+        " TIMEOUT \${GUSTLINE_SUITES_TIMEOUT}"
+        " FIXTURES_REQUIRED \"\${GUSTLINE_SUITES_FIXTURES}\")\n")
       set(batch "")
       set(batch_size 0)
     endif()

@@ -39,6 +39,12 @@ int fuzz_glm_flashes(const std::uint8_t* data, std::size_t size);
 int fuzz_aviation_text(const std::uint8_t* data, std::size_t size);
 int fuzz_station_tables(const std::uint8_t* data, std::size_t size);
 int fuzz_report_replies(const std::uint8_t* data, std::size_t size);
+int fuzz_idx_inventory(const std::uint8_t* data, std::size_t size);
+int fuzz_vector_tile(const std::uint8_t* data, std::size_t size);
+int fuzz_picture(const std::uint8_t* data, std::size_t size);
+int fuzz_mjpeg_stream(const std::uint8_t* data, std::size_t size);
+int fuzz_share_datagram(const std::uint8_t* data, std::size_t size);
+int fuzz_serve_request(const std::uint8_t* data, std::size_t size);
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 

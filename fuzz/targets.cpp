@@ -27,6 +27,12 @@ std::span<const Target> targets() {
       Target{"aviation_text", fuzz_aviation_text},
       Target{"station_tables", fuzz_station_tables},
       Target{"report_replies", fuzz_report_replies},
+      Target{"idx_inventory", fuzz_idx_inventory},
+      Target{"vector_tile", fuzz_vector_tile},
+      Target{"picture", fuzz_picture},
+      Target{"mjpeg_stream", fuzz_mjpeg_stream},
+      Target{"share_datagram", fuzz_share_datagram},
+      Target{"serve_request", fuzz_serve_request},
   };
   return kTargets;
 }

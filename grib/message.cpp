@@ -498,29 +498,35 @@ GribResult<std::vector<double>> unpack_grib2_field(const Grib2Message& m, std::s
   if (f->s3->bytes.size() < 10)
     return message_error("Grid definition section too short to hold its point count");
   const std::uint32_t n = read_be_u32(f->s3->bytes, 7);
+  // The grid and the bit map are checked before anything is unpacked: a
+  // constant field sizes its values by the grid alone.
+  if (n > kMaxFieldValues)
+    return message_error(
+        fmt::format("Grid of {} points exceeds the {} values a field may hold", n, kMaxFieldValues));
+  if (!f->s6) return message_error("Bitmap section not found when reading message data");
+  const Section& s6 = *f->s6;
+  if (s6.bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
+  const std::uint8_t indicator = read_u8(s6.bytes, 6);
+  if (indicator == 254 && !f->earlier_bitmap)
+    return message_error("Bitmap section refers to an earlier bit map the message does not hold");
+  if (indicator != 0 && indicator != 254 && indicator != 255)
+    return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
+
   // Values past the grid's points are dropped below, so the grid's count
   // bounds what the template may unpack without data octets.
   auto values = tmpl->unpack_values(BitPayload{s7.bytes.subspan(5), n});
   if (!values) return values;
 
-  if (!f->s6) return message_error("Bitmap section not found when reading message data");
-  const Section& s6 = *f->s6;
-  if (s6.bytes.size() < 6) return message_error("Bitmap section too short to hold its indicator");
-  const std::uint8_t indicator = read_u8(s6.bytes, 6);
   if (indicator == 0) {
     *values = apply_bitmap(s6.bytes, *values);
   } else if (indicator == 254) {
     // The bit map defined last before this section, within the same message.
-    if (!f->earlier_bitmap)
-      return message_error("Bitmap section refers to an earlier bit map the message does not hold");
     *values = apply_bitmap(f->earlier_bitmap->bytes, *values);
-  } else if (indicator != 255) {
-    return message_error(fmt::format("Predefined bit map {} is not supported", indicator));
   }
 
   // Points beyond the values are padded with NaN, but never more of them
   // than the message's own octets could have masked with a bit map.
-  if (n > kMaxFieldValues || (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset))) {
+  if (n > values->size() && n - values->size() > 8 * (m.buffer.size() - m.offset)) {
     return message_error(fmt::format("Grid of {} points exceeds what the message's data can fill", n));
   }
   // Points the data fall short of have no value.

@@ -16,7 +16,13 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-std::string quoted(const std::string& s) { return base::debug_quoted(s); }
+std::string quoted(const std::string& s) {
+  return base::debug_quoted(s);
+}
+
+std::string with_source(std::string_view what, const std::string& source) {
+  return source.empty() ? std::string(what) : fmt::format("{}: {}", what, source);
+}
 
 std::string debug_letter(char32_t c) {
   if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') return fmt::format("'{}'", static_cast<char>(c));
@@ -54,11 +60,19 @@ std::string describe(const AwsError& error) {
           [](const E::UnrecognizedChunkDateTime&) -> std::string { return "unrecognized chunk date time"; },
           [](const E::UnrecognizedChunkSequence&) -> std::string { return "unrecognized chunk sequence"; },
           [](const E::UnrecognizedChunkType&) -> std::string { return "unrecognized chunk type"; },
-          [](const E::S3ListObjects&) -> std::string { return "error listing AWS S3 objects"; },
-          [](const E::S3GetObjectRequest&) -> std::string { return "error requesting AWS S3 object"; },
+          // The client's error names the host and what went wrong (DNS, refused,
+          // the status): the user needs it to tell a typo from an outage.
+          [](const E::S3ListObjects& e) -> std::string {
+            return with_source("error listing AWS S3 objects", e.source);
+          },
+          [](const E::S3GetObjectRequest& e) -> std::string {
+            return with_source("error requesting AWS S3 object", e.source);
+          },
           [](const E::S3GetObject&) -> std::string { return "error getting AWS S3 object"; },
           [](const E::S3ObjectNotFound&) -> std::string { return "AWS S3 object not found"; },
-          [](const E::S3Streaming&) -> std::string { return "error streaming/downloading AWS S3 object"; },
+          [](const E::S3Streaming& e) -> std::string {
+            return with_source("error streaming/downloading AWS S3 object", e.source);
+          },
           [](const E::LatestVolumeNotFound&) -> std::string { return "failed to locate latest volume"; },
           [](const E::ExpectedChunkNotFound&) -> std::string { return "a chunk was not found as expected"; },
           [](const E::PollingAsync&) -> std::string { return "error sending chunk to receiver"; },

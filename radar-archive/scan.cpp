@@ -45,6 +45,11 @@ std::optional<std::uint16_t> moment_raw_code(const MomentData& m, std::size_t ga
 }
 
 MomentValue moment_code_value(const MomentData& m, std::uint16_t code) {
+  if (const auto& marks = m.stored_markers) {
+    if (code == marks->undetect) return {MomentValue::Kind::BelowThreshold, 0.0f};
+    if (code == marks->nodata) return {MomentValue::Kind::NoData, 0.0f};
+    return {MomentValue::Kind::Value, (static_cast<float>(code) - m.offset) / m.scale};
+  }
   if (m.scale == 0.0f) return {MomentValue::Kind::Value, static_cast<float>(code)};
   if (code == 0) return {MomentValue::Kind::BelowThreshold, 0.0f};
   if (code == 1) return {MomentValue::Kind::RangeFolded, 0.0f};

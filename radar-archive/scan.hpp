@@ -51,6 +51,15 @@ class GateWords {
   std::span<const std::uint8_t> words_;
 };
 
+// The words that mark a gate below detection and a gate with no data, when a
+// producer names its own; every other word is a value, 0 and 1 included.
+struct StoredMarkers {
+  std::optional<std::uint16_t> undetect;
+  std::optional<std::uint16_t> nodata;
+
+  bool operator==(const StoredMarkers&) const = default;
+};
+
 // The gates of one moment on one radial.
 struct MomentData {
   std::uint16_t gate_count = 0;
@@ -63,13 +72,16 @@ struct MomentData {
   float offset = 0.0f;
   // One word per gate; a 16-bit word is two bytes, high byte first.
   GateWords values;
+  // Words kept as stored with markers of their own (ODIM's undetect and
+  // nodata) in place of the shared codes 0 and 1; Level II has none.
+  std::optional<StoredMarkers> stored_markers;
 
   bool operator==(const MomentData&) const = default;
 };
 
 // What a raw code stands for under the shared code rule.
 struct MomentValue {
-  enum class Kind : std::uint8_t { BelowThreshold, RangeFolded, Value };
+  enum class Kind : std::uint8_t { BelowThreshold, RangeFolded, Value, NoData };
   Kind kind = Kind::BelowThreshold;
   float value = 0.0f;  // meaningful for Kind::Value only
 
@@ -84,6 +96,8 @@ std::size_t moment_gates_present(const MomentData& m);
 std::optional<std::uint16_t> moment_raw_code(const MomentData& m, std::size_t gate);
 
 // Code 0 is below threshold, 1 range folded, any other c is (c - offset) / scale.
+// With stored markers, the undetect word is below threshold, the nodata word
+// no data and every other word a value.
 // A scale of exactly zero marks codes that are the physical values themselves,
 // 0 and 1 included.
 MomentValue moment_code_value(const MomentData& m, std::uint16_t code);

@@ -29,6 +29,23 @@ int run_program(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::optional<std::filesystem::path> script_fixture_dir(const std::string& name, const std::string& script,
+                                                        const std::vector<std::string>& args) {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  const auto dir = generated_dir(name);
+  const FixtureLock file_lock(dir / "lock");
+  const auto out = dir / "out";
+  if (std::filesystem::exists(out / "complete")) return out;
+  const auto path = source_dir() / "test-support" / script;
+  // Debian's python3, which has numpy; the first on PATH may not.
+  std::vector<std::string> argv = {path.extension() == ".py" ? "/usr/bin/python3" : "bash", path.string(),
+                                   out.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (run_program(argv) != 0) return std::nullopt;
+  return out;
+}
+
 const std::vector<std::string>& grib_fixture_packings() {
   static const std::vector<std::string> p = {
       "grid_simple", "grid_complex", "grid_complex_spatial_differencing",

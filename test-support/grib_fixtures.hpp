@@ -14,6 +14,13 @@ namespace test_support {
 // or -1 when it cannot be started.
 int run_program(const std::vector<std::string>& argv);
 
+// The folder `out` under the generated fixture folder `name`, made once by
+// `bash test-support/SCRIPT OUT ARGS...` (/usr/bin/python3 for a ".py"
+// script; the script makes OUT/complete last); test processes running side by side wait for the one that
+// makes it. Nothing when the script fails.
+std::optional<std::filesystem::path> script_fixture_dir(const std::string& name, const std::string& script,
+                                                        const std::vector<std::string>& args = {});
+
 // The folder of generated GRIB fixtures, made on first use; nothing when the
 // reference tools are not installed or fail.
 std::optional<std::filesystem::path> grib_fixture_dir();

@@ -227,8 +227,16 @@ ByteVec zlib_compress(const ByteVec& in) {
 }
 
 ByteVec base_reflectivity_product(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
-                                  std::uint16_t first_bin) {
+                                  std::uint16_t first_bin,
+                                  std::optional<std::chrono::sys_seconds> volume_time) {
   Level3Writer w;
+  // Without a volume time unless given one (day 0 reads as none).
+  w.volume_day = 0;
+  if (volume_time) {
+    const auto day = std::chrono::floor<std::chrono::days>(*volume_time);
+    w.volume_day = static_cast<std::uint16_t>(day.time_since_epoch().count() + 1);
+    w.volume_seconds = static_cast<std::uint32_t>((*volume_time - day).count());
+  }
   w.wmo_header = "SDUS54 KOUN 150709\r\r\nN0BTLX\r\r\n";
   w.prod_code = 153;
   w.lat_milli = static_cast<std::int32_t>(std::lround(lat * 1000));

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <chrono>
+#include <optional>
 // Writes small Level III products for tests: the message header and product
 // description blocks, a symbology block of layers, and the alphanumeric blocks,
 // laid out as the interface control document gives them. Only what the tests
@@ -77,7 +80,8 @@ ByteVec text_packet(std::uint16_t code, std::int16_t i, std::int16_t j, const st
 // A base reflectivity product (N0B, code 153): -32 dBZ minimum, 0.5 dBZ steps,
 // 360 one-degree radials of `nbins` bins all holding `level`.
 ByteVec base_reflectivity_product(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
-                                  std::uint16_t first_bin = 0);
+                                  std::uint16_t first_bin = 0,
+                                  std::optional<std::chrono::sys_seconds> volume_time = std::nullopt);
 
 // A TDWR tilt as the Level III bucket holds it (code 180, 150 m gates): 360
 // one-degree radials of `nbins` bins holding `level`, at `elevation_tenths`,

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "test-support/data.hpp"
@@ -33,33 +32,15 @@ void put32(std::string& b, std::size_t at, std::uint32_t v) {
 }  // namespace
 
 std::optional<std::filesystem::path> model_fixture_dir() {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
   const auto eta = shared_data("grib/eta.grb");
   if (!eta) return std::nullopt;
-  const auto dir = generated_dir("models");
-  const FixtureLock file_lock(dir / "lock");
-  const auto out = dir / "out";
-  if (std::filesystem::exists(out / "complete")) return out;
-  if (run_program({"bash", (source_dir() / "test-support" / "model-fixtures.sh").string(), out.string(),
-                   eta->string()}) != 0)
-    return std::nullopt;
-  return out;
+  return script_fixture_dir("models", "model-fixtures.sh", {eta->string()});
 }
 
 std::optional<std::filesystem::path> sounding_fixture_dir() {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
   const auto gfs = shared_data("grib/gfs.t12z.pgrbf120.2p5deg.grib2");
   if (!gfs) return std::nullopt;
-  const auto dir = generated_dir("soundings");
-  const FixtureLock file_lock(dir / "lock");
-  const auto out = dir / "out";
-  if (std::filesystem::exists(out / "complete")) return out;
-  if (run_program({"bash", (source_dir() / "test-support" / "sounding-fixtures.sh").string(), out.string(),
-                   gfs->string()}) != 0)
-    return std::nullopt;
-  return out;
+  return script_fixture_dir("soundings", "sounding-fixtures.sh", {gfs->string()});
 }
 
 std::optional<double> reference_nearest(const std::filesystem::path& dir, double lon, double lat,

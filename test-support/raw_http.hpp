@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +23,11 @@ struct RawAnswer {
   int error = 0;        // errno of a failed read other than a reset (a time-out: EAGAIN)
 };
 
-inline int connect_loopback(std::uint16_t port) {
+// Reads and writes give up after `limit` without progress: generous for an
+// answer that is at hand, and a route that renders can be given more.
+inline int connect_loopback(std::uint16_t port, std::chrono::seconds limit = std::chrono::seconds(20)) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval tv{20, 0};
+  timeval tv{static_cast<time_t>(limit.count()), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   sockaddr_in a{};
@@ -64,8 +67,9 @@ inline RawAnswer read_to_end(int fd) {
 }
 
 // Sends `request` (then, with `half_close`, ends the sending side) and reads to the end.
-inline RawAnswer round_trip(std::uint16_t port, std::string_view request, bool half_close = false) {
-  const int fd = connect_loopback(port);
+inline RawAnswer round_trip(std::uint16_t port, std::string_view request, bool half_close = false,
+                            std::chrono::seconds limit = std::chrono::seconds(20)) {
+  const int fd = connect_loopback(port, limit);
   if (fd < 0) return RawAnswer{"", false, false, errno};
   send_all(fd, request);
   if (half_close) ::shutdown(fd, SHUT_WR);

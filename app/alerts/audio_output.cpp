@@ -190,7 +190,7 @@ base::Result<SampleBlock> to_device(const OutputLease&, const SampleBlock& block
   return out;
 }
 
-void play_blocking(const OutputLease&, SampleBlock block, float gain) {
+void play_blocking(const OutputLease&, SampleBlock block, float gain, std::stop_token stop) {
   if (block.samples.empty()) return;
   for (float& s : block.samples) s *= gain;
   Mix_Chunk* chunk = Mix_QuickLoad_RAW(
@@ -220,10 +220,14 @@ void play_blocking(const OutputLease&, SampleBlock block, float gain) {
     }
   }
   {
+    // Halting the channel runs the mixer's finished hook, which marks it done;
+    // the hook takes the done lock, so the callback is made before the lock
+    // is taken (it runs here at once when the stop was already requested).
+    std::stop_callback halt(stop, [channel] { Mix_HaltChannel(channel); });
     std::unique_lock lock(o.done_mutex);
     o.done_cv.wait(lock, [&] { return o.done[channel]; });
   }
-  drain_device_buffers();
+  if (!stop.stop_requested()) drain_device_buffers();
   {
     std::lock_guard lock(o.mutex);
     o.reserved[channel] = false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ base::Result<SampleBlock> decode_sound(const OutputLease& out, std::span<const s
 base::Result<SampleBlock> to_device(const OutputLease& out, const SampleBlock& block);
 
 // Plays a block already in the device's layout on a mixer channel of its own,
-// scaled by `gain`, and returns once it has been played out.
-void play_blocking(const OutputLease& out, SampleBlock block, float gain);
+// scaled by `gain`, and returns once it has been played out, or at once when
+// `stop` is requested (the channel is halted).
+void play_blocking(const OutputLease& out, SampleBlock block, float gain, std::stop_token stop = {});
 
 // A stream of blocks played back to back (the radio). At most one is
 // attached to the output at a time; a second attach replaces nothing and fails.

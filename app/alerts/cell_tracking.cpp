@@ -11,9 +11,6 @@ namespace gustline {
 
 namespace {
 
-constexpr double kDeg = 57.29577951308232;
-constexpr double kCellTrackingEarthRadiusKm = 6371.0088;
-constexpr double kKmhPerKnot = 1.852;
 constexpr double kMercatorLatLimit = 85.05112878;
 
 bool same(const std::optional<float>& a, const std::optional<float>& b) {
@@ -42,11 +39,11 @@ const StormCell* find_cell_within_km(const std::vector<StormCell>& cells, double
 
 std::array<double, 2> destination_point(double lon, double lat, double bearing_deg, double km) {
   const double p1 = lat * base::kRadPerDeg, l1 = lon * base::kRadPerDeg, th = bearing_deg * base::kRadPerDeg,
-               d = km / kCellTrackingEarthRadiusKm;
+               d = km / (dezova::kEarthDiameterKm / 2);
   const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(th));
   const double l2 =
       l1 + std::atan2(std::sin(th) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
-  return {l2 * kDeg, p2 * kDeg};
+  return {l2 * base::kDegPerRad, p2 * base::kDegPerRad};
 }
 
 std::array<double, 2> mercator_fraction(double lon, double lat) {
@@ -86,7 +83,7 @@ CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std
     const double hours = now > tracked.last_seen
                              ? std::chrono::duration<double>(now - tracked.last_seen).count() / 3600.0
                              : 0.0;
-    expected = destination_point(expected[0], expected[1], *dir, *speed * kKmhPerKnot * hours);
+    expected = destination_point(expected[0], expected[1], *dir, *speed * base::kKmPerNauticalMile * hours);
   }
   if (const StormCell* found = find_cell_within_km(state.cells, expected[0], expected[1], kReacquireKm)) {
     update.centre_on = std::array<double, 2>{found->lon, found->lat};

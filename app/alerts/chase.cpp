@@ -5,6 +5,7 @@
 
 #include "app/platform/folders.hpp"
 #include "base/log.hpp"
+#include "base/utf8.hpp"
 #include "dezova/radar/archive_fetch.hpp"
 
 namespace gustline {
@@ -12,20 +13,11 @@ namespace {
 
 constexpr std::string_view kChaseLog = "gustline::chase";
 
-// The code point at the front of `s` and its length in bytes; an invalid
-// sequence counts as one byte that is no white space.
+// The code point at the front of `s` and its length in bytes; an ill-formed
+// sequence is U+FFFD, which is no white space.
 std::pair<char32_t, std::size_t> front_char(std::string_view s) {
-  const auto b = static_cast<unsigned char>(s[0]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (n > s.size()) return {0xFFFD, 1};
-  if (n == 1) return {b < 0x80 ? b : 0xFFFD, 1};
-  char32_t c = b & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto cb = static_cast<unsigned char>(s[i]);
-    if ((cb & 0xC0) != 0x80) return {0xFFFD, 1};
-    c = (c << 6) | (cb & 0x3F);
-  }
-  return {c, n};
+  const base::Utf8Step step = base::utf8_step(s, 0);
+  return {step.code_point, step.length};
 }
 
 // Unicode's White_Space property.

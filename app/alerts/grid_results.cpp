@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.hpp"
+
 namespace gustline {
 
 std::uint8_t reflectivity_code(float dbz) {
@@ -21,8 +23,9 @@ std::uint8_t precip_type_class(float value) {
 }
 
 DiffScale diff_scale(std::uint8_t selector) {
-  static constexpr DiffScale kRows[] = {{0.5, 8, 0.01}, {1.0, 12, 0.1},   {0.5, 6, 1.0}, {2.0, 20, 1.943844},
-                                        {1.0, 20, 1.0}, {200, 1500, 1.0}, {25, 150, 1.0}};
+  static constexpr DiffScale kRows[] = {
+      {0.5, 8, 0.01}, {1.0, 12, 0.1},   {0.5, 6, 1.0}, {2.0, 20, base::kKnotsPerMetrePerSecond},
+      {1.0, 20, 1.0}, {200, 1500, 1.0}, {25, 150, 1.0}};
   return kRows[std::min<std::uint8_t>(selector, 6)];
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/log.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/features/polygon_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -95,7 +96,7 @@ std::string_view nearest_nexrad_site(double lat, double lon) {
   std::string_view best;
   float best_d2 = std::numeric_limits<float>::infinity();
   for (const auto& s : dezova::nexrad_sites()) {
-    const float m = std::cos((la + s.lat) * 0.5f * static_cast<float>(M_PI / 180.0));
+    const float m = std::cos((la + s.lat) * 0.5f * static_cast<float>(base::kRadPerDeg));
     const float dy = s.lat - la, dx = m * (s.lon - lo);
     const float d2 = dy * dy + dx * dx;
     if (best.empty() || d2 < best_d2) best = s.id, best_d2 = d2;
@@ -105,20 +106,17 @@ std::string_view nearest_nexrad_site(double lat, double lon) {
 
 std::optional<NearestCell> nearest_storm_cell(const std::vector<dezova::StormCell>& cells, double lat,
                                               double lon) {
-  constexpr double kRad = 0.017453292519943295;
-  const double p1 = lat * kRad, l1 = lon * kRad;
+  const double p1 = lat * base::kRadPerDeg, l1 = lon * base::kRadPerDeg;
   std::optional<NearestCell> best;
   for (const auto& c : cells) {
     if (c.id.empty()) continue;
-    const double p2 = c.lat * kRad, dl = c.lon * kRad - l1, dp = p2 - p1;
-    const double h =
-        std::pow(std::sin(dp / 2), 2) + std::cos(p1) * std::cos(p2) * std::pow(std::sin(dl / 2), 2);
-    const double distance = 12742.0176 * std::asin(std::sqrt(h));
+    const double distance = dezova::great_circle_km(lon, lat, c.lon, c.lat);
     if (best && !(std::strong_order(distance, best->distance_km) < 0)) continue;
+    const double p2 = c.lat * base::kRadPerDeg, dl = c.lon * base::kRadPerDeg - l1;
     const double bearing =
         std::fmod(std::atan2(std::sin(dl) * std::cos(p2),
                              std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) *
-                          57.29577951308232 +
+                          base::kDegPerRad +
                       360.0,
                   360.0);
     best = NearestCell{c.id, distance, bearing, c.max_dbz, c.hail_in, c.tvs};
@@ -143,8 +141,8 @@ void apply_observation(StatusReport& report, const dezova::NwsStationObservation
   if (o.temperature) report.temp_f = to_fahrenheit(*o.temperature);
   if (o.dewpoint) report.dewpoint_f = to_fahrenheit(*o.dewpoint);
   report.rh = o.relative_humidity;
-  if (o.wind_speed) report.wind_kt = *o.wind_speed / 1.852f;
-  if (o.wind_gust) report.gust_kt = *o.wind_gust / 1.852f;
+  if (o.wind_speed) report.wind_kt = *o.wind_speed / static_cast<float>(base::kKmPerNauticalMile);
+  if (o.wind_gust) report.gust_kt = *o.wind_gust / static_cast<float>(base::kKmPerNauticalMile);
   if (o.wind_direction) report.wind_dir = std::string(compass_point(*o.wind_direction));
   if (o.sea_level_pressure)
     report.pressure_in = *o.sea_level_pressure / 3386.389f;

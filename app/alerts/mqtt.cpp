@@ -228,17 +228,6 @@ std::string mqtt_trimmed(std::string_view s) {
   return std::string(dezova::trim_whitespace(s));
 }
 
-struct MqttSlot {
-  std::mutex mutex;
-  std::optional<MqttClient> client;
-};
-
-// Never destroyed: the relay runs until the process ends.
-MqttSlot& mqtt_slot() {
-  static MqttSlot* s = new MqttSlot;
-  return *s;
-}
-
 }  // namespace
 
 const std::string& MqttClient::prefix() const {
@@ -357,31 +346,88 @@ void run_mqtt_status_cycle(const MqttClient& client, const std::vector<Spot>& sp
   mqtt_publish(client, client.prefix() + "/nearest", nearest, true);
 }
 
-void run_mqtt_client(const Settings& settings) {
-  auto options = mqtt_options(settings);
-  if (!options) return;
-  MqttSlot& s = mqtt_slot();
-  std::lock_guard lock(s.mutex);
-  if (s.client) return;
-  const std::string prefix = options->prefix;
-  s.client = start_mqtt_relay(std::move(*options));
-  base::log_info(kMqttLog, "mqtt: publishing under {}/", prefix);
-  // The status poll: its own HTTP client, the spots as they are now, a cycle
-  // at once and then every five minutes, for the life of the process.
-  std::thread([client = *s.client, spots = configured_spots(settings, std::nullopt)] {
-    const base::HttpClient http(status_poll_client_options());
-    const StatusSources sources = live_status_sources(http);
-    for (;;) {
-      run_mqtt_status_cycle(client, spots, sources);
-      std::this_thread::sleep_for(std::chrono::seconds(300));
+// One relay and its status poll. The poll waits on the condition variable,
+// so dropping it ends the wait at once; the relay's handle goes last, which
+// joins the connection thread.
+struct MqttService::Running {
+  MqttOptions options;
+  std::vector<Spot> spots;
+  std::optional<MqttClient> client;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  std::thread poll;
+
+  ~Running() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
     }
-  }).detach();
+    wake.notify_all();
+    if (poll.joinable()) poll.join();
+  }
+
+  void run_poll(const MqttService::Config& config) {
+    const base::HttpClient http(status_poll_client_options());
+    const StatusSources sources = config.sources ? config.sources(http) : live_status_sources(http);
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      lock.unlock();
+      run_mqtt_status_cycle(*client, spots, sources);
+      lock.lock();
+      wake.wait_for(lock, config.poll_interval, [&] { return stopping; });
+    }
+  }
+};
+
+MqttService::MqttService() : MqttService(Config{}) {}
+MqttService::MqttService(Config config) : config_(std::move(config)) {}
+
+MqttService::~MqttService() {
+  std::unique_ptr<Running> last;
+  {
+    std::lock_guard lock(mutex_);
+    last = std::move(running_);
+  }
 }
 
-std::optional<MqttClient> mqtt_client() {
-  MqttSlot& s = mqtt_slot();
-  std::lock_guard lock(s.mutex);
-  return s.client;
+bool MqttService::update(const Settings& settings) {
+  auto options = mqtt_options(settings);
+  if (options) options->retry_wait = config_.retry_wait;
+  auto spots = configured_spots(settings, std::nullopt);
+  std::unique_ptr<Running> old;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_ && options && running_->options == *options && running_->spots == spots) return false;
+    if (!running_ && !options) return false;
+    old = std::move(running_);
+  }
+  // The old relay is stopped and joined before the new one connects, so the
+  // broker never sees two clients of one id.
+  old.reset();
+  if (!options) {
+    base::log_info(kMqttLog, "mqtt: relay stopped");
+    return true;
+  }
+  auto running = std::make_unique<Running>();
+  running->options = *options;
+  running->spots = std::move(spots);
+  running->client = start_mqtt_relay(std::move(*options));
+  base::log_info(kMqttLog, "mqtt: publishing under {}/", running->options.prefix);
+  try {
+    running->poll = std::thread([r = running.get(), config = config_] { r->run_poll(config); });
+  } catch (const std::system_error& e) {
+    base::log_warn(kMqttLog, "mqtt: the status poll could not start: {}", e.what());
+  }
+  std::lock_guard lock(mutex_);
+  running_ = std::move(running);
+  return true;
+}
+
+std::optional<MqttClient> MqttService::client() const {
+  std::lock_guard lock(mutex_);
+  if (!running_) return std::nullopt;
+  return running_->client;
 }
 
 }  // namespace gustline

@@ -1,12 +1,16 @@
 #pragma once
 // The MQTT relay: publishes alerts and the home status to the broker the user
-// names in the settings. One connection thread per process keeps the
+// names in the settings. One connection thread per relay keeps the
 // connection up and reconnects; publishers only append to a bounded queue, so
-// the window never waits for a broker that is down.
+// the window never waits for a broker that is down. `MqttService` owns the
+// relay and the status poll of the window (or the server) and follows the
+// settings.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +34,7 @@ struct MqttOptions {
   std::chrono::milliseconds connect_timeout{5'000};
   std::chrono::milliseconds retry_wait{5'000};
   std::size_t queue_limit = 64;
+  friend bool operator==(const MqttOptions&, const MqttOptions&) = default;
 };
 
 // Largest packet the relay sends; a larger message is refused with a warning.
@@ -66,10 +71,40 @@ MqttClient start_mqtt_relay(MqttOptions options);
 // message over kMqttMaxPacket, is refused and logged.
 void mqtt_publish(const MqttClient& client, std::string topic, std::string payload, bool retain);
 
-// The process's relay: started at most once, from the settings as they are
-// then, together with the status poll; nothing when the host is blank.
-void run_mqtt_client(const Settings& settings);
-std::optional<MqttClient> mqtt_client();
+// The relay and the status poll of one owner, started from the settings and
+// restarted when the settings they were started from change. Dropping the
+// service stops the poll and the relay and joins their threads.
+class MqttService {
+ public:
+  struct Config {
+    std::chrono::milliseconds poll_interval{300'000};  // a status cycle at once, then every interval
+    std::chrono::milliseconds retry_wait{5'000};       // the relay's wait between connection attempts
+    // The status poll's services over the poll's own client; the live feeds when empty.
+    std::function<StatusSources(const base::HttpClient&)> sources;
+  };
+  MqttService();
+  explicit MqttService(Config config);
+  ~MqttService();
+  MqttService(const MqttService&) = delete;
+  MqttService& operator=(const MqttService&) = delete;
+
+  // Makes what runs match the settings: nothing for a blank host, else a
+  // relay and a status poll of these settings, started afresh when the
+  // relay's options or the watched spots differ from the running ones.
+  // Returns whether anything was started or stopped. Cheap when nothing
+  // changed, so the frame calls it with every settings check.
+  bool update(const Settings& settings);
+
+  // The running relay's handle; callable from any thread.
+  std::optional<MqttClient> client() const;
+
+  struct Running;
+
+ private:
+  Config config_;
+  mutable std::mutex mutex_;
+  std::unique_ptr<Running> running_;
+};
 
 // The status poll's HTTP client: the shared client's time-outs, so a cycle never hangs.
 base::HttpClientOptions status_poll_client_options();

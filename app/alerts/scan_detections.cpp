@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/numeric.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
@@ -22,7 +23,7 @@ std::vector<TriggerDetection> rotation_detections(const std::vector<dezova::Rota
   std::vector<TriggerDetection> out;
   out.reserve(couplets.size());
   for (const auto& c : couplets)
-    out.push_back({static_cast<double>(c.vrot) * kKnotsPerMetrePerSecond, c.lon, c.lat});
+    out.push_back({static_cast<double>(c.vrot) * base::kKnotsPerMetrePerSecond, c.lon, c.lat});
   return out;
 }
 
@@ -50,8 +51,8 @@ std::vector<TriggerDetection> scan_trigger_detections(const radar_archive::Radar
     const std::size_t tilts = tilt_count(scan);
     const auto zdr = build_tilt_images(scan, Moment::DifferentialReflectivity, 0, tilts);
     const auto ref = build_tilt_images(scan, Moment::Reflectivity, 0, tilts);
-    return detection_positions(dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm, tuning.zdr_min_db,
-                                                          tuning.zdr_min_depth_km));
+    return detection_positions(dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm,
+                                                          tuning.zdr_min_db, tuning.zdr_min_depth_km));
   }
   if (std::holds_alternative<rule_trigger::Rotation>(trigger)) {
     dezova::DealiasReferences references;

@@ -16,7 +16,6 @@
 
 namespace gustline {
 
-inline constexpr double kKnotsPerMetrePerSecond = 1.943844;
 // The freezing level the volume replays assume (km above the radar).
 inline constexpr double kAssumedFreezingLevelKm = 4.0;
 

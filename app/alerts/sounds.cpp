@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 #include <system_error>
-#include <thread>
 
 #include "base/log.hpp"
+#include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
@@ -101,7 +101,7 @@ void queue_builtin_sound(std::vector<float>& out, const AlertSound& sound) {
   for (const auto& seg : builtin_segments(sound)) append_segment(out, seg);
 }
 
-void run_alert_sound(PlayRequest request) {
+void run_alert_sound(PlayRequest request, std::stop_token stop) {
   auto out = audio::open_output();
   if (!out) {
     base::log_warn(kSoundsLog, "no audio output for alert sound: {}", out.error());
@@ -131,15 +131,15 @@ void run_alert_sound(PlayRequest request) {
     }
     device = std::move(*converted);
   }
-  audio::play_blocking(*out, std::move(device), clamp_volume(request.volume));
+  audio::play_blocking(*out, std::move(device), clamp_volume(request.volume), std::move(stop));
 }
 
-void play_alert_sound(const AlertSound& sound, float volume) {
+void play_alert_sound(base::Runtime& runtime, const AlertSound& sound, float volume) {
   try {
-    std::thread([request = PlayRequest{sound, volume}]() mutable {
-      run_alert_sound(std::move(request));
+    runtime.spawn_thread([request = PlayRequest{sound, volume}](std::stop_token stop) mutable {
+      run_alert_sound(std::move(request), std::move(stop));
       audio::release_thread_state();
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     base::log_warn(kSoundsLog, "alert sound thread could not start: {}", e.what());
   }

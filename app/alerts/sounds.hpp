@@ -1,13 +1,18 @@
 #pragma once
 // The sounds that accompany alerts: six built-in sounds made of sine tones,
 // and sound files of the user's. Callers decide whether a sound is wanted;
-// this only plays it, on a thread of its own, and logs what goes wrong.
+// this only plays it, on a thread of the runtime's, and logs what goes wrong.
 
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "app/alerts/audio_output.hpp"
 #include "app/settings/records.hpp"
+
+namespace base {
+class Runtime;
+}
 
 namespace gustline {
 
@@ -27,11 +32,13 @@ struct PlayRequest {
   float volume = 1.0f;  // as the caller passed it, clamped when played
 };
 
-// Returns at once; the sound plays on a detached thread.
-void play_alert_sound(const AlertSound& sound, float volume);
+// Returns at once; the sound plays on a thread of the runtime (one per
+// sound, so overlapping sounds mix), which the runtime's shutdown joins.
+void play_alert_sound(base::Runtime& runtime, const AlertSound& sound, float volume);
 
-// The thread body: opens the output, plays, waits until played, lets go.
-void run_alert_sound(PlayRequest request);
+// The thread body: opens the output, plays, waits until played (or the stop
+// is requested: the runtime's shutdown cuts a long sound short), lets go.
+void run_alert_sound(PlayRequest request, std::stop_token stop = {});
 
 // The segments of a built-in sound, in play order; empty for Custom.
 std::vector<ToneSegment> builtin_segments(const AlertSound& sound);

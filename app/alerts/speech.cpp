@@ -3,29 +3,18 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 #include <system_error>
-#include <thread>
 
 #include "app/alerts/audio_output.hpp"
 #include "app/platform/process.hpp"
 #include "base/log.hpp"
+#include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr std::string_view kSpeechTarget = "gustline::speech";
 constexpr std::string_view kPiperTarget = "gustline::speech::imp";
-
-struct SpeechSlot {
-  std::shared_mutex mutex;
-  PiperConfig config;
-};
-SpeechSlot& speech_slot() {
-  static SpeechSlot s;
-  return s;
-}
 
 std::string speech_trim(std::string s) {
   const auto first = s.find_first_not_of(" \t\r\n\f\v");
@@ -38,34 +27,30 @@ enum class PiperOutcome { Spoken, Skipped, Failed };
 
 // Step one of speaking: the external program. A voice that is not on disk
 // or a program that is not installed skips quietly; anything else is logged.
-PiperOutcome try_piper(const std::string& text) {
-  auto config = piper_config();
+PiperOutcome try_piper(const std::string& text, const PiperConfig& config) {
+  struct stat st {};
+  if (config.voice.empty() || ::stat(config.voice.c_str(), &st) != 0) return PiperOutcome::Skipped;
+  // A path from the settings becomes a program we run: only an absolute
+  // path to an executable file counts; anything else is refused rather
+  // than looked up on the search path or resolved against our folder.
+  if (!config.path.empty() && !is_absolute_executable(config.path)) {
+    base::log_warn(kPiperTarget, "piper path ignored: {} is not an absolute path to an executable file",
+                   config.path);
+    return PiperOutcome::Skipped;
+  }
+  const std::string program = config.path.empty() ? "piper" : config.path;
+  auto run =
+      run_process(program, {"--model", config.voice, "--output_file", "-"}, ProcessOptions{text, true});
   std::string error;
-  if (!config) {
-    error = config.error();
+  if (!run) {
+    if (run.error().not_found) return PiperOutcome::Skipped;
+    error = "spawn " + program + ": " + run.error().text;
+  } else if (run->exit_code != 0 || run->signal != 0 || run->output.empty()) {
+    error = "piper exited " + describe_exit(*run);
   } else {
-    struct stat st {};
-    if (config->voice.empty() || ::stat(config->voice.c_str(), &st) != 0) return PiperOutcome::Skipped;
-    // A path from the settings becomes a program we run: only an absolute
-    // path to an executable file counts; anything else is refused rather
-    // than looked up on the search path or resolved against our folder.
-    if (!config->path.empty() && !is_absolute_executable(config->path)) {
-      base::log_warn(kPiperTarget, "piper path ignored: {} is not an absolute path to an executable file",
-                     config->path);
-      return PiperOutcome::Skipped;
-    }
-    const std::string program = config->path.empty() ? "piper" : config->path;
-    auto run =
-        run_process(program, {"--model", config->voice, "--output_file", "-"}, ProcessOptions{text, true});
-    if (!run) {
-      if (run.error().not_found) return PiperOutcome::Skipped;
-      error = "spawn " + program + ": " + run.error().text;
-    } else if (run->exit_code != 0 || run->signal != 0 || run->output.empty()) {
-      error = "piper exited " + describe_exit(*run);
-    } else {
-      spawn_speech_playback(std::move(run->output));
-      return PiperOutcome::Spoken;
-    }
+    // Played on this thread: the utterance is over when speaking returns.
+    play_speech_audio(run->output);
+    return PiperOutcome::Spoken;
   }
   base::log_warn(kPiperTarget, "piper failed, falling back: {}", error);
   return PiperOutcome::Failed;
@@ -73,14 +58,8 @@ PiperOutcome try_piper(const std::string& text) {
 
 }  // namespace
 
-void set_piper_config(std::string path, std::string voice) {
-  std::unique_lock lock(speech_slot().mutex);
-  speech_slot().config = PiperConfig{speech_trim(std::move(path)), speech_trim(std::move(voice))};
-}
-
-base::Result<PiperConfig> piper_config() {
-  std::shared_lock lock(speech_slot().mutex);
-  return speech_slot().config;
+PiperConfig piper_config(std::string path, std::string voice) {
+  return PiperConfig{speech_trim(std::move(path)), speech_trim(std::move(voice))};
 }
 
 std::vector<SpeechEngineCandidate> system_voice_candidates(const std::string& text) {
@@ -90,13 +69,14 @@ std::vector<SpeechEngineCandidate> system_voice_candidates(const std::string& te
   };
 }
 
-void speak_text(std::string text) {
+void speak_text(std::string text, const PiperConfig& piper) {
   const auto candidates = system_voice_candidates(text);
-  speak_text(std::move(text), candidates);
+  speak_text(std::move(text), piper, candidates);
 }
 
-void speak_text(std::string text, const std::vector<SpeechEngineCandidate>& candidates) {
-  if (try_piper(text) == PiperOutcome::Spoken) return;
+void speak_text(std::string text, const PiperConfig& piper,
+                const std::vector<SpeechEngineCandidate>& candidates) {
+  if (try_piper(text, piper) == PiperOutcome::Spoken) return;
   for (const auto& c : candidates) {
     auto run = run_process(c.program, c.args, ProcessOptions{});
     if (run && run->exit_code == 0 && run->signal == 0) return;
@@ -104,9 +84,12 @@ void speak_text(std::string text, const std::vector<SpeechEngineCandidate>& cand
   base::log_warn(kSpeechTarget, "speech failed: no speech engine found (tried spd-say / espeak)");
 }
 
-void speak_async(const std::string& text) {
+void speak_async(base::Runtime& runtime, PiperConfig piper, std::string text) {
   try {
-    std::thread([t = text]() mutable { speak_text(std::move(t)); }).detach();
+    runtime.spawn_thread([t = std::move(text), piper = std::move(piper)](std::stop_token) mutable {
+      speak_text(std::move(t), piper);
+      audio::release_thread_state();
+    });
   } catch (const std::system_error& e) {
     base::log_warn(kSpeechTarget, "speech thread could not start: {}", e.what());
   }
@@ -125,17 +108,6 @@ void play_speech_audio(const std::string& wav) {
   }
   // Speech plays at full volume; the alert volume is for alert sounds.
   audio::play_blocking(*out, std::move(*decoded), 1.0f);
-}
-
-void spawn_speech_playback(std::string wav) {
-  try {
-    std::thread([w = std::move(wav)] {
-      play_speech_audio(w);
-      audio::release_thread_state();
-    }).detach();
-  } catch (const std::system_error& e) {
-    base::log_warn("gustline::audio", "speech playback thread could not start: {}", e.what());
-  }
 }
 
 }  // namespace gustline

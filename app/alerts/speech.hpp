@@ -10,6 +10,10 @@
 
 #include "base/result.hpp"
 
+namespace base {
+class Runtime;
+}
+
 namespace gustline {
 
 // The external program and its voice, trimmed. An empty path means the
@@ -19,10 +23,9 @@ struct PiperConfig {
   std::string voice;
 };
 
-// Written at start-up from the settings and whenever the settings page
-// changes either value.
-void set_piper_config(std::string path, std::string voice);
-base::Result<PiperConfig> piper_config();
+// The two settings as one configuration, trimmed. Each utterance takes the
+// values of its moment, so a change on the settings page needs no restart.
+PiperConfig piper_config(std::string path, std::string voice);
 
 // One way of reaching the system voice: a program and its arguments.
 struct SpeechEngineCandidate {
@@ -34,14 +37,16 @@ struct SpeechEngineCandidate {
 // one argument after "--", so no text can be read as an option.
 std::vector<SpeechEngineCandidate> system_voice_candidates(const std::string& text);
 
-// Returns at once; a detached thread speaks.
-void speak_async(const std::string& text);
+// Returns at once; a thread of the runtime speaks, so shutdown waits for the
+// utterance instead of ending the process under it.
+void speak_async(base::Runtime& runtime, PiperConfig piper, std::string text);
 
-// Tries the engines in order. `candidates` replaces the system voices (tests).
-void speak_text(std::string text);
-void speak_text(std::string text, const std::vector<SpeechEngineCandidate>& candidates);
+// Tries the engines in order and returns when the text has been spoken (the
+// program's audio played out). `candidates` replaces the system voices (tests).
+void speak_text(std::string text, const PiperConfig& piper);
+void speak_text(std::string text, const PiperConfig& piper,
+                const std::vector<SpeechEngineCandidate>& candidates);
 
-void spawn_speech_playback(std::string wav);
 void play_speech_audio(const std::string& wav);
 
 }  // namespace gustline

@@ -58,16 +58,17 @@ AttemptEnd decoder_attempt(const std::string& link, CameraShared& shared, const 
       filled += got;
     }
     if (!live) set_status(shared, CameraState::Live), live = true;
-    publish_camera_frame(shared, RgbaImage{std::vector<std::uint8_t>(frame.begin(), frame.end()), kCameraFrameWidth,
-                                           kCameraFrameHeight});
+    publish_camera_frame(shared, RgbaImage{std::vector<std::uint8_t>(frame.begin(), frame.end()),
+                                           kCameraFrameWidth, kCameraFrameHeight});
   }
   return {};
 }
 
 // The download side of an MJPEG attempt: whole images into the queue,
 // dropped when both places are taken.
-base::Status download_images(const std::string& link, const std::shared_ptr<base::Channel<std::string>>& queue,
-                             CameraShared& shared, const CameraOptions& options) {
+base::Status download_images(const std::string& link,
+                             const std::shared_ptr<base::Channel<std::string>>& queue, CameraShared& shared,
+                             const CameraOptions& options) {
   const base::HttpClient client;
   base::HttpRequest req;
   req.url = link;
@@ -167,15 +168,46 @@ bool camera_link_through_decoder(std::string_view link) {
 }
 
 std::vector<std::string> camera_decoder_arguments(const std::string& link) {
-  const std::string fit = fmt::format("scale={0}:{1}:force_original_aspect_ratio=decrease,pad={0}:{1}:(ow-iw)/2:(oh-ih)/2",
-                                      kCameraFrameWidth, kCameraFrameHeight);
-  return {"-loglevel", "error", "-nostdin", "-fflags", "nobuffer", "-protocol_whitelist", "http,https,tcp,tls,crypto",
-          "-i",        link,    "-an",      "-vf",     fit,        "-f",                  "rawvideo",
-          "-pix_fmt",  "rgba",  "-"};
+  const std::string fit =
+      fmt::format("scale={0}:{1}:force_original_aspect_ratio=decrease,pad={0}:{1}:(ow-iw)/2:(oh-ih)/2",
+                  kCameraFrameWidth, kCameraFrameHeight);
+  return {"-loglevel",
+          "error",
+          "-nostdin",
+          "-fflags",
+          "nobuffer",
+          "-protocol_whitelist",
+          "http,https,tcp,tls,crypto",
+          "-i",
+          link,
+          "-an",
+          "-vf",
+          fit,
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "rgba",
+          "-"};
+}
+
+void CameraPlayer::stop() {
+  if (shared_) shared_->stop_requested.store(true);
+  if (worker_.joinable()) worker_.join();
 }
 
 CameraPlayer::~CameraPlayer() {
-  if (shared_) shared_->stop_requested.store(true);
+  stop();
+}
+
+CameraPlayer& CameraPlayer::operator=(CameraPlayer&& other) noexcept {
+  if (this != &other) {
+    stop();
+    link_ = std::move(other.link_);
+    through_decoder_ = other.through_decoder_;
+    shared_ = std::move(other.shared_);
+    worker_ = std::move(other.worker_);
+  }
+  return *this;
 }
 
 CameraPlayer start_camera_player(std::string link, CameraOptions options) {
@@ -187,8 +219,8 @@ CameraPlayer start_camera_player(std::string link, CameraOptions options) {
     shared->status = CameraStatus{CameraState::Offline, "camera links must be http or https addresses"};
     return CameraPlayer(std::move(link), through_decoder, std::move(shared));
   }
-  std::thread(run_camera_worker, link, through_decoder, shared, std::move(options)).detach();
-  return CameraPlayer(std::move(link), through_decoder, std::move(shared));
+  std::thread worker(run_camera_worker, link, through_decoder, shared, std::move(options));
+  return CameraPlayer(std::move(link), through_decoder, std::move(shared), std::move(worker));
 }
 
 CameraStatus camera_status_snapshot(const CameraShared& shared) {
@@ -221,7 +253,8 @@ std::vector<std::string> JpegSplitter::push(std::string_view piece) {
   std::vector<std::string> images;
   for (;;) {
     const std::size_t start = buffer_.find("\xFF\xD8");
-    const std::size_t end = start == std::string::npos ? std::string::npos : buffer_.find("\xFF\xD9", start + 2);
+    const std::size_t end =
+        start == std::string::npos ? std::string::npos : buffer_.find("\xFF\xD9", start + 2);
     if (end == std::string::npos) {
       if (buffer_.size() > kLimit) buffer_.clear();
       return images;

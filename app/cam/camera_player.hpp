@@ -1,5 +1,6 @@
 #pragma once
-// Live camera streams in the window, one worker thread per open stream. HLS
+// Live camera streams in the window, one worker thread per open stream, owned
+// by its player. HLS
 // playlists are decoded by the ffmpeg program into 640 x 360 RGBA frames;
 // every other link is read as a stream of whole JPEG images (MJPEG). The
 // worker publishes the newest frame, a frame counter and a status, and
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/image/image.hpp"
@@ -61,11 +63,17 @@ std::vector<std::string> camera_decoder_arguments(const std::string& link);
 
 class CameraPlayer {
  public:
-  CameraPlayer(std::string link, bool through_decoder, std::shared_ptr<CameraShared> shared)
-      : link_(std::move(link)), through_decoder_(through_decoder), shared_(std::move(shared)) {}
+  CameraPlayer(std::string link, bool through_decoder, std::shared_ptr<CameraShared> shared,
+               std::thread worker = {})
+      : link_(std::move(link)),
+        through_decoder_(through_decoder),
+        shared_(std::move(shared)),
+        worker_(std::move(worker)) {}
   CameraPlayer(CameraPlayer&&) = default;
-  CameraPlayer& operator=(CameraPlayer&&) = default;
-  // Releasing the player asks the worker to stop; it does not wait for it.
+  CameraPlayer& operator=(CameraPlayer&& other) noexcept;
+  // Releasing the player stops the worker and joins it: a decoder read or a
+  // stalled download notices within a second, a reconnect pause within a
+  // quarter of its second.
   ~CameraPlayer();
 
   const std::string& link() const { return link_; }
@@ -77,10 +85,12 @@ class CameraPlayer {
  private:
   std::string link_;
   bool through_decoder_ = false;
+  void stop();
   std::shared_ptr<CameraShared> shared_;
+  std::thread worker_;
 };
 
-// Starts the detached worker. A link that is not an http or https address
+// Starts the player's worker. A link that is not an http or https address
 // is never fetched: the player is Offline with the reason from the start.
 CameraPlayer start_camera_player(std::string link, CameraOptions options = {});
 

@@ -30,7 +30,12 @@ PlacefileLayer* find_placefile_layer(App& app, std::string_view key) {
 }
 
 CellGrid cell_grid_of(const dezova::ModelGrid& g) {
-  return CellGrid{static_cast<std::size_t>(g.nx), static_cast<std::size_t>(g.ny), g.west, g.east, g.north, g.south,
+  return CellGrid{static_cast<std::size_t>(g.nx),
+                  static_cast<std::size_t>(g.ny),
+                  g.west,
+                  g.east,
+                  g.north,
+                  g.south,
                   g.values};
 }
 
@@ -46,7 +51,9 @@ dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
   return g;
 }
 
-base::SysTime wall_now() { return base::clock().now(); }
+base::SysTime wall_now() {
+  return base::clock().now();
+}
 
 // Every step of one payload; `now` is the frame's monotonic instant.
 struct Apply {
@@ -55,14 +62,15 @@ struct Apply {
   FeedStores& f = app.feeds;
 
   RuleContext rules() {
-    return RuleContext{app.settings, f.rules,           base::clock(), {}, f.outputs.notify, f.outputs.play_sound,
-                       app.chase_position};
+    return RuleContext{app.settings,         f.rules,           base::clock(), {}, f.outputs.notify,
+                       f.outputs.play_sound, app.chase_position};
   }
 
   void operator()(pl::Alerts& p) {
     auto rc = rules();
     std::optional<std::string> site = app.panes.at(app.active_pane).site;
-    WarningContext ctx{rc, app.seen_alert_keys, f.warnings_primed, std::move(site), f.outputs.speak, f.outputs.bell};
+    WarningContext ctx{
+        rc, app.seen_alert_keys, f.warnings_primed, std::move(site), f.outputs.speak, f.outputs.bell};
     handle_new_warnings(ctx, p.features);
     save_alert_snapshot(p.features);
     app.alert_features = std::move(p.features);
@@ -107,8 +115,14 @@ struct Apply {
     const auto kind = static_cast<GridOverlayKind>(p.overlay);
     if (p.overlay >= kGridOverlayKindCount) return;  // no field of ours
     if (kind == GridOverlayKind::Lightning) {
-      LightningAlarmContext ctx{app.settings,      f.rules,           f.lightning_cooldowns, now, wall_now(),
-                                system_local_hour(wall_now()), f.outputs.notify, f.outputs.play_sound,
+      LightningAlarmContext ctx{app.settings,
+                                f.rules,
+                                f.lightning_cooldowns,
+                                now,
+                                wall_now(),
+                                system_local_hour(wall_now()),
+                                f.outputs.notify,
+                                f.outputs.play_sound,
                                 app.chase_position};
       run_lightning_alarm(ctx, cell_grid_of(p.grid));
     }
@@ -144,17 +158,20 @@ struct Apply {
     const auto& sel = f.hrrr_wind_selector;
     if (sel[0] == kHrrrWindOff || p.level != sel[0] || p.hour != sel[1] || !p.wind) return;
     ++f.wind_generation;
-    const auto run = std::chrono::duration_cast<std::chrono::seconds>(p.wind->run_time.time_since_epoch()).count();
+    const auto run =
+        std::chrono::duration_cast<std::chrono::seconds>(p.wind->run_time.time_since_epoch()).count();
     WindField field;
     field.u = std::make_shared<const dezova::ModelGrid>(std::move(p.wind->u));
     field.v = std::make_shared<const dezova::ModelGrid>(std::move(p.wind->v));
     field.stamp.words = {static_cast<std::uint32_t>(static_cast<std::uint64_t>(run)),
-                         static_cast<std::uint32_t>(static_cast<std::uint64_t>(run) >> 32), f.wind_generation};
+                         static_cast<std::uint32_t>(static_cast<std::uint64_t>(run) >> 32),
+                         f.wind_generation};
     field.stamp.bytes = {p.level, p.hour};
     app.wind_field = std::move(field);
   }
   void operator()(pl::NearestObservation& p) {
-    if (is_active_site(app, p.site)) f.nearest_observation = NearestObservationAt{std::move(p.site), std::move(p.result)};
+    if (is_active_site(app, p.site))
+      f.nearest_observation = NearestObservationAt{std::move(p.site), std::move(p.result)};
   }
   void operator()(pl::WindProfile& p) {
     if (!is_active_site(app, p.site)) return;
@@ -188,7 +205,8 @@ struct Apply {
     for (auto& station : f.watched_stations) {
       std::optional<float> efield = f.field_mill_kv_per_m;
       if (!efield && f.efield_page)
-        if (const auto v = dezova::interpolate_latest_at_longitude(*f.efield_page, station.lon)) efield = v->second;
+        if (const auto v = dezova::interpolate_latest_at_longitude(*f.efield_page, station.lon))
+          efield = v->second;
       const auto reading = std::ranges::find(p.readings, station.key, station_reading_key);
       if (reading == p.readings.end()) continue;
       station.history.push_back({*reading, efield, at});
@@ -261,7 +279,8 @@ void collect_visible_warning_features(App& app) {
   // A pane looking back in time shows the warnings of its moment when they are held.
   const Pane& pane = app.panes.at(app.active_pane);
   if (!pane.live && pane.selected_time) {
-    const auto secs = std::chrono::floor<std::chrono::seconds>(*pane.selected_time).time_since_epoch().count();
+    const auto secs =
+        std::chrono::floor<std::chrono::seconds>(*pane.selected_time).time_since_epoch().count();
     const std::int64_t slot = secs >= 0 ? secs / 300 : (secs - 299) / 300;
     src.archived_view = f.archived_warnings.peek(slot);
   }
@@ -284,8 +303,15 @@ void collect_visible_warning_features(App& app) {
 
 void process_alert_feed_results(App& app, Instant now) {
   bool changed = false;
-  while (auto payload = app.layer_results->try_recv()) {
-    apply_layer_payload(app, std::move(*payload), now);
+  while (auto answer = app.layer_results->try_recv()) {
+    // The one staleness check: an answer to a request that a newer one of its
+    // slot superseded, or that was cancelled, would overwrite newer data.
+    if (!app.layer_requests.accept(answer->request)) {
+      base::log_debug(kFeedResultsLog, "dropped the late answer of layer request {} ({}, generation {})",
+                      answer->request.id, answer->request.slot, answer->request.generation);
+      continue;
+    }
+    apply_layer_payload(app, std::move(answer->payload), now);
     changed = true;
   }
   if (changed) collect_visible_warning_features(app);

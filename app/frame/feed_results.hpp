@@ -12,7 +12,8 @@
 
 namespace gustline {
 
-// Drains `app.layer_results`. `now` is the frame's monotonic instant.
+// Drains `app.layer_results`, dropping the answers `app.layer_requests` no
+// longer wants (superseded or cancelled). `now` is the frame's monotonic instant.
 void process_alert_feed_results(App& app, Instant now);
 
 // Applies one payload (the pass's step for one message).

@@ -1,6 +1,7 @@
 #include "app/frame/frame.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include <fmt/core.h>
 #include <imgui.h>
@@ -52,7 +53,7 @@ void first_steps(App& app, const FrameInput& in) {
     app.last_goto_poll = in.now;
     take_pending_goto_link(app);
   }
-  if (voice_download_requested().exchange(false)) start_voice_download(app);
+  if (std::exchange(app.voice_download_requested, false)) start_voice_download(app);
 }
 
 // Phase 30: the release check after 30 s of uptime, and its result.

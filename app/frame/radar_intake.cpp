@@ -170,8 +170,8 @@ void chime_new_scan(App& app, std::size_t index, base::SysTime scan_time, const 
   if (s.mute_alerts || in_quiet_hours(s, hour)) return;
   if (chime.play)
     chime.play(s.scan_sound, s.alert_volume);
-  else
-    play_alert_sound(s.scan_sound, s.alert_volume);
+  else if (app.runtime)
+    play_alert_sound(*app.runtime, s.scan_sound, s.alert_volume);
 }
 
 void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const ScanChime& chime) {

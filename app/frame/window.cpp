@@ -26,6 +26,7 @@
 #include "app/render/map_renderer.hpp"
 #include "app/state/settings_copy.hpp"
 #include "base/fs.hpp"
+#include "base/http.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -219,6 +220,9 @@ base::Status run_window(bool decorated) {
   // is still current for the renderer's resources.
   save_app_state(*app);
   save_ui_memory();
+  // Fetches still in flight end now rather than at their time-outs, so the
+  // record's tasks can be joined at once.
+  base::cancel_http_requests(true);
   app.reset();
   return {};
 }

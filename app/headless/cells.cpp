@@ -39,7 +39,9 @@ std::string pad_right(std::string text, std::size_t width) {
 
 base::Status run_headless_cells(const std::string& site) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    const auto cells = dezova::level3::fetch_storm_cell_table(frame.client(), site);
+    const auto loaded = dezova::level3::load_storm_cell_table(frame.client(), site);
+    if (!loaded) return base::fail(loaded.error());
+    const auto& cells = *loaded;
     report("{}: {} storm cells", site, cells.size());
     for (std::size_t i = 0; i < std::min(cells.size(), kCellBlocks); ++i) {
       const auto& c = cells[i];

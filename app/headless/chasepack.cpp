@@ -12,6 +12,7 @@
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "base/runtime.hpp"
 
 namespace gustline {
@@ -40,7 +41,8 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   }
   const BasemapKind kind = basemap_kind_from_key(basemap);
   const double d_lat = radius_km / kKmPerDegree;
-  const double d_lon = radius_km / (kKmPerDegree * std::max(std::abs(std::cos(lat * M_PI / 180.0)), 0.01));
+  const double d_lon =
+      radius_km / (kKmPerDegree * std::max(std::abs(std::cos(lat * base::kRadPerDeg)), 0.01));
   const std::uint8_t z_min = std::max<std::uint8_t>(max_zoom < 4 ? 0 : max_zoom - 4, 2);
 
   TileStore store = spawn_tile_store(*runtime, tile_store_config(0));
@@ -70,12 +72,14 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   spawn_tile_prefetch_workers(*runtime, std::move(jobs), std::make_shared<std::atomic<bool>>(false),
                               progress);
   std::uint64_t cached = 0, fetched = 0, errors = 0, bytes = 0;
+  std::string last_error;
   for (std::size_t got = 0; got < total; ++got) {
-    const auto outcome = progress->recv();
+    auto outcome = progress->recv();
     if (!outcome) break;  // every worker has ended
-    if (!outcome->ok)
+    if (!outcome->ok) {
       ++errors;
-    else if (outcome->bytes == 0)
+      last_error = std::move(outcome->error);
+    } else if (outcome->bytes == 0)
       ++cached;
     else {
       ++fetched;
@@ -85,6 +89,10 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   progress->close();
   report("{} tiles (z{}-{}, {}): {} cached, {} fetched, {} errors, {} MB", total, z_min, max_zoom, basemap,
          cached, fetched, errors, base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1));
+  // A pack of which no tile could be had made nothing.
+  if (cached == 0 && fetched == 0)
+    return base::fail(fmt::format("none of the {} tiles could be had: {}", total,
+                                  last_error.empty() ? std::string("no answer") : last_error));
   return {};
 }
 

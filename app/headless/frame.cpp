@@ -1,10 +1,13 @@
 #include "app/headless/frame.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
 
 #include "base/debug_text.hpp"
+#include "base/log.hpp"
+#include "base/number_text.hpp"
 
 namespace gustline {
 
@@ -15,6 +18,18 @@ JobFrame::~JobFrame() {
   // The client goes before the runtime whose tasks may still hold requests.
   client_.reset();
   if (runtime_) runtime_->shutdown();
+}
+
+void start_job_time_limit(std::chrono::milliseconds limit) {
+  const char* text = std::getenv("GUSTLINE_TEST_JOB_DEADLINE");
+  if (text && std::getenv("GUSTLINE_TEST_REWRITE")) {
+    if (const auto ms = base::parse_u64(text); ms && *ms > 0 && *ms <= 3'600'000) {
+      limit = std::chrono::milliseconds(*ms);
+      base::log_warn("gustline::test", "GUSTLINE_TEST_JOB_DEADLINE is set: the job's time limit is {} ms",
+                     *ms);
+    }
+  }
+  base::set_process_deadline(base::HttpDeadline{std::chrono::steady_clock::now() + limit, limit});
 }
 
 base::Status run_in_job_frame(const std::function<base::Status(JobFrame&)>& job) {

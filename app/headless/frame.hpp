@@ -9,6 +9,7 @@
 // prints "<failure line>: <error>" on standard error and exits 1 when the job
 // returns an error, and exits 0 otherwise. See DESIGN-NOTES.md, "Command-line jobs".
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,19 @@
 #include "base/runtime.hpp"
 
 namespace gustline {
+
+// The whole time a command-line job may take: no request of the process runs
+// past it, and the one that meets it fails "... stopped at the job's time limit
+// of 120 s". The live job waits up to 180 s for its first update and the chase
+// pack fetches up to 100,000 tiles, so those two have longer limits.
+inline constexpr std::chrono::seconds kJobTimeLimit{120};
+inline constexpr std::chrono::seconds kLiveJobTimeLimit{300};
+inline constexpr std::chrono::seconds kChasepackTimeLimit{1800};
+
+// Starts the job's clock on every HTTP client of the process. End-to-end tests
+// shorten the limit through GUSTLINE_TEST_JOB_DEADLINE (milliseconds), honoured
+// only together with GUSTLINE_TEST_REWRITE.
+void start_job_time_limit(std::chrono::milliseconds limit);
 
 class JobFrame {
  public:

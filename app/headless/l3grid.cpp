@@ -21,7 +21,7 @@ namespace {
 struct L3Product {
   std::string_view name;
   GridOverlayKind kind;
-  std::optional<dezova::ModelGrid> (*fetch)(const base::HttpClient&, std::string_view, const base::Clock&);
+  base::Result<dezova::ModelGrid> (*fetch)(const base::HttpClient&, std::string_view, const base::Clock&);
 };
 
 constexpr L3Product kProducts[] = {
@@ -42,7 +42,7 @@ base::Status run_headless_l3grid(const std::string& product, const std::string& 
 
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     const auto raster = chosen->fetch(frame.client(), site, base::clock());
-    if (!raster) return base::fail(fmt::format("no {} grid for {}", product, site));
+    if (!raster) return base::fail(fmt::format("no {} grid for {}: {}", product, site, raster.error()));
 
     std::size_t filled = 0;
     std::optional<float> max;

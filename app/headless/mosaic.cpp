@@ -48,7 +48,9 @@ base::Status run_headless_mosaic(const std::string& site) {
     report("{}: mosaic over {}", site, quoted_site_list(sites));
 
     const auto mosaic = dezova::build_level3_mosaic(frame.client(), sites);
-    if (!mosaic) return base::fail(fmt::format("no N0B came back for any of {}", quoted_site_list(sites)));
+    if (!mosaic)
+      return base::fail(
+          fmt::format("no N0B came back for any of {}: {}", quoted_site_list(sites), mosaic.error()));
     std::string contributed;
     for (const auto& s : mosaic->sites) contributed += (contributed.empty() ? "" : ", ") + s;
     report("  contributed: {}", contributed);

@@ -15,18 +15,30 @@
 
 namespace gustline {
 
-// Neither feed stops the picture: one that cannot be had is drawn as empty.
-std::pair<std::vector<dezova::GeoFeature>, std::vector<dezova::GeoFeature>> headless_outlook_job(
-    const base::HttpClient& client) {
-  auto alerts = dezova::fetch_nws_active_alerts(client, {});
-  auto outlook = dezova::fetch_spc_outlooks(client, 1, dezova::OutlookCategory::Categorical);
-  return {alerts ? std::move(*alerts) : std::vector<dezova::GeoFeature>{},
-          outlook ? std::move(*outlook) : std::vector<dezova::GeoFeature>{}};
+// One feed that cannot be had is drawn as empty; with neither there is
+// nothing to draw, and the job fails with the last feed's error.
+base::Result<std::pair<std::vector<dezova::GeoFeature>, std::vector<dezova::GeoFeature>>>
+headless_outlook_job(const base::HttpClient& client) {
+  FetchTally tally;
+  const auto take = [&](base::Result<std::vector<dezova::GeoFeature>> got) {
+    if (!got) {
+      tally.failed(got.error());
+      return std::vector<dezova::GeoFeature>{};
+    }
+    tally.succeeded();
+    return std::move(*got);
+  };
+  auto alerts = take(dezova::fetch_nws_active_alerts(client, {}));
+  auto outlook = take(dezova::fetch_spc_outlooks(client, 1, dezova::OutlookCategory::Categorical));
+  if (auto none = tally.every_fetch_failed(); !none) return base::fail(none.error());
+  return std::pair{std::move(alerts), std::move(outlook)};
 }
 
 base::Status run_headless_overlay(const std::string& out) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    auto [alerts, outlook] = headless_outlook_job(frame.client());
+    auto fetched = headless_outlook_job(frame.client());
+    if (!fetched) return base::fail(fetched.error());
+    auto& [alerts, outlook] = *fetched;
     std::vector<dezova::GeoFeature> features = std::move(alerts);
     features.insert(features.end(), std::make_move_iterator(outlook.begin()),
                     std::make_move_iterator(outlook.end()));

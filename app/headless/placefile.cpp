@@ -51,7 +51,9 @@ struct PositionSum {
 
 base::Status run_headless_placefile(const std::string& placefile, const std::string& out) {
   return run_in_job_frame([&](JobFrame&) -> base::Status {
-    const auto text = base::read_file(placefile);
+    // The user names the file: a pipe or a device must not hold the job, and
+    // a local file is held to the cap of a downloaded one.
+    const auto text = base::read_regular_file(placefile, dezova::kPlacefileBodyLimit);
     if (!text) return base::fail(text.error());
     if (!base::is_valid_utf8(*text)) return base::fail("stream did not contain valid UTF-8");
     const dezova::Placefile parsed = dezova::parse_placefile(*text);

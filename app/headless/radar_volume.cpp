@@ -9,15 +9,27 @@
 
 namespace gustline {
 
+void VolumeWalkFailure::failed(const std::string& error) {
+  // The archive's own text for a day without volumes.
+  if (!error.starts_with("no volumes for ")) cause_ = error;
+}
+
+std::string VolumeWalkFailure::text(std::string summary) const {
+  if (cause_) summary += ": " + *cause_;
+  return summary;
+}
+
 base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   const base::Clock& clock) {
   auto day = std::chrono::floor<std::chrono::days>(clock.now());
+  VolumeWalkFailure why;
   for (int n = 0; n < 3; ++n, day -= std::chrono::days{1}) {
     auto fetched = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
     if (fetched) return fetched;
+    why.failed(fetched.error());
   }
-  return base::fail(fmt::format("no volume for {}", site));
+  return base::fail(why.text(fmt::format("no volume for {}", site)));
 }
 
 base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime& runtime,

@@ -2,6 +2,8 @@
 // What the radar jobs share: the newest archived volume of a site within the
 // last three days, and the reflectivity image of every tilt of a volume.
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,9 +16,22 @@
 
 namespace gustline {
 
+// A walk over archive days that found no volume: `summary` alone when every
+// day was merely empty, else `summary` followed by the last failure of another
+// kind (a listing that failed, with its host and cause), so the user can tell
+// an empty archive from an unreachable one.
+class VolumeWalkFailure {
+ public:
+  void failed(const std::string& error);
+  std::string text(std::string summary) const;
+
+ private:
+  std::optional<std::string> cause_;
+};
+
 // The newest volume of today, else yesterday, else the day before (UTC days
 // of `clock`). Failures of single days are dropped; when all three fail:
-// "no volume for SITE".
+// "no volume for SITE", with the cause as `VolumeWalkFailure` gives it.
 base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   const base::Clock& clock = base::clock());

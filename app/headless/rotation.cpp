@@ -7,13 +7,13 @@
 #include "app/headless/jobs.hpp"
 #include "app/headless/radar_volume.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "dezova/analysis/detectors.hpp"
 
 namespace gustline {
 
 namespace {
-constexpr float kRotationKnotsPerMetrePerSecond = 1.943844f;
 constexpr std::size_t kCoupletLines = 8;
 }  // namespace
 
@@ -34,7 +34,7 @@ base::Status run_headless_rotation(const std::string& site) {
     for (std::size_t i = 0; i < std::min(couplets.size(), kCoupletLines); ++i) {
       const auto& c = couplets[i];
       report("  {},{}  vrot {} kt  g2g {} m/s  {} km  {} gates", base::fixed_number(c.lat, 3),
-             base::fixed_number(c.lon, 3), base::plain_number(c.vrot * kRotationKnotsPerMetrePerSecond),
+             base::fixed_number(c.lon, 3), base::plain_number(c.vrot * base::kKnotsPerMetrePerSecondF),
              base::plain_number(c.max_shear), base::plain_number(c.range_km), c.gates);
     }
     return {};

@@ -5,6 +5,7 @@
 #include "app/headless/basemap.hpp"
 #include "app/headless/frame.hpp"
 #include "app/headless/offscreen.hpp"
+#include "app/headless/radar_volume.hpp"
 #include "app/headless/vector_basemap.hpp"
 #include "app/headless/view.hpp"
 #include "app/render/colormap.hpp"
@@ -113,12 +114,14 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     return dezova::build_sweep_image(*scan, m, tilt, dealias ? &refs : nullptr);
   }
   std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
+  VolumeWalkFailure why;
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
     auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
     if (scan) return dezova::build_sweep_image(*scan, m, tilt, dealias ? &refs : nullptr);
     progress("{}: {}", iso_day(day), scan.error());
+    why.failed(scan.error());
   }
-  return base::fail(fmt::format("no volumes for {} in last 3 days", site));
+  return base::fail(why.text(fmt::format("no volumes for {} in last 3 days", site)));
 }
 
 base::Status run_headless_snapshot(const SnapshotRequest& r) {

@@ -10,6 +10,7 @@
 #include "app/headless/jobs.hpp"
 #include "base/clock.hpp"
 #include "base/number_text.hpp"
+#include "dezova/features/earth_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/feeds/reports/spotters.hpp"
 
@@ -18,14 +19,6 @@ namespace {
 
 constexpr double kRangeKm = 230.0;
 constexpr int kSpottersListed = 5;
-
-double distance_km(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double kRad = 0.017453292519943295;
-  const double p1 = lat1 * kRad, p2 = lat2 * kRad, l1 = lon1 * kRad, l2 = lon2 * kRad;
-  const double a = std::pow(std::sin((p2 - p1) / 2), 2) +
-                   std::cos(p1) * std::cos(p2) * std::pow(std::sin((l2 - l1) / 2), 2);
-  return 12742.0176 * std::asin(std::sqrt(a));
-}
 
 }  // namespace
 
@@ -41,7 +34,7 @@ base::Status run_headless_spotters(const std::string& site) {
 
     std::uint32_t within = 0, moving = 0, listed = 0;
     for (const auto& s : *spotters) {
-      if (!(distance_km(site_lat, site_lon, s.lat, s.lon) <= kRangeKm)) continue;
+      if (!(dezova::great_circle_km(site_lon, site_lat, s.lon, s.lat) <= kRangeKm)) continue;
       ++within;
       if (s.heading) ++moving;
       if (listed >= kSpottersListed) continue;

@@ -17,6 +17,7 @@
 #include "app/headless/radar_volume.hpp"
 #include "app/headless/raymarch.hpp"
 #include "app/render/gl.hpp"
+#include "base/numeric.hpp"
 #include "dezova/analysis/volume_products.hpp"
 
 namespace gustline {
@@ -57,9 +58,9 @@ Vec3 normalized(Vec3 v) {
 }  // namespace
 
 RaymarchUniforms volume3d_uniforms(float lowest_code) {
-  constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
   const Vec3 target{0, 0, 0.25f};
-  const float az = 60 * kDeg, el = 25 * kDeg, distance = 3.0f;
+  const float az = 60 * static_cast<float>(base::kRadPerDeg), el = 25 * static_cast<float>(base::kRadPerDeg),
+              distance = 3.0f;
   const Vec3 eye{target.x + distance * std::cos(el) * std::cos(az),
                  target.y + distance * std::cos(el) * std::sin(az), target.z + distance * std::sin(el)};
   const Vec3 forward = normalized(target - eye);
@@ -68,7 +69,8 @@ RaymarchUniforms volume3d_uniforms(float lowest_code) {
   // Camera to world: the view's rotation transposed, then the eye.
   const Mat4 inv_view{right.x,    right.y,    right.z,    0, up.x,  up.y,  up.z,  0,
                       -forward.x, -forward.y, -forward.z, 0, eye.x, eye.y, eye.z, 1};
-  const float f = 1.0f / std::tan(45 * kDeg / 2), near = 0.01f, far = 100.0f, aspect = 1.0f;
+  const float f = 1.0f / std::tan(45 * static_cast<float>(base::kRadPerDeg) / 2), near = 0.01f, far = 100.0f,
+              aspect = 1.0f;
   const float a = far / (near - far), b = near * far / (near - far);
   // Inverse of the right-handed perspective that maps view depth -near..-far to 0..1.
   const Mat4 inv_proj{aspect / f, 0, 0, 0, 0, 1 / f, 0, 0, 0, 0, 0, 1 / b, 0, 0, -1, a / b};

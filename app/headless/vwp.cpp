@@ -24,7 +24,9 @@ std::string vwp_one_decimal(float v) {
 
 base::Status run_headless_vwp(const std::string& site) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    const auto levels = dezova::level3::fetch_level3_vwp(frame.client(), site);
+    const auto loaded = dezova::level3::load_level3_vwp(frame.client(), site);
+    if (!loaded) return base::fail(loaded.error());
+    const auto& levels = *loaded;
     report("{}: {} VAD levels", site, levels.size());
     for (const auto& l : levels)
       report("  {} kft  {}° {} kt   u {} v {} m/s  rms {}", right(vwp_one_decimal(l.alt_kft), 5),

@@ -25,8 +25,9 @@ struct RgbaImage {
 // than this (4096 x 4096, 64 MiB of RGBA).
 inline constexpr std::uint64_t kMaxImagePixels = 4096ull * 4096ull;
 
-// PNG and JPEG. Other recognised formats are refused as unsupported. Images
-// without alpha come out opaque.
+// PNG, JPEG, GIF (its first frame) and ICO (its largest entry, PNG or
+// bitmap). A bare BMP is refused as unsupported. Images without alpha come
+// out opaque.
 base::Result<RgbaImage> decode_image(std::string_view bytes, std::uint64_t max_pixels = kMaxImagePixels);
 
 }  // namespace gustline

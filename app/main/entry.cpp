@@ -6,8 +6,9 @@
 
 #include <fmt/core.h>
 
-#include "app/links/deep_link.hpp"
+#include "app/headless/frame.hpp"
 #include "app/headless/jobs.hpp"
+#include "app/links/deep_link.hpp"
 #include "app/main/instance.hpp"
 #include "app/main/modes.hpp"
 #include "base/log.hpp"
@@ -39,7 +40,8 @@ int run_window_mode(const cmd::Window& w) {
     base::log_info(kEntryLog, "opening link {}", *w.link);
     set_goto_env(*w.link);
   }
-  start_instance_listener();
+  // Greets later starts while the window is open; stopped when it closes.
+  const auto listener = start_instance_listener();
   if (auto r = run_window(w.decorated); !r) {
     fmt::print(stderr, "Error: {}\n", r.error());
     return 1;
@@ -60,8 +62,34 @@ bool window_decorated() {
   return decorated;
 }
 
+namespace {
+
+// The window, the server and the one-shot commands run as long as they run;
+// every command-line job under a time limit.
+std::optional<std::chrono::milliseconds> job_time_limit(const Command& command) {
+  return std::visit(
+      [](const auto& c) -> std::optional<std::chrono::milliseconds> {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, cmd::Version> || std::is_same_v<T, cmd::Status> ||
+                      std::is_same_v<T, cmd::Serve> || std::is_same_v<T, cmd::IconPng> ||
+                      std::is_same_v<T, cmd::IconIco> || std::is_same_v<T, cmd::TrayTest> ||
+                      std::is_same_v<T, cmd::Chime> || std::is_same_v<T, cmd::Window>)
+          return std::nullopt;
+        else if constexpr (std::is_same_v<T, cmd::Live>)
+          return kLiveJobTimeLimit;
+        else if constexpr (std::is_same_v<T, cmd::Chasepack>)
+          return kChasepackTimeLimit;
+        else
+          return kJobTimeLimit;
+      },
+      command);
+}
+
+}  // namespace
+
 int run_command(const Command& command) {
   using M = RunMode;
+  if (const auto limit = job_time_limit(command)) start_job_time_limit(*limit);
   struct Visit {
     int operator()(const cmd::Version&) const { return print_version(); }
     int operator()(const cmd::Status& c) const { return run_status(c); }

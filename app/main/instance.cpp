@@ -30,6 +30,13 @@ class Socket {
   }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
 
@@ -102,31 +109,71 @@ bool hand_off_link(std::string_view link) {
   return hand_off_link(link, instance_port(), goto_link_path());
 }
 
-std::optional<std::uint16_t> start_instance_listener(std::uint16_t port) {
+struct InstanceListener::State {
+  std::uint16_t port = 0;
+  Socket listener{-1};
+  Socket stop_read{-1}, stop_write{-1};
+  std::thread greeter;
+
+  ~State() {
+    // Closing the writing end makes the reading end readable: the greeter's poll returns.
+    stop_write = Socket(-1);
+    if (greeter.joinable()) greeter.join();
+  }
+};
+
+InstanceListener::InstanceListener(std::unique_ptr<State> state) : state_(std::move(state)) {}
+InstanceListener::InstanceListener(InstanceListener&&) noexcept = default;
+InstanceListener& InstanceListener::operator=(InstanceListener&&) noexcept = default;
+InstanceListener::~InstanceListener() = default;
+
+std::uint16_t InstanceListener::port() const {
+  return state_->port;
+}
+
+std::optional<InstanceListener> start_instance_listener(std::uint16_t port) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.get() < 0) return std::nullopt;
   const sockaddr_in addr = loopback(port);
+  // The listener closes each greeted connection first, so every hand-off
+  // leaves the port in TIME_WAIT for a minute; a window started again in
+  // that minute must still get it.
+  const int reuse = 1;
+  if (::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) return std::nullopt;
   if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(s.get(), 128) != 0)
     return std::nullopt;
   sockaddr_in bound{};
   socklen_t len = sizeof bound;
   if (::getsockname(s.get(), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return std::nullopt;
+  int stop[2];
+  if (::pipe2(stop, O_CLOEXEC) != 0) throw std::runtime_error("failed to make the listener's stop pipe");
+  auto state = std::make_unique<InstanceListener::State>();
+  state->port = ntohs(bound.sin_port);
+  state->listener = Socket(s.release());
+  state->stop_read = Socket(stop[0]);
+  state->stop_write = Socket(stop[1]);
   try {
-    std::thread(greet_instance_callers, s.get()).detach();
+    state->greeter = std::thread(greet_instance_callers, state->listener.get(), state->stop_read.get());
   } catch (const std::system_error&) {
     throw std::runtime_error("failed to spawn thread");
   }
-  s.release();
-  return ntohs(bound.sin_port);
+  return InstanceListener(std::move(state));
 }
 
-void start_instance_listener() {
-  start_instance_listener(instance_port());
+std::optional<InstanceListener> start_instance_listener() {
+  return start_instance_listener(instance_port());
 }
 
-void greet_instance_callers(int listener_fd) {
+void greet_instance_callers(int listener_fd, int stop_fd) {
   for (;;) {
+    pollfd p[2] = {{listener_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (p[1].revents != 0) return;
+    if (p[0].revents == 0) continue;
     const int c = ::accept4(listener_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) {
       // Out of descriptors and the like: try again without spinning.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,13 +26,30 @@ bool hand_off_link(std::string_view link, std::uint16_t port,
                    const std::optional<std::filesystem::path>& goto_file);
 bool hand_off_link(std::string_view link);
 
-// Binds 127.0.0.1:`port` and greets callers from a detached thread for the
-// rest of the process. Returns the bound port (useful with port 0), or none
-// when the bind failed, silently, because someone else holds it.
-std::optional<std::uint16_t> start_instance_listener(std::uint16_t port);
-void start_instance_listener();
+// The bound hand-off port and the thread that greets its callers. Dropping
+// it stops the thread, joins it and closes the port.
+class InstanceListener {
+ public:
+  struct State;
+  explicit InstanceListener(std::unique_ptr<State> state);
+  InstanceListener(InstanceListener&&) noexcept;
+  InstanceListener& operator=(InstanceListener&&) noexcept;
+  ~InstanceListener();
 
-// The listener thread's body: accept, greet, close, forever.
-[[noreturn]] void greet_instance_callers(int listener_fd);
+  std::uint16_t port() const;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Binds 127.0.0.1:`port` and greets callers from the listener's thread for as
+// long as the listener is kept (port 0 binds a free port). None when the bind
+// failed, silently, because someone else holds it.
+std::optional<InstanceListener> start_instance_listener(std::uint16_t port);
+std::optional<InstanceListener> start_instance_listener();
+
+// The listener thread's body: accept, greet, close, until `stop_fd` (the
+// reading end of a pipe) becomes readable.
+void greet_instance_callers(int listener_fd, int stop_fd);
 
 }  // namespace gustline

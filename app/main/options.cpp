@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 
 namespace gustline {
 namespace {
@@ -77,8 +78,8 @@ std::optional<StormMotion> parse_storm_motion(std::string_view text) {
   const auto dir = parse_f32(text.substr(0, slash));
   const auto speed = parse_f32(text.substr(slash + 1));
   if (!dir || !speed) return std::nullopt;
-  const float ms = *speed / 1.943844f;
-  const float rad = *dir * 0.017453292f;
+  const float ms = *speed / base::kKnotsPerMetrePerSecondF;
+  const float rad = *dir * static_cast<float>(base::kRadPerDeg);
   return StormMotion{ms * std::sin(rad), ms * std::cos(rad)};
 }
 

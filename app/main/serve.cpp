@@ -11,7 +11,8 @@ namespace gustline {
 base::Status serve_without_window(const cmd::Serve& serve) {
   const Settings settings = load_settings();
   std::vector<WatchedPlace> places = configured_spots(settings, std::nullopt);
-  run_mqtt_client(settings);
+  MqttService mqtt;  // for as long as the server runs
+  mqtt.update(settings);
   return start_local_server(std::move(places), serve.bind, serve.port, serve.web_root,
                             serve.token.value_or(settings.serve_token));
 }

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/render/mercator.hpp"
+#include "base/numeric.hpp"
 
 namespace gustline {
 namespace {
@@ -34,7 +35,7 @@ LonLatPoint screen_to_lonlat(const Pane& pane, const PaneRect& rect, float px, f
   const double s = world_points(pane.zoom);
   const double wx = (double{px} - rect.min_x - double{rect.width()} / 2) / s + pane.center_x;
   const double wy = (double{py} - rect.min_y - double{rect.height()} / 2) / s + pane.center_y;
-  const double lat = std::atan(std::sinh((1.0 - 2.0 * wy) * std::numbers::pi)) * 180.0 / std::numbers::pi;
+  const double lat = std::atan(std::sinh((1.0 - 2.0 * wy) * std::numbers::pi)) * base::kDegPerRad;
   return {wx * 360.0 - 180.0, lat};
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/pane/pane_scan.hpp"
 #include "app/render/radar_lut.hpp"
+#include "base/numeric.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -43,8 +44,8 @@ bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
 }  // namespace
 
 std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt) {
-  const float speed = speed_kt / 1.943844f;
-  const float angle = direction_deg * 0.017453292f;
+  const float speed = speed_kt / base::kKnotsPerMetrePerSecondF;
+  const float angle = direction_deg * static_cast<float>(base::kRadPerDeg);
   return {speed * std::sin(angle), speed * std::cos(angle)};
 }
 

@@ -13,7 +13,7 @@ constexpr double kViewBoundsMercatorLimit = 85.05112878;
 constexpr double kSinMercatorLimit = 0.9962720762210412;
 
 double lat_of_y(double y) {
-  return std::atan(std::sinh((1.0 - 2.0 * y) * kPi)) * 180.0 / kPi;
+  return std::atan(std::sinh((1.0 - 2.0 * y) * kPi)) * base::kDegPerRad;
 }
 
 // The smaller and the larger of two values; where one is NaN the other.
@@ -98,7 +98,7 @@ std::uint64_t count_tiles_in_bounds(double west, double south, double east, doub
                                     std::uint8_t hi) {
   const auto mercator = [](double lat) {
     lat = std::max(lat, -kViewBoundsMercatorLimit);
-    const double s = lat > kViewBoundsMercatorLimit ? kSinMercatorLimit : std::sin(lat * kPi / 180.0);
+    const double s = lat > kViewBoundsMercatorLimit ? kSinMercatorLimit : std::sin(lat * base::kRadPerDeg);
     return 0.5 - std::log((1 + s) / (1 - s)) / 12.566370614359172;
   };
   const double ya = mercator(south), yb = mercator(north);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -62,7 +63,61 @@ class LineReader {
   std::size_t pos_ = 0, len_ = 0;
 };
 
+void run_gpsd_reader_on(int fd, const std::shared_ptr<base::Channel<GpsPosition>>& sender) {
+  if (write_all(fd, kWatch)) {
+    LineReader reader(fd);
+    while (auto line = reader.next()) {
+      if (!base::is_valid_utf8(*line)) break;
+      const auto p = position_from_gpsd_line(*line);
+      if (p && !sender->send(*p)) break;  // the window let go
+    }
+  }
+  sender->close();
+}
+
 }  // namespace
+
+// The reader's socket, closed by the reader when it ends. The receiver may
+// only wake a socket that is still open: a closed number can already name
+// another file, so both sides take the lock.
+struct GpsdSocket {
+  std::mutex mutex;
+  int fd = -1;
+
+  void close() {
+    std::lock_guard lock(mutex);
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+  }
+  // Ends a blocked read at once: it returns as if gpsd had hung up.
+  void wake() {
+    std::lock_guard lock(mutex);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  }
+};
+
+GpsReceiver::GpsReceiver(std::shared_ptr<base::Channel<GpsPosition>> ch, std::shared_ptr<GpsdSocket> socket,
+                         std::thread reader)
+    : channel_(std::move(ch)), socket_(std::move(socket)), reader_(std::move(reader)) {}
+
+GpsReceiver::~GpsReceiver() {
+  stop();
+}
+
+GpsReceiver& GpsReceiver::operator=(GpsReceiver&& other) noexcept {
+  if (this != &other) {
+    stop();
+    channel_ = std::move(other.channel_);
+    socket_ = std::move(other.socket_);
+    reader_ = std::move(other.reader_);
+  }
+  return *this;
+}
+
+void GpsReceiver::stop() {
+  if (channel_) channel_->close();
+  if (socket_) socket_->wake();
+  if (reader_.joinable()) reader_.join();
+}
 
 std::optional<GpsPosition> GpsReceiver::latest() {
   std::optional<GpsPosition> last;
@@ -90,16 +145,8 @@ std::optional<GpsPosition> position_from_gpsd_line(std::string_view line) {
 }
 
 void run_gpsd_reader(int fd, std::shared_ptr<base::Channel<GpsPosition>> sender) {
-  if (write_all(fd, kWatch)) {
-    LineReader reader(fd);
-    while (auto line = reader.next()) {
-      if (!base::is_valid_utf8(*line)) break;
-      const auto p = position_from_gpsd_line(*line);
-      if (p && !sender->send(*p)) break;  // the window let go
-    }
-  }
+  run_gpsd_reader_on(fd, sender);
   ::close(fd);
-  sender->close();
 }
 
 std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port) {
@@ -120,14 +167,20 @@ std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port) {
     return std::nullopt;
   }
   auto channel = std::make_shared<base::Channel<GpsPosition>>();
+  auto socket = std::make_shared<GpsdSocket>();
+  socket->fd = fd;
+  std::thread reader;
   try {
-    std::thread(run_gpsd_reader, fd, channel).detach();
+    reader = std::thread([socket, channel] {
+      run_gpsd_reader_on(socket->fd, channel);
+      socket->close();
+    });
   } catch (const std::system_error& e) {
     base::log_warn("gustline::app", "GPS reader could not start: {}", e.what());
-    ::close(fd);
+    socket->close();
     return std::nullopt;
   }
-  return GpsReceiver(channel);
+  return GpsReceiver(std::move(channel), std::move(socket), std::move(reader));
 }
 
 }  // namespace gustline

@@ -1,13 +1,14 @@
 #pragma once
 // The live position from a gpsd daemon on this machine: its JSON reports read
-// on a thread of their own, every report with a 2D or 3D fix sent on as one
-// position. Connecting happens only on the user's request, and never again by
-// itself when gpsd goes away.
+// on a thread the receiver owns, every report with a 2D or 3D fix sent on as
+// one position. Connecting happens only on the user's request, and never
+// again by itself when gpsd goes away.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "base/channel.hpp"
 
@@ -22,16 +23,19 @@ struct GpsPosition {
 
 inline constexpr std::uint16_t kGpsdPort = 2947;
 
-// The window's end of a reader's channel. Dropping it closes the channel; the
-// reader notices at its next send and ends.
+struct GpsdSocket;
+
+// The window's end of a reader's channel, and the owner of the reader.
+// Dropping it closes the channel, wakes the reader out of its read and joins
+// it, so no reader outlives the window.
 class GpsReceiver {
  public:
   explicit GpsReceiver(std::shared_ptr<base::Channel<GpsPosition>> ch) : channel_(std::move(ch)) {}
-  ~GpsReceiver() {
-    if (channel_) channel_->close();
-  }
+  GpsReceiver(std::shared_ptr<base::Channel<GpsPosition>> ch, std::shared_ptr<GpsdSocket> socket,
+              std::thread reader);
+  ~GpsReceiver();
   GpsReceiver(GpsReceiver&&) = default;
-  GpsReceiver& operator=(GpsReceiver&&) = default;
+  GpsReceiver& operator=(GpsReceiver&& other) noexcept;
   GpsReceiver(const GpsReceiver&) = delete;
   GpsReceiver& operator=(const GpsReceiver&) = delete;
 
@@ -41,14 +45,17 @@ class GpsReceiver {
   bool disconnected() const;
 
  private:
+  void stop();
   std::shared_ptr<base::Channel<GpsPosition>> channel_;
+  std::shared_ptr<GpsdSocket> socket_;
+  std::thread reader_;
 };
 
 // One report line of gpsd's protocol to a position: a "TPV" report whose
 // integer "mode" is 2 or more and whose "lat" and "lon" are numbers.
 std::optional<GpsPosition> position_from_gpsd_line(std::string_view line);
 
-// The reader thread's body over a connected socket it takes over.
+// The reader thread's body over a connected socket it takes over (and closes).
 void run_gpsd_reader(int socket_fd, std::shared_ptr<base::Channel<GpsPosition>> sender);
 
 // Connects to gpsd on 127.0.0.1 (the port is a parameter for tests), starts

@@ -133,7 +133,8 @@ const FieldRamp kSnowObsRamp =
 const FieldRamp kMslpRamp = continuous("MSLP", "hPa", R::Linear, 960, 1040, 0.01f, 170, kMslp);
 const FieldRamp kHeightRamp = continuous("500 hPa height", "dam", R::Linear, 492, 600, 0.1f, 170, kHeight);
 const FieldRamp kTempRamp = continuous("2 m temp", "K", R::Linear, 233, 318, 1, 170, kTemp);
-const FieldRamp kWindRamp = continuous("10 m wind", "kt", R::Magnitude, 5, 80, 1.943844f, 170, kWind);
+const FieldRamp kWindRamp =
+    continuous("10 m wind", "kt", R::Magnitude, 5, 80, base::kKnotsPerMetrePerSecondF, 170, kWind);
 const FieldRamp kPwatRamp = continuous("Precipitable water", "mm", R::Log10, 1, 70, 1, 170, kPwat);
 const FieldRamp kSnowBandsRamp = continuous("Snow bands", "dBZ", R::Linear, 10, 45, 1, 230, kSnowBands);
 const FieldRamp kThunderRamp = continuous("Chance of thunder", "%", R::Linear, 5, 100, 1, 150, kThunder);

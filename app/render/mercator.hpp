@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.hpp"
+
 namespace gustline {
 
 inline constexpr double kMercatorMaxLat = 85.05112878;
@@ -17,7 +19,7 @@ inline double mercator_x(double lon_deg) {
 // Latitudes beyond the Mercator square are clamped to its edge.
 inline double mercator_y(double lat_deg) {
   const double lat = std::clamp(lat_deg, -kMercatorMaxLat, kMercatorMaxLat);
-  const double s = std::sin(lat * std::numbers::pi / 180.0);
+  const double s = std::sin(lat * base::kRadPerDeg);
   return 0.5 - std::log((1.0 + s) / (1.0 - s)) / (4.0 * std::numbers::pi);
 }
 

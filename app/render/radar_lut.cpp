@@ -60,7 +60,7 @@ std::array<float, 4> radar_map_quad(float first_gate_km, float gate_interval_km,
   const double range = static_cast<double>(first_gate_km + gate_interval_km * static_cast<float>(gate_count));
   const double dlat = range / 111.32;
   // The floor keeps the rectangle finite near the poles.
-  const double dlon = dlat / std::max(std::cos(radar_lat * std::numbers::pi / 180.0), 0.01);
+  const double dlon = dlat / std::max(std::cos(radar_lat * base::kRadPerDeg), 0.01);
   return {static_cast<float>(mercator_x(radar_lon - dlon)), static_cast<float>(mercator_y(radar_lat + dlat)),
           static_cast<float>(mercator_x(radar_lon + dlon)), static_cast<float>(mercator_y(radar_lat - dlat))};
 }

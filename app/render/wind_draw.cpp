@@ -132,7 +132,7 @@ std::vector<WindRibbon> wind_ribbons(const WindParticleSet& set) {
     if (p.trail_len < 2) continue;
     WindRibbon r;
     r.points.assign(p.trail.begin(), p.trail.begin() + static_cast<std::ptrdiff_t>(p.trail_len));
-    const double knots = static_cast<double>(p.speed) * 1.943844;
+    const double knots = static_cast<double>(p.speed) * base::kKnotsPerMetrePerSecond;
     r.color_index = static_cast<std::uint8_t>(2 + std::clamp(knots / 50.0, 0.0, 1.0) * 253);
     out.push_back(std::move(r));
   }
@@ -156,7 +156,7 @@ WindGridUpload build_wind_grid_upload(const dezova::ModelGrid& u, const dezova::
       const double x = up.bbox_min[0] + (i + 0.5) / kWindGridEdge * span_x;
       const double y = up.bbox_min[1] + (j + 0.5) / kWindGridEdge * span_y;
       const double lon = 360.0 * x - 180.0;
-      const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * y))) * 180.0 / std::numbers::pi;
+      const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * y))) * base::kDegPerRad;
       std::uint8_t* t = &up.pixels[(j * kWindGridEdge + i) * 4];
       const auto su = sample(u, lon, lat), sv = sample(v, lon, lat);
       if (!su || !sv) {

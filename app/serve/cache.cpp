@@ -12,6 +12,20 @@ std::optional<std::string> ResponseCache::fresh(std::string_view key,
   return std::nullopt;
 }
 
+std::shared_ptr<const PreparedAnswer> ResponseCache::fresh_answer(std::string_view key,
+                                                                  std::chrono::steady_clock::duration max_age,
+                                                                  std::string_view content_type) const {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  const CachedBody& e = it->second;
+  if (!(e.stored > now || now - e.stored < max_age)) return nullptr;
+  // Built once per store: each key is answered with one content type.
+  if (!e.answer) e.answer = prepare_answer("200 OK", content_type, e.body);
+  return e.answer;
+}
+
 std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::string_view key) const {
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
@@ -21,32 +35,47 @@ std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::strin
 }
 
 void ResponseCache::store(std::string key, std::string body) {
-  CachedBody entry{std::chrono::steady_clock::now(), std::move(body)};
+  CachedBody entry{std::chrono::steady_clock::now(), std::move(body), nullptr};
   std::lock_guard lock(mutex_);
   entries_.insert_or_assign(std::move(key), std::move(entry));
+  generation_.fetch_add(1, std::memory_order_release);
 }
 
-void ResponseCache::store_bounded(std::string key, std::string body, std::string_view prefix,
-                                  std::size_t limit) {
-  CachedBody entry{std::chrono::steady_clock::now(), std::move(body)};
+std::vector<std::string> ResponseCache::store_bounded(std::string key, std::string body,
+                                                      std::string_view prefix, std::size_t limit,
+                                                      std::size_t max_bytes) {
+  CachedBody entry{std::chrono::steady_clock::now(), std::move(body), nullptr};
+  std::vector<std::string> dropped;
   std::lock_guard lock(mutex_);
-  if (!entries_.contains(key)) {
-    std::size_t held = 0;
+  entries_.erase(key);
+  for (;;) {
+    std::size_t held = 0, bytes = entry.body.size();
     auto oldest = entries_.end();
-    for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it) {
+    for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix);
+         ++it) {
       ++held;
+      bytes += it->second.body.size();
       if (oldest == entries_.end() || it->second.stored < oldest->second.stored) oldest = it;
     }
-    if (held >= limit && oldest != entries_.end()) entries_.erase(oldest);
+    if ((held < limit && bytes <= max_bytes) || oldest == entries_.end()) break;
+    dropped.push_back(oldest->first);
+    entries_.erase(oldest);
   }
   entries_.insert_or_assign(std::move(key), std::move(entry));
+  generation_.fetch_add(1, std::memory_order_release);
+  return dropped;
 }
 
 std::size_t ResponseCache::count_prefix(std::string_view prefix) const {
   std::lock_guard lock(mutex_);
   std::size_t n = 0;
-  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it) ++n;
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it)
+    ++n;
   return n;
+}
+
+std::uint64_t ResponseCache::generation() const {
+  return generation_.load(std::memory_order_acquire);
 }
 
 }  // namespace gustline

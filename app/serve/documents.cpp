@@ -32,7 +32,8 @@ Value documents_optional_f32(const std::optional<float>& v) {
 
 double seconds_of(Clock::duration d) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  return ns <= 0 ? 0.0 : static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
+  return ns <= 0 ? 0.0
+                 : static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
 }
 
 Value nearest_cell_value(const NearestCell& c) {
@@ -102,8 +103,9 @@ std::string alerts_view(const std::vector<StatusReport>& reports) {
   return Value(std::move(list)).dump();
 }
 
-base::Result<std::string> build_status_document(ServerState& state, std::string_view key) {
-  if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+namespace {
+
+base::Result<std::string> collect_status_document(ServerState& state, std::string_view key) {
   auto reports = collect_spot_status(state.places, state.sources);
   if (!reports) return base::fail(reports.error());
   std::string body = key == "/obs.json"      ? obs_view(*reports)
@@ -114,8 +116,51 @@ base::Result<std::string> build_status_document(ServerState& state, std::string_
   return body;
 }
 
+}  // namespace
+
+base::Result<std::string> build_status_document(ServerState& state, std::string_view key) {
+  if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+  // One collection per document at a time: requests that find it running
+  // wait for it and take its result (a failure too) instead of fetching the
+  // feeds once each.
+  auto& flights = state.status_flights;
+  std::promise<base::Result<std::string>> mine;
+  std::shared_future<base::Result<std::string>> running;
+  {
+    std::lock_guard lock(flights.mutex);
+    if (const auto it = flights.running.find(key); it != flights.running.end()) {
+      running = it->second;
+    } else {
+      // The last collection may have stored its body since the look-up.
+      if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+      flights.running.emplace(std::string(key), mine.get_future().share());
+    }
+  }
+  if (running.valid()) return running.get();
+  base::Result<std::string> result = base::fail("status collection failed");
+  try {
+    result = collect_status_document(state, key);
+  } catch (const std::exception& e) {
+    result = base::fail(e.what());
+  }
+  {
+    std::lock_guard lock(flights.mutex);
+    flights.running.erase(flights.running.find(key));
+  }
+  mine.set_value(result);
+  return result;
+}
+
 std::string health_document(ServerState& state) {
-  const bool feeds_ok = build_status_document(state, "/status.json").has_value();
+  return *health_document(state, true);
+}
+
+std::optional<std::string> health_document(ServerState& state, bool may_collect) {
+  bool feeds_ok = true;
+  if (may_collect)
+    feeds_ok = build_status_document(state, "/status.json").has_value();
+  else if (!state.cache.fresh("/status.json", kDocumentFreshness))
+    return std::nullopt;
   const auto start = server_start_instant();
   const auto age = state.cache.age("/status.json");
   const std::size_t snapshots = state.cache.count_prefix("/snapshot.png");
@@ -136,7 +181,9 @@ std::string health_document(ServerState& state) {
   w.key("uptime_secs");
   if (start) {
     const auto up = Clock::now() - *start;
-    w.u64(up.count() <= 0 ? 0 : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(up).count()));
+    w.u64(up.count() <= 0
+              ? 0
+              : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(up).count()));
   } else {
     w.null();
   }
@@ -144,6 +191,20 @@ std::string health_document(ServerState& state) {
   w.string(kVersion);
   w.end_object();
   return out;
+}
+
+std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state) {
+  const auto now = Clock::now();
+  // Read before the document is built: a store meanwhile makes the kept one stale.
+  const std::uint64_t generation = state.cache.generation();
+  if (const auto kept = state.health_answer.load();
+      kept && kept->generation == generation && now - kept->built < kHealthReuse)
+    return kept->answer;
+  auto doc = health_document(state, false);
+  if (!doc) return nullptr;
+  auto answer = prepare_answer("200 OK", "application/json", *doc);
+  state.health_answer.store(std::make_shared<const ServerState::KeptAnswer>(answer, now, generation));
+  return answer;
 }
 
 std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site) {
@@ -183,15 +244,20 @@ std::string cells_document(const std::vector<dezova::StormCell>& cells, std::str
   return Value(std::move(doc)).dump();
 }
 
-base::Result<std::string> serve_cells_document(ServerState& state, std::string_view query) {
+base::Result<std::string> cells_site(std::string_view query) {
   std::string site = query_param(query, "site").value_or("KTLX");
   for (const char c : site)
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
       return base::fail("bad site");
-  site = base::ascii_uppercase(site);
-  const std::string key = "/cells.json?" + site;
+  return base::ascii_uppercase(site);
+}
+
+base::Result<std::string> serve_cells_document(ServerState& state, std::string_view query) {
+  auto site = cells_site(query);
+  if (!site) return base::fail(site.error());
+  const std::string key = "/cells.json?" + *site;
   if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
-  std::string body = valid_utf8(cells_document(state.sources.storm_cells(site), site));
+  std::string body = valid_utf8(cells_document(state.sources.storm_cells(*site), *site));
   // Every site name that passes the check would add an entry for good: the
   // oldest one goes once the bound is reached.
   state.cache.store_bounded(key, body, "/cells.json?", state.limits.max_cached_sites);
@@ -214,6 +280,18 @@ std::string escape_label_value(std::string_view text) {
 }
 
 std::string render_metrics_page(ServerState& state) {
+  return *render_metrics_page(state, true);
+}
+
+std::optional<std::string> render_metrics_page(ServerState& state, bool may_collect) {
+  std::optional<base::Result<std::string>> status;
+  if (may_collect) {
+    status = build_status_document(state, "/status.json");
+  } else if (auto fresh = state.cache.fresh("/status.json", kDocumentFreshness)) {
+    status = std::move(*fresh);
+  } else {
+    return std::nullopt;
+  }
   std::string page;
   page += "# HELP gustline_http_requests_total Requests served, by route.\n";
   page += "# TYPE gustline_http_requests_total counter\n";
@@ -222,11 +300,10 @@ std::string render_metrics_page(ServerState& state) {
     page += "gustline_http_requests_total{route=\"" + escape_label_value(route_label_name(label)) + "\"} " +
             std::to_string(RouteCounter::read(label)) + "\n";
   }
-  const auto status = build_status_document(state, "/status.json");
-  if (!status) return page;
+  if (!*status) return page;
   const auto age = state.cache.age("/status.json");
   const double age_secs = age ? seconds_of(*age) : 0.0;
-  const auto parsed = base::json::parse_document(*status);
+  const auto parsed = base::json::parse_document(**status);
   if (!parsed || !parsed->as_array()) return page;
   const auto& places = *parsed->as_array();
   const auto name_of = [](const Value& v) -> const std::string* {
@@ -242,7 +319,8 @@ std::string render_metrics_page(ServerState& state) {
     const Value* t = p.find("temp_f");
     if (!name || !t || !t->as_number()) continue;
     const double c = (t->as_number()->as_f64() - 32.0) * 5.0 / 9.0;
-    page += "gustline_spot_temp_c{spot=\"" + escape_label_value(*name) + "\"} " + base::fixed_number(c, 2) + "\n";
+    page +=
+        "gustline_spot_temp_c{spot=\"" + escape_label_value(*name) + "\"} " + base::fixed_number(c, 2) + "\n";
   }
   page += "# HELP gustline_spot_alerts Active NWS alerts within a location's radius.\n";
   page += "# TYPE gustline_spot_alerts gauge\n";
@@ -268,19 +346,38 @@ void add_document_routes(RouteTable& table) {
           return body ? ok_json(std::move(*body)) : error_response(body.error());
         },
         [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
-          if (auto body = s.cache.fresh(path, kDocumentFreshness)) return ok_json(std::move(*body));
-          return std::nullopt;
+          // The stored body is valid UTF-8 already; its answer is built once per store.
+          auto answer = s.cache.fresh_answer(path, kDocumentFreshness, "application/json");
+          if (!answer) return std::nullopt;
+          return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
         });
   }
-  add_route(table, "/health.json", RouteLabel::json,
-            [](ServerState& s, const ParsedRequest&) { return ok_json(health_document(s)); });
+  // With the status fresh these two need no fetch: they are answered on
+  // the event loop, never behind handlers that wait for the feeds.
+  add_route(
+      table, "/health.json", RouteLabel::json,
+      [](ServerState& s, const ParsedRequest&) { return ok_json(health_document(s)); },
+      [](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
+        auto answer = prepared_health_answer(s);
+        if (!answer) return std::nullopt;
+        return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
+      });
   add_route(table, "/cells.json", RouteLabel::cells, [](ServerState& s, const ParsedRequest& r) {
+    if (auto site = cells_site(r.query); !site) return bad_request(site.error());
     auto body = serve_cells_document(s, r.query);
     return body ? ok_json(std::move(*body)) : error_response(body.error());
   });
-  add_route(table, "/metrics", RouteLabel::metrics, [](ServerState& s, const ParsedRequest&) {
-    return HttpResponse{"200 OK", "text/plain; version=0.0.4; charset=utf-8", render_metrics_page(s)};
-  });
+  constexpr std::string_view kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
+  add_route(
+      table, "/metrics", RouteLabel::metrics,
+      [kMetricsType](ServerState& s, const ParsedRequest&) {
+        return HttpResponse{"200 OK", std::string(kMetricsType), render_metrics_page(s)};
+      },
+      [kMetricsType](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
+        auto page = render_metrics_page(s, false);
+        if (!page) return std::nullopt;
+        return HttpResponse{"200 OK", std::string(kMetricsType), std::move(*page)};
+      });
 }
 
 }  // namespace gustline

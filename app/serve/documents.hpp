@@ -28,13 +28,23 @@ base::json::Value serialize_alerts_value(const std::vector<StatusAlert>& alerts)
 
 // The health document; it never fails.
 std::string health_document(ServerState& state);
+// Without `may_collect`, none unless the status is fresh: then nothing waits.
+std::optional<std::string> health_document(ServerState& state, bool may_collect);
+// A polled health document is built at most this often while nothing in the
+// cache changes; its ages are then that much behind at most.
+inline constexpr std::chrono::milliseconds kHealthReuse{100};
+// The health answer, head included, shared while fresh; none unless the status is fresh.
+std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state);
 
+// The query's `site` in upper case (KTLX when none), or "bad site".
+base::Result<std::string> cells_site(std::string_view query);
 // The storm cells document of the query's `site` (KTLX when none), or "bad site".
 base::Result<std::string> serve_cells_document(ServerState& state, std::string_view query);
 std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site);
 
 // The metrics page; it never fails.
 std::string render_metrics_page(ServerState& state);
+std::optional<std::string> render_metrics_page(ServerState& state, bool may_collect);
 std::string escape_label_value(std::string_view text);
 
 // Registration of the routes above in the route table.

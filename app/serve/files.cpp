@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "app/serve/routes.hpp"
+#include "base/http_stream.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -68,7 +69,7 @@ constexpr std::string_view kAllowlist[] = {
 static_assert(std::size(kAllowlist) == 45);
 
 HttpResponse refused_path(std::string_view path) {
-  base::log_warn(kServeTarget, "refused traversal attempt: {}", path);
+  base::log_warn(kServeTarget, "refused traversal attempt: {}", log_safe(path));
   return not_found();
 }
 
@@ -111,7 +112,8 @@ bool is_visible_ascii_or_tab(std::string_view s) {
 }  // namespace
 
 std::string_view static_content_type(std::string_view path) {
-  const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  const std::string_view name =
+      path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return "application/octet-stream";
   const std::string_view ext = name.substr(dot + 1);
@@ -145,24 +147,19 @@ HttpResponse serve_static_file(const ServerState& state, std::string_view path) 
   bool escaped = false;
   const int fd = open_beneath(*state.web_root, std::string(rest), escaped);
   if (fd < 0) return escaped ? refused_path(path) : not_found();
+  // The answer sends the file from its descriptor as the client reads it.
+  auto file = std::make_shared<BodyFile>(fd, 0);
   struct stat st {};
-  std::string body;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::uint64_t>(st.st_size) <= kMaxStaticFileBytes;
-  if (ok) {
-    body.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < body.size()) {
-      const ssize_t n = ::read(fd, body.data() + got, body.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    body.resize(got);
-  }
-  ::close(fd);
-  if (!ok) return not_found();
-  return {"200 OK", std::string(static_content_type(rest)), std::move(body)};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxStaticFileBytes)
+    return not_found();
+  // The descriptor was opened without waiting only so that a FIFO could not
+  // hold the handler; a regular file is read as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file->set_size(static_cast<std::uint64_t>(st.st_size));
+  HttpResponse r{"200 OK", std::string(static_content_type(rest)), {}, nullptr, nullptr};
+  r.file = std::move(file);
+  return r;
 }
 
 std::span<const std::string_view> proxy_allowlist() {
@@ -236,10 +233,87 @@ std::string resolve_location(std::string_view from, std::string_view location) {
 
 }  // namespace
 
+namespace {
+
+// A body as it arrives: in memory while small, then in an unnamed file.
+class ProxySpill {
+ public:
+  ~ProxySpill() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::uint64_t size() const { return size_; }
+  base::Status add(std::string_view piece) {
+    size_ += piece.size();
+    if (fd_ < 0 && memory_.size() + piece.size() <= kProxyMemoryBytes) {
+      memory_ += piece;
+      return {};
+    }
+    if (fd_ < 0) {
+      if (auto s = open_file(); !s) return s;
+      if (auto s = write_all(memory_); !s) return s;
+      std::string().swap(memory_);
+    }
+    return write_all(piece);
+  }
+  void into(ProxyBody& out) {
+    if (fd_ >= 0) {
+      out.file = std::make_shared<BodyFile>(fd_, size_);
+      fd_ = -1;
+    } else {
+      out.body = std::move(memory_);
+    }
+  }
+
+ private:
+  base::Status open_file() {
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without unnamed files: a named one, unlinked at once.
+      std::string name = dir + "/gustline-proxy-XXXXXX";
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) ::unlink(name.c_str());
+    }
+    if (fd_ < 0) return base::fail(fmt::format("no temporary file for the body: {}", std::strerror(errno)));
+    return {};
+  }
+  base::Status write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return base::fail(fmt::format("cannot keep the body: {}", std::strerror(errno)));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+  std::string memory_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
 base::Result<ProxyBody> proxy_fetch(const base::HttpClient& client, std::string url) {
   for (int hop = 0;; ++hop) {
-    auto r = client.get(url);
+    ProxySpill spill;
+    std::string stopped;
+    base::HttpStreamHooks hooks;
+    hooks.on_body = [&](long, std::string_view piece) {
+      if (spill.size() + piece.size() > kProxyBodyLimit) {
+        stopped = fmt::format("response over {} bytes", kProxyBodyLimit);
+        return false;
+      }
+      if (auto s = spill.add(piece); !s) {
+        stopped = s.error();
+        return false;
+      }
+      return true;
+    };
+    base::HttpRequest request;
+    request.url = url;
+    auto r = base::send_streamed(client, request, hooks);
     if (!r) return base::fail(r.error());
+    if (!stopped.empty()) return base::fail(stopped);
     if (r->status >= 300 && r->status < 400 && r->header("location")) {
       const std::string next = resolve_location(url, *r->header("location"));
       // A redirect may lead anywhere; the proxy goes only where it would go itself.
@@ -249,8 +323,50 @@ base::Result<ProxyBody> proxy_fetch(const base::HttpClient& client, std::string 
       url = next;
       continue;
     }
-    return ProxyBody{std::move(r->body), std::string(proxy_content_type(r->header("content-type")))};
+    ProxyBody out;
+    out.status = r->status;
+    out.content_type = std::string(proxy_content_type(r->header("content-type")));
+    spill.into(out);
+    return out;
   }
+}
+
+std::string http_status_text(long code) {
+  static constexpr std::pair<long, std::string_view> kReasons[] = {
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {206, "Partial Content"},
+      {300, "Multiple Choices"},
+      {304, "Not Modified"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {413, "Content Too Large"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {422, "Unprocessable Content"},
+      {429, "Too Many Requests"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+  };
+  for (const auto& [c, reason] : kReasons)
+    if (c == code) return fmt::format("{} {}", c, reason);
+  // An unusual code keeps its class: the client still reads success or failure.
+  if (code >= 200 && code < 600)
+    return fmt::format("{} {}", code, code < 300 ? "OK" : code < 500 ? "Client Error" : "Server Error");
+  return "502 Bad Gateway";
 }
 
 HttpResponse serve_proxy(const ServerState& state, std::string_view path, std::string_view query) {
@@ -262,18 +378,21 @@ HttpResponse serve_proxy(const ServerState& state, std::string_view path, std::s
   else if (!proxy_host_allowed(rest.substr(0, slash)))
     reason = "host not in allowlist";
   if (!reason.empty()) {
-    base::log_warn(kServeTarget, "proxy refused {}: {}", path, reason);
+    base::log_warn(kServeTarget, "proxy refused {}: {}", log_safe(path), reason);
     return error_answer("403 Forbidden", "host not proxyable");
   }
-  std::string url = "https://" + std::string(rest.substr(0, slash)) + "/" + std::string(rest.substr(slash + 1));
+  std::string url =
+      "https://" + std::string(rest.substr(0, slash)) + "/" + std::string(rest.substr(slash + 1));
   const std::string forwarded = forwarded_query(query);
   if (!forwarded.empty()) url += "?" + forwarded;
   auto fetched = proxy_fetch(*state.proxy_client, url);
   if (!fetched) {
-    base::log_warn(kServeTarget, "proxy fetch of {} failed: {}", url, fetched.error());
+    base::log_warn(kServeTarget, "proxy fetch of {} failed: {}", log_safe(url), log_safe(fetched.error()));
     return error_answer("502 Bad Gateway", "upstream fetch failed");
   }
-  return {"200 OK", std::move(fetched->content_type), std::move(fetched->body)};
+  HttpResponse r{http_status_text(fetched->status), std::move(fetched->content_type),
+                 std::move(fetched->body), std::move(fetched->file), nullptr};
+  return r;
 }
 
 }  // namespace gustline

@@ -29,16 +29,25 @@ std::string forwarded_query(std::string_view query);
 
 inline constexpr std::uint64_t kProxyBodyLimit = 67'108'864;
 inline constexpr int kProxyMaxRedirects = 5;
+// Up to this many bytes a proxied body stays in memory; beyond, it goes to an
+// unnamed temporary file as it arrives, so a proxied answer holds a bounded
+// buffer however large it is and however slowly its client reads.
+inline constexpr std::size_t kProxyMemoryBytes = 256 * 1024;
 struct ProxyBody {
-  std::string body;
+  long status = 200;  // the upstream's
   std::string content_type;
+  std::string body;                      // a small body
+  std::shared_ptr<const BodyFile> file;  // a larger one
+  std::uint64_t size() const { return file ? file->size() : body.size(); }
 };
 // GET of `url`; redirects are followed only to https addresses of listed
 // hosts; bodies over kProxyBodyLimit fail.
 base::Result<ProxyBody> proxy_fetch(const base::HttpClient& client, std::string url);
 // The options of the proxy's client.
 base::HttpClientOptions proxy_client_options();
-// The route: `path` begins with "/proxy/".
+// "404 Not Found": the status line of an upstream status code.
+std::string http_status_text(long code);
+// The route: `path` begins with "/proxy/"; the upstream's status is passed on.
 HttpResponse serve_proxy(const ServerState& state, std::string_view path, std::string_view query);
 
 }  // namespace gustline

@@ -4,8 +4,12 @@
 
 #include "app/serve/image_routes.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <fmt/core.h>
 
 #include "app/serve/routes.hpp"
 #include "app/serve/snapshot_images.hpp"
@@ -15,15 +19,39 @@ namespace gustline {
 namespace {
 
 constexpr auto kFresh = std::chrono::seconds(kSnapshotFreshSeconds);
+constexpr std::string_view kSnapshotPrefix = "/snapshot.png?", kLoopPrefix = "/loop.";
 
-// The stored bytes while fresh, else what `render` makes, stored for the next request.
+// A body dropped from the cache takes its snapshot file with it: the files
+// are the cache's copies on disk, and they must not pile up beside it.
+void remove_snapshot_files(const std::vector<std::string>& dropped) {
+  std::optional<std::filesystem::path> dir;
+  for (const auto& key : dropped) {
+    if (!key.starts_with(kSnapshotPrefix)) continue;
+    if (!dir) {
+      auto d = snapshot_cache_dir();
+      if (!d) return;
+      dir = std::move(*d);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(*dir / fmt::format("snapshot-{}.png", key.substr(kSnapshotPrefix.size())),
+                            ignored);
+  }
+}
+
+// The stored bytes while fresh, else what `render` makes, stored for the
+// next request. Images are large: they are bounded in count and bytes
+// together, the oldest going first.
 template <typename Render>
-HttpResponse cached_image(ServerState& state, const std::string& key, std::string_view type, Render&& render) {
+HttpResponse cached_image(ServerState& state, const std::string& key, std::string_view type,
+                          Render&& render) {
   std::optional<std::string> body = state.cache.fresh(key, kFresh);
   if (!body) {
     base::Result<std::string> made = render();
     if (!made) return error_response(made.error());
-    state.cache.store(key, *made);
+    const ServerLimits& limits = state.limits;
+    const std::string_view prefix = key.starts_with(kSnapshotPrefix) ? kSnapshotPrefix : kLoopPrefix;
+    remove_snapshot_files(state.cache.store_bounded(key, *made, prefix, limits.max_cached_images,
+                                                    limits.max_cached_image_bytes));
     body = std::move(*made);
   }
   return {"200 OK", std::string(type), std::move(*body)};
@@ -31,14 +59,14 @@ HttpResponse cached_image(ServerState& state, const std::string& key, std::strin
 
 HttpResponse snapshot_route(ServerState& state, const ParsedRequest& request) {
   const auto q = parse_snapshot_query(request.query);
-  if (!q) return error_response(q.error());
+  if (!q) return bad_request(q.error());
   return cached_image(state, snapshot_cache_key(*q), "image/png",
                       [&] { return snapshot_png_bytes(state.render_lock, *q); });
 }
 
 HttpResponse loop_route(ServerState& state, const ParsedRequest& request, bool mp4) {
   const auto q = parse_loop_query(request.query);
-  if (!q) return error_response(q.error());
+  if (!q) return bad_request(q.error());
   return cached_image(state, loop_cache_key(*q, mp4), mp4 ? "video/mp4" : "image/gif",
                       [&] { return build_loop_animation(state.render_lock, *q, mp4, base::clock().now()); });
 }
@@ -46,11 +74,11 @@ HttpResponse loop_route(ServerState& state, const ParsedRequest& request, bool m
 }  // namespace
 
 void add_image_routes(RouteTable& table) {
-  add_route(table, "/snapshot.png", RouteLabel::snapshot, &snapshot_route);
-  add_route(table, "/loop.gif", RouteLabel::loop,
-            [](ServerState& s, const ParsedRequest& r) { return loop_route(s, r, false); });
-  add_route(table, "/loop.mp4", RouteLabel::loop,
-            [](ServerState& s, const ParsedRequest& r) { return loop_route(s, r, true); });
+  add_render_route(table, "/snapshot.png", RouteLabel::snapshot, &snapshot_route);
+  add_render_route(table, "/loop.gif", RouteLabel::loop,
+                   [](ServerState& s, const ParsedRequest& r) { return loop_route(s, r, false); });
+  add_render_route(table, "/loop.mp4", RouteLabel::loop,
+                   [](ServerState& s, const ParsedRequest& r) { return loop_route(s, r, true); });
 }
 
 }  // namespace gustline

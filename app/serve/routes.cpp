@@ -6,6 +6,8 @@
 
 #include <asio/ip/address.hpp>
 
+#include <fmt/core.h>
+
 #include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
 #include "app/serve/image_routes.hpp"
@@ -53,6 +55,10 @@ void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandl
   table.push_back(Route{std::move(path), false, label, std::move(handler), std::move(quick)});
 }
 
+void add_render_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler) {
+  table.push_back(Route{std::move(path), false, label, std::move(handler), {}, true});
+}
+
 void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler) {
   table.push_back(Route{std::move(prefix), true, label, std::move(handler), {}});
 }
@@ -62,9 +68,8 @@ RouteTable default_route_table() {
   add_route(table, "/", RouteLabel::index, &index_page);
   add_document_routes(table);
   add_image_routes(table);
-  add_prefix_route(table, "/proxy/", RouteLabel::proxy, [](ServerState& s, const ParsedRequest& r) {
-    return serve_proxy(s, r.path, r.query);
-  });
+  add_prefix_route(table, "/proxy/", RouteLabel::proxy,
+                   [](ServerState& s, const ParsedRequest& r) { return serve_proxy(s, r.path, r.query); });
   return table;
 }
 
@@ -102,11 +107,35 @@ HttpResponse not_found() {
   return error_answer("404 Not Found", "no such endpoint");
 }
 
+HttpResponse bad_request(std::string_view error) {
+  base::log_debug(kServeTarget, "bad request: {}", error);
+  return error_answer("400 Bad Request", error);
+}
+
+std::string log_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // C1 controls (U+0080..U+009F, two bytes in UTF-8) start escape
+    // sequences on some terminals as well.
+    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (b < 0x20 || b == 0x7F) {
+      out += fmt::format("\\x{:02x}", b);
+    } else if (c1) {
+      out += fmt::format("\\xc2\\x{:02x}", static_cast<unsigned char>(text[++i]));
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 bool same_token(std::string_view presented, std::string_view token) {
   if (presented.size() != token.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < token.size(); ++i)
-    diff |= static_cast<unsigned char>(presented[i] ^ token[i]);
+  for (std::size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(presented[i] ^ token[i]);
   // Read through a volatile so the loop cannot be cut short at the first difference.
   const volatile unsigned char result = diff;
   return result == 0;
@@ -148,6 +177,12 @@ std::string host_of(std::string_view header) {
   if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
   // A fully qualified name may end with a dot.
   if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  // A name holds no control or white-space byte: such a value names no host.
+  if (std::any_of(host.begin(), host.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7f;
+      }))
+    return {};
   return lowercase(host);
 }
 
@@ -181,24 +216,27 @@ const Route* find_route(const ServerState& state, std::string_view path) {
 
 HttpResponse route_request(ServerState& state, const ParsedRequest& request) {
   const Route* hit = find_route(state, request.path);
-  if (!hit) {
-    RouteCounter::count(RouteLabel::other);
-    if (state.web_root) return serve_static_file(state, request.path);
-    return not_found();
-  }
-  RouteCounter::count(hit->label);
+  if (!request.counted) RouteCounter::count(hit ? hit->label : RouteLabel::other);
+  if (!hit) return state.web_root ? serve_static_file(state, request.path) : not_found();
   return hit->handler(state, request);
 }
 
-std::optional<HttpResponse> route_quickly(ServerState& state, const ParsedRequest& request) {
+std::optional<HttpResponse> route_quickly(ServerState& state, ParsedRequest& request) {
   const Route* hit = find_route(state, request.path);
-  std::optional<HttpResponse> answer;
-  if (!hit && !state.web_root)
-    answer = not_found();
-  else if (hit && hit->quick)
-    answer = hit->quick(state, request);
-  if (answer) RouteCounter::count(hit ? hit->label : RouteLabel::other);
-  return answer;
+  if (!hit && !state.web_root) {
+    RouteCounter::count(RouteLabel::other);
+    return not_found();
+  }
+  if (!hit || !hit->quick) return std::nullopt;
+  // Counted before the answer is built: the metrics page includes itself.
+  RouteCounter::count(hit->label);
+  request.counted = true;
+  return hit->quick(state, request);
+}
+
+bool renders_on_own_threads(const ServerState& state, const ParsedRequest& request) {
+  const Route* hit = find_route(state, request.path);
+  return hit && hit->render;
 }
 
 std::string dashboard_site(const std::vector<WatchedPlace>& places) {

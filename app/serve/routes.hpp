@@ -30,6 +30,8 @@ class RouteCounter {
 
 void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler,
                QuickHandler quick = {});
+// A route whose handler waits for the render lock: it runs on the render threads.
+void add_render_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler);
 void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler);
 // The built-in routes of every server.
 RouteTable default_route_table();
@@ -46,6 +48,13 @@ HttpResponse error_answer(std::string status, std::string_view error);
 // The 503 answer of a failed document, logged at warning.
 HttpResponse error_response(std::string_view error);
 HttpResponse not_found();
+// A request the server cannot take as asked (a bad site name): 400, not logged as a failure.
+HttpResponse bad_request(std::string_view error);
+
+// Request texts as they may go into the log: control characters (a NUL, a
+// terminal's escape sequences) written as \xNN, so a request cannot write
+// raw bytes onto the terminal of whoever reads the log.
+std::string log_safe(std::string_view text);
 
 // The token check: the query's `token`, or an "Authorization: Bearer" header.
 // `header_lines` are the raw header lines read (at most the limit).
@@ -63,8 +72,11 @@ std::vector<std::string> server_host_names(std::string_view bind);
 
 // Counts the request's label and answers it from the table.
 HttpResponse route_request(ServerState& state, const ParsedRequest& request);
-// The same when the route can answer without waiting (counted then); none otherwise.
-std::optional<HttpResponse> route_quickly(ServerState& state, const ParsedRequest& request);
+// The same when the route can answer without waiting; none otherwise. The
+// request is counted here when its route has a quick answer (and marked so).
+std::optional<HttpResponse> route_quickly(ServerState& state, ParsedRequest& request);
+// Whether the request's route runs on the render threads.
+bool renders_on_own_threads(const ServerState& state, const ParsedRequest& request);
 
 // The radar site of the built-in page: the one nearest the first home place
 // (or the first place); KTLX without places.

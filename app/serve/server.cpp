@@ -4,11 +4,21 @@
 
 #include "app/serve/server.hpp"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <list>
+#include <thread>
+#include <unordered_map>
 
 #include <fmt/core.h>
 
@@ -16,9 +26,9 @@
 #include "app/serve/files.hpp"
 #include "app/serve/routes.hpp"
 #include "base/ascii.hpp"
-#include "dezova/text/tokens.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
+#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
@@ -37,12 +47,6 @@ void note_server_start() {
   if (!g_start_instant) g_start_instant = now;
 }
 
-std::string response_head(const HttpResponse& r) {
-  return fmt::format(
-      "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n",
-      r.status, r.content_type, r.body.size());
-}
-
 std::string address_host_name(const asio::ip::address& a) {
   if (a.is_v6()) {
     const auto v6 = a.to_v6();
@@ -52,36 +56,189 @@ std::string address_host_name(const asio::ip::address& a) {
   return a.to_string();
 }
 
-enum class LineStatus { line, end, too_long, failed };
+// The cores this process may run on (a `taskset` narrows them).
+std::size_t usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
-// One accepted socket with its watchdog: when the deadline passes the socket
-// is closed, which ends whatever read or write is waiting on it.
+enum class LineStatus { line, end, too_long, failed };
+constexpr std::size_t kReadChunk = 4096;
+
+// A client's address as a key: the 16 bytes of its IPv6 form (IPv4 mapped).
+struct ClientAddress {
+  std::uint64_t hi = 0, lo = 0;
+  bool operator==(const ClientAddress&) const = default;
+};
+struct ClientAddressHash {
+  std::size_t operator()(const ClientAddress& a) const {
+    return std::hash<std::uint64_t>{}(a.hi * 0x9E3779B97F4A7C15ull ^ a.lo);
+  }
+};
+ClientAddress client_address(const asio::ip::address& a) {
+  const auto bytes =
+      a.is_v4() ? asio::ip::make_address_v6(asio::ip::v4_mapped, a.to_v4()).to_bytes() : a.to_v6().to_bytes();
+  ClientAddress k;
+  std::memcpy(&k.hi, bytes.data(), 8);
+  std::memcpy(&k.lo, bytes.data() + 8, 8);
+  return k;
+}
+
+// One accepted socket and its deadline: the loop's watchdog closes a socket
+// whose deadline has passed, which ends whatever read or write is waiting on
+// it. The slot fields belong to ConnSlots and are read and written under its
+// lock; the rest only on the connection's loop.
 struct Conn {
-  explicit Conn(tcp::socket s) : sock(std::move(s)), timer(sock.get_executor()) {}
+  explicit Conn(tcp::socket s) : sock(std::move(s)) {}
   tcp::socket sock;
-  asio::steady_timer timer;
-  unsigned generation = 0;
+  Clock::time_point deadline = Clock::time_point::max();
   bool timed_out = false;
   std::string buffer;
   bool eof = false;
-  std::string error;  // why the connection ended early, for the debug log
+  bool head_only = false;  // a HEAD request: the answer without its body
+  std::string error;       // why the connection ended early, for the debug log
+  std::list<std::weak_ptr<Conn>>::iterator watch_pos;
+
+  ClientAddress address;
+  bool counted = false;
+  bool evicted = false;
+  bool reading_head = false;
+  std::list<std::weak_ptr<Conn>>::iterator head_pos;
 };
 
 void arm(const std::shared_ptr<Conn>& c, std::chrono::milliseconds d) {
-  const unsigned g = ++c->generation;
-  c->timer.expires_after(d);
-  c->timer.async_wait([c, g](std::error_code ec) {
-    if (ec || g != c->generation) return;
-    c->timed_out = true;
-    std::error_code ignored;
-    c->sock.close(ignored);
-  });
+  c->deadline = Clock::now() + d;
 }
 
 void disarm(const std::shared_ptr<Conn>& c) {
-  ++c->generation;
-  c->timer.cancel();
+  c->deadline = Clock::time_point::max();
 }
+
+// The connections of one loop with deadlines, looked at a few times a
+// second by one timer: a connection's deadlines cost no timer of its own
+// (setting and cancelling one per step of every connection is a system call
+// each time the earliest changes).
+class Watchdog {
+ public:
+  void watch(const std::shared_ptr<Conn>& c) { c->watch_pos = conns_.insert(conns_.end(), c); }
+  void forget(Conn& c) { conns_.erase(c.watch_pos); }
+  awaitable<void> run(asio::steady_timer& timer, std::chrono::milliseconds every) {
+    for (;;) {
+      timer.expires_after(every);
+      auto [ec] = co_await timer.async_wait(kTuple);
+      if (ec) co_return;
+      const auto now = Clock::now();
+      for (const auto& w : conns_) {
+        const auto c = w.lock();
+        if (!c || c->deadline > now) continue;
+        c->deadline = Clock::time_point::max();
+        c->timed_out = true;
+        std::error_code ignored;
+        c->sock.close(ignored);
+      }
+    }
+  }
+
+ private:
+  std::list<std::weak_ptr<Conn>> conns_;
+};
+
+// A lock for sections of a few dozen instructions taken by every connection
+// on every loop: waiting spins instead of sleeping in the kernel.
+class SlotsLock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire))
+      for (int spins = 0; flag_.test(std::memory_order_relaxed); ++spins)
+        if (spins > 64) std::this_thread::yield();
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_;
+};
+
+// The connection slots: counts in all and by client address, and the
+// connections still sending their head, oldest first. A full house makes
+// room by closing the oldest unfinished head, so clients that trickle their
+// heads cannot keep good requests out; only when every slot holds a whole
+// request is the newcomer turned away.
+class ConnSlots {
+ public:
+  // False when there is no room. Otherwise the connection holds a slot and
+  // is reading its head.
+  bool admit(const std::shared_ptr<Conn>& c, std::size_t cap, std::size_t per_address) {
+    std::shared_ptr<Conn> victim;
+    {
+      std::lock_guard lock(m_);
+      const bool house_full = open_ >= cap;
+      const auto at = by_address_.find(c->address);
+      const bool address_full = at != by_address_.end() && at->second >= per_address;
+      if (house_full || address_full) {
+        for (auto it = heads_.begin(); it != heads_.end(); ++it) {
+          auto candidate = it->lock();
+          if (candidate && (!address_full || candidate->address == c->address)) {
+            victim = std::move(candidate);
+            break;
+          }
+        }
+        if (!victim) return false;
+        victim->evicted = true;
+        drop_locked(*victim);
+      }
+      c->counted = true;
+      ++open_;
+      ++by_address_[c->address];
+      c->reading_head = true;
+      c->head_pos = heads_.insert(heads_.end(), c);
+    }
+    if (victim)
+      asio::post(victim->sock.get_executor(), [victim] {
+        victim->error = "closed to make room: its head was the oldest unfinished";
+        std::error_code ignored;
+        victim->sock.close(ignored);
+      });
+    return true;
+  }
+
+  // The head is whole: the connection can no longer be chosen to make room.
+  // False when it already was.
+  bool head_done(Conn& c) {
+    std::lock_guard lock(m_);
+    if (c.evicted) return false;
+    if (c.reading_head) heads_.erase(c.head_pos);
+    c.reading_head = false;
+    return true;
+  }
+
+  // Gives the slot back (again: nothing).
+  void release(Conn& c) {
+    std::lock_guard lock(m_);
+    if (c.counted) drop_locked(c);
+  }
+
+  std::size_t open() const {
+    std::lock_guard lock(m_);
+    return open_;
+  }
+
+ private:
+  void drop_locked(Conn& c) {
+    c.counted = false;
+    --open_;
+    if (const auto it = by_address_.find(c.address); it != by_address_.end() && --it->second == 0)
+      by_address_.erase(it);
+    if (c.reading_head) heads_.erase(c.head_pos);
+    c.reading_head = false;
+  }
+
+  mutable SlotsLock m_;
+  std::size_t open_ = 0;
+  std::unordered_map<ClientAddress, std::size_t, ClientAddressHash> by_address_;
+  std::list<std::weak_ptr<Conn>> heads_;
+};
 
 // Bytes up to and including the next line feed, or to the end of the stream.
 awaitable<LineStatus> read_line(const std::shared_ptr<Conn>& c, std::string& line, std::size_t max) {
@@ -102,56 +259,132 @@ awaitable<LineStatus> read_line(const std::shared_ptr<Conn>& c, std::string& lin
       c->buffer.clear();
       co_return LineStatus::line;
     }
-    char chunk[8192];
-    auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(chunk), kTuple);
+    // Straight into the connection's buffer: a coroutine frame holding a
+    // chunk of its own would be one more large allocation per line.
+    const std::size_t had = c->buffer.size();
+    c->buffer.resize(had + kReadChunk);
+    auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
+    c->buffer.resize(had + n);
     if (ec == asio::error::eof) {
       c->eof = true;
     } else if (ec) {
-      c->error = c->timed_out ? "request head timed out" : ec.message();
+      if (c->error.empty()) c->error = c->timed_out ? "request head timed out" : ec.message();
       co_return LineStatus::failed;
     }
-    c->buffer.append(chunk, n);
   }
 }
 
+// Counts a coroutine from its first step to its end, however that ends.
+class RunningCount {
+ public:
+  explicit RunningCount(std::atomic<std::size_t>& n) : n_(n) { ++n_; }
+  ~RunningCount() { --n_; }
+  RunningCount(const RunningCount&) = delete;
+  RunningCount& operator=(const RunningCount&) = delete;
+
+ private:
+  std::atomic<std::size_t>& n_;
+};
+
+// Gives the connection's slot back when the coroutine ends early.
+class SlotGuard {
+ public:
+  SlotGuard(ConnSlots& slots, Conn& c) : slots_(slots), c_(c) {}
+  ~SlotGuard() { slots_.release(c_); }
+  SlotGuard(const SlotGuard&) = delete;
+  SlotGuard& operator=(const SlotGuard&) = delete;
+
+ private:
+  ConnSlots& slots_;
+  Conn& c_;
+};
+
+// A connection under the loop's watchdog while it lives.
+class Watched {
+ public:
+  Watched(Watchdog& w, const std::shared_ptr<Conn>& c) : w_(w), c_(*c) { w_.watch(c); }
+  ~Watched() { w_.forget(c_); }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+ private:
+  Watchdog& w_;
+  Conn& c_;
+};
+
+// A render takes whole cores for seconds (and the threads it starts, which
+// inherit this): at a lower priority it leaves the event loops theirs, so
+// answers from memory stay quick while images are drawn.
+void yield_cores_to_answers() {
+  static thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
+// Sending a file needs at least this rate, on top of the write time-out.
+constexpr std::uint64_t kMinFileBytesPerSecond = 256 * 1024;
+
 }  // namespace
+
+BodyFile::~BodyFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+std::string head_text(std::string_view status, std::string_view content_type, std::uint64_t length) {
+  return fmt::format(
+      "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-cache\r\nConnection: "
+      "close\r\n\r\n",
+      status, content_type, length);
+}
+
+}  // namespace
+
+std::string response_head(const HttpResponse& r) {
+  return head_text(r.status, r.content_type, r.body_size());
+}
+
+std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::string_view content_type,
+                                                     std::string_view body) {
+  auto p = std::make_shared<PreparedAnswer>();
+  p->bytes = head_text(status, content_type, body.size());
+  p->head_size = p->bytes.size();
+  p->bytes += body;
+  return p;
+}
 
 std::optional<std::chrono::steady_clock::time_point> server_start_instant() {
   std::lock_guard lock(g_start_mutex);
   return g_start_instant;
 }
 
-namespace {
-
-// Counts a connection from its first step to the end of its coroutine,
-// however that ends. The loop is single-threaded, so the count is exact when
-// the next accept looks at it.
-class OpenCount {
- public:
-  explicit OpenCount(std::atomic<std::size_t>& n) : n_(n) { ++n_; }
-  ~OpenCount() { --n_; }
-  OpenCount(const OpenCount&) = delete;
-  OpenCount& operator=(const OpenCount&) = delete;
-
- private:
-  std::atomic<std::size_t>& n_;
-};
-
-}  // namespace
-
 struct LocalServer::Impl {
+  struct Loop {
+    explicit Loop(std::chrono::milliseconds every) : tick_every(every) {}
+    Watchdog watchdog;  // first, so it outlives the connections the loop still holds
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer tick{io};
+    std::chrono::milliseconds tick_every;
+  };
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
-  asio::io_context io{1};
-  tcp::acceptor acceptor{io};
+  ConnSlots slots;
+  std::atomic<std::size_t> running{0};    // connections being served in full
+  std::atomic<std::size_t> busy{0};       // connections answered "too many connections"
+  std::atomic<std::size_t> lingering{0};  // answered, draining what the client still sends
   std::unique_ptr<asio::thread_pool> pool;
-  std::atomic<std::size_t> active{0};  // connections being served in full
-  std::atomic<std::size_t> busy{0};    // connections answered "too many connections"
+  std::unique_ptr<asio::thread_pool> render_pool;
+  // Last, so gone first: the connections they still hold use the members above.
+  std::vector<std::unique_ptr<Loop>> loops;
 
-  awaitable<void> accept_loop();
-  awaitable<void> serve(std::shared_ptr<Conn> c);
-  awaitable<void> answer_busy(std::shared_ptr<Conn> c);
+  awaitable<void> accept_loop(Loop& loop);
+  awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
+  awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<HttpResponse> answer(std::shared_ptr<Conn> c);
-  awaitable<void> write_and_close(std::shared_ptr<Conn> c, HttpResponse r);
+  awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only);
+  awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
   bool host_allowed(const Conn& c, std::string_view header) const;
 };
 
@@ -177,6 +410,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     co_return HttpResponse{};
   }
   const auto words = dezova::split_whitespace_tokens(line);
+  const std::string_view method = words.empty() ? std::string_view("GET") : words[0];
   const std::string_view target = words.size() > 1 ? words[1] : std::string_view("/");
   // A request line that names no HTTP version (the simple form) has no header lines.
   const bool has_headers = words.size() > 2 && words[2].starts_with("HTTP/");
@@ -196,27 +430,41 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     headers.push_back(std::move(h));
   }
   disarm(c);
+  if (!slots.head_done(*c)) co_return HttpResponse{};
 
   ParsedRequest request;
   const std::size_t q = target.find('?');
   request.path = std::string(target.substr(0, q));
   if (q != std::string_view::npos) request.query = std::string(target.substr(q + 1));
+  request.head = c->head_only = method == "HEAD";
 
   // A page of another site that got its name to resolve to this machine
-  // (DNS rebinding) still sends that name as Host: refuse it.
+  // (DNS rebinding) still sends that name as Host: refuse it. A request
+  // with two Host lines could pass the check with one and be read by the
+  // other: refused outright.
+  std::optional<std::string_view> host;
   for (const auto& h : headers) {
     const std::size_t colon = h.find(':');
-    if (colon == std::string::npos || !base::ascii_iequals(dezova::trim_whitespace(std::string_view(h).substr(0, colon)), "host"))
+    if (colon == std::string::npos ||
+        !base::ascii_iequals(dezova::trim_whitespace(std::string_view(h).substr(0, colon)), "host"))
       continue;
-    if (!host_allowed(*c, dezova::trim_whitespace(std::string_view(h).substr(colon + 1)))) {
+    if (host) {
       RouteCounter::count(RouteLabel::denied);
-      co_return error_answer("421 Misdirected Request", "host not served here");
+      co_return error_answer("400 Bad Request", "more than one Host header");
     }
-    break;
+    host = dezova::trim_whitespace(std::string_view(h).substr(colon + 1));
+  }
+  if (host && !host_allowed(*c, *host)) {
+    RouteCounter::count(RouteLabel::denied);
+    co_return error_answer("421 Misdirected Request", "host not served here");
   }
   if (!state->token.empty() && !token_presented(state->token, request.query, headers)) {
     RouteCounter::count(RouteLabel::denied);
     co_return error_answer("401 Unauthorized", "missing or bad bearer token");
+  }
+  if (method != "GET" && !request.head) {
+    RouteCounter::count(RouteLabel::other);
+    co_return error_answer("405 Method Not Allowed", "method not allowed");
   }
   if (auto quick = route_quickly(*state, request)) co_return std::move(*quick);
   // The handler may block on a fetch: it runs on the pool, and the loop
@@ -230,10 +478,12 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   };
   Job job{state.get(), std::move(request), {}};
   Job* const jp = &job;
-  asio::thread_pool* const workers = pool.get();
+  const bool render = renders_on_own_threads(*state, job.request);
+  asio::thread_pool* const workers = render ? render_pool.get() : pool.get();
   co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-      [jp, workers](auto handler) {
-        asio::post(*workers, [jp, handler = std::move(handler)]() mutable {
+      [jp, workers, render](auto handler) {
+        asio::post(*workers, [jp, render, handler = std::move(handler)]() mutable {
+          if (render) yield_cores_to_answers();
           try {
             jp->response = route_request(*jp->state, jp->request);
           } catch (const std::exception& e) {
@@ -247,29 +497,65 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   co_return std::move(job.response);
 }
 
-awaitable<void> LocalServer::Impl::write_and_close(std::shared_ptr<Conn> c, HttpResponse r) {
+awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
+                                                bool head_only) {
   const ServerLimits& limits = state->limits;
-  if (!r.status.empty()) {
-    arm(c, limits.write_timeout);
+  const std::uint64_t file_size = r.file ? r.file->size() : 0;
+  arm(c, limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
+  std::error_code ec;
+  if (r.prepared) {
+    const std::size_t n = head_only ? r.prepared->head_size : r.prepared->bytes.size();
+    std::tie(ec, std::ignore) =
+        co_await asio::async_write(c->sock, asio::buffer(r.prepared->bytes.data(), n), kTuple);
+  } else {
     const std::string head = response_head(r);
-    const std::array<asio::const_buffer, 2> parts{asio::buffer(head), asio::buffer(r.body)};
-    auto [ec, n] = co_await asio::async_write(c->sock, parts, kTuple);
-    (void)n;
-    if (ec) c->error = c->timed_out ? "answer timed out" : ec.message();
+    const bool memory_body = !head_only && !r.file;
+    const std::array<asio::const_buffer, 2> parts{
+        asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+    std::tie(ec, std::ignore) = co_await asio::async_write(c->sock, parts, kTuple);
+    // A file goes out piece by piece as the client takes it: what is in
+    // flight is the socket's buffer, never the file.
+    if (!ec && r.file && !head_only) {
+      c->sock.native_non_blocking(true, ec);
+      off_t offset = 0;
+      while (!ec && static_cast<std::uint64_t>(offset) < file_size) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
+        const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
+          continue;
+        }
+        ec = n == 0 ? std::make_error_code(std::errc::io_error)
+                    : std::error_code(errno, std::generic_category());
+      }
+    }
   }
+  if (ec && c->error.empty()) c->error = c->timed_out ? "answer timed out" : ec.message();
+}
+
+awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
   if (!c->error.empty()) base::log_debug(kServeTarget, "connection ended: {}", c->error);
+  // The answer is out: the slot is free before the client even sees the
+  // end, so a client that opens its next connection on the end of this one
+  // always finds its slot.
+  slots.release(*c);
   // Lingering close: stop sending, then read and drop what the client still
   // sends (a body, the rest of a long head) for a moment, so that closing
   // with unread bytes does not reset the connection before the client has
-  // read the answer.
+  // read the answer. Only so many linger at once.
   std::error_code ignored;
-  if (c->sock.is_open()) {
+  if (c->sock.is_open() && lingering < state->limits.max_connections) {
+    const RunningCount counted(lingering);
     c->sock.shutdown(tcp::socket::shutdown_send, ignored);
-    arm(c, limits.linger_timeout);
+    arm(c, state->limits.linger_timeout);
     std::size_t drained = 0;
-    char chunk[8192];
-    while (!c->eof && drained < limits.linger_bytes) {
-      auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(chunk), kTuple);
+    // What is drained is dropped: the loop's connections share one place for it.
+    static thread_local char dropped[8192];
+    while (!c->eof && drained < state->limits.linger_bytes) {
+      auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(dropped), kTuple);
       if (ec) break;
       drained += n;
     }
@@ -278,23 +564,28 @@ awaitable<void> LocalServer::Impl::write_and_close(std::shared_ptr<Conn> c, Http
   c->sock.close(ignored);
 }
 
-awaitable<void> LocalServer::Impl::serve(std::shared_ptr<Conn> c) {
-  const OpenCount counted(active);
+awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
+  const RunningCount counted(running);
+  const SlotGuard slot(slots, *c);
+  const Watched watched(loop.watchdog, c);
   arm(c, state->limits.head_timeout);
   HttpResponse r = co_await answer(c);
-  co_await write_and_close(c, std::move(r));
+  if (!r.status.empty()) co_await write_answer(c, r, c->head_only);
+  co_await close_gracefully(c);
 }
 
-awaitable<void> LocalServer::Impl::answer_busy(std::shared_ptr<Conn> c) {
-  const OpenCount counted(busy);
+awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn> c) {
+  const RunningCount counted(busy);
+  const Watched watched(loop.watchdog, c);
   base::log_debug(kServeTarget, "too many connections: answered busy");
-  co_await write_and_close(c, error_answer("503 Service Unavailable", "too many connections"));
+  co_await write_answer(c, error_answer("503 Service Unavailable", "too many connections"), false);
+  co_await close_gracefully(c);
 }
 
-awaitable<void> LocalServer::Impl::accept_loop() {
-  asio::steady_timer pause(io);
+awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
+  asio::steady_timer pause(loop.io);
   for (;;) {
-    auto [ec, sock] = co_await acceptor.async_accept(kTuple);
+    auto [ec, sock] = co_await loop.acceptor.async_accept(kTuple);
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
       base::log_warn(kServeTarget, "accept failed: {}", ec.message());
@@ -306,11 +597,14 @@ awaitable<void> LocalServer::Impl::accept_loop() {
       continue;
     }
     auto c = std::make_shared<Conn>(std::move(sock));
-    const std::size_t cap = state->limits.max_connections;
-    if (active < cap) {
-      asio::co_spawn(io, serve(std::move(c)), asio::detached);
-    } else if (busy < cap) {
-      asio::co_spawn(io, answer_busy(std::move(c)), asio::detached);
+    std::error_code peer_ec;
+    const auto peer = c->sock.remote_endpoint(peer_ec);
+    if (!peer_ec) c->address = client_address(peer.address());
+    const ServerLimits& limits = state->limits;
+    if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
+      asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
+    } else if (busy < limits.max_connections) {
+      asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
     } else {
       std::error_code ignored;
       c->sock.close(ignored);
@@ -322,38 +616,55 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   note_server_start();
   auto impl = std::make_unique<Impl>();
   ServerState& st = *impl->state;
+  const std::size_t loop_count = config.limits.io_threads ? config.limits.io_threads : usable_cores();
+  // Deadlines are looked at often enough to hold the shortest of them to within a quarter.
+  const auto shortest =
+      std::min({config.limits.head_timeout, config.limits.write_timeout, config.limits.linger_timeout});
+  const auto tick = std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
+  for (std::size_t i = 0; i < loop_count; ++i) impl->loops.push_back(std::make_unique<Impl::Loop>(tick));
 
   std::error_code ec;
-  tcp::resolver resolver(impl->io);
+  tcp::resolver resolver(impl->loops[0]->io);
   const auto results = resolver.resolve(config.bind, std::to_string(config.port),
                                         tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec) return base::fail(fmt::format("cannot resolve {}: {}", config.bind, ec.message()));
   std::error_code last = asio::error::host_not_found;
   bool bound = false;
+  tcp::acceptor& listener = impl->loops[0]->acceptor;
   for (const auto& entry : results) {
-    tcp::acceptor& a = impl->acceptor;
     std::error_code e;
-    a.open(entry.endpoint().protocol(), e);
-    if (!e) a.set_option(tcp::acceptor::reuse_address(true), e);
-    if (!e) a.bind(entry.endpoint(), e);
-    if (!e) a.listen(asio::socket_base::max_listen_connections, e);
+    listener.open(entry.endpoint().protocol(), e);
+    if (!e) listener.set_option(tcp::acceptor::reuse_address(true), e);
+    if (!e) listener.bind(entry.endpoint(), e);
+    if (!e) listener.listen(asio::socket_base::max_listen_connections, e);
     if (!e) {
       bound = true;
       break;
     }
     last = e;
     std::error_code ignored;
-    a.close(ignored);
+    listener.close(ignored);
   }
-  if (!bound) return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, last.message()));
-  const auto local = impl->acceptor.local_endpoint(ec);
-  if (ec) return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, ec.message()));
+  if (!bound)
+    return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, last.message()));
+  const auto local = listener.local_endpoint(ec);
+  if (ec)
+    return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, ec.message()));
   // Beyond this machine anyone on the network could read the user's places:
   // only with a token.
   if (!local.address().is_loopback() && config.token.empty())
-    return base::fail(fmt::format(
-        "{} is reachable from other machines: a bearer token is required (--serve-token or the serve_token setting)",
-        config.bind));
+    return base::fail(
+        fmt::format("{} is reachable from other machines: a bearer token is required (--serve-token or the "
+                    "serve_token setting)",
+                    config.bind));
+  // Every loop accepts on the one listening socket (a copy of its
+  // descriptor), so a loop that is busy simply takes fewer connections.
+  for (std::size_t i = 1; i < impl->loops.size(); ++i) {
+    const int fd = ::dup(listener.native_handle());
+    if (fd < 0) return base::fail(fmt::format("cannot share the listener: {}", std::strerror(errno)));
+    impl->loops[i]->acceptor.assign(local.protocol(), fd, ec);
+    if (ec) return base::fail(fmt::format("cannot share the listener: {}", ec.message()));
+  }
 
   st.places = std::move(config.places);
   st.token = std::move(config.token);
@@ -367,18 +678,22 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   st.routes = default_route_table();
   for (auto& r : config.extra_routes) st.routes.push_back(std::move(r));
   impl->pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.handler_threads, 1));
+  impl->render_pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.render_threads, 1));
 
   base::log_info(kServeTarget, "serving on http://{}:{}", config.bind, st.port);
-  if (config.bind == "0.0.0.0") base::log_info(kServeTarget, "bound to all interfaces, bearer token required");
+  if (config.bind == "0.0.0.0")
+    base::log_info(kServeTarget, "bound to all interfaces, bearer token required");
   return std::unique_ptr<LocalServer>(new LocalServer(std::move(impl)));
 }
 
 LocalServer::LocalServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 LocalServer::~LocalServer() {
-  impl_->io.stop();
+  for (auto& loop : impl_->loops) loop->io.stop();
   impl_->pool->stop();
+  impl_->render_pool->stop();
   impl_->pool->join();
+  impl_->render_pool->join();
 }
 
 std::uint16_t LocalServer::port() const {
@@ -390,16 +705,28 @@ ServerState& LocalServer::state() {
 }
 
 void LocalServer::run() {
-  asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-  impl_->io.run();
+  std::vector<std::thread> others;
+  for (std::size_t i = 0; i < impl_->loops.size(); ++i) {
+    Impl::Loop& loop = *impl_->loops[i];
+    asio::co_spawn(loop.io, impl_->accept_loop(loop), asio::detached);
+    asio::co_spawn(loop.io, loop.watchdog.run(loop.tick, loop.tick_every), asio::detached);
+    if (i > 0)
+      others.emplace_back([&loop] {
+        ::pthread_setname_np(::pthread_self(), "serve-loop");
+        loop.io.run();
+      });
+  }
+  impl_->loops[0]->io.run();
+  for (auto& loop : impl_->loops) loop->io.stop();
+  for (auto& t : others) t.join();
 }
 
 void LocalServer::stop() {
-  impl_->io.stop();
+  for (auto& loop : impl_->loops) loop->io.stop();
 }
 
 std::size_t LocalServer::open_connections() const {
-  return impl_->active + impl_->busy;
+  return impl_->running + impl_->busy;
 }
 
 base::Status start_local_server(std::vector<WatchedPlace> places, std::string bind, std::uint16_t port,

@@ -7,10 +7,13 @@
 // Routes live in a table of exact paths and path prefixes (routes.hpp); a
 // document adds itself with `add_route` / `add_prefix_route`.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,23 +34,62 @@ using WatchedPlace = Spot;
 
 inline constexpr std::string_view kServeTarget = "gustline::serve";
 
-// What a route answers: status text ("200 OK"), content type and body.
+// An open file whose bytes are the body of an answer (a static file, a
+// proxied body spilled to disk): sent from the file in pieces, so a client
+// that reads slowly or never holds no copy of it in memory.
+class BodyFile {
+ public:
+  BodyFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~BodyFile();
+  BodyFile(const BodyFile&) = delete;
+  BodyFile& operator=(const BodyFile&) = delete;
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+  void set_size(std::uint64_t size) { size_ = size; }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+// A whole answer, head and body, built once and shared by every connection
+// that sends it (cached documents).
+struct PreparedAnswer {
+  std::string bytes;
+  std::size_t head_size = 0;
+};
+
+// What a route answers: status text ("200 OK"), content type and body; the
+// body comes from `file` instead when that is set. `prepared`, when set, is
+// the same answer already on the wire form.
 struct HttpResponse {
   std::string status;
   std::string content_type;
   std::string body;
+  std::shared_ptr<const BodyFile> file = nullptr;
+  std::shared_ptr<const PreparedAnswer> prepared = nullptr;
+
+  std::uint64_t body_size() const { return file ? file->size() : body.size(); }
 };
+
+// The head of an answer: exactly the five lines, Content-Length the body's size.
+std::string response_head(const HttpResponse& r);
+std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::string_view content_type,
+                                                     std::string_view body);
 
 // What the server keeps of a request: the target split at its first '?',
 // neither part decoded.
 struct ParsedRequest {
   std::string path;
   std::string query;
+  bool head = false;     // a HEAD request: the answer goes without its body
+  bool counted = false;  // its route counter was already incremented
 };
 
 struct CachedBody {
   std::chrono::steady_clock::time_point stored;
   std::string body;
+  mutable std::shared_ptr<const PreparedAnswer> answer;  // built from `body` when first asked for
 };
 
 // Bodies by key ("/status.json", "/cells.json?KTLX"); each route picks its key
@@ -60,26 +102,51 @@ class ResponseCache {
   // Time since `key` was stored; none when it never was.
   std::optional<std::chrono::steady_clock::duration> age(std::string_view key) const;
   void store(std::string key, std::string body);
-  // Stores, first dropping the oldest entry with `prefix` when `limit` of them are held.
-  void store_bounded(std::string key, std::string body, std::string_view prefix, std::size_t limit);
+  // Stores, first dropping the oldest entries with `prefix` until fewer than
+  // `limit` of them are held and their bodies with this one take at most
+  // `max_bytes`. Gives the keys dropped.
+  std::vector<std::string> store_bounded(std::string key, std::string body, std::string_view prefix,
+                                         std::size_t limit, std::size_t max_bytes = SIZE_MAX);
   std::size_t count_prefix(std::string_view prefix) const;
+  // The fresh entry as a whole "200 OK" answer of `content_type`, built on
+  // the first such call after the store and shared from then on.
+  std::shared_ptr<const PreparedAnswer> fresh_answer(std::string_view key,
+                                                     std::chrono::steady_clock::duration max_age,
+                                                     std::string_view content_type) const;
+  // Changes with every store: what was built from the entries may be kept while it stays.
+  std::uint64_t generation() const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, CachedBody, std::less<>> entries_;
+  std::atomic<std::uint64_t> generation_{0};
 };
 
 // The protections a server on a network needs and the Parts leave open.
 struct ServerLimits {
-  std::size_t max_connections = 256;   // beyond: an immediate 503 and close
-  std::size_t max_line_bytes = 8192;   // request line (414) and each header line (431)
-  std::size_t max_header_lines = 64;   // more are left unread
+  // At the cap a new connection takes the place of the oldest one still
+  // sending its head (a trickling client cannot hold the slots); only when
+  // every slot holds a whole request is the newcomer answered 503. The same
+  // rule holds per client address, so one host cannot take every slot.
+  std::size_t max_connections = 256;
+  std::size_t max_per_address = 128;
+  std::size_t max_line_bytes = 8192;                // request line (414) and each header line (431)
+  std::size_t max_header_lines = 64;                // more are left unread
   std::chrono::milliseconds head_timeout{10'000};   // the whole request head
   std::chrono::milliseconds write_timeout{30'000};  // the whole answer
   std::chrono::milliseconds linger_timeout{2'000};  // draining what the client still sends
   std::size_t linger_bytes = 256 * 1024;
   std::size_t handler_threads = 16;
+  // Renders and encodings (snapshot, loops) wait for one another on the
+  // render lock: they get threads of their own, so they never hold the ones
+  // every other route needs.
+  std::size_t render_threads = 2;
+  // Event loops, each on a thread of its own; 0: one per core this process may run on.
+  std::size_t io_threads = 0;
   std::size_t max_cached_sites = 256;  // "/cells.json?SITE" entries
+  // Snapshot and loop bodies in the cache, by count and by bytes; the oldest go first.
+  std::size_t max_cached_images = 32;
+  std::size_t max_cached_image_bytes = 64u << 20;
 };
 
 struct ServerState;
@@ -97,7 +164,8 @@ struct Route {
   bool prefix = false;
   RouteLabel label = RouteLabel::other;
   RouteHandler handler;
-  QuickHandler quick;  // may be empty
+  QuickHandler quick;   // may be empty
+  bool render = false;  // runs on the render threads
 };
 using RouteTable = std::vector<Route>;
 
@@ -124,6 +192,19 @@ struct ServerState {
   StatusSources sources;
   ResponseCache cache;
   std::mutex render_lock;
+  // One status collection at a time per document; the requests that come
+  // meanwhile take its result.
+  struct {
+    std::mutex mutex;
+    std::map<std::string, std::shared_future<base::Result<std::string>>, std::less<>> running;
+  } status_flights;
+  // The last health answer and what it was built from (documents.cpp).
+  struct KeptAnswer {
+    std::shared_ptr<const PreparedAnswer> answer;
+    std::chrono::steady_clock::time_point built;
+    std::uint64_t generation = 0;
+  };
+  std::atomic<std::shared_ptr<const KeptAnswer>> health_answer;
   RouteTable routes;
   ServerLimits limits;
   std::uint16_t port = 0;  // the bound port

@@ -65,11 +65,13 @@ base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query) {
   if (auto size = snapshot_images_whole(param(query, "size")); size && *size <= UINT32_MAX)
     q.size = std::clamp(static_cast<std::uint32_t>(*size), kMinEdge, kMaxEdge);
   // A zoom that is not a finite number is taken as absent: NaN would pass
-  // every clamp and reach the camera.
+  // every clamp and reach the camera. The render draws at most the zoom
+  // range, so the key holds the zoom clamped to it: zooms past the range
+  // are one image and one cache entry, not one each.
   if (auto text = param(query, "zoom"))
     if (auto zoom = base::parse_f64(*text); zoom && std::isfinite(*zoom)) {
-      q.zoom = *zoom;
-      q.zoom_text = fmt::format("{:.2f}", *zoom);
+      q.zoom = std::clamp(*zoom, kMinSnapshotZoom, kMaxSnapshotZoom);
+      q.zoom_text = fmt::format("{:.2f}", *q.zoom);
     }
   if (auto tilt = snapshot_images_whole(param(query, "tilt")))
     q.tilt = static_cast<std::size_t>(std::min<std::uint64_t>(*tilt, 30));
@@ -129,7 +131,8 @@ base::Result<std::string> render_snapshot_png(std::mutex& render_lock, const Sna
   {
     std::lock_guard lock(render_lock);
     set_headless_image_size(std::clamp(q.size, kMinEdge, kMaxEdge));
-    set_headless_zoom_override(q.zoom ? std::optional(std::clamp(*q.zoom, 1.0, 14.0)) : std::nullopt);
+    set_headless_zoom_override(q.zoom ? std::optional(std::clamp(*q.zoom, kMinSnapshotZoom, kMaxSnapshotZoom))
+                                      : std::nullopt);
     rendered = run_headless_snapshot(r);
   }
   if (!rendered) return base::fail(rendered.error());
@@ -139,7 +142,8 @@ base::Result<std::string> render_snapshot_png(std::mutex& render_lock, const Sna
 base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const SnapshotQuery& q) {
   auto dir = snapshot_cache_dir();
   if (!dir) return base::fail(dir.error());
-  return render_snapshot_png(render_lock, q, std::nullopt, *dir / fmt::format("snapshot-{}.png", snapshot_key(q)));
+  return render_snapshot_png(render_lock, q, std::nullopt,
+                             *dir / fmt::format("snapshot-{}.png", snapshot_key(q)));
 }
 
 namespace {

@@ -18,12 +18,15 @@
 
 namespace gustline {
 
+// The zoom range a render draws; a query's zoom is clamped to it.
+inline constexpr double kMinSnapshotZoom = 1.0, kMaxSnapshotZoom = 14.0;
+
 struct SnapshotQuery {
   std::string site = "KTLX";
   std::uint8_t moment = 0;  // 0 REF .. 6 CC
   BasemapKind basemap = BasemapKind::dark;
-  std::uint32_t size = 1000;  // 256..2048
-  std::optional<double> zoom;
+  std::uint32_t size = 1000;       // 256..2048
+  std::optional<double> zoom;      // within kMinSnapshotZoom..kMaxSnapshotZoom
   std::string zoom_text = "auto";  // two decimals, or "auto"
   std::size_t tilt = 0;            // 0..30
 };

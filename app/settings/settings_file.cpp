@@ -1,6 +1,10 @@
 #include "app/settings/settings_file.hpp"
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "app/platform/folders.hpp"
@@ -18,6 +22,11 @@ namespace json = base::json;
 
 constexpr std::string_view kSettingsFileLog = "gustline::settings";
 constexpr std::string_view kSettingsFileName = "settings.json";
+// Far beyond what the settings of any user hold (markers, rules and
+// workspaces by the thousand fit in a few MB); a larger file is not ours.
+constexpr std::uint64_t kMaxSettingsFileBytes = 64ull << 20;
+// A save takes far less; a younger temporary may be another process's save.
+constexpr std::chrono::minutes kStaleSettingsTempAge{1};
 
 // Moves key `index` of `from` into `to`.
 void take_settings_field(Settings& to, Settings& from, std::size_t index) {
@@ -49,6 +58,34 @@ void keep_unreadable(const std::filesystem::path& file, std::string_view text) {
   base::log_warn(kSettingsFileLog, "settings: kept the unreadable file as {}", copy.string());
 }
 
+// The members of the object the text begins with that read whole, up to the
+// first byte that does not: a file cut short (a full disk, a copy that broke
+// off) keeps every key written before the cut. None when the text does not
+// begin with an object.
+std::optional<json::Value::Object> members_before_the_cut(std::string_view text) {
+  json::Reader r(text);
+  if (r.peek_ws() != '{' || !r.enter()) return std::nullopt;
+  r.bump();
+  json::Value::Object members;
+  std::string scratch;
+  for (bool first = true;;) {
+    const auto more = r.next_key(first);
+    if (!more || !*more) break;
+    const auto key = r.read_key(scratch);
+    if (!key) break;
+    std::string name(*key);
+    if (!r.read_colon()) break;
+    auto value = json::parse_value(r);
+    // A value the text ends right after may itself be cut ("120" cut to
+    // "12" still reads): only one that something follows is whole.
+    if (!value) break;
+    if (const auto next = r.peek_ws(); next != ',' && next != '}') break;
+    // As in a whole document, a key given twice keeps its last value.
+    members.insert_or_assign(std::move(name), std::move(*value));
+  }
+  return members;
+}
+
 Settings read_settings_text(const std::filesystem::path& file, const std::string& text) {
   if (!base::is_valid_utf8(text)) {
     keep_unreadable(file, text);
@@ -58,13 +95,32 @@ Settings read_settings_text(const std::filesystem::path& file, const std::string
   if (direct) return std::move(*direct);
   base::log_warn(kSettingsFileLog, "settings parse failed ({}); salvaging what reads", direct.error().text());
   keep_unreadable(file, text);
-  auto parsed = json::parse_document(text);
-  const auto* object = parsed ? parsed->as_object() : nullptr;
-  if (!object) {
+  const auto members = members_before_the_cut(text);
+  if (!members) {
     base::log_warn(kSettingsFileLog, "settings file is not a JSON object; using defaults");
     return default_settings();
   }
-  return salvage_settings(*object);
+  return salvage_settings(*members);
+}
+
+// A settings file that is no regular file (a named pipe would hold the start
+// for ever, a link to a device would never end) or is larger than any
+// settings gives the defaults. A regular one is first kept beside it, as an
+// unreadable text is, since the next save replaces it.
+void warn_unread_settings_file(const std::filesystem::path& file, const std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;  // no file: the defaults, quietly
+  base::log_warn(kSettingsFileLog, "settings: {}; using defaults", error);
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  const auto copy = unreadable_settings_copy_path(file);
+  std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    base::log_warn(kSettingsFileLog, "settings: could not keep the unreadable file: {}", ec.message());
+    return;
+  }
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               ec);
+  base::log_warn(kSettingsFileLog, "settings: kept the unreadable file as {}", copy.string());
 }
 
 }  // namespace
@@ -102,13 +158,22 @@ Settings salvage_settings(const json::Value::Object& members) {
 Settings read_settings_as_stored() {
   Settings s = default_settings();
   if (const auto file = settings_file_path()) {
-    // A file that is missing or cannot be read gives the defaults.
-    if (auto text = base::read_file(*file)) s = read_settings_text(*file, *text);
+    if (auto text = base::read_regular_file(*file, kMaxSettingsFileBytes))
+      s = read_settings_text(*file, *text);
+    else
+      warn_unread_settings_file(*file, text.error());
   }
   return s;
 }
 
 Settings load_settings() {
+  // Each save killed before its rename left a temporary of its own that no
+  // later save reuses: the start takes them away.
+  if (const auto file = settings_file_path()) {
+    std::size_t removed = base::remove_stale_atomic_temps(*file, kStaleSettingsTempAge);
+    removed += base::remove_stale_atomic_temps(unreadable_settings_copy_path(*file), kStaleSettingsTempAge);
+    if (removed > 0) base::log_info(kSettingsFileLog, "settings: removed {} unfinished save(s)", removed);
+  }
   Settings s = read_settings_as_stored();
   bool filled = false;
   for (Marker& m : s.markers) {

@@ -6,7 +6,9 @@
 //
 // A file that does not read is first kept beside the original as
 // settings.json.bad (the newest such file only), so the next save cannot
-// destroy what the user had.
+// destroy what the user had; a damaged or cut-off file keeps every key that
+// reads in whole before the damage. Only a regular file of at most 64 MB is
+// read: a named pipe or a link to a device gives the defaults at once.
 
 #include <filesystem>
 #include <optional>
@@ -23,7 +25,8 @@ std::optional<std::filesystem::path> settings_file_path();
 std::filesystem::path unreadable_settings_copy_path(const std::filesystem::path& settings_file);
 
 // Reads the settings file; see the header comment. Markers without an id
-// are given one, and the settings are then saved once.
+// are given one, and the settings are then saved once. First removes what
+// saves killed before their rename left behind (older than a minute).
 Settings load_settings();
 // The same record without the id filling and so without any write: for
 // jobs that must leave the file as it is (the rules dry run).

@@ -7,6 +7,7 @@
 #include "base/http.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
+#include "base/utf8.hpp"
 
 namespace gustline {
 namespace {
@@ -30,8 +31,10 @@ json::Status read_text_field(json::Reader& r, std::string& to, std::string_view 
 json::Status read_peer_fields(json::Reader& r, Peer& p) {
   return json::read_record(r, kPeerShape, [&p](std::size_t i, json::Reader& rd) -> json::Status {
     switch (i) {
-      case 0: return read_text_field(rd, p.id, "id", kMaxPeerIdBytes);
-      case 1: return read_text_field(rd, p.name, "name", kMaxPeerNameBytes);
+      case 0:
+        return read_text_field(rd, p.id, "id", kMaxPeerIdBytes);
+      case 1:
+        return read_text_field(rd, p.name, "name", kMaxPeerNameBytes);
       case 2:
       case 3: {
         auto v = rd.read_f64();
@@ -45,13 +48,46 @@ json::Status read_peer_fields(json::Reader& r, Peer& p) {
         p.ts = *v;
         return {};
       }
-      default: return read_text_field(rd, p.video_url, "video_url", kMaxPeerVideoUrlBytes);
+      default:
+        return read_text_field(rd, p.video_url, "video_url", kMaxPeerVideoUrlBytes);
     }
   });
 }
 
-void keep_web_link_only(Peer& p) {
-  if (!p.video_url.empty() && !base::is_http_url(p.video_url)) p.video_url.clear();
+bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// A name from outside goes onto the map and into lists as text: bytes that
+// are not UTF-8 become U+FFFD, and control characters (a NUL, the escape
+// that starts a terminal sequence) are dropped.
+std::string peer_display_text(std::string_view raw) {
+  const std::string text = base::is_valid_utf8(raw) ? std::string(raw) : base::decode_utf8_lossy(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = b;
+    if (len == 2) c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+    if (!is_control(c) || len > 2) out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
+// What another instance sends is cleaned as it is read: texts made
+// displayable, a link kept only when it is a plain web address, a position
+// outside the globe refused.
+base::Status keep_sane_fields(Peer& p) {
+  if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || p.lat < -90 || p.lat > 90 || p.lon < -180 ||
+      p.lon > 180)
+    return base::fail(fmt::format("peer position out of range ({}, {})", p.lat, p.lon));
+  p.id = peer_display_text(p.id);
+  p.name = peer_display_text(p.name);
+  const bool plain_link = base::is_valid_utf8(p.video_url) && peer_display_text(p.video_url) == p.video_url;
+  if (!p.video_url.empty() && (!plain_link || !base::is_http_url(p.video_url))) p.video_url.clear();
+  return {};
 }
 
 }  // namespace
@@ -85,7 +121,7 @@ base::Result<Peer> read_peer(std::string_view text) {
   Peer p;
   if (auto s = read_peer_fields(r, p); !s) return base::fail(s.error().text());
   if (auto s = r.end_document(); !s) return base::fail(s.error().text());
-  keep_web_link_only(p);
+  if (auto s = keep_sane_fields(p); !s) return base::fail(s.error());
   return p;
 }
 
@@ -97,8 +133,8 @@ base::Result<std::vector<Peer>> read_peer_list(std::string_view text) {
       return json::fail(json::custom_error(fmt::format("more than {} peers", kMaxRelayPeers)));
     Peer p;
     if (auto one = read_peer_fields(rd, p); !one) return one;
-    keep_web_link_only(p);
-    peers.push_back(std::move(p));
+    // One bad report in a relay's list costs that report only.
+    if (keep_sane_fields(p)) peers.push_back(std::move(p));
     return {};
   });
   if (!s) return base::fail(s.error().text());

@@ -80,8 +80,10 @@ struct App : AppServices, AppSettings, AppMapState, AppFeeds, AppAlerts, AppUi {
   App() = default;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
-  // The runtime goes first: its tasks, with their clones of senders and the
-  // HTTP client, are gone before any receiving end is released.
+  // The layer requests in flight are cancelled and the result channels
+  // closed, so queued fetches are skipped and a task that still answers drops
+  // its answer; then the runtime goes: its tasks, with their clones of senders
+  // and the HTTP client, are gone before any receiving end is released.
   ~App();
 };
 

@@ -16,6 +16,7 @@
 #include "app/state/feed_stores.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/layer_fetch.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "base/channel.hpp"
 #include "dezova/products/model_grid.hpp"
 
@@ -37,7 +38,10 @@ struct AppFeeds {
   // Every layer fetch (the standing feeds among them) answers here; the frame
   // drains it into the feed stores (app/frame/feed_results.hpp). Both ends
   // are kept for the life of the record.
-  std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerPayload>();
+  std::shared_ptr<LayerChannel> layer_results = base::make_channel<LayerAnswer>();
+  // The layer requests started and not answered, one wanted per slot; the
+  // results pass drops the answers it no longer wants.
+  LayerInFlight layer_requests;
   std::optional<Instant> last_feed_refresh;
   FeedStores feeds;
   // Satellite lightning: the feed the background polls merge into (made on the

@@ -22,6 +22,7 @@ class HttpClient;
 namespace gustline {
 
 class MapRenderer;
+class MqttService;
 struct TileStore;
 
 struct AppServices {
@@ -30,6 +31,8 @@ struct AppServices {
   std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
   std::shared_ptr<TileStore> tile_store;
   std::function<void()> repaint;
+  // The MQTT relay and status poll, following the settings (none in a record built by hand).
+  std::shared_ptr<MqttService> mqtt;
   // GPU resources of the map (the window's context must be current when
   // they are released).
   std::shared_ptr<MapRenderer> renderer;

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <system_error>
-#include <thread>
 
+#include "app/background/spawn.hpp"
 #include "app/tiles/cache.hpp"
 
 namespace gustline {
@@ -13,11 +13,11 @@ std::uint64_t cache_cap_bytes(std::uint32_t setting_mb, std::uint64_t default_ca
   return setting_mb == 0 ? default_cap : std::uint64_t{setting_mb} * kMiB;
 }
 
-void start_cache_trims(const std::filesystem::path& cache_folder, CacheCaps caps) {
-  std::thread([folder = cache_folder / "volumes", cap = caps.volumes] {
+void start_cache_trims(base::Runtime& runtime, const std::filesystem::path& cache_folder, CacheCaps caps) {
+  spawn_blocking_detached(runtime, [folder = cache_folder / "volumes", cap = caps.volumes] {
     prune_cache_folder(folder, "volume cache", cap);
-  }).detach();
-  std::thread([cache_folder] {
+  });
+  spawn_blocking_detached(runtime, [cache_folder] {
     static constexpr std::pair<std::string_view, std::string_view> kSmall[] = {
         {"zones", "zone cache"},
         {"raob", "RAOB cache"},
@@ -25,10 +25,10 @@ void start_cache_trims(const std::filesystem::path& cache_folder, CacheCaps caps
         {"pficons", "placefile icon cache"},
     };
     for (const auto& [name, label] : kSmall) prune_cache_folder(cache_folder / name, label, kSmallCacheCap);
-  }).detach();
-  std::thread([folder = cache_folder / "vector", cap = caps.vector_tiles] {
+  });
+  spawn_blocking_detached(runtime, [folder = cache_folder / "vector", cap = caps.vector_tiles] {
     prune_cache_folder(folder, "tile cache", cap);
-  }).detach();
+  });
 }
 
 std::uint64_t folder_size(const std::filesystem::path& folder) {

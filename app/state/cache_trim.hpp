@@ -1,13 +1,18 @@
 #pragma once
 // The disk caches under the cache folder: their caps, the trims a start runs
-// on threads of their own (the window never waits for them), and the usage
-// list of the settings window's storage section.
+// on the runtime's blocking pool (the window never waits for them; the
+// record's shutdown does), and the usage list of the settings window's
+// storage section.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+namespace base {
+class Runtime;
+}
 
 namespace gustline {
 
@@ -24,9 +29,10 @@ struct CacheCaps {
   std::uint64_t vector_tiles = kDefaultVectorTileCacheCap;
 };
 
-// Starts the three trims of a start, each on a detached thread: `volumes`;
-// `zones`, `raob`, `snapshots` and `pficons` (50 MiB each); `vector`.
-void start_cache_trims(const std::filesystem::path& cache_folder, CacheCaps caps);
+// Queues the three trims of a start, each a job of its own on the blocking
+// pool: `volumes`; `zones`, `raob`, `snapshots` and `pficons` (50 MiB each);
+// `vector`.
+void start_cache_trims(base::Runtime& runtime, const std::filesystem::path& cache_folder, CacheCaps caps);
 
 struct CacheUsageRow {
   std::optional<std::uint64_t> limit_bytes;  // none: the row has no cap

@@ -150,7 +150,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   const CacheCaps caps{cache_cap_bytes(a.settings.volume_cache_mb, kDefaultVolumeCacheCap),
                        cache_cap_bytes(a.settings.tile_disk_cache_mb, kDefaultVectorTileCacheCap)};
   const auto cache_folder = app_dir("cache");
-  if (cache_folder) start_cache_trims(*cache_folder, caps);
+  if (cache_folder) start_cache_trims(*a.runtime, *cache_folder, caps);
 
   // 15. Raster tile store.
   a.tile_store = std::make_shared<TileStore>(
@@ -207,8 +207,10 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
     apply_goto_link(a, link);
   take_pending_goto_link(a);
 
-  // The MQTT relay, when a broker is configured; it connects on its own threads.
-  run_mqtt_client(a.settings);
+  // The MQTT relay, when a broker is configured; it connects on its own
+  // threads, and the settings check restarts it when its settings change.
+  a.mqtt = std::make_shared<MqttService>();
+  a.mqtt->update(a.settings);
 
   // Where the alert machinery's notifications, sounds and speech go; the
   // rollup's summary is flushed by a runtime timer.
@@ -220,17 +222,23 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   parts.schedule = [runtime](std::chrono::milliseconds delay, std::function<void()> job) {
     (void)runtime->after(delay, std::move(job));
   };
-  parts.mqtt = [](std::string_view prefix, std::string payload) {
-    if (const auto relay = mqtt_client())
+  parts.mqtt = [mqtt = a.mqtt.get()](std::string_view prefix, std::string payload) {
+    if (const auto relay = mqtt->client())
       mqtt_publish(*relay, mqtt_topic_prefix(prefix) + "/alerts", std::move(payload), false);
   };
   auto notifier = std::make_shared<Dispatcher>(std::move(parts));
   App* record = &a;
-  a.feeds.outputs.notify = [notifier, record](const std::string& title, const std::string& body, bool urgent) {
+  a.feeds.outputs.notify = [notifier, record](const std::string& title, const std::string& body,
+                                              bool urgent) {
     notifier->dispatch(record->settings, title, body, urgent);
   };
-  a.feeds.outputs.play_sound = play_alert_sound;
-  a.feeds.outputs.speak = speak_async;
+  a.feeds.outputs.play_sound = [runtime](const AlertSound& sound, float volume) {
+    play_alert_sound(*runtime, sound, volume);
+  };
+  // The speech program and voice as the settings hold them when the text is spoken.
+  a.feeds.outputs.speak = [runtime, record](const std::string& text) {
+    speak_async(*runtime, piper_config(record->settings.piper_path, record->settings.piper_voice), text);
+  };
   a.feeds.outputs.bell = [] {
     std::fputc('\a', stdout);
     std::fflush(stdout);
@@ -244,6 +252,10 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 }  // namespace
 
 App::~App() {
+  layer_requests.cancel_all();
+  if (layer_results) layer_results->close();
+  if (radar_messages) radar_messages->close();
+  if (release_results) release_results->close();
   if (runtime) runtime->shutdown();
 }
 

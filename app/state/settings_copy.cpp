@@ -1,5 +1,6 @@
 #include "app/state/settings_copy.hpp"
 
+#include "app/alerts/mqtt.hpp"
 #include "app/settings/settings_file.hpp"
 #include "base/log.hpp"
 
@@ -59,6 +60,8 @@ void save_settings_if_changed(App& app, Instant now) {
   if (app.last_settings_check && now - *app.last_settings_check < kSettingsCheckInterval) return;
   app.last_settings_check = now;
   app.settings.overlays_on = overlay_names(app.overlays);
+  // Whether or not the file gets written, the relay follows the live settings.
+  if (app.mqtt) app.mqtt->update(app.settings);
   if (app.settings == app.saved_settings) return;
   if (app.settings.palettes != app.installed_palettes) reload_colour_tables(app);
   if (app.settings_save_retry_at && now < *app.settings_save_retry_at) return;

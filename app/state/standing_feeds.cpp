@@ -30,8 +30,8 @@ void refresh_standing_feeds(App& app, Instant now) {
   app.last_feed_refresh = now;
   if (!app.runtime || !app.http_client) return;
   for (auto& request : standing_feed_requests(app))
-    spawn_layer_fetch(*app.runtime, LayerReply{app.layer_results, app.repaint}, std::move(request),
-                      app.http_client, app.max_texture_side);
+    spawn_layer_fetch(*app.runtime, app.layer_requests, LayerReply{app.layer_results, app.repaint, {}},
+                      std::move(request), app.http_client, app.max_texture_side);
 }
 
 bool standing_feeds_due(const std::optional<Instant>& last, Instant now) {

@@ -90,6 +90,8 @@ struct UiState {
   bool mini_loop_open = false;
   std::optional<PaneCamera> mini_loop_camera;
   PlacefileManagerState placefile_manager;
+  // Set by the settings window's "Download a voice" button; the frame takes it.
+  bool voice_download_requested = false;
   std::vector<StatusToast> toasts;
 };
 

@@ -7,6 +7,7 @@
 #include <asio.hpp>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <stdexcept>
 #include <thread>
 
@@ -97,14 +98,37 @@ class RedirectListener {
     asio::streambuf buf;
     asio::steady_timer timer;
     std::string answer;
+    std::list<std::weak_ptr<Connection>>::iterator slot;
+    bool held = false;  // in `open_`
   };
 
   void accept() {
     acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket sock) {
       if (ec) return;  // closed: the listener is done
-      serve(std::make_shared<Connection>(std::move(sock), options_.max_request_line));
+      // Every local program can connect: only so many connections are held
+      // at once, and a new one takes the place of the oldest, so idle
+      // callers cannot keep the browser's redirect out.
+      if (open_.size() >= options_.max_connections) {
+        if (auto oldest = open_.front().lock()) {
+          oldest->held = false;
+          std::error_code ignored;
+          oldest->sock.close(ignored);
+          oldest->timer.cancel();
+        }
+        open_.pop_front();
+      }
+      auto c = std::make_shared<Connection>(std::move(sock), options_.max_request_line);
+      c->slot = open_.insert(open_.end(), c);
+      c->held = true;
+      serve(std::move(c));
       if (!done_) accept();
     });
+  }
+
+  void forget(Connection& c) {
+    if (!c.held) return;
+    open_.erase(c.slot);
+    c.held = false;
   }
 
   void serve(std::shared_ptr<Connection> c) {
@@ -123,8 +147,12 @@ class RedirectListener {
       const bool ok = outcome && *outcome;
       c->answer = page_response(ok ? kSignInSuccessPage : kSignInFailurePage);
       if (outcome) finish(std::move(*outcome));
-      if (!c->sock.is_open()) return;
-      asio::async_write(c->sock, asio::buffer(c->answer), [c](std::error_code, std::size_t) {
+      if (!c->sock.is_open()) {
+        forget(*c);
+        return;
+      }
+      asio::async_write(c->sock, asio::buffer(c->answer), [this, c](std::error_code, std::size_t) {
+        forget(*c);
         std::error_code ignored;
         c->sock.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         c->sock.close(ignored);
@@ -163,6 +191,7 @@ class RedirectListener {
   asio::ip::tcp::acceptor acceptor_{io_};
   asio::steady_timer deadline_{io_};
   bool done_ = false;
+  std::list<std::weak_ptr<Connection>> open_;  // oldest first
   std::thread thread_;
 };
 

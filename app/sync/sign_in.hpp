@@ -6,8 +6,9 @@
 // The redirect listener is reachable by every local program, so it takes
 // only the request that carries this attempt's `state`: any other caller
 // gets the failure page and is otherwise ignored. Each connection must send
-// its request line within the read time-out and the line cap, and the whole
-// wait ends after `wait`. Dropping the PendingSignIn closes the listener.
+// its request line within the read time-out and the line cap, at most
+// `max_connections` are held at once, and the whole wait ends after `wait`.
+// Dropping the PendingSignIn closes the listener.
 
 #include <chrono>
 #include <cstddef>
@@ -29,6 +30,8 @@ struct SignInOptions {
   std::chrono::milliseconds wait{std::chrono::minutes(10)};
   std::chrono::milliseconds read_timeout{std::chrono::seconds(10)};
   std::size_t max_request_line = 8192;
+  // Connections held at once; a new one beyond takes the oldest one's place.
+  std::size_t max_connections = 16;
 };
 
 // The one result of a redirect: the authorisation code, or an error text.

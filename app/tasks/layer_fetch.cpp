@@ -32,7 +32,9 @@ Reply wrap(base::Result<T> r, Wrap&& w) {
   return LayerPayload{w(std::move(*r))};
 }
 
-base::UtcTime utc_now(const base::Clock& clock) { return clock.now(); }
+base::UtcTime utc_now(const base::Clock& clock) {
+  return clock.now();
+}
 
 std::string site_list(const std::vector<std::string>& sites) {
   std::string out = "[";
@@ -40,29 +42,35 @@ std::string site_list(const std::vector<std::string>& sites) {
   return out + "]";
 }
 
-void report_source_failure(std::string_view name, const std::string& error) { log_task_failure(name, error); }
+void report_source_failure(std::string_view name, const std::string& error) {
+  log_task_failure(name, error);
+}
 
 struct Dispatch {
   const base::HttpClient& client;
   const base::Clock& clock;
 
   Reply operator()(const rq::ActiveAlerts& r) const {
-    return wrap(dezova::fetch_nws_active_alerts(client, r.points), [](auto v) { return pl::Alerts{std::move(v)}; });
+    return wrap(dezova::fetch_nws_active_alerts(client, r.points),
+                [](auto v) { return pl::Alerts{std::move(v)}; });
   }
   Reply operator()(const rq::MesoscaleDiscussions&) const {
     return wrap(layer_arms::mesoscale_discussions(client),
                 [](auto v) { return pl::MesoscaleDiscussions{std::move(v)}; });
   }
   Reply operator()(const rq::WinterSeverity& r) const {
-    return wrap(dezova::fetch_winter_severity_features(client, r.day),
-                [&](auto v) { return pl::WinterSeverity{std::move(v), r.day}; });
+    return wrap(dezova::fetch_winter_severity_features(client, r.day), [&](auto v) {
+      return pl::WinterSeverity{std::move(v), r.day};
+    });
   }
   Reply operator()(const rq::ExcessiveRainfall& r) const {
-    return wrap(dezova::fetch_excessive_rainfall_outlook(client, r.day),
-                [&](auto v) { return pl::ExcessiveRainfall{std::move(v), r.day}; });
+    return wrap(dezova::fetch_excessive_rainfall_outlook(client, r.day), [&](auto v) {
+      return pl::ExcessiveRainfall{std::move(v), r.day};
+    });
   }
   Reply operator()(const rq::MpingReports& r) const {
-    return wrap(dezova::fetch_mping_reports(client, r.key, 60), [](auto v) { return pl::MpingReports{std::move(v)}; });
+    return wrap(dezova::fetch_mping_reports(client, r.key, 60),
+                [](auto v) { return pl::MpingReports{std::move(v)}; });
   }
   Reply operator()(const rq::Pireps& r) const {
     return wrap(dezova::fetch_pirep_reports(client, r.box, utc_now(clock)),
@@ -70,19 +78,22 @@ struct Dispatch {
   }
   Reply operator()(const rq::Recon&) const { return pl::Recon{dezova::fetch_recon_observations(client, 6)}; }
   Reply operator()(const rq::SpcOutlook& r) const {
-    return wrap(layer_arms::spc_outlook(client, r.day, r.category),
-                [&](auto v) { return pl::SpcOutlook{std::move(v), r.day}; });
+    return wrap(layer_arms::spc_outlook(client, r.day, r.category), [&](auto v) {
+      return pl::SpcOutlook{std::move(v), r.day};
+    });
   }
   Reply operator()(const rq::StormCells& r) const {
     return pl::StormCells{r.site, dezova::level3::fetch_storm_cell_table(client, r.site, clock)};
   }
   Reply operator()(const rq::Placefile& r) const {
-    return wrap(dezova::fetch_placefile_layer(client, r.source),
-                [&](auto v) { return pl::Placefile{r.source, std::move(v)}; });
+    return wrap(dezova::fetch_placefile_layer(client, r.source), [&](auto v) {
+      return pl::Placefile{r.source, std::move(v)};
+    });
   }
   Reply operator()(const rq::Mrms& r) const {
-    return wrap(dezova::fetch_latest_mrms_grid(client, r.product, clock),
-                [&](auto v) { return pl::Grid{std::move(v), r.overlay}; });
+    return wrap(dezova::fetch_latest_mrms_grid(client, r.product, clock), [&](auto v) {
+      return pl::Grid{std::move(v), r.overlay};
+    });
   }
   Reply operator()(const rq::StormReports& r) const {
     std::optional<dezova::StormReportWindow> window;
@@ -91,27 +102,34 @@ struct Dispatch {
       if (!w) return base::fail(std::move(w.error()));
       window = std::move(*w);
     }
-    return wrap(dezova::fetch_local_storm_reports(client, window),
-                [&](auto v) { return pl::StormReports{r.slot, std::move(v)}; });
+    return wrap(dezova::fetch_local_storm_reports(client, window), [&](auto v) {
+      return pl::StormReports{r.slot, std::move(v)};
+    });
   }
   Reply operator()(const rq::Spotters&) const {
     return wrap(dezova::fetch_spotter_positions(client), [](auto v) { return pl::Spotters{std::move(v)}; });
   }
   Reply operator()(const rq::ProbSevere&) const {
-    return wrap(dezova::fetch_probsevere_objects(client), [](auto v) { return pl::ProbSevere{std::move(v)}; });
+    return wrap(dezova::fetch_probsevere_objects(client),
+                [](auto v) { return pl::ProbSevere{std::move(v)}; });
   }
   Reply operator()(const rq::Fronts&) const {
     return wrap(dezova::fetch_coded_surface_fronts(client), [](auto v) { return pl::Fronts{std::move(v)}; });
   }
   Reply operator()(const rq::HrrrField& r) const {
-    return wrap(dezova::fetch_hrrr_field_layer(client, r.hour, clock), [](auto v) { return pl::HrrrField{std::move(v)}; });
+    return wrap(dezova::fetch_hrrr_field_layer(client, r.hour, clock),
+                [](auto v) { return pl::HrrrField{std::move(v)}; });
   }
   Reply operator()(const rq::RegionalField& r) const { return layer_arms::regional_field(client, r, clock); }
   Reply operator()(const rq::HrrrProduct& r) const { return layer_arms::hrrr_product(client, r, clock); }
   Reply operator()(const rq::GlobalField& r) const { return layer_arms::global_field(client, r, clock); }
-  Reply operator()(const rq::ModelDifference& r) const { return layer_arms::model_difference(client, r, clock); }
+  Reply operator()(const rq::ModelDifference& r) const {
+    return layer_arms::model_difference(client, r, clock);
+  }
   Reply operator()(const rq::Level3Grid& r) const { return layer_arms::level3_grid(client, r, clock); }
-  Reply operator()(const rq::FreezingLevels& r) const { return layer_arms::freezing_levels(client, r, clock); }
+  Reply operator()(const rq::FreezingLevels& r) const {
+    return layer_arms::freezing_levels(client, r, clock);
+  }
   Reply operator()(const rq::SnowAnalysis& r) const {
     return wrap(dezova::fetch_snowfall_analysis(client, r.period_hours, clock), [](auto v) {
       return pl::Grid{std::move(v), static_cast<std::uint8_t>(GridOverlayKind::SnowAnalysis)};
@@ -137,7 +155,8 @@ struct Dispatch {
     return pl::ArchivedWarnings{r.slot, std::move(*features)};
   }
   Reply operator()(const rq::AviationHazards&) const {
-    return wrap(dezova::fetch_aviation_layer(client), [](auto v) { return pl::AviationHazards{std::move(v)}; });
+    return wrap(dezova::fetch_aviation_layer(client),
+                [](auto v) { return pl::AviationHazards{std::move(v)}; });
   }
   Reply operator()(const rq::FlightRestrictions& r) const {
     return wrap(dezova::fetch_temporary_flight_restrictions(client, r.known, 25),
@@ -159,16 +178,18 @@ struct Dispatch {
     return wrap(fetch_wildfire_layer(client, r.box), [](auto v) { return pl::Wildfires{std::move(v)}; });
   }
   Reply operator()(const rq::AirQuality& r) const {
-    return wrap(dezova::fetch_air_quality(client, r.airnow_key, r.box.west, r.box.south, r.box.east, r.box.north,
-                                          utc_now(clock)),
+    return wrap(dezova::fetch_air_quality(client, r.airnow_key, r.box.west, r.box.south, r.box.east,
+                                          r.box.north, utc_now(clock)),
                 [](auto v) { return pl::AirQuality{std::move(v)}; });
   }
   Reply operator()(const rq::Stations& r) const { return layer_arms::stations(client, r); }
   Reply operator()(const rq::ElectricFieldPage&) const {
-    return wrap(dezova::fetch_ppef_page_readings(client), [](auto v) { return pl::ElectricFieldPage{std::move(v)}; });
+    return wrap(dezova::fetch_ppef_page_readings(client),
+                [](auto v) { return pl::ElectricFieldPage{std::move(v)}; });
   }
   Reply operator()(const rq::DotCameras& r) const {
-    return pl::DotCameras{dezova::fetch_dot_cameras(client, r.box.west, r.box.south, r.box.east, r.box.north)};
+    return pl::DotCameras{
+        dezova::fetch_dot_cameras(client, r.box.west, r.box.south, r.box.east, r.box.north)};
   }
   Reply operator()(const rq::FieldMill& r) const { return layer_arms::field_mill(client, r); }
   Reply operator()(const rq::DamageSurveys& r) const {
@@ -188,8 +209,9 @@ struct Dispatch {
   }
   Reply operator()(const rq::Contours& r) const { return layer_arms::contours(client, r, clock); }
   Reply operator()(const rq::Tropical& r) const {
-    return wrap(dezova::fetch_tropical_products(client, r.wind_radii != 0, r.wind_radii_kt, r.storm_surge != 0),
-                [](auto v) { return pl::Tropical{std::move(v)}; });
+    return wrap(
+        dezova::fetch_tropical_products(client, r.wind_radii != 0, r.wind_radii_kt, r.storm_surge != 0),
+        [](auto v) { return pl::Tropical{std::move(v)}; });
   }
   Reply operator()(const rq::HrrrWind& r) const {
     return wrap(dezova::fetch_hrrr_wind_field(client, r.level != 0, r.hour, clock), [&](auto v) {
@@ -205,17 +227,27 @@ base::Result<LayerPayload> fetch_layer_data(const LayerRequest& request, const b
   return std::visit(Dispatch{client, clock}, request);
 }
 
-std::uint32_t effective_grid_limit(std::uint32_t grid_limit) { return std::min(grid_limit, kMaxLayerGridLimit); }
+std::uint32_t effective_grid_limit(std::uint32_t grid_limit) {
+  return std::min(grid_limit, kMaxLayerGridLimit);
+}
 
 void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
                           const std::shared_ptr<const base::HttpClient>& client, std::uint32_t grid_limit,
                           const base::Clock& clock) {
+  // However the task ends, the table no longer counts it as in flight.
+  struct Ended {
+    const LayerTicket& ticket;
+    ~Ended() { ticket.end(); }
+  } ended{reply.ticket};
+  if (reply.ticket.cancelled()) return;
   base::Result<LayerPayload> payload = base::fail("");
   try {
     payload = fetch_layer_data(request, *client, clock);
   } catch (...) {
     payload = base::fail(exception_text(std::current_exception()));
   }
+  // Nobody wants the answer, or its failure, any more.
+  if (reply.ticket.cancelled()) return;
   if (!payload) {
     log_task_failure(kLayerTaskName, std::move(payload.error()));
     return;
@@ -229,16 +261,22 @@ void deliver_layer_payload(const LayerReply& reply, LayerPayload payload, std::u
     if (limit > 0) grid->grid = dezova::resample_mrms_grid_parallel(std::move(grid->grid), limit);
   }
   // A window that has gone away closed the channel; the payload is dropped here.
-  reply.channel->send(std::move(payload));
+  reply.channel->send(LayerAnswer{reply.ticket.id, std::move(payload)});
   if (reply.repaint) reply.repaint();
 }
 
 void spawn_layer_fetch(base::Runtime& runtime, LayerReply reply, LayerRequest request,
                        std::shared_ptr<const base::HttpClient> client, std::uint32_t grid_limit) {
-  (void)runtime.spawn_blocking([reply = std::move(reply), request = std::move(request), client = std::move(client),
-                                grid_limit]() mutable {
-    run_layer_fetch_task(reply, request, client, grid_limit);
-  });
+  (void)runtime.spawn_blocking(
+      [reply = std::move(reply), request = std::move(request), client = std::move(client),
+       grid_limit]() mutable { run_layer_fetch_task(reply, request, client, grid_limit); });
+}
+
+void spawn_layer_fetch(base::Runtime& runtime, LayerInFlight& in_flight, LayerReply reply,
+                       LayerRequest request, std::shared_ptr<const base::HttpClient> client,
+                       std::uint32_t grid_limit) {
+  reply.ticket = in_flight.issue(layer_slot_of(request));
+  spawn_layer_fetch(runtime, std::move(reply), std::move(request), std::move(client), grid_limit);
 }
 
 }  // namespace gustline

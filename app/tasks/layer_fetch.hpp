@@ -8,8 +8,9 @@
 // had rather than showing an empty one as if the feed had answered.
 //
 // The window, and the standing feed refresh, start a fetch with
-// `spawn_layer_fetch(runtime, reply, request, client, limit)` and take the
-// payloads off `reply.channel` in the frame.
+// `spawn_layer_fetch(runtime, in_flight, reply, request, client, limit)`,
+// which gives the request its ticket (app/tasks/layer_tickets.hpp), and take
+// the answers off `reply.channel` in the frame.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "app/tasks/layer_request.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/http.hpp"
@@ -25,13 +27,15 @@
 
 namespace gustline {
 
-using LayerChannel = base::Channel<LayerPayload>;
+using LayerChannel = base::Channel<LayerAnswer>;
 
-// What every layer task is given: its clone of the channel's sending end and
-// the window's repaint request (a counter in tests).
+// What every layer task is given: its clone of the channel's sending end,
+// the window's repaint request (a counter in tests) and the request's ticket
+// (empty: untracked), which its answer carries back.
 struct LayerReply {
   std::shared_ptr<LayerChannel> channel;
   std::function<void()> repaint;
+  LayerTicket ticket;
 };
 
 // The task name of every failed layer fetch in the log and the failure list.
@@ -48,17 +52,25 @@ base::Result<LayerPayload> fetch_layer_data(const LayerRequest& request, const b
 // One fetch: the payload (a `Grid` reduced so neither side exceeds
 // min(grid_limit, 8192); 0 leaves it as fetched) goes on the channel and a
 // repaint is asked for; a closed channel drops it. A failure is logged as
-// "Overlay: <error>" and listed, and nothing is sent or repainted. Blocks.
+// "Overlay: <error>" and listed, and nothing is sent or repainted. A
+// cancelled ticket fetches nothing when cancelled before the start and sends
+// nothing when cancelled during the fetch. Blocks.
 void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
                           const std::shared_ptr<const base::HttpClient>& client, std::uint32_t grid_limit,
                           const base::Clock& clock = base::clock());
 
-// The second half of the task: shrinks a `Grid`, sends, asks for a repaint.
+// The second half of the task: shrinks a `Grid`, sends it with the ticket's
+// id, asks for a repaint.
 void deliver_layer_payload(const LayerReply& reply, LayerPayload payload, std::uint32_t grid_limit);
 
 // The same on the runtime's blocking pool; the request is moved into the task.
 void spawn_layer_fetch(base::Runtime& runtime, LayerReply reply, LayerRequest request,
                        std::shared_ptr<const base::HttpClient> client, std::uint32_t grid_limit);
+// A tracked request: the reply gets a ticket of the request's slot from
+// `in_flight`, which supersedes the slot's earlier request.
+void spawn_layer_fetch(base::Runtime& runtime, LayerInFlight& in_flight, LayerReply reply,
+                       LayerRequest request, std::shared_ptr<const base::HttpClient> client,
+                       std::uint32_t grid_limit);
 
 // The grid limit the task applies.
 std::uint32_t effective_grid_limit(std::uint32_t grid_limit);

@@ -130,13 +130,15 @@ Reply model_difference(const base::HttpClient& client, const layer_request::Mode
   auto second = second_job.get();
   if (!first) return base::fail(std::move(first.error()));
   if (!second) return base::fail(std::move(second.error()));
-  auto d = dezova::difference_model_grids(first->grid, second->grid);
+  auto d = r.field <= 4 ? dezova::difference_global_fields(static_cast<dezova::GlobalField>(r.field),
+                                                           first->grid, second->grid)
+                        : dezova::difference_model_grids(first->grid, second->grid);
   if (!d) return base::fail(std::move(d.error()));
   return layer_payload::ModelDifference{std::move(*d), std::move(first->label), std::move(second->label)};
 }
 
 Reply level3_grid(const base::HttpClient& client, const layer_request::Level3Grid& r, const base::Clock& clock) {
-  std::optional<dezova::ModelGrid> grid;
+  base::Result<dezova::ModelGrid> grid = base::fail("");
   if (r.overlay == overlay_byte(GridOverlayKind::Vil))
     grid = dezova::level3::fetch_level3_dvl(client, r.site, clock);
   else if (r.overlay == overlay_byte(GridOverlayKind::EchoTops))

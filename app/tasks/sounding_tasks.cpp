@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/fs.hpp"
+#include "base/numeric.hpp"
 #include "base/utf8.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
@@ -213,8 +214,8 @@ std::vector<dezova::SoundingLevel> parse_sounding_table(std::string_view text) {
     if (line.size() >= 56) {
       const auto dir = column(line, 42, 49), speed = column(line, 49, 56);
       if (dir && speed) {
-        const double s = knots ? *speed * 0.514444 : *speed;
-        const double theta = *dir * 0.017453292519943295;
+        const double s = knots ? *speed * base::kMetresPerSecondPerKnot : *speed;
+        const double theta = *dir * base::kRadPerDeg;
         u = -s * std::sin(theta);
         v = -s * std::cos(theta);
       }

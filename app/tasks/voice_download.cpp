@@ -8,7 +8,10 @@
 #include <system_error>
 
 #include <fmt/core.h>
+#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
+
+#include <array>
 
 #include "app/platform/folders.hpp"
 #include "app/tasks/radar_messages.hpp"
@@ -45,11 +48,65 @@ base::Status write_part_file(const std::filesystem::path& part, std::string_view
   return {};
 }
 
+// The name a file steps aside to while its replacement moves in.
+std::filesystem::path voice_old_name(std::filesystem::path p) {
+  p += ".old";
+  return p;
+}
+
 }  // namespace
 
-std::atomic<bool>& voice_download_requested() {
-  static std::atomic<bool> requested{false};
-  return requested;
+std::string voice_sha256_hex(std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1) return {};
+  std::string hex;
+  for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+base::Status install_voice_files(const VoicePaths& paths, const VoiceRename& rename) {
+  const auto move = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    if (rename)
+      rename(from, to, ec);
+    else
+      std::filesystem::rename(from, to, ec);
+    return ec;
+  };
+  struct Slot {
+    const std::filesystem::path& target;
+    const std::filesystem::path& part;
+    bool had_old = false;
+    bool placed = false;
+  };
+  std::array<Slot, 2> slots{Slot{paths.model, paths.model_part}, Slot{paths.config, paths.config_part}};
+  // Undo in reverse: take the new file out, put the old one back. Nothing is
+  // left under a ".part" or ".old" name.
+  const auto roll_back = [&](const std::error_code& cause) -> base::Status {
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
+      std::error_code ignored;
+      if (it->placed) std::filesystem::remove(it->target, ignored);
+      if (it->had_old) move(voice_old_name(it->target), it->target);
+      std::filesystem::remove(it->part, ignored);
+    }
+    return base::fail(cause.message());
+  };
+  for (auto& slot : slots) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(slot.target, ec))) continue;
+    if (const auto failed = move(slot.target, voice_old_name(slot.target))) return roll_back(failed);
+    slot.had_old = true;
+  }
+  for (auto& slot : slots) {
+    if (const auto failed = move(slot.part, slot.target)) return roll_back(failed);
+    slot.placed = true;
+  }
+  for (const auto& slot : slots) {
+    std::error_code ignored;
+    if (slot.had_old) std::filesystem::remove(voice_old_name(slot.target), ignored);
+  }
+  return {};
 }
 
 std::optional<std::filesystem::path> speech_voice_model_path() {
@@ -65,8 +122,8 @@ base::Result<std::string> fetch_voice_file_bytes(const base::HttpClient& client,
   return std::move(response->body);
 }
 
-void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<const base::HttpClient> client) {
-  const std::string config_url = std::string(kVoiceModelUrl) + ".json";
+void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<const base::HttpClient> client,
+                           const VoiceTable& table) {
   auto config_path = model_path;
   config_path.replace_extension("onnx.json");
   auto part_path = model_path;
@@ -79,29 +136,32 @@ void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<con
   }
   set_status_line(true, "downloading voice (~60 MB)\u2026");
 
-  const auto config = fetch_voice_file_bytes(*client, config_url);
+  const auto config = fetch_voice_file_bytes(*client, table.config.url);
   if (!config) return set_status_line("voice config failed: " + config.error());
   if (!nlohmann::json::accept(*config)) return set_status_line("voice config was not JSON; refusing it");
+  if (table.config.sha256.empty() || voice_sha256_hex(*config) != table.config.sha256)
+    return set_status_line("voice config does not match its pinned SHA-256; refusing it");
 
-  const auto model = fetch_voice_file_bytes(*client, kVoiceModelUrl);
+  const auto model = fetch_voice_file_bytes(*client, table.model.url);
   if (!model) return set_status_line("voice download failed: " + model.error());
   if (model->size() < kSmallestVoiceModel) return set_status_line("download was too small to be a voice");
+  if (table.model.sha256.empty() || voice_sha256_hex(*model) != table.model.sha256)
+    return set_status_line("voice model does not match its pinned SHA-256; refusing it");
 
-  // Both files are written whole under their ".part" names before either is
-  // renamed, so a failed write never leaves a new model beside an old
-  // configuration (or none).
+  // Both files are written whole under their ".part" names and flushed, then
+  // installed together, so a failure anywhere leaves the old pair.
   auto config_part = config_path;
   config_part += ".part";
   const auto failed = [&](const std::string& reason) {
     std::error_code ignored;
     std::filesystem::remove(part_path, ignored);
+    std::filesystem::remove(config_part, ignored);
     set_status_line("writing the voice failed: " + reason);
   };
   if (auto st = write_part_file(part_path, *model); !st) return failed(st.error());
   if (auto st = write_part_file(config_part, *config); !st) return failed(st.error());
-  if (std::error_code ec; std::filesystem::rename(part_path, model_path, ec), ec) return failed(ec.message());
-  if (std::error_code ec; std::filesystem::rename(config_part, config_path, ec), ec)
-    return set_status_line("writing the voice failed: " + ec.message());
+  if (auto st = install_voice_files({model_path, part_path, config_path, config_part}); !st)
+    return failed(st.error());
   set_status_line("voice ready");
 }
 

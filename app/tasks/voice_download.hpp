@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,28 @@ inline constexpr std::string_view kVoiceModelUrl =
 // A body this size or smaller is an error page or a stub, not a voice.
 inline constexpr std::size_t kSmallestVoiceModel = 1'000'000;
 
-// Set by the settings window's "Download a voice" button; the frame takes it.
-std::atomic<bool>& voice_download_requested();
+// A file of a voice and the SHA-256 its bytes must have (64 lower-case
+// hexadecimal digits). A file whose digest is not known is refused, never
+// taken on trust.
+struct VoiceFile {
+  std::string_view url;
+  std::string_view sha256;
+};
+struct VoiceTable {
+  VoiceFile model;
+  VoiceFile config;
+};
+// The published digests could not be taken where this was written (no
+// network); until they are filled in, the download refuses both files.
+inline constexpr VoiceTable kLessacMediumVoice{
+    {kVoiceModelUrl, ""},
+    {"https://huggingface.co/rhasspy/piper-voices/resolve/main/en/en_US/lessac/medium/"
+     "en_US-lessac-medium.onnx.json",
+     ""},
+};
+
+// Lower-case hexadecimal SHA-256 of the bytes.
+std::string voice_sha256_hex(std::string_view bytes);
 
 // The data folder's voices/en_US-lessac-medium.onnx; none without a data folder.
 std::optional<std::filesystem::path> speech_voice_model_path();
@@ -32,9 +53,23 @@ std::optional<std::filesystem::path> speech_voice_model_path();
 // The whole body of a GET; a status from 400 to 599 is an error.
 base::Result<std::string> fetch_voice_file_bytes(const base::HttpClient& client, std::string_view url);
 
-// Downloads the configuration and the model into `model_path`'s folder, the
-// model written under a ".part" name and moved into place. Blocks; run it on
-// the blocking pool. Ends with exactly one final status line.
-void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<const base::HttpClient> client);
+// Moves a written model and configuration over the installed pair, both or
+// neither: the old files step aside under ".old" names first and come back
+// when any later rename fails, so the speech program never finds a new model
+// beside an old configuration. `rename` is std::filesystem::rename unless a
+// test fails it on purpose.
+using VoiceRename =
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
+struct VoicePaths {
+  std::filesystem::path model, model_part, config, config_part;
+};
+base::Status install_voice_files(const VoicePaths& paths, const VoiceRename& rename = {});
+
+// Downloads the configuration and the model into `model_path`'s folder,
+// checks each against its digest in `table`, writes both under ".part" names
+// and installs the pair. Blocks; run it on the blocking pool. Ends with
+// exactly one final status line.
+void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<const base::HttpClient> client,
+                           const VoiceTable& table = kLessacMediumVoice);
 
 }  // namespace gustline

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
+#include "app/alerts/audio_output.hpp"
+#include "app/alerts/sounds.hpp"
 #include "app/main/instance.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
@@ -15,8 +20,12 @@
 #include "dezova/features/geo_feature_json.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "test-support/client_options.hpp"
+#include "test-support/disk_audio.hpp"
 #include "test-support/log_capture.hpp"
+#include "test-support/mqtt_broker.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/thread_count.hpp"
 
 namespace gustline {
 namespace {
@@ -278,6 +287,81 @@ TEST_F(AppConstruction, CpuWindSwitch) {
   EXPECT_TRUE(build()->gpu_wind);
   ScopedEnv empty("GUSTLINE_CPU_WIND", "");
   EXPECT_FALSE(build()->gpu_wind);
+}
+
+// Everything a record starts runs on its runtime or on a service it owns:
+// the trims, the standing feeds, the MQTT relay and its status poll, a sound.
+// Once the record is gone the process has no more threads than before.
+TEST_F(AppConstruction, ReleasingTheRecordJoinsEveryThreadItStarted) {
+  GUSTLINE_REQUIRE_TOOL(broker_program, "mosquitto");
+  (void)broker_program;
+  test_support::TempDir dir;
+  test_support::MosquittoBroker broker(dir.path(), test_support::free_loopback_port());
+  ASSERT_TRUE(broker.running()) << broker.log();
+  test_support::DiskAudio disk(dir.path() / "out.raw");
+  // The audio layer's first use, before counting: SDL keeps nothing after
+  // its device closes, but its one-time set-up is not the record's doing.
+  run_alert_sound(PlayRequest{alert_sound::Chime{}, 0.1f});
+  ASSERT_TRUE(audio::wait_idle(10'000));
+
+  Settings s = default_settings();
+  s.setup_done = true;
+  s.mqtt_host = "127.0.0.1";
+  s.mqtt_port = broker.port();
+  save_settings(s);
+  app_state_plant(cache() / "volumes" / "KTLX20240520_230000_V06", "volume");
+
+  const std::size_t before = test_support::process_thread_count();
+  {
+    auto app = build();
+    ASSERT_TRUE(app);
+    app->feeds.outputs.play_sound(alert_sound::Chime{}, 0.1f);
+    EXPECT_GT(test_support::process_thread_count(), before);
+  }
+  EXPECT_EQ(test_support::settle_thread_count(before), before);
+}
+
+// The alert machinery's speech uses the program and voice of the settings
+// as they are when the text is spoken. The stand-in program records its
+// arguments and fails, and no system voice is on the search path, so
+// nothing reaches the audio output.
+TEST_F(AppConstruction, SpeechRunsTheProgramTheSettingsName) {
+  test_support::TempDir dir;
+  const auto program = dir.path() / "speaker";
+  const auto args = dir.path() / "speaker.args";
+  app_state_plant(
+      program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + "'\n/bin/cat > /dev/null\nexit 1\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const auto voice = dir.path() / "voice.onnx";
+  app_state_plant(voice, "model");
+  ScopedEnv no_voices{"PATH", dir.path().c_str()};
+
+  auto app = build();
+  ASSERT_TRUE(app);
+  app->settings.piper_path = program.string();
+  app->settings.piper_voice = voice.string();
+  test_support::LogCapture log;
+  app->feeds.outputs.speak("Tornado warning");
+  for (int i = 0; i < 2000 && !log.has("speech failed"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(log.has("piper failed, falling back: piper exited exit code: 1"))
+      << fmt::format("{}", fmt::join(log.lines(), ""));
+  EXPECT_EQ(app_state_slurp(args), "--model\n" + voice.string() + "\n--output_file\n-\n");
+}
+
+// Tasks keep clones of the channels' sending ends; once the record is gone
+// their sends fail at once instead of queueing for nobody.
+TEST_F(AppConstruction, ReleasingTheRecordClosesItsChannels) {
+  auto app = build();
+  ASSERT_TRUE(app);
+  const auto layers = app->layer_results;
+  const auto radar = app->radar_messages;
+  const auto release = app->release_results;
+  EXPECT_FALSE(layers->closed());
+  app.reset();
+  EXPECT_TRUE(layers->closed());
+  EXPECT_TRUE(radar->closed());
+  EXPECT_TRUE(release->closed());
 }
 
 TEST_F(AppConstruction, FailuresThatLeaveNoWindowAreReportedNotCrashed) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/state/cache_trim.hpp"
+#include "base/runtime.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -39,10 +40,10 @@ TEST(CacheTrim, StartUpTrimsDeleteTheOldestFilesDownToTheCap) {
   // raob one byte over: its oldest file goes.
   cache_trim_plant(dir.path() / "raob" / "old", 1, now - 1h);
   cache_trim_plant(dir.path() / "raob" / "new", kSmallCacheCap, now);
-  start_cache_trims(dir.path(), CacheCaps{2500, kDefaultVectorTileCacheCap});
+  base::Runtime runtime({.worker_threads = 1, .blocking_threads = 2});
+  start_cache_trims(runtime, dir.path(), CacheCaps{2500, kDefaultVectorTileCacheCap});
+  runtime.shutdown();  // waits for the queued trims
   const auto gone = [&](const char* rel) { return !std::filesystem::exists(dir.path() / rel); };
-  for (int i = 0; i < 500 && !(gone("volumes/v1") && gone("raob/old")); ++i)
-    std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(gone("volumes/v0"));
   EXPECT_TRUE(gone("volumes/v1"));
   EXPECT_FALSE(gone("volumes/v2"));

@@ -54,7 +54,9 @@ dezova::StationObs reading(std::string id, float temperature) {
   return r;
 }
 
-std::vector<dezova::level3::VwpLevel> profile(float speed) { return {{1, 0, 0, 180, speed, 1}}; }
+std::vector<dezova::level3::VwpLevel> profile(float speed) {
+  return {{1, 0, 0, 180, speed, 1}};
+}
 
 class FeedPass : public ::testing::Test {
  protected:
@@ -68,7 +70,9 @@ class FeedPass : public ::testing::Test {
     app.settings = default_settings();
     app.settings.alert_sound = false;
     app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
-    app.feeds.outputs.notify = [this](const std::string& t, const std::string&, bool) { notified.push_back(t); };
+    app.feeds.outputs.notify = [this](const std::string& t, const std::string&, bool) {
+      notified.push_back(t);
+    };
     app.feeds.outputs.speak = [this](const std::string& s) { spoken.push_back(s); };
     app.feeds.outputs.bell = [this] { ++bells; };
   }
@@ -83,6 +87,55 @@ TEST_F(FeedPass, AFrameWithoutResultsChangesNothing) {
   pass();
   EXPECT_EQ(app.feeds.visible_rebuilds, 0u);
   EXPECT_EQ(app.overlay_generation, 1u);
+}
+
+// Answers carry their request's identity: the answer of a request that a
+// newer one of its slot superseded is dropped, whichever arrives first, and
+// so is that of a cancelled request; untracked answers and other slots are
+// not affected.
+TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
+  auto& requests = app.layer_requests;
+  const LayerSlot discussions = layer_slot_of(layer_request::MesoscaleDiscussions{});
+  const LayerSlot day2 = layer_slot_of(layer_request::SpcOutlook{0, 2});
+  const auto older = requests.issue(discussions);
+  const auto newer = requests.issue(discussions);
+  EXPECT_TRUE(older.cancelled()) << "a superseded request is told to stop";
+  EXPECT_FALSE(newer.cancelled());
+  EXPECT_EQ(newer.id.generation, older.id.generation + 1);
+  EXPECT_NE(newer.id.id, older.id.id);
+  const auto outlook = requests.issue(day2);
+  EXPECT_TRUE(requests.in_flight(discussions));
+
+  ASSERT_TRUE(app.layer_results->send(
+      LayerAnswer{newer.id, pl::MesoscaleDiscussions{{feed_pass_feature("MD 0102")}}}));
+  ASSERT_TRUE(app.layer_results->send(
+      LayerAnswer{older.id, pl::MesoscaleDiscussions{{feed_pass_feature("MD 0101")}}}));
+  ASSERT_TRUE(
+      app.layer_results->send(LayerAnswer{outlook.id, pl::SpcOutlook{{feed_pass_feature("Day 2")}, 2}}));
+  pass();
+  EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
+  EXPECT_FALSE(requests.in_flight(discussions));
+  EXPECT_FALSE(requests.in_flight(day2));
+
+  // Answered once: a second answer with the same id is no longer wanted.
+  ASSERT_TRUE(
+      app.layer_results->send(LayerAnswer{newer.id, pl::MesoscaleDiscussions{{feed_pass_feature("again")}}}));
+  // The older request first, then a newer one that the user cancels: neither applies.
+  const auto first = requests.issue(day2);
+  const auto second = requests.issue(day2);
+  EXPECT_TRUE(requests.cancel(day2));
+  EXPECT_TRUE(second.cancelled());
+  EXPECT_FALSE(requests.cancel(day2)) << "nothing of the slot is in flight any more";
+  ASSERT_TRUE(
+      app.layer_results->send(LayerAnswer{first.id, pl::SpcOutlook{{feed_pass_feature("Day 2 old")}, 2}}));
+  ASSERT_TRUE(
+      app.layer_results->send(LayerAnswer{second.id, pl::SpcOutlook{{feed_pass_feature("Day 2 new")}, 2}}));
+  send(pl::Spotters{});  // untracked: applied
+  pass();
+  EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
+  EXPECT_EQ(app.feeds.visible_rebuilds, 2u) << "the second pass applied the untracked answer";
 }
 
 // Later results of a kind win; stale days and other sites are dropped; the

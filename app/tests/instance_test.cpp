@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "test-support/raw_http.hpp"
@@ -64,8 +67,9 @@ void send_text(int fd, std::string_view s) {
 }
 
 TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
-  const auto port = gustline::start_instance_listener(0);
-  ASSERT_TRUE(port);
+  const auto listener = gustline::start_instance_listener(0);
+  ASSERT_TRUE(listener);
+  const auto port = std::optional(listener->port());
   // A second listener on the same port fails silently.
   EXPECT_EQ(gustline::start_instance_listener(*port), std::nullopt);
   for (int i = 0; i < 3; ++i) {
@@ -77,9 +81,51 @@ TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
   }
 }
 
+// The first window of the restart test, in a process of its own: it takes
+// the port, greets one caller and ends. The caller reads to the end before
+// it closes, as a starting program's probe is slower to, so the listener's
+// side closes first and leaves its connection in TIME_WAIT on the port.
+bool instance_test_first_window_greets(std::uint16_t port) {
+  const auto listener = gustline::start_instance_listener(port);
+  if (!listener || listener->port() != port) return false;
+  const int fd = test_support::connect_loopback(port);
+  if (fd < 0) return false;
+  const bool greeted = read_all(fd) == gustline::kInstanceGreeting;
+  ::close(fd);
+  return greeted;
+}
+
+// A window started at once after one that greeted a hand-off and ended must
+// still get the listener, or the next link opens a second window.
+TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
+  // A free port, chosen once: the first window's process is this test run
+  // again (a fresh process, not a fork of this threaded one) and finds the
+  // port in its environment.
+  std::uint16_t port = 0;
+  if (const char* given = std::getenv("INSTANCE_TEST_RESTART_PORT")) {
+    port = static_cast<std::uint16_t>(std::stoul(given));
+  } else {
+    FakePeer probe([](int) {});
+    port = probe.port();
+    const int fd = test_support::connect_loopback(port);  // let the probe's accept return
+    if (fd >= 0) ::close(fd);
+  }
+  ::setenv("INSTANCE_TEST_RESTART_PORT", std::to_string(port).c_str(), 1);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(instance_test_first_window_greets(port) ? 0 : 3), ::testing::ExitedWithCode(0), "");
+  ::unsetenv("INSTANCE_TEST_RESTART_PORT");
+  const auto second = gustline::start_instance_listener(port);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->port(), port);
+  // And it greets: the next link goes to this window.
+  test_support::TempDir dir;
+  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, dir.path() / "goto.txt"));
+}
+
 TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
-  const auto port = gustline::start_instance_listener(0);
-  ASSERT_TRUE(port);
+  const auto listener = gustline::start_instance_listener(0);
+  ASSERT_TRUE(listener);
+  const auto port = std::optional(listener->port());
   test_support::TempDir dir;
   const auto file = dir.path() / "not" / "yet" / "goto.txt";  // folders made on the way
   const std::string link = " gustline://goto/KTLX,-97.3,35.3,9,%2Cvel ";
@@ -108,15 +154,34 @@ TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
       {"web server", [](int c) { send_text(c, "HTTP/1.1 200 OK\r\n\r\n"); }},
       {"short greeting", [](int c) { send_text(c, "gustline"); }},
       {"upper case", [](int c) { send_text(c, "GUSTLINE\n"); }},
-      {"silent peer", [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }},
       {"closes at once", [](int) {}},
   };
   for (const auto& c : cases) {
     FakePeer peer(c.peer);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file)) << c.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(650)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+  }
+  // A peer that never speaks: the probe gives up on its own time-out while
+  // the peer still holds the connection (it lets go only after the probe has
+  // returned, or after a minute, which would mean the probe never gave up).
+  {
+    std::mutex m;
+    std::condition_variable cv;
+    bool probe_returned = false, held_to_the_limit = false;
+    {
+      FakePeer peer([&](int) {
+        std::unique_lock lock(m);
+        held_to_the_limit = !cv.wait_for(lock, std::chrono::seconds(60), [&] { return probe_returned; });
+      });
+      EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file));
+      {
+        std::lock_guard lock(m);
+        probe_returned = true;
+      }
+      cv.notify_all();
+    }
+    EXPECT_FALSE(held_to_the_limit);
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
   // The greeting arriving in pieces is still the greeting.
   {

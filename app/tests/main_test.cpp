@@ -19,8 +19,8 @@
 #include "app/icon/codec.hpp"
 #include "app/main/instance.hpp"
 #include "test-support/data.hpp"
-#include "test-support/run_program.hpp"
 #include "test-support/disk_audio.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -205,8 +205,9 @@ TEST_F(Executable, WindowWithoutADisplayFailsCleanly) {
 }
 
 TEST_F(Executable, DeepLinkGoesToTheRunningInstance) {
-  const auto port = gustline::start_instance_listener(0);
-  ASSERT_TRUE(port);
+  const auto listener = gustline::start_instance_listener(0);
+  ASSERT_TRUE(listener);
+  const auto port = std::optional(listener->port());
   test_support::TempDir cache;
   const std::string link = "gustline://goto/KTLX,-97.3,35.3,9";
   const auto r =

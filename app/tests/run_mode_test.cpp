@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+
+#include "base/fs.hpp"
+#include "test-support/data.hpp"
 
 namespace {
 
@@ -39,6 +43,41 @@ TEST(RunModeTable, EveryRowIsReachedByItsOwnOption) {
     const auto chosen = gustline::choose_run_mode(words(std::string("x ") + std::string(table[i].option)));
     EXPECT_EQ(chosen.mode, table[i].mode) << table[i].option;
     EXPECT_EQ(chosen.index, 2u) << table[i].option;
+  }
+}
+
+// A new user learns the modes from the README: each mode has a row there
+// whose example line really runs that mode, and no row names a mode that is gone.
+TEST(RunModeTable, TheReadmeShowsEveryModeWithAnExampleThatRunsIt) {
+  const auto readme = base::read_file(test_support::source_dir() / "README.md");
+  ASSERT_TRUE(readme) << readme.error();
+  std::map<std::string, std::string> examples;  // option -> example line
+  std::istringstream lines(*readme);
+  for (std::string line; std::getline(lines, line);) {
+    // | `--option` | `./run --option ...` | what it does |
+    if (!line.starts_with("| `-")) continue;
+    const auto option_end = line.find('`', 3);
+    const auto example_start = line.find("| `./run ", option_end);
+    ASSERT_NE(option_end, std::string::npos) << line;
+    ASSERT_NE(example_start, std::string::npos) << "no example: " << line;
+    const auto example_end = line.find('`', example_start + 3);
+    ASSERT_NE(example_end, std::string::npos) << line;
+    const std::string option = line.substr(3, option_end - 3);
+    EXPECT_TRUE(
+        examples.emplace(option, line.substr(example_start + 9, example_end - example_start - 9)).second)
+        << "listed twice: " << option;
+  }
+  const auto table = gustline::run_mode_table();
+  EXPECT_EQ(examples.size(), table.size());
+  for (const auto& row : table) {
+    const auto it = examples.find(std::string(row.option));
+    if (it == examples.end()) {
+      ADD_FAILURE() << "the README does not list " << row.option;
+      continue;
+    }
+    const auto chosen = gustline::choose_run_mode(words(it->second));
+    EXPECT_EQ(chosen.mode, row.mode) << it->second;
+    EXPECT_EQ(chosen.index, 1u) << "the example should begin with its option: " << it->second;
   }
 }
 

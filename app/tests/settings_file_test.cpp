@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -71,8 +74,8 @@ TEST(LoadSettings, UnreadableTextsFallBackToTheDefaults) {
   };
   const std::vector<C> cases = {
       {"", "EOF while parsing a value at line 1 column 0"},
-      {R"({"default_site": "KLOT"} {})", "trailing characters at line 1 column 26"},
-      {R"({"default_site": "KLOT"}x)", "trailing characters at line 1 column 25"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {R"(x{"default_site": "KLOT"})", "expected value at line 1 column 1"},
       // A positional array with one wrong element: arrays are not salvaged.
       {R"(["KLOT", "thirty"])", "invalid type: string \"thirty\", expected u64 at line 1 column 17"},
       {"{\"default_site\": \"K\xff\"}", ""},
@@ -121,6 +124,145 @@ TEST(LoadSettings, SalvageKeepsTheKeysThatRead) {
   EXPECT_EQ(log.messages[2], "settings: ignoring unreadable value for `alert_rules`");
   EXPECT_EQ(log.messages[3], "settings: ignoring unreadable value for `mqtt_port`");
   EXPECT_EQ(log.messages[4], "settings: ignoring unreadable value for `theme`");
+}
+
+// A file cut short or damaged part-way keeps the keys that read in whole
+// before the first byte that does not: what the same members give when the
+// object is closed right after them.
+TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
+  const std::string text = settings_file_text(fixtures::populated_settings());
+  // Top-level keys stand at two spaces of indent, nested ones deeper.
+  std::vector<std::size_t> key_starts;
+  for (std::size_t at = text.find("\n  \""); at != std::string::npos; at = text.find("\n  \"", at + 1))
+    key_starts.push_back(at + 1);
+  ASSERT_GT(key_starts.size(), 50u);
+  const auto closed_after_members_before = [&](std::size_t cut) {
+    // The members that end before the cut: those before the last key begun
+    // before it (the comma before that key ends the member before it).
+    std::size_t end = 1;  // just the opening brace
+    for (std::size_t k : key_starts)
+      if (k < cut) end = text.rfind(',', k);
+    return settings_from_json_document(text.substr(0, end) + "}").value();
+  };
+  std::size_t kept_some = 0;
+  for (std::size_t cut = 1; cut < text.size() - 2; cut += 37) {
+    SCOPED_TRACE(cut);
+    SettingsFolder folder;
+    folder.write(text.substr(0, cut));
+    SettingsLog log;
+    const Settings want = closed_after_members_before(cut);
+    EXPECT_TRUE(read_settings_as_stored() == want)
+        << "cut after: " << text.substr(cut > 40 ? cut - 40 : 0, 40);
+    kept_some += want != default_settings();
+    ASSERT_GE(log.messages.size(), 2u);
+    EXPECT_TRUE(starts_with(log.messages[0], kParseFailed)) << log.messages[0];
+    EXPECT_EQ(folder.read(folder.bad()), text.substr(0, cut));
+  }
+  EXPECT_GT(kept_some, 10u);
+  // Damage part-way, and a whole object with something after it.
+  const std::pair<std::string, std::string> damaged[] = {
+      {R"({"default_site": "KLOT", "poll_interval_secs": 7, "theme": Dark", "reduce_motion": true})", "KLOT"},
+      {R"({"default_site": "KLOT"} {})", "KLOT"},
+      {R"({"default_site": "KLOT"}x)", "KLOT"},
+      {"{\"default_site\": \"KLOT\", \"poll_interval_secs\": 7, \"default_site\": \"KF", "KLOT"},
+  };
+  // A number the cut runs into may read as another number: it is not taken.
+  {
+    SettingsFolder folder;
+    folder.write(R"({"default_site": "KLOT", "poll_interval_secs": 12)");  // of 120
+    EXPECT_EQ(read_settings_as_stored().poll_interval_secs, default_settings().poll_interval_secs);
+    EXPECT_EQ(read_settings_as_stored().default_site, "KLOT");
+  }
+  for (const auto& [file_text, site] : damaged) {
+    SCOPED_TRACE(file_text);
+    SettingsFolder folder;
+    folder.write(file_text);
+    SettingsLog log;
+    const Settings got = read_settings_as_stored();
+    EXPECT_EQ(got.default_site, site);
+    EXPECT_FALSE(got.reduce_motion);  // after the damage: not read
+    EXPECT_EQ(std::find(log.messages.begin(), log.messages.end(), kNotObject), log.messages.end());
+  }
+}
+
+// A named pipe holds a plain read until someone writes to it, a link to
+// /dev/zero reads until memory runs out: neither is a settings file.
+TEST(LoadSettings, APipeOrADeviceIsNoSettingsFileAndTheStartGoesOn) {
+  {
+    SettingsFolder folder;
+    fs::create_directories(folder.file().parent_path());
+    ASSERT_EQ(::mkfifo(folder.file().c_str(), 0600), 0);
+    SettingsLog log;
+    auto loaded = std::async(std::launch::async, [] { return load_settings(); });
+    if (loaded.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // Let the reader go, so the test ends.
+      std::ofstream(folder.file()) << "{}";
+      loaded.wait();
+      FAIL() << "loading waited on the pipe";
+    }
+    EXPECT_EQ(loaded.get(), default_settings());
+    EXPECT_EQ(log.messages, std::vector<std::string>{"settings: " + folder.file().string() +
+                                                     " is not a regular file; using defaults"});
+    EXPECT_FALSE(fs::exists(folder.bad()));
+  }
+  {
+    SettingsFolder folder;
+    fs::create_directories(folder.file().parent_path());
+    fs::create_symlink("/dev/zero", folder.file());
+    SettingsLog log;
+    EXPECT_EQ(load_settings(), default_settings());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0],
+              "settings: " + folder.file().string() + " is not a regular file; using defaults");
+    // A save replaces the link, never writes through it.
+    save_settings(default_settings());
+    EXPECT_FALSE(fs::is_symlink(folder.file()));
+    EXPECT_EQ(folder.read(folder.file()), settings_file_text(default_settings()));
+  }
+  {
+    // Larger than any settings: not read, but kept before a save replaces it.
+    SettingsFolder folder;
+    fs::create_directories(folder.file().parent_path());
+    std::ofstream(folder.file()) << "{\"default_site\": \"KLOT\"}";
+    fs::resize_file(folder.file(), (64u << 20) + 1);
+    SettingsLog log;
+    EXPECT_EQ(load_settings(), default_settings());
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[0],
+              "settings: " + folder.file().string() + " is larger than 67108864 bytes; using defaults");
+    EXPECT_EQ(log.messages[1], "settings: kept the unreadable file as " + folder.bad().string());
+    EXPECT_EQ(fs::file_size(folder.bad()), (64u << 20) + 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.bad().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+}
+
+// Every save killed before its rename leaves a temporary of its own; the
+// start removes those old enough to belong to no save still going on.
+TEST(LoadSettings, TheStartRemovesWhatKilledSavesLeft) {
+  SettingsFolder folder;
+  folder.write(R"({"default_site": "KLOT"})");
+  const auto left = [&](const std::string& name, std::chrono::minutes age) {
+    const fs::path p = folder.file().parent_path() / name;
+    std::ofstream(p) << std::string(1000, ' ');
+    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+    return p;
+  };
+  std::vector<fs::path> killed;
+  for (const char* suffix : {"1f03a9c2", "90ab37de", "00c0ffee"})
+    killed.push_back(left(std::string("settings.tmp.") + suffix, std::chrono::minutes(3)));
+  killed.push_back(left("settings.json.tmp.5a5a5a5a", std::chrono::minutes(3)));  // of the unreadable copy
+  const fs::path running = left("settings.tmp.7777aaaa", std::chrono::minutes(0));
+  const fs::path someone_elses = left("settings.tmp.notours1", std::chrono::minutes(3));
+  EXPECT_EQ(load_settings().default_site, "KLOT");
+  for (const auto& p : killed) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(someone_elses));
+  // Reading for a job that must leave the folder as it is removes nothing.
+  const fs::path later = left("settings.tmp.12345678", std::chrono::minutes(3));
+  EXPECT_EQ(read_settings_as_stored().default_site, "KLOT");
+  EXPECT_TRUE(fs::exists(later));
 }
 
 TEST(LoadSettings, RepeatedKeyKeepsTheLastValue) {

@@ -6,21 +6,21 @@
 
 #include "app/tiles/elevation.hpp"
 #include "base/numeric.hpp"
+#include "dezova/features/earth_distance.hpp"
 
 namespace gustline {
 namespace {
 
-constexpr double kBlockageEarthRadiusKm = 6371.0088;
 // 2 x (4/3) x 6371 km: the beam path under standard refraction.
 constexpr double kRefractionDivisorKm = 16989.333333333332;
 constexpr double kBeamWidthDeg = 0.95;
 constexpr double kMaxRangeKm = 250.0;
 
 constexpr double rad(double d) {
-  return d * std::numbers::pi / 180.0;
+  return d * base::kRadPerDeg;
 }
 constexpr double deg(double r) {
-  return r * 180.0 / std::numbers::pi;
+  return r * base::kDegPerRad;
 }
 
 // 0.25 km steps over the first 10 km, then whole kilometres to 250.
@@ -55,7 +55,7 @@ HorizonTable build_horizon_table(double site_lat, double site_lon, double antenn
     const double theta = rad(k * 360.0 / kHorizonAzimuths);
     double m = std::numeric_limits<double>::lowest();
     for (double d : distances) {
-      const double delta = d / kBlockageEarthRadiusKm;
+      const double delta = d / (dezova::kEarthDiameterKm / 2);
       const double phi2 =
           std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
       const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
@@ -85,10 +85,8 @@ RgbaImage paint_blockage(const HorizonTable& horizon, double site_lat, double si
     for (std::uint32_t j = 0; j < kBlockageImageEdge; ++j) {
       const double xn = x0 + (j + 0.5) * (x1 - x0) / kBlockageImageEdge;
       const double lambda2 = rad(xn * 360.0 - 180.0);
-      const double dphi = phi2 - phi1, dlambda = lambda2 - lambda1;
-      const double hav = std::sin(dphi / 2) * std::sin(dphi / 2) +
-                         std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
-      const double d = 2.0 * kBlockageEarthRadiusKm * std::asin(std::sqrt(hav));
+      const double dlambda = lambda2 - lambda1;
+      const double d = dezova::great_circle_km(site_lon, site_lat, xn * 360.0 - 180.0, deg(phi2));
       if (!(d < kMaxRangeKm)) continue;
       const double b = deg(
           std::atan2(std::sin(dlambda) * std::cos(phi2),

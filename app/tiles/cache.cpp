@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -107,6 +109,23 @@ base::Result<std::string> fetch_tile_bytes_cached(const base::HttpClient& client
       base::log_debug(kTileCacheLog, "tile cache write: {}", stored.error());
   }
   return std::move(bytes->body);
+}
+
+std::vector<base::Result<TileBytes>> fetch_tiles_side_by_side(const base::HttpClient& client,
+                                                              std::span<const std::string> urls) {
+  std::vector<base::Result<TileBytes>> out(urls.size(), base::fail("not fetched"));
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < urls.size();)
+      out[i] = fetch_tile_bytes(client, urls[i], std::nullopt);
+  };
+  {
+    std::vector<std::jthread> threads;
+    const std::size_t helpers = std::min(urls.size(), kTileFetchThreads);
+    for (std::size_t k = 1; k < helpers; ++k) threads.emplace_back(work);
+    work();
+  }
+  return out;
 }
 
 std::uint32_t fnv1a_32(std::string_view bytes) {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/tiles/basemap.hpp"
 #include "base/result.hpp"
@@ -37,6 +39,14 @@ struct TileBytes {
 // otherwise a GET of `url`; a status of 400 to 599 is an error. Writes nothing.
 base::Result<TileBytes> fetch_tile_bytes(const base::HttpClient& client, std::string_view url,
                                          const std::optional<std::filesystem::path>& cache_path);
+
+// The tiles of one picture, fetched side by side with no cache: a silent
+// server costs the picture one time-out, not one per tile. A 1000-pixel
+// picture covers at most 36 tiles, so all but the largest are asked at once
+// (kTileFetchThreads). Results in the order of `urls`.
+inline constexpr std::size_t kTileFetchThreads = 32;
+std::vector<base::Result<TileBytes>> fetch_tiles_side_by_side(const base::HttpClient& client,
+                                                              std::span<const std::string> urls);
 
 // Creates the parent folders and replaces the file atomically, so a reader
 // (or a crash) never leaves half a tile behind.

@@ -87,7 +87,7 @@ std::optional<TerrainSpot> terrain_spot(double lat, double lon, std::uint8_t z) 
   if (!(lat >= -kTerrainLatLimit && lat <= kTerrainLatLimit) || !std::isfinite(lon)) return std::nullopt;
   const double n = std::exp2(static_cast<double>(z));
   const double xn = (lon + 180.0) / 360.0;
-  const double yn = (1.0 - std::asinh(std::tan(lat * std::numbers::pi / 180.0)) / std::numbers::pi) / 2.0;
+  const double yn = (1.0 - std::asinh(std::tan(lat * base::kRadPerDeg)) / std::numbers::pi) / 2.0;
   const double fx = xn * n, fy = yn * n;
   if (!std::isfinite(fx) || !std::isfinite(fy) || fy < 0 || fy >= n) return std::nullopt;
   const double cx = std::floor(fx), cy = std::floor(fy);

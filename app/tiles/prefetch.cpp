@@ -1,18 +1,24 @@
 #include "app/tiles/prefetch.hpp"
 
+#include <fmt/core.h>
+
 #include <sys/stat.h>
 
 #include <deque>
 #include <mutex>
 #include <optional>
 
-#include "app/tiles/cache.hpp"
 #include "app/image/image.hpp"
+#include "app/tiles/cache.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "base/fs.hpp"
 #include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
+
+// Far above any map tile (a 512-pixel PNG is well under 1 MB).
+constexpr std::uint64_t kMaxCachedImageTileBytes = 16u << 20;
 
 // Owned jointly by the workers; the last one to end releases it.
 struct PrefetchShared {
@@ -37,17 +43,28 @@ struct PrefetchShared {
   }
 };
 
+// A tile already in the cache counts only when it would draw: an image tile
+// cut short or damaged on disk is fetched again and replaced, not counted.
+bool cached_tile_is_good(const TileDownloadRequest& request) {
+  if (request.body != TileBody::image) {
+    struct stat st {};
+    return ::lstat(request.cache_path.c_str(), &st) == 0;
+  }
+  const auto bytes = base::read_regular_file(request.cache_path, kMaxCachedImageTileBytes);
+  return bytes && decode_image(*bytes).has_value();
+}
+
 PrefetchOutcome download(const base::HttpClient& client, const TileDownloadRequest& request) {
-  // Metadata that can be read means the tile is there.
-  struct stat st {};
-  if (::lstat(request.cache_path.c_str(), &st) == 0) return {true, 0};
+  if (cached_tile_is_good(request)) return {true, 0, {}};
   auto fetched = fetch_tile_bytes(client, request.url, std::nullopt);
-  if (!fetched) return {false, 0};
+  if (!fetched) return {false, 0, fetched.error()};
   // A body that is not a tile, or one that could not be written, is not done:
   // the next pack tries it again.
-  if (request.body == TileBody::image && !decode_image(fetched->body)) return {false, 0};
-  if (!store_tile_bytes(request.cache_path, fetched->body)) return {false, 0};
-  return {true, static_cast<std::uint64_t>(fetched->body.size())};
+  if (request.body == TileBody::image && !decode_image(fetched->body))
+    return {false, 0, fmt::format("{} is not an image", request.url.substr(0, request.url.find('?')))};
+  if (!store_tile_bytes(request.cache_path, fetched->body))
+    return {false, 0, fmt::format("cannot write {}", request.cache_path.string())};
+  return {true, static_cast<std::uint64_t>(fetched->body.size()), {}};
 }
 
 // One request per turn, then the worker queues itself again, so a pack never

@@ -1,6 +1,7 @@
 #pragma once
 // The offline pack's download engine: four workers on the runtime share one
-// queue of tiles to put into the disk cache, skip those already there, and
+// queue of tiles to put into the disk cache, skip those already there (an
+// image tile only when its file decodes; a broken one is fetched again), and
 // report one outcome per tile on a progress channel until the queue is empty
 // or the pack is cancelled.
 
@@ -37,6 +38,7 @@ struct TileDownloadRequest {
 struct PrefetchOutcome {
   bool ok = false;          // already cached, or downloaded and written now
   std::uint64_t bytes = 0;  // downloaded for it; 0 when cached or failed
+  std::string error;        // why it failed
 };
 
 inline constexpr int kPrefetchWorkers = 4;

@@ -32,7 +32,7 @@ double world_x(double lon) {
 double world_y(double lat) {
   const double s = lat > kTileRangeMercatorLimit
                        ? kMercatorLimitSine
-                       : std::sin(std::fmax(lat, -kTileRangeMercatorLimit) * std::numbers::pi / 180.0);
+                       : std::sin(std::fmax(lat, -kTileRangeMercatorLimit) * base::kRadPerDeg);
   return 0.5 - std::log((1.0 + s) / (1.0 - s)) / (4.0 * std::numbers::pi);
 }
 

@@ -3,8 +3,7 @@
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 
-#include <thread>
-
+#include "app/background/spawn.hpp"
 #include "app/platform/folders.hpp"
 #include "app/tiles/tile_jobs.hpp"
 #include "base/log.hpp"
@@ -40,6 +39,7 @@ base::HttpClientOptions tile_http_client_options(std::vector<base::HttpRewrite> 
   o.user_agent = tile_user_agent();
   o.timeout = std::chrono::seconds(30);
   o.connect_timeout = std::chrono::seconds(10);
+  o.max_body_bytes = kTileBodyCap;
   o.rewrites = std::move(rewrites);
   return o;
 }
@@ -65,9 +65,9 @@ TileStore spawn_tile_store(base::Runtime& runtime, TileStoreConfig config) {
       std::make_shared<const base::HttpClient>(tile_http_client_options(std::move(config.rewrites)));
   if (config.cache_folder) store.tile_folder = *config.cache_folder / "tiles";
   if (store.tile_folder) {
-    std::thread([folder = *store.tile_folder, cap = config.cache_cap] {
+    spawn_blocking_detached(runtime, [folder = *store.tile_folder, cap = config.cache_cap] {
       prune_cache_folder(folder, "tile cache", cap);
-    }).detach();
+    });
   }
   store.in_flight = std::make_shared<std::atomic<std::uint32_t>>(0);
   return store;
@@ -76,20 +76,27 @@ TileStore spawn_tile_store(base::Runtime& runtime, TileStoreConfig config) {
 std::vector<DecodedTile> fetch_raster_tiles(BasemapKind kind, std::span<const VisibleTile> tiles,
                                             std::string_view mapbox_token, std::string_view maptiler_key,
                                             const base::HttpClient& client) {
-  std::vector<DecodedTile> out;
+  std::vector<const VisibleTile*> wanted;
+  std::vector<std::string> urls;
   for (const VisibleTile& t : tiles) {
-    const auto url = tile_url_for(kind, t.z, t.x, t.y, false, mapbox_token, maptiler_key, {});
+    auto url = tile_url_for(kind, t.z, t.x, t.y, false, mapbox_token, maptiler_key, {});
     if (!url) continue;
-    auto bytes = fetch_tile_bytes(client, *url, std::nullopt);
-    if (!bytes) {
-      base::log_warn(kTileStoreLog, "tile fetch {}: {}", loggable_tile_url(*url), bytes.error());
+    wanted.push_back(&t);
+    urls.push_back(std::move(*url));
+  }
+  auto fetched = fetch_tiles_side_by_side(client, urls);
+  std::vector<DecodedTile> out;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!fetched[i]) {
+      base::log_warn(kTileStoreLog, "tile fetch {}: {}", loggable_tile_url(urls[i]), fetched[i].error());
       continue;
     }
-    auto image = decode_image(bytes->body);
+    auto image = decode_image(fetched[i]->body);
     if (!image) {
-      base::log_warn(kTileStoreLog, "tile decode {}: {}", loggable_tile_url(*url), image.error());
+      base::log_warn(kTileStoreLog, "tile decode {}: {}", loggable_tile_url(urls[i]), image.error());
       continue;
     }
+    const VisibleTile& t = *wanted[i];
     out.push_back(DecodedTile{std::move(image->pixels), image->width, image->height, t.x, t.z, t.y,
                               basemap_source_index(kind)});
   }

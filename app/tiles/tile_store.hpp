@@ -35,7 +35,11 @@ namespace gustline {
 // turn away agents that look like scripts.
 std::string tile_user_agent();
 
-// The tile client: that agent, 30 s per request, 10 s to connect.
+// A raster or vector tile is a few hundred kilobytes, a high-density satellite
+// tile a few megabytes: a reply beyond this is no tile.
+inline constexpr std::uint64_t kTileBodyCap = 16ull << 20;
+
+// The tile client: that agent, 30 s per request, 10 s to connect, replies up to kTileBodyCap.
 base::HttpClientOptions tile_http_client_options(std::vector<base::HttpRewrite> rewrites = {});
 
 // A texture of the renderer's; the store only holds the handle.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
+#include "app/background/spawn.hpp"
 #include "app/tasks/url_template.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_source.hpp"
@@ -29,6 +29,11 @@ struct DownloadJob {
 
 void run_download(DownloadJob job) {
   auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
+  // A cached file damaged on disk (a flipped byte, a cut) would be drawn,
+  // stray triangles and all, for as long as it is there: it is fetched again
+  // and replaced.
+  if (fetched && fetched->from_cache && !check_vector_tile_body(fetched->body))
+    fetched = fetch_tile_bytes(*job.client, job.url, std::nullopt);
   // An error page served with status 200 is a failed download, not a blank
   // tile: it is neither kept on disk nor held, and the tile is asked again.
   if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
@@ -87,9 +92,9 @@ VectorTilePipeline make_vector_tile_pipeline(base::Runtime& runtime,
   if (config.cache_folder) {
     p.cache_folder = *config.cache_folder / "vector";
     // Without pruning the vector folder would grow without end.
-    std::thread([folder = *p.cache_folder, cap = config.cache_cap] {
+    spawn_blocking_detached(runtime, [folder = *p.cache_folder, cap = config.cache_cap] {
       prune_cache_folder(folder, "vector tile cache", cap);
-    }).detach();
+    });
   }
   return p;
 }

@@ -32,8 +32,11 @@ inline constexpr std::string_view kTemplateCacheFile = "tilejson.txt";
 std::optional<std::string> resolve_vector_tile_template(
     const base::HttpClient& client, const std::optional<std::filesystem::path>& cache_folder);
 
-// Whether a downloaded body reads as a vector tile (plain or gzip): an error
-// page served with status 200 must not be kept as one.
+// Whether a body reads as a vector tile (plain or gzip): its fields of the
+// schema's types, each feature's tags in range and its geometry a whole
+// command stream whose points lie within a tile's width of the tile. An error
+// page served with status 200 must not be kept as one, nor a cached file
+// damaged on disk be drawn.
 base::Status check_vector_tile_body(std::string_view body);
 
 struct VectorTileGeometry {

@@ -31,6 +31,11 @@ constexpr protozero::pbf_tag_type value_string = 1, value_float = 2, value_doubl
                                   value_uint = 5, value_sint = 6, value_bool = 7;
 }  // namespace pb
 
+using VectorTileWire = protozero::pbf_wire_type;
+constexpr std::uint32_t vector_tile_field(protozero::pbf_tag_type tag, VectorTileWire type) {
+  return protozero::tag_and_type(tag, type);
+}
+
 std::string_view sv(protozero::data_view v) {
   return {v.data(), v.size()};
 }
@@ -52,26 +57,28 @@ struct Layer {
 VtValue read_value(protozero::pbf_reader msg) {
   VtValue v = VtNull{};
   while (msg.next()) {
-    switch (msg.tag()) {
-      case pb::value_string:
+    // Field and wire type together: a field of the wrong type is skipped,
+    // never read with the getter of another.
+    switch (msg.tag_and_type()) {
+      case vector_tile_field(pb::value_string, VectorTileWire::length_delimited):
         v = sv(msg.get_view());
         break;
-      case pb::value_float:
+      case vector_tile_field(pb::value_float, VectorTileWire::fixed32):
         v = msg.get_float();
         break;
-      case pb::value_double:
+      case vector_tile_field(pb::value_double, VectorTileWire::fixed64):
         v = msg.get_double();
         break;
-      case pb::value_int:
+      case vector_tile_field(pb::value_int, VectorTileWire::varint):
         v = VtInt{msg.get_int64()};
         break;
-      case pb::value_uint:
+      case vector_tile_field(pb::value_uint, VectorTileWire::varint):
         v = msg.get_uint64();
         break;
-      case pb::value_sint:
+      case vector_tile_field(pb::value_sint, VectorTileWire::varint):
         v = VtSint{msg.get_sint64()};
         break;
-      case pb::value_bool:
+      case vector_tile_field(pb::value_bool, VectorTileWire::varint):
         v = msg.get_bool();
         break;
       default:
@@ -84,24 +91,24 @@ VtValue read_value(protozero::pbf_reader msg) {
 Layer read_layer(protozero::pbf_reader msg) {
   Layer layer;
   while (msg.next()) {
-    switch (msg.tag()) {
-      case pb::layer_version:
+    switch (msg.tag_and_type()) {
+      case vector_tile_field(pb::layer_version, VectorTileWire::varint):
         layer.version = msg.get_uint32();
         break;
-      case pb::layer_name:
+      case vector_tile_field(pb::layer_name, VectorTileWire::length_delimited):
         layer.name = sv(msg.get_view());
         break;
-      case pb::layer_features:
+      case vector_tile_field(pb::layer_features, VectorTileWire::length_delimited):
         layer.features.emplace_back(sv(msg.get_view()));
         break;
-      case pb::layer_keys:
+      case vector_tile_field(pb::layer_keys, VectorTileWire::length_delimited):
         layer.keys.emplace_back(sv(msg.get_view()));
         break;
-      case pb::layer_values:
+      case vector_tile_field(pb::layer_values, VectorTileWire::length_delimited):
         layer.values.push_back(read_value(msg.get_message()));
         break;
       // An extent of 0 would put every point at infinity.
-      case pb::layer_extent:
+      case vector_tile_field(pb::layer_extent, VectorTileWire::varint):
         layer.extent = msg.get_uint32();
         if (layer.extent == 0) layer.extent = kDefaultExtent;
         break;
@@ -153,8 +160,8 @@ std::optional<Feature> read_feature(const Layer& layer, std::string_view bytes) 
   std::vector<std::uint32_t> cmds;
   auto msg = reader(bytes);
   while (msg.next()) {
-    switch (msg.tag()) {
-      case pb::feature_tags: {
+    switch (msg.tag_and_type()) {
+      case vector_tile_field(pb::feature_tags, VectorTileWire::length_delimited): {
         auto range = msg.get_packed_uint32();
         auto it = range.begin();
         while (it != range.end()) {
@@ -166,10 +173,10 @@ std::optional<Feature> read_feature(const Layer& layer, std::string_view bytes) 
         }
         break;
       }
-      case pb::feature_type:
+      case vector_tile_field(pb::feature_type, VectorTileWire::varint):
         f.type = static_cast<GeomType>(msg.get_enum());
         break;
-      case pb::feature_geometry: {
+      case vector_tile_field(pb::feature_geometry, VectorTileWire::length_delimited): {
         auto range = msg.get_packed_uint32();
         cmds.assign(range.begin(), range.end());
         break;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -136,6 +138,77 @@ TEST(ReadFile, WholeBinaryFilesAndFilesWithoutALength) {
   const auto folder = base::read_file_bytes(dir.path());
   ASSERT_FALSE(folder);
   EXPECT_NE(folder.error().find("cannot read"), std::string::npos) << folder.error();
+}
+
+// What a user may leave where a file is expected: only regular files up to
+// the cap are read, and nothing makes the reader wait or read without end.
+TEST(ReadRegularFile, OnlyRegularFilesUpToTheCap) {
+  test_support::TempDir dir;
+  const fs::path file = dir.path() / "settings.json";
+  ASSERT_TRUE(base::write_file_atomic(file, std::string_view("0123456789")));
+  EXPECT_EQ(base::read_regular_file(file, 10).value(), "0123456789");
+  EXPECT_EQ(base::read_regular_file(file, 9).error(), file.string() + " is larger than 9 bytes");
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "empty", std::string_view()));
+  EXPECT_EQ(base::read_regular_file(dir.path() / "empty", 0).value(), "");
+  // A file that states no length (or grows) is cut off one byte past the cap.
+  EXPECT_EQ(base::read_regular_file("/proc/self/status", 10).error(),
+            "/proc/self/status is larger than 10 bytes");
+  EXPECT_NE(base::read_regular_file("/proc/self/status", 1 << 20).value().find("Name:"), std::string::npos);
+  // A link to a regular file is followed.
+  fs::create_symlink(file, dir.path() / "link");
+  EXPECT_EQ(base::read_regular_file(dir.path() / "link", 100).value(), "0123456789");
+
+  const fs::path pipe = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero");
+  const std::pair<fs::path, std::string> refused[] = {
+      {pipe, pipe.string() + " is not a regular file"},  // no writer: a plain open would wait for ever
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {dir.path() / "zero", (dir.path() / "zero").string() + " is not a regular file"},
+      {dir.path(), dir.path().string() + " is not a regular file"},
+  };
+  for (const auto& [path, error] : refused) {
+    const auto r = base::read_regular_file(path, 1 << 20);
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error(), error);
+  }
+  const auto missing = base::read_regular_file(dir.path() / "none", 100);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("cannot open"), std::string::npos) << missing.error();
+}
+
+// A write killed before its rename leaves its temporary file: the next start
+// removes those of the target that are old enough to belong to no running
+// write, and nothing else.
+TEST(AtomicWrite, StaleTemporariesOfATargetAreRemoved) {
+  test_support::TempDir dir;
+  const fs::path target = dir.path() / "settings.json";
+  ASSERT_TRUE(base::write_file_atomic(target, std::string_view("{}")));
+  const auto make = [&](const std::string& name, std::chrono::minutes age) {
+    const fs::path p = dir.path() / name;
+    std::ofstream(p) << "half a settings file";
+    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+    return p;
+  };
+  using std::chrono::minutes;
+  const fs::path stale[] = {make("settings.tmp.1f03a9c2", minutes(5)),
+                            make("settings.tmp.00000000", minutes(90))};
+  const fs::path kept[] = {
+      make("settings.tmp.4b2e90aa", minutes(0)),    // a write may still be going on
+      make("settings.tmp", minutes(90)),            // not a name our writes use
+      make("settings.tmp.1F03A9C2", minutes(90)),   // upper-case digits: not ours
+      make("settings.tmp.1f03a9c", minutes(90)),    // seven digits
+      make("settings.tmp.1f03a9c2x", minutes(90)),  // something after them
+      make("other.tmp.1f03a9c2", minutes(90)),      // another target's
+  };
+  fs::create_directory(dir.path() / "settings.tmp.abcdef01");
+  fs::create_symlink(target, dir.path() / "settings.tmp.abcdef02");
+  EXPECT_EQ(base::remove_stale_atomic_temps(target, std::chrono::minutes(1)), 2u);
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "settings.tmp.abcdef01"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "settings.tmp.abcdef02"));
+  EXPECT_EQ(base::read_file(target).value(), "{}");
 }
 
 }  // namespace

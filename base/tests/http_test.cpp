@@ -40,7 +40,9 @@ base::HttpClient make_client(std::vector<base::HttpRewrite> rewrites = {}) {
 
 TEST(HttpClient, SendsUserAgentDefaultAndRequestHeaders) {
   FixtureServer server;
-  server.route("GET", "/h", [](const FixtureRequest&) { return FixtureResponse{200, {{"X-Reply", "yes"}}, "ok"}; });
+  server.route("GET", "/h", [](const FixtureRequest&) {
+    return FixtureResponse{200, {{"X-Reply", "yes"}}, "ok"};
+  });
   auto client = make_client();
   auto r = client.get(server.base_url() + "/h", {{"X-Default", "overridden"}, {"X-Extra", "e"}});
   ASSERT_TRUE(r) << r.error();
@@ -127,7 +129,9 @@ TEST(HttpClient, StatusesAreResponsesNotErrors) {
 
 TEST(HttpClient, PostAndPatchCarryTheirBodies) {
   FixtureServer server;
-  server.route("*", "/hook", [](const FixtureRequest& r) { return FixtureResponse{201, {}, r.method + ":" + r.body}; });
+  server.route("*", "/hook", [](const FixtureRequest& r) {
+    return FixtureResponse{201, {}, r.method + ":" + r.body};
+  });
   auto client = make_client();
   for (std::string method : {"POST", "PATCH"}) {
     base::HttpRequest req;
@@ -190,6 +194,82 @@ TEST(HttpClient, BodiesLargerThanTheCapAreRefused) {
   }
 }
 
+// A gzip body of empty stored blocks: every byte off the wire decodes to nothing.
+std::string http_test_gzip_of_nothing(std::size_t blocks) {
+  std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  for (std::size_t i = 0; i < blocks; ++i) out.append("\x00\x00\x00\xff\xff", 5);
+  return out;
+}
+
+TEST(HttpClient, TheCapCountsTheBytesOffTheWireAndTheDecodedOnes) {
+  FixtureServer server;
+  // Streamed without a length, so only counting stops them.
+  server.route("GET", "/endless-nothing", [](const FixtureRequest&) {
+    FixtureResponse r{200, {{"Content-Encoding", "gzip"}}, http_test_gzip_of_nothing(1000)};
+    for (int i = 0; i < 20; ++i) r.parts.emplace_back(0ms, http_test_gzip_of_nothing(1000).substr(10));
+    r.stall = true;
+    return r;
+  });
+  server.route("GET", "/endless", [](const FixtureRequest&) {
+    FixtureResponse r{200, {}, std::string(4000, 'a')};
+    for (int i = 0; i < 20; ++i) r.parts.emplace_back(0ms, std::string(4000, 'b'));
+    r.stall = true;
+    return r;
+  });
+  auto client = make_client();
+  for (const char* path : {"/endless-nothing", "/endless"}) {
+    base::HttpRequest req;
+    req.url = server.base_url() + path;
+    req.max_body_bytes = 20'000;
+    req.timeout = 600s;  // only the cap can end it
+    auto r = client.send(req);
+    ASSERT_FALSE(r) << path;
+    EXPECT_NE(r.error().find("larger than 20000 bytes"), std::string::npos) << path << ": " << r.error();
+  }
+}
+
+TEST(HttpClient, CancellingEndsTransfersInFlightAndRefusesNewOnes) {
+  FixtureServer server;
+  server.route("GET", "/silent", [](const FixtureRequest&) { return FixtureResponse{200, {}, "late", 1h}; });
+  auto client = make_client();
+  base::HttpRequest req;
+  req.url = server.base_url() + "/silent";
+  req.timeout = 600s;
+  std::optional<base::Result<base::HttpResponse>> got;
+  std::thread fetch([&] { got = client.send(req); });
+  for (int i = 0; i < 6000 && server.request_count() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.request_count(), 1u);
+  base::cancel_http_requests(true);
+  fetch.join();
+  auto again = client.send(req);
+  base::cancel_http_requests(false);
+  ASSERT_TRUE(got);
+  ASSERT_FALSE(*got);
+  EXPECT_EQ(got->error(), "request to " + req.url + " was cancelled");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "request to " + req.url + " was cancelled");
+  EXPECT_EQ(server.request_count(), 1u);
+}
+
+TEST(HttpClient, NoRequestRunsPastTheClientsDeadline) {
+  FixtureServer server;
+  server.route("GET", "/silent", [](const FixtureRequest&) { return FixtureResponse{200, {}, "late", 1h}; });
+  base::HttpClientOptions o;
+  o.timeout = 600s;
+  o.deadline = base::HttpDeadline{std::chrono::steady_clock::now() + 300ms, 300ms};
+  base::HttpClient client(std::move(o));
+  const std::string url = server.base_url() + "/silent";
+  auto r = client.get(url);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "request to " + url + " stopped at the job's time limit of 300 ms");
+  // Past the deadline nothing more is asked.
+  server.clear_requests();
+  r = client.get(url);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "request to " + url + " stopped at the job's time limit of 300 ms");
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
 TEST(HttpClient, OnlyHttpAndHttpsAreAllowed) {
   auto client = make_client();
   for (const char* url : {"file:///etc/passwd", "ftp://example.org/x", "gopher://x", "/relative/path"}) {
@@ -208,17 +288,93 @@ TEST(HttpClient, RedirectsToOtherSchemesAreNotFollowed) {
   EXPECT_FALSE(r && r->body.find("root:") != std::string::npos);
 }
 
+// Every hop of a redirect meets the rules of the first address: the rewrite
+// table, loopback only under the test seam, the request's own allow-list.
+TEST(HttpClient, RedirectsAreFollowedHopByHopUnderTheFirstAddressRules) {
+  FixtureServer service, elsewhere;
+  service.route("GET", "/away", [](const FixtureRequest&) {
+    return FixtureResponse{302, {{"Location", "https://elsewhere.example/landed"}}, "moved"};
+  });
+  service.route("GET", "/near", [](const FixtureRequest&) {
+    return FixtureResponse{301, {{"Location", "/landed?n=1"}}, ""};
+  });
+  service.route("GET", "/landed", [](const FixtureRequest&) { return FixtureResponse{200, {}, "service"}; });
+  service.route("GET", "/loop", [](const FixtureRequest&) {
+    return FixtureResponse{307, {{"Location", "/loop"}}, ""};
+  });
+  elsewhere.route("GET", "/landed", [](const FixtureRequest& r) {
+    return FixtureResponse{200, {}, "elsewhere auth=" + r.header("authorization").value_or("none")};
+  });
+  auto client = make_client({{"https://svc.example", service.base_url()}});
+
+  // A foreign host that no rewrite sends to loopback: refused under the seam.
+  base::set_process_loopback_only(true);
+  auto r = client.get("https://svc.example/away");
+  base::set_process_loopback_only(false);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("'https://elsewhere.example/landed' is not rewritten to a loopback test server"),
+            std::string::npos)
+      << r.error();
+  EXPECT_EQ(elsewhere.request_count(), 0u);
+
+  // Rewritten, the hop is followed; a credential stays with its own origin.
+  base::set_process_rewrites({{"https://elsewhere.example", elsewhere.base_url()}});
+  r = client.get("https://svc.example/away", {{"Authorization", "Bearer secret"}});
+  base::set_process_rewrites({});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "elsewhere auth=none");
+
+  // A relative redirect is read against the service's own name, and each
+  // address is put to the request's allow-list.
+  std::vector<std::string> asked;
+  base::HttpRequest req;
+  req.url = "https://svc.example/near";
+  req.hop_allowed = [&](std::string_view url) {
+    asked.emplace_back(url);
+    return url.starts_with("https://svc.example/");
+  };
+  r = client.send(req);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->body, "service");
+  EXPECT_EQ(asked, (std::vector<std::string>{"https://svc.example/near", "https://svc.example/landed?n=1"}));
+  req.url = "https://svc.example/away";
+  base::set_process_rewrites({{"https://elsewhere.example", elsewhere.base_url()}});
+  r = client.send(req);
+  base::set_process_rewrites({});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("not an address this request may go to"), std::string::npos) << r.error();
+  EXPECT_EQ(elsewhere.request_count(), 1u);  // only the rewritten hop above
+
+  r = client.get("https://svc.example/loop");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("more than 10 redirects"), std::string::npos) << r.error();
+
+  // A client that follows none gets the redirect itself, body and all.
+  base::HttpClientOptions none;
+  none.max_redirects = 0;
+  none.rewrites = {{"https://svc.example", service.base_url()}};
+  r = base::HttpClient(none).get("https://svc.example/away");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 302);
+  EXPECT_EQ(r->header("location"), "https://elsewhere.example/landed");
+  EXPECT_EQ(r->body, "moved");
+}
+
 TEST(HttpClient, RewriteTableSendsAServiceToTheLoopbackServer) {
   FixtureServer server;
   server.file("/fixture/2022/03/17/KLOT/KLOT20220317_000842_V06", "volume");
-  auto client = make_client({{"https://unidata-nexrad-level2.s3.amazonaws.com", server.base_url() + "/fixture"}});
-  EXPECT_EQ(client.rewrite("https://unidata-nexrad-level2.s3.amazonaws.com/a?b"), server.base_url() + "/fixture/a?b");
+  auto client =
+      make_client({{"https://unidata-nexrad-level2.s3.amazonaws.com", server.base_url() + "/fixture"}});
+  EXPECT_EQ(client.rewrite("https://unidata-nexrad-level2.s3.amazonaws.com/a?b"),
+            server.base_url() + "/fixture/a?b");
   // Only whole host names match.
   EXPECT_EQ(client.rewrite("https://unidata-nexrad-level2.s3.amazonaws.com.evil/x"),
             "https://unidata-nexrad-level2.s3.amazonaws.com.evil/x");
   EXPECT_EQ(client.rewrite("https://other.example/x"), "https://other.example/x");
 
-  auto r = client.get("https://unidata-nexrad-level2.s3.amazonaws.com/2022/03/17/KLOT/KLOT20220317_000842_V06");
+  auto r =
+      client.get("https://unidata-nexrad-level2.s3.amazonaws.com/2022/03/17/KLOT/KLOT20220317_000842_V06");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->body, "volume");
   EXPECT_EQ(server.requests().at(0).path, "/fixture/2022/03/17/KLOT/KLOT20220317_000842_V06");
@@ -236,7 +392,9 @@ TEST(HttpClient, ProcessRewritesApplyToEveryClient) {
 
 TEST(HttpClient, ConcurrentRequestsShareOneClient) {
   FixtureServer server;
-  server.route_prefix("GET", "/n/", [](const FixtureRequest& r) { return FixtureResponse{200, {}, r.path.substr(3)}; });
+  server.route_prefix("GET", "/n/", [](const FixtureRequest& r) {
+    return FixtureResponse{200, {}, r.path.substr(3)};
+  });
   auto client = make_client();
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/channel.hpp"
+#include "test-support/thread_count.hpp"
 
 namespace {
 
@@ -105,6 +106,35 @@ TEST(Runtime, IoContextServesAsioObjects) {
   auto f = fired.get_future();
   ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(f.get());
+}
+
+// Threads of their own for long blocking work: each runs at once (a pool of
+// one could not run both), sees the stop token, and shutdown joins them all,
+// also the ones that ended long before.
+TEST(Runtime, ThreadsOfTheirOwnAreJoinedAtShutdown) {
+  const std::size_t before = test_support::process_thread_count();
+  std::atomic<int> stopped{0};
+  {
+    base::Runtime rt({.worker_threads = 1, .blocking_threads = 1});
+    std::latch both(2);
+    for (int i = 0; i < 2; ++i)
+      rt.spawn_thread([&](std::stop_token stop) {
+        both.arrive_and_wait();
+        while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+        ++stopped;
+      });
+    std::atomic<bool> quick{false};
+    rt.spawn_thread([&](std::stop_token) { quick = true; });
+    rt.spawn_thread([](std::stop_token) { throw std::runtime_error("a failing job"); });
+    both.wait();
+    rt.shutdown();
+    EXPECT_EQ(stopped.load(), 2);
+    EXPECT_TRUE(quick);
+    // Offered after shutdown: dropped, never run.
+    rt.spawn_thread([&](std::stop_token) { ++stopped; });
+    EXPECT_EQ(stopped.load(), 2);
+  }
+  EXPECT_EQ(test_support::settle_thread_count(before), before);
 }
 
 }  // namespace

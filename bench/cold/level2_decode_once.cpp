@@ -5,8 +5,6 @@
 
 #include <sys/resource.h>
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "bench/level2_bzip2_floor.hpp"
 #include "radar-archive/volume/decode.hpp"
 
 int main(int argc, char** argv) {
@@ -36,11 +35,7 @@ int main(int argc, char** argv) {
   if (bzip2_only) {
     const auto records = radar_archive::volume_records(bytes);
     ok = records.has_value();
-    if (records) {
-      tbb::parallel_for(std::size_t{0}, records->size(), [&](std::size_t i) {
-        if (!radar_archive::decompress_record((*records)[i])) ok = false;
-      });
-    }
+    if (records) ok = level2_bench::decompress_records_in_parallel(*records);
   } else {
     ok = radar_archive::decode_archive_volume(bytes).has_value();
   }

@@ -10,8 +10,6 @@ namespace dezova {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kBinDeg = 0.04;
 // Beams this close to tangent to the ground distance take the distance itself as range.
 constexpr double kTangentCos = 1e-9;
@@ -70,12 +68,13 @@ double row_centre_azimuth_deg(std::size_t row, std::size_t rows) {
 }
 
 double beam_height_km(double slant_range_km, double elevation_deg) {
-  return height_of(slant_range_km, elevation_deg * kDegToRad);
+  return height_of(slant_range_km, elevation_deg * base::kRadPerDeg);
 }
 
 double slant_range_km(double ground_km, double elevation_deg) {
   const double phi = ground_km / kEffectiveEarthRadiusKm;
-  return slant_from(phi, kEffectiveEarthRadiusKm * std::sin(phi), ground_km, elevation_deg * kDegToRad);
+  return slant_from(phi, kEffectiveEarthRadiusKm * std::sin(phi), ground_km,
+                    elevation_deg * base::kRadPerDeg);
 }
 
 void sweep_beam_heights_at_range(std::span<const SweepImage> images, double ground_km, double azimuth_deg,
@@ -85,7 +84,7 @@ void sweep_beam_heights_at_range(std::span<const SweepImage> images, double grou
   const double phi = ground_km / kEffectiveEarthRadiusKm;
   const double d = kEffectiveEarthRadiusKm * std::sin(phi);
   for (const SweepImage& im : images) {
-    const double e = static_cast<double>(im.elevation_deg) * kDegToRad;
+    const double e = static_cast<double>(im.elevation_deg) * base::kRadPerDeg;
     const double r = slant_from(phi, d, ground_km, e);
     const double spacing = static_cast<double>(std::max(im.gate_interval_km, kMinSpacingKm));
     const double gi = std::round((r - static_cast<double>(im.first_gate_km)) / spacing);
@@ -139,15 +138,15 @@ std::optional<float> column_value_at(std::span<const ColumnSample> column, doubl
 }
 
 GeoLatLon gate_location(double site_lat_deg, double site_lon_deg, double range_km, double azimuth_deg) {
-  const double lat0 = site_lat_deg * kDegToRad;
-  const double lon0 = site_lon_deg * kDegToRad;
-  const double az = azimuth_deg * kDegToRad;
+  const double lat0 = site_lat_deg * base::kRadPerDeg;
+  const double lon0 = site_lon_deg * base::kRadPerDeg;
+  const double az = azimuth_deg * base::kRadPerDeg;
   const double delta = range_km / kEarthRadiusKm;
   const double lat =
       std::asin(std::sin(lat0) * std::cos(delta) + std::cos(lat0) * std::sin(delta) * std::cos(az));
   const double lon = lon0 + std::atan2(std::sin(az) * std::sin(delta) * std::cos(lat0),
                                        std::cos(delta) - std::sin(lat0) * std::sin(lat));
-  return {lat * kRadToDeg, lon * kRadToDeg};
+  return {lat * base::kDegPerRad, lon * base::kDegPerRad};
 }
 
 DetectionBin detection_bin(double lat_deg, double lon_deg) {

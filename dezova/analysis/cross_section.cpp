@@ -6,35 +6,29 @@
 
 #include "base/numeric.hpp"
 #include "dezova/analysis/beam_geometry.hpp"
+#include "dezova/features/earth_distance.hpp"
 
 namespace dezova {
-namespace {
-
-double great_circle_km(double lat1, double lon1, double lat2, double lon2) {
-  return kEarthRadiusKm * std::acos(std::clamp(std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1) +
-                                                   std::sin(lat1) * std::sin(lat2),
-                                               -1.0, 1.0));
-}
-
-}  // namespace
-
 std::optional<CrossSection> build_cross_section(std::span<const SweepImage> images, double lon1, double lat1,
                                                 double lon2, double lat2) {
   if (images.empty()) return std::nullopt;
   CrossSection x;
   x.cells.assign(x.columns * x.rows, std::nullopt);
-  x.length_km = great_circle_km(lat1 * base::kRadPerDeg, lon1 * base::kRadPerDeg, lat2 * base::kRadPerDeg,
-                                lon2 * base::kRadPerDeg);
+  x.length_km = great_circle_km(lon1, lat1, lon2, lat2, 2 * kEarthRadiusKm);
 
-  const double site_lat = static_cast<double>(images.front().radar_lat) * base::kRadPerDeg;
-  const double site_lon = static_cast<double>(images.front().radar_lon) * base::kRadPerDeg;
+  const double site_lat_deg = static_cast<double>(images.front().radar_lat);
+  const double site_lon_deg = static_cast<double>(images.front().radar_lon);
+  const double site_lat = site_lat_deg * base::kRadPerDeg;
+  const double site_lon = site_lon_deg * base::kRadPerDeg;
   std::vector<ColumnSample> column;
   column.reserve(images.size());
   for (std::uint64_t j = 0; j < x.columns; ++j) {
     const double t = static_cast<double>(j) / static_cast<double>(x.columns - 1);
-    const double lat = (lat1 + t * (lat2 - lat1)) * base::kRadPerDeg;
-    const double lon = (lon1 + t * (lon2 - lon1)) * base::kRadPerDeg;
-    const double ground = great_circle_km(site_lat, site_lon, lat, lon);
+    const double lat_deg = lat1 + t * (lat2 - lat1);
+    const double lon_deg = lon1 + t * (lon2 - lon1);
+    const double lat = lat_deg * base::kRadPerDeg;
+    const double lon = lon_deg * base::kRadPerDeg;
+    const double ground = great_circle_km(site_lon_deg, site_lat_deg, lon_deg, lat_deg, 2 * kEarthRadiusKm);
     double bearing = std::atan2(std::sin(lon - site_lon) * std::cos(lat),
                                 std::cos(site_lat) * std::sin(lat) -
                                     std::sin(site_lat) * std::cos(lat) * std::cos(lon - site_lon)) /

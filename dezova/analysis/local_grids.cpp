@@ -6,15 +6,15 @@
 #include <limits>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "dezova/analysis/beam_geometry.hpp"
+#include "dezova/features/earth_distance.hpp"
 
 namespace dezova {
 
 namespace {
 
-constexpr double kEarthKm = 6371.0;
 constexpr double kLocalGridsKmPerDeg = 111.0;
-constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr float kCapDbz = 56.0f;  // hail contaminates the Z-M relation above this
 constexpr double kFeetPerMetre = 3.28084;
 constexpr float kLocalGridsNaN = std::numeric_limits<float>::quiet_NaN();
@@ -35,7 +35,7 @@ std::optional<Lattice> lattice_for(std::span<const SweepImage> sweeps) {
   Lattice l;
   l.lat0 = sweeps.front().radar_lat;
   l.lon0 = sweeps.front().radar_lon;
-  const double w = reach / (kLocalGridsKmPerDeg * std::max(std::cos(l.lat0 * kDeg), 0.05));
+  const double w = reach / (kLocalGridsKmPerDeg * std::max(std::cos(l.lat0 * base::kRadPerDeg), 0.05));
   const double h = reach / kLocalGridsKmPerDeg;
   l.nx = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(2 * w / kLocalGridStepDeg)));
   l.ny = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(2 * h / kLocalGridStepDeg)));
@@ -136,21 +136,21 @@ std::vector<std::pair<LocalGridKind, ModelGrid>> derive_local_radar_grids(std::s
   const std::uint64_t cells = lattice->nx * lattice->ny;
   std::array<std::vector<float>, 6> grids;
   for (auto& g : grids) g.assign(cells, kLocalGridsNaN);
-  const double lat0 = lattice->lat0 * kDeg;
+  const double lat0 = lattice->lat0 * base::kRadPerDeg;
   std::vector<ColumnSample> column;
   column.reserve(sweeps.size());
   for (std::uint64_t r = 0; r < lattice->ny; ++r) {
-    const double lat = (lattice->north - (static_cast<double>(r) + 0.5) * kLocalGridStepDeg) * kDeg;
+    const double lat_deg = lattice->north - (static_cast<double>(r) + 0.5) * kLocalGridStepDeg;
+    const double lat = lat_deg * base::kRadPerDeg;
     for (std::uint64_t c = 0; c < lattice->nx; ++c) {
-      const double dlon =
-          (lattice->west + (static_cast<double>(c) + 0.5) * kLocalGridStepDeg - lattice->lon0) * kDeg;
-      const double cos_d = std::clamp(
-          std::cos(lat0) * std::cos(lat) * std::cos(dlon) + std::sin(lat0) * std::sin(lat), -1.0, 1.0);
-      const double range = kEarthKm * std::acos(cos_d);
+      const double lon_deg = lattice->west + (static_cast<double>(c) + 0.5) * kLocalGridStepDeg;
+      const double dlon = (lon_deg - lattice->lon0) * base::kRadPerDeg;
+      const double range =
+          great_circle_km(lattice->lon0, lattice->lat0, lon_deg, lat_deg, 2 * kEarthRadiusKm);
       double az =
           std::atan2(std::sin(dlon) * std::cos(lat),
                      std::cos(lat0) * std::sin(lat) - std::sin(lat0) * std::cos(lat) * std::cos(dlon)) /
-          kDeg;
+          base::kRadPerDeg;
       if (az < 0) az += 360.0;
       if (az >= 360.0) az -= 360.0;
       sweep_beam_heights_at_range(sweeps, range, az, column);

@@ -1,5 +1,7 @@
 #include "dezova/analysis/mosaic.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -67,7 +69,7 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   }
 
   const double range_km = std::min(static_cast<double>(b0 + image.nbins) * kBinKm, kMaxMosaicRangeKm);
-  const double c = std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.05);
+  const double c = std::max(std::cos(lat0 * base::kRadPerDeg), 0.05);
   const double dlat = range_km / kMosaicKmPerDeg;
   const double dlon = range_km / (kMosaicKmPerDeg * c);
 
@@ -90,7 +92,7 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
           ((static_cast<double>(j) + 0.5) * kMosaicCellDeg + tile.lon_west - lon0) * kMosaicKmPerDeg * c;
       const std::int64_t k = base::sat_cast<std::int64_t>(4.0 * std::sqrt(x * x + y * y)) - b0;
       if (k < 0) continue;
-      const std::size_t r = slots[mosaic_slot_of(std::atan2(x, y) * 180.0 / std::numbers::pi)];
+      const std::size_t r = slots[mosaic_slot_of(std::atan2(x, y) * base::kDegPerRad)];
       if (r == kNoRadial) continue;
       const auto& data = image.radials[r].data;
       if (static_cast<std::uint64_t>(k) >= data.size()) continue;
@@ -102,12 +104,14 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
   return tile;
 }
 
-std::optional<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site,
-                                                 const base::Clock& clock) {
+base::Result<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site,
+                                                const base::Clock& clock) {
   auto fetched = fetch(mosaic_product_site(site), "N0B");
-  if (!fetched) return std::nullopt;
+  if (!fetched) return base::fail(std::move(fetched.error()));
   const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(clock.now());
-  return mosaic_tile_from_product(std::string(site), fetched->product, fetched->time, now);
+  auto tile = mosaic_tile_from_product(std::string(site), fetched->product, fetched->time, now);
+  if (!tile) return base::fail(fmt::format("no usable N0B from {}", site));
+  return std::move(*tile);
 }
 
 std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles) {
@@ -133,7 +137,7 @@ std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles) {
   for (const auto& t : tiles) {
     const double lat_c = (t.lat_north + t.lat_south) / 2;
     const double lon_c = (t.lon_west + t.lon_east) / 2;
-    const double c = std::max(std::cos(lat_c * std::numbers::pi / 180.0), 0.05);
+    const double c = std::max(std::cos(lat_c * base::kRadPerDeg), 0.05);
     const double cell_h = (t.lat_north - t.lat_south) / static_cast<double>(t.ny);
     const double cell_w = (t.lon_east - t.lon_west) / static_cast<double>(t.nx);
     for (std::size_t i = 0; i < t.ny; ++i) {
@@ -161,38 +165,47 @@ std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles) {
 
 namespace {
 
-std::optional<RadarMosaic> build_mosaic(const Level3Fetcher& fetch, std::span<const std::string> sites,
-                                        const base::Clock& clock) {
-  std::vector<std::future<std::optional<MosaicTile>>> pending;
+base::Result<RadarMosaic> build_mosaic(const Level3Fetcher& fetch, std::span<const std::string> sites,
+                                       const base::Clock& clock) {
+  std::vector<std::future<base::Result<MosaicTile>>> pending;
   pending.reserve(sites.size());
   for (const auto& site : sites)
     pending.push_back(std::async(
         std::launch::async, [&fetch, &clock, site] { return fetch_mosaic_site_tile(fetch, site, clock); }));
   std::vector<MosaicTile> tiles;
-  for (auto& p : pending)
-    if (auto tile = p.get()) tiles.push_back(std::move(*tile));
-  return merge_mosaic_tiles(std::move(tiles));
+  std::string last_error = "no sites";
+  for (auto& p : pending) {
+    auto tile = p.get();
+    if (tile)
+      tiles.push_back(std::move(*tile));
+    else
+      last_error = std::move(tile.error());
+  }
+  auto merged = merge_mosaic_tiles(std::move(tiles));
+  if (!merged) return base::fail(std::move(last_error));
+  return std::move(*merged);
 }
 
 }  // namespace
 
-std::optional<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch,
-                                               std::span<const std::string> sites) {
+base::Result<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch,
+                                              std::span<const std::string> sites) {
   return build_mosaic(fetch, sites, base::clock());
 }
 
 Level3Fetcher level3_bucket_fetcher(const base::HttpClient& client, const base::Clock& clock) {
   return [&client, &clock](std::string_view site, std::string_view code) -> base::Result<FetchedLevel3> {
     auto latest = level3::fetch_latest_level3_product(client, site, code, clock);
-    if (!latest) return base::fail("no " + std::string(code) + " product for " + std::string(site));
+    // The error names the product and the site already, and what failed under it.
+    if (!latest) return base::fail(std::move(latest.error()));
     FetchedLevel3 out{std::move(latest->product), std::nullopt};
     if (latest->scan_time) out.time = MosaicTime(*latest->scan_time);
     return out;
   };
 }
 
-std::optional<RadarMosaic> build_level3_mosaic(const base::HttpClient& client,
-                                               std::span<const std::string> sites, const base::Clock& clock) {
+base::Result<RadarMosaic> build_level3_mosaic(const base::HttpClient& client,
+                                              std::span<const std::string> sites, const base::Clock& clock) {
   return build_mosaic(level3_bucket_fetcher(client, clock), sites, clock);
 }
 

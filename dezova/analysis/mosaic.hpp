@@ -60,22 +60,23 @@ std::optional<MosaicTile> mosaic_tile_from_product(std::string site,
                                                    const nexrad_level3::Level3Product& product,
                                                    std::optional<MosaicTime> time, MosaicTime now);
 
-std::optional<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site,
-                                                 const base::Clock& clock = base::clock());
+// The site's tile, or the fetch's error (or "no usable N0B from SITE").
+base::Result<MosaicTile> fetch_mosaic_site_tile(const Level3Fetcher& fetch, std::string_view site,
+                                                const base::Clock& clock = base::clock());
 
 // Merges tiles in list order; nothing without tiles.
 std::optional<RadarMosaic> merge_mosaic_tiles(std::vector<MosaicTile> tiles);
 
-// Fetches every site at once and merges what came back; nothing when no site did.
-// The fetcher is called from several threads at once.
-std::optional<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch,
-                                               std::span<const std::string> sites);
+// Fetches every site at once and merges what came back; when no site did, the
+// last site's error ("no sites" for an empty list). The fetcher is called from
+// several threads at once.
+base::Result<RadarMosaic> build_level3_mosaic(const Level3Fetcher& fetch, std::span<const std::string> sites);
 
 // The same from the public Level III bucket through the shared client; "now"
 // (the listing day, and the time of a product without one) comes from `clock`.
 Level3Fetcher level3_bucket_fetcher(const base::HttpClient& client, const base::Clock& clock = base::clock());
-std::optional<RadarMosaic> build_level3_mosaic(const base::HttpClient& client,
-                                               std::span<const std::string> sites,
-                                               const base::Clock& clock = base::clock());
+base::Result<RadarMosaic> build_level3_mosaic(const base::HttpClient& client,
+                                              std::span<const std::string> sites,
+                                              const base::Clock& clock = base::clock());
 
 }  // namespace dezova

@@ -65,6 +65,7 @@ void fill_sweep_image_rows_parallel(const RowBins& bins, std::size_t gate_count,
         const MomentValue v = radar_archive::moment_code_value(*data, word);
         switch (v.kind) {
           case MomentValue::Kind::BelowThreshold:
+          case MomentValue::Kind::NoData:
             out[g] = 0;
             break;
           case MomentValue::Kind::RangeFolded:

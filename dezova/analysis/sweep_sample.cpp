@@ -6,12 +6,9 @@
 
 #include "base/numeric.hpp"
 #include "dezova/analysis/beam_geometry.hpp"
+#include "dezova/features/earth_distance.hpp"
 
 namespace dezova {
-namespace {
-
-
-}  // namespace
 
 std::optional<SweepSample> sample_sweep_image(const SweepImage& image, double lon_deg, double lat_deg) {
   if (image.az_bins == 0) return std::nullopt;
@@ -20,9 +17,9 @@ std::optional<SweepSample> sample_sweep_image(const SweepImage& image, double lo
   const double phi = lat_deg * base::kRadPerDeg;
   const double dlam = lon_deg * base::kRadPerDeg - lam0;
 
-  const double c = std::acos(std::clamp(
-      std::cos(phi) * std::cos(phi0) * std::cos(dlam) + std::sin(phi) * std::sin(phi0), -1.0, 1.0));
-  const double ground = kEarthRadiusKm * c;
+  const double ground =
+      great_circle_km(static_cast<double>(image.radar_lon), static_cast<double>(image.radar_lat), lon_deg,
+                      lat_deg, 2 * kEarthRadiusKm);
 
   double bearing =
       std::atan2(std::sin(dlam) * std::cos(phi),

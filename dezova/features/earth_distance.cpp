@@ -7,11 +7,6 @@
 
 namespace dezova {
 
-namespace {
-
-
-}  // namespace
-
 double great_circle_km(double lon1, double lat1, double lon2, double lat2, double diameter_km) {
   const double p1 = lat1 * base::kRadPerDeg, p2 = lat2 * base::kRadPerDeg;
   const double sp = std::sin((p2 - p1) / 2), sl = std::sin((lon2 - lon1) * base::kRadPerDeg / 2);

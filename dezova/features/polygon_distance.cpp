@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/numeric.hpp"
 #include "dezova/features/polygon.hpp"
 
 namespace dezova {
@@ -11,8 +12,7 @@ namespace dezova {
 double distance_to_polygon(const Polygon& rings, double lon, double lat) {
   if (point_in_polygon_ring(rings, lon, lat)) return 0.0;
   constexpr double kKmPerDegree = 111.194927;
-  constexpr double kDegToRad = 0.017453292519943295;
-  const double kx = std::max(std::cos(lat * kDegToRad), 0.01);
+  const double kx = std::max(std::cos(lat * base::kRadPerDeg), 0.01);
   double best = std::numeric_limits<double>::infinity();
   for (const Ring& ring : rings) {
     for (std::size_t i = 0; i + 1 < ring.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "dezova/features/radar_sites.hpp"
 
 #include "base/ascii.hpp"
+#include "base/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,9 @@ const RadarSite* find_ignoring_case(std::span<const RadarSite> table, std::strin
   return nullptr;
 }
 
-double radians(double deg) { return deg * std::numbers::pi / 180.0; }
+double radians(double deg) {
+  return deg * base::kRadPerDeg;
+}
 
 }  // namespace
 

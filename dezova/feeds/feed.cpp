@@ -11,7 +11,8 @@
 namespace dezova {
 
 base::Status check_header_value(std::string_view name, std::string_view value) {
-  if (value.find_first_of("\r\n") != std::string_view::npos || name.find_first_of("\r\n:") != std::string_view::npos)
+  if (value.find_first_of("\r\n") != std::string_view::npos ||
+      name.find_first_of("\r\n:") != std::string_view::npos)
     return base::fail(fmt::format("header {} holds a line break", name));
   return {};
 }
@@ -20,6 +21,8 @@ base::Result<std::string> fetch_feed_text(const base::HttpClient& client, const 
   base::HttpRequest r;
   r.url = req.url;
   r.query = req.query;
+  r.max_body_bytes = req.max_body_bytes;
+  r.hop_allowed = req.hop_allowed;
   if (req.send_user_agent) r.headers.emplace_back("User-Agent", std::string(kWeatherUserAgent));
   for (const auto& [k, v] : req.headers) {
     if (auto ok = check_header_value(k, v); !ok) return base::fail(ok.error());
@@ -33,7 +36,8 @@ base::Result<std::string> fetch_feed_text(const base::HttpClient& client, const 
   return base::decode_utf8_lossy(resp->body);
 }
 
-base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::string url, std::string_view accept) {
+base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::string url,
+                                         std::string_view accept) {
   FeedRequest req;
   req.url = std::move(url);
   req.headers = {{"Accept", std::string(accept)}};

@@ -4,6 +4,8 @@
 // Each service's address is written here once; tests redirect it through the
 // HTTP client's rewrite table.
 
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -35,12 +37,20 @@ inline constexpr std::string_view kWeatherUserAgent =
 inline constexpr std::string_view kGeoJsonType = "application/geo+json";
 inline constexpr std::string_view kLdJsonType = "application/ld+json";
 
+// What one reply of a feed may hold, off the wire or decoded: a national
+// alerts document or a day of reports is a few megabytes, so a text feed that
+// runs past this is broken or hostile. Binary products keep caps of their own.
+inline constexpr std::uint64_t kFeedTextCap = 64ull << 20;
+
 struct FeedRequest {
   std::string url;
   base::HttpHeaders query;    // form-encoded onto the URL
   base::HttpHeaders headers;  // after User-Agent; CR or LF in a value is refused
   bool send_user_agent = true;
-  bool check_status = true;   // a status from 400 to 599 is an error
+  bool check_status = true;  // a status from 400 to 599 is an error
+  std::uint64_t max_body_bytes = kFeedTextCap;
+  // Every address of the request, each redirect's too (base::HttpRequest::hop_allowed).
+  std::function<bool(std::string_view url)> hop_allowed;
 };
 
 // One GET; the body decoded as text (ill-formed UTF-8 replaced, base::decode_utf8_lossy).

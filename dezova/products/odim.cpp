@@ -166,6 +166,7 @@ struct DecodedMoment {
   int rank = 0;  // quantity_rank of its quantity
   float scale = 0, offset = 0;
   std::uint8_t word_bits = 8;
+  radar_archive::StoredMarkers markers;
 };
 
 struct Geometry {
@@ -199,18 +200,26 @@ base::Result<std::optional<DecodedMoment>> decode_moment(const hdf5lite::Hdf5Fil
   const auto nodata = hdf5lite::number_of(*what, "nodata");
   if (gain == 0) return base::fail(p + ": zero gain");
 
+  // The words stay as stored, with undetect and nodata as their markers: the
+  // shared codes 0 and 1 would make a stored 1 range folded and nodata undetected.
   DecodedMoment m;
   m.slot = *slot;
   m.rank = quantity_rank(*quantity);
   m.word_bits = static_cast<std::uint8_t>(size * 8);
   m.scale = static_cast<float>(1.0 / gain);
   m.offset = static_cast<float>(-offset / gain);
+  const double top = size == 1 ? 255.0 : 65535.0;
+  const auto marker = [&](std::optional<double> v) -> std::optional<std::uint16_t> {
+    if (!v || !(*v >= 0 && *v <= top) || *v != std::floor(*v)) return std::nullopt;  // no word holds it
+    return static_cast<std::uint16_t>(*v);
+  };
+  m.markers = {marker(undetect), marker(nodata)};
   std::vector<std::uint8_t> codes(gates * size);
   for (std::uint64_t i = 0; i < gates; ++i) {
     const double v = (*values)[i];
-    std::uint32_t code = 0;
-    if (!(undetect && v == *undetect) && !(nodata && v == *nodata) && v > 0)  // NaN and below 1 give 0
-      code = v < 4294967295.0 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu;
+    // Integer words of the stored width; anything else (NaN) reads as undetected.
+    std::uint16_t code = m.markers.undetect.value_or(0);
+    if (v >= 0 && v <= top) code = static_cast<std::uint16_t>(v);
     if (size == 1) {
       codes[i] = static_cast<std::uint8_t>(code);
     } else {
@@ -327,6 +336,7 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
       data.first_gate_range_m = first_gate_m;
       data.gate_interval_m = gate_interval_m;
       data.word_size_bits = m.word_bits;
+      data.stored_markers = m.markers;
       radar_archive::moment_slot(r, m.slot) = std::move(data);
     }
   }

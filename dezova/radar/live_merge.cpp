@@ -69,6 +69,7 @@ LiveMerge merge_live_scan(const RadarScan& published, RadarScan&& decoded) {
   out.scan.volume_time = published.volume_time ? published.volume_time : decoded.volume_time;
   out.scan.sweeps = published.sweeps;
   std::vector<std::uint8_t> touched;
+  bool later_cut = false;
 
   for (auto& fresh : decoded.sweeps) {
     const auto number = fresh.elevation_number;
@@ -85,10 +86,16 @@ LiveMerge merge_live_scan(const RadarScan& published, RadarScan&& decoded) {
     if (partner_start && fresh_start && within_window(*partner_start, *fresh_start)) {
       extend_sweep(*partner, std::move(fresh));
     } else {
+      later_cut |= partner_start && fresh_start;
       *partner = std::move(fresh);
     }
     touched.push_back(number);
   }
+  // A cut that replaced its partner as a later one came from the next volume
+  // of the same pattern (the stream keeps showing the previous volume until
+  // each of its sweeps is received again): the scan now carries that
+  // volume's sweeps, so it carries its time.
+  if (later_cut && decoded.volume_time) out.scan.volume_time = decoded.volume_time;
 
   for (auto number : touched) {
     const RadarSweep* sweep = first_with_number(out.scan.sweeps, number);

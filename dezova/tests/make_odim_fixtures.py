@@ -9,7 +9,7 @@ OUTDIR/expected.json maps each file name to
   datasets: {name: {nrays, nbins, elangle, rscale, rstart,
                     groups: {member: {quantity, values}}}}
 where values names a little-endian float64 file of gain * stored + offset,
-NaN where the stored value is undetect or nodata.
+NaN where the stored value is undetect and +inf where it is nodata.
 """
 import ctypes
 import json
@@ -53,9 +53,9 @@ def record(path):
                 a = g["what"].attrs
                 raw = g["data"][()].astype("<f8")
                 phys = raw * float(a.get("gain", 1.0)) + float(a.get("offset", 0.0))
-                for k in ("undetect", "nodata"):
+                for k, mark in (("undetect", np.nan), ("nodata", np.inf)):
                     if k in a:
-                        phys[raw == float(a[k])] = np.nan
+                        phys[raw == float(a[k])] = mark
                 dump = f"{name}.{ds}.{m}.f64"
                 phys.tofile(os.path.join(out, dump))
                 e["groups"][m] = {"quantity": text(a["quantity"]) if "quantity" in a else None,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/bytes.hpp"
 #include "grib/utils/bits.hpp"
 
 namespace grib {
@@ -13,8 +14,8 @@ namespace grib {
 namespace {
 
 std::uint32_t read_u24(Bytes s, std::size_t octet) {
-  if (octet < 1 || octet + 2 > s.size()) return 0;
-  return std::uint32_t{s[octet - 1]} << 16 | std::uint32_t{s[octet]} << 8 | s[octet + 1];
+  if (octet < 1) return 0;
+  return static_cast<std::uint32_t>(base::read_be(s, octet - 1, 3));
 }
 
 double millidegrees24(Bytes s, std::size_t octet) {
@@ -30,7 +31,14 @@ std::vector<std::uint8_t> copy(Bytes b) {
 std::optional<Grib1GridDescription> read_grib1_gds(Bytes g) {
   if (g.size() < 6) return std::nullopt;
   const std::uint8_t type = read_u8(g, 6);
-  if (type != 0 && type != 4) return Grib1OtherGrid{type};
+  if (type != 0 && type != 4) {
+    // Mercator (1), Lambert conformal (3), polar stereographic (5) and rotated
+    // latitude/longitude (10) give Ni and Nj in octets 7-10 and the scanning
+    // mode in octet 28, as the plain grid does.
+    const bool counted = type == 1 || type == 3 || type == 5 || type == 10;
+    if (!counted || g.size() < 28) return Grib1OtherGrid{type};
+    return Grib1OtherGrid{type, read_be_u16(g, 7), read_be_u16(g, 9), read_u8(g, 28)};
+  }
   if (g.size() < 32) return std::nullopt;
   const std::uint32_t ni = read_be_u16(g, 7), nj = read_be_u16(g, 9);
   const double la1 = millidegrees24(g, 11), lo1 = millidegrees24(g, 14);
@@ -82,8 +90,17 @@ std::optional<Grib1Message> read_grib1_message(Bytes buf) {
 
 std::expected<GribTime, std::string> read_grib1_reference_date(Bytes pds) {
   const unsigned yy = read_u8(pds, 13);
-  if (yy > 99) return std::unexpected(fmt::format("Invalid year of century: {}", yy));
-  const int year = yy >= 50 ? 1900 + static_cast<int>(yy) : 2000 + static_cast<int>(yy);
+  // Octet 25 is the century: 20 holds 1901 to 2000 (year 100 of it). Without
+  // one, the year of century alone is read in a window around 2000.
+  const unsigned century = pds.size() >= 25 ? read_u8(pds, 25) : 0;
+  int year;
+  if (century != 0) {
+    if (yy > 100) return std::unexpected(fmt::format("Invalid year of century: {}", yy));
+    year = static_cast<int>(century - 1) * 100 + static_cast<int>(yy);
+  } else {
+    if (yy > 99) return std::unexpected(fmt::format("Invalid year of century: {}", yy));
+    year = yy >= 50 ? 1900 + static_cast<int>(yy) : 2000 + static_cast<int>(yy);
+  }
   const unsigned month = read_u8(pds, 14), day = read_u8(pds, 15), hour = read_u8(pds, 16),
                  minute = read_u8(pds, 17);
   const auto t = utc_time(year, month, day, hour, minute, 0);
@@ -130,7 +147,14 @@ GribResult<GribTime> grib1_valid_time(const Grib1Message& m) {
     default:
       return message_error(fmt::format("Unsupported time unit: {}", unit));
   }
-  const auto t = add_seconds(*ref, seconds * read_u8(m.pds, 19));
+  // Octet 21, the time range: indicator 10 holds P1 in octets 19-20; a
+  // product over a period (2 to 5: valid between, average, accumulation,
+  // difference) is valid at its end, P2; any other at P1.
+  const std::uint8_t range = read_u8(m.pds, 21);
+  std::int64_t period = read_u8(m.pds, 19);
+  if (range == 10) period = read_be_u16(m.pds, 19);
+  if (range >= 2 && range <= 5) period = read_u8(m.pds, 20);
+  const auto t = add_seconds(*ref, seconds * period);
   if (!t) return message_error("Valid time outside the representable dates");
   return *t;
 }
@@ -228,6 +252,7 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   if (m.gds) {
     if (const auto* ll = std::get_if<Grib1LatLon>(&*m.gds)) n = std::uint64_t{ll->ni} * ll->nj;
     if (const auto* g = std::get_if<Grib1Gaussian>(&*m.gds)) n = std::uint64_t{g->ni} * g->nj;
+    if (const auto* g = std::get_if<Grib1OtherGrid>(&*m.gds)) n = std::uint64_t{g->ni} * g->nj;
   }
   if (n == 0) return message_error("Grid dimensions not available");
   // A constant field, or a bit map that ends early, needs no data octets for

@@ -31,9 +31,14 @@ struct Grib1Gaussian {
   std::uint8_t scan_mode = 0;
 };
 
-// Any other grid (Lambert conformal, polar stereographic, ...): its type only.
+// Any other grid (Mercator, Lambert conformal, polar stereographic, rotated
+// latitude/longitude, ...): its type, and for those grids of points whose
+// description gives their count (Ni, Nj) and scanning mode, those too, so
+// that their values unpack; 0 x 0 otherwise.
 struct Grib1OtherGrid {
   std::uint8_t type = 0;
+  std::uint32_t ni = 0, nj = 0;
+  std::uint8_t scan_mode = 0;
 };
 
 using Grib1GridDescription = std::variant<Grib1LatLon, Grib1Gaussian, Grib1OtherGrid>;

@@ -193,21 +193,29 @@ TEST(Grib1Operations, GridTemplateByDescription) {
 }
 
 TEST(Grib1Operations, GridsWithoutSize) {
-  // Lambert conformal: a grid the description does not size.
+  // Lambert conformal of 3 x 2 points: sized and unpacked, but without a projector.
   auto p = temperature();
   p.gds = grid_description(3, 0);
+  (*p.gds)[7] = 3, (*p.gds)[9] = 2;
   auto m = grib1_message_open(grib_test::assemble(p));
   EXPECT_EQ(grib::message_proj_string(m), "+proj=latlon");
   EXPECT_EQ(grib::message_crs(m), "unknown");
   EXPECT_EQ(grib::message_is_regular_grid(m), false);
-  EXPECT_EQ(grib::message_grid_shape(m), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+  EXPECT_EQ(grib::message_grid_shape(m), (std::pair<std::uint64_t, std::uint64_t>{2, 3}));
   EXPECT_EQ((*grib::message_grid_template(m))->proj_name(), "unknown");
-  const auto proj = grib::message_projector(m);
+  auto proj = grib::message_projector(m);
   ASSERT_TRUE(proj);
   EXPECT_EQ(std::get<grib::LatLngProjector>(*proj).latitudes, grib::RegularAxis::make(0, 1, 0));
   EXPECT_EQ(std::get<grib::LatLngProjector>(*proj).longitudes.count, 0u);
-  EXPECT_EQ(grib::unpack_message_values(m).error(), grib1_message_msg_error("Grid dimensions not available"));
+  ASSERT_TRUE(grib::unpack_message_values(m));
+  EXPECT_EQ(grib::unpack_message_values(m)->size(), 6u);
   EXPECT_TRUE(grib::grib_message_metadata(m));
+
+  // Spherical harmonics: no grid of points at all.
+  p.gds = grid_description(50, 0);
+  m = grib1_message_open(grib_test::assemble(p));
+  EXPECT_EQ(grib::message_grid_shape(m), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+  EXPECT_EQ(grib::unpack_message_values(m).error(), grib1_message_msg_error("Grid dimensions not available"));
 
   // No grid description at all.
   p.gds.reset();

@@ -1,5 +1,6 @@
 // Edition-1 messages: built section by section to show each rule, the real
 // edition-1 samples, and variants of them made by the reference library.
+#include <fmt/chrono.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +200,18 @@ TEST(Grib1Message, GridDescription) {
   ASSERT_TRUE(d);
   EXPECT_EQ(std::get<grib::Grib1Gaussian>(*d).n, 500u);
   EXPECT_FALSE(grib::read_grib1_gds(grib::Bytes(g).first(5)));
+  // Mercator, Lambert, polar stereographic and rotated grids give their point
+  // counts and scanning mode; a type that holds no such counts gives none.
+  for (const std::uint8_t type : {1, 3, 5, 10, 50}) {
+    g[5] = type;
+    d = grib::read_grib1_gds(g);
+    ASSERT_TRUE(d);
+    const auto& other = std::get<grib::Grib1OtherGrid>(*d);
+    EXPECT_EQ(other.type, type);
+    EXPECT_EQ(other.ni, type == 50 ? 0u : 3u) << int(type);
+    EXPECT_EQ(other.nj, type == 50 ? 0u : 2u) << int(type);
+    EXPECT_EQ(other.scan_mode, type == 50 ? 0 : 0x40) << int(type);
+  }
 }
 
 TEST(Grib1Message, DatesLevelsAndEnsembles) {
@@ -230,6 +243,37 @@ TEST(Grib1Message, DatesLevelsAndEnsembles) {
       EXPECT_EQ(year_month_day(floor<days>(*d)).year(), year(octets[0] == 49 ? 2049 : 1950));
     }
   }
+
+  // Octet 25 is the century; without it the year of century is read around 2000.
+  const std::tuple<std::uint8_t, std::uint8_t, int> centuries[] = {
+      {20, 1, 1901},  {20, 100, 2000}, {21, 1, 2001}, {21, 23, 2023},
+      {20, 99, 1999}, {0, 1, 2001},    {0, 99, 1999},
+  };
+  for (const auto& [century, yy, want] : centuries) {
+    Octets pds(28, 0);
+    pds[12] = yy, pds[13] = 1, pds[14] = 1, pds[24] = century;
+    const auto d = grib::read_grib1_reference_date(pds);
+    ASSERT_TRUE(d) << int(century) << " " << int(yy);
+    EXPECT_EQ(year_month_day(floor<days>(*d)).year(), year(want)) << int(century) << " " << int(yy);
+  }
+  {
+    Octets pds(28, 0);
+    pds[12] = 101, pds[13] = 1, pds[14] = 1, pds[24] = 21;
+    EXPECT_FALSE(grib::read_grib1_reference_date(pds));
+  }
+
+  // Octet 21, the time range: P1 in two octets (10); a period valid at its end, P2 (2 to 5).
+  const std::tuple<std::uint8_t, std::uint8_t, std::uint8_t, int> ranges[] = {
+      {0, 6, 12, 6}, {1, 0, 0, 0},     {2, 3, 12, 12},  {3, 0, 24, 24},  {4, 6, 9, 9},
+      {5, 0, 3, 3},  {10, 1, 44, 300}, {10, 0, 12, 12}, {113, 6, 12, 6},
+  };
+  for (const auto& [range, p1, p2, hours] : ranges) {
+    msg->pds[17] = 1, msg->pds[18] = p1, msg->pds[19] = p2, msg->pds[20] = range;
+    t = grib::grib1_valid_time(*msg);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(*t - (sys_days{2023y / 5 / 1} + 12h), std::chrono::hours(hours)) << int(range);
+  }
+  msg->pds[19] = 0, msg->pds[20] = 0;
 
   const std::pair<std::uint8_t, std::int64_t> units[] = {
       {0, 60}, {2, 86400}, {3, 2592000}, {4, 31536000}, {10, 10800}, {11, 21600}, {12, 43200}, {13, 1}};
@@ -305,17 +349,48 @@ TEST(Grib1RealFiles, RegularLatLonAgreesWithTheReference) {
   expect_reference_values(ens);
 }
 
-TEST(Grib1RealFiles, RotatedAndSpectralFieldsHaveNoGridDimensions) {
-  for (const auto& [file, err] : {std::pair{"grib/rotated_ll.grib1", "Grid dimensions not available"},
-                                  {"grib/spherical_pressure_level.grib1", "Grid dimensions not available"}}) {
+// Grids of other projections decode their points as the reference does, and
+// their valid times are the reference's: the CMC polar stereographic field
+// (P1 in two octets, time range 10) is valid at 12Z, not 00Z, and the 1901
+// climatology keeps its century.
+TEST(Grib1RealFiles, ProjectedAndRotatedGridsAgreeWithTheReference) {
+  struct Case {
+    const char* file;
+    std::uint8_t type;
+  };
+  for (const auto& [file, type] :
+       {Case{"grib/CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib", 5}, Case{"grib/rotated_ll.grib1", 10},
+        Case{"grib/cl00010000_ecoclimap_rot.grib1", 10}}) {
     GUSTLINE_REQUIRE_DATA(path, file);
-    const auto bytes = grib_test::read_file(path.string());
-    const auto msg = grib::read_grib1_message(bytes);
-    ASSERT_TRUE(msg) << file;
-    const auto v = grib::unpack_grib1_values(*msg);
-    ASSERT_FALSE(v);
-    EXPECT_EQ(v.error().message, err) << file;
+    SCOPED_TRACE(file);
+    const auto whole = grib_test::read_file(path.string());
+    const auto messages = grib_test::split_messages(whole);
+    ASSERT_FALSE(messages.empty());
+    for (const auto m : messages) {
+      const Octets bytes(m.begin(), m.end());
+      expect_reference_values(bytes);
+      const auto msg = grib::read_grib1_message(bytes);
+      ASSERT_TRUE(msg && msg->gds);
+      const auto& grid = std::get<grib::Grib1OtherGrid>(*msg->gds);
+      EXPECT_EQ(grid.type, type);
+      EXPECT_EQ(std::to_string(grid.ni * grid.nj), grib_test::reference_key(bytes, "numberOfPoints"));
+      const auto t = grib::grib1_valid_time(*msg);
+      ASSERT_TRUE(t) << t.error().message;
+      EXPECT_EQ(fmt::format("{:%Y%m%d}", *t), grib_test::reference_key(bytes, "validityDate"));
+      EXPECT_EQ(std::to_string(std::stoi(fmt::format("{:%H%M}", *t))),
+                grib_test::reference_key(bytes, "validityTime"));
+    }
   }
+}
+
+TEST(Grib1RealFiles, SpectralFieldsHaveNoGridDimensions) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/spherical_pressure_level.grib1");
+  const auto bytes = grib_test::read_file(path.string());
+  const auto msg = grib::read_grib1_message(bytes);
+  ASSERT_TRUE(msg);
+  const auto v = grib::unpack_grib1_values(*msg);
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().message, "Grid dimensions not available");
 }
 
 }  // namespace

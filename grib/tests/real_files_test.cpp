@@ -217,8 +217,9 @@ TEST(RealFiles, EditionOneGaussianGrid) {
   for (std::size_t c = 0; c < cols; ++c) EXPECT_NEAR(ll->second[c], ref->lons[c], 1e-3) << c;
 }
 
-// Rotated, polar stereographic and spectral edition-1 fields: metadata
-// without a grid size, and values refused.
+// Rotated, polar stereographic and spectral edition-1 fields: metadata with
+// the grid's size and the values of every point, as the reference counts
+// them; a spectral field has no grid, and its values are refused.
 TEST(RealFiles, EditionOneGridsWithoutSize) {
   for (const char* file :
        {"grib/rotated_ll.grib1", "grib/cl00010000_ecoclimap_rot.grib1",
@@ -233,14 +234,21 @@ TEST(RealFiles, EditionOneGridsWithoutSize) {
       ASSERT_TRUE(m && std::holds_alternative<grib::Grib1Message>(*m)) << where;
       const auto md = grib::grib_message_metadata(*m);
       ASSERT_TRUE(md) << where << ": " << grib::describe(md.error());
-      EXPECT_EQ(md->grid_shape, (std::pair<std::uint64_t, std::uint64_t>{0, 0})) << where;
       EXPECT_EQ(md->crs, "unknown") << where;
       // Names come from the tables the centre leads to; none found leaves them empty.
       const auto p = grib::grib1_parameter(std::get<grib::Grib1Message>(*m).pds);
       EXPECT_EQ(md->abbrev, p ? p->abbrev : "") << where;
       const auto values = grib::unpack_message_values(*m);
-      ASSERT_FALSE(values) << where;
-      EXPECT_EQ(values.error().message, "Grid dimensions not available") << where;
+      if (std::string_view(file).starts_with("grib/spherical")) {
+        EXPECT_EQ(md->grid_shape, (std::pair<std::uint64_t, std::uint64_t>{0, 0})) << where;
+        ASSERT_FALSE(values) << where;
+        EXPECT_EQ(values.error().message, "Grid dimensions not available") << where;
+        continue;
+      }
+      const std::string points = grib_test::reference_key(messages[k], "numberOfPoints");
+      EXPECT_EQ(std::to_string(md->grid_shape.first * md->grid_shape.second), points) << where;
+      ASSERT_TRUE(values) << where;
+      EXPECT_EQ(std::to_string(values->size()), points) << where;
     }
   }
 }

@@ -70,39 +70,57 @@ struct ListingScan {
   Field field = Field::None;
   bool failed = false;
 
-  void element(const pugi::xml_node& node) {
-    for (auto child : node.children()) {
+  // Without recursion: a listing nested a hundred thousand levels deep must
+  // not take the stack with it.
+  void walk(const pugi::xml_node& root) {
+    pugi::xml_node node = root.first_child();
+    while (node) {
+      enter(node);
       if (failed) return;
-      switch (child.type()) {
-        case pugi::node_element: {
-          auto name = local_name(child.name());
-          if (name == "Contents") {
-            pending = BucketObject{};
-          } else if (name == "IsTruncated") {
-            field = Field::IsTruncated;
-          } else if (name == "Key") {
-            field = Field::Key;
-          } else if (name == "LastModified") {
-            field = Field::LastModified;
-          } else if (name == "Size") {
-            field = Field::Size;
-          } else {
-            field = Field::None;
-          }
-          element(child);
-          if (failed) return;
-          if (name == "Contents" && pending) {
-            result.objects.push_back(std::move(*pending));
-            pending.reset();
-          }
+      if (node.type() == pugi::node_element && node.first_child()) {
+        node = node.first_child();
+        continue;
+      }
+      // Leave this node and each ancestor whose last child it ends.
+      for (;;) {
+        if (node.type() == pugi::node_element && local_name(node.name()) == "Contents" && pending) {
+          result.objects.push_back(std::move(*pending));
+          pending.reset();
+        }
+        if (node.next_sibling()) {
+          node = node.next_sibling();
           break;
         }
-        case pugi::node_pcdata:
-          text(child.value());
-          break;
-        default:
-          break;
+        node = node.parent();
+        if (node == root) return;
       }
+    }
+  }
+
+  void enter(const pugi::xml_node& node) {
+    switch (node.type()) {
+      case pugi::node_element: {
+        const auto name = local_name(node.name());
+        if (name == "Contents") {
+          pending = BucketObject{};
+        } else if (name == "IsTruncated") {
+          field = Field::IsTruncated;
+        } else if (name == "Key") {
+          field = Field::Key;
+        } else if (name == "LastModified") {
+          field = Field::LastModified;
+        } else if (name == "Size") {
+          field = Field::Size;
+        } else {
+          field = Field::None;
+        }
+        break;
+      }
+      case pugi::node_pcdata:
+        text(node.value());
+        break;
+      default:
+        break;
     }
   }
 
@@ -299,7 +317,7 @@ RadarResult<ListObjectsResponse> parse_list_objects(std::string_view xml) {
     return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
   }
   ListingScan scan;
-  scan.element(doc);
+  scan.walk(doc);
   if (scan.failed) return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
   return std::move(scan.result);
 }
@@ -333,7 +351,8 @@ std::optional<unsigned> fixed_digits(std::string_view s) {
   return v;
 }
 
-std::optional<std::chrono::sys_seconds> utc_from_name_fields(std::string_view yyyymmdd, std::string_view hhmmss) {
+std::optional<std::chrono::sys_seconds> utc_from_name_fields(std::string_view yyyymmdd,
+                                                             std::string_view hhmmss) {
   if (yyyymmdd.size() != 8 || hhmmss.size() != 6) return std::nullopt;
   auto y = fixed_digits(yyyymmdd.substr(0, 4));
   auto mo = fixed_digits(yyyymmdd.substr(4, 2));

@@ -360,5 +360,51 @@ TEST(DecodeRealVolume, TruncatedVolumesSayTheyAreCut) {
   EXPECT_NE(in_prefix->warning.find(fmt::format("needs {}", boundary + 4)), std::string::npos);
 }
 
+// One record whose bzip2 data is damaged costs that record, not the volume:
+// the rest decodes, and the scan says which record was left out.
+TEST(DecodeRealVolume, ACorruptRecordIsLeftOutAndNamed) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  const Bytes file = read_file(path);
+  const auto whole = decode_archive_volume(file);
+  ASSERT_TRUE(whole);
+  const auto records = volume_records(file);
+  ASSERT_TRUE(records && records->size() > 10);
+  const auto radial_count = [](const RadarScan& scan) {
+    std::size_t n = 0;
+    for (const auto& sweep : scan.sweeps) n += sweep.radials.size();
+    return n;
+  };
+
+  for (const std::size_t index : {std::size_t{0}, std::size_t{7}}) {
+    SCOPED_TRACE(index);
+    const auto lost = decode_volume_record((*records)[index], /*keep_legacy=*/true);
+    ASSERT_TRUE(lost);
+    Bytes damaged = file;
+    // Bytes in the middle of the record's compressed blocks: its block check fails.
+    const auto at =
+        static_cast<std::size_t>((*records)[index].data() - file.data()) + (*records)[index].size() / 2;
+    for (std::size_t k = 0; k < 16; ++k) damaged[at + k] ^= 0x5a;
+    ASSERT_FALSE(decode_volume_record(volume_records(damaged)->at(index), true));
+
+    const auto scan = decode_archive_volume(damaged);
+    ASSERT_TRUE(scan) << describe(scan.error());
+    EXPECT_TRUE(scan->partial);
+    EXPECT_NE(scan->warning.find(fmt::format("record {} does not decompress", index)), std::string::npos)
+        << scan->warning;
+    EXPECT_EQ(radial_count(*scan), radial_count(*whole) - lost->radials.size());
+    EXPECT_FALSE(scan->sweeps.empty());
+  }
+
+  // With every radial record damaged nothing is left: the first damage is the error.
+  Bytes ruined = file;
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    const auto at = static_cast<std::size_t>((*records)[i].data() - file.data()) + (*records)[i].size() / 2;
+    for (std::size_t k = 0; k < 16 && at + k < ruined.size(); ++k) ruined[at + k] ^= 0x5a;
+  }
+  const auto none = decode_archive_volume(ruined);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(describe(none.error()), "data file IO error");
+}
+
 }  // namespace
 }  // namespace radar_archive

@@ -346,11 +346,18 @@ TEST(DecodeVolume, ErrorsOfTheFileAndChunks) {
   EXPECT_TRUE(decode_volume_records_to_scan(header_start).error().is<E::MissingCoveragePattern>());
   // No chunks at all: nothing carried a pattern.
   EXPECT_TRUE(decode_volume_records_to_scan({}).error().is<E::MissingCoveragePattern>());
-  // One failing record fails the whole archive decode.
+  // One record that does not decompress costs only its radials: the scan is partial and names it.
   w::Bytes bad = volume_of({{radial(1)}, {radial(2)}, {radial(3)}});
   bad[bad.size() - 20] ^= 0xff;
   bad[bad.size() - 40] ^= 0xff;
-  EXPECT_TRUE(decode_archive_volume(bad).error().is<E::Io>());
+  const auto partial = decode_archive_volume(bad);
+  ASSERT_TRUE(partial.has_value()) << debug_string(partial.error());
+  EXPECT_TRUE(partial->partial);
+  EXPECT_EQ(partial->warning,
+            "record 3 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+  std::size_t radials = 0;
+  for (const auto& sweep : partial->sweeps) radials += sweep.radials.size();
+  EXPECT_EQ(radials, 2u);
   // A failing chunk anywhere fails the chunk path.
   auto chunks = chunks_of({{radial(1)}});
   chunks.push_back(ChunkData::record(w::record(w::record(w::message31(radial(2))))));

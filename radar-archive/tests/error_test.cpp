@@ -29,7 +29,14 @@ TEST(RadarDataError, DisplayTexts) {
       {E::InvalidRecordSize{7, 104}, "invalid record size 7 at offset 104"},
       // The AWS variant adds nothing to the carried text.
       {A::S3ObjectNotFound{}, "AWS S3 object not found"},
-      {A::S3Streaming{"connection reset"}, "error streaming/downloading AWS S3 object"},
+      // The client's error under a request failure names the host and the cause.
+      {A::S3Streaming{"connection reset"}, "error streaming/downloading AWS S3 object: connection reset"},
+      {A::S3ListObjects{"request to https://bucket.example/?list-type=2 failed: Could not resolve host"},
+       "error listing AWS S3 objects: request to https://bucket.example/?list-type=2 failed: Could not "
+       "resolve host"},
+      {A::S3GetObjectRequest{"request to https://bucket.example/k timed out"},
+       "error requesting AWS S3 object: request to https://bucket.example/k timed out"},
+      {A::S3ListObjects{""}, "error listing AWS S3 objects"},
       {A::UnrecognizedChunkType{U'X'}, "unrecognized chunk type"},
       {A::S3ListObjectsDecoding{}, "error decoding S3 list objects response"},
   };

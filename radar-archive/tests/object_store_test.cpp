@@ -101,6 +101,24 @@ TEST(ListObjectsXml, SecondContentsStartDiscardsTheFirst) {
   EXPECT_EQ(r->objects[0].key, "b");
 }
 
+// A hostile listing nested 100,000 levels deep is read like any other, an
+// object at the bottom included, and the objects on the way out keep their order.
+TEST(ListObjectsXml, DeepNestingIsWalkedWithoutRecursion) {
+  constexpr int kDepth = 100'000;
+  std::string doc = "<Contents><Key>first</Key></Contents>";
+  for (int i = 0; i < kDepth; ++i) doc += "<a>";
+  doc += "<Contents><Key>deep</Key><Size>3</Size></Contents>";
+  for (int i = 0; i < kDepth; ++i) doc += "</a>";
+  doc += "<Contents><Key>last</Key></Contents>";
+  const auto r = parse_list_objects(listing(doc));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->objects.size(), 3u);
+  EXPECT_EQ(r->objects[0].key, "first");
+  EXPECT_EQ(r->objects[1].key, "deep");
+  EXPECT_EQ(r->objects[1].size, 3u);
+  EXPECT_EQ(r->objects[2].key, "last");
+}
+
 TEST(ListObjectsXml, DocumentsThatDoNotParseAreErrors) {
   std::string cut =
       listing("<Contents><Key>a</Key></Contents><Contents><Key>b</Key></Contents><Contents><Ke");

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <variant>
 
@@ -53,6 +54,7 @@ std::vector<std::size_t> elevation_runs(std::span<const std::optional<RecordDeco
   std::vector<std::size_t> runs;
   std::optional<std::uint8_t> current;
   for (const auto& r : records) {
+    if (!r) continue;  // a record left out
     for (const auto& radial : r->radials) {
       if (current != radial.elevation_number) {
         runs.push_back(0);
@@ -86,13 +88,9 @@ struct ScanParts {
 // without one.
 std::optional<std::int64_t> header_time_ms(ByteView file) {
   if (file.size() < kVolumeHeaderBytes) return std::nullopt;
-  auto be32 = [&](std::size_t at) {
-    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
-           std::uint32_t{file[at + 2]} << 8 | std::uint32_t{file[at + 3]};
-  };
-  const std::uint32_t date = be32(12);
+  const std::uint32_t date = base::read_be_u32(file, 12);
   if (date == 0) return std::nullopt;
-  const std::int64_t in_day = be32(16) % 86'400'000;
+  const std::int64_t in_day = base::read_be_u32(file, 16) % 86'400'000;
   return (std::int64_t{date} - 1) * 86'400'000 + in_day;
 }
 
@@ -149,7 +147,8 @@ RadarRadial generic_radial(const level2::GenericRadialData& m, base::BulkArena::
   r.elevation_deg = m.elevation_deg;
   // The first six blocks fill the slots of the same order.
   for (std::size_t i = 0; i < m.moments.size(); ++i) {
-    if (has_slot(i) && m.moments[i]) moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i], block);
+    if (has_slot(i) && m.moments[i])
+      moment_slot(r, static_cast<MomentSlot>(i)) = moment_from_block(*m.moments[i], block);
   }
   return r;
 }
@@ -263,9 +262,13 @@ std::int64_t level2_collection_time_ms(std::uint16_t date, std::uint32_t millise
   return (std::int64_t{date} - 1) * 86'400'000 + in_day;
 }
 
-RadarRadial radial_from_generic(const level2::GenericRadialData& m) { return generic_radial(m, nullptr); }
+RadarRadial radial_from_generic(const level2::GenericRadialData& m) {
+  return generic_radial(m, nullptr);
+}
 
-RadarRadial radial_from_legacy(const level2::LegacyRadialData& m) { return legacy_radial(m, nullptr); }
+RadarRadial radial_from_legacy(const level2::LegacyRadialData& m) {
+  return legacy_radial(m, nullptr);
+}
 
 CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData& m) {
   CoveragePattern p;
@@ -293,7 +296,8 @@ CoveragePattern coverage_pattern_from_message(const level2::CoveragePatternData&
   return p;
 }
 
-RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy, base::BulkArena& arena) {
+RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_legacy,
+                                               base::BulkArena& arena) {
   // Moments are copied out of the decompressed bytes, so one workspace per
   // thread serves every record that thread decodes: its room and bzip2's
   // tables are mapped once, not faulted in again for every record or volume.
@@ -384,6 +388,9 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
   const std::size_t n = records->size();
   std::vector<std::optional<RecordDecode>> results(n);
   std::optional<RadarDataError> failure;
+  // Records whose bzip2 data does not decompress, by index: like a cut, they
+  // cost their own radials only.
+  std::map<std::size_t, RadarDataError> undecompressed;
   std::mutex failure_mutex;
   tbb::task_group_context context;
   base::BulkArena arena;
@@ -398,6 +405,11 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
           if (r) warn_damaged_header(*r, i);
           if (!r) {
             std::lock_guard lock(failure_mutex);
+            if (is_compressed_record((*records)[i]) &&
+                (r.error().is<RadarDataError::Io>() || r.error().is<RadarDataError::Decompression>())) {
+              undecompressed.emplace(i, std::move(r.error()));
+              continue;
+            }
             if (!failure) failure = std::move(r.error());
             context.cancel_group_execution();
             return;
@@ -411,19 +423,32 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
   ScanParts parts;
   parts.sweeps.expect_runs(elevation_runs(results));
   for (auto& r : results) {
+    if (!r) continue;
     parts.absorb(std::move(*r));
     r.reset();
   }
   CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
   RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), volume_header_identifier(file),
                                  header_time_ms(file));
+  if (!undecompressed.empty()) {
+    if (scan.sweeps.empty()) return std::unexpected(std::move(undecompressed.begin()->second));
+    scan.partial = true;
+    for (const auto& [index, error] : undecompressed) {
+      const auto* io = error.get_if<RadarDataError::Io>();
+      scan.warning += fmt::format("{}record {} does not decompress ({}); its radials are left out",
+                                  scan.warning.empty() ? "" : "; ", index, io ? io->source : describe(error));
+    }
+    base::log_warn("radar_archive::volume", "{}", scan.warning);
+  }
   if (const auto cut = truncated_tail(file, *records)) {
     // A cut volume is no success: nothing whole is an error, anything else is marked partial.
     if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
     scan.partial = true;
-    scan.warning = fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}",
-                               cut->actual, cut->expected);
-    base::log_warn("radar_archive::volume", "{}", scan.warning);
+    const std::string cut_text =
+        fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}", cut->actual,
+                    cut->expected);
+    base::log_warn("radar_archive::volume", "{}", cut_text);
+    scan.warning += (scan.warning.empty() ? "" : "; ") + cut_text;
   }
   return scan;
 }

@@ -87,9 +87,7 @@ std::optional<RadarDataError::TruncatedRecord> truncated_tail(ByteView file,
   if (p >= file.size()) return std::nullopt;
   const std::uint64_t size = file.size();
   if (size - p < 4) return RadarDataError::TruncatedRecord{p + 4, size};
-  const auto length =
-      static_cast<std::int32_t>((std::uint32_t{file[p]} << 24) | (std::uint32_t{file[p + 1]} << 16) |
-                                (std::uint32_t{file[p + 2]} << 8) | std::uint32_t{file[p + 3]});
+  const auto length = static_cast<std::int32_t>(base::read_be_u32(file, p));
   const std::uint64_t payload = length < 0
                                     ? std::uint64_t{0} - static_cast<std::uint64_t>(std::int64_t{length})
                                     : static_cast<std::uint64_t>(length);
@@ -129,8 +127,8 @@ std::size_t first_room(ByteView input) {
 RadarResult<std::size_t> decompress_record_into(ByteView record, Bytes& out) {
   if (!is_compressed_record(record)) return std::unexpected(RadarDataError::UncompressedData{});
   const ByteView input = record.subspan(4);
-  return record_outcome(base::decompress_into(base::Compression::bzip2, input, out, kMaxDecompressedRecordBytes,
-                                              first_room(input)));
+  return record_outcome(base::decompress_into(base::Compression::bzip2, input, out,
+                                              kMaxDecompressedRecordBytes, first_room(input)));
 }
 
 RadarResult<ByteView> decompress_record_into(ByteView record, base::DecompressWorkspace& work) {

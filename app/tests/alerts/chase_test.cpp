@@ -36,6 +36,9 @@ TEST(ChaseLogField, ReadsQuotedNumbersAndRefusesTheRest) {
       {"<trkpt lat=\t\" 35.5 \">", "lat", 35.5},
       // U+00A0 and U+3000 are white space too.
       {"<trkpt lat\xC2\xA0=\xE3\x80\x80\"35.5\">", "lat", 35.5},
+      // An overlong form of a space is ill-formed, not white space.
+      {"<trkpt lat=\"35.5\xC0\xA0\">", "lat", std::nullopt},
+      {"<trkpt lat=\"\xE0\x80\xA0" "35.5\">", "lat", std::nullopt},
       {R"(<trkpt lat="35.25)", "lat", 35.25},
       {R"(<trkpt lat="35.25 lon="-97.1">)", "lat", std::nullopt},
       {"<trkpt lat=35.1", "lat", 5.1},

@@ -371,6 +371,64 @@ TEST_F(MqttBroker, StatusCycleRetainsTheReportsAndTheHomeSpotsNearestCell) {
   EXPECT_EQ(got, (std::vector<std::string>{"wx/home/nearest null", "wx/home/status []"}));
 }
 
+// The window's relay follows its settings: a new prefix, new spots or another
+// broker restart it (the status cycle runs again at once, under the new
+// prefix); the same settings leave it alone; a blank host stops it.
+TEST_F(MqttBroker, TheServiceRestartsWhenItsSettingsChange) {
+  MosquittoBroker broker(dir.path(), port);
+  ASSERT_TRUE(broker.running()) << broker.log();
+  test_support::TempDir other_dir;
+  MosquittoBroker other(other_dir.path(), test_support::free_loopback_port());
+  ASSERT_TRUE(other.running()) << other.log();
+  const std::vector<std::string> at_other{"-p", std::to_string(other.port())};
+  const auto status_of = [&](const std::string& prefix, const std::vector<std::string>& extra = {}) {
+    for (const auto& line : retained(prefix + "/#", 2, extra))
+      if (line.starts_with(prefix + "/status ")) return line;
+    return std::string();
+  };
+
+  gustline::MqttService::Config config;
+  config.retry_wait = 200ms;
+  config.sources = [](const base::HttpClient&) { return status_sources(false, {}); };
+  gustline::MqttService service(config);
+  gustline::Settings s = gustline::default_settings();
+  EXPECT_FALSE(service.update(s)) << "no broker named: nothing starts";
+  EXPECT_FALSE(service.client());
+
+  s.mqtt_host = " 127.0.0.1 ";
+  s.mqtt_port = port;
+  s.mqtt_prefix = "first";
+  EXPECT_TRUE(service.update(s));
+  EXPECT_FALSE(service.update(s)) << "unchanged settings keep the running relay";
+  EXPECT_NE(status_of("first"), "");
+
+  s.mqtt_prefix = "second";
+  gustline::Marker cabin;
+  cabin.name = "Cabin";
+  cabin.lat = 35.0;
+  cabin.lon = -97.5;
+  s.markers.push_back(cabin);
+  EXPECT_TRUE(service.update(s));
+  EXPECT_NE(status_of("second").find(R"("name":"Cabin")"), std::string::npos) << status_of("second");
+  ASSERT_TRUE(service.client());
+  EXPECT_EQ(service.client()->prefix(), "second");
+
+  s.markers[0].name = "Barn";
+  EXPECT_TRUE(service.update(s)) << "the spots of the status poll changed";
+  std::string barn;
+  for (int i = 0; i < 50 && barn.find("Barn") == std::string::npos; ++i) barn = status_of("second");
+  EXPECT_NE(barn.find(R"("name":"Barn")"), std::string::npos) << barn;
+
+  s.mqtt_port = other.port();
+  EXPECT_TRUE(service.update(s));
+  EXPECT_NE(status_of("second", at_other).find(R"("name":"Barn")"), std::string::npos);
+
+  s.mqtt_host = "";
+  EXPECT_TRUE(service.update(s));
+  EXPECT_FALSE(service.client());
+  EXPECT_FALSE(service.update(s));
+}
+
 TEST(MqttCredentials, WithoutTlsTheUserIsWarned) {
   test_support::LogCapture log("warn");
   auto options = local_options(9);

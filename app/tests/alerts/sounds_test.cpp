@@ -6,8 +6,10 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <thread>
 
 #include "app/alerts/sounds.hpp"
+#include "base/runtime.hpp"
 #include "test-support/audio_fixtures.hpp"
 #include "test-support/disk_audio.hpp"
 #include "test-support/log_capture.hpp"
@@ -169,9 +171,10 @@ TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   test_support::DiskAudio disk(dir.path() / "out.raw");
   // Two sounds of different tones: two copies of one sound would add or
   // cancel by the phase their start times happen to give.
-  play_alert_sound(alert_sound::Siren{}, 0.4f);
+  base::Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
+  play_alert_sound(runtime, alert_sound::Siren{}, 0.4f);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  play_alert_sound(alert_sound::Eas{}, 0.4f);
+  play_alert_sound(runtime, alert_sound::Eas{}, 0.4f);
   // Both threads hold the output until played; then it closes.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(audio::wait_idle(10'000));
@@ -184,6 +187,32 @@ TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   EXPECT_LT(extent->size(), 2500 * kPerMs);
   // While both play, the level is above what one sound alone reaches (0.4).
   EXPECT_GT(test_support::peak(s, extent->first + 500 * kPerMs, extent->first + 790 * kPerMs), 0.45f);
+}
+
+// A sound holds its runtime's shutdown only until the stop: a long sound of
+// the user's is cut short when the window closes, not played to its end.
+TEST(AlertSoundsOnDisk, TheRuntimesShutdownCutsALongSoundShort) {
+  const auto mp3 = test_support::tone_mp3(1000, 30, 48'000, 1);
+  ASSERT_TRUE(mp3) << "lame could not make the fixture";
+  test_support::TempDir dir;
+  test_support::DiskAudio disk(dir.path() / "out.raw");
+  {
+    base::Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
+    play_alert_sound(runtime, alert_sound::Custom{mp3->string()}, 0.5f);
+    // Playing once the device has written the tone's first samples (the
+    // device writes silence while the file is decoded).
+    const auto started = [&] {
+      return test_support::sound_extent(test_support::read_disk_audio_channel(disk.file(), 2, 0)).has_value();
+    };
+    for (int i = 0; i < 2000 && !started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(started());
+    runtime.shutdown();
+  }
+  ASSERT_TRUE(audio::wait_idle(10'000));
+  const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
+  const auto extent = test_support::sound_extent(s);
+  ASSERT_TRUE(extent);
+  EXPECT_LT(extent->size(), 15'000 * kPerMs) << "less than half of the 30 s sound played";
 }
 
 TEST(AlertSoundsWithoutDevice, NoOutputIsLoggedAndNothingPlays) {

@@ -39,7 +39,7 @@ struct SpeechFixture : ::testing::Test {
   fs::path voice = dir.path() / "en_US-test.onnx";
   fs::path spoken = dir.path() / "system-voice.wav";
   void SetUp() override { std::ofstream(voice) << "model"; }
-  void TearDown() override { set_piper_config("", ""); }
+  PiperConfig piper;  // none: the external program is skipped
 
   // The system voice of the tests: espeak-ng writing a file, the text after "--".
   std::vector<SpeechEngineCandidate> system_voice(const std::string& text) const {
@@ -49,11 +49,11 @@ struct SpeechFixture : ::testing::Test {
 
 TEST_F(SpeechFixture, ExternalProgramGetsItsArgumentsAndTheBareTextAndItsWavPlays) {
   const auto program = write_program(dir.path(), "piper", "exec espeak-ng --stdout -f \"$0.input\"");
-  set_piper_config("  " + program.string() + "\n", " " + voice.string() + " ");
+  piper = piper_config("  " + program.string() + "\n", " " + voice.string() + " ");
   test_support::DiskAudio disk(dir.path() / "out.raw");
   test_support::LogCapture log;
   const std::string text = "Tornado warning for Cleveland County until 5:45 PM.";
-  speak_text(text, system_voice(text));
+  speak_text(text, piper, system_voice(text));
 
   EXPECT_EQ(test_support::slurp(dir.path() / "piper.args"),
             "--model\n" + voice.string() + "\n--output_file\n-\n");
@@ -61,7 +61,7 @@ TEST_F(SpeechFixture, ExternalProgramGetsItsArgumentsAndTheBareTextAndItsWavPlay
   EXPECT_FALSE(fs::exists(spoken)) << "the system voice is not tried once the program produced audio";
   EXPECT_FALSE(log.has("piper failed"));
 
-  // Playback runs on its own thread: wait until it has opened and let go.
+  // Played before speaking returned; the output is let go soon after.
   for (int i = 0; i < 500 && !fs::exists(disk.file()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(audio::wait_idle(20'000));
@@ -103,9 +103,9 @@ TEST_F(SpeechFixture, FailuresOfTheExternalProgramFallBackToTheSystemVoice) {
     SCOPED_TRACE(c.name);
     fs::remove(spoken);
     fs::remove(dir.path() / "fails.args");
-    set_piper_config(c.program, c.voice);
+    piper = piper_config(c.program, c.voice);
     test_support::LogCapture log;
-    speak_text("Severe thunderstorm warning.", system_voice("Severe thunderstorm warning."));
+    speak_text("Severe thunderstorm warning.", piper, system_voice("Severe thunderstorm warning."));
     EXPECT_GT(fs::file_size(spoken), 1000u) << "the system voice spoke";
     if (c.logged.empty())
       EXPECT_FALSE(log.has("piper"));
@@ -120,24 +120,24 @@ TEST_F(SpeechFixture, FailuresOfTheExternalProgramFallBackToTheSystemVoice) {
 TEST_F(SpeechFixture, TextThatLooksLikeOptionsOrQuotesReachesTheVoiceAsOneArgument) {
   const auto recorder = write_program(dir.path(), "voice", "exit 0");
   const std::string text = "--help it's \"quoted\"; $(rm -rf x) `id`";
-  speak_text(text, {{recorder.string(), {"--", text}}});
+  speak_text(text, piper, {{recorder.string(), {"--", text}}});
   EXPECT_EQ(test_support::slurp(dir.path() / "voice.args"), "--\n" + text + "\n");
 }
 
 TEST_F(SpeechFixture, EveryEngineFailingIsLoggedOnce) {
   test_support::LogCapture log;
   const auto exits_3 = write_program(dir.path(), "three", "exit 3");
-  speak_text("hello",
+  speak_text("hello", piper,
              {{exits_3.string(), {"--", "hello"}}, {(dir.path() / "absent").string(), {"--", "hello"}}});
   EXPECT_EQ(log.count("speech failed: no speech engine found (tried spd-say / espeak)"), 1u);
 }
 
 TEST_F(SpeechFixture, UndecodableProgramOutputIsLoggedAndNotSpokenTwice) {
   const auto program = write_program(dir.path(), "garbage", "printf 'this is not audio'");
-  set_piper_config(program.string(), voice.string());
+  piper = piper_config(program.string(), voice.string());
   test_support::DiskAudio disk(dir.path() / "out.raw");
   test_support::LogCapture log;
-  speak_text("hello", system_voice("hello"));
+  speak_text("hello", piper, system_voice("hello"));
   for (int i = 0; i < 500 && !log.has("speech audio decode failed: "); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(log.has("speech audio decode failed: "));

@@ -81,6 +81,24 @@ TEST_F(Chasepack, PacksTheBoxThenFindsItCached) {
   EXPECT_EQ(server.request_count(), 2u);  // only the two that failed are asked again
 }
 
+// A pack of which no tile could be had made nothing: it fails with the last
+// tile's error after its count line.
+TEST_F(Chasepack, EveryTileFailingIsAFailure) {
+  server.route_prefix("GET", "/", [](const FixtureRequest&) {
+    return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>"};
+  });
+  const auto r = run({"41.6", "-88.1", "5", "8", "--basemap", "osm"});
+  EXPECT_EQ(r.status, 1);
+  const auto out = test_support::lines_of(r.out);
+  ASSERT_EQ(out.size(), 1u) << r.out;
+  EXPECT_TRUE(
+      out[0].ends_with(" 0 cached, 0 fetched, " + out[0].substr(0, out[0].find(' ')) + " errors, 0.0 MB"))
+      << out[0];
+  const auto last = test_support::lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless chasepack failed: none of the ")) << last;
+  EXPECT_NE(last.find("503"), std::string::npos) << last;
+}
+
 TEST_F(Chasepack, RefusalsComeBeforeAnyRequest) {
   struct Case {
     std::vector<std::string> args;

@@ -16,10 +16,6 @@ namespace {
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
-std::string fixture(const char* name) {
-  return test_support::alerts_fixture(name);
-}
-
 // An alert with its own polygon and the parameters the report reads.
 std::string alert(int n, const std::string& event, const std::string& parameters, const char* expires) {
   return fmt::format(
@@ -48,7 +44,7 @@ class HeadlessAlerts : public ::testing::Test {
 };
 
 TEST_F(HeadlessAlerts, TheNationalListWithTagsMotionAndEscalation) {
-  serve("/alerts/active", fixture("active.geojson"));
+  serve("/alerts/active", test_support::alerts_fixture("active.geojson"));
   const auto r = run();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(
@@ -111,10 +107,14 @@ TEST_F(HeadlessAlerts, NoAlertsAndFailures) {
   r = run();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("headless alerts failed: geojson parse: "), std::string::npos) << r.err;
+  // The status is reported, not the page that came with it.
+  EXPECT_NE(r.err.find("headless alerts failed: HTTP status server error (503 Service Unavailable) for url "
+                       "(https://api.weather.gov/alerts/active)\n"),
+            std::string::npos)
+      << r.err;
 
   // A zone that fails costs its outline only.
-  serve("/alerts/active", fixture("active.geojson"));
+  serve("/alerts/active", test_support::alerts_fixture("active.geojson"));
   serve("/zones/forecast/OKZ025", "<html>busy</html>", 200, "text/html");
   r = run();
   ASSERT_EQ(r.status, 0) << r.err;

@@ -70,6 +70,23 @@ TEST_F(CommandBasemap, RasterKindsFetchEveryCoveringTileThatDecodes) {
   EXPECT_EQ(osm.visible_tiles[5].y, osm.visible_tiles[0].y + 1);
 }
 
+// A tile server that takes every connection and never answers holds the
+// picture for one time-out (here the job's limit), not one per tile: every
+// tile is asked before the limit is met.
+TEST_F(CommandBasemap, ASilentTileServerIsAskedForEveryTileAtOnce) {
+  server.route_prefix("GET", "/", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, "", std::chrono::hours(1)};
+  });
+  base::set_process_deadline(base::HttpDeadline{std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                                                std::chrono::seconds(10)});
+  const auto [osm, line] = compose("osm");
+  base::set_process_deadline(std::nullopt);
+  EXPECT_EQ(osm.visible_tiles.size(), 25u);
+  EXPECT_TRUE(osm.tile_uploads.empty());
+  EXPECT_EQ(line, "basemap OpenStreetMap: 0 raster tiles\n");
+  EXPECT_EQ(server.request_count(), 25u);
+}
+
 TEST_F(CommandBasemap, KindsWithoutAddressesStillListTheirTiles) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"mapbox-streets", "basemap Mapbox Streets: 0 raster tiles\n"},  // no key in the settings
@@ -113,8 +130,8 @@ TEST_F(CommandBasemap, VectorBranchDrawsEveryCoveringTileThatDecodes) {
     if (r.path.starts_with("/p/7/30/")) return test_support::FixtureResponse{503, {}, "down"};
     return test_support::FixtureResponse{200, {}, tile};
   });
-  base::set_process_rewrites({{std::string(vector_tile_host()), server.base_url()},
-                              {"https://vt.example", server.base_url()}});
+  base::set_process_rewrites(
+      {{std::string(vector_tile_host()), server.base_url()}, {"https://vt.example", server.base_url()}});
   for (const std::optional<std::string_view> key :
        {std::optional<std::string_view>{}, std::optional<std::string_view>{"light"}}) {
     const auto [b, out] = compose(key);

@@ -84,7 +84,21 @@ TEST_F(HeadlessMosaic, FailuresKeepTheLinesAlreadyWritten) {
   ASSERT_EQ(plan.size(), 1u) << r.out;
   ASSERT_TRUE(plan[0].starts_with("KTLX: mosaic over ")) << plan[0];
   const std::string list = plan[0].substr(std::string("KTLX: mosaic over ").size());
-  EXPECT_EQ(lines_of(r.err).back(), "headless mosaic failed: no N0B came back for any of " + list);
+  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless mosaic failed: no N0B came back for any of " +
+                                                 list + ": no N0B product listed for "))
+      << r.err;
+
+  // A bucket that fails its listings is told apart from an empty one: the
+  // failure line carries the status and the address.
+  store.fail_listings(503);
+  r = run({"--headless-mosaic", "--basemap"});
+  EXPECT_EQ(r.status, 1);
+  const auto last = lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless mosaic failed: no N0B came back for any of " + list + ": listing "))
+      << last;
+  EXPECT_NE(last.find("HTTP status server error (503 Service Unavailable) for url (https://"),
+            std::string::npos)
+      << last;
 }
 
 }  // namespace

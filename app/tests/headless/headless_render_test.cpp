@@ -167,6 +167,36 @@ TEST_F(HeadlessRender, EveryDayFailingIsAFailureNotAnEmptyPicture) {
   EXPECT_FALSE(std::filesystem::exists(at("none.png")));
 }
 
+// An unreachable archive is told apart from an empty one: the failure line
+// carries the listing's own error, with the host and the status.
+TEST_F(HeadlessRender, EveryListingFailingNamesTheCause) {
+  store.fail_listings(503);
+  const auto r = run({"--headless", "none.png", "KLOT"}, "2022-03-25T06:00:00Z");
+  EXPECT_EQ(r.status, 1);
+  const std::string last = lines_of(r.err).back();
+  EXPECT_TRUE(
+      last.starts_with("headless render failed: no volumes for KLOT in last 3 days: list_files(KLOT, "
+                       "2022-03-22): error listing AWS S3 objects: HTTP status server error (503 Service "
+                       "Unavailable) for url (https://"))
+      << last;
+  EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+}
+
+// A bucket that takes the connection and never answers holds the job only up
+// to its time limit, which the failure line states.
+TEST_F(HeadlessRender, ASilentArchiveMeetsTheJobsTimeLimit) {
+  store.server().route_prefix("*", "/", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, "", std::chrono::hours(1)};
+  });
+  const auto r = run({"--headless", "none.png", "KLOT"}, "2022-03-25T06:00:00Z",
+                     {{"GUSTLINE_TEST_JOB_DEADLINE", "700"}});
+  EXPECT_EQ(r.status, 1);
+  const std::string last = lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless render failed: no volumes for KLOT in last 3 days: ")) << last;
+  EXPECT_TRUE(last.ends_with("stopped at the job's time limit of 700 ms")) << last;
+  EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+}
+
 TEST_F(HeadlessRender, SiteTextIsCheckedBeforeAnyRequest) {
   for (const std::string site : {"../x", "KT", "KTLXXX", "K%2FX", "KT X", "KTLX?a=b"}) {
     const auto r = run({"--headless", "s.png", site}, "2022-03-17T00:30:00Z");
@@ -295,8 +325,14 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
       {{"--headless-l3grid", "DVL"},
        "headless l3grid render failed: unknown l3grid kind 'DVL' (dvl|eet|hhc)"},
       // Nothing served: every fetch failed, and that is a failure with no picture.
-      {{"--headless-l3grid"}, "headless l3grid render failed: no dvl grid for KTLX"},
-      {{"--headless-l3grid", "eet", "--x", "e.png"}, "headless l3grid render failed: no eet grid for KTLX"},
+      {{"--headless-l3grid"},
+       "headless l3grid render failed: no dvl grid for KTLX: HTTP status client error (404 Not Found) for "
+       "url "
+       "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.134il/SI.ktlx/sn.last)"},
+      {{"--headless-l3grid", "eet", "--x", "e.png"},
+       "headless l3grid render failed: no eet grid for KTLX: HTTP status client error (404 Not Found) for "
+       "url "
+       "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.135et/SI.ktlx/sn.last)"},
       {{"--headless-l3grid", "hhc", "K/../X"},
        "headless l3grid render failed: invalid radar site \"K/../X\""},
   };

@@ -71,13 +71,23 @@ TEST_F(Level3Jobs, StormCellsOfTheRealTampaBaySet) {
   for (int k = 3; k <= 5; ++k) EXPECT_TRUE(lines[k].starts_with("        T+")) << lines[k];
 }
 
-TEST_F(Level3Jobs, StormCellsWithNothingOut) {
+// With none of the four products to be had the job has made nothing: it
+// fails with the last fetch's error, which names what failed under it.
+TEST_F(Level3Jobs, StormCellsWithEveryFetchFailedFail) {
   const auto r = run({"--headless-cells", "ktbw"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "ktbw: 0 storm cells\n");
-  const auto bare = run({"--headless-cells"});
-  ASSERT_EQ(bare.status, 0) << bare.err;
-  EXPECT_EQ(bare.out, "KTLX: 0 storm cells\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(), "headless cells failed: no NMD product listed for ktbw") << r.err;
+
+  bucket.fail_listings(503);
+  const auto down = run({"--headless-cells"});
+  EXPECT_EQ(down.status, 1);
+  EXPECT_EQ(down.out, "");
+  const auto last = lines_of(down.err).back();
+  EXPECT_TRUE(
+      last.starts_with("headless cells failed: listing TLX_NMD_2021_04_18: HTTP status server error (503 "
+                       "Service Unavailable) for url (https://"))
+      << last;
 }
 
 TEST_F(Level3Jobs, WindProfile) {
@@ -103,9 +113,13 @@ TEST_F(Level3Jobs, WindProfile) {
                                  "    4.0 kft  252.5°  12 kt   u    6.0 v    2.0 m/s  rms NaN",
                                  "   12.0 kft  274°  29 kt   u   15.1 v   -1.2 m/s  rms 2.5",
                              }));
+  // No product to be had: a failure that names the status and the address.
   const auto none = run({"--headless-vwp", "KXYZ"});
-  ASSERT_EQ(none.status, 0) << none.err;
-  EXPECT_EQ(none.out, "KXYZ: 0 VAD levels\n");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(lines_of(none.err).back(),
+            "headless vwp failed: HTTP status client error (404 Not Found) for url "
+            "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.48vwp/SI.kxyz/sn.last)");
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "app/headless/view.hpp"
 #include "app/render/feature_mesh.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/headless/radar_job_fixture.hpp"
 #include "app/tiles/vector_source.hpp"
 #include "app/tiles/vector_style.hpp"
-#include "app/tests/headless/radar_job_fixture.hpp"
 #include "dezova/feeds/alerts/active_alerts.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/outlooks/spc.hpp"
@@ -106,26 +106,25 @@ TEST_F(OverlayJob, TheOutlookIsDrawnWhereItLiesAndTheAlertsAloneWhenItIsMissing)
   EXPECT_EQ(both->at(mx, my), alone->at(mx, my));
 }
 
-TEST_F(OverlayJob, WithBothFeedsDownTheBasemapIsStillDrawnToTheDefaultFile) {
+// With both feeds down there is nothing to draw: the job fails with the last
+// feed's error, as the jobs that fetch several sources do, and writes nothing.
+TEST_F(OverlayJob, WithBothFeedsDownTheJobFailsAndWritesNothing) {
   test_support::serve_text(server, "/alerts/active", "<html><body>Service Unavailable</body></html>", 503,
                            "text/html");
   test_support::serve_text(server, kDay1, "<html><body>Temporarily unavailable</body></html>", 200,
                            "text/html");
   const auto r = run({"--headless-overlay"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 4u) << r.out;
-  EXPECT_EQ(lines[0], "overlay features: 0");
-  EXPECT_EQ(lines[1], "tessellated 0 verts / 0 indices");
-  EXPECT_EQ(lines[3], "wrote overlay.png");
-  const auto png = read_png(dir.path() / "overlay.png");
-  ASSERT_TRUE(png);
-  EXPECT_EQ(png->count_not(png->at(0, 0)), 0u);  // nothing but the background
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const auto last = lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless overlay render failed: ")) << r.err;
+  EXPECT_GT(last.size(), std::string_view("headless overlay render failed: ").size()) << last;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "overlay.png"));
 }
 
 TEST_F(OverlayJob, TheVectorBasemapLiesUnderTheImageWhenItsTileSetAnswers) {
-  test_support::serve_text(server, "/alerts/active", "<html><body>Service Unavailable</body></html>", 503,
-                           "text/html");
+  // No alerts in force and no outlook to be had: only the basemap is drawn.
+  test_support::serve_text(server, "/alerts/active", R"({"type":"FeatureCollection","features":[]})");
   test_support::serve_text(server, kDay1, "<html>Not Found</html>", 404, "text/html");
   // All water: every covering tile is one fill of the style's water colour.
   const std::string water = test_support::write_vector_tile(
@@ -134,8 +133,8 @@ TEST_F(OverlayJob, TheVectorBasemapLiesUnderTheImageWhenItsTileSetAnswers) {
   server.route_prefix("GET", "/t/", [water](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{200, {{"Content-Type", "application/x-protobuf"}}, water};
   });
-  extra_rewrites = fmt::format(",{}={},https://vt.example={}", gustline::vector_tile_host(), server.base_url(),
-                               server.base_url());
+  extra_rewrites = fmt::format(",{}={},https://vt.example={}", gustline::vector_tile_host(),
+                               server.base_url(), server.base_url());
   const auto r = run({"--headless-overlay", "vector.png"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
@@ -149,8 +148,8 @@ TEST_F(OverlayJob, TheVectorBasemapLiesUnderTheImageWhenItsTileSetAnswers) {
   // Dark is the style when GUSTLINE_BASEMAP is unset; water fills the whole image.
   const std::uint32_t rgb = gustline::vector_fill_color(gustline::VectorStyle::Dark, "water", "").value();
   const std::array<std::uint8_t, 4> water_px{static_cast<std::uint8_t>(rgb >> 16),
-                                             static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb),
-                                             255};
+                                             static_cast<std::uint8_t>(rgb >> 8),
+                                             static_cast<std::uint8_t>(rgb), 255};
   EXPECT_EQ(png->count_not(water_px), 0u);
 }
 

@@ -3,6 +3,7 @@
 // behind the rewrite seam to show that it is never asked.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -120,6 +121,22 @@ TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
   const auto last = lines_of(r.err).back();
   EXPECT_TRUE(last.starts_with("headless placefile failed: ")) << last;
   EXPECT_NE(last.find("No such file or directory"), std::string::npos) << last;
+
+  // A device never ends, a pipe without a writer never begins: neither is read.
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.txt");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.txt").c_str(), 0600), 0);
+  for (const std::string name : {"/dev/zero", "zero.txt", "pipe.txt"}) {
+    r = run({"--headless-placefile", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: " + name + " is not a regular file");
+  }
+  // Larger than a placefile may be.
+  std::ofstream(dir.path() / "huge.txt") << kHoleTest;
+  std::filesystem::resize_file(dir.path() / "huge.txt", (10u << 20) + 1);
+  r = run({"--headless-placefile", "huge.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: huge.txt is larger than 10485760 bytes");
 
   r = run({"--headless-placefile", "--odd.txt", "picture.txt"});
   EXPECT_EQ(r.status, 1);

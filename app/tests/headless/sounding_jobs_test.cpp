@@ -15,6 +15,7 @@
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/models/global.hpp"
 #include "dezova/feeds/models/sounding.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/model_fixtures.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
@@ -45,8 +46,7 @@ class SoundingJobs : public ::testing::Test {
     store.put(bucket, key, slurp(fixtures / file), {});
     store.put(bucket, key + ".idx", slurp(fixtures / (std::string(file) + ".idx")), {});
   }
-  test_support::ProgramResult run(const std::vector<std::string>& args) {
-    std::string rewrite;
+  test_support::ProgramResult run(const std::vector<std::string>& args, std::string rewrite = "") {
     for (const char* b : {"noaa-hrrr-bdp-pds", "noaa-gfs-bdp-pds"})
       rewrite += fmt::format("{}{}={}/{}", rewrite.empty() ? "" : ",",
                              test_support::ObjectStoreServer::public_url(b), store.server().base_url(), b);
@@ -135,6 +135,38 @@ TEST_F(SoundingJobs, GlobalFieldSummarySamplesAndImage) {
   for (std::size_t i = 0; i < img->pixels.size(); i += 4)
     coloured += img->pixels[i] != img->pixels[i + 2] || img->pixels[i + 1] != img->pixels[i + 2];
   EXPECT_GT(coloured, img->pixels.size() / 8);  // the field covers the world
+}
+
+// GFS and ECMWF both give the run's mean sea-level pressure from the same
+// message here, so the difference is zero in every cell both cover.
+TEST_F(SoundingJobs, GlobalDifferenceOfTheDefaultField) {
+  const auto cycle = sounding_jobs_at("2024-05-20T12:00:00Z");
+  put("noaa-gfs-bdp-pds", dezova::global_grib_url(dezova::GlobalModel::Gfs, cycle, 0), "global.grib2");
+  test_support::FixtureServer ecmwf;
+  const auto url = dezova::global_grib_url(dezova::GlobalModel::Ecmwf, cycle, 0);
+  const auto path = url.substr(url.find("/forecasts"));
+  ecmwf.file(path, slurp(fixtures / "global.grib2"));
+  ecmwf.file(path.substr(0, path.size() - 6) + ".index",
+             R"({"domain": "g", "param": "msl", "levtype": "sfc", "_offset": 0, "_length": 21627})"
+             "\n");
+  const auto r = run({"--headless-diff"}, "https://data.ecmwf.int=" + ecmwf.base_url());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  const std::string head = "GFS (2024-05-20 12:00:00 UTC) \u2212 ECMWF (2024-05-20 12:00:00 UTC) mslp: ";
+  EXPECT_TRUE(lines[0].starts_with(head)) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" finite, spread 0.00..0.00, middle 90% 0.00..0.00, median 0.00 hPa"))
+      << lines[0];
+  EXPECT_EQ(lines[2], "wrote diff.png");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "diff.png"));
+
+  // Without the ECMWF run the job fails with that fetch's error.
+  ecmwf.remove(path.substr(0, path.size() - 6) + ".index");
+  const auto none = run({"--headless-diff", "mslp", "d2.png"}, "https://data.ecmwf.int=" + ecmwf.base_url());
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(lines_of(none.err).back().starts_with("headless difference render failed: ")) << none.err;
+  EXPECT_EQ(lines_of(none.err).back().find("not available in this build"), std::string::npos) << none.err;
 }
 
 TEST_F(SoundingJobs, GlobalWordsAreCheckedBeforeAnyFetch) {

@@ -7,9 +7,9 @@
 #include <fmt/core.h>
 
 #include "test-support/alerts_service.hpp"
-#include "test-support/spot_weather.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
+#include "test-support/spot_weather.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -116,7 +116,11 @@ TEST_F(StatusCommand, FeedsDownIsAFailureWithNothingOnStandardOutput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   ASSERT_FALSE(r.err.empty());
-  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with("status failed: geojson parse: ")) << r.err;
+  // The status is reported, not the page that came with it.
+  EXPECT_EQ(test_support::lines_of(r.err).back(),
+            "status failed: HTTP status server error (503 Service Unavailable) for url "
+            "(https://api.weather.gov/alerts/active)")
+      << r.err;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // against a loopback upstream, the documents' cache and UTF-8, the logs.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -16,11 +18,11 @@
 #include "app/serve/files.hpp"
 #include "app/serve/routes.hpp"
 #include "app/serve/server.hpp"
-#include "test-support/raw_http.hpp"
 #include "base/json_value.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/raw_http.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -37,8 +39,9 @@ struct StandIn {
 
   StatusSources sources() {
     StatusSources s;
-    s.active_alerts = [this](const std::vector<std::pair<double, double>>&)
-        -> base::Result<std::vector<dezova::GeoFeature>> {
+    s.active_alerts =
+        [this](
+            const std::vector<std::pair<double, double>>&) -> base::Result<std::vector<dezova::GeoFeature>> {
       ++collections;
       if (alerts_down) return base::fail("alerts feed down");
       return std::vector<dezova::GeoFeature>{};
@@ -115,9 +118,9 @@ TEST_F(LocalServerTest, EveryAnswerHasExactlyTheFiveHeadLines) {
       {get_request("/Status.json", port), "404 Not Found", "application/json"},
       {get_request("/status.json/", port), "404 Not Found", "application/json"},
       {get_request("/proxy/example.com/x", port), "403 Forbidden", "application/json"},
-      {get_request("/cells.json?site=KT-X", port), "503 Service Unavailable", "application/json"},
-      {"POST /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nbody", "200 OK",
-       "text/plain; version=0.0.4; charset=utf-8"},
+      {get_request("/cells.json?site=KT-X", port), "400 Bad Request", "application/json"},
+      {"POST /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nbody", "405 Method Not Allowed",
+       "application/json"},
       // The simple form: no version, no header lines; the method alone asks for "/".
       {"GET\r\n", "200 OK", "text/html; charset=utf-8"},
       {"GET /health.json\r\n", "200 OK", "application/json"},
@@ -154,7 +157,8 @@ TEST_F(LocalServerTest, MalformedAndOversizedRequestsGetNoRouting) {
   EXPECT_EQ(a.status, "414 URI Too Long");
   EXPECT_EQ(a.body, R"({"error":"request line too long"})");
   EXPECT_FALSE(raw.reset);
-  raw = round_trip(port, "GET /status.json HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(5000, 'b') + "\r\n\r\n");
+  raw = round_trip(
+      port, "GET /status.json HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(5000, 'b') + "\r\n\r\n");
   a = split_answer(raw.bytes);
   EXPECT_EQ(a.status, "431 Request Header Fields Too Large");
   // The 1024-byte line itself is fine.
@@ -185,27 +189,153 @@ TEST_F(LocalServerTest, AClientThatTricklesItsHeadIsCutOff) {
   EXPECT_EQ(split_answer(round_trip(srv.port(), get_request("/metrics", srv.port())).bytes).status, "200 OK");
 }
 
+// A route that holds its requests until the test lets them go.
+struct HeldRoute {
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<int> waiting{0};
+  RouteHandler handler() {
+    return [this](ServerState&, const ParsedRequest&) {
+      ++waiting;
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
+      return HttpResponse{"200 OK", "text/plain", "held"};
+    };
+  }
+  void release() {
+    std::lock_guard lock(m);
+    released = true;
+    cv.notify_all();
+  }
+  bool wait_for(int n) const {
+    for (int i = 0; i < 3000 && waiting < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return waiting >= n;
+  }
+};
+
+// True when the server closed `fd` (end of stream or reset) within a generous limit.
+bool closed_by_server(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 20'000) <= 0) return false;
+  char b;
+  return ::recv(fd, &b, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST_F(LocalServerTest, AFullHouseClosesTheOldestUnfinishedHead) {
+  ServerConfig c = config();
+  c.limits.max_connections = 3;
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  int heads[3];
+  for (int& fd : heads) {
+    fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    send_all(fd, "GET /status.json HTTP/1.1\r\nHo");  // and then nothing
+    for (int i = 0; i < 500 && srv.server().open_connections() < static_cast<std::size_t>(&fd - heads + 1);
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // A good request takes the place of the oldest trickling head.
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
+  EXPECT_TRUE(closed_by_server(heads[0]));
+  char b;
+  EXPECT_EQ(::recv(heads[1], &b, 1, MSG_DONTWAIT), -1);  // still open, nothing sent
+  EXPECT_EQ(::recv(heads[2], &b, 1, MSG_DONTWAIT), -1);
+  for (const int fd : heads) ::close(fd);
+}
+
 TEST_F(LocalServerTest, ConnectionsBeyondTheCapAreAnsweredBusy) {
+  HeldRoute held;
   ServerConfig c = config();
   c.limits.max_connections = 2;
+  add_route(c.extra_routes, "/held", RouteLabel::other, held.handler());
   Running srv(std::move(c));
-  const int a = connect_loopback(srv.port()), b = connect_loopback(srv.port());
-  ASSERT_TRUE(a >= 0 && b >= 0);
-  send_all(a, "GET / HTTP/1.1\r\n");  // heads that stay open
-  send_all(b, "GET / HTTP/1.1\r\n");
-  for (int i = 0; i < 500 && srv.server().open_connections() < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const auto busy = split_answer(round_trip(srv.port(), get_request("/metrics", srv.port())).bytes);
+  const auto port = srv.port();
+  // Two whole requests hold both slots: nobody can be made room for.
+  std::thread a([&] { round_trip(port, get_request("/held", port)); });
+  std::thread b([&] { round_trip(port, get_request("/held", port)); });
+  ASSERT_TRUE(held.wait_for(2));
+  const auto busy = split_answer(round_trip(port, get_request("/metrics", port)).bytes);
   EXPECT_EQ(busy.status, "503 Service Unavailable");
   EXPECT_EQ(busy.body, R"({"error":"too many connections"})");
-  ::close(a);
-  ::close(b);
-  std::string status;
-  for (int i = 0; i < 500 && status != "200 OK"; ++i) {
-    status = split_answer(round_trip(srv.port(), get_request("/metrics", srv.port())).bytes).status;
-    if (status != "200 OK") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  held.release();
+  a.join();
+  b.join();
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
+}
+
+TEST_F(LocalServerTest, AClientsNextConnectionAlwaysFindsItsSlot) {
+  // As many clients as slots, each opening its next connection as soon as
+  // it has read the end of the last: none may ever be answered busy.
+  ServerConfig c = config();
+  c.limits.max_connections = 4;
+  c.limits.max_per_address = 4;
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  std::atomic<int> ok{0}, other{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 4; ++t)
+    clients.emplace_back([&] {
+      for (int i = 0; i < 300; ++i)
+        ++(split_answer(round_trip(port, get_request("/", port)).bytes).status == "200 OK" ? ok : other);
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(ok, 1200);
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(LocalServerTest, RendersWaitingForTheLockDoNotHoldOtherRoutes) {
+  HeldRoute held;
+  ServerConfig c = config();
+  c.limits.handler_threads = 4;
+  feeds.alerts_down = true;  // the health document goes to the handler threads every time
+  add_render_route(c.extra_routes, "/held.png", RouteLabel::snapshot, held.handler());
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  std::vector<std::thread> renders;
+  for (int i = 0; i < 12; ++i)
+    renders.emplace_back([&] { round_trip(port, get_request("/held.png", port)); });
+  ASSERT_TRUE(held.wait_for(2));
+  for (int i = 0; i < 8; ++i) {
+    const auto a = split_answer(round_trip(port, get_request("/health.json", port)).bytes);
+    EXPECT_EQ(a.status, "200 OK");
+    EXPECT_TRUE(a.body.starts_with(R"({"feeds_ok":false,)")) << a.body;
   }
-  EXPECT_EQ(status, "200 OK");
+  held.release();
+  for (auto& t : renders) t.join();
+}
+
+TEST_F(LocalServerTest, MethodsAndHostLines) {
+  Running srv(config());
+  const auto port = srv.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const auto get = split_answer(round_trip(port, get_request("/status.json", port)).bytes);
+  ASSERT_EQ(get.status, "200 OK");
+  // HEAD: the head GET would get, and no body.
+  const auto head = round_trip(port, "HEAD /status.json HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_TRUE(head.bytes.ends_with("\r\n\r\n")) << head.bytes;
+  EXPECT_EQ(split_answer(head.bytes).status, "200 OK");
+  EXPECT_EQ(split_answer(head.bytes).body, "");
+  EXPECT_NE(head.bytes.find("\r\nContent-Length: " + std::to_string(get.body.size()) + "\r\n"),
+            std::string::npos);
+  const auto head_missing =
+      split_answer(round_trip(port, "HEAD /nothing HTTP/1.1\r\n" + host + "\r\n").bytes);
+  EXPECT_EQ(head_missing.status, "404 Not Found");
+  EXPECT_EQ(head_missing.body, "");
+  for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "get", "TRACE"}) {
+    const auto a = split_answer(
+        round_trip(port, std::string(method) + " /status.json HTTP/1.1\r\n" + host + "\r\n").bytes);
+    EXPECT_EQ(a.status, "405 Method Not Allowed") << method;
+    EXPECT_EQ(a.body, R"({"error":"method not allowed"})") << method;
+  }
+  // A second Host line is refused, whichever of the two names this server.
+  for (const std::string& second : {std::string("Host: attacker.example\r\n"), host}) {
+    const auto a =
+        split_answer(round_trip(port, "GET /status.json HTTP/1.1\r\n" + host + second + "\r\n").bytes);
+    EXPECT_EQ(a.status, "400 Bad Request") << second;
+    EXPECT_EQ(a.body, R"({"error":"more than one Host header"})");
+  }
 }
 
 TEST_F(LocalServerTest, ABodyLeftUnreadIsDrainedBeforeTheClose) {
@@ -215,7 +345,8 @@ TEST_F(LocalServerTest, ABodyLeftUnreadIsDrainedBeforeTheClose) {
   // The whole request goes out before the client reads: a server that closed
   // with these bytes unread would reset the connection under the answer.
   const std::string body(200'000, 'x');
-  ASSERT_TRUE(send_all(fd, "POST /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 200000\r\n\r\n" + body));
+  ASSERT_TRUE(
+      send_all(fd, "GET /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 200000\r\n\r\n" + body));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto raw = read_to_end(fd);
   ::close(fd);
@@ -235,8 +366,8 @@ TEST_F(LocalServerTest, HostMustNameThisServer) {
       {"", "421 Misdirected Request"},
   };
   for (const auto& [host, status] : cases) {
-    const auto a = split_answer(
-        round_trip(port, "GET /status.json HTTP/1.1\r\nHost: " + host + "\r\n\r\n").bytes);
+    const auto a =
+        split_answer(round_trip(port, "GET /status.json HTTP/1.1\r\nHost: " + host + "\r\n\r\n").bytes);
     EXPECT_EQ(a.status, status) << host;
     if (status != "200 OK") {
       EXPECT_EQ(a.body, R"({"error":"host not served here"})");
@@ -260,7 +391,8 @@ TEST_F(LocalServerTest, TokenFromQueryOrHeaderAndCountedRefusals) {
   EXPECT_EQ(split_answer(round_trip(port, get_request("/status.json?token=tok%2D123", port)).bytes).status,
             "200 OK");
   EXPECT_EQ(
-      split_answer(round_trip(port, get_request("/status.json", port, "authorization:Bearer tok-123 \r\n")).bytes)
+      split_answer(
+          round_trip(port, get_request("/status.json", port, "authorization:Bearer tok-123 \r\n")).bytes)
           .status,
       "200 OK");
   // The simple form has no headers, so only the query can carry the token.
@@ -268,9 +400,11 @@ TEST_F(LocalServerTest, TokenFromQueryOrHeaderAndCountedRefusals) {
   // An authorization line after the 64th header line is never read.
   std::string many;
   for (int i = 0; i < 64; ++i) many += fmt::format("X-Filler-{}: 1\r\n", i);
-  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port, many + "Authorization: Bearer tok-123\r\n")).bytes)
-                .status,
-            "401 Unauthorized");
+  EXPECT_EQ(
+      split_answer(
+          round_trip(port, get_request("/metrics", port, many + "Authorization: Bearer tok-123\r\n")).bytes)
+          .status,
+      "401 Unauthorized");
 }
 
 TEST_F(LocalServerTest, StatusDocumentsCachedAMinuteAndAlwaysValidUtf8) {
@@ -285,31 +419,56 @@ TEST_F(LocalServerTest, StatusDocumentsCachedAMinuteAndAlwaysValidUtf8) {
   // Each view has its own entry.
   const std::string obs = body("/obs.json");
   EXPECT_EQ(feeds.collections, 2);
-  for (const auto& text : {status, obs, body("/alerts.json"), body("/cells.json?site=ktlx"), body("/metrics")}) {
+  for (const auto& text :
+       {status, obs, body("/alerts.json"), body("/cells.json?site=ktlx"), body("/metrics")}) {
     EXPECT_TRUE(base::is_valid_utf8(text)) << text;
     EXPECT_EQ(text.find("\xEF\xBF\xBD") == std::string::npos, false) << text;  // the bad bytes, replaced
   }
   EXPECT_TRUE(base::json::parse_document(status)) << status;
   EXPECT_TRUE(status.starts_with(
-      "[{\"name\":\"Home \xEF\xBF\xBD\",\"lat\":35.2,\"lon\":-97.44,\"home\":true,\"station\":\"KOUN\",\"temp_f\":72.5,"
-      "\"dewpoint_f\":null,\"rh\":null,\"wind_kt\":null,\"gust_kt\":null,\"wind_dir\":null,\"pressure_in\":null,"
+      "[{\"name\":\"Home "
+      "\xEF\xBF\xBD\",\"lat\":35.2,\"lon\":-97.44,\"home\":true,\"station\":\"KOUN\",\"temp_f\":72.5,"
+      "\"dewpoint_f\":null,\"rh\":null,\"wind_kt\":null,\"gust_kt\":null,\"wind_dir\":null,\"pressure_in\":"
+      "null,"
       "\"alerts\":[],\"nearest_cell\":{\"id\":\"K5\",\"distance_km\":"))
       << status;
-  EXPECT_TRUE(status.ends_with(",\"max_dbz\":null,\"hail_in\":null,\"tvs\":\"TVS\xEF\xBF\xBD\"}}]")) << status;
+  EXPECT_TRUE(status.ends_with(",\"max_dbz\":null,\"hail_in\":null,\"tvs\":\"TVS\xEF\xBF\xBD\"}}]"))
+      << status;
   // site=ktlx and site=KTLX share one entry.
   body("/cells.json?site=KTLX");
   EXPECT_EQ(feeds.cell_fetches, 4);  // three collections, one cells document
 
   const std::string metrics = body("/metrics");
-  EXPECT_NE(metrics.find("gustline_spot_temp_c{spot=\"Home \xEF\xBF\xBD\"} 22.50\n"), std::string::npos) << metrics;
-  EXPECT_NE(metrics.find("gustline_spot_alerts{spot=\"Home \xEF\xBF\xBD\"} 0\n"), std::string::npos) << metrics;
-  EXPECT_NE(metrics.find("# TYPE gustline_data_age_seconds gauge\ngustline_data_age_seconds "), std::string::npos);
+  EXPECT_NE(metrics.find("gustline_spot_temp_c{spot=\"Home \xEF\xBF\xBD\"} 22.50\n"), std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("gustline_spot_alerts{spot=\"Home \xEF\xBF\xBD\"} 0\n"), std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("# TYPE gustline_data_age_seconds gauge\ngustline_data_age_seconds "),
+            std::string::npos);
 
   const auto health = base::json::parse_document(body("/health.json"));
   ASSERT_TRUE(health);
   EXPECT_EQ(*health->find("feeds_ok"), base::json::Value(true));
   EXPECT_EQ(*health->find("spots"), base::json::Value::u64(1));
   EXPECT_TRUE(health->find("status_age_secs")->as_number());
+}
+
+TEST_F(LocalServerTest, TheHealthAnswerFollowsTheCache) {
+  Running srv(config());
+  const auto port = srv.port();
+  const auto health = [&] {
+    return base::json::parse_document(
+        split_answer(round_trip(port, get_request("/health.json", port)).bytes).body);
+  };
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  auto h = health();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h->find("snapshot_cached"), base::json::Value::u64(0));
+  // A store shows in the next answer: a kept health answer is never older than the cache.
+  srv.server().state().cache.store("/snapshot.png?KTLX-REF-dark-1000-auto-0", "png");
+  h = health();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h->find("snapshot_cached"), base::json::Value::u64(1));
 }
 
 TEST_F(LocalServerTest, AFailedFirstBuildIsA503AndUnhealthy) {
@@ -320,7 +479,8 @@ TEST_F(LocalServerTest, AFailedFirstBuildIsA503AndUnhealthy) {
   EXPECT_EQ(a.status, "503 Service Unavailable");
   EXPECT_EQ(a.body, R"({"error":"alerts feed down"})");
   const std::string health = split_answer(round_trip(port, get_request("/health.json", port)).bytes).body;
-  EXPECT_TRUE(health.starts_with(R"({"feeds_ok":false,"snapshot_cached":0,"spots":1,"status_age_secs":null,"uptime_secs":)"))
+  EXPECT_TRUE(health.starts_with(
+      R"({"feeds_ok":false,"snapshot_cached":0,"spots":1,"status_age_secs":null,"uptime_secs":)"))
       << health;
   EXPECT_TRUE(health.ends_with(R"(,"version":"0.12.0-beta.1"})")) << health;
   // Without status the metrics page is the nine counters alone.
@@ -414,10 +574,12 @@ class Proxy : public LocalServerTest {
 
 TEST_F(Proxy, ListedHostsOnlyRedirectsCheckedBodiesCapped) {
   upstream.route("GET", "/points/1,2", [](const test_support::FixtureRequest& r) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "application/geo+json"}}, "{\"q\":\"" + r.query + "\"}"};
+    return test_support::FixtureResponse{
+        200, {{"Content-Type", "application/geo+json"}}, "{\"q\":\"" + r.query + "\"}"};
   });
   upstream.route("GET", "/page", [](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{404, {{"Content-Type", "text/html; charset=utf-8"}}, "<h1>gone</h1>"};
+    return test_support::FixtureResponse{
+        404, {{"Content-Type", "text/html; charset=utf-8"}}, "<h1>gone</h1>"};
   });
   upstream.route("GET", "/hop", [](const test_support::FixtureRequest&) {
     return test_support::FixtureResponse{302, {{"Location", "https://www.spc.noaa.gov/products/x.json"}}, ""};
@@ -451,17 +613,21 @@ TEST_F(Proxy, ListedHostsOnlyRedirectsCheckedBodiesCapped) {
   a = get("/proxy/api.weather.gov/points/1,2?token=tk");
   EXPECT_EQ(a.body, R"({"q":""})");
   EXPECT_EQ(upstream.requests().back().target, "/points/1,2");
+  // The upstream's status goes through: a client must not take an error page for the document.
   a = get("/proxy/api.weather.gov/page");
-  EXPECT_EQ(a.status, "200 OK");
+  EXPECT_EQ(a.status, "404 Not Found");
   EXPECT_EQ(a.head, expected_head("text/plain; charset=utf-8", 13));
   EXPECT_EQ(get("/proxy/api.weather.gov/hop").body, "[1]");
-  for (const char* refused : {"/proxy/api.weather.gov/away", "/proxy/api.weather.gov/local", "/proxy/api.weather.gov/over"})
+  for (const char* refused :
+       {"/proxy/api.weather.gov/away", "/proxy/api.weather.gov/local", "/proxy/api.weather.gov/over"})
     EXPECT_EQ(get(refused).body, R"({"error":"upstream fetch failed"})") << refused;
   EXPECT_EQ(upstream.request_count(), 8u);  // the hosts a redirect named were never asked
   a = get("/proxy/api.weather.gov/exact");
   EXPECT_EQ(a.status, "200 OK");
-  EXPECT_EQ(a.body.size(), kProxyBodyLimit);
-  for (const char* refused : {"/proxy/api.weather.gov", "/proxy/API.weather.gov/x", "/proxy/api.weather.gov:443/x"})
+  EXPECT_EQ(a.body.size(), kProxyBodyLimit);  // kept on disk on the way, sent whole
+  EXPECT_EQ(a.body.find_first_not_of('e'), std::string::npos);
+  for (const char* refused :
+       {"/proxy/api.weather.gov", "/proxy/API.weather.gov/x", "/proxy/api.weather.gov:443/x"})
     EXPECT_EQ(get(refused).body, R"({"error":"host not proxyable"})") << refused;
 }
 
@@ -469,8 +635,10 @@ TEST_F(Proxy, TheTokenIsNeverLogged) {
   ServerConfig c = config();
   c.token = "Zq9-token-value";
   c.web_root = std::filesystem::temp_directory_path();
-  c.sources->active_alerts = [](const std::vector<std::pair<double, double>>&)
-      -> base::Result<std::vector<dezova::GeoFeature>> { return base::fail("feed down"); };
+  c.sources->active_alerts =
+      [](const std::vector<std::pair<double, double>>&) -> base::Result<std::vector<dezova::GeoFeature>> {
+    return base::fail("feed down");
+  };
   Running srv(std::move(c));
   const auto port = srv.port();
   std::vector<std::string> lines;

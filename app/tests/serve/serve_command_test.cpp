@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -13,10 +16,10 @@
 #include <fmt/core.h>
 
 #include "app/image/image.hpp"
-#include "test-support/raw_http.hpp"
 #include "base/http.hpp"
 #include "base/json_value.hpp"
 #include "test-support/mqtt_broker.hpp"
+#include "test-support/raw_http.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/spot_weather.hpp"
 #include "test-support/temp_home.hpp"
@@ -53,7 +56,8 @@ class ServeCommand : public ::testing::Test {
     std::smatch m;
     // The line is whole once the next line, or its line end, has arrived.
     std::string text = *err;
-    for (int i = 0; i < 100 && !std::regex_search(text, m, std::regex("serving on http://[^:]+:(\\d+)\n")); ++i) {
+    for (int i = 0; i < 100 && !std::regex_search(text, m, std::regex("serving on http://[^:]+:(\\d+)\n"));
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       text = program->err();
     }
@@ -61,7 +65,9 @@ class ServeCommand : public ::testing::Test {
     port = static_cast<std::uint16_t>(std::stoi(m[1]));
     ASSERT_NE(port, 0);
   }
-  std::string url(const std::string& target) const { return fmt::format("http://127.0.0.1:{}{}", port, target); }
+  std::string url(const std::string& target) const {
+    return fmt::format("http://127.0.0.1:{}{}", port, target);
+  }
 };
 
 TEST_F(ServeCommand, EveryRouteThroughLibcurl) {
@@ -82,7 +88,8 @@ TEST_F(ServeCommand, EveryRouteThroughLibcurl) {
       {"/index.html", 404, "application/json"},
       {"/proxy", 404, "application/json"},
       {"/proxy/attacker.example/x", 403, "application/json"},
-      {"/cells.json?site=K%20TLX", 503, "application/json"},
+      {"/cells.json?site=K%20TLX", 400, "application/json"},
+      {"/snapshot.png?site=K-TLX", 400, "application/json"},
   };
   for (const auto& c : cases) {
     const auto r = client.get(url(c.target));
@@ -102,7 +109,8 @@ TEST_F(ServeCommand, EveryRouteThroughLibcurl) {
   const auto& place = doc->as_array()->front();
   EXPECT_EQ(*place.find("name"), base::json::Value("KTLX"));
   EXPECT_EQ(*place.find("station"), base::json::Value("KOUN"));
-  EXPECT_NE(status->body.find(R"("alerts":[{"event":"Tornado Warning","until":"03:15","distance_km":0.0,"escalation":3}])"),
+  EXPECT_NE(status->body.find(
+                R"("alerts":[{"event":"Tornado Warning","until":"03:15","distance_km":0.0,"escalation":3}])"),
             std::string::npos)
       << status->body;
   const auto cells = client.get(url("/cells.json?site=ktlx"));
@@ -110,7 +118,8 @@ TEST_F(ServeCommand, EveryRouteThroughLibcurl) {
   EXPECT_EQ(cells->body, R"({"cells":[],"site":"KTLX"})");
   const auto metrics = client.get(url("/metrics"));
   ASSERT_TRUE(metrics);
-  EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"json\"} 5\n"), std::string::npos) << metrics->body;
+  EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"json\"} 5\n"), std::string::npos)
+      << metrics->body;
   EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"other\"} 2\n"), std::string::npos);
   EXPECT_NE(metrics->body.find("gustline_http_requests_total{route=\"metrics\"} 2\n"), std::string::npos);
   EXPECT_NE(metrics->body.find("gustline_spot_temp_c{spot=\"KTLX\"} 22.20\n"), std::string::npos);
@@ -137,8 +146,10 @@ TEST_F(ServeCommand, TokensThroughTheCurlProgram) {
   EXPECT_TRUE(by_query.starts_with("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n")) << by_query;
   const std::string by_header = fetch({"-H", "authorization:   Bearer t0k-en  ", url("/metrics")});
   EXPECT_TRUE(by_header.starts_with("HTTP/1.1 200 OK\r\n")) << by_header;
-  EXPECT_NE(by_header.find("gustline_http_requests_total{route=\"denied\"} 5\n"), std::string::npos) << by_header;
-  EXPECT_NE(by_header.find("gustline_http_requests_total{route=\"json\"} 1\n"), std::string::npos) << by_header;
+  EXPECT_NE(by_header.find("gustline_http_requests_total{route=\"denied\"} 5\n"), std::string::npos)
+      << by_header;
+  EXPECT_NE(by_header.find("gustline_http_requests_total{route=\"json\"} 1\n"), std::string::npos)
+      << by_header;
   // A browser page of another name that resolves here is refused whatever it presents.
   const std::string rebound = fetch({"-H", "Host: attacker.example", url("/status.json?token=t0k-en")});
   EXPECT_TRUE(rebound.starts_with("HTTP/1.1 421 Misdirected Request\r\n")) << rebound;
@@ -147,10 +158,12 @@ TEST_F(ServeCommand, TokensThroughTheCurlProgram) {
 
 TEST_F(ServeCommand, TheSettingsTokenWhenTheOptionHasNoValue) {
   std::filesystem::create_directories(home.path() / "config" / "gustline" / "config");
-  std::ofstream(home.path() / "config" / "gustline" / "config" / "settings.json") << R"({"serve_token":"from-settings"})";
+  std::ofstream(home.path() / "config" / "gustline" / "config" / "settings.json")
+      << R"({"serve_token":"from-settings"})";
   start({"--serve", "0", "--serve-token"});
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "401 Unauthorized");
-  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=from-settings", port)).bytes).status, "200 OK");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=from-settings", port)).bytes).status,
+            "200 OK");
 }
 
 TEST_F(ServeCommand, BeyondLoopbackOnlyWithAToken) {
@@ -162,12 +175,15 @@ TEST_F(ServeCommand, BeyondLoopbackOnlyWithAToken) {
   start({"--serve", "0", "--bind", "0.0.0.0", "--serve-token", "lan-token"}, "0.0.0.0");
   EXPECT_NE(program->err().find("bound to all interfaces, bearer token required"), std::string::npos);
   // Reached at the loopback address, which names this server.
-  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=lan-token", port)).bytes).status, "200 OK");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=lan-token", port)).bytes).status,
+            "200 OK");
   // A port that is taken fails the start.
   const auto taken = std::to_string(port);
-  r = test_support::run_gustline({"--serve", taken, "--bind", "0.0.0.0", "--serve-token", "x"}, dir.path(), env());
+  r = test_support::run_gustline({"--serve", taken, "--bind", "0.0.0.0", "--serve-token", "x"}, dir.path(),
+                                 env());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with("serve failed: cannot listen on 0.0.0.0:" + taken + ": "))
+  EXPECT_TRUE(test_support::lines_of(r.err).back().starts_with(
+      "serve failed: cannot listen on 0.0.0.0:" + taken + ": "))
       << r.err;
 }
 
@@ -178,7 +194,8 @@ TEST_F(ServeCommand, TheWebRootReplacesTheBuiltInPage) {
   const auto a = split_answer(round_trip(port, get_request("/", port)).bytes);
   EXPECT_EQ(a.status, "200 OK");
   EXPECT_EQ(a.body, "<h1>my page</h1>");
-  EXPECT_EQ(split_answer(round_trip(port, get_request("/../site/index.html", port)).bytes).status, "404 Not Found");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/../site/index.html", port)).bytes).status,
+            "404 Not Found");
 }
 
 TEST_F(ServeCommand, ALoadRunLeavesNoErrorAndNoDescriptor) {
@@ -190,7 +207,7 @@ TEST_F(ServeCommand, ALoadRunLeavesNoErrorAndNoDescriptor) {
   const std::size_t before = program->open_descriptors();
   constexpr int kClients = 64, kEach = 60;
   const std::pair<std::string, std::string> targets[] = {
-      {"/status.json", "200 OK"}, {"/metrics", "200 OK"}, {"/health.json", "200 OK"},
+      {"/status.json", "200 OK"}, {"/metrics", "200 OK"},     {"/health.json", "200 OK"},
       {"/cells.json", "200 OK"},  {"/nope", "404 Not Found"}, {"/", "200 OK"}};
   std::atomic<int> answered{0}, wrong{0};
   std::vector<std::thread> clients;
@@ -200,7 +217,8 @@ TEST_F(ServeCommand, ALoadRunLeavesNoErrorAndNoDescriptor) {
         const auto& [target, status] = targets[(t + i) % std::size(targets)];
         const auto raw = round_trip(port, get_request(target, port));
         const auto a = split_answer(raw.bytes);
-        const std::string type = a.head.substr(0, a.head.find("\r\n")).substr(std::min<std::size_t>(a.head.size(), 14));
+        const std::string type =
+            a.head.substr(0, a.head.find("\r\n")).substr(std::min<std::size_t>(a.head.size(), 14));
         if (a.status == status && raw.closed && !raw.reset && a.head == expected_head(type, a.body.size()))
           ++answered;
         else
@@ -235,13 +253,164 @@ TEST_F(ServeCommand, SlowAndOversizedClientsDoNotStopTheServer) {
   for (const int fd : idle) ::close(fd);
 }
 
+// The resident memory of a process in bytes (VmRSS of /proc/<pid>/status).
+std::uint64_t resident_bytes(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// A loopback connection from the source address 127.0.0.<n>.
+int connect_from(std::uint16_t port, int n) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<std::uint32_t>(n) - 1);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server has closed `fd` by now (end of stream or reset).
+bool serve_closed_now(int fd) {
+  char b;
+  const ssize_t n = ::recv(fd, &b, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+TEST_F(ServeCommand, TricklingHeadsCannotKeepGoodRequestsOut) {
+  start({"--serve", "0"});
+  // 300 clients from two addresses open requests they never finish, as a
+  // slow-loris attack does: more than there are slots, and each address
+  // more than its own share.
+  std::vector<int> slow[2];
+  for (int i = 0; i < 150; ++i)
+    for (int a = 0; a < 2; ++a) {
+      const int fd = connect_from(port, 2 + a);
+      ASSERT_GE(fd, 0);
+      send_all(fd, "GET /status.json HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Wait: ");
+      slow[a].push_back(fd);
+    }
+  // Each address holds at most its share: its oldest heads are closed.
+  for (int a = 0; a < 2; ++a) {
+    std::size_t closed = 0;
+    for (int i = 0; i < 1000 && closed < 22; ++i) {
+      closed = std::count_if(slow[a].begin(), slow[a].end(), serve_closed_now);
+      if (closed < 22) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(closed, 22u) << "address 127.0.0." << 2 + a;
+  }
+  // Every slot is taken by an unfinished head now; good requests still get answers.
+  int good = 0;
+  for (int i = 0; i < 20; ++i)
+    good += split_answer(round_trip(port, get_request("/health.json", port)).bytes).status == "200 OK";
+  EXPECT_EQ(good, 20);
+  for (auto& list : slow)
+    for (const int fd : list) ::close(fd);
+}
+
+TEST_F(ServeCommand, ClientsThatNeverReadCostNoCopyOfTheirAnswer) {
+  // 32 MiB of static file and 48 MiB of proxied body, asked for by clients
+  // that then read nothing: the server streams, so its memory stays put.
+  const std::string big(32u << 20, 'f');
+  std::filesystem::create_directories(dir.path() / "site");
+  std::ofstream(dir.path() / "site" / "big.bin") << big;
+  weather.file("/big.bin", std::string(48u << 20, 'p'), {{"Content-Type", "application/octet-stream"}});
+  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  const std::uint64_t before = resident_bytes(program->pid());
+  ASSERT_GT(before, 0u);
+  std::vector<int> idle;
+  const auto ask = [&](const std::string& target) {
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    send_all(fd, get_request(target, port));
+    idle.push_back(fd);
+  };
+  for (int i = 0; i < 20; ++i) ask("/big.bin");
+  for (int i = 0; i < 5; ++i) ask("/proxy/api.weather.gov/big.bin");
+  // Every answer has begun (its head has arrived) before the memory is read.
+  for (const int fd : idle) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 60'000), 1);
+  }
+  const std::uint64_t after = resident_bytes(program->pid());
+  EXPECT_LT(after, before + (100u << 20)) << "before " << before << ", after " << after;
+  for (const int fd : idle) ::close(fd);
+  // A client that reads gets every byte.
+  const auto whole = split_answer(round_trip(port, get_request("/big.bin", port)).bytes);
+  EXPECT_EQ(whole.head, expected_head("application/octet-stream", big.size()));
+  EXPECT_TRUE(whole.body == big);
+}
+
+TEST_F(ServeCommand, OneStatusCollectionForManyWaitingRequests) {
+  // The alert feed answers slowly, so the requests come while the first
+  // collection is under way: they wait for it and share its result.
+  weather.route("GET", "/alerts/active", [](const FixtureRequest&) {
+    FixtureResponse r{200, {{"Content-Type", "application/geo+json"}}, alerts_fixture("active.geojson")};
+    r.delay = std::chrono::milliseconds(500);
+    return r;
+  });
+  start({"--serve", "0"});
+  std::atomic<int> ok{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 32; ++i)
+    clients.emplace_back([&] {
+      ok += split_answer(round_trip(port, get_request("/status.json", port)).bytes).status == "200 OK";
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(ok, 32);
+  const auto requests = weather.requests();
+  // A collection asks for the nationwide list once (and then for its place's own).
+  EXPECT_EQ(
+      std::count_if(requests.begin(), requests.end(),
+                    [](const FixtureRequest& r) { return r.path == "/alerts/active" && r.query.empty(); }),
+      1);
+}
+
+TEST_F(ServeCommand, RequestBytesReachTheLogEscaped) {
+  std::filesystem::create_directories(dir.path() / "site");
+  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  const std::string nasty = std::string(
+      "/..\x00\x1b[2J\x1b]0;owned\x07\xc2\x9b"
+      "31m",
+      23);
+  round_trip(port, "GET " + nasty + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  round_trip(port, "GET /proxy/nope.example/\x1b[5m HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const auto err = program->wait_for_err("proxy refused");
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find(R"(refused traversal attempt: /..\x00\x1b[2J\x1b]0;owned\x07\xc2\x9b31m)"),
+            std::string::npos)
+      << *err;
+  EXPECT_NE(err->find(R"(proxy refused /proxy/nope.example/\x1b[5m: host not in allowlist)"),
+            std::string::npos)
+      << *err;
+  for (const char raw : {'\0', '\x1b', '\x07'}) EXPECT_EQ(err->find(raw), std::string::npos);
+  EXPECT_EQ(err->find("\xc2\x9b"), std::string::npos);
+}
+
 TEST_F(ServeCommand, TheDashboardRendersTheStatusInABrowser) {
   GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
   start({"--serve", "0"});
   ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
-  const std::vector<std::string> common{"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+  const std::vector<std::string> common{"--headless",
+                                        "--no-sandbox",
+                                        "--disable-gpu",
+                                        "--hide-scrollbars",
                                         "--user-data-dir=" + (dir.path() / "browser").string(),
-                                        "--virtual-time-budget=10000", "--window-size=1000,700"};
+                                        "--virtual-time-budget=10000",
+                                        "--window-size=1000,700"};
   auto args = common;
   args.push_back("--dump-dom");
   args.push_back(url("/"));
@@ -249,8 +418,10 @@ TEST_F(ServeCommand, TheDashboardRendersTheStatusInABrowser) {
   ASSERT_EQ(dom.status, 0) << dom.err;
   EXPECT_NE(dom.out.find(R"(<span id="site">KTLX</span>)"), std::string::npos) << dom.out;
   EXPECT_NE(dom.out.find(R"(<b class="spot">KTLX</b>)"), std::string::npos) << dom.out;
-  EXPECT_NE(dom.out.find(R"(<div class="cond">72°F · dew 60° · SSW 12 kt</div>)"), std::string::npos) << dom.out;
-  EXPECT_NE(dom.out.find(R"(<div class="alert">Tornado Warning until 03:15</div>)"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div class="cond">72°F · dew 60° · SSW 12 kt</div>)"), std::string::npos)
+      << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div class="alert">Tornado Warning until 03:15</div>)"), std::string::npos)
+      << dom.out;
   EXPECT_EQ(dom.out.find("loading…"), std::string::npos);
   // The time of the answer replaced the dash, and no failure is shown.
   EXPECT_EQ(dom.out.find(R"(<span id="when">—</span>)"), std::string::npos);

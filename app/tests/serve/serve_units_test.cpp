@@ -48,7 +48,8 @@ TEST(ServeToken, QueryOrBearerHeaderOnly) {
       {"", {}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(token_presented(token, c.query, c.headers), c.ok) << c.query << (c.headers.empty() ? "" : c.headers.back());
+    EXPECT_EQ(token_presented(token, c.query, c.headers), c.ok)
+        << c.query << (c.headers.empty() ? "" : c.headers.back());
   EXPECT_TRUE(same_token("abc", "abc"));
   EXPECT_FALSE(same_token("abd", "abc"));
   EXPECT_FALSE(same_token("ab", "abc"));
@@ -56,9 +57,22 @@ TEST(ServeToken, QueryOrBearerHeaderOnly) {
 
 TEST(ServeHost, HostAndPortOfTheHeader) {
   const std::pair<std::string, std::string> cases[] = {
-      {"127.0.0.1:8080", "127.0.0.1"}, {"LocalHost", "localhost"}, {"[::1]:80", "[::1]"},
-      {"example.com.", "example.com"}, {"a:b", ""},                {"[::1", ""},
-      {"host:", ""},                   {" 10.0.0.2 ", "10.0.0.2"},
+      {"127.0.0.1:8080", "127.0.0.1"},
+      {"LocalHost", "localhost"},
+      {"[::1]:80", "[::1]"},
+      {"example.com.", "example.com"},
+      {"a:b", ""},
+      {"[::1", ""},
+      {"host:", ""},
+      {" 10.0.0.2 ", "10.0.0.2"},
+      // Control and white-space bytes inside the value make no host.
+      {"local host", ""},
+      {"localhost\t:80", ""},
+      {std::string("local\0host", 10), ""},
+      {"evil\r\nX-Injected: 1", ""},
+      {"[::1 ]", ""},
+      {"a\x7f", ""},
+      {":80", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(host_of(in), out) << in;
   const auto names = server_host_names("::");
@@ -115,12 +129,14 @@ StatusReport sample_report() {
 
 TEST(ServeDocuments, ViewsSortMembersAndWidenFloats) {
   const std::vector<StatusReport> reports{sample_report()};
-  EXPECT_EQ(obs_view(reports),
-            R"([{"dewpoint_f":null,"gust_kt":null,"home":true,"lat":35.2,"lon":-97.44,"name":"Home",)"
-            R"("nearest_cell":{"bearing_deg":270.0,"distance_km":12.5,"hail_in":null,"id":"K5","max_dbz":55.0,"tvs":null},)"
-            R"("pressure_in":null,"rh":null,"station":"KOUN","temp_f":72.30000305175781,"wind_dir":null,"wind_kt":null}])");
-  EXPECT_EQ(alerts_view(reports),
-            R"([{"alerts":[{"distance_km":0.0,"escalation":3,"event":"Tornado Warning","until":"18:45"}],"name":"Home"}])");
+  EXPECT_EQ(
+      obs_view(reports),
+      R"([{"dewpoint_f":null,"gust_kt":null,"home":true,"lat":35.2,"lon":-97.44,"name":"Home",)"
+      R"("nearest_cell":{"bearing_deg":270.0,"distance_km":12.5,"hail_in":null,"id":"K5","max_dbz":55.0,"tvs":null},)"
+      R"("pressure_in":null,"rh":null,"station":"KOUN","temp_f":72.30000305175781,"wind_dir":null,"wind_kt":null}])");
+  EXPECT_EQ(
+      alerts_view(reports),
+      R"([{"alerts":[{"distance_km":0.0,"escalation":3,"event":"Tornado Warning","until":"18:45"}],"name":"Home"}])");
   EXPECT_EQ(obs_view({}), "[]");
   EXPECT_EQ(alerts_view({}), "[]");
 }
@@ -137,13 +153,14 @@ TEST(ServeDocuments, CellsInKeyOrder) {
   dezova::StormCell bare;
   bare.id = "Q1";
   bare.lat = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(cells_document({c, bare}, "KTLX"),
-            R"({"cells":[{"azimuth_deg":null,"hail_in":null,"id":"K5","lat":35.5,"lon":-97.25,"max_dbz":12.300000190734863,)"
-            R"("meso":null,"movement_deg":null,"movement_kt":null,"poh":-1,"posh":null,"range_nm":null,"top_kft":null,)"
-            R"("track":[{"lat":35.6,"lon":-97.0,"minutes":15}],"tvs":"TVS","vil":null},)"
-            R"({"azimuth_deg":null,"hail_in":null,"id":"Q1","lat":null,"lon":0.0,"max_dbz":null,"meso":null,)"
-            R"("movement_deg":null,"movement_kt":null,"poh":null,"posh":null,"range_nm":null,"top_kft":null,)"
-            R"("track":[],"tvs":null,"vil":null}],"site":"KTLX"})");
+  EXPECT_EQ(
+      cells_document({c, bare}, "KTLX"),
+      R"({"cells":[{"azimuth_deg":null,"hail_in":null,"id":"K5","lat":35.5,"lon":-97.25,"max_dbz":12.300000190734863,)"
+      R"("meso":null,"movement_deg":null,"movement_kt":null,"poh":-1,"posh":null,"range_nm":null,"top_kft":null,)"
+      R"("track":[{"lat":35.6,"lon":-97.0,"minutes":15}],"tvs":"TVS","vil":null},)"
+      R"({"azimuth_deg":null,"hail_in":null,"id":"Q1","lat":null,"lon":0.0,"max_dbz":null,"meso":null,)"
+      R"("movement_deg":null,"movement_kt":null,"poh":null,"posh":null,"range_nm":null,"top_kft":null,)"
+      R"("track":[],"tvs":null,"vil":null}],"site":"KTLX"})");
 }
 
 TEST(ServeDocuments, LabelValuesEscaped) {
@@ -161,6 +178,49 @@ TEST(ServeDashboard, SiteNearestTheHomePlace) {
   EXPECT_NE(page.find("/cells.json?site=KATX"), std::string::npos);
   EXPECT_NE(page.find("/loop.gif?site=KATX"), std::string::npos);
   EXPECT_NE(page.find("gustline 0.12.0-beta.1"), std::string::npos);
+}
+
+TEST(ServeCacheAnswer, BuiltOncePerStoreAndSharedWhileFresh) {
+  ResponseCache cache;
+  EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json"), nullptr);
+  cache.store("/status.json", "[1]");
+  const auto a = cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->bytes,
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3\r\nCache-Control: "
+            "no-cache\r\nConnection: close\r\n\r\n[1]");
+  EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");
+  EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json"), a);
+  const auto generation = cache.generation();
+  cache.store("/status.json", "[22]");
+  EXPECT_NE(cache.generation(), generation);
+  const auto b = cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(
+      b->bytes.ends_with("Content-Length: 4\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n[22]"));
+  EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");  // a connection still sending the old one keeps it whole
+  EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(0), "application/json"), nullptr);
+}
+
+TEST(ServeCacheBound, ByCountAndByBytesOldestFirst) {
+  ResponseCache cache;
+  cache.store("/status.json", std::string(100, 's'));  // another prefix: never dropped
+  EXPECT_TRUE(cache.store_bounded("/img?a", std::string(40, 'a'), "/img?", 3, 100).empty());
+  EXPECT_TRUE(cache.store_bounded("/img?b", std::string(40, 'b'), "/img?", 3, 100).empty());
+  // 40 + 40 + 30 is over 100 bytes: the oldest goes although the count allows three.
+  EXPECT_EQ(cache.store_bounded("/img?c", std::string(30, 'c'), "/img?", 3, 100),
+            std::vector<std::string>{"/img?a"});
+  EXPECT_EQ(cache.store_bounded("/img?d", std::string(1, 'd'), "/img?", 3, 100), std::vector<std::string>{});
+  // Three are held: a fourth drops the oldest by count.
+  EXPECT_EQ(cache.store_bounded("/img?e", std::string(1, 'e'), "/img?", 3, 100),
+            std::vector<std::string>{"/img?b"});
+  // Storing a held key again replaces it and drops nothing.
+  EXPECT_TRUE(cache.store_bounded("/img?e", std::string(2, 'e'), "/img?", 3, 100).empty());
+  EXPECT_EQ(cache.count_prefix("/img?"), 3u);
+  EXPECT_TRUE(cache.fresh("/status.json", std::chrono::hours(1)));
+  // One body larger than the bound alone is still answered, alone.
+  EXPECT_EQ(cache.store_bounded("/img?f", std::string(500, 'f'), "/img?", 3, 100).size(), 3u);
+  EXPECT_EQ(cache.count_prefix("/img?"), 1u);
 }
 
 }  // namespace

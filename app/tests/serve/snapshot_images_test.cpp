@@ -47,8 +47,12 @@ TEST(SnapshotQuery, ParametersAndTheirKey) {
       {"tilt=-1", "KTLX-REF-dark-1000-auto-0"},
       {"tilt=3&tilt=5", "KTLX-REF-dark-1000-auto-3"},
       {"zoom=7.5", "KTLX-REF-dark-1000-7.50-0"},
-      {"zoom=20", "KTLX-REF-dark-1000-20.00-0"},
-      {"zoom=-2.5e0", "KTLX-REF-dark-1000--2.50-0"},
+      // Zooms past the range a render draws are the same image: one key.
+      {"zoom=20", "KTLX-REF-dark-1000-14.00-0"},
+      {"zoom=14.004", "KTLX-REF-dark-1000-14.00-0"},
+      {"zoom=1e300", "KTLX-REF-dark-1000-14.00-0"},
+      {"zoom=-2.5e0", "KTLX-REF-dark-1000-1.00-0"},
+      {"zoom=0.999", "KTLX-REF-dark-1000-1.00-0"},
       {"zoom=nan", "KTLX-REF-dark-1000-auto-0"},
       {"zoom=inf", "KTLX-REF-dark-1000-auto-0"},
       {"product=cc", "KTLX-CC-dark-1000-auto-0"},
@@ -141,11 +145,11 @@ TEST_F(SnapshotImages, OnePngOfTheNewestVolume) {
   };
   EXPECT_EQ(px(0, 0), (std::array<std::uint8_t, 4>{63, 63, 80, 255}));
 
-  // A zoom is clamped for the render and kept in the key as asked.
+  // A zoom is clamped for the render and in the key.
   const auto zoomed = gustline::parse_snapshot_query("site=KLOT&basemap=none&size=256&zoom=20").value();
   ASSERT_TRUE(gustline::snapshot_png_bytes(render_lock, zoomed));
   EXPECT_EQ(gustline::headless_zoom_override(), 14.0);
-  EXPECT_TRUE(std::filesystem::exists(snapshots() / "snapshot-KLOT-REF-none-256-20.00-0.png"));
+  EXPECT_TRUE(std::filesystem::exists(snapshots() / "snapshot-KLOT-REF-none-256-14.00-0.png"));
 
   // A site without volumes fails with the render's error and writes nothing.
   const auto none = gustline::parse_snapshot_query("site=KABC&basemap=none&size=256").value();
@@ -164,7 +168,8 @@ TEST_F(SnapshotImages, ALoopOfOneVolumeHasOneFrame) {
   ASSERT_TRUE(gif) << gif.error();
   // Three frame files, one per five minutes, all showing the one volume.
   for (const char* minute : {"0020", "0025", "0030"})
-    EXPECT_TRUE(std::filesystem::exists(snapshots() / fmt::format("loop-KLOT-REF-none-256-auto-0-20220317-{}.png", minute)))
+    EXPECT_TRUE(std::filesystem::exists(snapshots() /
+                                        fmt::format("loop-KLOT-REF-none-256-auto-0-20220317-{}.png", minute)))
         << minute;
   const auto out = snapshots() / "loop-KLOT-REF-none-256-auto-0.gif";
   EXPECT_EQ(slurp(out), *gif);
@@ -178,7 +183,8 @@ TEST_F(SnapshotImages, ALoopOfOneVolumeHasOneFrame) {
   ASSERT_EQ(DGifSavedExtensionToGCB(g, 0, &gcb), GIF_OK);
   EXPECT_EQ(gcb.DelayTime, 33);  // 1000 / 3 ms
   // The frame's pixels are those of the rendered PNG, through its palette.
-  const auto png = gustline::decode_image(slurp(snapshots() / "loop-KLOT-REF-none-256-auto-0-20220317-0030.png")).value();
+  const auto png =
+      gustline::decode_image(slurp(snapshots() / "loop-KLOT-REF-none-256-auto-0-20220317-0030.png")).value();
   const SavedImage& s = g->SavedImages[0];
   double total = 0;
   int worst_background = 0;
@@ -210,7 +216,8 @@ TEST_F(SnapshotImages, ALoopAcrossTwoVolumesAsGifAndMp4ReusesItsFrames) {
   const auto other = snapshots() / "snapshot-old.png";
   for (const auto& f : {stale, other}) {
     std::ofstream(f) << "x";
-    std::filesystem::last_write_time(f, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+    std::filesystem::last_write_time(f,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
   }
 
   const auto now = base::parse_rfc3339("2022-03-17T00:03:00Z").value();
@@ -265,7 +272,7 @@ TEST_F(SnapshotImages, AFrameThatDoesNotDecodeEndsTheLoop) {
 
 // The routes through a running server: a miss renders, a hit within five
 // minutes answers the stored bytes without touching the bucket again, and a
-// bad query is the 503 error document.
+// bad query is the 400 error document; images are bounded in the cache.
 TEST_F(SnapshotImages, TheRoutesRenderOnceAndAnswerFromTheCache) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   put("2022/03/17", "KLOT20220317_000842_V06", volume);
@@ -273,13 +280,18 @@ TEST_F(SnapshotImages, TheRoutesRenderOnceAndAnswerFromTheCache) {
   gustline::ServerConfig config;
   config.bind = "127.0.0.1";
   config.port = 0;
+  config.limits.max_cached_images = 2;
   auto server = gustline::LocalServer::start(std::move(config));
   ASSERT_TRUE(server) << server.error();
   std::thread loop([&] { (*server)->run(); });
   const auto port = (*server)->port();
+  // A miss renders whole radar images (two for the loop) before the first
+  // byte of the answer: on a loaded machine that takes far longer than the
+  // raw client's usual wait, so this client waits as long as a render may.
   const auto get = [&](const std::string& target) {
-    return test_support::split_answer(
-        test_support::round_trip(port, test_support::get_request(target, port)).bytes);
+    return test_support::split_answer(test_support::round_trip(port, test_support::get_request(target, port),
+                                                               false, std::chrono::minutes(10))
+                                          .bytes);
   };
 
   const auto first = get("/snapshot.png?site=KLOT&basemap=none&size=256");
@@ -300,9 +312,29 @@ TEST_F(SnapshotImages, TheRoutesRenderOnceAndAnswerFromTheCache) {
   EXPECT_TRUE(gif.body.starts_with("GIF89a"));
 
   const auto bad = get("/loop.mp4?site=K%2FX");
-  EXPECT_EQ(bad.status, "503 Service Unavailable");
+  EXPECT_EQ(bad.status, "400 Bad Request");
   EXPECT_EQ(bad.body, R"({"error":"bad site"})");
   EXPECT_EQ(get("/snapshot.png?product=xyz").body, R"({"error":"unknown product 'xyz'"})");
+
+  // Zooms past the range are one image: rendered once, one entry.
+  auto& cache = (*server)->state().cache;
+  const auto far = get("/snapshot.png?site=KLOT&basemap=none&size=256&zoom=30");
+  EXPECT_EQ(far.status, "200 OK") << far.body;
+  const auto zoomed = snapshots() / "snapshot-KLOT-REF-none-256-14.00-0.png";
+  ASSERT_TRUE(std::filesystem::remove(zoomed));
+  for (const char* zoom : {"14", "99", "1e9"})
+    EXPECT_EQ(get(std::string("/snapshot.png?site=KLOT&basemap=none&size=256&zoom=") + zoom).body, far.body)
+        << zoom;
+  EXPECT_FALSE(std::filesystem::exists(zoomed));
+  EXPECT_EQ(cache.count_prefix("/snapshot.png?"), 2u);
+  // Each further image drops the oldest entry, and its file with it.
+  EXPECT_EQ(get("/snapshot.png?site=KLOT&basemap=none&size=300").status, "200 OK");
+  EXPECT_EQ(cache.count_prefix("/snapshot.png?"), 2u);
+  std::ofstream(zoomed) << "the zoomed entry's file";
+  EXPECT_EQ(get("/snapshot.png?site=KLOT&basemap=none&size=320").status, "200 OK");
+  EXPECT_EQ(cache.count_prefix("/snapshot.png?"), 2u);
+  EXPECT_FALSE(std::filesystem::exists(zoomed));
+  EXPECT_TRUE(std::filesystem::exists(snapshots() / "snapshot-KLOT-REF-none-300-auto-0.png"));
 
   (*server)->stop();
   loop.join();

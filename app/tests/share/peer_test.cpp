@@ -24,8 +24,9 @@ const Peer kVan{"a1", "Van", -97.5, 35.3, 1700000000, ""};
 
 TEST(PeerJson, WritesTheSixKeysInOrderWithoutSpace) {
   Peer p{"a1", "Van \"2\"", -97.5, 35.25, 1700000000, "https://cam.example/live.m3u8"};
-  EXPECT_EQ(gustline::encode_peer_json(p).value(),
-            R"({"id":"a1","name":"Van \"2\"","lon":-97.5,"lat":35.25,"ts":1700000000,"video_url":"https://cam.example/live.m3u8"})");
+  EXPECT_EQ(
+      gustline::encode_peer_json(p).value(),
+      R"({"id":"a1","name":"Van \"2\"","lon":-97.5,"lat":35.25,"ts":1700000000,"video_url":"https://cam.example/live.m3u8"})");
   p.lon = std::numeric_limits<double>::quiet_NaN();
   p.lat = 35.0;
   p.video_url = "";
@@ -67,9 +68,48 @@ TEST(PeerJson, ReadsTheAcceptedFormsAndRefusesTheRest) {
 }
 
 TEST(PeerJson, FieldNamesMatchExactly) {
-  const std::pair<std::string_view, std::size_t> names[] = {
-      {"id", 0}, {"name", 1}, {"lon", 2}, {"lat", 3}, {"ts", 4}, {"video_url", 5}, {"ID", 6}, {"alt", 6}, {"", 6}};
+  const std::pair<std::string_view, std::size_t> names[] = {{"id", 0},  {"name", 1}, {"lon", 2},
+                                                            {"lat", 3}, {"ts", 4},   {"video_url", 5},
+                                                            {"ID", 6},  {"alt", 6},  {"", 6}};
   for (const auto& [key, index] : names) EXPECT_EQ(gustline::match_share_field_name(key), index) << key;
+}
+
+TEST(PeerJson, OutsideTextsAreMadeDisplayableAndPositionsMustBeOnTheGlobe) {
+  struct Case {
+    std::string text;
+    std::string name;  // as read, or "error" when the report is refused
+  };
+  const auto report = [](std::string_view name, std::string_view lon = "-97.5",
+                         std::string_view lat = "35.3") {
+    return "{\"id\":\"a1\",\"name\":\"" + std::string(name) + "\",\"lon\":" + std::string(lon) +
+           ",\"lat\":" + std::string(lat) + ",\"ts\":1700000000}";
+  };
+  const Case cases[] = {
+      {report("Van \xFF\xFE"), "Van \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {report("V\\u0000an"), "Van"},
+      {report("\\u001b[2J\\u001b]0;owned\\u0007Van"), "[2J]0;ownedVan"},
+      {report("Van\\u009b31m"), "Van31m"},
+      {report("Van \\u00e9\\u2603"), "Van \xC3\xA9\xE2\x98\x83"},
+      {report("Van", "-180", "90"), "Van"},
+      {report("Van", "180.0001", "35"), "error"},
+      {report("Van", "-97", "-90.5"), "error"},
+      {report("Van", "1e400", "35"), "error"},
+  };
+  for (const auto& c : cases) {
+    const auto p = gustline::read_peer(c.text);
+    EXPECT_EQ(p ? p->name : "error", c.name) << c.text;
+  }
+  // A link with a control character in it is dropped like any non-web link.
+  EXPECT_EQ(
+      gustline::read_peer(
+          R"({"id":"a\u001b1","name":"Van","lon":-97.5,"lat":35.3,"ts":1,"video_url":"https://x.example/\u001b[5m"})")
+          .value(),
+      (Peer{"a1", "Van", -97.5, 35.3, 1, ""}));
+  // One report off the globe costs a relay's list that report only.
+  const auto list = gustline::read_peer_list(R"([["a1","Van",-97.5,35.3,1],["b2","Car",500,35.3,1]])");
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().id, "a1");
 }
 
 TEST(PeerJson, OutsideRecordsAreCappedAndLinksMustBeWebAddresses) {
@@ -77,8 +117,10 @@ TEST(PeerJson, OutsideRecordsAreCappedAndLinksMustBeWebAddresses) {
   const auto too_long =
       gustline::read_peer(R"({"id":"a1","name":")" + long_name + R"(","lon":1,"lat":2,"ts":3})");
   ASSERT_FALSE(too_long);
-  EXPECT_NE(too_long.error().find("peer field 'name' is longer than 64 bytes"), std::string::npos) << too_long.error();
-  EXPECT_TRUE(gustline::read_peer(R"({"id":"a1","name":")" + long_name.substr(1) + R"(","lon":1,"lat":2,"ts":3})"));
+  EXPECT_NE(too_long.error().find("peer field 'name' is longer than 64 bytes"), std::string::npos)
+      << too_long.error();
+  EXPECT_TRUE(
+      gustline::read_peer(R"({"id":"a1","name":")" + long_name.substr(1) + R"(","lon":1,"lat":2,"ts":3})"));
   const std::string long_id(65, 'i');
   EXPECT_FALSE(gustline::read_peer(R"({"id":")" + long_id + R"(","name":"x","lon":1,"lat":2,"ts":3})"));
 
@@ -91,7 +133,8 @@ TEST(PeerJson, OutsideRecordsAreCappedAndLinksMustBeWebAddresses) {
       {"-f lavfi -i testsrc", ""},
   };
   for (const auto& [given, kept] : links) {
-    const auto p = gustline::read_peer(R"({"id":"a1","name":"x","lon":1,"lat":2,"ts":3,"video_url":")" + given + "\"}");
+    const auto p =
+        gustline::read_peer(R"({"id":"a1","name":"x","lon":1,"lat":2,"ts":3,"video_url":")" + given + "\"}");
     ASSERT_TRUE(p) << given;
     EXPECT_EQ(p->video_url, kept) << given;
   }

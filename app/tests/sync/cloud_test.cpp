@@ -209,6 +209,36 @@ TEST(SignIn, ListenerTakesOnlyTheRequestWithItsState) {
   EXPECT_TRUE(ec);
 }
 
+TEST(SignIn, IdleCallersCannotHoldTheListener) {
+  SignInOptions options;
+  options.read_timeout = std::chrono::seconds(60);  // longer than the test: only the cap closes them
+  options.max_connections = 4;
+  auto p = start_google_sign_in("id", options);
+  ASSERT_TRUE(p);
+  const std::uint16_t port = port_of(*p);
+  asio::io_context io;
+  std::vector<asio::ip::tcp::socket> idle;
+  for (int i = 0; i < 12; ++i) {
+    idle.emplace_back(io);
+    idle.back().connect({asio::ip::make_address_v4("127.0.0.1"), port});
+  }
+  // The oldest eight are closed to make room; they see the end of the stream.
+  for (int i = 0; i < 8; ++i) {
+    ::timeval tv{20, 0};
+    ::setsockopt(idle[i].native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char b;
+    std::error_code ec;
+    idle[i].read_some(asio::buffer(&b, 1), ec);
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << i << ": " << ec.message();
+  }
+  // The browser's redirect still gets through.
+  EXPECT_EQ(raw_request(port, fmt::format("GET /?state={}&code=c0de HTTP/1.1\r\n\r\n", p->state)),
+            answer_page(kSignInSuccessPage));
+  const auto r = p->result->recv_for(std::chrono::seconds(5));
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ(**r, "c0de");
+}
+
 TEST(SignIn, RedirectOutcomes) {
   const struct {
     std::string query;  // after the state pair

@@ -145,7 +145,11 @@ TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorListAndThePane) {
   const auto errors = take_task_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].what, "Archive frame list");
-  EXPECT_EQ(errors[0].error, "KTLX 2024-05-20: list_files(KTLX, 2024-05-20): error listing AWS S3 objects");
+  EXPECT_TRUE(
+      errors[0].error.starts_with("KTLX 2024-05-20: list_files(KTLX, 2024-05-20): error listing AWS S3 "
+                                  "objects: HTTP status server error (503 "
+                                  "Service Unavailable) for url ("))
+      << errors[0].error;
 }
 
 TEST_F(ArchiveTasks, VolumeByKeyKeepsItInTheCache) {

@@ -88,8 +88,10 @@ TEST_F(LayerGridDispatch, RadarProductKinds) {
   const auto none = fetch(rq::Level3Mosaic{{"KTLX", "KINX"}});
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), R"(no radar mosaic for ["KTLX", "KINX"])");
+  // The volume began a few minutes before the time its key names.
+  const auto volume = std::chrono::sys_days(std::chrono::year(2024) / 5 / 20) + std::chrono::minutes(14 * 60 + 26);
   store.put("unidata-nexrad-level3", "TLX_N0B_2024_05_20_14_30_12",
-            text_of(test_support::base_reflectivity_product(35.333, -97.278, 200, 120)), base::SysTime{});
+            text_of(test_support::base_reflectivity_product(35.333, -97.278, 200, 120, 0, volume)), base::SysTime{});
   auto mosaic = fetch(rq::Level3Mosaic{{"KTLX", "KINX"}});
   ASSERT_TRUE(mosaic) << mosaic.error();
   EXPECT_EQ(std::get<pl::Level3Mosaic>(*mosaic).mosaic.sites, (std::vector<std::string>{"KTLX"}));

@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <latch>
 
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/alerts_service.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/log_capture.hpp"
 
 namespace {
@@ -16,8 +20,11 @@ using gustline::LayerPayload;
 namespace pl = gustline::layer_payload;
 namespace rq = gustline::layer_request;
 
+constexpr std::string_view kLayerTaskMdPath =
+    "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query";
+
 struct Window {
-  std::shared_ptr<gustline::LayerChannel> channel = base::make_channel<LayerPayload>();
+  std::shared_ptr<gustline::LayerChannel> channel = base::make_channel<gustline::LayerAnswer>();
   std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
   gustline::LayerReply reply() const {
     return {channel, [r = repaints] { ++*r; }};
@@ -47,7 +54,7 @@ TEST_F(LayerTask, AGridIsShrunkByTheSmallestWholeFactorKeepingItsBounds) {
   gustline::deliver_layer_payload(window.reply(), pl::Grid{layer_task_grid(10000, 3000), 33}, 4096);
   auto got = window.channel->try_recv();
   ASSERT_TRUE(got);
-  const auto& g = std::get<pl::Grid>(*got);
+  const auto& g = std::get<pl::Grid>(got->payload);
   EXPECT_EQ(g.overlay, 33);
   EXPECT_EQ(g.grid.nx, 3334u);
   EXPECT_EQ(g.grid.ny, 1000u);
@@ -76,8 +83,8 @@ TEST_F(LayerTask, GridLimitsZeroUncappedAndOtherVariants) {
     gustline::deliver_layer_payload(window.reply(), pl::Grid{layer_task_grid(c.nx, c.ny), 0}, c.limit);
     auto got = window.channel->try_recv();
     ASSERT_TRUE(got);
-    EXPECT_EQ(std::get<pl::Grid>(*got).grid.nx, c.want_nx);
-    EXPECT_EQ(std::get<pl::Grid>(*got).grid.ny, c.want_ny);
+    EXPECT_EQ(std::get<pl::Grid>(got->payload).grid.nx, c.want_nx);
+    EXPECT_EQ(std::get<pl::Grid>(got->payload).grid.ny, c.want_ny);
   }
   // The model difference and the HRRR field go out as fetched.
   gustline::deliver_layer_payload(
@@ -87,8 +94,8 @@ TEST_F(LayerTask, GridLimitsZeroUncappedAndOtherVariants) {
   auto diff = window.channel->try_recv();
   auto hrrr = window.channel->try_recv();
   ASSERT_TRUE(diff && hrrr);
-  EXPECT_EQ(std::get<pl::ModelDifference>(*diff).grid.nx, 300u);
-  EXPECT_EQ(std::get<pl::HrrrField>(*hrrr).field.grid.nx, 300u);
+  EXPECT_EQ(std::get<pl::ModelDifference>(diff->payload).grid.nx, 300u);
+  EXPECT_EQ(std::get<pl::HrrrField>(hrrr->payload).field.grid.nx, 300u);
   EXPECT_EQ(gustline::effective_grid_limit(9000), 8192u);
   EXPECT_EQ(gustline::effective_grid_limit(0), 0u);
 }
@@ -121,12 +128,59 @@ TEST_F(LayerTask, APluginThatCannotStartIsAPayloadNotAFailure) {
   gustline::run_layer_fetch_task(window.reply(), rq::Plugin{run}, client, 4096);
   auto got = window.channel->try_recv();
   ASSERT_TRUE(got);
-  const auto* failed = std::get_if<pl::PluginFailed>(&*got);
-  ASSERT_TRUE(failed) << got->index();
+  const auto* failed = std::get_if<pl::PluginFailed>(&got->payload);
+  ASSERT_TRUE(failed) << got->payload.index();
   EXPECT_EQ(failed->name, "storm paths");
   EXPECT_NE(failed->error.find("gustline-plugin"), std::string::npos) << failed->error;
   EXPECT_TRUE(gustline::take_task_errors().empty());
   EXPECT_EQ(*window.repaints, 1);
+}
+
+// A request the window no longer wants is never fetched: one superseded by a
+// newer request of its slot while it waits in the queue, one cancelled while
+// it waits, one whose ticket was cancelled before the task ran. The service
+// counts what reached it; its answer (a 503) is a failure, and a superseded
+// request's failure is not reported either.
+TEST_F(LayerTask, RequestsNoLongerWantedAreNotFetched) {
+  test_support::FixtureServer server;
+  test_support::serve_text(server, std::string(kLayerTaskMdPath), "<html><body>busy</body></html>", 503,
+                           "text/html");
+  const auto client = std::make_shared<const base::HttpClient>(test_support::rewritten_client_options(
+      {{std::string(dezova::service::kNoaaMapServices), server.base_url()}}));
+  const rq::MesoscaleDiscussions request;
+  const auto slot = gustline::layer_slot_of(request);
+  gustline::LayerInFlight in_flight;
+  const auto queue_behind_a_held_pool = [&](base::Runtime& runtime, int requests, auto then) {
+    std::latch release(1);
+    runtime.spawn_blocking([&] { release.wait(); });  // holds the one pool thread
+    for (int i = 0; i < requests; ++i)
+      gustline::spawn_layer_fetch(runtime, in_flight, window.reply(), request, client, 4096);
+    then();
+    release.count_down();
+    runtime.shutdown();
+  };
+
+  base::Runtime first({.worker_threads = 1, .blocking_threads = 1});
+  queue_behind_a_held_pool(first, 2, [&] {
+    EXPECT_TRUE(in_flight.in_flight(slot));
+    EXPECT_EQ(in_flight.generation(slot), 2u);
+  });
+  EXPECT_EQ(server.request_count(), 1u) << "only the newer of the two requests ran";
+  const auto errors = gustline::take_task_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].error.find("503"), std::string::npos) << errors[0].error;
+  EXPECT_FALSE(in_flight.in_flight(slot)) << "the failed request has ended";
+
+  base::Runtime second({.worker_threads = 1, .blocking_threads = 1});
+  queue_behind_a_held_pool(second, 1, [&] { EXPECT_TRUE(in_flight.cancel(slot)); });
+  gustline::LayerReply cancelled = window.reply();
+  cancelled.ticket = in_flight.issue(slot);
+  in_flight.cancel_all();
+  gustline::run_layer_fetch_task(cancelled, request, client, 4096);
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_TRUE(gustline::take_task_errors().empty());
+  EXPECT_EQ(window.channel->size(), 0u);
+  EXPECT_EQ(*window.repaints, 0);
 }
 
 TEST_F(LayerTask, SpawnedOnTheRuntimeTheRequestIsMovedIn) {

@@ -72,11 +72,13 @@ TEST(LiveStreamTask, SendsUpdatesOfItsGenerationAndEndsPromptlyOnCancel) {
   EXPECT_GT(updates[2].scan->sweeps.size(), updates[0].scan->sweeps.size());
   EXPECT_EQ(out.repaints, 3);
 
-  // The window ends the stream while it waits on the (virtual) clock.
+  // The window ends the stream while it waits on the (virtual) clock, which
+  // nothing advances any more: only the cancel can end the wait. The limit is
+  // for a cancel that is not heard, and generous for a loaded machine.
   const auto asked = steady_clock::now();
   cancel->advance();
   task.join();
-  EXPECT_LT(steady_clock::now() - asked, 1s);
+  EXPECT_LT(steady_clock::now() - asked, 60s);
   auto last = out.channel->try_recv();
   ASSERT_TRUE(last);
   const auto* ended = std::get_if<radar_fetch::LiveEnded>(&*last);

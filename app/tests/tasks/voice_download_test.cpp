@@ -39,11 +39,16 @@ class VoiceDownload : public ::testing::Test {
   fs::path part = dir.path() / "voices" / "en_US-lessac-medium.part";
   fs::path config_part = dir.path() / "voices" / "en_US-lessac-medium.onnx.json.part";
   std::optional<gustline::StatusLine> status_at_config;
+  // The test's own pins: the digests of what the hub serves, unless a case
+  // pins something else.
+  std::string model_pin, config_pin;
 
   void SetUp() override { base::set_process_rewrites({{"https://huggingface.co", hub.base_url()}}); }
   void TearDown() override { base::set_process_rewrites({}); }
 
   void serve(int config_status, std::string config_body, int model_status, std::string model_body) {
+    config_pin = gustline::voice_sha256_hex(config_body);
+    model_pin = gustline::voice_sha256_hex(model_body);
     hub.route("GET", kConfigPath, [this, config_status, config_body](const FixtureRequest&) {
       status_at_config = gustline::status_line();
       return FixtureResponse{config_status, {{"Content-Type", "application/json"}}, config_body};
@@ -53,7 +58,9 @@ class VoiceDownload : public ::testing::Test {
     });
   }
   std::string run() {
-    gustline::download_speech_voice(model, std::make_shared<base::HttpClient>());
+    const gustline::VoiceTable table{{gustline::kLessacMediumVoice.model.url, model_pin},
+                                     {gustline::kLessacMediumVoice.config.url, config_pin}};
+    gustline::download_speech_voice(model, std::make_shared<base::HttpClient>(), table);
     const auto line = gustline::status_line();
     EXPECT_TRUE(line);
     if (!line) return {};
@@ -70,6 +77,8 @@ class VoiceDownload : public ::testing::Test {
 TEST_F(VoiceDownload, ModelAndConfigurationLandSideBySide) {
   fs::create_directories(part.parent_path());
   ASSERT_TRUE(base::write_file_atomic(part, std::string("left over from a failed run")));
+  ASSERT_TRUE(base::write_file_atomic(model, std::string("the voice already here")));
+  ASSERT_TRUE(base::write_file_atomic(config, std::string("{\"old\":true}")));
   serve(200, "{\"audio\":{\"sample_rate\":22050}}\r\n\t ", 200, std::string(1'000'000, 'm'));
   EXPECT_EQ(run(), "voice ready");
   ASSERT_TRUE(status_at_config);
@@ -79,6 +88,8 @@ TEST_F(VoiceDownload, ModelAndConfigurationLandSideBySide) {
   EXPECT_EQ(base::read_file(config).value(), "{\"audio\":{\"sample_rate\":22050}}\r\n\t ");
   EXPECT_FALSE(fs::exists(part));
   EXPECT_FALSE(fs::exists(config_part));
+  EXPECT_FALSE(fs::exists(dir.path() / "voices" / "en_US-lessac-medium.onnx.old"));
+  EXPECT_FALSE(fs::exists(dir.path() / "voices" / "en_US-lessac-medium.onnx.json.old"));
 }
 
 TEST_F(VoiceDownload, AConfigurationThatCannotBeWrittenLeavesTheOldModel) {
@@ -100,6 +111,7 @@ TEST_F(VoiceDownload, EachRefusalEndsWithItsTextAndWritesNothing) {
     std::size_t model_size;
     std::string status;
     std::size_t model_requests;
+    std::optional<std::string> config_pin = {}, model_pin = {};  // instead of the served body's
   } cases[] = {
       {404, "<html>Not Found</html>", 200, 1'000'000,
        "voice config failed: HTTP status client error (404 Not Found) for url (https://huggingface.co" +
@@ -114,11 +126,32 @@ TEST_F(VoiceDownload, EachRefusalEndsWithItsTextAndWritesNothing) {
            kModelPath + ")",
        1},
       {200, "{}\n", 200, 999'999, "download was too small to be a voice", 1},
+      {200, "{}\n", 200, 1'000'000, "voice config does not match its pinned SHA-256; refusing it", 0,
+       gustline::voice_sha256_hex("{}")},
+      {200, "{}\n", 200, 1'000'000, "voice config does not match its pinned SHA-256; refusing it", 0, ""},
+      {200,
+       "{}\n",
+       200,
+       1'000'000,
+       "voice model does not match its pinned SHA-256; refusing it",
+       1,
+       {},
+       gustline::voice_sha256_hex(std::string(1'000'000, 'n'))},
+      {200,
+       "{}\n",
+       200,
+       1'000'000,
+       "voice model does not match its pinned SHA-256; refusing it",
+       1,
+       {},
+       std::string(gustline::kLessacMediumVoice.model.sha256)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     hub.clear_requests();
     serve(c.config_status, c.config_body, c.model_status, std::string(c.model_size, 'm'));
+    if (c.config_pin) config_pin = *c.config_pin;
+    if (c.model_pin) model_pin = *c.model_pin;
     EXPECT_EQ(run(), c.status);
     EXPECT_EQ(model_requests(), c.model_requests);
     EXPECT_FALSE(fs::exists(model));
@@ -134,6 +167,54 @@ TEST_F(VoiceDownload, AFolderThatCannotBeMadeIsNamed) {
   const std::string text = run();
   EXPECT_TRUE(text.starts_with("could not create " + (dir.path() / "voices").string() + ": ")) << text;
   EXPECT_TRUE(hub.requests().empty());
+}
+
+TEST(VoiceSha256, DigestsOfKnownTexts) {
+  EXPECT_EQ(gustline::voice_sha256_hex(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(gustline::voice_sha256_hex("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Every rename of the install, failed in turn, over an installed pair and
+// over none: the old pair (or nothing) stays, and no ".part" or ".old" file
+// is left.
+TEST(VoiceInstall, AFailedRenameAtAnyStepLeavesTheOldPairOrNone) {
+  for (const bool installed : {true, false}) {
+    for (int fail_at = 0; fail_at < (installed ? 4 : 2); ++fail_at) {
+      SCOPED_TRACE(fmt::format("installed {} rename {}", installed, fail_at));
+      test_support::TempDir dir;
+      const gustline::VoicePaths paths{dir.path() / "v.onnx", dir.path() / "v.part",
+                                       dir.path() / "v.onnx.json", dir.path() / "v.onnx.json.part"};
+      if (installed) {
+        ASSERT_TRUE(base::write_file_atomic(paths.model, std::string("old model")));
+        ASSERT_TRUE(base::write_file_atomic(paths.config, std::string("old config")));
+      }
+      ASSERT_TRUE(base::write_file_atomic(paths.model_part, std::string("new model")));
+      ASSERT_TRUE(base::write_file_atomic(paths.config_part, std::string("new config")));
+      int calls = 0;
+      const auto st = gustline::install_voice_files(
+          paths, [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+            if (calls++ == fail_at) {
+              ec = std::make_error_code(std::errc::io_error);
+              return;
+            }
+            fs::rename(from, to, ec);
+          });
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error(), std::make_error_code(std::errc::io_error).message());
+      if (installed) {
+        EXPECT_EQ(base::read_file(paths.model).value(), "old model");
+        EXPECT_EQ(base::read_file(paths.config).value(), "old config");
+      } else {
+        EXPECT_FALSE(fs::exists(paths.model));
+        EXPECT_FALSE(fs::exists(paths.config));
+      }
+      std::size_t files = 0;
+      for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+      EXPECT_EQ(files, installed ? 2u : 0u);
+    }
+  }
 }
 
 TEST(VoiceModelPath, IsInTheDataFolderAndWithoutOneTheStatusSaysSo) {

@@ -8,6 +8,7 @@
 
 #include "base/fs.hpp"
 #include "base/runtime.hpp"
+#include "test-support/compress.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
 #include "tile_fixtures.hpp"
@@ -157,10 +158,29 @@ TEST_F(HeadlessFetch, FailedTilesAreLeftOutWithOneWarningEach) {
       << warnings[0];
   EXPECT_TRUE(warnings[1].starts_with("tile decode https://tile.openstreetmap.org/5/2/3.png: "))
       << warnings[1];
-  // One request per tile, in order.
-  const auto reqs = server.requests();
-  ASSERT_EQ(reqs.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(reqs[i].path, "/5/" + std::to_string(i) + "/3.png");
+  // One request per tile; they go out side by side, so in no set order.
+  std::vector<std::string> paths;
+  for (const auto& r : server.requests()) paths.push_back(r.path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/5/0/3.png", "/5/1/3.png", "/5/2/3.png", "/5/3/3.png"}));
+}
+
+// A tile is held to the tile cap, decoded bytes counted: a small gzip reply
+// that inflates past it is left out, not read to the client's 512 MiB.
+TEST_F(HeadlessFetch, ATileReplyPastTheTileCapIsLeftOut) {
+  const auto bomb =
+      test_support::pack(test_support::Packing::gzip, std::vector<std::uint8_t>(kTileBodyCap + 1, 0), 9);
+  server.route_prefix("GET", "/5/", [&](const FixtureRequest&) {
+    return FixtureResponse{200,
+                           {{"Content-Encoding", "gzip"}, {"Content-Type", "image/png"}},
+                           std::string(bomb.begin(), bomb.end())};
+  });
+  EXPECT_TRUE(fetch_raster_tiles(BasemapKind::osm, row_of_tiles(1), "", "", client).empty());
+  const auto warnings = log.messages("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "tile fetch https://tile.openstreetmap.org/5/0/3.png: response from "
+            "https://tile.openstreetmap.org/5/0/3.png is larger than 16777216 bytes");
 }
 
 TEST_F(HeadlessFetch, NoTokenMeansNoRequestsAndNoWarnings) {

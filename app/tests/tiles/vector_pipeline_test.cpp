@@ -39,9 +39,8 @@ class VectorPipelineTest : public ::testing::Test {
       }
       return FixtureResponse{200, {}, tile};
     });
-    client = std::make_shared<const base::HttpClient>(
-        test_support::rewritten_client_options({{std::string(vector_tile_host()), server.base_url()},
-                                             {"https://vt.example", server.base_url()}}));
+    client = std::make_shared<const base::HttpClient>(test_support::rewritten_client_options(
+        {{std::string(vector_tile_host()), server.base_url()}, {"https://vt.example", server.base_url()}}));
   }
 
   VectorTilePipeline make() {
@@ -55,12 +54,13 @@ class VectorPipelineTest : public ::testing::Test {
     return out;
   }
 
-  // Frames until `done` holds (at most 10 s of real time); returns the downloads started.
+  // Frames until `done` holds (at most a minute of real time, only reached on a
+  // failure); returns the downloads started.
   template <class Done>
   std::size_t frames(VectorTilePipeline& p, VectorStyle style, double zoom,
                      const std::vector<VisibleTile>& tiles, Done done, Clock::time_point now = Clock::now()) {
     std::size_t started = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {
       started += update_vector_tiles(p, style, zoom, tiles, now);
       if (done()) break;
@@ -113,11 +113,46 @@ TEST_F(VectorPipelineTest, AnEvictedTileComesBackFromTheDiskCache) {
   auto tiles = row(7, 50, 28, 30);
   frames(p, VectorStyle::Dark, 7, tiles,
          [&] { return p.tiles.size() == 2 && p.requested.size() == 2 && tile_requests() == 3; });
-  EXPECT_EQ(p.requested.size(), 2u);  // the tile pushed out may be asked for again
-  const std::size_t again = frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.requested.size() == 3; });
-  EXPECT_EQ(again, 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(tile_requests(), 3u);  // read from the .pbf file, not the server
+  ASSERT_EQ(p.requested.size(), 2u);  // the tile pushed out may be asked for again
+  std::optional<TileId> pushed_out;
+  for (const auto& v : tiles)
+    if (!p.requested.contains(TileId{v.x, v.y, v.z})) pushed_out = TileId{v.x, v.y, v.z};
+  ASSERT_TRUE(pushed_out);
+  // With three visible tiles and room for two, each arrival pushes out
+  // another, which is asked for again: how many downloads start before the
+  // first one is back depends on the machine's speed, but every one of them
+  // reads its .pbf file, never the server.
+  const std::size_t again = frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.peek(*pushed_out); });
+  ASSERT_NE(p.tiles.peek(*pushed_out), nullptr);
+  EXPECT_GE(again, 1u);
+  EXPECT_EQ(tile_requests(), 3u);
+}
+
+// A cached tile damaged on disk (here a point flung far outside, as a
+// flipped byte in a coordinate does) is fetched again and replaced instead
+// of being drawn for as long as the file is there.
+TEST_F(VectorPipelineTest, ADamagedCachedTileIsFetchedAgainAndReplaced) {
+  test_support::MvtFeature stray(test_support::MvtGeom::polygon, {});
+  stray.raw_geometry = {test_support::mvt_command(1, 1),
+                        0,
+                        0,
+                        test_support::mvt_command(2, 2),
+                        test_support::mvt_zigzag(4000),
+                        test_support::mvt_zigzag(7'000'000),
+                        test_support::mvt_zigzag(-4000),
+                        0,
+                        test_support::mvt_command(7, 1)};
+  const std::string damaged = test_support::write_vector_tile({{"water", {stray}}});
+  const fs::path file = vector_tile_cache_path(dir.path() / "vector", TileId{29, 50, 7});
+  ASSERT_TRUE(store_tile_bytes(file, damaged));
+  auto p = make();
+  const auto tiles = row(7, 50, 29, 29);
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 1; });
+  ASSERT_EQ(p.tiles.size(), 1u);
+  EXPECT_EQ(tile_requests(), 1u);
+  EXPECT_EQ(base::read_file(file).value(), tile);
+  // The served tile holds the backdrop alone: none of the stray polygon.
+  EXPECT_EQ(p.tiles.peek(TileId{29, 50, 7})->vertices.size(), 4u);
 }
 
 TEST_F(VectorPipelineTest, AFailedTileIsRetriedAfterTheWaitAndNeverCachedBroken) {

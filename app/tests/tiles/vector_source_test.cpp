@@ -11,6 +11,7 @@
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "test-support/client_options.hpp"
+#include "test-support/compress.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/vector_tile_writer.hpp"
@@ -107,6 +108,73 @@ TEST_F(VectorSource, BodyCheckTellsTilesFromErrorPages) {
   EXPECT_FALSE(check_vector_tile_body("\x1f\x8b broken"));
 }
 
+// A cached template damaged on disk is fetched again at once, not trusted
+// for the rest of its twelve hours.
+TEST_F(VectorSource, ADamagedCachedTemplateIsFetchedAgain) {
+  const auto c = make_client();
+  const std::string damaged[] = {"https://tiles.example/planet/20250101/{z}/{x}/{y",
+                                 "https://tiles.ex\x01mple/planet/20250101/{z}/{x}/{y}.pbf", "", "\n",
+                                 "https://tiles.example/planet/20250101/{z}/{x}/"};
+  std::size_t asked = 0;
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    std::ofstream(dir.path() / "tilejson.txt", std::ios::binary | std::ios::trunc) << text;
+    age_cache(std::chrono::minutes(5));
+    EXPECT_EQ(resolve_vector_tile_template(c, dir.path()),
+              "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
+    EXPECT_EQ(server.request_count(), ++asked);
+    EXPECT_EQ(base::read_file(dir.path() / "tilejson.txt").value(),
+              "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
+  }
+}
+
+// What a byte flipped or lost on disk does to a tile: the command stream
+// falls out of step, a point lands far outside, an index or a field's type is
+// wrong. Each is refused, so the cached file is fetched again; a whole tile,
+// with points in the buffer around it, is not.
+TEST_F(VectorSource, BodyCheckRefusesTilesDamagedOnDisk) {
+  using test_support::mvt_command;
+  using test_support::mvt_zigzag;
+  using test_support::MvtFeature;
+  using test_support::MvtGeom;
+  const auto with_geometry = [](std::vector<std::uint32_t> raw) {
+    MvtFeature f(MvtGeom::polygon, {});
+    f.raw_geometry = std::move(raw);
+    return test_support::write_vector_tile({{"water", {f}}});
+  };
+  const std::string good = test_support::write_vector_tile(
+      {{"water",
+        {MvtFeature(MvtGeom::polygon, {test_support::mvt_square(-64, -64, 4160, 4160)},
+                    {{"class", "lake"}})}},
+       {"place",
+        {MvtFeature(MvtGeom::point, {{{100, 200}}},
+                    {{"name", "Norman"}, {"rank", test_support::MvtInt{3}}})}}});
+  EXPECT_TRUE(check_vector_tile_body(good));
+  const auto gz = test_support::pack(test_support::Packing::gzip, {good.begin(), good.end()});
+  EXPECT_TRUE(check_vector_tile_body({reinterpret_cast<const char*>(gz.data()), gz.size()}));
+
+  const std::pair<const char*, std::string> damaged[] = {
+      {"cut short", good.substr(0, good.size() - 5)},
+      {"LineTo before MoveTo", with_geometry({mvt_command(2, 1), 2, 2})},
+      {"unknown command", with_geometry({mvt_command(3, 1), 2, 2})},
+      {"parameters cut short", with_geometry({mvt_command(1, 1), 2, mvt_command(2, 3), 4, 4})},
+      {"point far outside",
+       with_geometry({mvt_command(1, 1), mvt_zigzag(100), mvt_zigzag(100), mvt_command(2, 2),
+                      mvt_zigzag(900000), 0, mvt_zigzag(-900000), 0, mvt_command(7, 1)})},
+      {"ClosePath with a count", with_geometry({mvt_command(1, 1), 2, 2, mvt_command(7, 2)})},
+      {"layer name as a number", std::string("\x1a\x02\x08\x01", 4)},
+      {"key index beyond the keys",
+       [] {
+         MvtFeature f(MvtGeom::point, {{{1, 1}}}, {{"name", "x"}});
+         std::string t = test_support::write_vector_tile({{"place", {f}}});
+         const auto at = t.find(std::string("\x12\x02\x00\x00", 4));  // tags: key 0, value 0
+         if (at != std::string::npos) t[at + 2] = 5;
+         return t;
+       }()},
+  };
+  for (const auto& [what, body] : damaged) EXPECT_FALSE(check_vector_tile_body(body)) << what;
+}
+
 TEST_F(VectorSource, BatchSkipsFailedTilesWithOneWarningEach) {
   const std::string tile = test_support::write_vector_tile(
       {{"place",
@@ -117,7 +185,8 @@ TEST_F(VectorSource, BatchSkipsFailedTilesWithOneWarningEach) {
     if (r.path == "/t/5/8/12.pbf") return FixtureResponse{500, {}, "<html>oops</html>"};
     return FixtureResponse{200, {{"Content-Type", "application/x-protobuf"}}, tile};
   });
-  const base::HttpClient c(test_support::rewritten_client_options({{"https://vt.example", server.base_url()}}));
+  const base::HttpClient c(
+      test_support::rewritten_client_options({{"https://vt.example", server.base_url()}}));
   std::vector<VisibleTile> tiles(3);
   for (std::uint32_t i = 0; i < 3; ++i) tiles[i] = VisibleTile{0, 0, 0, 0, 7 + i, 5, 12};
   tile_fixtures::LogCapture log("warn");

@@ -305,5 +305,26 @@ TEST(VectorTileDecode, BrokenPartsDropOnlyWhatTheyConcern) {
   EXPECT_NEAR(area_of(ts, 0xD6DDE2), 0.5 * 0.25, 1e-9);
 }
 
+// A field of the wrong wire type is skipped, never read with the getter of
+// another type (protozero asserts on that): the tile still decodes whatever it
+// holds, here nothing but the backdrop.
+TEST(VectorTileDecode, FieldsOfTheWrongWireTypeAreSkipped) {
+  const std::string_view cases[] = {
+      std::string_view("\x1a\x01\x08", 3),                            // a layer name as a varint, cut
+      std::string_view("\x1a\x02\x08\x05", 4),                        // a layer name as a varint
+      std::string_view("\x1a\x02\x78\x02\x1a\x02\x28\x00", 8),        // a zero extent of its own, no name
+      std::string_view("\x1a\x04\x22\x02\x08\x05", 6),                // a string value as a varint
+      std::string_view("\x1a\x03\x22\x01\x15", 5),                    // a float value cut
+      std::string_view("\x1a\x02\x12\x00\x1a\x03\x2a\x01\x00", 9),    // an extent length-delimited
+      std::string_view("\x1a\x0b\x0a\x05water\x12\x02\x10\x05", 13),  // feature tags as a varint
+      std::string_view("\x1a\x0b\x0a\x05water\x12\x02\x22\x00", 13),  // no geometry: a fill of nothing
+  };
+  for (const auto bytes : cases) {
+    const auto t = decode_vector_tile(bytes, kTile, VectorStyle::Dark, 4);
+    EXPECT_EQ(t.vertices.size(), 4u) << testing::PrintToString(std::string(bytes));
+    EXPECT_TRUE(t.labels.empty());
+  }
+}
+
 }  // namespace
 }  // namespace gustline

@@ -22,19 +22,17 @@ using nlohmann::json;
 
 constexpr std::string_view kActiveAlertsLog = "dezova::alerts";
 
-struct AlertAnswer {
-  long status = 0;
-  std::string text;
-};
-
-base::Result<AlertAnswer> fetch_alert_answer(const base::HttpClient& client, std::string url) {
-  base::HttpRequest r;
+// Every alerts request, the zone look-ups too, goes through the feed
+// toolkit's one status check: an error page is the service's status, never a
+// JSON parse error. Decoded lossily, so one bad byte in a description cannot
+// stop a JSON read.
+base::Result<std::string> fetch_alert_document(const base::HttpClient& client, std::string url,
+                                               std::function<bool(std::string_view)> hop_allowed = {}) {
+  FeedRequest r;
   r.url = std::move(url);
-  r.headers = {{"User-Agent", std::string(kWeatherUserAgent)}, {"Accept", std::string(kGeoJsonType)}};
-  auto resp = client.send(r);
-  if (!resp) return base::fail(resp.error());
-  // Decoded lossily, so one bad byte in a description cannot stop a JSON read.
-  return AlertAnswer{resp->status, base::decode_utf8_lossy(resp->body)};
+  r.headers = {{"Accept", std::string(kGeoJsonType)}};
+  r.hop_allowed = std::move(hop_allowed);
+  return fetch_feed_text(client, r);
 }
 
 struct ActiveAlertsUrlParts {
@@ -111,9 +109,7 @@ ZoneStore& process_zone_store() {
 }
 
 base::Result<std::string> fetch_alert_text(const base::HttpClient& client, std::string url) {
-  auto answer = fetch_alert_answer(client, std::move(url));
-  if (!answer) return base::fail(answer.error());
-  return std::move(answer->text);
+  return fetch_alert_document(client, std::move(url));
 }
 
 std::string active_alerts_url() {
@@ -175,16 +171,14 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
       }
     }
   }
-  auto answer = fetch_alert_answer(client, address);
+  // A redirect must stay on the alerts service as the first address did.
+  auto answer =
+      fetch_alert_document(client, address, [](std::string_view hop) { return zone_address_allowed(hop); });
   if (!answer) {
     base::log_debug(kActiveAlertsLog, "zone {} not fetched: {}", address, answer.error());
     return std::nullopt;
   }
-  if (answer->status >= 400 && answer->status <= 599) {
-    base::log_debug(kActiveAlertsLog, "zone {} answered status {}", address, answer->status);
-    return std::nullopt;
-  }
-  auto polygons = parse_zone_document(answer->text);
+  auto polygons = parse_zone_document(*answer);
   if (!polygons) {
     base::log_debug(kActiveAlertsLog, "zone {} unreadable: {}", address, polygons.error());
     return std::nullopt;
@@ -192,7 +186,7 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
   if (file) {
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
-    if (!ec) (void)base::write_file_atomic(*file, answer->text);
+    if (!ec) (void)base::write_file_atomic(*file, *answer);
   }
   store.insert(address, *polygons);
   return std::move(*polygons);

@@ -10,6 +10,8 @@
 
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
+#include "dezova/features/earth_distance.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/hazard_services.hpp"
 #include "dezova/text/tokens.hpp"
@@ -17,10 +19,6 @@
 namespace dezova {
 
 namespace {
-
-constexpr double kFlightRestrictionsEarthRadiusKm = 6371.0088;
-constexpr double kKmPerNauticalMile = 1.852;
-constexpr double kDegPerRad = 57.29577951308232;
 
 std::string flight_restrictions_text_member(const nlohmann::json& obj, std::string_view key) {
   const auto it = obj.find(key);
@@ -80,7 +78,7 @@ Ring circle_area_ring(std::string_view text) {
   if (!centre || !radius_text) return {};
   const auto radius_nm = base::parse_f64(*radius_text);
   if (!radius_nm) return {};
-  return tfr_circle_ring(*radius_nm * kKmPerNauticalMile, centre->second, centre->first, 0, 60);
+  return tfr_circle_ring(*radius_nm * base::kKmPerNauticalMile, centre->second, centre->first, 0, 60);
 }
 
 std::string altitude_line(std::string_view detail) {
@@ -168,16 +166,16 @@ std::optional<double> parse_tfr_coordinate(std::string_view text) {
 }
 
 Ring tfr_circle_ring(double radius_km, double lat, double lon, int first_step, int last_step) {
-  const double delta = radius_km / kFlightRestrictionsEarthRadiusKm;
-  const double phi1 = lat / kDegPerRad, lambda1 = lon / kDegPerRad;
+  const double delta = radius_km / (kEarthDiameterKm / 2);
+  const double phi1 = lat / base::kDegPerRad, lambda1 = lon / base::kDegPerRad;
   Ring ring;
   for (int k = first_step; k <= last_step; ++k) {
-    const double theta = k * 6.0 / kDegPerRad;
+    const double theta = k * 6.0 / base::kDegPerRad;
     const double phi2 =
         std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
     const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                                 std::cos(delta) - std::sin(phi1) * std::sin(phi2));
-    ring.emplace_back(lambda2 * kDegPerRad, phi2 * kDegPerRad);
+    ring.emplace_back(lambda2 * base::kDegPerRad, phi2 * base::kDegPerRad);
   }
   return ring;
 }

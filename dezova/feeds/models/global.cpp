@@ -1,5 +1,7 @@
 #include "dezova/feeds/models/global.hpp"
 
+#include "dezova/products/model_difference.hpp"
+
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 
@@ -179,6 +181,20 @@ base::Result<IdxByteRange> find_ecmwf_index_range(std::string_view index, Global
 float global_field_in_common_units(GlobalModel m, GlobalField f, float value) {
   // Metres of water over a square metre weigh a thousand kilograms.
   return m == GlobalModel::Ecmwf && f == GlobalField::Precip ? value * 1000.0f : value;
+}
+
+namespace {
+ModelGrid global_grid_in_common_units(GlobalModel m, GlobalField f, const ModelGrid& grid) {
+  ModelGrid out = grid;
+  for (float& v : out.values) v = global_field_in_common_units(m, f, v);
+  return out;
+}
+}  // namespace
+
+base::Result<ModelGrid> difference_global_fields(GlobalField field, const ModelGrid& gfs,
+                                                 const ModelGrid& ecmwf) {
+  return difference_model_grids(global_grid_in_common_units(GlobalModel::Gfs, field, gfs),
+                                global_grid_in_common_units(GlobalModel::Ecmwf, field, ecmwf));
 }
 
 base::Result<GlobalModelField> fetch_global_model_field(const base::HttpClient& client,

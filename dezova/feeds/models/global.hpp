@@ -49,6 +49,12 @@ base::Result<IdxByteRange> find_ecmwf_index_range(std::string_view index, Global
 // precipitation in metres becomes kg m-2 (mm), so the two models compare.
 float global_field_in_common_units(GlobalModel m, GlobalField f, float value);
 
+// GFS minus ECMWF for one field, each grid first put in common units, on the
+// grid both cover (`difference_model_grids`). Every GFS-ECMWF difference is
+// made here, so no caller subtracts metres from kilograms.
+base::Result<ModelGrid> difference_global_fields(GlobalField field, const ModelGrid& gfs,
+                                                 const ModelGrid& ecmwf);
+
 base::Result<GlobalModelField> fetch_global_model_field(const base::HttpClient& client,
                                                         std::uint16_t step_hours, GlobalField field,
                                                         GlobalModel model,

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/numeric.hpp"
 #include "grib/metadata.hpp"
 #include "grib/sections/section.hpp"
 #include "grib/utils/iter/projection.hpp"
@@ -13,8 +14,6 @@
 namespace dezova {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Scanning-mode flags: points of a column adjacent (0x20), rows in
 // alternating directions (0x10).
@@ -95,7 +94,7 @@ base::Result<double> sample_grib_point_job(std::string_view bytes, double lon, d
   if (grid.lats.size() != values->size() || grid.lons.size() != values->size())
     return base::fail("latlng/data mismatch");
 
-  const double c = std::cos(lat * kPi / 180.0);
+  const double c = std::cos(lat * base::kRadPerDeg);
   std::optional<std::size_t> best;
   double best_d = std::numeric_limits<double>::max();
   for (std::size_t i = 0; i < values->size(); ++i) {

@@ -10,7 +10,9 @@
 #include <numbers>
 #include <thread>
 
+#include "base/bytes.hpp"
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/models/bounded_jobs.hpp"
 #include "dezova/feeds/models/regrid.hpp"
@@ -61,7 +63,7 @@ std::optional<std::uint8_t> resolution_flags(const grib::GribMessage& m) {
   if (!g2) return std::nullopt;
   const auto s3 = grib::find_section(g2->buffer, g2->offset, 3);
   if (!s3 || s3->bytes.size() < 14) return std::nullopt;
-  const unsigned tmpl = (unsigned{s3->bytes[12]} << 8) | s3->bytes[13];
+  const unsigned tmpl = base::read_be_u16(s3->bytes, 12);
   // Octet 47 of template 3.30, octet 55 of template 3.0.
   const std::size_t at = tmpl == 30 ? 46 : tmpl == 0 ? 54 : 0;
   if (at == 0 || s3->bytes.size() <= at) return std::nullopt;
@@ -412,11 +414,11 @@ namespace {
 // grid the grid's y axis at a point leans from north by n (lon - LoV).
 void rotate_to_earth(RawField& u, RawField& v) {
   if (!u.grid_relative || !u.lambert || u.values.size() != v.values.size()) return;
-  const double n = u.lambert->n, lov = u.lambert->lambda0 * 180.0 / std::numbers::pi;
+  const double n = u.lambert->n, lov = u.lambert->lambda0 * base::kDegPerRad;
   for (std::size_t i = 0; i < u.values.size(); ++i) {
     double d = std::fmod(u.lons[i] - lov + 540.0, 360.0);
     if (d < 0) d += 360.0;
-    const double a = n * (d - 180.0) * std::numbers::pi / 180.0;
+    const double a = n * (d - 180.0) * base::kRadPerDeg;
     const double cu = u.values[i], cv = v.values[i];
     u.values[i] = std::cos(a) * cu + std::sin(a) * cv;
     v.values[i] = -std::sin(a) * cu + std::cos(a) * cv;

@@ -10,6 +10,7 @@
 
 #include "base/bytes.hpp"
 #include "base/log.hpp"
+#include "base/numeric.hpp"
 #include "grib/message.hpp"
 
 namespace dezova {
@@ -32,8 +33,8 @@ struct Lambert {
   std::pair<double, double> xy(double lat_deg, double lon_deg) const {
     double d = std::fmod(lon_deg - lov + 540.0, 360.0);
     if (d < 0) d += 360.0;
-    const double theta = n * (d - 180.0) * std::numbers::pi / 180.0;
-    const double r = rho(lat_deg * std::numbers::pi / 180.0);
+    const double theta = n * (d - 180.0) * base::kRadPerDeg;
+    const double r = rho(lat_deg * base::kRadPerDeg);
     return {r * std::sin(theta), rhoD - r * std::cos(theta)};
   }
 };
@@ -93,7 +94,7 @@ base::Result<ModelGrid> decode_snowfall_grib(std::string_view text) {
   if (values->size() != nx * ny)
     return base::fail(fmt::format("grid {}x{} != {} values", nx, ny, values->size()));
 
-  const double ladr = lad * std::numbers::pi / 180.0;
+  const double ladr = lad * base::kRadPerDeg;
   const double n = std::sin(ladr);
   Lambert p{n, kEarthRadius * std::cos(ladr) * std::pow(std::tan(std::numbers::pi / 4 + ladr / 2), n) / n, 0,
             lov};

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -112,51 +113,85 @@ base::Result<ModelGrid> combine_severe_ingredients(SevereParam p, RegionalModel 
     return base::fail("severe composite ingredients are missing");
   const auto& first = grids.front();
   for (const auto& g : grids) {
-    if (g.nx == first.nx && g.ny == first.ny && g.values.size() == first.values.size()) continue;
+    if (g.nx == first.nx && g.ny == first.ny && g.values.size() == g.nx * g.ny) continue;
     const char* what = is_effective(p)                                                  ? "effective-layer"
                        : p == SevereParam::Lapse700500 || p == SevereParam::Lapse850500 ? "lapse-rate"
                                                                                         : "ingredient";
     return base::fail(fmt::format("{} {} grids disagree", regional_model_label(fetched), what));
   }
-  ModelGrid out = first;
+  return combine_severe_ingredient_rows(
+      p, first, std::max<std::uint64_t>(first.ny, 1),
+      [&](std::uint64_t row, std::uint64_t count) -> base::Result<std::vector<std::span<const float>>> {
+        std::vector<std::span<const float>> out;
+        for (const auto& g : grids) out.push_back(std::span(g.values).subspan(row * g.nx, count * g.nx));
+        return out;
+      },
+      run_time);
+}
+
+std::uint64_t severe_block_rows(SevereParam p, std::uint64_t nx) {
+  const std::uint64_t row_bytes =
+      severe_ingredients(p).size() * std::max<std::uint64_t>(nx, 1) * sizeof(float);
+  return std::max<std::uint64_t>(1, (32ull << 20) / row_bytes);
+}
+
+base::Result<ModelGrid> combine_severe_ingredient_rows(SevereParam p, const ModelGrid& shape,
+                                                       std::uint64_t block_rows,
+                                                       const SevereIngredientRows& rows,
+                                                       base::SysTime run_time) {
+  ModelGrid out;
+  out.nx = shape.nx, out.ny = shape.ny;
+  out.west = shape.west, out.east = shape.east, out.north = shape.north, out.south = shape.south;
   out.valid_time = std::chrono::time_point_cast<std::chrono::nanoseconds>(run_time);
-  const std::size_t n = first.values.size();
-  out.values.assign(n, std::numeric_limits<float>::quiet_NaN());
-  const auto store = [&](std::size_t i, double v) {
-    if (std::isfinite(v)) out.values[i] = static_cast<float>(v);
-  };
-  if (!is_effective(p)) {
-    std::array<double, 6> x{};
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t k = 0; k < grids.size(); ++k) x[k] = grids[k].values[i];
-      store(i, fixed_cell(p, x.data()));
-    }
-    return out;
-  }
+  const std::size_t nx = shape.nx;
+  out.values.assign(nx * shape.ny, std::numeric_limits<float>::quiet_NaN());
+  const std::size_t ingredients = severe_ingredients(p).size();
   const auto which = effective_of(p);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
-    std::vector<SoundingLevel> levels;
-    std::vector<double> heights;
-    levels.reserve(kColumnLevels.size());
-    heights.reserve(kColumnLevels.size());
-    for (std::size_t i = r.begin(); i != r.end(); ++i) {
-      levels.clear();
-      heights.clear();
-      for (std::size_t l = 0; l < kColumnLevels.size(); ++l) {
-        const double t = grids[5 * l].values[i], td = grids[5 * l + 1].values[i],
-                     z = grids[5 * l + 2].values[i], u = grids[5 * l + 3].values[i],
-                     v = grids[5 * l + 4].values[i];
-        if (!std::isfinite(t) || !std::isfinite(td) || !std::isfinite(z) || !std::isfinite(u) ||
-            !std::isfinite(v))
-          continue;
-        levels.push_back({static_cast<double>(kColumnLevels[l]), t - 273.15, td - 273.15, u, v});
-        heights.push_back(z);
+  block_rows = std::max<std::uint64_t>(block_rows, 1);
+  for (std::uint64_t row = 0; row < shape.ny; row += block_rows) {
+    const std::uint64_t count = std::min(block_rows, shape.ny - row);
+    const auto block = rows(row, count);
+    if (!block) return base::fail(block.error());
+    if (block->size() != ingredients) return base::fail("severe composite ingredients are missing");
+    for (const auto& g : *block)
+      if (g.size() != count * nx) return base::fail("severe composite ingredients are missing");
+    const auto& grids = *block;
+    float* const dst = out.values.data() + row * nx;
+    const std::size_t n = count * nx;
+    const auto store = [&](std::size_t i, double v) {
+      if (std::isfinite(v)) dst[i] = static_cast<float>(v);
+    };
+    if (!is_effective(p)) {
+      std::array<double, 6> x{};
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t k = 0; k < grids.size(); ++k) x[k] = grids[k][i];
+        store(i, fixed_cell(p, x.data()));
       }
-      if (levels.size() < 4) continue;
-      const auto value = effective_layer_parameter(levels, heights, which);
-      if (value) store(i, *value);
+      continue;
     }
-  });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
+      std::vector<SoundingLevel> levels;
+      std::vector<double> heights;
+      levels.reserve(kColumnLevels.size());
+      heights.reserve(kColumnLevels.size());
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        levels.clear();
+        heights.clear();
+        for (std::size_t l = 0; l < kColumnLevels.size(); ++l) {
+          const double t = grids[5 * l][i], td = grids[5 * l + 1][i], z = grids[5 * l + 2][i],
+                       u = grids[5 * l + 3][i], v = grids[5 * l + 4][i];
+          if (!std::isfinite(t) || !std::isfinite(td) || !std::isfinite(z) || !std::isfinite(u) ||
+              !std::isfinite(v))
+            continue;
+          levels.push_back({static_cast<double>(kColumnLevels[l]), t - 273.15, td - 273.15, u, v});
+          heights.push_back(z);
+        }
+        if (levels.size() < 4) continue;
+        const auto value = effective_layer_parameter(levels, heights, which);
+        if (value) store(i, *value);
+      }
+    });
+  }
   return out;
 }
 

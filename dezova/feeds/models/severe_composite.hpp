@@ -6,6 +6,8 @@
 // Fetches block; run them on the runtime.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,22 @@ RegionalModel severe_source(SevereParam p, RegionalModel asked);
 base::Result<ModelGrid> combine_severe_ingredients(SevereParam p, RegionalModel fetched,
                                                    const std::vector<ModelGrid>& grids,
                                                    base::SysTime run_time);
+
+// Rows [first, first + count) of every ingredient, in ingredient order, each
+// count * nx values; the spans stay valid until the next call.
+using SevereIngredientRows = std::function<base::Result<std::vector<std::span<const float>>>(
+    std::uint64_t first, std::uint64_t count)>;
+// The parameter over a grid of `shape`'s size and bounds (its values are not
+// read) from ingredients that arrive a block of rows at a time, so only one
+// block of the 145 column grids of an effective-layer parameter need be in
+// memory at once. Blocks are `block_rows` rows (the last may be shorter).
+base::Result<ModelGrid> combine_severe_ingredient_rows(SevereParam p, const ModelGrid& shape,
+                                                       std::uint64_t block_rows,
+                                                       const SevereIngredientRows& rows,
+                                                       base::SysTime run_time);
+// Rows a block of an effective-layer parameter of `nx` columns takes so its
+// ingredients hold about 32 MiB.
+std::uint64_t severe_block_rows(SevereParam p, std::uint64_t nx);
 
 base::Result<ModelGrid> compute_severe_composite_grids(const base::HttpClient& client, SevereParam p,
                                                        RegionalModel source,

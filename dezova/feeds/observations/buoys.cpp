@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/number_text.hpp"
+#include "base/numeric.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/reply_checks.hpp"
 #include "dezova/text/tokens.hpp"
@@ -14,7 +15,6 @@
 namespace dezova {
 namespace {
 
-constexpr float kMsToKnots = 1.943844f;
 constexpr float kMetresToFeet = 3.28084f;
 constexpr std::size_t kColumns = 20;
 
@@ -83,14 +83,14 @@ std::vector<MetarObs> parse_ndbc_latest_obs(std::string_view text) {
     m.temperature = air;
     m.dewpoint = column(cols, 19);
     m.wind_dir = column(cols, 8);
-    m.wind_gust = scaled(column(cols, 10), kMsToKnots);
+    m.wind_gust = scaled(column(cols, 10), base::kKnotsPerMetrePerSecondF);
     m.altimeter = column(cols, 15);
     m.elevation = 0.0f;
     m.wave_height_ft = scaled(column(cols, 11), kMetresToFeet);
     m.wave_period_s = column(cols, 12);
     m.lat = *lat;
     m.lon = *lon > 180.0f ? *lon - 360.0f : *lon;
-    m.wind_speed = wind ? *wind * kMsToKnots : 0.0f;
+    m.wind_speed = wind ? *wind * base::kKnotsPerMetrePerSecondF : 0.0f;
     out.push_back(std::move(m));
   }
   return out;

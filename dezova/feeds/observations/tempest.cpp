@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include "base/log.hpp"
+#include "base/numeric.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/feeds/observations/stations.hpp"
@@ -12,7 +13,6 @@ namespace dezova {
 namespace {
 
 namespace sj = station_json;
-constexpr float kMetresPerSecondToKnots = 1.943844f;
 constexpr float kMinutesPerHour = 60.0f;
 // The calendar of std::chrono::year: later or earlier readings have no date.
 constexpr std::int64_t kMostUnixSeconds = std::int64_t{32767} * 31556952;
@@ -72,8 +72,8 @@ std::optional<StationObs> read_tempest_observation(std::string_view text, const 
   if (!s.humidity_pct && s.temperature_c && s.dewpoint_c)
     s.humidity_pct = relative_humidity_pct(*s.temperature_c, *s.dewpoint_c);
   s.wind_dir_deg = tempest_narrowed(o, "wind_direction");
-  if (auto v = tempest_narrowed(o, "wind_avg")) s.wind_kt = *v * kMetresPerSecondToKnots;
-  if (auto v = tempest_narrowed(o, "wind_gust")) s.gust_kt = *v * kMetresPerSecondToKnots;
+  if (auto v = tempest_narrowed(o, "wind_avg")) s.wind_kt = *v * base::kKnotsPerMetrePerSecondF;
+  if (auto v = tempest_narrowed(o, "wind_gust")) s.gust_kt = *v * base::kKnotsPerMetrePerSecondF;
   s.pressure_hpa = tempest_narrowed(o, "sea_level_pressure");
   if (!s.pressure_hpa) s.pressure_hpa = tempest_narrowed(o, "station_pressure");
   if (auto v = tempest_narrowed(o, "precip")) s.precip_mm_h = *v * kMinutesPerHour;

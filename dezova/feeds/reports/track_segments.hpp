@@ -12,7 +12,7 @@ namespace dezova {
 inline constexpr double kTrackEarthDiameterKm = 12742.0;
 inline constexpr double kTrackNearKm = 40.0;
 
-// The point of a search, with its cosine worked out once for every track.
+// The point of a search.
 class TrackSearchPoint {
  public:
   TrackSearchPoint(double lat_deg, double lon_deg);
@@ -22,9 +22,8 @@ class TrackSearchPoint {
   [[nodiscard]] bool near(const TornadoTrack& track) const;
 
  private:
-  double lat_rad_;
-  double lon_rad_;
-  double cos_lat_;
+  double lat_deg_;
+  double lon_deg_;
 };
 
 // Copies of the tracks starting or ending within 40 km of the point,

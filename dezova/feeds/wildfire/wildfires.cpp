@@ -58,9 +58,11 @@ void parse_wfigs_incident(std::vector<GeoFeature>& out, const GeoJsonGeometry& g
   std::string detail = title;
   auto acres = json_number(p, "poly_GISAcres");
   if (!acres) acres = json_number(p, "attr_IncidentSize");
-  if (acres) detail += "\n" + base::fixed_number(*acres, 0) + " acres";
+  // Formatted whole: "\n" + text made GCC 12 warn (-Wrestrict, at -O2)
+  // of an overlapping copy inside std::string's insert, which cannot happen.
+  if (acres) detail += fmt::format("\n{} acres", base::fixed_number(*acres, 0));
   if (const auto contained = json_number(p, "attr_PercentContained"))
-    detail += "\n" + base::fixed_number(*contained, 0) + "% contained";
+    detail += fmt::format("\n{}% contained", base::fixed_number(*contained, 0));
   // Perimeters are drawn like outlook polygons, one feature per polygon.
   push_outlook_polygons(out, geometry, kPerimeterFill, kPerimeterStroke, title, detail);
 }

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include <fmt/chrono.h>
+
 #include "base/log.hpp"
 
 namespace dezova::level3 {
@@ -31,21 +33,51 @@ std::string fetch_lower(std::string_view s) {
   return out;
 }
 
-// A successful response's body; a failed request or any other status is nothing.
-std::optional<std::string> fetch_body(const base::HttpClient& client, const std::string& url,
-                                      base::HttpHeaders headers = {}) {
-  auto response = client.get(url, std::move(headers));
+// A Level III product is a few hundred kilobytes and a listing page a few
+// dozen; a reply beyond this is no product.
+constexpr std::uint64_t kLevel3ReplyCap = 16ull << 20;
+
+// A successful response's body, or why there is none: the client's error
+// (which names the host: DNS, refused, time-out) or the status.
+base::Result<std::string> fetch_checked_body(const base::HttpClient& client, const std::string& url,
+                                             base::HttpHeaders headers = {}) {
+  base::HttpRequest request;
+  request.url = url;
+  request.headers = std::move(headers);
+  request.max_body_bytes = kLevel3ReplyCap;
+  auto response = client.send(request);
   if (!response) {
     base::log_debug(kLevel3FetchLog, "request failed: {}", response.error());
-    return std::nullopt;
+    return base::fail(std::move(response.error()));
   }
   if (!response->ok()) {
-    base::log_debug(kLevel3FetchLog, "{}",
-                    base::http_status_error(*response, url)
-                        .value_or(fmt::format("HTTP status {} for url ({})", response->status, url)));
-    return std::nullopt;
+    std::string why = base::http_status_error(*response, url)
+                          .value_or(fmt::format("HTTP status {} for url ({})", response->status, url));
+    base::log_debug(kLevel3FetchLog, "{}", why);
+    return base::fail(std::move(why));
   }
   return std::move(response->body);
+}
+
+// The newest key listed for `prefix`, nothing when no page names one, or the
+// error of the page that failed.
+base::Result<std::optional<std::string>> newest_key_or_error(const base::HttpClient& client,
+                                                             std::string_view prefix) {
+  // A busy day holds more keys than one page; the newest is on the last page.
+  std::optional<std::string> newest;
+  std::optional<std::string> token;
+  for (std::size_t page = 0; page < kMaxListingPages; ++page) {
+    std::string url = fmt::format("{}/?list-type=2&prefix={}", kLevel3BucketUrl, path_segment(prefix));
+    if (token) url += "&continuation-token=" + path_segment(*token);
+    auto listing = fetch_checked_body(client, url);
+    // A page that fails leaves the newest key unknown: an older one would pass for it.
+    if (!listing) return base::fail(std::move(listing.error()));
+    if (auto key = last_listed_key(*listing)) newest = std::move(key);
+    auto next = next_continuation_token(*listing);
+    if (!next || next == token) break;
+    token = std::move(next);
+  }
+  return newest;
 }
 
 std::optional<unsigned> field_number(std::string_view s) {
@@ -106,21 +138,9 @@ std::optional<std::string> last_listed_key(std::string_view listing) {
 }
 
 std::optional<std::string> newest_listed_key(const base::HttpClient& client, std::string_view prefix) {
-  // A busy day holds more keys than one page; the newest is on the last page.
-  std::optional<std::string> newest;
-  std::optional<std::string> token;
-  for (std::size_t page = 0; page < kMaxListingPages; ++page) {
-    std::string url = fmt::format("{}/?list-type=2&prefix={}", kLevel3BucketUrl, path_segment(prefix));
-    if (token) url += "&continuation-token=" + path_segment(*token);
-    const auto listing = fetch_body(client, url);
-    // A page that fails leaves the newest key unknown: an older one would pass for it.
-    if (!listing) return std::nullopt;
-    if (auto key = last_listed_key(*listing)) newest = std::move(key);
-    auto next = next_continuation_token(*listing);
-    if (!next || next == token) break;
-    token = std::move(next);
-  }
-  return newest;
+  auto key = newest_key_or_error(client, prefix);
+  if (!key) return std::nullopt;
+  return std::move(*key);
 }
 
 std::optional<std::string> next_continuation_token(std::string_view listing) {
@@ -135,7 +155,9 @@ std::optional<std::string> next_continuation_token(std::string_view listing) {
 }
 
 std::optional<std::string> download_level3_object(const base::HttpClient& client, std::string_view key) {
-  return fetch_body(client, fmt::format("{}/{}", kLevel3BucketUrl, path_segment(key)));
+  auto body = fetch_checked_body(client, fmt::format("{}/{}", kLevel3BucketUrl, path_segment(key)));
+  if (!body) return std::nullopt;
+  return std::move(*body);
 }
 
 std::optional<std::chrono::sys_seconds> level3_key_scan_time(std::string_view key) {
@@ -160,40 +182,65 @@ std::optional<std::chrono::sys_seconds> level3_key_scan_time(std::string_view ke
   return sys_days(day) + hours(v[3]) + minutes(v[4]) + seconds(v[5]);
 }
 
-std::optional<LatestLevel3Product> fetch_latest_level3_product(const base::HttpClient& client,
-                                                               std::string_view site,
-                                                               std::string_view product,
-                                                               const base::Clock& clock) {
-  using namespace std::chrono;
-  const sys_days today = floor<days>(clock.now());
-  for (const sys_days day : {today, today - days(1)}) {
-    const std::string prefix = listing_prefix(site, product, day);
-    const auto key = newest_listed_key(client, prefix);
-    if (!key) continue;
-    const auto body = download_level3_object(client, *key);
-    if (!body) continue;
-    auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
-    if (!parsed) {
-      base::log_warn(kLevel3FetchLog, "level3 decode {}: {}", *key, nexrad_level3::describe(parsed.error()));
-      continue;
-    }
-    return LatestLevel3Product{std::move(*parsed), level3_key_scan_time(*key)};
-  }
-  return std::nullopt;
+base::Status check_level3_volume_time(const Level3Product& product, std::string_view key) {
+  const auto named = level3_key_scan_time(key);
+  if (!named || !product.volume_time) return {};
+  const auto apart =
+      *named > *product.volume_time ? *named - *product.volume_time : *product.volume_time - *named;
+  if (apart <= kLevel3KeyTimeTolerance) return {};
+  return base::fail(fmt::format("{} holds the volume of {:%Y-%m-%d %H:%M:%S}Z, not of the time its key names",
+                                key, *product.volume_time));
 }
 
-std::optional<Level3Product> fetch_text_server_level3_product(const base::HttpClient& client,
-                                                              std::string_view site,
-                                                              std::string_view product_dir) {
+base::Result<LatestLevel3Product> fetch_latest_level3_product(const base::HttpClient& client,
+                                                              std::string_view site, std::string_view product,
+                                                              const base::Clock& clock) {
+  using namespace std::chrono;
+  const sys_days today = floor<days>(clock.now());
+  std::optional<std::string> last_error;
+  for (const sys_days day : {today, today - days(1)}) {
+    const std::string prefix = listing_prefix(site, product, day);
+    auto key = newest_key_or_error(client, prefix);
+    if (!key) {
+      last_error = fmt::format("listing {}: {}", prefix, key.error());
+      continue;
+    }
+    if (!*key) continue;
+    auto body = fetch_checked_body(client, fmt::format("{}/{}", kLevel3BucketUrl, path_segment(**key)));
+    if (!body) {
+      last_error = fmt::format("{}: {}", **key, body.error());
+      continue;
+    }
+    auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
+    if (!parsed) {
+      last_error = fmt::format("level3 decode {}: {}", **key, nexrad_level3::describe(parsed.error()));
+      base::log_warn(kLevel3FetchLog, "{}", *last_error);
+      continue;
+    }
+    // A stale or mislabelled object would pass for the newest product.
+    if (auto fresh = check_level3_volume_time(*parsed, **key); !fresh) {
+      last_error = fresh.error();
+      base::log_warn(kLevel3FetchLog, "{}", *last_error);
+      continue;
+    }
+    return LatestLevel3Product{std::move(*parsed), level3_key_scan_time(**key)};
+  }
+  return base::fail(last_error.value_or(fmt::format("no {} product listed for {}", product, site)));
+}
+
+base::Result<Level3Product> fetch_text_server_level3_product(const base::HttpClient& client,
+                                                             std::string_view site,
+                                                             std::string_view product_dir) {
   const std::string url = fmt::format("{}/DS.{}/SI.k{}/sn.last", kTextServerRadarUrl,
                                       path_segment(product_dir), path_segment(fetch_lower(site)));
-  const auto body = fetch_body(client, url, {{"User-Agent", std::string(kTextServerUserAgent)}});
-  if (!body) return std::nullopt;
+  auto body = fetch_checked_body(client, url, {{"User-Agent", std::string(kTextServerUserAgent)}});
+  if (!body) return base::fail(std::move(body.error()));
   auto parsed = nexrad_level3::parse_level3_product(body_bytes(*body));
   if (!parsed) {
-    base::log_warn(kLevel3FetchLog, "level3 decode {} {}: {}", product_dir, site,
-                   nexrad_level3::describe(parsed.error()));
-    return std::nullopt;
+    std::string why =
+        fmt::format("level3 decode {} {}: {}", product_dir, site, nexrad_level3::describe(parsed.error()));
+    base::log_warn(kLevel3FetchLog, "{}", why);
+    return base::fail(std::move(why));
   }
   return std::move(*parsed);
 }

@@ -2,7 +2,8 @@
 // Bringing one current Level III product of a site into the system: the newest
 // object of the public Level III bucket, or the latest product the National
 // Weather Service's text-file server keeps. Both end in the product parser;
-// a product that cannot be had is an absent result, never an error text.
+// a product that cannot be had is an error that says why (the listing's or
+// download's own error with its host, the status, the decoder's text).
 // Calls block: run them on the runtime.
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "base/clock.hpp"
 #include "base/http.hpp"
+#include "base/result.hpp"
 #include "nexrad-level3/product.hpp"
 
 namespace dezova::level3 {
@@ -34,17 +36,29 @@ struct LatestLevel3Product {
   std::optional<std::chrono::sys_seconds> scan_time;  // from the object key
 };
 
+// How far a product's volume time may lie from the time its key names. A
+// volume takes at most about ten minutes (the slow clear-air patterns) and
+// its products are filed within minutes of its end; an object further off is
+// stale or mislabelled, and would pass for the newest product.
+inline constexpr std::chrono::minutes kLevel3KeyTimeTolerance{20};
+
+// Fails "<key> holds the volume of <time>Z, not of the time its key names"
+// when the two are further apart than the tolerance; passes when either is unknown.
+base::Status check_level3_volume_time(const Level3Product& product, std::string_view key);
+
 // The newest object of `site` (three letters) and `product` (as the keys spell
-// it, "NST") in the bucket, listed for today (UTC by `clock`) and then for yesterday.
-std::optional<LatestLevel3Product> fetch_latest_level3_product(const base::HttpClient& client,
-                                                               std::string_view site,
-                                                               std::string_view product,
-                                                               const base::Clock& clock = base::clock());
+// it, "NST") in the bucket, listed for today (UTC by `clock`) and then for
+// yesterday. An object that fails to download, decode or pass the volume-time
+// check gives way to the next day's newest; when none is had, the last
+// failure, or "no NST product listed for TLX".
+base::Result<LatestLevel3Product> fetch_latest_level3_product(const base::HttpClient& client,
+                                                              std::string_view site, std::string_view product,
+                                                              const base::Clock& clock = base::clock());
 
 // The latest product of a text-server directory ("134il", "p62ss", ...) of `site`.
-std::optional<Level3Product> fetch_text_server_level3_product(const base::HttpClient& client,
-                                                              std::string_view site,
-                                                              std::string_view product_dir);
+base::Result<Level3Product> fetch_text_server_level3_product(const base::HttpClient& client,
+                                                             std::string_view site,
+                                                             std::string_view product_dir);
 
 // "KTLX" -> "TLX": the three-letter code the products are filed under. Any
 // text that is not four bytes beginning with "K" is used unchanged.

@@ -1,5 +1,7 @@
 #include "dezova/products/level3/rasters.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -44,13 +46,15 @@ std::array<std::int32_t, kRastersSlots> azimuth_slots(
   return slots;
 }
 
-std::optional<ModelGrid> fetch_raster(const base::HttpClient& client, std::string_view site,
-                                      std::string_view dir, std::uint16_t code,
-                                      LevelTable (*levels)(const Level3Product&), const base::Clock& clock) {
+base::Result<ModelGrid> fetch_raster(const base::HttpClient& client, std::string_view site,
+                                     std::string_view dir, std::uint16_t code,
+                                     LevelTable (*levels)(const Level3Product&), const base::Clock& clock) {
   const auto product = fetch_text_server_level3_product(client, raster_site(site), dir);
-  if (!product) return std::nullopt;
-  return resample_level3_radials(*product, levels(*product), level3_bin_km(code),
-                                 std::chrono::time_point_cast<GridTime::duration>(clock.now()));
+  if (!product) return base::fail(product.error());
+  auto grid = resample_level3_radials(*product, levels(*product), level3_bin_km(code),
+                                      std::chrono::time_point_cast<GridTime::duration>(clock.now()));
+  if (!grid) return base::fail(fmt::format("no radial data in {} for {}", dir, site));
+  return std::move(*grid);
 }
 
 }  // namespace
@@ -110,7 +114,7 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
   const double range_km = std::min(bins * bin_km, kMaxRasterRangeKm);
   const double lat = product.lat;
   const double lon = product.lon;
-  const double k = std::max(std::cos(lat * std::numbers::pi / 180.0), 0.05);
+  const double k = std::max(std::cos(lat * base::kRadPerDeg), 0.05);
   const double dlon = range_km / (kRastersKmPerDegree * k);
   const double dlat = range_km / kRastersKmPerDegree;
 
@@ -133,7 +137,7 @@ std::optional<ModelGrid> resample_level3_radials(const Level3Product& product, c
       const auto bin =
           static_cast<std::int64_t>(std::sqrt(dx * dx + dy * dy) / bin_km) - std::int64_t{image.first_bin};
       if (bin < 0) continue;
-      double az = std::fmod(std::atan2(dx, dy) * 180.0 / std::numbers::pi, 360.0);
+      double az = std::fmod(std::atan2(dx, dy) * base::kDegPerRad, 360.0);
       if (az < 0) az += 360.0;
       const std::int32_t radial = slots[static_cast<std::size_t>(2.0 * az) % kRastersSlots];
       if (radial < 0) continue;
@@ -151,20 +155,20 @@ std::string raster_site(std::string_view site) {
   return out;
 }
 
-std::optional<ModelGrid> fetch_level3_dvl(const base::HttpClient& client, std::string_view site,
-                                          const base::Clock& clock) {
+base::Result<ModelGrid> fetch_level3_dvl(const base::HttpClient& client, std::string_view site,
+                                         const base::Clock& clock) {
   return fetch_raster(
       client, site, "134il", 134, [](const Level3Product& p) { return dvl_levels(p.thresholds); }, clock);
 }
 
-std::optional<ModelGrid> fetch_level3_eet(const base::HttpClient& client, std::string_view site,
-                                          const base::Clock& clock) {
+base::Result<ModelGrid> fetch_level3_eet(const base::HttpClient& client, std::string_view site,
+                                         const base::Clock& clock) {
   return fetch_raster(
       client, site, "135et", 135, [](const Level3Product& p) { return eet_levels(p.thresholds); }, clock);
 }
 
-std::optional<ModelGrid> fetch_level3_hhc(const base::HttpClient& client, std::string_view site,
-                                          const base::Clock& clock) {
+base::Result<ModelGrid> fetch_level3_hhc(const base::HttpClient& client, std::string_view site,
+                                         const base::Clock& clock) {
   return fetch_raster(
       client, site, "177hh", 177, [](const Level3Product&) { return hhc_levels(); }, clock);
 }

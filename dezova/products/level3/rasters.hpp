@@ -11,18 +11,20 @@
 
 #include "base/clock.hpp"
 #include "base/http.hpp"
+#include "base/result.hpp"
 #include "dezova/products/model_grid.hpp"
 #include "nexrad-level3/product.hpp"
 
 namespace dezova::level3 {
 
-// Each is absent when the product cannot be fetched or has no radial data. Block.
-std::optional<ModelGrid> fetch_level3_dvl(const base::HttpClient& client, std::string_view site,
-                                          const base::Clock& clock = base::clock());
-std::optional<ModelGrid> fetch_level3_eet(const base::HttpClient& client, std::string_view site,
-                                          const base::Clock& clock = base::clock());
-std::optional<ModelGrid> fetch_level3_hhc(const base::HttpClient& client, std::string_view site,
-                                          const base::Clock& clock = base::clock());
+// Each fails with the fetch's error (host and cause, or the decoder's text),
+// or "no radial data in <dir> for <site>". Block.
+base::Result<ModelGrid> fetch_level3_dvl(const base::HttpClient& client, std::string_view site,
+                                         const base::Clock& clock = base::clock());
+base::Result<ModelGrid> fetch_level3_eet(const base::HttpClient& client, std::string_view site,
+                                         const base::Clock& clock = base::clock());
+base::Result<ModelGrid> fetch_level3_hhc(const base::HttpClient& client, std::string_view site,
+                                         const base::Clock& clock = base::clock());
 
 // Data level to value, NaN where a level means no data.
 using LevelTable = std::array<float, 256>;

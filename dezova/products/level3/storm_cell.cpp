@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.hpp"
+
 namespace dezova {
 
 bool is_storm_id(std::string_view token) {
@@ -22,7 +24,7 @@ bool is_storm_id(std::string_view token) {
 
 std::optional<std::size_t> nearest_cell_within_10km(const std::vector<StormCell>& cells, double lon,
                                                     double lat) {
-  const double c = std::cos(lat * std::numbers::pi / 180.0);
+  const double c = std::cos(lat * base::kRadPerDeg);
   std::optional<std::size_t> best;
   double best_d = 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {

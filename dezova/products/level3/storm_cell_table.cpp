@@ -9,6 +9,7 @@
 #include <fmt/chrono.h>
 
 #include "base/log.hpp"
+#include "base/numeric.hpp"
 #include "dezova/products/level3/fetch.hpp"
 #include "dezova/products/level3/text_rows.hpp"
 
@@ -20,8 +21,8 @@ using nexrad_level3::Level3Product;
 constexpr double kStormCellTableKmPerDegree = 111.32;
 
 ForecastPoint forecast_point(const Level3Product& product, const TrackForecast& f) {
-  const double r = static_cast<double>(f.range_nm * 1.852f);
-  const double a = static_cast<double>(f.azimuth_deg) * std::numbers::pi / 180.0;
+  const double r = static_cast<double>(f.range_nm * static_cast<float>(base::kKmPerNauticalMile));
+  const double a = static_cast<double>(f.azimuth_deg) * base::kRadPerDeg;
   const auto dx = static_cast<float>(std::sin(a) * r);
   const auto dy = static_cast<float>(std::cos(a) * r);
   const auto [lon, lat] = product_point_lonlat(product, dx, dy);
@@ -61,8 +62,11 @@ void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
     std::vector<std::pair<double, double>> points;
     points.reserve(line.size());
     for (const auto& [x, y] : line) points.push_back(product_point_lonlat(p, x, y));
-    const auto [lon, lat] = points.back();
-    if (const auto near = nearest_cell_within_10km(cells, lon, lat)) cells[*near].track = std::move(points);
+    // A track starts at its storm's own position and runs back through the
+    // earlier ones; its far end is only tried when no cell sits at the start.
+    auto near = nearest_cell_within_10km(cells, points.front().first, points.front().second);
+    if (!near) near = nearest_cell_within_10km(cells, points.back().first, points.back().second);
+    if (near) cells[*near].track = std::move(points);
   }
 }
 
@@ -89,7 +93,7 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
 std::pair<double, double> product_point_lonlat(const Level3Product& product, float x, float y) {
   const double lat0 = product.lat;
   const double lon0 = product.lon;
-  const double kx = kStormCellTableKmPerDegree * std::max(std::cos(lat0 * std::numbers::pi / 180.0), 0.01);
+  const double kx = kStormCellTableKmPerDegree * std::max(std::cos(lat0 * base::kRadPerDeg), 0.01);
   return {lon0 + static_cast<double>(x) / kx, lat0 + static_cast<double>(y) / kStormCellTableKmPerDegree};
 }
 
@@ -146,8 +150,8 @@ const Level3Product* of_tracking_volume(const Level3Product* product, const Leve
 
 }  // namespace
 
-std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
-                                              const base::Clock& clock) {
+base::Result<std::vector<StormCell>> load_storm_cell_table(const base::HttpClient& client,
+                                                           std::string_view site, const base::Clock& clock) {
   const std::string code(level3_site_code(site));
   // The four downloads run side by side and are all joined before the merge.
   auto tracking =
@@ -160,11 +164,17 @@ std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, st
   const auto t = tracking.get();
   const auto s = structure.get();
   const auto h = hail.get();
+  if (!t && !s && !h && !meso) return base::fail(meso.error());
   const Level3Product* base = t ? &t->product : nullptr;
   return build_storm_cells(
       base, of_tracking_volume(s ? &*s : nullptr, base, "storm structure", code),
       of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
       of_tracking_volume(meso ? &meso->product : nullptr, base, "mesocyclone detections", code));
+}
+
+std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
+                                              const base::Clock& clock) {
+  return load_storm_cell_table(client, site, clock).value_or(std::vector<StormCell>{});
 }
 
 }  // namespace dezova::level3

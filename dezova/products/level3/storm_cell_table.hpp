@@ -11,13 +11,20 @@
 
 #include "base/clock.hpp"
 #include "base/http.hpp"
+#include "base/result.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 #include "nexrad-level3/product.hpp"
 
 namespace dezova::level3 {
 
-// Fetches the four products concurrently and joins them. Never fails: a product
-// that cannot be had leaves out what it would have given. Blocks; run it on the runtime.
+// Fetches the four products concurrently and joins them: a product that cannot
+// be had leaves out what it would have given. Fails only when none of the four
+// could be had, with the last one's error. Blocks; run it on the runtime.
+base::Result<std::vector<StormCell>> load_storm_cell_table(const base::HttpClient& client,
+                                                           std::string_view site,
+                                                           const base::Clock& clock = base::clock());
+
+// The same for the window's layer, which shows a failure as no cells.
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock = base::clock());
 

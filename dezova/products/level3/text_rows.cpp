@@ -20,7 +20,7 @@ bool table_row(const std::vector<std::string_view>& tokens) {
 }
 
 struct Item {
-  enum Kind { Pair, Marker } kind = Marker;
+  enum Kind { Pair, Marker, New } kind = Marker;
   float first = 0, second = 0;
 };
 
@@ -119,21 +119,27 @@ RowTable<TrackRow> read_track_rows(std::string_view text) {
         const auto a = read_number(t.substr(0, slash));
         const auto b = read_number(t.substr(slash + 1));
         if (a && b) items.push_back({Item::Pair, *a, *b});
-      } else if (t == "NEW" || t == "DATA") {
+      } else if (t == "NEW") {
+        items.push_back({Item::New});
+      } else if (t == "DATA") {
         items.push_back({Item::Marker});
       }
     }
-    if (items.size() < 7 || items[0].kind != Item::Pair || items[1].kind != Item::Pair) continue;
-    if (items[6].kind != Item::Pair) continue;
+    if (items.size() < 7 || items[0].kind != Item::Pair || items[6].kind != Item::Pair) continue;
+    // A new storm's movement reads "NEW": the rest of its row still holds.
+    const bool is_new = items[1].kind == Item::New;
+    if (items[1].kind != Item::Pair && !is_new) continue;
 
     TrackRow row;
     row.azimuth_deg = items[0].first;
     row.range_nm = items[0].second;
-    // The table gives the direction the storm comes from.
-    float toward = std::fmod(items[1].first + 180.0f, 360.0f);
-    if (toward < 0) toward += 360.0f;
-    row.movement_deg = toward;
-    row.movement_kt = items[1].second;
+    if (!is_new) {
+      // The table gives the direction the storm comes from.
+      float toward = std::fmod(items[1].first + 180.0f, 360.0f);
+      if (toward < 0) toward += 360.0f;
+      row.movement_deg = toward;
+      row.movement_kt = items[1].second;
+    }
     for (std::size_t k = 0; k < 4; ++k)
       if (items[2 + k].kind == Item::Pair)
         row.forecast.push_back(

@@ -24,8 +24,9 @@ struct TrackForecast {
 struct TrackRow {
   float azimuth_deg = 0;
   float range_nm = 0;
-  float movement_deg = 0;  // toward which the storm moves
-  float movement_kt = 0;
+  // Toward which the storm moves; absent for a new storm, which has no motion yet.
+  std::optional<float> movement_deg;
+  std::optional<float> movement_kt;
   std::vector<TrackForecast> forecast;
   float forecast_error_nm = 0;
   float mean_error_nm = 0;

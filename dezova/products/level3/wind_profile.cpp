@@ -32,10 +32,14 @@ std::vector<VwpLevel> read_vwp_levels(std::string_view text) {
   return kept;
 }
 
-std::vector<VwpLevel> fetch_level3_vwp(const base::HttpClient& client, std::string_view site) {
+base::Result<std::vector<VwpLevel>> load_level3_vwp(const base::HttpClient& client, std::string_view site) {
   const auto product = fetch_text_server_level3_product(client, level3_site_code(site), "48vwp");
-  if (!product) return {};
+  if (!product) return base::fail(product.error());
   return read_vwp_levels(product->tabular_text.value_or(""));
+}
+
+std::vector<VwpLevel> fetch_level3_vwp(const base::HttpClient& client, std::string_view site) {
+  return load_level3_vwp(client, site).value_or(std::vector<VwpLevel>{});
 }
 
 }  // namespace dezova::level3

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/http.hpp"
+#include "base/result.hpp"
 
 namespace dezova::level3 {
 
@@ -20,6 +21,8 @@ struct VwpLevel {
   bool operator==(const VwpLevel&) const = default;
 };
 
+// The product's rows; the fetch's error when it cannot be had. Blocks.
+base::Result<std::vector<VwpLevel>> load_level3_vwp(const base::HttpClient& client, std::string_view site);
 // Empty when the product cannot be fetched or holds no usable row. Blocks.
 std::vector<VwpLevel> fetch_level3_vwp(const base::HttpClient& client, std::string_view site);
 

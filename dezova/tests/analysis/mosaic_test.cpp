@@ -24,8 +24,9 @@ using test_support::WriterRadial;
 constexpr double kPi = std::numbers::pi;
 
 std::vector<std::uint8_t> n0b(double lat, double lon, std::uint16_t nbins, std::uint8_t level,
-                              std::uint16_t first_bin = 0) {
-  return test_support::base_reflectivity_product(lat, lon, nbins, level, first_bin);
+                              std::uint16_t first_bin = 0,
+                              std::optional<std::chrono::sys_seconds> volume_time = std::nullopt) {
+  return test_support::base_reflectivity_product(lat, lon, nbins, level, first_bin, volume_time);
 }
 
 float dbz(std::uint8_t level) {
@@ -279,8 +280,10 @@ TEST(Mosaic, FromTheLevel3Bucket) {
     return test_support::FixtureResponse{
         200, {{"Content-Type", "application/xml"}}, xml + "</ListBucketResult>"};
   });
-  const auto tlx = n0b(35.333, -97.278, 200, 120);
-  const auto inx = n0b(36.175, -95.564, 200, 60);
+  // Each volume began a few minutes before the time its key names.
+  using namespace std::chrono_literals;
+  const auto tlx = n0b(35.333, -97.278, 200, 120, 0, std::chrono::sys_days(2026y / 12 / 15) + 5h + 36min);
+  const auto inx = n0b(36.175, -95.564, 200, 60, 0, std::chrono::sys_days(2026y / 12 / 14) + 23h + 54min);
   server.file("/TLX_N0B_2026_12_15_05_40_12", std::string(tlx.begin(), tlx.end()));
   server.file("/INX_N0B_2026_12_14_23_58_01", std::string(inx.begin(), inx.end()));
 

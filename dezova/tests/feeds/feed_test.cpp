@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test-support/compress.hpp"
 #include "test-support/http_server.hpp"
 
 namespace {
@@ -45,17 +46,38 @@ TEST(FeedFetch, StatusesFrom400To599AreErrorsUnlessTheFeedReadsThem) {
   EXPECT_NE(down.error().find("502 Bad Gateway"), std::string::npos);
   EXPECT_TRUE(dezova::fetch_nws_text(client, base + "/moved"));
 
-  dezova::FeedRequest lenient{base + "/gone", {}, {}, true, false};
+  dezova::FeedRequest lenient;
+  lenient.url = base + "/gone";
+  lenient.check_status = false;
   auto body = dezova::fetch_feed_text(client, lenient);
   ASSERT_TRUE(body);
   EXPECT_EQ(*body, "no such product");
 }
 
+// A text feed's reply is held to the feed cap, decoded bytes counted: a small
+// gzip body that inflates past it is refused, not read to the client's 512 MiB.
+TEST(FeedFetch, AReplyPastTheFeedCapIsRefused) {
+  test_support::FixtureServer server;
+  const auto bomb = test_support::pack(test_support::Packing::gzip,
+                                       std::vector<std::uint8_t>(dezova::kFeedTextCap + 1, ' '), 9);
+  server.route("GET", "/alerts/active", [&](const FixtureRequest&) {
+    return FixtureResponse{200,
+                           {{"Content-Encoding", "gzip"}, {"Content-Type", "application/geo+json"}},
+                           std::string(bomb.begin(), bomb.end())};
+  });
+  auto client = feed_client(server);
+  auto text = dezova::fetch_nws_text(client, std::string(dezova::service::kNwsApi) + "/alerts/active");
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(),
+            "response from https://api.weather.gov/alerts/active is larger than 67108864 bytes");
+}
+
 TEST(FeedFetch, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   test_support::FixtureServer server;
   auto client = feed_client(server);
-  dezova::FeedRequest req{
-      std::string(dezova::service::kNwsApi) + "/x", {}, {{"X-Token", "abc\r\nX-Evil: 1"}}};
+  dezova::FeedRequest req;
+  req.url = std::string(dezova::service::kNwsApi) + "/x";
+  req.headers = {{"X-Token", "abc\r\nX-Evil: 1"}};
   auto r = dezova::fetch_feed_text(client, req);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("X-Token"), std::string::npos);

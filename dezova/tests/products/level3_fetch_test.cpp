@@ -12,10 +12,19 @@ using level3_test::Level3Services;
 using level3_test::LogCapture;
 using namespace std::chrono;
 
-std::string product_bytes(std::uint16_t code, std::int32_t lat_milli = 35333) {
+// Without a volume time unless given one: the fetch then has nothing to hold
+// against the key's time.
+std::string product_bytes(std::uint16_t code, std::int32_t lat_milli = 35333, const char* volume = nullptr) {
   test_support::Level3Writer w;
   w.prod_code = code;
   w.lat_milli = lat_milli;
+  w.volume_day = 0;
+  if (volume) {
+    const auto t = floor<seconds>(*base::parse_rfc3339(volume));
+    const auto day = floor<days>(t);
+    w.volume_day = static_cast<std::uint16_t>(day.time_since_epoch().count() + 1);
+    w.volume_seconds = static_cast<std::uint32_t>((t - day).count());
+  }
   w.layers = {test_support::storm_id_packet({{40, 40, "A1"}})};
   const auto bytes = w.build();
   return std::string(bytes.begin(), bytes.end());
@@ -82,6 +91,56 @@ TEST(Level3Fetch, UnparsableNewestFallsBackToYesterdayNotTheSecondNewest) {
             1u);
 }
 
+// A stale or mislabelled object would pass for the newest product: its
+// volume must lie within the tolerance of the time its key names.
+TEST(Level3Fetch, AnObjectOfAnotherVolumeThanItsKeyNamesIsPassedOver) {
+  Level3Services s;
+  s.put_object("TLX_NST_2024_05_06_23_58_41", product_bytes(58, 1000, "2024-05-06T23:52:10Z"));
+  s.put_object("TLX_NST_2024_05_07_00_05_41", product_bytes(58, 2000, "2024-05-06T21:00:00Z"));
+  LogCapture log;
+  const auto clock = level3_fetch_clock_at("2024-05-07T00:10:00Z");
+  auto got = fetch_latest_level3_product(s.client(), "TLX", "NST", clock);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_FLOAT_EQ(got->product.lat, 1.0f);
+  EXPECT_EQ(
+      log.count({"WARN", "dezova::level3",
+                 "TLX_NST_2024_05_07_00_05_41 holds the volume of 2024-05-06 21:00:00Z, not of the time "
+                 "its key names"}),
+      1u);
+  // With no candidate left the check's text is the error.
+  s.put_object("TLX_NST_2024_05_06_23_58_41", product_bytes(58, 1000, "2024-05-07T01:00:00Z"));
+  got = fetch_latest_level3_product(s.client(), "TLX", "NST", clock);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(
+      got.error(),
+      "TLX_NST_2024_05_06_23_58_41 holds the volume of 2024-05-07 01:00:00Z, not of the time its key names");
+}
+
+TEST(Level3Fetch, TheVolumeTimeToleranceHoldsBothWays) {
+  struct Case {
+    const char* volume;
+    bool passes;
+  } cases[] = {
+      {"2024-05-07T00:05:41Z", true},  {"2024-05-06T23:45:41Z", true},   // 20 min before
+      {"2024-05-06T23:45:40Z", false}, {"2024-05-07T00:25:41Z", true},   // 20 min after
+      {"2024-05-07T00:25:42Z", false}, {"2023-05-07T00:05:41Z", false},  // a year off
+  };
+  for (const auto& c : cases) {
+    const auto bytes = product_bytes(58, 1000, c.volume);
+    const auto product = nexrad_level3::parse_level3_product(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(product) << c.volume;
+    EXPECT_EQ(static_cast<bool>(check_level3_volume_time(*product, "TLX_NST_2024_05_07_00_05_41")), c.passes)
+        << c.volume;
+  }
+  // A key that names no time, or a product without a volume time: nothing to hold against.
+  const auto bytes = product_bytes(58, 1000, "2001-01-01T00:00:00Z");
+  const auto product = nexrad_level3::parse_level3_product(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(product);
+  EXPECT_TRUE(check_level3_volume_time(*product, "TLX_NST_2024_05_07_00_05"));
+}
+
 TEST(Level3Fetch, NonSuccessAnswersAreNotProducts) {
   Level3Services s;
   // Today's newest answers 403, yesterday's listing fails altogether.
@@ -94,8 +153,13 @@ TEST(Level3Fetch, NonSuccessAnswersAreNotProducts) {
   });
   s.put_object("TLX_NST_2024_05_06_23_00_00", product_bytes(58));
   LogCapture log;
-  EXPECT_FALSE(
-      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z")));
+  const auto got =
+      fetch_latest_level3_product(s.client(), "TLX", "NST", level3_fetch_clock_at("2024-05-07T00:10:00Z"));
+  ASSERT_FALSE(got);
+  // The last failure, with the status and the address under it.
+  EXPECT_TRUE(got.error().starts_with(
+      "listing TLX_NST_2024_05_06: HTTP status server error (500 Internal Server Error) for url (https://"))
+      << got.error();
   EXPECT_EQ(log.count({"WARN"}), 0u);  // nothing was handed to the parser
   for (const auto& r : s.server().requests()) EXPECT_NE(r.path, "/bucket/TLX_NST_2024_05_06_23_00_00");
 }

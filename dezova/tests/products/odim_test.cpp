@@ -64,7 +64,8 @@ std::string site_id(const RadarScan& scan) {
 }
 
 // Every gate of the slot's moment in the sweep against h5py's physical values
-// (NaN where the stored value is undetect or nodata).
+// (NaN where the stored value is undetect, +inf where it is nodata): the three
+// stay apart, and a stored 0 or 1 that is neither is a value like any other.
 void expect_moment(const radar_archive::RadarSweep& sweep, MomentSlot slot, const nlohmann::json& dataset,
                    const std::string& group) {
   SCOPED_TRACE(group);
@@ -83,13 +84,11 @@ void expect_moment(const radar_archive::RadarSweep& sweep, MomentSlot slot, cons
       bool ok;
       if (std::isnan(w)) {
         ok = got->kind == MomentValue::Kind::BelowThreshold;
-      } else if (got->kind == MomentValue::Kind::Value) {
-        ++values;
-        ok = std::fabs(got->value - w) <= 1e-3 + 1e-5 * std::fabs(w);
+      } else if (std::isinf(w)) {
+        ok = got->kind == MomentValue::Kind::NoData;
       } else {
-        // Stored 0 and 1 that mean no special value still read as codes 0 and 1.
-        const std::uint16_t code = *radar_archive::moment_raw_code(*m, g);
-        ok = code <= 1;
+        ++values;
+        ok = got->kind == MomentValue::Kind::Value && std::fabs(got->value - w) <= 1e-3 + 1e-5 * std::fabs(w);
       }
       if (!ok && bad++ < 5)
         ADD_FAILURE() << "ray " << r << " gate " << g << ": h5py " << w << ", ours " << got->value;
@@ -133,11 +132,13 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
     EXPECT_EQ(reflectivity.first_gate_range_m,
               ds["rstart"].get<double>() * 1000 + ds["rscale"].get<double>() / 2);
     EXPECT_EQ(reflectivity.word_size_bits, 8);
+    EXPECT_EQ(reflectivity.stored_markers, (radar_archive::StoredMarkers{0, 255}));
     // data1 DBZH and data2 TH share the reflectivity slot: the corrected
     // reflectivity stays, though the total power comes later.
     ASSERT_EQ(ds["groups"]["data1"]["quantity"], "DBZH");
     ASSERT_EQ(ds["groups"]["data2"]["quantity"], "TH");
     expect_moment(sweep, MomentSlot::Reflectivity, ds, "data1");
+    // The velocity's undetect is 254, its nodata 255: each gate keeps which.
     ASSERT_EQ(ds["groups"]["data3"]["quantity"], "VRADH");
     expect_moment(sweep, MomentSlot::Velocity, ds, "data3");
     EXPECT_FALSE(ray.differential_phase);
@@ -185,6 +186,21 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   }
   // data1 TH, data10 DBZV, data2 DBZH: DBZH is preferred to both, whatever the order.
   expect_moment(s1, MomentSlot::Reflectivity, d1, "data2");
+  {
+    // A stored 1 is -31.5 dBZ, never range folded: as many such gates as h5py reads.
+    std::size_t low_h5py = 0, low_ours = 0, folded = 0;
+    for (const double w : read_f64(d1["groups"]["data2"]["values"].get<std::string>()))
+      low_h5py += w == -31.5;
+    for (const auto& radial : s1.radials)
+      for (std::size_t g = 0; g < radial.reflectivity->gate_count; ++g) {
+        const auto v = radar_archive::moment_gate_value(*radial.reflectivity, g);
+        low_ours += v->kind == MomentValue::Kind::Value && v->value == -31.5f;
+        folded += v->kind == MomentValue::Kind::RangeFolded;
+      }
+    EXPECT_GT(low_h5py, 0u);
+    EXPECT_EQ(low_ours, low_h5py);
+    EXPECT_EQ(folded, 0u);
+  }
   expect_moment(s1, MomentSlot::Velocity, d1, "data3");
   expect_moment(s1, MomentSlot::DifferentialPhase, d1, "data4");
   expect_moment(s1, MomentSlot::SpecificDifferentialPhase, d1, "data5");
@@ -195,9 +211,12 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   EXPECT_EQ(v0.word_size_bits, 16);
   EXPECT_EQ(v0.scale, 100.0f);
   EXPECT_EQ(v0.offset, 32768.0f);
+  // Stored 32768, undetect (0) and nodata (65535).
   EXPECT_EQ(std::vector<std::uint8_t>(v0.values.begin(), v0.values.begin() + 6),
-            (std::vector<std::uint8_t>{0x80, 0x00, 0, 0, 0, 0}));
+            (std::vector<std::uint8_t>{0x80, 0x00, 0, 0, 0xFF, 0xFF}));
   EXPECT_EQ(radar_archive::moment_gate_value(v0, 0)->value, 0.0f);
+  EXPECT_EQ(radar_archive::moment_gate_value(v0, 1)->kind, MomentValue::Kind::BelowThreshold);
+  EXPECT_EQ(radar_archive::moment_gate_value(v0, 2)->kind, MomentValue::Kind::NoData);
   EXPECT_EQ(v0.first_gate_range_m, 125);
   EXPECT_EQ(v0.gate_interval_m, 250);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "base/numeric.hpp"
 #include "dezova/products/level3/fetch.hpp"
@@ -80,13 +81,16 @@ TEST(StormCellTable, TrackingCellsWithRowsPeaksAndForecasts) {
   EXPECT_EQ(a.forecast[0].minutes, 15);
   EXPECT_EQ(a.forecast[1].minutes, 30);
 
-  // B2 has a peak but no row; C3 is new: a position only.
+  // B2 has a peak but no row; C3 is new: its row without movement or forecast.
   EXPECT_EQ(cells[1].max_dbz, 48.0f);
   EXPECT_FALSE(cells[1].azimuth_deg);
   const StormCell& c = cells[2];
   EXPECT_EQ(c.id, "C3");
-  EXPECT_FALSE(c.azimuth_deg || c.range_nm || c.movement_deg || c.movement_kt || c.forecast_error_nm ||
-               c.mean_error_nm || c.max_dbz);
+  EXPECT_EQ(c.azimuth_deg, 180.0f);
+  EXPECT_EQ(c.range_nm, 27.0f);
+  EXPECT_EQ(c.forecast_error_nm, 0.0f);
+  EXPECT_EQ(c.mean_error_nm, 0.0f);
+  EXPECT_FALSE(c.movement_deg || c.movement_kt || c.max_dbz);
   EXPECT_TRUE(c.forecast.empty());
   EXPECT_DOUBLE_EQ(c.lat, 35.0 - 50.0 / 111.32);
 
@@ -142,19 +146,54 @@ TEST(StormCellTable, StructureAndHailJoinByIdentifier) {
   EXPECT_TRUE(build_storm_cells(nullptr, nullptr, nullptr, nullptr).empty());
 }
 
-TEST(StormCellTable, TracksAttachToTheCellNearestTheirLastPoint) {
+TEST(StormCellTable, TracksAttachToTheCellAtTheirFirstPointElseTheirLast) {
   auto p = tracking_product();
   p.tracks = {
-      {{50.0f, 50.0f}, {10.0f, 28.0f}},   // ends 8 km from A1
-      {{10.0f, 20.0f}, {-30.0f, 12.0f}},  // ends 12 km from B2 and far from the rest
-      {{0.0f, 0.0f}, {11.0f, 21.0f}},     // ends near A1 too: replaces the first
-      {{1.0f, 1.0f}, {-29.0f, 1.0f}},     // ends near B2
+      {{10.0f, 28.0f}, {50.0f, 50.0f}},   // starts 8 km from A1
+      {{-30.0f, 12.0f}, {10.0f, 20.0f}},  // starts 12 km from B2, ends on A1
+      {{-29.0f, 1.0f}, {-100.0f, 0.0f}},  // starts near B2
+      {{-30.0f, 0.0f}, {0.0f, -50.0f}},   // starts on B2, ends on C3: the start wins, replacing
+      {{70.0f, 70.0f}, {0.0f, -62.0f}},   // neither end within 10 km of a cell
   };
   const auto cells = build_storm_cells(&p, nullptr, nullptr, nullptr);
   const auto at = [&](float x, float y) { return product_point_lonlat(p, x, y); };
-  EXPECT_EQ(cells[0].track, (std::vector<std::pair<double, double>>{at(0, 0), at(11, 21)}));
-  EXPECT_EQ(cells[1].track, (std::vector<std::pair<double, double>>{at(1, 1), at(-29, 1)}));
+  EXPECT_EQ(cells[0].track, (std::vector<std::pair<double, double>>{at(-30, 12), at(10, 20)}));
+  EXPECT_EQ(cells[1].track, (std::vector<std::pair<double, double>>{at(-30, 0), at(0, -50)}));
   EXPECT_TRUE(cells[2].track.empty());
+}
+
+// In every storm tracking product held, each track's first point is its
+// storm's own mark: all 51 tracks land on that storm.
+TEST(StormCellTable, RealTracksLandOnTheStormAtTheirStart) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  std::size_t tracks = 0;
+  for (const char* name : {"JAX_NST_2021_04_11_19_37_00", "KDGX_NST_2022_01_16_09_31",
+                           "SRX_NST_2021_03_25_02_54_45", "TBW_NST_2021_04_19_19_02"}) {
+    SCOPED_TRACE(name);
+    const auto p = level3_test::parse(level3_test::slurp(dir / name));
+    ASSERT_FALSE(p.tracks.empty());
+    const auto cells = build_storm_cells(&p, nullptr, nullptr, nullptr);
+    ASSERT_EQ(cells.size(), p.storm_ids.size());
+    std::set<std::size_t> landed;
+    for (const auto& line : p.tracks) {
+      ++tracks;
+      // The mark the track starts on, by the packets' own kilometres.
+      std::size_t own = cells.size();
+      for (std::size_t k = 0; k < p.storm_ids.size(); ++k)
+        if (std::hypot(p.storm_ids[k].x - line.front().first, p.storm_ids[k].y - line.front().second) < 0.5)
+          own = k;
+      ASSERT_LT(own, cells.size()) << "a track starts on no storm";
+      ASSERT_EQ(cells[own].track.size(), line.size()) << cells[own].id;
+      EXPECT_EQ(cells[own].track.front(), product_point_lonlat(p, line.front().first, line.front().second));
+      EXPECT_EQ(cells[own].track.back(), product_point_lonlat(p, line.back().first, line.back().second));
+      landed.insert(own);
+    }
+    EXPECT_EQ(landed.size(), p.tracks.size());  // one track per storm
+    std::size_t with_track = 0;
+    for (const auto& c : cells) with_track += !c.track.empty();
+    EXPECT_EQ(with_track, p.tracks.size());
+  }
+  EXPECT_EQ(tracks, 51u);
 }
 
 TEST(StormCellTable, DetectionsAttachOrMakeCellsOfTheirOwn) {
@@ -296,7 +335,10 @@ TEST(StormCellTable, RealTampaBayVolumeEndToEnd) {
   EXPECT_EQ(d6.hail_in, 0.5f);
   EXPECT_EQ(d6.meso, "MDA");
   EXPECT_FALSE(d6.tvs);
-  EXPECT_TRUE(d6.track.empty());  // no track ends near D6
+  // D6's track starts at D6 and runs back through its earlier positions.
+  ASSERT_FALSE(d6.track.empty());
+  EXPECT_NEAR(d6.track.front().first, d6.lon, 1e-3);
+  EXPECT_NEAR(d6.track.front().second, d6.lat, 1e-3);
 
   const auto find = [&](std::string_view id) {
     for (const auto& c : cells)
@@ -304,27 +346,30 @@ TEST(StormCellTable, RealTampaBayVolumeEndToEnd) {
     ADD_FAILURE() << "no cell " << id;
     return StormCell{};
   };
-  // A new storm: no tracking row, but its peak, structure and (unknown) hail.
+  // A new storm: its position and errors, no movement; its peak, structure and (unknown) hail.
   const StormCell h8 = find("H8");
-  EXPECT_FALSE(h8.movement_deg);
+  EXPECT_EQ(h8.azimuth_deg, 109.0f);
+  EXPECT_EQ(h8.range_nm, 159.0f);
+  EXPECT_EQ(h8.mean_error_nm, 0.0f);
+  EXPECT_FALSE(h8.movement_deg || h8.movement_kt);
   EXPECT_TRUE(h8.forecast.empty());
   EXPECT_EQ(h8.max_dbz, 49.0f);
   EXPECT_FLOAT_EQ(*h8.top_kft, 33.5f);
   EXPECT_FALSE(h8.poh || h8.posh || h8.hail_in);
-  // P2: the later vortex kind, and the later of two tracks ending near it.
+  // P2: the later vortex kind; its track starts on it.
   const StormCell p2 = find("P2");
   EXPECT_EQ(p2.tvs, "TVS");
-  ASSERT_EQ(p2.track.size(), 2u);
-  EXPECT_NEAR(p2.track[0].first, -81.828730602321, 1e-6);
-  EXPECT_NEAR(p2.track[0].second, 26.449610132950053, 1e-6);
-  // Tracks whose oldest point lies near a cell (checked by hand from the packets).
-  EXPECT_EQ(find("X6").track.size(), 10u);
-  EXPECT_EQ(find("R8").track.size(), 7u);
-  EXPECT_EQ(find("M6").track.size(), 5u);
+  ASSERT_EQ(p2.track.size(), 8u);
+  EXPECT_NEAR(p2.track[0].first, p2.lon, 1e-3);
+  EXPECT_NEAR(p2.track[0].second, p2.lat, 1e-3);
+  EXPECT_EQ(find("X6").track.size(), 8u);
+  EXPECT_EQ(find("M6").track.size(), 2u);
   EXPECT_EQ(find("K4").track.size(), 2u);
+  // Every storm with a past has its track; the three new ones (H8, X0, R8) have none.
   std::size_t with_track = 0;
   for (std::size_t k = 0; k < 24; ++k) with_track += !cells[k].track.empty();
-  EXPECT_EQ(with_track, 5u);
+  EXPECT_EQ(with_track, 21u);
+  for (const char* id : {"H8", "X0", "R8"}) EXPECT_TRUE(find(id).track.empty()) << id;
 
   for (std::size_t k = 24; k < cells.size(); ++k) {
     EXPECT_EQ(cells[k].origin, 2);

@@ -39,8 +39,9 @@ TEST(Level3TrackRows, ColumnsBecomePositionMotionForecastAndErrors) {
       "   C3     252/ 58     NEW       251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
       "   D4     252/ 58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    NO DATA\n"
       "   E5     252 /58   243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
+      "   F6       NEW     243/ 21     251/ 53   250/ 48   249/ 43   247/ 38    1.2/ 1.4\n"
       "   STORM  AZRAN  MOVEMENT\n");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   const TrackRow& a = rows.at("A1");
   EXPECT_EQ(a.azimuth_deg, 252.0f);
   EXPECT_EQ(a.range_nm, 58.0f);
@@ -52,8 +53,16 @@ TEST(Level3TrackRows, ColumnsBecomePositionMotionForecastAndErrors) {
   EXPECT_FLOAT_EQ(a.mean_error_nm, 1.4f);
   // NO DATA uses up its lead time.
   EXPECT_EQ(rows.at("B2").forecast, (std::vector<TrackForecast>{{251, 15, 53}, {249, 45, 43}}));
-  // C3 moves NEW, D4 has no errors, E5's "252 /58" leaves a column short.
-  EXPECT_FALSE(rows.contains("C3"));
+  // C3 is new: no movement, the rest of its row as it stands.
+  ASSERT_TRUE(rows.contains("C3"));
+  const TrackRow& c = rows.at("C3");
+  EXPECT_EQ(c.azimuth_deg, 252.0f);
+  EXPECT_EQ(c.range_nm, 58.0f);
+  EXPECT_FALSE(c.movement_deg || c.movement_kt);
+  EXPECT_EQ(c.forecast.size(), 4u);
+  EXPECT_FLOAT_EQ(c.forecast_error_nm, 1.2f);
+  EXPECT_FLOAT_EQ(c.mean_error_nm, 1.4f);
+  // D4 has no errors, E5's "252 /58" leaves a column short; "NEW" stands only for a movement.
   EXPECT_FALSE(rows.contains("D4"));
   EXPECT_FALSE(rows.contains("E5"));
 }
@@ -141,9 +150,15 @@ TEST(Level3TextReaders, RealStormProductsOfOneVolume) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   const auto nst = level3_test::parse(level3_test::slurp(dir / "TBW_NST_2021_04_19_19_02"));
   const auto tracks = read_track_rows(*nst.tabular_text);
-  // 24 cells, of which H8, X0 and R8 are new (no movement).
-  EXPECT_EQ(tracks.size(), 21u);
-  EXPECT_FALSE(tracks.contains("H8"));
+  // 24 cells, of which H8, X0 and R8 are new: a position and errors, no movement.
+  EXPECT_EQ(tracks.size(), 24u);
+  const auto& h8 = tracks.at("H8");
+  EXPECT_EQ(h8.azimuth_deg, 109.0f);
+  EXPECT_EQ(h8.range_nm, 159.0f);
+  EXPECT_FALSE(h8.movement_deg || h8.movement_kt);
+  EXPECT_TRUE(h8.forecast.empty());
+  EXPECT_EQ(h8.forecast_error_nm, 0.0f);
+  EXPECT_EQ(tracks.at("R8").azimuth_deg, 131.0f);
   const auto& d6 = tracks.at("D6");
   EXPECT_EQ(d6.azimuth_deg, 120.0f);
   EXPECT_EQ(d6.range_nm, 63.0f);

@@ -154,7 +154,7 @@ TEST(LiveMerge, RepeatedNumbersMeetTheFirstSweepAndTheOldSiteStays) {
   EXPECT_EQ(merged.scan.coverage_pattern, published.coverage_pattern);
 }
 
-TEST(LiveMerge, TheVolumeKeepsItsTimeUntilANewPatternBringsAnother) {
+TEST(LiveMerge, TheVolumeKeepsItsTimeUntilANewVolumeBringsAnother) {
   using radar_archive::ScanTime;
   const ScanTime t0{std::chrono::milliseconds(kT0)}, t1 = t0 + std::chrono::minutes(5);
   auto with_time = [](RadarScan s, std::optional<ScanTime> t) {
@@ -174,6 +174,14 @@ TEST(LiveMerge, TheVolumeKeepsItsTimeUntilANewPatternBringsAnother) {
        with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(2, 0.9f, 1, 2, kT0 + 30'000)}), t1), t1},
       {"new pattern", published,
        with_time(scan(CoveragePatternKind::Vcp35, 35, {sweep(1, 0.5f, 1, 2, kT0 + 300'000)}), t1), t1},
+      // The next volume of the same pattern: its first cut replaces the old one.
+      {"next volume", published,
+       with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(1, 0.5f, 1, 2, kT0 + 300'000)}), t1), t1},
+      {"next volume without a time", published,
+       with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(1, 0.5f, 1, 2, kT0 + 300'000)}), std::nullopt),
+       t0},
+      {"a cut extended", published,
+       with_time(scan(CoveragePatternKind::Vcp215, 215, {sweep(1, 0.5f, 3, 4, kT0 + 1'000)}), t1), t0},
   };
   for (const auto& c : cases) {
     auto decoded = c.decoded;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "dezova/radar/live.hpp"
+#include "dezova/radar/live_merge.hpp"
 #include "dezova/tests/radar/real_chunks.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
@@ -95,6 +97,93 @@ TEST(LiveStreamRealChunks, FollowsAVolumeFromMidWayToItsEnd) {
   auto whole = radar_archive::decode_volume_records_to_scan(chunks);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(*updates.back().scan, *whole);
+}
+
+// A real Level II volume cut into the chunks the feed would send: the start
+// chunk (volume header and metadata record), then one chunk per record.
+std::vector<ChunkData> live_chunks_of_archive(const std::filesystem::path& file) {
+  const std::string body = test_support::slurp(file);
+  const radar_archive::Bytes bytes(body.begin(), body.end());
+  const auto records = radar_archive::volume_records(bytes);
+  if (!records || records->size() < 3) {
+    ADD_FAILURE() << file << " has no records";
+    return {};
+  }
+  std::vector<ChunkData> out;
+  const auto first = (*records)[0];
+  out.push_back(ChunkData::start(
+      radar_archive::Bytes(bytes.begin(), bytes.begin() + (first.data() - bytes.data()) + first.size())));
+  for (std::size_t i = 1; i < records->size(); ++i)
+    out.push_back(ChunkData::record(radar_archive::Bytes((*records)[i].begin(), (*records)[i].end())));
+  return out;
+}
+
+// The stream's way with a volume: a first decode of the chunks held at the
+// join, then each later decode of the start chunk and the chunks since the
+// one before, folded into what was published.
+RadarScan live_replay(const std::vector<ChunkData>& chunks, std::size_t join, std::size_t every,
+                      const RadarScan& base) {
+  RadarScan published = base;
+  std::size_t decoded = 0;
+  while (decoded < chunks.size()) {
+    const std::size_t upto = std::min(chunks.size(), decoded == 0 ? join : decoded + every);
+    std::vector<ChunkData> list;
+    if (decoded > 0) list.push_back(chunks[0]);
+    list.insert(list.end(), chunks.begin() + static_cast<std::ptrdiff_t>(decoded),
+                chunks.begin() + static_cast<std::ptrdiff_t>(upto));
+    decoded = upto;
+    auto part = radar_archive::decode_volume_records_to_scan(list);
+    if (!part) continue;  // nothing decodable yet, as the stream skips it
+    published = merge_live_scan(published, std::move(*part)).scan;
+  }
+  return published;
+}
+
+// Every decode schedule, over nothing shown and over the previous volume of
+// the same pattern, ends with the scan a decode of the whole volume gives:
+// on the real chunk set and on chunk sets cut from two real archive volumes,
+// with decodes after every chunk (each sweep split at every record) and at
+// coarser steps.
+TEST(LiveStreamRealChunks, EveryDecodeScheduleEndsWithTheWholeDecode) {
+  GUSTLINE_REQUIRE_DATA(chunk_dir, "level2/chunks-KLOT");
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  GUSTLINE_REQUIRE_DATA(klbb, "level2/KLBB20160601_150025_V06");
+  const auto real = real_chunks::load_real_live_volume(chunk_dir);
+  ASSERT_TRUE(real);
+  const std::pair<std::string, std::vector<ChunkData>> sets[] = {{"chunks-KLOT", real->chunks},
+                                                                 {"KLOT 2022", live_chunks_of_archive(klot)},
+                                                                 {"KLBB 2016", live_chunks_of_archive(klbb)}};
+  for (const auto& [name, chunks] : sets) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(chunks.size(), 10u);
+    const auto whole = radar_archive::decode_volume_records_to_scan(chunks);
+    ASSERT_TRUE(whole) << describe(whole.error());
+    ASSERT_TRUE(whole->volume_time);
+    // The volume before, five minutes earlier, with one radial more in each
+    // sweep: kept by mistake, it would show.
+    const RadarScan kNoLiveScan;
+    RadarScan before = *whole;
+    before.volume_time = *whole->volume_time - minutes(5);
+    for (auto& sweep : before.sweeps) {
+      for (auto& r : sweep.radials) r.collection_time_ms -= 300'000;
+      if (sweep.radials.empty()) continue;
+      auto extra = sweep.radials.back();
+      extra.azimuth_number = static_cast<std::uint16_t>(extra.azimuth_number + 1);
+      sweep.radials.push_back(extra);
+    }
+    for (const auto& [join, every] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {2, 1}, {5, 2}, {9, 3}, {4, 7}, {chunks.size() / 2, 5}}) {
+      SCOPED_TRACE(fmt::format("join {} every {}", join, every));
+      for (const RadarScan* base : std::array<const RadarScan*, 2>{&kNoLiveScan, &before}) {
+        const auto got = live_replay(chunks, join, every, *base);
+        EXPECT_TRUE(got.sweeps == whole->sweeps) << (base == &before ? "over the volume before" : "");
+        EXPECT_TRUE(got.volume_time == whole->volume_time)
+            << (base == &before ? "over the volume before" : "");
+        EXPECT_TRUE(got.site == whole->site);
+        EXPECT_TRUE(got.coverage_pattern == whole->coverage_pattern);
+      }
+    }
+  }
 }
 
 }  // namespace

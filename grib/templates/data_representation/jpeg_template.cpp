@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "base/bytes.hpp"
 #include "grib/templates/data_representation/data_representation_template.hpp"
 #include "grib/utils/jpeg.hpp"
 
@@ -32,10 +33,6 @@ OPJ_BOOL seek_cb(OPJ_OFF_T pos, void* user) {
 
 constexpr std::uint64_t kMaxJpegTiles = 1024;
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 // The image and tile grid a codestream's size marker announces, checked
 // before OpenJPEG reads it: its header reader sets up every announced tile,
 // so a stream of a few hundred bytes announcing tens of thousands of tiles
@@ -45,9 +42,9 @@ bool announced_size_fits(std::span<const std::uint8_t> cs, std::uint64_t max_val
   if (cs.size() < 4 + 36 || cs[0] != 0xFF || cs[1] != 0x4F || cs[2] != 0xFF || cs[3] != 0x51) {
     return true;  // not a codestream: OpenJPEG refuses it on its own
   }
-  const std::uint8_t* p = cs.data() + 8;
-  const std::uint64_t x = be32(p), y = be32(p + 4), x0 = be32(p + 8), y0 = be32(p + 12);
-  const std::uint64_t tw = be32(p + 16), th = be32(p + 20), tx0 = be32(p + 24), ty0 = be32(p + 28);
+  auto be32 = [&](std::uint64_t at) { return base::read_be_u32(cs, 8 + at); };
+  const std::uint64_t x = be32(0), y = be32(4), x0 = be32(8), y0 = be32(12);
+  const std::uint64_t tw = be32(16), th = be32(20), tx0 = be32(24), ty0 = be32(28);
   if (x <= x0 || y <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0) return false;
   if ((x - x0) * (y - y0) > max_values) return false;
   const std::uint64_t tiles = ((x - tx0 + tw - 1) / tw) * ((y - ty0 + th - 1) / th);

@@ -4,11 +4,12 @@ namespace grib {
 
 namespace {
 
-// (Ni, Nj) of the grids whose size the description carries; (0, 0) for others.
+// (Ni, Nj) of the grid; (0, 0) for a grid whose size the description does not carry.
 std::pair<std::uint32_t, std::uint32_t> size_of(const Grib1GridDescription& g) {
   if (const auto* ll = std::get_if<Grib1LatLon>(&g)) return {ll->ni, ll->nj};
   if (const auto* gg = std::get_if<Grib1Gaussian>(&g)) return {gg->ni, gg->nj};
-  return {0, 0};
+  const auto& other = std::get<Grib1OtherGrid>(g);
+  return {other.ni, other.nj};
 }
 
 // Longitudes run westward when scanning-mode bit 0x80 is set.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/numeric.hpp"
 #include "grib/templates/grid_definition/grid_definition_template.hpp"
 
 namespace grib {
@@ -90,7 +91,6 @@ GribResult<GridProjector> LambertConformalTemplate::projector() const {
   const Earth earth = earth_of(s());
   if (!earth.ellipsoid) return std::unexpected(earth.ellipsoid.error());
   const Ellipsoid el = *earth.ellipsoid;
-  constexpr double kRad = std::numbers::pi / 180.0;
 
   double lon0 = degrees(s(), 52);
   if (lon0 > 180.0) lon0 -= 360.0;
@@ -119,19 +119,19 @@ GribResult<GridProjector> LambertConformalTemplate::projector() const {
     const double sp = std::sin(phi);
     return std::cos(phi) / std::sqrt(1 - e * e * sp * sp);
   };
-  const double p0 = lat0 * kRad, p1 = lat1 * kRad, p2 = lat2 * kRad;
+  const double p0 = lat0 * base::kRadPerDeg, p1 = lat1 * base::kRadPerDeg, p2 = lat2 * base::kRadPerDeg;
   const double n = nearly_equal(lat1, lat2)
                        ? std::sin(p1)
                        : (std::log(m(p1)) - std::log(m(p2))) / (std::log(t(p1)) - std::log(t(p2)));
   const double F = m(p1) / (n * std::pow(t(p1), n));
   const double rho0 = el.a * F * std::pow(t(p0), n);
-  const double lambda0 = lon0 * kRad;
+  const double lambda0 = lon0 * base::kRadPerDeg;
 
   double lo1 = degrees(s(), 43);
   if (lo1 > 180.0) lo1 -= 360.0;
-  const double phi = degrees(s(), 39) * kRad;
+  const double phi = degrees(s(), 39) * base::kRadPerDeg;
   const double rho = el.a * F * std::pow(t(phi), n);
-  const double theta = n * (lo1 * kRad - lambda0);
+  const double theta = n * (lo1 * base::kRadPerDeg - lambda0);
   const double x0 = rho * std::sin(theta), y0 = rho0 - rho * std::cos(theta);
   if (!std::isfinite(x0) || !std::isfinite(y0)) {
     return grid_template_error(

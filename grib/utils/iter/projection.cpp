@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.hpp"
+
 namespace grib {
 
 namespace {
@@ -45,7 +47,6 @@ GribResult<LatLngLists> project(const LambertConformalProjector& p) {
   const double s = p.n < 0 ? -1.0 : 1.0;
   const double aF = p.ellipsoid.a * p.F;
   const double inv_n = 1.0 / p.n;
-  constexpr double kDeg = 57.29577951308232;
   LatLngLists out;
   out.first.resize(count);
   out.second.resize(count);
@@ -62,8 +63,8 @@ GribResult<LatLngLists> project(const LambertConformalProjector& p) {
       const double phi =
           chi + A * std::sin(2 * chi) + B * std::sin(4 * chi) + C * std::sin(6 * chi) + D * std::sin(8 * chi);
       const double lambda = p.lambda0 + theta * inv_n;
-      out.first[k] = phi * kDeg;
-      out.second[k] = lambda * kDeg;
+      out.first[k] = phi * base::kDegPerRad;
+      out.second[k] = lambda * base::kDegPerRad;
       if (!std::isfinite(out.first[k]) || !std::isfinite(out.second[k])) {
         return grid_template_error("Failed to inverse project from xy to lnglat");
       }

@@ -233,6 +233,58 @@ TEST_F(ActiveAlerts, TheNationwideDocumentMustBeGeoJson) {
   EXPECT_FALSE(down.error().starts_with("geojson parse"));
 }
 
+// An error status is reported as the service's status, with or without an
+// error page under it, never as a document that did not parse.
+TEST_F(ActiveAlerts, AnErrorStatusIsReportedAsTheStatus) {
+  struct Case {
+    int status;
+    const char* type;
+    const char* body;
+    const char* shown;
+  } cases[] = {
+      {500, "application/problem+json",
+       R"({"type":"https://api.weather.gov/problems/UnexpectedProblem","title":"Unexpected Problem","status":500})",
+       "HTTP status server error (500 Internal Server Error) for url "
+       "(https://api.weather.gov/alerts/active)"},
+      {503, "text/html", "<!DOCTYPE html><html><body><h1>503 Service Unavailable</h1></body></html>",
+       "HTTP status server error (503 Service Unavailable) for url (https://api.weather.gov/alerts/active)"},
+      {429, "application/problem+json",
+       R"({"type":"https://api.weather.gov/problems/RateLimit","status":429})",
+       "HTTP status client error (429 Too Many Requests) for url (https://api.weather.gov/alerts/active)"},
+  };
+  for (const auto& c : cases) {
+    server.route("GET", "/alerts/active", [c](const test_support::FixtureRequest&) {
+      return test_support::FixtureResponse{c.status, {{"Content-Type", c.type}}, c.body};
+    });
+    auto r = dezova::fetch_nws_active_alerts(client, {}, store);
+    ASSERT_FALSE(r) << c.status;
+    EXPECT_EQ(r.error(), c.shown);
+  }
+}
+
+// The allow-list holds for every hop: a zone that redirects off the service
+// is not followed.
+TEST_F(ActiveAlerts, AZoneRedirectOffTheServiceIsNotFollowed) {
+  test_support::FixtureServer elsewhere;
+  elsewhere.route_prefix("GET", "/", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{
+        200,
+        {{"Content-Type", "application/geo+json"}},
+        R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[-97,35],[-96,35],[-96,36],[-97,35]]]}})"};
+  });
+  server.route("GET", "/zones/forecast/KSZ001", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{
+        302, {{"Location", elsewhere.base_url() + "/zones/forecast/KSZ001"}}, ""};
+  });
+  EXPECT_FALSE(dezova::lookup_zone_polygons(client, "https://api.weather.gov/zones/forecast/KSZ001", store));
+  EXPECT_EQ(elsewhere.request_count(), 0u);
+  // A redirect within the service is followed.
+  server.route("GET", "/zones/forecast/KSZ002", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{301, {{"Location", "/zones/forecast/OKZ025"}}, ""};
+  });
+  EXPECT_TRUE(dezova::lookup_zone_polygons(client, "https://api.weather.gov/zones/forecast/KSZ002", store));
+}
+
 TEST(ZoneAddresses, OnlyTheServiceItselfIsAsked) {
   const std::pair<const char*, bool> cases[] = {
       {"https://api.weather.gov/zones/forecast/OKZ025", true},

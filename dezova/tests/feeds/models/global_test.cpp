@@ -81,6 +81,27 @@ TEST(GlobalModel, EcmwfIndexLinesMatchByParamLevelTypeAndLevel) {
   EXPECT_FLOAT_EQ(dezova::global_field_in_common_units(GlobalModel::Ecmwf, GlobalField::Mslp, 1e5f), 1e5f);
 }
 
+// The same water on both grids, in each model's own unit: no difference.
+TEST(GlobalDifference, PrecipitationIsComparedInOneUnit) {
+  const dezova::ModelGrid gfs{.values = {25.0f, 10.0f, 0.0f, 5.0f, 1.0f, 2.0f},
+                              .nx = 3,
+                              .ny = 2,
+                              .west = -100.0,
+                              .east = -98.0,
+                              .north = 40.0,
+                              .south = 39.0};
+  dezova::ModelGrid ecmwf = gfs;
+  for (float& v : ecmwf.values) v /= 1000.0f;
+  const auto d = dezova::difference_global_fields(GlobalField::Precip, gfs, ecmwf);
+  ASSERT_TRUE(d) << d.error();
+  ASSERT_EQ(d->values.size(), 6u);
+  for (float v : d->values) EXPECT_NEAR(v, 0.0f, 1e-4f);
+  // Fields both models give in one unit are subtracted as they are.
+  const auto p = dezova::difference_global_fields(GlobalField::Mslp, gfs, ecmwf);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_NEAR(p->values[0], 25.0f - 0.025f, 1e-4f);
+}
+
 class GlobalFetch : public ::testing::Test {
  protected:
   test_support::ObjectStoreServer store{{"noaa-gfs-bdp-pds"}};

@@ -144,6 +144,107 @@ TEST(SevereComposite, EffectiveLayerCellsComeFromTheirColumns) {
   }
 }
 
+// A 7 x 5 grid of warm-sector columns, varied from cell to cell, for the
+// row-block path; `p` chooses fixed-layer or column ingredients.
+std::vector<dezova::ModelGrid> severe_block_grids(SevereParam p) {
+  const auto specs = dezova::severe_ingredients(p);
+  std::vector<std::vector<float>> cells(35, std::vector<float>(specs.size()));
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    const double wobble = std::sin(static_cast<double>(c) * 0.9);
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+      const auto& f = specs[k];
+      const double hpa = std::atof(f.level.c_str());
+      const double z = 44330.0 * (1.0 - std::pow((hpa > 0 ? hpa : 1000.0) / 1013.25, 0.1903));
+      const double t = std::max(300.0 + 3.0 * wobble - 0.0068 * z, 213.0);
+      double v = f.name == "TMP"    ? t
+                 : f.name == "DPT"  ? t - 2.0 - 0.0025 * z - wobble
+                 : f.name == "HGT"  ? z
+                 : f.name == "UGRD" ? 4.0 + 0.004 * z + 3.0 * wobble
+                 : f.name == "VGRD" ? 8.0 + 0.0015 * z - 2.0 * wobble
+                 : f.name == "CAPE" ? 2500.0 + 1500.0 * wobble
+                 : f.name == "HLCY" ? 180.0 + 120.0 * wobble
+                                    : 18.0 + 6.0 * wobble;
+      if (f.name == "HGT" && f.level == "surface") v = 350.0;
+      cells[c][k] = static_cast<float>(c == 17 && k == 0 ? std::nan("") : v);  // one cell without data
+    }
+  }
+  auto grids = grids_of(cells, specs.size());
+  for (auto& g : grids) g.nx = 7, g.ny = 5;
+  return grids;
+}
+
+TEST(SevereComposite, RowBlocksGiveTheCellsOfTheWholeGrid) {
+  for (const auto p : {SevereParam::Stp, SevereParam::EffSrh, SevereParam::StpEff}) {
+    SCOPED_TRACE(dezova::severe_param_name(p));
+    const auto grids = severe_block_grids(p);
+    const auto whole = dezova::combine_severe_ingredients(p, RegionalModel::HrrrPressure, grids, kRun);
+    ASSERT_TRUE(whole) << whole.error();
+    std::size_t valid = 0;
+    for (const float v : whole->values) valid += std::isfinite(v);
+    EXPECT_GE(valid, 30u);
+    for (const std::uint64_t block : {1u, 2u, 5u, 9u}) {
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
+      // Each block is copied out, so a cell read from outside its block reads garbage.
+      std::vector<std::vector<float>> held;
+      const auto rows = [&](std::uint64_t first,
+                            std::uint64_t count) -> base::Result<std::vector<std::span<const float>>> {
+        asked.emplace_back(first, count);
+        held.clear();
+        std::vector<std::span<const float>> out;
+        for (const auto& g : grids) {
+          held.emplace_back(g.values.begin() + first * 7, g.values.begin() + (first + count) * 7);
+          out.emplace_back(held.back());
+        }
+        return out;
+      };
+      const auto got = dezova::combine_severe_ingredient_rows(p, grids.front(), block, rows, kRun);
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(got->nx, 7u);
+      EXPECT_EQ(got->ny, 5u);
+      EXPECT_EQ(got->west, grids.front().west);
+      ASSERT_EQ(got->values.size(), whole->values.size());
+      for (std::size_t i = 0; i < got->values.size(); ++i)
+        EXPECT_TRUE(got->values[i] == whole->values[i] ||
+                    (std::isnan(got->values[i]) && std::isnan(whole->values[i])))
+            << "block " << block << " cell " << i;
+      std::uint64_t next = 0;
+      for (const auto& [first, count] : asked) {
+        EXPECT_EQ(first, next);
+        EXPECT_EQ(count, std::min<std::uint64_t>(block, 5 - first));
+        next += count;
+      }
+      EXPECT_EQ(next, 5u);
+    }
+  }
+  // A block that cannot be had ends the grid with its reason; a short one is refused.
+  const auto grids = severe_block_grids(SevereParam::EffSrh);
+  const auto failing = dezova::combine_severe_ingredient_rows(
+      SevereParam::EffSrh, grids.front(), 2,
+      [](std::uint64_t first, std::uint64_t) -> base::Result<std::vector<std::span<const float>>> {
+        if (first >= 2) return base::fail("row block 2 lost");
+        static const std::vector<float> row(14, 280.0f);
+        return std::vector<std::span<const float>>(145, std::span(row));
+      },
+      kRun);
+  ASSERT_FALSE(failing);
+  EXPECT_EQ(failing.error(), "row block 2 lost");
+  const auto short_block = dezova::combine_severe_ingredient_rows(
+      SevereParam::EffSrh, grids.front(), 2,
+      [](std::uint64_t, std::uint64_t) -> base::Result<std::vector<std::span<const float>>> {
+        static const std::vector<float> row(13, 280.0f);
+        return std::vector<std::span<const float>>(145, std::span(row));
+      },
+      kRun);
+  ASSERT_FALSE(short_block);
+  EXPECT_EQ(short_block.error(), "severe composite ingredients are missing");
+  // Grids whose values do not fill their size disagree rather than being read past their end.
+  auto ragged = severe_block_grids(SevereParam::Scp);
+  for (auto& g : ragged) g.ny = 6;
+  const auto bad = dezova::combine_severe_ingredients(SevereParam::Scp, RegionalModel::Hrrr, ragged, kRun);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "HRRR ingredient grids disagree");
+}
+
 TEST(SevereComposite, FixedLayerTornadoParameterNeedsTheSurfaceFile) {
   base::HttpClient client;  // never used: the source is refused first
   const auto g = dezova::compute_severe_composite_grids(client, SevereParam::Stp, RegionalModel::Rap);

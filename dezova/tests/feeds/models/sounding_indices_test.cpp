@@ -8,14 +8,18 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "dezova/feeds/models/severe_composite.hpp"
 #include "dezova/feeds/models/sounding_indices.hpp"
 #include "test-support/data.hpp"
+#include "test-support/grib_fixtures.hpp"
 
 namespace {
 
 using dezova::EffectiveParameter;
+using dezova::SevereParam;
 using dezova::SoundingLevel;
 
 constexpr double kR = 287.04, kG = 9.80665;
@@ -93,7 +97,7 @@ TEST(SoundingIndices, PseudoAdiabatAgreesWithAFineIntegration) {
     }
     const double expect = t - 273.15;
     const double got = p->parcel_temp_c[target == 850.0 ? 1 : 2];
-    EXPECT_NEAR(got, expect, 0.35) << target;
+    EXPECT_NEAR(got, expect, 0.02) << target;
   }
   EXPECT_GT(p->cape_jkg, 0.0);
 }
@@ -250,6 +254,91 @@ TEST(SoundingIndices, EffectiveIndicesNeedAnInflowLayerAndNeverGoNegative) {
   ASSERT_TRUE(fixed);
   EXPECT_GT(fixed->sbcape_jkg, 1000.0);
   EXPECT_EQ(fixed->ehi_0_1, fixed->sbcape_jkg * fixed->srh_0_1_m2s2 / 160000.0);
+}
+
+// A profile of test-support/sounding-reference.py and the figures its
+// independent computation gives.
+struct SoundingReference {
+  std::vector<SoundingLevel> levels;
+  std::map<std::string, double> ref;
+};
+
+SoundingReference read_sounding_reference(const std::filesystem::path& file) {
+  SoundingReference r;
+  std::ifstream in(file);
+  std::string kind;
+  while (in >> kind) {
+    if (kind == "level") {
+      SoundingLevel l;
+      in >> l.pressure_hpa >> l.temp_c >> l.dewpt_c;
+      r.levels.push_back(l);
+    } else {
+      std::string key;
+      double value = 0;
+      in >> key >> value;
+      r.ref[key] = value;
+    }
+  }
+  return r;
+}
+
+// The lapse rate between a level and 500 hPa as the grid parameter computes
+// it, from the profile's temperatures and its hypsometric heights.
+double sounding_lapse_rate(const std::vector<SoundingLevel>& levels, double low_hpa, SevereParam p) {
+  const auto h = dezova::compute_level_heights(levels);
+  const auto at = [&](double hpa) {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      if (std::abs(levels[i].pressure_hpa - hpa) < 1e-6) return i;
+    ADD_FAILURE() << "no level at " << hpa;
+    return std::size_t{0};
+  };
+  const std::size_t lo = at(low_hpa), top = at(500.0);
+  std::vector<dezova::ModelGrid> grids(4);
+  const double values[4] = {levels[lo].temp_c + 273.15, h[lo], levels[top].temp_c + 273.15, h[top]};
+  for (int k = 0; k < 4; ++k) grids[k] = {{static_cast<float>(values[k])}, 1, 1, -1, 0, 1, 0, {}};
+  const auto g = dezova::combine_severe_ingredients(p, dezova::RegionalModel::Hrrr, grids, {});
+  EXPECT_TRUE(g) << g.error();
+  return g ? g->values[0] : std::nan("");
+}
+
+// The analytic convective sounding and a capped moist profile against a
+// second computation from the standard formulas (Bolton's condensation
+// level and equivalent potential temperature, areas on a 0.25 hPa grid).
+// The tolerances allow for what the two methods may honestly differ in:
+// the pseudo-adiabat by integration against Bolton's fit (a few tenths of a
+// kelvin aloft, a few per cent of CAPE), areas from the levels against a
+// fine grid, and crossings interpolated within a 25 hPa layer.
+TEST(SoundingIndices, AnalyticAndCappedProfilesAgreeWithAnIndependentReference) {
+  const auto dir = test_support::script_fixture_dir("sounding-reference", "sounding-reference.py");
+  ASSERT_TRUE(dir) << "sounding-reference.py failed (is python3-numpy installed?)";
+  struct Case {
+    const char* name;
+    double cape_min, cape_max, cin_max;  // what each profile is, so a broken reference cannot pass
+  } cases[] = {{"weisman-klemp", 1500, 2500, -10}, {"capped-moist", 1800, 2800, -120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto s = read_sounding_reference(*dir / (std::string(c.name) + ".txt"));
+    ASSERT_EQ(s.levels.size(), 37u);
+    for (const char* key :
+         {"cape_jkg", "cin_jkg", "lcl_m", "lfc_m", "el_m", "lapse_850_500_kkm", "lapse_700_500_kkm"})
+      ASSERT_TRUE(s.ref.contains(key)) << key;
+    const auto& ref = s.ref;
+    EXPECT_GT(ref.at("cape_jkg"), c.cape_min);
+    EXPECT_LT(ref.at("cape_jkg"), c.cape_max);
+    EXPECT_LT(ref.at("cin_jkg"), c.cin_max);
+    const auto parcel = dezova::lift_parcel(s.levels, 0);
+    ASSERT_TRUE(parcel);
+    EXPECT_NEAR(parcel->cape_jkg, ref.at("cape_jkg"), 0.03 * ref.at("cape_jkg"));
+    EXPECT_NEAR(parcel->cin_jkg, ref.at("cin_jkg"), std::max(8.0, 0.08 * -ref.at("cin_jkg")));
+    EXPECT_NEAR(parcel->lcl_m, ref.at("lcl_m"), 10.0);
+    ASSERT_TRUE(parcel->lfc_m && parcel->el_m);
+    EXPECT_NEAR(*parcel->lfc_m, ref.at("lfc_m"), 60.0);
+    EXPECT_NEAR(*parcel->el_m, ref.at("el_m"), 100.0);
+    EXPECT_NEAR(sounding_lapse_rate(s.levels, 850, SevereParam::Lapse850500), ref.at("lapse_850_500_kkm"),
+                0.03);
+    EXPECT_NEAR(sounding_lapse_rate(s.levels, 700, SevereParam::Lapse700500), ref.at("lapse_700_500_kkm"),
+                0.03);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// Identity of layer requests. Every request the window starts gets a ticket:
+// a request id, the slot its answer lands in (the store it fills) and the
+// slot's generation. The record keeps one in-flight table; the frame's pass
+// over the layer channel asks it whether an answer is still wanted, so the
+// answer of an older request that arrives after a newer one was started is
+// dropped instead of overwriting what the newer one brings. A request that
+// is superseded or cancelled has its stop requested: a fetch still queued is
+// never run, one that is running sends nothing.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "app/tasks/layer_request.hpp"
+
+namespace gustline {
+
+// The store an answer fills, as a key: the request kind's number, or where
+// one kind fills several places, the place ("grid/33", "outlook/2",
+// "placefile/<source>", "plugin/<name>", an archive slot).
+using LayerSlot = std::string;
+LayerSlot layer_slot_of(const LayerRequest& request);
+
+// What an answer carries back. Id 0 is no tracked request (a payload sent
+// by hand, a test's): such answers are always applied.
+struct LayerRequestId {
+  std::uint64_t id = 0;
+  LayerSlot slot;
+  std::uint64_t generation = 0;  // the slot's count of requests when this one started
+};
+
+// One answer on the layer channel.
+struct LayerAnswer {
+  // Implicit, so a payload sent by hand is an untracked answer.
+  LayerAnswer(LayerPayload p) : payload(std::move(p)) {}
+  LayerAnswer(LayerRequestId r, LayerPayload p) : request(std::move(r)), payload(std::move(p)) {}
+  LayerRequestId request;
+  LayerPayload payload;
+};
+
+// Shared between the table and the task: the stop of a request no longer
+// wanted, and whether the task has ended (answered or failed).
+struct LayerRequestCell {
+  std::stop_source stop;
+  std::atomic<bool> ended{false};
+};
+
+// What a task is given with its request; an empty ticket is an untracked request.
+struct LayerTicket {
+  LayerRequestId id;
+  std::shared_ptr<LayerRequestCell> cell;
+
+  bool cancelled() const { return cell && cell->stop.stop_requested(); }
+  void end() const {
+    if (cell) cell->ended.store(true);
+  }
+};
+
+// The record's in-flight table: at most one request per slot is wanted, the
+// newest. Main thread only (tasks see their cell, never the table).
+class LayerInFlight {
+ public:
+  // A ticket for a new request to `slot`: a fresh id and the slot's next
+  // generation. The slot's earlier request, if still in flight, is
+  // superseded: its stop is requested and its answer will be dropped.
+  LayerTicket issue(const LayerSlot& slot);
+
+  // The staleness check of one answer: true when it answers the newest
+  // request of its slot (which then leaves the table) or is untracked; false
+  // for the answer of a superseded or cancelled request.
+  bool accept(const LayerRequestId& answer);
+
+  // The runtime no longer wants the slot's request (its layer was switched
+  // off): its stop is requested and its answer will be dropped. False when
+  // nothing of the slot was in flight.
+  bool cancel(const LayerSlot& slot);
+  // Every request in flight, as when the record goes.
+  void cancel_all();
+
+  // A request of the slot was started and has neither answered nor ended.
+  bool in_flight(const LayerSlot& slot) const;
+  std::uint64_t generation(const LayerSlot& slot) const;
+
+ private:
+  struct Slot {
+    std::uint64_t generation = 0;
+    std::uint64_t wanted = 0;  // the id whose answer is wanted; 0 for none
+    std::shared_ptr<LayerRequestCell> cell;
+  };
+  std::map<LayerSlot, Slot, std::less<>> slots_;
+  std::uint64_t next_id_ = 1;
+};
+
+}  // namespace gustline
