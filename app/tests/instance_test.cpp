@@ -114,9 +114,9 @@ TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(instance_test_first_window_greets(port) ? 0 : 3), ::testing::ExitedWithCode(0), "");
   ::unsetenv("INSTANCE_TEST_RESTART_PORT");
-  const auto second = gustline::start_instance_listener(port);
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->port(), port);
+  const auto restarted = gustline::start_instance_listener(port);
+  ASSERT_TRUE(restarted);
+  EXPECT_EQ(restarted->port(), port);
   // And it greets: the next link goes to this window.
   test_support::TempDir dir;
   EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, dir.path() / "goto.txt"));
