@@ -110,6 +110,15 @@ std::map<std::string, std::string> window_env(const std::filesystem::path& home)
   };
 }
 
+// The default basemap is drawn from vector tiles: their host is a loopback
+// port nobody listens on, so the window shows no basemap and reaches nothing.
+std::map<std::string, std::string> window_env_without_basemap(const std::filesystem::path& home) {
+  auto env = window_env(home);
+  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) +
+                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
+  return env;
+}
+
 // A failed check ends the window with the test, never leaves it running.
 struct Reaper {
   pid_t pid;
@@ -170,11 +179,7 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   std::ofstream(config / "last-panic.txt")
       << "Gustline 0.12.0-beta.1 on linux\n2026-12-15 10:00:00Z\n\npanic: test\n";
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  auto env = window_env(home.path());
-  // The default basemap is drawn from vector tiles: their host is a loopback
-  // port nobody listens on, so the window shows no basemap and reaches nothing.
-  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) +
-                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
+  const auto env = window_env_without_basemap(home.path());
   const Child window = start({exe, "gustline://goto/KTLX,-97.3,35.3,9"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
@@ -408,9 +413,7 @@ TEST(WindowOnDisplay, BoundKeysSplitThePanesAndSaveAWorkspace) {
   settings.seeded_workspaces = true;  // no starter workspaces: the saved one is the first
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  auto env = window_env(home.path());
-  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) +
-                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
+  const auto env = window_env_without_basemap(home.path());
   const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
