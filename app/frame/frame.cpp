@@ -7,7 +7,9 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/actions/key_actions.hpp"
 #include "app/crash/crash_report.hpp"
+#include "app/frame/action_host.hpp"
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
@@ -16,6 +18,7 @@
 #include "app/frame/lightning.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
+#include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
@@ -166,9 +169,14 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   start_rule_backtest(app);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows);
+  // The keyboard shortcuts: the frame's presses matched against the bindings.
+  FrameActionHost host(app);
+  run_key_bindings(app, ImGui::GetIO(), host);
   // Phase 41: toasts.
   toasts_phase(app, in.now);
-  // Phase 42: the overlay mesh, rebuilt when its content or the zoom step changed.
+  // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its content or the zoom step
+  // changed.
+  const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
   // Phase 43: the map area with the panes.
   draw_map_area(app);
@@ -179,6 +187,11 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
+  if (pane_repaint) {
+    const auto playback =
+        std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*pane_repaint));
+    out.next_frame_within = std::min(out.next_frame_within, playback);
+  }
   return out;
 }
 

@@ -15,18 +15,19 @@
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/station_plots.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_record.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
 namespace {
 
-constexpr std::array<const char*, 7> kMomentShortNames = {"REF", "VEL", "SW", "ZDR", "PHI", "KDP", "CC"};
 // Wheel notches arrive as lines; the map zooms by points scrolled.
 constexpr float kPointsPerWheelLine = 50.0f;
 constexpr float kMiniLoopTitleHeight = 18.0f;
@@ -314,6 +315,7 @@ void draw_map_area(App& app) {
   app.pane_paints.clear();
   begin_label_frame(app.label_register);
   app.warning_pulse = false;
+  if (overlay_on(app.overlays, OverlayKind::LinkCameras)) link_pane_cameras(app.panes, app.active_pane);
   update_wind_clock(app, std::chrono::steady_clock::now());
   const ImGuiIO& io = ImGui::GetIO();
   // Both steps run every frame; either one resets the renderer's raster tiles.
@@ -327,24 +329,41 @@ void draw_map_area(App& app) {
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+  std::optional<MomentRowOutcome> moment_pick;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");
-    app.map_viewport_size = {io.DisplaySize.x, io.DisplaySize.y};
     const std::size_t n = app.panes.size();
-    const float width = io.DisplaySize.x / static_cast<float>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const PaneRect rect{width * static_cast<float>(i), 0, width * static_cast<float>(i + 1),
-                          io.DisplaySize.y};
-      draw_pane_frame(app, i, rect, {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
+    const PaneRect area{0, 0, io.DisplaySize.x, io.DisplaySize.y};
+    const auto rects = pane_rectangles(area, n);
+    app.map_viewport_size = {area.width(), area.height()};
+    if (app.active_pane < rects.size())
+      app.map_viewport_size = {rects[app.active_pane].width(), rects[app.active_pane].height()};
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      draw_pane_frame(app, i, rects[i], {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      if (auto m = draw_moment_row(moment_row_view(app.panes[i]), i, rects[i])) moment_pick = {i, *m};
+    if (n > 1) {
+      ImDrawList* list = ImGui::GetWindowDrawList();
+      const auto active = active_pane_outline(app.settings.theme, app.settings.accent);
+      for (std::size_t i = 0; i < rects.size(); ++i) {
+        const bool is_active = i == app.active_pane;
+        const auto& c = is_active ? active : kInactivePaneOutline;
+        const float width = is_active ? 2.0f : 1.0f;
+        // The stroke lies inside the rectangle.
+        const float in = width * 0.5f;
+        list->AddRect({rects[i].min_x + in, rects[i].min_y + in}, {rects[i].max_x - in, rects[i].max_y - in},
+                      IM_COL32(c[0], c[1], c[2], c[3]), 0.0f, 0, width);
+      }
     }
   }
   ImGui::End();
   ImGui::PopStyleVar(2);
+  if (moment_pick) apply_moment_row_outcome(app, *moment_pick);
 }
 
 std::string mini_loop_title(const Pane& pane) {
   const std::string site = pane.site ? *pane.site : "—";
-  const char* moment = kMomentShortNames[std::min<std::size_t>(pane.product, 6)];
+  const std::string_view moment = kPaneMomentLabels[std::min<std::size_t>(pane.product, 6)];
   std::string time = "—";
   if (pane.scan && pane.scan->scan && pane.scan->scan->volume_time)
     time = fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*pane.scan->scan->volume_time));

@@ -194,8 +194,12 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {
           pane.frame_list_loading = false;
           if (pane.selected_day != std::chrono::year_month_day{m.date}) return;
+          pane.frame_list_for = {{m.site, pane.selected_day}};
           take_frame_list(pane, std::move(m.keys), m.site, app.settings.live_loop_frames);
           app.pending_loads.erase(m.pane);
+        } else if constexpr (std::is_same_v<M, radar_fetch::FrameListFailed>) {
+          pane.frame_list_loading = false;
+          pane.frame_list_retry_at = now + kFrameListRetryDelay;
         } else if constexpr (std::is_same_v<M, radar_fetch::Prefetched>) {
           app.prefetching.erase(m.key);
           app.volume_cache.put(m.key, std::make_shared<const radar_archive::RadarScan>(std::move(m.scan)));

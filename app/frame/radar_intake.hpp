@@ -26,6 +26,9 @@ struct ScanChime {
 };
 
 // Every message waiting in `app.radar_messages`, without blocking.
+// A failed day listing is asked for again no sooner than this.
+inline constexpr std::chrono::seconds kFrameListRetryDelay{30};
+
 void drain_radar_messages(App& app, Instant now, const ScanChime& chime = {});
 
 // One message, as the drain applies it.

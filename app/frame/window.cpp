@@ -6,9 +6,11 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
@@ -110,6 +112,27 @@ void install_end_signals() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
+// The window's size and place before it went full screen, to go back to.
+struct WindowPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+void window_set_fullscreen(GLFWwindow* window, bool on, WindowPlacement& windowed) {
+  const bool is_on = glfwGetWindowMonitor(window) != nullptr;
+  if (on == is_on) return;
+  if (on) {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return;
+    glfwGetWindowPos(window, &windowed.x, &windowed.y);
+    glfwGetWindowSize(window, &windowed.width, &windowed.height);
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+  } else {
+    glfwSetWindowMonitor(window, nullptr, windowed.x, windowed.y, std::max(windowed.width, 1),
+                         std::max(windowed.height, 1), GLFW_DONT_CARE);
+  }
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated) {
@@ -169,6 +192,7 @@ base::Status run_window(bool decorated) {
   auto last_save = opened;
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
+  WindowPlacement windowed_placement;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
@@ -190,6 +214,9 @@ base::Status run_window(bool decorated) {
     in.input_active = input_active(io);
     in.close_requested = close_requested;
     const FrameOutcome out = update_frame(*app, in);
+    if (const auto want = std::exchange(app->fullscreen_request, std::nullopt))
+      window_set_fullscreen(window, *want, windowed_placement);
+    app->fullscreen = glfwGetWindowMonitor(window) != nullptr;
 
     ImGui::Render();
     int w = 0, h = 0;

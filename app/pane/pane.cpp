@@ -5,6 +5,8 @@ namespace gustline {
 Pane new_pane(std::optional<std::string> site, double x, double y, double zoom) {
   Pane p;
   p.site = std::move(site);
+  // A new pane has nothing of another site to drop.
+  p.task_site = p.site;
   p.center_x = x;
   p.center_y = y;
   p.zoom = zoom;

@@ -4,12 +4,14 @@
 // deep links and the workspaces move it.
 
 #include <array>
-#include <memory>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/settings/grid_overlay_kind.hpp"
@@ -21,6 +23,9 @@ namespace gustline {
 struct PaneScan;  // app/pane/pane_scan.hpp
 
 inline constexpr std::size_t kPaneProducts = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
+// The moments' short labels, in moment order (NUL-terminated literals).
+inline constexpr std::array<std::string_view, kPaneProducts> kPaneMomentLabels = {"REF", "VEL", "SW", "ZDR",
+                                                                                  "PHI", "KDP", "CC"};
 
 struct Pane {
   std::optional<std::string> site;  // upper case
@@ -37,12 +42,30 @@ struct Pane {
   bool reload = false;
   bool live = true;
   bool playing = false;
+  // Playback wraps to the first frame at the end (instant replay).
+  bool looping = false;
+  // The user's loop range is in force.
+  bool loop_range_on = false;
+  // Slots expected after the loaded frames (a live volume being built).
+  std::uint8_t pending_frames = 0;
   double loop_clock = 0;
   std::vector<std::string> frame_keys;  // oldest first
   std::size_t frame_cursor = 0;
   std::chrono::year_month_day selected_day{};
   std::optional<base::SysTime> selected_time;
   std::optional<std::chrono::steady_clock::time_point> live_polled_at;
+  // The site the pane's data tasks were last started for; the day and site
+  // its frames were listed for; after a failed listing, when to ask again.
+  std::optional<std::string> task_site;
+  std::optional<std::pair<std::string, std::chrono::year_month_day>> frame_list_for;
+  std::optional<std::chrono::steady_clock::time_point> frame_list_retry_at;
+  // Animation: frames per second, when it last stepped, the user's range.
+  float frame_rate = 5.0f;
+  std::optional<std::chrono::steady_clock::time_point> anim_clock;
+  std::size_t loop_start = 0, loop_end = 0;
+  // The next load of the site keeps this view instead of centring on the
+  // radar (a workspace's saved view), and clears the flag.
+  bool keep_view_once = false;
 
   // The radar layer: the scan shown (shared by copies of the pane), the layer
   // switch, the storm motion subtracted for storm-relative velocity

@@ -80,7 +80,7 @@ struct AppMapState {
   bool gpu_wind = true;
   std::uint16_t rotation_track_minutes = 30;
   std::uint16_t mesh_window_minutes = 1440;
-  std::array<float, 2> map_viewport_size{};  // the map area as last laid out, points
+  std::array<float, 2> map_viewport_size{};  // the active pane as last laid out, points
   // Label and plot boxes of this frame's panes; the map area starts each frame.
   LabelRegister label_register;
   // A pane drew a pulsing warning outline this frame: the next frame is due in 60 ms.
@@ -90,6 +90,7 @@ struct AppMapState {
 
   // Map input and tools
   MapTool tool = MapTool::Interrogate;
+  ContourField contour_field = ContourField::Off;
   std::optional<Instant> last_pinch_at;
   std::vector<DrawStroke> draw_strokes;
   Rgba draw_color{255, 255, 255, 255};
@@ -144,7 +145,7 @@ struct AppMapState {
   std::shared_ptr<RadarChannel> radar_messages = base::make_channel<RadarFetchMessage>();
   LruMap<std::string, radar_archive::SharedScan> volume_cache{kVolumeCacheEntries};
   std::map<std::size_t, PendingLoad> pending_loads;
-  std::set<std::string, std::less<>> prefetching;
+  std::map<std::string, Instant, std::less<>> prefetching;  // key -> when asked
   std::optional<LiveStreamRecord> live_stream_of;
   std::optional<base::SysTime> last_chimed_scan;
 

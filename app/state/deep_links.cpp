@@ -32,7 +32,11 @@ std::string upper_ascii(std::string_view s) {
 void point_active_pane_at_site(App& app, std::string_view site, double lon, double lat, double zoom,
                                std::optional<base::SysTime> time) {
   Pane& pane = active_pane(app);
-  if (!site.empty()) pane.site = upper_ascii(site);
+  if (!site.empty() && pane.site != upper_ascii(site)) {
+    pane.site = upper_ascii(site);
+    // The link names its view: the site change must not centre on the radar.
+    pane.keep_view_once = true;
+  }
   pane.center_x = mercator_x(lon);
   pane.center_y = mercator_y(lat);
   pane.zoom = zoom;

@@ -8,6 +8,7 @@
 // The toast list lives here too: any UI-thread code appends; the frame
 // expires toasts by the clock it is given (their drawing is a later step).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -52,8 +53,40 @@ struct PlacefileManagerState {
   PlacefileManagerBuffers buffers;
 };
 
+// The site dialog's list: filter text, reverse order, sort key (0..3).
+struct SiteDialogState {
+  std::string filter;
+  bool reverse = false;
+  std::uint8_t sort_key = 3;
+  bool operator==(const SiteDialogState&) const = default;
+};
+
+// Windows the command catalogue opens (the settings' WindowKind, in order).
+inline constexpr std::size_t kToolWindowCount = 20;
+
 struct UiState {
   bool show_welcome = false;
+  // The side panel (its alerts tab is the AlertPanel overlay switch), its
+  // search and the one-shot request for keyboard focus on it.
+  bool panel_open = false;
+  bool basemap_open = false;
+  bool focus_panel_search = false;
+  std::string panel_search_text;
+  std::optional<SiteDialogState> site_dialog;
+  // Titles of the windows open in the side drawer, the newest last.
+  std::vector<std::string> drawer_titles;
+  bool help_open = false;
+  std::string help_query;
+  bool cheat_sheet_open = false;
+  bool streamer_mode = false;
+  bool streamer_tour = false;
+  std::optional<Instant> tour_last_step;
+  // The window's full-screen state as the shell last saw it, and the state
+  // asked of the shell (it takes the request at the next frame).
+  bool fullscreen = false;
+  std::optional<bool> fullscreen_request;
+  // Open flags by WindowKind for the windows whose bodies have not landed.
+  std::array<bool, kToolWindowCount> tool_windows{};
   bool mini_loop_open = false;
   std::optional<PaneCamera> mini_loop_camera;
   PlacefileManagerState placefile_manager;

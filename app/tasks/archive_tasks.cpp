@@ -82,7 +82,10 @@ void run_frame_list_task(const RadarReply& reply, std::string site, std::size_t 
                          std::chrono::sys_days date, const base::Clock& clock) {
   auto keys = dezova::level2::list_level2_volumes(site, date, clock);
   if (!keys) {
-    log_task_failure("Archive frame list", fmt::format("{} {:%Y-%m-%d}: {}", site, date, keys.error()));
+    auto error = fmt::format("{} {:%Y-%m-%d}: {}", site, date, keys.error());
+    log_task_failure("Archive frame list", error);
+    // The pane learns of it too, so it can ask again later.
+    reply.send(radar_fetch::FrameListFailed{std::move(site), std::move(error), pane, date});
     return;
   }
   std::erase_if(*keys, [&](const std::string& key) {

@@ -75,11 +75,19 @@ struct LoadFailed {
   std::string error;
   std::size_t pane = 0;
 };
+// The day's listing failed; `error` is its text (the task logged it).
+struct FrameListFailed {
+  std::string site;
+  std::string error;
+  std::size_t pane = 0;
+  std::chrono::sys_days date;
+};
 }  // namespace radar_fetch
 
 using RadarFetchMessage =
     std::variant<radar_fetch::Volume, radar_fetch::LiveUpdate, radar_fetch::LiveEnded, radar_fetch::FrameList,
-                 radar_fetch::Unchanged, radar_fetch::Prefetched, radar_fetch::LoadFailed>;
+                 radar_fetch::Unchanged, radar_fetch::Prefetched, radar_fetch::LoadFailed,
+                 radar_fetch::FrameListFailed>;
 
 using RadarChannel = base::Channel<RadarFetchMessage>;
 

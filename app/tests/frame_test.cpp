@@ -120,10 +120,13 @@ TEST_F(Frame, WakesAfterAGapOrAReturnOfFocus) {
   for (const auto& c : cases) {
     run(at(t, c.was_focused));
     app.panes[0].live_polled_at = t;
+    app.panes[0].loading = false;
     app.last_feed_refresh = t;
     t += c.gap;
     run(at(t, c.focused));
-    EXPECT_EQ(!app.panes[0].live_polled_at, c.wakes) << c.gap.count();
+    // A wake clears the poll stamp, so the pane asks for its newest volume
+    // on this very frame.
+    EXPECT_EQ(app.panes[0].live_polled_at == t, c.wakes) << c.gap.count();
     // A wake clears the stamp, so the standing feeds are refreshed on this very frame.
     EXPECT_EQ(app.last_feed_refresh == t, c.wakes) << c.gap.count();
     t += 5s;

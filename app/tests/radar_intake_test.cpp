@@ -83,7 +83,7 @@ class RadarIntake : public ::testing::Test {
 TEST_F(RadarIntake, MessagesForAnotherSiteOrPaneChangeNothing) {
   pane().loading = pane().frame_list_loading = true;
   pane().error = "older error";
-  app.prefetching.insert(key_at(5, "KTLX"));
+  app.prefetching.emplace(key_at(5, "KTLX"), Instant{});
   RadarFetchMessage messages[] = {
       volume(5, "KTLX"),  // the pane has switched to KLOT since it asked
       volume(5, "KLOT", 3),
@@ -307,10 +307,11 @@ TEST_F(RadarIntake, FrameListsOfThePanesDayReplaceItsFrames) {
 }
 
 TEST_F(RadarIntake, PrefetchedVolumesOnlyFillTheCache) {
-  app.prefetching = {key_at(5), key_at(10)};
+  app.prefetching = {{key_at(5), now}, {key_at(10), now}};
   pane().loading = true;
   apply(radar_fetch::Prefetched{"KLOT", key_at(5), *make_scan({.minute = 5}), 0});
-  EXPECT_EQ(app.prefetching, (std::set<std::string, std::less<>>{key_at(10)}));
+  ASSERT_EQ(app.prefetching.size(), 1u);
+  EXPECT_TRUE(app.prefetching.contains(key_at(10)));
   ASSERT_TRUE(cached(key_at(5)));
   EXPECT_EQ((*app.volume_cache.peek(key_at(5)))->volume_time, make_scan({.minute = 5})->volume_time);
   EXPECT_FALSE(pane().scan);
@@ -407,6 +408,8 @@ TEST(RadarIntakeFrame, TheFrameDrainsTheRadarChannel) {
   Pane p = new_pane("KLOT", 0.25, 0.37, 8);
   p.live = false;
   p.loading = true;
+  // Its day is listed already: the frame's data step starts nothing.
+  p.frame_list_for = {{"KLOT", p.selected_day}};
   app.panes.push_back(std::move(p));
   const auto sender = app.radar_messages;  // a task's clone
   ASSERT_TRUE(sender->send(volume(5)));

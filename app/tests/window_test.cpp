@@ -25,6 +25,8 @@
 #include <png.h>
 
 #include "app/image/image.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
 #include "app/tiles/vector_source.hpp"
 #include "app/tiles/vector_style.hpp"
 #include "base/fs.hpp"
@@ -108,6 +110,15 @@ std::map<std::string, std::string> window_env(const std::filesystem::path& home)
   };
 }
 
+// The default basemap is drawn from vector tiles: their host is a loopback
+// port nobody listens on, so the window shows no basemap and reaches nothing.
+std::map<std::string, std::string> window_env_without_basemap(const std::filesystem::path& home) {
+  auto env = window_env(home);
+  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) +
+                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
+  return env;
+}
+
 // A failed check ends the window with the test, never leaves it running.
 struct Reaper {
   pid_t pid;
@@ -155,7 +166,7 @@ TEST(Window, UnderXvfb) {
   const int status = wait_exit(c, 300s);
   const std::string out = window_slurp(c.out) + window_slurp(c.err);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 3 tests"), std::string::npos) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 4 tests"), std::string::npos) << out;
 }
 
 TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
@@ -168,11 +179,7 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   std::ofstream(config / "last-panic.txt")
       << "Gustline 0.12.0-beta.1 on linux\n2026-12-15 10:00:00Z\n\npanic: test\n";
   const std::string exe = (test_support::binary_dir() / "gustline").string();
-  auto env = window_env(home.path());
-  // The default basemap is drawn from vector tiles: their host is a loopback
-  // port nobody listens on, so the window shows no basemap and reaches nothing.
-  env["GUSTLINE_TEST_REWRITE"] = std::string(gustline::vector_tile_host()) +
-                                 "=http://127.0.0.1:" + std::to_string(test_support::free_loopback_port());
+  const auto env = window_env_without_basemap(home.path());
   const Child window = start({exe, "gustline://goto/KTLX,-97.3,35.3,9"}, env, home.path(), "window");
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
@@ -387,6 +394,72 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
       << "the vector basemap is not on screen (water " << std::hex << water << ")";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << window_slurp(window.err);
+}
+
+// Bindings from the settings file: F2 splits the map into two panes with the
+// active one outlined, F4 saves them as a workspace.
+TEST(WindowOnDisplay, BoundKeysSplitThePanesAndSaveAWorkspace) {
+  if (!std::getenv(kInner) || !std::getenv("DISPLAY")) GTEST_SKIP() << "runs under Window.UnderXvfb";
+  test_support::TempDir home;
+  const auto config = home.path() / "config" / "gustline" / "config";
+  std::filesystem::create_directories(config);
+  gustline::Settings settings = gustline::default_settings();
+  gustline::Binding panes, save;
+  panes.shortcut.logical_key = gustline::LogicalKey::F2;
+  panes.action = gustline::binding_action::Palette{gustline::palette_action::SetPanes{2}};
+  save.shortcut.logical_key = gustline::LogicalKey::F4;
+  save.action = gustline::binding_action::Palette{gustline::palette_action::SaveWorkspace{}};
+  settings.keybinds = {panes, save};
+  settings.seeded_workspaces = true;  // no starter workspaces: the saved one is the first
+  ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
+  const std::string exe = (test_support::binary_dir() / "gustline").string();
+  const auto env = window_env_without_basemap(home.path());
+  const Child window = start({exe, "gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), "window");
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return window_slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s))
+      << window_slurp(window.err);
+  // Held for a while as a hand does: a press and its release within one
+  // event poll never reach a frame.
+  const auto press = [&](const std::string& key) {
+    const Child k =
+        start({"xdotool", "mousemove", "900", "400", "keydown", key, "sleep", "0.3", "keyup", key}, {},
+              home.path(), "xdotool-" + key);
+    return k.pid != -1 && wait_exit(k, 60s) == 0;
+  };
+  ASSERT_TRUE(press("F2")) << "xdotool is missing (scripts/setup installs it)";
+  // The active pane's outline in the theme's accent, down its left edge.
+  std::size_t accent = 0;
+  const auto shot = screenshot_when(home.path(), "panes.png", [&](const gustline::RgbaImage& im) {
+    accent = 0;
+    for (std::size_t y = 0; y < im.height; ++y) {
+      const auto* p = &im.pixels[(y * im.width + 1) * 4];
+      accent += std::abs(p[0] - 77) <= 6 && std::abs(p[1] - 163) <= 6 && std::abs(p[2] - 255) <= 6;
+    }
+    return accent > im.height / 2;
+  });
+  ASSERT_TRUE(shot);
+  EXPECT_GT(accent, shot->height / 2) << "no active outline after F2";
+  ASSERT_TRUE(press("F4"));
+  EXPECT_TRUE(test_support::wait_until(
+      [&] { return window_slurp(config / "settings.json").find("Workspace 1") != std::string::npos; }, 60s));
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_slurp(window.err);
+  const std::string text = window_slurp(config / "settings.json");
+  const auto doc = base::json::parse_document(text);
+  ASSERT_TRUE(doc) << text;
+  const auto* list = doc->find("workspaces") ? doc->find("workspaces")->as_array() : nullptr;
+  ASSERT_TRUE(list && list->size() == 1u) << text;
+  const auto& saved = list->front();
+  ASSERT_TRUE(saved.find("name") && saved.find("name")->as_string()) << text;
+  EXPECT_EQ(*saved.find("name")->as_string(), "Workspace 1");
+  const auto* snaps = saved.find("panes") ? saved.find("panes")->as_array() : nullptr;
+  ASSERT_TRUE(snaps && snaps->size() == 2u) << text;
+  for (const auto& snap : *snaps) {
+    ASSERT_TRUE(snap.find("site") && snap.find("site")->as_string()) << text;
+    EXPECT_EQ(*snap.find("site")->as_string(), "KLOT");
+  }
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ TEST_F(PaneFrame, PanesSplitTheMapAreaAndADragMovesOnlyItsPane) {
   frame();
   const auto left = ui.find("pane 0"), right = ui.find("pane 1");
   ASSERT_TRUE(left && right);
-  EXPECT_EQ(left->max_x, 500);
-  EXPECT_EQ(right->min_x, 500);
-  EXPECT_EQ(app.map_viewport_size[0], 1000);
+  // Two points apart; the viewport is the active pane's.
+  EXPECT_EQ(left->max_x, 499);
+  EXPECT_EQ(right->min_x, 501);
+  EXPECT_EQ(app.map_viewport_size[0], 499);
   const double x0 = app.panes[0].center_x, y0 = app.panes[1].center_y;
   drag(700, 300, -80, 40);
   EXPECT_EQ(app.active_pane, 1u);
@@ -324,7 +325,7 @@ TEST_F(PaneFrame, CamerasFromOutsideAreInRangeBeforeTilesAreAsked) {
   EXPECT_EQ(active_pane_tile_zoom_range(app), (std::pair<std::uint8_t, std::uint8_t>{2, 6}));
   const ViewBounds b = active_pane_view_bounds(app);
   EXPECT_NEAR((b.west + b.east) / 2, 0.25 * 360 - 180, 1e-9);
-  EXPECT_NEAR(b.east - b.west, 1000.0 / 1024 * 360, 1e-9);  // 1000 points at zoom 2
+  EXPECT_NEAR(b.east - b.west, 499.0 / 1024 * 360, 1e-9);  // the active pane's 499 points at zoom 2
 }
 
 }  // namespace

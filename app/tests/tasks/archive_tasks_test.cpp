@@ -129,13 +129,19 @@ TEST_F(ArchiveTasks, FrameListSendsTheDaysKeysAndDropsForeignOnes) {
   EXPECT_TRUE(take_task_errors().empty());
 }
 
-TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorList) {
+TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorListAndThePane) {
   store.fail_listings(503);
   const auto day = sys_days(2024y / May / 20);
   const base::VirtualClock clock{archive_tasks_at(day, 12h)};
   run_frame_list_task(reply, "KTLX", 0, day, clock);
-  EXPECT_TRUE(drain().empty());
-  EXPECT_EQ(repaints, 0);
+  // The pane hears of it, so it may list the day again.
+  const auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  const auto* failed = std::get_if<radar_fetch::FrameListFailed>(&got[0]);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->site, "KTLX");
+  EXPECT_EQ(failed->date, day);
+  EXPECT_EQ(repaints, 1);
   const auto errors = take_task_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].what, "Archive frame list");

@@ -1,0 +1,197 @@
+#include "app/frame/pane_data.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/frame/radar_intake.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/scan_intake.hpp"
+#include "app/render/mercator.hpp"
+#include "app/state/app.hpp"
+#include "app/tasks/archive_tasks.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::array<int, 3> kPaneDataPlayingOffsets = {1, 2, 3};
+constexpr std::array<int, 4> kPaneDataPausedOffsets = {1, -1, 2, -2};
+
+double pane_data_seconds(Instant from, Instant to) {
+  return to > from ? std::chrono::duration<double>(to - from).count() : 0.0;
+}
+
+// Step 1: a new site resets the pane's frames and view.
+bool pane_data_site_change(App& app, std::size_t index) {
+  Pane& p = app.panes[index];
+  if (p.site == p.task_site) return false;
+  p.task_site = p.site;
+  p.scan.reset();
+  p.error.clear();
+  p.available_moments.fill(false);
+  p.loading = false;
+  p.frame_list_for.reset();
+  p.frame_list_retry_at.reset();
+  // The cursor may stand on a pending slot past the loaded frames.
+  if (!p.live && !p.selected_time && p.frame_cursor < p.frame_keys.size())
+    p.selected_time = parse_compact_timestamp(p.frame_keys[p.frame_cursor]);
+  p.frame_keys.clear();
+  p.frame_cursor = 0;
+  app.radar_build_keys.erase(index);
+  if (p.site) {
+    const bool keep = std::exchange(p.keep_view_once, false);
+    if (!keep) {
+      if (const auto* site = dezova::find_radar_site(*p.site)) {
+        p.center_x = mercator_x(site->lon);
+        p.center_y = mercator_y(site->lat);
+      }
+    }
+  }
+  return true;
+}
+
+void pane_data_prefetch(App& app, std::size_t index, Instant now, ActionHost& host) {
+  std::erase_if(app.prefetching, [&](const auto& e) { return now - e.second >= kVolumeRequestLife; });
+  if (app.prefetching.size() >= kMostPrefetches) return;
+  const Pane& p = app.panes[index];
+  const auto consider = [&](auto offsets) {
+    for (int off : offsets) {
+      const auto at = static_cast<std::int64_t>(p.frame_cursor) + off;
+      if (at < 0 || at >= static_cast<std::int64_t>(p.frame_keys.size())) continue;
+      if (app.prefetching.size() >= kMostPrefetches) return;
+      const std::string& key = p.frame_keys[static_cast<std::size_t>(at)];
+      if (app.volume_cache.contains(key) || app.prefetching.contains(key)) continue;
+      app.prefetching.emplace(key, now);
+      host.start_prefetch_volume(index, key, p.site.value_or(""));
+    }
+  };
+  if (p.playing)
+    consider(kPaneDataPlayingOffsets);
+  else
+    consider(kPaneDataPausedOffsets);
+}
+
+void pane_data_animate(Pane& p, Instant now, std::uint64_t loop_frames) {
+  if (p.anim_clock && pane_data_seconds(*p.anim_clock, now) < frame_interval_seconds(p.frame_rate)) return;
+  p.anim_clock = now;
+  const std::size_t n = p.frame_keys.size();
+  if (p.loop_range_on) {
+    const std::size_t hi = std::min(n - 1, p.loop_end);
+    p.frame_cursor = p.frame_cursor < hi ? p.frame_cursor + 1 : std::min(hi, p.loop_start);
+  } else if (p.frame_cursor + 1 < n) {
+    ++p.frame_cursor;
+    if (!p.live && p.frame_cursor + 1 == n) p.live = true;
+  } else if (!p.looping) {
+    p.playing = false;
+  } else if (p.live) {
+    p.frame_cursor = n > loop_frames ? n - loop_frames : 0;
+  } else {
+    p.frame_cursor = 0;
+  }
+}
+
+// Step 8: the frame on screen from the cache, else its load, then neighbours.
+void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionHost& host) {
+  Pane& p = app.panes[index];
+  if (p.frame_cursor >= p.frame_keys.size()) return;
+  const std::string key = p.frame_keys[p.frame_cursor];
+  if (!(p.scan && p.scan->name == key)) {
+    if (const auto* cached = app.volume_cache.get(key); cached && *cached) {
+      const auto time = parse_compact_timestamp(key);
+      const auto installed = install_pane_scan(p, index, app.radar_build_keys,
+                                               {p.site.value_or(""), p.data_generation, *cached});
+      if (installed == ScanInstall::installed) {
+        p.scan->name = key;
+        if (time) p.scan->time = *time;
+        p.loading = false;
+        update_available_moments(p);
+      }
+    } else if (!p.loading) {
+      p.loading = true;
+      host.start_archive_volume(index, key, p.site.value_or(""));
+    }
+  }
+  pane_data_prefetch(app, index, now, host);
+}
+
+}  // namespace
+
+double frame_interval_seconds(float frame_rate) {
+  if (!std::isfinite(frame_rate) || frame_rate <= 0) return 10.0;
+  return std::clamp(1.0 / static_cast<double>(frame_rate), 0.05, 10.0);
+}
+
+PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, ActionHost& host) {
+  PaneDataStep out;
+  const bool changed = pane_data_site_change(app, index);
+  Pane& p = app.panes[index];
+  const std::uint64_t loop_frames = std::max<std::uint64_t>(app.settings.live_loop_frames, 1);
+  // A reload lists the day again.
+  if (std::exchange(p.reload, false)) p.frame_list_for.reset();
+
+  // Step 3: the day's frame list (Level II sites only), again after a failure
+  // once its delay has passed.
+  const bool level2 = p.site && dezova::is_not_tdwr_or_dwd_site(*p.site);
+  const bool listed =
+      p.frame_list_for && p.frame_list_for->first == *p.site && p.frame_list_for->second == p.selected_day;
+  const bool retry_due = !p.frame_list_retry_at || now >= *p.frame_list_retry_at;
+  if (level2 && !listed && !p.frame_list_loading && retry_due) {
+    p.frame_list_loading = true;
+    p.frame_list_retry_at.reset();
+    host.start_frame_list(index, *p.site, std::chrono::sys_days{p.selected_day});
+  }
+
+  // Step 4: the newest volume while following live.
+  if (p.live && p.site) {
+    auto interval = std::chrono::seconds(app.settings.poll_interval_secs);
+    if (app.settings.battery_saver) interval *= 2;
+    const bool recent =
+        !changed && p.live_polled_at &&
+        pane_data_seconds(*p.live_polled_at, now) < std::chrono::duration<double>(interval).count();
+    if (!recent && !p.loading) {
+      std::optional<std::string> known;
+      const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
+      if (behind)
+        known = p.frame_keys.back();
+      else if (p.scan && !p.scan->name.empty())
+        known = p.scan->name;
+      p.loading = true;
+      p.live_polled_at = now;
+      host.start_newest_volume(index, *p.site, std::move(known));
+    }
+  }
+
+  // Steps 5 to 7: playback waits for a frame being fetched, then steps.
+  if (p.playing && !p.frame_keys.empty()) {
+    bool hold = false;
+    if (p.frame_cursor + 1 < p.frame_keys.size()) {
+      const std::string& next = p.frame_keys[p.frame_cursor + 1];
+      const auto asked = app.prefetching.find(next);
+      hold = !app.volume_cache.contains(next) && asked != app.prefetching.end() &&
+             now - asked->second < kPlaybackHold;
+    }
+    if (!hold) pane_data_animate(p, now, loop_frames);
+    if (p.playing) {
+      const double interval = frame_interval_seconds(p.frame_rate);
+      out.repaint_within =
+          p.anim_clock ? std::max(0.0, interval - pane_data_seconds(*p.anim_clock, now)) : 0.0;
+    }
+  }
+
+  // Step 8.
+  const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
+  if (!p.live || behind) pane_data_frame_on_screen(app, index, now, host);
+  return out;
+}
+
+std::optional<double> run_pane_data_step(App& app, Instant now, ActionHost& host) {
+  std::optional<double> soonest;
+  for (std::size_t i = 0; i < app.panes.size(); ++i) {
+    const auto step = start_pane_data_tasks(app, i, now, host);
+    if (step.repaint_within && (!soonest || *step.repaint_within < *soonest)) soonest = step.repaint_within;
+  }
+  return soonest;
+}
+
+}  // namespace gustline

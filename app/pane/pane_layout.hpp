@@ -1,0 +1,29 @@
+#pragma once
+// How the map area is shared by its panes: one pane fills it, two sit side
+// by side (or stacked when the area is not wider than high), three or four
+// fill a 2 x 2 grid; panes 2 points apart. And the outline colours.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/pane/camera.hpp"
+#include "app/settings/enums.hpp"
+
+namespace gustline {
+
+inline constexpr float kPaneGap = 2.0f;
+
+// One rectangle per laid-out pane, in pane order; at most four.
+std::vector<PaneRect> pane_rectangles(const PaneRect& area, std::size_t panes);
+
+// The active pane's outline: the accent when set, else the theme's colour.
+std::array<std::uint8_t, 4> active_pane_outline(UiTheme theme,
+                                                const std::optional<std::array<std::uint8_t, 3>>& accent);
+inline constexpr std::array<std::uint8_t, 4> kInactivePaneOutline = {60, 60, 60, 255};
+
+// With linked cameras every pane takes the view of the active one.
+void link_pane_cameras(std::vector<Pane>& panes, std::size_t active);
+
+}  // namespace gustline

@@ -1,0 +1,272 @@
+#include "app/state/workspace.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/core.h>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/mercator.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/state/app.hpp"
+#include "app/tasks/archive_tasks.hpp"
+#include "base/log.hpp"
+
+namespace gustline {
+namespace {
+
+using G = GridOverlayKind;
+constexpr std::array<G, kGridOverlayKindCount> kWorkspaceFieldOrder = {
+    G::GlobalMslp,
+    G::GlobalHeight500,
+    G::GlobalTemp2m,
+    G::GlobalWind10m,
+    G::GlobalPrecip,
+    G::ModelDiff,
+    G::Mrms,
+    G::Mosaic,
+    G::Hrrr,
+    G::Cape,
+    G::Srh,
+    G::Smoke,
+    G::Snowfall,
+    G::SnowAnalysis,
+    G::PrecipType,
+    G::ThunderProb,
+    G::SnowBands,
+    G::PrecipRate,
+    G::Qpe1h,
+    G::Qpe24h,
+    G::FlashFlood,
+    G::HailSwath,
+    G::CompositeLocal,
+    G::Vil,
+    G::VilLocal,
+    G::EchoTops,
+    G::EtopLocal,
+    G::VilDensity,
+    G::HailMehs,
+    G::HailPosh,
+    G::Hca,
+    G::UpdraftHelicity,
+    G::Rotation,
+    G::Mesh,
+    G::AzShear,
+    G::Lightning,
+    G::GlmFed,
+};
+
+struct WorkspaceDrawerTitle {
+  std::string_view title;
+  WindowKind window;
+};
+constexpr std::array<WorkspaceDrawerTitle, 18> kWorkspaceDrawerTitles = {{
+    {"Select Radar Site", WindowKind::Site},
+    {"Settings", WindowKind::Settings},
+    {"Location Markers", WindowKind::Markers},
+    {"Placefile Manager", WindowKind::Placefiles},
+    {"Color-Table Editor", WindowKind::Palettes},
+    {"Event Library", WindowKind::Events},
+    {"Chase Replay", WindowKind::ChaseReplay},
+    {"Storm Digest", WindowKind::Digest},
+    {"Forecast Discussion", WindowKind::Afd},
+    {"CAPPI slice", WindowKind::Cappi},
+    {"3D Reflectivity", WindowKind::Volume3d},
+    {"Storm attributes", WindowKind::StormTable},
+    {"Help", WindowKind::Help},
+    {"Alert rules", WindowKind::AlertRules},
+    {"Warning Verification", WindowKind::Verify},
+    {"Tornado climatology", WindowKind::Climatology},
+    {"Layer Manager", WindowKind::LayerManager},
+    {"About Gustline", WindowKind::About},
+}};
+
+// Switches a workspace never saves nor sets: they follow the user.
+bool workspace_keeps_switch(OverlayKind o) {
+  return o == OverlayKind::LinkCameras || o == OverlayKind::MiniLoop;
+}
+
+double workspace_lat_of(double center_y) {
+  return std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * center_y))) * 180.0 / std::numbers::pi;
+}
+
+std::vector<std::string> workspace_keys_where(auto&& on) {
+  std::vector<std::string> out;
+  for (G k : kWorkspaceFieldOrder)
+    if (on(k)) out.emplace_back(grid_overlay_field_key(k));
+  return out;
+}
+
+void workspace_apply_pane(Pane& pane, const PaneSnap& snap, std::uint64_t snap_tilt_limit) {
+  pane.site = snap.site;
+  pane.product = std::uint8_t(std::min<std::size_t>(std::size_t(snap.moment), kPaneProducts - 1));
+  pane.tilt = std::min(snap.tilt, snap_tilt_limit);
+  pane.srv = snap.srv;
+  pane.basemap = basemap_kind_from_key(snap.basemap);
+  pane.center_x = mercator_x(snap.lon);
+  pane.center_y = mercator_y(snap.lat);
+  pane.zoom = snap.zoom;
+  // A settings file or a synced copy may hold any number.
+  keep_camera_in_range(pane);
+  pane.thresholds.fill(std::nullopt);
+  pane.threshold_on.fill(false);
+  for (const auto& [moment, value] : snap.thresholds) {
+    const auto m = static_cast<std::size_t>(moment);
+    if (m >= kPaneProducts) continue;
+    pane.thresholds[m] = value;
+    pane.threshold_on[m] = true;
+  }
+  pane.keep_view_once = true;
+}
+
+}  // namespace
+
+void set_pane_count(App& app, std::uint64_t n) {
+  const std::size_t count = std::clamp<std::uint64_t>(n, 1, 4);
+  const Pane model = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  if (app.panes.size() > count) app.panes.resize(count);
+  std::optional<base::SysTime> seek;
+  // The cursor may stand on a pending slot past the loaded frames.
+  if (!model.live && model.frame_cursor < model.frame_keys.size())
+    seek = parse_compact_timestamp(model.frame_keys[model.frame_cursor]);
+  while (app.panes.size() < count) {
+    Pane p = new_pane(model.site, model.center_x, model.center_y, model.zoom);
+    p.basemap = model.basemap;
+    p.tilt = model.tilt;
+    p.selected_day = model.selected_day;
+    p.smooth = app.settings.smooth_radar;
+    p.product = std::uint8_t(app.panes.size() % kPaneProducts);
+    if (seek) {
+      p.live = false;
+      p.selected_time = seek;
+      p.selected_day = std::chrono::floor<std::chrono::days>(*seek);
+    }
+    p.reload = true;
+    app.panes.push_back(std::move(p));
+  }
+  app.active_pane = std::min(app.active_pane, app.panes.size() - 1);
+  app.radar_build_keys.clear();
+  app.view_labels.clear();
+}
+
+std::vector<std::string> grid_overlay_keys_on_pane(const Pane& pane) {
+  return workspace_keys_where([&](G k) { return pane.fields_on.contains(k); });
+}
+
+std::vector<std::string> grid_overlay_keys_on_any_pane(const std::vector<Pane>& panes) {
+  return workspace_keys_where([&](G k) {
+    return std::any_of(panes.begin(), panes.end(), [&](const Pane& p) { return p.fields_on.contains(k); });
+  });
+}
+
+Workspace snapshot_workspace(const App& app) {
+  Workspace w;
+  w.name = fmt::format("Workspace {}", app.settings.workspaces.size() + 1);
+  for (const Pane& p : app.panes) {
+    PaneSnap s;
+    s.site = p.site;
+    s.moment = static_cast<dezova::Moment>(p.product);
+    s.tilt = p.tilt;
+    s.srv = p.srv;
+    s.basemap = std::string(basemap_key(p.basemap));
+    s.lon = p.center_x * 360.0 - 180.0;
+    s.lat = workspace_lat_of(p.center_y);
+    s.zoom = p.zoom;
+    s.fields_on = grid_overlay_keys_on_pane(p);
+    for (std::size_t m = 0; m < kPaneProducts; ++m)
+      if (p.threshold_on[m] && p.thresholds[m])
+        s.thresholds.emplace_back(static_cast<dezova::Moment>(m), *p.thresholds[m]);
+    w.panes.push_back(std::move(s));
+  }
+  w.active = app.active_pane;
+  w.link_cameras = overlay_on(app.overlays, OverlayKind::LinkCameras);
+  for (std::size_t i = 0; i < kOverlayKindCount; ++i) {
+    const auto o = static_cast<OverlayKind>(i);
+    if (!workspace_keeps_switch(o) && app.overlays[i]) w.overlays_on.emplace_back(kOverlayKindNames[i]);
+  }
+  w.adopt_site = false;
+  w.fields_on = grid_overlay_keys_on_any_pane(app.panes);
+  Chrome c;
+  c.panel_open = app.panel_open;
+  c.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  c.basemap_open = app.basemap_open;
+  if (!app.drawer_titles.empty()) c.drawer = app.drawer_titles.back();
+  w.chrome = c;
+  return w;
+}
+
+void save_current_workspace(App& app) {
+  Workspace w = snapshot_workspace(app);
+  const std::string name = w.name;
+  app.settings.workspaces.push_back(std::move(w));
+  if (auto st = try_save_settings(app.settings); !st) {
+    base::log_warn("gustline::app", "saving settings: {}", st.error());
+    push_status_toast(app, fmt::format("Could not save \"{}\": {}", name, st.error()), ToastKind::Error);
+    return;
+  }
+  push_status_toast(app, fmt::format("Saved \u2014 rename \"{}\" in Settings", name), ToastKind::Success);
+}
+
+std::optional<WindowKind> drawer_window_of_title(std::string_view title) {
+  for (const auto& t : kWorkspaceDrawerTitles)
+    if (t.title == title) return t.window;
+  return std::nullopt;
+}
+
+std::optional<WorkspaceApplied> apply_workspace(App& app, std::uint64_t index) {
+  if (index >= app.settings.workspaces.size()) return std::nullopt;
+  const Workspace w = app.settings.workspaces[index];
+  WorkspaceApplied out;
+  if (!w.panes.empty()) {
+    std::optional<std::string> adopted;
+    const bool adopt = w.adopt_site;
+    if (adopt) adopted = active_pane(app).site;
+    set_pane_count(app, w.panes.size());
+    const std::size_t n = std::min(w.panes.size(), app.panes.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      Pane& pane = app.panes[k];
+      const PaneSnap& snap = w.panes[k];
+      const std::optional<std::string> site = !snap.site && adopted ? adopted : snap.site;
+      // The tilt is held to the scan the pane keeps; a pane that changes
+      // site gets its tilt held when the new volume lands.
+      const bool keeps_scan = site && pane.scan && pane.scan->site == *site && pane.scan->tilt_count > 0;
+      const std::uint64_t limit = keeps_scan ? pane.scan->tilt_count - 1 : snap.tilt;
+      const bool site_changed = pane.site != site;
+      workspace_apply_pane(pane, snap, limit);
+      if (!snap.site && adopted) {
+        pane.site = adopted;
+        pane.keep_view_once = false;
+      }
+      if (site_changed) {
+        ++pane.data_generation;
+        pane.reload = true;
+      }
+      pane.fields_on.clear();
+      for (const auto& key : snap.fields_on.empty() ? w.fields_on : snap.fields_on)
+        if (auto kind = grid_overlay_from_field_key(key)) pane.fields_on.insert(*kind);
+    }
+    app.active_pane = std::min<std::uint64_t>(w.active, app.panes.size() - 1);
+    overlay_on(app.overlays, OverlayKind::LinkCameras) = w.link_cameras;
+    for (std::size_t i = 0; i < kOverlayKindCount; ++i) {
+      const auto o = static_cast<OverlayKind>(i);
+      if (workspace_keeps_switch(o)) continue;
+      app.overlays[i] =
+          std::find(w.overlays_on.begin(), w.overlays_on.end(), kOverlayKindNames[i]) != w.overlays_on.end();
+    }
+    if (w.chrome) {
+      app.panel_open = w.chrome->panel_open;
+      overlay_on(app.overlays, OverlayKind::AlertPanel) = w.chrome->alerts_tab;
+      app.basemap_open = w.chrome->basemap_open;
+      if (w.chrome->drawer) out.drawer = drawer_window_of_title(*w.chrome->drawer);
+    }
+    app.radar_build_keys.clear();
+    app.view_labels.clear();
+  }
+  push_status_toast(app, "Workspace: " + w.name, ToastKind::Info);
+  return out;
+}
+
+}  // namespace gustline

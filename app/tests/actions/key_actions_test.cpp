@@ -1,0 +1,260 @@
+// Key bindings: the default table, the pure match over a frame's presses,
+// each binding action on a record, and presses through the toolkit's input
+// into the bound actions with the UI harness.
+
+#include "app/actions/key_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <memory>
+
+#include "app/pane/pane_scan.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+namespace ba = binding_action;
+namespace pa = palette_action;
+
+KeyPress key_press(LogicalKey k, bool ctrl = false) {
+  KeyPress p{k, {}};
+  p.modifiers.ctrl = p.modifiers.command = ctrl;
+  return p;
+}
+
+TEST(KeyBindingTable, DefaultsInOrder) {
+  const auto table = default_keyboard_shortcuts();
+  ASSERT_EQ(table.size(), 25u);
+  EXPECT_EQ(table[0].shortcut.logical_key, LogicalKey::Num1);
+  const BindingAction vel = ba::Palette{pa::SetMoment{dezova::Moment::Velocity, false}};
+  const BindingAction cc = ba::Palette{pa::SetMoment{dezova::Moment::CorrelationCoefficient, false}};
+  EXPECT_EQ(table[1].action, vel);
+  EXPECT_EQ(table[6].action, cc);
+  EXPECT_EQ(table[10].action, BindingAction{ba::Palette{pa::Reload{}}});
+  EXPECT_EQ(table[22].shortcut.logical_key, LogicalKey::Questionmark);
+  const BindingAction help = ba::Palette{pa::OpenWindow{WindowKind::Help}};
+  EXPECT_EQ(table[23].action, help);
+  for (std::size_t i = 0; i + 1 < table.size(); ++i) EXPECT_EQ(table[i].shortcut.modifiers, Modifiers{}) << i;
+  EXPECT_EQ(table[24].shortcut.logical_key, LogicalKey::K);
+  EXPECT_TRUE(table[24].shortcut.modifiers.command);
+  EXPECT_FALSE(table[24].shortcut.modifiers.ctrl);
+}
+
+TEST(KeyBindingMatch, TakesMatchedPressesAndKeepsTheRest) {
+  const auto table = default_keyboard_shortcuts();
+  struct Case {
+    const char* name;
+    std::vector<KeyPress> presses;
+    std::vector<BindingAction> actions;
+    std::vector<KeyPress> left;
+  };
+  const Case cases[] = {
+      {"none", {}, {}, {}},
+      {"unbound key stays", {key_press(LogicalKey::Q)}, {}, {key_press(LogicalKey::Q)}},
+      {"Ctrl+K is not K", {key_press(LogicalKey::K, true)}, {ba::CommandSearch{}}, {}},
+      {"plain K is not Ctrl+K", {key_press(LogicalKey::K)}, {}, {key_press(LogicalKey::K)}},
+      {"Ctrl+L is not L", {key_press(LogicalKey::L, true)}, {}, {key_press(LogicalKey::L, true)}},
+      // Binding order, not press order.
+      {"two in binding order",
+       {key_press(LogicalKey::ArrowRight), key_press(LogicalKey::Num2)},
+       {ba::Palette{pa::SetMoment{dezova::Moment::Velocity, false}}, ba::StepForward{}},
+       {}},
+      {"F7 and L both open the drawer",
+       {key_press(LogicalKey::F7), key_press(LogicalKey::L)},
+       {ba::ToggleDrawer{}, ba::ToggleDrawer{}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    auto presses = c.presses;
+    EXPECT_EQ(take_bound_actions(table, presses), c.actions) << c.name;
+    EXPECT_EQ(presses, c.left) << c.name;
+  }
+}
+
+TEST(KeyBindingMatch, SettingsBindingsReplaceTheDefaults) {
+  Settings s;
+  EXPECT_EQ(active_key_bindings(s).size(), 25u);
+  Binding f2;
+  f2.shortcut.logical_key = LogicalKey::F2;
+  f2.action = ba::Palette{pa::SetPanes{2}};
+  s.keybinds = {f2};
+  const auto bindings = active_key_bindings(s);
+  std::vector<KeyPress> presses{key_press(LogicalKey::F2), key_press(LogicalKey::Num2)};
+  EXPECT_EQ(take_bound_actions(bindings, presses), std::vector<BindingAction>{f2.action});
+  EXPECT_EQ(presses, std::vector<KeyPress>{key_press(LogicalKey::Num2)});
+}
+
+class KeyActions : public ::testing::Test {
+ protected:
+  void SetUp() override { app.panes = {new_pane("KLOT", 0.5, 0.5, 8)}; }
+  void act(const BindingAction& a) { handle_frame_shortcuts(app, a, host); }
+  Pane& pane() { return app.panes.at(app.active_pane); }
+
+  test_support::TempHome home;
+  App app;
+  RecordingActionHost host;
+};
+
+TEST_F(KeyActions, StepsStopPlaybackAndStayInsideLoadedAndPendingSlots) {
+  struct Case {
+    const char* name;
+    std::size_t frames;
+    std::uint8_t pending;
+    std::size_t from;
+    BindingAction step;
+    std::size_t to;
+    bool live;
+  };
+  const Case cases[] = {
+      {"back at 0", 3, 0, 0, ba::StepBack{}, 0, false},
+      {"back from the last", 3, 0, 2, ba::StepBack{}, 1, false},
+      {"forward onto the last", 3, 0, 1, ba::StepForward{}, 2, true},
+      {"forward onto a pending slot", 3, 2, 2, ba::StepForward{}, 3, false},
+      {"forward at the last slot", 3, 2, 4, ba::StepForward{}, 4, false},
+      {"no frames", 0, 2, 0, ba::StepForward{}, 0, true},
+  };
+  for (const auto& c : cases) {
+    Pane& p = pane();
+    p.frame_keys.assign(c.frames, "k");
+    p.pending_frames = c.pending;
+    p.frame_cursor = c.from;
+    p.live = true;
+    p.playing = true;
+    p.loop_range_on = true;
+    act(c.step);
+    EXPECT_EQ(p.frame_cursor, c.to) << c.name;
+    EXPECT_EQ(p.live, c.live) << c.name;
+    EXPECT_FALSE(p.playing) << c.name;
+    EXPECT_FALSE(p.loop_range_on) << c.name;
+  }
+}
+
+TEST_F(KeyActions, TiltsStayInsideTheVolume) {
+  act(ba::TiltUp{});
+  EXPECT_EQ(pane().tilt, 0u);
+  act(ba::TiltDown{});
+  EXPECT_EQ(pane().tilt, 0u);
+  auto scan = std::make_shared<PaneScan>();
+  scan->tilt_count = 2;
+  pane().scan = scan;
+  act(ba::TiltUp{});
+  act(ba::TiltUp{});
+  EXPECT_EQ(pane().tilt, 1u);
+  act(ba::TiltDown{});
+  EXPECT_EQ(pane().tilt, 0u);
+}
+
+TEST_F(KeyActions, PanelDrawerAndSearch) {
+  const bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  act(ba::ToggleAlertPanel{});
+  EXPECT_TRUE(app.panel_open && alerts_tab);
+  act(ba::ToggleAlertPanel{});
+  EXPECT_FALSE(app.panel_open);
+  act(ba::ToggleAlertPanel{});
+  EXPECT_TRUE(app.panel_open && alerts_tab);
+  act(ba::ToggleDrawer{});
+  EXPECT_TRUE(app.panel_open);
+  EXPECT_FALSE(alerts_tab);
+  EXPECT_TRUE(app.focus_panel_search);
+  act(ba::ToggleAlertPanel{});
+  EXPECT_TRUE(app.panel_open && alerts_tab);
+
+  app.panel_search_text = "rad";
+  act(ba::ToggleDrawer{});
+  EXPECT_EQ(app.panel_search_text, "rad");
+  act(ba::CommandSearch{});
+  EXPECT_EQ(app.panel_search_text, "");
+  EXPECT_TRUE(app.panel_open);
+}
+
+TEST_F(KeyActions, StreamerModeTourMuteSiteDialogAndCheatSheet) {
+  app.tour_last_step = Instant{};
+  act(ba::ToggleObsTour{});
+  EXPECT_TRUE(app.streamer_tour && app.streamer_mode);
+  EXPECT_FALSE(app.tour_last_step);
+  act(ba::ToggleObs{});
+  EXPECT_FALSE(app.streamer_tour || app.streamer_mode);
+
+  act(ba::ToggleMute{});
+  act(ba::ToggleMute{});
+  EXPECT_FALSE(app.settings.mute_alerts);
+  ASSERT_EQ(app.toasts.size(), 2u);
+  EXPECT_EQ(app.toasts[0].text, "Audio alerts muted");
+  EXPECT_EQ(app.toasts[1].text, "Audio alerts unmuted");
+  act(ba::Palette{pa::ToggleMute{}});
+  EXPECT_TRUE(app.settings.mute_alerts);
+
+  act(ba::OpenSiteDialog{});
+  ASSERT_TRUE(app.site_dialog);
+  EXPECT_EQ(app.site_dialog->sort_key, 3);
+  act(ba::CheatSheet{});
+  EXPECT_TRUE(app.cheat_sheet_open);
+  act(ba::Fullscreen{});
+  EXPECT_EQ(app.fullscreen_request, std::optional<bool>(true));
+  app.fullscreen = true;
+  act(ba::Fullscreen{});
+  EXPECT_EQ(app.fullscreen_request, std::optional<bool>(false));
+}
+
+// The GLFW key codes the window's backend writes into the key slots.
+constexpr int kKeyActionsSlot2 = 50, kKeyActionsSlotK = 75, kKeyActionsSlotF2 = 291;
+
+TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
+  test_support::UiHarness ui;
+  std::vector<KeyPress> left;
+  const auto draw = [&] {
+    auto rest = run_key_bindings(app, ImGui::GetIO(), host);
+    left.insert(left.end(), rest.begin(), rest.end());
+  };
+  const auto press_slot = [&](int slot) {
+    ui.key(slot, true);
+    ui.frame(draw);
+    ui.key(slot, false);
+    ui.frame(draw);
+  };
+  press_slot(kKeyActionsSlot2);
+  EXPECT_EQ(pane().product, 1);
+  pane().frame_keys = {"a", "b"};
+  pane().frame_cursor = 1;
+  ui.press_key(ImGuiKey_LeftArrow, draw);
+  EXPECT_EQ(pane().frame_cursor, 0u);
+
+  // Ctrl+K empties the search; K alone is no binding and stays for others.
+  app.panel_search_text = "rad";
+  press_slot(kKeyActionsSlotK);
+  EXPECT_EQ(app.panel_search_text, "rad");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].key, LogicalKey::K);
+  ImGui::SetCurrentContext(ui.context());
+  ImGui::GetIO().KeyCtrl = true;
+  press_slot(kKeyActionsSlotK);
+  ImGui::GetIO().KeyCtrl = false;
+  EXPECT_EQ(app.panel_search_text, "");
+
+  // '?' comes as a typed character with Shift held.
+  ImGui::GetIO().KeyShift = true;
+  ImGui::GetIO().AddInputCharacter('?');
+  ui.frame(draw);
+  ImGui::GetIO().KeyShift = false;
+  ui.frame(draw);
+  EXPECT_TRUE(app.cheat_sheet_open);
+
+  // Bindings from the settings replace the defaults.
+  Binding f2;
+  f2.shortcut.logical_key = LogicalKey::F2;
+  f2.action = ba::Palette{pa::SetPanes{2}};
+  app.settings.keybinds = {f2};
+  press_slot(kKeyActionsSlot2);
+  EXPECT_EQ(pane().product, 1);
+  press_slot(kKeyActionsSlotF2);
+  EXPECT_EQ(app.panes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace gustline

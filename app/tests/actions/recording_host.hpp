@@ -1,0 +1,45 @@
+#pragma once
+// An action host that records what the actions asked of the window.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/actions/action_host.hpp"
+
+namespace gustline {
+
+struct RecordingActionHost final : ActionHost {
+  std::vector<std::string> copied;
+  std::vector<std::string> opened;
+  int warning_refreshes = 0;
+  struct Started {
+    std::string task;  // "newest", "list", "volume", "prefetch"
+    std::size_t pane = 0;
+    std::string what;  // the site, or the key
+    bool operator==(const Started&) const = default;
+  };
+  std::vector<Started> started;
+  std::vector<std::optional<std::string>> known_keys;
+
+  void copy_text(std::string text) override { copied.push_back(std::move(text)); }
+  void open_address(std::string address) override { opened.push_back(std::move(address)); }
+  void refresh_visible_warnings() override { ++warning_refreshes; }
+  void start_newest_volume(std::size_t pane, std::string site, std::optional<std::string> known) override {
+    started.push_back({"newest", pane, std::move(site)});
+    known_keys.push_back(std::move(known));
+  }
+  void start_frame_list(std::size_t pane, std::string site, std::chrono::sys_days) override {
+    started.push_back({"list", pane, std::move(site)});
+  }
+  void start_archive_volume(std::size_t pane, std::string key, std::string) override {
+    started.push_back({"volume", pane, std::move(key)});
+  }
+  void start_prefetch_volume(std::size_t pane, std::string key, std::string) override {
+    started.push_back({"prefetch", pane, std::move(key)});
+  }
+};
+
+}  // namespace gustline

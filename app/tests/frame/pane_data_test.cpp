@@ -1,0 +1,205 @@
+// The pane data step on a record built by hand, with a host that records the
+// tasks it starts: site changes, the day's listing and its retry after a
+// failure, the newest volume, playback, the frame on screen and prefetches.
+
+#include "app/frame/pane_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/frame/radar_intake.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/mercator.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+using Started = RecordingActionHost::Started;
+using namespace std::chrono_literals;
+
+class PaneData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.panes = {new_pane("KLOT", 0.1, 0.1, 8)};
+    app.panes[0].selected_day = std::chrono::year{2024} / 5 / 6;
+  }
+  Pane& pane() { return app.panes[0]; }
+  void step() { start_pane_data_tasks(app, 0, now, host); }
+  // Frames 0..n-1 listed for the pane's day, none cached.
+  void list_frames(std::size_t n) {
+    pane().task_site = pane().site;
+    pane().frame_list_for = {{*pane().site, pane().selected_day}};
+    pane().frame_keys.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      pane().frame_keys.push_back("KLOT20240506_20" + std::to_string(10 + i) + "00_V06");
+  }
+  std::vector<std::string> started(std::string_view task) const {
+    std::vector<std::string> out;
+    for (const auto& s : host.started)
+      if (s.task == task) out.push_back(s.what);
+    return out;
+  }
+
+  App app;
+  RecordingActionHost host;
+  Instant now = Instant{} + 1000h;
+};
+
+TEST_F(PaneData, ANewSiteListsItsDayFetchesTheNewestAndCentresOnTheRadar) {
+  pane().task_site.reset();  // its tasks never ran for KLOT
+  step();
+  EXPECT_EQ(host.started, (std::vector<Started>{{"list", 0, "KLOT"}, {"newest", 0, "KLOT"}}));
+  const auto* klot = dezova::find_radar_site("KLOT");
+  ASSERT_TRUE(klot);
+  EXPECT_NEAR(pane().center_x, mercator_x(klot->lon), 1e-12);
+  EXPECT_TRUE(pane().frame_list_loading);
+  EXPECT_TRUE(pane().loading);
+  host.started.clear();
+  step();  // both in flight: nothing again
+  EXPECT_TRUE(host.started.empty());
+
+  // A workspace's view survives the site change once.
+  pane().site = "KTLX";
+  pane().keep_view_once = true;
+  pane().center_x = 0.3;
+  pane().loading = false;
+  pane().frame_list_loading = false;
+  step();
+  EXPECT_EQ(pane().center_x, 0.3);
+  EXPECT_FALSE(pane().keep_view_once);
+}
+
+TEST_F(PaneData, OtherNetworksListNothing) {
+  pane().site = "TORD";
+  step();
+  EXPECT_EQ(host.started, (std::vector<Started>{{"newest", 0, "TORD"}}));
+}
+
+TEST_F(PaneData, AFailedListingIsAskedForAgainAfterItsDelay) {
+  step();
+  ASSERT_EQ(started("list").size(), 1u);
+  apply_radar_message(
+      app, radar_fetch::FrameListFailed{"KLOT", "503", 0, std::chrono::sys_days{pane().selected_day}}, now);
+  EXPECT_FALSE(pane().frame_list_loading);
+  now += 1s;
+  step();
+  EXPECT_EQ(started("list").size(), 1u);
+  now += kFrameListRetryDelay;
+  step();
+  EXPECT_EQ(started("list").size(), 2u);
+}
+
+TEST_F(PaneData, TheNewestVolumeIsAskedForOncePerInterval) {
+  app.settings.poll_interval_secs = 30;
+  list_frames(3);
+  pane().live_polled_at = now;
+  step();
+  EXPECT_TRUE(started("newest").empty());
+  now += 30s;
+  step();
+  EXPECT_EQ(started("newest").size(), 1u);
+  pane().loading = false;
+  app.settings.battery_saver = true;
+  now += 30s;
+  step();
+  EXPECT_EQ(started("newest").size(), 1u);  // 60 s when saving battery
+  now += 30s;
+  step();
+  EXPECT_EQ(started("newest").size(), 2u);
+}
+
+TEST_F(PaneData, PausedOnFrameZeroLoadsItThenItsNeighbours) {
+  list_frames(10);
+  pane().live = false;
+  step();
+  EXPECT_EQ(started("volume"), (std::vector<std::string>{pane().frame_keys[0]}));
+  EXPECT_EQ(started("prefetch"), (std::vector<std::string>{pane().frame_keys[1], pane().frame_keys[2]}));
+  EXPECT_TRUE(pane().loading);
+}
+
+TEST_F(PaneData, PrefetchesStopAtFourInFlightAndExpire) {
+  list_frames(10);
+  pane().live = false;
+  pane().frame_cursor = 5;
+  for (int i = 0; i < 3; ++i) app.prefetching.emplace("other" + std::to_string(i), now);
+  step();
+  EXPECT_EQ(started("prefetch"), (std::vector<std::string>{pane().frame_keys[6]}));
+  now += kVolumeRequestLife;
+  step();
+  // All four expired: the neighbours are asked for again, in table order.
+  const auto& k = pane().frame_keys;
+  EXPECT_EQ(started("prefetch"), (std::vector<std::string>{k[6], k[6], k[4], k[7], k[3]}));
+}
+
+TEST_F(PaneData, PlaybackStepsWrapsAndHoldsForAFrameBeingFetched) {
+  list_frames(10);
+  for (const auto& k : pane().frame_keys) app.volume_cache.put(k, nullptr);
+  app.settings.live_loop_frames = 6;
+  pane().playing = true;
+  pane().looping = true;
+  pane().live = true;
+  pane().frame_rate = 1;
+  pane().frame_cursor = 9;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 4u);  // 10 frames, the newest 6 loop
+  step();
+  EXPECT_EQ(pane().frame_cursor, 4u);  // within the interval
+  now += 1s;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 5u);
+
+  // The next frame is still being fetched: playback waits, up to 8 s.
+  app.volume_cache.erase(pane().frame_keys[6]);
+  app.prefetching.emplace(pane().frame_keys[6], now);
+  now += 1s;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 5u);
+  now += kPlaybackHold;
+  app.prefetching[pane().frame_keys[6]] = now - kPlaybackHold;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 6u);
+}
+
+TEST_F(PaneData, LoopRangesAndRatesThatAreNotNumbers) {
+  EXPECT_EQ(frame_interval_seconds(0), 10.0);
+  EXPECT_EQ(frame_interval_seconds(1e9f), 0.05);
+  EXPECT_EQ(frame_interval_seconds(std::numeric_limits<float>::quiet_NaN()), 10.0);
+  EXPECT_EQ(frame_interval_seconds(std::numeric_limits<float>::infinity()), 10.0);
+  EXPECT_EQ(frame_interval_seconds(-3), 10.0);
+
+  list_frames(5);
+  for (const auto& k : pane().frame_keys) app.volume_cache.put(k, nullptr);
+  pane().live = false;
+  pane().playing = true;
+  pane().frame_rate = std::numeric_limits<float>::quiet_NaN();
+  pane().loop_range_on = true;
+  pane().loop_start = 7;
+  pane().loop_end = 20;
+  pane().frame_cursor = 4;
+  const auto asked = start_pane_data_tasks(app, 0, now, host);
+  EXPECT_EQ(pane().frame_cursor, 4u);  // the start lies past the clamped end
+  ASSERT_TRUE(asked.repaint_within);
+  EXPECT_EQ(*asked.repaint_within, 10.0);
+}
+
+TEST_F(PaneData, ACachedFrameIsShownWithoutALoad) {
+  list_frames(3);
+  auto scan = std::make_shared<radar_archive::RadarScan>();
+  scan->site = radar_archive::RadarSite{{'K', 'L', 'O', 'T'}, 41.6f, -88.1f, 202, 20};
+  app.volume_cache.put(pane().frame_keys[1], scan);
+  pane().live = false;
+  pane().frame_cursor = 1;
+  step();
+  EXPECT_TRUE(started("volume").empty());
+  ASSERT_TRUE(pane().scan);
+  EXPECT_EQ(pane().scan->name, pane().frame_keys[1]);
+  EXPECT_FALSE(pane().loading);
+}
+
+}  // namespace
+}  // namespace gustline

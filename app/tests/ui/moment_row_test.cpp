@@ -1,0 +1,44 @@
+// The moment row: its view from the pane's moments, and a click by label
+// through the harness that puts the moment on screen.
+
+#include "app/ui/pane/moment_row.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/frame/pane_frame.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/ui_harness.hpp"
+
+namespace gustline {
+namespace {
+
+TEST(MomentRow, ButtonsForTheMomentsPresentWithTheShownOneSelected) {
+  Pane p;
+  EXPECT_TRUE(moment_row_view(p).buttons.empty());
+  p.available_moments = {true, true, false, true, false, false, true};
+  p.product = 3;
+  using B = MomentRowView::Button;
+  EXPECT_EQ(moment_row_view(p).buttons,
+            (std::vector<B>{{"REF", 0, false}, {"VEL", 1, false}, {"ZDR", 3, true}, {"CC", 6, false}}));
+}
+
+TEST(MomentRow, ClickingVelPutsItOnThatPane) {
+  App app;
+  app.panes = {new_pane("KLOT", 0.25, 0.37, 8), new_pane("KTLX", 0.2, 0.4, 8)};
+  app.panes[1].available_moments = {true, true, true, false, false, false, false};
+  test_support::UiHarness ui(1000, 600);
+  const auto draw = [&] { draw_map_area(app); };
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find("pane moments 0", "VEL"));  // no moments seen yet
+  const auto vel = ui.find("pane moments 1", "VEL");
+  ASSERT_TRUE(vel);
+  EXPECT_GE(vel->min_x, 501);  // over the second pane
+  ASSERT_TRUE(ui.click(*vel, draw));
+  EXPECT_EQ(app.panes[1].product, 1);
+  EXPECT_EQ(app.panes[0].product, 0);
+  // The row took the click, not the pane under it.
+  EXPECT_EQ(app.panes[1].site, std::optional<std::string>("KTLX"));
+}
+
+}  // namespace
+}  // namespace gustline

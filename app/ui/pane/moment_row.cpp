@@ -1,0 +1,51 @@
+#include "app/ui/pane/moment_row.hpp"
+
+#include <array>
+#include <string>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/state/app_map.hpp"
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+MomentRowView moment_row_view(const Pane& pane) {
+  MomentRowView view;
+  for (std::size_t m = 0; m < kPaneProducts; ++m)
+    if (pane.available_moments[m])
+      view.buttons.push_back({kPaneMomentLabels[m], static_cast<std::uint8_t>(m), m == pane.product});
+  return view;
+}
+
+std::optional<std::uint8_t> draw_moment_row(const MomentRowView& view, std::size_t index,
+                                            const PaneRect& rect) {
+  if (view.buttons.empty()) return std::nullopt;
+  std::optional<std::uint8_t> clicked;
+  const std::string name = fmt::format("pane moments {}", index);
+  ImGui::SetNextWindowPos({rect.min_x + 8, rect.min_y + 8});
+  constexpr ImGuiWindowFlags kMomentRowFlags =
+      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  if (ImGui::Begin(name.c_str(), nullptr, kMomentRowFlags)) {
+    note_window(name);
+    for (std::size_t i = 0; i < view.buttons.size(); ++i) {
+      const auto& b = view.buttons[i];
+      if (i > 0) ImGui::SameLine(0, 2);
+      if (b.selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+      const std::string label(b.label);
+      if (ui_button(label.c_str())) clicked = b.moment;
+      if (b.selected) ImGui::PopStyleColor();
+    }
+  }
+  ImGui::End();
+  return clicked;
+}
+
+void apply_moment_row_outcome(AppMapState& map, const MomentRowOutcome& outcome) {
+  if (outcome.pane >= map.panes.size() || outcome.moment >= kPaneProducts) return;
+  map.panes[outcome.pane].product = outcome.moment;
+  map.radar_build_keys.erase(outcome.pane);
+}
+
+}  // namespace gustline
