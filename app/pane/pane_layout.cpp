@@ -1,5 +1,7 @@
 #include "app/pane/pane_layout.hpp"
 
+#include "app/pane/overlays/reference_overlays.hpp"
+
 #include <algorithm>
 
 namespace gustline {
@@ -28,17 +30,8 @@ std::vector<PaneRect> pane_rectangles(const PaneRect& r, std::size_t panes) {
 
 std::array<std::uint8_t, 4> active_pane_outline(UiTheme theme,
                                                 const std::optional<std::array<std::uint8_t, 3>>& accent) {
-  if (accent) return {(*accent)[0], (*accent)[1], (*accent)[2], 255};
-  switch (theme) {
-    case UiTheme::Synthwave:
-      return {255, 61, 158, 255};
-    case UiTheme::Aurora:
-      return {61, 255, 176, 255};
-    case UiTheme::HighContrast:
-      return {255, 230, 0, 255};
-    default:
-      return {77, 163, 255, 255};
-  }
+  const ShapeColour c = overlay_accent(theme, accent);
+  return {c.r, c.g, c.b, c.a};
 }
 
 void link_pane_cameras(std::vector<Pane>& panes, std::size_t active) {

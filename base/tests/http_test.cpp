@@ -262,6 +262,9 @@ TEST(HttpClient, NoRequestRunsPastTheClientsDeadline) {
   auto r = client.get(url);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "request to " + url + " stopped at the job's time limit of 300 ms");
+  // The server may note the abandoned request after the client gave up; wait
+  // for it, so it is not counted against the second call.
+  for (int i = 0; i < 1000 && server.request_count() == 0; ++i) std::this_thread::sleep_for(10ms);
   // Past the deadline nothing more is asked.
   server.clear_requests();
   r = client.get(url);

@@ -9,6 +9,7 @@
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_utils.hpp"
 #include "app/pane/time_labels.hpp"
+#include "base/numeric.hpp"
 #include "dezova/features/polygon.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 
@@ -20,7 +21,7 @@ constexpr ShapeColour kEmphasisRed{255, 40, 40, 255};
 constexpr ShapeColour kEmphasisYellow{255, 235, 90, 255};
 constexpr ShapeColour kEmphasisWhite{255, 255, 255, 255};
 constexpr ShapeColour kEmphasisBlack{0, 0, 0, 255};
-constexpr double kEmphasisRad = 0.017453292519943295;
+constexpr double kEmphasisRad = base::kRadPerDeg;
 
 ScreenPoint emphasis_project(const WarningEmphasisInput& in, double lon, double lat) {
   return project_to_screen(*in.pane, in.rect, lon, lat);
@@ -127,7 +128,7 @@ std::optional<double> storm_arrival_minutes(const dezova::GeoPoint& origin, doub
   double delta = std::abs(bearing - travel_deg);
   if (delta > 180) delta = 360 - delta;
   if (!(delta <= 22.5)) return std::nullopt;
-  const double minutes = km * std::cos(delta * kEmphasisRad) / (speed_kt * 1.852) * 60.0;
+  const double minutes = km * std::cos(delta * kEmphasisRad) / (speed_kt * base::kKmPerNauticalMile) * 60.0;
   if (!(minutes >= 0 && minutes <= 90)) return std::nullopt;
   return minutes;
 }
