@@ -7,6 +7,29 @@
 
 namespace gustline {
 
+std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height) {
+  switch (anchor) {
+    case TextAnchor::TopLeft:
+      return {x, y};
+    case TextAnchor::TopRight:
+    case TextAnchor::RightTop:
+      return {x - width, y};
+    case TextAnchor::Centre:
+      return {x - width / 2, y - height / 2};
+    case TextAnchor::LeftMiddle:
+      return {x, y - height / 2};
+    case TextAnchor::CentreBottom:
+      return {x - width / 2, y - height};
+    case TextAnchor::LeftBottom:
+      return {x, y - height};
+    case TextAnchor::RightBottom:
+      return {x - width, y - height};
+    case TextAnchor::CentreTop:
+      return {x - width / 2, y};
+  }
+  return {x, y};
+}
+
 namespace {
 
 ImU32 shape_paint_colour(ShapeColour c) {
@@ -44,20 +67,8 @@ struct ShapePainter {
     const char* end = begin + t.text.size();
     ImFont* font = ImGui::GetFont();
     const ImVec2 size = font->CalcTextSizeA(t.size, FLT_MAX, 0, begin, end);
-    ImVec2 at{t.x, t.y};
-    switch (t.anchor) {
-      case TextAnchor::TopLeft:
-        break;
-      case TextAnchor::TopRight:
-        at.x -= size.x;
-        break;
-      case TextAnchor::Centre:
-        at = {t.x - size.x / 2, t.y - size.y / 2};
-        break;
-      case TextAnchor::LeftMiddle:
-        at.y -= size.y / 2;
-        break;
-    }
+    const auto [ax, ay] = text_top_left(t.anchor, t.x, t.y, size.x, size.y);
+    const ImVec2 at{ax, ay};
     draw.AddText(font, t.size, at, shape_paint_colour(t.colour), begin, end);
   }
   void operator()(const ImageShape& i) const {

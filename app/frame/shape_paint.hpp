@@ -1,11 +1,17 @@
 #pragma once
 // Paints the overlays' shape lists with the toolkit's painter.
 
+#include <array>
+
 #include "app/pane/shape_list.hpp"
 
 struct ImDrawList;
 
 namespace gustline {
+
+// Where a text of `width` x `height` points starts so that its anchor lies at
+// (x, y).
+std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height);
 
 void paint_shapes(ImDrawList& draw, const ShapeList& shapes);
 
