@@ -8,8 +8,8 @@ namespace gustline {
 
 void spawn_app_task(App& app, LayerRequest request) {
   if (!app.runtime || !app.http_client) return;
-  spawn_layer_fetch(*app.runtime, LayerReply{app.layer_results, app.repaint}, std::move(request),
-                    app.http_client, effective_grid_limit(app.max_texture_side));
+  spawn_layer_fetch(*app.runtime, app.layer_requests, LayerReply{app.layer_results, app.repaint, {}},
+                    std::move(request), app.http_client, effective_grid_limit(app.max_texture_side));
 }
 
 std::optional<LayerRequest> freezing_level_request(App& app, Instant now) {

@@ -213,7 +213,7 @@ static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
 // reference overlays.
 static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
   const Pane& pane = app.panes.at(index);
-  FieldObserverInput observers{&pane, rect, input.hovered, input.hover};
+  FieldObserverInput observers{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
   if (input.clicked) observers.click = input.pointer;
   observers.now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   const Pane& active = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
@@ -250,8 +250,10 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
                          app.settings.temp_unit};
   const StationPlotView stations = station_plot_view(plots, app.label_register);
 
-  ReferenceOverlayInput reference{&pane, rect, overlay_on(app.overlays, OverlayKind::RangeRings),
-                                  overlay_on(app.overlays, OverlayKind::RadarSites)};
+  ReferenceOverlayInput reference{.pane = &pane,
+                                  .rect = rect,
+                                  .range_rings = overlay_on(app.overlays, OverlayKind::RangeRings),
+                                  .radar_sites = overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
   reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);

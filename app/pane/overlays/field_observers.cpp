@@ -139,7 +139,7 @@ void observer_storms(const FieldObserverInput& in, FieldObserverView& view) {
     const ObserverCategory category = observer_tropical_category(storm.intensity_kt.value_or(0));
     view.shapes.push_back(CircleShape{p.x, p.y, 5, category.colour, 0});
     view.shapes.push_back(CircleShape{p.x, p.y, 5, {0, 0, 0, 255}, 1.5f});
-    for (const auto [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
+    for (const auto& [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}})
       view.shapes.push_back(
           TextShape{p.x + 8 + dx, p.y - 8 + dy, storm.name, {0, 0, 0, 255}, 13, TextAnchor::LeftBottom});
     view.shapes.push_back(

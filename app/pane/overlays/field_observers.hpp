@@ -22,19 +22,19 @@ namespace gustline {
 struct FieldObserverInput {
   const Pane* pane = nullptr;
   PaneRect rect{};
-  bool hovered = false;                // the pane's item is hovered
-  std::optional<ScreenPoint> pointer;  // where the pointer is
-  std::optional<ScreenPoint> click;    // a primary click on the pane this frame
+  bool hovered = false;                  // the pane's item is hovered
+  std::optional<ScreenPoint> pointer{};  // where the pointer is
+  std::optional<ScreenPoint> click{};    // a primary click on the pane this frame
   std::chrono::sys_seconds now{};
   const date::time_zone* zone = nullptr;  // of the active pane's radar; none: UTC
 
   bool spotters_on = false;
   double spotter_range_km = 0;  // 0 or below: no limit
-  std::span<const dezova::Spotter> spotters;
+  std::span<const dezova::Spotter> spotters{};
   bool gauges_on = false;
-  std::span<const dezova::RiverGauge> gauges;
+  std::span<const dezova::RiverGauge> gauges{};
   bool tropical_on = false;
-  std::span<const dezova::TropicalStorm> storms;  // empty while no product is loaded
+  std::span<const dezova::TropicalStorm> storms{};  // empty while no product is loaded
 };
 
 struct FieldObserverView {

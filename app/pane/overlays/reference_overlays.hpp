@@ -27,12 +27,12 @@ struct ReferenceOverlayInput {
   PaneRect rect{};
   bool range_rings = false;
   bool radar_sites = false;
-  std::span<const Marker> markers;
+  std::span<const Marker> markers{};
   ShapeColour accent{77, 163, 255, 255};
   // The uploaded texture of an icon name, none while it is not uploaded.
-  std::function<std::optional<std::uint64_t>(std::string_view)> icon_texture;
-  std::optional<LonLatPoint> own_position;
-  std::span<const Peer> peers;  // in the peer map's order
+  std::function<std::optional<std::uint64_t>(std::string_view)> icon_texture{};
+  std::optional<LonLatPoint> own_position{};
+  std::span<const Peer> peers{};  // in the peer map's order
   std::int64_t now_unix = 0;
 };
 

@@ -284,7 +284,9 @@ TEST_F(PaletteActions, ReloadRelistsAndFetchesTheNewestOnlyForALivePaneWithASite
     EXPECT_TRUE(pane().reload);
     EXPECT_EQ(pane().loading, c.fetches);
     EXPECT_EQ(h.started.size(), c.fetches ? 1u : 0u);
-    if (c.fetches) EXPECT_EQ(h.known_keys, std::vector<std::optional<std::string>>{std::nullopt});
+    if (c.fetches) {
+      EXPECT_EQ(h.known_keys, std::vector<std::optional<std::string>>{std::nullopt});
+    }
   }
 }
 

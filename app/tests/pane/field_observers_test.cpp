@@ -62,7 +62,8 @@ TEST(FieldObservers, SpottersAgeHeadingNamesAndHover) {
       observer_spotter("Dim", kObserverLon, kObserverLat, now - 1860s)};
   spotters[0].heading = 90;
   const Pane pane = observer_pane("KTLX");
-  FieldObserverInput in{&pane, kObserverRect, true, ScreenPoint{402, 303}, std::nullopt, now};
+  FieldObserverInput in{
+      .pane = &pane, .rect = kObserverRect, .hovered = true, .pointer = ScreenPoint{402, 303}, .now = now};
   in.spotters_on = true;
   in.spotters = spotters;
   LabelRegister labels;
@@ -136,7 +137,8 @@ TEST(FieldObservers, GaugesByCategoryWithoutOverlap) {
   gauges[2].observed_primary.reset();
   gauges[2].forecast_primary.reset();
   gauges[2].observed_category = dezova::FloodCategory::Other;
-  FieldObserverInput in{&pane, kObserverRect, true, ScreenPoint{400, 300}};
+  FieldObserverInput in{
+      .pane = &pane, .rect = kObserverRect, .hovered = true, .pointer = ScreenPoint{400, 300}};
   in.gauges_on = true;
   in.gauges = gauges;
   LabelRegister labels;
@@ -171,7 +173,7 @@ TEST(FieldObservers, TropicalStormsTracksAndClasses) {
   storm.intensity_kt = 64;
   storm.forecast_points = {{"", kObserverLon, kObserverLat, 63.9f}};
   std::vector<dezova::TropicalStorm> storms = {storm};
-  FieldObserverInput in{&pane, kObserverRect};
+  FieldObserverInput in{.pane = &pane, .rect = kObserverRect};
   in.tropical_on = true;
   in.storms = storms;
   LabelRegister labels;

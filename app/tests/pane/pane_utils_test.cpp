@@ -265,7 +265,9 @@ TEST(PlotOrder, SpeedsThatAreNotNumbersGoLastInAnyListLength) {
       EXPECT_FALSE(seen_nan) << "a reported speed after a missing one, n = " << n;
       if (i > 0 && !std::isnan(plots[i - 1].wind_speed)) {
         EXPECT_GE(plots[i - 1].wind_speed, plots[i].wind_speed);
-        if (plots[i - 1].wind_speed == plots[i].wind_speed) EXPECT_LT(plots[i - 1].index, plots[i].index);
+        if (plots[i - 1].wind_speed == plots[i].wind_speed) {
+          EXPECT_LT(plots[i - 1].index, plots[i].index);
+        }
       }
     }
     // The missing speeds keep their list order at the end.

@@ -25,7 +25,7 @@ Pane reference_pane(std::optional<std::string> site, double lon, double lat, dou
 
 TEST(ReferenceOverlays, RingsAroundTheSiteAndTheirLabelsFromZoom6) {
   const Pane pane = reference_pane("KTLX", -97.2778f, 35.3334f, 6);
-  ReferenceOverlayInput in{&pane, kReferenceRect, true};
+  ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect, .range_rings = true};
   LabelRegister labels;
   const auto shapes = reference_overlay_shapes(in, labels);
   const auto lines = test_support::shapes_of<PolylineShape>(shapes);
@@ -68,7 +68,7 @@ TEST(ReferenceOverlays, RingsAroundTheSiteAndTheirLabelsFromZoom6) {
 
 TEST(ReferenceOverlays, SitesTheCurrentOneInTheAccentAndLabelsThatCollideDropped) {
   const Pane pane = reference_pane("TOKC", -97.5100f, 35.2761f, 9);
-  ReferenceOverlayInput in{&pane, kReferenceRect, false, true};
+  ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect, .radar_sites = true};
   in.accent = {255, 230, 0, 255};
   LabelRegister labels;
   auto shapes = reference_overlay_shapes(in, labels);
@@ -125,7 +125,7 @@ TEST(ReferenceOverlays, SavedPlacesHomeCircleBoundsAndIcons) {
     home.home = c.home;
     home.alert_radius_mi = c.miles;
     const std::vector<Marker> markers = {home};
-    ReferenceOverlayInput in{&pane, kReferenceRect};
+    ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect};
     in.markers = markers;
     LabelRegister labels;
     const auto circles = test_support::shapes_of<CircleShape>(reference_overlay_shapes(in, labels));
@@ -144,7 +144,7 @@ TEST(ReferenceOverlays, SavedPlacesHomeCircleBoundsAndIcons) {
   missing_icon.icon = "barn";
   missing_icon.lon = 0.01;  // 0.01 / 360 x 262144 = 7.28 points east
   const std::vector<Marker> markers = {icon_place, missing_icon};
-  ReferenceOverlayInput in{&pane, kReferenceRect};
+  ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect};
   in.markers = markers;
   in.icon_texture = [](std::string_view name) -> std::optional<std::uint64_t> {
     if (name == "cabin") return 42;
@@ -184,7 +184,7 @@ TEST(ReferenceOverlays, SharedPositionsAgeAndLabels) {
   };
   for (const Case& c : cases) {
     const std::vector<Peer> peers = {Peer{"p1", "Ana", 0, 0, c.ts, ""}};
-    ReferenceOverlayInput in{&pane, kReferenceRect};
+    ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect};
     in.peers = peers;
     in.now_unix = kNow;
     in.own_position = LonLatPoint{0.01, 0};

@@ -180,7 +180,9 @@ TEST(WarningEmphasis, ArrivalsAtSavedPlaces) {
     const auto place = east(c.km, c.bearing);
     const auto t = storm_arrival_minutes(origin, 90, c.speed, place[0], place[1]);
     ASSERT_EQ(t.has_value(), c.minutes.has_value()) << c.km << " at " << c.bearing;
-    if (t) EXPECT_NEAR(*t, *c.minutes, 0.01) << c.km << " at " << c.bearing;
+    if (t) {
+      EXPECT_NEAR(*t, *c.minutes, 0.01) << c.km << " at " << c.bearing;
+    }
   }
 
   // Eight places ahead: all eight arrive, the six earliest are listed.

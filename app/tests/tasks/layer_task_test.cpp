@@ -27,7 +27,7 @@ struct Window {
   std::shared_ptr<gustline::LayerChannel> channel = base::make_channel<gustline::LayerAnswer>();
   std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
   gustline::LayerReply reply() const {
-    return {channel, [r = repaints] { ++*r; }};
+    return {channel, [r = repaints] { ++*r; }, {}};
   }
 };
 
