@@ -166,7 +166,11 @@ TEST_F(MqttBroker, PublicationsArriveInOrderAndStatusIsRetained) {
   gustline::mqtt_publish(client, "gl/alerts", "two", false);
   gustline::mqtt_publish(client, "gl/status", R"([{"name":"Home"}])", true);
   gustline::mqtt_publish(client, "gl/alerts", "three", false);
-  EXPECT_EQ(receive({"-c", "-i", "watcher", "-q", "1", "-t", "gl/#"}, 4),
+  // When the subscriber comes back before the relay has sent the last alert,
+  // the broker hands it the retained status once more for the renewed
+  // subscription, flagged as retained (-R leaves that copy out); the queued
+  // copy of the status comes unflagged, in its place among the alerts.
+  EXPECT_EQ(receive({"-c", "-i", "watcher", "-q", "1", "-t", "gl/#", "-R"}, 4),
             (std::vector<std::string>{"gl/alerts one", "gl/alerts two", R"(gl/status [{"name":"Home"}])",
                                       "gl/alerts three"}));
   // A later subscriber gets the retained status at once, and no alert.
