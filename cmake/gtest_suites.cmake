@@ -69,13 +69,23 @@ if(NOT EXISTS "${GUSTLINE_SUITES_OUT}" OR "${GUSTLINE_SUITES_EXE}" IS_NEWER_THAN
       set(batch_size 0)
     endif()
   endmacro()
+  set(alone OFF)
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
       list(LENGTH batch batch_count)
-      if(batch_count GREATER_EQUAL batch_suites OR batch_size GREATER_EQUAL batch_tests)
+      # A suite named "...Xvfb" runs a window under its own X server for
+      # minutes: it gets a batch of its own, so two never add up under one
+      # time limit and they spread over the cores.
+      if(batch_count GREATER_EQUAL batch_suites OR batch_size GREATER_EQUAL batch_tests OR suite MATCHES "Xvfb$"
+         OR alone)
         gustline_close_batch()
       endif()
-      list(APPEND batch "${CMAKE_MATCH_1}")
+      set(alone OFF)
+      if(suite MATCHES "Xvfb$")
+        set(alone ON)
+      endif()
+      list(APPEND batch "${suite}")
     elseif(line MATCHES "^  [^ ]")
       math(EXPR batch_size "${batch_size} + 1")
     endif()

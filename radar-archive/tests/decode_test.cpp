@@ -397,9 +397,9 @@ TEST(DecodeConversions, LegacyRadialTable) {
   EXPECT_EQ(r.radial_status, (RadialStatus{RadialStatusKind::Intermediate, 1}));
   EXPECT_EQ(r.elevation_number, 3);
   // The first-gate ranges keep their sign.
-  EXPECT_EQ(*r.reflectivity, (MomentData{2, -1000, 1000, 8, 2.0f, 66.0f, ref}));
-  EXPECT_EQ(*r.velocity, (MomentData{3, -375, 250, 8, 1.0f, 129.0f, dop}));
-  EXPECT_EQ(*r.spectrum_width, (MomentData{3, -375, 250, 8, 2.0f, 129.0f, dop}));
+  EXPECT_EQ(*r.reflectivity, (MomentData{2, -1000, 1000, 8, 2.0f, 66.0f, ref, std::nullopt}));
+  EXPECT_EQ(*r.velocity, (MomentData{3, -375, 250, 8, 1.0f, 129.0f, dop, std::nullopt}));
+  EXPECT_EQ(*r.spectrum_width, (MomentData{3, -375, 250, 8, 2.0f, 129.0f, dop, std::nullopt}));
   EXPECT_FALSE(r.differential_reflectivity || r.differential_phase || r.correlation_coefficient ||
                r.specific_differential_phase);
 

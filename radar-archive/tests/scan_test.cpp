@@ -80,7 +80,7 @@ TEST(MomentCodes, FollowTheCodeRule) {
   EXPECT_EQ(v.kind, MomentValue::Kind::Value);
   EXPECT_FLOAT_EQ(v.value, (512.0f - 418.0f) / 32.0f);
 
-  MomentData byte = {.gate_count = 2, .word_size_bits = 8, .scale = 2.0f, .offset = 66.0f, .values = {44, 1}};
+  MomentData byte = {.gate_count = 2, .word_size_bits = 8, .scale = 2.0f, .offset = 66.0f, .values = {44, 1}, .stored_markers = std::nullopt};
   EXPECT_FLOAT_EQ(moment_gate_value(byte, 0)->value, -11.0f);
   EXPECT_EQ(moment_gate_value(byte, 1)->kind, MomentValue::Kind::RangeFolded);
 
@@ -91,13 +91,13 @@ TEST(MomentCodes, FollowTheCodeRule) {
 
 TEST(MomentCodes, NeverReadPastTheWordsPresent) {
   // Announces 4 gates of 16 bits but carries three bytes: one whole word.
-  MomentData m = {.gate_count = 4, .word_size_bits = 16, .scale = 1.0f, .values = {0x01, 0x02, 0x03}};
+  MomentData m = {.gate_count = 4, .word_size_bits = 16, .scale = 1.0f, .values = {0x01, 0x02, 0x03}, .stored_markers = std::nullopt};
   EXPECT_EQ(moment_gates_present(m), 1u);
   EXPECT_EQ(moment_raw_code(m, 0), 0x0102);
   EXPECT_FALSE(moment_raw_code(m, 1).has_value());
   EXPECT_FALSE(moment_gate_value(m, 3).has_value());
   // More bytes than gates: the gate count bounds the reading.
-  MomentData extra = {.gate_count = 1, .word_size_bits = 8, .scale = 1.0f, .values = {5, 6, 7}};
+  MomentData extra = {.gate_count = 1, .word_size_bits = 8, .scale = 1.0f, .values = {5, 6, 7}, .stored_markers = std::nullopt};
   EXPECT_EQ(moment_gates_present(extra), 1u);
   EXPECT_FALSE(moment_raw_code(extra, 1).has_value());
 }

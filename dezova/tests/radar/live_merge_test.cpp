@@ -26,7 +26,7 @@ RadarRadial radial(std::uint8_t elevation_number, float elevation_deg, std::uint
   r.azimuth_deg = 0.5f * azimuth_number;
   r.azimuth_spacing_deg = 0.5f;
   r.collection_time_ms = time_ms;
-  r.reflectivity = radar_archive::MomentData{4, 2125, 250, 8, 2.0f, 66.0f, {code, code, code, code}};
+  r.reflectivity = radar_archive::MomentData{4, 2125, 250, 8, 2.0f, 66.0f, {code, code, code, code}, std::nullopt};
   return r;
 }
 

@@ -1,0 +1,234 @@
+#include "app/tests/window_support.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <png.h>
+#include <thread>
+
+#include "app/tiles/vector_source.hpp"
+#include "base/fs.hpp"
+#include "test-support/data.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+
+extern char** environ;
+
+namespace window_test {
+
+bool on_display() {
+  return std::getenv(kInner) != nullptr && std::getenv("DISPLAY") != nullptr;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  return base::read_file(p).value_or("");
+}
+
+Child start(const std::vector<std::string>& argv_s, const std::map<std::string, std::string>& env,
+            const std::filesystem::path& dir, const std::string& name) {
+  std::vector<std::string> env_s;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    const std::string key = kv.substr(0, kv.find('='));
+    if (!env.contains(key) && !key.starts_with("GUSTLINE_") && !key.starts_with("XDG_")) env_s.push_back(kv);
+  }
+  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
+  std::vector<char*> envp, argv;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv_s;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Child c{-1, dir / (name + ".out"), dir / (name + ".err")};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawnp(&c.pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return c;
+}
+
+int wait_exit(const Child& c, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int st = 0;
+  while (::waitpid(c.pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(c.pid, SIGKILL);
+      ::waitpid(c.pid, &st, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(20ms);  // reaping a child has no descriptor to wait on
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+Reaper::~Reaper() {
+  if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
+void run_suite_under_xvfb(const std::string& suite) {
+  if (std::getenv(kInner)) GTEST_SKIP() << "this is the run under Xvfb";
+  int cases = 0;
+  const auto* unit = ::testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit->total_test_suite_count(); ++i)
+    if (unit->GetTestSuite(i)->name() == suite) cases = unit->GetTestSuite(i)->total_test_count();
+  ASSERT_GT(cases, 0) << "no suite " << suite;
+  test_support::TempDir dir;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self, "--gtest_filter=" + suite + ".*",
+                         "--gtest_brief=0"},
+                        {{kInner, "1"}}, dir.path(), "inner");
+  ASSERT_NE(c.pid, -1) << "xvfb-run is missing (scripts/setup installs it)";
+  // Under CTest's ten minutes for the batch, whatever the count of cases.
+  const int status = wait_exit(c, std::chrono::seconds(std::min(540, 60 + 150 * cases)));
+  const std::string out = slurp(c.out) + slurp(c.err);
+  EXPECT_EQ(status, 0) << out;
+  const std::string passed = "[  PASSED  ] " + std::to_string(cases) + (cases == 1 ? " test." : " tests.");
+  EXPECT_NE(out.find(passed), std::string::npos) << "expected \"" << passed << "\"\n" << out;
+  EXPECT_EQ(out.find("[  SKIPPED ]"), std::string::npos) << out;
+}
+
+std::map<std::string, std::string> window_env(const std::filesystem::path& home) {
+  return {
+      {"XDG_CONFIG_HOME", (home / "config").string()},
+      {"XDG_CACHE_HOME", (home / "cache").string()},
+      {"XDG_DATA_HOME", (home / "data").string()},
+      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
+      // Mesa's software rasteriser leaves two blocks of its JIT behind at
+      // exit, which no frame of ours allocates; the leak check of our own
+      // code is the unit tests' (the record, the frame, the settings).
+      {"ASAN_OPTIONS", "detect_leaks=0"},
+  };
+}
+
+void add_rewrite(std::map<std::string, std::string>& env, const std::string& from, const std::string& to) {
+  auto& list = env["GUSTLINE_TEST_REWRITE"];
+  if (!list.empty()) list += ",";
+  list += from + "=" + to;
+}
+
+std::map<std::string, std::string> window_env_without_basemap(const std::filesystem::path& home) {
+  auto env = window_env(home);
+  add_rewrite(env, std::string(gustline::vector_tile_host()),
+              "http://127.0.0.1:" + std::to_string(test_support::free_loopback_port()));
+  return env;
+}
+
+std::filesystem::path gustline_exe() {
+  return test_support::binary_dir() / "gustline";
+}
+std::filesystem::path config_dir(const std::filesystem::path& home) {
+  return home / "config" / "gustline" / "config";
+}
+std::filesystem::path cache_dir(const std::filesystem::path& home) {
+  return home / "cache" / "gustline" / "cache";
+}
+
+Child open_window(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                  const std::filesystem::path& home, std::string& why) {
+  std::vector<std::string> argv{gustline_exe().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Child window = start(argv, env, home, "window");
+  if (window.pid == -1) {
+    why = "could not start " + argv[0];
+    return window;
+  }
+  const bool drawn = test_support::wait_until(
+      [&] { return slurp(window.err).find("window: first frame drawn") != std::string::npos; }, 120s);
+  if (!drawn) {
+    why = "no first frame:\n" + slurp(window.err);
+    Reaper{window.pid};
+    window.pid = -1;
+  }
+  return window;
+}
+
+std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, const std::string& name) {
+  const auto shot = dir / name;
+  const Child grab = start({"import", "-window", "root", shot.string()}, {}, dir, name);
+  if (grab.pid == -1 || wait_exit(grab, 60s) != 0) return std::nullopt;
+  auto image = gustline::decode_image(slurp(shot));
+  if (!image) return std::nullopt;
+  return std::move(*image);
+}
+
+namespace {
+bool xdotool(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& name) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const Child k = start(argv, {}, dir, name);
+  return k.pid != -1 && wait_exit(k, 60s) == 0;
+}
+}  // namespace
+
+bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y) {
+  return xdotool(dir,
+                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", "0.3", "keyup", key},
+                 "xdotool-key");
+}
+
+bool type_text(const std::filesystem::path& dir, const std::string& text) {
+  return xdotool(dir, {"type", "--delay", "120", text}, "xdotool-type");
+}
+
+bool click_at(const std::filesystem::path& dir, int x, int y) {
+  return xdotool(dir,
+                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
+                  "mouseup", "1"},
+                 "xdotool-click");
+}
+
+bool move_pointer(const std::filesystem::path& dir, int x, int y) {
+  return xdotool(dir, {"mousemove", std::to_string(x), std::to_string(y)}, "xdotool-move");
+}
+
+std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                         int tolerance, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min<int>(x1, static_cast<int>(im.width));
+  y1 = std::min<int>(y1, static_cast<int>(im.height));
+  std::size_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + x) * 4];
+      n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    }
+  return n;
+}
+
+std::string striped_tile_png(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::vector<std::uint8_t> rgba(256 * 256 * 4);
+  for (std::uint32_t y = 0; y < 256; ++y)
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      std::uint8_t* p = &rgba[(y * 256 + x) * 4];
+      const bool stripe = x < 16 || y < 16;
+      p[0] = stripe ? 0 : r;
+      p[1] = stripe ? 0 : g;
+      p[2] = stripe ? 0 : b;
+      p[3] = 255;
+    }
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = img.height = 256;
+  img.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  std::string out(size, '\0');
+  png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+}  // namespace window_test

@@ -1,0 +1,114 @@
+#pragma once
+// What every test of the real window needs: the executable started as a
+// child with its own folders, the screen read back, keys and clicks sent
+// through xdotool, and each file's `…OnDisplay` suite run again under its own
+// `xvfb-run -a`, so files of window tests neither share a display nor count
+// each other's cases.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/image/image.hpp"
+#include "test-support/wait.hpp"
+
+namespace window_test {
+
+using namespace std::chrono_literals;
+
+// Set in the environment of the inner run; a `…OnDisplay` case skips
+// without it (see `GUSTLINE_WINDOW_CASE`).
+inline constexpr const char* kInner = "GUSTLINE_WINDOW_TEST_INNER";
+bool on_display();
+
+// Put first in every `…OnDisplay` case.
+#define GUSTLINE_WINDOW_CASE() \
+  if (!::window_test::on_display()) GTEST_SKIP() << "runs under its suite's UnderXvfb case"
+
+// Runs this executable's `suite` under `xvfb-run -a` (1280 x 800) and checks
+// that every case of it ran and passed. The runner's own suite must end in
+// "Xvfb": CTest gives such a suite a batch of its own.
+void run_suite_under_xvfb(const std::string& suite);
+
+std::string slurp(const std::filesystem::path& p);
+
+// A child started with an argument vector (never a shell), its output in files.
+struct Child {
+  pid_t pid = -1;
+  std::filesystem::path out, err;
+};
+Child start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::filesystem::path& dir, const std::string& name);
+// The exit status, or -1 when it did not end within `limit` (it is then killed).
+int wait_exit(const Child& c, std::chrono::seconds limit);
+
+// A failed check ends the window with the test, never leaves it running.
+struct Reaper {
+  pid_t pid;
+  ~Reaper();
+};
+
+// The window's environment: folders under `home`, its own hand-off port.
+std::map<std::string, std::string> window_env(const std::filesystem::path& home);
+// As above, the vector basemap's host rewritten to a loopback port nobody
+// listens on, so the window shows no basemap and reaches nothing.
+std::map<std::string, std::string> window_env_without_basemap(const std::filesystem::path& home);
+// Adds `from=to` to the environment's GUSTLINE_TEST_REWRITE list.
+void add_rewrite(std::map<std::string, std::string>& env, const std::string& from, const std::string& to);
+
+std::filesystem::path gustline_exe();
+std::filesystem::path config_dir(const std::filesystem::path& home);  // holds settings.json
+std::filesystem::path cache_dir(const std::filesystem::path& home);
+
+// Starts the window and waits for its first frame; the child, or pid -1
+// with the reason in `why` when it never drew.
+Child open_window(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                  const std::filesystem::path& home, std::string& why);
+
+std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, const std::string& name);
+
+// Screenshots until `holds` accepts one or `limit` passes: what was drawn
+// reaches the screen some frames later, so a test waits for what it checks
+// instead of sleeping. The last screenshot taken, none when none could be.
+template <class Holds>
+std::optional<gustline::RgbaImage> screenshot_when(const std::filesystem::path& dir, const std::string& name,
+                                                   Holds holds, std::chrono::seconds limit = 60s) {
+  std::optional<gustline::RgbaImage> last;
+  test_support::wait_until(
+      [&] {
+        last = screenshot(dir, name);
+        return last && holds(*last);
+      },
+      limit, 250ms);
+  return last;
+}
+
+// Held for a while as a hand does: a press and its release within one event
+// poll never reach a frame. `key` is an X keysym name ("F2", "question",
+// "shift+question", "Escape"); the pointer rests at (x, y) meanwhile.
+bool press_key(const std::filesystem::path& dir, const std::string& key, int x = 900, int y = 400);
+// Types `text` into the focused field.
+bool type_text(const std::filesystem::path& dir, const std::string& text);
+// A left click at screen point (x, y), held as a hand holds it.
+bool click_at(const std::filesystem::path& dir, int x, int y);
+// Moves the pointer to (x, y) and leaves it there.
+bool move_pointer(const std::filesystem::path& dir, int x, int y);
+
+// Pixels of the image within `tolerance` of (r, g, b) in every channel,
+// inside [x0, x1) x [y0, y1) (clipped to the image).
+std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                         int tolerance, int x0 = 0, int y0 = 0, int x1 = 1 << 30, int y1 = 1 << 30);
+
+// A basemap tile: magenta with a black stripe along its west and north
+// edges, so the screen shows where the tile grid lies. Another fill colour
+// gives a second basemap that tells itself apart.
+std::string striped_tile_png(std::uint8_t r = 230, std::uint8_t g = 30, std::uint8_t b = 200);
+
+}  // namespace window_test
+
