@@ -164,7 +164,9 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
-  // The guided tour over the anchors the chrome registered, then the chips.
+  // The strip of icon buttons, the guided tour over the anchors the chrome
+  // registered, then the chips.
+  drawer_strip_phase(app, accent, host);
   tour_phase(app, accent, dark);
   chips_phase(app, in.ui_time, accent, host);
   // Phase 30: release check.
@@ -173,7 +175,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   if (app.about_open) start_release_check(app);
   about_phase(app, accent, host);
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
-  first_run_phase(app, kGpsdPort);
+  first_run_phase(app);
   help_phase(app, in.ui_time);
   // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;

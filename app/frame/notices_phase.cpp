@@ -4,11 +4,13 @@
 
 #include "app/alerts/home_status.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/actions/palette_actions.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/ui/about/about.hpp"
+#include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
 #include "app/ui/help/cheat_sheet.hpp"
@@ -108,7 +110,7 @@ void cheat_sheet_close_step(App& app, bool drawn, std::span<const KeyPress> left
   if (cheat_sheet_closes(in)) app.cheat_sheet_open = false;
 }
 
-void first_run_phase(App& app, std::uint16_t gpsd_port) {
+void first_run_phase(App& app) {
   auto& fr = app.first_run;
   if (fr.open) {
     if (fr.fix) {
@@ -133,7 +135,7 @@ void first_run_phase(App& app, std::uint16_t gpsd_port) {
     ImGui::End();
     if (out.picked_site) app.settings.default_site = *out.picked_site;
     if (out.locate_clicked) {
-      fr.fix = spawn_gpsd_thread(gpsd_port);
+      fr.fix = spawn_gpsd_thread(fr.gpsd_port);
       fr.no_gpsd = !fr.fix;
     }
     if (out.choice != FirstRunChoice::Nothing) {
@@ -200,6 +202,39 @@ void chips_phase(App& app, double ui_time, ImU32 accent, ActionHost& host) {
   if (show_update_area(newer, !app.feeds.rules.recent_alerts.empty(), accent, app.update_chip_dismissed))
     host.open_address(std::string(kLatestReleasePage));
   paint_launch_sweep(ui_time, accent, ui_animations_off());
+}
+
+void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
+  bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  DrawerStripInput in;
+  in.panel_open = app.panel_open;
+  in.alerts_tab = alerts_tab;
+  in.basemap_open = app.basemap_open;
+  in.accent = accent;
+  in.alerts_in_view = app.feeds.visible_warnings.size();
+  const UiRect r = ui_content_rect();
+  ImGui::SetNextWindowPos(ImVec2(r.max_x - 70, r.min_y + 44), ImGuiCond_Always, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
+  DrawerStripOutcome out;
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
+  if (ImGui::Begin("##drawer_strip", nullptr, flags)) {
+    note_window("##drawer_strip");
+    out = show_drawer_strip(in);
+  }
+  ImGui::End();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar();
+  if (out.alerts_rect) app.tour.anchors[3] = out.alerts_rect;
+  const auto flags_after =
+      apply_drawer_strip_clicks({app.panel_open, alerts_tab, app.basemap_open}, out);
+  app.panel_open = flags_after.panel_open;
+  alerts_tab = flags_after.alerts_tab;
+  app.basemap_open = flags_after.basemap_open;
+  if (out.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
 }
 
 void notices_phase(App& app, Instant now, ImU32 accent, bool dark) {

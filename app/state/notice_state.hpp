@@ -59,6 +59,7 @@ struct FirstRunState {
   std::string query;
   bool open = false;
   bool no_gpsd = false;
+  std::uint16_t gpsd_port = kGpsdPort;  // another port only in tests
 };
 
 // Shows the guide again: its search emptied, a running lookup released.
