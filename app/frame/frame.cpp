@@ -34,6 +34,7 @@
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -115,12 +116,15 @@ void apply_theme_and_scale(App& app, bool os_dark) {
   const auto& s = app.settings;
   const App::AppliedStyle wanted{s.theme, s.density, s.accent, os_dark};
   bool rebuild = app.applied_style != wanted;
-  if (std::fabs(s.ui_scale - app.applied_ui_scale) > 0.001f) {
-    if (app.ui_zoom != s.ui_scale && std::isfinite(s.ui_scale) && s.ui_scale > 0) {
-      app.ui_zoom = s.ui_scale;
+  // Held to the settings field's range where it is read, too: a scale of
+  // 0.01 in the file would shrink the UI to nothing.
+  const float scale = clamp_ui_scale(s.ui_scale);
+  if (std::fabs(scale - app.applied_ui_scale) > 0.001f) {
+    if (app.ui_zoom != scale) {
+      app.ui_zoom = scale;
       rebuild = true;
     }
-    app.applied_ui_scale = s.ui_scale;
+    app.applied_ui_scale = scale;
   } else {
     app.settings.ui_scale = app.applied_ui_scale = app.ui_zoom;
   }
