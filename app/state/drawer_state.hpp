@@ -11,7 +11,8 @@ namespace gustline {
 
 // The windows the drawer holds: `stack` in first-shown order (the last is
 // drawn), `requested` the titles asked for since frame `frame_nr` began.
-// A title is in `stack` at most once, and only while its owner keeps asking.
+// A title is in `stack` at most once, and only while its owner keeps asking:
+// a frame in which nobody asked empties it.
 struct DrawerState {
   std::vector<std::string> stack;
   std::vector<std::string> requested;

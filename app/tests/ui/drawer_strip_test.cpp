@@ -102,11 +102,14 @@ TEST(AboutPage, ReleaseCheckRows) {
   test_support::UiHarness ui;
   std::optional<std::string_view> link;
   const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(10, 106));
+    ImGui::SetNextWindowSize(ImVec2(380, 500));
     ImGui::Begin("About");
     if (auto l = show_about_window(std::nullopt, IM_COL32(77, 163, 255, 255), release_status::Newer{"v0.13.0"}))
       link = l;
     ImGui::End();
   };
+  ui.frame(draw);
   ui.frame(draw);
   EXPECT_TRUE(ui.find("About", "Version 0.12.0-beta.1"));
   ASSERT_TRUE(ui.click("Download", draw));

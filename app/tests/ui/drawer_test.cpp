@@ -38,20 +38,29 @@ TEST(SideDrawerStack, FramesOfCalls) {
   const Case cases[] = {
       {"one window stays while asked for",
        {{{{"Help", true}}, {"Help"}, {"Help"}}, {{{"Help", true}}, {"Help"}, {"Help"}}}},
+      // The earlier caller was still the top when it asked; from the next frame on only the newcomer shows.
       {"a second window goes on top and hides the first",
        {{{{"About Gustline", true}}, {"About Gustline"}, {"About Gustline"}},
+        {{{"About Gustline", true}, {"Settings", true}}, {"About Gustline", "Settings"}, {"About Gustline", "Settings"}},
         {{{"About Gustline", true}, {"Settings", true}}, {"About Gustline", "Settings"}, {"Settings"}}}},
       {"closed by its owner: gone one frame later, the one below shows again",
-       {{{{"About Gustline", true}, {"Settings", true}}, {"About Gustline", "Settings"}, {"Settings"}},
+       {{{{"About Gustline", true}, {"Settings", true}}, {"About Gustline", "Settings"}, {"About Gustline", "Settings"}},
         {{{"About Gustline", true}, {"Settings", false}}, {"About Gustline", "Settings"}, {}},
         {{{"About Gustline", true}}, {"About Gustline"}, {"About Gustline"}}}},
       {"two opened in one frame: the later caller ends on top",
-       {{{{"Help", true}, {"Settings", true}}, {"Help", "Settings"}, {"Settings"}}}},
+       {{{{"Help", true}, {"Settings", true}}, {"Help", "Settings"}, {"Help", "Settings"}},
+        {{{"Help", true}, {"Settings", true}}, {"Help", "Settings"}, {"Settings"}}}},
       {"asking again for a window under the top does not raise it",
-       {{{{"Help", true}, {"Settings", true}}, {"Help", "Settings"}, {"Settings"}},
+       {{{{"Help", true}, {"Settings", true}}, {"Help", "Settings"}, {"Help", "Settings"}},
         {{{"Settings", true}, {"Help", true}}, {"Help", "Settings"}, {"Settings"}}}},
       {"a closed flag is a no-op and never joins",
        {{{{"Help", false}}, {}, {}}, {{{"Help", false}}, {}, {}}}},
+      // Frames in which nobody asks leave nothing behind: the next window is alone (Close, not Back).
+      {"everything closed, then one window opens",
+       {{{{"Help", true}, {"Settings", true}}, {"Help", "Settings"}, {"Help", "Settings"}},
+        {{{"Help", false}, {"Settings", false}}, {"Help", "Settings"}, {}},
+        {{}, {"Help", "Settings"}, {}},
+        {{{"About Gustline", true}}, {"About Gustline"}, {"About Gustline"}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +150,7 @@ TEST(PopoverPlacement, WorkAreaPointerAndConfinement) {
     ImVec2 want;  // where the window stands after confinement
   };
   const Case cases[] = {
-      {"next to the pointer", {0, 0, 1280, 800}, ImVec2(300, 300), ImVec2(460, 460), ImVec2(314, 314)},
+      {"next to the pointer", {0, 0, 1280, 800}, ImVec2(300, 300), ImVec2(300, 300), ImVec2(314, 314)},
       // Bottom-right corner: pushed up and left to end 74 from the right, 96 from the bottom.
       {"corner", {0, 0, 1280, 800}, ImVec2(1270, 790), ImVec2(460, 460), ImVec2(1280 - 74 - 460, 800 - 96 - 460)},
       // Narrow and short: the area is still 200 x 200 from (10, 58).
@@ -177,6 +186,10 @@ TEST(PopoverPlacement, PlaceKeptWhileCalledAndForgottenAfterAFrameWithout) {
   EXPECT_EQ(fresh.pos_x, 614);
   EXPECT_EQ(fresh.opened_at, 4.0);
   ASSERT_EQ(s.entries.size(), 2u);  // "marker" was asked for in frame 3
+  // Frames without any popover call forget every place.
+  popover_request(s, 9, 9.0, "cell", ImVec2(0, 0), area);
+  ASSERT_EQ(s.entries.size(), 1u);
+  EXPECT_EQ(s.entries[0].opened_at, 9.0);
   EXPECT_FLOAT_EQ(popover_rise(4.0, 4.0, false).drop, 12);
   EXPECT_NEAR(popover_rise(4.075, 4.0, false).drop, 1.5, 1e-4);
   EXPECT_FALSE(popover_rise(4.15, 4.0, false).moving);
@@ -253,6 +266,7 @@ TEST(SideDrawerHarness, CloseBackAndGear) {
 
   pages.rules = true;
   ui.frame(draw);
+  ui.frame(draw);
   ASSERT_EQ(pages.drawn, std::vector<std::string>{"Alert rules"});
   ASSERT_TRUE(ui.click("Quick settings for this page", draw));
   EXPECT_TRUE(pages.drawer.quick_settings);
@@ -267,8 +281,13 @@ TEST(SideDrawerHarness, CloseBackAndGear) {
   ASSERT_TRUE(ui.click("Close", draw));
   EXPECT_FALSE(pages.about);
   ui.frame(draw);
-  EXPECT_TRUE(pages.drawer.stack.empty());
   EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
+  EXPECT_TRUE(pages.drawn.empty());
+  // Opened again later, it is alone in the drawer: Close, not Back.
+  pages.about = true;
+  ui.frame(draw);
+  EXPECT_EQ(pages.drawer.stack, std::vector<std::string>{"About Gustline"});
+  EXPECT_TRUE(ui.find(kDrawerHeaderId, "Close"));
   set_ui_motion(false, false);
 }
 

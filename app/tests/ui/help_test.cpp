@@ -242,16 +242,20 @@ TEST(GuidedTour, NextSkipAndDoneInTheHarness) {
                                       IM_COL32(77, 163, 255, 255), true));
   };
   ui.frame(draw);
+  ui.frame(draw);
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   EXPECT_TRUE(ui.find("##tour_card", "1/4"));
   for (std::uint64_t step = 1; step <= 3; ++step) {
+    ui.frame(draw);  // the card's height follows its new text one frame later
     ASSERT_TRUE(ui.click("Next", draw));
     EXPECT_EQ(tour.step, step);
   }
+  ui.frame(draw);
   EXPECT_TRUE(ui.find("##tour_card", "What's out there"));
   ASSERT_TRUE(ui.click("Done", draw));
   EXPECT_FALSE(tour.open);
   start_tour(tour);
+  ui.frame(draw);
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Skip tour", draw));
   EXPECT_FALSE(tour.open);

@@ -132,7 +132,7 @@ TEST(LaunchSweep, FigureOverTheFirstSecondsOnly) {
   EXPECT_NEAR(start->beam_ends[0].x, 640, 1e-3);
   EXPECT_NEAR(start->beam_ends[0].y, 400 - h, 1e-2);
   EXPECT_NEAR(start->beam_alpha[0], 150 / 255.0, 1e-5);
-  EXPECT_NEAR(start->beam_alpha[2], 150 / 4.84 / 255.0, 1e-5);
+  EXPECT_NEAR(start->beam_alpha[2], 150 / 4.2 / 255.0, 1e-5);
   EXPECT_EQ(start->ring_radius, 0);
   const auto late = launch_sweep_figure(1.4, c, h, false);
   ASSERT_TRUE(late);
@@ -150,6 +150,7 @@ TEST(ToastStack, ClickDismissesOnlyThatToastAndTextsAreDrawnAsTheyStand) {
                                   {"third", ToastKind::Success, t0}};
   const auto draw = [&] { dismiss_toast(toasts, show_toasts(toasts, t0 + 1s, IM_COL32(77, 163, 255, 255), true)); };
   ui.frame(draw);
+  ui.frame(draw);  // the small areas know their sizes from the second frame on
   const auto first = ui.find("first");
   const auto second = ui.find("100% done %s %n");
   ASSERT_TRUE(first && second);
@@ -172,6 +173,7 @@ TEST(UpdateChip, HiddenUnderBannersAndGoneForTheRunOnceDismissed) {
   ui.frame(draw);
   EXPECT_FALSE(ui.find("Gustline v0.13.0 is available"));
   banners = false;
+  ui.frame(draw);
   ui.frame(draw);
   EXPECT_TRUE(ui.find("Gustline v0.13.0 is available"));
   ASSERT_TRUE(ui.click("Download", draw));

@@ -64,6 +64,7 @@ TEST(SettingsWindowHarness, TabsGeneralAndUnits) {
     ImGui::End();
   };
   ui.frame(draw);
+  ui.frame(draw);  // the grid's columns know their widths from the second frame on
   for (const auto& label : kSettingsPageLabels) EXPECT_TRUE(ui.find("Settings", label)) << label;
   // Custom accent starts at the theme's own.
   ASSERT_TRUE(ui.click("Custom", draw));

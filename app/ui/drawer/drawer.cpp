@@ -55,6 +55,9 @@ DrawerSlide drawer_slide(double now, double opened_at, float width, bool animati
 bool drawer_request(DrawerState& d, std::uint64_t frame_nr, double now, std::string_view title, bool open) {
   if (!open) return false;
   if (frame_nr != d.frame_nr) {
+    // Only what was asked for in the frame just before keeps its place: after
+    // frames in which no window asked at all, the old requests are stale.
+    if (frame_nr != d.frame_nr + 1) d.requested.clear();
     std::erase_if(d.stack, [&](const std::string& t) { return !drawer_contains(d.requested, t); });
     d.requested.clear();
     d.frame_nr = frame_nr;

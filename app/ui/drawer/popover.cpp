@@ -41,6 +41,9 @@ PopoverRise popover_rise(double now, double opened_at, bool animations_off) {
 const PopoverEntry& popover_request(PopoverState& s, std::uint64_t frame_nr, double now, std::string_view key,
                                     std::optional<ImVec2> pointer, const UiRect& area) {
   if (frame_nr != s.frame_nr) {
+    // A popover not called in the frame just before is forgotten, also after
+    // frames in which no popover was called at all.
+    if (frame_nr != s.frame_nr + 1) s.requested.clear();
     std::erase_if(s.entries, [&](const PopoverEntry& e) { return !popover_key_requested(s, e.key); });
     s.requested.clear();
     s.frame_nr = frame_nr;

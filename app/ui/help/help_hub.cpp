@@ -172,6 +172,7 @@ HelpHubOutcome show_help_hub(std::string& query, double ui_time, std::span<const
     ImGui::PushTextWrapPos(0);
     const std::string tip(help_tip_at(ui_time));
     ImGui::TextUnformatted(tip.c_str());
+    note_last_item(tip);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     request_ui_frame_within(1.0);

@@ -125,9 +125,7 @@ void show_tour_next_button(std::size_t index, TourAction& action) {
 void show_tour_footer(TourAction& action, std::size_t index) {
   if (ImGui::SmallButton("Skip tour")) action = TourAction::Skip;
   note_last_item("Skip tour");
-  const char* next = std::min<std::size_t>(index, 3) == 3 ? "Done" : "Next";
-  const float w = ImGui::CalcTextSize(next).x + 2 * ImGui::GetStyle().FramePadding.x;
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - w));
+  ImGui::SameLine();
   show_tour_next_button(index, action);
 }
 
@@ -159,6 +157,9 @@ TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t ind
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
   ImGui::SetNextWindowFocus();
+  // The width is the card's; only its height follows the text.
+  const float outer = l.card_width + 2 * card.margin.x;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
   const bool shown = ImGui::Begin("##tour_card", nullptr, flags);
   pop_card_frame();
   if (shown) {
