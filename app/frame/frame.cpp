@@ -17,6 +17,7 @@
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/lightning.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
@@ -32,6 +33,8 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -113,12 +116,15 @@ void apply_theme_and_scale(App& app, bool os_dark) {
   const auto& s = app.settings;
   const App::AppliedStyle wanted{s.theme, s.density, s.accent, os_dark};
   bool rebuild = app.applied_style != wanted;
-  if (std::fabs(s.ui_scale - app.applied_ui_scale) > 0.001f) {
-    if (app.ui_zoom != s.ui_scale && std::isfinite(s.ui_scale) && s.ui_scale > 0) {
-      app.ui_zoom = s.ui_scale;
+  // Held to the settings field's range where it is read, too: a scale of
+  // 0.01 in the file would shrink the UI to nothing.
+  const float scale = clamp_ui_scale(s.ui_scale);
+  if (std::fabs(scale - app.applied_ui_scale) > 0.001f) {
+    if (app.ui_zoom != scale) {
+      app.ui_zoom = scale;
       rebuild = true;
     }
-    app.applied_ui_scale = s.ui_scale;
+    app.applied_ui_scale = scale;
   } else {
     app.settings.ui_scale = app.applied_ui_scale = app.ui_zoom;
   }
@@ -138,8 +144,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   take_picked_file(app);
   // Phase 3: close to background.
   if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
-  // Phase 4: theme, density, accent and UI scale.
+  // Phase 4: theme, density, accent and UI scale, and the motion switches.
   apply_theme_and_scale(app, in.os_dark);
+  motion_phase(app);
+  const ImU32 accent = ui_accent_colour(app, in.os_dark);
+  const bool dark = !theme_is_light(app.settings.theme, in.os_dark);
+  FrameActionHost host(app);
   // Phase 5: the newest GPS fix and the chase log, then the radar follow.
   const std::int64_t unix_now =
       std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
@@ -158,8 +168,19 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
+  // The strip of icon buttons, the guided tour over the anchors the chrome
+  // registered, then the chips.
+  drawer_strip_phase(app, accent, host);
+  tour_phase(app, accent, dark);
+  chips_phase(app, in.ui_time, accent, host);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
+  // The About page, the cheat sheet, the first-run guide and Help.
+  if (app.about_open) start_release_check(app);
+  about_phase(app, accent, host);
+  const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
+  first_run_phase(app);
+  help_phase(app, in.ui_time);
   // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;
   windows.placefile_manager = placefile_manager_phase(app);
@@ -169,11 +190,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   start_rule_backtest(app);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows);
-  // The keyboard shortcuts: the frame's presses matched against the bindings.
-  FrameActionHost host(app);
-  run_key_bindings(app, ImGui::GetIO(), host);
-  // Phase 41: toasts.
-  toasts_phase(app, in.now);
+  // The keyboard shortcuts: the frame's presses matched against the bindings;
+  // the cheat sheet sees only the presses they left.
+  const auto leftover_keys = run_key_bindings(app, ImGui::GetIO(), host);
+  cheat_sheet_close_step(app, cheat_sheet_drawn, leftover_keys, ImGui::GetIO());
+  // Phase 41: warning banners and toasts.
+  notices_phase(app, in.now, accent, dark);
   // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its content or the zoom step
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
@@ -187,6 +209,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
+  if (const auto ui_frame = take_ui_frame_request()) {
+    const auto soon = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*ui_frame));
+    out.next_frame_within = std::min(out.next_frame_within, std::max(soon, milliseconds(16)));
+  }
   if (pane_repaint) {
     const auto playback =
         std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*pane_repaint));

@@ -23,7 +23,5 @@ struct WindowOutcomes {
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);
 // After the window phases: every outcome applied, in phase order.
 void apply_window_outcomes(App& app, const WindowOutcomes& outcomes);
-// Phase 41: the toasts expired at `now` (their drawing is still to come).
-void toasts_phase(App& app, Instant now);
 
 }  // namespace gustline
