@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/pane/feature_detail.hpp"
+
 namespace gustline {
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -90,6 +92,10 @@ struct UiState {
   bool mini_loop_open = false;
   std::optional<PaneCamera> mini_loop_camera;
   PlacefileManagerState placefile_manager;
+  // The details of the map feature last clicked ("Feature Details") and the
+  // click it stands beside; closing it clears both.
+  std::optional<FeatureDetail> feature_details;
+  std::optional<std::array<float, 2>> popover_anchor;
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
   std::vector<StatusToast> toasts;
