@@ -86,7 +86,7 @@ std::size_t points_red_edges(const gustline::RgbaImage& im, const std::vector<st
 std::map<std::string, std::string> points_env(const std::filesystem::path& home,
                                               const test_support::FixtureServer& server) {
   auto env = window_env_without_basemap(home);
-  for (const std::string host :
+  for (const std::string& host :
        {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
         std::string(dezova::service::kNoaaMapServices),
         "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
@@ -129,32 +129,55 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   const Reaper reaper{window.pid};
 
   const auto site = points_on_screen(kPointsSiteLon, kPointsSiteLat);
-  const auto south = gustline::destination_point(kPointsSiteLon, kPointsSiteLat, 180, 50);
-  const auto ring = points_on_screen(south[0], south[1]);
+  // On the 50 km ring between two spokes (they stand every 45°).
+  const auto on_ring = gustline::destination_point(kPointsSiteLon, kPointsSiteLat, 200, 50);
+  const auto ring = points_on_screen(on_ring[0], on_ring[1]);
   const auto marker = points_on_screen(place.lon, place.lat);
-  // The ring's grey (83, 83, 83) at alpha 140 over what lies beneath it: the
-  // background a few points inside the ring.
+  // The ring's grey (83, 83, 83) at alpha 140 over the dark map: the
+  // brightest pixel near its radius is a neutral grey well above the
+  // background and below what an opaque line would give (the line's edge
+  // softening takes some of it), the background 10 points inside it dark.
   const auto ring_grey = [&](const gustline::RgbaImage& im) {
-    const std::uint8_t* bg = points_pixel(im, static_cast<int>(ring.x), static_cast<int>(ring.y) - 8);
-    const auto over = [&](int c) { return static_cast<std::uint8_t>(std::lround(83 + bg[c] * (115.0 / 255))); };
-    return points_near(im, ring, 1, over(0), over(1), over(2), 14);
+    const std::uint8_t* bg = points_pixel(im, static_cast<int>(ring.x), static_cast<int>(ring.y) - 10);
+    int brightest = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const std::uint8_t* p = points_pixel(im, static_cast<int>(ring.x) + dx, static_cast<int>(ring.y) + dy);
+        if (std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2) brightest = std::max<int>(brightest, p[1]);
+      }
+    return bg[1] < 30 && brightest >= bg[1] + 30 && brightest <= 100;
+  };
+  // Pixels of the accent's hue, (77, 163, 255) or darker where a glyph's
+  // edge blends it into the map.
+  const auto accent_like = [](const gustline::RgbaImage& im, int x0, int y0, int x1, int y1) {
+    std::size_t n = 0;
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(im.height)); ++y)
+      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(im.width)); ++x) {
+        const std::uint8_t* p = points_pixel(im, x, y);
+        const double b = p[2];
+        n += b >= 120 && std::abs(p[0] / b - 77.0 / 255) < 0.06 && std::abs(p[1] / b - 163.0 / 255) < 0.06;
+      }
+    return n;
+  };
+  const auto site_accent = [&](const gustline::RgbaImage& im) {
+    return accent_like(im, static_cast<int>(site.x) - 6, static_cast<int>(site.y) - 6, static_cast<int>(site.x) + 7,
+                       static_cast<int>(site.y) + 7);
+  };
+  const auto name_accent = [&](const gustline::RgbaImage& im) {
+    return accent_like(im, static_cast<int>(marker.x) + 7, static_cast<int>(marker.y) - 8,
+                       static_cast<int>(marker.x) + 80, static_cast<int>(marker.y) + 8);
   };
   const auto all_there = [&](const gustline::RgbaImage& im) {
-    return points_red_edges(im, kPointsTornado) == 4 && ring_grey(im) > 0 &&
-           points_near(im, site, 6, 77, 163, 255, 30) >= 8 &&
-           count_colour(im, 77, 163, 255, 30, static_cast<int>(marker.x) + 7, static_cast<int>(marker.y) - 8,
-                        static_cast<int>(marker.x) + 80, static_cast<int>(marker.y) + 8) >= 10;
+    return points_red_edges(im, kPointsTornado) == 4 && ring_grey(im) && site_accent(im) >= 8 &&
+           name_accent(im) >= 10;
   };
   const auto shot = screenshot_when(home.path(), "points.png", all_there, 90s);
   ASSERT_TRUE(shot);
   EXPECT_EQ(points_red_edges(*shot, kPointsTornado), 4u) << "the observed tornado's outline";
   EXPECT_EQ(points_red_edges(*shot, kPointsSevere), 0u) << "a considerable threat does not pulse";
-  EXPECT_GT(ring_grey(*shot), 0u) << "the 50 km ring south of KTLX";
-  EXPECT_GE(points_near(*shot, site, 6, 77, 163, 255, 30), 8u) << "KTLX's ring in the accent";
-  EXPECT_GE(count_colour(*shot, 77, 163, 255, 30, static_cast<int>(marker.x) + 7, static_cast<int>(marker.y) - 8,
-                         static_cast<int>(marker.x) + 80, static_cast<int>(marker.y) + 8),
-            10u)
-      << "the saved place's name in the accent";
+  EXPECT_TRUE(ring_grey(*shot)) << "the 50 km ring around KTLX";
+  EXPECT_GE(site_accent(*shot), 8u) << "KTLX's ring in the accent";
+  EXPECT_GE(name_accent(*shot), 10u) << "the saved place's name in the accent";
   std::size_t alerts = 0;
   for (const auto& r : server.requests()) alerts += r.path == "/alerts/active";
   EXPECT_GE(alerts, 1u);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/pane/time_labels.hpp"
 #include "app/tasks/sounding_tasks.hpp"
 #include "app/tests/pane/pane_at.hpp"
@@ -111,7 +114,7 @@ TEST(PointOverlays, HoverTextsOfReconPilotAndMpingReportsInListOrder) {
   const std::vector<dezova::MpingReport> mpings{mping};
   in.mping_on = true;
   in.mping = mpings;
-  in.zone = site_time_zone(std::string("KTLX"), TimeDisplay::Local);
+  in.zone = site_time_zone(std::string("KTLX"), TimeDisplay::SiteLocal);
   ASSERT_NE(in.zone, nullptr);
 
   const PointOverlayView view = point_overlay_view(in);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/frame/windows.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -29,18 +31,19 @@ TEST(FeatureDetails, PictureLineAndLinkOnlyWhenTheDetailHasThem) {
   const auto draw = [&] { last = show_feature_details(detail, std::nullopt, {100, 100}); };
   ui.frame(draw);
   ui.frame(draw);
-  EXPECT_TRUE(ui.find(kFeatureDetailsTitle, detail.title));
-  EXPECT_TRUE(ui.find(kFeatureDetailsTitle, detail.text));
-  EXPECT_TRUE(ui.find(kFeatureDetailsTitle, "detail swatch"));
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, detail.title));
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, detail.text));
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "detail swatch"));
   EXPECT_FALSE(ui.find("loading image…"));
   EXPECT_FALSE(ui.find("Open in browser"));
 
   detail.image_url = "https://www.spc.noaa.gov/products/md/mcd2345.png";
-  detail.link = std::pair<std::string, std::string>{"Open in browser##x", "https://www.spc.noaa.gov/products/md/md2345.html"};
+  detail.link = std::pair<std::string, std::string>{"Open MD ##2345", "https://www.spc.noaa.gov/products/md/md2345.html"};
   ui.frame(draw);
   ui.frame(draw);
-  EXPECT_TRUE(ui.find(kFeatureDetailsTitle, "loading image…"));
-  ASSERT_TRUE(ui.find(kFeatureDetailsTitle, "Open in browser"));  // "##" taken out of the label
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "loading image…"));
+  // A label from outside keeps its text, without the "##" that would change its id.
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "Open MD 2345"));
 }
 
 TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddresses) {

@@ -73,7 +73,7 @@ FeatureDetailsOutcome show_feature_details(const FeatureDetail& detail, const st
   bool open = true;
   ImGui::SetNextWindowPos({anchor[0] + 12, anchor[1] + 12}, ImGuiCond_Appearing);
   ImGui::SetNextWindowSize({560, 420}, ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Feature Details###detail", &open, ImGuiWindowFlags_NoCollapse)) {
+  if (ImGui::Begin(kFeatureDetailsWindow, &open, ImGuiWindowFlags_NoCollapse)) {
     note_window(kFeatureDetailsTitle);
     out = show_feature_details_body(detail, picture);
   }

@@ -14,6 +14,8 @@
 namespace gustline {
 
 inline constexpr const char* kFeatureDetailsTitle = "Feature Details";
+// Its ImGui name: the title, one id however the title reads.
+inline constexpr const char* kFeatureDetailsWindow = "Feature Details###detail";
 
 // The feature's picture once it is an uploaded texture.
 struct DetailPicture {
