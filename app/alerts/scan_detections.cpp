@@ -34,33 +34,42 @@ bool is_scan_trigger(const RuleTrigger& trigger) {
          std::holds_alternative<rule_trigger::Rotation>(trigger);
 }
 
+std::vector<TriggerDetection> detections_for_trigger(const RuleTrigger& trigger, const VolumeDetections& found) {
+  if (std::holds_alternative<rule_trigger::Tds>(trigger)) return detection_positions(found.tds);
+  if (std::holds_alternative<rule_trigger::Tbss>(trigger)) return detection_positions(found.tbss);
+  if (std::holds_alternative<rule_trigger::ZdrColumn>(trigger)) return detection_positions(found.zdr_columns);
+  if (std::holds_alternative<rule_trigger::Rotation>(trigger)) return rotation_detections(found.couplets);
+  return {};
+}
+
 std::vector<TriggerDetection> scan_trigger_detections(const radar_archive::RadarScan& scan,
                                                       const RuleTrigger& trigger,
                                                       const dezova::DetectorTuning& tuning) {
   using dezova::Moment;
+  VolumeDetections found;
   const bool tds = std::holds_alternative<rule_trigger::Tds>(trigger);
   if (tds || std::holds_alternative<rule_trigger::Tbss>(trigger)) {
     auto z = dezova::build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
     if (!z) return {};
     auto cc = dezova::build_sweep_image(scan, Moment::CorrelationCoefficient, 0, nullptr);
     if (!cc) return {};
-    return tds ? detection_positions(dezova::detect_tds(*z, *cc))
-               : detection_positions(dezova::detect_tbss(*z, *cc, tuning.tbss_core_dbz));
-  }
-  if (std::holds_alternative<rule_trigger::ZdrColumn>(trigger)) {
+    if (tds)
+      found.tds = dezova::detect_tds(*z, *cc);
+    else
+      found.tbss = dezova::detect_tbss(*z, *cc, tuning.tbss_core_dbz);
+  } else if (std::holds_alternative<rule_trigger::ZdrColumn>(trigger)) {
     const std::size_t tilts = tilt_count(scan);
     const auto zdr = build_tilt_images(scan, Moment::DifferentialReflectivity, 0, tilts);
     const auto ref = build_tilt_images(scan, Moment::Reflectivity, 0, tilts);
-    return detection_positions(dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm,
-                                                          tuning.zdr_min_db, tuning.zdr_min_depth_km));
-  }
-  if (std::holds_alternative<rule_trigger::Rotation>(trigger)) {
+    found.zdr_columns =
+        dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm, tuning.zdr_min_db, tuning.zdr_min_depth_km);
+  } else if (std::holds_alternative<rule_trigger::Rotation>(trigger)) {
     dezova::DealiasReferences references;
     auto v = dezova::build_sweep_image(scan, Moment::Velocity, 0, &references);
     if (!v) return {};
-    return rotation_detections(dezova::detect_rotation_couplets(*v));
+    found.couplets = dezova::detect_rotation_couplets(*v);
   }
-  return {};
+  return detections_for_trigger(trigger, found);
 }
 
 const TriggerDetection* first_firing_detection(const AlertRule& rule,

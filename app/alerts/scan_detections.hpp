@@ -36,6 +36,20 @@ std::vector<TriggerDetection> detection_positions(const std::vector<D>& found) {
 // Couplets with their rotational velocity in knots.
 std::vector<TriggerDetection> rotation_detections(const std::vector<dezova::RotationCouplet>& couplets);
 
+// What the detectors found in one volume; a list is empty where its
+// detector did not run.
+struct VolumeDetections {
+  std::vector<dezova::TdsCluster> tds;
+  std::vector<dezova::HailSpike> tbss;
+  std::vector<dezova::ZdrColumnDetection> zdr_columns;
+  std::vector<dezova::RotationCouplet> couplets;
+};
+
+// The detections a rule of `trigger` is tested against, in list order: the
+// positions of debris, hail spikes and ZDR columns, couplets with their
+// rotational velocity in knots; none for the feed triggers.
+std::vector<TriggerDetection> detections_for_trigger(const RuleTrigger& trigger, const VolumeDetections& found);
+
 // The detections of the rule trigger's own detector in a volume; none for the
 // feed triggers, and none when an image it needs cannot be built.
 std::vector<TriggerDetection> scan_trigger_detections(const radar_archive::RadarScan& scan,

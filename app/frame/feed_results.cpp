@@ -131,9 +131,9 @@ struct Apply {
   void operator()(pl::ModelDifference& p) {
     apply_model_diff_result(app, std::move(p.grid), fmt::format("{} − {}", p.first_label, p.second_label));
   }
+  // Filed under the site the request named, not the one shown now.
   void operator()(pl::FreezingLevels& p) {
-    const auto& site = app.panes.at(app.active_pane).site;
-    if (site) f.freezing_levels = FreezingLevelsAt{*site, p.zero_c_m, p.k253_m};
+    if (!p.site.empty()) f.freezing_levels = FreezingLevelsAt{std::move(p.site), p.zero_c_m, p.k253_m};
   }
   void operator()(pl::StormReports& p) {
     if (!p.slot) {

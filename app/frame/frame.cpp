@@ -13,6 +13,7 @@
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starters.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/lightning.hpp"
@@ -166,6 +167,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   process_alert_feed_results(app, in.now);
   // Phase 16: the standing feeds every 120 s.
   if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
+  // The point tools' answers, and the active radar's freezing level while
+  // ZDR columns want it (one request in 900 s).
+  take_point_answers(app);
+  if (freezing_level_wanted(app)) refresh_site_freezing_level(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
   // The strip of icon buttons, the guided tour over the anchors the chrome
@@ -188,8 +193,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
+  // The details popup of a clicked map feature.
+  windows.feature_details = feature_details_phase(app);
   // The window phases' outcomes, applied once all are drawn.
-  apply_window_outcomes(app, windows);
+  apply_window_outcomes(app, windows, host);
   // The keyboard shortcuts: the frame's presses matched against the bindings;
   // the cheat sheet sees only the presses they left.
   const auto leftover_keys = run_key_bindings(app, ImGui::GetIO(), host);

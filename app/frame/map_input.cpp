@@ -7,6 +7,8 @@
 
 #include <fmt/core.h>
 
+#include "app/frame/fetch_starters.hpp"
+#include "app/pane/map_pick.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
 #include "dezova/features/polygon.hpp"
@@ -116,6 +118,70 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   }
 
   return open && (in.keyboard_click || (in.clicked && !in.primary_releases.empty()));
+}
+
+namespace {
+
+// The storm cells answer a click in a pane that shows their radar (or
+// neither names one) and its newest frame (or no scan).
+bool cells_pickable(const App& app, const Pane& pane) {
+  if (!overlay_on(app.overlays, OverlayKind::Cells)) return false;
+  if (app.feeds.cells.cells_site != pane.site) return false;
+  return !pane.scan || pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size();
+}
+
+void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, ScreenPoint click) {
+  const FeedStores& f = app.feeds;
+  InterrogateInput in{.pane = &pane, .rect = rect, .click = click};
+  in.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && f.tropical.has_value();
+  if (f.tropical) in.storms = f.tropical->storms;
+  in.storm_reports_on = overlay_on(app.overlays, OverlayKind::StormReports);
+  const std::vector<dezova::StormReport>* archived =
+      f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
+  in.storm_reports = archived ? *archived : f.storm_reports;
+  in.fires_on = overlay_on(app.overlays, OverlayKind::Fires);
+  in.fires = f.wildfires.incidents;
+  in.aqi_on = overlay_on(app.overlays, OverlayKind::Aqi);
+  in.air_quality = f.air_quality;
+  in.cells_pickable = cells_pickable(app, pane);
+  in.cells = f.cells.cells;
+  in.features = &f.visible_warnings;
+  apply_interrogate_pick(app, pick_under_click(in), click);
+}
+
+}  // namespace
+
+void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
+  const auto popup = [&](FeatureDetail detail) {
+    app.feature_details = std::move(detail);
+    app.popover_anchor = std::array<float, 2>{click.x, click.y};
+  };
+  if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
+    app.selected_tropical_storm = storm->key;
+    app.tropical_window_open = true;
+    open_tropical_product(app, storm->key, app.tropical_product_kind);
+  } else if (auto* point = std::get_if<interrogate_pick::PointPopup>(&pick)) {
+    app.storm_cell_card.reset();
+    app.alerts_at_point.reset();
+    popup(std::move(point->detail));
+  } else if (auto* card = std::get_if<interrogate_pick::CellCard>(&pick)) {
+    if (card->index < app.feeds.cells.cells.size()) app.storm_cell_card = app.feeds.cells.cells[card->index];
+    app.feature_details.reset();
+  } else if (auto* cell = std::get_if<interrogate_pick::CellPopup>(&pick)) {
+    app.storm_cell_card.reset();
+    popup(std::move(cell->detail));
+  } else if (auto* features = std::get_if<interrogate_pick::Features>(&pick)) {
+    if (!features->alerts.empty()) {
+      app.alerts_at_point = std::move(features->alerts);
+      app.feature_details.reset();
+    } else {
+      app.alerts_at_point.reset();
+      if (features->detail)
+        popup(std::move(*features->detail));
+      else
+        app.feature_details.reset();
+    }
+  }
 }
 
 MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
@@ -233,9 +299,12 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     case MapTool::AlertZone:
       app.zone_vertices.push_back(point);
       break;
+    case MapTool::Interrogate:
+      interrogate_under_click(app, pane, rect, click);
+      break;
     default:
-      // Interrogate popups, soundings, point forecasts and climatology are
-      // drawn by their own windows; the Draw tool works by dragging.
+      // Soundings, point forecasts and climatology are drawn by their own
+      // windows; the Draw tool works by dragging.
       break;
   }
   return {MapClick::tool_acted, 0};

@@ -85,6 +85,10 @@ struct MapClickResult {
   std::size_t index = 0;
 };
 
+// Shows what the Interrogate cascade picked: a storm's product, the details
+// popup beside the click, the storm-cell card or the warnings at the point.
+void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click);
+
 // The click search (markers, peers, alert zones, radar sites, webcams,
 // stations, survey points, in that order), the outcome by precedence, and
 // otherwise the map tool.

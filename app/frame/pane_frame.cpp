@@ -11,14 +11,18 @@
 #include "app/frame/map_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
 #include "app/frame/shape_paint.hpp"
+#include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/field_observers.hpp"
+#include "app/pane/overlays/point_overlays.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/station_plots.hpp"
+#include "app/pane/overlays/tool_overlays.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/tasks/sounding_tasks.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/pane/moment_row.hpp"
@@ -209,10 +213,60 @@ static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
   return {v.x, v.y};
 }
 
-// The overlays over the radar, in the pane's clip: warning emphasis, then the
-// reference overlays.
+// The point feeds of the record as the point layers read them.
+static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, const PaneRect& rect,
+                                            const PaneInput& input) {
+  const FeedStores& f = app.feeds;
+  PointOverlayInput in{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
+  in.zone = site_time_zone(pane.site, app.settings.time_display);
+  in.temp_unit = app.settings.temp_unit;
+  in.storm_reports_on = overlay_on(app.overlays, OverlayKind::StormReports);
+  const std::vector<dezova::StormReport>* archived =
+      f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
+  in.storm_reports = archived ? *archived : f.storm_reports;
+  in.aqi_on = overlay_on(app.overlays, OverlayKind::Aqi);
+  in.air_quality = f.air_quality;
+  in.fires_on = overlay_on(app.overlays, OverlayKind::Fires);
+  in.fires = f.wildfires.incidents;
+  in.recon_on = overlay_on(app.overlays, OverlayKind::Recon);
+  in.recon = f.recon;
+  in.pireps_on = overlay_on(app.overlays, OverlayKind::Pireps);
+  in.pireps = f.pireps;
+  in.mping_on = overlay_on(app.overlays, OverlayKind::Mping);
+  in.mping = f.mping;
+  in.webcams_on = overlay_on(app.overlays, OverlayKind::Webcams);
+  in.webcams = f.webcams;
+  in.warnings = app.alert_features;
+  in.stations_on = overlay_on(app.overlays, OverlayKind::Stations);
+  in.stations = f.station_readings;
+  in.damage_on = overlay_on(app.overlays, OverlayKind::Dat);
+  in.damage = &f.damage;
+  in.sounding_tool = app.tool == MapTool::Sounding;
+  in.upper_air = upper_air_stations();
+  return point_overlay_view(in);
+}
+
+// The tools' marks of the record.
+static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, const PaneRect& rect) {
+  ToolOverlayInput in{.pane = &pane, .rect = rect};
+  in.blockage_on = overlay_on(app.overlays, OverlayKind::Blockage);
+  in.strokes = app.draw_strokes;
+  in.zones = app.settings.alert_polygons;
+  in.zone_vertices = app.zone_vertices;
+  in.chase_log = app.settings.chase_log;
+  in.chase = &app.chase_track;
+  in.measure_points = app.measure_points;
+  in.section_points = app.section_points;
+  return in;
+}
+
+// The overlays over the radar, in the pane's clip, in the pane's order: the
+// point feeds, spotters, gauges and storms, warning emphasis, station plots,
+// the blockage image, the reference overlays, the tools' marks and the field
+// legend.
 static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
   const Pane& pane = app.panes.at(index);
+  const PointOverlayView points = pane_point_overlays(app, pane, rect, input);
   FieldObserverInput observers{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
   if (input.clicked) observers.click = input.pointer;
   observers.now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -256,14 +310,33 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
                                   .radar_sites = overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
   reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
+  if (app.settings.share_position && app.gps_fix)
+    reference.own_position = LonLatPoint{app.gps_fix->longitude, app.gps_fix->latitude};
+  std::vector<Peer> peers;
+  for (const auto& [id, peer] : app.peers) peers.push_back(peer);
+  reference.peers = peers;
+  reference.now_unix =
+      std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
+  const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect);
+
+  const FieldLegendInput legend_in{rect.min_x, rect.min_y, pane.legend_on, &pane.fields_on,
+                                   overlay_on(app.overlays, OverlayKind::Wind),
+                                   app.wind_field.u != nullptr && app.wind_field.v != nullptr};
+  const FieldLegendView legend = field_legend_view(legend_in);
+
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, points.shapes);
   paint_shapes(*list, observed.shapes);
   paint_shapes(*list, warnings.shapes);
   paint_shapes(*list, stations.shapes);
+  paint_shapes(*list, blockage_shapes(tools));
   paint_shapes(*list, shapes);
+  paint_shapes(*list, tool_overlay_shapes(tools));
+  paint_shapes(*list, legend.shapes);
   list->PopClipRect();
+  for (const HoverText& hover : points.hovers) show_pane_tooltip(hover.text);
   for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
   for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
 }

@@ -26,14 +26,26 @@ std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float wi
       return {x - width, y - height};
     case TextAnchor::CentreTop:
       return {x - width / 2, y};
+    case TextAnchor::RightMiddle:
+      return {x - width, y - height / 2};
   }
   return {x, y};
 }
 
+std::array<std::uint8_t, 4> straight_alpha(ShapeColour c) {
+  if (c.a == 0) return {0, 0, 0, 0};
+  const auto straight = [a = c.a](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::min(255, (v * 255 + a / 2) / a));
+  };
+  return {straight(c.r), straight(c.g), straight(c.b), c.a};
+}
+
 namespace {
 
+// The shapes carry premultiplied colours; the toolkit blends straight alpha.
 ImU32 shape_paint_colour(ShapeColour c) {
-  return IM_COL32(c.r, c.g, c.b, c.a);
+  const auto s = straight_alpha(c);
+  return IM_COL32(s[0], s[1], s[2], s[3]);
 }
 
 struct ShapePainter {

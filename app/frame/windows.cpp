@@ -4,6 +4,8 @@
 
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
+#include "base/http.hpp"
+#include "base/log.hpp"
 
 namespace gustline {
 
@@ -22,8 +24,29 @@ std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app) {
   return out;
 }
 
-void apply_window_outcomes(App& app, const WindowOutcomes& outcomes) {
+std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {
+  if (!app.feature_details) return std::nullopt;
+  // The picture cache of the cards has not landed: a detail with a picture
+  // shows its loading line until it does.
+  return show_feature_details(*app.feature_details, std::nullopt, app.popover_anchor.value_or(std::array{0.0f, 0.0f}));
+}
+
+void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {
+  if (outcome.open_address) {
+    if (base::is_http_url(*outcome.open_address))
+      host.open_address(*outcome.open_address);
+    else
+      base::log_warn("gustline::ui::detail_window", "could not open {}: not a web address", *outcome.open_address);
+  }
+  if (outcome.closed) {
+    app.feature_details.reset();
+    app.popover_anchor.reset();
+  }
+}
+
+void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host) {
   if (outcomes.placefile_manager) apply_placefile_manager_outcome(app, *outcomes.placefile_manager);
+  if (outcomes.feature_details) apply_feature_details_outcome(app, *outcomes.feature_details, host);
 }
 
 }  // namespace gustline

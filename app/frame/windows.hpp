@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "app/state/app.hpp"
+#include "app/actions/action_host.hpp"
 #include "app/ui/placefile_manager.hpp"
+#include "app/ui/windows/feature_details.hpp"
 
 namespace gustline {
 
@@ -15,13 +17,19 @@ inline constexpr const char* kPlacefileManagerTitle = "Placefile Manager";
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
   std::optional<PlacefileManagerOutcome> placefile_manager;
+  std::optional<FeatureDetailsOutcome> feature_details;
 };
 
 // Phase 35: the Placefile Manager page when open. Like every window phase it
 // writes only the window's own state (typed texts, open flag), never the
 // rest of the record.
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);
+// The "Feature Details" popup while the record holds a clicked feature.
+std::optional<FeatureDetailsOutcome> feature_details_phase(App& app);
+// Closing clears the record; a link goes to the outside opener only when it
+// is an http or https address (the feeds and peers that wrote it are not ours).
+void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host);
 // After the window phases: every outcome applied, in phase order.
-void apply_window_outcomes(App& app, const WindowOutcomes& outcomes);
+void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host);
 
 }  // namespace gustline

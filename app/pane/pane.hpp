@@ -73,6 +73,8 @@ struct Pane {
   // last radar error.
   std::shared_ptr<PaneScan> scan;
   bool radar_on = true;
+  // The pane's legends: the radar colour bar and the field legend box.
+  bool legend_on = true;
   float storm_motion_dir_deg = 0, storm_motion_kt = 0;
   std::string error;
   // Raised whenever the pane asks for other data (a new site): answers to an

@@ -1,9 +1,14 @@
 #include "app/pane/pane_utils.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
+#include "app/pane/label_register.hpp"
 #include "app/pane/pane.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "dezova/analysis/detector_tuning.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -12,6 +17,16 @@ namespace gustline {
 
 double haversine_km(double lat1, double lon1, double lat2, double lon2) {
   return dezova::great_circle_km(lon1, lat1, lon2, lat2);
+}
+
+double initial_bearing_deg(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kRad = 0.017453292519943295;
+  const double p1 = lat1 * kRad, p2 = lat2 * kRad, dl = (lon2 - lon1) * kRad;
+  const double bearing =
+      std::atan2(std::sin(dl) * std::cos(p2), std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
+      kRad;
+  const double wrapped = std::fmod(bearing + 360.0, 360.0);
+  return wrapped >= 360.0 ? 0.0 : wrapped;
 }
 
 double distance_from_pane_radar_km(std::span<const Pane> panes, std::size_t index, double lat, double lon) {
@@ -62,6 +77,34 @@ std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const 
     if (sweep.elevation_deg >= 2.0f && sweep.elevation_deg <= 10.0f) kept.push_back(sweep);
   }
   return kept;
+}
+
+std::uint64_t pane_volume_stamp(const PaneScan& scan) {
+  std::string bytes = scan.name;
+  const std::int64_t time = scan.time.time_since_epoch().count();
+  const std::uint64_t sweeps = scan.scan ? scan.scan->sweeps.size() : 0;
+  bytes.append(reinterpret_cast<const char*>(&time), sizeof time);
+  bytes.append(reinterpret_cast<const char*>(&sweeps), sizeof sweeps);
+  return label_id(bytes);
+}
+
+DetectionKey detection_cache_key(std::span<const Pane> panes, std::size_t index,
+                                 const dezova::DetectorTuning& tuning) {
+  DetectionKey key;
+  key.pane = index;
+  const std::uint32_t core = std::bit_cast<std::uint32_t>(tuning.tbss_core_dbz);
+  const std::uint32_t zdr = std::bit_cast<std::uint32_t>(tuning.zdr_min_db);
+  const std::uint64_t depth = std::bit_cast<std::uint64_t>(tuning.zdr_min_depth_km);
+  char bits[sizeof core + sizeof zdr + sizeof depth];
+  std::memcpy(bits, &core, sizeof core);
+  std::memcpy(bits + sizeof core, &zdr, sizeof zdr);
+  std::memcpy(bits + sizeof core + sizeof zdr, &depth, sizeof depth);
+  key.tuning = label_id(std::string_view(bits, sizeof bits));
+  if (index < panes.size() && panes[index].scan) {
+    key.site = panes[index].scan->site;
+    key.volume = pane_volume_stamp(*panes[index].scan);
+  }
+  return key;
 }
 
 }  // namespace gustline

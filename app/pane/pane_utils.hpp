@@ -13,14 +13,20 @@
 
 namespace dezova {
 struct SweepImage;
+struct DetectorTuning;
 }
 
 namespace gustline {
 
 struct Pane;
+struct PaneScan;
 
 // Great-circle distance in km on the sphere of diameter 12742.0176 km.
 double haversine_km(double lat1, double lon1, double lat2, double lon2);
+
+// Initial great-circle bearing from the first point to the second, degrees
+// clockwise from north in [0, 360).
+double initial_bearing_deg(double lat1, double lon1, double lat2, double lon2);
 
 // Great-circle distance from the radar of panes[index]; 0 with no pane, no
 // site, or a site the tables do not know.
@@ -43,6 +49,23 @@ void sort_by_first_value(std::vector<std::array<double, 4>>& rows);
 // y_b (colour_b); nothing unless y_a > y_b.
 void push_gradient_band(ShapeMesh& mesh, float left, float right, float y_a, float y_b, ShapeColour colour_a,
                         ShapeColour colour_b);
+
+// A stamp that differs from volume to volume of a pane's scan (its name,
+// volume time and sweep count: a live volume that grew is a new stamp).
+std::uint64_t pane_volume_stamp(const PaneScan& scan);
+
+// What the detector results of a pane are cached under: the scan's site
+// (empty without a scan), the pane, the volume stamp (0 without a scan) and
+// a hash of the detector thresholds.
+struct DetectionKey {
+  std::string site;
+  std::size_t pane = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t tuning = 0;
+  bool operator==(const DetectionKey&) const = default;
+};
+DetectionKey detection_cache_key(std::span<const Pane> panes, std::size_t index,
+                                 const dezova::DetectorTuning& tuning);
 
 // The sweeps whose elevation lies within [2, 10] degrees, in order.
 std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const dezova::SweepImage> sweeps);

@@ -62,7 +62,8 @@ enum class TextAnchor : std::uint8_t {
   LeftBottom,
   RightBottom,
   RightTop,
-  CentreTop
+  CentreTop,
+  RightMiddle
 };
 
 enum class TextFont : std::uint8_t { Proportional, Monospace };

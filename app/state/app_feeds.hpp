@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "app/pane/gridded_layers.hpp"
+#include "app/pane/map_pick.hpp"
+#include "app/settings/records.hpp"
 #include "app/state/feed_stores.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
+#include "app/tasks/sounding_tasks.hpp"
 #include "base/channel.hpp"
 #include "dezova/products/model_grid.hpp"
 
@@ -48,6 +51,28 @@ struct AppFeeds {
   std::optional<dezova::Spotter> picked_spotter;
   // When the active site's freezing level was last asked for (one in 900 s).
   std::optional<Instant> freezing_level_requested_at;
+  // The Sounding tool's point and the model sounding asked for it (one request
+  // at a time: a new one drops the answer of the last), and the tropical
+  // product text the reader shows, asked for the same way.
+  std::optional<LonLat> sounding_point;
+  std::uint8_t sounding_model_option = 0;
+  SoundingRequests model_sounding_results;
+  bool model_sounding_loading = false;
+  bool sounding_window_open = false;
+  std::optional<dezova::ModelSounding> model_sounding;
+  std::optional<std::string> model_sounding_error;
+  std::shared_ptr<base::Channel<dezova::ProductTextResult>> product_text_results;
+  bool product_text_loading = false;
+  std::optional<std::string> product_text_error;
+  std::optional<dezova::ProductText> product_text;
+  // What an Interrogate click picked besides the details popup: the warnings
+  // at the point, the storm-cell card, the tropical storm whose products the
+  // tropical window shows (and the product kind chosen there).
+  std::optional<std::vector<AlertAtPoint>> alerts_at_point;
+  std::optional<dezova::StormCell> storm_cell_card;
+  std::optional<std::string> selected_tropical_storm;
+  bool tropical_window_open = false;
+  std::uint8_t tropical_product_kind = 0;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;

@@ -17,6 +17,7 @@
 #include "app/pane/camera.hpp"
 #include "app/pane/gridded_layers.hpp"
 #include "app/pane/label_register.hpp"
+#include "app/pane/overlays/tool_overlays.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_tiles.hpp"
 #include "app/pane/pane_vector_tiles.hpp"
@@ -58,10 +59,6 @@ inline bool overlay_on(const OverlaySwitches& s, OverlayKind k) {
   return s[static_cast<std::size_t>(k)];
 }
 
-struct DrawStroke {
-  std::vector<LonLat> points;
-  Rgba color{};
-};
 struct PendingZone {
   std::vector<LonLat> vertices;
   std::string name;

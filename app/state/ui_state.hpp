@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pane/feature_detail.hpp"
 #include "app/state/drawer_state.hpp"
 #include "app/state/notice_state.hpp"
 
@@ -94,6 +95,10 @@ struct UiState {
   bool mini_loop_open = false;
   std::optional<PaneCamera> mini_loop_camera;
   PlacefileManagerState placefile_manager;
+  // The details of the map feature last clicked ("Feature Details") and the
+  // click it stands beside; closing it clears both.
+  std::optional<FeatureDetail> feature_details;
+  std::optional<std::array<float, 2>> popover_anchor;
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
   std::vector<StatusToast> toasts;

@@ -164,7 +164,7 @@ Reply freezing_levels(const base::HttpClient& client, const layer_request::Freez
   if (!a || !b)
     return base::fail(
         fmt::format("no freezing levels at {},{}", base::plain_number(r.lon), base::plain_number(r.lat)));
-  return layer_payload::FreezingLevels{static_cast<double>(*a), static_cast<double>(*b)};
+  return layer_payload::FreezingLevels{static_cast<double>(*a), static_cast<double>(*b), r.site};
 }
 
 Reply snow_bands(const base::HttpClient& client, const base::Clock& clock) {

@@ -122,6 +122,7 @@ struct Level3Grid {
 struct FreezingLevels {
   double lon = 0;
   double lat = 0;
+  std::string site;  // the radar asked for, named again by the answer
 };
 struct SnowAnalysis {
   std::uint16_t period_hours = 24;
@@ -270,6 +271,7 @@ struct ModelDifference {
 struct FreezingLevels {
   double zero_c_m = 0;  // height of the 0 °C level
   double k253_m = 0;    // height of the 253 K level
+  std::string site;     // the radar the request named
 };
 struct StormReports {
   std::optional<std::int64_t> slot;

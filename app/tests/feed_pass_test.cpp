@@ -154,7 +154,7 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   send(pl::StormCells{"KFWS", {dezova::StormCell{}}});
   send(pl::NearestObservation{"KFWS", std::string("no station")});
   send(pl::NearestObservation{"KTLX", std::string("HTTP 503")});
-  send(pl::FreezingLevels{3900, 6100});
+  send(pl::FreezingLevels{3900, 6100, "KFWS"});  // asked for before the pane moved to KTLX
   pass();
 
   const auto& f = app.feeds;
@@ -168,7 +168,7 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   EXPECT_EQ(f.nearest_observation->site, "KTLX");
   EXPECT_EQ(std::get<std::string>(f.nearest_observation->result), "HTTP 503");
   ASSERT_TRUE(f.freezing_levels);
-  EXPECT_EQ(f.freezing_levels->site, "KTLX");
+  EXPECT_EQ(f.freezing_levels->site, "KFWS") << "filed under the site the request named";
   EXPECT_EQ(f.freezing_levels->k253_m, 6100);
 
   EXPECT_EQ(f.visible_rebuilds, 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app.hpp"
+#include "dezova/features/geo_feature.hpp"
 
 namespace {
 
@@ -24,6 +25,7 @@ TEST(FetchStarters, FreezingLevelOncePer900Seconds) {
   EXPECT_EQ(levels.lon, double{-97.2778f});
   EXPECT_EQ(levels.lat, double{35.3334f});
   EXPECT_EQ(first->index(), 21u);
+  EXPECT_EQ(levels.site, "KTLX");  // the answer is filed under it
   // Whole seconds: 899.9 s is still 899.
   EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 899s));
   EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 899'999ms));
@@ -48,6 +50,102 @@ TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {
   app.panes[0].site = "KTLX";
   gustline::refresh_site_freezing_level(app, gustline::Instant{5000s});
   EXPECT_EQ(app.freezing_level_requested_at, gustline::Instant{5000s});
+}
+
+// The ZDR-column detector asks for the freezing level while its layer or an
+// enabled rule wants columns and the answer held is not for the active site.
+TEST(FetchStarters, FreezingLevelWantedForColumnsOfTheActiveSite) {
+  gustline::App app;
+  app.panes.resize(1);
+  app.panes[0].site = "KTLX";
+  EXPECT_FALSE(gustline::freezing_level_wanted(app));  // nothing wants columns
+  gustline::AlertRule rule;
+  rule.trigger = gustline::rule_trigger::ZdrColumn{};
+  app.settings.alert_rules = {rule};
+  EXPECT_FALSE(gustline::freezing_level_wanted(app));  // the rule is off
+  app.settings.alert_rules[0].enabled = true;
+  EXPECT_TRUE(gustline::freezing_level_wanted(app));
+  app.settings.alert_rules.clear();
+  overlay_on(app.overlays, gustline::OverlayKind::ZdrColumns) = true;
+  EXPECT_TRUE(gustline::freezing_level_wanted(app));
+  app.feeds.freezing_levels = gustline::FreezingLevelsAt{"KFWS", 3900, 6100};
+  EXPECT_TRUE(gustline::freezing_level_wanted(app));  // another site's answer
+  app.feeds.freezing_levels->site = "KTLX";
+  EXPECT_FALSE(gustline::freezing_level_wanted(app));
+  app.panes[0].site.reset();
+  EXPECT_FALSE(gustline::freezing_level_wanted(app));
+}
+
+TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {
+  gustline::App app;
+  app.model_sounding = dezova::ModelSounding{};
+  app.model_sounding_error = "no HRRR run found";
+  gustline::start_model_sounding(app);
+  EXPECT_FALSE(app.sounding_window_open);
+  EXPECT_FALSE(app.model_sounding_loading);
+  EXPECT_TRUE(app.model_sounding);
+
+  app.sounding_point = gustline::LonLat{-97.44, 35.22};
+  gustline::start_model_sounding(app);
+  EXPECT_TRUE(app.sounding_window_open);
+  EXPECT_TRUE(app.model_sounding_loading);
+  EXPECT_FALSE(app.model_sounding);
+  EXPECT_EQ(app.model_sounding_error, "no HRRR run found");  // left as it was until the answer
+  gustline::take_point_answers(app);
+  EXPECT_TRUE(app.model_sounding_loading);  // nothing answered yet
+}
+
+TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
+  gustline::App app;
+  gustline::open_tropical_product(app, "al142024", gustline::kTropicalAdvisory);  // nothing loaded
+  EXPECT_FALSE(app.product_text_error);
+  EXPECT_FALSE(app.product_text_results);
+
+  dezova::TropicalStorm storm;
+  storm.id = "al142024";
+  storm.name = "Milton";
+  storm.classification = "HU";
+  storm.advisory_url = "https://www.nhc.noaa.gov/text/refresh/MIATCPAT4+shtml/";
+  app.feeds.tropical = dezova::TropicalProducts{};
+  app.feeds.tropical->storms = {storm};
+  app.product_text = dezova::ProductText{"old", "old text"};
+
+  gustline::open_tropical_product(app, "al152024", gustline::kTropicalAdvisory);  // no such storm
+  EXPECT_FALSE(app.product_text_error);
+  EXPECT_TRUE(app.product_text);
+
+  gustline::open_tropical_product(app, "al142024", gustline::kTropicalDiscussion);
+  EXPECT_EQ(app.product_text_error, "no Discussion published for Milton");
+  EXPECT_FALSE(app.product_text);
+  EXPECT_FALSE(app.product_text_results);
+  EXPECT_FALSE(app.product_text_loading);
+
+  app.product_text = dezova::ProductText{"old", "old text"};
+  gustline::open_tropical_product(app, "al142024", gustline::kTropicalAdvisory);
+  EXPECT_FALSE(app.product_text_error);
+  EXPECT_TRUE(app.product_text_loading);
+  ASSERT_TRUE(app.product_text_results);
+  EXPECT_TRUE(app.product_text);  // kept until the answer comes
+  const auto first = app.product_text_results;
+  gustline::open_tropical_product(app, "al142024", gustline::kTropicalAdvisory);
+  const auto second = app.product_text_results;
+  ASSERT_NE(first, second);
+  // The first request's answer comes late: its channel is closed and only the
+  // second answer is taken.
+  first->send(dezova::ProductText{"HU Milton — Advisory", "first"});
+  gustline::take_point_answers(app);
+  EXPECT_TRUE(app.product_text_loading);
+  second->send(dezova::ProductText{"HU Milton — Advisory", "BULLETIN"});
+  gustline::take_point_answers(app);
+  EXPECT_FALSE(app.product_text_loading);
+  ASSERT_TRUE(app.product_text);
+  EXPECT_EQ(app.product_text->text, "BULLETIN");
+  EXPECT_FALSE(app.product_text_results);
+
+  gustline::open_tropical_product(app, "al142024", gustline::kTropicalAdvisory);
+  app.product_text_results->send(base::fail("HTTP 404"));
+  gustline::take_point_answers(app);
+  EXPECT_EQ(app.product_text_error, "HTTP 404");
 }
 
 }  // namespace

@@ -118,13 +118,8 @@ void emphasis_banner(const WarningEmphasisInput& in, ShapeList& shapes) {
 
 std::optional<double> storm_arrival_minutes(const dezova::GeoPoint& origin, double travel_deg,
                                             double speed_kt, double place_lon, double place_lat) {
-  const double p1 = origin.second * kEmphasisRad, p2 = place_lat * kEmphasisRad;
-  const double dl = (place_lon - origin.first) * kEmphasisRad;
   const double km = haversine_km(origin.second, origin.first, place_lat, place_lon);
-  double bearing = std::atan2(std::sin(dl) * std::cos(p2),
-                              std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
-                   kEmphasisRad;
-  bearing = std::fmod(bearing + 360.0, 360.0);
+  const double bearing = initial_bearing_deg(origin.second, origin.first, place_lat, place_lon);
   double delta = std::abs(bearing - travel_deg);
   if (delta > 180) delta = 360 - delta;
   if (!(delta <= 22.5)) return std::nullopt;

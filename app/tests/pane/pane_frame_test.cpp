@@ -129,6 +129,37 @@ TEST_F(PaneFrame, ASpotterClickedInThePaneFillsThePickedSlotAndItsHoverShowsItsT
   EXPECT_TRUE(ui.find("Spotter %s%n\n" + time + "\nMobile unit"));
 }
 
+// Two pilot reports under the pointer: the pane frame shows both texts, in
+// list order, as they stand.
+TEST_F(PaneFrame, APointerOnTwoPilotReportsShowsBothTextsInOrder) {
+  overlay_on(app.overlays, OverlayKind::Pireps) = true;
+  dezova::PirepReport first;
+  first.aircraft = "B738";
+  first.summary = "Moderate turbulence";
+  first.raw_text = "OKC UA /OV OKC/TB MOD";
+  first.lon = -97.2778 + 0.2;  // 36.4 points east of each pane's centre
+  first.lat = 35.3331;
+  dezova::PirepReport second = first;
+  second.aircraft = "C172 %n";
+  second.lon += 0.02;  // 3.6 points further: both boxes (8) hold the pointer between them
+  second.urgent = true;
+  second.raw_text = "OKC UUA /OV OKC/IC SEV";
+  app.feeds.pireps = {first, second};
+  ui.mouse_to(288.5f, 300);
+  frame();
+  frame();
+  const std::string a = "—  B738\nModerate turbulence\nOKC UA /OV OKC/TB MOD";
+  const std::string b = "—  C172 %n\nModerate turbulence\nOKC UUA /OV OKC/IC SEV";
+  const auto one = ui.find(a), two = ui.find(b);
+  ASSERT_TRUE(one && two);
+  EXPECT_LT(one->min_y, two->min_y);
+  ui.mouse_to(250, 300);  // on the pane, on neither
+  frame();
+  frame();
+  EXPECT_FALSE(ui.find(a));
+  EXPECT_FALSE(ui.find(b));
+}
+
 TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
   app.active_pane = 3;  // beyond the list: the last pane
   EXPECT_EQ(mini_loop_pane_index(app), 1u);

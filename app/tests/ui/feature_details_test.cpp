@@ -1,0 +1,101 @@
+// The "Feature Details" window in the headless harness: what it shows for a
+// detail with and without picture and link, the link button's address, and
+// the apply step that opens only web addresses and clears the record on close.
+
+#include "app/ui/windows/feature_details.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/frame/windows.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui_harness.hpp"
+
+namespace {
+
+using namespace gustline;
+
+FeatureDetail details_of_discussion() {
+  FeatureDetail d;
+  d.title = "Mesoscale Discussion 2345 %n";
+  d.text = "Mesoscale Discussion #2345\n\nhttps://www.spc.noaa.gov/products/md/md2345.html";
+  d.colour = {255, 140, 0, 235};
+  return d;
+}
+
+TEST(FeatureDetails, PictureLineAndLinkOnlyWhenTheDetailHasThem) {
+  test_support::UiHarness ui;
+  FeatureDetail detail = details_of_discussion();
+  FeatureDetailsOutcome last;
+  const auto draw = [&] { last = show_feature_details(detail, std::nullopt, {100, 100}); };
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, detail.title));
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, detail.text));
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "detail swatch"));
+  EXPECT_FALSE(ui.find("loading image…"));
+  EXPECT_FALSE(ui.find("Open in browser"));
+
+  detail.image_url = "https://www.spc.noaa.gov/products/md/mcd2345.png";
+  detail.link = std::pair<std::string, std::string>{"Open MD ##2345", "https://www.spc.noaa.gov/products/md/md2345.html"};
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "loading image…"));
+  // A label from outside keeps its text, without the "##" that would change its id.
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "Open MD 2345"));
+}
+
+TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddresses) {
+  test_support::UiHarness ui;
+  FeatureDetail detail = details_of_discussion();
+  detail.link = std::pair<std::string, std::string>{"Open in browser", "https://www.spc.noaa.gov/products/md/md2345.html"};
+  std::vector<FeatureDetailsOutcome> outcomes;
+  const auto draw = [&] { outcomes.push_back(show_feature_details(detail, std::nullopt, {50, 50})); };
+  ui.frame(draw);
+  outcomes.clear();
+  ASSERT_TRUE(ui.click("Open in browser", draw));
+  const auto opened = std::find_if(outcomes.begin(), outcomes.end(),
+                                   [](const FeatureDetailsOutcome& o) { return o.open_address.has_value(); });
+  ASSERT_NE(opened, outcomes.end());
+  EXPECT_EQ(*opened->open_address, "https://www.spc.noaa.gov/products/md/md2345.html");
+  EXPECT_FALSE(opened->closed);
+
+  App app;
+  app.feature_details = detail;
+  app.popover_anchor = std::array<float, 2>{50, 50};
+  RecordingActionHost host;
+  struct Case {
+    std::string address;
+    bool opens;
+  };
+  const Case cases[] = {{"https://www.spc.noaa.gov/products/md/md2345.html", true},
+                        {"http://example.org/cam.m3u8?token=a", true},
+                        {"file:///etc/passwd", false},
+                        {"javascript:alert(1)", false},
+                        {"--help", false}};
+  for (const auto& c : cases) {
+    host.opened.clear();
+    apply_feature_details_outcome(app, {false, c.address}, host);
+    EXPECT_EQ(host.opened.size(), c.opens ? 1u : 0u) << c.address;
+    EXPECT_TRUE(app.feature_details);
+  }
+  apply_feature_details_outcome(app, {true, std::nullopt}, host);
+  EXPECT_FALSE(app.feature_details);
+  EXPECT_FALSE(app.popover_anchor);
+}
+
+TEST(FeatureDetails, PicturesAreNeverEnlargedAndKeepTheirProportions) {
+  struct Case {
+    float available, width, height;
+    std::array<float, 2> size;
+  };
+  const Case cases[] = {{540, 320, 240, {320, 240}},
+                        {540, 1080, 720, {540, 360}},
+                        {540, 0, 240, {0, 0}},
+                        {0, 320, 240, {0, 0}}};
+  for (const auto& c : cases) EXPECT_EQ(detail_picture_size(c.available, c.width, c.height), c.size) << c.width;
+  EXPECT_EQ(strip_label_ids("KTLX ## cam###x"), "KTLX  cam#x");
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The map's overlays in the real window: a link to KTLX with the warnings,
+// range rings and radar sites switched on in the settings file and a saved
+// place, the alerts service played by a loopback server with the alerts
+// fixture. The screen must show the observed-tornado warning's pulsing red
+// outline (and no such outline on the severe thunderstorm warning), the
+// 50 km ring's grey at its radius, KTLX's ring and the place's name in the
+// theme's accent.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/pane.hpp"
+#include "app/render/mercator.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "test-support/data.hpp"
+#include "base/fs.hpp"
+#include "app/alerts/cell_tracking.hpp"
+#include "app/tests/window_support.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/alerts_service.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(PointsXvfb, RunsTheWindowCases) {
+  run_suite_under_xvfb("PointsOnDisplay");
+}
+
+constexpr double kPointsSiteLon = -97.2778, kPointsSiteLat = 35.3334;  // KTLX
+constexpr double kPointsZoom = 8;
+constexpr gustline::PaneRect kPointsScreen{0, 0, 1280, 800};
+
+gustline::ScreenPoint points_on_screen(double lon, double lat) {
+  gustline::Pane pane;
+  pane.center_x = gustline::mercator_x(kPointsSiteLon);
+  pane.center_y = gustline::mercator_y(kPointsSiteLat);
+  pane.zoom = kPointsZoom;
+  return gustline::project_to_screen(pane, kPointsScreen, lon, lat);
+}
+
+const std::uint8_t* points_pixel(const gustline::RgbaImage& im, int x, int y) {
+  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+}
+
+// Pixels near (r, g, b) in the square of half size `half` around a point.
+std::size_t points_near(const gustline::RgbaImage& im, gustline::ScreenPoint p, int half, std::uint8_t r,
+                        std::uint8_t g, std::uint8_t b, int tolerance) {
+  const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
+  return count_colour(im, r, g, b, tolerance, x - half, y - half, x + half + 1, y + half + 1);
+}
+
+// The warnings of the fixture: the observed tornado's quadrilateral and the
+// severe thunderstorm warning's first triangle.
+const std::vector<std::array<double, 2>> kPointsTornado{
+    {-97.58, 35.21}, {-97.33, 35.37}, {-97.19, 35.3}, {-97.41, 35.13}, {-97.58, 35.21}};
+const std::vector<std::array<double, 2>> kPointsSevere{{-98.1, 36.02}, {-97.8, 36.02}, {-97.8, 36.25}, {-98.1, 36.02}};
+
+// Edges with the outline's red near a quarter, the middle or three quarters
+// of their length (a marker drawn over one of those places leaves the others).
+std::size_t points_red_edges(const gustline::RgbaImage& im, const std::vector<std::array<double, 2>>& ring) {
+  std::size_t edges = 0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    const auto a = points_on_screen(ring[i][0], ring[i][1]);
+    const auto b = points_on_screen(ring[i + 1][0], ring[i + 1][1]);
+    bool red = false;
+    for (const float t : {0.25f, 0.5f, 0.75f})
+      red = red || points_near(im, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, 3, 255, 40, 40, 40) > 0;
+    edges += red;
+  }
+  return edges;
+}
+
+// Every service the window asks at start answers from the loopback server:
+// what a case serves from its fixtures, the rest (radar volumes, other
+// feeds) with 404.
+std::map<std::string, std::string> points_env(const std::filesystem::path& home,
+                                              const test_support::FixtureServer& server) {
+  auto env = window_env_without_basemap(home);
+  for (const std::string& host :
+       {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
+        std::string(dezova::service::kNoaaMapServices),
+        "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
+        "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
+    add_rewrite(env, host, server.base_url());
+  return env;
+}
+
+// The settings file of a case: the overlays on, no starter workspaces.
+void points_settings(const std::filesystem::path& home, std::vector<std::string> overlays,
+                     std::vector<gustline::Marker> markers = {}) {
+  const auto config = config_dir(home);
+  std::filesystem::create_directories(config);
+  gustline::Settings settings = gustline::default_settings();
+  settings.overlays_on = std::move(overlays);
+  settings.markers = std::move(markers);
+  settings.seeded_workspaces = true;
+  ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
+}
+
+TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  test_support::serve_alert_zones(server);
+  test_support::serve_text(server, "/alerts/active", test_support::alerts_fixture("active.geojson"));
+  test_support::TempDir home;
+  gustline::Marker place;
+  place.name = "Chickasha";
+  place.lat = 35.05;
+  place.lon = -97.94;
+  points_settings(home.path(), {"Alerts", "RangeRings", "RadarSites"}, {place});
+
+  auto env = points_env(home.path(), server);
+  env["GUSTLINE_TEST_NOW"] = "2024-05-07T02:40:00Z";  // while the fixture's warnings are in force
+  std::string why;
+  const Child window = open_window(
+      {"gustline://goto/KTLX," + std::to_string(kPointsSiteLon) + "," + std::to_string(kPointsSiteLat) + ",8"},
+      env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  const auto site = points_on_screen(kPointsSiteLon, kPointsSiteLat);
+  // On the 50 km ring between two spokes (they stand every 45°).
+  const auto on_ring = gustline::destination_point(kPointsSiteLon, kPointsSiteLat, 200, 50);
+  const auto ring = points_on_screen(on_ring[0], on_ring[1]);
+  const auto marker = points_on_screen(place.lon, place.lat);
+  // The ring's grey (83, 83, 83) at alpha 140 over the dark map: the
+  // brightest pixel near its radius is a neutral grey well above the
+  // background and below what an opaque line would give (the line's edge
+  // softening takes some of it), the background 10 points inside it dark.
+  const auto ring_grey = [&](const gustline::RgbaImage& im) {
+    const std::uint8_t* bg = points_pixel(im, static_cast<int>(ring.x), static_cast<int>(ring.y) - 10);
+    int brightest = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const std::uint8_t* p = points_pixel(im, static_cast<int>(ring.x) + dx, static_cast<int>(ring.y) + dy);
+        if (std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2) brightest = std::max<int>(brightest, p[1]);
+      }
+    return bg[1] < 30 && brightest >= bg[1] + 30 && brightest <= 100;
+  };
+  // Pixels of the accent's hue, (77, 163, 255) or darker where a glyph's
+  // edge blends it into the map.
+  const auto accent_like = [](const gustline::RgbaImage& im, int x0, int y0, int x1, int y1) {
+    std::size_t n = 0;
+    for (int y = std::max(y0, 0); y < std::min<int>(y1, static_cast<int>(im.height)); ++y)
+      for (int x = std::max(x0, 0); x < std::min<int>(x1, static_cast<int>(im.width)); ++x) {
+        const std::uint8_t* p = points_pixel(im, x, y);
+        const double b = p[2];
+        n += b >= 120 && std::abs(p[0] / b - 77.0 / 255) < 0.06 && std::abs(p[1] / b - 163.0 / 255) < 0.06;
+      }
+    return n;
+  };
+  const auto site_accent = [&](const gustline::RgbaImage& im) {
+    return accent_like(im, static_cast<int>(site.x) - 6, static_cast<int>(site.y) - 6, static_cast<int>(site.x) + 7,
+                       static_cast<int>(site.y) + 7);
+  };
+  const auto name_accent = [&](const gustline::RgbaImage& im) {
+    return accent_like(im, static_cast<int>(marker.x) + 7, static_cast<int>(marker.y) - 8,
+                       static_cast<int>(marker.x) + 80, static_cast<int>(marker.y) + 8);
+  };
+  const auto all_there = [&](const gustline::RgbaImage& im) {
+    return points_red_edges(im, kPointsTornado) == 4 && ring_grey(im) && site_accent(im) >= 8 &&
+           name_accent(im) >= 10;
+  };
+  const auto shot = screenshot_when(home.path(), "points.png", all_there, 90s);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(points_red_edges(*shot, kPointsTornado), 4u) << "the observed tornado's outline";
+  EXPECT_EQ(points_red_edges(*shot, kPointsSevere), 0u) << "a considerable threat does not pulse";
+  EXPECT_TRUE(ring_grey(*shot)) << "the 50 km ring around KTLX";
+  EXPECT_GE(site_accent(*shot), 8u) << "KTLX's ring in the accent";
+  EXPECT_GE(name_accent(*shot), 10u) << "the saved place's name in the accent";
+  std::size_t alerts = 0;
+  for (const auto& r : server.requests()) alerts += r.path == "/alerts/active";
+  EXPECT_GE(alerts, 1u);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// A click inside a mesoscale discussion with the Interrogate tool opens
+// "Feature Details" beside it, its swatch in the discussion's stroke colour
+// (255, 140, 0).
+TEST(PointsOnDisplay, AClickedDiscussionShowsItsDetailsWithItsSwatch) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  const std::string discussions =
+      base::read_file(test_support::source_dir() / "test-support" / "fixtures" / "outlooks" / "md_query.geojson")
+          .value();
+  test_support::serve_text(server, "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query",
+                           discussions);
+  test_support::TempDir home;
+  points_settings(home.path(), {"Mds"});
+  auto env = points_env(home.path(), server);
+  std::string why;
+  const Child window = open_window(
+      {"gustline://goto/KTLX," + std::to_string(kPointsSiteLon) + "," + std::to_string(kPointsSiteLat) + ",8"},
+      env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  // Inside discussion 2345 (-98.1..-96.1 W, 33.9..35.5 N), 40 km from its
+  // nearest edge at zoom 8.
+  const auto inside = points_on_screen(-97.1, 35.0);
+  const auto discussion_drawn = [&] {
+    for (const auto& r : server.requests())
+      if (r.path.ends_with("spc_mesoscale_discussion/MapServer/0/query")) return true;
+    return false;
+  };
+  ASSERT_TRUE(test_support::wait_until(discussion_drawn, 60s));
+  const int x = static_cast<int>(inside.x), y = static_cast<int>(inside.y);
+  // The click goes in until the details show: the discussions may arrive a
+  // frame after the request was seen.
+  const auto swatch = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, 255, 140, 0, 8, x + 12, y + 12, x + 80, y + 90);
+  };
+  std::optional<gustline::RgbaImage> shot;
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        if (!click_at(home.path(), x, y)) return false;
+        move_pointer(home.path(), 5, 5);
+        shot = screenshot_when(home.path(), "details.png", [&](const gustline::RgbaImage& im) { return swatch(im) >= 120; },
+                               10s);
+        return shot && swatch(*shot) >= 120;
+      },
+      90s, 500ms));
+  ASSERT_TRUE(shot);
+  EXPECT_GE(swatch(*shot), 120u) << "the 14 x 14 swatch in the stroke colour beside the click";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "app/ui/windows/feature_details.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+
+std::array<float, 2> detail_picture_size(float available, float width, float height) {
+  if (!(width > 0) || !(height > 0)) return {0, 0};
+  const float w = std::min(std::max(available, 0.0f), width);
+  return {w, height * w / width};
+}
+
+std::string strip_label_ids(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '#' && i + 1 < text.size() && text[i + 1] == '#') {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+FeatureDetailsOutcome show_feature_details_body(const FeatureDetail& detail,
+                                                const std::optional<DetailPicture>& picture) {
+  FeatureDetailsOutcome out;
+  const auto& c = detail.colour;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float line = ImGui::GetTextLineHeight();
+  const float top = at.y + (line - 14) / 2;
+  ImGui::GetWindowDrawList()->AddRectFilled({at.x, top}, {at.x + 14, top + 14}, IM_COL32(c[0], c[1], c[2], 255), 2);
+  ImGui::Dummy({14, line});
+  note_last_item("detail swatch");
+  ImGui::SameLine();
+  ImGui::TextUnformatted(detail.title.data(), detail.title.data() + detail.title.size());
+  note_last_item(detail.title);
+  ImGui::Separator();
+  if (detail.image_url) {
+    if (picture && picture->texture != 0) {
+      const auto size = detail_picture_size(ImGui::GetContentRegionAvail().x, picture->width, picture->height);
+      ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture->texture)), {size[0], size[1]});
+      note_last_item("detail picture");
+    } else {
+      ImGui::TextDisabled("%s", "loading image…");
+      note_last_item("loading image…");
+    }
+    ImGui::Separator();
+  }
+  const float below = detail.link ? ImGui::GetFrameHeightWithSpacing() + 6 : 0;
+  if (ImGui::BeginChild("detail text", {0, -below})) {
+    ImGui::TextUnformatted(detail.text.data(), detail.text.data() + detail.text.size());
+    note_last_item(detail.text);
+  }
+  ImGui::EndChild();
+  if (detail.link) {
+    ImGui::Dummy({0, 6});
+    const std::string label = strip_label_ids(detail.link->first) + "###detail-link";
+    if (ImGui::Button(label.c_str())) out.open_address = detail.link->second;
+    note_last_item(strip_label_ids(detail.link->first));
+  }
+  return out;
+}
+
+FeatureDetailsOutcome show_feature_details(const FeatureDetail& detail, const std::optional<DetailPicture>& picture,
+                                           std::array<float, 2> anchor) {
+  FeatureDetailsOutcome out;
+  bool open = true;
+  ImGui::SetNextWindowPos({anchor[0] + 12, anchor[1] + 12}, ImGuiCond_Appearing);
+  ImGui::SetNextWindowSize({560, 420}, ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kFeatureDetailsWindow, &open, ImGuiWindowFlags_NoCollapse)) {
+    note_window(kFeatureDetailsTitle);
+    out = show_feature_details_body(detail, picture);
+  }
+  ImGui::End();
+  out.closed = !open;
+  return out;
+}
+
+}  // namespace gustline
