@@ -13,9 +13,10 @@
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
-#include "app/frame/lightning.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
@@ -25,10 +26,10 @@
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
+#include "app/notify/quiet_hours.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
-#include "app/state/standing_feeds.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
@@ -147,6 +148,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   gps_follow_step(app, in.now);
   // Phase 6: position sharing with peers.
   share_step(app, in.now, unix_now);
+  // HRRR future radar while the active pane stands past its newest frame.
+  future_radar_step(app);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
   drain_dialog_toasts(app);
@@ -154,31 +157,39 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_radar_messages(app, in.now);
   // Phase 15: finished layer results.
   process_alert_feed_results(app, in.now);
-  // Phase 16: the standing feeds every 120 s.
-  if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
+  // Phase 16: the fetch starts of the view, the gridded layers, the switched
+  // feeds (the standing feeds every 120 s among them), lightning and the
+  // derived layers; then the site's layers and the placefile layers.
+  const auto wall_now = base::clock().now();
+  const bool wind_on = run_feed_fetch_starts(app, in.now, wall_now, system_local_hour(wall_now));
+  run_site_layer_starts(app, in.now, wall_now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
-  // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;
+  // Phase 34: the radar site dialog.
+  windows.site_dialog = site_dialog_phase(app);
+  // Phase 35: the Placefile Manager page.
   windows.placefile_manager = placefile_manager_phase(app);
-  // Background lightning polls while lightning is wanted.
-  start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The window phases' outcomes, applied once all are drawn.
-  apply_window_outcomes(app, windows);
+  apply_window_outcomes(app, windows, in.now);
   // The keyboard shortcuts: the frame's presses matched against the bindings.
   FrameActionHost host(app);
   run_key_bindings(app, ImGui::GetIO(), host);
+  // The warning tour, then the motion governor.
+  warning_tour_step(app, in.now);
+  motion_governor_step(motion_governor(), app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
   // Phase 41: toasts.
   toasts_phase(app, in.now);
   // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its content or the zoom step
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
-  // Phase 43: the map area with the panes.
+  // Phase 43: the OBS hint, then the map area with the panes.
+  draw_obs_hint(app);
   draw_map_area(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
@@ -187,6 +198,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
+  if (wind_on) out.next_frame_within = std::min(out.next_frame_within, kWindFramePace);
   if (pane_repaint) {
     const auto playback =
         std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*pane_repaint));

@@ -7,6 +7,7 @@
 
 #include "app/state/app.hpp"
 #include "app/ui/placefile_manager.hpp"
+#include "app/ui/site_dialog/site_dialog.hpp"
 
 namespace gustline {
 
@@ -15,13 +16,25 @@ inline constexpr const char* kPlacefileManagerTitle = "Placefile Manager";
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
   std::optional<PlacefileManagerOutcome> placefile_manager;
+  std::optional<SiteDialogOutcome> site_dialog;
 };
+
+// The rows of the open site dialog, from the active pane's map centre.
+std::vector<SiteRow> site_dialog_rows_of(const App& app);
+// Phase 34: the site dialog while open; its own state (filter, sort, open) is
+// written here, the rest by the apply step.
+std::optional<SiteDialogOutcome> site_dialog_phase(App& app);
+// The presets toggle first, then one of: no site, the home site (only a site
+// the tables know; otherwise an error toast), the picked site. A pane change
+// closes the dialog.
+void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Instant now);
 
 // Phase 35: the Placefile Manager page when open. Like every window phase it
 // writes only the window's own state (typed texts, open flag), never the
 // rest of the record.
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);
-// After the window phases: every outcome applied, in phase order.
+// After the window phases: every outcome applied, in phase order, at `now`.
+void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, Instant now);
 void apply_window_outcomes(App& app, const WindowOutcomes& outcomes);
 // Phase 41: the toasts expired at `now` (their drawing is still to come).
 void toasts_phase(App& app, Instant now);
