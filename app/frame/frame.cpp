@@ -14,9 +14,10 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
-#include "app/frame/lightning.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
@@ -27,10 +28,10 @@
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
+#include "app/notify/quiet_hours.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
-#include "app/state/standing_feeds.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
@@ -158,6 +159,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   gps_follow_step(app, in.now);
   // Phase 6: position sharing with peers.
   share_step(app, in.now, unix_now);
+  // HRRR future radar while the active pane stands past its newest frame.
+  future_radar_step(app);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
   drain_dialog_toasts(app);
@@ -165,8 +168,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_radar_messages(app, in.now);
   // Phase 15: finished layer results.
   process_alert_feed_results(app, in.now);
-  // Phase 16: the standing feeds every 120 s.
-  if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
+  // Phase 16: the fetch starts of the view, the gridded layers, the switched
+  // feeds (the standing feeds every 120 s among them), lightning and the
+  // derived layers; then the site's layers and the placefile layers.
+  const auto wall_now = base::clock().now();
+  const bool wind_on = run_feed_fetch_starts(app, in.now, wall_now, system_local_hour(wall_now));
+  run_site_layer_starts(app, in.now, wall_now);
   // The point tools' answers, and the active radar's freezing level while
   // ZDR columns want it (one request in 900 s).
   take_point_answers(app);
@@ -186,28 +193,32 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
   first_run_phase(app);
   help_phase(app, in.ui_time);
-  // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;
+  // Phase 34: the radar site dialog.
+  windows.site_dialog = site_dialog_phase(app);
+  // Phase 35: the Placefile Manager page.
   windows.placefile_manager = placefile_manager_phase(app);
-  // Background lightning polls while lightning is wanted.
-  start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The details popup of a clicked map feature.
   windows.feature_details = feature_details_phase(app);
   // The window phases' outcomes, applied once all are drawn.
-  apply_window_outcomes(app, windows, host);
+  apply_window_outcomes(app, windows, host, in.now);
   // The keyboard shortcuts: the frame's presses matched against the bindings;
   // the cheat sheet sees only the presses they left.
   const auto leftover_keys = run_key_bindings(app, ImGui::GetIO(), host);
   cheat_sheet_close_step(app, cheat_sheet_drawn, leftover_keys, ImGui::GetIO());
+  // The warning tour, then the motion governor.
+  warning_tour_step(app, in.now);
+  motion_governor_step(motion_governor(), app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
   // Phase 41: warning banners and toasts.
   notices_phase(app, in.now, accent, dark);
   // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its content or the zoom step
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
-  // Phase 43: the map area with the panes.
+  // Phase 43: the OBS hint, then the map area with the panes.
+  draw_obs_hint(app);
   draw_map_area(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
@@ -220,6 +231,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
     const auto soon = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*ui_frame));
     out.next_frame_within = std::min(out.next_frame_within, std::max(soon, milliseconds(16)));
   }
+  if (wind_on) out.next_frame_within = std::min(out.next_frame_within, kWindFramePace);
   if (pane_repaint) {
     const auto playback =
         std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*pane_repaint));

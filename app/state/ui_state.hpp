@@ -86,6 +86,7 @@ struct UiState {
   bool streamer_mode = false;
   bool streamer_tour = false;
   std::optional<Instant> tour_last_step;
+  std::uint64_t tour_index = 0;  // the warning the tour showed last, kept across tours
   // The window's full-screen state as the shell last saw it, and the state
   // asked of the shell (it takes the request at the next frame).
   bool fullscreen = false;
