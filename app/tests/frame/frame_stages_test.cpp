@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/frame/fetch_starts/placefile_layers.hpp"
 #include "app/frame/fetch_starts/start_rules.hpp"
@@ -18,7 +21,6 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/frame/start_record.hpp"
-#include "base/fs.hpp"
 #include "dezova/feeds/lightning/glm.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
@@ -301,9 +303,9 @@ TEST(FrameStages, TheMeshFollowsTheVisibleItemsNotOnlyTheLayerList) {
 
 TEST(FrameStages, DerivedLayersStartOneComputationPerKey) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
-  auto bytes = base::read_file(path);
-  ASSERT_TRUE(bytes);
-  auto decoded = radar_archive::decode_archive_volume(*bytes);
+  std::ifstream in(path, std::ios::binary);
+  const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+  auto decoded = radar_archive::decode_archive_volume(bytes);
   ASSERT_TRUE(decoded);
   auto scan = std::make_shared<PaneScan>(
       make_pane_scan(std::make_shared<const radar_archive::RadarScan>(std::move(*decoded)), "KLOT", 0));
