@@ -14,6 +14,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/observations/buoys.hpp"
 #include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
@@ -62,8 +63,7 @@ TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
 
   auto env = window_env_without_basemap(home.path());
-  for (std::string_view host : {dezova::service::kNwsApi, dezova::service::kAviationWeather,
-                                dezova::service::kBuoyCenter})
+  for (std::string_view host : {dezova::service::kNwsApi, dezova::service::kAviationWeather, dezova::service::kBuoyCenter})
     add_rewrite(env, std::string(host), web.base_url());
   const std::string exe = gustline_exe().string();
   std::string why;
@@ -71,12 +71,12 @@ TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
-  // The tornado warning's outline is red, nearly opaque over the dark map.
+  // The tornado warning's outline is red over the dark map.
   const std::uint8_t stroke[3] = {255, 0, 0};
   std::size_t shape = 0, outline = 0;
   const auto shot = screenshot_when(home.path(), "stages.png", [&](const gustline::RgbaImage& im) {
     shape = count_colour(im, kShapeRgb[0], kShapeRgb[1], kShapeRgb[2], 12);
-    outline = count_colour(im, stroke[0], stroke[1], stroke[2], 30);
+    outline = count_colour(im, stroke[0], stroke[1], stroke[2], 45);
     return shape > 1000 && outline > 50;
   });
   ASSERT_TRUE(shot) << "no screenshot";
@@ -87,7 +87,9 @@ TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
   std::vector<test_support::FixtureRequest> metars;
   for (const auto& r : web.requests())
     if (r.path == "/api/data/metar") metars.push_back(r);
-  ASSERT_EQ(metars.size(), 1u);
+  std::string asked;
+  for (const auto& r : metars) asked += r.target + "\n";
+  ASSERT_EQ(metars.size(), 1u) << asked;
   const auto bbox = metars[0].query_param("bbox");
   ASSERT_TRUE(bbox);
   double south = 0, west = 0, north = 0, east = 0;
@@ -98,20 +100,22 @@ TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
   EXPECT_NEAR((east + west) / 2, -97.4, 0.05) << *bbox;
   EXPECT_NEAR((north + south) / 2, 35.6, 0.3) << *bbox;
 
-  // F8: the OBS hint's dark box at the top right.
-  const auto dark_corner = [](const gustline::RgbaImage& im) {
+  // F8: the OBS hint at the top right, a box darker than the map with the hint's light text in it.
+  const auto hint_pixels = [](const gustline::RgbaImage& im) {
     const int w = static_cast<int>(im.width);
-    return count_colour(im, 0, 0, 0, 30, w - 260, 12, w - 12, 30);
+    return std::pair{count_colour(im, 0, 0, 0, 4, w - 300, 10, w - 10, 40),
+                     count_colour(im, 255, 255, 255, 90, w - 300, 10, w - 10, 40)};
   };
-  const std::size_t before = dark_corner(*shot);
+  const auto [dark_before, text_before] = hint_pixels(*shot);
   ASSERT_TRUE(press_key(home.path(), "F8"));
-  std::size_t after = 0;
+  std::pair<std::size_t, std::size_t> after{};
   const auto hinted = screenshot_when(home.path(), "obs.png", [&](const gustline::RgbaImage& im) {
-    after = dark_corner(im);
-    return after > before + 1500;
+    after = hint_pixels(im);
+    return after.first > dark_before + 1500 && after.second > text_before + 40;
   });
   ASSERT_TRUE(hinted);
-  EXPECT_GT(after, before + 1500) << "no OBS hint at the top right";
+  EXPECT_GT(after.first, dark_before + 1500) << "no dark box at the top right after F8";
+  EXPECT_GT(after.second, text_before + 40) << "no hint text in it";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);

@@ -24,7 +24,7 @@ void record_grid_start(App& app, GridOverlayKind kind, Instant now) {
 }
 
 void grid_fetches_mosaic(App& app, Instant now, std::vector<LayerRequest>& out) {
-  if (!grid_kind_shown(app, K::Mosaic)) return;
+  if (!grid_kind_shown(app, K::Mosaic) || !view_laid_out(app)) return;
   const Pane& pane = app.panes.at(app.active_pane);
   if (!pane.live) return;
   const ViewBounds v = active_pane_view_bounds(app);

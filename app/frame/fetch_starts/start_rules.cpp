@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/frame/fetch_starters.hpp"
+#include "app/state/app.hpp"
 
 namespace gustline {
 
@@ -17,6 +18,10 @@ bool view_left_box(const StartBox& stored, const ViewBounds& view) {
   const double cx = (view.west + view.east) / 2, cy = (view.south + view.north) / 2;
   const double bx = (stored.west + stored.east) / 2, by = (stored.south + stored.north) / 2;
   return std::fabs(cx - bx) > (stored.east - stored.west) / 4 || std::fabs(cy - by) > (stored.north - stored.south) / 4;
+}
+
+bool view_laid_out(const App& app) {
+  return app.map_viewport_size[0] > 0 && app.map_viewport_size[1] > 0;
 }
 
 StartBox start_box_of(const ViewBounds& view) {

@@ -22,6 +22,10 @@ bool interval_passed(const std::optional<Instant>& at, Instant now, std::chrono:
 // the stored box's centre, along either axis.
 bool view_left_box(const StartBox& stored, const ViewBounds& view);
 
+// The map area has been laid out: before its first layout the view has no
+// area, and a feed asked for it would be asked again at once for the real one.
+bool view_laid_out(const App& app);
+
 StartBox start_box_of(const ViewBounds& view);
 // Each side pushed out by min(fraction x the extent on its axis, cap_deg).
 StartBox grown_start_box(const ViewBounds& view, double fraction, double cap_deg);

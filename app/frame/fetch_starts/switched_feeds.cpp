@@ -18,7 +18,7 @@ using std::chrono::seconds;
 std::vector<LayerRequest> river_gauge_starts(App& app, Instant now) {
   std::vector<LayerRequest> out;
   FetchStarts& s = app.fetch_starts;
-  if (!overlay_on(app.overlays, OverlayKind::Gauges)) return out;
+  if (!overlay_on(app.overlays, OverlayKind::Gauges) || !view_laid_out(app)) return out;
   const ViewBounds v = active_pane_view_bounds(app);
   if (v.east - v.west > 12) return out;
   bool start = !s.gauges_at || !s.gauges_box;

@@ -127,6 +127,7 @@ std::vector<LayerRequest> view_feed_starts(App& app, Instant now) {
   std::vector<LayerRequest> out;
   if (app.panes.empty() || app.active_pane >= app.panes.size()) return out;
   view_feeds_archive(app, now, out);
+  if (!view_laid_out(app)) return out;
 
   FetchStarts& s = app.fetch_starts;
   const Settings& st = app.settings;

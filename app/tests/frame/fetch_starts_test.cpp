@@ -20,10 +20,7 @@
 #include "app/state/app_tasks.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/tests/frame/start_record.hpp"
-#include "base/fs.hpp"
-#include "radar-archive/volume/decode.hpp"
 #include "dezova/features/antenna_heights.hpp"
-#include "test-support/data.hpp"
 
 namespace gustline {
 namespace {
@@ -76,6 +73,23 @@ TEST(FetchStarts, MetarsFollowTheViewInABoxGrownByAFifth) {
     EXPECT_EQ(r.of_kind<rq::MetarTaf>().size(), c.starts ? 1u : 0u) << c.pan_deg;
     r.take();
   }
+}
+
+TEST(FetchStarts, AViewNotLaidOutYetAsksForNothing) {
+  StartsRecord r;
+  for (auto k : {OverlayKind::Metar, OverlayKind::Gauges, OverlayKind::Pireps}) overlay_on(r.app.overlays, k) = true;
+  r.pane().fields_on.insert(K::Mosaic);
+  r.app.map_viewport_size = {0, 0};  // the first frame, before the map area's layout
+  r.run(view_feed_starts(r.app, r.t0));
+  r.run(river_gauge_starts(r.app, r.t0));
+  r.run(mosaic_starts(r.app, r.t0));
+  EXPECT_EQ(r.take(), 0u);
+  r.app.map_viewport_size = {800, 600};
+  r.view(-88, 41.6, 4);
+  r.run(view_feed_starts(r.app, r.t0 + 1s));
+  r.run(river_gauge_starts(r.app, r.t0 + 1s));
+  r.run(mosaic_starts(r.app, r.t0 + 1s));
+  EXPECT_EQ(r.take(), 4u);
 }
 
 TEST(FetchStarts, WideViewsStartNoMetarsOrSurveysButCamerasUpToTwentyDegrees) {
