@@ -10,6 +10,7 @@
 
 #include "app/frame/map_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
+#include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
@@ -209,9 +210,13 @@ static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
   return {v.x, v.y};
 }
 
-// The overlays over the radar, in the pane's clip: warning emphasis, then the
-// reference overlays.
-static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
+// The overlays over the radar, in the pane's clip: the radar overlays, the
+// field observers, warning emphasis and station plots, the map items, then
+// the reference overlays and the legends.
+static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                               const PaneInput& input) {
+  RadarOverlaySections radar =
+      radar_overlay_sections(app, index, rect, basemap, input, pane_overlay_text_size);
   const Pane& pane = app.panes.at(index);
   FieldObserverInput observers{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
   if (input.clicked) observers.click = input.pointer;
@@ -257,15 +262,23 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   reference.markers = app.settings.markers;
   reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
+  const PaneItemsSection items = pane_items_section(app, index, rect, input);
+  const ShapeList legends = pane_legend_shapes(app, index, rect);
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, radar.under);
   paint_shapes(*list, observed.shapes);
   paint_shapes(*list, warnings.shapes);
   paint_shapes(*list, stations.shapes);
+  paint_shapes(*list, items.shapes);
   paint_shapes(*list, shapes);
+  paint_shapes(*list, legends);
   list->PopClipRect();
   for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
   for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
+  for (const std::string& text : items.tooltips) show_pane_tooltip(text);
+  if (radar.readout) show_pane_tooltip(*radar.readout);
+  if (items.model_diff) show_pane_tooltip(*items.model_diff);
 }
 
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
@@ -293,7 +306,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
-  draw_pane_overlays(app, index, rect, in);
+  draw_pane_overlays(app, index, rect, basemap, in);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());

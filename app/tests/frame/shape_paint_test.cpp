@@ -25,4 +25,29 @@ TEST(ShapePaintText, EveryAnchorPutsItsPointOfTheBoxAtTheGivenPlace) {
   }
 }
 
+// The painter's colours are premultiplied; the toolkit blends straight
+// alpha, so painting them as they stand would darken every translucent shape.
+TEST(ShapePaintColour, PremultipliedColoursAreDividedBackForTheToolkit) {
+  struct Case {
+    ShapeColour in;
+    std::array<std::uint8_t, 4> out;
+  };
+  const Case cases[] = {
+      {{20, 20, 20, 20}, {255, 255, 255, 20}},  // white at alpha 20
+      {{255, 250, 210, 255}, {255, 250, 210, 255}},
+      {{0, 0, 0, 0}, {0, 0, 0, 0}},
+      {{200, 10, 10, 100}, {255, 26, 26, 100}},  // not a premultiplied colour: held at 255
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.in.a));
+    EXPECT_EQ(straight_colour(c.in), c.out);
+  }
+  // A straight colour premultiplied and divided back comes within one step.
+  const std::array<std::array<std::uint8_t, 4>, 3> straight{{{245, 195, 125, 162}, {60, 60, 150, 200}, {255, 90, 90, 180}}};
+  for (const auto& s : straight) {
+    const auto back = straight_colour(premultiplied(s[0], s[1], s[2], s[3]));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(back[k], s[k], 1) << k;
+  }
+}
+
 }  // namespace gustline
