@@ -53,6 +53,10 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
              static_cast<GLsizei>(paint->rect.height() * scale.y));
   paint_map_callback(*paint->renderer, paint->frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  // The radar layer leaves a higher texture unit active; the toolkit binds
+  // its font and images to the active unit but samples unit 0, so without
+  // this every text and shape after a radar pane came out as dark boxes.
+  glActiveTexture(GL_TEXTURE0);
 }
 
 PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {

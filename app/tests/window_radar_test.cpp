@@ -144,19 +144,21 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
 
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
   ASSERT_TRUE(move_pointer(home.path(), px, py));
-  std::size_t changed = 0;
-  const auto tip = screenshot_when(home.path(), "klot-readout.png", [&](const gustline::RgbaImage& im) {
-    changed = 0;
-    for (int y = py + 10; y < std::min(py + 140, kRadarWindowH); ++y)
-      for (int x = px + 10; x < std::min(px + 240, kRadarWindowW - 40); ++x) {
-        const auto* a = radar_window_px(*bar, x, y);
-        const auto* b = radar_window_px(im, x, y);
-        changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
-      }
-    return changed > 4000;
-  }, 180s);
+  // The tooltip's text: light pixels beside the pointer that were not there before.
+  const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
+  std::size_t text_pixels = 0;
+  const auto tip = screenshot_when(
+      home.path(), "klot-readout.png",
+      [&](const gustline::RgbaImage& im) {
+        text_pixels = 0;
+        for (int y = std::max(py - 160, 0); y < std::min(py + 160, kRadarWindowH); ++y)
+          for (int x = std::max(px - 300, 0); x < std::min(px + 300, kRadarWindowW - 40); ++x)
+            text_pixels += light(radar_window_px(im, x, y)) && !light(radar_window_px(*bar, x, y));
+        return text_pixels > 300;
+      },
+      180s);
   ASSERT_TRUE(tip);
-  EXPECT_GT(changed, 4000u) << "no tooltip opened beside the pointer at " << px << ", " << py;
+  EXPECT_GT(text_pixels, 300u) << "no tooltip text beside the pointer at " << px << ", " << py;
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);

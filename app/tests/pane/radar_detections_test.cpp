@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -311,20 +313,34 @@ TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {
   overlay_on(app.overlays, OverlayKind::Tds) = true;
   const auto [lon, lat] = destination_point(kDetectSiteLon, kDetectSiteLat, 41.5, 23.4);
   const PaneRect rect{0, 0, 1000, 700};
-  const ScreenPoint echo = project_to_screen(app.panes[0], rect, lon, lat);
-  ui.mouse_to(echo.x, echo.y);
+  // The pointer stands on whole points: one on the planted echo.
+  const ScreenPoint at = project_to_screen(app.panes[0], rect, lon, lat);
+  const auto strong_at = [&](ScreenPoint p) -> std::optional<std::string> {
+    auto text = build_cursor_readout(
+        {&app.panes[0], rect, true, true, p, app.settings.dealias_velocity, app.dealias_references.get()});
+    const std::string mark = "\n▸ REF ";
+    const auto i = text ? text->find(mark) : std::string::npos;
+    if (i == std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const char* begin = text->c_str() + i + mark.size();
+    const float dbz = std::strtof(begin, &end);
+    if (end == begin || !(std::fabs(dbz - 55.0f) < 0.6f)) return std::nullopt;
+    return text;
+  };
+  std::optional<ScreenPoint> echo;
+  for (int d = 0; d < 16 && !echo; ++d) {
+    const ScreenPoint p{std::round(at.x) + static_cast<float>(d % 4), std::round(at.y) + static_cast<float>(d / 4)};
+    if (strong_at(p)) echo = p;
+  }
+  ASSERT_TRUE(echo) << "no whole point on the planted echo";
+  ui.mouse_to(echo->x, echo->y);
   for (int i = 0; i < 3; ++i) ui.frame([&] { draw_map_area(app); });
   EXPECT_EQ(notes, (std::vector<std::string>{"⚠ Tornado Debris Signature"}));
   ASSERT_TRUE(app.radar_overlays);
   EXPECT_TRUE(app.radar_overlays->alerts.tds_alerted);
-  const auto readout = build_cursor_readout(
-      {&app.panes[0], rect, true, true, echo, app.settings.dealias_velocity, app.dealias_references.get()});
+  const auto readout = strong_at(*echo);
   ASSERT_TRUE(readout);
-  const auto marked = readout->find("\n▸ REF ");
-  ASSERT_NE(marked, std::string::npos) << *readout;
-  EXPECT_NEAR(std::stof(readout->substr(marked + std::string("\n▸ REF ").size())), 55.0f, 0.6f) << *readout;
-  EXPECT_TRUE(ui.find(*readout)) << "the readout shows as the pane's tooltip: " << *readout << " pane hovered "
-                                 << ImGui::IsAnyItemHovered() << " at " << echo.x << "," << echo.y;
+  EXPECT_TRUE(ui.find(*readout)) << "the readout shows as the pane's tooltip: " << *readout;
 }
 
 }  // namespace
