@@ -10,6 +10,7 @@
 
 #include "app/frame/map_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
+#include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/field_observers.hpp"
@@ -56,6 +57,10 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
              static_cast<GLsizei>(paint->rect.height() * scale.y));
   paint_map_callback(*paint->renderer, paint->frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  // The radar layer leaves a higher texture unit active; the toolkit binds
+  // its font and images to the active unit but samples unit 0, so without
+  // this every text and shape after a radar pane came out as dark boxes.
+  glActiveTexture(GL_TEXTURE0);
 }
 
 PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {
@@ -261,10 +266,13 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
 }
 
 // The overlays over the radar, in the pane's clip, in the pane's order: the
-// point feeds, spotters, gauges and storms, warning emphasis, station plots,
-// the blockage image, the reference overlays, the tools' marks and the field
-// legend.
-static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
+// radar overlays, the point feeds, spotters, gauges and storms, warning
+// emphasis, station plots, the blockage image, the map items, the reference
+// overlays, the tools' marks and the legends.
+static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                               const PaneInput& input) {
+  RadarOverlaySections radar =
+      radar_overlay_sections(app, index, rect, basemap, input, pane_overlay_text_size);
   const Pane& pane = app.panes.at(index);
   const PointOverlayView points = pane_point_overlays(app, pane, rect, input);
   FieldObserverInput observers{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
@@ -319,26 +327,28 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
       std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
   const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect);
-
-  const FieldLegendInput legend_in{rect.min_x, rect.min_y, pane.legend_on, &pane.fields_on,
-                                   overlay_on(app.overlays, OverlayKind::Wind),
-                                   app.wind_field.u != nullptr && app.wind_field.v != nullptr};
-  const FieldLegendView legend = field_legend_view(legend_in);
+  const PaneItemsSection items = pane_items_section(app, index, rect, input);
+  const ShapeList legends = pane_legend_shapes(app, index, rect);
 
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  paint_shapes(*list, radar.under);
   paint_shapes(*list, points.shapes);
   paint_shapes(*list, observed.shapes);
   paint_shapes(*list, warnings.shapes);
   paint_shapes(*list, stations.shapes);
   paint_shapes(*list, blockage_shapes(tools));
+  paint_shapes(*list, items.shapes);
   paint_shapes(*list, shapes);
   paint_shapes(*list, tool_overlay_shapes(tools));
-  paint_shapes(*list, legend.shapes);
+  paint_shapes(*list, legends);
   list->PopClipRect();
   for (const HoverText& hover : points.hovers) show_pane_tooltip(hover.text);
   for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
   for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
+  for (const std::string& text : items.tooltips) show_pane_tooltip(text);
+  if (radar.readout) show_pane_tooltip(*radar.readout);
+  if (items.model_diff) show_pane_tooltip(*items.model_diff);
 }
 
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
@@ -366,7 +376,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
-  draw_pane_overlays(app, index, rect, in);
+  draw_pane_overlays(app, index, rect, basemap, in);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());

@@ -26,25 +26,25 @@ std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float wi
       return {x - width, y - height};
     case TextAnchor::CentreTop:
       return {x - width / 2, y};
-    case TextAnchor::RightMiddle:
-      return {x - width, y - height / 2};
   }
   return {x, y};
 }
 
-std::array<std::uint8_t, 4> straight_alpha(ShapeColour c) {
-  if (c.a == 0) return {0, 0, 0, 0};
-  const auto straight = [a = c.a](std::uint8_t v) {
-    return static_cast<std::uint8_t>(std::min(255, (v * 255 + a / 2) / a));
+std::array<std::uint8_t, 4> straight_colour(ShapeColour c) {
+  if (c.a == 0 || c.a == 255) return {c.r, c.g, c.b, c.a};
+  const auto back = [a = unsigned{c.a}](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::min(255u, (unsigned{v} * 255 + a / 2) / a));
   };
-  return {straight(c.r), straight(c.g), straight(c.b), c.a};
+  return {back(c.r), back(c.g), back(c.b), c.a};
 }
 
 namespace {
 
-// The shapes carry premultiplied colours; the toolkit blends straight alpha.
+// Vertices one reservation of the painter can address with 16-bit indices.
+constexpr std::size_t kShapePaintMaxVertices = 65536;
+
 ImU32 shape_paint_colour(ShapeColour c) {
-  const auto s = straight_alpha(c);
+  const auto s = straight_colour(c);
   return IM_COL32(s[0], s[1], s[2], s[3]);
 }
 
@@ -89,11 +89,32 @@ struct ShapePainter {
   }
   void operator()(const ShapeMesh& m) const {
     if (m.indices.empty()) return;
-    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-    draw.PrimReserve(static_cast<int>(m.indices.size()), static_cast<int>(m.vertices.size()));
-    const auto base = static_cast<ImDrawIdx>(draw._VtxCurrentIdx);
-    for (const ShapeVertex& v : m.vertices) draw.PrimWriteVtx({v.x, v.y}, uv, shape_paint_colour(v.colour));
-    for (const std::uint32_t i : m.indices) draw.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    const bool textured = m.texture != 0;
+    if (textured) draw.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(m.texture)));
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    const auto uv_of = [&](const ShapeVertex& v) { return textured ? ImVec2{v.u, v.v} : white; };
+    if (m.vertices.size() < kShapePaintMaxVertices) {
+      draw.PrimReserve(static_cast<int>(m.indices.size()), static_cast<int>(m.vertices.size()));
+      const auto base = static_cast<ImDrawIdx>(draw._VtxCurrentIdx);
+      for (const ShapeVertex& v : m.vertices) draw.PrimWriteVtx({v.x, v.y}, uv_of(v), shape_paint_colour(v.colour));
+      for (const std::uint32_t i : m.indices) draw.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    } else {
+      // The toolkit's indices are 16 bits: a mesh this large goes a triangle
+      // at a time, each reservation small enough to be addressed.
+      for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        if (m.indices[t] >= m.vertices.size() || m.indices[t + 1] >= m.vertices.size() ||
+            m.indices[t + 2] >= m.vertices.size())
+          continue;
+        draw.PrimReserve(3, 3);
+        const auto base = static_cast<ImDrawIdx>(draw._VtxCurrentIdx);
+        for (int k = 0; k < 3; ++k) {
+          const ShapeVertex& v = m.vertices[m.indices[t + static_cast<std::size_t>(k)]];
+          draw.PrimWriteVtx({v.x, v.y}, uv_of(v), shape_paint_colour(v.colour));
+        }
+        for (int k = 0; k < 3; ++k) draw.PrimWriteIdx(static_cast<ImDrawIdx>(base + k));
+      }
+    }
+    if (textured) draw.PopTextureID();
   }
 };
 

@@ -14,9 +14,8 @@ namespace gustline {
 // (x, y).
 std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height);
 
-// The straight-alpha RGBA bytes the toolkit blends for a premultiplied
-// colour: components divided back by the alpha (rounded, at most 255).
-std::array<std::uint8_t, 4> straight_alpha(ShapeColour c);
+// The toolkit blends straight alpha: a premultiplied colour divided back.
+std::array<std::uint8_t, 4> straight_colour(ShapeColour c);
 
 void paint_shapes(ImDrawList& draw, const ShapeList& shapes);
 

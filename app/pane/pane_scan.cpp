@@ -6,6 +6,24 @@
 
 namespace gustline {
 
+std::uint64_t scan_volume_stamp(const radar_archive::RadarScan& scan, std::string_view site) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto mix = [&h](const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  };
+  mix(site.data(), site.size());
+  const std::int64_t ms = scan.volume_time ? scan.volume_time->time_since_epoch().count() : -1;
+  mix(&ms, sizeof ms);
+  return h == 0 ? 1 : h;
+}
+
+std::uint64_t scan_radial_count(const radar_archive::RadarScan& scan) {
+  std::uint64_t n = 0;
+  for (const auto& sweep : scan.sweeps) n += sweep.radials.size();
+  return n;
+}
+
 PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::uint64_t generation) {
   PaneScan e;
   e.site = std::move(site);
@@ -14,6 +32,8 @@ PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::u
     e.tilt_angles = radar_archive::scan_tilt_angles(scan->sweeps);
     e.tilt_count = e.tilt_angles.size();
     e.moments = dezova::available_moments(scan->sweeps);
+    e.volume_stamp = scan_volume_stamp(*scan, e.site);
+    e.radial_count = scan_radial_count(*scan);
   }
   e.scan = std::move(scan);
   return e;

@@ -62,8 +62,16 @@ struct PaneScan {
   // The volume's name (its archive key, or the live chunk's volume) and time.
   std::string name;
   base::SysTime time{};
+  // Differs from volume to volume of a site; a live volume keeps its stamp
+  // while it grows, and the radials it holds so far count up.
+  std::uint64_t volume_stamp = 0;
+  std::uint64_t radial_count = 0;
   LruMap<SweepCacheKey, SharedSweep> sweeps{kSweepCacheCapacity};
 };
+
+// FNV-1a of the site and the volume time (in milliseconds), never 0.
+std::uint64_t scan_volume_stamp(const radar_archive::RadarScan& scan, std::string_view site);
+std::uint64_t scan_radial_count(const radar_archive::RadarScan& scan);
 
 PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::uint64_t generation);
 

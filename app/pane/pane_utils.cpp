@@ -44,18 +44,6 @@ bool within_quiet_hours(bool enabled, std::uint32_t start_hour, std::uint32_t en
   return local_hour >= start || local_hour < end;
 }
 
-void prune_place_state(std::map<std::string, std::int64_t>& first,
-                       std::map<std::string, std::int64_t>& second,
-                       std::map<std::string, std::pair<std::int64_t, std::int64_t>>& third,
-                       std::span<const std::string> names) {
-  const auto gone = [&](const auto& entry) {
-    return std::find(names.begin(), names.end(), entry.first) == names.end();
-  };
-  std::erase_if(first, gone);
-  std::erase_if(second, gone);
-  std::erase_if(third, gone);
-}
-
 void sort_by_first_value(std::vector<std::array<double, 4>>& rows) {
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
 }

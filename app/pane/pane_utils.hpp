@@ -37,10 +37,17 @@ double distance_from_pane_radar_km(std::span<const Pane> panes, std::size_t inde
 bool within_quiet_hours(bool enabled, std::uint32_t start_hour, std::uint32_t end_hour, int local_hour);
 
 // Drops every entry of the per-place maps whose key is not a current place.
-void prune_place_state(std::map<std::string, std::int64_t>& first,
-                       std::map<std::string, std::int64_t>& second,
-                       std::map<std::string, std::pair<std::int64_t, std::int64_t>>& third,
-                       std::span<const std::string> names);
+template <class A, class B, class C>
+void prune_place_state(A& first, B& second, C& third, std::span<const std::string> names) {
+  const auto gone = [&](const auto& entry) {
+    for (const std::string& n : names)
+      if (n == entry.first) return false;
+    return true;
+  };
+  std::erase_if(first, gone);
+  std::erase_if(second, gone);
+  std::erase_if(third, gone);
+}
 
 // Ascending by the first value; stable.
 void sort_by_first_value(std::vector<std::array<double, 4>>& rows);

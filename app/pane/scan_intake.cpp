@@ -22,6 +22,8 @@ ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& k
     const auto angles = radar_archive::scan_tilt_angles(a.scan->sweeps);
     forget_updated_sweeps(*pane.scan, angles, a.updated_elevations);
     pane.scan->moments = dezova::available_moments(a.scan->sweeps);
+    pane.scan->volume_stamp = scan_volume_stamp(*a.scan, a.site);
+    pane.scan->radial_count = scan_radial_count(*a.scan);
     pane.scan->scan = std::move(a.scan);
   } else {
     pane.scan =

@@ -2,6 +2,11 @@
 
 namespace gustline {
 
+ShapeColour premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  const auto scale = [a](std::uint8_t v) { return static_cast<std::uint8_t>((unsigned{v} * a + 127) / 255); };
+  return {scale(r), scale(g), scale(b), a};
+}
+
 std::vector<std::string> hover_texts_at(const std::vector<HoverText>& boxes, float x, float y) {
   std::vector<std::string> texts;
   for (const HoverText& box : boxes) {

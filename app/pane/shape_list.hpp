@@ -17,16 +17,21 @@ struct ShapeColour {
   bool operator==(const ShapeColour&) const = default;
 };
 
+// A straight (unmultiplied) colour in the premultiplied form, rounded.
+ShapeColour premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
 struct ShapeVertex {
   float x = 0, y = 0, u = 0, v = 0;
   ShapeColour colour{};
   bool operator==(const ShapeVertex&) const = default;
 };
 
-// Triangles of coloured vertices, painted in one call.
+// Triangles of coloured vertices, painted in one call; with a texture its
+// vertices' (u, v) read it, tinted by their colour.
 struct ShapeMesh {
   std::vector<ShapeVertex> vertices;
   std::vector<std::uint32_t> indices;
+  std::uint64_t texture = 0;
   bool operator==(const ShapeMesh&) const = default;
 };
 

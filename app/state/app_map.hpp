@@ -42,6 +42,7 @@ class DealiasReferences;
 namespace gustline {
 
 struct PanePaint;
+struct RadarOverlayState;  // app/pane/overlays/radar_overlay_state.hpp
 
 // The map overlays and panels with an on/off switch (OverlayKind, in the
 // settings' enumerations); the settings key `overlays_on` names the
@@ -169,6 +170,11 @@ struct AppMapState {
   std::optional<WindStamp> wind_texture_key;
   float wind_dt = 0;
   std::optional<Instant> wind_frame_at;
+
+  // The radar overlays' slots, alert latches, nowcast and wind particles
+  // (made by the first pane frame), and the nowcast's lead time in minutes.
+  std::shared_ptr<RadarOverlayState> radar_overlays;
+  std::uint8_t nowcast_minutes = 30;
 };
 
 // The pane tools and links act on.

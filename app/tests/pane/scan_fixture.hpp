@@ -19,6 +19,17 @@ struct ScanSpec {
   int minute = 0;  // volume time 2024-05-06 20:MM UTC
 };
 
+// Radial `a` (one degree wide, centred at a + 0.5) of sweep `number` at `elevation`.
+inline radar_archive::RadarRadial fixture_radial(int a, std::uint8_t number, float elevation) {
+  radar_archive::RadarRadial r;
+  r.azimuth_deg = 0.5f + static_cast<float>(a);
+  r.azimuth_spacing_deg = 1.0f;
+  r.azimuth_number = static_cast<std::uint16_t>(a + 1);
+  r.elevation_number = number;
+  r.elevation_deg = elevation;
+  return r;
+}
+
 inline radar_archive::SharedScan make_scan(const ScanSpec& spec) {
   using namespace radar_archive;
   RadarScan scan;
@@ -29,12 +40,7 @@ inline radar_archive::SharedScan make_scan(const ScanSpec& spec) {
     RadarSweep sweep;
     sweep.elevation_number = static_cast<std::uint8_t>(e + 1);
     for (int a = 0; a < 360; ++a) {
-      RadarRadial r;
-      r.azimuth_deg = 0.5f + static_cast<float>(a);
-      r.azimuth_spacing_deg = 1.0f;
-      r.azimuth_number = static_cast<std::uint16_t>(a + 1);
-      r.elevation_number = sweep.elevation_number;
-      r.elevation_deg = spec.elevations[e];
+      RadarRadial r = fixture_radial(a, sweep.elevation_number, spec.elevations[e]);
       MomentData ref;
       ref.gate_count = 200;
       ref.first_gate_range_m = 2125;

@@ -1,0 +1,220 @@
+#include "app/frame/radar_overlays.hpp"
+
+#include <bit>
+#include <chrono>
+#include <mutex>
+
+#include "app/alerts/feature_time.hpp"
+#include "app/frame/fetch_starters.hpp"
+#include "dezova/analysis/dealias.hpp"
+#include "app/pane/field_legend.hpp"
+#include "app/pane/overlays/cell_symbols.hpp"
+#include "app/pane/overlays/cursor_readout.hpp"
+#include "app/pane/overlays/fronts_contours.hpp"
+#include "app/pane/overlays/legend.hpp"
+#include "app/pane/overlays/lightning.hpp"
+#include "app/pane/overlays/map_items.hpp"
+#include "app/pane/overlays/map_labels.hpp"
+#include "app/pane/overlays/radar_overlay_state.hpp"
+#include "app/pane/overlays/wind_particles.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/time_labels.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+bool radar_rule_enabled(const Settings& s, std::size_t trigger) {
+  for (const AlertRule& r : s.alert_rules)
+    if (r.enabled && r.trigger.index() == trigger) return true;
+  return false;
+}
+
+void radar_append(ShapeList& to, ShapeList from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+SharedSweep radar_reflectivity_of(const Pane& pane) {
+  if (!pane.scan) return nullptr;
+  auto image = pane_sweep_image(*pane.scan, 0, pane.tilt, false, nullptr);
+  return image ? *image : nullptr;
+}
+
+}  // namespace
+
+RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                                            const PaneInput& input, const MeasureText& measure) {
+  RadarOverlaySections out;
+  const Pane& pane = app.panes.at(index);
+  const bool active = index == app.active_pane;
+  const OverlaySwitches& on = app.overlays;
+  if (!app.radar_overlays) app.radar_overlays = std::make_shared<RadarOverlayState>();
+  RadarOverlayState& st = *app.radar_overlays;
+  const auto motion = mean_storm_motion(app.feeds.cells.cells);
+
+  // Nowcast, then the detections and the alerts raised from them.
+  std::vector<NowcastPoint> nowcast;
+  if (active && overlay_on(on, OverlayKind::Nowcast)) {
+    NowcastInput ni;
+    ni.key.volume = detection_cache_key(pane, index, std::nullopt);
+    ni.key.tilt = pane.tilt;
+    ni.key.minutes = app.nowcast_minutes;
+    ni.key.has_motion = motion.has_value();
+    if (motion) {
+      ni.key.direction_bits = std::bit_cast<std::uint64_t>(motion->direction_deg);
+      ni.key.speed_bits = std::bit_cast<std::uint64_t>(motion->speed_kt);
+    }
+    ni.key.table_revision = app.color_tables.generation;
+    ni.motion = motion;
+    ni.has_scan = pane.scan != nullptr;
+    ni.reflectivity = [&pane] { return radar_reflectivity_of(pane); };
+    ni.table = &app.color_tables.tables[0];
+    nowcast = update_nowcast(ni, st.nowcast);
+  }
+
+  DetectorRunInput di;
+  di.pane = &pane;
+  di.index = index;
+  di.active = active;
+  di.needs = {overlay_on(on, OverlayKind::Tds) || radar_rule_enabled(app.settings, 0),
+              overlay_on(on, OverlayKind::Tbss) || radar_rule_enabled(app.settings, 1),
+              overlay_on(on, OverlayKind::ZdrColumns) || radar_rule_enabled(app.settings, 2),
+              overlay_on(on, OverlayKind::Couplets) || radar_rule_enabled(app.settings, 3)};
+  di.tuning = app.settings.detectors;
+  if (app.feeds.freezing_levels)
+    di.freezing_level = FreezingLevel{app.feeds.freezing_levels->site, app.feeds.freezing_levels->zero_c_m};
+  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
+  di.references = app.dealias_references.get();
+  const PaneDetections found = run_pane_detectors(di, st.detections);
+  if (found.wants_freezing_level) refresh_site_freezing_level(app, input.now);
+
+  if (active) {
+    std::optional<std::array<double, 2>> gps;
+    if (app.gps_fix) gps = std::array<double, 2>{app.gps_fix->longitude, app.gps_fix->latitude};
+    RuleContext rules{app.settings,           app.feeds.rules, base::clock(), {}, app.feeds.outputs.notify,
+                      app.feeds.outputs.play_sound, gps};
+    RadarAlertContext ctx{rules, st.alerts, app.feeds.outputs.bell};
+    std::optional<std::array<double, 2>> site;
+    if (pane.site)
+      if (const dezova::RadarSite* s = dezova::find_radar_site(*pane.site)) site = std::array<double, 2>{s->lon, s->lat};
+    if (found.tds_new) check_tds_alert(ctx, found.tds);
+    if (found.couplets_new && !found.couplets.empty()) {
+      const SharedSweep ref = radar_reflectivity_of(pane);
+      const double slon = site ? (*site)[0] : (ref ? ref->radar_lon : 0.0);
+      const double slat = site ? (*site)[1] : (ref ? ref->radar_lat : 0.0);
+      check_rotation_alerts(ctx, found.couplets, pane.site.value_or(""), slon, slat);
+    } else if (found.couplets_new) {
+      st.alerts.rotation_alerted = false;
+    }
+    RainCheckInput rain{detection_cache_key(pane, index, std::nullopt), pane.live, motion,
+                        [&pane] { return radar_reflectivity_of(pane); }};
+    check_rain_arrival(ctx, rain);
+    run_radar_rule_pass(ctx, detection_cache_key(pane, index, std::nullopt), found, site);
+  }
+
+  // The readout, the labels, the lightning.
+  CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
+                        app.settings.dealias_velocity, app.dealias_references.get()};
+  out.readout = build_cursor_readout(ri);
+
+  const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  CellOverlayInput cells;
+  cells.pane = &pane;
+  cells.rect = rect;
+  cells.active = active;
+  if (active_pane.live || !active_pane.scan) cells.cells = app.feeds.cells.cells;
+  cells.same_site = app.feeds.cells.cells_site == pane.site;
+  cells.cells_on = overlay_on(on, OverlayKind::Cells);
+  cells.tracks_on = overlay_on(on, OverlayKind::Tracks);
+  cells.cones_on = overlay_on(on, OverlayKind::ArrivalCones);
+  cells.markers = app.settings.markers;
+  cells.measure = measure;
+  const auto labelled = place_cell_labels(cells, app.label_register);
+  cells.labelled = &labelled;
+  if (index < app.view_labels.size())
+    radar_append(out.under, place_label_shapes(pane, rect, basemap, app.view_labels[index].labels, measure,
+                                               app.label_register));
+  radar_append(out.under, attribution_shapes(rect, basemap, app.settings.custom_tile_attribution));
+  if (overlay_on(on, OverlayKind::GlmLightning) && app.glm_feed) {
+    std::lock_guard lock(app.glm_feed->mutex);
+    radar_append(out.under, lightning_strike_shapes(pane, rect, app.glm_feed->feed.flashes, base::clock().now()));
+  }
+
+  // Wind, fronts, contours, the storm cells with the nowcast and the detections.
+  WindParticleInput wi;
+  wi.pane = &pane;
+  wi.rect = rect;
+  wi.view_id = static_cast<std::int32_t>(index);
+  wi.wind_on = overlay_on(on, OverlayKind::Wind);
+  wi.gpu_wind = app.gpu_wind;
+  wi.u = app.wind_field.u.get();
+  wi.v = app.wind_field.v.get();
+  wi.dt = app.wind_dt;
+  wi.over_reflectivity = pane.radar_on && pane.product == 0 && pane.scan;
+  wi.newest_frame = pane.live;
+  radar_append(out.under, wind_particle_shapes(wi, st.wind_particles));
+  if (overlay_on(on, OverlayKind::Fronts) && app.feeds.fronts)
+    radar_append(out.under, surface_front_shapes(pane, rect, *app.feeds.fronts));
+  ContourOverlayInput ci;
+  ci.pane = &pane;
+  ci.rect = rect;
+  ci.active = active;
+  ci.kind = app.contour_field;
+  ci.lines = app.feeds.contours.lines;
+  if (app.feeds.contours.valid_time != base::SysTime{})
+    ci.valid_text = format_feature_time_and_gpx(
+        std::chrono::floor<std::chrono::seconds>(app.feeds.contours.valid_time),
+        site_time_zone(pane.site, app.settings.time_display), false);
+  ci.measure = measure;
+  radar_append(out.under, contour_shapes(ci));
+  radar_append(out.under, cell_cone_shapes(cells));
+  radar_append(out.under, nowcast_shapes(pane, rect, active, nowcast, app.nowcast_minutes, measure));
+  const DetectionLayers layers{overlay_on(on, OverlayKind::Tds), overlay_on(on, OverlayKind::Tbss),
+                               overlay_on(on, OverlayKind::ZdrColumns), overlay_on(on, OverlayKind::Couplets)};
+  radar_append(out.under, detection_marker_shapes(pane, rect, active, layers, found));
+  radar_append(out.under, cell_symbol_shapes(cells));
+  return out;
+}
+
+PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
+  PaneItemsSection out;
+  const Pane& pane = app.panes.at(index);
+  // The frame turns no feature into a map item yet: the list is empty.
+  const std::vector<MapItem> items;
+  MapItemsView view = map_item_shapes(pane, rect, items);
+  out.shapes = std::move(view.shapes);
+  if (input.hovered && input.hover)
+    for (auto& text : hover_texts_at(view.hovers, input.hover->x, input.hover->y)) out.tooltips.push_back(text);
+  if (pane.fields_on.contains(GridOverlayKind::ModelDiff) && app.model_diff_grid && input.hovered && input.hover) {
+    const LonLatPoint at = screen_to_lonlat(pane, rect, input.hover->x, input.hover->y);
+    out.model_diff = model_diff_readout(*app.model_diff_grid, app.model_diff_selector, at.lon, at.lat);
+  }
+  return out;
+}
+
+ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect) {
+  const Pane& pane = app.panes.at(index);
+  ShapeList shapes;
+  if (!pane.legend_on) return shapes;
+  if (pane.scan) {
+    LegendBarInput bar;
+    bar.rect = rect;
+    bar.moment = pane.product;
+    if (pane.product < app.color_tables.tables.size()) bar.table = &app.color_tables.tables[pane.product];
+    if (pane.product < kPaneProducts && pane.threshold_on[pane.product]) bar.threshold = pane.thresholds[pane.product];
+    bar.velocity_unit = app.settings.velocity_unit;
+    shapes = radar_legend_bar_shapes(bar);
+  }
+  FieldLegendInput fi;
+  fi.left = rect.min_x;
+  fi.top = rect.min_y;
+  fi.legend_on = true;
+  fi.fields_on = &pane.fields_on;
+  fi.wind_overlay = overlay_on(app.overlays, OverlayKind::Wind);
+  fi.wind_loaded = app.wind_field.u != nullptr;
+  FieldLegendView fields = field_legend_view(fi);
+  radar_append(shapes, std::move(fields.shapes));
+  return shapes;
+}
+
+}  // namespace gustline

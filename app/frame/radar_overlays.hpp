@@ -1,0 +1,40 @@
+#pragma once
+// The radar overlays of one pane frame, gathered from the record in the
+// pane frame's order of sections: the nowcast and the detections with the
+// alerts raised from them, the readout, the labels and lightning, then the
+// wind, fronts, contours and storm cells; the map items and the
+// model-difference readout; the colour bar and the field legend.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame/map_input.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
+#include "app/pane/shape_list.hpp"
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+struct RadarOverlaySections {
+  ShapeList under;  // labels, lightning, wind, fronts, contours, cells, nowcast, detections
+  std::optional<std::string> readout;
+};
+
+// Also raises the alerts and runs the rules pass of the active pane.
+RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                                            const PaneInput& input, const MeasureText& measure);
+
+// The map items' shapes and hovers and the model-difference readout.
+struct PaneItemsSection {
+  ShapeList shapes;
+  std::vector<std::string> tooltips;  // the hovered items', in order
+  std::optional<std::string> model_diff;
+};
+PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input);
+
+// The colour bar and the field legend, under the pane's legend switch.
+ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect);
+
+}  // namespace gustline

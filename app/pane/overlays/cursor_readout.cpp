@@ -1,0 +1,65 @@
+#include "app/pane/overlays/cursor_readout.hpp"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "app/pane/pane_scan.hpp"
+#include "dezova/analysis/sweep_sample.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::array<std::string_view, 7> kReadoutUnits{"dBZ", "m/s", "m/s", "dB", "deg", "deg/km", ""};
+constexpr double kReadoutEffectiveEarthKm = 8494.666666666666;
+
+}  // namespace
+
+std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
+  if (!in.pane || !in.inspect_tool || !in.pane->radar_on || !in.hovered || !in.pointer) return std::nullopt;
+  if (!in.rect.contains(in.pointer->x, in.pointer->y) || !in.pane->scan) return std::nullopt;
+  PaneScan& entry = *in.pane->scan;
+  const LonLatPoint at = screen_to_lonlat(*in.pane, in.rect, in.pointer->x, in.pointer->y);
+
+  const std::uint8_t current = in.pane->product;
+  std::vector<std::uint8_t> order{current};
+  for (std::uint8_t m = 0; m < 7; ++m)
+    if (m != current) order.push_back(m);
+
+  std::optional<std::string> location;
+  std::vector<std::string> lines;
+  for (const std::uint8_t m : order) {
+    if (m >= entry.moments.size() || !entry.moments[m]) continue;
+    const bool dealias = m == 1 && in.dealias_velocity;
+    auto image = pane_sweep_image(entry, m, in.pane->tilt, dealias, dealias ? in.references : nullptr);
+    if (!image || !*image) continue;
+    const auto sample = dezova::sample_sweep_image(**image, at.lon, at.lat);
+    if (!sample) continue;
+    if (!location) {
+      const double r = sample->range_km, re = kReadoutEffectiveEarthKm;
+      const double elev = static_cast<double>((*image)->elevation_deg) * M_PI / 180.0;
+      const double feet = (std::sqrt(r * r + re * re + 2 * r * re * std::sin(elev)) - re) * 3280.84;
+      location = fmt::format("{:.0f}° at {:.0f} km · beam {:.0f} ft", sample->azimuth_deg, r, feet);
+    }
+    std::string value;
+    if (sample->value)
+      value = m == 6 ? fmt::format("{:.3f}", *sample->value)
+                     : fmt::format("{:.1f} {}", *sample->value, kReadoutUnits[m]);
+    else
+      value = sample->range_folded ? "range folded" : "—";
+    lines.push_back(fmt::format("{}{:<4}{}", m == current ? "▸ " : "  ", kPaneMomentLabels[m], value));
+  }
+  if (!location) return std::nullopt;
+  std::string text = *location;
+  text += "\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += "\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+}  // namespace gustline

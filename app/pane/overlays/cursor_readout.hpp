@@ -1,0 +1,29 @@
+#pragma once
+// The text under the pointer of a pane with the inspect tool: where the point
+// lies from the radar and every moment's value there, the pane's own marked.
+
+#include <optional>
+#include <string>
+
+#include "app/pane/camera.hpp"
+
+namespace dezova {
+class DealiasReferences;
+}
+
+namespace gustline {
+
+struct CursorReadoutInput {
+  const Pane* pane = nullptr;
+  PaneRect rect{};
+  bool inspect_tool = false;  // the map tool is Interrogate
+  bool hovered = false;
+  std::optional<ScreenPoint> pointer;
+  bool dealias_velocity = false;
+  dezova::DealiasReferences* references = nullptr;
+};
+
+// None unless every condition holds and some moment samples at the point.
+std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in);
+
+}  // namespace gustline

@@ -1,0 +1,97 @@
+#pragma once
+// The radar signature detectors of the active pane, run once per volume
+// (and per change of the tuning) into one slot each, and their markers on
+// the map. The lists feed the markers, the built-in alerts and the rules.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/shape_list.hpp"
+#include "dezova/analysis/detector_tuning.hpp"
+#include "dezova/analysis/detectors.hpp"
+
+namespace dezova {
+class DealiasReferences;
+}
+
+namespace gustline {
+
+// What a slot's result was computed from. A live volume grows under one
+// stamp, so the radials present are part of the key: the detectors run again
+// as its chunks arrive.
+struct DetectionKey {
+  std::string site;  // of the pane's scan; empty without one
+  std::size_t pane = 0;
+  std::uint64_t stamp = 0;
+  std::uint64_t radials = 0;
+  std::uint64_t tuning = 0;  // TBSS and ZDR only
+  bool operator==(const DetectionKey&) const = default;
+};
+
+// 64-bit FNV-1a over the three tuning values the signature detectors read.
+std::uint64_t detector_tuning_hash(const dezova::DetectorTuning& tuning);
+DetectionKey detection_cache_key(const Pane& pane, std::size_t index, std::optional<std::uint64_t> tuning);
+
+struct ZdrResult {
+  std::vector<dezova::ZdrColumnDetection> columns;
+  std::optional<double> bright_band_km;
+};
+
+template <class T>
+using DetectionSlot = std::optional<std::pair<DetectionKey, T>>;
+
+struct DetectionSlots {
+  DetectionSlot<std::vector<dezova::TdsCluster>> tds;
+  DetectionSlot<std::vector<dezova::HailSpike>> tbss;
+  DetectionSlot<ZdrResult> zdr;
+  DetectionSlot<std::vector<dezova::RotationCouplet>> couplets;
+};
+
+// Which detectors run: their layer is on, or an enabled rule needs them.
+struct DetectorNeeds {
+  bool tds = false, tbss = false, zdr = false, couplets = false;
+};
+
+struct FreezingLevel {
+  std::string site;
+  double height_m = 0;  // above sea level
+};
+
+struct DetectorRunInput {
+  const Pane* pane = nullptr;
+  std::size_t index = 0;
+  bool active = false;
+  DetectorNeeds needs{};
+  dezova::DetectorTuning tuning{};
+  std::optional<FreezingLevel> freezing_level;
+  dezova::DealiasReferences* references = nullptr;
+};
+
+// This frame's lists; `tds_new` and `couplets_new` say a list was computed
+// anew (the built-in alerts run on it then); `wants_freezing_level` that ZDR
+// columns wait for the site's freezing level.
+struct PaneDetections {
+  std::vector<dezova::TdsCluster> tds;
+  std::vector<dezova::HailSpike> tbss;
+  ZdrResult zdr;
+  std::vector<dezova::RotationCouplet> couplets;
+  bool tds_new = false, couplets_new = false;
+  bool wants_freezing_level = false;
+};
+
+PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& slots);
+
+// The layer switches of the markers.
+struct DetectionLayers {
+  bool tds = false, tbss = false, zdr = false, couplets = false;
+};
+
+ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool active,
+                                  const DetectionLayers& layers, const PaneDetections& found);
+
+}  // namespace gustline

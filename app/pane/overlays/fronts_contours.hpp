@@ -1,0 +1,37 @@
+#pragma once
+// The coded surface analysis (fronts with their symbols, troughs dashed, the
+// highs and lows) and the HRRR contour lines with their labels and caption.
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
+#include "app/pane/shape_list.hpp"
+#include "dezova/analysis/contours.hpp"
+#include "dezova/feeds/models/contour_fields.hpp"
+#include "dezova/feeds/outlooks/fronts.hpp"
+
+namespace gustline {
+
+// Symbols every 34 points from 17 points along each front; only on segments
+// that meet the pane, so a long front at a deep zoom costs its visible part.
+ShapeList surface_front_shapes(const Pane& pane, const PaneRect& rect, const dezova::SurfaceAnalysis& analysis);
+
+ShapeColour contour_colour(dezova::ContourKind kind);
+
+struct ContourOverlayInput {
+  const Pane* pane = nullptr;
+  PaneRect rect{};
+  bool active = false;
+  dezova::ContourKind kind = dezova::ContourKind::Off;
+  std::span<const dezova::ContourLine> lines;
+  std::string valid_text;  // the valid time as the caption shows it; empty without one
+  MeasureText measure;
+};
+
+ShapeList contour_shapes(const ContourOverlayInput& in);
+
+}  // namespace gustline

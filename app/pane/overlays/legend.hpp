@@ -1,0 +1,52 @@
+#pragma once
+// The radar colour bar along a pane's right edge: the moment's colour table
+// over its value range, the part hidden by the display threshold darkened,
+// ticks at the table's step labelled in the user's unit, and the moment's
+// name and unit above it. One bar for the map pane and the legend windows.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/shape_list.hpp"
+#include "app/render/colormap.hpp"
+#include "app/settings/enums.hpp"
+
+namespace gustline {
+
+// At most this many ticks, however small the step.
+inline constexpr int kLegendMaxTicks = 128;
+
+struct LegendUnit {
+  std::string_view text;
+  float scale = 1;  // table value -> label value
+};
+
+// The label unit of a moment (0 REF .. 6 CC); VEL and SW follow the velocity unit.
+LegendUnit legend_unit(std::uint8_t moment, VelocityUnit velocity_unit);
+
+// How one label of the bar is written and where its column stands.
+struct LegendTickContext {
+  int decimals = 0;
+  float scale = 1;
+  float centre_x = 0;
+};
+
+// value x scale with the decimals, centred on (centre_x, y): eight black
+// copies a point around it, then white.
+void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float value, float y);
+
+struct LegendBarInput {
+  PaneRect rect{};
+  std::uint8_t moment = 0;
+  const ColorTable* table = nullptr;  // none: the moment's default range, no colours
+  std::optional<float> threshold;     // the display threshold in force
+  VelocityUnit velocity_unit = VelocityUnit::Knots;
+};
+
+// The bar's shapes: one mesh of bands, the threshold shade, the outline,
+// ticks and labels, the header.
+ShapeList radar_legend_bar_shapes(const LegendBarInput& in);
+
+}  // namespace gustline

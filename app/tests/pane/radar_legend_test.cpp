@@ -1,0 +1,125 @@
+// The radar colour bar: value range, bands, threshold shade, ticks and their
+// labels in the user's unit, and the header.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/pane/overlays/legend.hpp"
+#include "app/tests/pane/shapes_of.hpp"
+
+namespace gustline {
+namespace {
+
+using test_support::shapes_of;
+
+// The white (front) texts of the bar's labels in order, without the header.
+std::vector<std::string> legend_labels_of(const ShapeList& shapes) {
+  std::vector<std::string> out;
+  for (const auto& t : shapes_of<TextShape>(shapes))
+    if (t.size == 10 && t.anchor == TextAnchor::Centre && t.colour == ShapeColour{255, 255, 255, 255})
+      out.push_back(t.text);
+  return out;
+}
+
+std::size_t legend_ticks_of(const ShapeList& shapes) {
+  std::size_t n = 0;
+  for (const auto& p : shapes_of<PolylineShape>(shapes)) n += p.colour == ShapeColour{0, 0, 0, 120} ? 1 : 0;
+  return n;
+}
+
+ColorTable legend_table(float lo, float hi, std::optional<float> step) {
+  ColorTable t;
+  t.stops = {{lo, {0, 0, 255, 255}, std::nullopt, false},
+             {(lo + hi) / 2, {0, 255, 0, 255}, std::nullopt, false},
+             {hi, {255, 0, 0, 255}, std::nullopt, false}};
+  t.step = step;
+  return t;
+}
+
+// A pane whose bar is exactly `height` points high (44 above it, 12 below).
+PaneRect legend_rect(float height) {
+  return {0, 0, 400, height + 56};
+}
+
+TEST(RadarLegendBar, TicksAndLabelsFollowTheStepTheUnitAndTheCap) {
+  struct Case {
+    const char* what;
+    std::uint8_t moment;
+    ColorTable table;
+    VelocityUnit unit;
+    std::size_t ticks;
+    std::vector<std::string> first_labels;
+  };
+  const std::vector<Case> cases = {
+      // p = 300 * 5 / 110 = 13.6 points, so a label every second tick.
+      {"REF step 5 over -30..80", 0, legend_table(-30, 80, 5.0f), VelocityUnit::Knots, 23,
+       {"-30", "-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70", "80"}},
+      {"VEL in mph: 10 m/s reads 22", 1, legend_table(-10, 10, 10.0f), VelocityUnit::Mph, 3, {"-22", "0", "22"}},
+      {"CC over 0.2..1.05 has two decimals", 6, legend_table(0.2f, 1.05f, std::nullopt), VelocityUnit::Knots, 0,
+       {"0.20", "0.62", "1.05"}},
+      {"a tiny step stops at 128 ticks", 0, legend_table(0, 100, 0.01f), VelocityUnit::Knots, 128, {"0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ShapeList shapes = radar_legend_bar_shapes({legend_rect(300), c.moment, &c.table, std::nullopt, c.unit});
+    EXPECT_EQ(legend_ticks_of(shapes), c.ticks);
+    const auto labels = legend_labels_of(shapes);
+    ASSERT_GE(labels.size(), c.first_labels.size());
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + static_cast<long>(c.first_labels.size())),
+              c.first_labels);
+  }
+}
+
+TEST(RadarLegendBar, BandsRunBottomToTopInTheTableColours) {
+  const ColorTable t = legend_table(0, 100, 10.0f);
+  const PaneRect rect = legend_rect(300);
+  const ShapeList shapes = radar_legend_bar_shapes({rect, 0, &t, std::nullopt, VelocityUnit::Knots});
+  const auto meshes = shapes_of<ShapeMesh>(shapes);
+  ASSERT_EQ(meshes.size(), 1u);
+  const auto& v = meshes[0].vertices;
+  // Two gradient bands (stops 0 and 1); the last stop's band has no height.
+  ASSERT_EQ(v.size(), 8u);
+  const float bottom = rect.max_y - 12, top = rect.min_y + 44;
+  EXPECT_FLOAT_EQ(v[0].y, bottom);
+  EXPECT_EQ(v[0].colour, (ShapeColour{0, 0, 255, 255}));
+  EXPECT_FLOAT_EQ(v[2].y, (bottom + top) / 2);
+  EXPECT_EQ(v[2].colour, (ShapeColour{0, 255, 0, 255}));
+  EXPECT_FLOAT_EQ(v[6].y, top);
+  EXPECT_EQ(v[6].colour, (ShapeColour{255, 0, 0, 255}));
+  EXPECT_FLOAT_EQ(v[0].x, rect.max_x - 28);
+  EXPECT_FLOAT_EQ(v[1].x, rect.max_x - 12);
+}
+
+TEST(RadarLegendBar, NoStopsThresholdAndHeader) {
+  ColorTable flat;
+  flat.stops = {{5, {10, 10, 10, 255}, std::nullopt, false}};
+  const PaneRect rect = legend_rect(200);
+  {
+    SCOPED_TRACE("a table whose last stop is not above its first: default range, no colours");
+    const ShapeList shapes = radar_legend_bar_shapes({rect, 0, &flat, std::nullopt, VelocityUnit::Knots});
+    EXPECT_TRUE(shapes_of<ShapeMesh>(shapes).empty());
+    EXPECT_EQ(legend_labels_of(shapes), (std::vector<std::string>{"-32", "32", "95"}));
+  }
+  const ColorTable t = legend_table(0, 100, std::nullopt);
+  const auto shade_of = [&](std::optional<float> threshold) -> std::optional<RectShape> {
+    for (const auto& r : shapes_of<RectShape>(radar_legend_bar_shapes({rect, 0, &t, threshold, VelocityUnit::Knots})))
+      if (r.colour == ShapeColour{0, 0, 0, 150}) return r;
+    return std::nullopt;
+  };
+  EXPECT_FALSE(shade_of(0.0f)) << "a threshold at the bottom covers nothing";
+  ASSERT_TRUE(shade_of(50.0f));
+  EXPECT_FLOAT_EQ(shade_of(50.0f)->min_y, rect.max_y - 12 - 100);
+  ASSERT_TRUE(shade_of(500.0f));
+  EXPECT_FLOAT_EQ(shade_of(500.0f)->min_y, rect.min_y + 44) << "above the top darkens the whole bar";
+
+  std::vector<std::string> header;
+  for (const auto& s : shapes_of<TextShape>(radar_legend_bar_shapes({rect, 6, &t, std::nullopt, VelocityUnit::Knots})))
+    if (s.anchor == TextAnchor::CentreTop && s.colour.r != 0) header.push_back(s.text + "@" + std::to_string(int(s.y)));
+  EXPECT_EQ(header, (std::vector<std::string>{"CC@12", "@23"})) << "CC keeps its empty unit line";
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,308 @@
+// The map layers over the radar: nowcast, storm cells with cones and labels,
+// fronts, contours, wind particles, place labels and attribution, map items
+// and the model-difference readout.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "app/pane/overlays/cell_symbols.hpp"
+#include "app/pane/overlays/fronts_contours.hpp"
+#include "app/pane/overlays/map_items.hpp"
+#include "app/pane/overlays/map_labels.hpp"
+#include "app/pane/overlays/nowcast.hpp"
+#include "app/pane/overlays/wind_particles.hpp"
+#include "app/tests/pane/shapes_of.hpp"
+
+namespace gustline {
+namespace {
+
+using test_support::shapes_of;
+
+ScreenPoint layers_measure(std::string_view text, float size) {
+  return {static_cast<float>(text.size()) * size * 0.5f, size};
+}
+
+// A pane at zoom `z` over (0, 0): one degree of longitude spans
+// 256 * 2^z / 360 points.
+Pane layers_pane(double z = 8) {
+  return new_pane(std::nullopt, 0.5, 0.5, z);
+}
+
+TEST(Nowcast, FadeRadiusAndTheGatesThatMove) {
+  struct Case {
+    std::uint8_t minutes;
+    std::uint8_t alpha;
+    float radius;
+  };
+  const float f46 = 1.0f - 0.65f / 75.0f;
+  const Case cases[] = {{45, 150, 2.5f}, {46, static_cast<std::uint8_t>(150 * f46), (1 - f46) * 3 + 2.5f},
+                        {120, 52, 4.45f}, {200, 52, 4.45f}};
+  dezova::SweepImage im;
+  im.az_bins = 8;
+  im.gate_count = 12;
+  im.first_gate_km = 1;
+  im.gate_interval_km = 1;
+  im.value_min = -30;
+  im.value_max = 223;  // code c is the value c - 32
+  im.codes.assign(8 * 12, 0);
+  im.codes[0] = 62;          // 30 dBZ at row 0, gate 0: kept
+  im.codes[6] = 61;          // 29 dBZ: left out
+  im.codes[4 * 12 + 6] = 100;  // row 4, gate 6
+  im.codes[1] = 200;         // gate 1 is not sampled
+  ColorTable table;
+  table.stops = {{40, {10, 200, 10, 255}, std::nullopt, false}, {80, {200, 10, 10, 255}, std::nullopt, false}};
+  const Pane pane = layers_pane(6);
+  const PaneRect rect{0, 0, 800, 600};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.minutes));
+    const auto points = nowcast_points(im, {0, 20}, c.minutes, table);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].colour, premultiplied(120, 120, 120, c.alpha)) << "below the first stop: grey";
+    EXPECT_EQ(points[0].colour.a, c.alpha);
+    const double km = 20 * 1.852 * c.minutes / 60.0;
+    EXPECT_NEAR(points[0].lat, destination_point(0, 0, 0, 1 + km)[1], 1e-6) << "moved north with the storms";
+    const auto dots = shapes_of<CircleShape>(nowcast_shapes(pane, rect, true, points, c.minutes, layers_measure));
+    ASSERT_FALSE(dots.empty());
+    EXPECT_NEAR(dots[0].radius, c.radius, 1e-4);
+  }
+  EXPECT_TRUE(nowcast_points(im, {0, 1}, 30, table).empty()) << "1 kt";
+  EXPECT_TRUE(nowcast_shapes(pane, rect, true, {}, 30, layers_measure).empty()) << "no caption without points";
+  NowcastSlot slot;
+  NowcastInput in;
+  in.key.minutes = 30;
+  in.has_scan = true;
+  in.table = &table;
+  EXPECT_TRUE(update_nowcast(in, slot).empty()) << "no tracked cell with a motion";
+}
+
+StormCell layers_cell(std::string id, double lon, double lat, std::optional<float> dir, std::optional<float> kt) {
+  StormCell c;
+  c.id = std::move(id);
+  c.lon = lon;
+  c.lat = lat;
+  c.movement_deg = dir;
+  c.movement_kt = kt;
+  return c;
+}
+
+TEST(StormCellSymbols, ConesArrivalsAndLabels) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  // Places 10 km from a 20 kt cell moving north, 10 and 19 degrees off its track, and behind it.
+  std::vector<Marker> places;
+  for (const auto& [name, bearing] : std::vector<std::pair<std::string, double>>{{"Ten", 10}, {"Nineteen", 19}, {"Behind", 180}}) {
+    const auto [lon, lat] = destination_point(0, 0, bearing, 10);
+    Marker m;
+    m.name = name;
+    m.lat = lat;
+    m.lon = lon;
+    places.push_back(m);
+  }
+  const std::vector<StormCell> cells = {layers_cell("K3", 0, 0, 0.0f, 20.0f), layers_cell("Q1", 0.5, 0, 0.0f, 1.0f),
+                                        layers_cell("NaN", std::nan(""), 0, 0.0f, 20.0f)};
+  CellOverlayInput in{&pane, rect, true, cells, true, true, true, true, places, nullptr, layers_measure};
+  const ShapeList cones = cell_cone_shapes(in);
+  EXPECT_EQ(shapes_of<ShapeMesh>(cones).size(), 1u) << "1 kt has no cone; a cell that is not a number none";
+  std::vector<std::string> texts;
+  for (const auto& t : shapes_of<TextShape>(cones)) texts.push_back(t.text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "⏱ Ten — K3 in 16 min");
+  in.active = false;
+  EXPECT_TRUE(shapes_of<TextShape>(cell_cone_shapes(in)).empty()) << "arrivals only in the active pane";
+
+  LabelRegister reg;
+  begin_label_frame(reg);
+  const ScreenPoint at = project_to_screen(pane, rect, 0, 0);
+  register_label_box(reg, 1, {at.x + 6, at.y - 23, at.x + 30, at.y - 6}, 0);
+  const auto labelled = place_cell_labels(in, reg);
+  EXPECT_FALSE(labelled.contains("K3")) << "a label that does not fit";
+  EXPECT_TRUE(labelled.contains("Q1"));
+  in.labelled = &labelled;
+  const auto rings = shapes_of<CircleShape>(cell_symbol_shapes(in));
+  EXPECT_EQ(rings.size(), 4u) << "both cells keep ring and dot, the one without a position none";
+  std::vector<std::string> ids;
+  for (const auto& t : shapes_of<TextShape>(cell_symbol_shapes(in))) ids.push_back(t.text);
+  EXPECT_EQ(ids, (std::vector<std::string>{"Q1"}));
+}
+
+TEST(SurfaceFronts, SymbolsEvery34PointsAcrossJointsAndOnlyWhereSeen) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const double deg_per_pt = 360.0 / world_points(8);
+  // A cold front from the centre east: 40 points, then 20 more.
+  dezova::SurfaceAnalysis a;
+  a.fronts.push_back({{{0, 0}, {40 * deg_per_pt, 0}, {60 * deg_per_pt, 0}}, dezova::FrontKind::Cold});
+  const auto meshes = shapes_of<ShapeMesh>(surface_front_shapes(pane, rect, a));
+  ASSERT_EQ(meshes.size(), 1u);
+  ASSERT_EQ(meshes[0].vertices.size(), 6u) << "two triangles, at 17 and 51 points";
+  const float cx = 500;
+  EXPECT_NEAR((meshes[0].vertices[0].x + meshes[0].vertices[1].x) / 2, cx + 17, 1e-2);
+  EXPECT_NEAR((meshes[0].vertices[3].x + meshes[0].vertices[4].x) / 2, cx + 51, 1e-2);
+  EXPECT_LT(meshes[0].vertices[2].y, 400) << "an eastward cold front points north";
+
+  // At zoom 18 a front of a thousand km mostly off screen: symbols only where seen.
+  const Pane deep = layers_pane(18);
+  dezova::SurfaceAnalysis long_front;
+  long_front.fronts.push_back({{{-5, 0}, {5, 0}}, dezova::FrontKind::Stationary});
+  long_front.fronts.push_back({{{-5, 0}, {-0.0001, 0}, {5, 0}}, dezova::FrontKind::Warm});
+  const auto deep_meshes = shapes_of<ShapeMesh>(surface_front_shapes(deep, rect, long_front));
+  ASSERT_EQ(deep_meshes.size(), 2u);
+  for (const auto& m : deep_meshes) EXPECT_LT(m.vertices.size(), 500u) << "symbols only where the pane shows them";
+  // A stationary front half outside the view: the symbols it shows are those
+  // of the whole front there, sides alternating as along the whole line.
+  dezova::SurfaceAnalysis st;
+  st.fronts.push_back({{{0, 0}, {100 * deg_per_pt, 0}, {200 * deg_per_pt, 0}}, dezova::FrontKind::Stationary});
+  const auto whole = shapes_of<ShapeMesh>(surface_front_shapes(pane, rect, st)).at(0).vertices;
+  Pane moved = pane;
+  moved.center_x += 600 / world_points(8);
+  const auto part = shapes_of<ShapeMesh>(surface_front_shapes(moved, rect, st)).at(0).vertices;
+  ASSERT_LT(part.size(), whole.size());
+  const std::size_t skip = whole.size() - part.size();
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    EXPECT_NEAR(part[i].x, whole[skip + i].x - 600, 1e-2);
+    EXPECT_NEAR(part[i].y, whole[skip + i].y, 1e-2);
+  }
+
+  dezova::SurfaceAnalysis lows;
+  lows.centres.push_back({{-(500 + 15) * deg_per_pt, 0}, 984, 0});
+  std::vector<std::string> texts;
+  for (const auto& t : shapes_of<TextShape>(surface_front_shapes(pane, rect, lows))) texts.push_back(t.text);
+  EXPECT_EQ(texts.back(), "984") << "a low 15 points outside the pane still shows";
+  EXPECT_EQ(texts.front(), "L");
+}
+
+TEST(ModelContours, LabelsOnTheLongestSegmentAndTheCaptionInTheActivePane) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const double d = 360.0 / world_points(8);
+  const auto line = [&](std::vector<std::pair<double, double>> pts, float level) {
+    dezova::ContourLine l;
+    l.points = std::move(pts);
+    l.min = {1e9, 1e9};
+    l.max = {-1e9, -1e9};
+    for (const auto& [x, y] : l.points) {
+      l.min = {std::min(l.min.first, x), std::min(l.min.second, y)};
+      l.max = {std::max(l.max.first, x), std::max(l.max.second, y)};
+    }
+    l.level = level;
+    return l;
+  };
+  const std::vector<dezova::ContourLine> lines = {line({{0, 0}, {60 * d, 0}}, 1000),
+                                                  line({{0, 0}, {60.5 * d, 0}}, 1004),
+                                                  line({{50, 10}, {51, 10}}, 1008)};
+  ContourOverlayInput in{&pane, rect, false, dezova::ContourKind::Mslp, lines, "", layers_measure};
+  const ShapeList shapes = contour_shapes(in);
+  EXPECT_EQ(shapes_of<PolylineShape>(shapes).size(), 2u) << "a line outside the view is not drawn";
+  std::vector<std::string> texts;
+  for (const auto& t : shapes_of<TextShape>(shapes)) texts.push_back(t.text);
+  EXPECT_EQ(texts, std::vector<std::string>(5, "1004")) << "60 points get no label, 60.5 do";
+  in.active = true;
+  in.valid_text = "3:00 PM CDT";
+  texts.clear();
+  for (const auto& t : shapes_of<TextShape>(contour_shapes(in))) texts.push_back(t.text);
+  EXPECT_EQ(texts.back(), "HRRR MSLP contours — valid 3:00 PM CDT");
+  in.lines = {};
+  EXPECT_TRUE(contour_shapes(in).empty()) << "no lines yet: neither lines nor caption";
+}
+
+TEST(WindParticles, CountOpacityAndMeshPieces) {
+  struct Case {
+    float w, h;
+    std::size_t particles;
+  };
+  dezova::ModelGrid u, v;
+  for (auto* g : {&u, &v}) {
+    g->nx = g->ny = 2;
+    g->west = -180, g->east = 180, g->north = 85, g->south = -85;
+    g->values.assign(4, 10.0f);
+  }
+  for (const Case& c : {Case{600, 400, 400}, Case{1920, 1080, 1728}, Case{4000, 1000, 3000}}) {
+    SCOPED_TRACE(c.particles);
+    std::map<std::int32_t, WindParticleSet> sets;
+    const Pane pane = layers_pane(5);
+    WindParticleInput in{&pane, {0, 0, c.w, c.h}, 0, true, false, &u, &v, 0.05f, false, true};
+    for (int i = 0; i < 3; ++i) wind_particle_shapes(in, sets);
+    EXPECT_EQ(sets.at(0).particles.size(), c.particles);
+  }
+  EXPECT_FLOAT_EQ(wind_layer_opacity(12.5, false, true), 0.5f);
+  EXPECT_FLOAT_EQ(wind_layer_opacity(13, false, true), 0.0f);
+  EXPECT_FLOAT_EQ(wind_layer_opacity(5, true, false), 0.7f * 0.4f);
+
+  // 3000 full trails give 132,000 vertices: in pieces the painter can index.
+  WindParticleSet set;
+  set.particles.resize(3000);
+  for (std::size_t i = 0; i < set.particles.size(); ++i) {
+    WindParticle& p = set.particles[i];
+    p.trail_len = 12;
+    p.speed = 10;
+    for (std::size_t k = 0; k < 12; ++k) p.trail[k] = {0.5 + 1e-6 * static_cast<double>(k), 0.5 + 1e-7 * static_cast<double>(i)};
+  }
+  const auto pieces = shapes_of<ShapeMesh>(wind_trail_meshes(set, layers_pane(10), {0, 0, 1000, 800}, 1.0f));
+  std::size_t total = 0;
+  for (const auto& m : pieces) {
+    EXPECT_LE(m.vertices.size(), 65536u);
+    total += m.vertices.size();
+  }
+  EXPECT_EQ(total, 3000u * 11 * 4);
+  const auto& head = pieces.front().vertices;
+  EXPECT_EQ(head[0].colour.a, 255) << "the head at full opacity";
+  EXPECT_NEAR(std::hypot(head[1].x - head[0].x, head[1].y - head[0].y), 2.0f, 1e-3);
+  const auto& tail = head[10 * 4];
+  EXPECT_EQ(tail.colour.a, static_cast<std::uint8_t>(255 * (1 - 0.85f * 10 / 11)));
+}
+
+TEST(MapLabels, PlacesAttributionAndModelDifference) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const std::vector<VectorLabel> places = {{"Joliet", 0.5f, 0.5f, 10, 0, true},
+                                           {"Joliet", 0.51f, 0.5f, 10, 0, true},
+                                           {"Lockport", 0.5f, 0.5f, 20, 0, true},
+                                           {"Hidden", 0.5f, 0.52f, 5, 12, true}};
+  LabelRegister reg;
+  const ShapeList shapes = place_label_shapes(pane, rect, BasemapKind::liberty, places, layers_measure, reg);
+  std::vector<std::string> drawn;
+  for (const auto& t : shapes_of<TextShape>(shapes))
+    if (t.colour == ShapeColour{48, 48, 44, 255}) drawn.push_back(t.text);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Joliet"})) << "one name once; the box of Lockport overlaps";
+  EXPECT_EQ(shapes_of<TextShape>(shapes).back().text, "© OpenMapTiles © OpenStreetMap");
+  EXPECT_TRUE(attribution_shapes(rect, BasemapKind::liberty, "").empty());
+  EXPECT_EQ(basemap_attribution(BasemapKind::custom, ""), "Custom tile source");
+  EXPECT_EQ(basemap_attribution(BasemapKind::custom, "Mine"), "Mine");
+  EXPECT_EQ(basemap_attribution(BasemapKind::goes_west_fire, ""), "NASA GIBS · NOAA GOES");
+
+  dezova::ModelGrid diff;
+  diff.nx = 2, diff.ny = 1;
+  diff.west = -100, diff.east = -80, diff.north = 45, diff.south = 35;
+  diff.values = {-230.0f, 0.0f};
+  EXPECT_EQ(model_diff_readout(diff, 0, -95, 40), "MSLP: -2.3 hPa (GFS − ECMWF)");
+  EXPECT_EQ(model_diff_readout(diff, 0, -85, 40), "MSLP: +0.0 hPa (GFS − ECMWF)");
+  EXPECT_FALSE(model_diff_readout(diff, 0, -120, 40)) << "outside the grid";
+
+  MapItem anchored;
+  anchored.offset_anchor = true;
+  anchored.lon = 10;
+  anchored.lat = 20;
+  anchored.kind = MapItemPoint{};
+  anchored.hover = "here";
+  MapItem icon;
+  icon.lon = 0;
+  icon.lat = 0;
+  icon.kind = MapItemIcon{7, {0, 0}, {1, 1}, {20, 10}, {0, 0}, 90};
+  const auto view = map_item_shapes(pane, rect, std::vector<MapItem>{anchored, icon});
+  const auto dots = shapes_of<CircleShape>(view.shapes);
+  ASSERT_EQ(dots.size(), 2u);
+  EXPECT_NEAR(dots[0].x, 510, 1e-3);
+  EXPECT_NEAR(dots[0].y, 380, 1e-3);
+  ASSERT_EQ(view.hovers.size(), 1u);
+  const auto quad = shapes_of<ShapeMesh>(view.shapes).at(0);
+  EXPECT_NEAR(quad.vertices[1].x, 500, 1e-3) << "turned a quarter clockwise about the hotspot";
+  EXPECT_NEAR(quad.vertices[1].y, 420, 1e-3);
+  EXPECT_EQ(quad.texture, 7u);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,217 @@
+// The radar overlays in the real window under Xvfb: the real KLOT volume
+// from a loopback archive bucket on the test day, with the colour bar down
+// the pane's right edge in the reflectivity colours and the readout tooltip
+// under a pointer resting on an echo; and the satellite lightning polls of
+// the glm fixtures, drawn as fresh strike dots where the flashes project.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/colormap.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "base/clock.hpp"
+#include "dezova/analysis/sweep_sample.hpp"
+#include "dezova/radar/decode_tasks.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using namespace window_test;
+
+constexpr int kRadarWindowW = 1280, kRadarWindowH = 800;
+
+std::string radar_window_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The pane as the deep link leaves it, to project map points as the window does.
+gustline::Pane radar_window_pane(double lon, double lat, double zoom) {
+  gustline::Pane p = gustline::new_pane("KLOT", 0.5, 0.5, zoom);
+  p.center_x = (lon + 180.0) / 360.0;
+  const double s = std::sin(lat * M_PI / 180.0);
+  p.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+  return p;
+}
+
+const std::uint8_t* radar_window_px(const gustline::RgbaImage& im, int x, int y) {
+  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+}
+
+// Rows of a column of the bar whose colour is the reflectivity table's at
+// that row's value, counted in each quarter of the bar from the bottom up
+// (rows under a tick label do not match).
+std::array<int, 4> radar_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table) {
+  const float vmin = table.stops.front().value, vmax = table.stops.back().value;
+  const int top = 44, bottom = kRadarWindowH - 12, x = kRadarWindowW - 28 + 2;
+  std::array<int, 4> matching{};
+  for (int y = top + 1; y < bottom; ++y) {
+    const float v = vmin + (vmax - vmin) * static_cast<float>(bottom - y) / static_cast<float>(bottom - top);
+    const auto want = gustline::color_table_lookup(table.stops, v);
+    if (!want) continue;
+    const auto* p = radar_window_px(im, x, y);
+    if (std::abs(p[0] - (*want)[0]) <= 16 && std::abs(p[1] - (*want)[1]) <= 16 && std::abs(p[2] - (*want)[2]) <= 16)
+      ++matching[static_cast<std::size_t>(std::min(3, 4 * (bottom - y) / (bottom - top)))];
+  }
+  return matching;
+}
+
+TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  const std::string bytes = radar_window_file(klot);
+  test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
+  store.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", bytes,
+            *base::parse_rfc3339("2026-12-15T17:59:30Z"));
+
+  // An echo of the volume's lowest sweep in view: the strongest gate 40 to
+  // 120 km out whose point stands clear of the bar and the pane's top.
+  auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(scan);
+  gustline::PaneScan entry =
+      gustline::make_pane_scan(std::make_shared<const radar_archive::RadarScan>(std::move(*scan)), "KLOT", 0);
+  auto image = gustline::pane_sweep_image(entry, 0, 0, false, nullptr);
+  ASSERT_TRUE(image && *image);
+  const gustline::Pane view = radar_window_pane(-88.08, 41.6, 7);
+  const gustline::PaneRect rect{0, 0, kRadarWindowW, kRadarWindowH};
+  std::optional<gustline::ScreenPoint> echo;
+  float best = 0;
+  for (std::size_t row = 0; row < (*image)->az_bins; row += 2) {
+    for (std::size_t gate = 0; gate < (*image)->gate_count; gate += 4) {
+      const float km = (*image)->first_gate_km + (*image)->gate_interval_km * static_cast<float>(gate);
+      if (km < 40 || km > 120) continue;
+      const std::uint8_t code = (*image)->code_at(row, gate);
+      if (code < 2 || code <= best) continue;
+      const double az = (static_cast<double>(row) + 0.5) * 360.0 / static_cast<double>((*image)->az_bins);
+      const double r = 6371.0088, d = km / r, p1 = (*image)->radar_lat * M_PI / 180, t = az * M_PI / 180;
+      const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(t));
+      const double l2 = (*image)->radar_lon * M_PI / 180 +
+                        std::atan2(std::sin(t) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
+      const auto p = gustline::project_to_screen(view, rect, l2 * 180 / M_PI, p2 * 180 / M_PI);
+      if (p.x < 100 || p.x > 900 || p.y < 150 || p.y > 600) continue;
+      if (!dezova::sample_sweep_image(**image, l2 * 180 / M_PI, p2 * 180 / M_PI)) continue;
+      best = code;
+      echo = p;
+    }
+  }
+  ASSERT_TRUE(echo) << "no echo of the volume lies in view";
+
+  test_support::TempDir home;
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
+              store.server().base_url() + "/unidata-nexrad-level2");
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  std::string why;
+  const Child window = open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env,
+                                   home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(move_pointer(home.path(), 5, kRadarWindowH - 5));
+
+  const gustline::ColorTable& ref = gustline::builtin_color_tables()[0].table;
+  // Each quarter of the bar is 186 rows high.
+  std::array<int, 4> rows{};
+  const auto bar = screenshot_when(
+      home.path(), "klot-bar.png",
+      [&](const gustline::RgbaImage& im) {
+        rows = radar_bar_rows_matching(im, ref);
+        return std::ranges::all_of(rows, [](int n) { return n > 60; });
+      },
+      180s);
+  ASSERT_TRUE(bar);
+  for (std::size_t q = 0; q < 4; ++q)
+    EXPECT_GT(rows[q], 60) << "the bar's column holds the REF colours in quarter " << q << " from the bottom";
+
+  const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
+  ASSERT_TRUE(move_pointer(home.path(), px, py));
+  // The tooltip's text: light pixels beside the pointer that were not there before.
+  const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
+  std::size_t text_pixels = 0;
+  const auto tip = screenshot_when(
+      home.path(), "klot-readout.png",
+      [&](const gustline::RgbaImage& im) {
+        text_pixels = 0;
+        for (int y = std::max(py - 160, 0); y < std::min(py + 160, kRadarWindowH); ++y)
+          for (int x = std::max(px - 300, 0); x < std::min(px + 300, kRadarWindowW - 40); ++x)
+            text_pixels += light(radar_window_px(im, x, y)) && !light(radar_window_px(*bar, x, y));
+        return text_pixels > 300;
+      },
+      180s);
+  ASSERT_TRUE(tip);
+  EXPECT_GT(text_pixels, 300u) << "no tooltip text beside the pointer at " << px << ", " << py;
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+TEST(RadarOverlaysOnDisplay, LightningStrikesWhereTheFlashesProject) {
+  GUSTLINE_WINDOW_CASE();
+  const auto fixtures = test_support::generated_dir("glm");
+  const auto expected = nlohmann::json::parse(radar_window_file(fixtures / "expected.json"));
+  test_support::ObjectStoreServer store{{"noaa-goes19", "unidata-nexrad-level2"}};
+  for (std::size_t i = 0; i < expected["poll"].size(); ++i)
+    store.put("noaa-goes19", expected["poll"][i], radar_window_file(fixtures / fmt::format("poll/{:03}.nc", i)),
+              base::SysTime{});
+
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.overlays_on = {"GlmLightning"};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, "https://noaa-goes19.s3.amazonaws.com", store.server().base_url() + "/noaa-goes19");
+  add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
+              store.server().base_url() + "/unidata-nexrad-level2");
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:02:30Z";
+  std::string why;
+  const Child window = open_window({gustline_exe().string(), "gustline://goto/KTLX,-97.49,35.75,8"}, env,
+                                   home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(move_pointer(home.path(), 5, kRadarWindowH - 5));
+
+  // The flashes stand in one column at 97.49 W from 35.41 N northwards.
+  const gustline::Pane view = radar_window_pane(-97.49, 35.75, 8);
+  const gustline::PaneRect rect{0, 0, kRadarWindowW, kRadarWindowH};
+  const auto south = gustline::project_to_screen(view, rect, -97.49, 35.41);
+  const auto north = gustline::project_to_screen(view, rect, -97.49, 36.11);
+  const int x0 = static_cast<int>(south.x) - 6, x1 = static_cast<int>(south.x) + 7;
+  const int y0 = static_cast<int>(north.y) - 6, y1 = static_cast<int>(south.y) + 7;
+  std::size_t dots = 0, elsewhere = 0;
+  const auto shot = screenshot_when(home.path(), "lightning.png", [&](const gustline::RgbaImage& im) {
+    dots = count_colour(im, 255, 250, 210, 24, x0, y0, x1, y1);
+    elsewhere = count_colour(im, 255, 250, 210, 24, x1 + 40, y0, x1 + 240, y1);
+    return dots >= 40;
+  }, 120s);
+  ASSERT_TRUE(shot);
+  EXPECT_GE(dots, 40u) << "the strike dots along the flash column";
+  EXPECT_EQ(elsewhere, 0u) << "no strike where no flash was";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+TEST(RadarOverlaysXvfb, RunsTheWindowCases) {
+  window_test::run_suite_under_xvfb("RadarOverlaysOnDisplay");
+}
+
+}  // namespace
