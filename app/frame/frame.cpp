@@ -24,6 +24,8 @@
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
+#include "app/frame/time_windows.hpp"
+#include "app/frame/captures.hpp"
 #include "app/frame/windows.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
@@ -44,6 +46,7 @@ using std::chrono::milliseconds;
 // pending deep link at most once a second.
 void first_steps(App& app, const FrameInput& in) {
   ++app.frame_count;
+  app.map_overlay_rects.clear();
   const bool focused = in.focused.value_or(true);
   const bool was_focused = app.previous_focused;
   const auto previous = app.previous_frame_at;
@@ -160,6 +163,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_satellite_times(app.satellite);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
+  // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
+  const TimeWindowOutcomes time_windows = time_windows_phase(app);
   // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;
   windows.placefile_manager = placefile_manager_phase(app);
@@ -171,6 +176,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   apply_window_outcomes(app, windows);
   // The keyboard shortcuts: the frame's presses matched against the bindings.
   FrameActionHost host(app);
+  const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);
   run_key_bindings(app, ImGui::GetIO(), host);
   // Phase 41: toasts.
   toasts_phase(app, in.now);
@@ -184,8 +190,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.
   draw_mini_loop_window(app);
+  // Screenshots: the one handed in delivered, the next asked of the shell.
+  const CaptureStep captures = capture_step(app, in.screenshot);
+  out.want_screenshot = captures.want_screenshot;
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
+  if (captures.busy || replay_playing) out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
   if (pane_repaint) {
     const auto playback =
