@@ -25,20 +25,20 @@ inline constexpr const char* kScrubberWindow = "timeline scrubber";
 inline constexpr const char* kGoesBarWindow = "goes_time_bar";
 
 struct TimeWindowOutcomes {
-  std::optional<ScrubberOutcome> scrubber;
-  std::optional<LoopSettingsOutcome> loop_settings;
+  std::optional<ScrubberOutcome> scrubber{};
+  std::optional<LoopSettingsOutcome> loop_settings{};
   CaptureRowsAction capture = CaptureRowsAction::None;
-  std::optional<GoesBarView> goes_view;
+  std::optional<GoesBarView> goes_view{};
   GoesBarClick goes = GoesBarClick::None;
-  std::optional<EventLibraryOutcome> events;
-  std::optional<ChaseReplayOutcome> replay;
+  std::optional<EventLibraryOutcome> events{};
+  std::optional<ChaseReplayOutcome> replay{};
   bool replay_shown = false;  // the Chase Replay window was drawn
 };
 
 // What the scrubber is handed of the record (the hand-off step).
 struct ScrubberHandOff {
-  ScrubberControls controls;
-  ScrubberInputs strip;
+  ScrubberControls controls{};
+  ScrubberInputs strip{};
   float width = 0;
 };
 ScrubberHandOff scrubber_hand_off(const App& app, float available_width);

@@ -78,7 +78,9 @@ TEST(Bookmarks, PositionTimeAndReplayTexts) {
     EXPECT_NEAR(j.lon, c.lon, 1e-9);
     EXPECT_NEAR(j.lat, c.lat, 1e-9);
     EXPECT_EQ(j.time.has_value(), c.t.has_value());
-    if (c.t) EXPECT_EQ(floor<seconds>(*j.time).time_since_epoch().count(), *c.t);
+    if (c.t) {
+      EXPECT_EQ(floor<seconds>(*j.time).time_since_epoch().count(), *c.t);
+    }
     EXPECT_EQ(bookmark_replay_text(b), c.text);
   }
   // Seconds past the calendar's range open without a time.
@@ -141,9 +143,10 @@ TEST_F(TimeWindows, BookmarksAreAddedNumberedAndDeleted) {
 }
 
 TEST(ChaseReplayAdvance, EachSpeedMovesThroughTheTrackAtItsPace) {
-  // A point every 10 s; 60 frames a second for 2 s of real time.
+  // A point every second; 60 frames a second for 2 s of real time, each
+  // frame's advance below one track second at 10x.
   std::vector<TrackPoint> points;
-  for (int i = 0; i < 400; ++i) points.push_back({-97 + i * 0.001, 35, 1'700'000'000 + i * 10});
+  for (int i = 0; i < 1000; ++i) points.push_back({-97 + i * 0.001, 35, 1'700'000'000 + i});
   for (double speed : kReplaySpeeds) {
     std::size_t cursor = 0;
     double carry = 0;
@@ -153,7 +156,7 @@ TEST(ChaseReplayAdvance, EachSpeedMovesThroughTheTrackAtItsPace) {
       carry = a.carry;
     }
     // 2 s × speed of track time, give or take one point.
-    const double expect = 2.0 * speed / 10.0;
+    const double expect = 2.0 * speed;
     EXPECT_NEAR(static_cast<double>(cursor), expect, 1.0) << speed;
   }
   // Far apart: one second gone moves to the next point however far it lies.
@@ -317,7 +320,7 @@ TEST_F(Captures, AFailedWriteKeepsTheFileThatWasThere) {
   big.pixels.resize(256 * 256 * 4);
   for (std::size_t i = 0; i < big.pixels.size(); ++i) big.pixels[i] = static_cast<std::uint8_t>(i * 2654435761u >> 7);
   {
-    const test_support::FileSizeLimit limit(4096);
+    const test_support::FileSizeLimit limit(1024);
     request_screenshot(app, {CaptureKind::SaveFile, path, {}});
     ASSERT_TRUE(capture_step(app, std::nullopt).want_screenshot);
     capture_step(app, big);

@@ -232,7 +232,8 @@ struct TimePhase : ::testing::Test {
 };
 
 TEST_F(TimePhase, TheStripSeeksAndBlocksTheMap) {
-  ui.frame(draw());
+  // A window sized to its content is placed from the second frame on.
+  for (int i = 0; i < 3; ++i) ui.frame(draw());
   const auto strip = ui.find(kScrubberWindow, "timeline strip");
   ASSERT_TRUE(strip);
   // Bottom centre, as wide as the hand-off asks (1280 - 160 = 1120, held to 900).
@@ -331,7 +332,7 @@ TEST_F(TimePhase, TheGoesBarShowsOnAGoesBasemapAndPicksFrames) {
   ui.frame(draw());
   EXPECT_FALSE(ui.find(kGoesBarWindow, "goes previous")) << "not on a GOES basemap";
   app.panes[0].basemap = BasemapKind::goes_east;
-  ui.frame(draw());
+  for (int i = 0; i < 3; ++i) ui.frame(draw());
   ASSERT_TRUE(ui.click("goes previous", draw()));
   EXPECT_EQ(app.satellite.pick, std::optional<std::size_t>(1));
   ASSERT_TRUE(ui.click("⟲ radar time", draw()));

@@ -21,7 +21,7 @@ std::vector<dezova::TornadoTrack> climatology_tracks(std::size_t n) {
   std::vector<dezova::TornadoTrack> out;
   for (std::size_t i = 0; i < n; ++i)
     out.push_back({35.1 + 0.01 * static_cast<double>(i), -97.5, 35.2, -97.4, static_cast<std::int32_t>(1950 + i), 1, 1,
-                   static_cast<std::int8_t>(i % 8) - 1});
+                   static_cast<std::int8_t>(static_cast<int>(i % 8) - 1)});
   return out;
 }
 
@@ -31,9 +31,9 @@ TEST(TornadoClimatology, CountsListAndMore) {
   const auto v = tornado_climatology_view({{{35.123456, -97.5}}, false, std::nullopt, tracks, nullptr, false});
   EXPECT_EQ(v.header, "Within 25 mi of 35.123, -97.500");
   EXPECT_EQ(v.summary, "51 tornadoes on record");
-  // mag -1..6 repeating: 6 at index 0 and -1 counted as unknown.
-  std::vector<ClimatologyCard> want = {{"EF0", "7"}, {"EF1", "6"}, {"EF2", "6"}, {"EF3", "6"},
-                                       {"EF4", "6"}, {"EF5", "6"}, {"Unk", "14"}};
+  // mag -1..6 repeating over 51 records (the first made 6): -1 and 6 count as unknown.
+  std::vector<ClimatologyCard> want = {{"EF0", "7"}, {"EF1", "7"}, {"EF2", "6"}, {"EF3", "6"},
+                                       {"EF4", "6"}, {"EF5", "6"}, {"Unk", "13"}};
   EXPECT_EQ(v.ratings, want);
   ASSERT_EQ(v.lines.size(), 50u);
   EXPECT_EQ(v.lines[0], "1950  EF6  start 35.10,-97.50");

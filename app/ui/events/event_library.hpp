@@ -29,9 +29,9 @@ std::span<const FamousEvent> famous_events();
 
 // Where a jump takes the active pane; a bookmark's may carry no time.
 struct EventJump {
-  std::string site;
+  std::string site{};
   double lon = 0, lat = 0, zoom = 0;
-  std::optional<base::SysTime> time;
+  std::optional<base::SysTime> time{};
   std::uint16_t replay_minutes = 0;
   friend bool operator==(const EventJump&, const EventJump&) = default;
 };
@@ -43,9 +43,9 @@ EventJump bookmark_jump(const Bookmark& bookmark);
 std::optional<std::string> bookmark_replay_text(const Bookmark& bookmark);
 
 struct EventLibraryOutcome {
-  std::optional<EventJump> jump;
-  std::optional<std::uint16_t> bookmark_request;  // the span: 0 still, 60 replay
-  std::optional<std::size_t> bookmark_delete;
+  std::optional<EventJump> jump{};
+  std::optional<std::uint16_t> bookmark_request{};  // the span: 0 still, 60 replay
+  std::optional<std::size_t> bookmark_delete{};
   friend bool operator==(const EventLibraryOutcome&, const EventLibraryOutcome&) = default;
 };
 

@@ -20,7 +20,7 @@ inline constexpr double kReplayFrameStepLimit = 0.25;  // seconds of real time p
 
 struct ChaseReplayView {
   const ChaseTrack* track = nullptr;
-  std::string label;
+  std::string label{};
   std::size_t cursor = 0;
   bool playing = false;
   double speed = 60;
@@ -31,8 +31,8 @@ struct ChaseReplayOutcome {
   bool open_gpx = false;
   bool load_session = false;
   bool toggle_play = false;
-  std::optional<std::size_t> position;  // the slider moved
-  std::optional<double> speed;
+  std::optional<std::size_t> position{};  // the slider moved
+  std::optional<double> speed{};
   friend bool operator==(const ChaseReplayOutcome&, const ChaseReplayOutcome&) = default;
 };
 

@@ -22,7 +22,7 @@ struct GoesBarView {
   std::size_t index = 0;  // the frame shown
   bool follows_radar = false;
   bool previous = false, next = false, latest = false;  // enabled
-  std::string time_label;
+  std::string time_label{};
 };
 
 // Without frames: none (the bar is not drawn). `radar_target` is the frame

@@ -17,7 +17,7 @@ inline constexpr std::chrono::year_month_day kEarliestArchiveDay{std::chrono::ye
                                                                  std::chrono::day{5}};
 
 struct ArchiveDayChoice {
-  std::chrono::year_month_day day;
+  std::chrono::year_month_day day{};
   bool follow_live = false;
   friend bool operator==(const ArchiveDayChoice&, const ArchiveDayChoice&) = default;
 };
@@ -36,18 +36,18 @@ std::chrono::year_month_day utc_today();
 std::optional<ArchiveDayChoice> show_archive_day_row(ArchiveDayChoice now, std::chrono::year_month_day today);
 
 struct LoopSettingsView {
-  ArchiveDayChoice day;
-  std::chrono::year_month_day today;
+  ArchiveDayChoice day{};
+  std::chrono::year_month_day today{};
   bool looping = false;
   float speed = 5;                      // frames per second
   std::uint64_t live_loop_frames = 10;  // the setting
 };
 struct LoopSettingsOutcome {
-  std::optional<ArchiveDayChoice> day;
+  std::optional<ArchiveDayChoice> day{};
   bool first_frame = false;  // "⏮"
-  std::optional<bool> looping;
-  std::optional<float> speed;                   // held to 1..15
-  std::optional<std::uint64_t> live_loop_frames;  // held to 2..30
+  std::optional<bool> looping{};
+  std::optional<float> speed{};                   // held to 1..15
+  std::optional<std::uint64_t> live_loop_frames{};  // held to 2..30
   friend bool operator==(const LoopSettingsOutcome&, const LoopSettingsOutcome&) = default;
 };
 LoopSettingsView loop_settings_view(const Pane& pane, std::uint64_t live_loop_frames);

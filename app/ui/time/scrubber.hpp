@@ -36,7 +36,7 @@ inline constexpr float kScrubberLabelEdge = 26;  // least distance of a label fr
 
 // What the strip shows of a pane: n loaded frames, pending slots after them.
 struct ScrubberInputs {
-  std::span<const std::string> frame_keys;
+  std::span<const std::string> frame_keys{};
   std::size_t current = 0;
   std::uint64_t loop_frames = 0;  // the live loop's length (0 acts as 1)
   bool at_latest = false;
@@ -49,17 +49,17 @@ struct ScrubberBand {
 };
 struct ScrubberLabel {
   float x = 0;
-  std::string text;
+  std::string text{};
 };
 
 struct ScrubberView {
   std::size_t slots = 0;  // T = n + pending
   float track_top = 0;    // M
-  std::optional<ScrubberBand> pending_band;  // from x(n)
-  std::optional<ScrubberBand> loop_band;     // x(s) .. x(n - 1)
-  ScrubberBand played;                       // x0 .. x(current)
-  std::vector<float> ticks;                  // one per frame key
-  std::vector<ScrubberLabel> labels;         // with their longer ticks
+  std::optional<ScrubberBand> pending_band{};  // from x(n)
+  std::optional<ScrubberBand> loop_band{};     // x(s) .. x(n - 1)
+  ScrubberBand played{};                       // x0 .. x(current)
+  std::vector<float> ticks{};                  // one per frame key
+  std::vector<ScrubberLabel> labels{};         // with their longer ticks
   float playhead_x = 0;
 };
 
@@ -78,7 +78,7 @@ bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now);
 // min(clamp(w - 160, 420, 900), w - 16).
 float scrubber_width(float available_width);
 struct RainArrival {
-  std::string place;
+  std::string place{};
   float minutes = 0;
 };
 // "🌧 {place} ~{minutes} min" of the soonest arrival (the first among equals).
@@ -86,13 +86,13 @@ std::optional<std::string> rain_chip_text(std::span<const RainArrival> arrivals)
 
 // The control row above the strip.
 struct ScrubberControls {
-  std::string title;  // the site, or "no site"
+  std::string title{};  // the site, or "no site"
   Rgb accent{};
-  TimelineBadge badge;
-  TimelineFrameLabel frame_label;
+  TimelineBadge badge{};
+  TimelineFrameLabel frame_label{};
   bool playing = false;
-  std::optional<std::string> age_label;  // "· 3m ago"
-  std::optional<std::string> rain_chip;
+  std::optional<std::string> age_label{};  // "· 3m ago"
+  std::optional<std::string> rain_chip{};
   std::size_t cached_frames = 0;
 };
 // The row of a pane as the timeline's rules show it (badge, frame label).
@@ -105,8 +105,8 @@ struct ScrubberOutcome {
   ScrubberButton button = ScrubberButton::None;
   bool go_live = false;
   bool open_settings = false;          // the badge's secondary click
-  std::optional<std::size_t> seek;     // the slot clicked or dragged to
-  std::optional<ScrubberRect> strip;   // drawn this frame
+  std::optional<std::size_t> seek{};     // the slot clicked or dragged to
+  std::optional<ScrubberRect> strip{};   // drawn this frame
   friend bool operator==(const ScrubberOutcome&, const ScrubberOutcome&) = default;
 };
 

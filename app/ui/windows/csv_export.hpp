@@ -26,8 +26,8 @@ inline constexpr CsvExportSpec kVerificationCsv{"verify.csv", "Stats, warnings a
 inline constexpr CsvExportSpec kSoundingCsv{"sounding.csv", "The indices, then the profile they came from"};
 
 struct CsvExportRequest {
-  std::string file_name;
-  std::string text;
+  std::string file_name{};
+  std::string text{};
   bool save = false;  // false: copy
   friend bool operator==(const CsvExportRequest&, const CsvExportRequest&) = default;
 };

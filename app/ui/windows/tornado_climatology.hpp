@@ -19,10 +19,10 @@
 namespace gustline {
 
 struct TornadoClimatologyInputs {
-  std::optional<std::pair<double, double>> point;  // latitude, longitude
+  std::optional<std::pair<double, double>> point{};  // latitude, longitude
   bool tornadoes_loading = false;
-  std::optional<std::string> tornado_error;
-  std::span<const dezova::TornadoTrack> tornadoes;
+  std::optional<std::string> tornado_error{};
+  std::span<const dezova::TornadoTrack> tornadoes{};
   const dezova::WarningHistory* history = nullptr;
   bool history_pending = false;
 };
@@ -36,18 +36,18 @@ struct ClimatologyCard {
 };
 
 struct TornadoClimatologyView {
-  std::optional<std::string> header;        // "Within 25 mi of …"
+  std::optional<std::string> header{};        // "Within 25 mi of …"
   bool loading = false;
-  std::optional<std::string> error;         // "Load failed: …"
-  std::string summary;                      // "{} tornadoes on record"
-  std::vector<ClimatologyCard> ratings;     // EF0 .. EF5, Unk
-  std::vector<std::string> lines;           // the first fifty
-  std::optional<std::string> more;          // "… and {} more"
+  std::optional<std::string> error{};         // "Load failed: …"
+  std::string summary{};                      // "{} tornadoes on record"
+  std::vector<ClimatologyCard> ratings{};     // EF0 .. EF5, Unk
+  std::vector<std::string> lines{};           // the first fifty
+  std::optional<std::string> more{};          // "… and {} more"
   // Warning history: a note, the loading row, or cards and event lines.
-  std::optional<std::string> history_note;  // "Warning history unavailable." / "No warnings on record here."
+  std::optional<std::string> history_note{};  // "Warning history unavailable." / "No warnings on record here."
   bool history_loading = false;
-  std::vector<ClimatologyCard> history_cards;
-  std::vector<std::string> top_events;      // "{} × {}"
+  std::vector<ClimatologyCard> history_cards{};
+  std::vector<std::string> top_events{};      // "{} × {}"
 };
 
 TornadoClimatologyView tornado_climatology_view(const TornadoClimatologyInputs& in);
