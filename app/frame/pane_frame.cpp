@@ -52,6 +52,11 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
              static_cast<GLsizei>(paint->rect.height() * scale.y));
   paint_map_callback(*paint->renderer, paint->frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  // The toolkit's state reset after this callback binds its font texture to
+  // the active unit but samples unit 0: the radar layer leaves another unit
+  // active, and every window drawn after the map would sample the radar's
+  // texture and come out black.
+  glActiveTexture(GL_TEXTURE0);
 }
 
 PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {

@@ -38,33 +38,45 @@ bool time_near(const std::uint8_t* p, int r, int g, int b, int tol) {
 }
 
 // Where the strip stands on screen: the playhead's centre (the accent's
-// full colour), and the strip's ends along its row (the played fill, the
-// accent at 80 %, on the left; the grey track on the right).
+// full colour), and the strip's ends along the track's row.
 struct StripOnScreen {
   int cx = 0, cy = 0;
   int x0 = 0, x1 = 0;
   double fraction() const { return double(cx - x0) / double(x1 - x0); }
 };
 
+// The grey track, or the accent's shades over it (the played fill at 80 %,
+// the live loop's band at 35 % under it, the playhead).
+bool time_strip_pixel(const std::uint8_t* p) {
+  return time_near(p, 60, 60, 60, 2) || (p[2] >= 180 && p[2] > p[0] + 80 && p[1] > p[0] + 40);
+}
+
 std::optional<StripOnScreen> find_strip(const gustline::RgbaImage& im) {
-  long sx = 0, sy = 0, n = 0;
-  for (int y = static_cast<int>(im.height) - 110; y < static_cast<int>(im.height); ++y)
-    for (int x = 0; x < static_cast<int>(im.width); ++x) {
-      const auto* p = &im.pixels[(std::size_t(y) * im.width + x) * 4];
-      if (time_near(p, 77, 163, 255, 3)) sx += x, sy += y, ++n;
-    }
-  if (n < 60) return std::nullopt;  // a disc of radius 7 is about 150 pixels
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  const auto px = [&](int x, int y) { return &im.pixels[(std::size_t(y) * im.width + x) * 4]; };
+  // The track's row: the longest run of the strip's colours near the bottom.
+  int best_row = -1, best = 0;
+  for (int y = h - 110; y < h; ++y) {
+    int count = 0;
+    for (int x = 0; x < w; ++x) count += time_strip_pixel(px(x, y));
+    if (count > best) best = count, best_row = y;
+  }
+  if (best < 300) return std::nullopt;
   StripOnScreen s;
+  s.x0 = s.x1 = -1;
+  for (int x = 0; x < w; ++x)
+    if (time_strip_pixel(px(x, best_row))) {
+      if (s.x0 < 0) s.x0 = x;
+      s.x1 = x;
+    }
+  // The playhead: the accent's full colour on and around that row.
+  long sx = 0, sy = 0, n = 0;
+  for (int y = std::max(best_row - 9, 0); y < std::min(best_row + 10, h); ++y)
+    for (int x = s.x0; x <= s.x1; ++x)
+      if (time_near(px(x, y), 77, 163, 255, 3)) sx += x, sy += y, ++n;
+  if (n < 60) return std::nullopt;  // a disc of radius 7 is about 150 pixels
   s.cx = static_cast<int>(sx / n);
   s.cy = static_cast<int>(sy / n);
-  s.x0 = s.x1 = -1;
-  for (int x = 0; x < static_cast<int>(im.width); ++x) {
-    const auto* p = &im.pixels[(std::size_t(s.cy) * im.width + x) * 4];
-    const bool strip = time_near(p, 62, 130, 204, 3) || time_near(p, 60, 60, 60, 2) || time_near(p, 77, 163, 255, 3);
-    if (strip && s.x0 < 0) s.x0 = x;
-    if (strip) s.x1 = x;
-  }
-  if (s.x1 - s.x0 < 300) return std::nullopt;
   return s;
 }
 

@@ -19,11 +19,12 @@ ImU32 scrubber_rgb(int r, int g, int b, int a = 255) {
   return IM_COL32(r, g, b, a);
 }
 
-// The accent at a fraction: each premultiplied channel times f, plus 0.5,
-// clamped and truncated.
+// The accent at a fraction of full cover. The toolkit blends straight
+// (not premultiplied) colours, so the fraction goes into the alpha alone:
+// over the window this is the premultiplied accent times f.
 ImU32 scrubber_accent_at(const Rgb& accent, float f) {
-  const auto ch = [f](float v) { return static_cast<int>(std::clamp(v * f + 0.5f, 0.0f, 255.0f)); };
-  return IM_COL32(ch(accent[0]), ch(accent[1]), ch(accent[2]), ch(255));
+  const int alpha = static_cast<int>(std::clamp(255.0f * f + 0.5f, 0.0f, 255.0f));
+  return IM_COL32(accent[0], accent[1], accent[2], alpha);
 }
 
 // The hour label of a key, or none; the day of year and hour it falls on.
