@@ -27,6 +27,8 @@
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
+#include "app/frame/time_windows.hpp"
+#include "app/frame/captures.hpp"
 #include "app/frame/windows.hpp"
 #include "app/notify/quiet_hours.hpp"
 #include "app/platform/version.hpp"
@@ -49,6 +51,7 @@ using std::chrono::milliseconds;
 // pending deep link at most once a second.
 void first_steps(App& app, const FrameInput& in) {
   ++app.frame_count;
+  app.map_overlay_rects.clear();
   const bool focused = in.focused.value_or(true);
   const bool was_focused = app.previous_focused;
   const auto previous = app.previous_frame_at;
@@ -193,6 +196,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
   first_run_phase(app);
   help_phase(app, in.ui_time);
+  // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
+  const TimeWindowOutcomes time_windows = time_windows_phase(app);
   WindowOutcomes windows;
   // Phase 34: the radar site dialog.
   windows.site_dialog = site_dialog_phase(app);
@@ -204,6 +209,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   windows.feature_details = feature_details_phase(app);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows, host, in.now);
+  const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);
   // The keyboard shortcuts: the frame's presses matched against the bindings;
   // the cheat sheet sees only the presses they left.
   const auto leftover_keys = run_key_bindings(app, ImGui::GetIO(), host);
@@ -224,8 +230,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.
   draw_mini_loop_window(app);
+  // Screenshots: the one handed in delivered, the next asked of the shell.
+  const CaptureStep captures = capture_step(app, in.screenshot);
+  out.want_screenshot = captures.want_screenshot;
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
+  if (captures.busy || replay_playing) out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
   if (const auto ui_frame = take_ui_frame_request()) {
     const auto soon = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*ui_frame));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+#include "app/image/image.hpp"
 #include "app/state/app.hpp"
 
 namespace gustline {
@@ -23,12 +24,16 @@ struct FrameInput {
   bool os_dark = true;           // the desktop prefers a dark look
   bool input_active = false;     // a key, a button or an input event this frame
   bool close_requested = false;  // the user asked the window to close
+  // The previous frame as drawn, when the frame asked for it (RGBA, top row first).
+  std::optional<RgbaImage> screenshot;
 };
 
 // What the frame asks of the shell.
 struct FrameOutcome {
   std::chrono::milliseconds next_frame_within{100};
   bool cancel_close_and_minimise = false;
+  // Read this frame back once drawn and hand it in with the next one.
+  bool want_screenshot = false;
 };
 
 FrameOutcome update_frame(App& app, const FrameInput& input);

@@ -1,6 +1,7 @@
 #include "app/frame/menu_rows.hpp"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include "app/alerts/radio.hpp"
 #include "app/platform/file_dialog.hpp"
@@ -60,6 +61,13 @@ void save_text_via_dialog(App& app, std::string suggested_name, std::string exte
                }
                return {};
              });
+}
+
+void apply_csv_export(App& app, const CsvExportRequest& request) {
+  if (request.save)
+    save_text_via_dialog(app, request.file_name, "csv", request.text, "CSV export failed: ");
+  else
+    ImGui::SetClipboardText(request.text.c_str());
 }
 
 void apply_chase_track_action(App& app, ChaseTrackAction action) {

@@ -9,6 +9,7 @@
 #include "app/state/app.hpp"
 #include "app/state/picked_file.hpp"
 #include "app/ui/menu_rows/chase_rows.hpp"
+#include "app/ui/windows/csv_export.hpp"
 
 namespace gustline {
 
@@ -18,6 +19,10 @@ void request_file_pick(App& app, PickKind kind, std::string context);
 // toast: "Saved to {}" / "<failure_prefix>{}".
 void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
                           std::string failure_prefix);
+
+// A table's "Save CSV…" (the save dialog off the frame, the file written
+// whole; a failure is "CSV export failed: …") or "Copy CSV" (the clipboard).
+void apply_csv_export(App& app, const CsvExportRequest& request);
 
 void apply_chase_track_action(App& app, ChaseTrackAction action);
 void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome);

@@ -7,6 +7,7 @@
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
+#include "app/render/timeline.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
@@ -127,7 +128,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
   PaneDataStep out;
   const bool changed = pane_data_site_change(app, index);
   Pane& p = app.panes[index];
-  const std::uint64_t loop_frames = std::max<std::uint64_t>(app.settings.live_loop_frames, 1);
+  const std::uint64_t loop_frames = live_loop_window(app.settings.live_loop_frames);
   // A reload lists the day again.
   if (std::exchange(p.reload, false)) p.frame_list_for.reset();
 

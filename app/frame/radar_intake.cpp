@@ -39,14 +39,26 @@ void take_frame_list(Pane& pane, std::vector<std::string> keys, std::string_view
   t.live = pane.live;
   t.playing = pane.playing;
   t.archive_day = pane.selected_day;
-  t.live_window = static_cast<std::size_t>(live_loop_frames);
-  if (!pane.live && pane.selected_time) t.pending_jump = TimelineTime(*pane.selected_time);
+  t.live_window = static_cast<std::size_t>(live_loop_window(live_loop_frames));
+  if (!pane.live && pane.selected_time) {
+    t.pending_jump = TimelineTime(*pane.selected_time);
+    t.pending_span_min = pane.span_min;
+  }
   refresh_timeline_window(t, std::move(keys), std::string(site));
-  if (!t.pending_jump) pane.selected_time.reset();
+  if (!t.pending_jump) {
+    pane.selected_time.reset();
+    pane.span_min = 0;
+  }
   pane.frame_keys = std::move(t.frames);
   pane.frame_cursor = t.current;
   pane.live = t.live;
   pane.playing = t.playing;
+  // A jump with a span loops the frames around its time.
+  if (t.loop_from_jump && t.loop_range) {
+    pane.loop_range_on = true;
+    pane.loop_start = t.loop_range->first;
+    pane.loop_end = t.loop_range->second;
+  }
 }
 
 // Whether a pane that follows its newest frame shows this volume, and what

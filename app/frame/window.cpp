@@ -133,6 +133,24 @@ void window_set_fullscreen(GLFWwindow* window, bool on, WindowPlacement& windowe
   }
 }
 
+// The frame just drawn, before the swap: rows turned top first, opaque.
+RgbaImage read_back_frame(int width, int height) {
+  RgbaImage image;
+  if (width <= 0 || height <= 0) return image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  const std::size_t row = image.width * 4u;
+  std::vector<std::uint8_t> raw(row * image.height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  image.pixels.resize(raw.size());
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    std::copy_n(raw.data() + (image.height - 1 - y) * row, row, image.pixels.data() + y * row);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated) {
@@ -193,6 +211,7 @@ base::Status run_window(bool decorated) {
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
   WindowPlacement windowed_placement;
+  std::optional<RgbaImage> screenshot;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
@@ -213,6 +232,7 @@ base::Status run_window(bool decorated) {
     in.ui_time = std::chrono::duration<double>(in.now - opened).count();
     in.input_active = input_active(io);
     in.close_requested = close_requested;
+    in.screenshot = std::exchange(screenshot, std::nullopt);
     const FrameOutcome out = update_frame(*app, in);
     if (const auto want = std::exchange(app->fullscreen_request, std::nullopt))
       window_set_fullscreen(window, *want, windowed_placement);
@@ -225,6 +245,7 @@ base::Status run_window(bool decorated) {
     glClearColor(kClearGrey, kClearGrey, kClearGrey, kClearAlpha);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (out.want_screenshot) screenshot = read_back_frame(w, h);
     glfwSwapBuffers(window);
     if (first_frame) {
       base::log_info(kWindowLog, "window: first frame drawn");

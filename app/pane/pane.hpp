@@ -53,6 +53,8 @@ struct Pane {
   std::size_t frame_cursor = 0;
   std::chrono::year_month_day selected_day{};
   std::optional<base::SysTime> selected_time;
+  // Minutes looped around `selected_time` once its frames are listed (0: none).
+  std::uint16_t span_min = 0;
   std::optional<std::chrono::steady_clock::time_point> live_polled_at;
   // The site the pane's data tasks were last started for; the day and site
   // its frames were listed for; after a failed listing, when to ask again.

@@ -98,6 +98,8 @@ void drain_satellite_times(SatelliteTimeState& state) {
   if (!state.results) return;
   if (auto times = state.results->try_recv()) {
     state.times = std::move(*times);
+    // The list is replaced whole: a pick past a shorter list's end is dropped.
+    if (state.pick && *state.pick >= state.times.size()) state.pick.reset();
     drop_request(state);
   }
 }

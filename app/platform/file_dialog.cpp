@@ -62,6 +62,13 @@ DialogAnswer run_open_dialog(const FileDialogFilter& filter, std::stop_token sto
 
 DialogAnswer run_save_dialog(std::string_view suggested_name, const FileDialogFilter& filter,
                              std::stop_token stop) {
+  // The test seam's answer may be a folder: the user took the suggested name in it.
+  if (std::getenv("GUSTLINE_TEST_REWRITE"))
+    if (const char* answer = std::getenv("GUSTLINE_TEST_DIALOG_ANSWER"); answer && *answer) {
+      std::error_code ec;
+      if (std::filesystem::is_directory(answer, ec))
+        return std::optional<std::filesystem::path>{std::filesystem::path(answer) / suggested_name};
+    }
   return file_dialog_run(zenity_save_args(suggested_name, filter), std::move(stop));
 }
 

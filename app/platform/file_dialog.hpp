@@ -5,7 +5,8 @@
 // no dialog program could be run.
 //
 // Test seam: with GUSTLINE_TEST_REWRITE set, GUSTLINE_TEST_DIALOG_ANSWER
-// answers instead of a dialog (empty: cancelled).
+// answers instead of a dialog (empty: cancelled; a folder, to a save dialog:
+// the suggested name in that folder).
 
 #include <filesystem>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/alerts/feature_time.hpp"
 
@@ -60,6 +61,15 @@ std::optional<std::chrono::sys_seconds> frame_key_time(std::string_view key) {
                            std::chrono::day{static_cast<unsigned>(*d)}};
   if (!day.ok() || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
   return sys_days(day) + hours(*h) + minutes(*mi) + seconds(*s);
+}
+
+std::uint64_t live_loop_window(std::uint64_t live_loop_frames) {
+  return std::clamp<std::uint64_t>(live_loop_frames, 1, kLiveLoopFramesMax);
+}
+
+float clamp_loop_speed(float fps) {
+  if (!std::isfinite(fps)) return 5.0f;
+  return std::clamp(fps, 1.0f, 15.0f);
 }
 
 std::optional<std::size_t> nearest_frame_index(std::span<const std::string> keys, TimelineTime t) {

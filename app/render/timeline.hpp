@@ -39,6 +39,14 @@ struct Timeline {
   bool loop_from_jump = false;
 };
 
+// The live loop's length and the playback speed as every reader takes them:
+// the settings' drag field and slider accept typed values past their limits,
+// so 0 frames acts as 1 and more than 30 as 30, and a speed outside 1..15
+// frames per second is held to it (not a number: 5).
+inline constexpr std::uint64_t kLiveLoopFramesMax = 30;
+std::uint64_t live_loop_window(std::uint64_t live_loop_frames);
+float clamp_loop_speed(float frames_per_second);
+
 // The time a frame key carries, when it is readable.
 std::optional<std::chrono::sys_seconds> frame_key_time(std::string_view key);
 

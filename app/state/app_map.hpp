@@ -115,6 +115,11 @@ struct AppMapState {
   std::string replay_label;
   std::size_t replay_cursor = 0;
   bool replay_playing = false;
+  // Track seconds per second of playback, the UI clock at the last playing
+  // frame, and the track time gone by since the point the replay stands on.
+  double replay_speed = 60.0;
+  double replay_clock = 0.0;
+  double replay_carry = 0.0;
   // A palette the colour-table editor imported, until the editor takes it.
   std::optional<std::string> picked_palette_text;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/settings/enums.hpp"
+#include "app/state/capture_state.hpp"
 #include "app/state/ui_state.hpp"
 
 namespace gustline {
@@ -37,6 +38,8 @@ struct AppUi : UiState {
   std::set<std::string, std::less<>> reported_task_names;
   // The crash report of the previous run, until its notice is dismissed.
   std::optional<std::string> crash_report;
+  // Screenshots, the alert snapshot and the loop export (app/frame/captures).
+  CaptureState captures;
 };
 
 }  // namespace gustline

@@ -189,6 +189,13 @@ bool click_at(const std::filesystem::path& dir, int x, int y) {
                  "xdotool-click");
 }
 
+bool right_click_at(const std::filesystem::path& dir, int x, int y) {
+  return xdotool(dir,
+                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "3", "sleep", "0.3",
+                  "mouseup", "3"},
+                 "xdotool-right-click");
+}
+
 bool move_pointer(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir, {"mousemove", std::to_string(x), std::to_string(y)}, "xdotool-move");
 }

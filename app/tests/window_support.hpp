@@ -97,6 +97,8 @@ bool press_key(const std::filesystem::path& dir, const std::string& key, int x =
 bool type_text(const std::filesystem::path& dir, const std::string& text);
 // A left click at screen point (x, y), held as a hand holds it.
 bool click_at(const std::filesystem::path& dir, int x, int y);
+// The same with the secondary button.
+bool right_click_at(const std::filesystem::path& dir, int x, int y);
 // Moves the pointer to (x, y) and leaves it there.
 bool move_pointer(const std::filesystem::path& dir, int x, int y);
 

@@ -1,0 +1,233 @@
+#include "app/frame/captures.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "app/icon/codec.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/platform/file_dialog.hpp"
+#include "app/serve/animation.hpp"
+#include "app/tasks/snapshot_push.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+#include "base/runtime.hpp"
+#include "dezova/text/tokens.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kCaptureLog = "gustline::app";
+// Frames a loop capture waits at most for its volume to be on screen.
+constexpr int kLoopFrameWaitLimit = 600;
+
+void capture_save_dialog(App& app, std::string suggested, std::string extension, std::optional<LoopFormat> loop) {
+  if (!app.runtime || app.captures.save_dialog_open) return;
+  app.captures.save_dialog_open = true;
+  spawn_task(*app.runtime, "file dialog",
+             [suggested = std::move(suggested), extension = std::move(extension), loop,
+              answers = app.captures.dialog_answers, toasts = app.dialog_toasts,
+              stop = app.dialog_stop.get_token()] {
+               auto answer = run_save_dialog(suggested, save_filter_for(extension), stop);
+               if (!answer) {
+                 toasts->send({answer.error(), ToastKind::Error});
+                 answers->send({loop, std::nullopt});
+                 return;
+               }
+               answers->send({loop, *answer});
+             });
+}
+
+// The file capture: encoded by the name's format and written whole, so a
+// failed write leaves the file that was there.
+void capture_write_file(App& app, RgbaImage image, std::filesystem::path path) {
+  if (!app.runtime) return;
+  spawn_task(*app.runtime, "screenshot", [image = std::move(image), path = std::move(path), toasts = app.dialog_toasts] {
+    auto written = [&]() -> base::Status {
+      auto format = image_format_for(path.filename().string());
+      if (!format) return base::fail(format.error());
+      auto bytes = encode_image(image, *format);
+      if (!bytes) return base::fail(bytes.error());
+      return base::write_file_atomic(path, *bytes);
+    }();
+    if (written) {
+      base::log_info(kCaptureLog, "screenshot saved: {}", path.string());
+      toasts->send({fmt::format("Saved {}", path.string()), ToastKind::Success});
+    } else {
+      base::log_warn(kCaptureLog, "screenshot save failed: {}", written.error());
+      toasts->send({fmt::format("Screenshot failed: {}", written.error()), ToastKind::Error});
+    }
+  });
+}
+
+void capture_alert_snapshot(App& app, RgbaImage image, std::string text) {
+  const std::string topic(dezova::trim_whitespace(app.settings.ntfy_topic));
+  if (topic.empty() || !app.runtime) return;
+  spawn_task(*app.runtime, "alert snapshot",
+             [image = std::move(image), text = std::move(text), topic, client = app.http_client] {
+               auto png = encode_image(image, ImageFormat::png);
+               if (!png) {
+                 base::log_warn(kCaptureLog, "alert snapshot encode failed: {}", png.error());
+                 return;
+               }
+               base::log_debug(kCaptureLog, "pushing alert snapshot: {} KiB", png->size() / 1024);
+               push_alert_snapshot({topic, text, std::move(*png), client});
+             });
+}
+
+// The recording's end: the frames go to the blocking pool with the recorder,
+// encoded at 5 frames a second, and the toast says how it went.
+void capture_finish_loop(App& app) {
+  LoopRecorder rec = std::move(*app.captures.loop_recorder);
+  app.captures.loop_recorder.reset();
+  if (!app.runtime) return;
+  app.captures.loop_encoding = true;
+  spawn_task(*app.runtime, "loop export",
+             [rec = std::move(rec), toasts = app.dialog_toasts, done = app.captures.loop_done, repaint = app.repaint] {
+               const std::size_t n = rec.frames.size();
+               const base::Status s = rec.format == LoopFormat::Mp4 ? encode_frames_mp4(rec.frames, 5, rec.path)
+                                                                    : encode_frames_gif(rec.frames, 200, rec.path);
+               if (s) {
+                 base::log_info(kCaptureLog, "loop saved: {} ({} frames)", rec.path.string(), n);
+                 toasts->send({fmt::format("Loop saved ({} frames)", n), ToastKind::Success});
+               } else {
+                 base::log_warn(kCaptureLog, "loop encode failed: {}", s.error());
+                 toasts->send({fmt::format("Loop export failed: {}", s.error()), ToastKind::Error});
+               }
+               done->send(true);
+               if (repaint) repaint();
+             });
+}
+
+Pane* capture_active_pane(App& app) {
+  return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
+}
+
+// The frame on screen is the one the cursor names (or its volume failed).
+bool capture_frame_shown(const Pane& p) {
+  if (p.frame_cursor >= p.frame_keys.size()) return true;
+  if (!p.error.empty() && !p.loading) return true;
+  return p.scan && p.scan->name == p.frame_keys[p.frame_cursor];
+}
+
+void capture_deliver(App& app, const CapturePurpose& purpose, RgbaImage image) {
+  switch (purpose.kind) {
+    case CaptureKind::SaveFile:
+      capture_write_file(app, std::move(image), purpose.path);
+      return;
+    case CaptureKind::CopyToClipboard:
+      // The toolkit's clipboard carries text only.
+      base::log_warn(kCaptureLog, "view copy failed: the clipboard takes no images here");
+      push_status_toast(app, "Copy failed: the clipboard takes no images here", ToastKind::Error);
+      return;
+    case CaptureKind::AlertSnapshot:
+      capture_alert_snapshot(app, std::move(image), purpose.alert_text);
+      return;
+    case CaptureKind::LoopFrame: {
+      auto& rec = app.captures.loop_recorder;
+      if (!rec) return;
+      rec->frames.push_back(std::move(image));
+      rec->capture_in_flight = false;
+      if (rec->remaining > 0) --rec->remaining;
+      if (rec->remaining == 0) return capture_finish_loop(app);
+      if (Pane* p = capture_active_pane(app); p && p->frame_cursor + 1 < p->frame_keys.size()) ++p->frame_cursor;
+      rec->settle = kLoopSettleFrames;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void request_screenshot(App& app, CapturePurpose purpose) {
+  if (purpose.kind == CaptureKind::AlertSnapshot)
+    app.captures.pending_alert_snapshot = std::move(purpose.alert_text);
+  else if (purpose.kind != CaptureKind::LoopFrame)
+    app.captures.user_capture = std::move(purpose);
+}
+
+void start_screenshot_to_file(App& app) {
+  capture_save_dialog(app, "gustline.png", "png", std::nullopt);
+}
+
+void start_loop_export(App& app, LoopFormat format) {
+  if (!loop_export_available(app)) return;
+  if (format == LoopFormat::Mp4)
+    capture_save_dialog(app, "gustline-loop.mp4", "mp4", format);
+  else
+    capture_save_dialog(app, "gustline-loop.gif", "gif", format);
+}
+
+void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) {
+  Pane* p = capture_active_pane(app);
+  const std::size_t n = p ? p->frame_keys.size() : 0;
+  if (n == 0) {
+    base::log_warn(kCaptureLog, "loop export: no timeline frames");
+    push_status_toast(app, "Nothing to export — no frames in the timeline yet", ToastKind::Info);
+    return;
+  }
+  const std::size_t count = std::min(n, kLoopExportMaxFrames);
+  p->live = false;
+  p->playing = false;
+  p->loop_range_on = false;
+  p->frame_cursor = n - count;
+  LoopRecorder rec;
+  rec.path = std::move(path);
+  rec.frames.reserve(count);
+  rec.remaining = count;
+  rec.format = format;
+  app.captures.loop_recorder = std::move(rec);
+}
+
+bool loop_export_available(const App& app) {
+  return !app.captures.loop_recorder && !app.captures.loop_encoding && !app.captures.save_dialog_open;
+}
+
+CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {
+  CaptureStep out;
+  auto& c = app.captures;
+  while (auto answer = c.dialog_answers->try_recv()) {
+    c.save_dialog_open = false;
+    if (!answer->path) continue;
+    if (answer->loop)
+      begin_loop_export(app, *answer->loop, std::move(*answer->path));
+    else
+      request_screenshot(app, {CaptureKind::SaveFile, std::move(*answer->path), {}});
+  }
+  while (c.loop_done->try_recv()) c.loop_encoding = false;
+  // Delivery: the image the shell read back for the capture in flight.
+  if (c.in_flight && screenshot) {
+    const CapturePurpose purpose = std::move(*c.in_flight);
+    c.in_flight.reset();
+    capture_deliver(app, purpose, std::move(*screenshot));
+  }
+  // The loop driver: settle frames once the frame is on screen, then its capture.
+  bool loop_wants = false;
+  if (auto& rec = c.loop_recorder; rec && !rec->capture_in_flight) {
+    const Pane* p = capture_active_pane(app);
+    const bool shown = !p || capture_frame_shown(*p) || ++rec->waited >= kLoopFrameWaitLimit;
+    if (rec->settle > 0 && shown) --rec->settle;
+    if (rec->settle == 0) rec->waited = 0;
+    loop_wants = rec->settle == 0;
+  }
+  // The next capture, one at a time: the user's, the alert's, the loop's.
+  if (!c.in_flight) {
+    if (c.user_capture) {
+      c.in_flight = std::move(*c.user_capture);
+      c.user_capture.reset();
+    } else if (c.pending_alert_snapshot) {
+      c.in_flight = CapturePurpose{CaptureKind::AlertSnapshot, {}, std::move(*c.pending_alert_snapshot)};
+      c.pending_alert_snapshot.reset();
+    } else if (loop_wants) {
+      c.in_flight = CapturePurpose{CaptureKind::LoopFrame, {}, {}};
+      c.loop_recorder->capture_in_flight = true;
+    }
+    out.want_screenshot = c.in_flight.has_value();
+  }
+  out.busy = c.loop_recorder.has_value() || c.in_flight.has_value();
+  return out;
+}
+
+}  // namespace gustline

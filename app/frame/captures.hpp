@@ -1,0 +1,38 @@
+#pragma once
+// The frame's part of captures: screenshots asked of the shell and handed
+// back with the next frame, the user's file and clipboard captures, the alert
+// snapshot, and the loop export that captures each frame of the active pane.
+// Nothing here waits: dialogs, encodes and writes run on the blocking pool
+// and answer with toasts.
+
+#include <optional>
+
+#include "app/image/image.hpp"
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+// A screenshot for a purpose: a file or the clipboard waits in the user's
+// slot (a newer request replaces one not yet asked for), an alert snapshot in
+// its own; neither replaces a capture already asked of the shell.
+void request_screenshot(App& app, CapturePurpose purpose);
+// "Save screenshot…": the save dialog ("gustline.png"), then a file capture.
+void start_screenshot_to_file(App& app);
+// "Export loop (GIF)…" / "(MP4)…": the save dialog, then the recorder.
+void start_loop_export(App& app, LoopFormat format);
+// After the dialog: the recorder on the active pane's frames (at most
+// kLoopExportMaxFrames, the newest), or the "no frames" toast.
+void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path);
+
+// Once a frame: the dialogs' answers, the screenshot that arrived (if any)
+// handed to its purpose, the loop driver, and the next capture asked for.
+struct CaptureStep {
+  bool want_screenshot = false;  // the shell reads this frame back
+  bool busy = false;             // a loop is recording: the next frame soon
+};
+CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot);
+
+// Whether the export rows are offered (no loop recording or encoding).
+bool loop_export_available(const App& app);
+
+}  // namespace gustline

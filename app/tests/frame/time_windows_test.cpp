@@ -1,0 +1,387 @@
+// The Event Library and Chase Replay on the record (jumps, bookmarks added
+// and deleted, playback at the offered speeds, seeks), and the capture step:
+// screenshots delivered to their purpose one at a time, the loop recorder's
+// frames, and files that survive a failed write.
+
+#include "app/frame/time_windows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include "app/frame/captures.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/mercator.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "base/fs.hpp"
+#include "base/runtime.hpp"
+#include "test-support/file_size_limit.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+struct TimeWindows : ::testing::Test {
+  test_support::UiHarness ui{1280, 900};
+  App app;
+  RecordingActionHost host;
+  double ui_time = 100.0;
+  void SetUp() override { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
+  test_support::UiHarness::Draw draw() {
+    return [this] {
+      app.map_overlay_rects.clear();
+      apply_time_window_outcomes(app, time_windows_phase(app), ui_time, host);
+    };
+  }
+};
+
+TEST(FamousEvents, TheTableAndItsJumps) {
+  const auto events = famous_events();
+  ASSERT_EQ(events.size(), 8u);
+  for (const auto& e : events) {
+    const EventJump j = famous_event_jump(e);
+    EXPECT_TRUE(j.time) << e.name;
+    EXPECT_EQ(j.replay_minutes, 60) << e.name;
+    EXPECT_EQ(j.zoom, e.name.starts_with("Hurricane") ? 7 : 9) << e.name;
+    EXPECT_EQ(j.site.size(), 4u);
+  }
+  EXPECT_EQ(events[0].name, "Moore, OK EF5 tornado");
+  EXPECT_EQ(events[7].name, "Hurricane Ian landfall");
+}
+
+TEST(Bookmarks, PositionTimeAndReplayTexts) {
+  struct Case {
+    double x, y;
+    std::optional<std::int64_t> t;
+    std::uint16_t span;
+    double lon, lat;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {0.5, 0.5, std::nullopt, 0, 0, 0, std::nullopt},
+      {0.0, 0.5, 1'368'000'000, 0, -180, 0, "· archive"},
+      {0.25, 0.25, 1'368'000'000, 60, -90, 66.51326044311186, "· 60 min replay"},
+  };
+  for (const auto& c : cases) {
+    const Bookmark b{"B", "KTLX", c.x, c.y, 9, c.t, c.span};
+    const EventJump j = bookmark_jump(b);
+    EXPECT_NEAR(j.lon, c.lon, 1e-9);
+    EXPECT_NEAR(j.lat, c.lat, 1e-9);
+    EXPECT_EQ(j.time.has_value(), c.t.has_value());
+    if (c.t) {
+      EXPECT_EQ(floor<seconds>(*j.time).time_since_epoch().count(), *c.t);
+    }
+    EXPECT_EQ(bookmark_replay_text(b), c.text);
+  }
+  // Seconds past the calendar's range open without a time.
+  EXPECT_FALSE(bookmark_jump({"B", "KTLX", 0.5, 0.5, 9, std::numeric_limits<std::int64_t>::max(), 0}).time);
+  // The view's bookmark: numbered after the list, timed by the shown volume's key.
+  const auto b = bookmark_of_view("KLOT", "KLOT20220317_000842_V06", 0.2, 0.3, 8, 60, 2);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->name, "Bookmark 3");
+  EXPECT_EQ(b->time_secs, sys_seconds{sys_days{2022y / March / 17} + 8min + 42s}.time_since_epoch().count());
+  EXPECT_FALSE(bookmark_of_view("KLOT", "KLOT20220317_0008", 0.2, 0.3, 8, 0, 0)->time_secs);
+  EXPECT_FALSE(bookmark_of_view("KLOT", "KLOTabcd0317_000842", 0.2, 0.3, 8, 0, 0)->time_secs);
+  EXPECT_FALSE(bookmark_of_view(std::nullopt, "KLOT20220317_000842_V06", 0.2, 0.3, 8, 0, 0));
+}
+
+TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
+  ui.frame(draw());
+  ASSERT_TRUE(ui.click("jump Moore, OK EF5 tornado", draw()));
+  const Pane& p = app.panes[0];
+  EXPECT_EQ(p.site, std::optional<std::string>("KTLX"));
+  EXPECT_NEAR(p.center_x, mercator_x(-97.48), 1e-12);
+  EXPECT_NEAR(p.center_y, mercator_y(35.34), 1e-12);
+  EXPECT_EQ(p.zoom, 9);
+  EXPECT_FALSE(p.live);
+  EXPECT_EQ(p.selected_time, base::SysTime{sys_days{2013y / May / 20} + 20h});
+  EXPECT_EQ(p.span_min, 60);
+  EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::Alerts));
+  EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::StormReports));
+  EXPECT_EQ(host.warning_refreshes, 1) << "the warnings in view are rebuilt";
+}
+
+TEST_F(TimeWindows, BookmarksAreAddedNumberedAndDeleted) {
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
+  auto scan = std::make_shared<PaneScan>();
+  scan->name = "KLOT20220317_000842_V06";
+  app.panes[0].scan = scan;
+  ui.frame(draw());
+  ASSERT_TRUE(ui.click("🔖 Bookmark current view", draw()));
+  ASSERT_TRUE(ui.click("▶ Save as replay", draw()));
+  ASSERT_TRUE(ui.click("▶ Save as replay", draw()));
+  ASSERT_EQ(app.settings.bookmarks.size(), 3u);
+  EXPECT_EQ(app.settings.bookmarks[0].span_min, 0);
+  EXPECT_EQ(app.settings.bookmarks[1].span_min, 60);
+  ASSERT_TRUE(ui.click("delete Bookmark 2", draw()));
+  ASSERT_TRUE(ui.click("🔖 Bookmark current view", draw()));
+  ASSERT_EQ(app.settings.bookmarks.size(), 3u);
+  EXPECT_EQ(app.settings.bookmarks[1].name, "Bookmark 3");
+  EXPECT_EQ(app.settings.bookmarks[2].name, "Bookmark 3") << "numbered after the count, as the list was";
+  // A live pane gives a bookmark without a time; opening it goes live.
+  app.panes[0].scan.reset();
+  ASSERT_TRUE(ui.click("🔖 Bookmark current view", draw()));
+  EXPECT_FALSE(app.settings.bookmarks.back().time_secs);
+  app.panes[0].live = false;
+  ASSERT_TRUE(ui.click("open Bookmark 4", draw()));
+  EXPECT_TRUE(app.panes[0].live);
+  // Without a site nothing is added.
+  app.panes[0].site.reset();
+  ASSERT_TRUE(ui.click("▶ Save as replay", draw()));
+  EXPECT_EQ(app.settings.bookmarks.size(), 4u);
+}
+
+TEST(ChaseReplayAdvance, EachSpeedMovesThroughTheTrackAtItsPace) {
+  // A point every second; 60 frames a second for 2 s of real time, each
+  // frame's advance below one track second at 10x.
+  std::vector<TrackPoint> points;
+  for (int i = 0; i < 1000; ++i) points.push_back({-97 + i * 0.001, 35, 1'700'000'000 + i});
+  for (double speed : kReplaySpeeds) {
+    std::size_t cursor = 0;
+    double carry = 0;
+    for (int f = 0; f < 120; ++f) {
+      const auto a = advance_chase_replay(points, cursor, speed, 1.0 / 60, carry);
+      cursor = a.cursor;
+      carry = a.carry;
+    }
+    // 2 s × speed of track time, give or take one point.
+    const double expect = 2.0 * speed;
+    EXPECT_NEAR(static_cast<double>(cursor), expect, 1.0) << speed;
+  }
+  // Far apart: one second gone moves to the next point however far it lies.
+  const std::vector<TrackPoint> far = {{0, 0, 100}, {0, 0, 100'000}, {0, 0, 200'000}};
+  auto a = advance_chase_replay(far, 0, 10, 0.2, 0);
+  EXPECT_EQ(a.cursor, 1u);
+  EXPECT_FALSE(a.stop);
+  // A long gap is held to 0.25 s; the last point stops the replay.
+  a = advance_chase_replay(far, 1, 300, 50.0, 0);
+  EXPECT_EQ(a.cursor, 2u);
+  EXPECT_TRUE(a.stop);
+  // Times that decrease: searched from the start.
+  const std::vector<TrackPoint> back = {{0, 0, 50}, {0, 0, 200}, {0, 0, 100}};
+  EXPECT_EQ(advance_chase_replay(back, 2, 60, 0.25, 0).cursor, 1u);
+  // Nothing moves with one point, a NaN clock or a negative one.
+  EXPECT_EQ(advance_chase_replay({far.data(), 1}, 0, 60, 0.25, 0).cursor, 0u);
+  EXPECT_EQ(advance_chase_replay(far, 0, 60, std::nan(""), 0).cursor, 0u);
+  EXPECT_EQ(advance_chase_replay(far, 0, 60, -3, 0).cursor, 0u);
+}
+
+TEST(ChaseReplayTexts, LengthAndTimes) {
+  EXPECT_EQ(track_length_miles(std::vector<TrackPoint>{{-97, 35, 1}, {-97, 35, 2}}), 0.0);
+  EXPECT_NEAR(track_length_miles(std::vector<TrackPoint>{{0, 0, 1}, {0, 1, 2}}), 69.09, 0.01);
+  EXPECT_EQ(replay_point_time_text(1'700'000'000), "2023-11-14 22:13:20Z");
+  EXPECT_EQ(replay_point_time_text(std::numeric_limits<std::int64_t>::max()), "no time recorded");
+}
+
+TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
+  app.tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = true;
+  app.chase_track.points = {{-97.5, 35.2, 0}, {-97.4, 35.3, 1'700'000'060}, {-97.3, 35.4, 1'700'000'120}};
+  app.chase_track.marks = {{1, "hail"}, {1, "funnel"}};
+  ui.frame(draw());
+  EXPECT_FALSE(ui.find("replay play")) << "no track: no controls";
+  ASSERT_TRUE(ui.click("This session", draw()));
+  EXPECT_EQ(app.replay_label, "This session");
+  EXPECT_EQ(app.replay_track.points.size(), 3u);
+  EXPECT_FALSE(app.panes[0].selected_time) << "the first point has no time: no seek";
+  ASSERT_TRUE(ui.click("300×", draw()));
+  EXPECT_EQ(app.replay_speed, 300.0);
+  ASSERT_TRUE(ui.click("replay play", draw()));
+  EXPECT_TRUE(app.replay_playing);
+  // 0.25 s at 300× is 75 track seconds: past the second point's time.
+  ui_time += 0.25;
+  ui.frame(draw());
+  EXPECT_GE(app.replay_cursor, 1u);
+  EXPECT_EQ(app.panes[0].selected_time.has_value(), true);
+  EXPECT_EQ(app.panes[0].zoom, 8) << "the seek zoom is at least 8";
+  ui_time += 0.25;
+  ui.frame(draw());
+  ui_time += 0.25;
+  ui.frame(draw());
+  EXPECT_EQ(app.replay_cursor, 2u);
+  EXPECT_FALSE(app.replay_playing) << "the last point stops the replay";
+  // Hidden, nothing advances and the play flag stays.
+  ASSERT_TRUE(ui.click("60×", draw()));
+  EXPECT_EQ(app.replay_speed, 60.0);
+  ASSERT_TRUE(ui.click("replay play", draw()));
+  EXPECT_EQ(app.replay_cursor, 0u) << "play at the end starts over";
+  app.tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = false;
+  ui_time += 5;
+  ui.frame(draw());
+  EXPECT_EQ(app.replay_cursor, 0u);
+  EXPECT_TRUE(app.replay_playing);
+}
+
+// --- captures ---
+
+RgbaImage capture_image(std::uint8_t shade) {
+  RgbaImage im;
+  im.width = 4;
+  im.height = 2;
+  im.pixels.assign(4 * 2 * 4, shade);
+  return im;
+}
+
+struct Captures : ::testing::Test {
+  App app;
+  test_support::TempDir dir;
+  void SetUp() override {
+    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+    app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  }
+  void toasts_until(std::size_t n) {
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          drain_dialog_toasts(app);
+          return app.toasts.size() >= n;
+        },
+        30s));
+  }
+};
+
+TEST_F(Captures, AUserCaptureWaitsForTheLoopFrameInFlight) {
+  app.panes[0].frame_keys = {"KLOT20220317_000842_V06", "KLOT20220317_001500_V06"};
+  begin_loop_export(app, LoopFormat::Gif, dir.path() / "loop.gif");
+  ASSERT_TRUE(app.captures.loop_recorder);
+  EXPECT_EQ(app.panes[0].frame_cursor, 0u);
+  // The frame's volume is not on screen: the settle frames wait for it.
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(capture_step(app, std::nullopt).want_screenshot);
+  auto scan = std::make_shared<PaneScan>();
+  scan->name = app.panes[0].frame_keys[0];
+  app.panes[0].scan = scan;
+  int asked_at = -1;
+  for (int i = 0; i < 20 && asked_at < 0; ++i)
+    if (capture_step(app, std::nullopt).want_screenshot) asked_at = i;
+  EXPECT_EQ(asked_at, kLoopSettleFrames - 1);
+  ASSERT_EQ(app.captures.in_flight->kind, CaptureKind::LoopFrame);
+  // A screenshot asked now waits; it does not replace the loop's frame.
+  const auto shot = dir.path() / "shot.png";
+  request_screenshot(app, {CaptureKind::SaveFile, shot, {}});
+  EXPECT_FALSE(capture_step(app, std::nullopt).want_screenshot);
+  const auto step = capture_step(app, capture_image(10));
+  EXPECT_EQ(app.captures.loop_recorder->frames.size(), 1u);
+  EXPECT_EQ(app.panes[0].frame_cursor, 1u) << "the loop moved on";
+  EXPECT_TRUE(step.want_screenshot) << "then the user's capture is asked";
+  EXPECT_EQ(app.captures.in_flight->kind, CaptureKind::SaveFile);
+  capture_step(app, capture_image(20));
+  toasts_until(1);
+  EXPECT_EQ(app.toasts[0].text, "Saved " + shot.string());
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_FALSE(loop_export_available(app));
+}
+
+TEST_F(Captures, ALoopOfOneFrameAndTheEmptyTimeline) {
+  begin_loop_export(app, LoopFormat::Gif, dir.path() / "none.gif");
+  EXPECT_FALSE(app.captures.loop_recorder);
+  ASSERT_EQ(app.toasts.size(), 1u);
+  EXPECT_EQ(app.toasts[0].text, "Nothing to export — no frames in the timeline yet");
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Info);
+
+  app.panes[0].frame_keys = {"KLOT20220317_000842_V06"};
+  app.panes[0].playing = true;
+  app.panes[0].live = true;
+  const auto path = dir.path() / "one.gif";
+  begin_loop_export(app, LoopFormat::Gif, path);
+  EXPECT_FALSE(app.panes[0].playing);
+  EXPECT_FALSE(app.panes[0].live);
+  auto scan = std::make_shared<PaneScan>();
+  scan->name = app.panes[0].frame_keys[0];
+  app.panes[0].scan = scan;
+  int frames = 0;
+  while (!capture_step(app, std::nullopt).want_screenshot) ASSERT_LT(++frames, 100);
+  EXPECT_EQ(frames, kLoopSettleFrames - 1);
+  capture_step(app, capture_image(30));
+  EXPECT_FALSE(app.captures.loop_recorder);
+  EXPECT_TRUE(app.captures.loop_encoding);
+  toasts_until(2);
+  EXPECT_EQ(app.toasts[1].text, "Loop saved (1 frames)");
+  capture_step(app, std::nullopt);
+  EXPECT_FALSE(app.captures.loop_encoding);
+  const auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(bytes->starts_with("GIF89a"));
+}
+
+TEST_F(Captures, AFailedWriteKeepsTheFileThatWasThere) {
+  const auto path = dir.path() / "keep.png";
+  ASSERT_TRUE(base::write_file_atomic(path, std::string_view("the old picture")));
+  RgbaImage big;
+  big.width = big.height = 256;
+  big.pixels.resize(256 * 256 * 4);
+  for (std::size_t i = 0; i < big.pixels.size(); ++i) big.pixels[i] = static_cast<std::uint8_t>(i * 2654435761u >> 7);
+  {
+    const test_support::FileSizeLimit limit(1024);
+    request_screenshot(app, {CaptureKind::SaveFile, path, {}});
+    ASSERT_TRUE(capture_step(app, std::nullopt).want_screenshot);
+    capture_step(app, big);
+    toasts_until(1);
+  }
+  EXPECT_TRUE(app.toasts[0].text.starts_with("Screenshot failed: ")) << app.toasts[0].text;
+  EXPECT_EQ(base::read_file(path).value(), "the old picture");
+  // A name whose extension names no image format fails before anything is written.
+  request_screenshot(app, {CaptureKind::SaveFile, dir.path() / "view.xyz", {}});
+  capture_step(app, std::nullopt);
+  capture_step(app, capture_image(5));
+  toasts_until(2);
+  EXPECT_TRUE(app.toasts[1].text.starts_with("Screenshot failed: ")) << app.toasts[1].text;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "view.xyz"));
+}
+
+TEST_F(Captures, AlertSnapshotsWaitAndANewerOneReplacesTheWaiting) {
+  request_screenshot(app, {CaptureKind::AlertSnapshot, {}, "first"});
+  request_screenshot(app, {CaptureKind::AlertSnapshot, {}, "second"});
+  request_screenshot(app, {CaptureKind::CopyToClipboard, {}, {}});
+  ASSERT_TRUE(capture_step(app, std::nullopt).want_screenshot);
+  EXPECT_EQ(app.captures.in_flight->kind, CaptureKind::CopyToClipboard) << "the user's capture goes first";
+  ASSERT_TRUE(capture_step(app, capture_image(1)).want_screenshot);
+  EXPECT_EQ(app.captures.in_flight->alert_text, "second");
+  // No topic: the image is dropped, nothing is sent.
+  EXPECT_FALSE(capture_step(app, capture_image(2)).want_screenshot);
+  EXPECT_FALSE(app.captures.in_flight);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST_F(Captures, TheSaveDialogsAnswerStartTheExportAndTheFileCapture) {
+  app.panes[0].frame_keys = {"KLOT20220317_000842_V06", "KLOT20220317_001500_V06"};
+  test_support::ScopedEnv rewrite("GUSTLINE_TEST_REWRITE", "https://unused.example=http://127.0.0.1:9");
+  // A folder as the answer: the suggested name in it.
+  test_support::ScopedEnv answer("GUSTLINE_TEST_DIALOG_ANSWER", dir.path().c_str());
+  start_loop_export(app, LoopFormat::Mp4);
+  EXPECT_FALSE(loop_export_available(app)) << "one dialog at a time";
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        capture_step(app, std::nullopt);
+        return app.captures.loop_recorder.has_value();
+      },
+      30s));
+  EXPECT_EQ(app.captures.loop_recorder->path, dir.path() / "gustline-loop.mp4");
+  EXPECT_EQ(app.captures.loop_recorder->format, LoopFormat::Mp4);
+  EXPECT_EQ(app.captures.loop_recorder->remaining, 2u);
+  app.captures.loop_recorder.reset();
+  start_screenshot_to_file(app);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        capture_step(app, std::nullopt);
+        return app.captures.in_flight.has_value();
+      },
+      30s));
+  EXPECT_EQ(app.captures.in_flight->path, dir.path() / "gustline.png");
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,215 @@
+// The time scrubber and the loop export in the real window: the real KLOT
+// volume under four keys of the test day in the loopback object store, the
+// strip's grey track and accent playhead read off the screen, a click that
+// seeks, and the loop exported through the dialog seam as a GIF and an MP4.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "app/tests/video_probe.hpp"
+#include "app/tests/window_support.hpp"
+#include "base/fs.hpp"
+#include "base/rfc3339.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(TimeXvfb, RunsTheWindowCases) {
+  window_test::run_suite_under_xvfb("TimeOnDisplay");
+}
+
+bool time_near(const std::uint8_t* p, int r, int g, int b, int tol) {
+  return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+}
+
+// Where the strip stands on screen: the playhead's centre (the accent's
+// full colour), and the strip's ends along the track's row.
+struct StripOnScreen {
+  int cx = 0, cy = 0;
+  int x0 = 0, x1 = 0;
+  double fraction() const { return double(cx - x0) / double(x1 - x0); }
+};
+
+// The grey track, or the accent's shades over it (the played fill at 80 %,
+// the live loop's band at 35 % under it, the playhead).
+bool time_strip_pixel(const std::uint8_t* p) {
+  return time_near(p, 60, 60, 60, 2) || (p[2] >= 180 && p[2] > p[0] + 80 && p[1] > p[0] + 40);
+}
+
+std::optional<StripOnScreen> find_strip(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  const auto px = [&](int x, int y) { return &im.pixels[(std::size_t(y) * im.width + x) * 4]; };
+  // The track's row: the longest run of the strip's colours near the bottom.
+  int best_row = -1, best = 0;
+  for (int y = h - 110; y < h; ++y) {
+    int count = 0;
+    for (int x = 0; x < w; ++x) count += time_strip_pixel(px(x, y));
+    if (count > best) best = count, best_row = y;
+  }
+  if (best < 300) return std::nullopt;
+  StripOnScreen s;
+  s.x0 = s.x1 = -1;
+  for (int x = 0; x < w; ++x)
+    if (time_strip_pixel(px(x, best_row))) {
+      if (s.x0 < 0) s.x0 = x;
+      s.x1 = x;
+    }
+  // The playhead: the accent's full colour on and around that row.
+  long sx = 0, sy = 0, n = 0;
+  for (int y = std::max(best_row - 9, 0); y < std::min(best_row + 10, h); ++y)
+    for (int x = s.x0; x <= s.x1; ++x)
+      if (time_near(px(x, y), 77, 163, 255, 3)) sx += x, sy += y, ++n;
+  if (n < 60) return std::nullopt;  // a disc of radius 7 is about 150 pixels
+  s.cx = static_cast<int>(sx / n);
+  s.cy = static_cast<int>(sy / n);
+  return s;
+}
+
+// The badge's left end and middle: "STALE" or "LIVE" in their colours, on the row above the strip.
+std::optional<std::pair<int, int>> find_badge(const gustline::RgbaImage& im, int above) {
+  int left = 1 << 30;
+  long sy = 0, n = 0;
+  for (int y = above - 60; y < above; ++y)
+    for (int x = 0; x < static_cast<int>(im.width); ++x) {
+      const auto* p = &im.pixels[(std::size_t(y) * im.width + x) * 4];
+      if (time_near(p, 220, 180, 0, 20) || time_near(p, 61, 213, 107, 20)) {
+        left = std::min(left, x);
+        sy += y;
+        ++n;
+      }
+    }
+  if (n < 10) return std::nullopt;
+  return std::pair{left, static_cast<int>(sy / n)};
+}
+
+// Rows of the settings menu above the scrubber: bands of the buttons' and
+// frames' colour (the dark theme's surface, 28 31 38) between x0 and x0 + 260.
+std::vector<std::pair<int, int>> find_menu_bands(const gustline::RgbaImage& im, int x0, int below) {
+  std::vector<std::pair<int, int>> bands;  // first row, last row
+  for (int y = 0; y < below; ++y) {
+    int count = 0;
+    for (int x = std::max(x0, 0); x < std::min<int>(x0 + 260, static_cast<int>(im.width)); ++x)
+      count += time_near(&im.pixels[(std::size_t(y) * im.width + x) * 4], 28, 31, 38, 2);
+    if (count < 20) continue;
+    if (!bands.empty() && bands.back().second == y - 1)
+      bands.back().second = y;
+    else
+      bands.push_back({y, y});
+  }
+  std::erase_if(bands, [](const auto& b) { return b.second - b.first < 10; });
+  return bands;
+}
+
+int first_surface_x(const gustline::RgbaImage& im, int x0, int y) {
+  for (int x = std::max(x0, 0); x < static_cast<int>(im.width); ++x)
+    if (time_near(&im.pixels[(std::size_t(y) * im.width + x) * 4], 28, 31, 38, 2)) return x;
+  return x0;
+}
+
+TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_FFMPEG();
+  GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
+  const auto volume = base::read_file(volume_path);
+  ASSERT_TRUE(volume);
+  const std::string archive(radar_archive::kArchiveBucket), chunks(radar_archive::kChunksBucket);
+  test_support::ObjectStoreServer store({archive, chunks});
+  const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
+  std::vector<std::string> keys;
+  for (int i = 0; i < 4; ++i) {
+    const auto at = day + 17h + std::chrono::minutes(10 * i);
+    keys.push_back(fmt::format("KLOT20261215_17{}000_V06", i));
+    store.put(archive, "2026/12/15/KLOT/" + keys.back(), *volume, base::SysTime(at));
+  }
+
+  test_support::TempDir home;
+  const auto out = home.path() / "exports";
+  std::filesystem::create_directories(out);
+  auto env = window_env_without_basemap(home.path());
+  for (const auto& b : {archive, chunks})
+    add_rewrite(env, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  env["GUSTLINE_TEST_DIALOG_ANSWER"] = out.string();
+  std::string why;
+  const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  // Four frames, live: the playhead on the last slot, x(3) = 3.5 / 4 of the strip.
+  std::optional<StripOnScreen> strip;
+  const auto live = screenshot_when(home.path(), "live.png", [&](const gustline::RgbaImage& im) {
+    strip = find_strip(im);
+    return strip && std::abs(strip->fraction() - 0.875) < 0.02;
+  });
+  ASSERT_TRUE(live && strip) << slurp(window.err);
+  EXPECT_NEAR(strip->fraction(), 0.875, 0.02);
+  // The strip is the scrubber's, at the bottom centre, 884 to 900 points wide.
+  EXPECT_NEAR((strip->x0 + strip->x1) / 2.0, 640, 4);
+  EXPECT_GT(count_colour(*live, 60, 60, 60, 2, strip->cx + 10, strip->cy - 3, strip->x1, strip->cy + 3), 100u)
+      << "the grey track right of the playhead";
+  const auto badge = find_badge(*live, strip->cy - 20);
+  ASSERT_TRUE(badge) << "the live badge";
+
+  // A click at the left end seeks to the first slot.
+  ASSERT_TRUE(click_at(home.path(), strip->x0 + 20, strip->cy));
+  const auto seeked = screenshot_when(home.path(), "seeked.png", [&](const gustline::RgbaImage& im) {
+    strip = find_strip(im);
+    return strip && std::abs(strip->fraction() - 0.125) < 0.02;
+  });
+  ASSERT_TRUE(seeked && strip);
+  EXPECT_NEAR(strip->fraction(), 0.125, 0.02);
+
+  // The badge's secondary click opens the settings; the export rows are its last two.
+  const auto export_as = [&](int from_last, const std::string& file) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(right_click_at(home.path(), badge->first + 4, badge->second));
+    std::vector<std::pair<int, int>> bands;
+    const int scrubber_x0 = strip->x0 - 8;
+    const auto menu = screenshot_when(home.path(), "menu-" + file + ".png", [&](const gustline::RgbaImage& im) {
+      bands = find_menu_bands(im, scrubber_x0, strip->cy - 62);
+      return bands.size() >= 6;
+    });
+    ASSERT_TRUE(menu) << "the settings menu";
+    ASSERT_GE(bands.size(), 6u);
+    const auto& row = bands[bands.size() - from_last];
+    const int y = (row.first + row.second) / 2;
+    ASSERT_TRUE(click_at(home.path(), first_surface_x(*menu, scrubber_x0, y) + 15, y));
+    const std::string line = fmt::format("loop saved: {} (4 frames)", (out / file).string());
+    ASSERT_TRUE(test_support::wait_until([&] { return slurp(window.err).find(line) != std::string::npos; }, 240s))
+        << slurp(window.err);
+  };
+  export_as(2, "gustline-loop.gif");
+  export_as(1, "gustline-loop.mp4");
+
+  const auto gif = video_probe::probe(out / "gustline-loop.gif");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames, 4u);
+  ASSERT_EQ(gif->packet_seconds.size(), 4u);
+  for (double s : gif->packet_seconds) EXPECT_NEAR(s, 0.2, 1e-6);
+  EXPECT_EQ(gif->width, 1280u);
+  const auto mp4 = video_probe::probe(out / "gustline-loop.mp4");
+  ASSERT_TRUE(mp4);
+  EXPECT_EQ(mp4->frames, 4u);
+  EXPECT_EQ(mp4->frame_rate, "5/1");
+  EXPECT_EQ(mp4->width, 1280u);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "app/ui/menu_rows/capture_rows.hpp"
+
+#include <imgui.h>
+
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+
+CaptureRowsAction draw_capture_rows(const CaptureRowsView& view) {
+  CaptureRowsAction out = CaptureRowsAction::None;
+  if (ui_button("Save screenshot…")) out = CaptureRowsAction::SaveScreenshot;
+  if (ui_button("Copy view to clipboard")) out = CaptureRowsAction::CopyView;
+  if (!view.export_available) ImGui::BeginDisabled();
+  if (ui_button("Export loop (GIF)…") && view.export_available) out = CaptureRowsAction::ExportGif;
+  if (ui_button("Export loop (MP4)…") && view.export_available) out = CaptureRowsAction::ExportMp4;
+  if (!view.export_available) ImGui::EndDisabled();
+  return out;
+}
+
+}  // namespace gustline
