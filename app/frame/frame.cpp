@@ -174,6 +174,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   start_rule_backtest(app);
   // The details popup of a clicked map feature.
   windows.feature_details = feature_details_phase(app);
+  // A clicked spotter's details for that popup.
+  take_picked_spotter(app);
   // The window phases' outcomes, applied once all are drawn.
   FrameActionHost host(app);
   apply_window_outcomes(app, windows, host);

@@ -230,7 +230,7 @@ TEST_F(LayerModelDispatch, RegionalModelKinds) {
 
   // The freezing-level heights are not in these files: the layer fails with
   // the run finder's reason rather than giving heights of nothing.
-  EXPECT_FALSE(fetch(rq::FreezingLevels{-97.3, 35.3}));
+  EXPECT_FALSE(fetch(rq::FreezingLevels{-97.3, 35.3, "KTLX"}));
 }
 
 // Which field and level each arm asks the run finder for: with every
@@ -250,7 +250,7 @@ TEST_F(LayerModelDispatch, RunFinderTableNamesTheFieldOfEachRequest) {
        "no HLCY:2000-0 m above ground in idx"},
       {"smoke", rq::HrrrProduct{byte(GridOverlayKind::Smoke), 1}, "no MASSDEN:8 m above ground in idx"},
       {"snowfall", rq::HrrrProduct{byte(GridOverlayKind::Snowfall), 1}, "no ASNOW:surface in idx"},
-      {"freezing levels, first the 0 C level", rq::FreezingLevels{-97.3, 35.3}, "no HGT:0C isotherm in idx"},
+      {"freezing levels, first the 0 C level", rq::FreezingLevels{-97.3, 35.3, "KTLX"}, "no HGT:0C isotherm in idx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
