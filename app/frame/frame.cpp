@@ -207,6 +207,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   start_rule_backtest(app);
   // The details popup of a clicked map feature.
   windows.feature_details = feature_details_phase(app);
+  // A clicked spotter's details for that popup.
+  take_picked_spotter(app);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows, host, in.now);
   const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);

@@ -288,7 +288,10 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   observers.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && app.feeds.tropical.has_value();
   if (app.feeds.tropical) observers.storms = app.feeds.tropical->storms;
   const FieldObserverView observed = field_observer_view(observers, app.label_register);
-  if (observed.picked_spotter) app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
+  if (observed.picked_spotter) {
+    app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
+    if (input.pointer) app.popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
+  }
 
   WarningEmphasisInput emphasis;
   emphasis.pane = &pane;

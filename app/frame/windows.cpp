@@ -9,6 +9,8 @@
 
 #include "app/pane/site_pick.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/pane/spotter_details.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -29,6 +31,15 @@ std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app) {
   }
   ImGui::End();
   return out;
+}
+
+void take_picked_spotter(App& app) {
+  if (!app.picked_spotter) return;
+  const dezova::Spotter spotter = std::move(*app.picked_spotter);
+  app.picked_spotter.reset();
+  const std::optional<std::string> site =
+      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
+  app.feature_details = spotter_detail(spotter, site_time_zone(site, app.settings.time_display));
 }
 
 std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {

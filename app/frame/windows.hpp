@@ -36,6 +36,8 @@ void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Insta
 // writes only the window's own state (typed texts, open flag), never the
 // rest of the record.
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);
+// A spotter the map picked becomes the feature details' content.
+void take_picked_spotter(App& app);
 // The "Feature Details" popup while the record holds a clicked feature.
 std::optional<FeatureDetailsOutcome> feature_details_phase(App& app);
 // Closing clears the record; a link goes to the outside opener only when it

@@ -107,6 +107,16 @@ void points_settings(const std::filesystem::path& home, std::vector<std::string>
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
 }
 
+// The window on a link to KTLX at zoom 8, up to its first frame.
+Child points_window(const std::filesystem::path& home, const std::map<std::string, std::string>& env) {
+  std::string why;
+  const Child window = open_window(
+      {"gustline://goto/KTLX," + std::to_string(kPointsSiteLon) + "," + std::to_string(kPointsSiteLat) + ",8"},
+      env, home, why);
+  EXPECT_NE(window.pid, -1) << why;
+  return window;
+}
+
 TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   GUSTLINE_WINDOW_CASE();
   test_support::FixtureServer server;
@@ -121,11 +131,8 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
 
   auto env = points_env(home.path(), server);
   env["GUSTLINE_TEST_NOW"] = "2024-05-07T02:40:00Z";  // while the fixture's warnings are in force
-  std::string why;
-  const Child window = open_window(
-      {"gustline://goto/KTLX," + std::to_string(kPointsSiteLon) + "," + std::to_string(kPointsSiteLat) + ",8"},
-      env, home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
+  const Child window = points_window(home.path(), env);
+  ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
 
   const auto site = points_on_screen(kPointsSiteLon, kPointsSiteLat);
@@ -200,11 +207,8 @@ TEST(PointsOnDisplay, AClickedDiscussionShowsItsDetailsWithItsSwatch) {
   test_support::TempDir home;
   points_settings(home.path(), {"Mds"});
   auto env = points_env(home.path(), server);
-  std::string why;
-  const Child window = open_window(
-      {"gustline://goto/KTLX," + std::to_string(kPointsSiteLon) + "," + std::to_string(kPointsSiteLat) + ",8"},
-      env, home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
+  const Child window = points_window(home.path(), env);
+  ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
   // Inside discussion 2345 (-98.1..-96.1 W, 33.9..35.5 N), 40 km from its
   // nearest edge at zoom 8.

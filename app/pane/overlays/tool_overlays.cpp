@@ -98,29 +98,35 @@ void tool_chase(const ToolOverlayInput& in, ShapeList& out) {
   }
 }
 
-void tool_measure(const ToolOverlayInput& in, ShapeList& out) {
-  for (const LonLat& m : in.measure_points) {
+// A dot at each point of a two-point tool and, with both, the line between
+// them; the two screen points when there is a line.
+std::optional<std::pair<ScreenPoint, ScreenPoint>> tool_two_points(const ToolOverlayInput& in,
+                                                                   std::span<const LonLat> points,
+                                                                   ShapeColour colour, ShapeList& out) {
+  for (const LonLat& m : points) {
     const ScreenPoint p = tool_point(in, m);
-    out.push_back(CircleShape{p.x, p.y, 3.5f, kToolMeasure, 0});
+    out.push_back(CircleShape{p.x, p.y, 3.5f, colour, 0});
   }
-  if (in.measure_points.size() != 2) return;
-  const ScreenPoint a = tool_point(in, in.measure_points[0]), b = tool_point(in, in.measure_points[1]);
-  out.push_back(PolylineShape{{a.x, a.y, b.x, b.y}, kToolMeasure, 2.0f, false});
+  if (points.size() != 2) return std::nullopt;
+  const ScreenPoint a = tool_point(in, points[0]), b = tool_point(in, points[1]);
+  out.push_back(PolylineShape{{a.x, a.y, b.x, b.y}, colour, 2.0f, false});
+  return std::pair{a, b};
+}
+
+void tool_measure(const ToolOverlayInput& in, ShapeList& out) {
+  const auto line = tool_two_points(in, in.measure_points, kToolMeasure, out);
+  if (!line) return;
+  const auto [a, b] = *line;
   out.push_back(TextShape{(a.x + b.x) / 2, (a.y + b.y) / 2 - 10,
                           measure_label(*in.pane, in.measure_points[0], in.measure_points[1]), kToolMeasure, 12,
                           TextAnchor::CentreBottom});
 }
 
 void tool_section(const ToolOverlayInput& in, ShapeList& out) {
-  for (const LonLat& s : in.section_points) {
-    const ScreenPoint p = tool_point(in, s);
-    out.push_back(CircleShape{p.x, p.y, 3.5f, kToolSection, 0});
-  }
-  if (in.section_points.size() != 2) return;
-  const ScreenPoint a = tool_point(in, in.section_points[0]), b = tool_point(in, in.section_points[1]);
-  out.push_back(PolylineShape{{a.x, a.y, b.x, b.y}, kToolSection, 2.0f, false});
-  out.push_back(TextShape{a.x, a.y, "A", kToolSection, 12, TextAnchor::RightBottom});
-  out.push_back(TextShape{b.x, b.y, "B", kToolSection, 12, TextAnchor::LeftBottom});
+  const auto line = tool_two_points(in, in.section_points, kToolSection, out);
+  if (!line) return;
+  out.push_back(TextShape{line->first.x, line->first.y, "A", kToolSection, 12, TextAnchor::RightBottom});
+  out.push_back(TextShape{line->second.x, line->second.y, "B", kToolSection, 12, TextAnchor::LeftBottom});
 }
 
 void tool_climatology(const ToolOverlayInput& in, ShapeList& out) {

@@ -98,4 +98,32 @@ TEST(FeatureDetails, PicturesAreNeverEnlargedAndKeepTheirProportions) {
   EXPECT_EQ(strip_label_ids("KTLX ## cam###x"), "KTLX  cam#x");
 }
 
+// A spotter the map picked fills the details (UTC without a site in the
+// active pane) and is taken; a second one replaces the first.
+TEST(FeatureDetails, APickedSpotterBecomesTheDetailsAndASecondReplacesIt) {
+  App app;
+  app.panes.resize(1);
+  dezova::Spotter first;
+  first.name = "KT5ABC";
+  first.detail = "Stream: https://stream.example.net/kt5abc";
+  first.reported = std::chrono::sys_seconds{std::chrono::seconds{1716240900}};
+  app.picked_spotter = first;
+  take_picked_spotter(app);
+  EXPECT_FALSE(app.picked_spotter);
+  ASSERT_TRUE(app.feature_details);
+  EXPECT_EQ(app.feature_details->title, "KT5ABC");
+  EXPECT_TRUE(app.feature_details->text.starts_with("2024-05-20 21:35Z\n"));
+  ASSERT_TRUE(app.feature_details->link);
+
+  dezova::Spotter second = first;
+  second.name = "W5XYZ";
+  second.detail = "Mobile";
+  app.picked_spotter = second;
+  take_picked_spotter(app);
+  EXPECT_EQ(app.feature_details->title, "W5XYZ");
+  EXPECT_FALSE(app.feature_details->link);
+  take_picked_spotter(app);  // nothing picked: the details stay
+  EXPECT_EQ(app.feature_details->title, "W5XYZ");
+}
+
 }  // namespace
