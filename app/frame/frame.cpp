@@ -10,12 +10,14 @@
 #include "app/actions/key_actions.hpp"
 #include "app/crash/crash_report.hpp"
 #include "app/frame/action_host.hpp"
+#include "app/frame/alert_windows.hpp"
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/lightning.hpp"
+#include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
@@ -140,6 +142,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
   // Phase 4: theme, density, accent and UI scale.
   apply_theme_and_scale(app, in.os_dark);
+  // The marker icons as textures, before anything draws markers.
+  marker_icons_phase(app);
   // Phase 5: the newest GPS fix and the chase log, then the radar follow.
   const std::int64_t unix_now =
       std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
@@ -163,6 +167,15 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;
   windows.placefile_manager = placefile_manager_phase(app);
+  // The warning windows: the verification (its reply taken each frame), the warning cards.
+  verification_phase(app);
+  active_warnings_phase(app);
+  alert_rules_phase(app);
+  zone_name_card_phase(app);
+  place_windows_phase(app);
+  climatology_intake(app);
+  // The chase, sharing and radio rows (their own window until the App menu hosts them).
+  chase_rows_window_phase(app);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.
