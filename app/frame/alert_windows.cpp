@@ -80,7 +80,9 @@ void alert_rules_phase(App& app) {
   if (app.backtest_status) progress = app.backtest_status->view();
   const auto today = std::chrono::floor<std::chrono::days>(base::clock().now());
   std::optional<AlertRulesOutcome> outcome;
-  ImGui::SetNextWindowSize(ImVec2(380, 560), ImGuiCond_FirstUseEver);
+  // The editor's seven columns want more than the drawer's 380 points; in a
+  // window of its own it opens wide enough for them.
+  ImGui::SetNextWindowSize(ImVec2(1100, 560), ImGuiCond_FirstUseEver);
   if (ImGui::Begin(kAlertRulesTitle, &open)) {
     note_window(kAlertRulesTitle);
     outcome = show_alert_rules_panel(

@@ -119,6 +119,7 @@ void apply_gps_row_action(App& app, GpsRowAction action) {
       return;
     case GpsRowAction::Connect:
       if (auto reader = spawn_gpsd_thread(gpsd_port())) {
+        base::log_info(kMenuRowsLog, "GPS: reading positions from gpsd on port {}", gpsd_port());
         app.gps_fixes = std::move(*reader);
         app.chase_mode = true;
       } else {

@@ -30,13 +30,24 @@ gustline::Binding alerts_window_key(gustline::LogicalKey key, gustline::WindowKi
   return b;
 }
 
+// Text in (240, 170, 60): its edges blend into the dark window, so the hue
+// is counted (green about 0.7 of red, blue about 0.25), not the exact colour.
+std::size_t alerts_window_amber_pixels(const gustline::RgbaImage& im) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < im.pixels.size(); i += 4) {
+    const int r = im.pixels[i], g = im.pixels[i + 1], b = im.pixels[i + 2];
+    n += r > 120 && g * 100 >= r * 62 && g * 100 <= r * 80 && b * 100 <= r * 40;
+  }
+  return n;
+}
+
 TEST(AlertsOnDisplay, ARuleWhosePlaceIsGoneShowsItsWarningRow) {
   GUSTLINE_WINDOW_CASE();
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();
   gustline::AlertRule rule;
   rule.id = "r1";
-  rule.trigger = gustline::rule_trigger::Tds{};
+  rule.trigger = dezova::rule_trigger::Tds{};
   rule.place = gustline::rule_place::Marker{"gone"};
   settings.alert_rules = {rule};
   settings.keybinds = {alerts_window_key(gustline::LogicalKey::F6, gustline::WindowKind::AlertRules)};
@@ -49,11 +60,12 @@ TEST(AlertsOnDisplay, ARuleWhosePlaceIsGoneShowsItsWarningRow) {
   ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
   std::size_t amber = 0;
   const auto shot = screenshot_when(home.path(), "rules.png", [&](const gustline::RgbaImage& im) {
-    amber = count_colour(im, 240, 170, 60, 12);
+    amber = alerts_window_amber_pixels(im);
     return amber > 40;
   });
   ASSERT_TRUE(shot);
   EXPECT_GT(amber, 40u) << "no warning row in (240, 170, 60)";
+  EXPECT_LT(amber, 20000u) << "amber all over: not the warning row";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

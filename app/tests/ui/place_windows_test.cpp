@@ -89,6 +89,8 @@ TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
   for (int i = 0; i < 3; ++i) ui.frame(draw);  // the tooltip shows after the hover delay
   ASSERT_TRUE(ui.click("All markers\xE2\x80\xA6", draw));
   EXPECT_TRUE(app.tool_windows[static_cast<std::size_t>(WindowKind::Markers)]);
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = false;  // the list would lie over the popover
+  ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x9C\x96 Remove", draw));
   ASSERT_EQ(app.settings.markers.size(), 1u);
   EXPECT_EQ(app.settings.markers[0].name, "Spaces");

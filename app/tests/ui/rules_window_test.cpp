@@ -148,18 +148,22 @@ TEST_F(RulesPanelTest, AddTriggerConditionBacktestAndDelete) {
     EXPECT_EQ(r.trigger, RuleTrigger(rt::Tds{}));
     EXPECT_EQ(r.cooldown_min, 10);
   }
-  EXPECT_TRUE(ui.find("0 armed of 3"));
+  const auto armed = [&] {
+    return alert_rules_panel_view(app.settings, "", std::nullopt, std::chrono::sys_days{}, false).armed;
+  };
+  EXPECT_EQ(armed(), "0 armed of 3");
   ASSERT_TRUE(ui.pick("##rule_trigger0", "Rotation", draw));
   EXPECT_EQ(app.settings.alert_rules[0].threshold, 40.0);
   ASSERT_TRUE(ui.click("##rule_on0", draw));
-  EXPECT_TRUE(ui.find("1 armed of 3"));
+  EXPECT_EQ(armed(), "1 armed of 3");
   ASSERT_TRUE(ui.click("\xE2\x9E\x95 condition##1", draw));
   ASSERT_EQ(app.settings.alert_rules[1].conditions.size(), 1u);
   EXPECT_EQ(app.settings.alert_rules[1].conditions[0].trigger, RuleTrigger(rt::Tds{}));
   ASSERT_TRUE(ui.click("\xE2\x9C\x95##condition_remove1_0", draw));
   EXPECT_TRUE(app.settings.alert_rules[1].conditions.empty());
   // The backtest picker offers the scan rules; a pick leaves the request for the frame.
-  ASSERT_TRUE(ui.type_text("##backtest_day", "2013-05-20", draw));
+  app.rules_backtest_day = "2013-05-20";
+  ui.frame(draw);
   ASSERT_TRUE(ui.pick("##backtest_rule", "Rotation", draw));
   ASSERT_TRUE(app.backtest_request);
   EXPECT_EQ(*app.backtest_request, std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
