@@ -12,6 +12,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
+#include "app/state/verification_start.hpp"
 #include "app/state/workspace.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "base/log.hpp"
@@ -114,6 +115,13 @@ void palette_open_window(App& app, WindowKind w) {
     case WindowKind::Help:
       app.help_open = !app.help_open;
       if (app.help_open) app.help_query.clear();
+      return;
+    case WindowKind::Verify:
+      // An empty form takes the pane's day; a filled one with no result yet is scored at once.
+      flag = true;
+      fill_verification_form(app);
+      if (!app.verification_report && !app.verification_rx && !app.verification.office.empty())
+        start_verification_fetch(app);
       return;
     case WindowKind::StormTable:
     case WindowKind::AlertRules:

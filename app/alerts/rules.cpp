@@ -1,5 +1,8 @@
 #include "app/alerts/rules.hpp"
 
+#include "app/alerts/grid_rules.hpp"
+#include "app/alerts/rule_places.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -289,6 +292,45 @@ void evaluate_warning_rules(RuleContext& ctx, const dezova::GeoFeature& warning)
     const auto aged = clone_rule_detections(ctx.state.recent_detections, ctx.clock.now());
     if (!conditions_hold(rule, aged, point)) continue;
     fire_alert_rule(ctx, rule, false, 0.0, event);
+  }
+}
+
+bool rule_place_exists(const RulePlace& place, const Settings& settings) {
+  if (const auto* m = std::get_if<rule_place::Marker>(&place)) return find_marker(settings, m->id) != nullptr;
+  if (const auto* z = std::get_if<rule_place::Zone>(&place)) return find_zone(settings, z->name) != nullptr;
+  return true;
+}
+
+void evaluate_alert_rules_frame(RuleContext& ctx, const RuleTrigger& trigger, const CellGrid& grid) {
+  std::vector<AlertRule> copies;
+  for (const auto& r : ctx.settings.alert_rules)
+    if (r.enabled && r.trigger == trigger) copies.push_back(r);
+  if (copies.empty() || grid.nx == 0 || grid.ny == 0 || grid.values.size() / grid.nx < grid.ny) return;
+  const std::size_t cells = grid.nx * grid.ny;
+  const double dx = (grid.east - grid.west) / static_cast<double>(grid.nx);
+  const double dy = (grid.north - grid.south) / static_cast<double>(grid.ny);
+  for (const auto& rule : copies) {
+    const bool thresholded = rule.threshold && threshold_applies(rule.trigger);
+    std::optional<TriggerDetection> hit;
+    float best = 0;
+    for (std::size_t i = 0; i < cells; ++i) {
+      const float v = grid.values[i];
+      if (!std::isfinite(v) || !(v > 0.0f)) continue;
+      if (thresholded && static_cast<double>(v) < *rule.threshold) continue;
+      // Only a value at least the best can replace it: the place test, the
+      // costly one, is left out for the rest.
+      if (hit && v < best) continue;
+      const double lon = grid.west + (static_cast<double>(i % grid.nx) + 0.5) * dx;
+      const double lat = grid.north - (static_cast<double>(i / grid.nx) + 0.5) * dy;
+      if (!rule_area_contains_point(rule.place, lon, lat, ctx.settings)) continue;
+      hit = TriggerDetection{static_cast<double>(v), lon, lat};
+      best = v;
+    }
+    if (!hit) continue;
+    prune_stale_rule_events(ctx.state, trigger, {*hit}, ctx.clock.now());
+    const auto aged = clone_rule_detections(ctx.state.recent_detections, ctx.clock.now());
+    if (!conditions_hold(rule, aged, *hit)) continue;
+    fire_alert_rule(ctx, rule, true, *hit->value, std::nullopt);
   }
 }
 

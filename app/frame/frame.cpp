@@ -10,6 +10,7 @@
 #include "app/actions/key_actions.hpp"
 #include "app/crash/crash_report.hpp"
 #include "app/frame/action_host.hpp"
+#include "app/frame/alert_windows.hpp"
 #include "app/frame/backtest_start.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
@@ -18,6 +19,7 @@
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
+#include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
@@ -155,6 +157,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   const ImU32 accent = ui_accent_colour(app, in.os_dark);
   const bool dark = !theme_is_light(app.settings.theme, in.os_dark);
   FrameActionHost host(app);
+  // The marker icons as textures, before anything draws markers.
+  marker_icons_phase(app);
   // Phase 5: the newest GPS fix and the chase log, then the radar follow.
   const std::int64_t unix_now =
       std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
@@ -203,6 +207,15 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   windows.site_dialog = site_dialog_phase(app);
   // Phase 35: the Placefile Manager page.
   windows.placefile_manager = placefile_manager_phase(app);
+  // The warning windows: the verification (its reply taken each frame), the warning cards.
+  verification_phase(app);
+  active_warnings_phase(app);
+  alert_rules_phase(app);
+  zone_name_card_phase(app);
+  place_windows_phase(app);
+  climatology_intake(app);
+  // The chase, sharing and radio rows (their own window until the App menu hosts them).
+  chase_rows_window_phase(app);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The details popup of a clicked map feature.

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include "app/frame/picked_files.hpp"
+#include "app/platform/folders.hpp"
+#include "app/render/gl.hpp"
+#include "app/state/app.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -29,6 +32,37 @@ void load_marker_icon_textures(MarkerIconTextures& textures, const std::vector<M
       base::log_warn("gustline::app", "marker icon load failed: {}", *m.icon);
     textures.insert_or_assign(*m.icon, result);
   }
+}
+
+void marker_icons_phase(App& app) {
+  if (!app.marker_texture_upload) return;
+  bool untried = false;
+  for (const auto& m : app.settings.markers) untried |= m.icon && !app.marker_icon_textures.contains(*m.icon);
+  // The folder is resolved only when there is something to load.
+  if (!untried) return;
+  load_marker_icon_textures(app.marker_icon_textures, app.settings.markers, marker_icon_folder(),
+                            app.marker_texture_upload);
+}
+
+MarkerTextureUpload gl_marker_texture_upload(std::vector<gl::Handle>& handles) {
+  return [&handles](const std::string& name, const RgbaImage& image) -> std::uintptr_t {
+    if (image.width == 0 || image.height == 0 || image.width > gl::max_texture_edge() ||
+        image.height > gl::max_texture_edge())
+      return 0;
+    auto texture = gl::make_texture_2d(GL_RGBA8, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                       image.pixels.data());
+    if (texture.id() == 0) return 0;
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The name shows in GL debuggers where the context can label objects.
+    if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug"))
+      glObjectLabel(GL_TEXTURE, texture.id(), static_cast<GLsizei>(name.size()), name.data());
+    const auto id = static_cast<std::uintptr_t>(texture.id());
+    handles.push_back(std::move(texture));
+    return id;
+  };
 }
 
 }  // namespace gustline

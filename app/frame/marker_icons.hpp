@@ -15,6 +15,7 @@
 
 #include "app/image/image.hpp"
 #include "app/settings/records.hpp"
+#include "app/state/marker_icon_textures.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
@@ -22,26 +23,21 @@ namespace gustline {
 inline constexpr std::uint64_t kMarkerIconMaxBytes = 4ull << 20;
 inline constexpr std::uint64_t kMarkerIconMaxPixels = 1024ull * 1024ull;
 
-struct MarkerIconFailed {
-  friend bool operator==(const MarkerIconFailed&, const MarkerIconFailed&) = default;
-};
-struct MarkerIconLoaded {
-  std::uintptr_t texture = 0;  // the UI's texture handle
-  friend bool operator==(const MarkerIconLoaded&, const MarkerIconLoaded&) = default;
-};
-using MarkerIconTexture = std::variant<MarkerIconLoaded, MarkerIconFailed>;
-using MarkerIconTextures = std::map<std::string, MarkerIconTexture, std::less<>>;
-
 // The icon's pixels, from `folder / name`.
 base::Result<RgbaImage> read_marker_icon(const std::filesystem::path& folder, const std::string& name);
-
-// Makes a texture named "marker-<name>" from the pixels (linear filtering,
-// clamped edges, no mipmaps); 0 when it could not.
-using MarkerTextureUpload = std::function<std::uintptr_t(const std::string& name, const RgbaImage& image)>;
 
 // Loads every marker icon not yet tried; nothing without a folder.
 void load_marker_icon_textures(MarkerIconTextures& textures, const std::vector<Marker>& markers,
                                const std::optional<std::filesystem::path>& folder,
                                const MarkerTextureUpload& upload);
+
+struct App;
+// The frame's step, before anything draws markers: every icon not yet tried,
+// from marker_icon_folder(), through the record's upload (none: no step).
+void marker_icons_phase(App& app);
+
+// The GL upload: an RGBA texture with linear filtering and clamped edges,
+// one level; its name kept in `handles`. The shell's GL context must be current.
+MarkerTextureUpload gl_marker_texture_upload(std::vector<gl::Handle>& handles);
 
 }  // namespace gustline

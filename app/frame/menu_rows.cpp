@@ -6,6 +6,7 @@
 #include "app/alerts/radio.hpp"
 #include "app/platform/file_dialog.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/ui_record.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -112,6 +113,52 @@ void apply_share_fields_edit(Settings& settings, const ShareFieldsEdit& edit) {
   if (edit.name) settings.share_name = *edit.name;
   if (edit.relay) settings.share_relay = *edit.relay;
   if (edit.video_url) settings.share_video_url = *edit.video_url;
+}
+
+void apply_share_section_outcome(Settings& settings, const ShareSectionOutcome& outcome) {
+  if (outcome.share_position) settings.share_position = *outcome.share_position;
+  apply_share_fields_edit(settings, outcome.fields);
+}
+
+void apply_gps_row_action(App& app, GpsRowAction action) {
+  switch (action) {
+    case GpsRowAction::None:
+      return;
+    case GpsRowAction::Connect:
+      if (auto reader = spawn_gpsd_thread(gpsd_port())) {
+        base::log_info(kMenuRowsLog, "GPS: reading positions from gpsd on port {}", gpsd_port());
+        app.gps_fixes = std::move(*reader);
+        app.chase_mode = true;
+      } else {
+        base::log_warn(kMenuRowsLog, "no position source available");
+      }
+      return;
+    case GpsRowAction::Disconnect:
+      app.gps_fixes.reset();
+      return;
+  }
+}
+
+void draw_chase_menu_rows(App& app) {
+  apply_gps_row_action(app, draw_gps_row(gps_row_view(app.gps_fixes.has_value(), app.gps_fix.has_value())));
+  apply_chase_track_action(app,
+                           draw_chase_track_actions(chase_track_row_view(app.settings.chase_log, app.chase_track)));
+  apply_share_section_outcome(app.settings,
+                              draw_share_section(share_section_view(app.settings, app.peers.size())));
+  if (!app.settings.nwr_streams.empty())
+    apply_radio_row_outcome(app, draw_weather_radio_row(radio_row_view(app.settings.nwr_streams, app.radio_pick,
+                                                                       app.radio_playing.has_value())));
+}
+
+void chase_rows_window_phase(App& app) {
+  const auto& s = app.settings;
+  if (!(s.chase_log || s.share_position || app.chase_mode || app.gps_fixes)) return;
+  ImGui::SetNextWindowPos(ImVec2(16, 420), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kChaseRowsTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    note_window(kChaseRowsTitle);
+    draw_chase_menu_rows(app);
+  }
+  ImGui::End();
 }
 
 void drain_dialog_toasts(App& app) {

@@ -21,6 +21,7 @@
 
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame.hpp"
+#include "app/frame/marker_icons.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/window_options.hpp"
 #include "app/platform/folders.hpp"
@@ -204,6 +205,7 @@ base::Status run_window(bool decorated) {
   auto built = new_app(std::move(ctx));
   if (!built) return base::fail(built.error());
   std::unique_ptr<App> app = std::move(*built);
+  app->marker_texture_upload = gl_marker_texture_upload(app->marker_icon_handles);
 
   install_end_signals();
   const auto opened = std::chrono::steady_clock::now();

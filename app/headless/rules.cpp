@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/alerts/rule_places.hpp"
 #include "app/alerts/scan_detections.hpp"
 #include "app/headless/frame.hpp"
 #include "app/headless/jobs.hpp"
@@ -38,20 +39,12 @@ base::Result<RulesProducts> rules_products(base::Runtime& runtime, const std::st
                        tilt_images(*scan, dezova::Moment::Reflectivity)};
 }
 
-bool place_resolves(const RulePlace& place, const Settings& s) {
-  if (const auto* m = std::get_if<rule_place::Marker>(&place))
-    return std::ranges::any_of(s.markers, [&](const Marker& k) { return k.id == m->id; });
-  if (const auto* z = std::get_if<rule_place::Zone>(&place))
-    return std::ranges::any_of(s.alert_polygons, [&](const AlertPolygon& p) { return p.name == z->name; });
-  return true;
-}
-
 std::string rule_line(const AlertRule& rule, const Settings& s, const RadarDetections& found) {
   const std::string label =
       fmt::format("{} [{}]", alert_rule_display_name(rule), trigger_label(rule.trigger));
   if (!rule.enabled) return fmt::format("  {}: disabled", label);
   if (!is_scan_trigger(rule.trigger)) return fmt::format("  {}: needs a live feed — not replayable here", label);
-  if (!place_resolves(rule.place, s))
+  if (!rule_place_exists(rule.place, s))
     return fmt::format("  {}: its place no longer exists — can never fire", label);
   const std::vector<TriggerDetection>* by_kind[] = {&found.tds, &found.tbss, &found.zdr_columns,
                                                     &found.rotation};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/number_text.hpp"
 #include "base/utf8.hpp"
 
 namespace gustline {
@@ -181,6 +183,15 @@ std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port) {
     return std::nullopt;
   }
   return GpsReceiver(std::move(channel), std::move(socket), std::move(reader));
+}
+
+std::uint16_t gpsd_port() {
+  if (!std::getenv("GUSTLINE_TEST_REWRITE")) return kGpsdPort;
+  const char* text = std::getenv("GUSTLINE_TEST_GPSD_PORT");
+  if (!text) return kGpsdPort;
+  const auto port = base::parse_u64(text);
+  if (!port || *port == 0 || *port > 65535) return kGpsdPort;
+  return static_cast<std::uint16_t>(*port);
 }
 
 }  // namespace gustline

@@ -62,4 +62,9 @@ void run_gpsd_reader(int socket_fd, std::shared_ptr<base::Channel<GpsPosition>> 
 // the reader and returns the window's end; nothing when no gpsd answers.
 std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port = kGpsdPort);
 
+// The port the user's "Connect GPS" reaches: gpsd's own; in tests (only with
+// GUSTLINE_TEST_REWRITE set) GUSTLINE_TEST_GPSD_PORT, so a fake daemon on a
+// free port stands in.
+std::uint16_t gpsd_port();
+
 }  // namespace gustline

@@ -14,6 +14,11 @@
 #include "app/alerts/radio.hpp"
 #include "app/alerts/rules.hpp"
 #include "app/notify/dispatch.hpp"
+#include "app/settings/records.hpp"
+#include "app/tasks/point_tasks.hpp"
+#include "base/channel.hpp"
+#include "base/result.hpp"
+#include "dezova/feeds/reports/verification.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
@@ -29,6 +34,21 @@ struct AppAlerts {
   std::optional<std::chrono::sys_days> backtest_request;
   std::size_t backtest_rule_index = 0;
   std::shared_ptr<BacktestProgress> backtest_status;
+
+  // Warning verification: the last scored day and the reply of the fetch
+  // under way (a new fetch drops the older reply's end).
+  std::optional<dezova::VerificationStats> verification_report;
+  std::shared_ptr<base::Channel<base::Result<dezova::VerificationStats>>> verification_rx;
+
+  // Tornado climatology: the track set (loaded once), a clicked point waiting
+  // for it, the point of the selection and its tracks strongest first, and
+  // the county's warning history with the fetch under way.
+  TornadoDatabaseState tornado_tracks;
+  std::optional<LonLat> climatology_pending_point;
+  std::optional<LonLat> climatology_point;
+  std::vector<dezova::TornadoTrack> climatology_tracks;
+  std::optional<dezova::WarningHistory> warning_history;
+  std::shared_ptr<base::Channel<WarningHistoryReply>> warning_history_rx;
 
   // The weather-radio row: the relay picked by name, the one player (made at
   // the first Play) and the name it was started with while it plays.

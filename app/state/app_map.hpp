@@ -30,6 +30,7 @@
 #include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
+#include "app/state/marker_icon_textures.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
@@ -122,6 +123,13 @@ struct AppMapState {
   double replay_carry = 0.0;
   // A palette the colour-table editor imported, until the editor takes it.
   std::optional<std::string> picked_palette_text;
+  // Marker icons as UI textures (app/frame/marker_icons): the cache by icon
+  // name, the upload the shell sets once its GL context is current (none
+  // without a window: nothing is loaded), and the GL names, which go with
+  // the record while the context is still current.
+  MarkerIconTextures marker_icon_textures;
+  MarkerTextureUpload marker_texture_upload;
+  std::vector<gl::Handle> marker_icon_handles;
 
   // Map layers: radar build keys by pane, the raster tiles of this frame,
   // the dealiasing references every pane shares, and the map frames handed to

@@ -65,6 +65,40 @@ struct SiteDialogState {
   bool operator==(const SiteDialogState&) const = default;
 };
 
+// One warning as the active-warning cards show it (built by the frame from
+// the warnings under the clicked point).
+struct WarningCardEntry {
+  std::string event;
+  std::string headline;
+  std::string area_desc;
+  std::string description;
+  std::string instruction;
+  std::optional<std::string> max_wind_gust;
+  std::optional<std::string> tornado_detection;
+  std::optional<std::string> damage_threat;
+  std::optional<std::string> source;
+  std::optional<float> max_hail_in;
+  std::optional<std::chrono::system_clock::time_point> expires;
+  std::array<std::uint8_t, 3> color{};
+};
+// The cards and the one opened (none: the list; an index past the end shows
+// the list too, the entries being rebuilt by the frame).
+struct ActiveWarningsView {
+  std::optional<std::size_t> selected;
+  std::vector<WarningCardEntry> entries;
+};
+
+// The "Warning Verification" window's form: its two fields, the switch, the
+// last form or fetch error, and whether a fetch runs (the result and its
+// reply channel are the record's).
+struct VerificationFormState {
+  std::string office;
+  std::string day;
+  bool unwarned_only = false;
+  std::optional<std::string> status;
+  bool loading = false;
+};
+
 // Windows the command catalogue opens (the settings' WindowKind, in order).
 inline constexpr std::size_t kToolWindowCount = 20;
 
@@ -102,6 +136,13 @@ struct UiState {
   std::optional<std::array<float, 2>> popover_anchor;
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
+  // The active warnings popover and the verification window (their open
+  // flags are the tool-window flags of their kinds, or the popover's own).
+  bool active_warnings_open = false;
+  ActiveWarningsView active_warnings_view;
+  VerificationFormState verification;
+  // The "Alert rules" window's backtest day field ("YYYY-MM-DD").
+  std::string rules_backtest_day;
   std::vector<StatusToast> toasts;
   // The notices: the error chip and the update chip's dismissal for this run.
   ErrorChipState error_chip;

@@ -11,7 +11,13 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/alerts/home_status.hpp"
 #include "app/pane/pane.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "dezova/features/earth_distance.hpp"
 #include "base/channel.hpp"
+#include "test-support/gps_fake.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -141,6 +147,61 @@ TEST_F(GpsStepsTest, PrewarmNeedsTheChaseLogAndRepeatsAfter120Seconds) {
   // The same fix again is no new fix: nothing runs.
   gps_follow_step(app, t0 + 500s);
   EXPECT_EQ(app.last_prewarm->second, t0 + 120s);
+}
+
+// A drive eastward past KLOT, fed to a real gpsd by gpsfake: "Connect GPS"
+// reaches it through the port seam, chase mode comes on, the pane is pointed
+// at KLOT and the chase log grows fix by fix.
+TEST(GpsDrive, ChaseModeFollowsTheFakeDaemonPastKlot) {
+  test_support::TempDir dir;
+  std::vector<test_support::NmeaFix> drive;
+  for (int i = 0; i < 40; ++i) drive.push_back({41.58, -88.30 + 0.002 * i, true});
+  test_support::write_nmea_log(dir.path() / "klot.nmea", drive);
+  const auto port = test_support::free_loopback_port();
+  test_support::GpsFake fake(dir.path() / "klot.nmea", port, 0.2);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+
+  App app;
+  app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
+  app.settings.chase_log = true;
+  test_support::ScopedEnv rewrite("GUSTLINE_TEST_REWRITE", "https://unused.example=http://127.0.0.1:9");
+  test_support::ScopedEnv gpsd("GUSTLINE_TEST_GPSD_PORT", std::to_string(port).c_str());
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        apply_gps_row_action(app, GpsRowAction::Connect);
+        return app.gps_fixes.has_value();
+      },
+      20s))
+      << "gpsd never answered";
+  EXPECT_TRUE(app.chase_mode) << "connecting turns chase mode on";
+  EXPECT_TRUE(gps_row_view(true, app.gps_fix.has_value()).status.ends_with("waiting for GPS fix\xE2\x80\xA6"));
+
+  std::int64_t unix_now = 1'778'868'000;
+  Instant now{std::chrono::hours(200)};
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        ++unix_now;
+        now += 1s;
+        gps_fix_intake(app, unix_now);
+        gps_follow_step(app, now);
+        return app.chase_track.points.size() >= 4;
+      },
+      60s))
+      << "the track holds " << app.chase_track.points.size() << " points";
+  EXPECT_EQ(app.panes[0].site, "KLOT");
+  EXPECT_EQ(app.panes[0].zoom, 8.0);
+  ASSERT_TRUE(app.gps_fix);
+  EXPECT_NEAR(app.gps_fix->latitude, 41.58, 1e-4);
+  EXPECT_EQ(gps_row_view(true, true).status, "\xF0\x9F\x93\xA1 GPS connected");
+  // Every point is a fix of the drive, eastward, each at least 40 m past the last.
+  for (std::size_t i = 1; i < app.chase_track.points.size(); ++i) {
+    const auto& a = app.chase_track.points[i - 1];
+    const auto& b = app.chase_track.points[i];
+    EXPECT_GT(b.lon, a.lon);
+    EXPECT_GE(dezova::great_circle_km(a.lon, a.lat, b.lon, b.lat, 12742.0) * 1000.0, 40.0);
+  }
+  apply_gps_row_action(app, GpsRowAction::Disconnect);
+  EXPECT_FALSE(app.gps_fixes);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The frame's position-sharing step: which reports are kept, the prune, and
-// two stations on loopback seeing each other.
+// two stations on loopback seeing each other, directly and through a relay.
 
 #include "app/frame/share_step.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <mutex>
 
 #include "app/state/share_state.hpp"
+#include "base/http.hpp"
+#include "base/runtime.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/wait.hpp"
 
 namespace gustline {
@@ -99,6 +103,82 @@ TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
   share_step(a, t0 + 3s, unix0 + 3);
   EXPECT_FALSE(a.share_state);
   EXPECT_TRUE(a.peers.empty());
+}
+
+// A relay as a user would host it: a POST stores the sender's report by id,
+// a GET answers every report held.
+struct ShareStepRelay {
+  test_support::FixtureServer server;
+  std::mutex mutex;
+  std::map<std::string, std::string> reports;
+  ShareStepRelay() {
+    server.route("POST", "/positions", [this](const test_support::FixtureRequest& r) {
+      auto peers = read_peer_list("[" + r.body + "]");
+      if (!peers || peers->size() != 1) return test_support::FixtureResponse{400, {}, "bad report"};
+      std::lock_guard lock(mutex);
+      reports[peers->front().id] = r.body;
+      return test_support::FixtureResponse{204, {}, ""};
+    });
+    server.route("GET", "/positions", [this](const test_support::FixtureRequest&) {
+      std::lock_guard lock(mutex);
+      std::string list = "[";
+      for (const auto& [id, body] : reports) list += (list.size() > 1 ? "," : "") + body;
+      return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, list + "]"};
+    });
+  }
+};
+
+TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
+  ShareStepRelay relay;
+  base::set_process_rewrites({{"https://relay.example.net", relay.server.base_url()}});
+  App a, b;
+  for (App* s : {&a, &b}) {
+    s->runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+    s->settings.share_position = true;
+    s->settings.share_relay = "https://relay.example.net/positions";
+    // No LAN at all: whatever arrives came through the relay.
+    s->share_transport = ShareTransport{"127.0.0.1", 0, std::vector<ShareTarget>{}};
+  }
+  a.settings.share_name = "Alpha";
+  b.settings.share_name = "Bravo";
+  a.gps_fix = GpsPosition{-97.5, 35.25};
+  b.gps_fix = GpsPosition{-88.0, 41.6};
+  const Instant t0{std::chrono::hours(10)};
+  const std::int64_t unix0 = 1'700'000'000;
+  share_step(a, t0, unix0);
+  ASSERT_TRUE(a.share_state);
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.share_state->relay.in_flight(); }, 20s));
+  // A second later, so the two ids (time XOR process id) differ.
+  share_step(b, t0, unix0 + 1);
+  ASSERT_TRUE(b.share_state);
+  ASSERT_NE(b.share_state->share_id, a.share_state->share_id);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        share_step(b, t0 + 1s, unix0 + 2);
+        return b.peers.size() == 1;
+      },
+      20s));
+  EXPECT_EQ(b.peers.begin()->second.name, "Alpha");
+  EXPECT_EQ(b.peers.begin()->second.lat, 35.25);
+  EXPECT_TRUE(a.peers.empty()) << "Alpha posted before Bravo was there";
+  // Alpha's next round, 10 s on, reads Bravo back; its own report in the list is dropped.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        share_step(a, t0 + 10s, unix0 + 10);
+        return a.peers.size() == 1;
+      },
+      20s));
+  EXPECT_EQ(a.peers.begin()->second.name, "Bravo");
+  EXPECT_EQ(a.peers.begin()->first, b.share_state->share_id);
+  const auto requests = relay.server.requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].header("content-type").value_or(""), "application/json");
+  a.share_state.reset();
+  b.share_state.reset();
+  a.runtime.reset();
+  b.runtime.reset();
+  base::set_process_rewrites({});
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The alert rule engine and its firing step on a virtual clock: areas,
 // thresholds, corroborating conditions, cooldowns, quiet hours and the texts
-// that reach the dispatcher.
+// that reach the dispatcher; and the rules of the lightning grids.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "app/alerts/grid_rules.hpp"
 #include "app/alerts/rules.hpp"
 
 namespace gustline {
@@ -58,6 +59,10 @@ struct Engine {
   void warning(const dezova::GeoFeature& f) {
     auto c = ctx();
     evaluate_warning_rules(c, f);
+  }
+  void grid(const RuleTrigger& t, const CellGrid& g) {
+    auto c = ctx();
+    evaluate_alert_rules_frame(c, t, g);
   }
 };
 
@@ -453,6 +458,106 @@ TEST(AlertRules, BoundedMaps) {
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_FALSE(seen.contains("x"));
   EXPECT_TRUE(seen.contains("z"));
+}
+
+AlertRule grid_rules_rule(RuleTrigger trigger, std::optional<double> threshold = std::nullopt,
+                          RulePlace place = rp::Anywhere{}) {
+  auto r = rules_rule("r1", std::move(trigger), threshold, std::move(place));
+  r.cooldown_min = 1;
+  return r;
+}
+
+// Two rows of three cells over 100..97 W, 36..35 N: cell centres half a degree apart.
+CellGrid grid_rules_grid(std::vector<float> values) {
+  return CellGrid{3, 2, -100.0, -98.5, 36.0, 35.0, std::move(values)};
+}
+
+TEST(AlertRulesOnGrids, WhichCellStandsForTheRule) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    AlertRule rule;
+    CellGrid grid;
+    std::vector<Marker> markers;
+    std::optional<std::array<double, 3>> hit;  // value, lon, lat
+  };
+  Marker east;
+  east.id = "m-east";
+  east.lon = -98.75;
+  east.lat = 35.75;
+  east.alert_radius_mi = 10;
+  const Case cases[] = {
+      {"all NaN", grid_rules_rule(rt::GlmFed{}), grid_rules_grid({nan, nan, nan, nan, nan, nan}), {}, {}},
+      {"none above zero", grid_rules_rule(rt::GlmFed{}), grid_rules_grid({0, -1, 0, -inf, 0, 0}), {}, {}},
+      {"infinity never counts", grid_rules_rule(rt::GlmFed{}), grid_rules_grid({inf, 0, 0, 0, 0, 2}), {},
+       std::array<double, 3>{2, -98.75, 35.25}},
+      {"tied tops: the later cell", grid_rules_rule(rt::GlmFed{}),
+       grid_rules_grid({1, 7, 0, 3, 0, 7}), {}, std::array<double, 3>{7, -98.75, 35.25}},
+      {"threshold equal qualifies", grid_rules_rule(rt::GlmFed{}, 4.5), grid_rules_grid({4.5, 0, 0, 0, 0, 0}),
+       {}, std::array<double, 3>{4.5, -99.75, 35.75}},
+      {"below the threshold", grid_rules_rule(rt::GlmJump{}, 4.5), grid_rules_grid({4.49f, 0, 0, 0, 0, 0}), {},
+       {}},
+      {"the strongest inside the place", grid_rules_rule(rt::GlmFed{}, std::nullopt, rp::Marker{"m-east"}),
+       grid_rules_grid({9, 0, 2, 9, 0, 0}), {east}, std::array<double, 3>{2, -98.75, 35.75}},
+      {"missing marker", grid_rules_rule(rt::GlmFed{}, std::nullopt, rp::Marker{"gone"}),
+       grid_rules_grid({9, 9, 9, 9, 9, 9}), {east}, {}},
+      {"zone of two corners", grid_rules_rule(rt::GlmFed{}, std::nullopt, rp::Zone{"line"}),
+       grid_rules_grid({9, 9, 9, 9, 9, 9}), {}, {}},
+      {"no cells", grid_rules_rule(rt::GlmFed{}), CellGrid{0, 2, -100, -98.5, 36, 35, {}}, {}, {}},
+      {"values short of the grid", grid_rules_rule(rt::GlmFed{}), CellGrid{3, 2, -100, -98.5, 36, 35, {5, 5}},
+       {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    e.settings.markers = c.markers;
+    e.settings.alert_polygons = {AlertPolygon{"line", {{-100.0, 35.0}, {-98.0, 36.0}}}};
+    e.settings.alert_rules = {c.rule};
+    e.grid(c.rule.trigger, c.grid);
+    if (!c.hit) {
+      EXPECT_TRUE(e.state.recent_detections.empty());
+      EXPECT_TRUE(e.sent.empty());
+      continue;
+    }
+    ASSERT_EQ(e.state.recent_detections.size(), 1u);
+    const auto& d = e.state.recent_detections[0].detection;
+    EXPECT_EQ(d.value, (*c.hit)[0]);
+    EXPECT_DOUBLE_EQ(d.lon, (*c.hit)[1]);
+    EXPECT_DOUBLE_EQ(d.lat, (*c.hit)[2]);
+    EXPECT_EQ(e.sent.size(), 1u);
+  }
+}
+
+TEST(AlertRulesOnGrids, ConditionsAndTheRulesOfOtherTriggers) {
+  Engine e;
+  auto needs_debris = grid_rules_rule(rt::GlmFed{});
+  needs_debris.conditions = {RuleCondition{rt::Tds{}, std::nullopt}};
+  auto either = grid_rules_rule(rt::GlmFed{});
+  either.id = "r2";
+  either.combine = RuleCombine::Or;
+  auto off = grid_rules_rule(rt::GlmFed{});
+  off.id = "r3";
+  off.enabled = false;
+  auto jump = grid_rules_rule(rt::GlmJump{});
+  jump.id = "r4";
+  e.settings.alert_rules = {needs_debris, either, off, jump};
+  e.grid(rt::GlmFed{}, grid_rules_grid({0, 0, 0, 0, 3, 0}));
+  // The And rule's conditions fail, yet its hit is recorded; the Or rule
+  // with no conditions fires; the switched-off and the other trigger's do nothing.
+  EXPECT_EQ(e.state.recent_detections.size(), 2u);
+  ASSERT_EQ(e.sent.size(), 1u);
+  // A condition on the rule's own trigger is met by the hit just recorded.
+  Engine own;
+  auto self = grid_rules_rule(rt::GlmFed{});
+  self.conditions = {RuleCondition{rt::GlmFed{}, 2.0}};
+  own.settings.alert_rules = {self};
+  own.grid(rt::GlmFed{}, grid_rules_grid({0, 0, 0, 0, 3, 0}));
+  EXPECT_EQ(own.sent.size(), 1u);
+  own.settings.alert_rules[0].conditions = {RuleCondition{rt::GlmFed{}, 5.0}};
+  own.clock.advance(std::chrono::minutes(2));
+  own.grid(rt::GlmFed{}, grid_rules_grid({0, 0, 0, 0, 3, 0}));
+  EXPECT_EQ(own.sent.size(), 1u) << "the hit's 3 is below the condition's 5";
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "app/ui/help/help_hub.hpp"
 #include "base/fs.hpp"
 #include "test-support/client_options.hpp"
-#include "test-support/gpsfake.hpp"
+#include "test-support/gps_fake.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -134,8 +134,7 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
 std::filesystem::path write_gps_log(const std::filesystem::path& dir, double lat, double west, bool fix,
                                     int seconds = 40) {
   const auto path = dir / (fix ? "fix.nmea" : "nofix.nmea");
-  std::ofstream out(path, std::ios::binary);
-  for (int i = 0; i < seconds; ++i) out << test_support::nmea_second(i, lat, west, fix);
+  test_support::write_nmea_log(path, std::vector<test_support::NmeaFix>(seconds, {lat, -west, fix}));
   return path;
 }
 

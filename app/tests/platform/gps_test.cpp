@@ -4,25 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <thread>
 
 #include "app/platform/gps.hpp"
-#include "test-support/gpsfake.hpp"
+#include "test-support/gps_fake.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
-
-extern char** environ;
 
 namespace gustline {
 namespace {
@@ -102,38 +95,23 @@ TEST(GpsdReader, InvalidUtf8EndsTheReader) {
 
 // --- against gpsd --------------------------------------------------------------
 
-struct LoggedFix {
-  double lat, lon;
-};
-
 // A drive north-east out of Oklahoma City, one fix a second, with a stretch
 // where the receiver loses its fix. gpsd spends the first cycles of every
 // activation finding the cycle's end, so the first fix repeats for a while.
-std::vector<LoggedFix> write_drive_log(const std::filesystem::path& file) {
-  std::vector<LoggedFix> fixes;
-  std::ofstream out(file, std::ios::binary);
+std::vector<test_support::NmeaFix> write_drive_log(const std::filesystem::path& file) {
+  std::vector<test_support::NmeaFix> drive;
   for (int i = 0; i < 24; ++i) {
-    char t[32];
-    std::snprintf(t, sizeof t, "18%02d%02d.00", i / 60, i % 60);
-    const bool lost = i >= 14 && i < 18;
     const int step = i < 6 ? 0 : i - 5;
     const double lat_min = 28.056 + 0.05 * step, lon_min = 30.984 - 0.05 * step;
-    char lat[16], lon[16];
-    std::snprintf(lat, sizeof lat, "35%06.3f", lat_min);
-    std::snprintf(lon, sizeof lon, "097%06.3f", lon_min);
-    if (lost) {
-      out << test_support::nmea_sentence(std::string("GPRMC,") + t + ",V,,,,,,,150526,,,N")
-          << test_support::nmea_sentence(std::string("GPGGA,") + t + ",,,,,0,00,99.9,,M,,M,,")
-          << test_support::nmea_sentence("GPGSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9");
-      continue;
-    }
-    out << test_support::nmea_sentence(std::string("GPRMC,") + t + ",A," + lat + ",N," + lon + ",W,030.0,045.0,150526,,,A")
-        << test_support::nmea_sentence(std::string("GPGGA,") + t + "," + lat + ",N," + lon + ",W,1,08,0.9,380.0,M,-25.0,M,,")
-        << test_support::nmea_sentence("GPGSA,A,3,01,02,03,04,05,06,07,08,,,,,1.5,0.9,1.2");
-    fixes.push_back({35.0 + lat_min / 60.0, -(97.0 + lon_min / 60.0)});
+    drive.push_back({35.0 + lat_min / 60.0, -(97.0 + lon_min / 60.0), !(i >= 14 && i < 18)});
   }
+  std::vector<test_support::NmeaFix> fixes;
+  for (const auto& f : test_support::write_nmea_log(file, drive))
+    if (f.fixed) fixes.push_back(f);
   return fixes;
 }
+
+using test_support::GpsFake;
 
 std::optional<GpsReceiver> connect_when_up(std::uint16_t port) {
   for (int i = 0; i < 100; ++i) {
@@ -156,7 +134,7 @@ std::vector<GpsPosition> collect(GpsReceiver& rx, std::size_t enough) {
   return seen;
 }
 
-bool is_logged(const GpsPosition& p, const std::vector<LoggedFix>& fixes) {
+bool is_logged(const GpsPosition& p, const std::vector<test_support::NmeaFix>& fixes) {
   for (const auto& f : fixes)
     if (std::fabs(f.lat - p.latitude) < 1e-6 && std::fabs(f.lon - p.longitude) < 1e-6) return true;
   return false;
@@ -168,7 +146,7 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
 
   test_support::TempDir dir;
   const auto fixes = write_drive_log(dir.path() / "drive.nmea");
-  test_support::GpsFake fake(dir.path() / "drive.nmea", port);
+  GpsFake fake(dir.path() / "drive.nmea", port);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
   auto rx = connect_when_up(port);
   ASSERT_TRUE(rx);

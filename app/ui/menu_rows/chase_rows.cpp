@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "app/share/peer.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -45,6 +47,24 @@ ChaseTrackAction draw_chase_track_actions(const ChaseTrackRowView& view) {
   if (ui_button("Clear")) action = ChaseTrackAction::Clear;
   chase_rows_tooltip("Forget the track so far");
   return action;
+}
+
+GpsRowView gps_row_view(bool reader_running, bool has_fix) {
+  GpsRowView v;
+  v.connected = reader_running;
+  if (reader_running)
+    v.status = has_fix ? "\xF0\x9F\x93\xA1 GPS connected" : "\xF0\x9F\x93\xA1 waiting for GPS fix\xE2\x80\xA6";
+  return v;
+}
+
+GpsRowAction draw_gps_row(const GpsRowView& view) {
+  if (!view.connected) {
+    const bool clicked = ui_button("Connect GPS (gpsd)");
+    chase_rows_tooltip("Stream your live position from a local gpsd on :2947");
+    return clicked ? GpsRowAction::Connect : GpsRowAction::None;
+  }
+  ImGui::TextUnformatted(view.status.c_str());
+  return ui_button("Disconnect GPS") ? GpsRowAction::Disconnect : GpsRowAction::None;
 }
 
 RadioRowView radio_row_view(const std::vector<NwrStream>& streams, std::string_view pick, bool playing) {
@@ -101,6 +121,26 @@ ShareFieldsEdit draw_share_fields(const ShareFieldsView& view) {
                                           "it and watch. Direct HLS/MJPEG plays in-app; "
                                           "YouTube and Twitch open a browser.");
   return edit;
+}
+
+ShareSectionView share_section_view(const Settings& settings, std::size_t peer_count) {
+  ShareSectionView v;
+  v.on = settings.share_position;
+  v.fields = {settings.share_name, settings.share_relay, settings.share_video_url};
+  v.peers_line = peer_count == 0 ? std::string("no one else sharing yet")
+                                 : fmt::format("\xF0\x9F\x91\xA5 {} sharing", peer_count);
+  return v;
+}
+
+ShareSectionOutcome draw_share_section(const ShareSectionView& view) {
+  ShareSectionOutcome out;
+  bool on = view.on;
+  if (ui_checkbox("Share my position", &on)) out.share_position = on;
+  chase_rows_tooltip("Broadcast your GPS fix to other Gustline instances, and show theirs");
+  if (!view.on) return out;
+  out.fields = draw_share_fields(view.fields);
+  ImGui::TextUnformatted(view.peers_line.c_str());
+  return out;
 }
 
 }  // namespace gustline

@@ -1,9 +1,9 @@
 #pragma once
 // The menu's rows of chase mode and position sharing: the chase track's
-// actions under "Log the chase", the weather-radio relay player, and the
-// three sharing fields under "Share my position". Each is a view model, a
-// body that returns what the user did, and (menu_rows_apply.hpp) the step
-// that applies it.
+// actions under "Log the chase", the GPS connection, the weather-radio relay
+// player, and "Share my position" with its three fields and the peer count.
+// Each is a view model, a body that returns what the user did, and
+// (app/frame/menu_rows) the step that applies it.
 
 #include <cstddef>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings/records.hpp"
+#include "app/settings/settings.hpp"
 #include "app/share/gpx.hpp"
 
 namespace gustline {
@@ -23,6 +24,15 @@ struct ChaseTrackRowView {
 ChaseTrackRowView chase_track_row_view(bool chase_log, const ChaseTrack& track);
 enum class ChaseTrackAction { None, Mark, SaveGpx, Clear };
 ChaseTrackAction draw_chase_track_actions(const ChaseTrackRowView& view);
+
+// --- GPS: "Connect GPS (gpsd)" / "Disconnect GPS" ---
+struct GpsRowView {
+  bool connected = false;  // a gpsd reader runs
+  std::string status;      // while connected: "📡 GPS connected" or "📡 waiting for GPS fix…"
+};
+GpsRowView gps_row_view(bool reader_running, bool has_fix);
+enum class GpsRowAction { None, Connect, Disconnect };
+GpsRowAction draw_gps_row(const GpsRowView& view);
 
 // --- weather radio: the relay picker and "▶ Play" / "⏹ Stop" ---
 struct RadioRowView {
@@ -53,5 +63,19 @@ struct ShareFieldsEdit {
 // At most `max_bytes`, cut before a UTF-8 character that would not fit.
 std::string cap_utf8_bytes(std::string_view text, std::size_t max_bytes);
 ShareFieldsEdit draw_share_fields(const ShareFieldsView& view);
+
+// The "Share my position" switch, its fields while on, and the peer count.
+struct ShareSectionView {
+  bool on = false;
+  ShareFieldsView fields;
+  std::string peers_line;  // "👥 N sharing" or "no one else sharing yet"
+};
+ShareSectionView share_section_view(const Settings& settings, std::size_t peer_count);
+struct ShareSectionOutcome {
+  std::optional<bool> share_position;  // the switch clicked
+  ShareFieldsEdit fields;
+  friend bool operator==(const ShareSectionOutcome&, const ShareSectionOutcome&) = default;
+};
+ShareSectionOutcome draw_share_section(const ShareSectionView& view);
 
 }  // namespace gustline

@@ -1,0 +1,205 @@
+#include "app/frame/alert_windows.hpp"
+
+#include <imgui.h>
+
+#include "app/frame/action_host.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/platform/folders.hpp"
+#include "app/state/deep_links.hpp"
+#include "app/state/verification_start.hpp"
+#include "app/ui/ui_record.hpp"
+#include "base/clock.hpp"
+#include "base/log.hpp"
+#include "dezova/feeds/reports/track_segments.hpp"
+#include "dezova/text/tokens.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr double kVerificationFlyZoom = 8.5;
+
+bool& alert_windows_flag(App& app, WindowKind kind) { return app.tool_windows[static_cast<std::size_t>(kind)]; }
+
+}  // namespace
+
+void apply_verification_outcome(App& app, const VerificationOutcome& outcome) {
+  auto& form = app.verification;
+  if (outcome.office) form.office = *outcome.office;
+  if (outcome.day) form.day = *outcome.day;
+  if (outcome.unwarned_only) form.unwarned_only = *outcome.unwarned_only;
+  if (outcome.refresh) {
+    app.verification_report.reset();
+    start_verification_fetch(app);
+  }
+  if (outcome.fly_to && !app.panes.empty()) {
+    const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+    const std::string site = pane.site.value_or("");
+    point_active_pane_at_site(app, site, outcome.fly_to->lon, outcome.fly_to->lat, kVerificationFlyZoom,
+                              std::chrono::time_point_cast<base::SysTime::duration>(outcome.fly_to->at));
+  }
+}
+
+void verification_phase(App& app) {
+  take_verification_reply(app);
+  bool& open = alert_windows_flag(app, WindowKind::Verify);
+  if (!open) return;
+  const auto* zone = app.panes.empty()
+                         ? nullptr
+                         : site_time_zone(app.panes.at(std::min(app.active_pane, app.panes.size() - 1)).site,
+                                          app.settings.time_display);
+  std::optional<VerificationOutcome> outcome;
+  ImGui::SetNextWindowSize(ImVec2(560, 600), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kVerificationTitle, &open)) {
+    note_window(kVerificationTitle);
+    outcome = draw_verification_body(verification_view_model(app.verification, app.verification_report, zone),
+                                     app.verification);
+  }
+  ImGui::End();
+  if (outcome) apply_verification_outcome(app, *outcome);
+}
+
+void active_warnings_phase(App& app) {
+  if (!app.active_warnings_open) return;
+  std::optional<ActiveWarningsOutcome> outcome;
+  ImGui::SetNextWindowSize(ImVec2(460, 560), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kActiveWarningsTitle, &app.active_warnings_open)) {
+    note_window(kActiveWarningsTitle);
+    outcome = draw_active_warnings_body(
+        active_warnings_view_model(app.active_warnings_view,
+                                   std::chrono::time_point_cast<std::chrono::system_clock::duration>(base::clock().now())));
+  }
+  ImGui::End();
+  if (outcome) apply_active_warnings_outcome(app.active_warnings_view, *outcome);
+}
+
+void alert_rules_phase(App& app) {
+  bool& open = alert_windows_flag(app, WindowKind::AlertRules);
+  if (!open) return;
+  std::optional<BacktestView> progress;
+  if (app.backtest_status) progress = app.backtest_status->view();
+  const auto today = std::chrono::floor<std::chrono::days>(base::clock().now());
+  std::optional<AlertRulesOutcome> outcome;
+  // The editor's seven columns want more than the drawer's 380 points; in a
+  // window of its own it opens wide enough for them.
+  ImGui::SetNextWindowSize(ImVec2(1100, 560), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kAlertRulesTitle, &open)) {
+    note_window(kAlertRulesTitle);
+    outcome = show_alert_rules_panel(
+        alert_rules_panel_view(app.settings, app.rules_backtest_day, progress, today, false));
+  }
+  ImGui::End();
+  if (!outcome) return;
+  if (outcome->backtest_day) app.rules_backtest_day = *outcome->backtest_day;
+  if (outcome->backtest) {
+    app.backtest_rule_index = outcome->backtest->first;
+    app.backtest_request = std::chrono::sys_days(outcome->backtest->second);
+  }
+  apply_alert_rules_outcome(app.settings, *outcome, outcome->add_rule ? new_short_id() : std::string());
+}
+
+void zone_name_card_phase(App& app) {
+  if (!app.pending_zone) return;
+  std::optional<ZoneNameCardOutcome> outcome;
+  ImGui::SetNextWindowSize(ImVec2(260, 0), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kZoneNameTitle)) {
+    note_window(kZoneNameTitle);
+    outcome = show_zone_name_card(app.pending_zone->vertices.size(), app.pending_zone->name);
+  }
+  ImGui::End();
+  if (!outcome) return;
+  if (outcome->name) app.pending_zone->name = *outcome->name;
+  if (outcome->save) {
+    app.settings.alert_polygons.push_back(AlertPolygon{app.pending_zone->name, app.pending_zone->vertices});
+    app.pending_zone.reset();
+  } else if (outcome->cancel) {
+    app.pending_zone.reset();
+  }
+}
+
+void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopoverOutcome& outcome,
+                                  bool still_open) {
+  auto& markers = app.settings.markers;
+  if (index >= markers.size()) return;
+  if (outcome.name) markers[index].name = *outcome.name;
+  if (outcome.watch) {
+    const std::string url(dezova::trim_whitespace(markers[index].video_url));
+    // Only web links leave for the opener.
+    if (url.starts_with("https://") || url.starts_with("http://")) FrameActionHost(app).open_address(url);
+  }
+  if (outcome.show_all) alert_windows_flag(app, WindowKind::Markers) = true;
+  if (outcome.remove) {
+    markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(index));
+    app.selected_marker.reset();
+  } else if (!still_open) {
+    app.selected_marker.reset();
+  }
+}
+
+void place_windows_phase(App& app) {
+  if (app.selected_marker && *app.selected_marker >= app.settings.markers.size()) app.selected_marker.reset();
+  if (const auto i = app.selected_marker) {
+    bool open = true;
+    std::optional<MarkerPopoverOutcome> outcome;
+    ImGui::SetNextWindowSize(ImVec2(260, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin(kMarkerTitle, &open)) {
+      note_window(kMarkerTitle);
+      outcome = show_marker_popover_body(app.settings.markers[*i]);
+    }
+    ImGui::End();
+    apply_marker_popover_outcome(app, *i, outcome.value_or(MarkerPopoverOutcome{}), open);
+  }
+  if (app.selected_zone && *app.selected_zone >= app.settings.alert_polygons.size()) app.selected_zone.reset();
+  if (const auto z = app.selected_zone) {
+    bool open = true;
+    std::optional<ZonePopoverOutcome> outcome;
+    ImGui::SetNextWindowSize(ImVec2(240, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin(kZonePopoverTitle, &open)) {
+      note_window(kZonePopoverTitle);
+      outcome = show_watch_zone_popover_body(app.settings.alert_polygons[*z]);
+    }
+    ImGui::End();
+    auto& zones = app.settings.alert_polygons;
+    if (outcome && outcome->name) zones[*z].name = *outcome->name;
+    if (outcome && outcome->remove) {
+      zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(*z));
+      app.selected_zone.reset();
+    } else if (!open) {
+      app.selected_zone.reset();
+    }
+  }
+  bool& list_open = alert_windows_flag(app, WindowKind::Markers);
+  if (!list_open) return;
+  std::optional<MarkerListOutcome> outcome;
+  ImGui::SetNextWindowSize(ImVec2(760, 420), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kMarkersTitle, &list_open)) {
+    note_window(kMarkersTitle);
+    outcome = show_location_markers(app.settings.markers, app.marker_icon_textures);
+  }
+  ImGui::End();
+  if (!outcome) return;
+  // The icon dialog runs off the frame; its pick arrives in the slot.
+  if (outcome->browse_icon) request_file_pick(app, PickKind::MarkerIcon, std::to_string(*outcome->browse_icon));
+  apply_marker_list_outcome(app.settings.markers, *outcome, outcome->add_blank ? new_short_id() : std::string());
+  if (outcome->removal) app.selected_marker = marker_index_after_removal(app.selected_marker, *outcome->removal);
+}
+
+void climatology_intake(App& app) {
+  if (take_tornado_database_reply(app.tornado_tracks) && app.tornado_tracks.database) {
+    if (const auto point = std::exchange(app.climatology_pending_point, std::nullopt)) {
+      app.climatology_tracks =
+          dezova::select_segments_within_40km(*app.tornado_tracks.database, (*point)[1], (*point)[0]);
+      app.climatology_point = point;
+    }
+  }
+  if (!app.warning_history_rx) return;
+  auto reply = app.warning_history_rx->try_recv();
+  if (!reply) return;
+  app.warning_history_rx.reset();
+  if (*reply)
+    app.warning_history = std::move(**reply);
+  else
+    base::log_warn("gustline::app", "warning history: {}", reply->error());
+}
+
+}  // namespace gustline

@@ -1,0 +1,54 @@
+#pragma once
+// The frame's warning and place windows: the "Warning Verification" window
+// (its reply taken, its form, fetch and fly-to applied), the "Active
+// Warnings" cards, the "Alert rules" editor, the watch-zone naming card, the
+// "Marker" and "Watch zone" popovers and the "Location Markers" list. Until
+// the side drawer and the popovers land, each is a window of its own.
+
+#include "app/state/app.hpp"
+#include "app/ui/windows/marker_window.hpp"
+#include "app/ui/windows/rules_window.hpp"
+#include "app/ui/windows/verification_window.hpp"
+#include "app/ui/windows/warning_cards.hpp"
+
+namespace gustline {
+
+inline constexpr const char* kVerificationTitle = "Warning Verification";
+inline constexpr const char* kActiveWarningsTitle = "Active Warnings";
+inline constexpr const char* kAlertRulesTitle = "Alert rules";
+inline constexpr const char* kZoneNameTitle = "Name this watch zone";
+
+// Typed texts and the switch stored; "Verify" drops the report and starts
+// a fetch (a bad form shows its error and no report); a row clicked points
+// the active pane there, on its own radar, at zoom 8.5 and that moment.
+void apply_verification_outcome(App& app, const VerificationOutcome& outcome);
+
+// Every frame: the reply taken, then the window while it is open.
+void verification_phase(App& app);
+// While open: the cards of the warnings under the clicked point.
+void active_warnings_phase(App& app);
+// While open: the rule editor, backtest and add rows (edits reach the file
+// through the once-a-second autosave, never a write per frame of a drag).
+void alert_rules_phase(App& app);
+// While a drawn zone waits for its name: Save (or Enter) appends it to the
+// zones, Cancel drops it.
+void zone_name_card_phase(App& app);
+
+inline constexpr const char* kMarkerTitle = "Marker";
+inline constexpr const char* kZonePopoverTitle = "Watch zone";
+inline constexpr const char* kMarkersTitle = "Location Markers";
+
+// "▶ Watch" opens the link trimmed (before a removal of the same frame),
+// "All markers…" the list, "✖ Remove" deletes the marker and closes.
+void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopoverOutcome& outcome,
+                                  bool still_open);
+// The clicked marker's and zone's popovers, then the markers list; an index
+// that no longer fits closes its popover.
+void place_windows_phase(App& app);
+
+// The climatology's intakes, every frame: the track set (a point that waited
+// for it gets its selection), then the county's warning history (a failure
+// is logged, the last history kept).
+void climatology_intake(App& app);
+
+}  // namespace gustline

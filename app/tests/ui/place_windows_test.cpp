@@ -1,0 +1,136 @@
+// Saved places on screen: the marker list's ranges, its removal and home
+// rules, the "Marker" popover's buttons and the list's "Browse…" handing its
+// pick to the slot, in the headless harness on the record.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <limits>
+
+#include "app/frame/alert_windows.hpp"
+#include "app/frame/picked_files.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "base/runtime.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+Marker place_windows_marker(std::string name, std::string video = "") {
+  Marker m;
+  m.id = name + "-id";
+  m.name = std::move(name);
+  m.lat = 35.1234;
+  m.lon = -97.5;
+  m.video_url = std::move(video);
+  return m;
+}
+
+TEST(MarkerList, RangesRemovalAndHome) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double lat, lon, radius;
+    double lat_after, lon_after, radius_after;
+  };
+  const Case cases[] = {{123, -200, 250, 90, -180, 200},
+                        {-91, 181, -1, -90, 180, 0},
+                        {35.5, -97.25, 2.6, 35.5, -97.25, 2.6},
+                        {nan, nan, nan, 0, 0, 0}};
+  for (const auto& c : cases) {
+    Marker m;
+    m.lat = c.lat, m.lon = c.lon, m.alert_radius_mi = c.radius;
+    const auto k = clamp_marker(m);
+    EXPECT_EQ(k.lat, c.lat_after);
+    EXPECT_EQ(k.lon, c.lon_after);
+    EXPECT_EQ(k.alert_radius_mi, c.radius_after);
+  }
+  std::vector<Marker> markers = {place_windows_marker("A"), place_windows_marker("B"), place_windows_marker("C")};
+  markers[0].home = markers[2].home = true;
+  MarkerListOutcome o;
+  o.removal = 1;
+  o.home_choice = 1;  // the list as the removal left it: C
+  o.add_blank = true;
+  apply_marker_list_outcome(markers, o, "0123abcd");
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_EQ(markers[1].name, "C");
+  EXPECT_FALSE(markers[0].home);
+  EXPECT_TRUE(markers[1].home);
+  EXPECT_EQ(markers[2].name, "Marker 3") << "named by the count, a name taken or not";
+  EXPECT_EQ(markers[2].id, "0123abcd");
+  EXPECT_EQ(markers[2].alert_radius_mi, 20.0);
+  EXPECT_EQ(marker_index_after_removal(2, 1), 1u);
+  EXPECT_EQ(marker_index_after_removal(1, 1), std::nullopt);
+  EXPECT_EQ(marker_index_after_removal(0, 1), 0u);
+}
+
+struct PlaceWindowsTest : ::testing::Test {
+  test_support::UiHarness ui{1200, 800};
+  App app;
+  test_support::UiHarness::Draw draw = [this] { place_windows_phase(app); };
+};
+
+TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
+  // A stored link with "%" in it: its tooltip is drawn as it stands, never read as a format.
+  app.settings.markers = {place_windows_marker("Spaces", "   "),
+                          place_windows_marker("Cam", " https://cam/x%20%n%s%s ")};
+  app.selected_marker = 0;
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find(kMarkerTitle, "\xE2\x9C\x96 Remove"));
+  EXPECT_FALSE(ui.find("\xE2\x96\xB6 Watch")) << "a link of spaces only";
+  app.selected_marker = 1;
+  ui.frame(draw);
+  const auto watch = ui.find("\xE2\x96\xB6 Watch");
+  ASSERT_TRUE(watch);
+  ui.mouse_to((watch->min_x + watch->max_x) / 2, (watch->min_y + watch->max_y) / 2);
+  for (int i = 0; i < 3; ++i) ui.frame(draw);  // the tooltip shows after the hover delay
+  ASSERT_TRUE(ui.click("All markers\xE2\x80\xA6", draw));
+  EXPECT_TRUE(app.tool_windows[static_cast<std::size_t>(WindowKind::Markers)]);
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = false;  // the list would lie over the popover
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("\xE2\x9C\x96 Remove", draw));
+  ASSERT_EQ(app.settings.markers.size(), 1u);
+  EXPECT_EQ(app.settings.markers[0].name, "Spaces");
+  EXPECT_FALSE(app.selected_marker) << "removing closes the popover";
+}
+
+TEST_F(PlaceWindowsTest, ListEditsAndBrowseGoesThroughTheSlot) {
+  test_support::TempHome home;
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  app.settings.markers = {place_windows_marker("A"), place_windows_marker("B")};
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = true;
+  ui.frame(draw);
+  ASSERT_TRUE(ui.type_text("##marker_name1", "Barn", draw));
+  EXPECT_EQ(app.settings.markers[1].name, "BBarn");
+  ASSERT_TRUE(ui.click("##marker_home1", draw));
+  EXPECT_TRUE(app.settings.markers[1].home);
+  EXPECT_FALSE(app.settings.markers[0].home);
+  ASSERT_TRUE(ui.click("\xE2\x9E\x95 Add blank marker", draw));
+  EXPECT_EQ(app.settings.markers.back().name, "Marker 3");
+  // "Browse…" never waits on the frame: the seam answers off it, into the slot.
+  const auto icon = home.root() / "van.png";
+  {
+    test_support::ScopedEnv rewrite("GUSTLINE_TEST_REWRITE", "https://unused.example=http://127.0.0.1:9");
+    test_support::ScopedEnv answer("GUSTLINE_TEST_DIALOG_ANSWER", icon.c_str());
+    ASSERT_TRUE(ui.click("Browse\xE2\x80\xA6##marker_icon1", draw));
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          const auto taken = take_global_picked_file();
+          if (!taken) return false;
+          EXPECT_EQ(taken->kind, PickKind::MarkerIcon);
+          EXPECT_EQ(taken->context, "1");
+          EXPECT_EQ(taken->path, icon);
+          return true;
+        },
+        10s));
+  }
+  ASSERT_TRUE(ui.click("\xE2\x9C\x96##marker_remove0", draw));
+  EXPECT_EQ(app.settings.markers.size(), 2u);
+  app.runtime.reset();
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,157 @@
+// The warning verification window: the form's checks, its rows and tiles as
+// view models, and the window in the headless harness scoring a day served
+// by a loopback stand-in for the mesonet's verification service, then
+// flying the pane to a warning at its issue time.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "app/frame/alert_windows.hpp"
+#include "app/state/verification_start.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "base/http.hpp"
+#include "base/runtime.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(VerificationForm, ChecksTheDayFirstThenTheOffice) {
+  struct Case {
+    const char* office;
+    const char* day;
+    std::optional<std::string> status;
+  };
+  const Case cases[] = {
+      {"", "05/20/2013", "Day must look like 2013-05-20"},
+      {"OUN", "20 May 2013", "Day must look like 2013-05-20"},
+      {"OUN", "2013-02-30", "Day must look like 2013-05-20"},
+      {"  ", "2013-05-20", "Enter a WFO, e.g. OUN"},
+      {" oun ", " 2013-05-20", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.office) + "|" + c.day);
+    App app;
+    app.verification.office = c.office;
+    app.verification.day = c.day;
+    app.verification.status = "an older message";
+    start_verification_fetch(app);
+    if (c.status) {
+      EXPECT_EQ(app.verification.status, c.status);
+      EXPECT_FALSE(app.verification.loading);
+      EXPECT_FALSE(app.verification_rx) << "nothing started";
+    } else {
+      EXPECT_EQ(app.verification.status, std::nullopt);
+      EXPECT_TRUE(app.verification.loading);
+      EXPECT_TRUE(app.verification_rx);
+    }
+  }
+}
+
+dezova::VerificationStats verification_test_stats() {
+  dezova::VerificationStats s;
+  s.pod = 0.874;
+  s.far = 0.25;
+  s.csi = 0.5;
+  s.avg_lead_min = 12.4;
+  s.events_total = 2;
+  s.events_verified = 1;
+  s.reports_total = 3;
+  s.warned_reports = 2;
+  s.unwarned_reports = 1;
+  s.avg_size_km2 = 1024.4;
+  const base::UtcTime t0{std::chrono::sys_days(std::chrono::year(2013) / 5 / 20) + 20h + 40min};
+  s.events = {{"OUN", "TO", 7, t0, t0 + 45min, true, 16, 500, -97.5, 35.3, {"Cleveland", "McClain"}},
+              {"OUN", "SV", 42, t0 + 5min, t0 + 1h, false, std::nullopt, 900, -97.0, 35.0, {}}};
+  s.reports = {{t0 + 16min, "TO", "Moore", "Cleveland", std::nullopt, true, 16, -97.49, 35.33},
+               {t0 + 20min, "HAIL", "Norman", "Cleveland", 1.75, true, std::nullopt, -97.44, 35.22},
+               {t0 + 30min, "TSTM WND GST", "Noble", "Cleveland", 60.0, false, std::nullopt, -97.39, 35.14}};
+  return s;
+}
+
+TEST(VerificationView, TilesRowsAndTheUnwarnedSwitch) {
+  VerificationFormState form;
+  EXPECT_FALSE(verification_view_model(form, std::nullopt, nullptr).has_result);
+  const auto v = verification_view_model(form, verification_test_stats(), nullptr);
+  ASSERT_EQ(v.tiles.size(), 4u);
+  EXPECT_EQ(v.tiles[0].value, "87%");
+  EXPECT_EQ(v.tiles[1].value, "25%");
+  EXPECT_EQ(v.tiles[2].value, "0.50");
+  EXPECT_EQ(v.tiles[3].value, "12 min");
+  EXPECT_EQ(v.summary,
+            "1/2 warnings verified \xC2\xB7 3 reports (2 warned, 1 missed) \xC2\xB7 mean polygon 1024 km\xC2\xB2");
+  ASSERT_EQ(v.warnings.size(), 2u);
+  EXPECT_EQ(v.warnings[0].text, "+ TO-0007  20:40:00Z  \xE2\x80\x94 16 min lead  (Cleveland, McClain)");
+  EXPECT_EQ(v.warnings[1].text, "x SV-0042  20:45:00Z  \xE2\x80\x94 no verifying report  ()");
+  EXPECT_TRUE(v.warnings[0].good);
+  EXPECT_FALSE(v.warnings[1].good);
+  ASSERT_EQ(v.reports.size(), 3u);
+  EXPECT_EQ(v.reports[0].text, "20:56:00Z  TO  Moore \xE2\x80\x94 warned 16 min ahead");
+  EXPECT_EQ(v.reports[1].text, "21:00:00Z  HAIL 1.75  Norman \xE2\x80\x94 warned");
+  EXPECT_EQ(v.reports[2].text, "21:10:00Z  TSTM WND GST 60  Noble \xE2\x80\x94 NOT WARNED");
+  form.unwarned_only = true;
+  const auto u = verification_view_model(form, verification_test_stats(), nullptr);
+  EXPECT_FALSE(u.show_warnings);
+  EXPECT_TRUE(u.warnings.empty());
+  ASSERT_EQ(u.reports.size(), 1u);
+  EXPECT_FALSE(u.reports[0].good);
+}
+
+TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
+  test_support::FixtureServer cow;
+  cow.route("GET", "/api/1/cow.json", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{
+        200, {{"Content-Type", "application/json"}},
+        test_support::source_fixture("dezova/tests/fixtures/reports/cow-oun-20130520.json")};
+  });
+  App app;
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  app.http_client = std::make_shared<base::HttpClient>([&] {
+    base::HttpClientOptions o;
+    o.rewrites.push_back({std::string(dezova::service::kIem), cow.base_url()});
+    return o;
+  }());
+  app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
+  app.settings.time_display = TimeDisplay::Utc;
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Verify)] = true;
+  test_support::UiHarness ui{1000, 800};
+  auto draw = [&] { verification_phase(app); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("Verify"));
+  ASSERT_TRUE(ui.type_text("##verify_office", "oun", draw));
+  ASSERT_TRUE(ui.type_text("##verify_day", "2013-05-20", draw));
+  ASSERT_TRUE(ui.click("Verify", draw));
+  EXPECT_TRUE(app.verification.loading);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        ui.frame(draw);
+        return app.verification_report.has_value();
+      },
+      20s))
+      << app.verification.status.value_or("");
+  EXPECT_FALSE(app.verification.loading);
+  EXPECT_EQ(cow.requests().at(0).query_param("wfo"), "OUN");
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("POD"));
+  const auto& first = app.verification_report->events.at(0);
+  const auto rows = verification_view_model(app.verification, app.verification_report, nullptr);
+  ASSERT_FALSE(rows.warnings.empty());
+  ASSERT_TRUE(ui.click(rows.warnings[0].text, draw));
+  const auto& pane = app.panes[0];
+  EXPECT_EQ(pane.site, "KTLX") << "the pane stays on its radar";
+  EXPECT_EQ(pane.zoom, 8.5);
+  ASSERT_TRUE(pane.selected_time);
+  EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(*pane.selected_time),
+            std::chrono::floor<std::chrono::seconds>(first.issue));
+  EXPECT_FALSE(pane.live);
+  app.runtime.reset();
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,94 @@
+// The active warning cards: the expiry texts at their edges, what a card
+// and its detail view show, and the window in the headless harness opening
+// a card and going back; a long text with "%" is drawn as it stands.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "app/frame/alert_windows.hpp"
+#include "app/tests/ui_harness.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::system_clock;
+
+TEST(WarningCards, ExpiryTexts) {
+  const Clock::time_point now{std::chrono::hours(24 * 19000)};
+  const std::pair<std::optional<Clock::duration>, const char*> cases[] = {
+      {std::nullopt, "No expiry"},
+      {std::chrono::duration_cast<Clock::duration>(59min + 59900ms), "Expires in 59 min"},
+      {3600s, "Expires in 1h 0m"},
+      {std::chrono::duration_cast<Clock::duration>(2h + 5min + 30s), "Expires in 2h 5m"},
+      {std::chrono::duration_cast<Clock::duration>(900ms), "EXPIRED"},
+      {std::chrono::duration_cast<Clock::duration>(-5min), "EXPIRED"},
+      {60s, "Expires in 1 min"},
+  };
+  for (const auto& [left, text] : cases) {
+    WarningCardEntry e;
+    if (left) e.expires = now + *left;
+    EXPECT_EQ(warning_expiry_text(e, now), text);
+  }
+}
+
+WarningCardEntry warning_cards_entry() {
+  dezova::AlertInfo a;
+  a.event = "Tornado Warning";
+  a.headline = "Tornado Warning issued May 20 at 2:40PM CDT";
+  a.area = "Cleveland, OK; McClain, OK";
+  a.description = "At 240 PM CDT, a confirmed large and destructive tornado was observed. Call 1%20 now.";
+  a.instruction = "TAKE COVER NOW!";
+  a.max_hail_in = 1.75f;
+  a.max_wind = "70 MPH";
+  a.tornado_detection = "OBSERVED";
+  a.damage_threat = "CATASTROPHIC";
+  a.source = "Emergency management";
+  a.expires = dezova::UtcTime{std::chrono::hours(24 * 19000) + 45min};
+  return warning_card_entry(a, {255, 0, 0, 235});
+}
+
+TEST(WarningCards, CardAndDetailViews) {
+  const Clock::time_point now{std::chrono::hours(24 * 19000)};
+  ActiveWarningsView view;
+  view.entries = {warning_cards_entry()};
+  auto vm = active_warnings_view_model(view, now);
+  ASSERT_EQ(vm.cards.size(), 1u);
+  EXPECT_EQ(vm.cards[0].facts, "1.75\" hail  \xC2\xB7  70 MPH  \xC2\xB7  Expires in 45 min");
+  EXPECT_EQ(vm.cards[0].area, "Cleveland, OK; McClain, OK");
+  EXPECT_EQ(vm.cards[0].color, (std::array<std::uint8_t, 3>{255, 0, 0}));
+  view.selected = 0;
+  vm = active_warnings_view_model(view, now);
+  ASSERT_TRUE(vm.detail);
+  EXPECT_EQ(vm.detail->facts, (std::vector<WarningFactCard>{
+                                  {"Max Wind", "70 MPH"}, {"Max Hail", "1.75 in"}, {"Source", "Emergency management"}}));
+  EXPECT_EQ(vm.detail->impacts, (std::vector<std::string>{"Damage threat: CATASTROPHIC", "Tornado: OBSERVED"}));
+  const std::string heading = "\n\nPRECAUTIONARY/PREPAREDNESS ACTIONS...\n";
+  EXPECT_EQ(heading.size(), 40u);
+  EXPECT_EQ(vm.detail->text, view.entries[0].description + heading + "TAKE COVER NOW!");
+  view.selected = 5;  // past the list: the list shows
+  EXPECT_FALSE(active_warnings_view_model(view, now).detail);
+  EXPECT_EQ(active_warnings_view_model(view, now).cards.size(), 1u);
+}
+
+TEST(WarningCards, OpenACardAndGoBack) {
+  test_support::UiHarness ui{900, 800};
+  App app;
+  app.active_warnings_open = true;
+  auto e = warning_cards_entry();
+  // Many KiB of text with "%" in it: drawn whole, never read as a format.
+  for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
+  app.active_warnings_view.entries = {e, warning_cards_entry()};
+  auto draw = [&] { active_warnings_phase(app); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("Tornado Warning", draw));
+  EXPECT_EQ(app.active_warnings_view.selected, 0u);
+  ASSERT_TRUE(ui.find("\xE2\x80\xB9 Back"));
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("\xE2\x80\xB9 Back", draw));
+  EXPECT_FALSE(app.active_warnings_view.selected);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,121 @@
+// Warnings and alert rules in the real window: a key bound to the "Alert
+// rules" window shows a rule whose marker is gone with its warning row in
+// amber; a link to KTLX on 2013-05-20 and the key bound to the verification
+// window score OUN's day against a loopback stand-in for the mesonet's
+// verification service, verified rows in green and missed ones in red.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(AlertsXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("AlertsOnDisplay"); }
+
+gustline::Binding alerts_window_key(gustline::LogicalKey key, gustline::WindowKind window) {
+  gustline::Binding b;
+  b.shortcut.logical_key = key;
+  b.action = gustline::binding_action::Palette{gustline::palette_action::OpenWindow{window}};
+  return b;
+}
+
+// Text in (240, 170, 60): its edges blend into the dark window, so the hue
+// is counted (green about 0.7 of red, blue about 0.25), not the exact colour.
+std::size_t alerts_window_amber_pixels(const gustline::RgbaImage& im) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < im.pixels.size(); i += 4) {
+    const int r = im.pixels[i], g = im.pixels[i + 1], b = im.pixels[i + 2];
+    n += r > 120 && g * 100 >= r * 62 && g * 100 <= r * 80 && b * 100 <= r * 40;
+  }
+  return n;
+}
+
+TEST(AlertsOnDisplay, ARuleWhosePlaceIsGoneShowsItsWarningRow) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  gustline::AlertRule rule;
+  rule.id = "r1";
+  rule.trigger = dezova::rule_trigger::Tds{};
+  rule.place = gustline::rule_place::Marker{"gone"};
+  settings.alert_rules = {rule};
+  settings.keybinds = {alerts_window_key(gustline::LogicalKey::F6, gustline::WindowKind::AlertRules)};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  std::string why;
+  const Child window =
+      open_window({"gustline://goto/KTLX,-97.3,35.3,7"}, window_env_without_basemap(home.path()), home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
+  std::size_t amber = 0;
+  const auto shot = screenshot_when(home.path(), "rules.png", [&](const gustline::RgbaImage& im) {
+    amber = alerts_window_amber_pixels(im);
+    return amber > 40;
+  });
+  ASSERT_TRUE(shot);
+  EXPECT_GT(amber, 40u) << "no warning row in (240, 170, 60)";
+  EXPECT_LT(amber, 20000u) << "amber all over: not the warning row";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+TEST(AlertsOnDisplay, AScoredVerificationDay) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer cow;
+  const std::string body = test_support::source_fixture("dezova/tests/fixtures/reports/cow-oun-20130520.json");
+  cow.route("GET", "/api/1/cow.json", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, body};
+  });
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.keybinds = {alerts_window_key(gustline::LogicalKey::F6, gustline::WindowKind::Verify)};
+  settings.time_display = gustline::TimeDisplay::Utc;
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, "https://mesonet.agron.iastate.edu", cow.base_url());
+  std::string why;
+  const Child window =
+      open_window({"gustline://goto/KTLX,-97.3,35.3,8,2013-05-20T20:00:00Z"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  // The window opens with the pane's day; the office is typed (Tab reaches
+  // its field first), Return leaves the field, and the key again scores it.
+  ASSERT_TRUE(press_key(home.path(), "F6"));
+  ASSERT_TRUE(screenshot_when(home.path(), "form.png", [&](const gustline::RgbaImage&) { return true; }));
+  ASSERT_TRUE(press_key(home.path(), "Tab"));
+  ASSERT_TRUE(type_text(home.path(), "OUN"));
+  ASSERT_TRUE(press_key(home.path(), "Return"));
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        press_key(home.path(), "F6");
+        return cow.request_count() > 0;
+      },
+      60s, 1s))
+      << slurp(window.err);
+  EXPECT_EQ(cow.requests().at(0).query_param("wfo"), "OUN");
+  EXPECT_EQ(cow.requests().at(0).query_param("begints"), "2013-05-20T00:00:00+00:00");
+  std::size_t verified = 0, missed = 0;
+  const auto shot = screenshot_when(home.path(), "verified.png", [&](const gustline::RgbaImage& im) {
+    verified = count_colour(im, 120, 220, 140, 10);
+    missed = count_colour(im, 230, 130, 130, 10);
+    return verified > 60 && missed > 30;
+  });
+  ASSERT_TRUE(shot);
+  EXPECT_GT(verified, 60u) << "no verified rows in (120, 220, 140)";
+  EXPECT_GT(missed, 30u) << "no missed rows in (230, 130, 130)";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

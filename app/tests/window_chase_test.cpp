@@ -1,0 +1,109 @@
+// Chase mode in the real window: a fake gpsd (gpsfake feeding a real gpsd)
+// drives past KLOT; "Connect GPS (gpsd)" starts the reader, chase mode
+// points the pane at KLOT, whose archived volume a loopback object store
+// serves, and the map shows KLOT's radar colours over the striped tiles.
+// The chase log grows with the drive, and the last view saved at SIGTERM
+// is KLOT's.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/gps_fake.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(ChaseXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("ChaseOnDisplay"); }
+
+// The radar's colours over the striped tiles: the light echoes of that
+// night are greens and teals (green above red), which neither the magenta
+// tile, its black stripes, the site labels nor the UI's greys have.
+bool chase_window_radar_pixel(const std::uint8_t* p) { return p[1] > 60 && p[1] > p[0] + 20; }
+
+TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  test_support::TempDir home;
+  // The chase log on: the chase rows show, and the drive is recorded.
+  gustline::Settings settings = gustline::default_settings();
+  settings.chase_log = true;
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+
+  // The drive: eastward along 41.58 N past the radar, a fix every 0.3 s.
+  std::vector<test_support::NmeaFix> drive;
+  for (int i = 0; i < 160; ++i) drive.push_back({41.58, -88.40 + 0.002 * i, true});
+  test_support::write_nmea_log(home.path() / "drive.nmea", drive);
+  const auto gpsd_port = test_support::free_loopback_port();
+
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", slurp(volume), base::SysTime{});
+  test_support::FixtureServer tiles;
+  const std::string tile = striped_tile_png();
+  tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+  });
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  add_rewrite(env, "https://tile.openstreetmap.org", tiles.base_url());
+  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:20:00Z";
+  env["GUSTLINE_TEST_GPSD_PORT"] = std::to_string(gpsd_port);
+
+  std::string why;
+  const Child window = open_window({"gustline://goto/KTLX,-97.3,35.3,7,bm:osm"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  // The receiver starts its drive once the window is up.
+  test_support::GpsFake fake(home.path() / "drive.nmea", gpsd_port, 0.3);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
+  // The chase rows' window: "Connect GPS (gpsd)" is its first row. gpsd may
+  // take a moment to listen: the click is repeated until the reader runs
+  // (the button's place then holds a status line).
+  const auto rows = screenshot_when(home.path(), "rows.png", [](const gustline::RgbaImage&) { return true; });
+  ASSERT_TRUE(rows);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        click_at(home.path(), 80, 460);
+        return slurp(window.err).find("GPS: reading positions from gpsd on port") != std::string::npos;
+      },
+      60s, 3s))
+      << slurp(window.err);
+  std::size_t radar = 0;
+  const auto shot = screenshot_when(
+      home.path(), "chase.png",
+      [&](const gustline::RgbaImage& im) {
+        radar = 0;
+        // Around the fix in the middle of the map, clear of the chase rows' window.
+        for (std::size_t y = 200; y < 600 && y < im.height; ++y)
+          for (std::size_t x = 340; x < 940 && x < im.width; ++x)
+            radar += chase_window_radar_pixel(&im.pixels[(y * im.width + x) * 4]);
+        return radar > 80;
+      },
+      120s);
+  ASSERT_TRUE(shot);
+  EXPECT_GT(radar, 80u) << "KLOT's radar colours are not on screen";
+  bool klot_listed = false;
+  for (const auto& r : store.requests()) klot_listed |= r.query.find("KLOT") != std::string::npos;
+  EXPECT_TRUE(klot_listed) << "the pane never asked for KLOT's volumes";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  const std::string saved = slurp(config_dir(home.path()) / "settings.json");
+  EXPECT_NE(saved.find("\"KLOT\""), std::string::npos) << "the last view is not KLOT's";
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// The "Active Warnings" window's body: one card per warning in force under
+// the clicked point, and a card opened into its detail view (what to expect,
+// expected impacts, the full text). Warning texts run to many KiB and come
+// from outside: they are drawn unformatted.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/state/ui_state.hpp"
+#include "dezova/features/geo_feature.hpp"
+
+namespace gustline {
+
+// "No expiry", "EXPIRED" (under a second left), "Expires in {} min" below
+// an hour, else "Expires in {}h {}m"; whole seconds, truncated.
+std::string warning_expiry_text(const WarningCardEntry& entry, std::chrono::system_clock::time_point now);
+
+// A card of an alert, in the feature's stroke colour.
+WarningCardEntry warning_card_entry(const dezova::AlertInfo& alert, const dezova::Rgba& color);
+
+struct WarningFactCard {
+  std::string title, value;
+  bool operator==(const WarningFactCard&) const = default;
+};
+
+struct WarningCardView {
+  std::string event;
+  std::string facts;  // hail, gust and expiry joined by "  ·  "
+  std::string area;
+  std::array<std::uint8_t, 3> color{};
+};
+
+struct WarningDetailView {
+  std::string expiry;
+  std::string event;
+  std::string headline;
+  std::array<std::uint8_t, 3> color{};
+  std::vector<WarningFactCard> facts;  // "Max Wind", "Max Hail", "Source"
+  std::vector<std::string> impacts;    // "Damage threat: …", "Tornado: …"
+  std::string text;                    // the description, then the actions
+};
+
+struct ActiveWarningsViewModel {
+  std::vector<WarningCardView> cards;
+  std::optional<WarningDetailView> detail;  // a selected index inside the list
+};
+ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsView& view,
+                                                   std::chrono::system_clock::time_point now);
+
+struct ActiveWarningsOutcome {
+  std::optional<std::size_t> open_card;
+  bool back = false;
+  bool operator==(const ActiveWarningsOutcome&) const = default;
+};
+ActiveWarningsOutcome draw_active_warnings_body(const ActiveWarningsViewModel& view);
+void apply_active_warnings_outcome(ActiveWarningsView& view, const ActiveWarningsOutcome& outcome);
+
+}  // namespace gustline
