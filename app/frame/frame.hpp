@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/state/app.hpp"
+#include "app/ui/chrome/window_requests.hpp"
 
 namespace gustline {
 
@@ -23,12 +24,16 @@ struct FrameInput {
   bool os_dark = true;           // the desktop prefers a dark look
   bool input_active = false;     // a key, a button or an input event this frame
   bool close_requested = false;  // the user asked the window to close
+  bool decorated = false;        // the system draws the title bar (--decorated)
+  bool maximised = false;        // the window is maximised now
 };
 
 // What the frame asks of the shell.
 struct FrameOutcome {
   std::chrono::milliseconds next_frame_within{100};
   bool cancel_close_and_minimise = false;
+  // What the drawn chrome and the menu asked of the window.
+  WindowRequests window;
 };
 
 FrameOutcome update_frame(App& app, const FrameInput& input);
