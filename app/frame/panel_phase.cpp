@@ -141,13 +141,15 @@ void apply_main_panel_outcome(App& app, MainPanelOutcome o, WindowRequests& wind
 WindowRequests panel_phase(App& app, const PanelFrame& frame, ActionHost& host) {
   WindowRequests window;
   drain_place_search(app, frame.now);
-  const bool focus = std::exchange(app.focus_panel_search, false);
-  if (!app.panel_open || app.streamer_mode) return window;
+  // A focus request lasts only while the panel is shown, until its field takes it.
+  if (!app.panel_open || app.streamer_mode) {
+    app.focus_panel_search = false;
+    return window;
+  }
   const base::UtcTime utc_now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
   const MainPanelView view =
       main_panel_view(app, chrome_accent(app.settings, frame.os_dark), frame.window_height, utc_now);
-  bool focus_now = focus;
-  MainPanelOutcome out = draw_main_panel(view, app.panel_search_text, focus_now);
+  MainPanelOutcome out = draw_main_panel(view, app.panel_search_text, app.focus_panel_search);
   apply_main_panel_outcome(app, std::move(out), window, host, frame.now);
   return window;
 }

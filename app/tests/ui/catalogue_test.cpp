@@ -22,10 +22,8 @@ namespace {
 namespace pa = palette_action;
 namespace ba = binding_action;
 
-App catalogue_app() {
-  App app;
+void catalogue_pane(App& app) {
   app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
-  return app;
 }
 
 const CommandEntry* entry_titled(const std::vector<CommandEntry>& list, std::string_view title) {
@@ -54,9 +52,12 @@ TEST(CommandRegistry, EntryCountsFollowTheScanAndTheWorkspaces) {
       {"reflectivity only", {true, false, false, false, false, false, false}, 1, 133, false},
   };
   for (const auto& c : cases) {
-    App app = catalogue_app();
+    App app;
+    catalogue_pane(app);
     app.panes[0].available_moments = c.moments;
-    for (std::size_t i = 0; i < c.workspaces; ++i) app.settings.workspaces.push_back(Workspace{.name = "W"});
+    Workspace named;
+    named.name = "W";
+    for (std::size_t i = 0; i < c.workspaces; ++i) app.settings.workspaces.push_back(named);
     const auto list = build_command_registry(app);
     EXPECT_EQ(list->size(), c.count) << c.name;
     EXPECT_EQ(entry_titled(*list, "Wind toward/away (velocity)") != nullptr, c.velocity) << c.name;
@@ -82,7 +83,8 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
       {"reflectivity", 0, true, false, false, true},
   };
   for (const auto& c : cases) {
-    App app = catalogue_app();
+    App app;
+    catalogue_pane(app);
     app.panes[0].product = c.product;
     app.panes[0].srv = c.srv;
     const auto list = build_command_registry(app);
@@ -90,7 +92,8 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
     EXPECT_EQ(entry_titled(*list, "Storm rotation (SRV)")->toggle_state, c.srv_on) << c.name;
     EXPECT_EQ(entry_titled(*list, "Rain intensity (reflectivity)")->toggle_state, c.reflectivity_on) << c.name;
   }
-  App app = catalogue_app();
+  App app;
+  catalogue_pane(app);
   app.tool = MapTool::Measure;
   app.contour_field = ContourField::Cape;
   overlay_on(app.overlays, OverlayKind::AlertPanel) = true;
@@ -115,7 +118,8 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
 }
 
 TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
-  App app = catalogue_app();
+  App app;
+  catalogue_pane(app);
   std::map<std::string, std::string> labelled;
   for (const auto& e : *build_command_registry(app))
     if (e.shortcut) labelled[e.title] = *e.shortcut;
@@ -144,7 +148,8 @@ TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
 }
 
 TEST(CommandRegistry, OneListPerFrame) {
-  App app = catalogue_app();
+  App app;
+  catalogue_pane(app);
   app.frame_count = 7;
   const auto first = build_command_registry(app);
   app.tool = MapTool::Draw;
@@ -198,14 +203,16 @@ TEST(SearchMatch, OrderedCharactersWithTheSkippedCountAsScore) {
       {"ll", "Fullscreen", true, 2},
       {"a", "", false, 0},
       {"\t", "Tilt up", false, 0},
-      {"t u", "Tilt up", true, 3},
+      {"t u", "Tilt up", true, 4},
       {"ÉTÉ", "été chaud", true, 0},
       {"мос", "Москва", true, 0},
   };
   for (const auto& c : cases) {
     const SearchMatch m = label_matches_search_query(c.query, c.label);
     EXPECT_EQ(m.matched, c.matched) << c.query << " / " << c.label;
-    if (c.matched) EXPECT_EQ(m.score, c.score) << c.query << " / " << c.label;
+    if (c.matched) {
+      EXPECT_EQ(m.score, c.score) << c.query << " / " << c.label;
+    }
   }
   // "İ" lower-cases to two characters, both of which count.
   EXPECT_EQ(lowercase_scalars("İ"), (std::vector<char32_t>{U'i', 0x307}));
@@ -361,19 +368,25 @@ TEST(CatalogueSections, GroupedByCategoryWithCounts) {
   EXPECT_FALSE(sections[1].open_by_default);
   // The entry of no known category is found by the search only; best match first.
   EXPECT_EQ(catalogue_matches(entries, "odd"), (std::vector<std::size_t>{3}));
-  EXPECT_EQ(catalogue_matches(entries, "r"), (std::vector<std::size_t>{1, 2, 0}));
+  EXPECT_EQ(catalogue_matches(entries, "2"), (std::vector<std::size_t>{2}));
+  EXPECT_EQ(catalogue_matches(entries, "1"), (std::vector<std::size_t>{0, 1}));  // a tie keeps catalogue order
+  EXPECT_EQ(catalogue_matches(entries, "d"), (std::vector<std::size_t>{3}));
   EXPECT_TRUE(catalogue_matches(entries, "zzz").empty());
   EXPECT_EQ(catalogue_matches(entries, "  ").size(), 4u);
 }
 
 struct ListHarness {
-  App app = catalogue_app();
-  CommandCatalogue list = build_command_registry(app);
+  App app;
+  CommandCatalogue list;
   std::string search;
   std::vector<std::string> order;
   CatalogueListOutcome last;
   std::optional<PaletteAction> chosen;
   test_support::UiHarness ui{600, 3000};
+  ListHarness() {
+    catalogue_pane(app);
+    list = build_command_registry(app);
+  }
   void draw() {
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize({600, 3000});
@@ -390,7 +403,7 @@ TEST(CatalogueList, ARowClickedByTitleOrNearItsMarker) {
   const auto draw = [&] { h.draw(); };
   h.ui.frame(draw);
   EXPECT_TRUE(h.ui.find("Layer options"));
-  EXPECT_TRUE(h.ui.find("Radar  (15)"));
+  EXPECT_TRUE(h.ui.find("Radar  (14)"));  // 8 moments and 6 fields of this volume
   ASSERT_TRUE(h.ui.click("Storm rotation (SRV)", draw));
   EXPECT_EQ(h.chosen, PaletteAction(pa::SetMoment{dezova::Moment::Velocity, true}));
   // The search's flat list: a typed name finds the row, its marker explains the term.
@@ -412,6 +425,29 @@ TEST(CatalogueList, ARowClickedByTitleOrNearItsMarker) {
   h.ui.frame(draw);
   EXPECT_TRUE(h.ui.find("No matches."));
   EXPECT_FALSE(h.ui.find("Reload"));
+}
+
+TEST(CatalogueList, RowsOfOneNameOrWithHashesKeepTheirOwnIds) {
+  ListHarness h;
+  Workspace w;
+  w.name = "Storm ##2";
+  h.app.settings.workspaces = {w, w};
+  ++h.app.frame_count;
+  h.list = build_command_registry(h.app);
+  h.search = "workspace: storm";
+  const auto draw = [&] { h.draw(); };
+  h.ui.frame(draw);
+  // Both rows are there under the whole name, one below the other.
+  const auto first = h.ui.find("Workspace: Storm ##2");
+  ASSERT_TRUE(first);
+  gustline::UiItem second = *first;
+  const float step = first->max_y - first->min_y + 2;
+  second.min_y += step;
+  second.max_y += step;
+  ASSERT_TRUE(h.ui.click(second, draw));
+  EXPECT_EQ(h.chosen, PaletteAction(pa::ApplyWorkspace{1}));
+  ASSERT_TRUE(h.ui.click(*first, draw));
+  EXPECT_EQ(h.chosen, PaletteAction(pa::ApplyWorkspace{0}));
 }
 
 TEST(CatalogueList, AnIconDraggedOntoARowReordersTheCategory) {

@@ -99,12 +99,18 @@ TEST(ChromePill, SiteScanAndTime) {
   EXPECT_EQ(streamer_hint_text(true), "OBS · tour (F8 exit · F9 stop tour)");
 }
 
+// Windows that size themselves to their content take their place one frame
+// after their first: a test draws two frames before it looks.
 struct ChromeHarness {
   App app;
   test_support::UiHarness ui{1280, 800};
   WindowRequests requests;
   bool decorated = false, maximised = false, with_menu = false;
   ChromeHarness() { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
+  void settle() {
+    ui.frame([&] { draw(); });
+    ui.frame([&] { draw(); });
+  }
   void draw() {
     const auto view = chrome_view(app, {0, 0, 1280, 800}, decorated, maximised, {80, 160, 255});
     const ChromeOutcome out = draw_window_chrome(view);
@@ -129,29 +135,34 @@ TEST(ChromeBody, WindowButtonsAndTheStripAskTheShell) {
   struct Case {
     const char* button;
     bool maximised;
-    WindowRequests want;
+    bool minimise, close;
+    std::optional<bool> maximise;
   };
   const Case cases[] = {
-      {"Minimize", false, {.minimise = true}},
-      {"Maximize", false, {.maximise = true}},
-      {"Restore", true, {.maximise = false}},
-      {"Close", false, {.close = true}},
+      {"Minimize", false, true, false, std::nullopt},
+      {"Maximize", false, false, false, true},
+      {"Restore", true, false, false, false},
+      {"Close", false, false, true, std::nullopt},
   };
   for (const auto& c : cases) {
     ChromeHarness h;
     h.maximised = c.maximised;
     const auto draw = [&] { h.draw(); };
-    h.ui.frame(draw);
+    h.settle();
     // Exactly one of Maximize and Restore.
     EXPECT_NE(h.ui.find("##window buttons", "Maximize").has_value(), h.ui.find("##window buttons", "Restore").has_value());
     ASSERT_TRUE(h.ui.click(c.button, draw)) << c.button;
-    EXPECT_EQ(h.requests, c.want) << c.button;
+    WindowRequests want;
+    want.minimise = c.minimise;
+    want.close = c.close;
+    want.maximise = c.maximise;
+    EXPECT_EQ(h.requests, want) << c.button;
   }
   for (bool maximised : {false, true}) {
     ChromeHarness h;
     h.maximised = maximised;
     const auto draw = [&] { h.draw(); };
-    h.ui.frame(draw);
+    h.settle();
     ASSERT_TRUE(h.ui.double_click("window strip", draw));
     EXPECT_EQ(h.requests.maximise, !maximised);
     EXPECT_FALSE(h.requests.close);
@@ -167,7 +178,7 @@ TEST(ChromeBody, WindowButtonsAndTheStripAskTheShell) {
 TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
   ChromeHarness h;
   const auto draw = [&] { h.draw(); };
-  h.ui.frame(draw);
+  h.settle();
   const auto pill = h.ui.find("##pill", "Show or hide the panel");
   ASSERT_TRUE(pill);
   EXPECT_LT(pill->min_x, 40);
@@ -189,7 +200,7 @@ TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
   EXPECT_TRUE(h.app.site_dialog);
   // Streamer mode: no pill, no buttons, the hint at the top right.
   h.app.streamer_mode = true;
-  h.ui.frame(draw);
+  h.settle();
   EXPECT_FALSE(h.ui.find("Show or hide the panel"));
   EXPECT_FALSE(h.ui.find("Close"));
   const auto hint = h.ui.find("obs_hint", "OBS mode (F8 exit · F9 tour)");
@@ -204,14 +215,14 @@ TEST(AppMenu, StreamerAndTourCouplings) {
   struct Case {
     const char* name;
     bool streamer, tour;
-    AppMenuOutcome click;
+    std::optional<bool> click_streamer, click_tour;
     bool want_streamer, want_tour, step_cleared;
   };
   const Case cases[] = {
-      {"tour on turns streamer mode on", false, false, {.tour = true}, true, true, true},
-      {"streamer off turns the tour off", true, true, {.streamer = false}, false, false, false},
-      {"tour off leaves streamer mode on", true, true, {.tour = false}, true, false, true},
-      {"streamer on alone", false, false, {.streamer = true}, true, false, false},
+      {"tour on turns streamer mode on", false, false, std::nullopt, true, true, true, true},
+      {"streamer off turns the tour off", true, true, false, std::nullopt, false, false, false},
+      {"tour off leaves streamer mode on", true, true, std::nullopt, false, true, false, true},
+      {"streamer on alone", false, false, true, std::nullopt, true, false, false},
   };
   for (const auto& c : cases) {
     App app;
@@ -221,7 +232,10 @@ TEST(AppMenu, StreamerAndTourCouplings) {
     app.tour_last_step = Instant{};
     RecordingActionHost host;
     WindowRequests w;
-    apply_app_menu_outcome(app, c.click, w, host);
+    AppMenuOutcome click;
+    click.streamer = c.click_streamer;
+    click.tour = c.click_tour;
+    apply_app_menu_outcome(app, click, w, host);
     EXPECT_EQ(app.streamer_mode, c.want_streamer) << c.name;
     EXPECT_EQ(app.streamer_tour, c.want_tour) << c.name;
     EXPECT_EQ(!app.tour_last_step, c.step_cleared) << c.name;

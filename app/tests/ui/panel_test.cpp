@@ -324,12 +324,15 @@ TEST(SiteRows, FilterNetworksDistancesAndOrder) {
   EXPECT_TRUE(std::is_sorted(tx.begin(), tx.end(), [](const SiteRow& a, const SiteRow& b) { return a.id < b.id; }));
   const auto all = site_rows("", 0, 0, {}, 0, false);
   EXPECT_EQ(all.size(), dezova::nexrad_sites().size() + dezova::tdwr_sites().size() + dezova::dwd_sites().size());
-  for (const auto& s : dezova::tdwr_sites())
-    for (const auto& r : site_rows(std::string(s.id), 0, 0, {}, 0, false))
-      if (r.id == s.id) EXPECT_EQ(r.network, "TDWR") << r.id;
-  for (const auto& s : dezova::dwd_sites())
-    for (const auto& r : site_rows(std::string(s.id), 0, 0, {}, 0, false))
-      if (r.id == s.id) EXPECT_EQ(r.network, "DWD") << r.id;
+  const std::pair<std::span<const dezova::RadarSite>, std::string_view> networks[] = {
+      {dezova::tdwr_sites(), "TDWR"}, {dezova::dwd_sites(), "DWD"}};
+  for (const auto& [table, label] : networks)
+    for (const auto& s : table) {
+      const auto rows = site_rows(std::string(s.id), 0, 0, {}, 0, false);
+      const auto it = std::find_if(rows.begin(), rows.end(), [&](const SiteRow& r) { return r.id == s.id; });
+      ASSERT_NE(it, rows.end()) << s.id;
+      EXPECT_EQ(it->network, label) << s.id;
+    }
   // At a site's own place the distance is 0; at its antipode half the circumference, never NaN.
   const auto& tlx = *std::find_if(dezova::nexrad_sites().begin(), dezova::nexrad_sites().end(),
                                   [](const auto& s) { return s.id == "KTLX"; });

@@ -266,7 +266,12 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, std::string& query, boo
         out.options = draw_product_options(v.options);
       ImGui::Separator();
       // The catalogue search.
-      if (std::exchange(focus_search, false)) ImGui::SetKeyboardFocusHere();
+      // The focus waits for the panel's second frame: on its first the
+      // panel has no size yet, and the focus would scroll the header away.
+      if (focus_search && !ImGui::IsWindowAppearing()) {
+        focus_search = false;
+        ImGui::SetKeyboardFocusHere();
+      }
       ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 4, 40.0f));
       const bool enter = ui_input_text_with_hint("##panel search", "Search layers, tools, places…", &query,
                                                  ImGuiInputTextFlags_EnterReturnsTrue);

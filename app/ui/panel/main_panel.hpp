@@ -99,7 +99,7 @@ struct MainPanelOutcome {
   AppMenuOutcome menu;
 };
 // `query` and `focus_search` are the panel's own state (the search text and
-// the one-shot focus request).
+// the one-shot focus request, cleared once the search field has taken it).
 MainPanelOutcome draw_main_panel(const MainPanelView& view, std::string& query, bool& focus_search);
 
 // The best match of a typed query, for Enter: none for an empty query or no match.
