@@ -157,7 +157,8 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   v.mute = app.settings.mute_alerts;
   const Pane& pane = app.panes.at(app.active_pane);
   v.site = pane.site && !pane.site->empty() ? *pane.site : "Pick a site";
-  v.product = std::string(kPanelProductTitles[std::min<std::size_t>(pane.product, 6)]);
+  v.product = pane.product == 1 && pane.srv ? std::string("Storm rotation (SRV)")
+                                             : std::string(kPanelProductTitles[std::min<std::size_t>(pane.product, 6)]);
   if (pane.scan) v.tilts = pane.scan->tilt_angles;
   v.tilt = pane.tilt;
   ProductOptionsView& o = v.options;
@@ -202,12 +203,14 @@ ProductOptionsEdit draw_product_options(const ProductOptionsView& v) {
     if (ui_checkbox("Storm-relative", &srv)) e.srv = srv;
     if (srv) {
       float dir = v.motion_dir, kt = v.motion_kt;
-      ImGui::SetNextItemWidth(110);
+      ImGui::TextUnformatted("Motion:");
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(90);
       if (ui_drag_scalar("##motion dir", ImGuiDataType_Float, &dir, 1.0f, nullptr, nullptr, "%.0f°"))
         e.motion_dir = clamp_finite(dir, 0, 359, v.motion_dir);
       ImGui::SameLine();
-      ImGui::SetNextItemWidth(110);
-      if (ui_drag_scalar("##motion kt", ImGuiDataType_Float, &kt, 0.5f, nullptr, nullptr, "%.0f kt"))
+      ImGui::SetNextItemWidth(90);
+      if (ui_drag_scalar("##motion kt", ImGuiDataType_Float, &kt, 1.0f, nullptr, nullptr, "%.0f kt"))
         e.motion_kt = clamp_finite(kt, 0, 150, v.motion_kt);
       if (ui_button("From storm cells")) e.from_cells = true;
       hover_text("Set motion to the SCIT storm-cell mean (needs L3 storm cells)");
@@ -242,13 +245,25 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, std::string& query, boo
       if (mute != v.mute) out.mute = mute;
     } else {
       // Site and product.
-      const std::string site = v.site + "##panel site";
+      std::string site = glyph_text(0xE0F2) + "  " + v.site;
+      for (std::size_t at = site.find("##"); at != std::string::npos; at = site.find("##")) site.erase(at, 1);
+      site += "##panel site";
       if (ImGui::Button(site.c_str())) out.open_site_dialog = true;
       note_last_item("Choose the radar site");
+      hover_text("Choose the radar site");
       ImGui::SameLine();
       ImGui::TextUnformatted(v.product.c_str());
       // The tilt strip.
-      if (!v.tilts.empty()) {
+      ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(150, 150, 150, 255));
+      ImGui::TextUnformatted("Tilt");
+      ImGui::PopStyleColor();
+      hover_text("How high above the ground the beam is looking");
+      ImGui::SameLine();
+      if (v.tilts.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+        ImGui::TextUnformatted("—");
+        ImGui::PopStyleColor();
+      } else {
         ImGui::BeginChild("tilt strip", {0, 24 + ImGui::GetStyle().ScrollbarSize}, false,
                           ImGuiWindowFlags_HorizontalScrollbar);
         for (std::size_t i = 0; i < v.tilts.size(); ++i) {
