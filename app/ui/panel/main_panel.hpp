@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/actions/action_host.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/ui/chrome/app_menu.hpp"
