@@ -274,6 +274,10 @@ std::string view_link(const Pane& p) {
   return link;
 }
 
+std::span<const std::string_view> glossary_titles() {
+  return kPaletteGlossaryTitles;
+}
+
 std::string glossary_search_word(std::uint64_t n) {
   if (n >= kPaletteGlossaryTitles.size()) return {};
   const std::string_view title = kPaletteGlossaryTitles[n];

@@ -53,6 +53,8 @@ inline constexpr std::string_view kOutsideMapBase = "https://www.windy.com/";
 // "gustline://goto/site,lon,lat,zoom[,time][,moment][,tilt][,thr:v]".
 std::string view_link(const Pane& pane);
 
+// The glossary's fifteen term titles, in order (an entry's index is its term).
+std::span<const std::string_view> glossary_titles();
 // The help hub's search word for glossary entry n; empty past the glossary.
 std::string glossary_search_word(std::uint64_t n);
 

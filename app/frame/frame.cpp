@@ -12,6 +12,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/backtest_start.hpp"
+#include "app/frame/chrome_phase.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
@@ -25,6 +26,7 @@
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/share_step.hpp"
@@ -241,6 +243,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 43: the OBS hint, then the map area with the panes.
   draw_obs_hint(app);
   draw_map_area(app);
+  // The window chrome and the pill, or the streamer hint, over the map.
+  out.window = chrome_phase(app, {in.decorated, in.maximised, in.os_dark});
+  // The main panel under the pill with its App section, and the place searches' answers.
+  merge_window_requests(out.window, panel_phase(app, {ImGui::GetIO().DisplaySize.y, in.os_dark, in.now}, host));
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.

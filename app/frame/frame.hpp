@@ -13,6 +13,7 @@
 
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/chrome/window_requests.hpp"
 
 namespace gustline {
 
@@ -26,6 +27,8 @@ struct FrameInput {
   bool close_requested = false;  // the user asked the window to close
   // The previous frame as drawn, when the frame asked for it (RGBA, top row first).
   std::optional<RgbaImage> screenshot;
+  bool decorated = false;        // the system draws the title bar (--decorated)
+  bool maximised = false;        // the window is maximised now
 };
 
 // What the frame asks of the shell.
@@ -34,6 +37,8 @@ struct FrameOutcome {
   bool cancel_close_and_minimise = false;
   // Read this frame back once drawn and hand it in with the next one.
   bool want_screenshot = false;
+  // What the drawn chrome and the menu asked of the window.
+  WindowRequests window;
 };
 
 FrameOutcome update_frame(App& app, const FrameInput& input);

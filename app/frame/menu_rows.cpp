@@ -41,11 +41,12 @@ void request_file_pick(App& app, PickKind kind, std::string context) {
 }
 
 void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
-                          std::string failure_prefix) {
+                          std::string failure_prefix, std::string success_prefix) {
   if (!app.runtime) return;
   spawn_task(*app.runtime, "file dialog",
              [suggested_name = std::move(suggested_name), extension = std::move(extension),
-              text = std::move(text), failure_prefix = std::move(failure_prefix), toasts = app.dialog_toasts,
+              text = std::move(text), failure_prefix = std::move(failure_prefix),
+              success_prefix = std::move(success_prefix), toasts = app.dialog_toasts,
               stop = app.dialog_stop.get_token()]() -> base::Status {
                auto answer = run_save_dialog(suggested_name, save_filter_for(extension), stop);
                if (!answer) {
@@ -58,7 +59,7 @@ void save_text_via_dialog(App& app, std::string suggested_name, std::string exte
                  base::log_warn(kMenuRowsLog, "{}{}", failure_prefix, s.error());
                  toasts->send({failure_prefix + s.error(), ToastKind::Error});
                } else {
-                 toasts->send({fmt::format("Saved to {}", path.string()), ToastKind::Success});
+                 toasts->send({success_prefix + path.string(), ToastKind::Success});
                }
                return {};
              });

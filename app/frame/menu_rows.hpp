@@ -16,9 +16,9 @@ namespace gustline {
 // Starts the open dialog of `kind`; a picked file goes to the slot.
 void request_file_pick(App& app, PickKind kind, std::string context);
 // Starts the save dialog for `text` ("chase.gpx", "gpx"); the outcome is a
-// toast: "Saved to {}" / "<failure_prefix>{}".
+// toast: "<success_prefix>{path}" / "<failure_prefix>{}".
 void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
-                          std::string failure_prefix);
+                          std::string failure_prefix, std::string success_prefix = "Saved to ");
 
 // A table's "Save CSV…" (the save dialog off the frame, the file written
 // whole; a failure is "CSV export failed: …") or "Copy CSV" (the clipboard).

@@ -152,6 +152,75 @@ RgbaImage read_back_frame(int width, int height) {
   return image;
 }
 
+// A move or resize the drawn chrome started: it follows the pointer, in
+// screen coordinates, while the left button stays down.
+struct PointerGrab {
+  std::optional<ResizeEdge> edge;  // none: a move
+  double start_x = 0, start_y = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+void shell_pointer_on_screen(GLFWwindow* window, double& x, double& y) {
+  int wx = 0, wy = 0;
+  glfwGetWindowPos(window, &wx, &wy);
+  glfwGetCursorPos(window, &x, &y);
+  x += wx;
+  y += wy;
+}
+
+std::optional<PointerGrab> shell_begin_grab(GLFWwindow* window, std::optional<ResizeEdge> edge) {
+  PointerGrab g;
+  g.edge = edge;
+  shell_pointer_on_screen(window, g.start_x, g.start_y);
+  glfwGetWindowPos(window, &g.x, &g.y);
+  glfwGetWindowSize(window, &g.width, &g.height);
+  return g;
+}
+
+// False once the button is up: the grab ends.
+bool shell_follow_grab(GLFWwindow* window, const PointerGrab& g, const WindowOptions& options) {
+  if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) != GLFW_PRESS) return false;
+  double px = 0, py = 0;
+  shell_pointer_on_screen(window, px, py);
+  const int dx = static_cast<int>(px - g.start_x), dy = static_cast<int>(py - g.start_y);
+  if (!g.edge) {
+    glfwSetWindowPos(window, g.x + dx, g.y + dy);
+    return true;
+  }
+  const int min_w = static_cast<int>(options.min_width), min_h = static_cast<int>(options.min_height);
+  int x = g.x, y = g.y, w = g.width, h = g.height;
+  const ResizeEdge e = *g.edge;
+  if (e == ResizeEdge::West || e == ResizeEdge::NorthWest || e == ResizeEdge::SouthWest) {
+    w = std::max(min_w, g.width - dx);
+    x = g.x + g.width - w;
+  }
+  if (e == ResizeEdge::East || e == ResizeEdge::NorthEast || e == ResizeEdge::SouthEast)
+    w = std::max(min_w, g.width + dx);
+  if (e == ResizeEdge::North || e == ResizeEdge::NorthWest || e == ResizeEdge::NorthEast) {
+    h = std::max(min_h, g.height - dy);
+    y = g.y + g.height - h;
+  }
+  if (e == ResizeEdge::South || e == ResizeEdge::SouthWest || e == ResizeEdge::SouthEast)
+    h = std::max(min_h, g.height + dy);
+  glfwSetWindowPos(window, x, y);
+  glfwSetWindowSize(window, w, h);
+  return true;
+}
+
+// The chrome's requests: a close goes the usual close path next time round.
+void shell_take_requests(GLFWwindow* window, const WindowRequests& r, std::optional<PointerGrab>& grab) {
+  if (r.close) glfwSetWindowShouldClose(window, GLFW_TRUE);
+  if (r.minimise) glfwIconifyWindow(window);
+  if (r.maximise) {
+    if (*r.maximise)
+      glfwMaximizeWindow(window);
+    else
+      glfwRestoreWindow(window);
+  }
+  if (!grab && r.resize) grab = shell_begin_grab(window, r.resize);
+  if (!grab && r.start_move) grab = shell_begin_grab(window, std::nullopt);
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated) {
@@ -214,6 +283,7 @@ base::Status run_window(bool decorated) {
   bool first_frame = true;
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
+  std::optional<PointerGrab> grab;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
@@ -235,7 +305,11 @@ base::Status run_window(bool decorated) {
     in.input_active = input_active(io);
     in.close_requested = close_requested;
     in.screenshot = std::exchange(screenshot, std::nullopt);
+    in.decorated = options.decorated;
+    in.maximised = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
     const FrameOutcome out = update_frame(*app, in);
+    shell_take_requests(window, out.window, grab);
+    if (grab && !shell_follow_grab(window, *grab, options)) grab.reset();
     if (const auto want = std::exchange(app->fullscreen_request, std::nullopt))
       window_set_fullscreen(window, *want, windowed_placement);
     app->fullscreen = glfwGetWindowMonitor(window) != nullptr;
@@ -254,6 +328,7 @@ base::Status run_window(bool decorated) {
       first_frame = false;
     }
     pace = out.next_frame_within;
+    if (grab) pace = std::min(pace, std::chrono::milliseconds(16));
 
     if (close_requested) {
       if (!out.cancel_close_and_minimise) break;

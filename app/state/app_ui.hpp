@@ -12,12 +12,18 @@
 
 #include "app/settings/enums.hpp"
 #include "app/state/capture_state.hpp"
+#include "app/state/command_entry.hpp"
+#include "app/state/place_search.hpp"
 #include "app/state/ui_state.hpp"
 
 namespace gustline {
 
 struct AppUi : UiState {
   std::uint64_t frame_count = 0;
+  // The command catalogue of the frame it was built in.
+  CommandCatalogueCache command_catalogue;
+  // The place searches of the panel and the markers page.
+  PlaceSearchState place_search;
   std::optional<Instant> previous_frame_at;  // start of the previous frame
   bool previous_focused = true;
   std::optional<std::string> pending_paste;

@@ -75,7 +75,10 @@ TEST(FolderLayers, NoCycleWithAWindowBodyOnTheWholeRecord) {
        {}},
       {"the record including a window body",
        {{"app/state/probe.cpp", "#include \"app/ui/placefile_manager.hpp\"\n"}},
-       {"include cycle between folders: app/state app/ui", "  app/state -> app/ui: app/state/probe.cpp:1"}},
+       // The window bodies include the actions (the catalogue's bindings and glossary),
+       // which include the record: the cycle takes in all three folders.
+       {"include cycle between folders: app/actions app/state app/ui",
+        "  app/state -> app/ui: app/state/probe.cpp:1"}},
       {"the two includes that went: headless on ui, state on main",
        {{"app/headless/probe.cpp", "#include \"app/ui/xsection_window.hpp\"\n"},
         {"app/state/probe.cpp", "#include \"app/main/instance.hpp\"\n"}},

@@ -124,6 +124,24 @@ bool UiHarness::pick(std::string_view combo, std::string_view option, const Draw
   return item.has_value();
 }
 
+bool UiHarness::double_click(std::string_view label, const Draw& draw) {
+  const auto item = find(label);
+  if (!item) return false;
+  mouse_to((item->min_x + item->max_x) / 2, (item->min_y + item->max_y) / 2);
+  frame(draw);
+  mouse_button(true);
+  frame(draw);
+  mouse_button(false);
+  frame(draw);
+  // The second press keeps the first one's time, so it counts as a double click.
+  ImGui::SetCurrentContext(context_);
+  ImGui::GetIO().MouseDown[0] = true;
+  frame(draw);
+  mouse_button(false);
+  frame(draw);
+  return true;
+}
+
 bool UiHarness::drag(std::string_view label, float dx, float dy, const Draw& draw) {
   const auto item = find(label);
   if (!item) return false;

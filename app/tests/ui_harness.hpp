@@ -42,6 +42,9 @@ class UiHarness {
   // The same at a fraction of the item's width from its left edge (a slider's
   // value), at half its height.
   bool click_at(std::string_view label, float fraction, const Draw& draw);
+  // Two clicks in quick succession on the item, which ImGui reads as a
+  // double click (single clicks never are), then one more frame.
+  bool double_click(std::string_view label, const Draw& draw);
   // Clicks the input field and types `text` into it (one frame more).
   bool type_text(std::string_view label, std::string_view text, const Draw& draw);
   // Opens the combo and picks its option (recorded as "<combo>/<option>").

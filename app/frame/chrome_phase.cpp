@@ -1,0 +1,91 @@
+#include "app/frame/chrome_phase.hpp"
+
+#include <imgui.h>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "app/frame/theme.hpp"
+#include "app/platform/gps.hpp"
+#include "app/settings/foreign_copy.hpp"
+#include "app/ui/chrome/chrome.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+
+namespace gustline {
+
+StringMap bundle_palette_files(const Settings& settings) {
+  StringMap out;
+  for (const auto& [key, path] : settings.palettes) {
+    if (path.starts_with("builtin:")) continue;
+    auto text = base::read_regular_file(path, kBundlePaletteMaxBytes);
+    if (!text) {
+      base::log_warn("gustline::settings", "bundle: skipping palette {} ({}): {}", key, path, text.error());
+      continue;
+    }
+    out.emplace(key, std::move(*text));
+  }
+  return out;
+}
+
+void export_settings_bundle(App& app) {
+  const std::string text = settings_bundle_text(app.settings, bundle_palette_files(app.settings));
+  save_text_via_dialog(app, "gustline-settings.json", "json", text, "Settings export failed: ",
+                       "Settings saved to ");
+}
+
+void apply_app_menu_outcome(App& app, const AppMenuOutcome& o, WindowRequests& window, ActionHost& host) {
+  Pane& pane = active_pane(app);
+  if (o.basemap_on) pane.basemap = *o.basemap_on ? BasemapKind::usgs_imagery_topo : BasemapKind::none;
+  if (o.radar_on) pane.radar_on = *o.radar_on;
+  if (o.streamer) {
+    app.streamer_mode = *o.streamer;
+    if (!app.streamer_mode) app.streamer_tour = false;
+  }
+  if (o.tour) {
+    app.streamer_tour = *o.tour;
+    app.tour_last_step.reset();
+    if (app.streamer_tour) app.streamer_mode = true;
+  }
+  if (o.chase_mode) {
+    app.chase_mode = *o.chase_mode;
+    if (!app.chase_mode) app.last_followed_fix.reset();
+  }
+  if (o.chase_log) app.settings.chase_log = *o.chase_log;
+  apply_chase_track_action(app, o.track);
+  if (o.connect_gps) {
+    if (auto reader = spawn_gpsd_thread()) {
+      app.gps_fixes.reset();
+      app.gps_fixes.emplace(std::move(*reader));
+      app.chase_mode = true;
+    } else {
+      base::log_warn("gustline::app", "no position source available");
+    }
+  }
+  if (o.disconnect_gps) app.gps_fixes.reset();
+  if (o.share_position) app.settings.share_position = *o.share_position;
+  apply_share_fields_edit(app.settings, o.share_fields);
+  apply_radio_row_outcome(app, o.radio);
+  if (o.share_card) app.settings.share_card = *o.share_card;
+  if (o.clear_measurement) app.measure_points.clear();
+  if (o.export_settings) export_settings_bundle(app);
+  if (o.import_settings) request_file_pick(app, PickKind::SettingsBundle, "");
+  if (o.setup_again) run_palette_action(app, palette_action::OpenWindow{WindowKind::Setup}, host);
+  if (o.take_tour) run_palette_action(app, palette_action::OpenWindow{WindowKind::Tour}, host);
+  if (o.exit) window.close = true;
+}
+
+Rgb chrome_accent(const Settings& settings, bool os_dark) {
+  return settings.accent.value_or(theme_colours(settings.theme, os_dark).accent);
+}
+
+WindowRequests chrome_phase(App& app, const ChromeFrame& frame) {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const ChromeRect rect{vp->Pos.x, vp->Pos.y, vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y};
+  const ChromeView view =
+      chrome_view(app, rect, frame.decorated, frame.maximised, chrome_accent(app.settings, frame.os_dark));
+  ChromeOutcome out = draw_window_chrome(view);
+  apply_pill_outcome(app, out.pill);
+  return out.window;
+}
+
+}  // namespace gustline

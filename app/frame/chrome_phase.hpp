@@ -1,0 +1,36 @@
+#pragma once
+// The frame's chrome phase: the drawn window chrome, the pill and the
+// streamer hint, their choices applied to the record, and the window
+// requests handed to the shell. The App menu's apply step and the settings
+// bundle export live here, beside the dialogs they start.
+
+#include "app/actions/action_host.hpp"
+#include "app/settings/settings.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/chrome/window_requests.hpp"
+
+namespace gustline {
+
+// The palette files a bundle carries: each non-built-in entry of the
+// settings' `palettes` read from its path when it is a regular file of at
+// most `kBundlePaletteMaxBytes`; the others are logged and left out.
+inline constexpr std::uint64_t kBundlePaletteMaxBytes = 1 << 20;
+StringMap bundle_palette_files(const Settings& settings);
+
+// The bundle of the live settings (secrets blanked) saved through the dialog.
+void export_settings_bundle(App& app);
+
+void apply_app_menu_outcome(App& app, const AppMenuOutcome& outcome, WindowRequests& window, ActionHost& host);
+
+// The accent: the settings' own, else the theme's.
+Rgb chrome_accent(const Settings& settings, bool os_dark);
+
+struct ChromeFrame {
+  bool decorated = false;
+  bool maximised = false;
+  bool os_dark = true;
+};
+WindowRequests chrome_phase(App& app, const ChromeFrame& frame);
+
+}  // namespace gustline

@@ -1,0 +1,356 @@
+// The drawn window chrome: its places from the viewport, the pill's texts,
+// the streamer hint, the caption countdown, the window buttons, the strip's
+// double click and the pill's panel controls in the harness, and the App
+// menu's rows and couplings.
+
+#include "app/ui/chrome/chrome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <sys/stat.h>
+
+#include "app/frame/chrome_phase.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/settings/foreign_copy.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/chrome/help_widgets.hpp"
+#include "base/fs.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+TEST(ChromeLayout, PlacesFollowTheViewport) {
+  struct Case {
+    ChromeRect viewport;
+  };
+  const Case cases[] = {{{0, 0, 1280, 800}}, {{0, 0, 900.01f, 500}}, {{10, 20, 2010, 1220}}};
+  for (const auto& c : cases) {
+    const ChromeLayout l = chrome_layout(c.viewport);
+    const float x1 = snap_to_32nd(c.viewport.max_x);
+    // The strip ends 60 before the right edge, whatever the width.
+    EXPECT_EQ(l.drag_strip, (ChromeRect{c.viewport.min_x, c.viewport.min_y, x1 - 60, c.viewport.min_y + 44}));
+    EXPECT_EQ(l.window_buttons_right, x1 - 70);
+    EXPECT_EQ(l.window_buttons_top, c.viewport.min_y + 8);
+    EXPECT_EQ(l.pill_x, c.viewport.min_x + 10);
+    EXPECT_EQ(l.hint_right, x1 - 10);
+    // Corners 12 square, edges 6 thick between them.
+    for (const auto& [edge, r] : l.resize_borders) {
+      const float w = r.max_x - r.min_x, h = r.max_y - r.min_y;
+      switch (edge) {
+        case ResizeEdge::North:
+        case ResizeEdge::South:
+          EXPECT_EQ(h, 6);
+          EXPECT_EQ(w, x1 - c.viewport.min_x - 24);
+          break;
+        case ResizeEdge::East:
+        case ResizeEdge::West:
+          EXPECT_EQ(w, 6);
+          break;
+        default:
+          EXPECT_EQ(w, 12);
+          EXPECT_EQ(h, 12);
+      }
+    }
+  }
+  EXPECT_EQ(snap_to_32nd(10.01f), 10.0f);
+  EXPECT_EQ(snap_to_32nd(10.02f), 10.03125f);
+}
+
+TEST(ChromeCaption, CountdownStopsAtZero) {
+  struct Case {
+    std::uint8_t start;
+    std::uint8_t after;
+    bool due;
+  };
+  // A capture asked without a countdown is due at once, never 255 frames later.
+  const Case cases[] = {{2, 1, false}, {1, 0, true}, {0, 0, true}};
+  for (const auto& c : cases) {
+    std::uint8_t n = c.start;
+    EXPECT_EQ(caption_countdown_step(n), c.due) << int(c.start);
+    EXPECT_EQ(n, c.after) << int(c.start);
+  }
+}
+
+TEST(ChromePill, SiteScanAndTime) {
+  App app;
+  app.panes = {new_pane(std::nullopt, 0.25, 0.37, 8)};
+  PillView v = pill_view(app, {1, 2, 3});
+  EXPECT_EQ(v.site, "—");
+  EXPECT_EQ(v.summary, "");
+  EXPECT_EQ(v.time, "");
+  app.panes[0].site = "KLOT";
+  app.panes[0].coverage_label = "VCP 212 (precipitation, 14 tilts)";
+  app.panes[0].scan = std::make_shared<PaneScan>();
+  app.panes[0].scan->time = std::chrono::sys_days{std::chrono::year{2024} / 5 / 20} + std::chrono::hours(21) +
+                            std::chrono::minutes(35);
+  app.settings.time_display = TimeDisplay::Utc;
+  v = pill_view(app, {1, 2, 3});
+  EXPECT_EQ(v.site, "KLOT");
+  EXPECT_EQ(v.summary, "VCP 212");
+  EXPECT_EQ(v.time, "2024-05-20 21:35Z");
+  app.panes[0].coverage_label = "VCP 35";
+  EXPECT_EQ(pill_view(app, {}).summary, "VCP 35");
+  EXPECT_EQ(streamer_hint_text(false), "OBS mode (F8 exit · F9 tour)");
+  EXPECT_EQ(streamer_hint_text(true), "OBS · tour (F8 exit · F9 stop tour)");
+}
+
+// Windows that size themselves to their content take their place one frame
+// after their first: a test draws two frames before it looks.
+struct ChromeHarness {
+  App app;
+  test_support::UiHarness ui{1280, 800};
+  WindowRequests requests;
+  bool decorated = false, maximised = false, with_menu = false;
+  ChromeHarness() { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
+  void settle() {
+    ui.frame([&] { draw(); });
+    ui.frame([&] { draw(); });
+  }
+  void draw() {
+    const auto view = chrome_view(app, {0, 0, 1280, 800}, decorated, maximised, {80, 160, 255});
+    const ChromeOutcome out = draw_window_chrome(view);
+    apply_pill_outcome(app, out.pill);
+    merge_window_requests(requests, out.window);
+    if (with_menu) {
+      // The App menu's body, as the panel's App section holds it.
+      ImGui::SetNextWindowPos({300, 100});
+      ImGui::SetNextWindowSize({500, 680});
+      ImGui::Begin("app menu");
+      const AppMenuOutcome menu = draw_app_menu(app_menu_view(app));
+      ImGui::End();
+      RecordingActionHost host;
+      WindowRequests w;
+      apply_app_menu_outcome(app, menu, w, host);
+      merge_window_requests(requests, w);
+    }
+  }
+};
+
+TEST(ChromeBody, WindowButtonsAndTheStripAskTheShell) {
+  struct Case {
+    const char* button;
+    bool maximised;
+    bool minimise, close;
+    std::optional<bool> maximise;
+  };
+  const Case cases[] = {
+      {"Minimize", false, true, false, std::nullopt},
+      {"Maximize", false, false, false, true},
+      {"Restore", true, false, false, false},
+      {"Close", false, false, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ChromeHarness h;
+    h.maximised = c.maximised;
+    const auto draw = [&] { h.draw(); };
+    h.settle();
+    // Exactly one of Maximize and Restore.
+    EXPECT_NE(h.ui.find("##window buttons", "Maximize").has_value(), h.ui.find("##window buttons", "Restore").has_value());
+    ASSERT_TRUE(h.ui.click(c.button, draw)) << c.button;
+    WindowRequests want;
+    want.minimise = c.minimise;
+    want.close = c.close;
+    want.maximise = c.maximise;
+    EXPECT_EQ(h.requests, want) << c.button;
+  }
+  for (bool maximised : {false, true}) {
+    ChromeHarness h;
+    h.maximised = maximised;
+    const auto draw = [&] { h.draw(); };
+    h.settle();
+    ASSERT_TRUE(h.ui.double_click("window strip", draw));
+    EXPECT_EQ(h.requests.maximise, !maximised);
+    EXPECT_FALSE(h.requests.close);
+  }
+  ChromeHarness h;
+  h.decorated = true;
+  h.ui.frame([&] { h.draw(); });
+  EXPECT_FALSE(h.ui.find("window strip"));
+  EXPECT_FALSE(h.ui.find("Close"));
+  EXPECT_TRUE(h.ui.find("Show or hide the panel"));
+}
+
+TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
+  ChromeHarness h;
+  const auto draw = [&] { h.draw(); };
+  h.settle();
+  const auto pill = h.ui.find("##pill", "Show or hide the panel");
+  ASSERT_TRUE(pill);
+  EXPECT_LT(pill->min_x, 40);
+  EXPECT_LT(pill->min_y, 40);
+  ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
+  EXPECT_TRUE(h.app.panel_open);
+  // While the panel is open the pill is one row: no site line under it.
+  EXPECT_FALSE(h.ui.find("Choose the radar site"));
+  ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
+  EXPECT_FALSE(h.app.panel_open);
+  overlay_on(h.app.overlays, OverlayKind::AlertPanel) = true;
+  ASSERT_TRUE(h.ui.click("Search layers, tools, places", draw));
+  EXPECT_TRUE(h.app.panel_open);
+  EXPECT_TRUE(h.app.focus_panel_search);
+  EXPECT_FALSE(overlay_on(h.app.overlays, OverlayKind::AlertPanel));
+  h.app.panel_open = false;
+  h.ui.frame(draw);
+  ASSERT_TRUE(h.ui.click("Choose the radar site", draw));
+  EXPECT_TRUE(h.app.site_dialog);
+  // Streamer mode: no pill, no buttons, the hint at the top right.
+  h.app.streamer_mode = true;
+  h.settle();
+  EXPECT_FALSE(h.ui.find("Show or hide the panel"));
+  EXPECT_FALSE(h.ui.find("Close"));
+  const auto hint = h.ui.find("obs_hint", "OBS mode (F8 exit · F9 tour)");
+  ASSERT_TRUE(hint);
+  EXPECT_GT(hint->min_x, 900);
+  h.app.streamer_tour = true;
+  h.ui.frame(draw);
+  EXPECT_TRUE(h.ui.find("obs_hint", "OBS · tour (F8 exit · F9 stop tour)"));
+}
+
+TEST(AppMenu, StreamerAndTourCouplings) {
+  struct Case {
+    const char* name;
+    bool streamer, tour;
+    std::optional<bool> click_streamer, click_tour;
+    bool want_streamer, want_tour, step_cleared;
+  };
+  const Case cases[] = {
+      {"tour on turns streamer mode on", false, false, std::nullopt, true, true, true, true},
+      {"streamer off turns the tour off", true, true, false, std::nullopt, false, false, false},
+      {"tour off leaves streamer mode on", true, true, std::nullopt, false, true, false, true},
+      {"streamer on alone", false, false, true, std::nullopt, true, false, false},
+  };
+  for (const auto& c : cases) {
+    App app;
+    app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+    app.streamer_mode = c.streamer;
+    app.streamer_tour = c.tour;
+    app.tour_last_step = Instant{};
+    RecordingActionHost host;
+    WindowRequests w;
+    AppMenuOutcome click;
+    click.streamer = c.click_streamer;
+    click.tour = c.click_tour;
+    apply_app_menu_outcome(app, click, w, host);
+    EXPECT_EQ(app.streamer_mode, c.want_streamer) << c.name;
+    EXPECT_EQ(app.streamer_tour, c.want_tour) << c.name;
+    EXPECT_EQ(!app.tour_last_step, c.step_cleared) << c.name;
+  }
+}
+
+TEST(AppMenu, RowsClickedInTheMenu) {
+  ChromeHarness h;
+  h.with_menu = true;
+  const auto draw = [&] { h.draw(); };
+  h.app.panes[0].basemap = BasemapKind::osm;
+  h.app.chase_mode = true;
+  h.app.last_followed_fix = GpsPosition{-88, 41};
+  h.ui.frame(draw);
+  // Off, then on again: always the one imagery map, whatever was there before.
+  ASSERT_TRUE(h.ui.click("Basemap", draw));
+  EXPECT_EQ(h.app.panes[0].basemap, BasemapKind::none);
+  ASSERT_TRUE(h.ui.click("Basemap", draw));
+  EXPECT_EQ(h.app.panes[0].basemap, BasemapKind::usgs_imagery_topo);
+  ASSERT_TRUE(h.ui.click("Radar", draw));
+  EXPECT_FALSE(h.app.panes[0].radar_on);
+  ASSERT_TRUE(h.ui.click("Chase mode (follow me)", draw));
+  EXPECT_FALSE(h.app.chase_mode);
+  EXPECT_FALSE(h.app.last_followed_fix);
+  h.app.measure_points = {{-88, 41}, {-87, 41}};
+  ASSERT_TRUE(h.ui.click("Clear measurement", draw));
+  EXPECT_TRUE(h.app.measure_points.empty());
+  ASSERT_TRUE(h.ui.click("Caption shared images", draw));
+  EXPECT_FALSE(h.app.settings.share_card);
+  ASSERT_TRUE(h.ui.click("Set up again…", draw));
+  EXPECT_TRUE(h.app.tool_windows[static_cast<std::size_t>(WindowKind::Setup)]);
+  EXPECT_FALSE(h.requests.close);
+  ASSERT_TRUE(h.ui.click("Exit", draw));
+  EXPECT_TRUE(h.requests.close);
+}
+
+TEST(AppMenu, ChaseLines) {
+  EXPECT_EQ(chase_radar_line(std::nullopt), "pick a location with Tool: Set chase location");
+  EXPECT_EQ(chase_radar_line(LonLat{-88.08, 41.60}), "nearest radar: KLOT");
+  ChaseTrack track;
+  track.points = {{-97.0, 35.0, 0}};
+  EXPECT_EQ(chase_track_line(track), "1 points · 0 mi");
+  track.points.push_back({-97.0, 36.0, 0});
+  // One degree of latitude on a 12,742 km Earth: 111.19 km.
+  EXPECT_NEAR(chase_track_miles(track), 111.195 / 1.609344, 0.01);
+  EXPECT_EQ(chase_track_line(track), "2 points · 69 mi");
+  // With position sharing on and nobody else the line says so.
+  App app;
+  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  EXPECT_EQ(app_menu_view(app).peers_line, "no one else sharing yet");
+  EXPECT_FALSE(app_menu_view(app).chase_line);
+  app.chase_mode = true;
+  EXPECT_EQ(app_menu_view(app).chase_line, "pick a location with Tool: Set chase location");
+  app.chase_position = LonLat{-97.28, 35.33};
+  EXPECT_EQ(app_menu_view(app).chase_line, "nearest radar: KTLX");
+}
+
+TEST(SettingsBundle, CarriesNoSecretsAndReadsOnlyRegularFilesWithinTheCap) {
+  test_support::TempDir home;
+  const auto dir = home.path();
+  const auto plain = dir / "plain.pal";
+  ASSERT_TRUE(base::write_file_atomic(plain, "product: BR\ncolor: 10 0 0 0\n"));
+  const auto big = dir / "big.pal";
+  ASSERT_TRUE(base::write_file_atomic(big, std::string(kBundlePaletteMaxBytes + 1, 'x')));
+  const auto fifo = dir / "pipe.pal";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Settings s = default_settings();
+  s.palettes = {{"BR", plain.string()},
+                {"BV", "builtin:classic"},
+                {"CC", fifo.string()},
+                {"ZDR", big.string()},
+                {"KDP", (dir / "missing.pal").string()},
+                {"DEV", "/dev/zero"}};
+  const StringMap files = bundle_palette_files(s);
+  EXPECT_EQ(files, (StringMap{{"BR", "product: BR\ncolor: 10 0 0 0\n"}}));
+
+  s.mapbox_key = "pk.secret-mapbox";
+  s.discord_webhook = "https://discord.example/api/webhooks/1/secret";
+  s.share_relay = "https://relay.example/secret";
+  const std::string text = settings_bundle_text(s, files);
+  for (const char* secret : {"pk.secret-mapbox", "webhooks/1/secret", "relay.example/secret"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  const auto back = read_settings_bundle(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->palette_files, files);
+  EXPECT_EQ(back->settings.palettes, s.palettes);
+  // Every palette built in: an empty map.
+  Settings builtin = default_settings();
+  builtin.palettes = {{"BR", "builtin:x"}};
+  EXPECT_TRUE(bundle_palette_files(builtin).empty());
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST(HelpSearchField, TypingReplacesTheHintAndSpansTheWidth) {
+  std::string query;
+  test_support::UiHarness ui(800, 600);
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 200});
+    ImGui::Begin("help");
+    show_help_search_field(query);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  const auto field = ui.find("help", "##help search");
+  ASSERT_TRUE(field);
+  EXPECT_GT(field->max_x - field->min_x, 350);
+  ASSERT_TRUE(ui.type_text("##help search", "tds", draw));
+  EXPECT_EQ(query, "tds");
+}
+
+}  // namespace
+}  // namespace gustline

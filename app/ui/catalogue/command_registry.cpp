@@ -1,0 +1,372 @@
+#include "app/ui/catalogue/command_registry.hpp"
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "app/actions/key_actions.hpp"
+#include "app/state/app.hpp"
+#include "dezova/feeds/models/contour_fields.hpp"
+
+namespace gustline {
+namespace {
+
+namespace pa = palette_action;
+
+constexpr std::string_view kRadar = "Radar", kNational = "National", kSevere = "Severe", kObs = "Obs",
+                           kModels = "Models", kReference = "Reference", kTools = "Tools";
+
+struct RegistryMomentRow {
+  dezova::Moment moment;
+  std::string_view title, description;
+};
+constexpr std::array<RegistryMomentRow, 7> kRegistryMoments = {{
+    {dezova::Moment::Reflectivity, "Rain intensity (reflectivity)",
+     "How heavy the precipitation is — the classic green-to-red radar picture"},
+    {dezova::Moment::Velocity, "Wind toward/away (velocity)",
+     "Wind blowing toward or away from the radar — how you spot rotation"},
+    {dezova::Moment::SpectrumWidth, "Turbulence (spectrum width)", "How turbulent the wind is inside the storm"},
+    {dezova::Moment::DifferentialReflectivity, "Drop shape (ZDR)",
+     "Whether the drops are flat or round — big rain drops vs hail"},
+    {dezova::Moment::DifferentialPhase, "Phase shift (PhiDP)",
+     "Total phase shift the beam has picked up on its way out and back"},
+    {dezova::Moment::SpecificDifferentialPhase, "Rain rate in cores (KDP)",
+     "Rainfall rate in the heaviest cores, unaffected by hail"},
+    {dezova::Moment::CorrelationCoefficient, "Debris and mixtures (CC)",
+     "How uniform the targets are — tells rain from hail, debris and birds"},
+}};
+
+struct RegistryFieldRow {
+  std::string_view title, description, category;
+  GridOverlayKind field;
+  bool featured;
+};
+using G = GridOverlayKind;
+constexpr std::array<RegistryFieldRow, 37> kRegistryFields = {{
+    {"National mosaic (MRMS)", "Every radar in the country stitched into one picture", kNational, G::Mrms, true},
+    {"Seamless mosaic (single-radar)", "Every nearby radar's own base reflectivity, stitched seamlessly", kNational,
+     G::Mosaic, true},
+    {"Rotation tracks", "Where rotation has passed over the last hour — the tornado-track map", kNational,
+     G::Rotation, true},
+    {"Hail size (MESH)", "Estimated largest hail size each storm is producing", kNational, G::Mesh, true},
+    {"Lightning density (CG)",
+     "Ground strikes only: NLDN cloud-to-ground density, averaged over a window you pick. Pair it with satellite "
+     "lightning (GLM) to see total vs cloud-to-ground.",
+     kNational, G::Lightning, true},
+    {"Rotation strength (AzShear, 0–2 km)", "Low-level rotation strength, right now", kNational, G::AzShear, false},
+    {"Rain rate", "How hard it is coming down right now, rather than how much has fallen", kNational,
+     G::PrecipRate, false},
+    {"Rain so far, 1 hour (QPE)", "How much rain has fallen in the last hour", kNational, G::Qpe1h, false},
+    {"Rain so far, 24 hours (QPE)", "How much rain has fallen in the last day", kNational, G::Qpe24h, false},
+    {"Rain or snow (precip type)", "Rain, snow, sleet or freezing rain at the surface", kNational, G::PrecipType,
+     false},
+    {"Flash-flood rarity (FLASH ARI)", "How rare this much rain is here — flash-flood risk", kNational,
+     G::FlashFlood, false},
+    {"Hail swaths", "Where hail has fallen — over the past day, or a window you pick", kNational, G::HailSwath,
+     false},
+    {"Chance of thunder (NBM)",
+     "The National Blend's calibrated probability of a thunderstorm in the hour you have scrubbed to — a "
+     "forecast, not a detection",
+     kModels, G::ThunderProb, false},
+    {"Snow bands",
+     "Snow organised into a line — the squall that whites out a road in two minutes, cut out of the national "
+     "mosaic",
+     kNational, G::SnowBands, false},
+    {"Water aloft (VIL, L3)", "How much water the storm is holding aloft", kNational, G::Vil, false},
+    {"Storm-top height (echo tops, L3)", "How tall the storm is", kNational, G::EchoTops, false},
+    {"What the radar is seeing (hydrometeor class, L3)", "What the radar thinks it's seeing: rain, hail, debris",
+     kNational, G::Hca, false},
+    {"Lightning flashes (GLM)",
+     "Where the satellite flashes are densest — the total-lightning field                  behind the individual "
+     "dots, and where a lightning jump shows up first.",
+     kNational, G::GlmFed, false},
+    {"Composite reflectivity", "The strongest echo anywhere above each point, not just what this tilt cuts through",
+     kRadar, G::CompositeLocal, false},
+    {"Water aloft (VIL, derived)", "Water held aloft, computed from this volume — works in archive replay", kRadar,
+     G::VilLocal, false},
+    {"Hail signal (VIL density, derived)", "Water aloft per unit storm depth — high values mean large hail", kRadar,
+     G::VilDensity, false},
+    {"Storm-top height (echo tops, derived)", "Storm-top height at a threshold you pick, from this volume", kRadar,
+     G::EtopLocal, false},
+    {"Max hail size (MEHS, derived)", "Largest hail this storm can be making, from the volume aloft (live only)",
+     kRadar, G::HailMehs, false},
+    {"Severe-hail chance (POSH, derived)", "Odds this storm is producing hail an inch or larger (live only)", kRadar,
+     G::HailPosh, false},
+    {"Surface pressure (MSLP)", "Surface pressure worldwide — GFS or ECMWF, your pick in Layer options", kModels,
+     G::GlobalMslp, false},
+    {"Upper-level pattern (500 hPa height)", "The steering flow: where the troughs and ridges are, worldwide",
+     kModels, G::GlobalHeight500, false},
+    {"Surface temperature (2 m)", "Surface temperature worldwide", kModels, G::GlobalTemp2m, false},
+    {"Surface wind (10 m)", "Surface wind worldwide", kModels, G::GlobalWind10m, false},
+    {"Moisture in the air column", "Precipitable water (GFS) or total precipitation (ECMWF)", kModels,
+     G::GlobalPrecip, false},
+    {"Model difference", "Where two models disagree — pick the field in layer options", kModels, G::ModelDiff,
+     false},
+    {"HRRR future radar", "Forecast radar picture for the next 18 hours (not observed)", kModels, G::Hrrr, true},
+    {"Future rotation tracks", "Where storms are forecast to rotate — scrub the timeline to extend the swath",
+     kModels, G::UpdraftHelicity, true},
+    {"Snowfall analysis", "How much snow actually fell — pick the window in layer options", kNational,
+     G::SnowAnalysis, false},
+    {"Forecast snowfall", "How much snow is forecast to pile up — scrub the timeline to add hours", kModels,
+     G::Snowfall, false},
+    {"Wildfire smoke", "Forecast smoke near the ground, from active fires", kModels, G::Smoke, false},
+    {"Storm fuel (CAPE)", "How much fuel the atmosphere has for storms", kModels, G::Cape, false},
+    {"Storm spin (SRH)", "How much spin the wind profile can feed a storm", kModels, G::Srh, false},
+}};
+
+struct RegistryOverlayRow {
+  std::string_view title, description, category;
+  OverlayKind overlay;
+  bool featured;
+};
+using O = OverlayKind;
+constexpr std::array<RegistryOverlayRow, 37> kRegistryOverlays = {{
+    {"Storm cells", "Mark each storm the radar is tracking", kSevere, O::Cells, true},
+    {"NWS alerts", "Official warning and watch polygons", kSevere, O::Alerts, true},
+    {"Rotation couplets", "Flag tight rotation that could produce a tornado", kSevere, O::Couplets, true},
+    {"Hail spikes (TBSS)",
+     "Flag three-body scatter spikes — near-proof of large hail in the core they point away from", kSevere, O::Tbss,
+     false},
+    {"ZDR columns",
+     "Flag rain carried above the freezing level — an updraft proxy that deepens before a storm intensifies",
+     kSevere, O::ZdrColumns, false},
+    {"Debris detection (TDS)", "Flag lofted debris — a tornado is likely on the ground", kSevere, O::Tds, true},
+    {"Storm reports (LSR)", "What people on the ground actually reported today", kSevere, O::StormReports, true},
+    {"Active alerts list", "Every alert in view, worst first (the sidebar's Alerts tab)", kSevere, O::AlertPanel,
+     true},
+    {"Projected storm tracks (SCIT)", "Where each tracked storm is projected to go", kSevere, O::Tracks, false},
+    {"Arrival-time cones", "When a storm is expected to reach points downstream", kSevere, O::ArrivalCones, false},
+    {"Nowcast (echo extrapolation)", "Short-range radar forecast by sliding echoes forward", kSevere, O::Nowcast,
+     false},
+    {"Mesoscale discussions", "SPC's notes on where watches may be issued next", kSevere, O::Mds, false},
+    {"Severe probability (ProbSevere)", "Per-storm probability of severe weather, from NOAA/CIMSS", kSevere,
+     O::ProbSevere, false},
+    {"Surface obs (METAR)", "Temperature, dewpoint and wind at airports", kObs, O::Metar, true},
+    {"Webcams (FAA + Windy)",
+     "Look at the sky through a real camera — FAA airports, plus the Windy network worldwide with a key in "
+     "Settings",
+     kObs, O::Webcams, false},
+    {"Wildfires (WFIGS)", "Active fire perimeters and incident points from the interagency fire feed", kSevere,
+     O::Fires, false},
+    {"Air quality (AirNow)", "EPA AQI at every monitor in view — needs a free AirNow key in Settings", kObs, O::Aqi,
+     false},
+    {"Live station cards", "Cameras and live telemetry from surface stations, one floating card each", kObs,
+     O::Stations, false},
+    {"Damage surveys (NWS DAT)", "What the survey crews found on the ground, rated point by point", kObs, O::Dat,
+     false},
+    {"Spotter Network", "Live positions of storm spotters near the radar", kObs, O::Spotters, true},
+    {"River gauges (NWPS)", "River levels and flood stage", kObs, O::Gauges, false},
+    {"Sensor dashboard", "Current conditions and 24-hour trends at the nearest station", kObs, O::Sensors, false},
+    {"Wind with height (VAD hodograph)", "How the wind turns with height above the radar", kObs, O::Hodo, false},
+    {"Tropical (NHC)", "Hurricane tracks and forecast cones", kObs, O::Tropical, false},
+    {"Crowd reports (mPING)", "What people outside say is falling: rain, snow, sleet, freezing rain", kObs, O::Mping,
+     false},
+    {"Pilot reports (PIREPs)", "What pilots actually flew through: turbulence, icing, cloud tops", kObs, O::Pireps,
+     false},
+    {"Recon flight track", "Hurricane-hunter observations: flight-level and surface wind, measured", kObs, O::Recon,
+     false},
+    {"Aviation (SIGMET/AIRMET)", "Hazard areas for pilots: turbulence, icing, low ceilings", kObs, O::Aviation,
+     false},
+    {"Flight restrictions (TFR)", "Airspace you may not fly through: fires, stadiums, VIP movements, launches",
+     kReference, O::Tfr, false},
+    {"Beam blockage (terrain)", "Shade where terrain cuts into this tilt's beam — the radar's blind spots",
+     kReference, O::Blockage, false},
+    {"Radar sites", "Show every NEXRAD site; click one to switch radars", kReference, O::RadarSites, true},
+    {"Wind (animated)", "HRRR 10 m wind as drifting particles — forecast output, CONUS only", kModels, O::Wind,
+     true},
+    {"Satellite lightning (GLM)",
+     "Total lightning (optical) — every flash the GOES mapper sees, in-cloud included, fading as it ages. The CG "
+     "density layer is the ground-strike half.",
+     kSevere, O::GlmLightning, true},
+    {"Surface fronts (H/L)", "The cold, warm and stationary fronts from the national weather map", kReference,
+     O::Fronts, true},
+    {"Range rings", "Distance rings around the radar, every 50 km", kReference, O::RangeRings, true},
+    {"Link pane cameras", "Pan and zoom every pane together", kReference, O::LinkCameras, false},
+    {"Mini loop window", "A small always-on-top window showing the active pane", kReference, O::MiniLoop, false},
+}};
+
+struct RegistryToolRow {
+  std::string_view title, description;
+  MapTool tool;
+  bool featured;
+};
+constexpr std::array<RegistryToolRow, 10> kRegistryTools = {{
+    {"Tool: Interrogate", "Click anywhere to read the exact radar value", MapTool::Interrogate, true},
+    {"Tool: Measure", "Drag to measure distance and bearing", MapTool::Measure, true},
+    {"Tool: Drop marker", "Save a place — home, work, where you're headed", MapTool::Marker, true},
+    {"Tool: Point forecast", "Tap anywhere for that spot's 7-day and hourly forecast", MapTool::Forecast, true},
+    {"Tool: Sounding", "Click a point for the model profile plus the nearest balloon sounding", MapTool::Sounding,
+     false},
+    {"Tool: Cross-section", "Drag a line to slice the storm vertically", MapTool::CrossSection, false},
+    {"Tool: Set chase location", "Tell the app where you are, for the chase readout", MapTool::Chase, false},
+    {"Tool: Tornado climatology", "How often tornadoes have hit this spot historically", MapTool::Climatology,
+     false},
+    {"Tool: Watch zone", "Draw an area that alerts when a warning polygon touches it", MapTool::AlertZone, false},
+    {"Tool: Draw", "Scribble on the map — circle the storm you're talking about", MapTool::Draw, false},
+}};
+
+struct RegistryWindowRow {
+  std::string_view title, description;
+  WindowKind window;
+  bool featured;
+};
+using W = WindowKind;
+constexpr std::array<RegistryWindowRow, 19> kRegistryWindows = {{
+    {"Radar site…", "Pick which radar you're watching", W::Site, true},
+    {"Settings…", "Theme, units, time display, alert sounds", W::Settings, true},
+    {"Location markers…", "Manage your saved places and their alerts", W::Markers, false},
+    {"Event library…", "Jump to a famous storm and watch it replay", W::Events, false},
+    {"Chase replay…", "Drive a recorded chase again, with the radar as it was", W::ChaseReplay, false},
+    {"Storm digest…", "A plain-language summary of what's happening now", W::Digest, false},
+    {"Forecast discussion (AFD)…", "What the local forecast office is writing", W::Afd, false},
+    {"Placefile manager…", "Add GRLevelX placefile overlays", W::Placefiles, false},
+    {"Layer manager…", "Reorder and set opacity for every layer", W::LayerManager, false},
+    {"Color-table editor…", "Change the colors a product is drawn with", W::Palettes, false},
+    {"Storm attributes…", "Every tracked storm in one sortable table — hail size, tops, rotation", W::StormTable,
+     true},
+    {"Alert rules…", "Tell the app what is worth interrupting you for", W::AlertRules, false},
+    {"Help — shortcuts, glossary, tour…",
+     "What a TDS, a hail spike or a ZDR column actually is, and every keyboard shortcut", W::Help, false},
+    {"Warning verification…", "Score an office's warnings against what actually happened", W::Verify, false},
+    {"Constant-height slice (CAPPI)…", "See the storm at one constant altitude", W::Cappi, false},
+    {"3D volume…", "Rotate the storm in three dimensions", W::Volume3d, false},
+    {"Tornado climatology…", "Historical tornado tracks for this area", W::Climatology, false},
+    {"Set up again…", "Pick your home radar again", W::Setup, false},
+    {"Take the tour…", "A 60-second walk through the app's controls", W::Tour, false},
+}};
+
+using ShortcutPairs = std::vector<std::pair<PaletteAction, std::string>>;
+
+struct RegistryBuilder {
+  const ShortcutPairs& pairs;
+  std::vector<CommandEntry>& out;
+
+  void push(std::string title, std::string_view category, std::string_view description, bool featured,
+            PaletteAction action, std::optional<bool> toggle) {
+    std::optional<std::string> shortcut;
+    for (const auto& [bound, label] : pairs)
+      if (bound == action) {
+        shortcut = label;
+        break;
+      }
+    out.push_back(CommandEntry{std::move(title), std::move(shortcut), std::move(action), category, description,
+                               featured, toggle});
+  }
+};
+
+std::vector<CommandEntry> build_registry_entries(const App& app) {
+  std::vector<CommandEntry> out;
+  out.reserve(140 + app.settings.workspaces.size());
+  ShortcutPairs pairs;
+  const std::vector<Binding> bindings = active_key_bindings(app.settings);
+  for (const Binding& b : bindings)
+    if (const auto* p = std::get_if<binding_action::Palette>(&b.action))
+      pairs.emplace_back(p->action, shortcut_label(b.shortcut));
+  RegistryBuilder add{pairs, out};
+
+  const Pane& pane = app.panes.at(app.active_pane);
+  auto present = pane.available_moments;
+  bool any = false;
+  for (bool b : present) any = any || b;
+  if (!any) present.fill(true);
+  for (const auto& m : kRegistryMoments) {
+    const auto index = static_cast<std::size_t>(m.moment);
+    if (!present[index]) continue;
+    const bool on = pane.product == index && (m.moment != dezova::Moment::Velocity || !pane.srv);
+    add.push(std::string(m.title), kRadar, m.description, true, pa::SetMoment{m.moment, false}, on);
+  }
+  if (present[static_cast<std::size_t>(dezova::Moment::Velocity)]) {
+    const bool on = pane.product == static_cast<std::size_t>(dezova::Moment::Velocity) && pane.srv;
+    add.push("Storm rotation (SRV)", kRadar, "Velocity with the storm's own motion subtracted out", true,
+             pa::SetMoment{dezova::Moment::Velocity, true}, on);
+  }
+  for (const auto& f : kRegistryFields)
+    add.push(std::string(f.title), f.category, f.description, f.featured, pa::ToggleField{f.field},
+             pane.fields_on.contains(f.field));
+  for (std::size_t i = 0; i < EnumNames<ContourField>::names.size(); ++i) {
+    const auto field = static_cast<ContourField>(i);
+    add.push(fmt::format("Contours: {}", dezova::contour_kind_label(field)), kModels,
+             "Draw this forecast field as labeled contour lines", false, pa::SetContours{field},
+             app.contour_field == field);
+  }
+  for (const auto& o : kRegistryOverlays)
+    add.push(std::string(o.title), o.category, o.description, o.featured, pa::ToggleOverlay{o.overlay},
+             overlay_on(app.overlays, o.overlay));
+  add.push("Cycle basemap", kReference, "Switch the map underneath the radar", true, pa::CycleBasemap{},
+           std::nullopt);
+  add.push("Open this view in Windy", kReference, "Open the Windy website in your browser at this same place",
+           true, pa::OpenInWindy{}, std::nullopt);
+  add.push("Copy link to this view", kReference,
+           "A link to this site, place, zoom, time and product — opens Gustline here", true, pa::CopyViewLink{},
+           std::nullopt);
+  add.push("Save workspace", kReference,
+           "Remember this pane layout — sites, products, tilts, overlays — to restore later", true,
+           pa::SaveWorkspace{}, std::nullopt);
+  for (std::size_t i = 0; i < app.settings.workspaces.size(); ++i)
+    add.push("Workspace: " + app.settings.workspaces[i].name, kReference, "Restore this saved pane layout", true,
+             pa::ApplyWorkspace{i}, std::nullopt);
+  add.push("Mute audio alerts", kTools, "Silence every chime and spoken warning without changing your sound choices",
+           true, pa::ToggleMute{}, app.settings.mute_alerts);
+  add.push("Layers panel", kReference, "The floating panel — close it and nothing covers the map", false,
+           pa::TogglePanel{}, app.panel_open);
+  add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
+           pa::OpenWindow{WindowKind::About}, std::nullopt);
+  for (const auto& t : kRegistryTools)
+    add.push(std::string(t.title), kTools, t.description, t.featured, pa::Tool{t.tool}, app.tool == t.tool);
+  for (const auto& w : kRegistryWindows)
+    add.push(std::string(w.title), kTools, w.description, w.featured, pa::OpenWindow{w.window}, std::nullopt);
+  add.push("Compare 4 tilts", kTools, "Four panes of this product at four heights, cameras linked", true,
+           pa::AllTilts{}, std::nullopt);
+  for (std::uint64_t n : {1, 2, 4})
+    add.push(fmt::format("{} pane{}", n, n == 1 ? "" : "s"), kTools,
+             "Split the window to watch several radars or products at once", false, pa::SetPanes{n},
+             app.panes.size() == n);
+  add.push("Reload", kTools, "Fetch the latest data again", true, pa::Reload{}, std::nullopt);
+  add.push("Jump to live", kTools, "Snap back to the newest scan", true, pa::GoLive{}, std::nullopt);
+  add.push("Instant replay (DVR)", kTools, "Replay the scans already in memory", false, pa::InstantReplay{},
+           std::nullopt);
+  return out;
+}
+
+}  // namespace
+
+std::string_view logical_key_display_name(LogicalKey key) {
+  switch (key) {
+    case LogicalKey::ArrowDown:
+      return "Down";
+    case LogicalKey::ArrowLeft:
+      return "Left";
+    case LogicalKey::ArrowRight:
+      return "Right";
+    case LogicalKey::ArrowUp:
+      return "Up";
+    default:
+      break;
+  }
+  const std::string_view name = EnumNames<LogicalKey>::names[static_cast<std::size_t>(key)];
+  if (name.size() == 4 && name.starts_with("Num")) return name.substr(3);
+  return name;
+}
+
+std::string shortcut_label(const KeyboardShortcut& shortcut) {
+  std::string out;
+  const Modifiers& m = shortcut.modifiers;
+  if (m.ctrl || m.command) out += "Ctrl+";
+  if (m.alt) out += "Alt+";
+  if (m.shift) out += "Shift+";
+  out += logical_key_display_name(shortcut.logical_key);
+  return out;
+}
+
+CommandCatalogue build_command_registry(App& app) {
+  auto& cache = app.command_catalogue;
+  if (cache.list && cache.built_at_frame == app.frame_count) return cache.list;
+  cache.list = std::make_shared<const std::vector<CommandEntry>>(build_registry_entries(app));
+  cache.built_at_frame = app.frame_count;
+  return cache.list;
+}
+
+}  // namespace gustline

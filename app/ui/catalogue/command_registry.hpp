@@ -1,0 +1,27 @@
+#pragma once
+// The command catalogue: one entry per moment, gridded field, contour field,
+// overlay, plain command, workspace, tool, window and layout, with whether it
+// is on and the label of the key bound to its action.
+
+#include <string>
+
+#include "app/settings/records.hpp"
+#include "app/state/command_entry.hpp"
+
+namespace gustline {
+
+struct App;
+
+// The list of this frame: the cached one when it was built at the record's
+// `frame_count`, else a new build that replaces the cache. The active pane
+// must exist.
+CommandCatalogue build_command_registry(App& app);
+
+// "Ctrl+" (ctrl or command), "Alt+", "Shift+", then the key's name ("1", "Z",
+// "F5", "PageUp", "Up", "Minus", "Questionmark"); mac_cmd alone adds nothing.
+std::string shortcut_label(const KeyboardShortcut& shortcut);
+
+// The name the toolkit gives a logical key ("Num1" is "1", "ArrowUp" is "Up").
+std::string_view logical_key_display_name(LogicalKey key);
+
+}  // namespace gustline

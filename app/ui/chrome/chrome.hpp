@@ -1,0 +1,94 @@
+#pragma once
+// The window's own chrome when it has no system title bar (a drag strip, the
+// minimise / maximise / close buttons, resize borders), the pill at the top
+// left (panel toggle, site, scan and time, the search hint) and the
+// streamer-mode hint. Places are rectangles computed from the viewport; the
+// bodies return what the user asked, which the frame applies.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/settings/settings.hpp"
+#include "app/ui/chrome/window_requests.hpp"
+
+namespace gustline {
+
+struct App;
+
+struct ChromeRect {
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  friend bool operator==(const ChromeRect&, const ChromeRect&) = default;
+};
+
+// x * 32 rounded, / 32.
+float snap_to_32nd(float v);
+
+struct ChromeLayout {
+  ChromeRect viewport;                  // snapped
+  ChromeRect drag_strip;                // 44 high, ending 60 before the right edge
+  float window_buttons_right = 0;       // top-right corner of the window buttons
+  float window_buttons_top = 0;
+  std::array<std::pair<ResizeEdge, ChromeRect>, 8> resize_borders{};
+  float pill_x = 0, pill_y = 0;         // top-left corner of the pill
+  float hint_right = 0, hint_top = 0;   // top-right corner of the streamer hint
+};
+ChromeLayout chrome_layout(const ChromeRect& viewport);
+
+// --- the pill -------------------------------------------------------------------
+struct PillView {
+  std::string site;     // "—" without one
+  std::string summary;  // the scan's description up to its first " ("
+  std::string time;     // the scan time, site-local unless UTC is chosen
+  bool panel_open = false;
+  Rgb accent{};
+};
+PillView pill_view(const App& app, const Rgb& accent);
+
+struct PillOutcome {
+  bool toggle_panel = false;
+  bool open_search = false;  // panel on its Data tab, focus in its search
+  bool open_site_dialog = false;
+  bool close_panel = false;
+  friend bool operator==(const PillOutcome&, const PillOutcome&) = default;
+};
+
+// --- the streamer hint --------------------------------------------------------------
+// The hint's fixed text: the keys are named as F8 and F9 whatever is bound.
+std::string_view streamer_hint_text(bool tour);
+
+// --- the caption countdown ----------------------------------------------------------
+// One frame of the wait before a captioned capture: counts down, never past
+// 0; true when the capture is due (the count is 0 after the step).
+bool caption_countdown_step(std::uint8_t& countdown);
+
+// --- drawing ------------------------------------------------------------------------
+struct ChromeView {
+  ChromeLayout layout;
+  bool decorated = false;  // the system draws the title bar
+  bool streamer = false;   // streamer mode: no chrome, no pill; the hint
+  bool tour = false;
+  bool maximised = false;
+  PillView pill;
+};
+ChromeView chrome_view(const App& app, const ChromeRect& viewport, bool decorated, bool maximised,
+                       const Rgb& accent);
+
+struct ChromeOutcome {
+  WindowRequests window;
+  PillOutcome pill;
+};
+// The strip, window buttons and resize borders (unless decorated) and the
+// pill, or the streamer hint in streamer mode.
+ChromeOutcome draw_window_chrome(const ChromeView& view);
+
+// The pill's choices on the panel flags.
+void apply_pill_outcome(App& app, const PillOutcome& outcome);
+
+// The window buttons: "Minimize", "Maximize" or "Restore", "Close".
+WindowRequests draw_window_buttons(bool maximised);
+
+}  // namespace gustline

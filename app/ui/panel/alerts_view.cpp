@@ -1,0 +1,158 @@
+#include "app/ui/panel/alerts_view.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
+#include "base/ascii.hpp"
+#include "dezova/feeds/alerts/alert_properties.hpp"
+
+namespace gustline {
+namespace {
+
+bool alerts_view_contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Earliest first; none after every time.
+bool alerts_view_expires_before(const std::optional<base::UtcTime>& a, const std::optional<base::UtcTime>& b) {
+  if (!a) return false;
+  if (!b) return true;
+  return *a < *b;
+}
+
+}  // namespace
+
+int alert_event_rank(std::string_view event) {
+  std::string lower(event);
+  for (char& c : lower) c = base::ascii_lower(c);
+  if (alerts_view_contains(lower, "tornado warning")) return 6;
+  if (alerts_view_contains(lower, "flash flood warning")) return 5;
+  if (alerts_view_contains(lower, "severe thunderstorm warning")) return 4;
+  if (alerts_view_contains(lower, "warning")) return 3;
+  if (alerts_view_contains(lower, "watch")) return 2;
+  return 1;
+}
+
+std::vector<AlertInViewEntry> alerts_in_view(std::span<const dezova::GeoFeature> features,
+                                             const AlertViewBounds& v) {
+  std::vector<AlertInViewEntry> out;
+  std::set<std::string_view> seen;
+  for (const auto& f : features) {
+    if (!f.alert) continue;
+    double w = std::numeric_limits<double>::infinity(), s = w, e = -w, n = -w;
+    bool any = false;
+    for (const auto& ring : f.rings)
+      for (const auto& [lon, lat] : ring) {
+        w = std::min(w, lon), e = std::max(e, lon), s = std::min(s, lat), n = std::max(n, lat);
+        any = true;
+      }
+    if (!any) continue;
+    if (!(e >= v.west && n >= v.south && v.east >= w && v.north >= s)) continue;
+    if (!seen.insert(f.alert->id).second) continue;
+    out.push_back({&*f.alert, (w + e) / 2, (s + n) / 2, f.stroke,
+                   static_cast<std::uint8_t>(std::clamp(dezova::alert_escalation_level(*f.alert), 0, 3))});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const AlertInViewEntry& a, const AlertInViewEntry& b) {
+    if (a.level != b.level) return a.level > b.level;
+    const int ra = alert_event_rank(a.alert->event), rb = alert_event_rank(b.alert->event);
+    if (ra != rb) return ra > rb;
+    return alerts_view_expires_before(a.alert->expires, b.alert->expires);
+  });
+  return out;
+}
+
+std::string alert_impact_tag(const dezova::AlertInfo& alert) {
+  if (alerts_view_contains(base::ascii_uppercase(alert.headline), "TORNADO EMERGENCY")) return "TOR EMERGENCY";
+  if (!alert.damage_threat) return "DESTRUCTIVE";
+  return alerts_view_contains(base::ascii_uppercase(*alert.damage_threat), "CATASTROPHIC") ? "CATASTROPHIC"
+                                                                                            : "DESTRUCTIVE";
+}
+
+std::string alert_expiry_text(const std::optional<base::UtcTime>& expires, base::UtcTime now) {
+  if (!expires) return "No expiry";
+  if (*expires <= now) return "EXPIRED";
+  const auto minutes = std::chrono::floor<std::chrono::minutes>(*expires - now).count();
+  if (minutes < 60) return fmt::format("Expires in {} min", minutes);
+  return fmt::format("Expires in {}h {}m", minutes / 60, minutes % 60);
+}
+
+std::vector<AlertCardView> alert_cards_view(std::span<const AlertInViewEntry> entries, base::UtcTime now) {
+  std::vector<AlertCardView> out;
+  for (const auto& e : entries) {
+    AlertCardView c;
+    c.event = e.alert->event;
+    c.area = e.alert->area;
+    c.expiry = alert_expiry_text(e.alert->expires, now);
+    if (e.level >= 2) c.tag = alert_impact_tag(*e.alert);
+    c.colour = {e.colour[0], e.colour[1], e.colour[2], 255};
+    c.choice = {e.alert->id, e.lon, e.lat};
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards, bool& mute) {
+  std::optional<AlertChoice> chosen;
+  const std::string count = fmt::format("{} in view", cards.size());
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(count.c_str());
+  ImGui::PopStyleColor();
+  ImGui::SameLine();
+  const std::string glyph = glyph_text(mute ? 0xE0D4 : 0xE0CE);
+  const char* tip = mute ? "Alert sounds are muted — click to unmute" : "Mute all alert sounds";
+  const std::string label = glyph + "##mute";
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(),
+                                ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(glyph.c_str()).x -
+                                    ImGui::GetStyle().FramePadding.x * 2));
+  if (ImGui::Button(label.c_str())) mute = !mute;
+  note_last_item(tip);
+  hover_text(tip);
+  ImGui::Separator();
+  if (cards.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextUnformatted("No alerts in view.");
+    note_last_item("No alerts in view.");
+    ImGui::PopStyleColor();
+    return chosen;
+  }
+  const float card_height = 6 * 2 + ImGui::GetTextLineHeightWithSpacing() * 3 + ImGui::GetStyle().ItemSpacing.y;
+  ImGui::BeginChild("alert cards", {0, std::min(card_height * static_cast<float>(cards.size()), 420.0f)}, false);
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const AlertCardView& c = cards[i];
+    ImGui::PushID(static_cast<int>(i));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const float height = 6 * 2 + line * 3;
+    const bool clicked = ImGui::InvisibleButton("##card", {std::max(width, 1.0f), height});
+    note_last_item(c.event + " / " + c.area);
+    const ImU32 colour = IM_COL32(c.colour[0], c.colour[1], c.colour[2], 255);
+    draw->AddRectFilled(at, {at.x + width, at.y + height}, ImGui::GetColorU32(ImGuiCol_FrameBg), 5.0f);
+    draw->AddRect(at, {at.x + width, at.y + height}, colour, 5.0f, 0, 1.0f);
+    const float x = at.x + 6;
+    float y = at.y + 6;
+    draw->AddRectFilled({x, y}, {x + 5, y + 15}, colour, 1.0f);
+    draw->AddText({x + 10, y}, ImGui::GetColorU32(ImGuiCol_Text), c.event.data(), c.event.data() + c.event.size());
+    if (c.tag) {
+      const float w = ImGui::CalcTextSize(c.event.c_str()).x;
+      draw->AddText({x + 18 + w, y}, IM_COL32(200, 20, 20, 255), c.tag->data(), c.tag->data() + c.tag->size());
+    }
+    y += line;
+    draw->AddText({x, y}, ImGui::GetColorU32(ImGuiCol_TextDisabled), c.area.data(), c.area.data() + c.area.size());
+    y += line;
+    draw->AddText({x, y}, ImGui::GetColorU32(ImGuiCol_Text), c.expiry.data(), c.expiry.data() + c.expiry.size());
+    if (clicked) chosen = c.choice;
+    ImGui::PopID();
+  }
+  ImGui::EndChild();
+  return chosen;
+}
+
+}  // namespace gustline

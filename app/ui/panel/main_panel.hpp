@@ -1,0 +1,107 @@
+#pragma once
+// The main panel under the pill: its header (Data and Alerts tabs, close),
+// the Alerts tab's cards, and the Data tab's site and product, tilt strip,
+// product options, catalogue search with its results, "Fly to" and the App
+// section. A view from the record, a body returning what the user did, and
+// one apply step on the record.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/settings/settings.hpp"
+#include "app/state/command_entry.hpp"
+#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/panel/alerts_view.hpp"
+#include "app/ui/panel/map_section.hpp"
+#include "dezova/products/level3/storm_cell.hpp"
+
+namespace gustline {
+
+struct App;
+
+// --- the moment's threshold range and unit -------------------------------------
+struct MomentRange {
+  float min = 0, max = 0;
+  std::string_view unit;
+  float factor = 1;  // stored value to shown value
+  friend bool operator==(const MomentRange&, const MomentRange&) = default;
+};
+// The row of the moment byte; a byte past the table reads its last row.
+MomentRange moment_threshold_range(std::uint8_t moment, VelocityUnit unit);
+
+// `v` held to [lo, hi]; a value that is not a finite number gives `fallback`
+// (itself held to the range).
+float clamp_finite(float v, float lo, float hi, float fallback);
+
+// The mean motion of the cells whose direction and speed are both known and
+// finite, averaged as vectors: direction in [0, 360), speed. None without one.
+struct CellMotion {
+  float dir_deg = 0, speed_kt = 0;
+};
+std::optional<CellMotion> mean_cell_motion(std::span<const dezova::StormCell> cells);
+
+// --- the panel --------------------------------------------------------------------
+struct ProductOptionsView {
+  std::uint8_t moment = 0;
+  bool precip_tint = false, dealias = false, srv = false;
+  float motion_dir = 0, motion_kt = 0;
+  bool threshold_on = false;
+  std::optional<float> threshold;
+  MomentRange range;
+};
+struct ProductOptionsEdit {
+  std::optional<bool> precip_tint, dealias, srv;
+  std::optional<float> motion_dir, motion_kt;
+  bool from_cells = false;
+  std::optional<bool> threshold_on;
+  std::optional<float> threshold;
+  friend bool operator==(const ProductOptionsEdit&, const ProductOptionsEdit&) = default;
+};
+ProductOptionsEdit draw_product_options(const ProductOptionsView& view);
+
+struct MainPanelView {
+  Rgb accent{};
+  bool alerts_tab = false;
+  std::vector<AlertCardView> alerts;
+  bool mute = false;
+  std::string site;  // "Pick a site" without one
+  std::string product;
+  std::vector<float> tilts;  // of the loaded scan
+  std::uint64_t tilt = 0;
+  ProductOptionsView options;
+  CommandCatalogue catalogue;
+  std::vector<std::string> layer_order;
+  float height = 160;  // the most the panel may take
+  MapSectionView map;
+  AppMenuView menu;
+};
+MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, base::UtcTime now);
+
+// The panel's height: the window less 142 points, at least 160.
+float main_panel_height(float window_height);
+
+struct MainPanelOutcome {
+  std::optional<PaletteAction> command;  // a catalogue entry picked
+  bool close = false;
+  std::optional<bool> alerts_tab;
+  std::optional<AlertChoice> alert;
+  std::optional<std::uint64_t> tilt;
+  std::optional<bool> mute;
+  bool open_site_dialog = false;
+  ProductOptionsEdit options;
+  std::optional<std::vector<std::string>> layer_order;
+  std::optional<std::string> place_request;  // "Fly to" with the trimmed query
+  MapSectionOutcome map;
+  AppMenuOutcome menu;
+};
+// `query` and `focus_search` are the panel's own state (the search text and
+// the one-shot focus request, cleared once the search field has taken it).
+MainPanelOutcome draw_main_panel(const MainPanelView& view, std::string& query, bool& focus_search);
+
+// The best match of a typed query, for Enter: none for an empty query or no match.
+std::optional<std::size_t> best_catalogue_match(std::span<const CommandEntry> catalogue, std::string_view query);
+
+}  // namespace gustline

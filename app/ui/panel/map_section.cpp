@@ -1,0 +1,95 @@
+#include "app/ui/panel/map_section.hpp"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
+
+namespace gustline {
+namespace {
+
+bool map_section_never_packable(BasemapKind k) {
+  using B = BasemapKind;
+  return k == B::none || k == B::liberty || k == B::bright || k == B::positron || k == B::midnight ||
+         is_goes_kind(k);
+}
+
+}  // namespace
+
+OfflinePackEstimate offline_pack_estimate(const PackInputs& in) {
+  using B = BasemapKind;
+  OfflinePackEstimate e;
+  const B k = in.kind == B::automatic ? B::dark : in.kind;
+  const auto [lo, hi] = in.zooms;
+  e.min_zoom = lo;
+  e.max_zoom = hi;
+  const bool vector = k == B::dark || k == B::light;
+  bool packable = false;
+  if (vector)
+    packable = in.vector_source_known;
+  else if (!map_section_never_packable(k))
+    packable = tile_url_for(k, 0, 0, 0, false, in.mapbox_token, in.maptiler_key, in.custom_template).has_value();
+  if (!packable) return e;
+  const ViewBounds& b = in.bounds;
+  const auto count = [&](std::uint8_t a, std::uint8_t z) {
+    return count_tiles_in_bounds(b.west, b.south, b.east, b.north, a, z);
+  };
+  const std::uint8_t terrain = in.hires_dem ? 12 : 10;
+  e.tiles = count(lo, hi) + count(terrain, terrain);
+  if (!vector && in.include_vector) {
+    const std::uint8_t v = std::min<std::uint8_t>(hi, 14);
+    e.tiles += count(std::min(lo, v), v);
+  }
+  if (vector && in.include_satellite) {
+    const std::uint8_t s = std::min<std::uint8_t>(hi, 20);
+    e.tiles += count(std::min(lo, s), s);
+  }
+  e.available = true;
+  e.megabytes = static_cast<double>(e.tiles) * 25'000.0 / 1'000'000.0;
+  return e;
+}
+
+MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, const OfflinePackEstimate& pack) {
+  MapSectionView v;
+  v.basemap = basemap;
+  v.background = fmt::format("Background: {}", basemap_label(basemap));
+  v.hint = !settings.mapbox_key.empty() && !settings.maptiler_key.empty()
+               ? "Z cycles backgrounds"
+               : "Z cycles backgrounds · more styles with Mapbox/MapTiler keys in Settings";
+  v.smooth = settings.smooth_radar;
+  v.pack = pack;
+  return v;
+}
+
+MapSectionOutcome draw_map_section(const MapSectionView& v) {
+  MapSectionOutcome out;
+  const std::string button = v.background + "##background";
+  if (ImGui::Button(button.c_str())) ImGui::OpenPopup("background maps");
+  note_last_item(v.background);
+  if (ImGui::BeginPopup("background maps")) {
+    note_window("background maps");
+    ImGui::BeginChild("background list", {300, 300}, false);
+    for (BasemapKind k : all_basemap_kinds()) {
+      const std::string label = fmt::format("{}##{}", basemap_label(k), basemap_key(k));
+      if (ImGui::Selectable(label.c_str(), k == v.basemap)) {
+        out.basemap = k;
+        ImGui::CloseCurrentPopup();
+      }
+      note_last_item(basemap_label(k));
+    }
+    ImGui::EndChild();
+    ImGui::EndPopup();
+  }
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(v.hint.data(), v.hint.data() + v.hint.size());
+  ImGui::PopStyleColor();
+  bool smooth = v.smooth;
+  if (ui_checkbox("Smooth radar data", &smooth)) out.smooth = smooth;
+  hover_text("Interpolate between gates instead of drawing hard gate squares");
+  return out;
+}
+
+}  // namespace gustline
