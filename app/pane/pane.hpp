@@ -91,8 +91,6 @@ struct Pane {
   std::array<bool, kPaneProducts> available_moments{};
   std::string coverage_label;
   std::optional<std::chrono::steady_clock::time_point> updated_at;
-  // The colour bar and the field legend are shown.
-  bool legend_on = true;
   // The gridded fields the pane draws over its basemap.
   std::unordered_set<GridOverlayKind> fields_on;
 };

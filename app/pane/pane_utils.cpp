@@ -67,32 +67,4 @@ std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const 
   return kept;
 }
 
-std::uint64_t pane_volume_stamp(const PaneScan& scan) {
-  std::string bytes = scan.name;
-  const std::int64_t time = scan.time.time_since_epoch().count();
-  const std::uint64_t sweeps = scan.scan ? scan.scan->sweeps.size() : 0;
-  bytes.append(reinterpret_cast<const char*>(&time), sizeof time);
-  bytes.append(reinterpret_cast<const char*>(&sweeps), sizeof sweeps);
-  return label_id(bytes);
-}
-
-DetectionKey detection_cache_key(std::span<const Pane> panes, std::size_t index,
-                                 const dezova::DetectorTuning& tuning) {
-  DetectionKey key;
-  key.pane = index;
-  const std::uint32_t core = std::bit_cast<std::uint32_t>(tuning.tbss_core_dbz);
-  const std::uint32_t zdr = std::bit_cast<std::uint32_t>(tuning.zdr_min_db);
-  const std::uint64_t depth = std::bit_cast<std::uint64_t>(tuning.zdr_min_depth_km);
-  char bits[sizeof core + sizeof zdr + sizeof depth];
-  std::memcpy(bits, &core, sizeof core);
-  std::memcpy(bits + sizeof core, &zdr, sizeof zdr);
-  std::memcpy(bits + sizeof core + sizeof zdr, &depth, sizeof depth);
-  key.tuning = label_id(std::string_view(bits, sizeof bits));
-  if (index < panes.size() && panes[index].scan) {
-    key.site = panes[index].scan->site;
-    key.volume = pane_volume_stamp(*panes[index].scan);
-  }
-  return key;
-}
-
 }  // namespace gustline

@@ -57,23 +57,6 @@ void sort_by_first_value(std::vector<std::array<double, 4>>& rows);
 void push_gradient_band(ShapeMesh& mesh, float left, float right, float y_a, float y_b, ShapeColour colour_a,
                         ShapeColour colour_b);
 
-// A stamp that differs from volume to volume of a pane's scan (its name,
-// volume time and sweep count: a live volume that grew is a new stamp).
-std::uint64_t pane_volume_stamp(const PaneScan& scan);
-
-// What the detector results of a pane are cached under: the scan's site
-// (empty without a scan), the pane, the volume stamp (0 without a scan) and
-// a hash of the detector thresholds.
-struct DetectionKey {
-  std::string site;
-  std::size_t pane = 0;
-  std::uint64_t volume = 0;
-  std::uint64_t tuning = 0;
-  bool operator==(const DetectionKey&) const = default;
-};
-DetectionKey detection_cache_key(std::span<const Pane> panes, std::size_t index,
-                                 const dezova::DetectorTuning& tuning);
-
 // The sweeps whose elevation lies within [2, 10] degrees, in order.
 std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const dezova::SweepImage> sweeps);
 

@@ -147,62 +147,6 @@ TEST(PaneUtils, SweepsBetweenTwoAndTenDegrees) {
   EXPECT_EQ(kept[2].elevation_deg, 10.0f);
 }
 
-// The detector results are cached per site, pane, volume and thresholds:
-// each part of the key changes it, the same volume read twice does not.
-TEST(PaneUtils, DetectionCacheKey) {
-  using gustline::DetectionKey;
-  using gustline::Pane;
-  using gustline::PaneScan;
-  using gustline::detection_cache_key;
-  const auto scan_of = [](std::string site, std::string name, std::int64_t seconds, std::size_t sweeps) {
-    auto scan = std::make_shared<PaneScan>();
-    scan->site = std::move(site);
-    scan->name = std::move(name);
-    scan->time = base::SysTime{std::chrono::seconds{seconds}};
-    auto radar = std::make_shared<radar_archive::RadarScan>();
-    radar->sweeps.resize(sweeps);
-    scan->scan = radar;
-    return scan;
-  };
-  std::vector<Pane> panes(2);
-  const dezova::DetectorTuning tuning;
-  const DetectionKey none = detection_cache_key(panes, 0, tuning);
-  EXPECT_EQ(none.site, "");
-  EXPECT_EQ(none.volume, 0u);
-  panes[0].scan = scan_of("KTLX", "KTLX20240520_213500_V06", 1716240900, 14);
-  panes[1].scan = scan_of("KTLX", "KTLX20240520_213500_V06", 1716240900, 14);
-  const DetectionKey base = detection_cache_key(panes, 0, tuning);
-  EXPECT_EQ(base.site, "KTLX");
-  EXPECT_NE(base.volume, 0u);
-  EXPECT_EQ(base, detection_cache_key(panes, 0, tuning));
-  EXPECT_NE(base, detection_cache_key(panes, 1, tuning));  // another pane
-  EXPECT_EQ(base.volume, detection_cache_key(panes, 1, tuning).volume);
-
-  struct Case {
-    std::shared_ptr<PaneScan> scan;
-    dezova::DetectorTuning tuning;
-  };
-  dezova::DetectorTuning core = tuning, zdr = tuning, depth = tuning, lightning = tuning;
-  core.tbss_core_dbz = 55;
-  zdr.zdr_min_db = 1.5f;
-  depth.zdr_min_depth_km = 1.25;
-  lightning.glm_fed_window_min = 30;  // not a detector threshold of these layers
-  const Case changed[] = {
-      {scan_of("KFWS", "KTLX20240520_213500_V06", 1716240900, 14), tuning},
-      {scan_of("KTLX", "KTLX20240520_214100_V06", 1716241260, 14), tuning},
-      {scan_of("KTLX", "KTLX20240520_213500_V06", 1716240900, 15), tuning},  // the live volume grew
-      {panes[0].scan, core},
-      {panes[0].scan, zdr},
-      {panes[0].scan, depth},
-  };
-  for (const auto& c : changed) {
-    std::vector<Pane> one(1);
-    one[0].scan = c.scan;
-    EXPECT_NE(base, detection_cache_key(one, 0, c.tuning));
-  }
-  EXPECT_EQ(base, detection_cache_key(panes, 0, lightning));
-}
-
 TEST(TimeLabels, LocalAndUtc) {
   using namespace std::chrono;
   const sys_seconds t = sys_days{year{2024} / 5 / 20} + hours{21} + minutes{35};
