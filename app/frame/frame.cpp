@@ -22,6 +22,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
+#include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
@@ -163,6 +164,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;
   windows.placefile_manager = placefile_manager_phase(app);
+  // The radar tool windows: cross-section, CAPPI slice, 3D view.
+  radar_tool_windows_phase(app);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "app/frame/radar_tools.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
 #include "dezova/features/polygon.hpp"
@@ -225,6 +226,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     case MapTool::CrossSection:
       if (app.section_points.size() >= 2) app.section_points.clear();
       app.section_points.push_back(point);
+      if (app.section_points.size() == 2) show_cross_section_tool(app, index);
       break;
     case MapTool::Chase:
       app.chase_mode = true;

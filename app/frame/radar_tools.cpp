@@ -1,0 +1,144 @@
+#include "app/frame/radar_tools.hpp"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <bit>
+#include <cmath>
+
+#include "app/alerts/scan_detections.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/xsection_image.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/xsection_window.hpp"
+#include "dezova/analysis/volume_products.hpp"
+
+namespace gustline {
+namespace {
+
+bool& radar_tools_flag(App& app, WindowKind w) {
+  return app.tool_windows[static_cast<std::size_t>(w)];
+}
+
+std::vector<dezova::SweepImage> radar_tools_sweeps(const radar_archive::RadarScan& scan, std::uint8_t moment) {
+  return build_tilt_images(scan, static_cast<dezova::Moment>(moment), 0, tilt_count(scan));
+}
+
+ToolPicture radar_tools_picture(const SharedUiTexture& t) {
+  return t ? ToolPicture{t->toolkit_id(), float(t->width), float(t->height)} : ToolPicture{};
+}
+
+void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
+  auto* paint = static_cast<Volume3dPaint*>(cmd->UserCallbackData);
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!paint || !data || !(paint->rect.width() >= 1 && paint->rect.height() >= 1)) return;
+  if (!paint->gpu) paint->gpu = create_raymarch_resources();
+  const ImVec2 scale = data->FramebufferScale;
+  const float left = (paint->rect.min_x - data->DisplayPos.x) * scale.x;
+  const float bottom = (data->DisplaySize.y - (paint->rect.max_y - data->DisplayPos.y)) * scale.y;
+  prepare_raymarch(*paint->gpu, paint->upload ? &*paint->upload : nullptr, paint->uniforms);
+  paint->upload.reset();
+  glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom),
+             static_cast<GLsizei>(paint->rect.width() * scale.x),
+             static_cast<GLsizei>(paint->rect.height() * scale.y));
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  paint_raymarch(*paint->gpu);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+}  // namespace
+
+void show_cross_section_tool(App& app, std::size_t index) {
+  if (app.section_points.size() < 2 || index >= app.panes.size()) return;
+  const Pane& pane = app.panes[index];
+  if (!pane.scan || !pane.scan->scan) return;
+  const std::uint8_t moment = app.section_moment < kMomentCount ? app.section_moment : 0;
+  auto sweeps = radar_tools_sweeps(*pane.scan->scan, moment);
+  if (sweeps.empty()) return;
+  const LonLat a = app.section_points[0], b = app.section_points[1];
+  auto grid = dezova::build_cross_section(sweeps, a[0], a[1], b[0], b[1]);
+  if (!grid) return;
+  const auto image = render_xsection_image(*grid, app.color_tables.tables[moment].stops);
+  app.section_texture = app.ui_textures.load("xsection", image);
+  app.section_grid = std::move(grid);
+}
+
+void update_cappi_slice(App& app) {
+  const Pane& pane = active_pane(app);
+  if (!pane.scan || !pane.scan->scan) {
+    app.cappi_texture.reset();
+    app.cappi_key.reset();
+    return;
+  }
+  CappiKey key{pane.scan->scan, pane.scan->site, std::bit_cast<std::uint32_t>(app.cappi_height)};
+  if (app.cappi_key && app.cappi_key->same_as(key)) return;
+  // Tried once per key: a height no beam reaches waits for another height or volume.
+  app.cappi_key = key;
+  const auto sweeps = radar_tools_sweeps(*pane.scan->scan, 0);
+  if (sweeps.empty()) return;
+  const auto grid = dezova::build_cappi_grid(sweeps, app.cappi_height);
+  if (!grid) return;
+  const auto image = render_xsection_image(grid->cells, grid->size, grid->size, app.color_tables.tables[0].stops);
+  app.cappi_texture = app.ui_textures.load("cappi", image);
+}
+
+void take_volume3d_upload(App& app, const PaneRect& view) {
+  if (!(view.width() >= 1 && view.height() >= 1) || !app.volume3d_upload) return;
+  if (!app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
+  app.volume3d_range = std::array<float, 2>{app.volume3d_upload->value_min, app.volume3d_upload->value_max};
+  app.volume3d_paint->upload = std::move(app.volume3d_upload->upload);
+  app.volume3d_upload.reset();
+}
+
+void radar_tool_windows_phase(App& app) {
+  // The cross-section, while one was built.
+  if (app.section_grid && app.section_texture) {
+    CrossSectionWindowView view;
+    view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
+    view.picture = radar_tools_picture(app.section_texture);
+    view.moment = app.section_moment;
+    const auto out = draw_cross_section_window(view);
+    if (out.closed) {
+      app.section_grid.reset();
+      app.section_texture.reset();
+      app.section_points.clear();
+    } else if (out.moment) {
+      app.section_moment = *out.moment;
+      show_cross_section_tool(app, app.active_pane);
+    }
+  }
+
+  if (radar_tools_flag(app, WindowKind::Cappi)) {
+    update_cappi_slice(app);
+    CappiWindowView view;
+    view.height_km = app.cappi_height;
+    if (app.cappi_texture) view.picture = radar_tools_picture(app.cappi_texture);
+    const auto out = draw_cappi_window(view);
+    if (out.height_km && std::isfinite(*out.height_km)) app.cappi_height = std::clamp(*out.height_km, 0.5f, 15.0f);
+    if (out.closed) radar_tools_flag(app, WindowKind::Cappi) = false;
+  }
+
+  if (radar_tools_flag(app, WindowKind::Volume3d)) {
+    if (!app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
+    Volume3dPaint& paint = *app.volume3d_paint;
+    Volume3dWindowView view;
+    view.camera = app.volume3d_camera;
+    if (app.volume3d_range) view.value_range = *app.volume3d_range;
+    if (app.volume3d_upload) view.value_range = {app.volume3d_upload->value_min, app.volume3d_upload->value_max};
+    view.has_volume = app.volume3d_range || app.volume3d_upload;
+    const auto out = draw_volume3d_window(view, paint_volume3d, &paint);
+    app.volume3d_camera = out.camera;
+    if (out.view) {
+      take_volume3d_upload(app, *out.view);
+      paint.rect = *out.view;
+      const auto range = app.volume3d_range.value_or(std::array<float, 2>{-30.0f, 80.0f});
+      const float aspect = out.view->width() / std::max(out.view->height(), 1.0f);
+      paint.uniforms = volume3d_camera_uniforms(
+          app.volume3d_camera, aspect, volume3d_lowest_code(app.volume3d_camera.threshold, range[0], range[1]));
+    }
+    if (out.closed) radar_tools_flag(app, WindowKind::Volume3d) = false;
+  }
+}
+
+}  // namespace gustline
