@@ -166,6 +166,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   windows.placefile_manager = placefile_manager_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
+  // The colour-table editor.
+  palette_editor_phase(app);
   // Background lightning polls while lightning is wanted.
   start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.

@@ -10,7 +10,12 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/render/xsection_image.hpp"
 #include "app/state/app.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "app/platform/folders.hpp"
+#include "app/state/picked_file.hpp"
+#include "app/ui/windows/palette_editor.hpp"
 #include "app/ui/windows/radar_tools.hpp"
+#include "base/log.hpp"
 #include "app/ui/xsection_window.hpp"
 #include "dezova/analysis/volume_products.hpp"
 
@@ -139,6 +144,50 @@ void radar_tool_windows_phase(App& app) {
     }
     if (out.closed) radar_tools_flag(app, WindowKind::Volume3d) = false;
   }
+}
+
+void palette_editor_step(App& app) {
+  PaletteEditorState& editor = app.palette_editor;
+  editor.moment = static_cast<std::uint8_t>(editor.moment % kMomentCount);
+  const std::uint8_t m = editor.moment;
+  if (editor.loaded != m) {
+    editor.table = app.color_tables.tables[m];
+    editor.loaded = m;
+  }
+  if (auto text = std::exchange(app.picked_palette_text, std::nullopt)) {
+    if (auto parsed = parse_pal_color_table(*text)) {
+      editor.table = std::move(*parsed);
+      editor.loaded = m;
+    } else {
+      base::log_warn("gustline::ui::palette_editor", "could not parse the picked palette: {}", parsed.error());
+    }
+  }
+}
+
+void palette_editor_phase(App& app) {
+  if (!radar_tools_flag(app, WindowKind::Palettes)) return;
+  palette_editor_step(app);
+  const auto out = draw_palette_editor(app.palette_editor);
+  apply_palette_editor_outcome(app, out, colortables_dir());
+}
+
+void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& out,
+                                  const std::optional<std::filesystem::path>& folder) {
+  PaletteEditorState& editor = app.palette_editor;
+  if (out.closed) radar_tools_flag(app, WindowKind::Palettes) = false;
+  if (!editor.table) return;
+  if (out.save) {
+    if (auto saved = save_palette_table(app.settings, editor.moment, *editor.table, folder); !saved) {
+      base::log_warn("gustline::ui::palette_editor", "palette save failed: {}", saved.error());
+      push_status_toast(app, "Palette not saved: " + saved.error(), ToastKind::Error);
+    } else {
+      // Installed at the next settings check, also when the entry named this file already.
+      app.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].key));
+    }
+  }
+  if (out.import) request_file_pick(app, PickKind::Palette, std::string(kPaletteEditorContext));
+  if (out.export_file)
+    save_text_via_dialog(app, "palette.pal", "pal", write_pal_color_table(*editor.table), "palette export failed: ");
 }
 
 }  // namespace gustline

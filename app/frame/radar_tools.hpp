@@ -5,6 +5,7 @@
 // what they returned.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 
 #include "app/pane/camera.hpp"
@@ -14,6 +15,7 @@
 namespace gustline {
 
 struct App;
+struct PaletteEditorOutcome;
 
 // The section between the tool's two points over pane `index`'s volume in
 // the section moment, as the picture "xsection"; a pane without a volume,
@@ -38,6 +40,17 @@ struct Volume3dPaint {
 // While the 3D view has a rectangle of at least one point: the pending
 // build becomes the paint's upload and the view's value range.
 void take_volume3d_upload(App& app, const PaneRect& view);
+
+// While the colour-table editor is open: the working copy loaded for a new
+// moment, a picked palette file parsed into it (a text that does not parse
+// leaves it, with a warning).
+void palette_editor_step(App& app);
+// The editor window when open, then its outcome: a save into `folder` (or
+// the settings' own files without one) installs the table at the next
+// settings check, a refused save is an error toast.
+void palette_editor_phase(App& app);
+void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& outcome,
+                                  const std::optional<std::filesystem::path>& folder);
 
 // The cross-section, CAPPI and 3D windows while open, each followed by its
 // outcome: a closed cross-section forgets its section and points, a new
