@@ -15,6 +15,7 @@
 #include "app/state/picked_file.hpp"
 #include "app/ui/windows/palette_editor.hpp"
 #include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/windows/wind_profile.hpp"
 #include "base/log.hpp"
 #include "app/ui/xsection_window.hpp"
 #include "dezova/analysis/volume_products.hpp"
@@ -112,6 +113,16 @@ void radar_tool_windows_phase(App& app) {
       app.section_moment = *out.moment;
       show_cross_section_tool(app, app.active_pane);
     }
+  }
+
+  // The wind profile, tied to the Hodo overlay switch: closing it turns the overlay off.
+  if (overlay_on(app.overlays, OverlayKind::Hodo)) {
+    WindProfileWindowView view;
+    view.site = app.feeds.wind_profile_site;
+    if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
+    for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
+    const auto out = draw_wind_profile_window(view);
+    if (out.closed) overlay_on(app.overlays, OverlayKind::Hodo) = false;
   }
 
   if (radar_tools_flag(app, WindowKind::Cappi)) {
