@@ -13,6 +13,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/platform/folders.hpp"
 #include "app/state/picked_file.hpp"
+#include "app/ui/windows/layer_window.hpp"
 #include "app/ui/windows/palette_editor.hpp"
 #include "app/ui/windows/radar_tools.hpp"
 #include "app/ui/windows/wind_profile.hpp"
@@ -113,6 +114,16 @@ void radar_tool_windows_phase(App& app) {
       app.section_moment = *out.moment;
       show_cross_section_tool(app, app.active_pane);
     }
+  }
+
+  // The Layer Manager: an edit goes into the settings and redraws the overlays.
+  if (radar_tools_flag(app, WindowKind::LayerManager)) {
+    const auto out = draw_layer_window(layer_window_model(app.settings, app.panes));
+    if (out.changed) {
+      apply_layer_window_model(app.settings, out.model);
+      ++app.overlay_generation;
+    }
+    if (out.closed) radar_tools_flag(app, WindowKind::LayerManager) = false;
   }
 
   // The wind profile, tied to the Hodo overlay switch: closing it turns the overlay off.
