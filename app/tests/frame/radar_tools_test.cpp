@@ -132,7 +132,7 @@ class RadarToolsOnKlot : public ::testing::Test {
   std::vector<std::string> loads;
 };
 
-TEST_F(RadarToolsOnKlot, ACrossSectionThroughTheEchoesAndOneOutsideEveryBeam) {
+TEST_F(RadarToolsOnKlot, ACrossSectionThroughTheEchoesAndItsMomentSwitch) {
   // West to east through the radar (41.60 N, 88.08 W).
   app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
   show_cross_section_tool(app, 0);
@@ -141,11 +141,16 @@ TEST_F(RadarToolsOnKlot, ACrossSectionThroughTheEchoesAndOneOutsideEveryBeam) {
   EXPECT_EQ(loads, (std::vector<std::string>{"xsection"}));
   EXPECT_EQ(app.section_texture->width, app.section_grid->columns);
   const auto kept = app.section_texture;
-  // Some 1000 km away: nothing to build, the last section stays.
-  app.section_points = {{-98.0, 35.3}, {-96.0, 35.3}};
+  // Another moment builds again; a pane without a volume leaves the last section.
+  app.section_moment = 1;
   show_cross_section_tool(app, 0);
-  EXPECT_EQ(app.section_texture, kept);
-  EXPECT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads.size(), 2u);
+  EXPECT_NE(app.section_texture, kept);
+  const auto velocity = app.section_texture;
+  app.panes[0].scan.reset();
+  show_cross_section_tool(app, 0);
+  EXPECT_EQ(app.section_texture, velocity);
+  EXPECT_EQ(loads.size(), 2u);
 }
 
 TEST_F(RadarToolsOnKlot, TheCappiIsBuiltOncePerVolumeSiteAndHeight) {
