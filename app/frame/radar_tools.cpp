@@ -49,9 +49,12 @@ void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
   glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom),
              static_cast<GLsizei>(paint->rect.width() * scale.x),
              static_cast<GLsizei>(paint->rect.height() * scale.y));
+  // The toolkit's scissor is that of its previous command: the view paints its own rectangle.
+  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_FRAMEBUFFER_SRGB);
   paint_raymarch(*paint->gpu);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace

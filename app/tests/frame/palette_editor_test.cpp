@@ -57,7 +57,9 @@ TEST(PaletteEditorEdits, TheStripShowsWhatTheMapWillDrawForAnUnsortedTable) {
   ASSERT_EQ(strip.size(), 127u);
   EXPECT_FALSE(strip[10]) << "below the first stop";
   ASSERT_TRUE(strip[32 + 10]);
-  EXPECT_EQ((*strip[32 + 10])[2], 255) << "10 dBZ lies in the blue band";
+  // 10 dBZ lies a fifth of the way from the blue stop to the red one.
+  EXPECT_EQ((*strip[32 + 10])[0], 51);
+  EXPECT_EQ((*strip[32 + 10])[2], 204);
   ASSERT_TRUE(strip[32 + 60]);
   EXPECT_EQ((*strip[32 + 60])[0], 255);
   ColorTable empty;
@@ -140,6 +142,7 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
   // Every stop removed: the save is refused with an error and the settings stay.
   app.palette_editor.table->stops.clear();
   const auto before = app.settings.palettes;
+  ui.frame(draw);  // the buttons move up without the grid's rows
   ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
   EXPECT_EQ(app.settings.palettes, before);
   ASSERT_FALSE(app.toasts.empty());
@@ -147,6 +150,7 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
 }
 
 TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
+  const auto frame = [&] { ui.frame([&] { this->frame(); }); };
   frame();
   ASSERT_TRUE(app.palette_editor.table);
   const ColorTable loaded = *app.palette_editor.table;

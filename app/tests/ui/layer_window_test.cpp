@@ -22,8 +22,11 @@ TEST(LayerWindowModel, FieldsOnInAnyPaneAndNames) {
   panes[0].fields_on.insert(GridOverlayKind::Mrms);
   m = layer_window_model(s, panes);
   ASSERT_EQ(m.fields.size(), 2u);
-  for (const auto& f : m.fields)
-    if (f.kind == GridOverlayKind::Mrms) EXPECT_EQ(f.opacity, 1.0f) << "no stored opacity counts as 1";
+  for (const auto& f : m.fields) {
+    if (f.kind == GridOverlayKind::Mrms) {
+      EXPECT_EQ(f.opacity, 1.0f) << "no stored opacity counts as 1";
+    }
+  }
 
   struct Case {
     std::string_view url, name;

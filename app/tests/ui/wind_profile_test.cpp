@@ -47,12 +47,19 @@ TEST(WindProfileGeometry, RingsFollowTheStrongestFiniteWindAndStopAtTheCap) {
     EXPECT_EQ(g.top_kt, c.top) << c.what;
     for (const auto& p : g.trace) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << c.what;
   }
-  // Two levels at one height: the colour span is 0.1 kft, so the second is red.
-  const auto same = hodograph_geometry(std::vector{wind_profile_level(2, 10), wind_profile_level(2, 20)}, 100);
-  ASSERT_EQ(same.trace.size(), 2u);
-  EXPECT_EQ(same.trace[0].colour, (Rgba{60, 90, 255, 255}));
-  EXPECT_EQ(same.trace[1].colour, (Rgba{255, 90, 60, 255}));
-  EXPECT_LT(same.trace[1].y, 0) << "a wind toward the north is drawn up";
+  // Colours run from blue at the lowest level to red at the top; a rise of
+  // less than 0.1 kft counts against 0.1 kft.
+  const auto spread =
+      hodograph_geometry(std::vector{wind_profile_level(2, 10), wind_profile_level(9, 20)}, 100);
+  ASSERT_EQ(spread.trace.size(), 2u);
+  EXPECT_EQ(spread.trace[0].colour, (Rgba{60, 90, 255, 255}));
+  EXPECT_EQ(spread.trace[1].colour, (Rgba{255, 90, 60, 255}));
+  EXPECT_LT(spread.trace[1].y, 0) << "a wind toward the north is drawn up";
+  const auto close =
+      hodograph_geometry(std::vector{wind_profile_level(2, 10), wind_profile_level(2.05f, 20)}, 100);
+  ASSERT_EQ(close.trace.size(), 2u);
+  EXPECT_NEAR(close.trace[1].colour[0], 157, 1);
+  EXPECT_NEAR(close.trace[1].colour[2], 157, 1);
 }
 
 TEST(WindProfileGeometry, TheChartHeightAndItsGrid) {

@@ -21,7 +21,10 @@ void layer_window_tooltip(const std::string& text) {
   }
 }
 
+constexpr float kLayerWindowSliderWidth = 140.0f;
+
 bool layer_window_opacity_slider(const char* id, float& opacity) {
+  ImGui::SetNextItemWidth(kLayerWindowSliderWidth);
   const bool edited = ui_slider_float(id, &opacity, 0.05f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
   layer_window_tooltip(layer_opacity_tooltip(opacity));
   return edited;
@@ -54,7 +57,7 @@ std::string layer_opacity_tooltip(float opacity) {
 
 bool draw_field_opacity_row(const std::string& label, float& opacity) {
   ImGui::TextUnformatted(label.c_str());
-  ImGui::SameLine(std::max(ImGui::GetContentRegionAvail().x - ImGui::CalcItemWidth(), 120.0f));
+  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - kLayerWindowSliderWidth, 120.0f));
   const std::string id = "##opacity " + label;
   const bool edited = layer_window_opacity_slider(id.c_str(), opacity);
   note_last_item("opacity " + label);
@@ -90,7 +93,11 @@ LayerWindowOutcome draw_layer_window(LayerWindowModel model) {
         const std::string name(placefile_row_name(entry.url));
         ImGui::TextUnformatted(name.c_str());
         layer_window_tooltip(entry.url);
-        ImGui::SameLine(std::max(ImGui::GetContentRegionAvail().x - ImGui::CalcItemWidth() - 60, 140.0f));
+        // Right-aligned: the slider, then the two order buttons.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float button = ImGui::CalcTextSize("\u25b2").x + 2 * style.FramePadding.x;
+        const float right = ImGui::GetWindowContentRegionMax().x;
+        ImGui::SameLine(std::max(right - kLayerWindowSliderWidth - 2 * (button + style.ItemSpacing.x), 140.0f));
         out.changed |= layer_window_opacity_slider("##opacity", entry.opacity);
         note_last_item(fmt::format("opacity {}", i));
         ImGui::SameLine();
