@@ -52,6 +52,9 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
              static_cast<GLsizei>(paint->rect.height() * scale.y));
   paint_map_callback(*paint->renderer, paint->frame);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  // The toolkit binds its textures to the active unit but samples the first:
+  // left on another unit, every text and picture drawn after the map is blank.
+  glActiveTexture(GL_TEXTURE0);
 }
 
 PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {
