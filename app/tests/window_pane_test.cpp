@@ -175,7 +175,7 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
     return b;
   };
   settings.keybinds = {bind(gustline::LogicalKey::F6, pa::Tool{gustline::MapTool::CrossSection}),
-                       bind(gustline::LogicalKey::F10, pa::OpenWindow{gustline::WindowKind::Cappi}),
+                       bind(gustline::LogicalKey::C, pa::OpenWindow{gustline::WindowKind::Cappi}),
                        bind(gustline::LogicalKey::F12, pa::OpenWindow{gustline::WindowKind::Volume3d})};
   ASSERT_TRUE(klot.save(settings));
   std::string why;
@@ -207,7 +207,12 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   EXPECT_GT(ground, 5000u) << "no section picture";
   EXPECT_GT(section_ref, 100u) << "the section holds no reflectivity";
 
-  ASSERT_TRUE(press_key(home.path(), "F10"));
+  // Closed by its cross, the section window leaves the place to the slice.
+  ASSERT_TRUE(click_at(home.path(), 1250, 56));
+  ASSERT_TRUE(screenshot_when(home.path(), "section-closed.png", [&](const gustline::RgbaImage& im) {
+    return pane_window_picture_ground(im, section_box) < 100;
+  }));
+  ASSERT_TRUE(press_key(home.path(), "c"));
   const std::array<int, 4> cappi_box{848, 44, 1268, 604};
   std::size_t cappi_ref = 0;
   const auto cappi = screenshot_when(home.path(), "cappi.png", [&](const gustline::RgbaImage& im) {
