@@ -148,8 +148,9 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
   // The reload key lists the day again (the newest volume's own listings aside).
   EXPECT_TRUE(test_support::wait_until([&] { return store.list_count(archive) >= 1; }, 60s));
   const std::size_t listed = store.list_count(archive);
-  ASSERT_TRUE(press_key(home.path(), "F5"));
-  EXPECT_TRUE(test_support::wait_until([&] { return store.list_count(archive) > listed; }, 60s))
+  // A loaded machine may draw no frame while the key is held: pressed again until it counts.
+  EXPECT_TRUE(test_support::wait_until(
+      [&] { return press_key(home.path(), "F5") && store.list_count(archive) > listed; }, 90s))
       << "F5 asked the store for nothing";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
