@@ -9,6 +9,7 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/alerts/cell_tracking.hpp"
+#include "app/alerts/rules.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
@@ -106,7 +107,7 @@ constexpr std::array<std::string_view, 15> kPaletteGlossaryTitles = {
     "Hail spike vs hail core",
 };
 
-void palette_open_window(App& app, WindowKind w) {
+void palette_open_window(App& app, WindowKind w, ActionHost& host) {
   auto& flag = app.tool_windows[static_cast<std::size_t>(w)];
   switch (w) {
     case WindowKind::Site:
@@ -140,9 +141,15 @@ void palette_open_window(App& app, WindowKind w) {
     case WindowKind::Tour:
       start_tour(app.tour);
       return;
+    case WindowKind::Volume3d:
+      start_volume3d_build(app, host);
+      return;
+    case WindowKind::Verify:
+      open_verification_window(app);
+      return;
     default:
-      // The windows' own starts (digest, discussion, 3D build, climatology,
-      // release check) come with their windows; until then the flag opens.
+      // The windows' own starts (digest, discussion, climatology, release
+      // check) come with their windows; until then the flag opens.
       flag = true;
       return;
   }
@@ -216,6 +223,19 @@ void seek_active_pane_to_cached_frame(App& app) {
   p.live = false;
   p.playing = true;
   p.looping = true;
+}
+
+void start_volume3d_build(App& app, ActionHost& host) {
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] = true;
+  const Pane& p = active_pane(app);
+  if (!p.scan || !p.scan->scan) return;
+  std::pair<std::string, std::uint64_t> wanted{p.scan->name, kVolume3dGridSize};
+  if (app.volume3d_built_for == wanted || app.volume3d_job) return;
+  // Reflectivity is the first moment; a volume without it has nothing to build.
+  if (!p.scan->moments[0]) return;
+  app.volume3d_built_for = std::move(wanted);
+  app.volume3d_job = base::make_channel<Volume3dBuilt>();
+  host.start_volume3d_build(p.scan->scan, app.color_tables.tables[0], app.volume3d_job);
 }
 
 void show_hint_once(App& app, std::string_view key, std::string_view text) {
@@ -320,7 +340,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::Tool>) {
           app.tool = app.tool == a.tool ? MapTool::Interrogate : a.tool;
         } else if constexpr (std::is_same_v<A, pa::OpenWindow>) {
-          if (static_cast<std::size_t>(a.window) < kToolWindowCount) palette_open_window(app, a.window);
+          if (static_cast<std::size_t>(a.window) < kToolWindowCount) palette_open_window(app, a.window, host);
         } else if constexpr (std::is_same_v<A, pa::SetPanes>) {
           set_pane_count(app, a.panes);
           if (a.panes >= 2) show_hint_once(app, "panes", kPaletteHintPanes);
@@ -339,7 +359,9 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::OpenInWindy>) {
           host.open_address(outside_map_address(app));
         } else if constexpr (std::is_same_v<A, pa::CopyViewLink>) {
-          host.copy_text(view_link(pane));
+          auto link = view_link(pane);
+          upsert_recent_alert(app.feeds.rules, "Link copied", link, base::clock().now());
+          host.copy_text(std::move(link));
         } else if constexpr (std::is_same_v<A, pa::Explain>) {
           app.help_open = true;
           app.help_query = glossary_search_word(a.item);

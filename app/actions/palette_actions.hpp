@@ -29,6 +29,12 @@ void reload_active_pane(App& app, ActionHost& host);
 // none is); a pane without frames is left alone.
 void seek_active_pane_to_cached_frame(App& app);
 
+// Opens the 3D view and starts the texture build of the active pane's shown
+// volume: once per volume and grid size, one build at a time, none for a
+// volume without reflectivity.
+inline constexpr std::uint64_t kVolume3dGridSize = 192;
+void start_volume3d_build(App& app, ActionHost& host);
+
 // Shows `text` once per installation: the key joins `hints_seen`, the
 // settings are written and an Info toast shows the text.
 void show_hint_once(App& app, std::string_view key, std::string_view text);

@@ -3,10 +3,14 @@
 #include <imgui.h>
 
 #include "app/background/spawn.hpp"
+#include "app/alerts/scan_detections.hpp"
 #include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starters.hpp"
+#include "app/platform/folders.hpp"
 #include "app/platform/process.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/tasks/live_stream_task.hpp"
 #include "app/tasks/other_radar_task.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -79,14 +83,48 @@ void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::
 void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, std::string site) {
   action_host_spawn(app_, [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
                                                                                base::Runtime& runtime) {
-    run_archive_volume_task(reply, runtime, key, site, pane, std::nullopt);
+    run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
   });
 }
 
 void FrameActionHost::start_prefetch_volume(std::size_t pane, std::string key, std::string site) {
   action_host_spawn(app_, [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
                                                                                base::Runtime& runtime) {
-    run_prefetch_volume_task(reply, runtime, key, site, pane, std::nullopt);
+    run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+  });
+}
+
+void FrameActionHost::start_live_stream(std::size_t pane, std::string site, radar_archive::SharedScan scan,
+                                        std::shared_ptr<LiveStreamCancel> cancel, std::uint64_t generation) {
+  action_host_spawn(app_, [start = LiveStreamStart{std::move(site), pane, std::move(scan), std::move(cancel),
+                                                   generation}](const RadarReply& reply, base::Runtime&) mutable {
+    run_live_stream_task(reply, std::move(start));
+  });
+}
+
+void FrameActionHost::start_storm_cells(std::string site) {
+  spawn_app_task(app_, layer_request::StormCells{std::move(site)});
+}
+
+void FrameActionHost::start_volume3d_build(radar_archive::SharedScan scan, ColorTable table,
+                                           std::shared_ptr<base::Channel<Volume3dBuilt>> job) {
+  if (!app_.runtime || !scan) {
+    job->close();
+    return;
+  }
+  // The answer channel closes however the build ends, so a failed or thrown
+  // build reads as failed and the next request builds again.
+  struct CloseWhenDone {
+    std::shared_ptr<base::Channel<Volume3dBuilt>> job;
+    ~CloseWhenDone() { job->close(); }
+  };
+  spawn_blocking_detached(*app_.runtime, [scan = std::move(scan), table = std::move(table),
+                                          done = std::make_shared<CloseWhenDone>(std::move(job)),
+                                          repaint = app_.repaint] {
+    const auto images = build_tilt_images(*scan, dezova::Moment::Reflectivity, 0, tilt_count(*scan));
+    if (auto built = build_volume3d(images, table)) done->job->send(std::move(*built));
+    done->job->close();
+    if (repaint) repaint();
   });
 }
 

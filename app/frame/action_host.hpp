@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of the actions: the toolkit's clipboard, the desktop's
-// opener run off the frame, the warnings in view and the radar tasks on the
-// record's runtime.
+// opener run off the frame, the warnings in view, the radar tasks and the 3D
+// build on the record's runtime; archived volumes through the disk cache.
 
 #include "app/actions/action_host.hpp"
 
@@ -19,6 +19,11 @@ class FrameActionHost final : public ActionHost {
   void start_frame_list(std::size_t pane, std::string site, std::chrono::sys_days day) override;
   void start_archive_volume(std::size_t pane, std::string key, std::string site) override;
   void start_prefetch_volume(std::size_t pane, std::string key, std::string site) override;
+  void start_live_stream(std::size_t pane, std::string site, radar_archive::SharedScan scan,
+                         std::shared_ptr<LiveStreamCancel> cancel, std::uint64_t generation) override;
+  void start_storm_cells(std::string site) override;
+  void start_volume3d_build(radar_archive::SharedScan scan, ColorTable table,
+                            std::shared_ptr<base::Channel<Volume3dBuilt>> job) override;
 
  private:
   App& app_;

@@ -29,6 +29,7 @@
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/radar_intake.hpp"
+#include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/time_windows.hpp"
@@ -218,6 +219,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   climatology_intake(app);
   // The chase, sharing and radio rows (their own window until the App menu hosts them).
   chase_rows_window_phase(app);
+  // The radar tool windows: cross-section, CAPPI slice, 3D view.
+  radar_tool_windows_phase(app);
+  // The colour-table editor.
+  palette_editor_phase(app);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The details popup of a clicked map feature.

@@ -9,6 +9,7 @@
 
 #include "app/frame/fetch_starters.hpp"
 #include "app/pane/map_pick.hpp"
+#include "app/frame/radar_tools.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
 #include "dezova/features/polygon.hpp"
@@ -291,6 +292,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     case MapTool::CrossSection:
       if (app.section_points.size() >= 2) app.section_points.clear();
       app.section_points.push_back(point);
+      if (app.section_points.size() == 2) show_cross_section_tool(app, index);
       break;
     case MapTool::Chase:
       app.chase_mode = true;

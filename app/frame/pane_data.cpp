@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/tasks/live_stream_task.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -24,8 +25,9 @@ double pane_data_seconds(Instant from, Instant to) {
   return to > from ? std::chrono::duration<double>(to - from).count() : 0.0;
 }
 
-// Step 1: a new site resets the pane's frames and view.
-bool pane_data_site_change(App& app, std::size_t index) {
+// Step 1: a new site resets the pane's frames and view; on the active pane
+// also the storm cells, which are fetched again for the new site.
+bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   Pane& p = app.panes[index];
   if (p.site == p.task_site) return false;
   p.task_site = p.site;
@@ -50,7 +52,40 @@ bool pane_data_site_change(App& app, std::size_t index) {
       }
     }
   }
+  if (index == app.active_pane) {
+    CellTrackState& cells = app.feeds.cells;
+    cells.cells.clear();
+    cells.cells_site.reset();
+    cells.tracked.reset();
+    cells.history.clear();
+    // Only the Level II network's radars have a storm-cell table.
+    if (p.site && dezova::is_not_tdwr_or_dwd_site(*p.site)) host.start_storm_cells(*p.site);
+  }
   return true;
+}
+
+// Step 9: the active pane's live stream. It runs while the pane follows the
+// newest volume of a Level II site and is not playing back older frames;
+// another site or pane stops it at once, a new one starts at most once a
+// minute and only over a shown volume, which it grows.
+void pane_data_live_stream(App& app, std::size_t index, Instant now, ActionHost& host) {
+  if (index != app.active_pane) return;
+  const Pane& p = app.panes[index];
+  const bool mid_playback = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
+  const bool qualifies = p.live && !mid_playback && p.site && dezova::is_not_tdwr_or_dwd_site(*p.site);
+  const bool shown = p.scan && p.scan->scan;
+  if (!app.live_stream_cancel) app.live_stream_cancel = std::make_shared<LiveStreamCancel>();
+  if (app.live_stream_of) {
+    if (qualifies && shown && app.live_stream_of->pane == index && app.live_stream_of->site == *p.site) return;
+    app.live_stream_cancel->advance();
+    app.live_stream_of.reset();
+  }
+  if (!qualifies || !shown) return;
+  if (app.live_stream_started && now - *app.live_stream_started < kLiveStreamRestart) return;
+  app.live_stream_started = now;
+  const std::uint64_t generation = app.live_stream_cancel->generation();
+  host.start_live_stream(index, *p.site, p.scan->scan, app.live_stream_cancel, generation);
+  app.live_stream_of = LiveStreamRecord{*p.site, index, generation};
 }
 
 void pane_data_prefetch(App& app, std::size_t index, Instant now, ActionHost& host) {
@@ -126,7 +161,7 @@ double frame_interval_seconds(float frame_rate) {
 
 PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, ActionHost& host) {
   PaneDataStep out;
-  const bool changed = pane_data_site_change(app, index);
+  const bool changed = pane_data_site_change(app, index, host);
   Pane& p = app.panes[index];
   const std::uint64_t loop_frames = live_loop_window(app.settings.live_loop_frames);
   // A reload lists the day again.
@@ -185,11 +220,28 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
   // Step 8.
   const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
   if (!p.live || behind) pane_data_frame_on_screen(app, index, now, host);
+  pane_data_live_stream(app, index, now, host);
   return out;
+}
+
+bool poll_volume3d_build(App& app) {
+  if (!app.tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] || !app.volume3d_job) return false;
+  if (auto built = app.volume3d_job->try_recv()) {
+    app.volume3d_upload = std::move(*built);
+    app.volume3d_job.reset();
+    return true;
+  }
+  if (app.volume3d_job->closed()) {
+    // A failed build: the next request for the same volume builds again.
+    app.volume3d_job.reset();
+    app.volume3d_built_for.reset();
+  }
+  return false;
 }
 
 std::optional<double> run_pane_data_step(App& app, Instant now, ActionHost& host) {
   std::optional<double> soonest;
+  if (poll_volume3d_build(app)) soonest = 0.0;
   for (std::size_t i = 0; i < app.panes.size(); ++i) {
     const auto step = start_pane_data_tasks(app, i, now, host);
     if (step.repaint_within && (!soonest || *step.repaint_within < *soonest)) soonest = step.repaint_within;

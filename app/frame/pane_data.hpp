@@ -20,6 +20,7 @@ struct Pane;
 inline constexpr std::chrono::seconds kVolumeRequestLife{15};
 inline constexpr std::size_t kMostPrefetches = 4;
 inline constexpr std::chrono::seconds kPlaybackHold{8};
+inline constexpr std::chrono::seconds kLiveStreamRestart{60};
 
 // 1 / rate seconds held to 0.05..10 s; a rate that is not a finite number
 // counts as none (the longest interval).
@@ -31,7 +32,13 @@ struct PaneDataStep {
 };
 PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, ActionHost& host);
 
-// Every pane in order; the soonest repaint any asked for.
+// While the 3D view is open: a finished volume build becomes its pending
+// upload (true: the view wants a repaint), a failed one forgets what it was
+// built for.
+bool poll_volume3d_build(App& app);
+
+// The 3D build's answer, then every pane in order; the soonest repaint any
+// asked for.
 std::optional<double> run_pane_data_step(App& app, Instant now, ActionHost& host);
 
 }  // namespace gustline

@@ -26,7 +26,9 @@
 #include "app/platform/gps.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
+#include "app/render/ui_texture.hpp"
 #include "app/render/uploads.hpp"
+#include "app/render/volume3d.hpp"
 #include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
@@ -35,6 +37,7 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "base/channel.hpp"
+#include "dezova/analysis/cross_section.hpp"
 
 namespace dezova {
 class DealiasReferences;
@@ -42,8 +45,22 @@ class DealiasReferences;
 
 namespace gustline {
 
+class LiveStreamCancel;
 struct PanePaint;
 struct RadarOverlayState;  // app/pane/overlays/radar_overlay_state.hpp
+struct Volume3dPaint;
+
+// What a CAPPI picture was built from: the volume (a live chunk makes a new
+// one), the site and the height, compared bit for bit.
+struct CappiKey {
+  std::weak_ptr<const radar_archive::RadarScan> volume;
+  std::string site;
+  std::uint32_t height_bits = 0;
+  bool same_as(const CappiKey& o) const {
+    return !volume.owner_before(o.volume) && !o.volume.owner_before(volume) && !volume.expired() &&
+           site == o.site && height_bits == o.height_bits;
+  }
+};
 
 // The map overlays and panels with an on/off switch (OverlayKind, in the
 // settings' enumerations); the settings key `overlays_on` names the
@@ -67,6 +84,14 @@ struct PendingZone {
 };
 
 inline constexpr std::size_t kVolumeCacheEntries = 30;
+
+// The colour-table editor's own state: the moment edited, the moment the
+// working copy was loaded for (none: load it again), the working copy.
+struct PaletteEditorState {
+  std::uint8_t moment = 0;
+  std::optional<std::uint8_t> loaded;
+  std::optional<ColorTable> table;
+};
 
 struct AppMapState {
   // Panes and view
@@ -159,6 +184,32 @@ struct AppMapState {
   std::map<std::string, Instant, std::less<>> prefetching;  // key -> when asked
   std::optional<LiveStreamRecord> live_stream_of;
   std::optional<base::SysTime> last_chimed_scan;
+  // The live stream's cancel cell (made by the first start; advancing it ends
+  // the running stream) and when a stream last started.
+  std::shared_ptr<LiveStreamCancel> live_stream_cancel;
+  std::optional<Instant> live_stream_started;
+  // The 3D view's volume build: the key and grid size of the last build
+  // started, the running build's answer (closed empty when it failed), and a
+  // finished build waiting for the 3D view to take it.
+  std::optional<std::pair<std::string, std::uint64_t>> volume3d_built_for;
+  std::shared_ptr<base::Channel<Volume3dBuilt>> volume3d_job;
+  std::optional<Volume3dBuilt> volume3d_upload;
+
+  // Radar tool windows (app/frame/radar_tools): the cross-section between
+  // the CrossSection tool's two points (its moment, grid and picture), the
+  // CAPPI slice (height, picture, and the volume, site and height it was
+  // built for), the 3D view's camera, the value range and size of the volume
+  // it holds, and the paint of this frame's 3D view.
+  std::uint8_t section_moment = 0;
+  std::optional<dezova::CrossSection> section_grid;
+  SharedUiTexture section_texture;
+  float cappi_height = 3.0f;
+  SharedUiTexture cappi_texture;
+  std::optional<CappiKey> cappi_key;
+  Volume3dCamera volume3d_camera;
+  std::optional<std::array<float, 2>> volume3d_range;
+  std::shared_ptr<Volume3dPaint> volume3d_paint;
+  PaletteEditorState palette_editor;
 
   // Counted up by every change of what the overlay mesh is built from (the
   // alert features, the placefile layers); it starts ahead of the mesh's so

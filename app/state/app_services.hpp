@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <string>
 
+#include "app/render/ui_texture.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/sync/sync_records.hpp"
 #include "app/tasks/release_check.hpp"
@@ -44,6 +45,9 @@ struct AppServices {
   // GPU resources of the map (the window's context must be current when
   // they are released).
   std::shared_ptr<MapRenderer> renderer;
+  // The windows' pictures by name ("xsection", "cappi", ...), released with
+  // the renderer's resources.
+  UiTextures ui_textures;
 
   // The release check's result channel (both ends, for the record's life)
   // and what it said.

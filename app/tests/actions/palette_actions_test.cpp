@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/frame/pane_data.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
@@ -193,6 +194,13 @@ TEST_F(PaletteActions, CopyViewLinkWritesOnlyTheViewForALiveReflectivityPane) {
   run(pa::CopyViewLink{});
   ASSERT_EQ(host.copied.size(), 1u);
   EXPECT_EQ(host.copied[0], "gustline://goto/KLOT,-88.0847,41.6044,8.0");
+  // The copy is noted among the recent alerts under one key, the newest link kept.
+  pane().zoom = 9;
+  run(pa::CopyViewLink{});
+  const auto& recent = app.feeds.rules.recent_alerts;
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent[0].key, "Link copied");
+  EXPECT_EQ(recent[0].text, host.copied.back());
 }
 
 TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {
@@ -261,10 +269,57 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   EXPECT_FALSE(app.tool_windows[std::size_t(WindowKind::StormTable)]);
   run(pa::OpenWindow{WindowKind::Placefiles});
   EXPECT_TRUE(app.placefile_manager.open);
+  run(pa::OpenWindow{WindowKind::Verify});
+  EXPECT_TRUE(app.tool_windows[std::size_t(WindowKind::Verify)]);
   run(pa::TogglePanel{});
   EXPECT_TRUE(app.panel_open);
   run(pa::SetContours{ContourField::Cape});
   EXPECT_EQ(app.contour_field, ContourField::Cape);
+}
+
+TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
+  const auto volume3d_open = [&] { return app.tool_windows[std::size_t(WindowKind::Volume3d)]; };
+  // No volume on screen: the window opens, nothing starts.
+  run(pa::OpenWindow{WindowKind::Volume3d});
+  EXPECT_TRUE(volume3d_open());
+  EXPECT_TRUE(host.volume3d_jobs.empty());
+
+  pane().scan = scan_with_tilts({0.5f});
+  pane().scan->scan = std::make_shared<radar_archive::RadarScan>();
+  pane().scan->name = "KLOT20240506_200000_V06";
+  pane().scan->moments[0] = true;
+  run(pa::OpenWindow{WindowKind::Volume3d});
+  run(pa::OpenWindow{WindowKind::Volume3d});  // one build at a time
+  ASSERT_EQ(host.volume3d_jobs.size(), 1u);
+  EXPECT_EQ(app.volume3d_built_for, (std::pair<std::string, std::uint64_t>{pane().scan->name, 192}));
+
+  // Nothing answered yet: nothing changes; a failed build forgets its volume.
+  EXPECT_FALSE(poll_volume3d_build(app));
+  EXPECT_TRUE(app.volume3d_job);
+  host.volume3d_jobs[0]->close();
+  EXPECT_FALSE(poll_volume3d_build(app));
+  EXPECT_FALSE(app.volume3d_job);
+  EXPECT_FALSE(app.volume3d_built_for);
+
+  // Asked again, it builds again; the answer becomes the view's upload.
+  run(pa::OpenWindow{WindowKind::Volume3d});
+  ASSERT_EQ(host.volume3d_jobs.size(), 2u);
+  Volume3dBuilt built;
+  built.value_max = 75;
+  host.volume3d_jobs[1]->send(std::move(built));
+  EXPECT_TRUE(poll_volume3d_build(app));
+  ASSERT_TRUE(app.volume3d_upload);
+  EXPECT_EQ(app.volume3d_upload->value_max, 75);
+  EXPECT_FALSE(app.volume3d_job);
+  run(pa::OpenWindow{WindowKind::Volume3d});  // the same volume: built already
+  EXPECT_EQ(host.volume3d_jobs.size(), 2u);
+
+  // A volume without reflectivity has nothing to build and remembers nothing.
+  pane().scan->name = "KLOT20240506_201000_V06";
+  pane().scan->moments[0] = false;
+  run(pa::OpenWindow{WindowKind::Volume3d});
+  EXPECT_EQ(host.volume3d_jobs.size(), 2u);
+  EXPECT_EQ(app.volume3d_built_for->first, "KLOT20240506_200000_V06");
 }
 
 TEST_F(PaletteActions, ReloadRelistsAndFetchesTheNewestOnlyForALivePaneWithASite) {

@@ -16,13 +16,16 @@ struct RecordingActionHost final : ActionHost {
   std::vector<std::string> opened;
   int warning_refreshes = 0;
   struct Started {
-    std::string task;  // "newest", "list", "volume", "prefetch"
+    std::string task;  // "newest", "list", "volume", "prefetch", "live", "cells", "volume3d"
     std::size_t pane = 0;
     std::string what;  // the site, or the key
     bool operator==(const Started&) const = default;
   };
   std::vector<Started> started;
   std::vector<std::optional<std::string>> known_keys;
+  // The live streams' generations and the 3D builds' answer channels, in order.
+  std::vector<std::uint64_t> live_generations;
+  std::vector<std::shared_ptr<base::Channel<Volume3dBuilt>>> volume3d_jobs;
 
   void copy_text(std::string text) override { copied.push_back(std::move(text)); }
   void open_address(std::string address) override { opened.push_back(std::move(address)); }
@@ -39,6 +42,17 @@ struct RecordingActionHost final : ActionHost {
   }
   void start_prefetch_volume(std::size_t pane, std::string key, std::string) override {
     started.push_back({"prefetch", pane, std::move(key)});
+  }
+  void start_live_stream(std::size_t pane, std::string site, radar_archive::SharedScan,
+                         std::shared_ptr<LiveStreamCancel>, std::uint64_t generation) override {
+    started.push_back({"live", pane, std::move(site)});
+    live_generations.push_back(generation);
+  }
+  void start_storm_cells(std::string site) override { started.push_back({"cells", 0, std::move(site)}); }
+  void start_volume3d_build(radar_archive::SharedScan, ColorTable,
+                            std::shared_ptr<base::Channel<Volume3dBuilt>> job) override {
+    started.push_back({"volume3d", 0, ""});
+    volume3d_jobs.push_back(std::move(job));
   }
 };
 

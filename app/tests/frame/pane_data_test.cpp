@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
+#include "app/tasks/live_stream_task.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "dezova/features/radar_sites.hpp"
 
@@ -53,7 +55,8 @@ class PaneData : public ::testing::Test {
 TEST_F(PaneData, ANewSiteListsItsDayFetchesTheNewestAndCentresOnTheRadar) {
   pane().task_site.reset();  // its tasks never ran for KLOT
   step();
-  EXPECT_EQ(host.started, (std::vector<Started>{{"list", 0, "KLOT"}, {"newest", 0, "KLOT"}}));
+  EXPECT_EQ(host.started,
+            (std::vector<Started>{{"cells", 0, "KLOT"}, {"list", 0, "KLOT"}, {"newest", 0, "KLOT"}}));
   const auto* klot = dezova::find_radar_site("KLOT");
   ASSERT_TRUE(klot);
   EXPECT_NEAR(pane().center_x, mercator_x(klot->lon), 1e-12);
@@ -199,6 +202,94 @@ TEST_F(PaneData, ACachedFrameIsShownWithoutALoad) {
   ASSERT_TRUE(pane().scan);
   EXPECT_EQ(pane().scan->name, pane().frame_keys[1]);
   EXPECT_FALSE(pane().loading);
+}
+
+// A pane that shows a volume of its site, as the intake leaves it.
+void pane_data_show_volume(Pane& pane, std::string name) {
+  auto scan = std::make_shared<radar_archive::RadarScan>();
+  pane.scan = std::make_shared<PaneScan>(make_pane_scan(scan, pane.site.value_or(""), pane.data_generation));
+  pane.scan->name = std::move(name);
+}
+
+TEST_F(PaneData, TheActivePaneStreamsLiveAndASiteChangeStopsItAndRestartsAMinuteLater) {
+  list_frames(3);
+  pane().loading = true;  // the newest volume is in flight: only the stream is new
+  pane_data_show_volume(pane(), pane().frame_keys.back());
+  step();
+  EXPECT_EQ(host.started, (std::vector<Started>{{"live", 0, "KLOT"}}));
+  ASSERT_TRUE(app.live_stream_of);
+  EXPECT_EQ(app.live_stream_of->generation, 0u);
+  step();  // still the same pane and site: the stream goes on
+  EXPECT_EQ(started("live").size(), 1u);
+
+  // Another site: the stream stops at once and the cells are fetched anew;
+  // the next stream waits for its volume and for the minute since the last start.
+  auto& cells = app.feeds.cells;
+  cells.cells_site = "KLOT";
+  cells.cells.push_back({});
+  pane().site = "KILX";
+  now += 10s;
+  step();
+  EXPECT_FALSE(app.live_stream_of);
+  EXPECT_EQ(app.live_stream_cancel->generation(), 1u);
+  EXPECT_TRUE(cells.cells.empty());
+  EXPECT_FALSE(cells.cells_site);
+  EXPECT_EQ(started("cells"), (std::vector<std::string>{"KILX"}));
+  pane_data_show_volume(pane(), "KILX20240506_201500_V06");
+  now += 40s;
+  step();
+  EXPECT_EQ(started("live").size(), 1u);
+  now += 10s;
+  step();
+  EXPECT_EQ(host.started.back(), (Started{"live", 0, "KILX"}));
+  EXPECT_EQ(host.live_generations, (std::vector<std::uint64_t>{0, 1}));
+}
+
+TEST_F(PaneData, WhatStopsOrNeverStartsTheLiveStream) {
+  struct Case {
+    const char* what;
+    std::function<void(App&)> set;
+    bool stream_after;
+  };
+  const std::vector<Case> cases = {
+      {"playing back older frames", [](App& a) { a.panes[0].playing = true; a.panes[0].frame_cursor = 0; },
+       false},
+      {"playing at the newest frame", [](App& a) { a.panes[0].playing = true; a.panes[0].frame_cursor = 2; },
+       true},
+      {"not following live", [](App& a) { a.panes[0].live = false; }, false},
+      {"no volume shown", [](App& a) { a.panes[0].scan.reset(); }, false},
+      {"another pane made active", [](App& a) { a.active_pane = 1; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    App a;
+    a.panes = {new_pane("KLOT", 0.1, 0.1, 8), new_pane("KLOT", 0.1, 0.1, 8)};
+    for (auto& p : a.panes) {
+      p.task_site = p.site;
+      p.frame_list_for = {{"KLOT", p.selected_day}};
+      p.frame_keys = {"KLOT20240506_200000_V06", "KLOT20240506_201000_V06", "KLOT20240506_202000_V06"};
+      p.frame_rate = 1e-3f;  // no step within the test
+      p.loading = true;
+      pane_data_show_volume(p, p.frame_keys.back());
+    }
+    for (const auto& k : a.panes[0].frame_keys) a.volume_cache.put(k, nullptr);
+    RecordingActionHost h;
+    start_pane_data_tasks(a, 0, now, h);
+    ASSERT_TRUE(a.live_stream_of);
+    c.set(a);
+    // A pane that is not the active one neither starts nor stops the stream.
+    for (std::size_t i = 0; i < a.panes.size(); ++i) start_pane_data_tasks(a, i, now + 1s, h);
+    EXPECT_EQ(a.live_stream_of.has_value(), c.stream_after);
+    EXPECT_EQ(a.live_stream_cancel->generation(), c.stream_after ? 0u : 1u);
+  }
+
+  // Radars of the other networks have no Level II stream and no cell table.
+  pane().site = "TORD";
+  pane().loading = true;
+  pane_data_show_volume(pane(), "TORD");
+  step();
+  EXPECT_TRUE(started("live").empty());
+  EXPECT_TRUE(started("cells").empty());
 }
 
 }  // namespace

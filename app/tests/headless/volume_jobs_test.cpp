@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/headless/radar_volume.hpp"
-#include "app/headless/volume3d.hpp"
+#include "app/render/volume3d.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/volume_products.hpp"

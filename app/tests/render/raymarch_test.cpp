@@ -1,6 +1,6 @@
 // The ray-march pipeline against the fragment maths and a few hand-worked pixels.
 
-#include "app/headless/raymarch.hpp"
+#include "app/render/raymarch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/headless/raymarch.hpp"
+#include "app/render/raymarch.hpp"
 
 #include "app/render/gl.hpp"
 #include "app/render/shader_sources.hpp"

@@ -1,0 +1,218 @@
+#include "app/frame/radar_tools.hpp"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <bit>
+#include <cmath>
+
+#include "app/alerts/scan_detections.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/xsection_image.hpp"
+#include "app/state/app.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "app/platform/folders.hpp"
+#include "app/state/picked_file.hpp"
+#include "app/ui/windows/layer_window.hpp"
+#include "app/ui/windows/palette_editor.hpp"
+#include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/windows/wind_profile.hpp"
+#include "base/log.hpp"
+#include "app/ui/xsection_window.hpp"
+#include "dezova/analysis/volume_products.hpp"
+
+namespace gustline {
+namespace {
+
+bool& radar_tools_flag(App& app, WindowKind w) {
+  return app.tool_windows[static_cast<std::size_t>(w)];
+}
+
+std::vector<dezova::SweepImage> radar_tools_sweeps(const radar_archive::RadarScan& scan, std::uint8_t moment) {
+  return build_tilt_images(scan, static_cast<dezova::Moment>(moment), 0, tilt_count(scan));
+}
+
+ToolPicture radar_tools_picture(const SharedUiTexture& t) {
+  return t ? ToolPicture{t->toolkit_id(), float(t->width), float(t->height)} : ToolPicture{};
+}
+
+void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
+  auto* paint = static_cast<Volume3dPaint*>(cmd->UserCallbackData);
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!paint || !data || !(paint->rect.width() >= 1 && paint->rect.height() >= 1)) return;
+  if (!paint->gpu) paint->gpu = create_raymarch_resources();
+  const ImVec2 scale = data->FramebufferScale;
+  const float left = (paint->rect.min_x - data->DisplayPos.x) * scale.x;
+  const float bottom = (data->DisplaySize.y - (paint->rect.max_y - data->DisplayPos.y)) * scale.y;
+  prepare_raymarch(*paint->gpu, paint->upload ? &*paint->upload : nullptr, paint->uniforms);
+  paint->upload.reset();
+  glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom),
+             static_cast<GLsizei>(paint->rect.width() * scale.x),
+             static_cast<GLsizei>(paint->rect.height() * scale.y));
+  // The toolkit's scissor is that of its previous command: the view paints its own rectangle.
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  paint_raymarch(*paint->gpu);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace
+
+void show_cross_section_tool(App& app, std::size_t index) {
+  if (app.section_points.size() < 2 || index >= app.panes.size()) return;
+  const Pane& pane = app.panes[index];
+  if (!pane.scan || !pane.scan->scan) return;
+  const std::uint8_t moment = app.section_moment < kMomentCount ? app.section_moment : 0;
+  auto sweeps = radar_tools_sweeps(*pane.scan->scan, moment);
+  if (sweeps.empty()) return;
+  const LonLat a = app.section_points[0], b = app.section_points[1];
+  auto grid = dezova::build_cross_section(sweeps, a[0], a[1], b[0], b[1]);
+  if (!grid) return;
+  const auto image = render_xsection_image(*grid, app.color_tables.tables[moment].stops);
+  app.section_texture = app.ui_textures.load("xsection", image);
+  app.section_grid = std::move(grid);
+}
+
+void update_cappi_slice(App& app) {
+  const Pane& pane = active_pane(app);
+  if (!pane.scan || !pane.scan->scan) {
+    app.cappi_texture.reset();
+    app.cappi_key.reset();
+    return;
+  }
+  CappiKey key{pane.scan->scan, pane.scan->site, std::bit_cast<std::uint32_t>(app.cappi_height)};
+  if (app.cappi_key && app.cappi_key->same_as(key)) return;
+  // Tried once per key: a height no beam reaches waits for another height or volume.
+  app.cappi_key = key;
+  const auto sweeps = radar_tools_sweeps(*pane.scan->scan, 0);
+  if (sweeps.empty()) return;
+  const auto grid = dezova::build_cappi_grid(sweeps, app.cappi_height);
+  if (!grid) return;
+  const auto image = render_xsection_image(grid->cells, grid->size, grid->size, app.color_tables.tables[0].stops);
+  app.cappi_texture = app.ui_textures.load("cappi", image);
+}
+
+void take_volume3d_upload(App& app, const PaneRect& view) {
+  if (!(view.width() >= 1 && view.height() >= 1) || !app.volume3d_upload) return;
+  if (!app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
+  app.volume3d_range = std::array<float, 2>{app.volume3d_upload->value_min, app.volume3d_upload->value_max};
+  app.volume3d_paint->upload = std::move(app.volume3d_upload->upload);
+  app.volume3d_upload.reset();
+}
+
+void radar_tool_windows_phase(App& app) {
+  // The cross-section, while one was built.
+  if (app.section_grid && app.section_texture) {
+    CrossSectionWindowView view;
+    view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
+    view.picture = radar_tools_picture(app.section_texture);
+    view.moment = app.section_moment;
+    const auto out = draw_cross_section_window(view);
+    if (out.closed) {
+      app.section_grid.reset();
+      app.section_texture.reset();
+      app.section_points.clear();
+    } else if (out.moment) {
+      app.section_moment = *out.moment;
+      show_cross_section_tool(app, app.active_pane);
+    }
+  }
+
+  // The Layer Manager: an edit goes into the settings and redraws the overlays.
+  if (radar_tools_flag(app, WindowKind::LayerManager)) {
+    const auto out = draw_layer_window(layer_window_model(app.settings, app.panes));
+    if (out.changed) {
+      apply_layer_window_model(app.settings, out.model);
+      ++app.overlay_generation;
+    }
+    if (out.closed) radar_tools_flag(app, WindowKind::LayerManager) = false;
+  }
+
+  // The wind profile, tied to the Hodo overlay switch: closing it turns the overlay off.
+  if (overlay_on(app.overlays, OverlayKind::Hodo)) {
+    WindProfileWindowView view;
+    view.site = app.feeds.wind_profile_site;
+    if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
+    for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
+    const auto out = draw_wind_profile_window(view);
+    if (out.closed) overlay_on(app.overlays, OverlayKind::Hodo) = false;
+  }
+
+  if (radar_tools_flag(app, WindowKind::Cappi)) {
+    update_cappi_slice(app);
+    CappiWindowView view;
+    view.height_km = app.cappi_height;
+    if (app.cappi_texture) view.picture = radar_tools_picture(app.cappi_texture);
+    const auto out = draw_cappi_window(view);
+    if (out.height_km && std::isfinite(*out.height_km)) app.cappi_height = std::clamp(*out.height_km, 0.5f, 15.0f);
+    if (out.closed) radar_tools_flag(app, WindowKind::Cappi) = false;
+  }
+
+  if (radar_tools_flag(app, WindowKind::Volume3d)) {
+    if (!app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
+    Volume3dPaint& paint = *app.volume3d_paint;
+    Volume3dWindowView view;
+    view.camera = app.volume3d_camera;
+    if (app.volume3d_range) view.value_range = *app.volume3d_range;
+    if (app.volume3d_upload) view.value_range = {app.volume3d_upload->value_min, app.volume3d_upload->value_max};
+    view.has_volume = app.volume3d_range || app.volume3d_upload;
+    const auto out = draw_volume3d_window(view, paint_volume3d, &paint);
+    app.volume3d_camera = out.camera;
+    if (out.view) {
+      take_volume3d_upload(app, *out.view);
+      paint.rect = *out.view;
+      const auto range = app.volume3d_range.value_or(std::array<float, 2>{-30.0f, 80.0f});
+      const float aspect = out.view->width() / std::max(out.view->height(), 1.0f);
+      paint.uniforms = volume3d_camera_uniforms(
+          app.volume3d_camera, aspect, volume3d_lowest_code(app.volume3d_camera.threshold, range[0], range[1]));
+    }
+    if (out.closed) radar_tools_flag(app, WindowKind::Volume3d) = false;
+  }
+}
+
+void palette_editor_step(App& app) {
+  PaletteEditorState& editor = app.palette_editor;
+  editor.moment = static_cast<std::uint8_t>(editor.moment % kMomentCount);
+  const std::uint8_t m = editor.moment;
+  if (editor.loaded != m) {
+    editor.table = app.color_tables.tables[m];
+    editor.loaded = m;
+  }
+  if (auto text = std::exchange(app.picked_palette_text, std::nullopt)) {
+    if (auto parsed = parse_pal_color_table(*text)) {
+      editor.table = std::move(*parsed);
+      editor.loaded = m;
+    } else {
+      base::log_warn("gustline::ui::palette_editor", "could not parse the picked palette: {}", parsed.error());
+    }
+  }
+}
+
+void palette_editor_phase(App& app) {
+  if (!radar_tools_flag(app, WindowKind::Palettes)) return;
+  palette_editor_step(app);
+  const auto out = draw_palette_editor(app.palette_editor);
+  apply_palette_editor_outcome(app, out, colortables_dir());
+}
+
+void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& out,
+                                  const std::optional<std::filesystem::path>& folder) {
+  PaletteEditorState& editor = app.palette_editor;
+  if (out.closed) radar_tools_flag(app, WindowKind::Palettes) = false;
+  if (!editor.table) return;
+  if (out.save) {
+    if (auto saved = save_palette_table(app.settings, editor.moment, *editor.table, folder); !saved) {
+      base::log_warn("gustline::ui::palette_editor", "palette save failed: {}", saved.error());
+      push_status_toast(app, "Palette not saved: " + saved.error(), ToastKind::Error);
+    } else {
+      // Installed at the next settings check, also when the entry named this file already.
+      app.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].key));
+    }
+  }
+  if (out.import) request_file_pick(app, PickKind::Palette, std::string(kPaletteEditorContext));
+  if (out.export_file)
+    save_text_via_dialog(app, "palette.pal", "pal", write_pal_color_table(*editor.table), "palette export failed: ");
+}
+
+}  // namespace gustline

@@ -1,0 +1,172 @@
+// The colour-table editor: its stop edits, the preview strip of an unsorted
+// table, the save into a folder or the settings' own files (an empty table
+// refused, a see-through stop kept), the buttons by label and the step that
+// loads the working copy and takes a picked file.
+
+#include "app/ui/windows/palette_editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/frame/radar_tools.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "base/fs.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+ColorStop palette_test_stop(float value, Rgba colour) {
+  ColorStop s;
+  s.value = value;
+  s.color = colour;
+  return s;
+}
+
+TEST(PaletteEditorEdits, AddSortAndKeepValuesFinite) {
+  ColorTable table;
+  table.stops.clear();
+  add_palette_stop(table);
+  ASSERT_EQ(table.stops.size(), 1u);
+  EXPECT_EQ(table.stops[0].value, 0);
+  table.stops = {palette_test_stop(65, {1, 2, 3, 255}), palette_test_stop(10, {4, 5, 6, 255})};
+  add_palette_stop(table);
+  EXPECT_EQ(table.stops.back().value, 15) << "5 above the last stop, sorted or not";
+  EXPECT_EQ(table.stops.back().color, (Rgba{255, 255, 255, 255}));
+
+  table.stops = {palette_test_stop(20, {1, 0, 0, 255}), palette_test_stop(10, {2, 0, 0, 255}),
+                 palette_test_stop(20, {3, 0, 0, 255}), palette_test_stop(5, {4, 0, 0, 255})};
+  sort_palette_stops(table);
+  std::vector<int> reds;
+  for (const auto& s : table.stops) reds.push_back(s.color[0]);
+  EXPECT_EQ(reds, (std::vector<int>{4, 2, 1, 3})) << "equal values keep their order";
+
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float bad : {inf, -inf, std::nanf("")}) EXPECT_EQ(finite_stop_value(bad, 3.5f), 3.5f);
+  EXPECT_EQ(finite_stop_value(-12.25f, 3.5f), -12.25f);
+}
+
+TEST(PaletteEditorEdits, TheStripShowsWhatTheMapWillDrawForAnUnsortedTable) {
+  ColorTable table;
+  // Out of order as a user leaves it before sorting: the map reads it sorted.
+  table.stops = {palette_test_stop(50, {255, 0, 0, 255}), palette_test_stop(0, {0, 0, 255, 255})};
+  const auto strip = palette_strip_colours(table, 0, 127);  // REF: -32..95, one column a unit
+  ASSERT_EQ(strip.size(), 127u);
+  EXPECT_FALSE(strip[10]) << "below the first stop";
+  ASSERT_TRUE(strip[32 + 10]);
+  // 10 dBZ lies a fifth of the way from the blue stop to the red one.
+  EXPECT_EQ((*strip[32 + 10])[0], 51);
+  EXPECT_EQ((*strip[32 + 10])[2], 204);
+  ASSERT_TRUE(strip[32 + 60]);
+  EXPECT_EQ((*strip[32 + 60])[0], 255);
+  ColorTable empty;
+  empty.stops.clear();
+  for (const auto& c : palette_strip_colours(empty, 0, 8)) EXPECT_FALSE(c);
+}
+
+TEST(PaletteEditorSave, IntoTheFolderOrTheSettingsAndNeverEmpty) {
+  test_support::TempDir dir;
+  ColorTable table;
+  table.stops = {palette_test_stop(-20, {0, 255, 0, 255}), palette_test_stop(30, {255, 0, 0, 128})};
+  struct Case {
+    const char* what;
+    bool folder;
+    bool empty;
+  };
+  for (const Case c : {Case{"into the folder", true, false}, Case{"into the settings", false, false},
+                       Case{"an empty table", true, true}, Case{"an empty table, no folder", false, true}}) {
+    SCOPED_TRACE(c.what);
+    Settings s;
+    ColorTable t = table;
+    if (c.empty) t.stops.clear();
+    const auto saved = save_palette_table(s, 1, t, c.folder ? std::optional(dir.path()) : std::nullopt);
+    if (c.empty) {
+      EXPECT_FALSE(saved);
+      EXPECT_TRUE(s.palettes.empty());
+      EXPECT_TRUE(s.web_files.empty());
+      continue;
+    }
+    ASSERT_TRUE(saved) << saved.error();
+    const std::string text = c.folder ? *base::read_file(dir.path() / "VEL.pal") : s.web_files.at("VEL.pal");
+    EXPECT_EQ(s.palettes.at("VEL"), c.folder ? (dir.path() / "VEL.pal").string() : "VEL.pal");
+    EXPECT_NE(text.find("Color4: 30 255 0 0 128"), std::string::npos) << text;
+    const auto back = parse_pal_color_table(text);
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back->stops.size(), 2u);
+    EXPECT_EQ(back->stops[1].color[3], 128);
+  }
+}
+
+class PaletteEditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.panes = {new_pane("KLOT", 0.25, 0.37, 7)};
+    for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
+    app.tool_windows[std::size_t(WindowKind::Palettes)] = true;
+  }
+  // One frame of the window as the frame runs it, saving into the test's folder.
+  void frame() {
+    palette_editor_step(app);
+    const auto out = draw_palette_editor(app.palette_editor);
+    apply_palette_editor_outcome(app, out, folder.path());
+  }
+
+  test_support::TempHome home;
+  test_support::TempDir folder;
+  App app;
+  test_support::UiHarness ui;
+};
+
+TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
+  const auto draw = [&] { frame(); };
+  ui.frame(draw);
+  ASSERT_TRUE(app.palette_editor.table);
+  const std::size_t n = app.palette_editor.table->stops.size();
+  ASSERT_TRUE(ui.click("\u2795 Add stop", draw));
+  ASSERT_EQ(app.palette_editor.table->stops.size(), n + 1);
+  app.palette_editor.table->stops.back().value = -100;
+  ASSERT_TRUE(ui.click("Sort by value", draw));
+  EXPECT_EQ(app.palette_editor.table->stops.front().value, -100);
+  EXPECT_EQ(app.color_tables.tables[0].stops.size(), n) << "the map keeps its table until saved";
+
+  ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
+  EXPECT_EQ(app.settings.palettes.at("REF"), (folder.path() / "REF.pal").string());
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "REF.pal"));
+
+  ASSERT_TRUE(ui.click("Revert to default", draw));
+  EXPECT_EQ(*app.palette_editor.table, builtin_color_tables()[0].table);
+
+  // Every stop removed: the save is refused with an error and the settings stay.
+  app.palette_editor.table->stops.clear();
+  const auto before = app.settings.palettes;
+  ui.frame(draw);  // the buttons move up without the grid's rows
+  ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
+  EXPECT_EQ(app.settings.palettes, before);
+  ASSERT_FALSE(app.toasts.empty());
+  EXPECT_EQ(app.toasts.back().kind, ToastKind::Error);
+}
+
+TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
+  const auto frame = [&] { ui.frame([&] { this->frame(); }); };
+  frame();
+  ASSERT_TRUE(app.palette_editor.table);
+  const ColorTable loaded = *app.palette_editor.table;
+  app.picked_palette_text = "no colour lines here\n";
+  frame();
+  EXPECT_FALSE(app.picked_palette_text);
+  EXPECT_EQ(*app.palette_editor.table, loaded);
+  app.picked_palette_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
+  frame();
+  ASSERT_EQ(app.palette_editor.table->stops.size(), 2u);
+  EXPECT_EQ(app.palette_editor.table->stops[1].value, 20);
+  // Another moment loads its live table.
+  app.palette_editor.moment = 1;
+  frame();
+  EXPECT_EQ(*app.palette_editor.table, app.color_tables.tables[1]);
+}
+
+}  // namespace
+}  // namespace gustline

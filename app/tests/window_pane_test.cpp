@@ -1,0 +1,250 @@
+// The map pane's radar data in the real window: a real KLOT volume served by
+// the loopback object store on the day the window's clock reads, a link to
+// the radar, the moment keys and the reload key.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/chrono.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/render/colormap.hpp"
+#include "app/settings/records.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(PaneXvfb, RunsTheWindowCases) {
+  run_suite_under_xvfb("PaneOnDisplay");
+}
+
+// Colours of one built-in table over its range, for telling one moment's
+// drawing from another's on the screen.
+std::vector<gustline::Rgba> pane_window_table_colours(std::string_view name) {
+  std::vector<gustline::Rgba> out;
+  for (const auto& t : gustline::builtin_color_tables()) {
+    if (t.name != name) continue;
+    const float lo = t.table.stops.front().value, hi = t.table.stops.back().value;
+    for (int i = 0; i <= 200; ++i)
+      if (auto c = gustline::color_table_lookup(t.table.stops, lo + (hi - lo) * float(i) / 200.0f))
+        out.push_back(*c);
+  }
+  return out;
+}
+
+// Pixels within `box` whose colour lies near one of `mine` and far from every
+// one of `other`: colours only that table draws.
+std::size_t pane_window_own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
+                                    const std::vector<gustline::Rgba>& other, std::array<int, 4> box) {
+  const auto near = [](const std::uint8_t* p, const gustline::Rgba& c, int tol) {
+    return std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tol;
+  };
+  std::size_t n = 0;
+  for (int y = std::max(0, box[1]); y < std::min<int>(int(im.height), box[3]); ++y)
+    for (int x = std::max(0, box[0]); x < std::min<int>(int(im.width), box[2]); ++x) {
+      const auto* p = &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
+      bool in_mine = false, in_other = false;
+      for (const auto& c : mine) in_mine = in_mine || near(p, c, 24);
+      if (!in_mine) continue;
+      for (const auto& c : other) in_other = in_other || near(p, c, 48);
+      n += !in_other;
+    }
+  return n;
+}
+
+// The real KLOT volume in the loopback object store on the day the window's
+// clock reads, the window's folders and its environment sending the radar
+// buckets to the store.
+struct PaneWindowKlot {
+  const std::string archive{radar_archive::kArchiveBucket};
+  const std::string chunks{radar_archive::kChunksBucket};
+  const std::string level3{"unidata-nexrad-level3"};
+  test_support::TempDir home;
+  test_support::ObjectStoreServer store{{archive, chunks, level3}};
+  std::map<std::string, std::string> env;
+
+  explicit PaneWindowKlot(const std::filesystem::path& volume) {
+    const auto day = std::chrono::sys_days{std::chrono::year{2022} / 3 / 17};
+    store.put(archive, "2022/03/17/KLOT/KLOT20220317_000842_V06", window_test::slurp(volume), day + 9min);
+    std::filesystem::create_directories(config_dir(home.path()));
+    env = window_env_without_basemap(home.path());
+    for (const auto& bucket : {archive, chunks, level3})
+      add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket),
+                  store.server().base_url() + "/" + bucket);
+    env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:12:00Z";
+  }
+  // Settings without the first-run guide and the starter workspaces.
+  static gustline::Settings settings() {
+    gustline::Settings s = gustline::default_settings();
+    s.setup_done = true;
+    s.seeded_workspaces = true;
+    return s;
+  }
+  bool save(const gustline::Settings& s) const {
+    return bool(gustline::try_save_settings_in(config_dir(home.path()), s));
+  }
+  Child open(std::string& why) const {
+    return open_window({"gustline://goto/KLOT,-88.0847,41.6044,9"}, env, home.path(), why);
+  }
+};
+
+TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  PaneWindowKlot klot(volume);
+  auto settings = PaneWindowKlot::settings();
+  settings.poll_interval_secs = 3600;  // only the reload key lists the day again
+  ASSERT_TRUE(klot.save(settings));
+  std::string why;
+  const Child window = klot.open(why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const auto& home = klot.home;
+  auto& store = klot.store;
+  const std::string& archive = klot.archive;
+
+  const auto ref = pane_window_table_colours("REF"), vel = pane_window_table_colours("VEL");
+  ASSERT_FALSE(ref.empty());
+  ASSERT_FALSE(vel.empty());
+  // The radar sits in the middle of the map: a box around it.
+  const std::array<int, 4> box{340, 100, 940, 700};
+  std::size_t ref_px = 0, vel_px = 0;
+  const auto reflectivity = screenshot_when(home.path(), "klot-ref.png", [&](const gustline::RgbaImage& im) {
+    ref_px = pane_window_own_colours(im, ref, vel, box);
+    return ref_px > 1000;
+  }, 120s);
+  ASSERT_TRUE(reflectivity);
+  EXPECT_GT(ref_px, 1000u) << "no reflectivity around KLOT\n" << slurp(window.err);
+
+  ASSERT_TRUE(press_key(home.path(), "2")) << "xdotool is missing (scripts/setup installs it)";
+  const auto velocity = screenshot_when(home.path(), "klot-vel.png", [&](const gustline::RgbaImage& im) {
+    vel_px = pane_window_own_colours(im, vel, ref, box);
+    ref_px = pane_window_own_colours(im, ref, vel, box);
+    return vel_px > 1000 && ref_px < vel_px / 4;
+  });
+  ASSERT_TRUE(velocity);
+  EXPECT_GT(vel_px, 1000u) << "no velocity colours after key 2";
+  EXPECT_LT(ref_px, vel_px / 4) << "reflectivity still drawn after key 2";
+
+  // The reload key lists the day again (the newest volume's own listings aside).
+  EXPECT_TRUE(test_support::wait_until([&] { return store.list_count(archive) >= 1; }, 60s));
+  const std::size_t listed = store.list_count(archive);
+  // A loaded machine may draw no frame while the key is held: pressed again until it counts.
+  EXPECT_TRUE(test_support::wait_until(
+      [&] { return press_key(home.path(), "F5") && store.list_count(archive) > listed; }, 90s))
+      << "F5 asked the store for nothing";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// Pixels of exactly this grey: the background of the section and slice pictures.
+std::size_t pane_window_picture_ground(const gustline::RgbaImage& im, std::array<int, 4> box) {
+  return count_colour(im, 18, 18, 18, 0, box[0], box[1], box[2], box[3]);
+}
+
+TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  PaneWindowKlot klot(volume);
+  const auto& home = klot.home;
+  auto settings = PaneWindowKlot::settings();
+  namespace pa = gustline::palette_action;
+  const auto bind = [](gustline::LogicalKey key, gustline::PaletteAction action) {
+    gustline::Binding b;
+    b.shortcut.logical_key = key;
+    b.action = gustline::binding_action::Palette{std::move(action)};
+    return b;
+  };
+  settings.keybinds = {bind(gustline::LogicalKey::F6, pa::Tool{gustline::MapTool::CrossSection}),
+                       bind(gustline::LogicalKey::C, pa::OpenWindow{gustline::WindowKind::Cappi}),
+                       bind(gustline::LogicalKey::F12, pa::OpenWindow{gustline::WindowKind::Volume3d})};
+  ASSERT_TRUE(klot.save(settings));
+  std::string why;
+  const Child window = klot.open(why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const auto ref = pane_window_table_colours("REF"), vel = pane_window_table_colours("VEL");
+  const std::array<int, 4> map_box{340, 100, 940, 700};
+  std::size_t ref_px = 0;
+  ASSERT_TRUE(screenshot_when(home.path(), "klot-map.png", [&](const gustline::RgbaImage& im) {
+    ref_px = pane_window_own_colours(im, ref, vel, map_box);
+    return ref_px > 1000;
+  }, 120s)) << slurp(window.err);
+  ASSERT_GT(ref_px, 1000u) << "the volume never reached the map";
+
+  // The tool, then two clicks west and east of the radar across the echoes.
+  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(click_at(home.path(), 470, 400));
+  ASSERT_TRUE(click_at(home.path(), 810, 400));
+  // The section window's first place: the right of the screen, 560 wide.
+  const std::array<int, 4> section_box{708, 44, 1268, 464};
+  std::size_t ground = 0, section_ref = 0;
+  const auto section = screenshot_when(home.path(), "cross-section.png", [&](const gustline::RgbaImage& im) {
+    ground = pane_window_picture_ground(im, section_box);
+    section_ref = pane_window_own_colours(im, ref, vel, section_box);
+    return ground > 5000 && section_ref > 100;
+  });
+  ASSERT_TRUE(section);
+  EXPECT_GT(ground, 5000u) << "no section picture";
+  EXPECT_GT(section_ref, 100u) << "the section holds no reflectivity";
+
+  // Closed by its cross, the section window leaves the place to the slice.
+  ASSERT_TRUE(click_at(home.path(), 1250, 56));
+  ASSERT_TRUE(screenshot_when(home.path(), "section-closed.png", [&](const gustline::RgbaImage& im) {
+    return pane_window_picture_ground(im, section_box) < 100;
+  }));
+  ASSERT_TRUE(press_key(home.path(), "c"));
+  const std::array<int, 4> cappi_box{848, 44, 1268, 604};
+  std::size_t cappi_ref = 0;
+  const auto cappi = screenshot_when(home.path(), "cappi.png", [&](const gustline::RgbaImage& im) {
+    ground = pane_window_picture_ground(im, cappi_box);
+    cappi_ref = pane_window_own_colours(im, ref, vel, cappi_box);
+    return ground > 5000 && cappi_ref > 50;
+  });
+  ASSERT_TRUE(cappi);
+  EXPECT_GT(ground, 5000u) << "no CAPPI picture";
+  EXPECT_GT(cappi_ref, 50u) << "the CAPPI square holds no reflectivity";
+
+  ASSERT_TRUE(press_key(home.path(), "F12"));
+  // The view fills the lower part of the 3D window; its echoes are the
+  // reflectivity table's hues drawn over the dark window.
+  const std::array<int, 4> view_box{788, 320, 1268, 684};
+  std::size_t hued = 0;
+  const auto view3d = screenshot_when(home.path(), "volume3d.png", [&](const gustline::RgbaImage& im) {
+    hued = 0;
+    for (int y = view_box[1]; y < view_box[3] && y < int(im.height); ++y)
+      for (int x = view_box[0]; x < view_box[2] && x < int(im.width); ++x) {
+        const auto* p = &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
+        // The window and its controls are greys; the echoes are the table's hues.
+        hued += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+      }
+    return hued > 200;
+  }, 120s);
+  ASSERT_TRUE(view3d);
+  EXPECT_GT(hued, 200u) << "the 3D view shows no echoes\n" << slurp(window.err);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

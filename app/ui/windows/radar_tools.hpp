@@ -1,0 +1,77 @@
+#pragma once
+// The radar tool windows over the map: the cross-section between the
+// CrossSection tool's two points, the constant-altitude (CAPPI) slice and the
+// 3D reflectivity view with its controls. Each body draws from its view and
+// returns what the user changed; the frame keeps the pictures and the 3D
+// paint and applies the outcome.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/pane/camera.hpp"
+#include "app/render/volume3d.hpp"
+
+namespace gustline {
+
+inline constexpr const char* kCrossSectionTitle = "Cross-section";
+inline constexpr const char* kCappiTitle = "CAPPI slice";
+inline constexpr const char* kVolume3dTitle = "3D Reflectivity";
+
+// A picture as the window draws it: the toolkit's texture and its size.
+struct ToolPicture {
+  void* texture = nullptr;
+  float width = 0;
+  float height = 0;
+};
+
+struct CrossSectionWindowView {
+  std::string header;  // "Length 42 km · top 18 km"
+  ToolPicture picture;
+  std::uint8_t moment = 0;  // in the pane's moment order
+};
+struct CrossSectionOutcome {
+  bool closed = false;
+  std::optional<std::uint8_t> moment;  // another moment picked
+};
+CrossSectionOutcome draw_cross_section_window(const CrossSectionWindowView& view);
+
+// The slice's side on screen: the width available held to 200..420 points.
+float cappi_image_side(float available_width);
+inline constexpr float kCappiSpanKm = 300.0f;
+struct CappiWindowView {
+  float height_km = 3.0f;
+  std::optional<ToolPicture> picture;  // none: the pane has no volume
+};
+struct CappiOutcome {
+  bool closed = false;
+  std::optional<float> height_km;
+};
+CappiOutcome draw_cappi_window(const CappiWindowView& view);
+
+// The 3D view's controls as the window edits them.
+inline constexpr float kHailCoreDbz = 45.0f;
+inline constexpr std::array<std::uint32_t, 3> kVolume3dQualities = {96, 160, 256};
+// "Only above" checked: 45 dBZ; cleared: no threshold.
+void set_volume3d_only_above(Volume3dCamera& camera, bool on);
+// After a slice row: a lower fraction above its upper one trades places.
+void order_volume3d_slab(Volume3dCamera& camera);
+
+struct Volume3dWindowView {
+  Volume3dCamera camera;
+  std::array<float, 2> value_range{-30.0f, 80.0f};
+  bool has_volume = false;
+};
+struct Volume3dOutcome {
+  bool closed = false;
+  Volume3dCamera camera;           // as the controls and the pointer left it
+  std::optional<PaneRect> view;    // where the volume is painted this frame
+};
+// `paint` is added to the view's draw list with `paint_data` when the view
+// has room and a volume.
+Volume3dOutcome draw_volume3d_window(const Volume3dWindowView& view, ImDrawCallback paint, void* paint_data);
+
+}  // namespace gustline
