@@ -75,8 +75,8 @@ struct Apply {
         rc, app.seen_alert_keys, f.warnings_primed, std::move(site), f.outputs.speak, f.outputs.bell};
     handle_new_warnings(ctx, p.features);
     save_alert_snapshot(p.features);
+    // The overlay mesh follows the warnings in view, rebuilt after the pass.
     app.alert_features = std::move(p.features);
-    ++app.overlay_generation;
   }
   void operator()(pl::Fronts& p) { f.fronts = std::move(p.analysis); }
   void operator()(pl::SpcOutlook& p) {

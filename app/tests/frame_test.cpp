@@ -379,6 +379,8 @@ TEST_F(Frame, AppliesThePlacefileManagersEdits) {
   app.feeds.placefile_layers[1].key = "plugin:hail";
   app.feeds.placefile_layers[1].loaded = true;
   app.feeds.placefile_layers[1].error = "hail exited with exit code: 3";
+  // Both fetched just now: the frame starts neither again during the test.
+  for (auto& layer : app.feeds.placefile_layers) layer.started_at = t0;
   const auto draw = [&] { update_frame(app, at(t0)); };
   ui.frame(draw);
   ui.frame(draw);  // laid out in the style the first frame's theme step built
