@@ -7,9 +7,15 @@
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/serve/routes.hpp"
@@ -22,9 +28,11 @@
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
-// The local server against a bare Asio server of the same shape, measured
-// side by side in one run: one request per connection (the server's own
-// rule), the cached "/health.json" and "/status.json" at 16, 64 and 256
+// The local server against a bare Asio server of the same shape and against
+// nginx (when installed: scripts/packages/bench.txt), measured side by side
+// in one run: one request per connection (the server's own rule; nginx with
+// `keepalive_timeout 0` answering the same document from its configuration),
+// the cached "/health.json" and "/status.json" at 16, 64 and 256
 // connections, requests per second and latency percentiles.
 //
 // Both servers run on the first two cores this process may use, one event
@@ -202,6 +210,81 @@ class BareServer {
   std::unique_ptr<PinnedThread> thread_;
 };
 
+// nginx as the reference: two worker processes, one on each of the
+// server's cores, answering the body of the local server's answer from its
+// configuration with the connection closed after each answer.
+class NginxPeer {
+ public:
+  NginxPeer(const std::string& target, const std::string& answer) {
+    const char* exe = "/usr/sbin/nginx";
+    if (!std::filesystem::exists(exe)) return;
+    const std::size_t head_end = answer.find("\r\n\r\n");
+    if (head_end == std::string::npos) return;
+    std::string body = answer.substr(head_end + 4);
+    std::string quoted;
+    for (const char ch : body) {
+      if (ch == '\'' || ch == '\\') quoted += '\\';
+      quoted += ch;
+    }
+    port_ = test_support::free_loopback_port();
+    const auto dir = dir_.path();
+    std::string masks;
+    for (const int core : cores().server) {
+      std::string mask(static_cast<std::size_t>(core) + 1, '0');
+      mask[0] = '1';
+      masks += " " + mask;
+    }
+    std::ofstream(dir / "nginx.conf") << "worker_processes " << cores().server.size() << ";\n"
+                                      << "worker_cpu_affinity" << masks << ";\n"
+                                      << "pid " << (dir / "nginx.pid").string() << ";\n"
+                                      << "error_log " << (dir / "error.log").string() << " crit;\n"
+                                      << "daemon off;\n"
+                                      << "events { worker_connections 4096; }\n"
+                                      << "http {\n  access_log off;\n  keepalive_timeout 0;\n"
+                                      << "  client_body_temp_path " << (dir / "body").string() << ";\n"
+                                      << "  proxy_temp_path " << (dir / "proxy").string() << ";\n"
+                                      << "  fastcgi_temp_path " << (dir / "fastcgi").string() << ";\n"
+                                      << "  uwsgi_temp_path " << (dir / "uwsgi").string() << ";\n"
+                                      << "  scgi_temp_path " << (dir / "scgi").string() << ";\n"
+                                      << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+                                      << "    location = " << target << " {\n"
+                                      << "      default_type application/json;\n"
+                                      << "      add_header Cache-Control no-cache;\n"
+                                      << "      return 200 '" << quoted << "';\n    }\n  }\n}\n";
+    const std::string prefix = dir.string() + "/", conf = (dir / "nginx.conf").string();
+    std::vector<std::string> args{exe, "-p", prefix, "-c", conf};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, exe, nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    const std::string probe = test_support::get_request(target, port_);
+    for (int i = 0; i < 500; ++i) {
+      if (test_support::round_trip(port_, probe, false, std::chrono::seconds(1))
+              .bytes.starts_with("HTTP/1.1 200"))
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop();
+  }
+  ~NginxPeer() { stop(); }
+  bool ok() const { return pid_ > 0; }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  test_support::TempDir dir_;
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 struct LoadFigures {
   double requests_per_second = 0;
   double p50_us = 0, p99_us = 0;
@@ -297,7 +380,10 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   const std::string answer = test_support::round_trip(ours.port(), request).bytes;
   BareServer peer(answer);
   const std::string peer_request = test_support::get_request(target, peer.port());
+  NginxPeer nginx(target, answer);
+  const std::string nginx_request = test_support::get_request(target, nginx.port());
   std::vector<double> rps, p50, p99, peer_rps, peer_p50, peer_p99, ratio;
+  std::vector<double> nginx_rps, nginx_p50, nginx_p99, nginx_ratio;
   long failures = 0;
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
@@ -311,7 +397,24 @@ void side_by_side(benchmark::State& state, const std::string& target) {
       peer_p99.push_back(b.p99_us);
       ratio.push_back(b.requests_per_second > 0 ? a.requests_per_second / b.requests_per_second : 0);
       failures += a.failures + b.failures;
+      if (nginx.ok()) {
+        const LoadFigures n =
+            run_load(nginx.port(), nginx_request, connections, std::chrono::milliseconds(1000));
+        nginx_rps.push_back(n.requests_per_second);
+        nginx_p50.push_back(n.p50_us);
+        nginx_p99.push_back(n.p99_us);
+        nginx_ratio.push_back(n.requests_per_second > 0 ? a.requests_per_second / n.requests_per_second : 0);
+        failures += n.failures;
+      }
     }
+  }
+  if (nginx.ok()) {
+    state.counters["nginx_req/s"] = median(nginx_rps);
+    state.counters["nginx_p50_us"] = median(nginx_p50);
+    state.counters["nginx_p99_us"] = median(nginx_p99);
+    state.counters["nginx_ratio"] = median(nginx_ratio);
+  } else {
+    state.SetLabel("nginx not installed: no reference column");
   }
   state.counters["req/s"] = median(rps);
   state.counters["p50_us"] = median(p50);

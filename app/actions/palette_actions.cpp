@@ -123,6 +123,15 @@ void palette_open_window(App& app, WindowKind w) {
       app.placefile_manager.open = true;
       flag = true;
       return;
+    case WindowKind::About:
+      app.about_open = true;
+      return;
+    case WindowKind::Setup:
+      restart_first_run(app.first_run);
+      return;
+    case WindowKind::Tour:
+      start_tour(app.tour);
+      return;
     default:
       // The windows' own starts (digest, discussion, 3D build, climatology,
       // release check) come with their windows; until then the flag opens.

@@ -7,7 +7,9 @@
 
 #include "app/alerts/new_warnings.hpp"
 #include "app/alerts/visible_overlays.hpp"
+#include "app/frame/fetch_starts/view_feeds.hpp"
 #include "app/frame/grid_overlays.hpp"
+#include "app/pane/pane_scan.hpp"
 #include "app/state/state_files.hpp"
 #include "base/log.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
@@ -276,13 +278,14 @@ void collect_visible_warning_features(App& app) {
 
   OverlaySources src;
   src.alerts = app.alert_features;
-  // A pane looking back in time shows the warnings of its moment when they are held.
+  // A pane looking back at a scan shows the warnings of that scan's five
+  // minutes, and none while they are being fetched: the live ones (or another
+  // slot's) would be wrong for the time on show.
   const Pane& pane = app.panes.at(app.active_pane);
-  if (!pane.live && pane.selected_time) {
-    const auto secs =
-        std::chrono::floor<std::chrono::seconds>(*pane.selected_time).time_since_epoch().count();
-    const std::int64_t slot = secs >= 0 ? secs / 300 : (secs - 299) / 300;
-    src.archived_view = f.archived_warnings.peek(slot);
+  static const Features kNoWarnings;
+  if (!pane.live && pane.scan) {
+    const auto* held = f.archived_warnings.peek(five_minute_slot(pane.scan->time));
+    src.archived_view = held ? held : &kNoWarnings;
   }
   src.outlook_slots = f.outlook_slots;
   src.discussions = f.discussions;
@@ -299,6 +302,7 @@ void collect_visible_warning_features(App& app) {
   src.flight_restrictions = &f.flight_restrictions;
   app.feeds.visible_warnings = collect_visible_features(src, sel);
   ++app.feeds.visible_rebuilds;
+  ++app.overlay_generation;  // the overlay mesh draws them
 }
 
 void process_alert_feed_results(App& app, Instant now) {

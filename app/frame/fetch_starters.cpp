@@ -5,16 +5,9 @@
 #include <algorithm>
 
 #include "app/state/app.hpp"
-#include "app/tasks/layer_fetch.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
-
-void spawn_app_task(App& app, LayerRequest request) {
-  if (!app.runtime || !app.http_client) return;
-  spawn_layer_fetch(*app.runtime, app.layer_requests, LayerReply{app.layer_results, app.repaint, {}},
-                    std::move(request), app.http_client, effective_grid_limit(app.max_texture_side));
-}
 
 std::optional<LayerRequest> freezing_level_request(App& app, Instant now) {
   if (app.active_pane >= app.panes.size()) return std::nullopt;

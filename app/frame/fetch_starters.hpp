@@ -7,17 +7,13 @@
 #include <optional>
 #include <string_view>
 
+#include "app/state/app_tasks.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {
 
 struct App;
-
-// One layer fetch answering on the layer channel, its grids resampled to
-// the record's largest texture side (8192 at most). The one seam every
-// layer fetch of the frame goes through.
-void spawn_app_task(App& app, LayerRequest request);
 
 // The freezing-level request of the active pane's radar when one is due (no
 // request in the last 900 whole seconds), stamping the request time; none

@@ -14,10 +14,12 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
-#include "app/frame/lightning.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
@@ -26,13 +28,15 @@
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
+#include "app/notify/quiet_hours.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
-#include "app/state/standing_feeds.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -114,12 +118,15 @@ void apply_theme_and_scale(App& app, bool os_dark) {
   const auto& s = app.settings;
   const App::AppliedStyle wanted{s.theme, s.density, s.accent, os_dark};
   bool rebuild = app.applied_style != wanted;
-  if (std::fabs(s.ui_scale - app.applied_ui_scale) > 0.001f) {
-    if (app.ui_zoom != s.ui_scale && std::isfinite(s.ui_scale) && s.ui_scale > 0) {
-      app.ui_zoom = s.ui_scale;
+  // Held to the settings field's range where it is read, too: a scale of
+  // 0.01 in the file would shrink the UI to nothing.
+  const float scale = clamp_ui_scale(s.ui_scale);
+  if (std::fabs(scale - app.applied_ui_scale) > 0.001f) {
+    if (app.ui_zoom != scale) {
+      app.ui_zoom = scale;
       rebuild = true;
     }
-    app.applied_ui_scale = s.ui_scale;
+    app.applied_ui_scale = scale;
   } else {
     app.settings.ui_scale = app.applied_ui_scale = app.ui_zoom;
   }
@@ -139,8 +146,12 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   take_picked_file(app);
   // Phase 3: close to background.
   if (app.settings.close_to_tray && in.close_requested) out.cancel_close_and_minimise = true;
-  // Phase 4: theme, density, accent and UI scale.
+  // Phase 4: theme, density, accent and UI scale, and the motion switches.
   apply_theme_and_scale(app, in.os_dark);
+  motion_phase(app);
+  const ImU32 accent = ui_accent_colour(app, in.os_dark);
+  const bool dark = !theme_is_light(app.settings.theme, in.os_dark);
+  FrameActionHost host(app);
   // Phase 5: the newest GPS fix and the chase log, then the radar follow.
   const std::int64_t unix_now =
       std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
@@ -148,6 +159,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   gps_follow_step(app, in.now);
   // Phase 6: position sharing with peers.
   share_step(app, in.now, unix_now);
+  // HRRR future radar while the active pane stands past its newest frame.
+  future_radar_step(app);
   // Phase 13: background-failure notices.
   drain_task_errors(app, in.now);
   drain_dialog_toasts(app);
@@ -155,21 +168,36 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   drain_radar_messages(app, in.now);
   // Phase 15: finished layer results.
   process_alert_feed_results(app, in.now);
-  // Phase 16: the standing feeds every 120 s.
-  if (standing_feeds_due(app.last_feed_refresh, in.now)) refresh_standing_feeds(app, in.now);
+  // Phase 16: the fetch starts of the view, the gridded layers, the switched
+  // feeds (the standing feeds every 120 s among them), lightning and the
+  // derived layers; then the site's layers and the placefile layers.
+  const auto wall_now = base::clock().now();
+  const bool wind_on = run_feed_fetch_starts(app, in.now, wall_now, system_local_hour(wall_now));
+  run_site_layer_starts(app, in.now, wall_now);
   // The point tools' answers, and the active radar's freezing level while
   // ZDR columns want it (one request in 900 s).
   take_point_answers(app);
   if (freezing_level_wanted(app)) refresh_site_freezing_level(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
+  // The strip of icon buttons, the guided tour over the anchors the chrome
+  // registered, then the chips.
+  drawer_strip_phase(app, accent, host);
+  tour_phase(app, accent, dark);
+  chips_phase(app, in.ui_time, accent, host);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
-  // Phase 35: the Placefile Manager page.
+  // The About page, the cheat sheet, the first-run guide and Help.
+  if (app.about_open) start_release_check(app);
+  about_phase(app, accent, host);
+  const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
+  first_run_phase(app);
+  help_phase(app, in.ui_time);
   WindowOutcomes windows;
+  // Phase 34: the radar site dialog.
+  windows.site_dialog = site_dialog_phase(app);
+  // Phase 35: the Placefile Manager page.
   windows.placefile_manager = placefile_manager_phase(app);
-  // Background lightning polls while lightning is wanted.
-  start_lightning_poll(app, in.now);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The details popup of a clicked map feature.
@@ -177,17 +205,22 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // A clicked spotter's details for that popup.
   take_picked_spotter(app);
   // The window phases' outcomes, applied once all are drawn.
-  FrameActionHost host(app);
-  apply_window_outcomes(app, windows, host);
-  // The keyboard shortcuts: the frame's presses matched against the bindings.
-  run_key_bindings(app, ImGui::GetIO(), host);
-  // Phase 41: toasts.
-  toasts_phase(app, in.now);
+  apply_window_outcomes(app, windows, host, in.now);
+  // The keyboard shortcuts: the frame's presses matched against the bindings;
+  // the cheat sheet sees only the presses they left.
+  const auto leftover_keys = run_key_bindings(app, ImGui::GetIO(), host);
+  cheat_sheet_close_step(app, cheat_sheet_drawn, leftover_keys, ImGui::GetIO());
+  // The warning tour, then the motion governor.
+  warning_tour_step(app, in.now);
+  motion_governor_step(motion_governor(), app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
+  // Phase 41: warning banners and toasts.
+  notices_phase(app, in.now, accent, dark);
   // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its content or the zoom step
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
-  // Phase 43: the map area with the panes.
+  // Phase 43: the OBS hint, then the map area with the panes.
+  draw_obs_hint(app);
   draw_map_area(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
@@ -196,6 +229,11 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
+  if (const auto ui_frame = take_ui_frame_request()) {
+    const auto soon = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*ui_frame));
+    out.next_frame_within = std::min(out.next_frame_within, std::max(soon, milliseconds(16)));
+  }
+  if (wind_on) out.next_frame_within = std::min(out.next_frame_within, kWindFramePace);
   if (pane_repaint) {
     const auto playback =
         std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*pane_repaint));

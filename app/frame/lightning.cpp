@@ -1,12 +1,22 @@
 #include "app/frame/lightning.hpp"
 
+#include "app/frame/fetch_starts/grid_fetches.hpp"
+#include "app/frame/fetch_starts/start_rules.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "dezova/feeds/lightning/glm.hpp"
 
 namespace gustline {
+namespace {
 
-bool lightning_wanted(const App& app) {
-  if (overlay_on(app.overlays, OverlayKind::GlmLightning)) return true;
+CellGrid lightning_cell_grid(const dezova::ModelGrid& g) {
+  return CellGrid{static_cast<std::size_t>(g.nx), static_cast<std::size_t>(g.ny), g.west, g.east, g.north, g.south,
+                  g.values};
+}
+
+}  // namespace
+
+bool lightning_density_wanted(const App& app) {
+  if (grid_kind_shown(app, GridOverlayKind::GlmFed)) return true;
   for (const auto& rule : app.settings.alert_rules) {
     if (!rule.enabled) continue;
     if (std::holds_alternative<dezova::rule_trigger::GlmFed>(rule.trigger) ||
@@ -14,6 +24,10 @@ bool lightning_wanted(const App& app) {
       return true;
   }
   return false;
+}
+
+bool lightning_wanted(const App& app) {
+  return overlay_on(app.overlays, OverlayKind::GlmLightning) || lightning_density_wanted(app);
 }
 
 bool start_lightning_poll(App& app, Instant now) {
@@ -27,6 +41,52 @@ bool start_lightning_poll(App& app, Instant now) {
       *app.runtime, "Lightning",
       [feed = app.glm_feed, client = app.http_client, repaint = app.repaint,
        west = app.settings.glm_goes_west] { dezova::run_glm_poll_task(*feed, *client, west, repaint); });
+  return true;
+}
+
+}  // namespace gustline
+
+namespace gustline {
+
+void evaluate_alert_rules_frame(App& app, const RuleTrigger& trigger, const dezova::ModelGrid& grid) {
+  if (grid.nx <= 0 || grid.ny <= 0) return;
+  FeedStores& f = app.feeds;
+  RuleContext ctx{app.settings, f.rules, base::clock(), {}, f.outputs.notify, f.outputs.play_sound, app.chase_position};
+  evaluate_detection_rules(ctx, trigger, grid_detections(lightning_cell_grid(grid)));
+}
+
+bool lightning_density_step(App& app, Instant now, base::SysTime wall_now) {
+  if (!lightning_density_wanted(app)) return false;
+  FetchStarts& s = app.fetch_starts;
+  if (!interval_passed(s.glm_grid_at, now, std::chrono::seconds(60))) return false;
+  s.glm_grid_at = now;
+  s.grid_started_at[GridOverlayKind::GlmFed] = now;
+  if (!app.glm_feed) return false;
+  const auto& tuning = app.settings.detectors;
+  base::Result<std::optional<dezova::ModelGrid>> built = std::optional<dezova::ModelGrid>{};
+  {
+    std::lock_guard lock(app.glm_feed->mutex);
+    built = dezova::grid_glm_flash_density(
+        app.glm_feed->feed.flashes, tuning.glm_fed_cell_deg,
+        dezova::glm_window_minutes(tuning.glm_fed_window_min),
+        std::chrono::time_point_cast<std::chrono::milliseconds>(wall_now));
+  }
+  if (!built) {
+    log_task_failure("Lightning density", built.error());
+    return false;
+  }
+  if (!*built) return false;
+  const dezova::ModelGrid& grid = **built;
+  evaluate_alert_rules_frame(app, rule_trigger::GlmFed{}, grid);
+  if (s.glm_prev_grid)
+    if (const auto jump = dezova::glm_jump_grid(*s.glm_prev_grid, grid))
+      evaluate_alert_rules_frame(app, rule_trigger::GlmJump{}, *jump);
+  s.glm_prev_grid = grid;
+  if (grid_kind_shown(app, GridOverlayKind::GlmFed)) {
+    auto shown = dezova::resample_mrms_grid_parallel(grid, effective_grid_limit(app.max_texture_side));
+    (void)app.layer_results->send(
+        LayerAnswer(layer_payload::Grid{std::move(shown), static_cast<std::uint8_t>(GridOverlayKind::GlmFed)}));
+  }
   return true;
 }
 

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/frame/placefile_items.hpp"
+#include "app/headless/placefile_mesh.hpp"
 #include "app/render/feature_mesh.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 
@@ -18,21 +21,38 @@ std::int32_t overlay_zoom_step(double zoom) {
   return static_cast<std::int32_t>(z2);
 }
 
-void update_overlay_mesh(App& app) {
-  if (app.alert_features.empty()) {
+void update_overlay_mesh(App& app, base::UtcTime now) {
+  const auto items = collect_visible_placefile_items(app, now);
+  const auto& warnings = app.feeds.visible_warnings;
+  if (warnings.empty() && items.empty()) {
     app.overlay_mesh_ready = false;
+    // Hidden, kept as built; whatever shows next is built anew.
+    app.overlay_mesh_items = 0;
     return;
   }
   // An active index past the panes (a pane just closed) means the last one.
   const double zoom =
       app.panes.empty() ? 0.0 : app.panes[std::min(app.active_pane, app.panes.size() - 1)].zoom;
   const std::int32_t z2 = overlay_zoom_step(zoom);
-  if (app.overlay_generation == app.overlay_mesh_generation && z2 == app.overlay_mesh_zoom2) return;
-  app.overlay_mesh = tessellate_polygon_features(app.alert_features, zoom);
+  // Content that arrived, a time range that opened or closed and a view that
+  // crossed an item's height change the visible items without a new
+  // generation: their fingerprint goes with it.
+  const std::uint64_t visible = placefile_items_fingerprint(items) ^ (app.feeds.placefile_generation * 0x9E3779B97F4A7C15ull);
+  if (app.overlay_generation == app.overlay_mesh_generation && z2 == app.overlay_mesh_zoom2 &&
+      visible == app.overlay_mesh_items)
+    return;
+  app.overlay_mesh = tessellate_polygon_features(warnings, zoom);
+  const auto entries = placefile_overlay_entries(items);
+  build_placefile_mesh(app.overlay_mesh, entries, zoom);
   app.overlay_mesh_ready = !app.overlay_mesh.indices.empty();
   app.overlay_mesh_generation = app.overlay_generation;
   app.overlay_mesh_zoom2 = z2;
+  app.overlay_mesh_items = visible;
   app.overlay_mesh_upload = true;
+}
+
+void update_overlay_mesh(App& app) {
+  update_overlay_mesh(app, std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now()));
 }
 
 }  // namespace gustline

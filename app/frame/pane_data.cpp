@@ -10,6 +10,7 @@
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -144,7 +145,8 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
 
   // Step 4: the newest volume while following live.
   if (p.live && p.site) {
-    auto interval = std::chrono::seconds(app.settings.poll_interval_secs);
+    // Held to the settings field's range: an interval of 0 would poll every frame.
+    auto interval = std::chrono::seconds(clamp_poll_interval(app.settings.poll_interval_secs));
     if (app.settings.battery_saver) interval *= 2;
     const bool recent =
         !changed && p.live_polled_at &&

@@ -9,6 +9,7 @@
 #include "app/actions/action_host.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/windows/feature_details.hpp"
+#include "app/ui/site_dialog/site_dialog.hpp"
 
 namespace gustline {
 
@@ -18,7 +19,18 @@ inline constexpr const char* kPlacefileManagerTitle = "Placefile Manager";
 struct WindowOutcomes {
   std::optional<PlacefileManagerOutcome> placefile_manager;
   std::optional<FeatureDetailsOutcome> feature_details;
+  std::optional<SiteDialogOutcome> site_dialog;
 };
+
+// The rows of the open site dialog, from the active pane's map centre.
+std::vector<SiteRow> site_dialog_rows_of(const App& app);
+// Phase 34: the site dialog while open; its own state (filter, sort, open) is
+// written here, the rest by the apply step.
+std::optional<SiteDialogOutcome> site_dialog_phase(App& app);
+// The presets toggle first, then one of: no site, the home site (only a site
+// the tables know; otherwise an error toast), the picked site. A pane change
+// closes the dialog.
+void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Instant now);
 
 // Phase 35: the Placefile Manager page when open. Like every window phase it
 // writes only the window's own state (typed texts, open flag), never the
@@ -31,9 +43,7 @@ std::optional<FeatureDetailsOutcome> feature_details_phase(App& app);
 // Closing clears the record; a link goes to the outside opener only when it
 // is an http or https address (the feeds and peers that wrote it are not ours).
 void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host);
-// After the window phases: every outcome applied, in phase order.
-void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host);
-// Phase 41: the toasts expired at `now` (their drawing is still to come).
-void toasts_phase(App& app, Instant now);
+// After the window phases: every outcome applied, in phase order, at `now`.
+void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host, Instant now);
 
 }  // namespace gustline

@@ -16,23 +16,6 @@
 
 namespace gustline {
 
-std::vector<std::string> choose_mosaic_sites(std::string_view site, const dezova::ViewBox& box) {
-  std::vector<std::string> out;
-  if (dezova::is_not_tdwr_or_dwd_site(site)) {
-    std::string upper(site);
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    out.push_back(std::move(upper));
-  }
-  const double centre_lon = (box.west + box.east) / 2, centre_lat = (box.south + box.north) / 2;
-  for (auto& [key, id] : dezova::sites_covering_view(box, centre_lon, centre_lat)) {
-    if (out.size() >= 6) break;
-    if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
-  }
-  if (out.size() > 6) out.resize(6);
-  return out;
-}
-
 std::string quoted_site_list(const std::vector<std::string>& sites) {
   std::string out = "[";
   for (std::size_t i = 0; i < sites.size(); ++i) out += fmt::format("{}\"{}\"", i ? ", " : "", sites[i]);

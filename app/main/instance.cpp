@@ -20,7 +20,11 @@
 namespace gustline {
 namespace {
 
-constexpr int kProbeTimeoutMs = 300;
+// How long a second start waits for the running window's greeting. Only a
+// listener that accepts and then says nothing costs this wait (a free port
+// refuses at once); a window busy on a loaded machine may take a moment to
+// greet, and giving up early would open a second window beside it.
+constexpr int kProbeTimeoutMs = 2000;
 
 class Socket {
  public:
@@ -83,7 +87,7 @@ bool hand_off_link(std::string_view link, std::uint16_t port,
   {
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (s.get() < 0 || !connect_within(s.get(), loopback(port), kProbeTimeoutMs)) return false;
-    timeval tv{0, kProbeTimeoutMs * 1000};
+    timeval tv{kProbeTimeoutMs / 1000, (kProbeTimeoutMs % 1000) * 1000};
     ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);  // failure: reads block, as before
     char got[kInstanceGreeting.size()];
     std::size_t have = 0;

@@ -25,10 +25,14 @@ SitePick pick_radar_site(Pane& pane, const PaneRect& rect, ScreenPoint click) {
   }
   if (!best) return SitePick::none;
   if (pane.site && *pane.site == best->id) return SitePick::own_site;
-  pane.site = std::string(best->id);
+  point_pane_at_site(pane, std::string(best->id));
+  return SitePick::changed;
+}
+
+void point_pane_at_site(Pane& pane, std::optional<std::string> site) {
+  pane.site = std::move(site);
   ++pane.data_generation;
   pane.reload = true;
-  return SitePick::changed;
 }
 
 }  // namespace gustline

@@ -2,6 +2,8 @@
 // Pointing a pane at another radar by clicking its site marker.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/pane/camera.hpp"
 
@@ -14,5 +16,9 @@ enum class SitePick : std::uint8_t { none, own_site, changed };
 // other than the pane's own becomes the pane's site and starts a new data
 // request (data_generation raised, reload set); the camera stays.
 SitePick pick_radar_site(Pane& pane, const PaneRect& rect, ScreenPoint click);
+
+// The pane's site becomes `site` (none: no site), with a new data request:
+// data_generation raised, reload set. Every way of choosing a site goes here.
+void point_pane_at_site(Pane& pane, std::optional<std::string> site);
 
 }  // namespace gustline

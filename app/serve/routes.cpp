@@ -143,14 +143,20 @@ bool same_token(std::string_view presented, std::string_view token) {
 
 bool token_presented(std::string_view token, std::string_view query,
                      const std::vector<std::string>& header_lines) {
+  const std::vector<std::string_view> views(header_lines.begin(), header_lines.end());
+  return token_presented(token, query, std::span<const std::string_view>(views));
+}
+
+bool token_presented(std::string_view token, std::string_view query,
+                     std::span<const std::string_view> header_lines) {
   bool ok = false;
   if (auto q = query_param(query, "token")) ok |= same_token(*q, token);
   for (const auto& line : header_lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string_view name = dezova::trim_whitespace(std::string_view(line).substr(0, colon));
+    const std::string_view name = dezova::trim_whitespace(line.substr(0, colon));
     if (name.size() != 13 || !base::ascii_iequals(name, "authorization")) continue;
-    const std::string_view value = dezova::trim_whitespace(std::string_view(line).substr(colon + 1));
+    const std::string_view value = dezova::trim_whitespace(line.substr(colon + 1));
     if (!value.starts_with("Bearer ")) continue;
     ok |= same_token(dezova::trim_whitespace(value.substr(7)), token);
   }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,8 @@ std::string log_safe(std::string_view text);
 
 // The token check: the query's `token`, or an "Authorization: Bearer" header.
 // `header_lines` are the raw header lines read (at most the limit).
+bool token_presented(std::string_view token, std::string_view query,
+                     std::span<const std::string_view> header_lines);
 bool token_presented(std::string_view token, std::string_view query,
                      const std::vector<std::string>& header_lines);
 // Compares every byte whatever the first difference, so the time taken tells nothing.

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <list>
 #include <thread>
 #include <unordered_map>
 
@@ -90,8 +89,53 @@ ClientAddress client_address(const asio::ip::address& a) {
 // whose deadline has passed, which ends whatever read or write is waiting on
 // it. The slot fields belong to ConnSlots and are read and written under its
 // lock; the rest only on the connection's loop.
-struct Conn {
-  explicit Conn(tcp::socket s) : sock(std::move(s)) {}
+struct Conn;
+
+// A connection's place in one of the lists below, kept in the connection
+// itself: joining a list and leaving it allocate nothing.
+struct ConnHook {
+  Conn* owner = nullptr;
+  ConnHook* prev = nullptr;
+  ConnHook* next = nullptr;
+};
+
+class ConnList {
+ public:
+  ConnList() { end_.prev = end_.next = &end_; }
+  ConnList(const ConnList&) = delete;
+  ConnList& operator=(const ConnList&) = delete;
+  void push_back(ConnHook& h) {
+    h.prev = end_.prev;
+    h.next = &end_;
+    end_.prev->next = &h;
+    end_.prev = &h;
+  }
+  void erase(ConnHook& h) {
+    h.prev->next = h.next;
+    h.next->prev = h.prev;
+    h.prev = h.next = nullptr;
+  }
+  template <class F>
+  void for_each(F f) const {
+    for (ConnHook* h = end_.next; h != &end_; h = h->next) f(*h->owner);
+  }
+  // The first connection `pick` accepts, oldest first; null when none does.
+  template <class F>
+  Conn* find(F pick) const {
+    for (ConnHook* h = end_.next; h != &end_; h = h->next)
+      if (pick(*h->owner)) return h->owner;
+    return nullptr;
+  }
+
+ private:
+  ConnHook end_;
+};
+
+struct Conn : std::enable_shared_from_this<Conn> {
+  explicit Conn(tcp::socket s) : sock(std::move(s)) {
+    watch_hook.owner = this;
+    head_hook.owner = this;
+  }
   tcp::socket sock;
   Clock::time_point deadline = Clock::time_point::max();
   bool timed_out = false;
@@ -99,13 +143,13 @@ struct Conn {
   bool eof = false;
   bool head_only = false;  // a HEAD request: the answer without its body
   std::string error;       // why the connection ended early, for the debug log
-  std::list<std::weak_ptr<Conn>>::iterator watch_pos;
+  ConnHook watch_hook;
 
   ClientAddress address;
   bool counted = false;
   bool evicted = false;
   bool reading_head = false;
-  std::list<std::weak_ptr<Conn>>::iterator head_pos;
+  ConnHook head_hook;
 };
 
 void arm(const std::shared_ptr<Conn>& c, std::chrono::milliseconds d) {
@@ -120,29 +164,33 @@ void disarm(const std::shared_ptr<Conn>& c) {
 // second by one timer: a connection's deadlines cost no timer of its own
 // (setting and cancelling one per step of every connection is a system call
 // each time the earliest changes).
+// A connection is on the list from the start of its coroutine to its end
+// (`Watched`), and both the list and the coroutine live on the loop's
+// thread, so every connection the list names is alive.
 class Watchdog {
  public:
-  void watch(const std::shared_ptr<Conn>& c) { c->watch_pos = conns_.insert(conns_.end(), c); }
-  void forget(Conn& c) { conns_.erase(c.watch_pos); }
+  void watch(Conn& c) { conns_.push_back(c.watch_hook); }
+  void forget(Conn& c) { conns_.erase(c.watch_hook); }
   awaitable<void> run(asio::steady_timer& timer, std::chrono::milliseconds every) {
     for (;;) {
       timer.expires_after(every);
       auto [ec] = co_await timer.async_wait(kTuple);
       if (ec) co_return;
       const auto now = Clock::now();
-      for (const auto& w : conns_) {
-        const auto c = w.lock();
-        if (!c || c->deadline > now) continue;
-        c->deadline = Clock::time_point::max();
-        c->timed_out = true;
+      // Closing a socket only queues its waiting handlers: no connection
+      // leaves the list while it is walked.
+      conns_.for_each([now](Conn& c) {
+        if (c.deadline > now) return;
+        c.deadline = Clock::time_point::max();
+        c.timed_out = true;
         std::error_code ignored;
-        c->sock.close(ignored);
-      }
+        c.sock.close(ignored);
+      });
     }
   }
 
  private:
-  std::list<std::weak_ptr<Conn>> conns_;
+  ConnList conns_;
 };
 
 // A lock for sections of a few dozen instructions taken by every connection
@@ -177,14 +225,12 @@ class ConnSlots {
       const auto at = by_address_.find(c->address);
       const bool address_full = at != by_address_.end() && at->second >= per_address;
       if (house_full || address_full) {
-        for (auto it = heads_.begin(); it != heads_.end(); ++it) {
-          auto candidate = it->lock();
-          if (candidate && (!address_full || candidate->address == c->address)) {
-            victim = std::move(candidate);
-            break;
-          }
-        }
-        if (!victim) return false;
+        // A connection on the list holds its slot, so its coroutine (which
+        // owns it) has not ended: it is alive while the lock is held.
+        Conn* const candidate =
+            heads_.find([&](const Conn& h) { return !address_full || h.address == c->address; });
+        if (!candidate) return false;
+        victim = candidate->shared_from_this();
         victim->evicted = true;
         drop_locked(*victim);
       }
@@ -192,7 +238,7 @@ class ConnSlots {
       ++open_;
       ++by_address_[c->address];
       c->reading_head = true;
-      c->head_pos = heads_.insert(heads_.end(), c);
+      heads_.push_back(c->head_hook);
     }
     if (victim)
       asio::post(victim->sock.get_executor(), [victim] {
@@ -208,7 +254,7 @@ class ConnSlots {
   bool head_done(Conn& c) {
     std::lock_guard lock(m_);
     if (c.evicted) return false;
-    if (c.reading_head) heads_.erase(c.head_pos);
+    if (c.reading_head) heads_.erase(c.head_hook);
     c.reading_head = false;
     return true;
   }
@@ -230,48 +276,57 @@ class ConnSlots {
     --open_;
     if (const auto it = by_address_.find(c.address); it != by_address_.end() && --it->second == 0)
       by_address_.erase(it);
-    if (c.reading_head) heads_.erase(c.head_pos);
+    if (c.reading_head) heads_.erase(c.head_hook);
     c.reading_head = false;
   }
 
   mutable SlotsLock m_;
   std::size_t open_ = 0;
   std::unordered_map<ClientAddress, std::size_t, ClientAddressHash> by_address_;
-  std::list<std::weak_ptr<Conn>> heads_;
+  ConnList heads_;
 };
 
-// Bytes up to and including the next line feed, or to the end of the stream.
-awaitable<LineStatus> read_line(const std::shared_ptr<Conn>& c, std::string& line, std::size_t max) {
-  std::size_t scanned = 0;
-  for (;;) {
-    const std::size_t nl = c->buffer.find('\n', scanned);
-    if (nl != std::string::npos) {
-      if (nl + 1 > max) co_return LineStatus::too_long;
-      line.assign(c->buffer, 0, nl + 1);
-      c->buffer.erase(0, nl + 1);
-      co_return LineStatus::line;
-    }
-    if (c->buffer.size() > max) co_return LineStatus::too_long;
-    scanned = c->buffer.size();
-    if (c->eof) {
-      if (c->buffer.empty()) co_return LineStatus::end;
-      line = std::move(c->buffer);
-      c->buffer.clear();
-      co_return LineStatus::line;
-    }
-    // Straight into the connection's buffer: a coroutine frame holding a
-    // chunk of its own would be one more large allocation per line.
-    const std::size_t had = c->buffer.size();
-    c->buffer.resize(had + kReadChunk);
-    auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
-    c->buffer.resize(had + n);
-    if (ec == asio::error::eof) {
-      c->eof = true;
-    } else if (ec) {
-      if (c->error.empty()) c->error = c->timed_out ? "request head timed out" : ec.message();
-      co_return LineStatus::failed;
-    }
+// The line of the head that starts at `from`: bytes up to and including
+// its line feed, or to the end of the stream. Looks only at what the buffer
+// holds (`more` when the line goes on past it); `scanned` carries how far an
+// earlier look got, so a line arriving in pieces is searched once.
+LineStatus scan_line(const Conn& c, std::size_t from, std::size_t max, std::size_t& end, std::size_t& scanned,
+                     bool& more) {
+  more = false;
+  const std::size_t nl = c.buffer.find('\n', std::max(from, scanned));
+  if (nl != std::string::npos) {
+    if (nl + 1 - from > max) return LineStatus::too_long;
+    end = nl + 1;
+    scanned = end;
+    return LineStatus::line;
   }
+  if (c.buffer.size() - from > max) return LineStatus::too_long;
+  scanned = c.buffer.size();
+  if (c.eof) {
+    if (c.buffer.size() == from) return LineStatus::end;
+    end = c.buffer.size();
+    return LineStatus::line;
+  }
+  more = true;
+  return LineStatus::line;
+}
+
+// Reads what the client sent next onto the end of the buffer; false when
+// the connection failed (the stream's end only sets `eof`).
+awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
+  // Straight into the connection's buffer: a coroutine frame holding a
+  // chunk of its own would be one more large allocation per read.
+  const std::size_t had = c->buffer.size();
+  c->buffer.resize(had + kReadChunk);
+  auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
+  c->buffer.resize(had + n);
+  if (ec == asio::error::eof) {
+    c->eof = true;
+  } else if (ec) {
+    if (c->error.empty()) c->error = c->timed_out ? "request head timed out" : ec.message();
+    co_return false;
+  }
+  co_return true;
 }
 
 // Counts a coroutine from its first step to its end, however that ends.
@@ -302,7 +357,7 @@ class SlotGuard {
 // A connection under the loop's watchdog while it lives.
 class Watched {
  public:
-  Watched(Watchdog& w, const std::shared_ptr<Conn>& c) : w_(w), c_(*c) { w_.watch(c); }
+  Watched(Watchdog& w, const std::shared_ptr<Conn>& c) : w_(w), c_(*c) { w_.watch(c_); }
   ~Watched() { w_.forget(c_); }
   Watched(const Watched&) = delete;
   Watched& operator=(const Watched&) = delete;
@@ -400,35 +455,57 @@ bool LocalServer::Impl::host_allowed(const Conn& c, std::string_view header) con
 
 awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   const ServerLimits& limits = state->limits;
-  std::string line;
-  const LineStatus first = co_await read_line(c, line, limits.max_line_bytes);
+  // The head's lines stay where they were read, as offsets: views would
+  // dangle when a later read grows the buffer, and copies cost an
+  // allocation per line on the path every answer takes.
+  std::size_t from = 0, end = 0, scanned = 0;
+  bool more = false;
+  LineStatus first;
+  while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
+    if (!co_await read_more(c)) co_return HttpResponse{};
   if (first == LineStatus::end) c->error = "closed before a request";
   if (first == LineStatus::end || first == LineStatus::failed) co_return HttpResponse{};
   if (first == LineStatus::too_long) co_return error_answer("414 URI Too Long", "request line too long");
-  if (!base::is_valid_utf8(line)) {
+  const std::size_t line_end = end;
+  if (!base::is_valid_utf8(std::string_view(c->buffer).substr(0, line_end))) {
     c->error = "request line is not UTF-8";
     co_return HttpResponse{};
   }
-  const auto words = dezova::split_whitespace_tokens(line);
-  const std::string_view method = words.empty() ? std::string_view("GET") : words[0];
-  const std::string_view target = words.size() > 1 ? words[1] : std::string_view("/");
+  // The words are read once the head is whole: until then a read may move the buffer.
+  const auto first_words = [&] {
+    return dezova::split_whitespace_tokens(std::string_view(c->buffer).substr(0, line_end));
+  };
   // A request line that names no HTTP version (the simple form) has no header lines.
-  const bool has_headers = words.size() > 2 && words[2].starts_with("HTTP/");
-  std::vector<std::string> headers;
-  while (has_headers && headers.size() < limits.max_header_lines) {
-    std::string h;
-    const LineStatus st = co_await read_line(c, h, limits.max_line_bytes);
+  const bool has_headers = [&] {
+    const auto words = first_words();
+    return words.size() > 2 && words[2].starts_with("HTTP/");
+  }();
+  std::vector<std::pair<std::size_t, std::size_t>> header_at;  // offset, length
+  from = end;
+  while (has_headers && header_at.size() < limits.max_header_lines) {
+    LineStatus st;
+    while ((st = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
+      if (!co_await read_more(c)) co_return HttpResponse{};
     if (st == LineStatus::failed) co_return HttpResponse{};
     if (st == LineStatus::end) break;
     if (st == LineStatus::too_long)
       co_return error_answer("431 Request Header Fields Too Large", "header line too long");
+    const std::string_view h = std::string_view(c->buffer).substr(from, end - from);
     if (!base::is_valid_utf8(h)) {
       c->error = "header line is not UTF-8";
       co_return HttpResponse{};
     }
     if (dezova::trim_whitespace(h).empty()) break;
-    headers.push_back(std::move(h));
+    header_at.emplace_back(from, end - from);
+    from = end;
   }
+  const auto words = first_words();
+  const std::string_view method = words.empty() ? std::string_view("GET") : words[0];
+  const std::string_view target = words.size() > 1 ? words[1] : std::string_view("/");
+  std::vector<std::string_view> headers;
+  headers.reserve(header_at.size());
+  for (const auto& [at, length] : header_at)
+    headers.push_back(std::string_view(c->buffer).substr(at, length));
   disarm(c);
   if (!slots.head_done(*c)) co_return HttpResponse{};
 
@@ -585,7 +662,10 @@ awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn>
 awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   asio::steady_timer pause(loop.io);
   for (;;) {
-    auto [ec, sock] = co_await loop.acceptor.async_accept(kTuple);
+    // The client's address comes with the accept: no call to ask for it after.
+    tcp::socket sock(loop.io);
+    tcp::endpoint peer;
+    auto [ec] = co_await loop.acceptor.async_accept(sock, peer, kTuple);
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
       base::log_warn(kServeTarget, "accept failed: {}", ec.message());
@@ -597,9 +677,7 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
       continue;
     }
     auto c = std::make_shared<Conn>(std::move(sock));
-    std::error_code peer_ec;
-    const auto peer = c->sock.remote_endpoint(peer_ec);
-    if (!peer_ec) c->address = client_address(peer.address());
+    c->address = client_address(peer.address());
     const ServerLimits& limits = state->limits;
     if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
       asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/pane/map_pick.hpp"
 #include "app/settings/records.hpp"
 #include "app/state/feed_stores.hpp"
+#include "app/state/fetch_starts.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
@@ -47,6 +49,12 @@ struct AppFeeds {
   LayerInFlight layer_requests;
   std::optional<Instant> last_feed_refresh;
   FeedStores feeds;
+  // When and for what each feed was last asked (app/frame/fetch_starts/).
+  FetchStarts fetch_starts;
+  // The seam every layer fetch of the frame goes through (spawn_app_task):
+  // when set, each request and its ticket go here instead of to the runtime,
+  // so tests see what the frame starts.
+  std::function<void(LayerRequest, LayerTicket)> layer_task_hook;
   // The spotter a click picked this frame; whoever opens its card takes it.
   std::optional<dezova::Spotter> picked_spotter;
   // When the active site's freezing level was last asked for (one in 900 s).

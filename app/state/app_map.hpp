@@ -156,6 +156,7 @@ struct AppMapState {
   OverlayGeometry overlay_mesh;
   std::uint64_t overlay_mesh_generation = 0;
   std::int32_t overlay_mesh_zoom2 = 0;
+  std::uint64_t overlay_mesh_items = 0;  // fingerprint of the placefile items it holds
   bool overlay_mesh_ready = false;
   bool overlay_mesh_upload = false;
   // Gridded overlays by field kind (app/frame/grid_overlays): an entry without

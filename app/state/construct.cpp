@@ -200,7 +200,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
                  OverlayKind::RadarSites})
     overlay_on(a.overlays, k) = true;
   switch_on_named_overlays(a.overlays, a.settings.overlays_on);
-  a.show_welcome = !a.settings.setup_done;
+  a.first_run.open = !a.settings.setup_done;
 
   // 34, 35. Deep links: the environment's first, then the hand-off file's.
   if (const char* link = std::getenv("GUSTLINE_GOTO"); link && base::is_valid_utf8(link))

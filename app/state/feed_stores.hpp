@@ -39,12 +39,18 @@ inline constexpr std::size_t kWindProfileHistoryLength = 24;
 // The first selector byte of the HRRR wind layer that means "off".
 inline constexpr std::uint8_t kHrrrWindOff = 2;
 
+// One placefile or plug-in source of the settings, in the order they were
+// added: its key (the placefile's URL, or "plugin:" and the plug-in's name),
+// the last content, the last failure, when its last fetch or run started and
+// when its last answer came, and its switch as the settings have it.
 struct PlacefileLayer {
-  std::string key;  // the placefile's source, or the plug-in's name
+  std::string key;
   std::optional<dezova::Placefile> payload;
   bool loaded = false;
   std::optional<std::string> error;
   std::optional<std::chrono::steady_clock::time_point> result_at;
+  std::optional<std::chrono::steady_clock::time_point> started_at;
+  bool enabled = false;
 };
 
 // One sample of a watched station: the reading, the electric field at the

@@ -1,5 +1,6 @@
 #include "app/state/standing_feeds.hpp"
 
+#include "app/state/app_tasks.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -28,10 +29,7 @@ std::vector<LayerRequest> standing_feed_requests(const App& app) {
 
 void refresh_standing_feeds(App& app, Instant now) {
   app.last_feed_refresh = now;
-  if (!app.runtime || !app.http_client) return;
-  for (auto& request : standing_feed_requests(app))
-    spawn_layer_fetch(*app.runtime, app.layer_requests, LayerReply{app.layer_results, app.repaint, {}},
-                      std::move(request), app.http_client, app.max_texture_side);
+  for (auto& request : standing_feed_requests(app)) spawn_app_task(app, std::move(request));
 }
 
 bool standing_feeds_due(const std::optional<Instant>& last, Instant now) {

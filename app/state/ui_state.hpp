@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/pane/feature_detail.hpp"
+#include "app/state/drawer_state.hpp"
+#include "app/state/notice_state.hpp"
 
 namespace gustline {
 
@@ -67,7 +69,6 @@ struct SiteDialogState {
 inline constexpr std::size_t kToolWindowCount = 20;
 
 struct UiState {
-  bool show_welcome = false;
   // The side panel (its alerts tab is the AlertPanel overlay switch), its
   // search and the one-shot request for keyboard focus on it.
   bool panel_open = false;
@@ -75,14 +76,17 @@ struct UiState {
   bool focus_panel_search = false;
   std::string panel_search_text;
   std::optional<SiteDialogState> site_dialog;
-  // Titles of the windows open in the side drawer, the newest last.
-  std::vector<std::string> drawer_titles;
+  // The side drawer's stack of windows and the popovers' places.
+  DrawerState drawer;
+  PopoverState popovers;
   bool help_open = false;
   std::string help_query;
   bool cheat_sheet_open = false;
+  std::optional<double> cheat_sheet_opened_at;  // UI clock: start of its fade
   bool streamer_mode = false;
   bool streamer_tour = false;
   std::optional<Instant> tour_last_step;
+  std::uint64_t tour_index = 0;  // the warning the tour showed last, kept across tours
   // The window's full-screen state as the shell last saw it, and the state
   // asked of the shell (it takes the request at the next frame).
   bool fullscreen = false;
@@ -99,6 +103,12 @@ struct UiState {
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
   std::vector<StatusToast> toasts;
+  // The notices: the error chip and the update chip's dismissal for this run.
+  ErrorChipState error_chip;
+  bool update_chip_dismissed = false;
+  TourState tour;
+  FirstRunState first_run;
+  bool about_open = false;
 };
 
 }  // namespace gustline

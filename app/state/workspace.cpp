@@ -193,7 +193,7 @@ Workspace snapshot_workspace(const App& app) {
   c.panel_open = app.panel_open;
   c.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   c.basemap_open = app.basemap_open;
-  if (!app.drawer_titles.empty()) c.drawer = app.drawer_titles.back();
+  if (!app.drawer.stack.empty()) c.drawer = app.drawer.stack.back();
   w.chrome = c;
   return w;
 }

@@ -302,7 +302,7 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   send(pl::DamageSurveys{surveys});
   send(pl::FlightRestrictions{{{"4/1234", feed_pass_feature("TFR a")}}});
   send(pl::FlightRestrictions{{{"4/5678", feed_pass_feature("TFR b")}}});
-  f.placefile_layers.push_back({"https://spotters.example/pf.txt", {}, false, {}, {}});
+  f.placefile_layers.push_back({"https://spotters.example/pf.txt", {}, false, {}, {}, {}, false});
   dezova::Placefile placefile;
   placefile.title = "Spotters";
   send(pl::Placefile{"https://spotters.example/pf.txt", placefile});

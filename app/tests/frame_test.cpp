@@ -376,7 +376,7 @@ TEST_F(Frame, AppliesThePlacefileManagersEdits) {
   app.feeds.placefile_layers[0].payload =
       dezova::Placefile{"Storms", std::vector<dezova::PlacefileItem>(12), {}, 0};
   app.feeds.placefile_layers[0].loaded = true;
-  app.feeds.placefile_layers[1].key = "hail";
+  app.feeds.placefile_layers[1].key = "plugin:hail";
   app.feeds.placefile_layers[1].loaded = true;
   app.feeds.placefile_layers[1].error = "hail exited with exit code: 3";
   const auto draw = [&] { update_frame(app, at(t0)); };

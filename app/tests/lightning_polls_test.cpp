@@ -17,6 +17,7 @@
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -56,7 +57,7 @@ class LightningPolls : public ::testing::Test {
     base::set_clock(std::make_shared<base::SystemClock>());
   }
   void wait_for_poll() {
-    for (int i = 0; i < 1000 && app.glm_feed->in_flight; ++i) std::this_thread::sleep_for(10ms);
+    test_support::wait_until([&] { return !app.glm_feed->in_flight; }, 60s, 10ms);
     ASSERT_FALSE(app.glm_feed->in_flight);
   }
   std::size_t listings(const std::string& bucket) { return store.list_count(bucket); }

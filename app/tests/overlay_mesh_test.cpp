@@ -45,7 +45,7 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   EXPECT_FALSE(app.overlay_mesh_upload);
   EXPECT_EQ(app.overlay_mesh_generation, 0u);
 
-  app.alert_features = {overlay_mesh_warning(-98)};
+  app.feeds.visible_warnings = {overlay_mesh_warning(-98)};
   update_overlay_mesh(app);
   ASSERT_TRUE(app.overlay_mesh_ready);
   EXPECT_TRUE(app.overlay_mesh_upload);
@@ -64,14 +64,14 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   EXPECT_TRUE(rebuilt_after([&] { app.panes[1].zoom = 7.3; }));
   EXPECT_EQ(app.overlay_mesh_zoom2, 15);
   // New features without a new generation are not seen; with one they are.
-  EXPECT_FALSE(rebuilt_after([&] { app.alert_features.push_back(overlay_mesh_warning(-90)); }));
+  EXPECT_FALSE(rebuilt_after([&] { app.feeds.visible_warnings.push_back(overlay_mesh_warning(-90)); }));
   EXPECT_TRUE(rebuilt_after([&] { ++app.overlay_generation; }));
   EXPECT_GT(app.overlay_mesh.indices.size(), one);
 
   // Warnings gone: the mesh is hidden, kept as it was built.
   const auto kept = app.overlay_mesh.indices.size();
   EXPECT_FALSE(rebuilt_after([&] {
-    app.alert_features.clear();
+    app.feeds.visible_warnings.clear();
     ++app.overlay_generation;
   }));
   EXPECT_FALSE(app.overlay_mesh_ready);
@@ -81,7 +81,7 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
 TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsIt) {
   App app;
   app.panes.resize(2);
-  app.alert_features = {overlay_mesh_warning(-98)};
+  app.feeds.visible_warnings = {overlay_mesh_warning(-98)};
   update_overlay_mesh(app);
   const PaneRect rect{0, 0, 400, 300};
   const MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f);
@@ -91,7 +91,7 @@ TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsI
   EXPECT_FALSE(second.overlay);
   EXPECT_TRUE(first.draw_overlay && second.draw_overlay);
 
-  app.alert_features.clear();
+  app.feeds.visible_warnings.clear();
   update_overlay_mesh(app);
   EXPECT_FALSE(assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f).draw_overlay);
 }

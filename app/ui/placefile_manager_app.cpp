@@ -8,14 +8,12 @@
 
 namespace gustline {
 
-std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& settings,
+std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& /*settings*/,
                                                            const std::vector<PlacefileLayer>& layers) {
   std::vector<PlacefileLayerStatus> out;
   for (const auto& layer : layers) {
-    const bool plugin =
-        std::ranges::any_of(settings.plugins, [&](const PluginConfig& p) { return p.name == layer.key; });
     PlacefileLayerStatus status;
-    status.source = plugin ? plugin_layer_key(layer.key) : layer.key;
+    status.source = layer.key;
     if (layer.payload) {
       status.title = layer.payload->title;
       status.item_count = layer.payload->items.size();

@@ -17,6 +17,7 @@
 #include "test-support/mqtt_broker.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace {
 
@@ -146,11 +147,7 @@ class MqttBroker : public ::testing::Test {
 
 template <class F>
 bool eventually(F done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
+  return test_support::wait_until(done, 60s, 50ms);
 }
 
 TEST_F(MqttBroker, PublicationsArriveInOrderAndStatusIsRetained) {

@@ -41,12 +41,13 @@ TEST_F(SpottersJob, ListsTheFirstFiveWithinRangeAndCountsThemAll) {
 }
 
 TEST_F(SpottersJob, TheRangeEdgeAndAnAddressLeftInTheFeed) {
-  // 229.9 and 230.1 km due north of KTLX; a report ten minutes ahead of the clock;
+  // 229.9 and 230.1 km due north of KTLX; a report ten and a half minutes ahead of the clock (half a
+  // minute of slack for a slow start: the job's clock runs from the fixed instant);
   // an address far outside the range still fails the job, after the report.
   network.file("/feeds/gr.txt",
                "Title: Spotter Network Positions\n"
                "Object: 37.40093824,-97.27780151367188\n"
-               "Icon: 0,0,000,1,6,\"Edge In\\n2026-12-15 06:10:00 UTC\\nnorth edge\"\n"
+               "Icon: 0,0,000,1,6,\"Edge In\\n2026-12-15 06:10:30 UTC\\nnorth edge\"\n"
                "End:\n"
                "Object: 37.40273688,-97.27780151367188\n"
                "Icon: 0,0,000,1,6,\"Edge Out\\n2026-12-15 05:10:00 UTC\\njust beyond\"\n"

@@ -17,6 +17,7 @@
 #include "base/json_value.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -276,8 +277,7 @@ struct Services {
   }
   // Waits for `n` requests (the deliveries run on the runtime).
   bool wait_requests(std::size_t n) {
-    for (int i = 0; i < 2000 && server.request_count() < n; ++i) std::this_thread::sleep_for(5ms);
-    return server.request_count() >= n;
+    return test_support::wait_until([&] { return server.request_count() >= n; }, 60s, 5ms);
   }
 };
 
@@ -354,7 +354,7 @@ TEST(Delivery, RetrySlotsAreLimited) {
   std::promise<bool> first;
   d.start({"ntfy push", build_ntfy_request("t", "a", "b", "high")}, [&](bool ok) { first.set_value(ok); });
   ASSERT_TRUE(s.wait_requests(1));
-  for (int i = 0; i < 200 && d.retrying() == 0; ++i) std::this_thread::sleep_for(1ms);
+  test_support::wait_until([&] { return d.retrying() != 0; }, 60s, 1ms);
   ASSERT_EQ(d.retrying(), 1);
   EXPECT_FALSE(deliver(d, {"matrix webhook", build_webhook_request("https://chat.example/m", "{}")}));
   EXPECT_TRUE(log.has("matrix webhook: retry queue full, dropping"));

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/platform/gps.hpp"
+#include "test-support/gpsfake.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -101,14 +102,6 @@ TEST(GpsdReader, InvalidUtf8EndsTheReader) {
 
 // --- against gpsd --------------------------------------------------------------
 
-std::string nmea(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
 struct LoggedFix {
   double lat, lon;
 };
@@ -129,57 +122,18 @@ std::vector<LoggedFix> write_drive_log(const std::filesystem::path& file) {
     std::snprintf(lat, sizeof lat, "35%06.3f", lat_min);
     std::snprintf(lon, sizeof lon, "097%06.3f", lon_min);
     if (lost) {
-      out << nmea(std::string("GPRMC,") + t + ",V,,,,,,,150526,,,N")
-          << nmea(std::string("GPGGA,") + t + ",,,,,0,00,99.9,,M,,M,,")
-          << nmea("GPGSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9");
+      out << test_support::nmea_sentence(std::string("GPRMC,") + t + ",V,,,,,,,150526,,,N")
+          << test_support::nmea_sentence(std::string("GPGGA,") + t + ",,,,,0,00,99.9,,M,,M,,")
+          << test_support::nmea_sentence("GPGSA,A,1,,,,,,,,,,,,,99.9,99.9,99.9");
       continue;
     }
-    out << nmea(std::string("GPRMC,") + t + ",A," + lat + ",N," + lon + ",W,030.0,045.0,150526,,,A")
-        << nmea(std::string("GPGGA,") + t + "," + lat + ",N," + lon + ",W,1,08,0.9,380.0,M,-25.0,M,,")
-        << nmea("GPGSA,A,3,01,02,03,04,05,06,07,08,,,,,1.5,0.9,1.2");
+    out << test_support::nmea_sentence(std::string("GPRMC,") + t + ",A," + lat + ",N," + lon + ",W,030.0,045.0,150526,,,A")
+        << test_support::nmea_sentence(std::string("GPGGA,") + t + "," + lat + ",N," + lon + ",W,1,08,0.9,380.0,M,-25.0,M,,")
+        << test_support::nmea_sentence("GPGSA,A,3,01,02,03,04,05,06,07,08,,,,,1.5,0.9,1.2");
     fixes.push_back({35.0 + lat_min / 60.0, -(97.0 + lon_min / 60.0)});
   }
   return fixes;
 }
-
-// gpsfake (and the gpsd it starts) in a process group of its own, ended as a group.
-class GpsFake {
- public:
-  GpsFake(const std::filesystem::path& log, std::uint16_t port) {
-    std::vector<std::string> args{"gpsfake", "-q", "-c", "0.05", "-P", std::to_string(port), log.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "gpsfake", &fa, &attr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-  }
-  ~GpsFake() { stop(); }
-  bool started() const { return pid_ > 0; }
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGINT);  // gpsfake ends its daemon on an interrupt
-    for (int i = 0; i < 50; ++i) {
-      int st = 0;
-      if (::waitpid(pid_, &st, WNOHANG) == pid_) break;
-      std::this_thread::sleep_for(100ms);
-      if (i == 30) ::kill(-pid_, SIGKILL);
-    }
-    ::kill(-pid_, SIGKILL);  // whatever of the group is left
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 std::optional<GpsReceiver> connect_when_up(std::uint16_t port) {
   for (int i = 0; i < 100; ++i) {
@@ -214,7 +168,7 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
 
   test_support::TempDir dir;
   const auto fixes = write_drive_log(dir.path() / "drive.nmea");
-  GpsFake fake(dir.path() / "drive.nmea", port);
+  test_support::GpsFake fake(dir.path() / "drive.nmea", port);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
   auto rx = connect_when_up(port);
   ASSERT_TRUE(rx);

@@ -103,7 +103,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   overlay_on(app.overlays, OverlayKind::LinkCameras) = true;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   app.panel_open = true;
-  app.drawer_titles = {"Help", "Layer Manager"};
+  app.drawer.stack = {"Help", "Layer Manager"};
 
   save_current_workspace(app);
   ASSERT_EQ(app.settings.workspaces.size(), 1u);

@@ -271,7 +271,7 @@ TEST(PlacefileManagerApply, LayerStatusesOfTheRecord) {
   layers[0].key = "https://a.example/1.txt";
   layers[0].payload = storms;
   layers[0].loaded = true;
-  layers[1].key = "hail";
+  layers[1].key = "plugin:hail";  // the plug-in layer key
   layers[1].loaded = true;
   layers[1].error = "hail exited with exit code: 3";
   layers[2].key = "https://a.example/2.txt";  // still loading

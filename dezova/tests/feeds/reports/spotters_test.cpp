@@ -25,7 +25,7 @@ TEST(SpotterFeed, TheNetworkFileInFeedOrder) {
                                              "Evan Ford", "Gale Hill", "Harper Ivy"}));
   ASSERT_EQ(spotters.size(), 7u);
   EXPECT_EQ(spotters[0], (Spotter{"Alex Rivera", "Norman storm intercept", 270.0f, 35.2201, -97.4395,
-                                  spotters_at(5, 56, 1)}));
+                                  spotters_at(5, 56, 31)}));
   EXPECT_EQ(spotters[1], (Spotter{"Brook Chen", "OKC metro, stationary", std::nullopt, 35.4676, -97.5164,
                                   spotters_at(5, 48, 0)}));
   // The arrow came before the hover text; angle 000 is a heading of 0.

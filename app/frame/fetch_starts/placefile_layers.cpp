@@ -1,0 +1,101 @@
+#include "app/frame/fetch_starts/placefile_layers.hpp"
+
+#include <algorithm>
+
+#include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/state/app.hpp"
+#include "app/state/view_bounds.hpp"
+#include "app/tasks/archive_tasks.hpp"
+#include "app/tasks/layer_tickets.hpp"
+#include "app/ui/placefile_manager.hpp"
+
+namespace gustline {
+namespace {
+
+namespace rq = layer_request;
+
+const PluginConfig* plugin_of_key(const Settings& settings, std::string_view key) {
+  for (const auto& p : settings.plugins)
+    if (plugin_layer_key(p.name) == key) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+void sync_placefile_layers(App& app) {
+  auto& layers = app.feeds.placefile_layers;
+  const Settings& st = app.settings;
+  std::vector<std::pair<std::string, bool>> sources;
+  for (const auto& p : st.plugins) sources.emplace_back(plugin_layer_key(p.name), p.enabled);
+  for (const auto& p : st.placefiles) sources.emplace_back(p.url, p.enabled);
+  const auto before = layers.size();
+  std::erase_if(layers, [&](const PlacefileLayer& layer) {
+    return std::ranges::none_of(sources, [&](const auto& src) { return src.first == layer.key; });
+  });
+  bool changed = layers.size() != before;
+  for (const auto& [key, enabled] : sources) {
+    const auto it = std::ranges::find(layers, key, &PlacefileLayer::key);
+    if (it == layers.end()) {
+      PlacefileLayer layer;
+      layer.key = key;
+      layer.enabled = enabled;
+      layers.push_back(std::move(layer));
+      changed = true;
+    } else if (it->enabled != enabled) {
+      it->enabled = enabled;
+      changed = true;
+    }
+  }
+  if (changed) ++app.overlay_generation;
+}
+
+base::UtcTime plugin_run_time(const App& app, base::UtcTime now) {
+  const Pane& pane = app.panes.at(app.active_pane);
+  if (pane.frame_cursor < pane.frame_keys.size())
+    if (const auto t = parse_compact_timestamp(pane.frame_keys[pane.frame_cursor])) return *t;
+  return now;
+}
+
+std::vector<LayerRequest> placefile_layer_starts(App& app, Instant now, base::UtcTime wall_now) {
+  std::vector<LayerRequest> out;
+  if (app.panes.empty() || app.active_pane >= app.panes.size()) return out;
+  using std::chrono::seconds;
+  std::vector<std::string> due;
+  for (const auto& layer : app.feeds.placefile_layers) {
+    if (!layer.enabled) continue;
+    const PluginConfig* plugin = plugin_of_key(app.settings, layer.key);
+    const LayerSlot slot = plugin ? "plugin/" + layer.key : "placefile/" + layer.key;
+    if (app.layer_requests.in_flight(slot)) continue;
+    bool is_due = false;
+    if (plugin) {
+      is_due = interval_passed(layer.started_at, now, seconds(std::max<std::uint32_t>(plugin->refresh_secs, 5)));
+    } else if (!layer.started_at) {
+      is_due = true;
+    } else if (layer.loaded && layer.payload && layer.payload->refresh_seconds != 0) {
+      is_due = interval_passed(layer.started_at, now, seconds(std::max<std::uint32_t>(layer.payload->refresh_seconds, 15)));
+    }
+    if (is_due) due.push_back(layer.key);
+  }
+  const Pane& pane = app.panes.at(app.active_pane);
+  for (const auto& key : due) {
+    auto layer = std::ranges::find(app.feeds.placefile_layers, key, &PlacefileLayer::key);
+    layer->started_at = now;
+    if (const PluginConfig* plugin = plugin_of_key(app.settings, key)) {
+      PluginInvocation run;
+      run.name = key;
+      run.command = plugin->command;
+      run.args = plugin->args;
+      run.view.site = pane.site.value_or("");
+      run.view.product = std::string(kPaneMomentLabels[std::min<std::size_t>(pane.product, kPaneProducts - 1)]);
+      const ViewBounds v = active_pane_view_bounds(app);
+      run.view.bounds = {v.west, v.south, v.east, v.north};
+      run.view.time = plugin_run_time(app, wall_now);
+      out.push_back(rq::Plugin{std::move(run)});
+    } else {
+      out.push_back(rq::Placefile{key});
+    }
+  }
+  return out;
+}
+
+}  // namespace gustline

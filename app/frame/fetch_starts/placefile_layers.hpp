@@ -1,0 +1,33 @@
+#pragma once
+// The placefile and plug-in layers: one layer state per source of the
+// settings, kept in step with them every frame, and the fetch or run of each
+// enabled source when it is due.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state/ui_state.hpp"
+#include "base/rfc3339.hpp"
+#include "app/tasks/layer_request.hpp"
+
+namespace gustline {
+
+struct App;
+
+// Removes the states of sources no longer listed, copies every `enabled`,
+// appends a state for a new source; counts `overlay_generation` up when
+// anything changed.
+void sync_placefile_layers(App& app);
+
+// The scan time a plug-in is given: the time in the active pane's current
+// frame name, else `now`.
+base::UtcTime plugin_run_time(const App& app, base::UtcTime now);
+
+// Fetches and plug-in runs due this frame, their layers stamped. A plug-in is
+// due every max(refresh_secs, 5) s, a placefile once and then, when it asks
+// for a refresh, every max(interval, 15) s; a source whose last fetch or run
+// is still in flight is never due, so runs do not overlap.
+std::vector<LayerRequest> placefile_layer_starts(App& app, Instant now, base::UtcTime wall_now);
+
+}  // namespace gustline

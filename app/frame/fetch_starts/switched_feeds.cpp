@@ -1,0 +1,87 @@
+#include "app/frame/fetch_starts/switched_feeds.hpp"
+
+#include <cmath>
+
+#include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/state/app.hpp"
+#include "app/state/standing_feeds.hpp"
+#include "app/state/view_bounds.hpp"
+#include "dezova/text/tokens.hpp"
+
+namespace gustline {
+namespace {
+namespace rq = layer_request;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+}  // namespace
+
+std::vector<LayerRequest> river_gauge_starts(App& app, Instant now) {
+  std::vector<LayerRequest> out;
+  FetchStarts& s = app.fetch_starts;
+  if (!overlay_on(app.overlays, OverlayKind::Gauges)) return out;
+  const ViewBounds v = active_pane_view_bounds(app);
+  if (v.east - v.west > 12) return out;
+  bool start = !s.gauges_at || !s.gauges_box;
+  if (!start) {
+    const StartBox& b = *s.gauges_box;
+    start = std::fabs((v.west + v.east) / 2 - (b.west + b.east) / 2) > (b.east - b.west) / 4 ||
+            interval_passed(s.gauges_at, now, seconds(300)) ||
+            std::fabs((v.south + v.north) / 2 - (b.south + b.north) / 2) > (b.north - b.south) / 4;
+  }
+  if (!start) return out;
+  s.gauges_box = grown_start_box(v, 0.2, 15);
+  s.gauges_at = now;
+  out.push_back(rq::RiverGauges{lat_lon_box(*s.gauges_box)});
+  return out;
+}
+
+std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now) {
+  std::vector<LayerRequest> out;
+  FetchStarts& s = app.fetch_starts;
+  if (overlay_on(app.overlays, OverlayKind::Recon) && interval_passed(s.recon_at, now, seconds(600))) {
+    s.recon_at = now;
+    out.push_back(rq::Recon{});
+  }
+  if (overlay_on(app.overlays, OverlayKind::Tropical) && interval_passed(s.tropical_at, now, seconds(900))) {
+    s.tropical_at = now;
+    out.push_back(rq::Tropical{s.tropical_wind_radii, s.tropical_wind_radii_kt, s.tropical_storm_surge});
+  }
+  return out;
+}
+
+void alert_refresh_step(App& app, Instant now) {
+  if (standing_feeds_due(app.last_feed_refresh, now)) refresh_standing_feeds(app, now);
+}
+
+std::vector<LayerRequest> wind_field_starts(App& app, Instant now) {
+  std::vector<LayerRequest> out;
+  if (!overlay_on(app.overlays, OverlayKind::Wind)) return out;
+  FetchStarts& s = app.fetch_starts;
+  auto& selector = app.feeds.hrrr_wind_selector;  // level and hour of the last start (level 2: none)
+  auto& in_flight = app.feeds.wind_fetch_started;
+  const std::uint8_t level = s.wind_upper_level ? 1 : 0;
+  const bool changed = selector[0] == kHrrrWindOff || selector[0] != level || selector[1] != s.hrrr_hour;
+  const bool wanted = interval_passed(s.wind_started_at, now, changed ? milliseconds(200) : milliseconds(900'000));
+  if (!wanted || !interval_passed(in_flight, now, seconds(60))) return out;
+  s.wind_started_at = in_flight = now;
+  selector = {level, s.hrrr_hour};
+  out.push_back(rq::HrrrWind{level, s.hrrr_hour});
+  return out;
+}
+
+std::vector<LayerRequest> mping_fronts_starts(App& app, Instant now) {
+  std::vector<LayerRequest> out;
+  FetchStarts& s = app.fetch_starts;
+  const std::string key(dezova::trim_whitespace(app.settings.mping_key));
+  if (overlay_on(app.overlays, OverlayKind::Mping) && !key.empty() && interval_passed(s.mping_at, now, seconds(300))) {
+    s.mping_at = now;
+    out.push_back(rq::MpingReports{key});
+  }
+  if (overlay_on(app.overlays, OverlayKind::Fronts) && interval_passed(s.fronts_at, now, seconds(1800))) {
+    s.fronts_at = now;
+    out.push_back(rq::Fronts{});
+  }
+  return out;
+}
+
+}  // namespace gustline

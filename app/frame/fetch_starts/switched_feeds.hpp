@@ -1,0 +1,28 @@
+#pragma once
+// The fetch starts of the layers that hang on a plain switch: river gauges
+// (also when the view leaves the fetched area), reconnaissance, tropical
+// products, the alert feeds every 120 s, the animated wind's HRRR field,
+// mPING reports and surface fronts.
+
+#include <vector>
+
+#include "app/state/ui_state.hpp"
+#include "app/tasks/layer_request.hpp"
+
+namespace gustline {
+
+struct App;
+
+// Each stamps what it starts and returns the requests.
+std::vector<LayerRequest> river_gauge_starts(App& app, Instant now);
+// Reconnaissance and tropical products; then the alert feeds when 120 s have
+// passed (started by the standing-feed refresh itself).
+std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now);
+void alert_refresh_step(App& app, Instant now);
+// The HRRR wind field of the animated wind: a changed level or hour after a
+// 200 ms pause, else every 900 s; while a fetch is in flight (60 s at most)
+// none starts.
+std::vector<LayerRequest> wind_field_starts(App& app, Instant now);
+std::vector<LayerRequest> mping_fronts_starts(App& app, Instant now);
+
+}  // namespace gustline

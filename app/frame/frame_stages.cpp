@@ -1,0 +1,139 @@
+#include "app/frame/frame_stages.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/notify/quiet_hours.hpp"
+#include "app/pane/camera.hpp"
+#include "app/state/app.hpp"
+#include "base/ascii.hpp"
+#include "base/log.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr double kTourMinZoom = 8.5;
+constexpr std::size_t kSummaryTitles = 4;
+
+}  // namespace
+
+void future_radar_step(App& app) {
+  FetchStarts& s = app.fetch_starts;
+  Pane& pane = app.panes.at(app.active_pane);
+  const std::size_t count = pane.frame_keys.size();
+  if (count > 0 && pane.frame_cursor >= count) {
+    s.hrrr_hour = static_cast<std::uint8_t>(pane.frame_cursor - count + 1);
+    pane.fields_on.insert(GridOverlayKind::Hrrr);
+    s.hrrr_auto_on = true;
+  } else if (s.hrrr_auto_on) {
+    pane.fields_on.erase(GridOverlayKind::Hrrr);
+    s.hrrr_auto_on = false;
+  }
+}
+
+std::optional<std::pair<std::string, std::string>> held_alert_summary(const std::vector<TextPair>& held) {
+  if (held.empty()) return std::nullopt;
+  const std::size_t n = held.size();
+  std::string title = n == 1 ? std::string("1 alert while you were away") : fmt::format("{} alerts while you were away", n);
+  std::string body;
+  for (std::size_t i = 0; i < std::min(n, kSummaryTitles); ++i) {
+    if (i) body += '\n';
+    body += held[i].first;
+  }
+  if (n > kSummaryTitles) body += fmt::format("\n(+{} more)", n - kSummaryTitles);
+  return std::pair{std::move(title), std::move(body)};
+}
+
+void held_alert_summary_step(App& app, int local_hour) {
+  FetchStarts& s = app.fetch_starts;
+  const bool quiet_now = in_quiet_hours(app.settings, local_hour);
+  if (!quiet_now && s.quiet_was_active && app.quiet_pending_list) {
+    std::vector<TextPair> held;
+    {
+      std::lock_guard lock(app.quiet_pending_list->mutex);
+      held.swap(app.quiet_pending_list->entries);
+    }
+    if (auto summary = held_alert_summary(held); summary && app.feeds.outputs.notify)
+      app.feeds.outputs.notify(summary->first, summary->second, false);
+  }
+  s.quiet_was_active = quiet_now;
+}
+
+std::vector<TourStop> warning_tour_stops(const App& app) {
+  std::vector<TourStop> stops;
+  for (const auto& feature : app.alert_features) {
+    if (feature.kind != dezova::FeatureKind::Warning) continue;
+    double west = std::numeric_limits<double>::infinity(), east = -west, south = west, north = -west;
+    for (const auto& ring : feature.rings)
+      for (const auto& [lon, lat] : ring) {
+        if (!std::isfinite(lon) || !std::isfinite(lat)) continue;
+        west = std::min(west, lon), east = std::max(east, lon);
+        south = std::min(south, lat), north = std::max(north, lat);
+      }
+    if (!(west <= east && south <= north)) continue;  // no finite point
+    stops.push_back({(west + east) / 2, (south + north) / 2,
+                     base::ascii_uppercase(feature.title).find("TORNADO") == std::string::npos});
+  }
+  std::ranges::stable_sort(stops, {}, &TourStop::not_tornado);
+  return stops;
+}
+
+bool warning_tour_step(App& app, Instant now) {
+  if (!app.streamer_tour) return false;
+  if (!interval_passed(app.tour_last_step, now, std::chrono::seconds(12))) return false;
+  const auto stops = warning_tour_stops(app);
+  if (stops.empty()) return false;
+  app.tour_last_step = now;
+  app.tour_index = (app.tour_index + 1) % stops.size();
+  const TourStop& stop = stops[app.tour_index];
+  Pane& pane = app.panes.at(app.active_pane);
+  const auto [x, y] = mercator_fraction(stop.lon, stop.lat);
+  pane.center_x = x;
+  pane.center_y = y;
+  pane.zoom = pane.zoom > kTourMinZoom ? pane.zoom : kTourMinZoom;
+  keep_camera_in_range(pane);
+  return true;
+}
+
+bool motion_governor_step(MotionGovernor& governor, bool reduce_motion, float frame_seconds) {
+  governor.reduce_motion_flag = reduce_motion;
+  if (governor.motion_reduced) return false;
+  governor.slow_frames = frame_seconds > 1.0f / 30.0f ? governor.slow_frames + 1 : 0;
+  if (governor.slow_frames < 30) return false;
+  governor.motion_reduced = true;
+  base::log_info("gustline::ui::motion", "motion: frames sustained under 30 fps, reducing animation");
+  return true;
+}
+
+std::string_view obs_hint_text(bool tour_running) {
+  return tour_running ? "OBS · tour (F8 exit · F9 stop tour)" : "OBS mode (F8 exit · F9 tour)";
+}
+
+void draw_obs_hint(const App& app) {
+  if (!app.streamer_mode) return;
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({viewport->WorkPos.x + viewport->WorkSize.x - 10, viewport->WorkPos.y + 10},
+                          ImGuiCond_Always, {1, 0});
+  ImGui::SetNextWindowBgAlpha(150.0f / 255.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8, 4});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
+  if (ImGui::Begin("obs_hint", nullptr, flags)) {
+    const std::string_view text = obs_hint_text(app.streamer_tour);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+}
+
+}  // namespace gustline

@@ -1,0 +1,407 @@
+// The frame's fetch starts on a record built by hand: what each start hands
+// to the one seam (the record's task hook records the requests and their
+// tickets, so nothing is fetched), when it starts again, and what it stamps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starts/derived_layers.hpp"
+#include "app/frame/fetch_starts/fetch_stages.hpp"
+#include "app/frame/fetch_starts/grid_fetches.hpp"
+#include "app/frame/fetch_starts/placefile_layers.hpp"
+#include "app/frame/fetch_starts/site_layers.hpp"
+#include "app/frame/fetch_starts/switched_feeds.hpp"
+#include "app/frame/fetch_starts/view_feeds.hpp"
+#include "app/pane/mosaic_sites.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/state/app.hpp"
+#include "app/state/app_tasks.hpp"
+#include "app/state/view_bounds.hpp"
+#include "app/tests/frame/start_record.hpp"
+#include "base/fs.hpp"
+#include "radar-archive/volume/decode.hpp"
+#include "dezova/features/antenna_heights.hpp"
+#include "test-support/data.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+namespace rq = layer_request;
+using K = GridOverlayKind;
+
+using StartsRecord = StartRecord;
+
+TEST(FetchStarts, TheSeamRecordsTheRequestAndTracksIt) {
+  StartsRecord r;
+  spawn_app_task(r.app, rq::Recon{});
+  ASSERT_EQ(r.started.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<rq::Recon>(r.started[0].first));
+  const LayerSlot slot = layer_slot_of(LayerRequest{rq::Recon{}});
+  EXPECT_TRUE(r.app.layer_requests.in_flight(slot));
+  r.started[0].second.end();  // the fetch failed
+  EXPECT_FALSE(r.app.layer_requests.in_flight(slot));
+}
+
+TEST(FetchStarts, MetarsFollowTheViewInABoxGrownByAFifth) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Metar) = true;
+  r.view(-88, 41.6, 4);
+  r.run(view_feed_starts(r.app, r.t0));
+  const auto first = r.of_kind<rq::MetarTaf>();
+  ASSERT_EQ(first.size(), 1u);
+  const ViewBounds v = active_pane_view_bounds(r.app);
+  const double w = v.east - v.west, h = v.north - v.south;
+  EXPECT_NEAR(first[0].box.west, v.west - 0.2 * w, 1e-9);
+  EXPECT_NEAR(first[0].box.east, v.east + 0.2 * w, 1e-9);
+  EXPECT_NEAR(first[0].box.south, v.south - 0.2 * h, 1e-9);
+  EXPECT_NEAR(first[0].box.north, v.north + 0.2 * h, 1e-9);
+  r.take();
+  const double stored = 1.4 * w;  // the stored box's width
+  const struct {
+    double pan_deg;  // east of the first view's centre
+    Instant at;
+    bool starts;
+  } cases[] = {
+      {stored / 5, r.t0 + 10s, false},              // inside a quarter of the stored box
+      {stored / 4 + 0.01, r.t0 + 10s, true},        // beyond it: at once
+      {stored / 4 + 0.01, r.t0 + 10s + 74s, false},  // the new box holds the view
+      {stored / 4 + 0.01, r.t0 + 10s + 75s, true},   // 75 s after the last start
+  };
+  for (const auto& c : cases) {
+    r.view(-88 + c.pan_deg, 41.6, 4);
+    r.run(view_feed_starts(r.app, c.at));
+    EXPECT_EQ(r.of_kind<rq::MetarTaf>().size(), c.starts ? 1u : 0u) << c.pan_deg;
+    r.take();
+  }
+}
+
+TEST(FetchStarts, WideViewsStartNoMetarsOrSurveysButCamerasUpToTwentyDegrees) {
+  const struct {
+    double width;
+    bool metars, webcams;
+  } cases[] = {{11.9, true, true}, {12.5, false, true}, {19.5, false, true}, {20.5, false, false}};
+  for (const auto& c : cases) {
+    StartsRecord r;
+    for (auto k : {OverlayKind::Metar, OverlayKind::Dat, OverlayKind::Webcams}) overlay_on(r.app.overlays, k) = true;
+    r.view(-97, 38, c.width);
+    r.run(view_feed_starts(r.app, r.t0));
+    EXPECT_EQ(r.of_kind<rq::MetarTaf>().size(), c.metars ? 1u : 0u) << c.width;
+    EXPECT_EQ(r.of_kind<rq::DamageSurveys>().size(), c.metars ? 1u : 0u) << c.width;
+    EXPECT_EQ(r.of_kind<rq::Webcams>().size(), c.webcams ? 1u : 0u) << c.width;
+  }
+}
+
+TEST(FetchStarts, AirQualityNeedsAKeyAndStartsAreNotDueForInstantsAhead) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Aqi) = true;
+  overlay_on(r.app.overlays, OverlayKind::Pireps) = true;
+  r.view(-88, 41.6, 4);
+  r.run(view_feed_starts(r.app, r.t0));
+  EXPECT_TRUE(r.of_kind<rq::AirQuality>().empty());
+  EXPECT_EQ(r.of_kind<rq::Pireps>().size(), 1u);
+  r.take();
+  r.app.settings.airnow_key = "k";
+  r.app.fetch_starts.pireps_at = r.t0 + 1h;  // the clock went back an hour
+  r.run(view_feed_starts(r.app, r.t0 + 200s));
+  EXPECT_EQ(r.of_kind<rq::AirQuality>().size(), 1u);
+  EXPECT_TRUE(r.of_kind<rq::Pireps>().empty());
+}
+
+// A past scan of the active pane at `t`.
+void show_past_scan(Pane& pane, base::SysTime t) {
+  pane.live = false;
+  auto scan = std::make_shared<PaneScan>();
+  scan->name = "KLOT_past";
+  scan->time = t;
+  pane.scan = scan;
+}
+
+dezova::GeoFeature fetch_starts_warning(std::string title) {
+  dezova::GeoFeature f;
+  f.title = std::move(title);
+  f.rings = {{{-88, 41}, {-87, 41}, {-87, 42}, {-88, 41}}};
+  return f;
+}
+
+TEST(FetchStarts, APastScanShowsNoWarningsUntilItsSlotArrivesAndAFailedFetchIsAskedAgain) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Alerts) = true;
+  r.app.alert_features = {fetch_starts_warning("live warning")};
+  collect_visible_warning_features(r.app);
+  ASSERT_EQ(r.app.feeds.visible_warnings.size(), 1u);
+
+  const base::SysTime t{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + 20h + 1min};
+  show_past_scan(r.pane(), t);
+  const std::int64_t slot = five_minute_slot(t);
+  r.run(view_feed_starts(r.app, r.t0));
+  ASSERT_EQ(r.of_kind<rq::ArchivedWarnings>().size(), 1u);
+  EXPECT_EQ(r.of_kind<rq::ArchivedWarnings>()[0].slot, slot);
+  EXPECT_TRUE(r.app.feeds.visible_warnings.empty()) << "the live warnings are not those of the scan's time";
+  // Scrubbing within the slot asks nothing more while the fetch runs.
+  r.pane().scan->time = t + 2min;
+  r.run(view_feed_starts(r.app, r.t0 + 1s));
+  EXPECT_EQ(r.of_kind<rq::ArchivedWarnings>().size(), 1u);
+
+  r.started[0].second.end();  // the fetch ended without an answer
+  r.take();
+  r.run(view_feed_starts(r.app, r.t0 + 2s));
+  EXPECT_FALSE(r.app.feeds.archived_warnings_pending);
+  r.run(view_feed_starts(r.app, r.t0 + 2s + kArchiveRetryDelay - 1s));
+  EXPECT_TRUE(r.of_kind<rq::ArchivedWarnings>().empty());
+  r.run(view_feed_starts(r.app, r.t0 + 2s + kArchiveRetryDelay));
+  ASSERT_EQ(r.of_kind<rq::ArchivedWarnings>().size(), 1u);
+
+  // The slot's warnings arrive: they are shown; back on the newest frame the live ones are.
+  r.app.layer_results->send(LayerAnswer(layer_payload::ArchivedWarnings{slot, {fetch_starts_warning("old")}}));
+  process_alert_feed_results(r.app, r.t0 + 40s);
+  ASSERT_EQ(r.app.feeds.visible_warnings.size(), 1u);
+  EXPECT_EQ(r.app.feeds.visible_warnings[0].title, "old");
+  r.pane().live = true;
+  r.run(view_feed_starts(r.app, r.t0 + 41s));
+  ASSERT_EQ(r.app.feeds.visible_warnings.size(), 1u);
+  EXPECT_EQ(r.app.feeds.visible_warnings[0].title, "live warning");
+}
+
+TEST(FetchStarts, MrmsProductPaths) {
+  const struct {
+    GridOverlayKind kind;
+    std::uint16_t hail, rotation, lightning;
+    std::string_view path;
+  } cases[] = {
+      {K::Mrms, 30, 30, 5, "CONUS/MergedReflectivityQCComposite_00.50"},
+      {K::Lightning, 30, 30, 10, "CONUS/NLDN_CG_005min_AvgDensity_00.00"},
+      {K::Lightning, 30, 30, 15, "CONUS/NLDN_CG_015min_AvgDensity_00.00"},
+      {K::HailSwath, 45, 30, 5, "CONUS/MESH_Max_1440min_00.50"},
+      {K::HailSwath, 240, 30, 5, "CONUS/MESH_Max_240min_00.50"},
+      {K::Rotation, 30, 240, 5, "CONUS/RotationTrack30min_00.50"},
+      {K::Rotation, 30, 120, 5, "CONUS/RotationTrack120min_00.50"},
+      {K::Qpe24h, 30, 30, 5, "CONUS/MultiSensor_QPE_24H_Pass2_00.00"},
+      {K::Cape, 30, 30, 5, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mrms_product_path(c.kind, c.hail, c.rotation, c.lightning), c.path) << static_cast<int>(c.kind);
+}
+
+TEST(FetchStarts, MrmsStartsOnceEvery120SecondsWhetherOrNotItsResultCame) {
+  StartsRecord r;
+  r.pane().fields_on.insert(K::Mrms);
+  r.app.settings.precip_tint = true;  // the precipitation flags are fetched unshown
+  r.run(grid_fetch_starts(r.app, r.t0));
+  const auto first = r.of_kind<rq::Mrms>();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].product, "CONUS/MergedReflectivityQCComposite_00.50");
+  EXPECT_EQ(first[1].overlay, static_cast<std::uint8_t>(K::PrecipType));
+  r.take();
+  for (auto at : {r.t0 + 1s, r.t0 + 119s}) {
+    r.run(grid_fetch_starts(r.app, at));
+    EXPECT_EQ(r.take(), 0u);
+  }
+  r.run(grid_fetch_starts(r.app, r.t0 + 120s));
+  EXPECT_EQ(r.take(), 2u);
+}
+
+TEST(FetchStarts, AnotherHrrrParameterFieldEmptiesTheOldOneAndStartsAtOnce) {
+  StartsRecord r;
+  auto& s = r.app.fetch_starts;
+  s.hrrr_param_field = 7;
+  r.run(hrrr_param_starts(r.app, r.t0));
+  ASSERT_EQ(r.of_kind<rq::Contours>().size(), 1u);
+  r.take();
+  r.app.feeds.contours.lines.resize(3);
+  r.run(hrrr_param_starts(r.app, r.t0 + 10s));
+  EXPECT_EQ(r.take(), 0u);
+  EXPECT_EQ(r.app.feeds.contours.lines.size(), 3u);
+  s.hrrr_param_field = 8;
+  r.run(hrrr_param_starts(r.app, r.t0 + 11s));
+  ASSERT_EQ(r.of_kind<rq::Contours>().size(), 1u);
+  EXPECT_EQ(r.of_kind<rq::Contours>()[0].kind, 8);
+  EXPECT_TRUE(r.app.feeds.contours.lines.empty());
+  r.take();
+  s.hrrr_param_field = 0;
+  r.run(hrrr_param_starts(r.app, r.t0 + 12s));
+  s.hrrr_param_field = 8;
+  r.run(hrrr_param_starts(r.app, r.t0 + 13s));
+  EXPECT_EQ(r.take(), 1u);  // switched off and on: at once
+}
+
+TEST(FetchStarts, MosaicSitesPutALowerCaseSiteFirstInCapitals) {
+  const dezova::ViewBox box{-90.5, -85.5, 39.1, 44.1};
+  const auto sites = choose_mosaic_sites("klot", box);
+  ASSERT_EQ(sites.size(), 6u);
+  EXPECT_EQ(sites[0], "KLOT");
+  EXPECT_EQ(std::count(sites.begin(), sites.end(), "KLOT"), 1);
+  EXPECT_NE(choose_mosaic_sites("KXYZ", box).front(), "KXYZ");  // unknown sites are no mosaic radar
+}
+
+TEST(FetchStarts, MosaicStartsWhenTheSiteListChangesOrWhenDue) {
+  StartsRecord r;
+  r.pane().fields_on.insert(K::Mosaic);
+  r.view(-88, 41.6, 5);
+  r.run(mosaic_starts(r.app, r.t0));
+  ASSERT_EQ(r.of_kind<rq::Level3Mosaic>().size(), 1u);
+  r.app.feeds.mosaic_sites = r.of_kind<rq::Level3Mosaic>()[0].sites;
+  r.take();
+  r.view(-88.01, 41.6, 5);  // panned: the same sites
+  r.run(mosaic_starts(r.app, r.t0 + 5s));
+  EXPECT_EQ(r.take(), 0u);
+  r.view(-97, 35, 5);  // elsewhere: other sites
+  r.run(mosaic_starts(r.app, r.t0 + 6s));
+  EXPECT_EQ(r.take(), 1u);
+  r.pane().live = false;
+  r.run(mosaic_starts(r.app, r.t0 + 600s));
+  EXPECT_EQ(r.take(), 0u);  // a pane in the archive has no live mosaic
+}
+
+TEST(FetchStarts, RiverGaugesRefetchWhenTheViewLeavesAQuarterOfThePaddedBox) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Gauges) = true;
+  r.app.map_viewport_size = {800, 600};
+  r.view(-90, 40, 4);
+  const ViewBounds v = active_pane_view_bounds(r.app);
+  r.run(river_gauge_starts(r.app, r.t0));
+  const auto first = r.of_kind<rq::RiverGauges>();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NEAR(first[0].box.east - first[0].box.west, 1.4 * (v.east - v.west), 1e-9);
+  EXPECT_NEAR(first[0].box.north - first[0].box.south, 1.4 * (v.north - v.south), 1e-9);
+  r.take();
+  // A quarter of the padded box (1.4 times the view) east-west and north-south.
+  const double qx = 1.4 * (v.east - v.west) / 4;
+  const double qy = 1.4 * (v.north - v.south) / 4;
+  const struct {
+    double lon, lat;
+    std::chrono::seconds at;
+    bool starts;
+  } cases[] = {
+      {-90 + 0.85 * qx, 40, 10s, false},     // within a quarter, within 300 s
+      {-90 + 1.07 * qx, 40, 10s, true},      // east beyond it
+      {-90 + 1.07 * qx, 40.5 * 1, 20s, false},
+      {-90 + 1.07 * qx, 40 + 1.1 * qy, 30s, true},  // north beyond it
+      {-90 + 1.07 * qx, 40 + 1.1 * qy, 329s, false},
+      {-90 + 1.07 * qx, 40 + 1.1 * qy, 330s, true},  // 300 s after the last start
+  };
+  for (const auto& c : cases) {
+    r.view(c.lon, c.lat, 4);
+    r.run(river_gauge_starts(r.app, r.t0 + c.at));
+    EXPECT_EQ(r.take(), c.starts ? 1u : 0u) << c.at.count();
+  }
+  r.view(-90, 40, 15);  // wider than 12 degrees: none
+  r.run(river_gauge_starts(r.app, r.t0 + 2000s));
+  EXPECT_EQ(r.take(), 0u);
+}
+
+TEST(FetchStarts, WindWaitsTwoHundredMillisecondsForAChangeAndSixtySecondsForALostAnswer) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Wind) = true;
+  auto& s = r.app.fetch_starts;
+  r.run(wind_field_starts(r.app, r.t0));
+  EXPECT_EQ(r.take(), 1u);
+  r.app.feeds.wind_fetch_started.reset();  // its answer came
+  s.hrrr_hour = 1;
+  const struct {
+    Instant at;
+    bool answered;
+    std::size_t starts;
+  } cases[] = {
+      {r.t0 + 150ms, true, 0},          // changed, but within 200 ms
+      {r.t0 + 200ms, true, 1},          // 200 ms after the last start
+      {r.t0 + 200ms + 59s, false, 0},   // the hour moves on; the last one never answered
+      {r.t0 + 200ms + 60s, false, 1},   // after 60 s it no longer blocks
+  };
+  for (const auto& c : cases) {
+    if (c.answered) r.app.feeds.wind_fetch_started.reset();
+    r.run(wind_field_starts(r.app, c.at));
+    EXPECT_EQ(r.take(), c.starts);
+    s.hrrr_hour = static_cast<std::uint8_t>(s.hrrr_hour + (c.starts ? 1 : 0));
+  }
+}
+
+std::shared_ptr<PaneScan> fetch_starts_tilted_scan(std::string name, std::size_t tilts) {
+  auto scan = std::make_shared<PaneScan>();
+  scan->name = std::move(name);
+  scan->tilt_count = tilts;
+  for (std::size_t i = 0; i < tilts; ++i) scan->tilt_angles.push_back(0.5f + static_cast<float>(i));
+  scan->moments[0] = true;
+  scan->scan = std::make_shared<radar_archive::RadarScan>();
+  return scan;
+}
+
+TEST(FetchStarts, BlockageJobsWaitForTheViewToSettle) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Blockage) = true;
+  r.pane().scan = fetch_starts_tilted_scan("v", 2);
+  const auto first = blockage_start(r.app, r.t0);
+  ASSERT_TRUE(first);
+  EXPECT_DOUBLE_EQ(first->tilt_deg, 0.5);
+  EXPECT_DOUBLE_EQ(first->antenna_height_m, dezova::radar_tower_height_m("KLOT"));
+  const struct {
+    double dx;  // the view moved east by this much
+    std::uint64_t tilt;
+    std::chrono::milliseconds after;  // since the first job
+    bool starts;
+  } cases[] = {
+      {0, 0, 1000ms, false},      // the same view and tilt
+      {0.001, 0, 1000ms, true},   // moved, the last job 1 s old
+      {0.002, 0, 1300ms, false},  // moving on: 0.3 s since the last
+      {0.002, 0, 1600ms, true},   // settled for 0.6 s
+      {0.002, 1, 2300ms, true},   // another tilt
+  };
+  const double x0 = r.pane().center_x;
+  for (const auto& c : cases) {
+    r.pane().center_x = x0 + c.dx;
+    r.pane().tilt = c.tilt;
+    EXPECT_EQ(blockage_start(r.app, r.t0 + c.after).has_value(), c.starts) << c.after.count();
+  }
+  // The image for the view on show arrives: nothing more starts for it.
+  BlockageResult shown;
+  shown.request = r.app.fetch_starts.blockage_started->first;
+  r.app.fetch_starts.blockage_results->send(shown);
+  drain_blockage_results(r.app);
+  EXPECT_FALSE(r.app.fetch_starts.blockage_started);
+  EXPECT_FALSE(blockage_start(r.app, r.t0 + 5s));
+  // Switched off, the image goes; on again it is computed anew.
+  overlay_on(r.app.overlays, OverlayKind::Blockage) = false;
+  EXPECT_FALSE(blockage_start(r.app, r.t0 + 6s));
+  EXPECT_FALSE(r.app.fetch_starts.blockage_image);
+  overlay_on(r.app.overlays, OverlayKind::Blockage) = true;
+  EXPECT_TRUE(blockage_start(r.app, r.t0 + 6s));
+}
+
+TEST(FetchStarts, LevelThreeRastersStartOnASiteChangeAndTheSitesFeedsFollowIt) {
+  StartsRecord r;
+  r.pane().fields_on.insert(K::Vil);
+  overlay_on(r.app.overlays, OverlayKind::Hodo) = true;
+  r.run(site_layer_starts(r.app, r.t0));
+  ASSERT_EQ(r.of_kind<rq::Level3Grid>().size(), 1u);
+  EXPECT_EQ(r.of_kind<rq::Level3Grid>()[0].site, "KLOT");
+  EXPECT_EQ(r.of_kind<rq::WindProfile>().size(), 1u);
+  r.take();
+  r.app.feeds.wind_profile_site = "KLOT";
+  r.app.feeds.wind_profile.resize(2);
+  r.run(site_layer_starts(r.app, r.t0 + 60s));
+  EXPECT_EQ(r.take(), 0u);
+  r.pane().site = "KTLX";
+  r.run(site_layer_starts(r.app, r.t0 + 61s));
+  EXPECT_EQ(r.of_kind<rq::Level3Grid>().size(), 1u);
+  EXPECT_EQ(r.of_kind<rq::WindProfile>().size(), 1u);
+  EXPECT_TRUE(r.app.feeds.wind_profile.empty()) << "another site's profile is not shown for this one";
+  EXPECT_EQ(r.app.fetch_starts.level3_site, std::optional<std::string>("KTLX"));
+}
+
+TEST(FetchStarts, HrrrFieldFollowsTheForecastHourAtOnce) {
+  StartsRecord r;
+  r.pane().fields_on.insert(K::Hrrr);
+  r.run(site_layer_starts(r.app, r.t0));
+  EXPECT_EQ(r.take(), 1u);
+  r.run(site_layer_starts(r.app, r.t0 + 1s));
+  EXPECT_EQ(r.take(), 0u);
+  r.app.fetch_starts.hrrr_hour = 3;
+  r.run(site_layer_starts(r.app, r.t0 + 2s));
+  ASSERT_EQ(r.of_kind<rq::HrrrField>().size(), 1u);
+  EXPECT_EQ(r.of_kind<rq::HrrrField>()[0].hour, 3);
+}
+
+}  // namespace
+}  // namespace gustline

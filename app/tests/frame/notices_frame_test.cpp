@@ -1,0 +1,216 @@
+// The notices and guides as the frame runs them on a record built by hand,
+// in the headless harness: the error chip's click, the cheat sheet opened
+// and closed by its keys, Help in the drawer, and the first-run guide's
+// "Use my location" against a real gpsd fed by gpsfake.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "app/frame/frame.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/first_run/first_run.hpp"
+#include "app/ui/help/help_hub.hpp"
+#include "base/fs.hpp"
+#include "test-support/client_options.hpp"
+#include "test-support/gpsfake.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNoticesSlotF1 = 290;
+
+class NoticesFrame : public ::testing::Test {
+ protected:
+  test_support::LoopbackOnly loopback;
+  test_support::TempHome home;
+  test_support::UiHarness ui;
+  App app;
+  Instant t0 = Instant{} + 100h;
+
+  void SetUp() override {
+    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
+    app.http_client = std::make_shared<base::HttpClient>();
+    app.settings = default_settings();
+    app.settings.setup_done = true;
+    app.settings.reduce_motion = true;
+    app.saved_settings = app.settings;
+    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+  }
+  void frame() { ui.frame([&] { update_frame(app, at()); }); }
+  std::function<void()> draw() {
+    return [this] { update_frame(app, at()); };
+  }
+  FrameInput at() const {
+    FrameInput in;
+    in.now = t0;
+    in.focused = true;
+    return in;
+  }
+};
+
+TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
+  active_pane(app).error = "Archive volume failed: HTTP 503";
+  frame();
+  frame();
+  const auto chip = ui.find("Archive volume failed: HTTP 503");
+  ASSERT_TRUE(chip);
+  ASSERT_TRUE(ui.click(*chip, draw()));
+  EXPECT_STREQ(ImGui::GetClipboardText(), "Archive volume failed: HTTP 503");
+  ASSERT_FALSE(app.toasts.empty());
+  EXPECT_EQ(app.toasts.back().text, "Error copied");
+  EXPECT_EQ(app.toasts.back().kind, ToastKind::Success);
+  // The pane still holds the error: the chip does not come back for it.
+  frame();
+  frame();
+  EXPECT_FALSE(ui.find("##error_chip", "Archive volume failed: HTTP 503"));
+}
+
+TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) {
+  const auto question = [&] {
+    ImGui::SetCurrentContext(ui.context());
+    ImGui::GetIO().KeyShift = true;
+    ImGui::GetIO().AddInputCharacter('?');
+    frame();
+    ImGui::GetIO().KeyShift = false;
+    frame();
+  };
+  question();
+  // The '?' that opened it was the binding's: the sheet shows.
+  ASSERT_TRUE(app.cheat_sheet_open);
+  EXPECT_TRUE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
+  EXPECT_TRUE(ui.find("##cheat_sheet", "Tilt up"));
+  question();
+  EXPECT_FALSE(app.cheat_sheet_open);
+  frame();
+  EXPECT_FALSE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
+  // Escape closes it, and so does a click anywhere.
+  question();
+  ASSERT_TRUE(app.cheat_sheet_open);
+  ui.press_key(ImGuiKey_Escape, draw());
+  EXPECT_FALSE(app.cheat_sheet_open);
+  question();
+  ASSERT_TRUE(app.cheat_sheet_open);
+  ASSERT_TRUE(ui.click("Tilt up", draw()));
+  EXPECT_FALSE(app.cheat_sheet_open);
+}
+
+TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
+  ui.key(kNoticesSlotF1, true);
+  frame();
+  ui.key(kNoticesSlotF1, false);
+  frame();
+  ASSERT_TRUE(app.help_open);
+  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kHelpTitle});
+  ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
+  const auto body = ui.find(kHelpTitle, kHelpTitle);
+  ASSERT_TRUE(body);
+  EXPECT_FLOAT_EQ(body->min_x, 10);
+  ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_TRUE(app.help_open);  // the page stays open
+  EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
+  ASSERT_TRUE(ui.click("Skip tour", draw()));
+  EXPECT_FALSE(app.tour.open);
+  ASSERT_TRUE(ui.click("Close", draw()));
+  EXPECT_FALSE(app.help_open);
+  frame();
+  EXPECT_TRUE(app.drawer.stack.empty());
+}
+
+// A gpsd log of `seconds` one-second cycles at (lat, west longitude), with a fix or without.
+std::filesystem::path write_gps_log(const std::filesystem::path& dir, double lat, double west, bool fix,
+                                    int seconds = 40) {
+  const auto path = dir / (fix ? "fix.nmea" : "nofix.nmea");
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < seconds; ++i) out << test_support::nmea_second(i, lat, west, fix);
+  return path;
+}
+
+// Clicks "Use my location" until gpsd (starting up) takes the connection.
+bool locate_when_gpsd_is_up(test_support::UiHarness& ui, App& app, const std::function<void()>& draw) {
+  return test_support::wait_until(
+      [&] {
+        if (!ui.click("Use my location", draw)) return app.first_run.fix.has_value();
+        return app.first_run.fix.has_value();
+      },
+      60s, 100ms);
+}
+
+TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
+  app.settings.setup_done = false;
+  app.settings.default_site = "KTLX";
+  restart_first_run(app.first_run);
+  const auto port = test_support::free_loopback_port();
+  app.first_run.gpsd_port = port;
+  // No gpsd yet: the note, and no receiver left behind, twice over.
+  for (int i = 0; i < 2; ++i) {
+    frame();
+    ASSERT_TRUE(ui.click("Use my location", draw()));
+    EXPECT_FALSE(app.first_run.fix);
+    EXPECT_TRUE(app.first_run.no_gpsd);
+  }
+  test_support::TempDir dir;
+  // Romeoville, Illinois: next to the Chicago radar.
+  test_support::GpsFake fake(write_gps_log(dir.path(), 41.62, 88.10, true), port);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
+  EXPECT_FALSE(app.first_run.no_gpsd);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        frame();
+        return !app.first_run.open;
+      },
+      60s, 50ms));
+  EXPECT_EQ(app.settings.default_site, "KLOT");
+  EXPECT_EQ(active_pane(app).site, std::optional<std::string>("KLOT"));
+  EXPECT_FALSE(app.first_run.fix);
+  ASSERT_FALSE(app.toasts.empty());
+  EXPECT_EQ(app.toasts.back().text, "Nearest radar: KLOT \u2014 change it any time in the panel");
+  EXPECT_EQ(app.toasts.back().kind, ToastKind::Info);
+  // setup_done is in the settings file at once.
+  const Settings saved = load_settings();
+  EXPECT_TRUE(saved.setup_done);
+  EXPECT_EQ(saved.default_site, "KLOT");
+  frame();
+  EXPECT_FALSE(ui.find(kWelcomeTitle, "Use my location"));
+}
+
+TEST_F(NoticesFrame, AReceiverDroppedBeforeAnyFixLetsItsReaderGo) {
+  restart_first_run(app.first_run);
+  const auto port = test_support::free_loopback_port();
+  test_support::TempDir dir;
+  // gpsd answers but never has a fix: the reader waits in its read.
+  test_support::GpsFake fake(write_gps_log(dir.path(), 0, 0, false, 600), port);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  app.first_run.gpsd_port = port;
+  ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
+  frame();
+  EXPECT_TRUE(ui.find(kWelcomeTitle, "Finding the nearest radar\u2026"));
+  // Setting up again drops the receiver: the reader's socket is shut, so the
+  // drop returns instead of waiting for a fix that never comes.
+  auto dropped = std::async(std::launch::async, [&] { restart_first_run(app.first_run); });
+  EXPECT_TRUE(test_support::wait_until(
+      [&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s))
+      << "the reader still holds its socket";
+  if (dropped.wait_for(0s) == std::future_status::ready) {
+    EXPECT_FALSE(app.first_run.fix);
+  }
+  fake.stop();
+  dropped.wait();
+}
+
+}  // namespace
+}  // namespace gustline

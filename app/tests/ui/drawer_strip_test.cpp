@@ -1,0 +1,122 @@
+// The right-edge strip's clicks and badge, the caption card's title and
+// the About page's release-check row, as tables; the strip and About
+// clicked in the harness.
+
+#include "app/ui/chrome/drawer_strip.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/about/about.hpp"
+
+namespace gustline {
+namespace {
+
+TEST(DrawerStrip, ClicksOnThePanelButtons) {
+  struct Case {
+    const char* name;
+    DrawerStripFlags before;
+    DrawerStripOutcome clicks;
+    DrawerStripFlags after;
+  };
+  DrawerStripOutcome layers, alerts, basemap;
+  layers.layers = true;
+  alerts.alerts = true;
+  basemap.basemap = true;
+  const Case cases[] = {
+      {"closed panel, Alerts opens it on alerts", {false, false, false}, alerts, {true, true, false}},
+      {"closed panel, Layers opens it on data", {false, true, false}, layers, {true, false, false}},
+      {"open on data, Layers closes it", {true, false, false}, layers, {false, false, false}},
+      {"open on data, Alerts switches", {true, false, false}, alerts, {true, true, false}},
+      {"open on alerts, Alerts closes it", {true, true, false}, alerts, {false, true, false}},
+      {"background map toggles alone", {true, true, false}, basemap, {true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(apply_drawer_strip_clicks(c.before, c.clicks), c.after);
+  }
+}
+
+TEST(DrawerStrip, BadgeAndCaption) {
+  EXPECT_EQ(drawer_badge_text(150), "99");
+  EXPECT_EQ(drawer_badge_text(99), "99");
+  EXPECT_EQ(drawer_badge_text(7), "7");
+  EXPECT_EQ(drawer_badge_colour(0), IM_COL32(242, 160, 51, 255));
+  EXPECT_EQ(drawer_badge_colour(1), IM_COL32(230, 120, 60, 255));
+  EXPECT_EQ(drawer_badge_colour(3), IM_COL32(200, 20, 20, 255));
+  EXPECT_EQ(caption_title_text("Reflectivity", ""), "Reflectivity");
+  EXPECT_EQ(caption_title_text("Reflectivity", "18:04 CST"), "Reflectivity \u00b7 18:04 CST");
+}
+
+TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
+  test_support::UiHarness ui;
+  DrawerStripInput in;
+  in.alerts_in_view = 150;
+  DrawerStripOutcome last;
+  DrawerStripFlags flags;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(1210, 44));
+    ImGui::Begin("strip");
+    in.panel_open = flags.panel_open;
+    in.alerts_tab = flags.alerts_tab;
+    last = show_drawer_strip(in);
+    flags = apply_drawer_strip_clicks(flags, last);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  const auto alerts = ui.find("strip", "Active alerts in view");
+  ASSERT_TRUE(alerts);
+  ASSERT_TRUE(last.alerts_rect);
+  EXPECT_FLOAT_EQ(last.alerts_rect->min_y, alerts->min_y);
+  EXPECT_FLOAT_EQ(alerts->max_x - alerts->min_x, 44);
+  ASSERT_TRUE(ui.click("Active alerts in view", draw));
+  EXPECT_EQ(flags, (DrawerStripFlags{true, true, false}));
+  ASSERT_TRUE(ui.click("Layers, products and tools", draw));
+  EXPECT_EQ(flags, (DrawerStripFlags{true, false, false}));
+}
+
+TEST(AboutPage, ReleaseCheckRows) {
+  struct Case {
+    ReleaseStatus status;
+    std::string text;
+    bool checking;
+    bool update;
+  };
+  const Case cases[] = {
+      {release_status::NotStarted{}, "Checking for updates\u2026", true, false},
+      {release_status::Checking{}, "Checking for updates\u2026", true, false},
+      {release_status::UpToDate{}, "You're on the latest release.", false, false},
+      {release_status::Newer{"v0.13.0"}, "Version v0.13.0 is available", false, true},
+      {release_status::NoRelease{}, "No published release to compare against.", false, false},
+      {release_status::Failed{}, "Couldn't check for updates.", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto row = about_check_row(c.status);
+    EXPECT_EQ(row.text, c.text);
+    EXPECT_EQ(row.checking, c.checking);
+    EXPECT_EQ(row.update, c.update);
+  }
+  test_support::UiHarness ui;
+  std::optional<std::string_view> link;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos(ImVec2(10, 106));
+    ImGui::SetNextWindowSize(ImVec2(380, 500));
+    ImGui::Begin("About");
+    if (auto l = show_about_window(std::nullopt, IM_COL32(77, 163, 255, 255), release_status::Newer{"v0.13.0"}))
+      link = l;
+    ImGui::End();
+  };
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("About", "Version 0.12.0-beta.1"));
+  ASSERT_TRUE(ui.click("Download", draw));
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->ends_with("/releases/latest"));
+  EXPECT_FALSE(ui.find("About", "Couldn't check for updates."));
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,284 @@
+// The help hub's filters and release-notes cut, the cheat sheet's groups and
+// columns over the default bindings, the guided tour's advance, placement
+// and buttons, and the first-run site list; bodies clicked in the harness.
+
+#include "app/ui/help/help_hub.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <map>
+
+#include "app/actions/key_actions.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/first_run/first_run.hpp"
+#include "app/ui/help/cheat_sheet.hpp"
+#include "app/ui/help/tour.hpp"
+
+namespace gustline {
+namespace {
+
+namespace pa = palette_action;
+
+// A catalogue of this frame as the tests see it: the entries the default
+// bindings' palette actions name (a radar sending all seven moments).
+ShortcutNaming help_test_naming(bool all_moments = true) {
+  ShortcutNaming n;
+  n.key_label = [](const KeyboardShortcut& s) {
+    static const std::map<LogicalKey, std::string> names = {
+        {LogicalKey::ArrowLeft, "Left"}, {LogicalKey::ArrowRight, "Right"}, {LogicalKey::Num1, "1"},
+        {LogicalKey::Num2, "2"},         {LogicalKey::Num3, "3"},           {LogicalKey::Num4, "4"},
+        {LogicalKey::Num5, "5"},         {LogicalKey::Num6, "6"},           {LogicalKey::Num7, "7"}};
+    const auto it = names.find(s.logical_key);
+    std::string out = s.modifiers.ctrl || s.modifiers.command ? "Ctrl+" : "";
+    return out + (it != names.end() ? it->second : std::string(variant_name(s.logical_key)));
+  };
+  n.command = [all_moments](const PaletteAction& a) -> std::optional<CommandName> {
+    static const std::string moments[] = {"Rain intensity (reflectivity)", "Wind toward/away (velocity)",
+                                          "Turbulence (spectrum width)",   "Drop shape (ZDR)",
+                                          "Phase shift (PhiDP)",           "Rain rate in cores (KDP)",
+                                          "Debris and mixtures (CC)"};
+    if (const auto* m = std::get_if<pa::SetMoment>(&a)) {
+      const auto i = static_cast<std::size_t>(m->moment);
+      if (m->srv || i >= 7 || (!all_moments && i == 5)) return std::nullopt;
+      return CommandName{moments[i], "Radar"};
+    }
+    if (a == PaletteAction{pa::Reload{}}) return CommandName{"Reload", "Tools"};
+    if (a == PaletteAction{pa::InstantReplay{}}) return CommandName{"Instant replay (DVR)", "Tools"};
+    if (a == PaletteAction{pa::OpenWindow{WindowKind::Help}})
+      return CommandName{"Help \u2014 shortcuts, glossary, tour\u2026", "Tools"};
+    if (a == PaletteAction{pa::CycleBasemap{}}) return CommandName{"Cycle basemap", "Reference"};
+    return std::nullopt;
+  };
+  return n;
+}
+
+TEST(CheatSheet, DefaultBindingsGroupsAndColumns) {
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  const auto groups = cheat_sheet_groups(rows);
+  ASSERT_EQ(groups.size(), 4u);
+  const std::vector<std::string> categories = {groups[0].category, groups[1].category, groups[2].category,
+                                               groups[3].category};
+  EXPECT_EQ(categories, (std::vector<std::string>{"Radar", "App", "Tools", "Reference"}));
+  std::size_t lines = 0;
+  for (const auto& g : groups) lines += g.rows.size() + 1;
+  EXPECT_EQ(lines, 29u);
+  EXPECT_EQ(cheat_sheet_split(groups), 2u);  // Radar and App fill the first column
+  // Spot rows from each group, in binding order.
+  EXPECT_EQ(groups[0].rows[5], (ShortcutRow{"6", "Rain rate in cores (KDP)", "Radar"}));
+  EXPECT_EQ(groups[1].rows[4], (ShortcutRow{"F7", "Layers drawer", "App"}));
+  EXPECT_EQ(groups[1].rows[5], (ShortcutRow{"L", "Layers drawer", "App"}));  // two keys, one title
+  EXPECT_EQ(groups[1].rows.back(), (ShortcutRow{"Ctrl+K", "Search commands", "App"}));
+  EXPECT_EQ(groups[2].rows, (std::vector<ShortcutRow>{{"F5", "Reload", "Tools"},
+                                                      {"R", "Instant replay (DVR)", "Tools"},
+                                                      {"F1", "Help \u2014 shortcuts, glossary, tour\u2026", "Tools"}}));
+}
+
+TEST(CheatSheet, SplitEdgeCasesAndMissingCatalogueEntries) {
+  // A moment the radar does not send drops its row.
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming(false));
+  EXPECT_EQ(cheat_sheet_groups(rows)[0].rows.size(), 6u);
+  // Only built-in actions: one "App" group, all in the first column.
+  const std::vector<Binding> builtins = {{{}, ba::TiltUp{}}, {{}, ba::Fullscreen{}}};
+  const auto app_only = cheat_sheet_groups(shortcut_rows(builtins, help_test_naming()));
+  ASSERT_EQ(app_only.size(), 1u);
+  EXPECT_EQ(cheat_sheet_split(app_only), 1u);
+  EXPECT_EQ(cheat_sheet_split({}), 0u);
+  // Narrow windows narrow the card.
+  EXPECT_EQ(cheat_sheet_width(1280), 720);
+  EXPECT_EQ(cheat_sheet_width(700), 620);
+  EXPECT_TRUE(cheat_sheet_closes({true, false, false}));
+  EXPECT_TRUE(cheat_sheet_closes({false, false, true}));
+  EXPECT_FALSE(cheat_sheet_closes({}));
+}
+
+TEST(HelpHub, QueryFilters) {
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  struct Case {
+    const char* query;
+    std::size_t shortcut_rows;
+    std::vector<std::string> first_terms;
+  };
+  const auto glossary_terms = [](std::string_view q) {
+    std::vector<std::string> out;
+    for (const auto i : help_glossary_matches(q)) out.emplace_back(kGlossary[i].term);
+    return out;
+  };
+  // Empty and all-space queries pass everything.
+  EXPECT_EQ(help_shortcut_rows(rows, "").size(), rows.size());
+  EXPECT_EQ(help_shortcut_rows(rows, "   ").size(), rows.size());
+  EXPECT_EQ(help_glossary_matches(" \t").size(), 15u);
+  // "ctrl" passes through the key label alone.
+  const auto ctrl = help_shortcut_rows(rows, "ctrl");
+  ASSERT_EQ(ctrl.size(), 1u);
+  EXPECT_EQ(ctrl[0].title, "Search commands");
+  // Upper case in the query matches lower-cased texts: KDP is in the dual-pol definition.
+  const auto kdp = glossary_terms("KDP");
+  EXPECT_NE(std::find(kdp.begin(), kdp.end(), "Dual-pol moments"), kdp.end());
+  EXPECT_EQ(help_shortcut_rows(rows, " KDP ").size(), 1u);
+  // Non-ASCII letters are compared as they stand: "KG/M²" lower-cases to "kg/m²" only in ASCII.
+  EXPECT_EQ(glossary_terms("KG/M\u00b2"), std::vector<std::string>{"VIL \u2014 vertically integrated liquid"});
+  EXPECT_TRUE(glossary_terms("\u00c9CHO").empty());
+  EXPECT_TRUE(help_shortcut_rows(rows, "zzzz").empty());
+}
+
+TEST(HelpHub, WhatsNewIsTheFirstReleaseSection) {
+  const std::string notes =
+      "# Changelog\r\n\r\nIntro text.\r\n## 0.11.0 - 2026-08-25\r\nFirst paragraph.\r\n### Maps\r\n- a bullet\r\n"
+      "##no space\r\n\r\n  \r\n## 0.10.0 - 2026-06-02\r\n- older\r\n";
+  EXPECT_EQ(latest_release_notes(notes), "0.11.0 - 2026-08-25\nFirst paragraph.\n### Maps\n- a bullet\n##no space");
+  EXPECT_EQ(latest_release_notes("no sections\n## \n"), "");
+  EXPECT_EQ(latest_release_notes(""), "");
+  // The program's own notes open with their newest release.
+  EXPECT_EQ(latest_release_notes(release_notes_text()).rfind("0.12.0-beta.1 - ", 0), 0u);
+}
+
+TEST(HelpHub, TipsRotateEveryTwelveSeconds) {
+  EXPECT_EQ(help_tip_at(-5), kHelpTips[0]);
+  EXPECT_EQ(help_tip_at(11.9), kHelpTips[0]);
+  EXPECT_EQ(help_tip_at(12), kHelpTips[1]);
+  EXPECT_EQ(help_tip_at(12 * 7 + 1), kHelpTips[0]);
+}
+
+TEST(HelpHub, SearchShowsNothingMatchesAndTheTourButtonStartsIt) {
+  test_support::UiHarness ui;
+  std::string query;
+  HelpHubOutcome last;
+  bool tour = false;
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize(ImVec2(380, 700));
+    ImGui::Begin("Help");
+    last = show_help_hub(query, 0, rows);
+    tour = tour || last.start_tour;
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Help", kHelpTips[0]));
+  EXPECT_TRUE(ui.find("Help", "Keyboard shortcuts"));
+  EXPECT_FALSE(ui.find("Help", "Nothing matches that."));
+  ASSERT_TRUE(ui.type_text("##help_search", "qqqq", draw));
+  EXPECT_EQ(query, "qqqq");
+  EXPECT_TRUE(ui.find("Help", "Nothing matches that."));
+  EXPECT_FALSE(ui.find("Help", "Keyboard shortcuts"));
+  ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw));
+  EXPECT_TRUE(tour);
+}
+
+TEST(GuidedTour, AdvanceOnWhatTheUserDid) {
+  struct Case {
+    const char* name;
+    std::uint64_t step;
+    TourBaseline change;
+    std::uint64_t step_after;
+  };
+  const TourBaseline base{10, 0, false, 0, true};
+  auto with = [&](auto edit) {
+    TourBaseline b = base;
+    edit(b);
+    return b;
+  };
+  const Case cases[] = {
+      {"scrubbed during the first card", 0, with([](TourBaseline& b) { b.time_position = 7; }), 1},
+      {"left live during the first card", 0, with([](TourBaseline& b) { b.live = false; }), 1},
+      {"a tilt change does not move the first card", 0, with([](TourBaseline& b) { b.tilt = 2; }), 0},
+      {"moment key during the second card", 1, with([](TourBaseline& b) { b.moment = 1; }), 2},
+      {"storm-relative during the second card", 1, with([](TourBaseline& b) { b.storm_relative = true; }), 2},
+      {"tilt during the second card", 1, with([](TourBaseline& b) { b.tilt = 1; }), 2},
+      {"scrubbing does not move the second card", 1, with([](TourBaseline& b) { b.time_position = 3; }), 1},
+      {"the third card waits for Next", 2, with([](TourBaseline& b) { b.moment = 4; }), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TourState t;
+    start_tour(t);
+    t.step = c.step;
+    tour_advance(t, base);  // the baseline is taken
+    ASSERT_EQ(t.baseline, std::optional<TourBaseline>(base));
+    tour_advance(t, c.change);
+    EXPECT_EQ(t.step, c.step_after);
+  }
+  // The second card names the moment on screen (above 5 reads as CC).
+  EXPECT_EQ(tour_body_text(1, 0).rfind("You're looking at Rain intensity (reflectivity): How heavy", 0), 0u);
+  EXPECT_EQ(tour_body_text(1, 9).rfind("You're looking at Debris and mixtures (CC): How uniform", 0), 0u);
+}
+
+TEST(GuidedTour, SpotlightAndCardPlacement) {
+  const UiRect s{0, 0, 1280, 800};
+  // Room below (more than 220 under the target): the card hangs below.
+  const auto below = tour_layout(s, TourAnchor{600, 100, 680, 140});
+  ASSERT_TRUE(below.target);
+  EXPECT_EQ(below.target->min_y, 94);
+  EXPECT_EQ(below.card_pos.y, 146 + 12);
+  EXPECT_EQ(below.card_pivot.y, 0);
+  EXPECT_EQ(below.band_count, 4u);
+  // Exactly 220 below: the card goes above the target.
+  const auto above = tour_layout(s, TourAnchor{600, 500, 680, 574});
+  EXPECT_EQ(above.card_pos.y, 494 - 12);
+  EXPECT_EQ(above.card_pivot.y, 1);
+  // The anchor grown by 6 is limited to the screen.
+  const auto edge = tour_layout(s, TourAnchor{1250, 0, 1280, 40});
+  EXPECT_EQ(edge.target->max_x, 1280);
+  EXPECT_EQ(edge.target->min_y, 0);
+  // No anchor: centred over a fully dimmed screen.
+  const auto none = tour_layout(s, std::nullopt);
+  EXPECT_FALSE(none.target);
+  EXPECT_EQ(none.band_count, 1u);
+  EXPECT_EQ(none.card_pos.x, 640);
+  EXPECT_EQ(none.card_pos.y, 400);
+  EXPECT_EQ(none.card_width, 320);
+  EXPECT_EQ(tour_layout({0, 0, 300, 800}, std::nullopt).card_width, 268);
+}
+
+TEST(GuidedTour, NextSkipAndDoneInTheHarness) {
+  test_support::UiHarness ui;
+  TourState tour;
+  start_tour(tour);
+  const auto draw = [&] {
+    if (!tour.open) return;
+    const std::size_t index = tour_advance(tour, TourBaseline{});
+    apply_tour_action(tour, show_tour(tour_layout({0, 0, 1280, 800}, std::nullopt), tour_body_text(index, 0), index,
+                                      IM_COL32(77, 163, 255, 255), true));
+  };
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
+  EXPECT_TRUE(ui.find("##tour_card", "1/4"));
+  for (std::uint64_t step = 1; step <= 3; ++step) {
+    ui.frame(draw);  // the card's height follows its new text one frame later
+    ASSERT_TRUE(ui.click("Next", draw));
+    EXPECT_EQ(tour.step, step);
+  }
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("##tour_card", "What's out there"));
+  ASSERT_TRUE(ui.click("Done", draw));
+  EXPECT_FALSE(tour.open);
+  start_tour(tour);
+  ui.frame(draw);
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("Skip tour", draw));
+  EXPECT_FALSE(tour.open);
+  EXPECT_EQ(tour.step, 0u);
+}
+
+TEST(FirstRunSites, FilterByIdNameAndState) {
+  const auto ids = [](std::string_view q) {
+    std::vector<std::string> out;
+    for (const auto* s : first_run_site_rows(q)) out.emplace_back(s->id);
+    return out;
+  };
+  EXPECT_EQ(first_run_site_rows("").size(), dezova::nexrad_sites().size());
+  EXPECT_EQ(ids("tlx"), std::vector<std::string>{"KTLX"});
+  EXPECT_EQ(ids("birm"), std::vector<std::string>{"KBMX"});
+  const auto al = ids("al");
+  EXPECT_NE(std::find(al.begin(), al.end(), "KBMX"), al.end());  // an Alabama site by its state
+  EXPECT_TRUE(ids("zzzz").empty());
+  EXPECT_TRUE(ids("\u00e9").empty());
+  const auto* bmx = dezova::find_radar_site("KBMX");
+  ASSERT_TRUE(bmx);
+  EXPECT_EQ(first_run_row_text(*bmx), "KBMX  \u2014  " + std::string(bmx->name) + ", AL");
+}
+
+}  // namespace
+}  // namespace gustline

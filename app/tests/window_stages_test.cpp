@@ -1,0 +1,120 @@
+// The frame's fetch starts and overlay mesh in the real window, on a real X
+// server: a loopback server plays the alerts service, the aviation service
+// (METARs) and a placefile host; the screen must show the placefile's polygon
+// and the warning's outline, the METARs are asked for once in the view's box
+// grown by a fifth, and F8 puts the OBS hint's dark box at the top right.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/alerts_service.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(StagesXvfb, RunsTheWindowCases) {
+  run_suite_under_xvfb("StagesOnDisplay");
+}
+
+// A colour no basemap, radar table or warning uses.
+constexpr std::uint8_t kShapeRgb[3] = {20, 230, 90};
+
+// One filled polygon north-east of the view's centre.
+constexpr const char* kPlacefile =
+    "Title: one shape\n"
+    "Color: 20 230 90\n"
+    "Polygon:\n"
+    "35.75, -97.15\n"
+    "35.75, -96.75\n"
+    "36.05, -96.75\n"
+    "36.05, -97.15\n"
+    "End:\n";
+
+TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer web;
+  test_support::serve_text(web, "/alerts/active", test_support::alerts_fixture("active.geojson"));
+  test_support::serve_alert_zones(web);
+  test_support::serve_text(web, "/pf.txt", kPlacefile, 200, "text/plain");
+  test_support::serve_text(web, "/api/data/metar", test_support::source_fixture("dezova/tests/fixtures/aviation/metar.json"),
+                           200, "application/json");
+  test_support::serve_text(web, "/api/data/taf", "[]", 200, "application/json");
+
+  test_support::TempDir home;
+  const auto config = config_dir(home.path());
+  std::filesystem::create_directories(config);
+  gustline::Settings settings = gustline::default_settings();
+  settings.placefiles = {gustline::PlacefileConfig{web.base_url() + "/pf.txt", true, 1.0f}};
+  settings.overlays_on = {"Alerts", "Metar"};
+  ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
+
+  auto env = window_env_without_basemap(home.path());
+  for (std::string_view host : {dezova::service::kNwsApi, dezova::service::kAviationWeather,
+                                dezova::service::kBuoyCenter})
+    add_rewrite(env, std::string(host), web.base_url());
+  const std::string exe = gustline_exe().string();
+  std::string why;
+  const Child window = open_window({exe, "gustline://goto/KTLX,-97.4,35.6,8"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  // The tornado warning's outline is red, nearly opaque over the dark map.
+  const std::uint8_t stroke[3] = {255, 0, 0};
+  std::size_t shape = 0, outline = 0;
+  const auto shot = screenshot_when(home.path(), "stages.png", [&](const gustline::RgbaImage& im) {
+    shape = count_colour(im, kShapeRgb[0], kShapeRgb[1], kShapeRgb[2], 12);
+    outline = count_colour(im, stroke[0], stroke[1], stroke[2], 30);
+    return shape > 1000 && outline > 50;
+  });
+  ASSERT_TRUE(shot) << "no screenshot";
+  EXPECT_GT(shape, 1000u) << "the placefile's polygon is not on screen";
+  EXPECT_GT(outline, 50u) << "the warning's outline is not on screen";
+
+  // One METAR request, for the view's box grown by a fifth on each side.
+  std::vector<test_support::FixtureRequest> metars;
+  for (const auto& r : web.requests())
+    if (r.path == "/api/data/metar") metars.push_back(r);
+  ASSERT_EQ(metars.size(), 1u);
+  const auto bbox = metars[0].query_param("bbox");
+  ASSERT_TRUE(bbox);
+  double south = 0, west = 0, north = 0, east = 0;
+  ASSERT_EQ(std::sscanf(bbox->c_str(), "%lf,%lf,%lf,%lf", &south, &west, &north, &east), 4) << *bbox;
+  // 1280 points at zoom 8 are 7.03125 degrees wide; grown by a fifth of that each side.
+  const double width = 1280.0 * 360 / (256 * 256);
+  EXPECT_NEAR(east - west, 1.4 * width, 0.05) << *bbox;
+  EXPECT_NEAR((east + west) / 2, -97.4, 0.05) << *bbox;
+  EXPECT_NEAR((north + south) / 2, 35.6, 0.3) << *bbox;
+
+  // F8: the OBS hint's dark box at the top right.
+  const auto dark_corner = [](const gustline::RgbaImage& im) {
+    const int w = static_cast<int>(im.width);
+    return count_colour(im, 0, 0, 0, 30, w - 260, 12, w - 12, 30);
+  };
+  const std::size_t before = dark_corner(*shot);
+  ASSERT_TRUE(press_key(home.path(), "F8"));
+  std::size_t after = 0;
+  const auto hinted = screenshot_when(home.path(), "obs.png", [&](const gustline::RgbaImage& im) {
+    after = dark_corner(im);
+    return after > before + 1500;
+  });
+  ASSERT_TRUE(hinted);
+  EXPECT_GT(after, before + 1500) << "no OBS hint at the top right";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// The side drawer along the left edge: every docked window's owner calls
+// `show_side_drawer` once a frame while its open flag is set; the drawer keeps
+// a stack of those windows by title, draws a header card (title, Close or
+// Back, an optional gear) over the top one and hands that window back
+// reshaped as the docked panel. Geometry, slide and stack are plain
+// functions, tested without a window.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/state/drawer_state.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+
+namespace gustline {
+
+inline constexpr const char* kDrawerHeaderId = "##side_drawer_header";
+
+// Places in points, from the content rectangle and the width asked for.
+struct DrawerGeometry {
+  float x = 0;
+  float width = 0;
+  float header_top = 0, header_bottom = 0;
+  float body_top = 0, body_bottom = 0;
+};
+DrawerGeometry drawer_geometry(const UiRect& content, float requested_width);
+
+// How far left the panel is drawn at `now` (0 once settled; it overshoots
+// a little, so briefly negative) and whether it is still moving.
+struct DrawerSlide {
+  float offset = 0;
+  bool moving = false;
+};
+DrawerSlide drawer_slide(double now, double opened_at, float width, bool animations_off);
+
+// The stack steps of one call: prune at a new frame, note the request, push
+// a newcomer. True when `title` is the top window and is drawn this frame.
+bool drawer_request(DrawerState& drawer, std::uint64_t frame_nr, double now, std::string_view title, bool open);
+
+// One docked window's call (see above). `gear` is 1 to show the header's
+// quick-settings button. A click on Close or Back clears `open`.
+std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view title, bool& open,
+                                           std::uint8_t gear, float width, ToolWindow window);
+
+}  // namespace gustline

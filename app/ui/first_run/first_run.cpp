@@ -1,0 +1,94 @@
+#include "app/ui/first_run/first_run.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr const char* kFirstRunLocateGlyph = "\xee\x87\x96";  // U+E1D6
+
+std::string first_run_upper(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+
+}  // namespace
+
+std::vector<const dezova::RadarSite*> first_run_site_rows(std::string_view query) {
+  const std::string q = first_run_upper(query);
+  std::vector<const dezova::RadarSite*> rows;
+  for (const auto& s : dezova::nexrad_sites()) {
+    if (q.empty() || first_run_upper(s.id).find(q) != std::string::npos ||
+        first_run_upper(s.name).find(q) != std::string::npos || first_run_upper(s.state).find(q) != std::string::npos)
+      rows.push_back(&s);
+  }
+  return rows;
+}
+
+std::string first_run_row_text(const dezova::RadarSite& s) {
+  return std::string(s.id) + "  \u2014  " + std::string(s.name) + ", " + std::string(s.state);
+}
+
+void show_locate_me_button(const FirstRunState& state, FirstRunOutcome& out) {
+  if (!state.fix) {
+    const std::string label = std::string(kFirstRunLocateGlyph) + " Use my location";
+    if (ImGui::Button(label.c_str())) out.locate_clicked = true;
+    note_last_item("Use my location");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reads a local gpsd on :2947 and picks the nearest radar");
+    return;
+  }
+  ui_spinner();
+  ImGui::SameLine();
+  ImGui::TextDisabled("Finding the nearest radar\u2026");
+  note_last_item("Finding the nearest radar\u2026");
+  request_ui_frame_within(0.25);
+}
+
+FirstRunOutcome show_first_run_page(FirstRunState& state, std::string_view chosen_site, float screen_width) {
+  FirstRunOutcome out;
+  const float width = std::min(screen_width - 40, 420.0f);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+  ImGui::TextUnformatted(
+      "Which radar should this open to? Everything else has a sensible default and lives in Settings.");
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0, 8));
+  ImGui::BeginGroup();
+  show_locate_me_button(state, out);
+  ImGui::EndGroup();
+  if (state.no_gpsd) {
+    ImGui::TextUnformatted("No gpsd on this machine \u2014 pick a radar below instead.");
+    note_last_item("No gpsd on this machine \u2014 pick a radar below instead.");
+  }
+  ImGui::Dummy(ImVec2(0, 8));
+  ImGui::SetNextItemWidth(width);
+  ui_input_text_with_hint("##first_run_search", "Search by ID, city, or state\u2026", &state.query);
+  const auto rows = first_run_site_rows(state.query);
+  if (ImGui::BeginChild("##first_run_sites", ImVec2(width, 220), false)) {
+    for (const auto* s : rows) {
+      const std::string text = first_run_row_text(*s);
+      if (ImGui::Selectable(text.c_str(), chosen_site == s->id)) out.picked_site = std::string(s->id);
+      note_last_item(text);
+    }
+  }
+  ImGui::EndChild();
+  ImGui::Dummy(ImVec2(0, 8));
+  ImGui::Separator();
+  if (ui_button("Show me the radar")) out.choice = FirstRunChoice::ShowRadar;
+  ImGui::SameLine();
+  if (ui_button("\u2026with the 60-second tour")) out.choice = FirstRunChoice::WithTour;
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("Four stops on the live map: the timeline, the products, where everything lives, and how to "
+                      "read a storm");
+  return out;
+}
+
+}  // namespace gustline

@@ -1,0 +1,54 @@
+#include "app/ui/help/shortcut_rows.hpp"
+
+#include <type_traits>
+
+#include "app/actions/key_actions.hpp"
+
+namespace gustline {
+
+std::string_view builtin_action_title(const BindingAction& action) {
+  return std::visit(
+      [](const auto& a) -> std::string_view {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, ba::TiltUp>) return "Tilt up";
+        if constexpr (std::is_same_v<A, ba::TiltDown>) return "Tilt down";
+        if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) return "Change radar site";
+        if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) return "Alerts panel";
+        if constexpr (std::is_same_v<A, ba::ToggleObs>) return "Streamer (OBS) mode";
+        if constexpr (std::is_same_v<A, ba::ToggleObsTour>) return "Streamer auto-tour";
+        if constexpr (std::is_same_v<A, ba::ToggleDrawer>) return "Layers drawer";
+        if constexpr (std::is_same_v<A, ba::StepBack>) return "Previous frame";
+        if constexpr (std::is_same_v<A, ba::StepForward>) return "Next frame";
+        if constexpr (std::is_same_v<A, ba::Fullscreen>) return "Fullscreen";
+        if constexpr (std::is_same_v<A, ba::CommandSearch>) return "Search commands";
+        if constexpr (std::is_same_v<A, ba::CheatSheet>) return "Keyboard shortcuts";
+        if constexpr (std::is_same_v<A, ba::ToggleMute>) return "Mute audio alerts";
+        return {};
+      },
+      action);
+}
+
+std::vector<ShortcutRow> shortcut_rows(std::span<const Binding> bindings, const ShortcutNaming& naming) {
+  std::vector<ShortcutRow> rows;
+  for (const auto& b : bindings) {
+    ShortcutRow row;
+    if (const auto* palette = std::get_if<ba::Palette>(&b.action)) {
+      const auto name = naming.command ? naming.command(palette->action) : std::nullopt;
+      if (!name) continue;
+      row.title = name->title;
+      row.category = name->category;
+    } else {
+      row.title = std::string(builtin_action_title(b.action));
+      row.category = "App";
+    }
+    row.key_label = naming.key_label ? naming.key_label(b.shortcut) : std::string();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<Binding> bindings_in_effect(const std::vector<Binding>& keybinds) {
+  return keybinds.empty() ? default_keyboard_shortcuts() : keybinds;
+}
+
+}  // namespace gustline

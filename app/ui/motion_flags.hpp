@@ -1,0 +1,25 @@
+#pragma once
+// Whether animations show their final state at once: the user's
+// `reduce_motion` setting as the frame last copied it, or the motion governor
+// tripped after a run of slow frames (for the rest of the run). UI thread only.
+
+#include <cstdint>
+
+namespace gustline {
+
+struct MotionGovernor {
+  bool reduce_motion_flag = false;  // the setting, refreshed every frame
+  bool motion_reduced = false;      // tripped; never cleared while the program runs
+  std::uint32_t slow_frames = 0;    // consecutive frames slower than 30 per second
+};
+
+// The process's one governor.
+MotionGovernor& motion_governor();
+
+// Either flag set: every animation draws its final state.
+inline bool animations_reduced() {
+  const MotionGovernor& g = motion_governor();
+  return g.reduce_motion_flag || g.motion_reduced;
+}
+
+}  // namespace gustline

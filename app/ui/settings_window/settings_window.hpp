@@ -1,0 +1,54 @@
+#pragma once
+// The "Settings" page of the drawer: a strip of eight page tabs and the
+// page chosen, every control editing the live settings. The General and
+// Units pages are here; the frame acts on the window's requests (set up
+// again, take the tour) after it is drawn.
+
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "app/settings/settings.hpp"
+#include "app/state/settings_window_state.hpp"
+
+namespace gustline {
+
+inline constexpr const char* kSettingsTitle = "Settings";
+inline constexpr float kSettingsWidth = 380;
+
+extern const std::array<std::string_view, kSettingsPageCount> kSettingsPageLabels;
+
+// A theme's display name, preview swatch background and default accent.
+struct ThemeLook {
+  std::string_view name;
+  Rgb swatch;
+  Rgb accent;
+};
+ThemeLook theme_look(UiTheme theme);
+// The accent in effect: the custom one when set, else the theme's.
+Rgb accent_in_effect(const Settings& s);
+
+// "ktlx" -> "KTLX": a to z in capitals, every other byte as typed.
+std::string default_site_text(std::string_view typed);
+// Whether the General page warns of an id no radar table knows.
+bool unknown_site_warning(std::string_view default_site);
+// The settings' numbers held to the ranges their fields offer (also where
+// they are read: a typed 0.01 must not shrink the UI to nothing).
+float clamp_ui_scale(float scale);
+std::uint64_t clamp_poll_interval(std::uint64_t secs);
+// "1 pane", "3 panes".
+std::string workspace_pane_text(std::size_t panes);
+
+// The tab strip: true when a tab was clicked (the page changes at once).
+bool show_settings_tabs(SettingsWindowState& state);
+void show_appearance_grid(Settings& s);
+void show_getting_started_row(bool& setup_again_requested, bool& tour_requested);
+void show_units_grid(Settings& s);
+void show_general_page(SettingsWindowState& state, Settings& s);
+void show_units_page(Settings& s);
+// The window's body: tabs, a separator and the page chosen.
+void show_settings_window(SettingsWindowState& state, Settings& s);
+
+}  // namespace gustline

@@ -1,0 +1,30 @@
+#pragma once
+// The rows of the radar site dialog: every built-in radar (WSR-88D, then
+// TDWR, then DWD, each in table order) whose identifier, city or state holds
+// the filter, with its network, its distance from the map centre and whether
+// it is one of the user's preset sites, sorted stably by the chosen column.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gustline {
+
+enum class SiteSortKey : std::uint8_t { Id = 0, City = 1, State = 2, Distance = 3 };
+
+struct SiteRow {
+  std::string id, city, state;
+  std::string_view network;  // "WSR-88D", "TDWR" or "DWD"
+  float distance_km = 0;
+  bool preset = false;
+  bool operator==(const SiteRow&) const = default;
+};
+
+// `filter` is compared with ASCII letters in capitals on both sides; an empty
+// one lists every site. Descending reverses the sorted list whole.
+std::vector<SiteRow> site_dialog_rows(std::string_view filter, std::uint8_t sort_key, bool descending,
+                                      double centre_lon, double centre_lat,
+                                      const std::vector<std::string>& presets);
+
+}  // namespace gustline
