@@ -8,9 +8,9 @@
 #include <imgui.h>
 
 #include "app/pane/site_pick.hpp"
-#include "app/ui/drawer/drawer.hpp"
 #include "app/pane/spotter_details.hpp"
 #include "app/pane/time_labels.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"

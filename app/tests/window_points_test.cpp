@@ -95,7 +95,8 @@ std::map<std::string, std::string> points_env(const std::filesystem::path& home,
   return env;
 }
 
-// The settings file of a case: the overlays on, no starter workspaces.
+// The settings file of a case: the overlays on, set up (no first-run
+// guide over the map), no starter workspaces.
 void points_settings(const std::filesystem::path& home, std::vector<std::string> overlays,
                      std::vector<gustline::Marker> markers = {}) {
   const auto config = config_dir(home);
@@ -104,6 +105,7 @@ void points_settings(const std::filesystem::path& home, std::vector<std::string>
   settings.overlays_on = std::move(overlays);
   settings.markers = std::move(markers);
   settings.seeded_workspaces = true;
+  settings.setup_done = true;
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
 }
 
