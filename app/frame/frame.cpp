@@ -180,6 +180,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   about_phase(app, accent, host);
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
   first_run_phase(app);
+  settings_window_phase(app);
   help_phase(app, in.ui_time);
   // Phase 35: the Placefile Manager page.
   WindowOutcomes windows;

@@ -1,6 +1,7 @@
 #include "app/frame/notices_phase.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/alerts/home_status.hpp"
 #include "app/alerts/rules.hpp"
@@ -17,6 +18,7 @@
 #include "app/ui/help/help_hub.hpp"
 #include "app/ui/help/tour.hpp"
 #include "app/ui/notices/notices.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/clock.hpp"
 
@@ -151,6 +153,23 @@ void first_run_phase(App& app) {
     app.settings.setup_done = true;
     notices_save_settings(app);
   }
+}
+
+void settings_window_phase(App& app) {
+  auto& state = app.settings_window;
+  state.was_open = state.open;
+  if (state.open) {
+    if (auto window =
+            show_side_drawer(app.drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
+      if (begin_tool_window(*window)) {
+        note_window(window->title);
+        show_settings_window(state, app.settings);
+      }
+      ImGui::End();
+    }
+  }
+  if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.first_run);
+  if (std::exchange(state.tour_requested, false)) start_tour(app.tour);
 }
 
 void help_phase(App& app, double ui_time) {

@@ -34,6 +34,8 @@ bool cheat_sheet_phase(App& app, double ui_time, ImU32 accent, bool dark);
 void cheat_sheet_close_step(App& app, bool drawn, std::span<const KeyPress> leftover, const ImGuiIO& io);
 // The welcome window while open, a GPS fix, the choice and the finish.
 void first_run_phase(App& app);
+// "Settings" in the drawer while open; then its requests (set up again, the tour).
+void settings_window_phase(App& app);
 // The Help page while `help_open`.
 void help_phase(App& app, double ui_time);
 // The guided tour over the anchors the chrome registered.

@@ -17,6 +17,7 @@
 
 #include "app/state/drawer_state.hpp"
 #include "app/state/notice_state.hpp"
+#include "app/state/settings_window_state.hpp"
 
 namespace gustline {
 
@@ -103,6 +104,7 @@ struct UiState {
   TourState tour;
   FirstRunState first_run;
   bool about_open = false;
+  SettingsWindowState settings_window;
 };
 
 }  // namespace gustline

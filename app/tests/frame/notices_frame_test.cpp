@@ -11,12 +11,15 @@
 #include <future>
 #include <thread>
 
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
 #include "app/ui/help/help_hub.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "base/fs.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/gpsfake.hpp"
@@ -128,6 +131,25 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   EXPECT_FALSE(app.help_open);
   frame();
   EXPECT_TRUE(app.drawer.stack.empty());
+}
+
+TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
+  FrameActionHost host(app);
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
+  frame();
+  frame();
+  ASSERT_TRUE(app.settings_window.open);
+  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kSettingsTitle});
+  EXPECT_TRUE(ui.find(kSettingsTitle, "Hotkeys"));
+  ASSERT_TRUE(ui.click("Take the tour\u2026", draw()));
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_FALSE(app.settings_window.tour_requested);
+  ASSERT_TRUE(ui.click("Set up again\u2026", draw()));
+  EXPECT_TRUE(app.first_run.open);
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
+  ASSERT_TRUE(ui.click("Close", draw()));
+  EXPECT_FALSE(app.settings_window.open);
 }
 
 // A gpsd log of `seconds` one-second cycles at (lat, west longitude), with a fix or without.
