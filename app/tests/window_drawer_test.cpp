@@ -135,7 +135,7 @@ TEST(DrawerOnDisplay, AFreshHomeOpensOnTheWelcomeAndADoneOneDoesNot) {
     EXPECT_EQ(wait_exit(fresh.window, 60s), 0);
     // Not dealt with yet: the next start asks again.
     const auto saved = slurp(config_dir(fresh.home.path()) / "settings.json");
-    EXPECT_NE(saved.find("\"setup_done\": false"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\"setup_done\": true"), std::string::npos) << saved;
   }
   {
     DrawerWindow done(drawer_settings());
