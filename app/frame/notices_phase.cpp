@@ -205,6 +205,8 @@ void tour_phase(App& app, ImU32 accent, bool dark) {
 }
 
 void chips_phase(App& app, double ui_time, ImU32 accent, ActionHost& host) {
+  // Streamer mode shows the map alone.
+  if (app.streamer_mode) return;
   const Pane& pane = active_pane(app);
   const std::optional<std::string> pane_error =
       pane.error.empty() ? std::nullopt : std::optional<std::string>(pane.error);
