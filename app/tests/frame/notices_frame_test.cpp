@@ -15,6 +15,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tasks/release_check.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
@@ -150,6 +151,32 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
   EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
   ASSERT_TRUE(ui.click("Close", draw()));
   EXPECT_FALSE(app.settings_window.open);
+}
+
+TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {
+  FrameActionHost host(app);
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::About}, host);
+  frame();
+  frame();
+  EXPECT_TRUE(app.about_open);
+  EXPECT_TRUE(ui.find("About Gustline", "Version 0.12.0-beta.1"));
+  // Opening About also starts the release check (here against nothing: it fails quietly).
+  EXPECT_FALSE(std::holds_alternative<release_status::NotStarted>(app.release_check));
+  app.tour.step = 2;
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Tour}, host);
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_EQ(app.tour.step, 0u);  // a start restarts at the first stop
+  app.first_run.query = "birm";
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Setup}, host);
+  EXPECT_TRUE(app.first_run.open);
+  EXPECT_TRUE(app.first_run.query.empty());
+  frame();
+  frame();
+  EXPECT_TRUE(ui.find(kWelcomeTitle, "Show me the radar"));
+  ASSERT_TRUE(ui.click("Show me the radar", draw()));
+  EXPECT_FALSE(app.first_run.open);
+  EXPECT_EQ(active_pane(app).site, std::optional<std::string>(app.settings.default_site));
+  for (const auto& t : app.toasts) EXPECT_NE(t.text.rfind("Nearest radar", 0), 0u) << "a toast without GPS";
 }
 
 // A gpsd log of `seconds` one-second cycles at (lat, west longitude), with a fix or without.
