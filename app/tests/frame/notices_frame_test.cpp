@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -52,6 +53,8 @@ class NoticesFrame : public ::testing::Test {
     app.settings.reduce_motion = true;
     app.saved_settings = app.settings;
     app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+    // No site: the pane's data step starts no fetch, so its error is the test's.
+    app.panes.back().site.reset();
   }
   void frame() { ui.frame([&] { update_frame(app, at()); }); }
   std::function<void()> draw() {
@@ -67,6 +70,7 @@ class NoticesFrame : public ::testing::Test {
 
 TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
   active_pane(app).error = "Archive volume failed: HTTP 503";
+  frame();
   frame();
   frame();
   const auto chip = ui.find("Archive volume failed: HTTP 503");
@@ -125,6 +129,7 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
   EXPECT_TRUE(app.tour.open);
   EXPECT_TRUE(app.help_open);  // the page stays open
+  frame();  // the card knows its size from its second frame on
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   ASSERT_TRUE(ui.click("Skip tour", draw()));
   EXPECT_FALSE(app.tour.open);
@@ -205,6 +210,7 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   const auto port = test_support::free_loopback_port();
   app.first_run.gpsd_port = port;
   // No gpsd yet: the note, and no receiver left behind, twice over.
+  frame();  // the welcome window knows its size from its second frame on
   for (int i = 0; i < 2; ++i) {
     frame();
     ASSERT_TRUE(ui.click("Use my location", draw()));
@@ -226,9 +232,11 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   EXPECT_EQ(app.settings.default_site, "KLOT");
   EXPECT_EQ(active_pane(app).site, std::optional<std::string>("KLOT"));
   EXPECT_FALSE(app.first_run.fix);
-  ASSERT_FALSE(app.toasts.empty());
-  EXPECT_EQ(app.toasts.back().text, "Nearest radar: KLOT \u2014 change it any time in the panel");
-  EXPECT_EQ(app.toasts.back().kind, ToastKind::Info);
+  const auto toast = std::find_if(app.toasts.begin(), app.toasts.end(), [](const StatusToast& t) {
+    return t.text == "Nearest radar: KLOT \u2014 change it any time in the panel";
+  });
+  ASSERT_NE(toast, app.toasts.end());
+  EXPECT_EQ(toast->kind, ToastKind::Info);
   // setup_done is in the settings file at once.
   const Settings saved = load_settings();
   EXPECT_TRUE(saved.setup_done);
@@ -239,25 +247,26 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
 
 TEST_F(NoticesFrame, AReceiverDroppedBeforeAnyFixLetsItsReaderGo) {
   restart_first_run(app.first_run);
-  const auto port = test_support::free_loopback_port();
-  test_support::TempDir dir;
-  // gpsd answers but never has a fix: the reader waits in its read.
-  test_support::GpsFake fake(write_gps_log(dir.path(), 0, 0, false, 600), port);
-  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
-  app.first_run.gpsd_port = port;
-  ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
+  // gpsd answers but never reports: the reader waits in its read.
+  auto gpsd = std::make_unique<test_support::SilentGpsd>();
+  app.first_run.gpsd_port = gpsd->port();
   frame();
+  frame();
+  ASSERT_TRUE(ui.click("Use my location", draw()));
+  ASSERT_TRUE(app.first_run.fix);
   EXPECT_TRUE(ui.find(kWelcomeTitle, "Finding the nearest radar\u2026"));
-  // Setting up again drops the receiver: the reader's socket is shut, so the
-  // drop returns instead of waiting for a fix that never comes.
+  // Setting up again drops the receiver: its socket is shut, so the drop
+  // returns instead of waiting for a fix that never comes, and the daemon
+  // sees the connection go.
   auto dropped = std::async(std::launch::async, [&] { restart_first_run(app.first_run); });
-  EXPECT_TRUE(test_support::wait_until(
-      [&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s))
-      << "the reader still holds its socket";
-  if (dropped.wait_for(0s) == std::future_status::ready) {
+  const bool returned =
+      test_support::wait_until([&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s);
+  EXPECT_TRUE(returned) << "the reader still holds its socket";
+  if (returned) {
     EXPECT_FALSE(app.first_run.fix);
+    EXPECT_TRUE(test_support::wait_until([&] { return gpsd->closed_by_peer() == 1; }, 60s));
   }
-  fake.stop();
+  gpsd.reset();  // a reader still blocked ends when the daemon goes
   dropped.wait();
 }
 
