@@ -172,14 +172,14 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // registered, then the chips.
   drawer_strip_phase(app, accent, host);
   tour_phase(app, accent, dark);
-  chips_phase(app, in.ui_time, accent, host);
+  chips_phase(app, in.now, in.ui_time, accent, host);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
   // The About page, the cheat sheet, the first-run guide and Help.
   if (app.about_open) start_release_check(app);
   about_phase(app, accent, host);
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
-  first_run_phase(app);
+  first_run_phase(app, in.now);
   settings_window_phase(app);
   help_phase(app, in.ui_time);
   // Phase 35: the Placefile Manager page.

@@ -77,9 +77,10 @@ TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
   ASSERT_TRUE(chip);
   ASSERT_TRUE(ui.click(*chip, draw()));
   EXPECT_STREQ(ImGui::GetClipboardText(), "Archive volume failed: HTTP 503");
-  ASSERT_FALSE(app.toasts.empty());
-  EXPECT_EQ(app.toasts.back().text, "Error copied");
-  EXPECT_EQ(app.toasts.back().kind, ToastKind::Success);
+  const auto copied = std::find_if(app.toasts.begin(), app.toasts.end(),
+                                   [](const StatusToast& t) { return t.text == "Error copied"; });
+  ASSERT_NE(copied, app.toasts.end());
+  EXPECT_EQ(copied->kind, ToastKind::Success);
   // The pane still holds the error: the chip does not come back for it.
   frame();
   frame();
@@ -136,7 +137,7 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   ASSERT_TRUE(ui.click("Close", draw()));
   EXPECT_FALSE(app.help_open);
   frame();
-  EXPECT_TRUE(app.drawer.stack.empty());
+  EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
 }
 
 TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
