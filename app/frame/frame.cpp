@@ -210,7 +210,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
-  if (const auto ui_frame = take_ui_frame_request()) {
+  // What the UI asked for (fades, slides, chips), unless the window is hidden.
+  if (const auto ui_frame = take_ui_frame_request(); ui_frame && !(app.started_hidden && !app.user_active)) {
     const auto soon = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*ui_frame));
     out.next_frame_within = std::min(out.next_frame_within, std::max(soon, milliseconds(16)));
   }
