@@ -135,6 +135,9 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
     case WindowKind::About:
       app.about_open = true;
       return;
+    case WindowKind::Settings:
+      app.settings_window.open = true;
+      return;
     case WindowKind::Setup:
       restart_first_run(app.first_run);
       return;

@@ -194,14 +194,15 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // registered, then the chips.
   drawer_strip_phase(app, accent, host);
   tour_phase(app, accent, dark);
-  chips_phase(app, in.ui_time, accent, host);
+  chips_phase(app, in.now, in.ui_time, accent, host);
   // Phase 30: release check.
   release_check_phase(app, in.ui_time);
   // The About page, the cheat sheet, the first-run guide and Help.
   if (app.about_open) start_release_check(app);
   about_phase(app, accent, host);
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
-  first_run_phase(app);
+  first_run_phase(app, in.now);
+  settings_window_phase(app);
   help_phase(app, in.ui_time);
   // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
   const TimeWindowOutcomes time_windows = time_windows_phase(app);
@@ -263,7 +264,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   out.next_frame_within = last_steps(app, in);
   if (captures.busy || replay_playing) out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));
   if (app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
-  if (const auto ui_frame = take_ui_frame_request()) {
+  // What the UI asked for (fades, slides, chips), unless the window is hidden.
+  if (const auto ui_frame = take_ui_frame_request(); ui_frame && !(app.started_hidden && !app.user_active)) {
     const auto soon = std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(*ui_frame));
     out.next_frame_within = std::min(out.next_frame_within, std::max(soon, milliseconds(16)));
   }

@@ -1,6 +1,7 @@
 #include "app/frame/notices_phase.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/alerts/home_status.hpp"
 #include "app/alerts/rules.hpp"
@@ -17,6 +18,7 @@
 #include "app/ui/help/help_hub.hpp"
 #include "app/ui/help/tour.hpp"
 #include "app/ui/notices/notices.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/clock.hpp"
 
@@ -30,7 +32,7 @@ void notices_save_settings(const App& app) {
 
 // The finish steps of the first-run guide: done and saved, the active pane
 // on the site, the GPS toast, the tour.
-void finish_first_run(App& app, const std::string& site, bool by_gps, bool tour) {
+void finish_first_run(App& app, const std::string& site, bool by_gps, bool tour, Instant now) {
   app.settings.setup_done = true;
   notices_save_settings(app);
   Pane& pane = active_pane(app);
@@ -39,7 +41,8 @@ void finish_first_run(App& app, const std::string& site, bool by_gps, bool tour)
     pane.center_x = mercator_x(s->lon);
     pane.center_y = mercator_y(s->lat);
   }
-  if (by_gps) push_status_toast(app, "Nearest radar: " + site + " \u2014 change it any time in the panel", ToastKind::Info);
+  if (by_gps)
+    push_toast(app.toasts, "Nearest radar: " + site + " \u2014 change it any time in the panel", ToastKind::Info, now);
   if (tour) start_tour(app.tour);
 }
 
@@ -110,7 +113,7 @@ void cheat_sheet_close_step(App& app, bool drawn, std::span<const KeyPress> left
   if (cheat_sheet_closes(in)) app.cheat_sheet_open = false;
 }
 
-void first_run_phase(App& app) {
+void first_run_phase(App& app, Instant now) {
   auto& fr = app.first_run;
   if (fr.open) {
     if (fr.fix) {
@@ -119,7 +122,7 @@ void first_run_phase(App& app) {
         app.settings.default_site = site;
         fr.open = false;
         fr.fix.reset();
-        finish_first_run(app, site, true, false);
+        finish_first_run(app, site, true, false, now);
       }
     }
   }
@@ -141,7 +144,7 @@ void first_run_phase(App& app) {
     if (out.choice != FirstRunChoice::Nothing) {
       fr.open = false;
       fr.fix.reset();
-      finish_first_run(app, app.settings.default_site, false, out.choice == FirstRunChoice::WithTour);
+      finish_first_run(app, app.settings.default_site, false, out.choice == FirstRunChoice::WithTour, now);
     } else if (!window_open) {
       fr.open = false;
       fr.fix.reset();
@@ -151,6 +154,23 @@ void first_run_phase(App& app) {
     app.settings.setup_done = true;
     notices_save_settings(app);
   }
+}
+
+void settings_window_phase(App& app) {
+  auto& state = app.settings_window;
+  state.was_open = state.open;
+  if (state.open) {
+    if (auto window =
+            show_side_drawer(app.drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
+      if (begin_tool_window(*window)) {
+        note_window(window->title);
+        show_settings_window(state, app.settings);
+      }
+      ImGui::End();
+    }
+  }
+  if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.first_run);
+  if (std::exchange(state.tour_requested, false)) start_tour(app.tour);
 }
 
 void help_phase(App& app, double ui_time) {
@@ -185,7 +205,9 @@ void tour_phase(App& app, ImU32 accent, bool dark) {
   tour.anchors = {};
 }
 
-void chips_phase(App& app, double ui_time, ImU32 accent, ActionHost& host) {
+void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost& host) {
+  // Streamer mode shows the map alone.
+  if (app.streamer_mode) return;
   const Pane& pane = active_pane(app);
   const std::optional<std::string> pane_error =
       pane.error.empty() ? std::nullopt : std::optional<std::string>(pane.error);
@@ -194,7 +216,7 @@ void chips_phase(App& app, double ui_time, ImU32 accent, ActionHost& host) {
     auto fx = apply_error_chip_outcome(app.error_chip, out, ui_time);
     if (fx.copy) {
       host.copy_text(std::move(*fx.copy));
-      push_status_toast(app, "Error copied", ToastKind::Success);
+      push_toast(app.toasts, "Error copied", ToastKind::Success, now);
     }
   }
   std::optional<std::string> newer;

@@ -33,13 +33,15 @@ bool cheat_sheet_phase(App& app, double ui_time, ImU32 accent, bool dark);
 // bindings left over (the '?' that opened it was theirs).
 void cheat_sheet_close_step(App& app, bool drawn, std::span<const KeyPress> leftover, const ImGuiIO& io);
 // The welcome window while open, a GPS fix, the choice and the finish.
-void first_run_phase(App& app);
+void first_run_phase(App& app, Instant now);
+// "Settings" in the drawer while open; then its requests (set up again, the tour).
+void settings_window_phase(App& app);
 // The Help page while `help_open`.
 void help_phase(App& app, double ui_time);
 // The guided tour over the anchors the chrome registered.
 void tour_phase(App& app, ImU32 accent, bool dark);
 // The error chip, the update chip and the launch sweep.
-void chips_phase(App& app, double ui_time, ImU32 accent, ActionHost& host);
+void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost& host);
 // The strip of icon buttons at the top right (the tour's fourth anchor).
 void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host);
 // Warning banners and toasts: expired, drawn, a clicked toast dismissed.

@@ -18,6 +18,7 @@
 #include "app/pane/feature_detail.hpp"
 #include "app/state/drawer_state.hpp"
 #include "app/state/notice_state.hpp"
+#include "app/state/settings_window_state.hpp"
 
 namespace gustline {
 
@@ -150,6 +151,7 @@ struct UiState {
   TourState tour;
   FirstRunState first_run;
   bool about_open = false;
+  SettingsWindowState settings_window;
 };
 
 }  // namespace gustline

@@ -53,6 +53,7 @@ class Frame : public ::testing::Test {
     FrameInput in;
     in.now = t;
     in.focused = focused;
+    in.ui_time = 2;  // past the launch sweep, before the release check
     return in;
   }
   std::filesystem::path goto_file() const { return *goto_link_path(); }
@@ -199,6 +200,9 @@ TEST_F(Frame, ChangedSettingsAreSavedByTheFrame) {
 }
 
 TEST_F(Frame, CloseToBackgroundAndPace) {
+  // Nothing fetched, so no failure toast asks for faster frames meanwhile.
+  app.last_feed_refresh = t0;
+  app.panes.back().site.reset();
   FrameInput close = at(t0);
   close.close_requested = true;
   EXPECT_FALSE(run(close).cancel_close_and_minimise);
@@ -368,6 +372,7 @@ TEST(StatusToasts, AgeInSeconds) {
 // The Placefile Manager page drawn by the frame from the record, used like a
 // user would: the frame applies what the page answered after its phase.
 TEST_F(Frame, AppliesThePlacefileManagersEdits) {
+  app.settings.reduce_motion = true;  // the drawer shows the page in place, without its slide-in
   app.placefile_manager.open = true;
   app.settings.placefiles = {{"https://a.example/1.txt", true, 1.0f}};
   app.settings.plugins = {{"hail", "/opt/hail", {}, 60, true}};

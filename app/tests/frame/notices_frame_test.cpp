@@ -7,19 +7,25 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tasks/release_check.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
 #include "app/ui/help/help_hub.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "base/fs.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/gps_fake.hpp"
+#include "test-support/silent_gpsd.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -48,6 +54,8 @@ class NoticesFrame : public ::testing::Test {
     app.settings.reduce_motion = true;
     app.saved_settings = app.settings;
     app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
+    // No site: the pane's data step starts no fetch, so its error is the test's.
+    app.panes.back().site.reset();
   }
   void frame() { ui.frame([&] { update_frame(app, at()); }); }
   std::function<void()> draw() {
@@ -65,13 +73,15 @@ TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
   active_pane(app).error = "Archive volume failed: HTTP 503";
   frame();
   frame();
+  frame();
   const auto chip = ui.find("Archive volume failed: HTTP 503");
   ASSERT_TRUE(chip);
   ASSERT_TRUE(ui.click(*chip, draw()));
   EXPECT_STREQ(ImGui::GetClipboardText(), "Archive volume failed: HTTP 503");
-  ASSERT_FALSE(app.toasts.empty());
-  EXPECT_EQ(app.toasts.back().text, "Error copied");
-  EXPECT_EQ(app.toasts.back().kind, ToastKind::Success);
+  const auto copied = std::find_if(app.toasts.begin(), app.toasts.end(),
+                                   [](const StatusToast& t) { return t.text == "Error copied"; });
+  ASSERT_NE(copied, app.toasts.end());
+  EXPECT_EQ(copied->kind, ToastKind::Success);
   // The pane still holds the error: the chip does not come back for it.
   frame();
   frame();
@@ -121,13 +131,59 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
   EXPECT_TRUE(app.tour.open);
   EXPECT_TRUE(app.help_open);  // the page stays open
+  frame();  // the card knows its size from its second frame on
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   ASSERT_TRUE(ui.click("Skip tour", draw()));
   EXPECT_FALSE(app.tour.open);
   ASSERT_TRUE(ui.click("Close", draw()));
   EXPECT_FALSE(app.help_open);
   frame();
-  EXPECT_TRUE(app.drawer.stack.empty());
+  EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
+}
+
+TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
+  FrameActionHost host(app);
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
+  frame();
+  frame();
+  ASSERT_TRUE(app.settings_window.open);
+  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kSettingsTitle});
+  EXPECT_TRUE(ui.find(kSettingsTitle, "Hotkeys"));
+  ASSERT_TRUE(ui.click("Take the tour\u2026", draw()));
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_FALSE(app.settings_window.tour_requested);
+  ASSERT_TRUE(ui.click("Set up again\u2026", draw()));
+  EXPECT_TRUE(app.first_run.open);
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
+  ASSERT_TRUE(ui.click("Close", draw()));
+  EXPECT_FALSE(app.settings_window.open);
+}
+
+TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {
+  FrameActionHost host(app);
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::About}, host);
+  frame();
+  frame();
+  EXPECT_TRUE(app.about_open);
+  EXPECT_TRUE(ui.find("About Gustline", "Version 0.12.0-beta.1"));
+  // Opening About also starts the release check (here against nothing: it fails quietly).
+  EXPECT_FALSE(std::holds_alternative<release_status::NotStarted>(app.release_check));
+  app.tour.step = 2;
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Tour}, host);
+  EXPECT_TRUE(app.tour.open);
+  EXPECT_EQ(app.tour.step, 0u);  // a start restarts at the first stop
+  app.first_run.query = "birm";
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Setup}, host);
+  EXPECT_TRUE(app.first_run.open);
+  EXPECT_TRUE(app.first_run.query.empty());
+  frame();
+  frame();
+  EXPECT_TRUE(ui.find(kWelcomeTitle, "Show me the radar"));
+  ASSERT_TRUE(ui.click("Show me the radar", draw()));
+  EXPECT_FALSE(app.first_run.open);
+  EXPECT_EQ(active_pane(app).site, std::optional<std::string>(app.settings.default_site));
+  for (const auto& t : app.toasts) EXPECT_NE(t.text.rfind("Nearest radar", 0), 0u) << "a toast without GPS";
 }
 
 // A gpsd log of `seconds` one-second cycles at (lat, west longitude), with a fix or without.
@@ -155,6 +211,7 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   const auto port = test_support::free_loopback_port();
   app.first_run.gpsd_port = port;
   // No gpsd yet: the note, and no receiver left behind, twice over.
+  frame();  // the welcome window knows its size from its second frame on
   for (int i = 0; i < 2; ++i) {
     frame();
     ASSERT_TRUE(ui.click("Use my location", draw()));
@@ -176,9 +233,11 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   EXPECT_EQ(app.settings.default_site, "KLOT");
   EXPECT_EQ(active_pane(app).site, std::optional<std::string>("KLOT"));
   EXPECT_FALSE(app.first_run.fix);
-  ASSERT_FALSE(app.toasts.empty());
-  EXPECT_EQ(app.toasts.back().text, "Nearest radar: KLOT \u2014 change it any time in the panel");
-  EXPECT_EQ(app.toasts.back().kind, ToastKind::Info);
+  const auto toast = std::find_if(app.toasts.begin(), app.toasts.end(), [](const StatusToast& t) {
+    return t.text == "Nearest radar: KLOT \u2014 change it any time in the panel";
+  });
+  ASSERT_NE(toast, app.toasts.end());
+  EXPECT_EQ(toast->kind, ToastKind::Info);
   // setup_done is in the settings file at once.
   const Settings saved = load_settings();
   EXPECT_TRUE(saved.setup_done);
@@ -189,25 +248,26 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
 
 TEST_F(NoticesFrame, AReceiverDroppedBeforeAnyFixLetsItsReaderGo) {
   restart_first_run(app.first_run);
-  const auto port = test_support::free_loopback_port();
-  test_support::TempDir dir;
-  // gpsd answers but never has a fix: the reader waits in its read.
-  test_support::GpsFake fake(write_gps_log(dir.path(), 0, 0, false, 600), port);
-  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
-  app.first_run.gpsd_port = port;
-  ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
+  // gpsd answers but never reports: the reader waits in its read.
+  auto gpsd = std::make_unique<test_support::SilentGpsd>();
+  app.first_run.gpsd_port = gpsd->port();
   frame();
+  frame();
+  ASSERT_TRUE(ui.click("Use my location", draw()));
+  ASSERT_TRUE(app.first_run.fix);
   EXPECT_TRUE(ui.find(kWelcomeTitle, "Finding the nearest radar\u2026"));
-  // Setting up again drops the receiver: the reader's socket is shut, so the
-  // drop returns instead of waiting for a fix that never comes.
+  // Setting up again drops the receiver: its socket is shut, so the drop
+  // returns instead of waiting for a fix that never comes, and the daemon
+  // sees the connection go.
   auto dropped = std::async(std::launch::async, [&] { restart_first_run(app.first_run); });
-  EXPECT_TRUE(test_support::wait_until(
-      [&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s))
-      << "the reader still holds its socket";
-  if (dropped.wait_for(0s) == std::future_status::ready) {
+  const bool returned =
+      test_support::wait_until([&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s);
+  EXPECT_TRUE(returned) << "the reader still holds its socket";
+  if (returned) {
     EXPECT_FALSE(app.first_run.fix);
+    EXPECT_TRUE(test_support::wait_until([&] { return gpsd->closed_by_peer() == 1; }, 60s));
   }
-  fake.stop();
+  gpsd.reset();  // a reader still blocked ends when the daemon goes
   dropped.wait();
 }
 

@@ -7,28 +7,23 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
+#include "base/ascii.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr const char* kFirstRunLocateGlyph = "\xee\x87\x96";  // U+E1D6
 
-std::string first_run_upper(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 
 }  // namespace
 
 std::vector<const dezova::RadarSite*> first_run_site_rows(std::string_view query) {
-  const std::string q = first_run_upper(query);
+  const std::string q = base::ascii_uppercase(query);
   std::vector<const dezova::RadarSite*> rows;
   for (const auto& s : dezova::nexrad_sites()) {
-    if (q.empty() || first_run_upper(s.id).find(q) != std::string::npos ||
-        first_run_upper(s.name).find(q) != std::string::npos || first_run_upper(s.state).find(q) != std::string::npos)
+    if (q.empty() || base::ascii_uppercase(s.id).find(q) != std::string::npos ||
+        base::ascii_uppercase(s.name).find(q) != std::string::npos || base::ascii_uppercase(s.state).find(q) != std::string::npos)
       rows.push_back(&s);
   }
   return rows;

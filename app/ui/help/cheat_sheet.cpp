@@ -99,7 +99,9 @@ void show_cheat_sheet_overlay(const UiRect& r, ImU32 accent, bool dark, float t,
                         IM_COL32(0, 0, 0, static_cast<int>(std::lround(std::min(255.0f, 150 * t)))));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-  ImGui::Begin("##cheat_sheet_backdrop", nullptr, flags | ImGuiWindowFlags_NoBringToFrontOnFocus);
+  // Above every other window, under the card (which takes the focus after it).
+  ImGui::SetNextWindowFocus();
+  ImGui::Begin("##cheat_sheet_backdrop", nullptr, flags);
   ImGui::End();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();

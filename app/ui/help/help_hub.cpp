@@ -7,6 +7,7 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
+#include "base/ascii.hpp"
 
 namespace gustline {
 namespace {
@@ -99,8 +100,7 @@ const std::array<GlossaryEntry, 15> kGlossary = {{
 
 std::string help_lower(std::string_view text) {
   std::string out(text);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (auto& c : out) c = base::ascii_lower(c);
   return out;
 }
 

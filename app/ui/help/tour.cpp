@@ -156,7 +156,7 @@ TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t ind
   push_card_frame(card);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
-  ImGui::SetNextWindowFocus();
+  // Never focused by force: that would end a press on another window mid-click.
   // The width is the card's; only its height follows the text.
   const float outer = l.card_width + 2 * card.margin.x;
   ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));

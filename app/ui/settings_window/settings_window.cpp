@@ -8,6 +8,7 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
+#include "base/ascii.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -96,10 +97,7 @@ Rgb accent_in_effect(const Settings& s) {
 }
 
 std::string default_site_text(std::string_view typed) {
-  std::string out(typed);
-  for (auto& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return base::ascii_uppercase(typed);
 }
 
 bool unknown_site_warning(std::string_view site) {
