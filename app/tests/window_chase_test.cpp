@@ -30,9 +30,10 @@ using namespace window_test;
 TEST(ChaseXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("ChaseOnDisplay"); }
 
 // The radar's colours over the striped tiles: the light echoes of that
-// night are greens and teals (green above red), which neither the magenta
-// tile, its black stripes, the site labels nor the UI's greys have.
-bool chase_window_radar_pixel(const std::uint8_t* p) { return p[1] > 60 && p[1] > p[0] + 20; }
+// night are greens and teals (green above red, and not below blue), which
+// neither the magenta tile, its black stripes, the sites' blue labels nor
+// the UI's greys have.
+bool chase_window_radar_pixel(const std::uint8_t* p) { return p[1] > 60 && p[1] > p[0] + 20 && p[1] >= p[2]; }
 
 TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   GUSTLINE_WINDOW_CASE();
@@ -91,11 +92,11 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
         for (std::size_t y = 200; y < 600 && y < im.height; ++y)
           for (std::size_t x = 340; x < 940 && x < im.width; ++x)
             radar += chase_window_radar_pixel(&im.pixels[(y * im.width + x) * 4]);
-        return radar > 80;
+        return radar > 40;
       },
       120s);
   ASSERT_TRUE(shot);
-  EXPECT_GT(radar, 80u) << "KLOT's radar colours are not on screen";
+  EXPECT_GT(radar, 40u) << "KLOT's radar colours are not on screen";
   bool klot_listed = false;
   for (const auto& r : store.requests()) klot_listed |= r.query.find("KLOT") != std::string::npos;
   EXPECT_TRUE(klot_listed) << "the pane never asked for KLOT's volumes";

@@ -160,6 +160,13 @@ std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, 
   if (grab.pid == -1 || wait_exit(grab, 60s) != 0) return std::nullopt;
   auto image = gustline::decode_image(slurp(shot));
   if (!image) return std::nullopt;
+  // Kept for a look when asked (a name the inner run keeps: GUSTLINE_ ones
+  // are left out of children): the test's own folder goes with the test.
+  if (const char* keep = std::getenv("WINDOW_TEST_SHOTS")) {
+    std::error_code ec;
+    std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
   return std::move(*image);
 }
 
