@@ -147,9 +147,6 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
     case WindowKind::Volume3d:
       start_volume3d_build(app, host);
       return;
-    case WindowKind::Verify:
-      open_verification_window(app);
-      return;
     default:
       // The windows' own starts (digest, discussion, climatology, release
       // check) come with their windows; until then the flag opens.

@@ -210,14 +210,6 @@ void save_current_workspace(App& app) {
   push_status_toast(app, fmt::format("Saved \u2014 rename \"{}\" in Settings", name), ToastKind::Success);
 }
 
-void open_verification_window(App& app) {
-  app.tool_windows[static_cast<std::size_t>(WindowKind::Verify)] = true;
-}
-
-void restart_first_run_guide(App& app) {
-  app.show_welcome = true;
-}
-
 std::optional<WindowKind> drawer_window_of_title(std::string_view title) {
   for (const auto& t : kWorkspaceDrawerTitles)
     if (t.title == title) return t.window;

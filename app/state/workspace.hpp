@@ -35,10 +35,6 @@ Workspace snapshot_workspace(const App& app);
 // fails is an error toast, not "Saved".
 void save_current_workspace(App& app);
 
-// The warning-verification window opens (its form and fetch come with the
-// window); the first-run guide shows again from its first step.
-void open_verification_window(App& app);
-void restart_first_run_guide(App& app);
 
 // The window a drawer title reopens; none for any other text.
 std::optional<WindowKind> drawer_window_of_title(std::string_view title);
