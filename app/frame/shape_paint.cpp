@@ -18,6 +18,8 @@ std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float wi
       return {x - width / 2, y - height / 2};
     case TextAnchor::LeftMiddle:
       return {x, y - height / 2};
+    case TextAnchor::RightMiddle:
+      return {x - width, y - height / 2};
     case TextAnchor::CentreBottom:
       return {x - width / 2, y - height};
     case TextAnchor::LeftBottom:

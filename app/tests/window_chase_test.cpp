@@ -42,6 +42,7 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   // The chase log on: the chase rows show, and the drive is recorded.
   gustline::Settings settings = gustline::default_settings();
   settings.chase_log = true;
+  settings.setup_done = true;  // no welcome window over the map
   ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
 
   // The drive: eastward along 41.58 N past the radar, a fix every 0.3 s.

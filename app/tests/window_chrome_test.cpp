@@ -49,6 +49,7 @@ TEST(ChromeOnDisplay, PillHintAndACloseByTheDrawnButton) {
     return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
   });
   test_support::TempDir home;
+  write_settings_past_first_run(home.path());
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, "https://tile.openstreetmap.org", tiles.base_url());
   std::string why;

@@ -113,7 +113,7 @@ TEST(DrawerOnDisplay, CheatSheetHelpAndAMutedToast) {
   EXPECT_GT(count_colour(*toast, 77, 163, 255, 12, 880, 345, 1270, 420), 100u) << "no accent-bordered toast";
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
 }
 
 TEST(DrawerOnDisplay, AFreshHomeOpensOnTheWelcomeAndADoneOneDoesNot) {
@@ -135,7 +135,7 @@ TEST(DrawerOnDisplay, AFreshHomeOpensOnTheWelcomeAndADoneOneDoesNot) {
     ASSERT_EQ(::kill(fresh.window.pid, SIGTERM), 0);
     EXPECT_EQ(wait_exit(fresh.window, 60s), 0);
     // Not dealt with yet: the next start asks again.
-    const auto saved = slurp(config_dir(fresh.home.path()) / "settings.json");
+    const auto saved = window_test::slurp(config_dir(fresh.home.path()) / "settings.json");
     EXPECT_EQ(saved.find("\"setup_done\": true"), std::string::npos) << saved;
   }
   {

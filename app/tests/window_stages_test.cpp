@@ -60,6 +60,7 @@ TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
   gustline::Settings settings = gustline::default_settings();
   settings.placefiles = {gustline::PlacefileConfig{web.base_url() + "/pf.txt", true, 1.0f}};
   settings.overlays_on = {"Alerts", "Metar"};
+  settings.setup_done = true;  // no welcome window over the map
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
 
   auto env = window_env_without_basemap(home.path());

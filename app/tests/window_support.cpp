@@ -13,6 +13,8 @@
 #include <png.h>
 #include <thread>
 
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
 #include "app/tiles/vector_source.hpp"
 #include "base/fs.hpp"
 #include "test-support/data.hpp"
@@ -128,6 +130,13 @@ std::map<std::string, std::string> window_env_without_basemap(const std::filesys
 std::filesystem::path gustline_exe() {
   return test_support::binary_dir() / "gustline";
 }
+void write_settings_past_first_run(const std::filesystem::path& home) {
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;
+  std::filesystem::create_directories(config_dir(home));
+  if (!gustline::try_save_settings_in(config_dir(home), settings)) ADD_FAILURE() << "settings not written";
+}
+
 std::filesystem::path config_dir(const std::filesystem::path& home) {
   return home / "config" / "gustline" / "config";
 }

@@ -63,6 +63,9 @@ std::map<std::string, std::string> window_env_without_basemap(const std::filesys
 void add_rewrite(std::map<std::string, std::string>& env, const std::string& from, const std::string& to);
 
 std::filesystem::path gustline_exe();
+// Writes the default settings with the first-run guide done, so the
+// welcome window does not cover the map a test looks at.
+void write_settings_past_first_run(const std::filesystem::path& home);
 std::filesystem::path config_dir(const std::filesystem::path& home);  // holds settings.json
 std::filesystem::path cache_dir(const std::filesystem::path& home);
 

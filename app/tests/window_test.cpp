@@ -137,6 +137,7 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
     return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
   });
   test_support::TempDir home;
+  write_settings_past_first_run(home.path());
   const std::string exe = (test_support::binary_dir() / "gustline").string();
   auto env = window_env(home.path());
   // A raster pane still asks for the vector tiles' place names: their host
@@ -216,6 +217,7 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
     return test_support::FixtureResponse{200, {{"Content-Type", "application/x-protobuf"}}, tile};
   });
   test_support::TempDir home;
+  write_settings_past_first_run(home.path());
   const std::string exe = (test_support::binary_dir() / "gustline").string();
   auto env = window_env(home.path());
   env["GUSTLINE_TEST_REWRITE"] = host + "=" + server.base_url();
@@ -269,6 +271,7 @@ TEST(WindowOnDisplay, BoundKeysSplitThePanesAndSaveAWorkspace) {
   save.action = gustline::binding_action::Palette{gustline::palette_action::SaveWorkspace{}};
   settings.keybinds = {panes, save};
   settings.seeded_workspaces = true;  // no starter workspaces: the saved one is the first
+  settings.setup_done = true;
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
   const std::string exe = (test_support::binary_dir() / "gustline").string();
   const auto env = window_env_without_basemap(home.path());

@@ -156,7 +156,7 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
     strip = find_strip(im);
     return strip && std::abs(strip->fraction() - 0.875) < 0.02;
   });
-  ASSERT_TRUE(live && strip) << slurp(window.err);
+  ASSERT_TRUE(live && strip) << window_test::slurp(window.err);
   EXPECT_NEAR(strip->fraction(), 0.875, 0.02);
   // The strip is the scrubber's, at the bottom centre, 884 to 900 points wide.
   EXPECT_NEAR((strip->x0 + strip->x1) / 2.0, 640, 4);
@@ -190,8 +190,8 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
     const int y = (row.first + row.second) / 2;
     ASSERT_TRUE(click_at(home.path(), first_surface_x(*menu, scrubber_x0, y) + 15, y));
     const std::string line = fmt::format("loop saved: {} (4 frames)", (out / file).string());
-    ASSERT_TRUE(test_support::wait_until([&] { return slurp(window.err).find(line) != std::string::npos; }, 240s))
-        << slurp(window.err);
+    ASSERT_TRUE(test_support::wait_until([&] { return window_test::slurp(window.err).find(line) != std::string::npos; }, 240s))
+        << window_test::slurp(window.err);
   };
   export_as(2, "gustline-loop.gif");
   export_as(1, "gustline-loop.mp4");
@@ -209,7 +209,7 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   EXPECT_EQ(mp4->width, 1280u);
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
 }
 
 }  // namespace

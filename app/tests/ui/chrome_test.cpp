@@ -266,7 +266,7 @@ TEST(AppMenu, RowsClickedInTheMenu) {
   ASSERT_TRUE(h.ui.click("Caption shared images", draw));
   EXPECT_FALSE(h.app.settings.share_card);
   ASSERT_TRUE(h.ui.click("Set up again…", draw));
-  EXPECT_TRUE(h.app.tool_windows[static_cast<std::size_t>(WindowKind::Setup)]);
+  EXPECT_TRUE(h.app.first_run.open);
   EXPECT_FALSE(h.requests.close);
   ASSERT_TRUE(h.ui.click("Exit", draw));
   EXPECT_TRUE(h.requests.close);

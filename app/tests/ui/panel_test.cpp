@@ -321,7 +321,7 @@ TEST(SiteRows, FilterNetworksDistancesAndOrder) {
   for (const auto& r : tx)
     EXPECT_TRUE(r.region == "TX" || r.id.find("TX") != std::string::npos || r.name.find("TX") != std::string::npos)
         << r.id;
-  EXPECT_TRUE(std::is_sorted(tx.begin(), tx.end(), [](const SiteRow& a, const SiteRow& b) { return a.id < b.id; }));
+  EXPECT_TRUE(std::is_sorted(tx.begin(), tx.end(), [](const PanelSiteRow& a, const PanelSiteRow& b) { return a.id < b.id; }));
   const auto all = site_rows("", 0, 0, {}, 0, false);
   EXPECT_EQ(all.size(), dezova::nexrad_sites().size() + dezova::tdwr_sites().size() + dezova::dwd_sites().size());
   const std::pair<std::span<const dezova::RadarSite>, std::string_view> networks[] = {
@@ -329,7 +329,7 @@ TEST(SiteRows, FilterNetworksDistancesAndOrder) {
   for (const auto& [table, label] : networks)
     for (const auto& s : table) {
       const auto rows = site_rows(std::string(s.id), 0, 0, {}, 0, false);
-      const auto it = std::find_if(rows.begin(), rows.end(), [&](const SiteRow& r) { return r.id == s.id; });
+      const auto it = std::find_if(rows.begin(), rows.end(), [&](const PanelSiteRow& r) { return r.id == s.id; });
       ASSERT_NE(it, rows.end()) << s.id;
       EXPECT_EQ(it->network, label) << s.id;
     }

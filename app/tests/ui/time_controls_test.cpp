@@ -167,7 +167,7 @@ TEST(ScrubberHandOffTexts, AgesWidthsFreshnessAndRain) {
   EXPECT_TRUE(scan_is_fresh(now - 899s, now));
   EXPECT_FALSE(scan_is_fresh(now - 900s, now));
   EXPECT_TRUE(scan_is_fresh(now + 5s, now));
-  const RainArrival rain[] = {{"Joliet", 12}, {"Aurora", 7.4f}, {"Elgin", 7.4f}};
+  const ScrubberRainArrival rain[] = {{"Joliet", 12}, {"Aurora", 7.4f}, {"Elgin", 7.4f}};
   EXPECT_EQ(rain_chip_text(rain), "🌧 Aurora ~7 min");
   EXPECT_FALSE(rain_chip_text({}));
 }

@@ -117,7 +117,7 @@ float clamp_finite(float v, float lo, float hi, float fallback) {
   return std::clamp(v, lo, hi);
 }
 
-std::optional<CellMotion> mean_cell_motion(std::span<const dezova::StormCell> cells) {
+std::optional<PanelCellMotion> mean_cell_motion(std::span<const dezova::StormCell> cells) {
   double sx = 0, sy = 0;
   std::size_t n = 0;
   for (const auto& c : cells) {
@@ -134,7 +134,7 @@ std::optional<CellMotion> mean_cell_motion(std::span<const dezova::StormCell> ce
   double dir = std::fmod(std::atan2(my, mx) * 180.0 / std::numbers::pi, 360.0);
   if (dir < 0) dir += 360.0;
   if (dir >= 360.0) dir = 0;
-  return CellMotion{static_cast<float>(dir), static_cast<float>(std::hypot(mx, my))};
+  return PanelCellMotion{static_cast<float>(dir), static_cast<float>(std::hypot(mx, my))};
 }
 
 float main_panel_height(float window_height) {

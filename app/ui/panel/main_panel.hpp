@@ -38,10 +38,10 @@ float clamp_finite(float v, float lo, float hi, float fallback);
 
 // The mean motion of the cells whose direction and speed are both known and
 // finite, averaged as vectors: direction in [0, 360), speed. None without one.
-struct CellMotion {
+struct PanelCellMotion {
   float dir_deg = 0, speed_kt = 0;
 };
-std::optional<CellMotion> mean_cell_motion(std::span<const dezova::StormCell> cells);
+std::optional<PanelCellMotion> mean_cell_motion(std::span<const dezova::StormCell> cells);
 
 // --- the panel --------------------------------------------------------------------
 struct ProductOptionsView {

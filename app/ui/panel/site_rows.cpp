@@ -26,13 +26,13 @@ bool site_matches_filter(std::string_view filter, const dezova::RadarSite& site)
          site_rows_contains_upper(site.state, filter);
 }
 
-std::vector<SiteRow> site_rows(std::string_view filter, double ref_lon, double ref_lat,
+std::vector<PanelSiteRow> site_rows(std::string_view filter, double ref_lon, double ref_lat,
                                std::span<const std::string> favourites, std::uint8_t sort_key, bool reverse) {
-  std::vector<SiteRow> rows;
+  std::vector<PanelSiteRow> rows;
   for (const auto table : {dezova::nexrad_sites(), dezova::tdwr_sites(), dezova::dwd_sites()})
     for (const dezova::RadarSite& s : table) {
       if (!site_matches_filter(filter, s)) continue;
-      SiteRow r;
+      PanelSiteRow r;
       r.id = std::string(s.id);
       r.name = std::string(s.name);
       r.region = std::string(s.state);
@@ -45,16 +45,16 @@ std::vector<SiteRow> site_rows(std::string_view filter, double ref_lon, double r
       r.favourite = std::find(favourites.begin(), favourites.end(), r.id) != favourites.end();
       rows.push_back(std::move(r));
     }
-  const auto key = static_cast<SiteSortKey>(std::min<std::uint8_t>(sort_key, 3));
-  std::stable_sort(rows.begin(), rows.end(), [key](const SiteRow& a, const SiteRow& b) {
+  const auto key = static_cast<PanelSiteSortKey>(std::min<std::uint8_t>(sort_key, 3));
+  std::stable_sort(rows.begin(), rows.end(), [key](const PanelSiteRow& a, const PanelSiteRow& b) {
     switch (key) {
-      case SiteSortKey::Id:
+      case PanelSiteSortKey::Id:
         return a.id < b.id;
-      case SiteSortKey::Name:
+      case PanelSiteSortKey::Name:
         return a.name < b.name;
-      case SiteSortKey::Region:
+      case PanelSiteSortKey::Region:
         return a.region < b.region;
-      case SiteSortKey::Distance:
+      case PanelSiteSortKey::Distance:
         break;
     }
     return std::strong_order(a.distance_km, b.distance_km) < 0;

@@ -14,12 +14,12 @@
 
 namespace gustline {
 
-struct SiteRow {
+struct PanelSiteRow {
   std::string id, name, region;
   std::string_view network;  // "WSR-88D", "TDWR", "DWD"
   float distance_km = 0;
   bool favourite = false;
-  friend bool operator==(const SiteRow&, const SiteRow&) = default;
+  friend bool operator==(const PanelSiteRow&, const PanelSiteRow&) = default;
 };
 
 // An empty filter passes every site; otherwise the identifier, name or
@@ -27,11 +27,11 @@ struct SiteRow {
 bool site_matches_filter(std::string_view filter, const dezova::RadarSite& site);
 
 // Sort keys, as the chooser stores them: identifier, name, region, distance.
-enum class SiteSortKey : std::uint8_t { Id = 0, Name = 1, Region = 2, Distance = 3 };
+enum class PanelSiteSortKey : std::uint8_t { Id = 0, Name = 1, Region = 2, Distance = 3 };
 
 // The rows of the three tables in table order, then sorted (stable) by
 // `key`, reversed when `reverse` is set.
-std::vector<SiteRow> site_rows(std::string_view filter, double ref_lon, double ref_lat,
+std::vector<PanelSiteRow> site_rows(std::string_view filter, double ref_lon, double ref_lat,
                                std::span<const std::string> favourites, std::uint8_t sort_key, bool reverse);
 
 }  // namespace gustline

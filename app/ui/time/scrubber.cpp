@@ -128,9 +128,9 @@ float scrubber_width(float w) {
   return std::min(std::clamp(w - 160.0f, 420.0f, 900.0f), w - 16.0f);
 }
 
-std::optional<std::string> rain_chip_text(std::span<const RainArrival> arrivals) {
+std::optional<std::string> rain_chip_text(std::span<const ScrubberRainArrival> arrivals) {
   if (arrivals.empty()) return std::nullopt;
-  const RainArrival* best = &arrivals.front();
+  const ScrubberRainArrival* best = &arrivals.front();
   for (const auto& a : arrivals)
     if (a.minutes < best->minutes) best = &a;
   return fmt::format("🌧 {} ~{:.0f} min", best->place, best->minutes);

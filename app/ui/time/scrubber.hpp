@@ -77,12 +77,12 @@ std::string scan_age_text(std::int64_t seconds);
 bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now);
 // min(clamp(w - 160, 420, 900), w - 16).
 float scrubber_width(float available_width);
-struct RainArrival {
+struct ScrubberRainArrival {
   std::string place{};
   float minutes = 0;
 };
 // "🌧 {place} ~{minutes} min" of the soonest arrival (the first among equals).
-std::optional<std::string> rain_chip_text(std::span<const RainArrival> arrivals);
+std::optional<std::string> rain_chip_text(std::span<const ScrubberRainArrival> arrivals);
 
 // The control row above the strip.
 struct ScrubberControls {
