@@ -22,6 +22,7 @@
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -66,11 +67,13 @@ class Frame : public ::testing::Test {
 // Waits (briefly) until the runtime's jobs have queued what they report.
 std::vector<TaskError> wait_for_errors(std::size_t n) {
   std::vector<TaskError> got;
-  for (int i = 0; i < 500 && got.size() < n; ++i) {
-    auto more = take_task_errors();
-    got.insert(got.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    if (got.size() < n) std::this_thread::sleep_for(10ms);
-  }
+  test_support::wait_until(
+      [&] {
+        auto more = take_task_errors();
+        got.insert(got.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        return got.size() >= n;
+      },
+      60s, 10ms);
   return got;
 }
 
@@ -326,10 +329,12 @@ TEST_F(Frame, ReleaseCheckStartsOnceAfterThirtySecondsAndItsResultArrives) {
   run(later);
   EXPECT_TRUE(std::holds_alternative<release_status::Checking>(app.release_check));
   start_release_check(app);  // the About page asking too
-  for (int i = 0; i < 500 && std::holds_alternative<release_status::Checking>(app.release_check); ++i) {
-    std::this_thread::sleep_for(10ms);
-    run(later);
-  }
+  test_support::wait_until(
+      [&] {
+        run(later);
+        return !std::holds_alternative<release_status::Checking>(app.release_check);
+      },
+      60s, 10ms);
   EXPECT_EQ(app.release_check, ReleaseStatus{release_status::UpToDate{}});
   EXPECT_EQ(server.request_count(), 1u);
   run(later);
