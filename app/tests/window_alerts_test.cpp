@@ -45,6 +45,7 @@ TEST(AlertsOnDisplay, ARuleWhosePlaceIsGoneShowsItsWarningRow) {
   GUSTLINE_WINDOW_CASE();
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
   gustline::AlertRule rule;
   rule.id = "r1";
   rule.trigger = dezova::rule_trigger::Tds{};
@@ -79,6 +80,7 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
   });
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
   settings.keybinds = {alerts_window_key(gustline::LogicalKey::F6, gustline::WindowKind::Verify)};
   settings.time_display = gustline::TimeDisplay::Utc;
   ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));

@@ -34,6 +34,7 @@ TEST(PanelOnDisplay, F7OpensThePanelAndItsSearchRunsACommand) {
     return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, green_tile};
   });
   test_support::TempDir home;
+  write_settings_past_first_run(home.path());
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, "https://tile.openstreetmap.org", first.base_url());
   add_rewrite(env, "https://a.tile.opentopomap.org", second.base_url());

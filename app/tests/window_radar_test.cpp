@@ -117,6 +117,7 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   ASSERT_TRUE(echo) << "no echo of the volume lies in view";
 
   test_support::TempDir home;
+  write_settings_past_first_run(home.path());
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
               store.server().base_url() + "/unidata-nexrad-level2");
@@ -176,6 +177,7 @@ TEST(RadarOverlaysOnDisplay, LightningStrikesWhereTheFlashesProject) {
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();
   settings.overlays_on = {"GlmLightning"};
+  settings.setup_done = true;  // no welcome window over the map
   ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, "https://noaa-goes19.s3.amazonaws.com", store.server().base_url() + "/noaa-goes19");

@@ -138,6 +138,7 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   }
 
   test_support::TempDir home;
+  write_settings_past_first_run(home.path());
   const auto out = home.path() / "exports";
   std::filesystem::create_directories(out);
   auto env = window_env_without_basemap(home.path());
