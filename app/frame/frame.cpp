@@ -31,6 +31,7 @@
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
+#include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/time_windows.hpp"
 #include "app/frame/captures.hpp"
@@ -215,6 +216,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   verification_phase(app);
   active_warnings_phase(app);
   alert_rules_phase(app);
+  // The storm cells' severities, the "Storm attributes" table and the cell popover.
+  storm_cells_phase(app, accent, in.now, host);
   zone_name_card_phase(app);
   place_windows_phase(app);
   climatology_intake(app);
@@ -224,12 +227,16 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   radar_tool_windows_phase(app);
   // The colour-table editor.
   palette_editor_phase(app);
+  // The Storm Digest and its rewrite's answer.
+  storm_digest_phase(app);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The details popup of a clicked map feature.
   windows.feature_details = feature_details_phase(app);
   // A clicked spotter's details for that popup.
   take_picked_spotter(app);
+  // The follow badge and the chase HUD.
+  storm_follow_phase(app, in.now, accent);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows, host, in.now);
   const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);
