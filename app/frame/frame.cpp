@@ -220,7 +220,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   storm_cells_phase(app, accent, in.now, host);
   zone_name_card_phase(app);
   place_windows_phase(app);
-  climatology_intake(app);
+  climatology_phase(app);
   // The chase, sharing and radio rows (their own window until the App menu hosts them).
   chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
