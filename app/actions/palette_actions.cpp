@@ -13,6 +13,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
+#include "app/state/point_starts.hpp"
 #include "app/state/storm_digest_start.hpp"
 #include "app/state/verification_start.hpp"
 #include "app/state/workspace.hpp"
@@ -124,6 +125,10 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       fill_verification_form(app);
       if (!app.verification_report && !app.verification_rx && !app.verification.office.empty())
         start_verification_fetch(app);
+      return;
+    case WindowKind::Afd:
+      flag = true;
+      start_forecast_discussion_fetch(app);
       return;
     case WindowKind::StormTable:
       flag = !flag;

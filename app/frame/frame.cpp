@@ -28,6 +28,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
+#include "app/frame/point_windows.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
@@ -221,6 +222,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   zone_name_card_phase(app);
   place_windows_phase(app);
   climatology_phase(app);
+  // The point windows: discussion, tropical products, sounding, forecast popover.
+  point_windows_phase(app, host, in.now);
   // The chase, sharing and radio rows (their own window until the App menu hosts them).
   chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.

@@ -18,6 +18,7 @@
 #include "app/settings/records.hpp"
 #include "app/state/feed_stores.hpp"
 #include "app/state/fetch_starts.hpp"
+#include "app/state/point_windows.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
@@ -81,6 +82,8 @@ struct AppFeeds {
   std::optional<std::string> selected_tropical_storm;
   bool tropical_window_open = false;
   std::uint8_t tropical_product_kind = 0;
+  // The forecast popover, the discussion and the observed sounding.
+  PointWindowsState point_windows;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;
