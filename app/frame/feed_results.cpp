@@ -246,6 +246,7 @@ struct Apply {
     arrived.reserve(p.restrictions.size());
     for (auto& area : p.restrictions) arrived.emplace_back(std::move(area.notam_id), std::move(area.feature));
     merge_flight_restrictions(f.flight_restrictions, std::move(arrived));
+    f.tfr_pending = p.pending;
   }
 };
 

@@ -20,6 +20,7 @@
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
+#include "app/frame/map_tool_step.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/notices_phase.hpp"
@@ -28,12 +29,14 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
+#include "app/frame/placefile_items.hpp"
 #include "app/frame/point_windows.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
+#include "app/frame/tile_pack.hpp"
 #include "app/frame/time_windows.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/windows.hpp"
@@ -228,6 +231,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
+  // The offline pack's progress, polled every 250 ms while it runs.
+  if (drain_offline_pack(app)) request_ui_frame_within(0.25);
   // The colour-table editor.
   palette_editor_phase(app);
   // The Storm Digest and its rewrite's answer.
@@ -258,11 +263,21 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   update_overlay_mesh(app);
   // Phase 43: the OBS hint, then the map area with the panes.
   draw_obs_hint(app);
-  draw_map_area(app);
+  {
+    // The placefiles' icons and labels, collected anew for the panes.
+    const auto placefile_items = collect_visible_placefile_items(
+        app, std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now()));
+    draw_map_area(app, placefile_symbols(app, placefile_items));
+  }
   // The window chrome and the pill, or the streamer hint, over the map.
   out.window = chrome_phase(app, {in.decorated, in.maximised, in.os_dark});
   // The main panel under the pill with its App section, and the place searches' answers.
   merge_window_requests(out.window, panel_phase(app, {ImGui::GetIO().DisplaySize.y, in.os_dark, in.now}, host));
+  // The active map tool: Escape (unless a binding took it) ends it; else its chip.
+  const bool escape = std::ranges::any_of(leftover_keys, [](const KeyPress& p) { return p.key == LogicalKey::Escape; });
+  const MapToolStep tool_step = map_tool_chip_phase(app, escape, accent, dark);
+  apply_map_tool_chip_outcome(app, tool_step.chip);
+  out.crosshair_cursor = tool_step.crosshair;
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.

@@ -7,6 +7,7 @@
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/chrome_phase.hpp"
+#include "app/frame/tile_pack.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
@@ -131,6 +132,7 @@ void apply_main_panel_outcome(App& app, MainPanelOutcome o, WindowRequests& wind
     app.settings.smooth_radar = *o.map.smooth;
     for (Pane& p : app.panes) p.smooth = *o.map.smooth;
   }
+  apply_startup_pack_outcome(app, o.map.startup);
   if (o.command) {
     run_palette_action(app, *o.command, host);
     app.panel_search_text.clear();

@@ -33,6 +33,8 @@
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
 #include "app/state/marker_icon_textures.hpp"
+#include "app/state/placefile_icons.hpp"
+#include "app/state/tile_pack.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
@@ -111,6 +113,11 @@ struct AppMapState {
   bool warning_pulse = false;
   MomentColorTables color_tables;
   PaletteMap installed_palettes;
+
+  // The offline tile pack of the view (app/frame/tile_pack).
+  TilePackState tile_pack;
+  // The placefiles' icon sheets as textures (app/frame/fetch_starts/placefile_layers).
+  PlacefileIconTextures placefile_icons;
 
   // Map input and tools
   MapTool tool = MapTool::Interrogate;

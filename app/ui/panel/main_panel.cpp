@@ -189,6 +189,11 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   }
   pack.vector_source_known = app.vector_tiles.has_value();
   v.map = map_section_view(pane.basemap, app.settings, offline_pack_estimate(pack));
+  v.map.startup.pane_site = pane.site;
+  v.map.startup.running = app.tile_pack.job.has_value();
+  v.map.startup.total = app.tile_pack.total;
+  v.map.startup.received = app.tile_pack.received;
+  v.map.startup.failed = app.tile_pack.failed;
   v.menu = app_menu_view(app);
   return v;
 }

@@ -61,6 +61,16 @@ MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, c
                : "Z cycles backgrounds · more styles with Mapbox/MapTiler keys in Settings";
   v.smooth = settings.smooth_radar;
   v.pack = pack;
+  StartupPackView& s = v.startup;
+  if (settings.start_view) s.start_site = settings.start_view->site;
+  s.packable = pack.available;
+  s.tiles = pack.tiles;
+  s.megabytes = pack.megabytes;
+  s.min_zoom = pack.min_zoom;
+  s.max_zoom = pack.max_zoom;
+  s.include_vector = settings.pack_include_vector;
+  s.include_satellite = settings.pack_include_satellite;
+  s.hires_dem = settings.pack_hires_dem;
   return v;
 }
 
@@ -89,6 +99,9 @@ MapSectionOutcome draw_map_section(const MapSectionView& v) {
   bool smooth = v.smooth;
   if (ui_checkbox("Smooth radar data", &smooth)) out.smooth = smooth;
   hover_text("Interpolate between gates instead of drawing hard gate squares");
+  const bool startup_open = ImGui::CollapsingHeader("Startup & offline");
+  note_last_item("Startup & offline");
+  if (startup_open) out.startup = show_startup_and_offline_pack(v.startup);
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include "app/pane/view_bounds.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tiles/basemap.hpp"
+#include "app/ui/startup_pack/startup_pack.hpp"
 
 namespace gustline {
 
@@ -39,12 +40,14 @@ struct MapSectionView {
   std::string_view hint;
   bool smooth = true;
   OfflinePackEstimate pack;
+  StartupPackView startup;  // the "Startup & offline" body
 };
 MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, const OfflinePackEstimate& pack);
 
 struct MapSectionOutcome {
   std::optional<BasemapKind> basemap;
   std::optional<bool> smooth;
+  StartupPackOutcome startup;
   friend bool operator==(const MapSectionOutcome&, const MapSectionOutcome&) = default;
 };
 MapSectionOutcome draw_map_section(const MapSectionView& view);
