@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -37,9 +38,11 @@
 //
 // Both servers run on the first two cores this process may use, one event
 // loop per core; the load runs on the others (as with `taskset`, set per
-// thread). The peer accepts on two loops sharing one listener, reads the
-// head, writes the very bytes the local server answered, and closes as it
-// does (shut the sending side, read to the client's end). The machine is
+// thread). The peer has the local server's shape: two loops, each with a
+// listening socket of its own on the port (SO_REUSEPORT, accepted once the
+// head is in), reads the head, writes the very bytes the local server
+// answered, and closes as it does (at once when nothing follows the head,
+// else shut the sending side and read to the client's end). The machine is
 // shared: read the ratios, which compare figures taken a moment apart.
 
 namespace {
@@ -155,17 +158,22 @@ class OurServer {
 };
 
 // The peer: accept, read to the end of the head, write a fixed answer, then
-// close as the local server does. Two loops on one listener.
+// close as the local server does. Two loops, a listener each on one port.
 class BareServer {
  public:
   explicit BareServer(std::string answer) : answer_(std::move(answer)) {
-    tcp::acceptor& first = loops_[0].acceptor;
-    const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);
-    first.open(at.protocol());
-    first.set_option(tcp::acceptor::reuse_address(true));
-    first.bind(at);
-    first.listen(asio::socket_base::max_listen_connections);
-    loops_[1].acceptor.assign(at.protocol(), ::dup(first.native_handle()));
+    tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);
+    for (auto& l : loops_) {
+      l.acceptor.open(at.protocol());
+      l.acceptor.set_option(tcp::acceptor::reuse_address(true));
+      const int on = 1, defer_seconds = 1;
+      ::setsockopt(l.acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+      l.acceptor.bind(at);
+      l.acceptor.listen(asio::socket_base::max_listen_connections);
+      ::setsockopt(l.acceptor.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds,
+                   sizeof defer_seconds);
+      at = l.acceptor.local_endpoint();
+    }
     for (auto& l : loops_) asio::co_spawn(l.io, accept(l), asio::detached);
     thread_ = std::make_unique<PinnedThread>([this] {
       std::thread second([this] { loops_[1].io.run(); });
@@ -196,8 +204,9 @@ class BareServer {
     auto [ec, n] =
         co_await asio::async_read_until(sock, asio::dynamic_buffer(buf, 8192), "\r\n\r\n", kServeBenchTuple);
     if (ec) co_return;
+    const bool head_only = buf.size() == n;
     std::tie(ec, n) = co_await asio::async_write(sock, asio::buffer(answer_), kServeBenchTuple);
-    if (ec) co_return;
+    if (ec || head_only) co_return;
     sock.shutdown(tcp::socket::shutdown_send, ec);
     char chunk[1024];
     for (;;) {

@@ -4,15 +4,19 @@
 
 #include "app/serve/server.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -142,6 +146,12 @@ struct Conn : std::enable_shared_from_this<Conn> {
   std::string buffer;
   bool eof = false;
   bool head_only = false;  // a HEAD request: the answer without its body
+  // What tells whether the client may still be sending: where a whole head
+  // ended (npos until one did), whether it announced a body, and whether
+  // the last read took less than it could (the socket held no more then).
+  std::size_t head_end = std::string::npos;
+  bool body_announced = false;
+  bool last_read_short = false;
   std::string error;       // why the connection ended early, for the debug log
   ConnHook watch_hook;
 
@@ -320,6 +330,7 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
   c->buffer.resize(had + kReadChunk);
   auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
   c->buffer.resize(had + n);
+  c->last_read_short = n < kReadChunk;
   if (ec == asio::error::eof) {
     c->eof = true;
   } else if (ec) {
@@ -375,6 +386,24 @@ void yield_cores_to_answers() {
   if (lowered) return;
   lowered = true;
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
+// One loop's listening socket on `at`, beside the other loops' ones.
+// Connections are accepted once their first bytes are in (TCP_DEFER_ACCEPT),
+// so the read that follows the accept finds the head instead of waiting for
+// it; a client that stays silent is handed over after a second or so all
+// the same and meets the head's deadline.
+void open_loop_listener(tcp::acceptor& a, const tcp::endpoint& at, std::error_code& e) {
+  a.open(at.protocol(), e);
+  if (!e) a.set_option(tcp::acceptor::reuse_address(true), e);
+  const int on = 1;
+  if (!e && ::setsockopt(a.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+    e = std::error_code(errno, std::generic_category());
+  if (!e) a.bind(at, e);
+  if (!e) a.listen(asio::socket_base::max_listen_connections, e);
+  const int defer_seconds = 1;
+  if (!e)
+    ::setsockopt(a.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
 }
 
 // Sending a file needs at least this rate, on top of the write time-out.
@@ -481,7 +510,9 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     return words.size() > 2 && words[2].starts_with("HTTP/");
   }();
   std::vector<std::pair<std::size_t, std::size_t>> header_at;  // offset, length
+  header_at.reserve(16);
   from = end;
+  if (!has_headers) c->head_end = end;
   while (has_headers && header_at.size() < limits.max_header_lines) {
     LineStatus st;
     while ((st = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
@@ -495,7 +526,10 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
       c->error = "header line is not UTF-8";
       co_return HttpResponse{};
     }
-    if (dezova::trim_whitespace(h).empty()) break;
+    if (dezova::trim_whitespace(h).empty()) {
+      c->head_end = end;
+      break;
+    }
     header_at.emplace_back(from, end - from);
     from = end;
   }
@@ -506,6 +540,12 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   headers.reserve(header_at.size());
   for (const auto& [at, length] : header_at)
     headers.push_back(std::string_view(c->buffer).substr(at, length));
+  // Looked at before any answer is chosen: an early refusal must not close
+  // on a body still on its way.
+  c->body_announced = std::any_of(headers.begin(), headers.end(), [](std::string_view h) {
+    const std::string_view name = dezova::trim_whitespace(h.substr(0, h.find(':')));
+    return base::ascii_iequals(name, "content-length") || base::ascii_iequals(name, "transfer-encoding");
+  });
   disarm(c);
   if (!slots.head_done(*c)) co_return HttpResponse{};
 
@@ -622,9 +662,14 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
   // Lingering close: stop sending, then read and drop what the client still
   // sends (a body, the rest of a long head) for a moment, so that closing
   // with unread bytes does not reset the connection before the client has
-  // read the answer. Only so many linger at once.
+  // read the answer. Only so many linger at once. A client that sent one
+  // whole head, announced no body and had nothing more when it was read
+  // has nothing to drain: its socket is closed at once, which spares every
+  // such answer a shutdown, a wait for the client's end and two reads.
   std::error_code ignored;
-  if (c->sock.is_open() && lingering < state->limits.max_connections) {
+  const bool nothing_unread =
+      c->eof || (c->head_end == c->buffer.size() && c->last_read_short && !c->body_announced);
+  if (c->sock.is_open() && !nothing_unread && lingering < state->limits.max_connections) {
     const RunningCount counted(lingering);
     c->sock.shutdown(tcp::socket::shutdown_send, ignored);
     arm(c, state->limits.linger_timeout);
@@ -708,23 +753,34 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   if (ec) return base::fail(fmt::format("cannot resolve {}: {}", config.bind, ec.message()));
   std::error_code last = asio::error::host_not_found;
   bool bound = false;
-  tcp::acceptor& listener = impl->loops[0]->acceptor;
   for (const auto& entry : results) {
     std::error_code e;
-    listener.open(entry.endpoint().protocol(), e);
-    if (!e) listener.set_option(tcp::acceptor::reuse_address(true), e);
-    if (!e) listener.bind(entry.endpoint(), e);
-    if (!e) listener.listen(asio::socket_base::max_listen_connections, e);
+    tcp::endpoint at = entry.endpoint();
+    // Every loop listens on a socket of its own on the port (SO_REUSEPORT):
+    // the kernel hands each connection to one loop, so no loop wakes for a
+    // connection another one takes and the loops share no accept queue. The
+    // option would let a second server join the port unseen: a plain bind
+    // first, which fails while anyone holds the port, keeps it ours alone.
+    {
+      tcp::acceptor probe(impl->loops[0]->io);
+      probe.open(at.protocol(), e);
+      if (!e) probe.set_option(tcp::acceptor::reuse_address(true), e);
+      if (!e) probe.bind(at, e);
+      if (!e) at = probe.local_endpoint(e);  // the system's choice for port 0
+    }
+    for (auto& loop : impl->loops)
+      if (!e) open_loop_listener(loop->acceptor, at, e);
     if (!e) {
       bound = true;
       break;
     }
     last = e;
     std::error_code ignored;
-    listener.close(ignored);
+    for (auto& loop : impl->loops) loop->acceptor.close(ignored);
   }
   if (!bound)
     return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, last.message()));
+  tcp::acceptor& listener = impl->loops[0]->acceptor;
   const auto local = listener.local_endpoint(ec);
   if (ec)
     return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, ec.message()));
@@ -735,15 +791,6 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
         fmt::format("{} is reachable from other machines: a bearer token is required (--serve-token or the "
                     "serve_token setting)",
                     config.bind));
-  // Every loop accepts on the one listening socket (a copy of its
-  // descriptor), so a loop that is busy simply takes fewer connections.
-  for (std::size_t i = 1; i < impl->loops.size(); ++i) {
-    const int fd = ::dup(listener.native_handle());
-    if (fd < 0) return base::fail(fmt::format("cannot share the listener: {}", std::strerror(errno)));
-    impl->loops[i]->acceptor.assign(local.protocol(), fd, ec);
-    if (ec) return base::fail(fmt::format("cannot share the listener: {}", ec.message()));
-  }
-
   st.places = std::move(config.places);
   st.token = std::move(config.token);
   st.web_root = std::move(config.web_root);
