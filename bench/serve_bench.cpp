@@ -11,12 +11,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/serve/routes.hpp"
@@ -82,6 +84,61 @@ struct ServeBenchCores {
 const ServeBenchCores& cores() {
   static const ServeBenchCores c;
   return c;
+}
+
+// What a task's or process's stat file says of its parent and its user
+// and system time (in seconds).
+struct ServeBenchStat {
+  long parent = 0;
+  double cpu_seconds = 0;
+};
+ServeBenchStat serve_bench_stat(const std::filesystem::path& stat) {
+  std::ifstream in(stat);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = text.rfind(')');
+  if (after_name == std::string::npos || after_name + 2 > text.size()) return {};
+  std::istringstream fields(text.substr(after_name + 2));
+  ServeBenchStat st;
+  std::string skip;
+  fields >> skip >> st.parent;
+  for (int i = 5; i < 14; ++i) fields >> skip;  // pgrp .. cmajflt
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  st.cpu_seconds = static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return st;
+}
+
+// The CPU time the threads of this process pinned to the server's cores
+// (event loops, handler pools) have used: on a shared machine the time a
+// server spends per answer holds where its requests per second do not.
+double in_process_server_cpu_seconds() {
+  cpu_set_t wanted;
+  CPU_ZERO(&wanted);
+  for (const int c : cores().server) CPU_SET(c, &wanted);
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    if (::sched_getaffinity(tid, sizeof set, &set) == 0 && CPU_EQUAL(&set, &wanted))
+      total += serve_bench_stat(task.path() / "stat").cpu_seconds;
+  }
+  return total;
+}
+
+// The CPU time of the processes whose parent is `parent` (nginx's workers).
+double child_processes_cpu_seconds(pid_t parent) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      continue;
+    const ServeBenchStat st = serve_bench_stat(entry.path() / "stat");
+    if (st.parent == parent) total += st.cpu_seconds;
+  }
+  return total;
 }
 
 StatusSources fixed_sources() {
@@ -281,6 +338,7 @@ class NginxPeer {
   ~NginxPeer() { stop(); }
   bool ok() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
+  double cpu_seconds() const { return child_processes_cpu_seconds(pid_); }
 
  private:
   void stop() {
@@ -298,6 +356,8 @@ struct LoadFigures {
   double requests_per_second = 0;
   double p50_us = 0, p99_us = 0;
   long failures = 0;
+  double answered = 0;
+  double cpu_us_per_answer = 0;  // the server's CPU time per answer
 };
 
 // One client: connect, send, read to the end, again until `until`.
@@ -366,7 +426,18 @@ LoadFigures run_load(std::uint16_t port, const std::string& request, std::size_t
   const auto pct = [&](double p) {
     return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
   };
-  return {static_cast<double>(all.size()) / seconds, pct(0.50), pct(0.99), failures.load()};
+  return {static_cast<double>(all.size()) / seconds, pct(0.50), pct(0.99), failures.load(),
+          static_cast<double>(all.size())};
+}
+
+// `run_load` with the CPU time `server_cpu` counts taken around it.
+template <typename Cpu>
+LoadFigures run_load_counting_cpu(Cpu server_cpu, std::uint16_t port, const std::string& request,
+                                  std::size_t connections, std::chrono::milliseconds duration) {
+  const double before = server_cpu();
+  LoadFigures f = run_load(port, request, connections, duration);
+  if (f.answered > 0) f.cpu_us_per_answer = (server_cpu() - before) * 1e6 / f.answered;
+  return f;
 }
 
 double median(std::vector<double> v) {
@@ -393,11 +464,16 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   const std::string nginx_request = test_support::get_request(target, nginx.port());
   std::vector<double> rps, p50, p99, peer_rps, peer_p50, peer_p99, ratio;
   std::vector<double> nginx_rps, nginx_p50, nginx_p99, nginx_ratio;
+  std::vector<double> cpu, peer_cpu, nginx_cpu, nginx_cpu_ratio;
   long failures = 0;
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
-      const LoadFigures a = run_load(ours.port(), request, connections, std::chrono::milliseconds(1000));
-      const LoadFigures b = run_load(peer.port(), peer_request, connections, std::chrono::milliseconds(1000));
+      const LoadFigures a = run_load_counting_cpu(in_process_server_cpu_seconds, ours.port(), request,
+                                                  connections, std::chrono::milliseconds(1000));
+      const LoadFigures b = run_load_counting_cpu(in_process_server_cpu_seconds, peer.port(), peer_request,
+                                                  connections, std::chrono::milliseconds(1000));
+      cpu.push_back(a.cpu_us_per_answer);
+      peer_cpu.push_back(b.cpu_us_per_answer);
       rps.push_back(a.requests_per_second);
       p50.push_back(a.p50_us);
       p99.push_back(a.p99_us);
@@ -407,8 +483,10 @@ void side_by_side(benchmark::State& state, const std::string& target) {
       ratio.push_back(b.requests_per_second > 0 ? a.requests_per_second / b.requests_per_second : 0);
       failures += a.failures + b.failures;
       if (nginx.ok()) {
-        const LoadFigures n =
-            run_load(nginx.port(), nginx_request, connections, std::chrono::milliseconds(1000));
+        const LoadFigures n = run_load_counting_cpu([&] { return nginx.cpu_seconds(); }, nginx.port(),
+                                                    nginx_request, connections, std::chrono::milliseconds(1000));
+        nginx_cpu.push_back(n.cpu_us_per_answer);
+        nginx_cpu_ratio.push_back(n.cpu_us_per_answer > 0 ? a.cpu_us_per_answer / n.cpu_us_per_answer : 0);
         nginx_rps.push_back(n.requests_per_second);
         nginx_p50.push_back(n.p50_us);
         nginx_p99.push_back(n.p99_us);
@@ -422,6 +500,8 @@ void side_by_side(benchmark::State& state, const std::string& target) {
     state.counters["nginx_p50_us"] = median(nginx_p50);
     state.counters["nginx_p99_us"] = median(nginx_p99);
     state.counters["nginx_ratio"] = median(nginx_ratio);
+    state.counters["nginx_cpu_us"] = median(nginx_cpu);
+    state.counters["nginx_cpu_ratio"] = median(nginx_cpu_ratio);
   } else {
     state.SetLabel("nginx not installed: no reference column");
   }
@@ -432,6 +512,8 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   state.counters["peer_p50_us"] = median(peer_p50);
   state.counters["peer_p99_us"] = median(peer_p99);
   state.counters["ratio"] = median(ratio);
+  state.counters["cpu_us"] = median(cpu);
+  state.counters["peer_cpu_us"] = median(peer_cpu);
   state.counters["failures"] = static_cast<double>(failures);
 }
 

@@ -136,11 +136,23 @@ class ConnList {
 };
 
 struct Conn : std::enable_shared_from_this<Conn> {
-  explicit Conn(tcp::socket s) : sock(std::move(s)) {
+  Conn(asio::io_context& io, int fd, tcp kind) : sock(io), raw_fd(fd), protocol(kind) {
     watch_hook.owner = this;
     head_hook.owner = this;
   }
+  ~Conn() {
+    if (raw_fd >= 0) ::close(raw_fd);
+  }
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+  // A connection whose head is in when it is accepted and whose answer fits
+  // the socket's buffer never waits: it is read, answered and closed with
+  // plain calls on `raw_fd` (non-blocking). Only one that must wait joins
+  // the loop's reactor through `sock` (see `conn_on_loop`), which saves the
+  // rest the reactor's registration and removal.
   tcp::socket sock;
+  int raw_fd = -1;
+  tcp protocol;
   Clock::time_point deadline = Clock::time_point::max();
   bool timed_out = false;
   std::string buffer;
@@ -161,6 +173,48 @@ struct Conn : std::enable_shared_from_this<Conn> {
   bool reading_head = false;
   ConnHook head_hook;
 };
+
+bool conn_open(const Conn& c) {
+  return c.raw_fd >= 0 || c.sock.is_open();
+}
+
+int conn_fd(Conn& c) {
+  return c.raw_fd >= 0 ? c.raw_fd : c.sock.native_handle();
+}
+
+void conn_close(Conn& c) {
+  if (c.raw_fd >= 0) {
+    ::close(c.raw_fd);
+    c.raw_fd = -1;
+  }
+  std::error_code ignored;
+  c.sock.close(ignored);
+}
+
+// Hands the descriptor to the loop's reactor, for a read or write that
+// must wait. False when the connection is closed.
+bool conn_on_loop(Conn& c, std::error_code& ec) {
+  if (c.raw_fd >= 0) {
+    c.sock.assign(c.protocol, c.raw_fd, ec);
+    if (ec) ::close(c.raw_fd);
+    c.raw_fd = -1;
+  }
+  if (!ec && !c.sock.is_open()) ec = asio::error::bad_descriptor;
+  return !ec;
+}
+
+bool conn_would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+tcp::endpoint endpoint_of(const sockaddr_storage& sa, socklen_t length) {
+  tcp::endpoint e;
+  if (length <= e.capacity()) {
+    std::memcpy(e.data(), &sa, length);
+    e.resize(length);
+  }
+  return e;
+}
 
 void arm(const std::shared_ptr<Conn>& c, std::chrono::milliseconds d) {
   c->deadline = Clock::now() + d;
@@ -193,8 +247,7 @@ class Watchdog {
         if (c.deadline > now) return;
         c.deadline = Clock::time_point::max();
         c.timed_out = true;
-        std::error_code ignored;
-        c.sock.close(ignored);
+        conn_close(c);
       });
     }
   }
@@ -253,8 +306,7 @@ class ConnSlots {
     if (victim)
       asio::post(victim->sock.get_executor(), [victim] {
         victim->error = "closed to make room: its head was the oldest unfinished";
-        std::error_code ignored;
-        victim->sock.close(ignored);
+        conn_close(*victim);
       });
     return true;
   }
@@ -328,7 +380,18 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
   // chunk of its own would be one more large allocation per read.
   const std::size_t had = c->buffer.size();
   c->buffer.resize(had + kReadChunk);
-  auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
+  std::error_code ec;
+  std::size_t n = 0;
+  bool waited = true;
+  if (c->raw_fd >= 0) {
+    const ssize_t got = ::recv(c->raw_fd, c->buffer.data() + had, kReadChunk, 0);
+    waited = got < 0 && conn_would_block(errno);
+    if (got > 0) n = static_cast<std::size_t>(got);
+    if (got == 0) ec = asio::error::eof;
+    if (got < 0 && !waited) ec = std::error_code(errno, std::system_category());
+  }
+  if (waited && conn_on_loop(*c, ec))
+    std::tie(ec, n) = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
   c->buffer.resize(had + n);
   c->last_read_short = n < kReadChunk;
   if (ec == asio::error::eof) {
@@ -401,6 +464,8 @@ void open_loop_listener(tcp::acceptor& a, const tcp::endpoint& at, std::error_co
     e = std::error_code(errno, std::generic_category());
   if (!e) a.bind(at, e);
   if (!e) a.listen(asio::socket_base::max_listen_connections, e);
+  // Connections are taken with plain calls until the queue is empty.
+  if (!e) a.native_non_blocking(true, e);
   const int defer_seconds = 1;
   if (!e)
     ::setsockopt(a.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
@@ -452,6 +517,7 @@ struct LocalServer::Impl {
     tcp::acceptor acceptor{io};
     asio::steady_timer tick{io};
     std::chrono::milliseconds tick_every;
+    tcp protocol = tcp::v4();  // the listener's, and so its connections'
   };
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
   ConnSlots slots;
@@ -477,9 +543,10 @@ bool LocalServer::Impl::host_allowed(const Conn& c, std::string_view header) con
   if (host.empty()) return false;
   for (const auto& name : state->host_names)
     if (host == name) return true;
-  std::error_code ec;
-  const auto local = c.sock.local_endpoint(ec);
-  return !ec && host == address_host_name(local.address());
+  sockaddr_storage sa{};
+  socklen_t length = sizeof sa;
+  if (::getsockname(conn_fd(const_cast<Conn&>(c)), reinterpret_cast<sockaddr*>(&sa), &length) != 0) return false;
+  return host == address_host_name(endpoint_of(sa, length).address());
 }
 
 awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
@@ -620,34 +687,52 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
   const std::uint64_t file_size = r.file ? r.file->size() : 0;
   arm(c, limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
   std::error_code ec;
+  std::string head;
+  std::array<asio::const_buffer, 2> parts;
   if (r.prepared) {
     const std::size_t n = head_only ? r.prepared->head_size : r.prepared->bytes.size();
-    std::tie(ec, std::ignore) =
-        co_await asio::async_write(c->sock, asio::buffer(r.prepared->bytes.data(), n), kTuple);
+    parts = {asio::buffer(r.prepared->bytes.data(), n), asio::const_buffer()};
   } else {
-    const std::string head = response_head(r);
+    head = response_head(r);
     const bool memory_body = !head_only && !r.file;
-    const std::array<asio::const_buffer, 2> parts{
-        asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+    parts = {asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+  }
+  // Most answers fit the socket's buffer: one plain write, and the loop's
+  // reactor only for what is left.
+  if (c->raw_fd >= 0) {
+    iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
+                   {const_cast<void*>(parts[1].data()), parts[1].size()}};
+    msghdr m{};
+    m.msg_iov = io;
+    m.msg_iovlen = parts[1].size() ? 2 : 1;
+    const ssize_t sent = ::sendmsg(c->raw_fd, &m, MSG_NOSIGNAL);
+    if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
+    std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    for (auto& part : parts) {
+      const std::size_t skip = std::min(done, part.size());
+      part += skip;
+      done -= skip;
+    }
+  }
+  if (!ec && parts[0].size() + parts[1].size() > 0 && conn_on_loop(*c, ec))
     std::tie(ec, std::ignore) = co_await asio::async_write(c->sock, parts, kTuple);
-    // A file goes out piece by piece as the client takes it: what is in
-    // flight is the socket's buffer, never the file.
-    if (!ec && r.file && !head_only) {
-      c->sock.native_non_blocking(true, ec);
-      off_t offset = 0;
-      while (!ec && static_cast<std::uint64_t>(offset) < file_size) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
-        const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
-        if (n > 0) continue;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-          std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
-          continue;
-        }
-        ec = n == 0 ? std::make_error_code(std::errc::io_error)
-                    : std::error_code(errno, std::generic_category());
+  // A file goes out piece by piece as the client takes it: what is in
+  // flight is the socket's buffer, never the file.
+  if (!ec && r.file && !head_only && conn_on_loop(*c, ec)) {
+    c->sock.native_non_blocking(true, ec);
+    off_t offset = 0;
+    while (!ec && static_cast<std::uint64_t>(offset) < file_size) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
+      const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
+        continue;
       }
+      ec = n == 0 ? std::make_error_code(std::errc::io_error)
+                  : std::error_code(errno, std::generic_category());
     }
   }
   if (ec && c->error.empty()) c->error = c->timed_out ? "answer timed out" : ec.message();
@@ -669,7 +754,8 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
   std::error_code ignored;
   const bool nothing_unread =
       c->eof || (c->head_end == c->buffer.size() && c->last_read_short && !c->body_announced);
-  if (c->sock.is_open() && !nothing_unread && lingering < state->limits.max_connections) {
+  if (conn_open(*c) && !nothing_unread && lingering < state->limits.max_connections &&
+      conn_on_loop(*c, ignored)) {
     const RunningCount counted(lingering);
     c->sock.shutdown(tcp::socket::shutdown_send, ignored);
     arm(c, state->limits.linger_timeout);
@@ -683,7 +769,7 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
     }
   }
   disarm(c);
-  c->sock.close(ignored);
+  conn_close(*c);
 }
 
 awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
@@ -706,31 +792,52 @@ awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn>
 
 awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   asio::steady_timer pause(loop.io);
+  // The listener is edge-triggered: the loop waits for it only once the
+  // queue is empty, and takes at most a batch before the loop's other
+  // connections get their turn.
+  constexpr int kAcceptBatch = 64;
+  bool queue_empty = true;
   for (;;) {
-    // The client's address comes with the accept: no call to ask for it after.
-    tcp::socket sock(loop.io);
-    tcp::endpoint peer;
-    auto [ec] = co_await loop.acceptor.async_accept(sock, peer, kTuple);
-    if (ec == asio::error::operation_aborted) co_return;
-    if (ec) {
-      base::log_warn(kServeTarget, "accept failed: {}", ec.message());
-      // Out of descriptors: give the open connections a moment to finish.
-      if (ec.value() == EMFILE || ec.value() == ENFILE || ec.value() == ENOBUFS || ec.value() == ENOMEM) {
-        pause.expires_after(std::chrono::milliseconds(100));
-        co_await pause.async_wait(kTuple);
-      }
-      continue;
-    }
-    auto c = std::make_shared<Conn>(std::move(sock));
-    c->address = client_address(peer.address());
-    const ServerLimits& limits = state->limits;
-    if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
-      asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
-    } else if (busy < limits.max_connections) {
-      asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
+    if (queue_empty) {
+      auto [ec] = co_await loop.acceptor.async_wait(tcp::acceptor::wait_read, kTuple);
+      if (ec == asio::error::operation_aborted) co_return;
     } else {
-      std::error_code ignored;
-      c->sock.close(ignored);
+      co_await asio::post(loop.io, asio::use_awaitable);
+    }
+    queue_empty = false;
+    for (int taken = 0; taken < kAcceptBatch && !queue_empty; ++taken) {
+      // The client's address comes with the accept: no call to ask for it after.
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      const int fd = ::accept4(loop.acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+          queue_empty = true;
+        } else if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
+          continue;  // that client is gone; the next one may be waiting
+        } else if (error == EBADF || error == EINVAL) {
+          co_return;  // the listener is closed
+        } else {
+          base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
+          // Out of descriptors: give the open connections a moment to finish.
+          pause.expires_after(std::chrono::milliseconds(100));
+          co_await pause.async_wait(kTuple);
+          break;
+        }
+        continue;
+      }
+      auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol);
+      c->address = client_address(endpoint_of(peer, length).address());
+      const ServerLimits& limits = state->limits;
+      if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
+        asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
+      } else if (busy < limits.max_connections) {
+        asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
+      } else {
+        conn_close(*c);
+      }
     }
   }
 }
@@ -768,8 +875,10 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
       if (!e) probe.bind(at, e);
       if (!e) at = probe.local_endpoint(e);  // the system's choice for port 0
     }
-    for (auto& loop : impl->loops)
+    for (auto& loop : impl->loops) {
       if (!e) open_loop_listener(loop->acceptor, at, e);
+      loop->protocol = at.protocol();
+    }
     if (!e) {
       bound = true;
       break;
