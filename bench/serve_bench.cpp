@@ -45,7 +45,9 @@
 // head is in), reads the head, writes the very bytes the local server
 // answered, and closes as it does (at once when nothing follows the head,
 // else shut the sending side and read to the client's end). The machine is
-// shared: read the ratios, which compare figures taken a moment apart.
+// shared: read the ratios, which compare figures taken a moment apart, and
+// the CPU time each server spends per answer, which other work on its
+// cores does not change much.
 
 namespace {
 

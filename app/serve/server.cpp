@@ -535,17 +535,17 @@ struct LocalServer::Impl {
   awaitable<HttpResponse> answer(std::shared_ptr<Conn> c);
   awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
-  bool host_allowed(const Conn& c, std::string_view header) const;
+  bool host_allowed(Conn& c, std::string_view header) const;
 };
 
-bool LocalServer::Impl::host_allowed(const Conn& c, std::string_view header) const {
+bool LocalServer::Impl::host_allowed(Conn& c, std::string_view header) const {
   const std::string host = host_of(header);
   if (host.empty()) return false;
   for (const auto& name : state->host_names)
     if (host == name) return true;
   sockaddr_storage sa{};
   socklen_t length = sizeof sa;
-  if (::getsockname(conn_fd(const_cast<Conn&>(c)), reinterpret_cast<sockaddr*>(&sa), &length) != 0) return false;
+  if (::getsockname(conn_fd(c), reinterpret_cast<sockaddr*>(&sa), &length) != 0) return false;
   return host == address_host_name(endpoint_of(sa, length).address());
 }
 
