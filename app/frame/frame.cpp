@@ -12,6 +12,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/backtest_start.hpp"
+#include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
@@ -218,8 +219,6 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   zone_name_card_phase(app);
   place_windows_phase(app);
   climatology_intake(app);
-  // The chase, sharing and radio rows (their own window until the App menu hosts them).
-  chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
   // The colour-table editor.
@@ -246,17 +245,20 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
-  // Phase 43: the OBS hint, then the map area with the panes.
-  draw_obs_hint(app);
+  // Phase 43: the map area with the panes (the OBS hint is the chrome's).
   draw_map_area(app);
   // The window chrome and the pill, or the streamer hint, over the map.
   out.window = chrome_phase(app, {in.decorated, in.maximised, in.os_dark});
   // The main panel under the pill with its App section, and the place searches' answers.
   merge_window_requests(out.window, panel_phase(app, {ImGui::GetIO().DisplaySize.y, in.os_dark, in.now}, host));
+  // The map's basemap picker under the button column's "Background map".
+  basemap_popup_phase(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.
   draw_mini_loop_window(app);
+  // The caption card of a captioned capture, drawn in the frames before it.
+  caption_stamp_phase(app, accent, dark);
   // Screenshots: the one handed in delivered, the next asked of the shell.
   const CaptureStep captures = capture_step(app, in.screenshot);
   out.want_screenshot = captures.want_screenshot;
