@@ -32,7 +32,7 @@ TEST(ChaseXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("ChaseOn
 // The pill's panel toggle, and "Connect GPS (gpsd)" in the App section of
 // the panel scrolled to its end (1280 x 800).
 constexpr int kChasePillToggleX = 28, kChasePillToggleY = 29;
-constexpr int kChaseConnectX = 80, kChaseConnectY = 300;
+constexpr int kChaseConnectX = 85, kChaseConnectY = 190;
 
 // The radar's colours over the striped tiles: the light echoes of that
 // night are greens and teals (green above red, and not below blue), which
@@ -88,7 +88,8 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
     return count_colour(im, 230, 30, 200, 8, 20, 300, 300, 700) < 280 * 400 / 10;
   });
   ASSERT_TRUE(panel) << "the pill did not open the panel";
-  ASSERT_TRUE(scroll_at(home.path(), 160, 400, 60));
+  // Over the Map section: the wheel scrolls the panel, not the catalogue list.
+  ASSERT_TRUE(scroll_at(home.path(), 160, 645, 60));
   const auto rows = screenshot_when(home.path(), "rows.png", [](const gustline::RgbaImage&) { return true; });
   ASSERT_TRUE(rows);
   ASSERT_TRUE(test_support::wait_until(
