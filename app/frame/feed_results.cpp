@@ -267,6 +267,7 @@ void collect_visible_warning_features(App& app) {
   const auto on = [&](OverlayKind k) { return overlay_on(app.overlays, k); };
   OverlaySelection sel;
   sel.warnings = on(OverlayKind::Alerts);
+  sel.families = app.alert_filter;
   sel.outlook_day = app.spc_outlook_day;
   sel.winter_day = app.wssi_day;
   sel.rainfall_day = app.ero_day;

@@ -12,6 +12,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/backtest_start.hpp"
+#include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
@@ -227,8 +228,6 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   climatology_phase(app);
   // The point windows: discussion, tropical products, sounding, forecast popover.
   point_windows_phase(app, host, in.now);
-  // The chase, sharing and radio rows (their own window until the App menu hosts them).
-  chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
   // The offline pack's progress, polled every 250 ms while it runs.
@@ -261,8 +260,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
-  // Phase 43: the OBS hint, then the map area with the panes.
-  draw_obs_hint(app);
+  // Phase 43: the map area with the panes (the OBS hint is the chrome's).
   {
     // The placefiles' icons and labels, collected anew for the panes.
     const auto placefile_items = collect_visible_placefile_items(
@@ -278,10 +276,14 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   const MapToolStep tool_step = map_tool_chip_phase(app, escape, accent, dark);
   apply_map_tool_chip_outcome(app, tool_step.chip);
   out.crosshair_cursor = tool_step.crosshair;
+  // The map's basemap picker under the button column's "Background map".
+  basemap_popup_phase(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.
   draw_mini_loop_window(app);
+  // The caption card of a captioned capture, drawn in the frames before it.
+  caption_stamp_phase(app, accent, dark);
   // Screenshots: the one handed in delivered, the next asked of the shell.
   const CaptureStep captures = capture_step(app, in.screenshot);
   out.want_screenshot = captures.want_screenshot;

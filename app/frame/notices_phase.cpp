@@ -1,6 +1,7 @@
 #include "app/frame/notices_phase.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "app/alerts/home_status.hpp"
@@ -10,6 +11,7 @@
 #include "app/platform/version.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/state/alert_level.hpp"
 #include "app/ui/about/about.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
@@ -213,13 +215,16 @@ void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost
 }
 
 void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
+  // Streamer mode shows the map alone.
+  if (app.streamer_mode) return;
   bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   DrawerStripInput in;
   in.panel_open = app.panel_open;
   in.alerts_tab = alerts_tab;
   in.basemap_open = app.basemap_open;
   in.accent = accent;
-  in.alerts_in_view = app.feeds.visible_warnings.size();
+  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
+  in.mute = app.settings.mute_alerts;
   const UiRect r = ui_content_rect();
   ImGui::SetNextWindowPos(ImVec2(r.max_x - 70, r.min_y + 44), ImGuiCond_Always, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -243,6 +248,7 @@ void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
   alerts_tab = flags_after.alerts_tab;
   app.basemap_open = flags_after.basemap_open;
   if (out.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
+  if (out.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
 }
 
 void notices_phase(App& app, Instant now, ImU32 accent, bool dark) {

@@ -101,6 +101,10 @@ struct AppMapState {
   std::size_t active_pane = 0;
   std::optional<Instant> last_goto_poll;
   std::uint8_t spc_outlook_day = 0, spc_outlook_kind = 0, wssi_day = 0, ero_day = 0;
+  // Layer options: the alert categories drawn (tornado, severe, flood,
+  // winter, marine, other) and the storm cells' projected tracks and cones.
+  std::array<bool, 6> alert_filter{true, true, true, true, true, true};
+  bool scit_tracks = true, arrival_cones = false;
   OverlaySwitches overlays{};
   std::uint32_t max_texture_side = 0;
   bool gpu_wind = true;
