@@ -175,6 +175,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   gps_follow_step(app, in.now);
   // Phase 6: position sharing with peers.
   share_step(app, in.now, unix_now);
+  // Phase 7: the cloud sign-in and settings sync.
+  cloud_intake_phase(app);
   // HRRR future radar while the active pane stands past its newest frame.
   future_radar_step(app);
   // Phase 13: background-failure notices.
@@ -208,7 +210,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   about_phase(app, accent, host);
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
   first_run_phase(app, in.now);
-  settings_window_phase(app);
+  settings_window_phase(app, host);
   help_phase(app, in.ui_time);
   // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
   const TimeWindowOutcomes time_windows = time_windows_phase(app);
