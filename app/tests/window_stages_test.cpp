@@ -105,7 +105,8 @@ TEST(StagesOnDisplay, PlacefileShapesWarningOutlinesAndTheMetarStart) {
   const auto hint_pixels = [](const gustline::RgbaImage& im) {
     const int w = static_cast<int>(im.width);
     return std::pair{count_colour(im, 0, 0, 0, 4, w - 300, 10, w - 10, 40),
-                     count_colour(im, 255, 255, 255, 90, w - 300, 10, w - 10, 40)};
+                     // The hint's grey text over its half-dark box.
+                     count_colour(im, 160, 160, 160, 45, w - 300, 10, w - 10, 40)};
   };
   const auto [dark_before, text_before] = hint_pixels(*shot);
   ASSERT_TRUE(press_key(home.path(), "F8"));
