@@ -16,6 +16,9 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/point_starts.hpp"
+#include "app/frame/map_cards.hpp"
+#include "app/frame/station_cards.hpp"
 #include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame_stages.hpp"
@@ -187,6 +190,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // The point tools' answers, and the active radar's freezing level while
   // ZDR columns want it (one request in 900 s).
   take_point_answers(app);
+  take_point_query_answers(app, in.now);
   if (freezing_level_wanted(app)) refresh_site_freezing_level(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
@@ -230,6 +234,11 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   windows.feature_details = feature_details_phase(app);
   // A clicked spotter's details for that popup.
   take_picked_spotter(app);
+  // The open station cards and the pictures of the map's cards.
+  station_cards_phase(app);
+  take_card_pictures(app);
+  // The video window of a direct camera stream.
+  windows.video_window = video_window_phase(app);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows, host, in.now);
   const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/point_starts.hpp"
 #include "app/pane/map_pick.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/pane/site_pick.hpp"
@@ -304,9 +305,17 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     case MapTool::Interrogate:
       interrogate_under_click(app, pane, rect, click);
       break;
+    case MapTool::Sounding:
+      start_sounding_at(app, at.lon, at.lat, base::clock().now());
+      break;
+    case MapTool::Forecast:
+      start_point_forecast(app, at.lon, at.lat, std::chrono::steady_clock::now());
+      break;
+    case MapTool::Climatology:
+      start_climatology_at(app, at.lon, at.lat, base::clock().now());
+      break;
     default:
-      // Soundings, point forecasts and climatology are drawn by their own
-      // windows; the Draw tool works by dragging.
+      // The Draw tool works by dragging.
       break;
   }
   return {MapClick::tool_acted, 0};
