@@ -13,6 +13,8 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
+#include "app/state/point_starts.hpp"
+#include "app/state/storm_digest_start.hpp"
 #include "app/state/verification_start.hpp"
 #include "app/state/workspace.hpp"
 #include "app/tasks/archive_tasks.hpp"
@@ -124,7 +126,21 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       if (!app.verification_report && !app.verification_rx && !app.verification.office.empty())
         start_verification_fetch(app);
       return;
+    case WindowKind::Afd:
+      flag = true;
+      start_forecast_discussion_fetch(app);
+      return;
     case WindowKind::StormTable:
+      flag = !flag;
+      // The first opening of a run: most severe first.
+      if (flag && !app.storm_cells_window.sort_initialised)
+        app.storm_cells_window = {.sort_descending = true, .sort_initialised = true,
+                                  .sort_column = StormCellSortColumn::Severity};
+      return;
+    case WindowKind::Digest:
+      flag = true;
+      start_storm_digest(app);
+      return;
     case WindowKind::AlertRules:
       flag = !flag;
       return;

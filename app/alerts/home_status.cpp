@@ -124,14 +124,35 @@ std::optional<NearestCell> nearest_storm_cell(const std::vector<dezova::StormCel
   return best;
 }
 
+namespace {
+// The point of `points` (16 or 8) a direction falls on; a direction that is
+// not a number is north, never a cast of NaN.
+unsigned compass_index(double direction_deg, unsigned points) {
+  double r = std::fmod(direction_deg, 360.0);
+  if (r < 0) r += 360.0;
+  const double q = std::round(r / (360.0 / points));
+  const unsigned index = std::isfinite(q) && q >= 0 ? static_cast<unsigned>(q) : 0u;
+  return index % points;
+}
+}  // namespace
+
 std::string_view compass_point(float direction_deg) {
   static constexpr std::string_view kPoints[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                                    "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-  float r = std::fmod(direction_deg, 360.0f);
-  if (r < 0) r += 360.0f;
-  const float q = std::round(r / 22.5f);
-  const unsigned index = std::isnan(q) || q < 0 ? 0u : static_cast<unsigned>(q);
-  return kPoints[index & 15u];
+  return kPoints[compass_index(direction_deg, 16)];
+}
+
+std::string_view compass_point_words(float direction_deg) {
+  static constexpr std::string_view kWords[16] = {
+      "north", "north northeast", "northeast", "east northeast", "east", "east southeast", "southeast",
+      "south southeast", "south", "south southwest", "southwest", "west southwest", "west", "west northwest",
+      "northwest", "north northwest"};
+  return kWords[compass_index(direction_deg, 16)];
+}
+
+std::string_view compass_octant(double direction_deg) {
+  static constexpr std::string_view kOctants[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+  return kOctants[compass_index(direction_deg, 8)];
 }
 
 void apply_observation(StatusReport& report, const dezova::NwsStationObservations& station) {

@@ -98,5 +98,9 @@ std::optional<NearestCell> nearest_storm_cell(const std::vector<dezova::StormCel
 // Fills the station and observation fields from the newest observation.
 void apply_observation(StatusReport& report, const dezova::NwsStationObservations& station);
 std::string_view compass_point(float direction_deg);
+// The same 16 points as words ("north northeast"), for speech.
+std::string_view compass_point_words(float direction_deg);
+// The 8 points ("NE"): index round(degrees / 45) modulo 8.
+std::string_view compass_octant(double direction_deg);
 
 }  // namespace gustline

@@ -8,6 +8,7 @@
 #include "app/platform/folders.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/verification_start.hpp"
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
@@ -48,28 +49,21 @@ void verification_phase(App& app) {
                          ? nullptr
                          : site_time_zone(app.panes.at(std::min(app.active_pane, app.panes.size() - 1)).site,
                                           app.settings.time_display);
-  std::optional<VerificationOutcome> outcome;
-  ImGui::SetNextWindowSize(ImVec2(560, 600), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kVerificationTitle, &open)) {
-    note_window(kVerificationTitle);
-    outcome = draw_verification_body(verification_view_model(app.verification, app.verification_report, zone),
-                                     app.verification);
-  }
-  ImGui::End();
+  const auto outcome = show_drawer_page(app.drawer, kVerificationTitle, open, 0, kVerificationWidth, [&] {
+    return draw_verification_body(verification_view_model(app.verification, app.verification_report, zone),
+                                  app.verification);
+  });
   if (outcome) apply_verification_outcome(app, *outcome);
 }
 
 void active_warnings_phase(App& app) {
   if (!app.active_warnings_open) return;
-  std::optional<ActiveWarningsOutcome> outcome;
-  ImGui::SetNextWindowSize(ImVec2(460, 560), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kActiveWarningsTitle, &app.active_warnings_open)) {
-    note_window(kActiveWarningsTitle);
-    outcome = draw_active_warnings_body(
-        active_warnings_view_model(app.active_warnings_view,
-                                   std::chrono::time_point_cast<std::chrono::system_clock::duration>(base::clock().now())));
-  }
-  ImGui::End();
+  const auto outcome =
+      show_popover_page(app.popovers, "warnings", kActiveWarningsTitle, 460, 560, app.active_warnings_open, [&] {
+        return draw_active_warnings_body(active_warnings_view_model(
+            app.active_warnings_view,
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(base::clock().now())));
+      });
   if (outcome) apply_active_warnings_outcome(app.active_warnings_view, *outcome);
 }
 
@@ -79,16 +73,11 @@ void alert_rules_phase(App& app) {
   std::optional<BacktestView> progress;
   if (app.backtest_status) progress = app.backtest_status->view();
   const auto today = std::chrono::floor<std::chrono::days>(base::clock().now());
-  std::optional<AlertRulesOutcome> outcome;
-  // The editor's seven columns want more than the drawer's 380 points; in a
-  // window of its own it opens wide enough for them.
-  ImGui::SetNextWindowSize(ImVec2(1100, 560), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kAlertRulesTitle, &open)) {
-    note_window(kAlertRulesTitle);
-    outcome = show_alert_rules_panel(
-        alert_rules_panel_view(app.settings, app.rules_backtest_day, progress, today, false));
-  }
-  ImGui::End();
+  // The header's gear flips the drawer's quick settings, which the panel shows.
+  const auto outcome = show_drawer_page(app.drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] {
+    return show_alert_rules_panel(
+        alert_rules_panel_view(app.settings, app.rules_backtest_day, progress, today, app.drawer.quick_settings));
+  });
   if (!outcome) return;
   if (outcome->backtest_day) app.rules_backtest_day = *outcome->backtest_day;
   if (outcome->backtest) {
@@ -140,25 +129,15 @@ void place_windows_phase(App& app) {
   if (app.selected_marker && *app.selected_marker >= app.settings.markers.size()) app.selected_marker.reset();
   if (const auto i = app.selected_marker) {
     bool open = true;
-    std::optional<MarkerPopoverOutcome> outcome;
-    ImGui::SetNextWindowSize(ImVec2(260, 0), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin(kMarkerTitle, &open)) {
-      note_window(kMarkerTitle);
-      outcome = show_marker_popover_body(app.settings.markers[*i]);
-    }
-    ImGui::End();
+    const auto outcome = show_popover_page(app.popovers, "marker", kMarkerTitle, 260, 0, open,
+                                           [&] { return show_marker_popover_body(app.settings.markers[*i]); });
     apply_marker_popover_outcome(app, *i, outcome.value_or(MarkerPopoverOutcome{}), open);
   }
   if (app.selected_zone && *app.selected_zone >= app.settings.alert_polygons.size()) app.selected_zone.reset();
   if (const auto z = app.selected_zone) {
     bool open = true;
-    std::optional<ZonePopoverOutcome> outcome;
-    ImGui::SetNextWindowSize(ImVec2(240, 0), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin(kZonePopoverTitle, &open)) {
-      note_window(kZonePopoverTitle);
-      outcome = show_watch_zone_popover_body(app.settings.alert_polygons[*z]);
-    }
-    ImGui::End();
+    const auto outcome = show_popover_page(app.popovers, "zone", kZonePopoverTitle, 240, 0, open,
+                                           [&] { return show_watch_zone_popover_body(app.settings.alert_polygons[*z]); });
     auto& zones = app.settings.alert_polygons;
     if (outcome && outcome->name) zones[*z].name = *outcome->name;
     if (outcome && outcome->remove) {
@@ -170,13 +149,9 @@ void place_windows_phase(App& app) {
   }
   bool& list_open = alert_windows_flag(app, WindowKind::Markers);
   if (!list_open) return;
-  std::optional<MarkerListOutcome> outcome;
-  ImGui::SetNextWindowSize(ImVec2(760, 420), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kMarkersTitle, &list_open)) {
-    note_window(kMarkersTitle);
-    outcome = show_location_markers(app.settings.markers, app.marker_icon_textures);
-  }
-  ImGui::End();
+  const auto outcome = show_drawer_page(app.drawer, kMarkersTitle, list_open, 0, kMarkersWidth, [&] {
+    return show_location_markers(app.settings.markers, app.marker_icon_textures);
+  });
   if (!outcome) return;
   // The icon dialog runs off the frame; its pick arrives in the slot.
   if (outcome->browse_icon) request_file_pick(app, PickKind::MarkerIcon, std::to_string(*outcome->browse_icon));
@@ -200,6 +175,27 @@ void climatology_intake(App& app) {
     app.warning_history = std::move(**reply);
   else
     base::log_warn("gustline::app", "warning history: {}", reply->error());
+}
+
+TornadoClimatologyInputs climatology_inputs(const App& app) {
+  TornadoClimatologyInputs in;
+  if (app.climatology_point) in.point = std::pair{(*app.climatology_point)[1], (*app.climatology_point)[0]};
+  in.tornadoes_loading = app.tornado_tracks.loading;
+  in.tornado_error = app.tornado_tracks.error;
+  in.tornadoes = app.climatology_tracks;
+  in.history = app.warning_history ? &*app.warning_history : nullptr;
+  in.history_pending = app.warning_history_rx != nullptr;
+  return in;
+}
+
+void climatology_phase(App& app) {
+  climatology_intake(app);
+  bool& open = alert_windows_flag(app, WindowKind::Climatology);
+  if (!open) return;
+  const auto csv = show_drawer_page(app.drawer, kClimatologyTitle, open, 0, kClimatologyWidth, [&] {
+    return tornado_climatology_body(tornado_climatology_view(climatology_inputs(app)), app.climatology_tracks);
+  });
+  if (csv && *csv) apply_csv_export(app, **csv);
 }
 
 }  // namespace gustline

@@ -2,12 +2,15 @@
 // The frame's warning and place windows: the "Warning Verification" window
 // (its reply taken, its form, fetch and fly-to applied), the "Active
 // Warnings" cards, the "Alert rules" editor, the watch-zone naming card, the
-// "Marker" and "Watch zone" popovers and the "Location Markers" list. Until
-// the side drawer and the popovers land, each is a window of its own.
+// "Marker" and "Watch zone" popovers, the "Location Markers" list and the
+// "Tornado climatology". The verification, the rules, the markers list and
+// the climatology are drawer pages; the cards and the two place windows are
+// popovers at the click.
 
 #include "app/state/app.hpp"
 #include "app/ui/windows/marker_window.hpp"
 #include "app/ui/windows/rules_window.hpp"
+#include "app/ui/windows/tornado_climatology.hpp"
 #include "app/ui/windows/verification_window.hpp"
 #include "app/ui/windows/warning_cards.hpp"
 
@@ -17,6 +20,12 @@ inline constexpr const char* kVerificationTitle = "Warning Verification";
 inline constexpr const char* kActiveWarningsTitle = "Active Warnings";
 inline constexpr const char* kAlertRulesTitle = "Alert rules";
 inline constexpr const char* kZoneNameTitle = "Name this watch zone";
+inline constexpr const char* kClimatologyTitle = "Tornado climatology";
+// The drawer widths of the pages.
+inline constexpr float kVerificationWidth = 560;
+inline constexpr float kAlertRulesWidth = 380;
+inline constexpr float kMarkersWidth = 520;
+inline constexpr float kClimatologyWidth = 380;
 
 // Typed texts and the switch stored; "Verify" drops the report and starts
 // a fetch (a bad form shows its error and no report); a row clicked points
@@ -50,5 +59,11 @@ void place_windows_phase(App& app);
 // for it gets its selection), then the county's warning history (a failure
 // is logged, the last history kept).
 void climatology_intake(App& app);
+// What the climatology body is given: the selection's point (latitude
+// first), the track set's load, the selection and the county's history.
+TornadoClimatologyInputs climatology_inputs(const App& app);
+// The intakes, then the "Tornado climatology" page while it is open; its
+// CSV button saves the selection through the dialog.
+void climatology_phase(App& app);
 
 }  // namespace gustline

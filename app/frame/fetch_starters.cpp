@@ -56,11 +56,15 @@ void start_model_sounding(App& app) {
 }
 
 void open_tropical_product(App& app, std::string_view key, std::uint8_t kind) {
-  if (!app.feeds.tropical) return;
-  const auto& storms = app.feeds.tropical->storms;
-  const auto it =
-      std::find_if(storms.begin(), storms.end(), [key](const dezova::TropicalStorm& s) { return s.id == key; });
-  if (it == storms.end()) return;
+  const auto* storms = app.feeds.tropical ? &app.feeds.tropical->storms : nullptr;
+  const auto it = storms ? std::find_if(storms->begin(), storms->end(),
+                                        [key](const dezova::TropicalStorm& s) { return s.id == key; })
+                         : std::vector<dezova::TropicalStorm>::const_iterator{};
+  if (!storms || it == storms->end()) {
+    app.product_text_error = "that storm is no longer being advised on";
+    app.product_text.reset();
+    return;
+  }
   const dezova::TropicalStorm storm = *it;
   const std::string_view label = kind == kTropicalAdvisory ? "Advisory" : "Discussion";
   const std::optional<std::string>& url = kind == kTropicalAdvisory ? storm.advisory_url : storm.discussion_url;
@@ -96,9 +100,13 @@ void take_point_answers(App& app) {
   if (auto answer = app.product_text_results->try_recv()) {
     app.product_text_results.reset();
     app.product_text_loading = false;
+    // A product or an error, never both: a stale product never stands beside
+    // an error about another one.
     if (*answer) {
       app.product_text = std::move(answer->value());
+      app.product_text_error.reset();
     } else {
+      app.product_text.reset();
       app.product_text_error = answer->error();
     }
   }

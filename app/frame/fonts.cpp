@@ -13,6 +13,12 @@ bool install_ui_fonts(ImFontAtlas& atlas, float size_px) {
   // The bytes live in the executable's read-only data: the atlas must not
   // try to free them.
   base.FontDataOwnedByAtlas = false;
+  // Latin with its extensions, Greek (µ, Δ) and the punctuation, arrow and
+  // symbol blocks the labels use (—, …, →, ⚠); the atlas only holds the
+  // glyphs a font has, so wide blocks cost nothing where the font is sparse.
+  static const ImWchar text_ranges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x2BFF, 0};
+  static const ImWchar symbol_ranges[] = {0x2000, 0x2BFF, 0};
+  base.GlyphRanges = text_ranges;
   const auto inter = font_inter();
   if (!inter.empty() && atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(inter.data()),
                                                    static_cast<int>(inter.size()), size_px, &base)) {
@@ -22,6 +28,16 @@ bool install_ui_fonts(ImFontAtlas& atlas, float size_px) {
     ImFontConfig fallback;
     fallback.SizePixels = size_px;
     atlas.AddFontDefault(&fallback);
+  }
+  // Merging keeps glyphs the text font already has: DejaVu only fills the
+  // symbols Inter lacks, so they draw instead of "?".
+  const auto symbols = font_dejavu();
+  if (!symbols.empty()) {
+    ImFontConfig merge;
+    merge.FontDataOwnedByAtlas = false;
+    merge.MergeMode = true;
+    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(symbols.data()), static_cast<int>(symbols.size()),
+                               size_px, &merge, symbol_ranges);
   }
   const auto icons = font_phosphor();
   if (!icons.empty()) {

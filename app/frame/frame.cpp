@@ -16,7 +16,6 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
-#include "app/frame/point_starts.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/station_cards.hpp"
 #include "app/frame/fetch_starts/fetch_stages.hpp"
@@ -31,9 +30,11 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
+#include "app/frame/point_windows.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
+#include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/time_windows.hpp"
 #include "app/frame/captures.hpp"
@@ -190,7 +191,6 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // The point tools' answers, and the active radar's freezing level while
   // ZDR columns want it (one request in 900 s).
   take_point_answers(app);
-  take_point_query_answers(app, in.now);
   if (freezing_level_wanted(app)) refresh_site_freezing_level(app, in.now);
   // The GOES image times the map's satellite basemap asked for.
   drain_satellite_times(app.satellite);
@@ -219,15 +219,21 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   verification_phase(app);
   active_warnings_phase(app);
   alert_rules_phase(app);
+  // The storm cells' severities, the "Storm attributes" table and the cell popover.
+  storm_cells_phase(app, accent, in.now, host);
   zone_name_card_phase(app);
   place_windows_phase(app);
-  climatology_intake(app);
+  climatology_phase(app);
+  // The point windows: discussion, tropical products, sounding, forecast popover.
+  point_windows_phase(app, host, in.now);
   // The chase, sharing and radio rows (their own window until the App menu hosts them).
   chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
   // The colour-table editor.
   palette_editor_phase(app);
+  // The Storm Digest and its rewrite's answer.
+  storm_digest_phase(app);
   // Phase 38: the rule backtest the rule window asked for.
   start_rule_backtest(app);
   // The details popup of a clicked map feature.
@@ -239,6 +245,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   take_card_pictures(app);
   // The video window of a direct camera stream.
   windows.video_window = video_window_phase(app);
+  // The follow badge and the chase HUD.
+  storm_follow_phase(app, in.now, accent);
   // The window phases' outcomes, applied once all are drawn.
   apply_window_outcomes(app, windows, host, in.now);
   const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);

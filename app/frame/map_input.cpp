@@ -8,7 +8,8 @@
 #include <fmt/core.h>
 
 #include "app/frame/fetch_starters.hpp"
-#include "app/frame/point_starts.hpp"
+#include "app/frame/point_windows.hpp"
+#include "app/state/point_starts.hpp"
 #include "app/pane/map_pick.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/pane/site_pick.hpp"
@@ -306,9 +307,10 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
       interrogate_under_click(app, pane, rect, click);
       break;
     case MapTool::Sounding:
-      start_sounding_at(app, at.lon, at.lat, base::clock().now());
+      start_sounding_at(app, at.lon, at.lat);
       break;
     case MapTool::Forecast:
+      app.popover_anchor = std::array<float, 2>{click.x, click.y};
       start_point_forecast(app, at.lon, at.lat, std::chrono::steady_clock::now());
       break;
     case MapTool::Climatology:

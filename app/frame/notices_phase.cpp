@@ -11,6 +11,7 @@
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/ui/about/about.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
@@ -54,21 +55,6 @@ ImU32 ui_accent_colour(const App& app, bool os_dark) {
   return IM_COL32(c[0], c[1], c[2], 255);
 }
 
-ShortcutNaming frame_shortcut_naming(const App&) {
-  ShortcutNaming n;
-  n.key_label = [](const KeyboardShortcut& s) {
-    std::string out;
-    if (s.modifiers.ctrl || s.modifiers.command) out += "Ctrl+";
-    if (s.modifiers.alt) out += "Alt+";
-    if (s.modifiers.shift) out += "Shift+";
-    out += variant_name(s.logical_key);
-    return out;
-  };
-  // The catalogue names palette actions; until it is in the record none is named.
-  n.command = [](const PaletteAction&) -> std::optional<CommandName> { return std::nullopt; };
-  return n;
-}
-
 void motion_phase(const App& app) {
   set_ui_motion(app.settings.reduce_motion, false);
 }
@@ -96,7 +82,7 @@ bool cheat_sheet_phase(App& app, double ui_time, ImU32 accent, bool dark) {
   const float t = ui_animations_off() ? 1.0f : cheat_sheet_fade(ui_time, *app.cheat_sheet_opened_at);
   if (t < 1) request_ui_frame_within(0);
   const auto bindings = active_key_bindings(app.settings);
-  const auto rows = shortcut_rows(bindings, frame_shortcut_naming(app));
+  const auto rows = shortcut_rows(bindings, catalogue_shortcut_naming(build_command_registry(app)));
   const auto groups = cheat_sheet_groups(rows);
   show_cheat_sheet_overlay(ui_content_rect(), accent, dark, t, groups);
   return true;
@@ -180,7 +166,7 @@ void help_phase(App& app, double ui_time) {
   HelpHubOutcome out;
   if (begin_tool_window(*window)) {
     note_window(window->title);
-    const auto rows = shortcut_rows(active_key_bindings(app.settings), frame_shortcut_naming(app));
+    const auto rows = shortcut_rows(active_key_bindings(app.settings), catalogue_shortcut_naming(build_command_registry(app)));
     out = show_help_hub(app.help_query, ui_time, rows);
   }
   ImGui::End();

@@ -20,8 +20,6 @@ namespace gustline {
 
 // The accent of the look in use: the user's `accent`, else the theme's.
 ImU32 ui_accent_colour(const App& app, bool os_dark);
-// How this frame names bindings (key labels; the catalogue's titles).
-ShortcutNaming frame_shortcut_naming(const App& app);
 
 // The motion switches from the settings, at the start of the frame.
 void motion_phase(const App& app);

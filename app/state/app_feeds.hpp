@@ -18,7 +18,7 @@
 #include "app/settings/records.hpp"
 #include "app/state/feed_stores.hpp"
 #include "app/state/fetch_starts.hpp"
-#include "app/state/point_query_state.hpp"
+#include "app/state/point_windows.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
@@ -70,10 +70,6 @@ struct AppFeeds {
   bool sounding_window_open = false;
   std::optional<dezova::ModelSounding> model_sounding;
   std::optional<std::string> model_sounding_error;
-  // The balloon sounding nearest the Sounding point and the Forecast point's
-  // answers (app/frame/point_starts).
-  ObservedSoundingState observed_sounding;
-  PointForecastState point_forecast;
   std::shared_ptr<base::Channel<dezova::ProductTextResult>> product_text_results;
   bool product_text_loading = false;
   std::optional<std::string> product_text_error;
@@ -86,6 +82,8 @@ struct AppFeeds {
   std::optional<std::string> selected_tropical_storm;
   bool tropical_window_open = false;
   std::uint8_t tropical_product_kind = 0;
+  // The forecast popover, the discussion and the observed sounding.
+  PointWindowsState point_windows;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;

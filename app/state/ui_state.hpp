@@ -13,9 +13,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/pane/feature_detail.hpp"
+#include "base/channel.hpp"
+#include "base/result.hpp"
 #include "app/state/drawer_state.hpp"
 #include "app/state/notice_state.hpp"
 #include "app/state/settings_window_state.hpp"
@@ -100,6 +104,28 @@ struct VerificationFormState {
   bool loading = false;
 };
 
+// The storm attributes table's sort column, in the order of its headers.
+enum class StormCellSortColumn : std::uint8_t { Severity, Id, Range, MaxDbz, Top, Vil, Poh, Posh, Hail };
+// The table's sort (its open flag is the StormTable window flag). Not saved:
+// the first opening of a run sorts by severity, most severe first.
+struct StormCellWindowState {
+  bool sort_descending = false;
+  bool sort_initialised = false;
+  StormCellSortColumn sort_column = StormCellSortColumn::Severity;
+};
+
+// The language model's rewrite of the storm digest, or why there is none.
+using DigestReply = base::Result<std::string>;
+// The Storm Digest (its open flag is the Digest window flag): the text shown,
+// whether it is the model's rewrite, and the rewrite under way (a newer one
+// replaces the channel, so an older answer is never taken).
+struct StormDigestState {
+  std::string text;
+  bool busy = false;
+  bool enhanced = false;
+  std::shared_ptr<base::Channel<DigestReply>> reply;
+};
+
 // Windows the command catalogue opens (the settings' WindowKind, in order).
 inline constexpr std::size_t kToolWindowCount = 20;
 
@@ -152,6 +178,13 @@ struct UiState {
   FirstRunState first_run;
   bool about_open = false;
   SettingsWindowState settings_window;
+  // The storm cells on screen: the table's sort, the follow badge's short
+  // hint (dropped 5 s after it was set), the chase HUD's last spoken distance
+  // (when, and the whole miles), and the storm digest.
+  StormCellWindowState storm_cells_window;
+  std::optional<std::pair<std::string, Instant>> transient_hint;
+  std::optional<std::pair<Instant, std::int32_t>> chase_spoken_at;
+  StormDigestState digest;
 };
 
 }  // namespace gustline

@@ -1,5 +1,9 @@
 #include "app/state/verification_start.hpp"
 
+#include <cmath>
+#include <limits>
+#include <numbers>
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -7,6 +11,8 @@
 #include "app/tasks/task_errors.hpp"
 #include "base/calendar_day.hpp"
 #include "base/clock.hpp"
+#include "dezova/features/polygon.hpp"
+#include "dezova/feeds/vtec.hpp"
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
@@ -53,9 +59,45 @@ bool take_verification_reply(App& app) {
   return true;
 }
 
+std::string verification_office_from_areas(std::span<const dezova::GeoFeature> areas, double lon, double lat) {
+  if (!std::isfinite(lon) || !std::isfinite(lat)) return {};
+  std::string best;
+  double best_d2 = std::numeric_limits<double>::infinity();
+  for (const auto& area : areas) {
+    if (!area.alert || !area.alert->vtec) continue;
+    const auto code = dezova::read_vtec_line(*area.alert->vtec);
+    if (!code || code->office.empty()) continue;
+    // Degrees squared, longitude shrunk by the latitude: enough to rank areas near one point.
+    const double k = std::cos(lat * std::numbers::pi / 180);
+    double d2 = std::numeric_limits<double>::infinity();
+    if (dezova::point_in_polygon_ring(area.rings, lon, lat)) {
+      d2 = 0;
+    } else {
+      for (const auto& ring : area.rings)
+        for (const auto& [plon, plat] : ring) {
+          if (!std::isfinite(plon) || !std::isfinite(plat)) continue;
+          const double dx = (plon - lon) * k, dy = plat - lat;
+          d2 = std::min(d2, dx * dx + dy * dy);
+        }
+    }
+    if (d2 < best_d2) {
+      best_d2 = d2;
+      best = code->office;
+    }
+  }
+  if (best.size() == 4 && (best[0] == 'K' || best[0] == 'P')) best.erase(0, 1);
+  return best;
+}
+
 void fill_verification_form(App& app) {
-  if (!app.verification.day.empty() || app.panes.empty()) return;
+  if (app.panes.empty()) return;
   const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  if (app.verification.office.empty()) {
+    const double lon = 360 * pane.center_x - 180;
+    const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
+    app.verification.office = verification_office_from_areas(app.alert_features, lon, lat);
+  }
+  if (!app.verification.day.empty()) return;
   const auto when = pane.selected_time.value_or(base::clock().now());
   app.verification.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
 }

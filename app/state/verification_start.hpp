@@ -2,7 +2,11 @@
 // The warning verification's form check and fetch start, its reply intake,
 // and the fill of an empty form when the window opens.
 
+#include <span>
+#include <string>
+
 #include "app/state/app.hpp"
+#include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
 
@@ -16,7 +20,14 @@ void start_verification_fetch(App& app);
 // "verification unavailable: …" above the kept report. True when one came.
 bool take_verification_reply(App& app);
 
-// An empty day field takes the day the active pane shows ("%Y-%m-%d").
+// The office of the warning areas around a point: the office in the VTEC
+// line of the nearest warning with one (an area holding the point is at
+// distance 0), its identifier without the leading K of a four-letter one
+// ("KOUN" gives "OUN"). Empty when no area with a usable point has one.
+std::string verification_office_from_areas(std::span<const dezova::GeoFeature> areas, double lon, double lat);
+
+// An empty office field takes the office of the warning areas around the
+// active pane's centre; an empty day field the day the pane shows ("%Y-%m-%d").
 void fill_verification_form(App& app);
 
 }  // namespace gustline

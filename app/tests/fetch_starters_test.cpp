@@ -98,7 +98,7 @@ TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {
 TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
   gustline::App app;
   gustline::open_tropical_product(app, "al142024", gustline::kTropicalAdvisory);  // nothing loaded
-  EXPECT_FALSE(app.product_text_error);
+  EXPECT_EQ(app.product_text_error, "that storm is no longer being advised on");
   EXPECT_FALSE(app.product_text_results);
 
   dezova::TropicalStorm storm;
@@ -111,8 +111,9 @@ TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
   app.product_text = dezova::ProductText{"old", "old text"};
 
   gustline::open_tropical_product(app, "al152024", gustline::kTropicalAdvisory);  // no such storm
-  EXPECT_FALSE(app.product_text_error);
-  EXPECT_TRUE(app.product_text);
+  EXPECT_EQ(app.product_text_error, "that storm is no longer being advised on");
+  EXPECT_FALSE(app.product_text);  // the product shown was about another storm
+  EXPECT_FALSE(app.product_text_results);
 
   gustline::open_tropical_product(app, "al142024", gustline::kTropicalDiscussion);
   EXPECT_EQ(app.product_text_error, "no Discussion published for Milton");
@@ -146,6 +147,7 @@ TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
   app.product_text_results->send(base::fail("HTTP 404"));
   gustline::take_point_answers(app);
   EXPECT_EQ(app.product_text_error, "HTTP 404");
+  EXPECT_FALSE(app.product_text);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/frame/fonts.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 
 namespace test_support {
 
@@ -159,5 +160,8 @@ bool UiHarness::drag(std::string_view label, float dx, float dy, const Draw& dra
   frame(draw);
   return true;
 }
+
+UiMotionOff::UiMotionOff() { gustline::set_ui_motion(true, false); }
+UiMotionOff::~UiMotionOff() { gustline::set_ui_motion(false, false); }
 
 }  // namespace test_support

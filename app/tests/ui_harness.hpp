@@ -67,4 +67,14 @@ class UiHarness {
   gustline::UiRecorder recorder_;
 };
 
+// Drawer pages and popovers stand still while it lives (the frame's motion
+// switches off), so a click lands where the item was recorded; the
+// switches are back on afterwards.
+struct UiMotionOff {
+  UiMotionOff();
+  ~UiMotionOff();
+  UiMotionOff(const UiMotionOff&) = delete;
+  UiMotionOff& operator=(const UiMotionOff&) = delete;
+};
+
 }  // namespace test_support

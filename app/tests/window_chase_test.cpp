@@ -3,16 +3,21 @@
 // points the pane at KLOT, whose archived volume a loopback object store
 // serves, and the map shows KLOT's radar colours over the striped tiles.
 // The chase log grows with the drive, and the last view saved at SIGTERM
-// is KLOT's.
+// is KLOT's. A GPX track opened through the dialog (answered by the test
+// seam) is reported in a toast: a good file with its point count, a file
+// with a single point as holding none to replay.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
 #include "app/tiles/vector_source.hpp"
+#include "base/fs.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/gps_fake.hpp"
@@ -106,6 +111,79 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
   const std::string saved = slurp(config_dir(home.path()) / "settings.json");
   EXPECT_NE(saved.find("\"KLOT\""), std::string::npos) << "the last view is not KLOT's";
+}
+
+// A drive another program recorded, in GPX 1.1's own form.
+std::string chase_window_gpx(std::size_t points) {
+  std::string gpx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"phone\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+      " <trk><name>Evening drive</name><trkseg>\n";
+  for (std::size_t i = 0; i < points; ++i)
+    gpx += fmt::format("  <trkpt lat=\"41.58{}\" lon=\"-88.3{}\"><time>2022-03-17T00:0{}:00Z</time></trkpt>\n", i, i,
+                       i);
+  return gpx + " </trkseg></trk>\n</gpx>\n";
+}
+
+// Toasts stand at the top right, below the top bar; their border is in the
+// kind's colour (the accent for information, (220, 90, 90) for an error).
+std::size_t chase_window_toast_border(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const int w = static_cast<int>(im.width);
+  return count_colour(im, r, g, b, 12, w - 460, 300, w, 720);
+}
+
+TEST(ChaseOnDisplay, AGpxOpenedThroughTheDialogIsToasted) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
+  settings.accent = gustline::Rgb{40, 190, 250};  // the information toast's border
+  gustline::Binding replay;
+  replay.shortcut.logical_key = gustline::LogicalKey::F7;
+  replay.action = gustline::binding_action::Palette{gustline::palette_action::OpenWindow{gustline::WindowKind::ChaseReplay}};
+  settings.keybinds = {replay};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  // The dialog answers with this path every time; its contents change
+  // between the two picks.
+  const auto track = home.path() / "drive.gpx";
+  ASSERT_TRUE(base::write_file_atomic(track, chase_window_gpx(3)));
+  auto env = window_env_without_basemap(home.path());
+  env["GUSTLINE_TEST_DIALOG_ANSWER"] = track.string();
+  std::string why;
+  const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(press_key(home.path(), "F7")) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(screenshot_when(home.path(), "replay.png", [](const gustline::RgbaImage&) { return true; }));
+
+  // "Open GPX…" is the window's first row; the pick answers a later frame.
+  // A click every 3 s until the toast shows: each toast lives 4 s, so the
+  // stack never grows past the strip looked at.
+  const auto pick_until_toasted = [&](const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::size_t border = 0;
+    test_support::wait_until(
+        [&] {
+          click_at(home.path(), 940, 85);
+          (void)screenshot_when(
+              home.path(), name,
+              [&](const gustline::RgbaImage& im) {
+                border = chase_window_toast_border(im, r, g, b);
+                return border > 200;
+              },
+              3s);
+          return border > 200;
+        },
+        60s, 1ms);
+    return border;
+  };
+  EXPECT_GT(pick_until_toasted("loaded.png", 40, 190, 250), 200u) << "no information toast for the loaded track";
+  // The same pick now finds a single point: nothing to replay.
+  ASSERT_TRUE(base::write_file_atomic(track, chase_window_gpx(1)));
+  EXPECT_GT(pick_until_toasted("one_point.png", 220, 90, 90), 200u)
+      << "no error toast for the one-point file\n" << slurp(window.err);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
 }  // namespace

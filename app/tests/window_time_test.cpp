@@ -193,6 +193,17 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
     const std::string line = fmt::format("loop saved: {} (4 frames)", (out / file).string());
     ASSERT_TRUE(test_support::wait_until([&] { return window_test::slurp(window.err).find(line) != std::string::npos; }, 240s))
         << window_test::slurp(window.err);
+    // "Loop saved" on screen: the success toast's green frame at the top right
+    // (an earlier toast may still stand there; this one adds its own).
+    const auto toast_green = [](const gustline::RgbaImage& im) {
+      return count_colour(im, 61, 213, 107, 20, 860, 330, 1280, 620);
+    };
+    const std::size_t before = toast_green(*menu);
+    const auto toast = screenshot_when(home.path(), "toast-" + file + ".png", [&](const gustline::RgbaImage& im) {
+      return toast_green(im) >= before + 40;
+    });
+    ASSERT_TRUE(toast);
+    EXPECT_GE(toast_green(*toast), before + 40) << "no \"Loop saved\" toast on screen";
   };
   export_as(2, "gustline-loop.gif");
   export_as(1, "gustline-loop.mp4");

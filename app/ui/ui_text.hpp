@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ui/ui_record.hpp"
+
 namespace gustline {
 
 inline void append_utf8(char32_t c, std::string& out) {
@@ -42,6 +44,18 @@ inline void hover_text(std::string_view text) {
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
+}
+
+// A label drawn unformatted and recorded under its text; the weak one in
+// the style's dimmed text colour.
+inline void ui_label(std::string_view text) {
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  note_last_item(text);
+}
+inline void ui_weak_label(std::string_view text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ui_label(text);
+  ImGui::PopStyleColor();
 }
 
 }  // namespace gustline

@@ -10,9 +10,11 @@
 #include <sstream>
 
 #include "app/frame/map_input.hpp"
-#include "app/frame/point_starts.hpp"
+#include "app/frame/point_windows.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
+#include "app/state/point_starts.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 namespace {
@@ -26,6 +28,14 @@ base::SysTime point_starts_at(const char* iso) {
   return t;
 }
 
+// The process clock held at one instant for a test's span.
+struct PointStartsClockAt {
+  explicit PointStartsClockAt(base::SysTime t) { base::set_clock(std::make_shared<base::VirtualClock>(t)); }
+  ~PointStartsClockAt() { base::set_clock(std::make_shared<base::SystemClock>()); }
+  PointStartsClockAt(const PointStartsClockAt&) = delete;
+  PointStartsClockAt& operator=(const PointStartsClockAt&) = delete;
+};
+
 dezova::PointForecast point_starts_forecast(const char* source) {
   dezova::PointForecast f;
   f.source = source;
@@ -36,21 +46,21 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   App app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, -97.49, 35.01, t0);
-  auto& f = app.point_forecast;
-  EXPECT_TRUE(f.window_open);
-  ASSERT_TRUE(f.point);
-  EXPECT_EQ((*f.point)[1], 35.01);
+  auto& f = app.point_windows;
+  EXPECT_TRUE(f.forecast_open);
+  ASSERT_TRUE(f.forecast_point);
+  EXPECT_EQ((*f.forecast_point)[1], 35.01);
   EXPECT_EQ(f.forecast_key, (ForecastCellKey{700, -1950}));
-  ASSERT_TRUE(f.slot);
-  EXPECT_TRUE(std::holds_alternative<PointForecastLoading>(*f.slot));
+  EXPECT_TRUE(std::holds_alternative<PointForecastLoading>(f.forecast));
   ASSERT_TRUE(f.forecast_rx && f.observation_rx);
   ASSERT_TRUE(f.forecast_rx->send(point_starts_forecast("NWS OUN")));
   ASSERT_TRUE(f.observation_rx->send(PointObservation{"KOUN", {}}));
-  take_point_query_answers(app, t0 + 1s);
+  take_point_window_answers(app, t0 + 1s);
   EXPECT_FALSE(f.forecast_rx);
   EXPECT_FALSE(f.observation_rx);
-  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(*f.slot));
-  EXPECT_EQ(std::get<dezova::PointForecast>(*f.slot).source, "NWS OUN");
+  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
+  EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
+  EXPECT_EQ(f.observation_cache.count(ForecastCellKey{700, -1950}), 1u);
 
   struct Case {
     const char* what;
@@ -66,14 +76,14 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    f.slot.reset();
+    f.forecast = std::string("shown before the click");
     start_point_forecast(app, c.lon, c.lat, t0 + 1s + c.after_answer);
     EXPECT_EQ(f.forecast_rx != nullptr, c.fetches);
     EXPECT_EQ(f.observation_rx != nullptr, c.fetches);
-    ASSERT_TRUE(f.slot);
-    EXPECT_EQ(std::holds_alternative<PointForecastLoading>(*f.slot), c.fetches);
+    EXPECT_EQ(std::holds_alternative<PointForecastLoading>(f.forecast), c.fetches);
     if (!c.fetches) {
-      EXPECT_EQ(std::get<dezova::PointForecast>(*f.slot).source, "NWS OUN");
+      ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
+      EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
     }
     f.forecast_rx.reset();
     f.observation_rx.reset();
@@ -84,14 +94,14 @@ TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) 
   App app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, -97.49, 35.01, t0);
-  const auto first = app.point_forecast.forecast_rx;
+  const auto first = app.point_windows.forecast_rx;
   start_point_forecast(app, -96.0, 36.0, t0 + 2s);
   EXPECT_FALSE(first->send(point_starts_forecast("late")));
-  ASSERT_TRUE(app.point_forecast.forecast_rx->send(std::string("no forecast office for this point")));
-  take_point_query_answers(app, t0 + 3s);
-  ASSERT_TRUE(app.point_forecast.slot);
-  EXPECT_EQ(std::get<std::string>(*app.point_forecast.slot), "no forecast office for this point");
-  EXPECT_TRUE(app.point_forecast.forecasts.empty()) << "a failure is not cached";
+  ASSERT_TRUE(app.point_windows.forecast_rx->send(std::string("no forecast office for this point")));
+  take_point_window_answers(app, t0 + 3s);
+  ASSERT_TRUE(std::holds_alternative<std::string>(app.point_windows.forecast));
+  EXPECT_EQ(std::get<std::string>(app.point_windows.forecast), "no forecast office for this point");
+  EXPECT_TRUE(app.point_windows.forecast_cache.empty()) << "a failure is not cached";
 }
 
 TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
@@ -107,6 +117,7 @@ TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
       {"no volume: the clock", -97.44, 35.18, "", "72357 (Norman, OK) 21 Jun 00Z"},
       {"mid-Atlantic, far from every station", -45.0, 35.0, "", ""},
   };
+  const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     App app;
@@ -115,14 +126,25 @@ TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
       app.panes[0].scan = std::make_shared<PaneScan>();
       app.panes[0].scan->name = c.volume;
     }
-    app.observed_sounding.error = "old error";
-    start_sounding_at(app, c.lon, c.lat, point_starts_at("2024-06-21T09:15:00Z"));
+    app.point_windows.observed_sounding_error = "old error";
+    start_sounding_at(app, c.lon, c.lat);
     ASSERT_TRUE(app.sounding_point);
     EXPECT_TRUE(app.model_sounding_loading) << "the model sounding runs wherever the point is";
-    EXPECT_EQ(app.observed_sounding.label, c.label);
-    EXPECT_FALSE(app.observed_sounding.error);
-    EXPECT_EQ(app.observed_sounding.results.waiting(), *c.label != '\0');
+    EXPECT_EQ(app.point_windows.observed_sounding_label, c.label);
+    EXPECT_FALSE(app.point_windows.observed_sounding_error);
+    EXPECT_EQ(app.point_windows.observed_results.waiting(), *c.label != '\0');
   }
+}
+
+TEST(PointStarts, ASoundingClickFarFromEveryStationDropsTheLastClicksBalloonRequest) {
+  const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
+  App app;
+  start_sounding_at(app, -97.44, 35.18);
+  ASSERT_TRUE(app.point_windows.observed_results.waiting());
+  start_sounding_at(app, -45.0, 35.0);
+  EXPECT_FALSE(app.point_windows.observed_results.waiting()) << "Norman's late answer must not label mid-Atlantic";
+  EXPECT_EQ(app.point_windows.observed_sounding_label, "");
+  EXPECT_FALSE(app.point_windows.observed_results.poll());
 }
 
 TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
@@ -157,11 +179,12 @@ TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
   const PaneRect rect{0, 0, 800, 600};
   app.tool = MapTool::Forecast;
   handle_map_click(app, 0, rect, {400, 300});
-  ASSERT_TRUE(app.point_forecast.point);
-  EXPECT_NEAR((*app.point_forecast.point)[0], -97.44, 1e-6);
+  ASSERT_TRUE(app.point_windows.forecast_point);
+  EXPECT_NEAR((*app.point_windows.forecast_point)[0], -97.44, 1e-6);
+  EXPECT_TRUE(app.popover_anchor) << "the forecast popover opens beside the click";
   app.tool = MapTool::Sounding;
   handle_map_click(app, 0, rect, {400, 300});
-  EXPECT_EQ(app.observed_sounding.label.substr(0, 16), "72357 (Norman, O");
+  EXPECT_EQ(app.point_windows.observed_sounding_label.substr(0, 16), "72357 (Norman, O");
   app.tool = MapTool::Climatology;
   handle_map_click(app, 0, rect, {400, 300});
   EXPECT_TRUE(app.climatology_point);

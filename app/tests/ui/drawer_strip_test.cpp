@@ -50,6 +50,35 @@ TEST(DrawerStrip, BadgeAndCaption) {
   EXPECT_EQ(caption_title_text("Reflectivity", "18:04 CST"), "Reflectivity \u00b7 18:04 CST");
 }
 
+TEST(CaptionCard, CentredAtTheBottomAndKeptInsideTheMap) {
+  struct Case {
+    float min_x, max_x, width, left;
+  };
+  const Case cases[] = {
+      {0, 1280, 400, 440},     // centred
+      {0, 1280, 0, 640},       // first frame: size not known yet
+      {0, 300, 400, 0},        // wider than the map: from its left edge
+      {100, 500, 400, 100},    // exactly as wide
+      {100, 300, 150, 125},
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(caption_card_left(UiRect{c.min_x, 0, c.max_x, 800}, c.width), c.left) << c.max_x << " " << c.width;
+
+  // On a window narrower than the card the site label stays on screen, and
+  // the card sits 10 points above the bottom.
+  test_support::UiHarness ui(300, 400);
+  CaptionCardInput in{"Rain intensity (reflectivity)", "KLOT", IM_COL32(77, 163, 255, 255), "18:04 CST", {}};
+  const auto draw = [&] { show_caption_area(in, true); };
+  ui.frame(draw);
+  ui.frame(draw);
+  const auto site = ui.find("KLOT");
+  const auto credit = ui.find("Gustline \u00b7 data: NOAA/NWS");
+  ASSERT_TRUE(site && credit);
+  EXPECT_GE(site->min_x, 0);
+  EXPECT_LT(credit->max_y, 400 - 10);
+  EXPECT_GT(credit->max_y, 400 - 40);
+}
+
 TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
   test_support::UiHarness ui;
   DrawerStripInput in;

@@ -8,9 +8,12 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/actions/key_actions.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/first_run/first_run.hpp"
 #include "app/ui/help/cheat_sheet.hpp"
@@ -73,6 +76,36 @@ TEST(CheatSheet, DefaultBindingsGroupsAndColumns) {
   EXPECT_EQ(groups[2].rows, (std::vector<ShortcutRow>{{"F5", "Reload", "Tools"},
                                                       {"R", "Instant replay (DVR)", "Tools"},
                                                       {"F1", "Help \u2014 shortcuts, glossary, tour\u2026", "Tools"}}));
+}
+
+TEST(CheatSheet, TheFrameCatalogueNamesTheDefaultSheet) {
+  // The frame's naming (the record's catalogue and its key labels) gives the
+  // sheet the hand-written catalogue above describes, 29 lines.
+  App app;
+  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  const auto naming = catalogue_shortcut_naming(build_command_registry(app));
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), naming);
+  EXPECT_EQ(rows, shortcut_rows(default_keyboard_shortcuts(), help_test_naming()));
+  std::size_t lines = 0;
+  for (const auto& g : cheat_sheet_groups(rows)) lines += g.rows.size() + 1;
+  EXPECT_EQ(lines, 29u);
+  // The cheat sheet's own key reads as the catalogue labels it.
+  const auto sheet = std::find_if(rows.begin(), rows.end(),
+                                  [](const ShortcutRow& r) { return r.title == "Keyboard shortcuts"; });
+  ASSERT_NE(sheet, rows.end());
+  EXPECT_EQ(sheet->key_label, "Questionmark");
+  // A radar without KDP drops that row; the naming keeps the list it was
+  // given after the record's cache has moved on to a new frame.
+  app.panes[0].available_moments = {true, true, true, true, true, false, true};
+  ++app.frame_count;
+  EXPECT_EQ(cheat_sheet_groups(shortcut_rows(default_keyboard_shortcuts(),
+                                             catalogue_shortcut_naming(build_command_registry(app))))[0]
+                .rows.size(),
+            6u);
+  EXPECT_EQ(shortcut_rows(default_keyboard_shortcuts(), naming).size(), rows.size());
+  // No list names no palette binding.
+  EXPECT_EQ(shortcut_rows(default_keyboard_shortcuts(), catalogue_shortcut_naming(nullptr)).size(),
+            cheat_sheet_groups(rows)[1].rows.size());
 }
 
 TEST(CheatSheet, SplitEdgeCasesAndMissingCatalogueEntries) {

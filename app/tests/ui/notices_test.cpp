@@ -165,6 +165,36 @@ TEST(ToastStack, ClickDismissesOnlyThatToastAndTextsAreDrawnAsTheyStand) {
   EXPECT_EQ(toasts[1].at, t0);  // the others keep their ages
 }
 
+TEST(InfoChip, TheBodyIsOneRowAndItsAnswerComesBack) {
+  test_support::UiHarness ui;
+  int clicked = 0;
+  const auto body = [] {
+    int hit = 0;
+    if (ui_button("Undo")) hit = 1;
+    ImGui::SameLine();
+    if (ui_button("Clear")) hit = 2;
+    return hit;
+  };
+  const auto draw = [&] {
+    ImGui::Begin("info_chip");
+    const int hit = show_info_chip(body);
+    if (hit) clicked = hit;
+    ImGui::Button("below");
+    note_last_item("below");
+    ImGui::End();
+  };
+  ui.frame(draw);
+  const auto undo = ui.find("Undo");
+  const auto clear = ui.find("Clear");
+  const auto below = ui.find("below");
+  ASSERT_TRUE(undo && clear && below);
+  EXPECT_FLOAT_EQ(undo->min_y, clear->min_y);
+  EXPECT_GT(clear->min_x, undo->max_x);
+  EXPECT_GE(below->min_y, undo->max_y);  // the row ends the group
+  ASSERT_TRUE(ui.click("Clear", draw));
+  EXPECT_EQ(clicked, 2);
+}
+
 TEST(UpdateChip, HiddenUnderBannersAndGoneForTheRunOnceDismissed) {
   test_support::UiHarness ui;
   bool dismissed = false, banners = true, download = false;

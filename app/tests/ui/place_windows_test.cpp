@@ -68,6 +68,7 @@ TEST(MarkerList, RangesRemovalAndHome) {
 }
 
 struct PlaceWindowsTest : ::testing::Test {
+  test_support::UiMotionOff still;
   test_support::UiHarness ui{1200, 800};
   App app;
   test_support::UiHarness::Draw draw = [this] { place_windows_phase(app); };

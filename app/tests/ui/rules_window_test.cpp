@@ -129,6 +129,7 @@ TEST(RulesPanelView, BacktestRow) {
 }
 
 struct RulesPanelTest : ::testing::Test {
+  test_support::UiMotionOff still;
   test_support::UiHarness ui{1200, 800};
   App app;
   test_support::UiHarness::Draw draw = [this] { alert_rules_phase(app); };

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/frame/alert_windows.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -92,6 +93,44 @@ TEST(TornadoClimatology, CopyCsvPutsTheWholeListOnTheClipboard) {
   const char* clip = ImGui::GetClipboardText();
   ASSERT_TRUE(clip);
   EXPECT_EQ(std::string(clip), write_tornado_csv(tracks)) << "all 60, not the 50 listed";
+}
+
+// The frame's page: a point clicked while the set loads is selected when the
+// set arrives, the body shows it in the drawer, and Close keeps selection
+// and set for the next opening.
+TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKeepsIt) {
+  const test_support::UiMotionOff still;
+  test_support::UiHarness ui(900, 700);
+  App app;
+  bool& open = app.tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
+  open = true;
+  app.tornado_tracks.loading = true;
+  app.tornado_tracks.receiver = base::make_channel<TornadoDatabaseReply>();
+  app.climatology_pending_point = LonLat{-97.49, 35.34};
+  const auto draw = [&] { climatology_phase(app); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find(kClimatologyTitle, "Close"));
+  EXPECT_FALSE(app.climatology_point) << "nothing selected before the set";
+  EXPECT_TRUE(climatology_inputs(app).tornadoes_loading);
+
+  // Moore's track passes within 40 km; one 300 km off does not.
+  std::vector<dezova::TornadoTrack> set = {{35.3, -97.6, 35.33, -97.4, 2013, 5, 20, 5},
+                                           {37.9, -97.5, 38.0, -97.4, 2013, 5, 20, 2}};
+  app.tornado_tracks.receiver->send(std::move(set));
+  ui.frame(draw);
+  ASSERT_EQ(app.climatology_point, (LonLat{-97.49, 35.34}));
+  ASSERT_EQ(app.climatology_tracks.size(), 1u);
+  EXPECT_EQ(app.climatology_tracks[0].year, 2013);
+  EXPECT_FALSE(app.climatology_pending_point);
+  const auto in = climatology_inputs(app);
+  EXPECT_EQ(in.point, (std::pair{35.34, -97.49})) << "latitude first";
+  EXPECT_FALSE(in.tornadoes_loading);
+  EXPECT_EQ(in.tornadoes.size(), 1u);
+
+  ASSERT_TRUE(ui.click("Close", draw));
+  EXPECT_FALSE(open);
+  EXPECT_EQ(app.climatology_tracks.size(), 1u);
+  EXPECT_TRUE(app.tornado_tracks.database);
 }
 
 }  // namespace

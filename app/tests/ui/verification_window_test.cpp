@@ -7,8 +7,12 @@
 
 #include <imgui.h>
 
+#include <limits>
+#include <span>
+
 #include "app/frame/alert_windows.hpp"
 #include "app/state/verification_start.hpp"
+#include "app/render/mercator.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "base/http.hpp"
 #include "base/runtime.hpp"
@@ -52,6 +56,45 @@ TEST(VerificationForm, ChecksTheDayFirstThenTheOffice) {
       EXPECT_TRUE(app.verification_rx);
     }
   }
+}
+
+dezova::GeoFeature verification_test_area(std::optional<std::string> vtec, dezova::Ring ring) {
+  dezova::GeoFeature f;
+  f.rings = {std::move(ring)};
+  f.alert = dezova::AlertInfo{};
+  f.alert->vtec = std::move(vtec);
+  return f;
+}
+
+TEST(VerificationForm, TheOfficeComesFromTheWarningAreasAroundThePaneCentre) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Moore lies inside OUN's box; FWD's area is nearer to the box's corner
+  // than to the point, TSA's holds only unusable points.
+  const std::vector<dezova::GeoFeature> areas = {
+      verification_test_area("/O.NEW.KFWD.SV.W.0101.130520T2000Z-130520T2100Z/",
+                             {{-97.2, 34.0}, {-97.0, 34.0}, {-97.0, 34.2}}),
+      verification_test_area("/O.NEW.KOUN.TO.W.0020.130520T1940Z-130520T2030Z/",
+                             {{-97.8, 35.1}, {-97.2, 35.1}, {-97.2, 35.6}, {-97.8, 35.6}}),
+      verification_test_area("/O.NEW.KTSA.SV.W.0044.130520T2000Z-130520T2100Z/", {{nan, nan}, {nan, 36.0}}),
+      verification_test_area(std::nullopt, {{-97.5, 35.3}, {-97.4, 35.3}, {-97.4, 35.4}}),
+  };
+  EXPECT_EQ(verification_office_from_areas(areas, -97.49, 35.34), "OUN");
+  EXPECT_EQ(verification_office_from_areas(areas, -97.1, 33.9), "FWD") << "the nearest area outside";
+  EXPECT_EQ(verification_office_from_areas(areas, nan, 35.0), "");
+  EXPECT_EQ(verification_office_from_areas(std::span(areas).subspan(2), -95.9, 36.1), "")
+      << "no area with a usable point and an office";
+
+  // Opening the window fills only what is empty.
+  App app;
+  app.alert_features = areas;
+  app.panes.push_back(new_pane(std::string("KTLX"), mercator_x(-97.49), mercator_y(35.34), 8.0));
+  app.panes[0].selected_time = base::SysTime(std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
+  fill_verification_form(app);
+  EXPECT_EQ(app.verification.office, "OUN");
+  EXPECT_EQ(app.verification.day, "2013-05-20");
+  app.verification.office = "LZK";
+  fill_verification_form(app);
+  EXPECT_EQ(app.verification.office, "LZK") << "a typed office stays";
 }
 
 dezova::VerificationStats verification_test_stats() {
@@ -120,6 +163,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
   app.settings.time_display = TimeDisplay::Utc;
   app.tool_windows[static_cast<std::size_t>(WindowKind::Verify)] = true;
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui{1000, 800};
   auto draw = [&] { verification_phase(app); };
   ui.frame(draw);

@@ -1,5 +1,7 @@
 #include "app/ui/chrome/drawer_strip.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "app/ui/drawer/tool_window.hpp"
@@ -120,9 +122,18 @@ void show_caption_card(const CaptionCardInput& in) {
   ImGui::EndGroup();
 }
 
+float caption_card_left(const UiRect& area, float width) {
+  const float centred = (area.min_x + area.max_x - width) / 2;
+  return std::max(area.min_x, std::min(centred, area.max_x - width));
+}
+
 void show_caption_area(const CaptionCardInput& in, bool dark) {
   const UiRect r = ui_content_rect();
-  ImGui::SetNextWindowPos(ImVec2((r.min_x + r.max_x) / 2, r.max_y - 10), ImGuiCond_Always, ImVec2(0.5f, 1));
+  // A placed area is not pushed back by the toolkit: the card's width of the
+  // last frame keeps it inside the map on a narrow window.
+  float width = 0;
+  if (const ImGuiWindow* known = ImGui::FindWindowByName("##caption_card")) width = known->Size.x;
+  ImGui::SetNextWindowPos(ImVec2(caption_card_left(r, width), r.max_y - 10), ImGuiCond_Always, ImVec2(0, 1));
   push_card_frame(card_frame(dark, 245));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/state/notice_state.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 
 namespace gustline {
 
@@ -58,6 +59,9 @@ struct CaptionCardInput {
 std::string caption_title_text(std::string_view title, std::string_view time);
 void show_caption_card(const CaptionCardInput& in);
 // The card in its floating area at the bottom centre, 10 points up.
+// The card's left edge: centred on the map area, kept inside it (a card
+// wider than the area starts at its left edge).
+float caption_card_left(const UiRect& area, float width);
 void show_caption_area(const CaptionCardInput& in, bool dark);
 
 }  // namespace gustline

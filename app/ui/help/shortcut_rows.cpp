@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "app/actions/key_actions.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
 
 namespace gustline {
 
@@ -26,6 +27,18 @@ std::string_view builtin_action_title(const BindingAction& action) {
         return {};
       },
       action);
+}
+
+ShortcutNaming catalogue_shortcut_naming(CommandCatalogue catalogue) {
+  ShortcutNaming n;
+  n.key_label = [](const KeyboardShortcut& s) { return shortcut_label(s); };
+  n.command = [catalogue = std::move(catalogue)](const PaletteAction& a) -> std::optional<CommandName> {
+    if (!catalogue) return std::nullopt;
+    for (const auto& e : *catalogue)
+      if (e.action == a) return CommandName{e.title, std::string(e.category)};
+    return std::nullopt;
+  };
+  return n;
 }
 
 std::vector<ShortcutRow> shortcut_rows(std::span<const Binding> bindings, const ShortcutNaming& naming) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings/records.hpp"
+#include "app/state/command_entry.hpp"
 
 namespace gustline {
 
@@ -27,6 +28,11 @@ struct ShortcutNaming {
   std::function<std::string(const KeyboardShortcut&)> key_label;
   std::function<std::optional<CommandName>(const PaletteAction&)> command;
 };
+
+// The naming of a frame: keys by `shortcut_label`, palette actions by the
+// first entry of the frame's catalogue with an equal action (the list is
+// shared, so the naming stays valid after the frame's cache moves on).
+ShortcutNaming catalogue_shortcut_naming(CommandCatalogue catalogue);
 
 // The fixed name of a built-in (non-palette) binding action; empty for a
 // palette action.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "app/alerts/rules.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
@@ -29,6 +32,9 @@ bool begin_notice_area(const char* id, ImVec2 pos, ImVec2 pivot, const CardFrame
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoFocusOnAppearing;
   const bool shown = ImGui::Begin(id, nullptr, flags);
+  // Notices float over every window: one the user just clicked (an open
+  // dialog's button) would otherwise cover the answer to that click.
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   pop_card_frame();
   return shown;
 }

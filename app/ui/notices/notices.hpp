@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/state/notice_state.hpp"
@@ -71,6 +72,16 @@ ErrorChipEffects apply_error_chip_outcome(ErrorChipState& chip, const ErrorChipO
 bool show_update_chip_body(std::string_view version, ImU32 accent, bool& dismissed);
 // The same laid out as one row.
 bool show_update_chip(std::string_view version, ImU32 accent, bool& dismissed);
+// The info chip: whatever body the frame hands it (the map tool's), laid out
+// as one row; the body's answer comes back.
+template <class InfoChipBody>
+decltype(auto) show_info_chip(InfoChipBody&& body) {
+  ImGui::BeginGroup();
+  struct InfoChipRowEnd {
+    ~InfoChipRowEnd() { ImGui::EndGroup(); }
+  } row_end;
+  return std::forward<InfoChipBody>(body)();
+}
 // The whole chip at the top centre when a newer version is known, it was
 // not dismissed and no warning banner is up.
 bool show_update_area(const std::optional<std::string>& newer, bool banners_showing, ImU32 accent, bool& dismissed);

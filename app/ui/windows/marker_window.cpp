@@ -76,15 +76,14 @@ MarkerListOutcome show_location_markers(const std::vector<Marker>& markers, cons
   std::vector<Marker> rows;
   for (const auto& m : markers) rows.push_back(clamp_marker(m));
   bool changed = false;
-  if (ImGui::BeginTable("markers", 8, ImGuiTableFlags_SizingFixedFit)) {
+  // Two lines a marker (place, then watch, video and icon): the drawer page
+  // is 520 points wide, too narrow for the eight fields side by side.
+  if (ImGui::BeginTable("markers", 5, ImGuiTableFlags_SizingFixedFit)) {
     const std::pair<const char*, const char*> heads[] = {
         {"Home", "The one place alerts speak of first"},
-        {"Name", nullptr},
-        {"Lat", nullptr},
-        {"Lon", nullptr},
-        {"Watch", "Alert when a warning comes within this many miles"},
-        {"Video", "Live stream URL for this place (HLS/MJPEG plays in-app)"},
-        {"Icon", nullptr},
+        {"Name / Video", "Live stream URL for this place (HLS/MJPEG plays in-app)"},
+        {"Lat / Watch", "Alert when a warning comes within this many miles"},
+        {"Lon / Icon", nullptr},
         {"", nullptr}};
     for (const auto& [h, tip] : heads) {
       ImGui::TableNextColumn();
@@ -111,13 +110,18 @@ MarkerListOutcome show_location_markers(const std::vector<Marker>& markers, cons
       changed |= ui_drag_scalar(fmt::format("##marker_lon{}", i).c_str(), ImGuiDataType_Double, &m.lon, 0.01f,
                                 &lon_lo, &lon_hi, "%.4f", ImGuiSliderFlags_AlwaysClamp);
       ImGui::TableNextColumn();
-      ImGui::SetNextItemWidth(70);
+      if (ui_button(fmt::format("\xE2\x9C\x96##marker_remove{}", i).c_str())) out.removal = i;
+      marker_window_tooltip("Remove marker");
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TableNextColumn();
+      ImGui::SetNextItemWidth(140);
+      changed |= ui_input_text_with_hint(fmt::format("##marker_video{}", i).c_str(), "stream URL", &m.video_url);
+      ImGui::TableNextColumn();
+      ImGui::SetNextItemWidth(80);
       changed |= ui_drag_scalar(fmt::format("##marker_radius{}", i).c_str(), ImGuiDataType_Double,
                                 &m.alert_radius_mi, 1.0f, &r_lo, &r_hi, "%.0f mi", ImGuiSliderFlags_AlwaysClamp);
       marker_window_tooltip("0 = only alert when the warning polygon actually covers this spot");
-      ImGui::TableNextColumn();
-      ImGui::SetNextItemWidth(160);
-      changed |= ui_input_text_with_hint(fmt::format("##marker_video{}", i).c_str(), "stream URL", &m.video_url);
       ImGui::TableNextColumn();
       if (m.icon) {
         const auto it = icons.find(*m.icon);
@@ -137,8 +141,6 @@ MarkerListOutcome show_location_markers(const std::vector<Marker>& markers, cons
         marker_window_tooltip("Clear icon");
       }
       ImGui::TableNextColumn();
-      if (ui_button(fmt::format("\xE2\x9C\x96##marker_remove{}", i).c_str())) out.removal = i;
-      marker_window_tooltip("Remove marker");
       ImGui::PopID();
     }
     ImGui::EndTable();

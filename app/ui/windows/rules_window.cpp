@@ -288,78 +288,69 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
   const auto trigger_labels = rules_window_trigger_labels();
   std::vector<std::string> place_labels;
   for (const auto& p : view.places) place_labels.push_back(p.label);
-  if (ImGui::BeginTable("alert rules", 7, ImGuiTableFlags_SizingFixedFit)) {
-    for (const char* h : {"On", "Name", "Trigger", "At least", "Where", "Urgent", "Cooldown"}) {
-      ImGui::TableNextColumn();
-      ImGui::TextUnformatted(h);
-    }
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      auto& r = rules[i];
-      ImGui::TableNextRow();
-      ImGui::TableNextColumn();
-      changed |= ui_checkbox(fmt::format("##rule_on{}", i).c_str(), &r.enabled);
-      ImGui::TableNextColumn();
-      ImGui::SetNextItemWidth(120);
-      changed |= ui_input_text_with_hint(fmt::format("##rule_name{}", i).c_str(),
-                                         std::string(trigger_label(r.trigger)).c_str(), &r.name);
-      ImGui::TableNextColumn();
-      std::vector<bool> selected(kRuleTriggerKinds);
-      for (std::size_t k = 0; k < kRuleTriggerKinds; ++k) selected[k] = r.trigger.index() == k;
-      if (const auto pick = rules_window_combo(fmt::format("##rule_trigger{}", i),
-                                               std::string(trigger_label(r.trigger)), trigger_labels, selected, 170);
-          pick && *pick != r.trigger.index()) {
-        choose_rule_trigger(r, *pick);
-        changed = true;
-      }
-      if (auto* w = std::get_if<rt::Warning>(&r.trigger)) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(110);
-        changed |= ui_input_text_with_hint(fmt::format("##rule_event{}", i).c_str(), "any warning",
-                                           &w->event_contains);
-        rules_window_tooltip("Matches when the event name contains this \xE2\x80\x94 e.g. \"tornado\"");
-      }
-      ImGui::TableNextColumn();
-      changed |= rules_window_threshold(fmt::format("##rule_threshold{}", i), r.trigger, r.threshold, true);
-      ImGui::TableNextColumn();
-      std::vector<bool> at(view.places.size());
-      for (std::size_t k = 0; k < at.size(); ++k) at[k] = view.places[k].place == r.place;
-      if (const auto pick = rules_window_combo(fmt::format("##rule_place{}", i), view.place_text[i], place_labels,
-                                               at, 170)) {
-        r.place = view.places[*pick].place;
-        changed = true;
-      }
-      ImGui::TableNextColumn();
-      changed |= ui_checkbox(fmt::format("##rule_urgent{}", i).c_str(), &r.urgent);
-      rules_window_tooltip("Push through quiet hours");
-      ImGui::TableNextColumn();
-      ImGui::SetNextItemWidth(80);
-      const std::uint16_t lo = kRuleCooldownMin, hi = kRuleCooldownMax;
-      changed |= ui_drag_scalar(fmt::format("##rule_cooldown{}", i).c_str(), ImGuiDataType_U16, &r.cooldown_min,
-                                0.25f, &lo, &hi, "%u min", ImGuiSliderFlags_AlwaysClamp);
-      r.cooldown_min = std::clamp(r.cooldown_min, lo, hi);
-      rules_window_tooltip("How long before this rule may fire for the same place again");
-      ImGui::SameLine();
-      if (ui_button(fmt::format("\xF0\x9F\x97\x91##rule_delete{}", i).c_str())) out.remove = i;
-      rules_window_tooltip("Delete this rule");
+  // One block per rule, its fields in short rows: the drawer page is 380
+  // points wide, too narrow for the seven fields side by side.
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    auto& r = rules[i];
+    ImGui::Separator();
+    changed |= ui_checkbox(fmt::format("##rule_on{}", i).c_str(), &r.enabled);
+    rules_window_tooltip("Arm this rule");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(180);
+    changed |= ui_input_text_with_hint(fmt::format("##rule_name{}", i).c_str(),
+                                       std::string(trigger_label(r.trigger)).c_str(), &r.name);
+    ImGui::SameLine();
+    if (ui_button(fmt::format("\xF0\x9F\x97\x91##rule_delete{}", i).c_str())) out.remove = i;
+    rules_window_tooltip("Delete this rule");
 
-      ImGui::TableNextRow();
-      ImGui::TableNextColumn();
-      ImGui::TableNextColumn();
-      ImGui::TableNextColumn();
-      changed |= rules_window_conditions(r, i, trigger_labels);
-      ImGui::SameLine();
-      changed |= rules_window_sound(r, i);
-      if (!view.place_exists[i]) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::TableNextColumn();
-        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(240 / 255.0f, 170 / 255.0f, 60 / 255.0f, 1.0f));
-        ImGui::TextUnformatted("\xE2\x9A\xA0 that place no longer exists \xE2\x80\x94 this rule can never fire");
-        ImGui::PopStyleColor();
-      }
+    std::vector<bool> selected(kRuleTriggerKinds);
+    for (std::size_t k = 0; k < kRuleTriggerKinds; ++k) selected[k] = r.trigger.index() == k;
+    if (const auto pick = rules_window_combo(fmt::format("##rule_trigger{}", i),
+                                             std::string(trigger_label(r.trigger)), trigger_labels, selected, 170);
+        pick && *pick != r.trigger.index()) {
+      choose_rule_trigger(r, *pick);
+      changed = true;
     }
-    ImGui::EndTable();
+    if (auto* w = std::get_if<rt::Warning>(&r.trigger)) {
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(110);
+      changed |= ui_input_text_with_hint(fmt::format("##rule_event{}", i).c_str(), "any warning",
+                                         &w->event_contains);
+      rules_window_tooltip("Matches when the event name contains this \xE2\x80\x94 e.g. \"tornado\"");
+    }
+    ImGui::SameLine();
+    changed |= rules_window_threshold(fmt::format("##rule_threshold{}", i), r.trigger, r.threshold, true);
+
+    std::vector<bool> at(view.places.size());
+    for (std::size_t k = 0; k < at.size(); ++k) at[k] = view.places[k].place == r.place;
+    if (const auto pick = rules_window_combo(fmt::format("##rule_place{}", i), view.place_text[i], place_labels,
+                                             at, 170)) {
+      r.place = view.places[*pick].place;
+      changed = true;
+    }
+    ImGui::SameLine();
+    changed |= ui_checkbox(fmt::format("Urgent##rule_urgent{}", i).c_str(), &r.urgent);
+    rules_window_tooltip("Push through quiet hours");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(80);
+    const std::uint16_t lo = kRuleCooldownMin, hi = kRuleCooldownMax;
+    changed |= ui_drag_scalar(fmt::format("##rule_cooldown{}", i).c_str(), ImGuiDataType_U16, &r.cooldown_min,
+                              0.25f, &lo, &hi, "%u min", ImGuiSliderFlags_AlwaysClamp);
+    r.cooldown_min = std::clamp(r.cooldown_min, lo, hi);
+    rules_window_tooltip("How long before this rule may fire for the same place again");
+
+    changed |= rules_window_conditions(r, i, trigger_labels);
+    ImGui::SameLine();
+    changed |= rules_window_sound(r, i);
+    if (!view.place_exists[i]) {
+      ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(240 / 255.0f, 170 / 255.0f, 60 / 255.0f, 1.0f));
+      ImGui::PushTextWrapPos(0.0f);
+      ImGui::TextUnformatted("\xE2\x9A\xA0 that place no longer exists \xE2\x80\x94 this rule can never fire");
+      ImGui::PopTextWrapPos();
+      ImGui::PopStyleColor();
+    }
   }
+  if (!rules.empty()) ImGui::Separator();
   if (changed) out.rules = std::move(rules);
 
   ImGui::Dummy(ImVec2(0, 6));

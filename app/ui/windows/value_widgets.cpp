@@ -111,4 +111,24 @@ void ui_card_frame(std::string_view caption, std::string_view value) {
   }
 }
 
+void show_value_cards(std::span<const ValueCard> cards) {
+  const float left = ImGui::GetCursorPosX();
+  const float right = left + ImGui::GetContentRegionAvail().x;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  float line_end = left;  // where the last card of this line ended
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const ValueCard& c = cards[i];
+    // The card's width as ui_card_frame lays it out.
+    const float value_w = ImGui::GetFont()->CalcTextSizeA(15, FLT_MAX, 0, c.value.c_str()).x;
+    const float width = std::max(108.0f, value_w) + 16;
+    if (i > 0 && line_end + spacing + width <= right) {
+      ImGui::SameLine();
+      line_end += spacing + width;
+    } else {
+      line_end = left + width;
+    }
+    ui_card_frame(c.caption, c.value);
+  }
+}
+
 }  // namespace gustline

@@ -35,4 +35,12 @@ std::string format_optional_value(std::optional<float> value, int digits, std::s
 // its tooltip) over the value, in a framed box at least 108 points wide.
 void ui_card_frame(std::string_view caption, std::string_view value);
 
+// Caption and value pairs as one run of cards left to right, wrapping onto a
+// further line when the next card does not fit the available width.
+struct ValueCard {
+  std::string caption, value;
+  friend bool operator==(const ValueCard&, const ValueCard&) = default;
+};
+void show_value_cards(std::span<const ValueCard> cards);
+
 }  // namespace gustline

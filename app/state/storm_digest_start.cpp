@@ -1,0 +1,118 @@
+#include "app/state/storm_digest_start.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "app/state/view_bounds.hpp"
+#include "app/tasks/digest_task.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "base/log.hpp"
+
+namespace gustline {
+namespace {
+
+// Whether the box of every ring point overlaps the view (touching counts);
+// a feature with no point, or none finite, is not in view.
+bool storm_digest_in_view(const dezova::Polygon& rings, const ViewBounds& view) {
+  double west = INFINITY, east = -INFINITY, south = INFINITY, north = -INFINITY;
+  for (const auto& ring : rings)
+    for (const auto& [lon, lat] : ring) {
+      if (!std::isfinite(lon) || !std::isfinite(lat)) continue;
+      west = std::min(west, lon), east = std::max(east, lon);
+      south = std::min(south, lat), north = std::max(north, lat);
+    }
+  if (!(west <= east)) return false;
+  return west <= view.east && east >= view.west && south <= view.north && north >= view.south;
+}
+
+std::string storm_digest_trim(std::string_view s) {
+  constexpr std::string_view blanks = " \t\r\n\f\v";
+  const auto first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(blanks) - first + 1));
+}
+
+}  // namespace
+
+std::string storm_digest_text(std::span<const dezova::GeoFeature> alerts, const ViewBounds& view,
+                              std::span<const dezova::StormReport> reports) {
+  std::vector<std::pair<std::string, std::string>> items;  // event, area
+  for (const dezova::GeoFeature& f : alerts)
+    if (f.alert && storm_digest_in_view(f.rings, view)) items.emplace_back(f.alert->event, f.alert->area);
+  std::string text;
+  if (!items.empty()) {
+    std::map<std::string, std::size_t> counts;  // byte order of the event
+    for (const auto& item : items) ++counts[item.first];
+    text = "Active in view: ";
+    bool first = true;
+    for (const auto& [event, n] : counts) {
+      text += fmt::format("{}{} {}", first ? "" : ", ", n, event);
+      first = false;
+    }
+    text += ".";
+    std::vector<std::string_view> areas;
+    for (const auto& [event, area] : items) {
+      const bool grave = event.find("Tornado") != std::string::npos || event.find("Severe") != std::string::npos;
+      if (!grave || area.empty()) continue;
+      if (!areas.empty() && areas.back() == area) continue;
+      areas.push_back(area);
+    }
+    if (!areas.empty()) {
+      text += " Affected: ";
+      for (std::size_t i = 0; i < areas.size() && i < 4; ++i) text += fmt::format("{}{}", i ? "; " : "", areas[i]);
+      text += ".";
+    }
+  } else {
+    text = "No active warnings or watches in view.";
+  }
+  std::size_t tornado = 0, wind = 0, hail = 0;
+  for (const auto& r : reports) {
+    tornado += r.category == dezova::StormReportKind::Tornado;
+    wind += r.category == dezova::StormReportKind::Wind;
+    hail += r.category == dezova::StormReportKind::Hail;
+  }
+  if (tornado + wind + hail > 0)
+    text += fmt::format(" Today's storm reports: {} tornado, {} wind, {} hail.", tornado, wind, hail);
+  return text;
+}
+
+void start_storm_digest(App& app) {
+  const FeedStores& f = app.feeds;
+  const std::vector<dezova::StormReport>* archived =
+      f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
+  const ViewBounds view = app.panes.empty() ? ViewBounds{} : active_pane_view_bounds(app);
+  StormDigestState& digest = app.digest;
+  digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports);
+  digest.enhanced = false;
+  std::string key = storm_digest_trim(app.settings.anthropic_key);
+  if (key.empty() || !app.runtime || !app.http_client) return;
+  digest.reply = base::make_channel<DigestReply>();
+  digest.busy = true;
+  spawn_task(*app.runtime, "Storm digest",
+             [facts = digest.text, key = std::move(key), client = app.http_client, reply = digest.reply,
+              repaint = app.repaint]() mutable {
+               enhance_storm_digest_task(std::move(facts), std::move(key), *client, reply);
+               if (repaint) repaint();
+             });
+}
+
+bool take_storm_digest_reply(StormDigestState& digest) {
+  if (!digest.reply) return false;
+  auto answer = digest.reply->try_recv();
+  if (!answer) return false;
+  digest.busy = false;
+  digest.reply.reset();
+  if (*answer) {
+    digest.text = std::move(**answer);
+    digest.enhanced = true;
+  } else {
+    base::log_warn("gustline::app", "digest enhancement failed: {}", answer->error());
+  }
+  return true;
+}
+
+}  // namespace gustline

@@ -1,0 +1,453 @@
+// The storm cells in the frame: severities of the active pane's list, a
+// picked row flying there and opening the popover, Follow and the badge, the
+// 3D crop, the chase numbers and spoken distance, and the Storm Digest with
+// its rewrite against a loopback stand-in of the language-model service.
+
+#include "app/frame/storm_windows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "app/pane/overlays/radar_overlay_state.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "dezova/features/radar_sites.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/state/storm_digest_start.hpp"
+#include "app/tasks/digest_task.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/windows/storm_digest.hpp"
+#include "base/json_value.hpp"
+#include "dezova/tests/products/level3_test_util.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+StormCell storm_windows_cell(std::string id, double lon, double lat) {
+  StormCell c;
+  c.id = c.storm_id = std::move(id);
+  c.lon = lon, c.lat = lat;
+  return c;
+}
+
+// A record on KTBW with two cells, K3 the stronger.
+struct StormWindowsRecord {
+  App app;
+  RecordingActionHost host;
+  Instant t0 = Instant{} + 1000h;
+  StormWindowsRecord() {
+    app.panes.push_back(new_pane(std::string("KTBW"), 0.5, 0.5, 6));
+    app.map_viewport_size = {800, 600};
+    app.feeds.cells.cells_site = "KTBW";
+    app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};
+    app.feeds.cells.cells[0].max_dbz = 50;
+    app.feeds.cells.cells[1].max_dbz = 64;
+    app.feeds.cells.cells[1].tvs = "TVS";
+  }
+  Pane& pane() { return app.panes.at(0); }
+  void archived() {
+    pane().live = false;
+    pane().scan = std::make_shared<PaneScan>();
+  }
+};
+
+TEST(StormWindowsSeverity, TheActivePanesListAndItsSeverities) {
+  StormWindowsRecord r;
+  auto v = storm_cells_severity_step(r.app);
+  ASSERT_EQ(v.cells.size(), 2u);
+  EXPECT_EQ(v.severities, (std::vector<std::uint8_t>{17, 55}));  // 50 dBZ: Z 33.3 x 0.5; 64 dBZ: 40 + 15
+  r.app.radar_overlays = std::make_shared<RadarOverlayState>();
+  r.app.radar_overlays->detections.zdr = std::pair{DetectionKey{}, ZdrResult{{{27.9, -82.0, 1, 2, 3}}, {}}};
+  EXPECT_TRUE(storm_cells_severity_step(r.app).near_zdr.empty()) << "the ZDR layer is off";
+  overlay_on(r.app.overlays, OverlayKind::ZdrColumns) = true;
+  EXPECT_EQ(storm_cells_severity_step(r.app).near_zdr, (std::unordered_set<std::string>{"D6"}));
+  r.archived();
+  v = storm_cells_severity_step(r.app);
+  EXPECT_TRUE(v.cells.empty());
+  EXPECT_TRUE(v.severities.empty());
+}
+
+TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
+  StormWindowsRecord r;
+  apply_storm_table_pick(r.app, "K3");
+  ASSERT_TRUE(r.app.storm_cell_card);
+  EXPECT_EQ(r.app.storm_cell_card->id, "K3");
+  const auto at = mercator_fraction(-82.6, 28.3);
+  EXPECT_DOUBLE_EQ(r.pane().center_x, at[0]);
+  EXPECT_DOUBLE_EQ(r.pane().center_y, at[1]);
+  EXPECT_EQ(r.pane().zoom, 8);
+  EXPECT_EQ(r.pane().site, "KTBW");
+  r.pane().zoom = 11;
+  apply_storm_table_pick(r.app, "D6");
+  EXPECT_EQ(r.pane().zoom, 11);
+  EXPECT_EQ(r.app.storm_cell_card->id, "D6");
+  // The copy keeps its values while the list is replaced.
+  r.app.feeds.cells.cells[0].max_dbz = 20;
+  EXPECT_EQ(r.app.storm_cell_card->max_dbz, 50);
+  // A cell whose position is not a number is not pickable: the camera stays.
+  r.app.feeds.cells.cells.push_back(storm_windows_cell("N1", std::nan(""), 28));
+  const double x = r.pane().center_x;
+  apply_storm_table_pick(r.app, "N1");
+  EXPECT_EQ(r.app.storm_cell_card->id, "D6");
+  EXPECT_EQ(r.pane().center_x, x);
+  EXPECT_TRUE(std::isfinite(r.pane().center_y));
+  r.archived();
+  apply_storm_table_pick(r.app, "K3");
+  EXPECT_EQ(r.app.storm_cell_card->id, "D6") << "a pick does nothing on an archived scan";
+}
+
+TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
+  StormWindowsRecord r;
+  r.app.storm_cell_card = r.app.feeds.cells.cells[1];
+  r.app.transient_hint = std::pair{std::string("Lost K9"), r.t0};
+  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  ASSERT_TRUE(r.app.feeds.cells.tracked);
+  EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "K3");
+  EXPECT_EQ(r.app.feeds.cells.tracked->site, "KTBW");
+  EXPECT_FALSE(r.app.transient_hint);
+  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  EXPECT_FALSE(r.app.feeds.cells.tracked) << "a second toggle stops following";
+  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  r.app.storm_cell_card = r.app.feeds.cells.cells[0];
+  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "D6") << "another cell replaces the followed one";
+  // With no storm-cell site nothing happens and the hint stays.
+  r.app.feeds.cells.tracked.reset();
+  r.app.feeds.cells.cells_site.reset();
+  r.app.transient_hint = std::pair{std::string("hint"), r.t0};
+  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  EXPECT_FALSE(r.app.feeds.cells.tracked);
+  EXPECT_TRUE(r.app.transient_hint);
+  apply_storm_cell_popover(r.app, false, false, true, r.t0, r.host);
+  EXPECT_FALSE(r.app.storm_cell_card);
+  EXPECT_TRUE(r.app.tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)]) << "See in 3D opens the view";
+}
+
+TEST(StormWindowsPopover, TheThreeDCropBox) {
+  const auto* ktbw = dezova::find_radar_site("KTBW");
+  ASSERT_TRUE(ktbw);
+  const double km_per_deg = 111.0 * std::cos(ktbw->lat * 3.14159265358979 / 180);
+  const auto east = storm_crop_box(storm_windows_cell("E", ktbw->lon + 200 / km_per_deg, ktbw->lat), "KTBW");
+  EXPECT_FLOAT_EQ(east[0], 0.8f);
+  EXPECT_FLOAT_EQ(east[1], 1.0f);
+  const auto on = storm_crop_box(storm_windows_cell("O", ktbw->lon, ktbw->lat), "KTBW");
+  EXPECT_NEAR(on[0], 0.4f, 1e-6);
+  EXPECT_NEAR(on[1], 0.6f, 1e-6);
+  EXPECT_NEAR(on[2], 0.4f, 1e-6);
+  EXPECT_EQ(on[4], 0);
+  EXPECT_EQ(on[5], 1);
+  const std::array<float, 6> whole{0, 1, 0, 1, 0, 1};
+  EXPECT_EQ(storm_crop_box(storm_windows_cell("O", ktbw->lon, ktbw->lat), std::nullopt), whole);
+  EXPECT_EQ(storm_crop_box(storm_windows_cell("O", ktbw->lon, ktbw->lat), "XXXX"), whole);
+  EXPECT_EQ(storm_crop_box(storm_windows_cell("N", std::nan(""), ktbw->lat), "KTBW"), whole);
+  EXPECT_EQ(scale_pm150_pair(std::numeric_limits<double>::infinity()), (std::array<float, 2>{0, 1}));
+  EXPECT_EQ(scale_pm150_pair(-400), (std::array<float, 2>{0, 0.2f}));
+}
+
+TEST(StormWindowsChase, EscapeHeadingClosestPassAndSentence) {
+  // On the track line the way out is to the right of the motion.
+  EXPECT_DOUBLE_EQ(escape_heading_deg(90, 90), 180);
+  EXPECT_DOUBLE_EQ(escape_heading_deg(80, 90), 0);
+  EXPECT_DOUBLE_EQ(escape_heading_deg(300, 20), 290);  // -80 after reduction: left of the track
+  EXPECT_DOUBLE_EQ(escape_heading_deg(270, 90), 180);  // exactly behind: 180, the right side
+  EXPECT_NEAR(bearing_to_deg(-82.0, 28.0, -82.0, 29.0), 0, 1e-9);
+  EXPECT_NEAR(bearing_to_deg(-82.0, 28.0, -83.0, 28.0), 270, 0.5);
+  EXPECT_EQ(format_chase_position_sentence("Cell K3", 40, 20, true, 70),
+            "Cell K3 is 12 miles to your northeast, moving east northeast.");
+  EXPECT_EQ(format_chase_position_sentence("C4", 355, 1, false, 0), "C4 is 1 miles to your north.");
+  EXPECT_EQ(format_chase_position_sentence("C4", std::nanf(""), std::nan(""), false, 0),
+            "C4 is 0 miles to your north.");
+}
+
+struct StormWindowsChaseRecord : StormWindowsRecord {
+  StormWindowsChaseRecord() {
+    app.chase_mode = true;
+    app.settings.speak_position = true;
+    // The user 20 km east of K3 and a little south, to the right of its
+    // track east at 40 kt: it passes within 5 miles soon.
+    auto& k3 = app.feeds.cells.cells[1];
+    k3.movement_deg = 90, k3.movement_kt = 40;
+    const auto at = destination_point(k3.lon, k3.lat, 95, 20);
+    app.gps_fix = GpsPosition{at[0], at[1]};
+  }
+};
+
+TEST(StormWindowsChase, TheNearestCellItsDangerAndTheSpokenMiles) {
+  StormWindowsChaseRecord r;
+  auto step = chase_hud_step(r.app, r.t0, IM_COL32(1, 2, 3, 255));
+  ASSERT_TRUE(step.hud);
+  EXPECT_EQ(step.hud->cell_id, "K3");
+  EXPECT_NEAR(step.hud->distance_km, 20, 0.01);
+  EXPECT_TRUE(step.hud->danger);
+  EXPECT_EQ(step.hud->closest_minutes, 16);  // 40 kt is 1.23 km a minute
+  EXPECT_NEAR(step.hud->escape_deg, 180, 1e-9) << "right of the track: away to the right";
+  EXPECT_EQ(step.sentence, "Cell K3 is 12 miles to your west, moving east.");
+  // The next frames: the same miles say nothing; a new count waits for 60 s.
+  EXPECT_FALSE(chase_hud_step(r.app, r.t0 + 1s, 0).sentence);
+  auto& k3 = r.app.feeds.cells.cells[1];
+  const auto closer = destination_point(r.app.gps_fix->longitude, r.app.gps_fix->latitude, 275, 0.5);
+  k3.lon = closer[0], k3.lat = closer[1];  // 0.5 km: 0 miles now
+  EXPECT_FALSE(chase_hud_step(r.app, r.t0 + 59s, 0).sentence);
+  EXPECT_TRUE(chase_hud_step(r.app, r.t0 + 60s, 0).sentence);
+  EXPECT_EQ(r.app.chase_spoken_at->second, 0);
+  // Muted, nothing is spoken; the card still shows.
+  r.app.settings.mute_alerts = true;
+  r.app.chase_spoken_at.reset();
+  step = chase_hud_step(r.app, r.t0 + 200s, 0);
+  EXPECT_TRUE(step.hud);
+  EXPECT_FALSE(step.sentence);
+  // A slow cell: the pass is now, at the current distance.
+  k3.movement_kt = 0.5f;
+  step = chase_hud_step(r.app, r.t0, 0);
+  EXPECT_EQ(step.hud->closest_minutes, 0);
+  EXPECT_NEAR(step.hud->closest_km, step.hud->distance_km, 1e-9);
+  EXPECT_TRUE(step.hud->danger) << "a slow cell within 5 miles is a danger at minute 0";
+  // No cell within 300 km and none followed: no card.
+  r.app.gps_fix = GpsPosition{-100, 40};
+  EXPECT_FALSE(chase_hud_step(r.app, r.t0, 0).hud);
+  r.app.feeds.cells.tracked = TrackedCell{"KTBW", k3, r.t0};
+  EXPECT_TRUE(chase_hud_step(r.app, r.t0, 0).hud) << "a followed cell is shown at any distance";
+  r.app.chase_mode = false;
+  EXPECT_FALSE(chase_hud_step(r.app, r.t0, 0).hud);
+}
+
+TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
+  StormWindowsChaseRecord r;
+  auto& k3 = r.app.feeds.cells.cells[1];
+  k3.movement_kt = 10;
+  const auto far = destination_point(k3.lon, k3.lat, 90, 250);
+  r.app.gps_fix = GpsPosition{far[0], far[1]};
+  r.app.feeds.cells.tracked = TrackedCell{"KTBW", k3, r.t0};
+  const auto step = chase_hud_step(r.app, r.t0, 0);
+  ASSERT_TRUE(step.hud);
+  EXPECT_EQ(step.hud->closest_minutes, 120);
+  EXPECT_FALSE(step.hud->danger);
+}
+
+TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
+  StormWindowsRecord r;
+  set_ui_motion(true, false);  // no slide: the rows stand still for the clicks
+  r.app.tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
+  r.app.storm_cells_window = {.sort_descending = true, .sort_initialised = true};
+  Instant now = r.t0;
+  test_support::UiHarness ui{1280, 900};
+  const auto draw = [&] {
+    storm_cells_phase(r.app, IM_COL32(90, 160, 255, 255), now, r.host);
+    storm_follow_phase(r.app, now, IM_COL32(90, 160, 255, 255));
+  };
+  ui.frame(draw);
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("Storm attributes", "row K3"));
+  ASSERT_TRUE(ui.click("row K3", draw));
+  ASSERT_TRUE(r.app.storm_cell_card);
+  EXPECT_EQ(r.pane().zoom, 8);
+  EXPECT_NEAR(r.pane().center_x, mercator_fraction(-82.6, 28.3)[0], 1e-12);
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("Storm K3 Attributes", "⌖ Follow"));
+  ASSERT_TRUE(ui.click("⌖ Follow", draw));
+  ASSERT_TRUE(r.app.feeds.cells.tracked);
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("follow_badge", "⌖ Following K3  ✕"));
+  ASSERT_TRUE(ui.click("⌖ Following K3  ✕", draw));
+  EXPECT_FALSE(r.app.feeds.cells.tracked);
+  // A hint shows for 5 s, gone at the first frame at or after.
+  r.app.transient_hint = std::pair{std::string("Lost track of K3"), now};
+  now += 4900ms;
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("follow_badge", "Lost track of K3"));
+  now += 100ms;
+  ui.frame(draw);
+  EXPECT_FALSE(r.app.transient_hint);
+  EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
+  set_ui_motion(false, false);
+}
+
+TEST(StormDigestText, InViewWarningsAffectedAreasAndReports) {
+  const auto alert = [](std::string event, std::string area, double lon, double lat) {
+    dezova::GeoFeature f;
+    f.rings = {{{lon, lat}, {lon + 0.2, lat}, {lon + 0.2, lat + 0.2}}};
+    f.alert = dezova::AlertInfo{};
+    f.alert->event = std::move(event);
+    f.alert->area = std::move(area);
+    return f;
+  };
+  const ViewBounds view{-83, 27, -82, 28};
+  dezova::StormReport hail, flood;
+  hail.category = dezova::StormReportKind::Hail;
+  flood.category = dezova::StormReportKind::Flood;
+  std::vector<dezova::GeoFeature> alerts{alert("Tornado Warning", "A", -82.5, 27.5),
+                                         alert("Tornado Warning", "B", -82.5, 27.5),
+                                         alert("Severe Thunderstorm Warning", "B", -82.5, 27.5),
+                                         alert("Tornado Warning", "Far", -90, 40)};
+  const std::vector<dezova::StormReport> reports{hail, flood};
+  EXPECT_EQ(storm_digest_text(alerts, view, reports),
+            "Active in view: 1 Severe Thunderstorm Warning, 2 Tornado Warning. Affected: A; B. Today's storm "
+            "reports: 0 tornado, 0 wind, 1 hail.");
+  std::swap(alerts[0], alerts[1]);
+  EXPECT_EQ(storm_digest_text(alerts, view, {}),
+            "Active in view: 1 Severe Thunderstorm Warning, 2 Tornado Warning. Affected: B; A; B.");
+  EXPECT_EQ(storm_digest_text({}, view, {}), "No active warnings or watches in view.");
+  EXPECT_EQ(storm_digest_text({}, view, std::vector{hail, hail, hail}),
+            "No active warnings or watches in view. Today's storm reports: 0 tornado, 0 wind, 3 hail.");
+  // Case-sensitive: "tornado" counts but names no area; a list entry twice counts twice; four areas at most.
+  std::vector<dezova::GeoFeature> many{alert("Special tornado statement", "Z", -82.5, 27.5)};
+  many.push_back(many.back());
+  for (const char* a : {"C1", "C2", "C3", "C4", "C5", "C6"}) many.push_back(alert("Severe Weather Statement", a, -82.5, 27.5));
+  // The touching edge counts; a ring of NaN points is in no view.
+  many.push_back(alert("Flood Watch", "edge", -82, 28));
+  many.push_back(alert("Flood Watch", "nan", std::nan(""), std::nan("")));
+  EXPECT_EQ(storm_digest_text(many, view, {}),
+            "Active in view: 1 Flood Watch, 6 Severe Weather Statement, 2 Special tornado statement. Affected: C1; "
+            "C2; C3; C4.");
+}
+
+TEST(StormDigestTask, RequestBodyAndReplies) {
+  const std::string body = digest_request_body("Facts here.");
+  const auto v = base::json::parse_document(body);
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(body.starts_with("{\"max_tokens\":400,\"messages\":[{\"content\":\"You are a calm,")) << body;
+  EXPECT_TRUE(body.ends_with("Facts:\\n\\nFacts here.\",\"role\":\"user\"}],\"model\":\"claude-haiku-4-5\"}")) << body;
+  const std::pair<std::string_view, DigestReply> cases[] = {
+      {R"({"content":[{"type":"text","text":" A 40% chance. "},{"text":"more"}]})", " A 40% chance. "},
+      {R"({"content":[]})", std::unexpected("unexpected API response shape")},
+      {R"({"content":{}})", std::unexpected("unexpected API response shape")},
+      {R"([1])", std::unexpected("unexpected API response shape")},
+      {R"({"content":[{"text":5}]})", std::unexpected("unexpected API response shape")},
+      {R"({"content":[7]})", std::unexpected("unexpected API response shape")},
+  };
+  for (const auto& [reply, want] : cases) EXPECT_EQ(digest_reply_text(reply), want) << reply;
+  EXPECT_FALSE(digest_reply_text("{nope"));
+}
+
+// The Messages API on the loopback: each request answered by `answer`.
+struct StormDigestService {
+  test_support::FixtureServer server;
+  std::shared_ptr<base::HttpClient> client;
+  std::function<test_support::FixtureResponse(int)> answer;
+  std::atomic<int> count{0};
+  StormDigestService() {
+    server.route("POST", "/v1/messages", [this](const test_support::FixtureRequest&) { return answer(count++); });
+    base::HttpClientOptions o;
+    o.rewrites.push_back({"https://api.anthropic.com", server.base_url()});
+    client = std::make_shared<base::HttpClient>(o);
+  }
+  static test_support::FixtureResponse text(std::string t) {
+    base::json::Value::Object part{{"text", base::json::Value(std::move(t))}, {"type", base::json::Value("text")}};
+    base::json::Value::Object reply{{"content", base::json::Value(base::json::Value::Array{base::json::Value(part)})}};
+    return {200, {{"Content-Type", "application/json"}}, base::json::Value(reply).dump()};
+  }
+};
+
+TEST(StormDigestTask, StatusFailuresAndATimeOutAreOneFailedReply) {
+  StormDigestService s;
+  s.answer = [](int) { return test_support::FixtureResponse{401, {}, R"({"type":"error"})"}; };
+  auto reply = base::make_channel<DigestReply>();
+  enhance_storm_digest_task("facts", "key", *s.client, reply);
+  auto got = reply->try_recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, DigestReply(std::unexpected("Anthropic API error 401 Unauthorized")));
+  const auto seen = s.server.requests().at(0);
+  EXPECT_EQ(seen.header("x-api-key"), "key");
+  EXPECT_EQ(seen.header("anthropic-version"), "2023-06-01");
+  EXPECT_EQ(seen.header("content-type"), "application/json");
+  // A service that never answers: the time-out ends the task with a failure.
+  s.answer = [](int) {
+    test_support::FixtureResponse r{200, {{"Content-Type", "application/json"}}, "{"};
+    r.stall = true;
+    return r;
+  };
+  enhance_storm_digest_task("facts", "key", *s.client, reply, 300ms);
+  got = reply->try_recv();
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(*got);
+  EXPECT_FALSE(reply->try_recv()) << "exactly one reply";
+}
+
+TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
+  StormWindowsRecord r;
+  StormDigestService s;
+  // The first answer comes after the second.
+  s.answer = [&](int n) {
+    if (n > 0) return StormDigestService::text("second: a 40% chance %s%n");
+    auto late = StormDigestService::text("first answer");
+    late.delay = 500ms;
+    return late;
+  };
+  r.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
+  r.app.http_client = s.client;
+  r.app.settings.anthropic_key = "  sk-test  ";
+  r.app.tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  set_ui_motion(true, false);
+  test_support::UiHarness ui{1000, 800};
+  const auto draw = [&] { storm_digest_phase(r.app); };
+  start_storm_digest(r.app);
+  ui.frame(draw);
+  const auto first_reply = r.app.digest.reply;
+  EXPECT_TRUE(r.app.digest.busy);
+  EXPECT_EQ(r.app.digest.text, "No active warnings or watches in view.");
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("Storm Digest", "asking Claude…"));
+  // Generate cannot be pressed while the rewrite runs.
+  ASSERT_TRUE(ui.click("↻ Generate", draw));
+  EXPECT_EQ(r.app.digest.reply, first_reply);
+  ASSERT_TRUE(test_support::wait_until([&] { return s.count >= 1; }, 30s));
+  start_storm_digest(r.app);  // the palette's command while busy: a new rewrite
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        ui.frame(draw);
+        return r.app.digest.enhanced;
+      },
+      30s));
+  EXPECT_EQ(r.app.digest.text, "second: a 40% chance %s%n");
+  EXPECT_FALSE(r.app.digest.busy);
+  EXPECT_EQ(s.server.requests().at(0).header("x-api-key"), "sk-test") << "the key goes trimmed";
+  ASSERT_TRUE(test_support::wait_until([&] { return first_reply->size() == 1; }, 30s));
+  ui.frame(draw);
+  EXPECT_EQ(r.app.digest.text, "second: a 40% chance %s%n") << "the orphaned answer is never taken";
+  // Drawn as received, "%" and all.
+  ASSERT_TRUE(ui.find("Storm Digest", "second: a 40% chance %s%n"));
+  ASSERT_TRUE(ui.find("Storm Digest", "· enhanced by Claude"));
+  r.app.runtime.reset();
+  set_ui_motion(false, false);
+}
+
+TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
+  StormWindowsRecord r;
+  r.app.settings.anthropic_key = "   ";
+  r.app.tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  set_ui_motion(true, false);  // no slide: Generate stands still for the click
+  test_support::UiHarness ui{1000, 800};
+  const auto draw = [&] { storm_digest_phase(r.app); };
+  ui.frame(draw);
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("Storm Digest", "Click Generate for a plain-language briefing of the in-view weather."));
+  ASSERT_TRUE(ui.click("↻ Generate", draw));
+  EXPECT_EQ(r.app.digest.text, "No active warnings or watches in view.");
+  EXPECT_FALSE(r.app.digest.busy);
+  EXPECT_FALSE(r.app.digest.reply);
+  // A failed rewrite: the built-in text stays, not enhanced, one warning logged.
+  level3_test::LogCapture log;
+  r.app.digest.reply = base::make_channel<DigestReply>();
+  r.app.digest.busy = true;
+  (void)r.app.digest.reply->send(std::unexpected(std::string("Anthropic API error 500 Internal Server Error")));
+  ui.frame(draw);
+  EXPECT_FALSE(r.app.digest.busy);
+  EXPECT_FALSE(r.app.digest.enhanced);
+  EXPECT_EQ(r.app.digest.text, "No active warnings or watches in view.");
+  EXPECT_EQ(log.count({"digest enhancement failed: Anthropic API error 500"}), 1u);
+  // A long text with format directives draws whole.
+  r.app.digest.text = std::string(5000, 'x') + " 100% %d";
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Storm Digest", r.app.digest.text));
+  set_ui_motion(false, false);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,220 @@
+// The "Storm attributes" table: its sort (absent and NaN keys last in both
+// directions, ties in list order), the CSV lines, the severity ramp, the row
+// texts, and the body driven by label: the header arrows and a row click.
+
+#include "app/ui/windows/cells_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/tests/ui_harness.hpp"
+
+namespace gustline {
+namespace {
+
+StormCell cells_test_cell(std::string id) {
+  StormCell c;
+  c.id = c.storm_id = std::move(id);
+  return c;
+}
+
+std::vector<std::string> cells_test_ids(const std::vector<StormCell>& cells, const std::vector<std::size_t>& rows) {
+  std::vector<std::string> out;
+  for (auto i : rows) out.push_back(cells[i].id);
+  return out;
+}
+
+TEST(StormCellTable, SortsWithAbsentKeysLastInBothDirections) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<StormCell> cells{cells_test_cell("A9"), cells_test_cell("A10"), cells_test_cell("B1"),
+                               cells_test_cell("Z0"), cells_test_cell("a1")};
+  cells[0].max_dbz = 61;
+  cells[2].max_dbz = 45;
+  cells[3].max_dbz = nan;  // a damaged value sorts as absent, not as equal to all
+  cells[4].max_dbz = 50;
+  cells[0].hail_in = 0.5f;
+  cells[1].hail_in = 2.0f;
+  cells[0].range_nm = cells[1].range_nm = 30;  // equal keys keep list order
+  cells[0].azimuth_deg = 10;
+  cells[1].azimuth_deg = 300;
+  const std::vector<std::uint8_t> sev{40, 72, 40, 5, 90};
+  using C = StormCellSortColumn;
+  struct Case {
+    C column;
+    bool descending;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {C::MaxDbz, true, {"A9", "a1", "B1", "A10", "Z0"}},
+      {C::MaxDbz, false, {"B1", "a1", "A9", "A10", "Z0"}},
+      {C::Hail, true, {"A10", "A9", "B1", "Z0", "a1"}},
+      {C::Hail, false, {"A9", "A10", "B1", "Z0", "a1"}},
+      {C::Id, false, {"A10", "A9", "B1", "Z0", "a1"}},
+      {C::Id, true, {"a1", "Z0", "B1", "A9", "A10"}},
+      {C::Severity, true, {"a1", "A10", "A9", "B1", "Z0"}},
+      {C::Severity, false, {"Z0", "A9", "B1", "A10", "a1"}},
+      {C::Range, true, {"A9", "A10", "B1", "Z0", "a1"}},
+      {C::Range, false, {"A9", "A10", "B1", "Z0", "a1"}},
+      {C::Poh, true, {"A9", "A10", "B1", "Z0", "a1"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cells_test_ids(cells, storm_table_row_order(cells, sev, c.column, c.descending)), c.ids)
+        << int(c.column) << (c.descending ? " descending" : " ascending");
+  // Every NaN cell is absent against every other: the order is a strict weak one.
+  for (std::size_t a = 0; a < cells.size(); ++a)
+    for (std::size_t b = 0; b < cells.size(); ++b)
+      EXPECT_EQ(compare_storm_cells(cells, sev, C::MaxDbz, true, a, b),
+                -compare_storm_cells(cells, sev, C::MaxDbz, true, b, a));
+}
+
+TEST(StormCellTable, CsvLinesFollowTheRowOrder) {
+  StormCell k3 = cells_test_cell("K3");
+  k3.azimuth_deg = 231.5f, k3.range_nm = 48, k3.movement_deg = 245, k3.movement_kt = 32, k3.max_dbz = 61;
+  k3.top_kft = 42.5f, k3.vil = 55, k3.poh = 100, k3.posh = 80, k3.hail_in = 1.75f, k3.tvs = "TVS";
+  StormCell b2 = cells_test_cell("B2");
+  b2.max_dbz = 44;
+  StormCell odd = cells_test_cell("X,1");
+  odd.posh = -5, odd.vil = 40.0f, odd.top_kft = 0.1f;
+  odd.max_dbz = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<StormCell> cells{k3, b2, odd};
+  const std::string header =
+      "severity,id,azimuth_deg,range_nm,movement_deg,movement_kt,max_dbz,top_kft,vil,poh,posh,hail_in,tvs,meso\n";
+  EXPECT_EQ(header.size(), 104u);
+  EXPECT_EQ(write_storm_cells_csv(cells, std::vector<std::uint8_t>{72, 15}, std::vector<std::size_t>{1, 0, 2}),
+            header + "15,B2,,,,,44,,,,,,0,0\n72,K3,231.5,48,245,32,61,42.5,55,100,80,1.75,1,0\n"
+                     "0,X,1,,,,,,0.1,40,,-5,,0,0\n");
+  EXPECT_EQ(write_storm_cells_csv(cells, {}, {}), header);
+}
+
+TEST(StormCellTable, SeverityRamp) {
+  const std::pair<std::uint8_t, StormCellRgb> cases[] = {
+      {0, {60, 200, 60}},    {25, {157, 200, 60}}, {49, {251, 200, 60}},  {50, {255, 200, 60}},
+      {51, {255, 196, 59}},  {75, {255, 120, 50}}, {100, {255, 40, 40}},
+  };
+  for (const auto& [sev, rgb] : cases) EXPECT_EQ(storm_severity_colour(sev), rgb) << int(sev);
+}
+
+TEST(StormCellTable, RowTexts) {
+  StormCell a = cells_test_cell("A5");
+  a.azimuth_deg = 245.2f, a.range_nm = 32.5f;  // a tie goes to the even neighbour
+  a.movement_deg = 250;                        // no speed: no motion text
+  a.hail_in = 0.96f, a.poh = 0, a.tvs = "TVS", a.meso = "MESO";
+  StormCell b = cells_test_cell("B6");
+  b.hail_in = 1.0f, b.max_dbz = 13.5f, b.movement_deg = 250, b.movement_kt = 35;
+  const std::vector<StormCell> cells{a, b};
+  std::unordered_map<std::string, std::vector<CellSample>> history{
+      {"A5", {{std::nullopt, 30.0f, std::nullopt}}},
+      {"B6", {{1.0f, 20.0f, 50.0f}, {2.0f, std::nullopt, std::nullopt}, {3.0f, 25.0f, 55.0f}}}};
+  const std::unordered_set<std::string> zdr{"A5"};
+  const std::vector<std::size_t> rows{1, 0};
+  const std::vector<std::uint8_t> sev{80};  // B6 lies past the list: 0, green
+  StormTableInput in{cells, sev, rows, &history, &zdr};
+  const auto r0 = storm_cell_row_view(in, 0);
+  EXPECT_EQ(r0.id, "B6");
+  EXPECT_EQ(r0.severity_text, "0");
+  EXPECT_EQ(r0.severity_colour, (StormCellRgb{60, 200, 60}));
+  EXPECT_EQ(r0.pos, "—");
+  EXPECT_EQ(r0.moving, "250° 35kt");
+  EXPECT_EQ(r0.dbz, "14");
+  EXPECT_EQ(r0.hail, "1.0");
+  EXPECT_TRUE(r0.hail_strong);
+  EXPECT_EQ(r0.peak_series, (std::vector<float>{50, 55}));
+  EXPECT_TRUE(r0.trend_popup);
+  EXPECT_TRUE(r0.flags.empty());
+  EXPECT_EQ(r0.svr, "—");
+  const auto r1 = storm_cell_row_view(in, 1);
+  EXPECT_EQ(r1.pos, "245° 32nm");
+  EXPECT_EQ(r1.moving, "—");
+  EXPECT_EQ(r1.hail, "1.0");
+  EXPECT_FALSE(r1.hail_strong) << "the highlight tests the value, not the text";
+  EXPECT_EQ(r1.poh, "0");
+  EXPECT_TRUE(r1.peak_series.empty());
+  EXPECT_TRUE(r1.trend_popup) << "one volume offers the popup though the plot has no data";
+  ASSERT_EQ(r1.flags.size(), 3u);
+  EXPECT_EQ(r1.flags[0].text, "TVS");
+  EXPECT_EQ(r1.flags[1].text, "Z▲");
+  EXPECT_EQ(r1.flags[2].text, "MESO");
+  history.clear();
+  EXPECT_FALSE(storm_cell_row_view(in, 1).trend_popup);
+  EXPECT_EQ(storm_table_summary_text(1), "1 cells");
+}
+
+TEST(StormCellTable, HeaderClicksFlipTheArrowAndRowsHandBackTheirKey) {
+  std::vector<StormCell> cells{cells_test_cell("D6"), cells_test_cell("K3")};
+  cells[0].max_dbz = 50, cells[1].max_dbz = 60;
+  const std::vector<std::uint8_t> sev{30, 70};
+  StormCellWindowState state{.sort_descending = true, .sort_initialised = true};
+  std::optional<std::string> picked;
+  test_support::UiHarness ui{900, 600};
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize({860, 500});
+    ImGui::Begin("Storm attributes");
+    const auto rows = storm_table_row_order(cells, sev, state.sort_column, state.sort_descending);
+    StormTableInput in{cells, sev, rows};
+    const auto out = storm_table_body(in, state);
+    if (out.picked_key) picked = out.picked_key;
+    ImGui::End();
+  };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("summary"));
+  ASSERT_TRUE(ui.find("Sev"));
+  // The first row is the most severe.
+  const auto k3 = ui.find("row K3"), d6 = ui.find("row D6");
+  ASSERT_TRUE(k3 && d6);
+  EXPECT_LT(k3->min_y, d6->min_y);
+  ASSERT_TRUE(ui.click("Sev", draw));
+  EXPECT_FALSE(state.sort_descending);
+  EXPECT_EQ(state.sort_column, StormCellSortColumn::Severity);
+  ASSERT_TRUE(ui.click("dBZ", draw));
+  EXPECT_EQ(state.sort_column, StormCellSortColumn::MaxDbz);
+  EXPECT_TRUE(state.sort_descending) << "a newly chosen column starts descending";
+  EXPECT_EQ(column_sort_header_text("dBZ", true, true), "dBZ ▼");
+  EXPECT_EQ(column_sort_header_text("Sev", false, true), "Sev");
+  ASSERT_TRUE(ui.click("dBZ", draw));
+  ASSERT_TRUE(ui.click("dBZ", draw));
+  EXPECT_TRUE(state.sort_descending) << "three clicks: descending, ascending, descending";
+  EXPECT_FALSE(picked);
+  ASSERT_TRUE(ui.click("row D6", draw));
+  EXPECT_EQ(picked, "D6");
+}
+
+TEST(StormCellTable, NoCellsShowTheNoticeAndNoHeader) {
+  StormCellWindowState state;
+  test_support::UiHarness ui;
+  const auto draw = [&] {
+    ImGui::Begin("Storm attributes");
+    storm_table_body(StormTableInput{}, state);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find("Sev"));
+  EXPECT_FALSE(ui.find("summary"));
+}
+
+TEST(StormCellSortHeaders, TheAscendingKindStartsAscending) {
+  std::uint8_t sorted = 0;
+  bool descending = true;
+  test_support::UiHarness ui;
+  const auto draw = [&] {
+    ImGui::Begin("t");
+    column_sort_header_ascending(sorted, descending, "Name", 1);
+    column_sort_header("Size", 2, sorted, descending);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  std::vector<bool> seen;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ui.click("Name", draw));
+    seen.push_back(descending);
+  }
+  EXPECT_EQ(sorted, 1);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+  ASSERT_TRUE(ui.click("Size", draw));
+  EXPECT_EQ(sorted, 2);
+  EXPECT_TRUE(descending);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,556 @@
+// The point windows' view models and bodies: the forecast popover's texts
+// and chart coordinates (unknown temperatures and speeds left out), the
+// sounding cards, header, Skew-T and hodograph (non-finite levels out of the
+// traces), the product reader's page, file name and address, and the
+// discussion and tropical bodies driven like a user.
+
+#include <gtest/gtest.h>
+
+#include <date/tz.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+#include "app/frame/point_windows.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/windows/forecast_window.hpp"
+#include "app/ui/windows/product_text.hpp"
+#include "app/ui/windows/sounding_window.hpp"
+#include "base/fs.hpp"
+
+namespace gustline {
+namespace {
+
+using std::chrono::sys_days;
+using namespace std::chrono_literals;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::chrono::sys_seconds point_windows_utc(int y, unsigned m, unsigned d, int h, int min) {
+  return sys_days{std::chrono::year{y} / m / d} + std::chrono::hours{h} + std::chrono::minutes{min};
+}
+
+TEST(PointForecastTexts, ConditionsLabelParts) {
+  dezova::NwsObservation o;
+  o.temperature = 22.2f;
+  o.dewpoint = 10.0f;
+  o.relative_humidity = 45.0f;
+  o.wind_speed = 22.2f;
+  o.wind_direction = 30.0f;
+  o.wind_gust = 37.0f;
+  o.sea_level_pressure = 101325.0f;
+  o.barometric_pressure = 90000.0f;  // the sea-level pressure wins
+  EXPECT_EQ(current_conditions_label("KOKC", o), "72°F · dew 50°F · 45% rh · NNE 12 kt G20 · 29.92 inHg · KOKC");
+  dezova::NwsObservation calm;
+  calm.wind_speed = 1.5f;
+  calm.wind_direction = 200.0f;
+  calm.wind_gust = 30.0f;
+  EXPECT_EQ(current_conditions_label("", calm), "calm");
+  dezova::NwsObservation north;
+  north.wind_speed = 18.52f;
+  north.wind_direction = 355.0f;
+  north.barometric_pressure = 101325.0f;
+  EXPECT_EQ(current_conditions_label("KTLX", north), "N 10 kt · 29.92 inHg · KTLX");
+  dezova::NwsObservation odd;
+  odd.temperature = kNaN;  // a value the reader could not make sense of
+  EXPECT_EQ(current_conditions_label("", odd), "");
+}
+
+TEST(PointForecastTexts, ClockAndHourLabels) {
+  const auto* chicago = date::locate_zone("America/Chicago");
+  struct Case {
+    std::chrono::sys_seconds t;
+    const date::time_zone* zone;
+    std::string clock, hour;
+  };
+  const std::vector<Case> cases = {
+      {point_windows_utc(2024, 5, 20, 5, 5), chicago, "12:05 AM", "12AM"},
+      {point_windows_utc(2024, 5, 20, 17, 0), chicago, "12:00 PM", "12PM"},
+      {point_windows_utc(2024, 5, 21, 3, 30), chicago, "10:30 PM", "10PM"},  // the day before in the zone
+      {point_windows_utc(2024, 5, 20, 0, 5), nullptr, "00:05Z", "00Z"},
+      {point_windows_utc(2024, 5, 20, 12, 0), nullptr, "12:00Z", "12Z"},
+      {point_windows_utc(2024, 5, 20, 19, 5), nullptr, "19:05Z", "19Z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_short_time_label(c.t, c.zone), c.clock);
+    EXPECT_EQ(forecast_hour_label(c.t, c.zone), c.hour);
+  }
+}
+
+TEST(PointForecastTexts, NowcastLabelsAndBars) {
+  std::vector<NowcastSample> first_three(12, NowcastSample{10.0f});
+  for (int i = 0; i < 3; ++i) first_three[i] = 30.0f;
+  EXPECT_EQ(nowcast_label(first_three), "raining now · ends ~2 min");
+  std::vector<NowcastSample> later(12, std::nullopt);
+  for (int i = 5; i <= 9; ++i) later[i] = 40.0f;
+  later[7] = 50.0f;
+  EXPECT_EQ(nowcast_label(later), "rain starts ~5 min · ends ~9 min");
+  std::vector<NowcastSample> dry(12, -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(nowcast_label(dry), "no rain in the next hour");
+  const auto bars = nowcast_bars(later, {0, 0, 120, 26});
+  ASSERT_EQ(bars.size(), 5u);
+  EXPECT_EQ(bars[0].rect, (ForecastChartRect{50, 26 - 16.5f, 60, 24}));
+  EXPECT_EQ(bars[0].colour, (std::array<std::uint8_t, 3>{80, 170, 230}));
+  EXPECT_EQ(bars[2].colour, (std::array<std::uint8_t, 3>{230, 90, 90}));
+  EXPECT_FLOAT_EQ(bars[2].rect.min_y, 4);
+}
+
+TEST(PointForecastTexts, SunAndMoon) {
+  // Known phases: full moon 23 May 2024 13:53Z, new moon 8 May 2024 03:22Z.
+  EXPECT_EQ(moon_phase_name(static_cast<double>(point_windows_utc(2024, 5, 23, 13, 53).time_since_epoch().count())),
+            "Full moon");
+  EXPECT_EQ(moon_phase_name(static_cast<double>(point_windows_utc(2024, 5, 8, 3, 22).time_since_epoch().count())),
+            "New moon");
+  // Norman in midsummer: sunrise about 6:19 AM CDT (11:19Z), sunset about 8:47 PM CDT (01:47Z).
+  const auto sun = sun_times(sys_days{std::chrono::year{2024} / 6 / 21}, 35.22, -97.44);
+  ASSERT_TRUE(sun);
+  EXPECT_NEAR(static_cast<double>((sun->rise - point_windows_utc(2024, 6, 21, 11, 19)).count()), 0, 5 * 60);
+  EXPECT_NEAR(static_cast<double>((sun->set - point_windows_utc(2024, 6, 22, 1, 47)).count()), 0, 5 * 60);
+  // Latitude 80 in midsummer: the line holds only the phase.
+  const auto noon = point_windows_utc(2024, 6, 21, 12, 0);
+  EXPECT_FALSE(sun_times(sys_days{std::chrono::year{2024} / 6 / 21}, 80, 15));
+  EXPECT_EQ(sun_and_moon_line(noon, 80, 15, nullptr),
+            moon_phase_name(static_cast<double>(noon.time_since_epoch().count())));
+  EXPECT_TRUE(sun_and_moon_line(noon, 35.22, -97.44, nullptr).starts_with("Sunrise 11:"));
+}
+
+std::vector<dezova::ForecastPeriod> point_windows_hours(std::vector<float> temperatures) {
+  std::vector<dezova::ForecastPeriod> out;
+  for (std::size_t i = 0; i < temperatures.size(); ++i) {
+    dezova::ForecastPeriod p;
+    p.start_time = point_windows_utc(2024, 5, 20, 0, 0) + std::chrono::hours(i);
+    p.temperature = temperatures[i];
+    out.push_back(p);
+  }
+  return out;
+}
+
+TEST(PointForecastChart, RangeLineAndLabels) {
+  const ForecastChartRect box{0, 0, 312, 96};  // plot 300 x 76
+  auto hours = point_windows_hours({70, 72, 71, 72});
+  hours[1].precip_probability = 50;
+  hours[2].precip_probability = 0;
+  const auto chart = temperature_chart(hours, box, nullptr);
+  EXPECT_FLOAT_EQ(chart.low, 67);  // 3 of headroom at both ends of a narrow range
+  EXPECT_FLOAT_EQ(chart.high, 75);
+  ASSERT_EQ(chart.line.size(), 4u);
+  EXPECT_FLOAT_EQ(chart.line[0].x, 6 + 0.5f / 4 * 300);
+  EXPECT_FLOAT_EQ(chart.line[0].y, 80 - 3.0f / 8 * 76 * 0.78f);
+  ASSERT_EQ(chart.rain_bars.size(), 1u);  // a chance of 0 draws nothing
+  EXPECT_FLOAT_EQ(chart.rain_bars[0].min_y, 80 - 38);
+  // The first, the warmest (the last of equal maxima) and the last period.
+  ASSERT_EQ(chart.temperature_labels.size(), 2u);
+  EXPECT_EQ(chart.temperature_labels[0].text, "70°");
+  EXPECT_EQ(chart.temperature_labels[1].text, "72°");
+  EXPECT_FLOAT_EQ(chart.temperature_labels[1].at.x, chart.line[3].x);
+  ASSERT_EQ(chart.hour_labels.size(), 1u);
+  EXPECT_EQ(chart.hour_labels[0].text, "00Z");
+}
+
+TEST(PointForecastChart, UnknownTemperaturesStayOut) {
+  // A period the reader stored as NaN would make the low, the high and every
+  // point NaN: it is left out, its column kept.
+  const auto hours = point_windows_hours({60, kNaN, 70, kNaN, 65, 62, 61});
+  const auto chart = temperature_chart(hours, {0, 0, 312, 96}, nullptr);
+  EXPECT_FLOAT_EQ(chart.low, 60);
+  EXPECT_FLOAT_EQ(chart.high, 70);
+  ASSERT_EQ(chart.line.size(), 5u);
+  for (const auto& p : chart.line) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  EXPECT_FLOAT_EQ(chart.line[1].x, 6 + 2.5f / 7 * 300);
+  EXPECT_EQ(chart.temperature_labels[1].text, "70°");
+  EXPECT_EQ(forecast_period_row(hours[1]).temperature, "—");
+  EXPECT_EQ(chart.hour_labels.size(), 2u);
+}
+
+TEST(PointForecastChart, WindLineArrowsAndPeak) {
+  auto hours = point_windows_hours({60, 60, 60, 60, 60});
+  EXPECT_FALSE(wind_chart(hours, {0, 0, 312, 46}));  // no winds: no chart
+  for (auto& h : hours) {
+    h.wind_speed = 5.0f;
+    h.wind_direction = 180.0f;  // from the south: blows north, up
+  }
+  hours[1].wind_speed = kNaN;
+  hours[3].wind_direction.reset();
+  const auto chart = wind_chart(hours, {0, 0, 312, 46});
+  ASSERT_TRUE(chart);
+  EXPECT_FLOAT_EQ(chart->peak, 10);
+  EXPECT_EQ(chart->label, "wind · peak 10 mph");
+  EXPECT_EQ(chart->line.size(), 4u);
+  ASSERT_EQ(chart->arrows.size(), 1u);  // periods 0 and 3; the fourth has no direction
+  const auto& a = chart->arrows[0];
+  EXPECT_NEAR(a.tip.x, a.tail.x, 1e-4);
+  EXPECT_NEAR(a.tail.y - a.tip.y, 9, 1e-4);  // pointing up
+  EXPECT_NEAR(a.head_left.y, a.tip.y + 2.4f, 1e-4);
+  EXPECT_NEAR(std::abs(a.head_left.x - a.head_right.x), 6, 1e-4);
+}
+
+TEST(PointForecastChart, PeriodRows) {
+  dezova::ForecastPeriod p;
+  p.name = "Tonight";
+  p.temperature = -3.2f;
+  p.is_daytime = false;
+  p.precip_probability = 0;
+  p.short_forecast = "Clear";
+  auto row = forecast_period_row(p);
+  EXPECT_EQ(row.temperature, "-3°");
+  EXPECT_EQ(row.chance, "0%");
+  EXPECT_EQ(row.temperature_colour, (std::array<std::uint8_t, 3>{150, 180, 240}));
+  EXPECT_EQ(row.tooltip, "Clear");
+  p.precip_probability.reset();
+  p.wind = "S 10 mph";
+  p.is_daytime = true;
+  row = forecast_period_row(p);
+  EXPECT_EQ(row.chance, "");
+  EXPECT_EQ(row.tooltip, "Clear\nWind S 10 mph");
+  EXPECT_EQ(row.temperature_colour, (std::array<std::uint8_t, 3>{245, 190, 90}));
+}
+
+dezova::StormCell point_windows_cell(std::optional<float> deg, std::optional<float> kt) {
+  dezova::StormCell c;
+  c.movement_deg = deg;
+  c.movement_kt = kt;
+  return c;
+}
+
+TEST(PointForecastNowcast, MeanMotionOverFiniteCells) {
+  // One cell with a NaN speed would make the heading and every sample NaN.
+  const std::vector<dezova::StormCell> cells = {point_windows_cell(90, 20), point_windows_cell(90, kNaN),
+                                                point_windows_cell(std::nullopt, 30), point_windows_cell(90, 10)};
+  const auto m = mean_storm_motion(cells);
+  ASSERT_TRUE(m);
+  EXPECT_NEAR(m->direction_deg, 90, 1e-3);
+  EXPECT_NEAR(m->speed_kt, 15, 1e-3);
+  EXPECT_FALSE(mean_storm_motion(std::vector<dezova::StormCell>{point_windows_cell(90, kNaN)}));
+  const auto cancel = mean_storm_motion(std::vector<dezova::StormCell>{point_windows_cell(0, 20), point_windows_cell(180, 20)});
+  ASSERT_TRUE(cancel);
+  EXPECT_LT(cancel->speed_kt, 1e-3);
+  EXPECT_EQ(nowcast_key_of("KTLX20240520_220000_V06", -97.5, 35.25, {270, 25}),
+            "KTLX20240520_220000_V06|-97.5000,35.2500|270,25");
+}
+
+TEST(PointForecastNowcast, SamplesAboveOneKnot) {
+  dezova::SweepImage image;  // no gates: every sample absent
+  EXPECT_FALSE(sample_nowcast(image, -97.5, 35.2, {270, 1.0f}));
+  const auto samples = sample_nowcast(image, -97.5, 35.2, {270, 1.01f});
+  ASSERT_TRUE(samples);
+  EXPECT_EQ(samples->size(), 61u);
+  EXPECT_FALSE(sample_nowcast(image, -97.5, 35.2, {270, kNaN}));
+}
+
+// A ten-level profile with instability and turning winds.
+dezova::ModelSounding point_windows_sounding() {
+  dezova::ModelSounding s;
+  s.lat = 35.22;
+  s.lon = -97.44;
+  s.run_time = point_windows_utc(2024, 5, 20, 18, 0);
+  s.forecast_hour = 3;
+  s.levels = {{1000, 30, 22, 2, 8}, {925, 24, 19, 6, 14}, {850, 19, 15, 10, 16}, {700, 9, 2, 14, 15},
+              {500, -10, -22, 20, 12}, {400, -20, -35, 25, 10}, {300, -34, -48, 30, 8}, {250, -44, -57, 32, 6},
+              {200, -54, -65, 35, 4}, {150, -60, -72, 38, 2}};
+  return s;
+}
+
+TEST(PointSoundingTexts, CardsPerLineAndValueTexts) {
+  struct Case {
+    float width;
+    std::size_t cards;
+  };
+  for (const Case c : {Case{560, 4}, Case{527, 3}, Case{264, 2}, Case{131, 1}, Case{0, 1}, Case{-50, 1},
+                       Case{std::numeric_limits<float>::quiet_NaN(), 1}})
+    EXPECT_EQ(sounding_cards_per_line(c.width), c.cards) << c.width;
+  EXPECT_EQ(sounding_value_text(834.4, 0, "J/kg"), "834 J/kg");
+  EXPECT_EQ(sounding_value_text(-44.6, 0, "J/kg"), "-45 J/kg");
+  EXPECT_EQ(sounding_value_text(-0.3, 0, "J/kg"), "-0 J/kg");
+  EXPECT_EQ(sounding_value_text(0.96, 1), "1.0");
+  EXPECT_EQ(sounding_value_text(12.04, 1), "12.0");
+  EXPECT_EQ(sounding_value_text(2.5, 0), "2");  // ties to even
+}
+
+TEST(PointSoundingTexts, IndexPanelAndShear) {
+  const auto s = point_windows_sounding();
+  const auto panel = sounding_index_panel(s);
+  ASSERT_GE(panel.rows.size(), 10u);
+  const std::vector<std::string> captions = {"SBCAPE", "SBCIN", "LCL", "LFC", "EL",
+                                             "SRH 0\u20131", "SRH 0\u20133", "SCP", "STP", "EHI 0\u20131"};
+  for (std::size_t i = 0; i < captions.size(); ++i) EXPECT_EQ(panel.rows[i].caption, captions[i]);
+  EXPECT_TRUE(panel.rows[0].value.ends_with(" J/kg"));
+  EXPECT_TRUE(panel.rows[2].value.ends_with(" m"));
+  EXPECT_EQ(panel.rows.size(), panel.effective ? 13u : 10u);
+  EXPECT_TRUE(panel.note.starts_with(panel.effective ? "Fixed- and effective-layer" : "Fixed-layer forms"));
+  // The shear between the first level and the first at or above 500 hPa.
+  EXPECT_EQ(sounding_shear_label(s), "0\u20136 km shear \u2248 " + sounding_value_text(std::hypot(18.0, 4.0) * 1.943844, 0) + " kt");
+  dezova::ModelSounding low;
+  low.levels = {{1000, 30, 20, 0, 0}, {850, 20, 10, 5, 5}, {700, 10, 0, 10, 10}};
+  EXPECT_FALSE(sounding_shear_label(low));
+  EXPECT_TRUE(sounding_index_panel(dezova::ModelSounding{}).rows.empty());
+}
+
+TEST(PointSoundingPlots, SkewTTracesKeepOutUnreadableLevels) {
+  auto s = point_windows_sounding();
+  const SoundingPlotRect r{0, 0, 300, 380};
+  const auto plot = skew_t_plot(s, nullptr, r);
+  ASSERT_EQ(plot.isobars.size(), 6u);
+  EXPECT_FLOAT_EQ(plot.isobars[0].y, 380 - 26);  // 1000 hPa
+  EXPECT_NEAR(plot.isobars[5].y, 14, 1e-3);      // 200 hPa
+  EXPECT_EQ(plot.isobars[1].label, "850");
+  EXPECT_EQ(plot.temperature.size(), 9u);  // 150 hPa is above the top
+  EXPECT_FLOAT_EQ(plot.temperature[0].x, 34 + 70.0f / 80 * 256);
+  EXPECT_TRUE(plot.observed_temperature.empty());
+  // "nan" and "inf" read from a balloon table stay out of every trace.
+  auto observed = s;
+  observed.levels[2].temp_c = std::numeric_limits<double>::quiet_NaN();
+  observed.levels[3].dewpt_c = std::numeric_limits<double>::infinity();
+  observed.levels[4].u_ms = std::numeric_limits<double>::quiet_NaN();
+  observed.levels[5].pressure_hpa = std::numeric_limits<double>::quiet_NaN();
+  const auto both = skew_t_plot(s, &observed, r);
+  EXPECT_EQ(both.observed_temperature.size(), 7u);
+  EXPECT_EQ(both.observed_dew_point.size(), 7u);
+  for (const auto* trace : {&both.observed_temperature, &both.observed_dew_point, &both.parcel})
+    for (const auto& p : *trace) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  // The parcel is shaded only where it is warmer at both ends of a layer.
+  for (const auto& q : both.buoyancy) {
+    EXPECT_GT(q[1].x, q[0].x);
+    EXPECT_GT(q[2].x, q[3].x);
+  }
+  const auto hodo = hodograph_plot(s, &observed, {0, 0, 240, 380});
+  EXPECT_FLOAT_EQ(hodo.radius, 100);
+  EXPECT_EQ(hodo.model.size(), 10u);       // model winds at any pressure
+  EXPECT_EQ(hodo.observed.size(), 6u);     // above 250 hPa, the NaN wind and the NaN pressure out
+  ASSERT_TRUE(hodo.first_level);
+  EXPECT_NEAR(hodo.first_level->x, 120 + 2 * 1.943844 / 80 * 100, 1e-3);
+  EXPECT_NEAR(hodo.first_level->y, 190 - 8 * 1.943844 / 80 * 100, 1e-3);
+}
+
+TEST(PointSoundingPlots, EmptyAndSingleLevelProfiles) {
+  const SoundingPlotRect r{0, 0, 300, 380};
+  const auto none = skew_t_plot(dezova::ModelSounding{}, nullptr, r);
+  EXPECT_EQ(none.isobars.size(), 6u);
+  EXPECT_TRUE(none.temperature.empty() && none.parcel.empty());
+  EXPECT_FALSE(hodograph_plot(dezova::ModelSounding{}, nullptr, r).first_level);
+  dezova::ModelSounding one;
+  one.levels = {{1000, 25, 20, 3, 4}};
+  EXPECT_TRUE(skew_t_plot(one, nullptr, r).parcel.empty());
+  const auto hodo = hodograph_plot(one, nullptr, r);
+  EXPECT_TRUE(hodo.model.empty());
+  EXPECT_TRUE(hodo.first_level);
+}
+
+TEST(PointSoundingBody, HourStepperObservedBoxAndCsv) {
+  test_support::UiHarness ui(800, 1000);
+  const auto sounding = point_windows_sounding();
+  auto observed = sounding;
+  PointSoundingView view;
+  view.sounding = &sounding;
+  view.observed_sounding = &observed;
+  view.observed_station = "72357 (Norman, OK) 20 May 12Z";
+  PointSoundingOutcome out;
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize({560, 900});
+    ImGui::Begin(kPointSoundingTitle);
+    auto o = draw_point_sounding_body(view);
+    if (o.forecast_hour || o.show_observed || o.csv) out = std::move(o);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("f00"));
+  ASSERT_TRUE(ui.click("\u25C0", draw));  // disabled at f00
+  EXPECT_FALSE(out.forecast_hour);
+  ASSERT_TRUE(ui.click("\u25B6", draw));
+  EXPECT_EQ(out.forecast_hour, 1);
+  view.sounding_forecast_hour = 48;
+  out = {};
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find("f48"));
+  ASSERT_TRUE(ui.click("\u25B6", draw));
+  EXPECT_FALSE(out.forecast_hour);
+  ASSERT_TRUE(ui.click("Observed (RAOB)", draw));
+  EXPECT_EQ(out.show_observed, false);
+  out = {};
+  ASSERT_TRUE(ui.click("Copy CSV", draw));
+  ASSERT_TRUE(out.csv);
+  EXPECT_FALSE(out.csv->save);
+  EXPECT_EQ(out.csv->file_name, "sounding.csv");
+  EXPECT_EQ(out.csv->text, dezova::format_sounding_csv(sounding));
+  EXPECT_TRUE(ui.find("card SBCAPE"));
+}
+
+TEST(PointSoundingBody, StatesBeforeAProfile) {
+  test_support::UiHarness ui;
+  PointSoundingView view;
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize({560, 600});
+    ImGui::Begin(kPointSoundingTitle);
+    draw_point_sounding_body(view);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Press Ctrl+K, pick \"Tool: Sounding\", then click a point on the map."));
+  const std::string error = "HTTP 503";
+  view.sounding_error = &error;
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Sounding unavailable: HTTP 503"));
+  view.sounding_fetching = true;
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find("Sounding unavailable: HTTP 503"));
+}
+
+TEST(ProductReader, TypesetBlocks) {
+  struct Case {
+    std::string text, html;
+  };
+  const std::string l60(60, 'a'), l61(61, 'b'), l54(54, 'c');
+  const std::vector<Case> cases = {
+      {"$$", "<hr>"},
+      {"&&\n$$", "<hr>"},
+      {".SYNOPSIS...", "<h2>SYNOPSIS</h2>"},
+      {"..SYNOPSIS.", "<pre>..SYNOPSIS.</pre>"},
+      {"/ SHORT TERM /", "<h2>/ SHORT TERM /</h2>"},
+      {std::string(48, 'A'), "<h2>" + std::string(48, 'A') + "</h2>"},
+      {std::string(49, 'A'), "<pre>" + std::string(49, 'A') + "</pre>"},
+      {"NEAR TERM...", "<pre>NEAR TERM...</pre>"},
+      {"." + std::string(72, 'A'), "<pre>." + std::string(72, 'A') + "</pre>"},
+      {l60 + "\n" + l61 + "\nshort", "<p>" + l60 + " " + l61 + " short</p>"},
+      {l54 + "\n" + l61 + "\nshort", "<pre>" + l54 + "\n" + l61 + "\nshort</pre>"},
+      {l60 + "\n " + l61 + "\nshort", "<pre>" + l60 + "\n " + l61 + "\nshort</pre>"},
+      {l60 + "\n" + l61 + "  x\nshort", "<pre>" + l60 + "\n" + l61 + "  x\nshort</pre>"},
+      {"Temps <5 & \"cold\" 'ok'", "<pre>Temps &lt;5 &amp; &quot;cold&quot; 'ok'</pre>"},
+      {"\r\n\r\n\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typeset_product_text(c.text), c.html) << c.text;
+  // Three line feeds start the next block with an empty line, which is dropped.
+  EXPECT_EQ(typeset_product_text(".SYNOPSIS...\n\n$$\n\n\nHighs  1  2"),
+            "<h2>SYNOPSIS</h2><hr><pre>Highs  1  2</pre>");
+  const std::string page = product_reader_page("AFD <OUN>", "issued", ".A...");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\"><head>"));
+  EXPECT_NE(page.find("<title>AFD &lt;OUN&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<main><h2>A</h2></main></body></html>\n"), std::string::npos);
+  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+TEST(ProductReader, FileNameAndAddress) {
+  EXPECT_EQ(product_reader_file_name("AFD OUN"), "AFD-OUN.html");
+  EXPECT_EQ(product_reader_file_name("HU Milton \u2014 Advisory"), "HU-Milton---Advisory.html");
+  EXPECT_EQ(product_reader_file_name("Caf\u00e9#1"), "Caf--1.html");
+  // "#", "%" and a space would name another file, or cut the address.
+  EXPECT_EQ(product_reader_file_url("/home/a b/50%#x/AFD-OUN.html"), "file:///home/a%20b/50%25%23x/AFD-OUN.html");
+}
+
+TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
+  const auto home = std::filesystem::temp_directory_path() / "gustline-reader-test" / "x y#";
+  std::filesystem::remove_all(home.parent_path());
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string previous = saved ? saved : "";
+  setenv("XDG_CACHE_HOME", home.c_str(), 1);
+  RecordingActionHost host;
+  const auto path = open_product_reader({"AFD OUN", "Issued 2024-05-20", ".SYNOPSIS...\n\nStorms."}, host);
+  if (saved)
+    setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(path->ends_with("AFD-OUN.html"));
+  const auto page = base::read_file(*path);
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->find("<h2>SYNOPSIS</h2>"), std::string::npos);
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_TRUE(host.opened[0].starts_with("file:///"));
+  EXPECT_NE(host.opened[0].find("/x%20y%23/"), std::string::npos);
+  EXPECT_TRUE(host.opened[0].ends_with("/AFD-OUN.html"));
+  std::filesystem::remove_all(home.parent_path());
+}
+
+TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
+  test_support::UiHarness ui;
+  std::optional<dezova::ForecastDiscussion> discussion;
+  bool fetching = false;
+  std::optional<std::string> error;
+  DiscussionOutcome out;
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize({560, 600});
+    ImGui::Begin(kDiscussionTitle);
+    auto o = show_discussion_body(discussion ? &*discussion : nullptr, fetching, error ? &*error : nullptr);
+    if (o.refresh || o.read) out = o;
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("AFD"));
+  EXPECT_TRUE(ui.find("No discussion loaded."));
+  EXPECT_FALSE(ui.find("Read"));
+  ASSERT_TRUE(ui.click("\u27F3 Refresh", draw));
+  EXPECT_TRUE(out.refresh);
+  error = "HTTP 500";
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("HTTP 500"));
+  EXPECT_TRUE(ui.find("No discussion loaded."));
+  // Many KiB with "%" in them: drawn as they stand.
+  std::string text;
+  while (text.size() < 12 * 1024) text += "Rain chances 60% tonight %s %n.\n";
+  discussion = dezova::ForecastDiscussion{"OUN", "2024-05-20T20:00:00Z", text};
+  fetching = true;
+  error.reset();
+  out = {};
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("AFD OUN"));
+  EXPECT_TRUE(ui.find("Fetching discussion…"));
+  EXPECT_TRUE(ui.find("product text"));
+  ASSERT_TRUE(ui.click("Read", draw));
+  ASSERT_TRUE(out.read);
+  EXPECT_EQ(*out.read, (ProductReaderRequest{"AFD OUN", "2024-05-20T20:00:00Z", text}));
+}
+
+TEST(TropicalPanel, ChooserKindsAndTexts) {
+  test_support::UiHarness ui;
+  std::vector<dezova::TropicalStorm> storms;
+  TropicalPanelView view;
+  TropicalPanelOutcome out;
+  const auto draw = [&] {
+    view.storms = storms;
+    ImGui::SetNextWindowSize({600, 600});
+    ImGui::Begin(kTropicalProductsTitle);
+    auto o = show_tropical_products_panel(view);
+    if (o.request || o.kind || o.select) out = o;
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("No active tropical cyclones."));
+  EXPECT_TRUE(ui.find("The NHC publishes these only while a storm is being advised on."));
+  EXPECT_FALSE(ui.find("Advisory"));
+  dezova::TropicalStorm milton;
+  milton.id = "al142024";
+  milton.name = "Milton";
+  milton.classification = "HU";
+  storms = {milton};
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Pick a storm to read its latest product."));
+  ASSERT_TRUE(ui.click("Discussion", draw));  // no storm selected: only the kind
+  EXPECT_EQ(out.kind, TropicalProductKind::Discussion);
+  EXPECT_FALSE(out.request);
+  view.kind = TropicalProductKind::Advisory;
+  out = {};
+  ASSERT_TRUE(ui.click("HU Milton", draw));
+  EXPECT_EQ(out.request, (TropicalProductRequest{"al142024", TropicalProductKind::Advisory}));
+  const std::string selected = "al142024";
+  view.selected_storm = &selected;
+  out = {};
+  ASSERT_TRUE(ui.click("Discussion", draw));
+  EXPECT_EQ(out.request, (TropicalProductRequest{"al142024", TropicalProductKind::Discussion}));
+  view.kind = TropicalProductKind::Discussion;
+  out = {};
+  ASSERT_TRUE(ui.click("Discussion", draw));  // already current
+  EXPECT_FALSE(out.request);
+  view.fetching = true;
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find("\u27F3 Refresh"));
+  EXPECT_TRUE(ui.find("Fetching…"));
+  const std::string error = "no Discussion published for Milton";
+  view.fetching = false;
+  view.error = &error;
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(error));
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,139 @@
+// The storm cells in the real window: the Tampa Bay storm products of
+// 2021-04-19 19:02 from a loopback Level III store, a pane on KTBW and F6
+// bound to the "Storm attributes" table, whose Sev numbers wear the ramp
+// colours of those cells' severities; a fake gpsd puts the user ahead of a
+// moving cell in chase mode, and the chase card at the bottom left has the
+// red outline of a cell passing within 5 miles inside 20 minutes.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "app/ui/windows/cells_window.hpp"
+#include "app/ui/windows/storm_severity.hpp"
+#include "base/rfc3339.hpp"
+#include "dezova/products/level3/fetch.hpp"
+#include "dezova/products/level3/storm_cell_table.hpp"
+#include "dezova/tests/products/level3_test_util.hpp"
+#include "test-support/data.hpp"
+#include "test-support/gps_fake.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(CellsXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("CellsOnDisplay"); }
+
+// A cell with motion, and a spot ahead of it on its track where the user
+// stands: the cell nearest to that spot, coming within 5 miles inside 20 minutes.
+struct CellsWindowChaseSpot {
+  std::string id;
+  double lon = 0, lat = 0;
+};
+std::optional<CellsWindowChaseSpot> cells_window_spot(const std::vector<gustline::StormCell>& cells) {
+  for (const auto& c : cells) {
+    if (!c.movement_deg || !c.movement_kt || *c.movement_kt < 10) continue;
+    const double ahead_km = *c.movement_kt * 1.852 / 60.0 * 10;  // ten minutes ahead
+    const auto at = gustline::destination_point(c.lon, c.lat, *c.movement_deg, ahead_km);
+    const auto* nearest = gustline::find_cell_within_km(cells, at[0], at[1], 300);
+    if (!nearest || nearest->id != c.id) continue;
+    const auto pass = gustline::closest_pass(c.lat, c.lon, *c.movement_deg, *c.movement_kt, at[1], at[0]);
+    if (pass.km * 0.621371 < 5 && pass.minute < 20) return CellsWindowChaseSpot{c.id, at[0], at[1]};
+  }
+  return std::nullopt;
+}
+
+// Pixels within 8 of each channel of `rgb` in the box.
+std::size_t cells_window_count(const gustline::RgbaImage& im, const gustline::StormCellRgb& rgb, std::size_t x0,
+                               std::size_t y0, std::size_t x1, std::size_t y1) {
+  std::size_t n = 0;
+  for (std::size_t y = y0; y < y1 && y < im.height; ++y)
+    for (std::size_t x = x0; x < x1 && x < im.width; ++x) {
+      const auto* p = &im.pixels[(y * im.width + x) * 4];
+      n += std::abs(p[0] - rgb[0]) <= 8 && std::abs(p[1] - rgb[1]) <= 8 && std::abs(p[2] - rgb[2]) <= 8;
+    }
+  return n;
+}
+
+TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  level3_test::Level3Services store;
+  store.put_tampa_bay_storm_products(dir);
+  // The cells the window will read, and the colours their severities wear
+  // (no ProbSevere objects and no rotation detections reach the window).
+  const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
+  const auto cells = dezova::level3::fetch_storm_cell_table(store.client(), "KTBW", clock);
+  ASSERT_FALSE(cells.empty());
+  std::set<gustline::StormCellRgb> colours;
+  for (const auto& c : cells) colours.insert(gustline::storm_severity_colour(gustline::storm_cell_severity(c, {}, {})));
+  const auto spot = cells_window_spot(cells);
+  ASSERT_TRUE(spot) << "no moving cell to stand ahead of";
+
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
+  gustline::Binding table;
+  table.shortcut.logical_key = gustline::LogicalKey::F6;
+  table.action = gustline::binding_action::Palette{
+      gustline::palette_action::OpenWindow{gustline::WindowKind::StormTable}};
+  settings.keybinds = {table};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+
+  // The user stands still ahead of the cell.
+  std::vector<test_support::NmeaFix> fixes(400, test_support::NmeaFix{spot->lat, spot->lon, true});
+  test_support::write_nmea_log(home.path() / "spot.nmea", fixes);
+  const auto gpsd_port = test_support::free_loopback_port();
+
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store.server().base_url() + "/bucket");
+  add_rewrite(env, "https://tgftp.nws.noaa.gov", store.server().base_url() + "/tgftp");
+  env["GUSTLINE_TEST_NOW"] = "2021-04-19T19:10:00Z";
+  env["GUSTLINE_TEST_GPSD_PORT"] = std::to_string(gpsd_port);
+  std::string why;
+  const Child window = open_window({"gustline://goto/KTBW,-82.4,27.7,8"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  test_support::GpsFake fake(home.path() / "spot.nmea", gpsd_port, 0.3);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
+  // "Connect GPS (gpsd)" of the chase rows, repeated until gpsd listens.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        click_at(home.path(), 80, 460);
+        return slurp(window.err).find("GPS: reading positions from gpsd on port") != std::string::npos;
+      },
+      60s, 3s))
+      << slurp(window.err);
+  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
+
+  const gustline::StormCellRgb red{230, 70, 70};
+  std::size_t shown = 0, card_red = 0;
+  const auto shot = screenshot_when(
+      home.path(), "cells.png",
+      [&](const gustline::RgbaImage& im) {
+        // The drawer's table at the right: every severity colour of the cells.
+        shown = 0;
+        for (const auto& c : colours) shown += cells_window_count(im, c, im.width - 740, 0, im.width, im.height) >= 3;
+        // The card's outline at the bottom left.
+        card_red = cells_window_count(im, red, 0, im.height / 2, im.width / 2, im.height);
+        return shown == colours.size() && card_red > 100;
+      },
+      120s);
+  ASSERT_TRUE(shot) << slurp(window.err);
+  EXPECT_EQ(shown, colours.size()) << "not every Sev colour of the cells is on screen";
+  EXPECT_GT(card_red, 100u) << "the chase card has no red outline";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The point windows in the real window. A key bound to the Forecast tool and
+// a click on the map, with the weather service played by a loopback server
+// (points, forecast and hourly replies in the service's own form): the
+// popover shows the 24-hour chart's temperature line and its wind line. A
+// key bound to the Sounding tool and a click, with the model bucket played
+// by the loopback object store holding fields cut from a real pressure-level
+// GRIB2 file: "Point Sounding" shows the Skew-T's temperature and dew-point
+// traces.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "base/rfc3339.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/models/sounding.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/model_fixtures.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(PointWindowsXvfb, RunsTheWindowCases) {
+  run_suite_under_xvfb("PointWindowsOnDisplay");
+}
+
+constexpr double kPointWindowsLon = -97.2778, kPointWindowsLat = 35.3334;  // KTLX
+
+// Every service the window asks at start answers from the loopback server
+// (404 for what a case does not serve), so nothing leaves the machine.
+std::map<std::string, std::string> point_windows_env(const std::filesystem::path& home,
+                                                     const test_support::FixtureServer& server) {
+  auto env = window_env_without_basemap(home);
+  for (const std::string& host :
+       {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
+        std::string(dezova::service::kNoaaMapServices), std::string("https://weather.uwyo.edu"),
+        "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
+        "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
+    add_rewrite(env, host, server.base_url());
+  return env;
+}
+
+// Set up (no first-run guide), no starter workspaces, `key` bound to the tool.
+void point_windows_settings(const std::filesystem::path& home, gustline::LogicalKey key, gustline::MapTool tool) {
+  const auto config = config_dir(home);
+  std::filesystem::create_directories(config);
+  gustline::Settings settings = gustline::default_settings();
+  settings.seeded_workspaces = true;
+  settings.setup_done = true;
+  gustline::Binding b;
+  b.shortcut.logical_key = key;
+  b.action = gustline::binding_action::Palette{gustline::palette_action::Tool{tool}};
+  settings.keybinds = {b};
+  ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
+}
+
+Child point_windows_open(const std::filesystem::path& home, const std::map<std::string, std::string>& env) {
+  std::string why;
+  const Child window = open_window({"gustline://goto/KTLX," + std::to_string(kPointWindowsLon) + "," +
+                                    std::to_string(kPointWindowsLat) + ",8"},
+                                   env, home, why);
+  EXPECT_NE(window.pid, -1) << why;
+  return window;
+}
+
+test_support::FixtureResponse point_windows_geojson(std::string body) {
+  return {200, {{"Content-Type", "application/geo+json"}}, std::move(body)};
+}
+
+// Two days and 24 hours from the NWS gridpoint forecast of Norman: the
+// temperature climbs through the afternoon and the wind freshens.
+std::string point_windows_hourly() {
+  std::string periods;
+  for (int h = 0; h < 24; ++h) {
+    const int temperature = 66 + (h < 12 ? h * 2 : (23 - h) * 2);
+    if (h > 0) periods += ",";
+    periods += fmt::format(
+        R"({{"number":{},"name":"","startTime":"2024-05-20T{:02}:00:00-05:00","endTime":"2024-05-20T{:02}:00:00-05:00",)"
+        R"("isDaytime":{},"temperature":{},"temperatureUnit":"F",)"
+        R"("probabilityOfPrecipitation":{{"unitCode":"wmoUnit:percent","value":{}}},)"
+        R"("windSpeed":"{} mph","windDirection":"SSW","shortForecast":"Mostly Sunny"}})",
+        h + 1, h, (h + 1) % 24, h >= 7 && h < 20 ? "true" : "false", temperature, h % 6 == 0 ? 20 : 5, 6 + h / 2);
+  }
+  return R"({"type":"Feature","properties":{"units":"us","periods":[)" + periods + "]}}";
+}
+
+const std::string kPointWindowsDaily = R"({"type":"Feature","properties":{"units":"us","periods":[
+  {"number":1,"name":"Today","startTime":"2024-05-20T09:00:00-05:00","endTime":"2024-05-20T18:00:00-05:00",
+   "isDaytime":true,"temperature":88,"temperatureUnit":"F","probabilityOfPrecipitation":{"unitCode":"wmoUnit:percent","value":20},
+   "windSpeed":"10 to 15 mph","windDirection":"SSW","shortForecast":"Mostly Sunny","detailedForecast":"Mostly sunny."},
+  {"number":2,"name":"Tonight","startTime":"2024-05-20T18:00:00-05:00","endTime":"2024-05-21T06:00:00-05:00",
+   "isDaytime":false,"temperature":66,"temperatureUnit":"F","probabilityOfPrecipitation":{"unitCode":"wmoUnit:percent","value":60},
+   "windSpeed":"10 mph","windDirection":"S","shortForecast":"Chance Thunderstorms","detailedForecast":"Storms."}]}})";
+
+std::string point_windows_points_reply() {
+  return R"({"id":"https://api.weather.gov/points/35.33,-97.28","type":"Feature",)"
+         R"("geometry":{"type":"Point","coordinates":[-97.28,35.33]},"properties":{)"
+         R"("cwa":"OUN","gridId":"OUN","gridX":45,"gridY":38,)"
+         R"("forecast":"https://api.weather.gov/gridpoints/OUN/45,38/forecast",)"
+         R"("forecastHourly":"https://api.weather.gov/gridpoints/OUN/45,38/forecast/hourly",)"
+         R"("observationStations":"https://api.weather.gov/gridpoints/OUN/45,38/stations"}})";
+}
+
+TEST(PointWindowsOnDisplay, ForecastPopoverDrawsTheTemperatureAndWindLines) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  server.route_prefix("GET", "/points/", [](const test_support::FixtureRequest&) {
+    return point_windows_geojson(point_windows_points_reply());
+  });
+  server.route("GET", "/gridpoints/OUN/45,38/forecast", [](const test_support::FixtureRequest&) {
+    return point_windows_geojson(kPointWindowsDaily);
+  });
+  server.route("GET", "/gridpoints/OUN/45,38/forecast/hourly", [](const test_support::FixtureRequest&) {
+    return point_windows_geojson(point_windows_hourly());
+  });
+  test_support::TempDir home;
+  point_windows_settings(home.path(), gustline::LogicalKey::F6, gustline::MapTool::Forecast);
+  auto env = point_windows_env(home.path(), server);
+  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  const Child window = point_windows_open(home.path(), env);
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+
+  const auto before = screenshot_when(home.path(), "forecast-before.png", [](const auto&) { return true; });
+  ASSERT_TRUE(before);
+  const auto temperature = [](const gustline::RgbaImage& im) { return count_colour(im, 245, 190, 90, 24); };
+  const auto wind = [](const gustline::RgbaImage& im) { return count_colour(im, 120, 210, 190, 24); };
+  const std::size_t temperature_before = temperature(*before), wind_before = wind(*before);
+
+  // A loaded machine may draw no frame while the key is held: pressed and
+  // clicked again until the server is asked.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        return press_key(home.path(), "F6") && click_at(home.path(), 560, 330) &&
+               test_support::wait_until(
+                   [&] {
+                     for (const auto& r : server.requests())
+                       if (r.path.starts_with("/points/")) return true;
+                     return false;
+                   },
+                   5s);
+      },
+      90s))
+      << "the Forecast click asked the weather service nothing";
+  const auto shot = screenshot_when(home.path(), "forecast-popover.png", [&](const gustline::RgbaImage& im) {
+    return temperature(im) >= temperature_before + 60 && wind(im) >= wind_before + 40;
+  });
+  ASSERT_TRUE(shot);
+  EXPECT_GE(temperature(*shot), temperature_before + 60) << "the temperature line (245, 190, 90)\n"
+                                                         << slurp(window.err);
+  EXPECT_GE(wind(*shot), wind_before + 40) << "the wind line (120, 210, 190)";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
+  GUSTLINE_WINDOW_CASE();
+  std::filesystem::path fixtures;
+  GUSTLINE_REQUIRE_SOUNDING_FIXTURES(fixtures);
+  test_support::FixtureServer server;
+  test_support::ObjectStoreServer store{{"noaa-hrrr-bdp-pds"}};
+  const auto run = std::chrono::time_point_cast<std::chrono::milliseconds>(
+      base::parse_rfc3339_strict("2024-05-20T13:00:00Z").value());
+  const std::string url = dezova::sounding_grib_url(run, 0);
+  const std::string key = url.substr(url.find(".com/") + 5);
+  store.put("noaa-hrrr-bdp-pds", key, slurp(fixtures / "prs.grib2"), {});
+  store.put("noaa-hrrr-bdp-pds", key + ".idx", slurp(fixtures / "prs.grib2.idx"), {});
+
+  test_support::TempDir home;
+  point_windows_settings(home.path(), gustline::LogicalKey::F7, gustline::MapTool::Sounding);
+  auto env = point_windows_env(home.path(), server);
+  add_rewrite(env, test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
+              store.server().base_url() + "/noaa-hrrr-bdp-pds");
+  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  const Child window = point_windows_open(home.path(), env);
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+
+  const auto before = screenshot_when(home.path(), "sounding-before.png", [](const auto&) { return true; });
+  ASSERT_TRUE(before);
+  // The drawer's Skew-T, below the cards at the left of the screen (the
+  // status line's red text at the bottom left stays out).
+  const auto red = [](const gustline::RgbaImage& im) { return count_colour(im, 240, 90, 90, 20, 10, 300, 340, 740); };
+  const auto green = [](const gustline::RgbaImage& im) {
+    return count_colour(im, 120, 230, 120, 20, 10, 300, 340, 740);
+  };
+  const std::size_t red_before = red(*before), green_before = green(*before);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        return press_key(home.path(), "F7") && click_at(home.path(), 900, 400) &&
+               test_support::wait_until([&] { return !store.server().requests().empty(); }, 5s);
+      },
+      90s))
+      << "the Sounding click asked the model bucket nothing";
+  const auto shot = screenshot_when(home.path(), "sounding-skew-t.png", [&](const gustline::RgbaImage& im) {
+    return red(im) >= red_before + 150 && green(im) >= green_before + 150;
+  }, 120s);
+  ASSERT_TRUE(shot);
+  EXPECT_GE(red(*shot), red_before + 150) << "the temperature trace (240, 90, 90)\n" << slurp(window.err);
+  EXPECT_GE(green(*shot), green_before + 150) << "the dew-point trace (120, 230, 120)";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace

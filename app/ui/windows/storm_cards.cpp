@@ -1,0 +1,186 @@
+#include "app/ui/windows/storm_cards.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "app/alerts/home_status.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
+#include "base/number_text.hpp"
+
+namespace gustline {
+namespace {
+
+std::optional<float> storm_cards_finite(std::optional<float> v) {
+  if (v && std::isfinite(*v)) return v;
+  return std::nullopt;
+}
+
+// A whole number and its unit, or "—" with no unit.
+std::string storm_cards_whole(std::optional<float> v, std::string_view unit) {
+  const auto k = storm_cards_finite(v);
+  return k ? base::fixed_number(*k, 0) + std::string(unit) : std::string("—");
+}
+
+std::string storm_cards_coordinate(double v) {
+  return std::isfinite(v) ? base::fixed_number(v, 3) + "°" : std::string("—");
+}
+
+std::string storm_cards_percent(std::optional<std::int32_t> v) {
+  return v ? fmt::format("{}%", *v) : std::string("—");
+}
+
+void storm_cards_section(std::span<const ValueCard> cards) {
+  ImGui::Dummy({0, 2});
+  show_value_cards(cards);
+  ImGui::Dummy({0, 4});
+}
+
+void storm_cards_trends(std::span<const CellSample> history) {
+  const std::array<CellHistoryPlot, 3> plots{{{"Max dBZ", &CellSample::max_dbz, IM_COL32(255, 140, 90, 255)},
+                                              {"Cell top kft", &CellSample::top_kft, IM_COL32(120, 200, 140, 255)},
+                                              {"Cell-based VIL", &CellSample::vil, IM_COL32(90, 170, 255, 255)}}};
+  ImGui::Dummy({0, 2});
+  draw_cell_history_plots(history, plots, std::min(ImGui::GetContentRegionAvail().x, 300.0f), 34);
+  ImGui::Dummy({0, 4});
+}
+
+}  // namespace
+
+std::vector<float> cell_sample_series(std::span<const CellSample> history, std::optional<float> CellSample::*field) {
+  std::vector<float> out;
+  for (const CellSample& s : history)
+    if (const auto v = s.*field) out.push_back(*v);
+  return out;
+}
+
+void draw_cell_history_plots(std::span<const CellSample> history, std::span<const CellHistoryPlot> plots,
+                             float width, float height) {
+  for (const CellHistoryPlot& p : plots) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextUnformatted(p.caption.data(), p.caption.data() + p.caption.size());
+    ImGui::PopStyleColor();
+    draw_sparkline(cell_sample_series(history, p.field), p.colour, width, height);
+  }
+}
+
+std::vector<ValueCard> cell_position_rows(const StormCell& cell) {
+  return {{"Latitude", storm_cards_coordinate(cell.lat)},
+          {"Longitude", storm_cards_coordinate(cell.lon)},
+          {"Range", storm_cards_whole(cell.range_nm, " NM")},
+          {"Bearing", storm_cards_whole(cell.azimuth_deg, "°")}};
+}
+
+std::vector<ValueCard> cell_movement_rows(const StormCell& cell) {
+  std::optional<float> mph;
+  if (const auto kt = storm_cards_finite(cell.movement_kt)) mph = *kt * 1.15078f;
+  return {{"Speed", storm_cards_whole(mph, " mph")}, {"Direction", storm_cards_whole(cell.movement_deg, "°")}};
+}
+
+std::vector<ValueCard> cell_intensity_cards(const StormCell& cell) {
+  std::string base = format_optional_value(storm_cards_finite(cell.base_kft), 1, " kft");
+  if (storm_cards_finite(cell.base_kft) && cell.base_below) base = "<" + base;
+  return {{"Max dBZ", format_optional_value(storm_cards_finite(cell.max_dbz), 0, " dBZ")},
+          {"Max ref hgt", format_optional_value(storm_cards_finite(cell.max_dbz_height_kft), 1, " kft")},
+          {"Cell top", format_optional_value(storm_cards_finite(cell.top_kft), 1, " kft")},
+          {"Cell base", std::move(base)},
+          {"Cell-based VIL", format_optional_value(storm_cards_finite(cell.vil), 0, "")}};
+}
+
+std::vector<ValueCard> cell_hail_cards(const StormCell& cell) {
+  return {{"POH", storm_cards_percent(cell.poh)},
+          {"POSH", storm_cards_percent(cell.posh)},
+          {"Max size", format_optional_value(storm_cards_finite(cell.hail_in), 2, " in")}};
+}
+
+std::vector<ValueCard> cell_features_cards(const StormCell& cell) {
+  return {{"TVS", cell.tvs.value_or("None")}, {"Mesocyclone", cell.meso.value_or("None")}};
+}
+
+std::vector<ValueCard> cell_error_cards(const StormCell& cell) {
+  return {{"Forecast error", format_optional_value(storm_cards_finite(cell.forecast_error_nm), 1, " NM")},
+          {"Mean error", format_optional_value(storm_cards_finite(cell.mean_error_nm), 1, " NM")}};
+}
+
+std::vector<std::string_view> storm_attributes_sections(std::size_t history_length) {
+  std::vector<std::string_view> out{"Current Position",  "Movement",      "Intensity & Structure",
+                                    "Hail Potential", "Features", "Error Metrics"};
+  if (history_length >= 2) out.push_back("Trends (per volume)");
+  return out;
+}
+
+StormAttributesOutcome storm_attributes_body(bool following, const StormCell& cell,
+                                             std::span<const CellSample> history) {
+  StormAttributesOutcome out;
+  ImGui::BeginChild("storm_attributes", ImVec2(0, 0), false);
+  if (ui_button(following ? "Following ✓ (tap to stop)" : "⌖ Follow")) out.follow_toggle_requested = true;
+  hover_text("Keep the camera centered on this cell as it moves through each new volume");
+  if (ui_button("▦ See in 3D")) out.storm_3d_requested = true;
+  hover_text(
+      "Open the raymarched volume cropped to this storm — the whole box at once is a wall of echo you then have to "
+      "hunt through");
+  for (const std::string_view title : storm_attributes_sections(history.size())) {
+    const std::string label(title);
+    const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+    note_last_item(label);
+    if (!open) continue;
+    if (title == "Current Position") storm_cards_section(cell_position_rows(cell));
+    else if (title == "Movement") storm_cards_section(cell_movement_rows(cell));
+    else if (title == "Intensity & Structure") storm_cards_section(cell_intensity_cards(cell));
+    else if (title == "Hail Potential") storm_cards_section(cell_hail_cards(cell));
+    else if (title == "Features") storm_cards_section(cell_features_cards(cell));
+    else if (title == "Error Metrics") storm_cards_section(cell_error_cards(cell));
+    else storm_cards_trends(history);
+  }
+  ImGui::EndChild();
+  return out;
+}
+
+ChaseHudCardView chase_hud_card_view(const ChaseHudInput& in) {
+  ChaseHudCardView v;
+  v.title = in.cell_id.empty() ? std::string("Storm") : "Storm " + in.cell_id;
+  v.rows.emplace_back("Now", fmt::format("{:.1f} mi {} ({:.0f}°)", in.distance_km * 0.621371,
+                                         compass_octant(in.bearing_deg), in.bearing_deg));
+  if (in.speed_kt > 1) {
+    v.rows.emplace_back("Closest",
+                        fmt::format("{:.1f} mi in {:.0f} min", in.closest_km * 0.621371, in.closest_minutes));
+    v.rows.emplace_back("Escape", fmt::format("{} ({:.0f}°)", compass_octant(in.escape_deg), in.escape_deg));
+    v.rows.emplace_back("Motion", fmt::format("{} at {:.0f} kt", compass_octant(in.motion_deg), in.speed_kt));
+  } else {
+    v.rows.emplace_back("Motion", "stationary");
+  }
+  v.rows.emplace_back("Radar", std::string(nearest_nexrad_site(in.lat, in.lon)));
+  return v;
+}
+
+void chase_hud_row(std::string_view label, std::string_view value) {
+  ui_sized_text(label, 12, IM_COL32(160, 160, 160, 255));
+  ImGui::SameLine(64);
+  ImGui::BeginGroup();
+  ui_sized_text(value, 13, IM_COL32(235, 235, 235, 255));
+  ImGui::EndGroup();
+}
+
+void chase_hud_card(const ChaseHudInput& in) {
+  const ChaseHudCardView v = chase_hud_card_view(in);
+  ui_sized_text(v.title, 14, in.danger ? in.danger_colour : in.normal_colour);
+  for (const auto& [label, value] : v.rows) chase_hud_row(label, value);
+}
+
+std::string follow_badge_text(std::string_view cell_id) { return fmt::format("⌖ Following {}  ✕", cell_id); }
+
+bool follow_badge(bool following, std::string_view text) {
+  if (!following) {
+    ui_sized_text(text, ImGui::GetFontSize(), IM_COL32(210, 210, 210, 210));
+    return false;
+  }
+  const std::string label(text);
+  const bool clicked = ui_button(label.c_str());
+  hover_text("Stop following this storm");
+  return clicked;
+}
+
+}  // namespace gustline

@@ -1,0 +1,48 @@
+#include "app/ui/windows/storm_digest.hpp"
+
+#include <imgui.h>
+
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+namespace {
+
+void storm_digest_weak(std::string_view text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  note_last_item(text);
+}
+
+}  // namespace
+
+bool storm_digest_body(const StormDigestState& digest) {
+  bool generate = false;
+  ImGui::BeginDisabled(digest.busy);
+  const bool pressed = ui_button("↻ Generate");
+  ImGui::EndDisabled();
+  generate = pressed && !digest.busy;
+  if (digest.busy) {
+    ImGui::SameLine();
+    ui_spinner();
+    ImGui::SameLine();
+    storm_digest_weak("asking Claude…");
+  } else if (digest.enhanced) {
+    ImGui::SameLine();
+    storm_digest_weak("· enhanced by Claude");
+  }
+  ImGui::Separator();
+  if (!digest.text.empty())
+    ui_sized_text(digest.text, 14, ImGui::GetColorU32(ImGuiCol_Text), ImGui::GetContentRegionAvail().x);
+  else
+    storm_digest_weak("Click Generate for a plain-language briefing of the in-view weather.");
+  ImGui::Dummy({0, 6});
+  storm_digest_weak(
+      "Set an Anthropic key in Settings ▸ Audio for friendlier prose; otherwise a built-in summary is used.");
+  return generate;
+}
+
+}  // namespace gustline
