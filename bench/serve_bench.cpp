@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -10,12 +11,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/serve/routes.hpp"
@@ -37,10 +40,14 @@
 //
 // Both servers run on the first two cores this process may use, one event
 // loop per core; the load runs on the others (as with `taskset`, set per
-// thread). The peer accepts on two loops sharing one listener, reads the
-// head, writes the very bytes the local server answered, and closes as it
-// does (shut the sending side, read to the client's end). The machine is
-// shared: read the ratios, which compare figures taken a moment apart.
+// thread). The peer has the local server's shape: two loops, each with a
+// listening socket of its own on the port (SO_REUSEPORT, accepted once the
+// head is in), reads the head, writes the very bytes the local server
+// answered, and closes as it does (at once when nothing follows the head,
+// else shut the sending side and read to the client's end). The machine is
+// shared: read the ratios, which compare figures taken a moment apart, and
+// the CPU time each server spends per answer, which other work on its
+// cores does not change much.
 
 namespace {
 
@@ -79,6 +86,61 @@ struct ServeBenchCores {
 const ServeBenchCores& cores() {
   static const ServeBenchCores c;
   return c;
+}
+
+// What a task's or process's stat file says of its parent and its user
+// and system time (in seconds).
+struct ServeBenchStat {
+  long parent = 0;
+  double cpu_seconds = 0;
+};
+ServeBenchStat serve_bench_stat(const std::filesystem::path& stat) {
+  std::ifstream in(stat);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = text.rfind(')');
+  if (after_name == std::string::npos || after_name + 2 > text.size()) return {};
+  std::istringstream fields(text.substr(after_name + 2));
+  ServeBenchStat st;
+  std::string skip;
+  fields >> skip >> st.parent;
+  for (int i = 5; i < 14; ++i) fields >> skip;  // pgrp .. cmajflt
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  st.cpu_seconds = static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return st;
+}
+
+// The CPU time the threads of this process pinned to the server's cores
+// (event loops, handler pools) have used: on a shared machine the time a
+// server spends per answer holds where its requests per second do not.
+double in_process_server_cpu_seconds() {
+  cpu_set_t wanted;
+  CPU_ZERO(&wanted);
+  for (const int c : cores().server) CPU_SET(c, &wanted);
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    if (::sched_getaffinity(tid, sizeof set, &set) == 0 && CPU_EQUAL(&set, &wanted))
+      total += serve_bench_stat(task.path() / "stat").cpu_seconds;
+  }
+  return total;
+}
+
+// The CPU time of the processes whose parent is `parent` (nginx's workers).
+double child_processes_cpu_seconds(pid_t parent) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      continue;
+    const ServeBenchStat st = serve_bench_stat(entry.path() / "stat");
+    if (st.parent == parent) total += st.cpu_seconds;
+  }
+  return total;
 }
 
 StatusSources fixed_sources() {
@@ -155,17 +217,22 @@ class OurServer {
 };
 
 // The peer: accept, read to the end of the head, write a fixed answer, then
-// close as the local server does. Two loops on one listener.
+// close as the local server does. Two loops, a listener each on one port.
 class BareServer {
  public:
   explicit BareServer(std::string answer) : answer_(std::move(answer)) {
-    tcp::acceptor& first = loops_[0].acceptor;
-    const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);
-    first.open(at.protocol());
-    first.set_option(tcp::acceptor::reuse_address(true));
-    first.bind(at);
-    first.listen(asio::socket_base::max_listen_connections);
-    loops_[1].acceptor.assign(at.protocol(), ::dup(first.native_handle()));
+    tcp::endpoint at(asio::ip::make_address("127.0.0.1"), 0);
+    for (auto& l : loops_) {
+      l.acceptor.open(at.protocol());
+      l.acceptor.set_option(tcp::acceptor::reuse_address(true));
+      const int on = 1, defer_seconds = 1;
+      ::setsockopt(l.acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+      l.acceptor.bind(at);
+      l.acceptor.listen(asio::socket_base::max_listen_connections);
+      ::setsockopt(l.acceptor.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds,
+                   sizeof defer_seconds);
+      at = l.acceptor.local_endpoint();
+    }
     for (auto& l : loops_) asio::co_spawn(l.io, accept(l), asio::detached);
     thread_ = std::make_unique<PinnedThread>([this] {
       std::thread second([this] { loops_[1].io.run(); });
@@ -196,8 +263,9 @@ class BareServer {
     auto [ec, n] =
         co_await asio::async_read_until(sock, asio::dynamic_buffer(buf, 8192), "\r\n\r\n", kServeBenchTuple);
     if (ec) co_return;
+    const bool head_only = buf.size() == n;
     std::tie(ec, n) = co_await asio::async_write(sock, asio::buffer(answer_), kServeBenchTuple);
-    if (ec) co_return;
+    if (ec || head_only) co_return;
     sock.shutdown(tcp::socket::shutdown_send, ec);
     char chunk[1024];
     for (;;) {
@@ -272,6 +340,7 @@ class NginxPeer {
   ~NginxPeer() { stop(); }
   bool ok() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
+  double cpu_seconds() const { return child_processes_cpu_seconds(pid_); }
 
  private:
   void stop() {
@@ -289,6 +358,8 @@ struct LoadFigures {
   double requests_per_second = 0;
   double p50_us = 0, p99_us = 0;
   long failures = 0;
+  double answered = 0;
+  double cpu_us_per_answer = 0;  // the server's CPU time per answer
 };
 
 // One client: connect, send, read to the end, again until `until`.
@@ -357,7 +428,18 @@ LoadFigures run_load(std::uint16_t port, const std::string& request, std::size_t
   const auto pct = [&](double p) {
     return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
   };
-  return {static_cast<double>(all.size()) / seconds, pct(0.50), pct(0.99), failures.load()};
+  return {static_cast<double>(all.size()) / seconds, pct(0.50), pct(0.99), failures.load(),
+          static_cast<double>(all.size())};
+}
+
+// `run_load` with the CPU time `server_cpu` counts taken around it.
+template <typename Cpu>
+LoadFigures run_load_counting_cpu(Cpu server_cpu, std::uint16_t port, const std::string& request,
+                                  std::size_t connections, std::chrono::milliseconds duration) {
+  const double before = server_cpu();
+  LoadFigures f = run_load(port, request, connections, duration);
+  if (f.answered > 0) f.cpu_us_per_answer = (server_cpu() - before) * 1e6 / f.answered;
+  return f;
 }
 
 double median(std::vector<double> v) {
@@ -384,11 +466,16 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   const std::string nginx_request = test_support::get_request(target, nginx.port());
   std::vector<double> rps, p50, p99, peer_rps, peer_p50, peer_p99, ratio;
   std::vector<double> nginx_rps, nginx_p50, nginx_p99, nginx_ratio;
+  std::vector<double> cpu, peer_cpu, nginx_cpu, nginx_cpu_ratio;
   long failures = 0;
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
-      const LoadFigures a = run_load(ours.port(), request, connections, std::chrono::milliseconds(1000));
-      const LoadFigures b = run_load(peer.port(), peer_request, connections, std::chrono::milliseconds(1000));
+      const LoadFigures a = run_load_counting_cpu(in_process_server_cpu_seconds, ours.port(), request,
+                                                  connections, std::chrono::milliseconds(1000));
+      const LoadFigures b = run_load_counting_cpu(in_process_server_cpu_seconds, peer.port(), peer_request,
+                                                  connections, std::chrono::milliseconds(1000));
+      cpu.push_back(a.cpu_us_per_answer);
+      peer_cpu.push_back(b.cpu_us_per_answer);
       rps.push_back(a.requests_per_second);
       p50.push_back(a.p50_us);
       p99.push_back(a.p99_us);
@@ -398,8 +485,10 @@ void side_by_side(benchmark::State& state, const std::string& target) {
       ratio.push_back(b.requests_per_second > 0 ? a.requests_per_second / b.requests_per_second : 0);
       failures += a.failures + b.failures;
       if (nginx.ok()) {
-        const LoadFigures n =
-            run_load(nginx.port(), nginx_request, connections, std::chrono::milliseconds(1000));
+        const LoadFigures n = run_load_counting_cpu([&] { return nginx.cpu_seconds(); }, nginx.port(),
+                                                    nginx_request, connections, std::chrono::milliseconds(1000));
+        nginx_cpu.push_back(n.cpu_us_per_answer);
+        nginx_cpu_ratio.push_back(n.cpu_us_per_answer > 0 ? a.cpu_us_per_answer / n.cpu_us_per_answer : 0);
         nginx_rps.push_back(n.requests_per_second);
         nginx_p50.push_back(n.p50_us);
         nginx_p99.push_back(n.p99_us);
@@ -413,6 +502,8 @@ void side_by_side(benchmark::State& state, const std::string& target) {
     state.counters["nginx_p50_us"] = median(nginx_p50);
     state.counters["nginx_p99_us"] = median(nginx_p99);
     state.counters["nginx_ratio"] = median(nginx_ratio);
+    state.counters["nginx_cpu_us"] = median(nginx_cpu);
+    state.counters["nginx_cpu_ratio"] = median(nginx_cpu_ratio);
   } else {
     state.SetLabel("nginx not installed: no reference column");
   }
@@ -423,6 +514,8 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   state.counters["peer_p50_us"] = median(peer_p50);
   state.counters["peer_p99_us"] = median(peer_p99);
   state.counters["ratio"] = median(ratio);
+  state.counters["cpu_us"] = median(cpu);
+  state.counters["peer_cpu_us"] = median(peer_cpu);
   state.counters["failures"] = static_cast<double>(failures);
 }
 

@@ -9,6 +9,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/platform/file_dialog.hpp"
 #include "app/serve/animation.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/tasks/snapshot_push.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/fs.hpp"
@@ -144,8 +145,39 @@ void capture_deliver(App& app, const CapturePurpose& purpose, RgbaImage image) {
 void request_screenshot(App& app, CapturePurpose purpose) {
   if (purpose.kind == CaptureKind::AlertSnapshot)
     app.captures.pending_alert_snapshot = std::move(purpose.alert_text);
-  else if (purpose.kind != CaptureKind::LoopFrame)
+  else if (purpose.kind == CaptureKind::LoopFrame)
+    return;
+  else if (app.settings.share_card) {
+    app.captures.captioned = std::move(purpose);
+    app.captures.caption_countdown = kCaptionFrames;
+  } else {
     app.captures.user_capture = std::move(purpose);
+  }
+}
+
+void apply_capture_rows_action(App& app, CaptureRowsAction action) {
+  switch (action) {
+    case CaptureRowsAction::None:
+      return;
+    case CaptureRowsAction::SaveScreenshot:
+      return start_screenshot_to_file(app);
+    case CaptureRowsAction::CopyView:
+      return request_screenshot(app, {CaptureKind::CopyToClipboard, {}, {}});
+    case CaptureRowsAction::ExportGif:
+      return start_loop_export(app, LoopFormat::Gif);
+    case CaptureRowsAction::ExportMp4:
+      return start_loop_export(app, LoopFormat::Mp4);
+  }
+}
+
+bool caption_stamp_step(App& app) {
+  auto& c = app.captures;
+  if (!c.captioned) return false;
+  if (caption_countdown_step(c.caption_countdown)) {
+    c.user_capture = std::move(*c.captioned);
+    c.captioned.reset();
+  }
+  return true;
 }
 
 void start_screenshot_to_file(App& app) {
@@ -182,7 +214,7 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
 }
 
 bool loop_export_available(const App& app) {
-  return !app.captures.loop_recorder && !app.captures.loop_encoding && !app.captures.save_dialog_open;
+  return loop_export_available(app.captures);
 }
 
 CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {
@@ -226,7 +258,7 @@ CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {
     }
     out.want_screenshot = c.in_flight.has_value();
   }
-  out.busy = c.loop_recorder.has_value() || c.in_flight.has_value();
+  out.busy = c.loop_recorder.has_value() || c.in_flight.has_value() || c.captioned.has_value();
   return out;
 }
 

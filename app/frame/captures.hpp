@@ -9,12 +9,15 @@
 
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/menu_rows/capture_rows.hpp"
 
 namespace gustline {
 
 // A screenshot for a purpose: a file or the clipboard waits in the user's
 // slot (a newer request replaces one not yet asked for), an alert snapshot in
-// its own; neither replaces a capture already asked of the shell.
+// its own; neither replaces a capture already asked of the shell. With
+// captions on ("Caption shared images") a file or clipboard capture first
+// waits two frames for the caption card.
 void request_screenshot(App& app, CapturePurpose purpose);
 // "Save screenshot…": the save dialog ("gustline.png"), then a file capture.
 void start_screenshot_to_file(App& app);
@@ -31,6 +34,16 @@ struct CaptureStep {
   bool busy = false;             // a loop is recording: the next frame soon
 };
 CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot);
+
+// A capture row clicked (the App menu's or the scrubber's settings').
+void apply_capture_rows_action(App& app, CaptureRowsAction action);
+
+// Frames the caption card is on screen before its capture is asked for.
+inline constexpr std::uint8_t kCaptionFrames = 2;
+// Once a frame while a captioned capture waits: counts down (never below 0)
+// and at 0 hands it to the user's slot. True while the caption is to be drawn
+// this frame.
+bool caption_stamp_step(App& app);
 
 // Whether the export rows are offered (no loop recording or encoding).
 bool loop_export_available(const App& app);

@@ -3,11 +3,12 @@
 #include <imgui.h>
 
 #include "app/actions/palette_actions.hpp"
+#include "app/frame/captures.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/theme.hpp"
-#include "app/platform/gps.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/drawer_strip.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 
@@ -37,6 +38,7 @@ void apply_app_menu_outcome(App& app, const AppMenuOutcome& o, WindowRequests& w
   Pane& pane = active_pane(app);
   if (o.basemap_on) pane.basemap = *o.basemap_on ? BasemapKind::usgs_imagery_topo : BasemapKind::none;
   if (o.radar_on) pane.radar_on = *o.radar_on;
+  if (o.legend_on) pane.legend_on = *o.legend_on;
   if (o.streamer) {
     app.streamer_mode = *o.streamer;
     if (!app.streamer_mode) app.streamer_tour = false;
@@ -52,20 +54,14 @@ void apply_app_menu_outcome(App& app, const AppMenuOutcome& o, WindowRequests& w
   }
   if (o.chase_log) app.settings.chase_log = *o.chase_log;
   apply_chase_track_action(app, o.track);
-  if (o.connect_gps) {
-    if (auto reader = spawn_gpsd_thread()) {
-      app.gps_fixes.reset();
-      app.gps_fixes.emplace(std::move(*reader));
-      app.chase_mode = true;
-    } else {
-      base::log_warn("gustline::app", "no position source available");
-    }
-  }
-  if (o.disconnect_gps) app.gps_fixes.reset();
+  // The one connect step of the GPS row (the reader on the configured port).
+  if (o.connect_gps) apply_gps_row_action(app, GpsRowAction::Connect);
+  if (o.disconnect_gps) apply_gps_row_action(app, GpsRowAction::Disconnect);
   if (o.share_position) app.settings.share_position = *o.share_position;
   apply_share_fields_edit(app.settings, o.share_fields);
   apply_radio_row_outcome(app, o.radio);
   if (o.share_card) app.settings.share_card = *o.share_card;
+  apply_capture_rows_action(app, o.capture);
   if (o.clear_measurement) app.measure_points.clear();
   if (o.export_settings) export_settings_bundle(app);
   if (o.import_settings) request_file_pick(app, PickKind::SettingsBundle, "");
@@ -86,6 +82,10 @@ WindowRequests chrome_phase(App& app, const ChromeFrame& frame) {
   ChromeOutcome out = draw_window_chrome(view);
   apply_pill_outcome(app, out.pill);
   return out.window;
+}
+
+void caption_stamp_phase(App& app, ImU32 accent, bool dark) {
+  if (caption_stamp_step(app)) show_caption_area(caption_card_view(app, accent), dark);
 }
 
 }  // namespace gustline

@@ -33,4 +33,8 @@ struct ChromeFrame {
 };
 WindowRequests chrome_phase(App& app, const ChromeFrame& frame);
 
+// The caption card over the view while a captioned capture waits (also in
+// streamer mode), and the capture handed on when its wait is over.
+void caption_stamp_phase(App& app, std::uint32_t accent, bool dark);
+
 }  // namespace gustline

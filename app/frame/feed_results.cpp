@@ -247,6 +247,7 @@ struct Apply {
     arrived.reserve(p.restrictions.size());
     for (auto& area : p.restrictions) arrived.emplace_back(std::move(area.notam_id), std::move(area.feature));
     merge_flight_restrictions(f.flight_restrictions, std::move(arrived));
+    f.tfr_pending = p.pending;
   }
 };
 
@@ -265,6 +266,7 @@ void collect_visible_warning_features(App& app) {
   const auto on = [&](OverlayKind k) { return overlay_on(app.overlays, k); };
   OverlaySelection sel;
   sel.warnings = on(OverlayKind::Alerts);
+  sel.families = app.alert_filter;
   sel.outlook_day = app.spc_outlook_day;
   sel.winter_day = app.wssi_day;
   sel.rainfall_day = app.ero_day;

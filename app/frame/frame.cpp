@@ -12,6 +12,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/backtest_start.hpp"
+#include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
@@ -22,6 +23,7 @@
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
+#include "app/frame/map_tool_step.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/notices_phase.hpp"
@@ -30,12 +32,14 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
+#include "app/frame/placefile_items.hpp"
 #include "app/frame/point_windows.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
+#include "app/frame/tile_pack.hpp"
 #include "app/frame/time_windows.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/windows.hpp"
@@ -173,6 +177,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   gps_follow_step(app, in.now);
   // Phase 6: position sharing with peers.
   share_step(app, in.now, unix_now);
+  // Phase 7: the cloud sign-in and settings sync.
+  cloud_intake_phase(app);
   // HRRR future radar while the active pane stands past its newest frame.
   future_radar_step(app);
   // Phase 13: background-failure notices.
@@ -206,7 +212,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   about_phase(app, accent, host);
   const bool cheat_sheet_drawn = cheat_sheet_phase(app, in.ui_time, accent, dark);
   first_run_phase(app, in.now);
-  settings_window_phase(app);
+  settings_window_phase(app, host);
   help_phase(app, in.ui_time);
   // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
   const TimeWindowOutcomes time_windows = time_windows_phase(app);
@@ -226,10 +232,10 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   climatology_phase(app);
   // The point windows: discussion, tropical products, sounding, forecast popover.
   point_windows_phase(app, host, in.now);
-  // The chase, sharing and radio rows (their own window until the App menu hosts them).
-  chase_rows_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
+  // The offline pack's progress, polled every 250 ms while it runs.
+  if (drain_offline_pack(app)) request_ui_frame_within(0.25);
   // The colour-table editor.
   palette_editor_phase(app);
   // The Storm Digest and its rewrite's answer.
@@ -263,17 +269,30 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // changed.
   const auto pane_repaint = run_pane_data_step(app, in.now, host);
   update_overlay_mesh(app);
-  // Phase 43: the OBS hint, then the map area with the panes.
-  draw_obs_hint(app);
-  draw_map_area(app);
+  // Phase 43: the map area with the panes (the OBS hint is the chrome's).
+  {
+    // The placefiles' icons and labels, collected anew for the panes.
+    const auto placefile_items = collect_visible_placefile_items(
+        app, std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now()));
+    draw_map_area(app, placefile_symbols(app, placefile_items));
+  }
   // The window chrome and the pill, or the streamer hint, over the map.
   out.window = chrome_phase(app, {in.decorated, in.maximised, in.os_dark});
   // The main panel under the pill with its App section, and the place searches' answers.
   merge_window_requests(out.window, panel_phase(app, {ImGui::GetIO().DisplaySize.y, in.os_dark, in.now}, host));
+  // The active map tool: Escape (unless a binding took it) ends it; else its chip.
+  const bool escape = std::ranges::any_of(leftover_keys, [](const KeyPress& p) { return p.key == LogicalKey::Escape; });
+  const MapToolStep tool_step = map_tool_chip_phase(app, escape, accent, dark);
+  apply_map_tool_chip_outcome(app, tool_step.chip);
+  out.crosshair_cursor = tool_step.crosshair;
+  // The map's basemap picker under the button column's "Background map".
+  basemap_popup_phase(app);
   // Phase 44: settings autosave.
   save_settings_if_changed(app, in.now);
   // Phase 45: the mini loop window.
   draw_mini_loop_window(app);
+  // The caption card of a captioned capture, drawn in the frames before it.
+  caption_stamp_phase(app, accent, dark);
   // Screenshots: the one handed in delivered, the next asked of the shell.
   const CaptureStep captures = capture_step(app, in.screenshot);
   out.want_screenshot = captures.want_screenshot;

@@ -37,6 +37,8 @@ struct FrameOutcome {
   bool cancel_close_and_minimise = false;
   // Read this frame back once drawn and hand it in with the next one.
   bool want_screenshot = false;
+  // A map tool waits for a click: the pointer is a crosshair over the window.
+  bool crosshair_cursor = false;
   // What the drawn chrome and the menu asked of the window.
   WindowRequests window;
 };

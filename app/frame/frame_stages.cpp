@@ -65,20 +65,7 @@ void held_alert_summary_step(App& app, int local_hour) {
 }
 
 std::vector<TourStop> warning_tour_stops(const App& app) {
-  std::vector<TourStop> stops;
-  for (const auto& feature : app.alert_features) {
-    if (feature.kind != dezova::FeatureKind::Warning) continue;
-    double west = std::numeric_limits<double>::infinity(), east = -west, south = west, north = -west;
-    for (const auto& ring : feature.rings)
-      for (const auto& [lon, lat] : ring) {
-        if (!std::isfinite(lon) || !std::isfinite(lat)) continue;
-        west = std::min(west, lon), east = std::max(east, lon);
-        south = std::min(south, lat), north = std::max(north, lat);
-      }
-    if (!(west <= east && south <= north)) continue;  // no finite point
-    stops.push_back({(west + east) / 2, (south + north) / 2,
-                     base::ascii_uppercase(feature.title).find("TORNADO") == std::string::npos});
-  }
+  std::vector<TourStop> stops = warning_tour_stops(app.alert_features);
   std::ranges::stable_sort(stops, {}, &TourStop::not_tornado);
   return stops;
 }
@@ -108,32 +95,6 @@ bool motion_governor_step(MotionGovernor& governor, bool reduce_motion, float fr
   governor.motion_reduced = true;
   base::log_info("gustline::ui::motion", "motion: frames sustained under 30 fps, reducing animation");
   return true;
-}
-
-std::string_view obs_hint_text(bool tour_running) {
-  return tour_running ? "OBS · tour (F8 exit · F9 stop tour)" : "OBS mode (F8 exit · F9 tour)";
-}
-
-void draw_obs_hint(const App& app) {
-  if (!app.streamer_mode) return;
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos({viewport->WorkPos.x + viewport->WorkSize.x - 10, viewport->WorkPos.y + 10},
-                          ImGuiCond_Always, {1, 0});
-  ImGui::SetNextWindowBgAlpha(150.0f / 255.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8, 4});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
-  if (ImGui::Begin("obs_hint", nullptr, flags)) {
-    const std::string_view text = obs_hint_text(app.streamer_tour);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  }
-  ImGui::End();
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
 }
 
 }  // namespace gustline

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pane/alerts_in_view.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/ui/motion_flags.hpp"
@@ -27,12 +28,8 @@ std::optional<std::pair<std::string, std::string>> held_alert_summary(const std:
 // one summary of what was held and empties the held list.
 void held_alert_summary_step(App& app, int local_hour);
 
-// The tour's stops: the centre of each warning's ring points, tornado
-// warnings first (each group in list order); non-finite points are left out.
-struct TourStop {
-  double lon = 0, lat = 0;
-  bool not_tornado = true;
-};
+// The tour's stops: the warnings' stops of app/pane/alerts_in_view, tornado
+// warnings first (each group in list order).
 std::vector<TourStop> warning_tour_stops(const App& app);
 // Every 12 s while the tour runs, the active pane moves to the next stop
 // (zoom at least 8.5). True when it moved.
@@ -41,10 +38,5 @@ bool warning_tour_step(App& app, Instant now);
 // Copies `reduce_motion`; after 30 consecutive frames slower than 1/30 s it
 // trips for the rest of the run. True on the frame it trips.
 bool motion_governor_step(MotionGovernor& governor, bool reduce_motion, float frame_seconds);
-
-// The two lines of the OBS hint.
-std::string_view obs_hint_text(bool tour_running);
-// The hint's box at the top right while OBS mode is on.
-void draw_obs_hint(const App& app);
 
 }  // namespace gustline

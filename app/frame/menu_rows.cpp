@@ -140,28 +140,6 @@ void apply_gps_row_action(App& app, GpsRowAction action) {
   }
 }
 
-void draw_chase_menu_rows(App& app) {
-  apply_gps_row_action(app, draw_gps_row(gps_row_view(app.gps_fixes.has_value(), app.gps_fix.has_value())));
-  apply_chase_track_action(app,
-                           draw_chase_track_actions(chase_track_row_view(app.settings.chase_log, app.chase_track)));
-  apply_share_section_outcome(app.settings,
-                              draw_share_section(share_section_view(app.settings, app.peers.size())));
-  if (!app.settings.nwr_streams.empty())
-    apply_radio_row_outcome(app, draw_weather_radio_row(radio_row_view(app.settings.nwr_streams, app.radio_pick,
-                                                                       app.radio_playing.has_value())));
-}
-
-void chase_rows_window_phase(App& app) {
-  const auto& s = app.settings;
-  if (!(s.chase_log || s.share_position || app.chase_mode || app.gps_fixes)) return;
-  ImGui::SetNextWindowPos(ImVec2(16, 420), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kChaseRowsTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-    note_window(kChaseRowsTitle);
-    draw_chase_menu_rows(app);
-  }
-  ImGui::End();
-}
-
 void drain_dialog_toasts(App& app) {
   while (auto t = app.dialog_toasts->try_recv()) push_status_toast(app, std::move(t->text), t->kind);
 }

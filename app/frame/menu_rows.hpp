@@ -32,17 +32,6 @@ void apply_share_section_outcome(Settings& settings, const ShareSectionOutcome& 
 // turns chase mode on; with no gpsd only a warning is logged.
 void apply_gps_row_action(App& app, GpsRowAction action);
 
-// The chase rows in the App menu's order, each applied as it is drawn: the
-// chase track's actions, the GPS connection, "Share my position" with its
-// fields and peer count, and the weather-radio row when relays are set.
-void draw_chase_menu_rows(App& app);
-
-inline constexpr const char* kChaseRowsTitle = "Chase";
-// Until the App menu hosts the rows, a small window of their own shows them
-// while a chase feature is in use (the chase log, chase mode, sharing or a
-// connected GPS), so the rest of the time nothing is added to the screen.
-void chase_rows_window_phase(App& app);
-
 // Once a frame: the dialogs' toasts.
 void drain_dialog_toasts(App& app);
 

@@ -1,6 +1,7 @@
 #include "app/frame/notices_phase.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "app/alerts/home_status.hpp"
@@ -10,6 +11,7 @@
 #include "app/platform/version.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/state/alert_level.hpp"
 #include "app/ui/about/about.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
@@ -20,6 +22,10 @@
 #include "app/ui/help/tour.hpp"
 #include "app/ui/notices/notices.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/settings_window/storage_page.hpp"
+#include "app/platform/folders.hpp"
+#include "app/state/cache_trim.hpp"
+#include "base/log.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/clock.hpp"
 
@@ -142,21 +148,120 @@ void first_run_phase(App& app, Instant now) {
   }
 }
 
-void settings_window_phase(App& app) {
+void cloud_intake_phase(App& app) {
+  if (!app.runtime) return;
+  const CloudTasks tasks{*app.runtime, base::clock(), {}};
+  (void)cloud_frame_step(app.cloud, app.settings, tasks);
+}
+
+SyncStatusView sync_status_view(const CloudSession& session) {
+  SyncStatusView v;
+  v.status = session.status;
+  if (session.pending_sign_in) v.pending_link = session.pending_sign_in->auth_url;
+  v.last_sync = session.sync_state.last_sync;
+  v.signed_in = session.tokens.has_value();
+  for (const auto& p : session.pending_confirmations) {
+    std::string line = p.key;
+    for (std::size_t i = 0; i < p.items.size(); ++i) line += (i == 0 ? ": " : "; ") + p.items[i];
+    v.pending_changes.push_back(std::move(line));
+  }
+  return v;
+}
+
+void apply_account_action(App& app, AccountAction action, ActionHost& host) {
+  if (!app.runtime) return;
+  const CloudTasks tasks{*app.runtime, base::clock(), {}};
+  switch (action) {
+    case AccountAction::SignIn:
+      if (auto link = begin_sign_in(app.cloud, app.settings, tasks)) {
+        // The opener runs off the frame; its failure is logged, and the
+        // page keeps the link to open or copy by hand.
+        host.open_address(*link);
+        app.cloud.status = "Finish in the browser window that just opened\u2026";
+      }
+      break;
+    case AccountAction::SignOut:
+      sign_out(app.cloud);
+      break;
+    case AccountAction::SyncNow:
+      start_settings_sync(app.cloud, app.settings, tasks);
+      break;
+    case AccountAction::Nothing:
+      break;
+  }
+}
+
+namespace {
+
+CacheCaps notices_cache_caps(const Settings& s) {
+  return {cache_cap_bytes(s.volume_cache_mb, kDefaultVolumeCacheCap),
+          cache_cap_bytes(s.tile_disk_cache_mb, kDefaultVectorTileCacheCap)};
+}
+
+}  // namespace
+
+void storage_measure_step(App& app) {
   auto& state = app.settings_window;
+  if (state.cache_receiver) {
+    if (auto rows = state.cache_receiver->try_recv()) {
+      state.cache_results = std::move(*rows);
+      state.cache_receiver.reset();
+    }
+  }
+  if (state.cache_results || state.cache_receiver || !app.runtime || state.page != SettingsPage::Storage) return;
+  auto channel = base::make_channel<std::vector<CacheUsageRow>>();
+  state.cache_receiver = channel;
+  (void)app.runtime->spawn_blocking([channel, folder = app_dir("cache"), caps = notices_cache_caps(app.settings)] {
+    channel->send(measure_cache_usage(folder, caps));
+  });
+}
+
+void start_cache_clear(App& app, std::size_t row) {
+  auto& state = app.settings_window;
+  const auto root = app_dir("cache");
+  if (!state.cache_results || row >= state.cache_results->size() || !root || !app.runtime) return;
+  const CacheUsageRow target = (*state.cache_results)[row];
+  state.cache_results.reset();
+  // Gigabytes may go: on the blocking pool, then measured again.
+  auto channel = base::make_channel<std::vector<CacheUsageRow>>();
+  state.cache_receiver = channel;
+  (void)app.runtime->spawn_blocking([channel, root = *root, target, caps = notices_cache_caps(app.settings)] {
+    if (auto cleared = clear_cache_folder(root, target.folder); !cleared)
+      base::log_warn("gustline::app", "clearing {}: {}", target.label, cleared.error());
+    channel->send(measure_cache_usage(root, caps));
+  });
+}
+
+void settings_window_phase(App& app, ActionHost& host) {
+  auto& state = app.settings_window;
+  // Every opening measures the caches afresh.
+  if (state.open && !state.was_open && !state.cache_receiver) state.cache_results.reset();
   state.was_open = state.open;
+  if (state.open) storage_measure_step(app);
+  SettingsWindowOutcome out;
   if (state.open) {
     if (auto window =
             show_side_drawer(app.drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
       if (begin_tool_window(*window)) {
         note_window(window->title);
-        show_settings_window(state, app.settings);
+        const std::int64_t now_unix =
+            std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
+        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix);
       }
       ImGui::End();
     }
   }
   if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.first_run);
   if (std::exchange(state.tour_requested, false)) start_tour(app.tour);
+  apply_account_action(app, out.account, host);
+  if (out.open_link) host.open_address(*out.open_link);
+  if (out.confirm_change) {
+    if (auto s = confirm_pending_change(app.cloud, app.settings, *out.confirm_change); !s)
+      push_status_toast(app, s.error(), ToastKind::Error);
+  }
+  if (out.dismiss_change) dismiss_pending_change(app.cloud, *out.dismiss_change);
+  if (out.clear_cache) start_cache_clear(app, *out.clear_cache);
+  if (out.open_folder) host.open_address(out.open_folder->string());
 }
 
 void help_phase(App& app, double ui_time) {
@@ -213,13 +318,16 @@ void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost
 }
 
 void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
+  // Streamer mode shows the map alone.
+  if (app.streamer_mode) return;
   bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   DrawerStripInput in;
   in.panel_open = app.panel_open;
   in.alerts_tab = alerts_tab;
   in.basemap_open = app.basemap_open;
   in.accent = accent;
-  in.alerts_in_view = app.feeds.visible_warnings.size();
+  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
+  in.mute = app.settings.mute_alerts;
   const UiRect r = ui_content_rect();
   ImGui::SetNextWindowPos(ImVec2(r.max_x - 70, r.min_y + 44), ImGuiCond_Always, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -243,6 +351,7 @@ void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
   alerts_tab = flags_after.alerts_tab;
   app.basemap_open = flags_after.basemap_open;
   if (out.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
+  if (out.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
 }
 
 void notices_phase(App& app, Instant now, ImU32 accent, bool dark) {

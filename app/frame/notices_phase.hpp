@@ -32,8 +32,22 @@ bool cheat_sheet_phase(App& app, double ui_time, ImU32 accent, bool dark);
 void cheat_sheet_close_step(App& app, bool drawn, std::span<const KeyPress> leftover, const ImGuiIO& io);
 // The welcome window while open, a GPS fix, the choice and the finish.
 void first_run_phase(App& app, Instant now);
-// "Settings" in the drawer while open; then its requests (set up again, the tour).
-void settings_window_phase(App& app);
+// After position sharing: the cloud session's sign-in completion, the
+// tasks' messages and the periodic sync.
+void cloud_intake_phase(App& app);
+// The Sync page's view of the record's cloud session.
+SyncStatusView sync_status_view(const CloudSession& session);
+// The Sync page's account action: sign in (the link opens off the frame),
+// sign out, sync now.
+void apply_account_action(App& app, AccountAction action, ActionHost& host);
+// The Storage page's measuring and clearing, off the UI thread: a new
+// measurement when the page has none and none runs, its result taken in,
+// a row's clear then a new measurement.
+void storage_measure_step(App& app);
+void start_cache_clear(App& app, std::size_t row);
+// "Settings" in the drawer while open; then its requests (set up again, the
+// tour, the account action, a link, a pending change).
+void settings_window_phase(App& app, ActionHost& host);
 // The Help page while `help_open`.
 void help_phase(App& app, double ui_time);
 // The guided tour over the anchors the chrome registered.

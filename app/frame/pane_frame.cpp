@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <epoxy/gl.h>
 #include <fmt/chrono.h>
@@ -17,6 +18,7 @@
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
+#include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/station_plots.hpp"
 #include "app/pane/overlays/tool_overlays.hpp"
@@ -257,6 +259,9 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
 static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, const PaneRect& rect) {
   ToolOverlayInput in{.pane = &pane, .rect = rect};
   in.blockage_on = overlay_on(app.overlays, OverlayKind::Blockage);
+  if (const auto& shown = app.fetch_starts.blockage_image; shown && app.fetch_starts.blockage_texture)
+    in.blockage = MapImage{app.fetch_starts.blockage_texture->handle.id(), shown->view[0], shown->view[1],
+                           shown->view[2], shown->view[3]};
   in.strokes = app.draw_strokes;
   in.zones = app.settings.alert_polygons;
   in.zone_vertices = app.zone_vertices;
@@ -356,7 +361,36 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   if (items.model_diff) show_pane_tooltip(*items.model_diff);
 }
 
-void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags) {
+void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,
+                             std::span<const PlacefileSymbol> symbols) {
+  if (symbols.empty()) return;
+  list.PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
+  for (const PlacefileSymbol& s : symbols) {
+    const ScreenPoint p = project_to_screen(pane, rect, s.lon, s.lat);
+    const ImVec2 at{p.x + s.dx, p.y + s.dy};
+    const ImU32 colour = IM_COL32(s.colour[0], s.colour[1], s.colour[2], s.colour[3]);
+    if (!s.texture) {
+      const char* text = s.text.c_str();
+      const ImVec2 size = ImGui::CalcTextSize(text, text + s.text.size());
+      list.AddText({at.x - size.x / 2, at.y - size.y / 2}, colour, text, text + s.text.size());
+      continue;
+    }
+    // The hot spot sits on the point; the icon turns about it.
+    const double a = s.angle * std::numbers::pi / 180;
+    const float c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
+    const auto corner = [&](float x, float y) {
+      const float ox = x - s.hot_x, oy = y - s.hot_y;
+      return ImVec2{at.x + ox * c - oy * sn, at.y + ox * sn + oy * c};
+    };
+    list.AddImageQuad(s.texture->toolkit_id(), corner(0, 0), corner(s.width, 0), corner(s.width, s.height),
+                      corner(0, s.height), {s.uv[0], s.uv[1]}, {s.uv[2], s.uv[1]}, {s.uv[2], s.uv[3]},
+                      {s.uv[0], s.uv[3]}, colour);
+  }
+  list.PopClipRect();
+}
+
+void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags,
+                     std::span<const PlacefileSymbol> symbols) {
   keep_camera_in_range(app.panes.at(index));
   const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
   const PaneInput in = read_pane_input(index, rect);
@@ -384,6 +418,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
     list->PopClipRect();
   }
   const Pane& pane = app.panes.at(index);
+  paint_placefile_symbols(*ImGui::GetWindowDrawList(), pane, rect, symbols);
   draw_pane_overlays(app, index, rect, basemap, in);
   if (!pane.error.empty())
     ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
@@ -401,9 +436,15 @@ void update_wind_clock(App& app, Instant now) {
       app.wind_frame_at ? std::chrono::duration<double>(now - *app.wind_frame_at).count() : 0.0;
   app.wind_dt = static_cast<float>(std::clamp(since, 0.0, kMaxWindFrameSeconds));
   app.wind_frame_at = now;
+  // A closed pane's particles go with it, so a later pane at that index
+  // starts fresh rather than inheriting another view's trails.
+  if (app.radar_overlays)
+    std::erase_if(app.radar_overlays->wind_particles, [&](const auto& entry) {
+      return entry.first < 0 || static_cast<std::size_t>(entry.first) >= app.panes.size();
+    });
 }
 
-void draw_map_area(App& app) {
+void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
   begin_label_frame(app.label_register);
@@ -432,7 +473,8 @@ void draw_map_area(App& app) {
     if (app.active_pane < rects.size())
       app.map_viewport_size = {rects[app.active_pane].width(), rects[app.active_pane].height()};
     for (std::size_t i = 0; i < rects.size(); ++i)
-      draw_pane_frame(app, i, rects[i], {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n});
+      draw_pane_frame(app, i, rects[i], {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n},
+                      symbols);
     for (std::size_t i = 0; i < rects.size(); ++i)
       if (auto m = draw_moment_row(moment_row_view(app.panes[i]), i, rects[i])) moment_pick = {i, *m};
     if (n > 1) {

@@ -4,8 +4,12 @@
 // and the mini loop's own view of the active pane.
 
 #include <cstddef>
+#include <span>
 #include <string>
 
+#include <imgui.h>
+
+#include "app/frame/placefile_items.hpp"
 #include "app/state/app.hpp"
 
 namespace gustline {
@@ -46,10 +50,16 @@ void update_wind_clock(App& app, Instant now);
 
 // One pane into the current ImGui window: its widget, input, click, and the
 // paint callback carrying its map frame.
-void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags);
+// `symbols`: the placefiles' icons and labels, drawn over the map.
+void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags,
+                     std::span<const PlacefileSymbol> symbols = {});
 
 // Phase 43: the map area over the whole display, panes side by side.
-void draw_map_area(App& app);
+void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols = {});
+
+// The symbols into `list` over a pane, clipped to it.
+void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,
+                             std::span<const PlacefileSymbol> symbols);
 
 // "KLOT REF 21:04Z": site, moment, scan time; a dash for what is missing.
 std::string mini_loop_title(const Pane& pane);

@@ -6,10 +6,14 @@
 #include <fmt/core.h>
 
 #include "app/actions/palette_actions.hpp"
+#include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
+#include "app/frame/feed_results.hpp"
+#include "app/frame/tile_pack.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/state/app_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
@@ -78,8 +82,68 @@ void drain_place_search(App& app, Instant now) {
   }
 }
 
+void apply_layer_options_outcome(App& app, const LayerOptionsOutcome& o) {
+  const LayerOptionValues before = layer_options_view(app).values;
+  const LayerOptionValues& v = o.values;
+  FetchStarts& s = app.fetch_starts;
+  Settings& st = app.settings;
+  const auto put = [](auto& target, const auto& was, const auto& now) {
+    if (now != was) target = now;
+  };
+  put(app.spc_outlook_day, before.spc_outlook_day, v.spc_outlook_day);
+  put(app.spc_outlook_kind, before.spc_hazard, v.spc_hazard);
+  put(app.ero_day, before.rainfall_outlook_day, v.rainfall_outlook_day);
+  put(app.wssi_day, before.winter_impacts_day, v.winter_impacts_day);
+  put(app.rotation_track_minutes, before.rotation_window_min, v.rotation_window_min);
+  put(app.mesh_window_minutes, before.hail_swath_window_min, v.hail_swath_window_min);
+  put(s.snow_analysis_window, before.snow_analysis_window_h, v.snow_analysis_window_h);
+  put(app.scit_tracks, before.scit_tracks, v.scit_tracks);
+  put(app.arrival_cones, before.arrival_cones, v.arrival_cones);
+  put(app.nowcast_minutes, before.nowcast_lead_min, v.nowcast_lead_min);
+  put(app.alert_filter, before.alert_filter, v.alert_filter);
+  if (v.tropical_wind_on != before.tropical_wind_on || v.tropical_wind_kt != before.tropical_wind_kt) {
+    s.tropical_wind_radii = v.tropical_wind_on ? 1 : 0;
+    s.tropical_wind_radii_kt = v.tropical_wind_kt;
+  }
+  if (v.storm_surge != before.storm_surge) s.tropical_storm_surge = v.storm_surge ? 1 : 0;
+  put(s.global_model, before.global_model, v.global_model);
+  put(s.global_model_hour, before.global_forecast_hour, v.global_forecast_hour);
+  put(app.model_diff_selector, before.diff_field, v.diff_field);
+  put(s.meso_model, before.environment_model, v.environment_model);
+  put(app.contour_field, before.contour_field, v.contour_field);
+  put(s.hrrr_hour, before.future_radar_hour, v.future_radar_hour);
+  if (v.cape_parcel != before.cape_parcel) s.cape_mixed_layer = v.cape_parcel == 1;
+  put(s.srh_depth_km, before.srh_depth_km, v.srh_depth_km);
+  put(st.spotter_range_km, before.spotter_range_km, v.spotter_range_km);
+  put(st.etop_dbz, before.etop_dbz, v.etop_dbz);
+  put(st.lightning_minutes, before.lightning_minutes, v.lightning_minutes);
+  put(st.glm_goes_west, before.glm_goes_west, v.glm_goes_west);
+  put(st.detectors, before.detectors, v.detectors);
+  for (const GridOverlayKind kind : o.requests.refetch) s.grid_started_at.erase(kind);
+
+  namespace rq = layer_request;
+  const LayerOptionRequests& r = o.requests;
+  FeedStores& f = app.feeds;
+  if (r.spc_outlook_changed && app.spc_outlook_day == 1) f.outlook_slots[0].clear();
+  if (r.rainfall_outlook_changed) {
+    f.excessive_rainfall.clear();
+    if (app.ero_day >= 1 && app.ero_day <= 3) spawn_app_task(app, rq::ExcessiveRainfall{app.ero_day});
+  }
+  if (r.winter_outlook_changed) {
+    f.winter_severity.clear();
+    if (app.wssi_day >= 1 && app.wssi_day <= 3) spawn_app_task(app, rq::WinterSeverity{app.wssi_day});
+  }
+  if (r.layers_changed) {
+    const std::uint8_t day = app.spc_outlook_day;
+    if (day >= 1 && day <= 8 && f.outlook_slots[day - 1].empty())
+      spawn_app_task(app, rq::SpcOutlook{day == 1 ? app.spc_outlook_kind : std::uint8_t{0}, day});
+    collect_visible_warning_features(app);
+  }
+}
+
 void apply_main_panel_outcome(App& app, MainPanelOutcome o, WindowRequests& window, ActionHost& host,
                               Instant now) {
+  if (o.layer_options) apply_layer_options_outcome(app, *o.layer_options);
   if (o.close) app.panel_open = false;
   if (o.alerts_tab) overlay_on(app.overlays, OverlayKind::AlertPanel) = *o.alerts_tab;
   if (o.mute) app.settings.mute_alerts = *o.mute;
@@ -123,14 +187,13 @@ void apply_main_panel_outcome(App& app, MainPanelOutcome o, WindowRequests& wind
     app.place_search.search_status = {"Searching…", now};
     start_place_search(app, std::move(*o.place_request), PlaceSearchOrigin::Panel);
   }
-  if (o.map.basemap) {
-    pane.basemap = *o.map.basemap;
-    app.settings.basemap = std::string(basemap_key(*o.map.basemap));
-  }
+  if (o.map.basemap) choose_active_basemap(app, *o.map.basemap);
+  request_basemap_previews(app, o.map.wanted_previews);
   if (o.map.smooth) {
     app.settings.smooth_radar = *o.map.smooth;
     for (Pane& p : app.panes) p.smooth = *o.map.smooth;
   }
+  apply_startup_pack_outcome(app, o.map.startup);
   if (o.command) {
     run_palette_action(app, *o.command, host);
     app.panel_search_text.clear();
@@ -147,8 +210,9 @@ WindowRequests panel_phase(App& app, const PanelFrame& frame, ActionHost& host) 
     return window;
   }
   const base::UtcTime utc_now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
-  const MainPanelView view =
-      main_panel_view(app, chrome_accent(app.settings, frame.os_dark), frame.window_height, utc_now);
+  take_basemap_thumbnails(app);
+  const MainPanelView view = main_panel_view(app, chrome_accent(app.settings, frame.os_dark), frame.window_height,
+                                             utc_now, basemap_thumbnail_lookup(app));
   MainPanelOutcome out = draw_main_panel(view, app.panel_search_text, app.focus_panel_search);
   apply_main_panel_outcome(app, std::move(out), window, host, frame.now);
   return window;

@@ -22,6 +22,11 @@ void drain_place_search(App& app, Instant now);
 // The active pane centred on (lon, lat), zoomed in to at least `min_zoom`.
 void centre_active_pane(App& app, double lon, double lat, double min_zoom);
 
+// The layer options written back where they live (only those the user
+// changed), the gridded layers to fetch again, the outlooks discarded and
+// fetched for their new day, and the visible warnings gathered again.
+void apply_layer_options_outcome(App& app, const LayerOptionsOutcome& outcome);
+
 void apply_main_panel_outcome(App& app, MainPanelOutcome outcome, WindowRequests& window, ActionHost& host,
                               Instant now);
 

@@ -53,6 +53,80 @@ std::vector<PlacefileOverlayEntry> placefile_overlay_entries(const std::vector<V
   return out;
 }
 
+namespace {
+
+void placefile_symbol_place(PlacefileSymbol& s, const dezova::PlacefileItem& item, const dezova::PlacefilePoint& at) {
+  if (item.anchor) {
+    s.lon = item.anchor->first;
+    s.lat = item.anchor->second;
+    s.dx = static_cast<float>(at.first);
+    s.dy = static_cast<float>(-at.second);  // the offset's y grows north
+  } else {
+    s.lon = at.first;
+    s.lat = at.second;
+  }
+}
+
+dezova::Rgba placefile_symbol_colour(dezova::Rgba c, float opacity) {
+  c[3] = static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * c[3]));
+  return c;
+}
+
+}  // namespace
+
+std::vector<PlacefileSymbol> placefile_symbols(const App& app, const std::vector<VisiblePlacefileItem>& items) {
+  namespace ps = dezova::placefile_shape;
+  std::vector<PlacefileSymbol> out;
+  const auto& layers = app.feeds.placefile_layers;
+  for (const auto& v : items) {
+    if (v.item == nullptr) continue;
+    PlacefileSymbol s;
+    if (const auto* text = std::get_if<ps::Text>(&v.item->shape)) {
+      placefile_symbol_place(s, *v.item, text->position);
+      s.text = text->label;
+      s.colour = placefile_symbol_colour(text->color, v.opacity);
+      out.push_back(std::move(s));
+      continue;
+    }
+    const auto* icon = std::get_if<ps::Icon>(&v.item->shape);
+    if (icon == nullptr) continue;
+    placefile_symbol_place(s, *v.item, icon->position);
+    if (!icon->icon) {
+      // A place: its label is what shows.
+      if (icon->label.empty()) continue;
+      s.text = icon->label;
+      s.colour = placefile_symbol_colour(icon->color, v.opacity);
+      out.push_back(std::move(s));
+      continue;
+    }
+    if (v.layer >= layers.size() || !layers[v.layer].payload) continue;
+    const auto& files = layers[v.layer].payload->icon_files;
+    const auto file = files.find(icon->icon->file);
+    if (file == files.end() || file->second.width == 0 || file->second.height == 0) continue;
+    const auto loaded = app.placefile_icons.icons.find(file->second.file_name);
+    if (loaded == app.placefile_icons.icons.end() || !loaded->second) continue;
+    const UiTexture& sheet = *loaded->second;
+    const std::uint32_t columns = sheet.width / file->second.width;
+    const std::uint32_t rows = sheet.height / file->second.height;
+    // Icons count from 1, left to right, then down the sheet.
+    if (columns == 0 || rows == 0 || icon->icon->index == 0 || icon->icon->index > columns * rows) continue;
+    const std::uint32_t cell = icon->icon->index - 1;
+    const float w = static_cast<float>(file->second.width), h = static_cast<float>(file->second.height);
+    const float u0 = static_cast<float>(cell % columns) * w / static_cast<float>(sheet.width);
+    const float v0 = static_cast<float>(cell / columns) * h / static_cast<float>(sheet.height);
+    s.texture = loaded->second;
+    s.uv = {u0, v0, u0 + w / static_cast<float>(sheet.width), v0 + h / static_cast<float>(sheet.height)};
+    s.width = w;
+    s.height = h;
+    s.hot_x = static_cast<float>(file->second.hot_x);
+    s.hot_y = static_cast<float>(file->second.hot_y);
+    s.angle = icon->angle;
+    s.colour = placefile_symbol_colour({255, 255, 255, 255}, v.opacity);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 std::uint64_t placefile_items_fingerprint(const std::vector<VisiblePlacefileItem>& items) {
   // FNV-1a over (layer, item address, opacity bits).
   std::uint64_t h = 1469598103934665603ull;

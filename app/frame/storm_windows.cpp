@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/core.h>
+#include <imgui_internal.h>
 
 #include "app/actions/palette_actions.hpp"
 #include "app/alerts/home_status.hpp"
@@ -284,6 +285,8 @@ void chase_hud_phase(App& app, Instant now, ImU32 accent) {
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                      ImGuiWindowFlags_NoNav;
   if (ImGui::Begin("chase_hud", nullptr, flags)) {
+    // Over the windows a click raised: the card is what a chaser watches.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     note_window("chase_hud");
     chase_hud_card(hud);
   }

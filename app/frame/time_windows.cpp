@@ -229,21 +229,6 @@ bool time_apply_replay(App& app, const TimeWindowOutcomes& out, double ui_time) 
   return app.replay_playing;
 }
 
-void time_apply_capture(App& app, CaptureRowsAction action) {
-  switch (action) {
-    case CaptureRowsAction::None:
-      return;
-    case CaptureRowsAction::SaveScreenshot:
-      return start_screenshot_to_file(app);
-    case CaptureRowsAction::CopyView:
-      return request_screenshot(app, {CaptureKind::CopyToClipboard, {}, {}});
-    case CaptureRowsAction::ExportGif:
-      return start_loop_export(app, LoopFormat::Gif);
-    case CaptureRowsAction::ExportMp4:
-      return start_loop_export(app, LoopFormat::Mp4);
-  }
-}
-
 }  // namespace
 
 bool apply_time_window_outcomes(App& app, const TimeWindowOutcomes& out, double ui_time, ActionHost& host) {
@@ -255,7 +240,7 @@ bool apply_time_window_outcomes(App& app, const TimeWindowOutcomes& out, double 
     apply_loop_settings_to_pane(app.panes[app.active_pane], *out.loop_settings);
     if (out.loop_settings->live_loop_frames) app.settings.live_loop_frames = *out.loop_settings->live_loop_frames;
   }
-  time_apply_capture(app, out.capture);
+  apply_capture_rows_action(app, out.capture);
   if (out.goes_view) apply_goes_bar_click(app.satellite, *out.goes_view, out.goes);
   if (out.events) time_apply_events(app, *out.events, host);
   return time_apply_replay(app, out, ui_time);

@@ -260,6 +260,7 @@ base::Status run_window(bool decorated) {
   install_ui_fonts(*io.Fonts, kUiFontPixels);
   imgui.glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
   imgui.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  GLFWcursor* crosshair = nullptr;  // made at first use; the library frees it at its end
   if (!imgui.glfw || !imgui.gl) return base::fail("cannot open the window: the UI cannot draw on this GPU");
 
   CreationContext ctx;
@@ -308,6 +309,15 @@ base::Status run_window(bool decorated) {
     in.decorated = options.decorated;
     in.maximised = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
     const FrameOutcome out = update_frame(*app, in);
+    // The toolkit knows no crosshair: the shell sets it and keeps the
+    // toolkit's hands off the cursor while a tool is active.
+    if (out.crosshair_cursor && ImGui::GetMouseCursor() == ImGuiMouseCursor_Arrow) {
+      if (!crosshair) crosshair = glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR);
+      io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+      glfwSetCursor(window, crosshair);
+    } else if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) {
+      io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+    }
     shell_take_requests(window, out.window, grab);
     if (grab && !shell_follow_grab(window, *grab, options)) grab.reset();
     if (const auto want = std::exchange(app->fullscreen_request, std::nullopt))

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/pane/camera.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/pane/spotter_details.hpp"
 #include "app/pane/time_labels.hpp"
@@ -112,11 +112,10 @@ void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, Act
 }
 
 std::vector<SiteRow> site_dialog_rows_of(const App& app) {
-  const Pane& pane = app.panes.at(app.active_pane);
-  const double lon = 360 * pane.center_x - 180;
-  const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
+  // The view's centre: the middle of an empty rectangle at the origin.
+  const LonLatPoint centre = screen_to_lonlat(app.panes.at(app.active_pane), PaneRect{}, 0, 0);
   const SiteDialogState& d = *app.site_dialog;
-  return site_dialog_rows(d.filter, d.sort_key, d.reverse, lon, lat, app.settings.presets);
+  return site_dialog_rows(d.filter, d.sort_key, d.reverse, centre.lon, centre.lat, app.settings.presets);
 }
 
 std::optional<SiteDialogOutcome> site_dialog_phase(App& app) {

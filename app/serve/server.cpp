@@ -4,15 +4,19 @@
 
 #include "app/serve/server.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -132,16 +136,34 @@ class ConnList {
 };
 
 struct Conn : std::enable_shared_from_this<Conn> {
-  explicit Conn(tcp::socket s) : sock(std::move(s)) {
+  Conn(asio::io_context& io, int fd, tcp kind) : sock(io), raw_fd(fd), protocol(kind) {
     watch_hook.owner = this;
     head_hook.owner = this;
   }
+  ~Conn() {
+    if (raw_fd >= 0) ::close(raw_fd);
+  }
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+  // A connection whose head is in when it is accepted and whose answer fits
+  // the socket's buffer never waits: it is read, answered and closed with
+  // plain calls on `raw_fd` (non-blocking). Only one that must wait joins
+  // the loop's reactor through `sock` (see `conn_on_loop`), which saves the
+  // rest the reactor's registration and removal.
   tcp::socket sock;
+  int raw_fd = -1;
+  tcp protocol;
   Clock::time_point deadline = Clock::time_point::max();
   bool timed_out = false;
   std::string buffer;
   bool eof = false;
   bool head_only = false;  // a HEAD request: the answer without its body
+  // What tells whether the client may still be sending: where a whole head
+  // ended (npos until one did), whether it announced a body, and whether
+  // the last read took less than it could (the socket held no more then).
+  std::size_t head_end = std::string::npos;
+  bool body_announced = false;
+  bool last_read_short = false;
   std::string error;       // why the connection ended early, for the debug log
   ConnHook watch_hook;
 
@@ -151,6 +173,48 @@ struct Conn : std::enable_shared_from_this<Conn> {
   bool reading_head = false;
   ConnHook head_hook;
 };
+
+bool conn_open(const Conn& c) {
+  return c.raw_fd >= 0 || c.sock.is_open();
+}
+
+int conn_fd(Conn& c) {
+  return c.raw_fd >= 0 ? c.raw_fd : c.sock.native_handle();
+}
+
+void conn_close(Conn& c) {
+  if (c.raw_fd >= 0) {
+    ::close(c.raw_fd);
+    c.raw_fd = -1;
+  }
+  std::error_code ignored;
+  c.sock.close(ignored);
+}
+
+// Hands the descriptor to the loop's reactor, for a read or write that
+// must wait. False when the connection is closed.
+bool conn_on_loop(Conn& c, std::error_code& ec) {
+  if (c.raw_fd >= 0) {
+    c.sock.assign(c.protocol, c.raw_fd, ec);
+    if (ec) ::close(c.raw_fd);
+    c.raw_fd = -1;
+  }
+  if (!ec && !c.sock.is_open()) ec = asio::error::bad_descriptor;
+  return !ec;
+}
+
+bool conn_would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+tcp::endpoint endpoint_of(const sockaddr_storage& sa, socklen_t length) {
+  tcp::endpoint e;
+  if (length <= e.capacity()) {
+    std::memcpy(e.data(), &sa, length);
+    e.resize(length);
+  }
+  return e;
+}
 
 void arm(const std::shared_ptr<Conn>& c, std::chrono::milliseconds d) {
   c->deadline = Clock::now() + d;
@@ -183,8 +247,7 @@ class Watchdog {
         if (c.deadline > now) return;
         c.deadline = Clock::time_point::max();
         c.timed_out = true;
-        std::error_code ignored;
-        c.sock.close(ignored);
+        conn_close(c);
       });
     }
   }
@@ -243,8 +306,7 @@ class ConnSlots {
     if (victim)
       asio::post(victim->sock.get_executor(), [victim] {
         victim->error = "closed to make room: its head was the oldest unfinished";
-        std::error_code ignored;
-        victim->sock.close(ignored);
+        conn_close(*victim);
       });
     return true;
   }
@@ -318,8 +380,20 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
   // chunk of its own would be one more large allocation per read.
   const std::size_t had = c->buffer.size();
   c->buffer.resize(had + kReadChunk);
-  auto [ec, n] = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
+  std::error_code ec;
+  std::size_t n = 0;
+  bool waited = true;
+  if (c->raw_fd >= 0) {
+    const ssize_t got = ::recv(c->raw_fd, c->buffer.data() + had, kReadChunk, 0);
+    waited = got < 0 && conn_would_block(errno);
+    if (got > 0) n = static_cast<std::size_t>(got);
+    if (got == 0) ec = asio::error::eof;
+    if (got < 0 && !waited) ec = std::error_code(errno, std::system_category());
+  }
+  if (waited && conn_on_loop(*c, ec))
+    std::tie(ec, n) = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
   c->buffer.resize(had + n);
+  c->last_read_short = n < kReadChunk;
   if (ec == asio::error::eof) {
     c->eof = true;
   } else if (ec) {
@@ -377,6 +451,26 @@ void yield_cores_to_answers() {
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 }
 
+// One loop's listening socket on `at`, beside the other loops' ones.
+// Connections are accepted once their first bytes are in (TCP_DEFER_ACCEPT),
+// so the read that follows the accept finds the head instead of waiting for
+// it; a client that stays silent is handed over after a second or so all
+// the same and meets the head's deadline.
+void open_loop_listener(tcp::acceptor& a, const tcp::endpoint& at, std::error_code& e) {
+  a.open(at.protocol(), e);
+  if (!e) a.set_option(tcp::acceptor::reuse_address(true), e);
+  const int on = 1;
+  if (!e && ::setsockopt(a.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+    e = std::error_code(errno, std::generic_category());
+  if (!e) a.bind(at, e);
+  if (!e) a.listen(asio::socket_base::max_listen_connections, e);
+  // Connections are taken with plain calls until the queue is empty.
+  if (!e) a.native_non_blocking(true, e);
+  const int defer_seconds = 1;
+  if (!e)
+    ::setsockopt(a.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
+}
+
 // Sending a file needs at least this rate, on top of the write time-out.
 constexpr std::uint64_t kMinFileBytesPerSecond = 256 * 1024;
 
@@ -423,6 +517,7 @@ struct LocalServer::Impl {
     tcp::acceptor acceptor{io};
     asio::steady_timer tick{io};
     std::chrono::milliseconds tick_every;
+    tcp protocol = tcp::v4();  // the listener's, and so its connections'
   };
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
   ConnSlots slots;
@@ -440,17 +535,18 @@ struct LocalServer::Impl {
   awaitable<HttpResponse> answer(std::shared_ptr<Conn> c);
   awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
-  bool host_allowed(const Conn& c, std::string_view header) const;
+  bool host_allowed(Conn& c, std::string_view header) const;
 };
 
-bool LocalServer::Impl::host_allowed(const Conn& c, std::string_view header) const {
+bool LocalServer::Impl::host_allowed(Conn& c, std::string_view header) const {
   const std::string host = host_of(header);
   if (host.empty()) return false;
   for (const auto& name : state->host_names)
     if (host == name) return true;
-  std::error_code ec;
-  const auto local = c.sock.local_endpoint(ec);
-  return !ec && host == address_host_name(local.address());
+  sockaddr_storage sa{};
+  socklen_t length = sizeof sa;
+  if (::getsockname(conn_fd(c), reinterpret_cast<sockaddr*>(&sa), &length) != 0) return false;
+  return host == address_host_name(endpoint_of(sa, length).address());
 }
 
 awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
@@ -481,7 +577,9 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     return words.size() > 2 && words[2].starts_with("HTTP/");
   }();
   std::vector<std::pair<std::size_t, std::size_t>> header_at;  // offset, length
+  header_at.reserve(16);
   from = end;
+  if (!has_headers) c->head_end = end;
   while (has_headers && header_at.size() < limits.max_header_lines) {
     LineStatus st;
     while ((st = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
@@ -495,7 +593,10 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
       c->error = "header line is not UTF-8";
       co_return HttpResponse{};
     }
-    if (dezova::trim_whitespace(h).empty()) break;
+    if (dezova::trim_whitespace(h).empty()) {
+      c->head_end = end;
+      break;
+    }
     header_at.emplace_back(from, end - from);
     from = end;
   }
@@ -506,6 +607,12 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   headers.reserve(header_at.size());
   for (const auto& [at, length] : header_at)
     headers.push_back(std::string_view(c->buffer).substr(at, length));
+  // Looked at before any answer is chosen: an early refusal must not close
+  // on a body still on its way.
+  c->body_announced = std::any_of(headers.begin(), headers.end(), [](std::string_view h) {
+    const std::string_view name = dezova::trim_whitespace(h.substr(0, h.find(':')));
+    return base::ascii_iequals(name, "content-length") || base::ascii_iequals(name, "transfer-encoding");
+  });
   disarm(c);
   if (!slots.head_done(*c)) co_return HttpResponse{};
 
@@ -580,34 +687,52 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
   const std::uint64_t file_size = r.file ? r.file->size() : 0;
   arm(c, limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
   std::error_code ec;
+  std::string head;
+  std::array<asio::const_buffer, 2> parts;
   if (r.prepared) {
     const std::size_t n = head_only ? r.prepared->head_size : r.prepared->bytes.size();
-    std::tie(ec, std::ignore) =
-        co_await asio::async_write(c->sock, asio::buffer(r.prepared->bytes.data(), n), kTuple);
+    parts = {asio::buffer(r.prepared->bytes.data(), n), asio::const_buffer()};
   } else {
-    const std::string head = response_head(r);
+    head = response_head(r);
     const bool memory_body = !head_only && !r.file;
-    const std::array<asio::const_buffer, 2> parts{
-        asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+    parts = {asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+  }
+  // Most answers fit the socket's buffer: one plain write, and the loop's
+  // reactor only for what is left.
+  if (c->raw_fd >= 0) {
+    iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
+                   {const_cast<void*>(parts[1].data()), parts[1].size()}};
+    msghdr m{};
+    m.msg_iov = io;
+    m.msg_iovlen = parts[1].size() ? 2 : 1;
+    const ssize_t sent = ::sendmsg(c->raw_fd, &m, MSG_NOSIGNAL);
+    if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
+    std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    for (auto& part : parts) {
+      const std::size_t skip = std::min(done, part.size());
+      part += skip;
+      done -= skip;
+    }
+  }
+  if (!ec && parts[0].size() + parts[1].size() > 0 && conn_on_loop(*c, ec))
     std::tie(ec, std::ignore) = co_await asio::async_write(c->sock, parts, kTuple);
-    // A file goes out piece by piece as the client takes it: what is in
-    // flight is the socket's buffer, never the file.
-    if (!ec && r.file && !head_only) {
-      c->sock.native_non_blocking(true, ec);
-      off_t offset = 0;
-      while (!ec && static_cast<std::uint64_t>(offset) < file_size) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
-        const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
-        if (n > 0) continue;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-          std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
-          continue;
-        }
-        ec = n == 0 ? std::make_error_code(std::errc::io_error)
-                    : std::error_code(errno, std::generic_category());
+  // A file goes out piece by piece as the client takes it: what is in
+  // flight is the socket's buffer, never the file.
+  if (!ec && r.file && !head_only && conn_on_loop(*c, ec)) {
+    c->sock.native_non_blocking(true, ec);
+    off_t offset = 0;
+    while (!ec && static_cast<std::uint64_t>(offset) < file_size) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
+      const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
+        continue;
       }
+      ec = n == 0 ? std::make_error_code(std::errc::io_error)
+                  : std::error_code(errno, std::generic_category());
     }
   }
   if (ec && c->error.empty()) c->error = c->timed_out ? "answer timed out" : ec.message();
@@ -622,9 +747,15 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
   // Lingering close: stop sending, then read and drop what the client still
   // sends (a body, the rest of a long head) for a moment, so that closing
   // with unread bytes does not reset the connection before the client has
-  // read the answer. Only so many linger at once.
+  // read the answer. Only so many linger at once. A client that sent one
+  // whole head, announced no body and had nothing more when it was read
+  // has nothing to drain: its socket is closed at once, which spares every
+  // such answer a shutdown, a wait for the client's end and two reads.
   std::error_code ignored;
-  if (c->sock.is_open() && lingering < state->limits.max_connections) {
+  const bool nothing_unread =
+      c->eof || (c->head_end == c->buffer.size() && c->last_read_short && !c->body_announced);
+  if (conn_open(*c) && !nothing_unread && lingering < state->limits.max_connections &&
+      conn_on_loop(*c, ignored)) {
     const RunningCount counted(lingering);
     c->sock.shutdown(tcp::socket::shutdown_send, ignored);
     arm(c, state->limits.linger_timeout);
@@ -638,7 +769,7 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
     }
   }
   disarm(c);
-  c->sock.close(ignored);
+  conn_close(*c);
 }
 
 awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
@@ -661,31 +792,52 @@ awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn>
 
 awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   asio::steady_timer pause(loop.io);
+  // The listener is edge-triggered: the loop waits for it only once the
+  // queue is empty, and takes at most a batch before the loop's other
+  // connections get their turn.
+  constexpr int kAcceptBatch = 64;
+  bool queue_empty = true;
   for (;;) {
-    // The client's address comes with the accept: no call to ask for it after.
-    tcp::socket sock(loop.io);
-    tcp::endpoint peer;
-    auto [ec] = co_await loop.acceptor.async_accept(sock, peer, kTuple);
-    if (ec == asio::error::operation_aborted) co_return;
-    if (ec) {
-      base::log_warn(kServeTarget, "accept failed: {}", ec.message());
-      // Out of descriptors: give the open connections a moment to finish.
-      if (ec.value() == EMFILE || ec.value() == ENFILE || ec.value() == ENOBUFS || ec.value() == ENOMEM) {
-        pause.expires_after(std::chrono::milliseconds(100));
-        co_await pause.async_wait(kTuple);
-      }
-      continue;
-    }
-    auto c = std::make_shared<Conn>(std::move(sock));
-    c->address = client_address(peer.address());
-    const ServerLimits& limits = state->limits;
-    if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
-      asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
-    } else if (busy < limits.max_connections) {
-      asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
+    if (queue_empty) {
+      auto [ec] = co_await loop.acceptor.async_wait(tcp::acceptor::wait_read, kTuple);
+      if (ec == asio::error::operation_aborted) co_return;
     } else {
-      std::error_code ignored;
-      c->sock.close(ignored);
+      co_await asio::post(loop.io, asio::use_awaitable);
+    }
+    queue_empty = false;
+    for (int taken = 0; taken < kAcceptBatch && !queue_empty; ++taken) {
+      // The client's address comes with the accept: no call to ask for it after.
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      const int fd = ::accept4(loop.acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+          queue_empty = true;
+        } else if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
+          continue;  // that client is gone; the next one may be waiting
+        } else if (error == EBADF || error == EINVAL) {
+          co_return;  // the listener is closed
+        } else {
+          base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
+          // Out of descriptors: give the open connections a moment to finish.
+          pause.expires_after(std::chrono::milliseconds(100));
+          co_await pause.async_wait(kTuple);
+          break;
+        }
+        continue;
+      }
+      auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol);
+      c->address = client_address(endpoint_of(peer, length).address());
+      const ServerLimits& limits = state->limits;
+      if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
+        asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
+      } else if (busy < limits.max_connections) {
+        asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
+      } else {
+        conn_close(*c);
+      }
     }
   }
 }
@@ -708,23 +860,36 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   if (ec) return base::fail(fmt::format("cannot resolve {}: {}", config.bind, ec.message()));
   std::error_code last = asio::error::host_not_found;
   bool bound = false;
-  tcp::acceptor& listener = impl->loops[0]->acceptor;
   for (const auto& entry : results) {
     std::error_code e;
-    listener.open(entry.endpoint().protocol(), e);
-    if (!e) listener.set_option(tcp::acceptor::reuse_address(true), e);
-    if (!e) listener.bind(entry.endpoint(), e);
-    if (!e) listener.listen(asio::socket_base::max_listen_connections, e);
+    tcp::endpoint at = entry.endpoint();
+    // Every loop listens on a socket of its own on the port (SO_REUSEPORT):
+    // the kernel hands each connection to one loop, so no loop wakes for a
+    // connection another one takes and the loops share no accept queue. The
+    // option would let a second server join the port unseen: a plain bind
+    // first, which fails while anyone holds the port, keeps it ours alone.
+    {
+      tcp::acceptor probe(impl->loops[0]->io);
+      probe.open(at.protocol(), e);
+      if (!e) probe.set_option(tcp::acceptor::reuse_address(true), e);
+      if (!e) probe.bind(at, e);
+      if (!e) at = probe.local_endpoint(e);  // the system's choice for port 0
+    }
+    for (auto& loop : impl->loops) {
+      if (!e) open_loop_listener(loop->acceptor, at, e);
+      loop->protocol = at.protocol();
+    }
     if (!e) {
       bound = true;
       break;
     }
     last = e;
     std::error_code ignored;
-    listener.close(ignored);
+    for (auto& loop : impl->loops) loop->acceptor.close(ignored);
   }
   if (!bound)
     return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, last.message()));
+  tcp::acceptor& listener = impl->loops[0]->acceptor;
   const auto local = listener.local_endpoint(ec);
   if (ec)
     return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, ec.message()));
@@ -735,15 +900,6 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
         fmt::format("{} is reachable from other machines: a bearer token is required (--serve-token or the "
                     "serve_token setting)",
                     config.bind));
-  // Every loop accepts on the one listening socket (a copy of its
-  // descriptor), so a loop that is busy simply takes fewer connections.
-  for (std::size_t i = 1; i < impl->loops.size(); ++i) {
-    const int fd = ::dup(listener.native_handle());
-    if (fd < 0) return base::fail(fmt::format("cannot share the listener: {}", std::strerror(errno)));
-    impl->loops[i]->acceptor.assign(local.protocol(), fd, ec);
-    if (ec) return base::fail(fmt::format("cannot share the listener: {}", ec.message()));
-  }
-
   st.places = std::move(config.places);
   st.token = std::move(config.token);
   st.web_root = std::move(config.web_root);

@@ -1,8 +1,9 @@
 #pragma once
 // The local HTTP server of `--serve`: one request per connection, answered
 // with exactly the head lines Content-Type, Content-Length, Cache-Control and
-// Connection. Sockets run on one Asio event loop (the thread that calls
-// `run`); route handlers, which may block on a fetch, run on a small pool.
+// Connection. Sockets run on one Asio event loop per core, each with a
+// listening socket of its own on the port; route handlers, which may block
+// on a fetch, run on a small pool.
 //
 // Routes live in a table of exact paths and path prefixes (routes.hpp); a
 // document adds itself with `add_route` / `add_prefix_route`.

@@ -33,6 +33,8 @@
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
 #include "app/state/marker_icon_textures.hpp"
+#include "app/state/placefile_icons.hpp"
+#include "app/state/tile_pack.hpp"
 #include "app/state/ui_state.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
@@ -99,6 +101,10 @@ struct AppMapState {
   std::size_t active_pane = 0;
   std::optional<Instant> last_goto_poll;
   std::uint8_t spc_outlook_day = 0, spc_outlook_kind = 0, wssi_day = 0, ero_day = 0;
+  // Layer options: the alert categories drawn (tornado, severe, flood,
+  // winter, marine, other) and the storm cells' projected tracks and cones.
+  std::array<bool, 6> alert_filter{true, true, true, true, true, true};
+  bool scit_tracks = true, arrival_cones = false;
   OverlaySwitches overlays{};
   std::uint32_t max_texture_side = 0;
   bool gpu_wind = true;
@@ -111,6 +117,11 @@ struct AppMapState {
   bool warning_pulse = false;
   MomentColorTables color_tables;
   PaletteMap installed_palettes;
+
+  // The offline tile pack of the view (app/frame/tile_pack).
+  TilePackState tile_pack;
+  // The placefiles' icon sheets as textures (app/frame/fetch_starts/placefile_layers).
+  PlacefileIconTextures placefile_icons;
 
   // Map input and tools
   MapTool tool = MapTool::Interrogate;

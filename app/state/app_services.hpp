@@ -13,7 +13,7 @@
 
 #include "app/render/ui_texture.hpp"
 #include "app/state/ui_state.hpp"
-#include "app/sync/sync_records.hpp"
+#include "app/sync/session.hpp"
 #include "app/tasks/release_check.hpp"
 #include "base/channel.hpp"
 
@@ -54,8 +54,9 @@ struct AppServices {
   std::shared_ptr<base::Channel<ReleaseStatus>> release_results = base::make_channel<ReleaseStatus>();
   ReleaseStatus release_check;
 
-  SyncState sync_state;
-  std::optional<Tokens> google_tokens;
+  // The cloud sign-in and settings sync: tokens, bookkeeping, status line,
+  // the pending sign-in and the channel of the running task.
+  CloudSession cloud;
 
   // The file dialogs run on the blocking pool: what they leave for a toast,
   // and the stop that closes a dialog still open when the record goes.

@@ -61,6 +61,16 @@ struct CaptureState {
   std::shared_ptr<base::Channel<CaptureDialogAnswer>> dialog_answers =
       base::make_channel<CaptureDialogAnswer>();
   std::shared_ptr<base::Channel<bool>> loop_done = base::make_channel<bool>();
+  // With captions on, a file or clipboard capture first waits here while the
+  // caption card is drawn; at 0 it moves to `user_capture`.
+  std::optional<CapturePurpose> captioned;
+  std::uint8_t caption_countdown = 0;
 };
+
+// Whether the export rows are offered (no loop recording or encoding, no
+// save dialog open).
+inline bool loop_export_available(const CaptureState& c) {
+  return !c.loop_recorder && !c.loop_encoding && !c.save_dialog_open;
+}
 
 }  // namespace gustline

@@ -188,8 +188,10 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   a.installed_palettes = a.settings.palettes;
 
   // 25 to 27. State of the last run.
-  a.google_tokens = load_google_tokens();
-  a.sync_state = load_sync_state();
+  a.cloud = open_cloud_session(app_dir("config"));
+  // The start's readers take these files leniently (keys optional, unknown ones skipped).
+  a.cloud.tokens = load_google_tokens();
+  a.cloud.sync_state = load_sync_state();
   a.crash_report = read_last_panic_report();
 
   // 29. CPU wind switch.

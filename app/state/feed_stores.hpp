@@ -161,6 +161,7 @@ struct FeedStores {
   layer_payload::Contours contours;
   std::optional<dezova::TropicalProducts> tropical;
   std::map<std::string, dezova::GeoFeature> flight_restrictions;
+  std::uint64_t tfr_pending = 0;  // the last restriction answer left this many unfetched: ask again soon
   // What the map draws its warning and outlook polygons from, rebuilt after
   // every frame that applied a result.
   Features visible_warnings;

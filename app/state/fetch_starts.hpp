@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/settings/grid_overlay_kind.hpp"
+#include "app/render/ui_texture.hpp"
 #include "app/tiles/blockage.hpp"
 #include "base/channel.hpp"
 #include "app/state/ui_state.hpp"
@@ -100,6 +101,7 @@ struct FetchStarts {
   // The beam-blockage image on show (what it was built for, where it lies)
   // and the last job started; the jobs answer on the channel (both ends kept).
   std::optional<BlockageResult> blockage_image;
+  SharedUiTexture blockage_texture;  // the image on show as the toolkit draws it
   std::optional<std::pair<BlockageRequest, Instant>> blockage_started;
   std::shared_ptr<base::Channel<BlockageResult>> blockage_results = base::make_channel<BlockageResult>();
 

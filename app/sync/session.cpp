@@ -54,6 +54,9 @@ void apply_message(CloudSession& session, Settings& settings, const CloudTasks& 
   if (auto* t = std::get_if<msg::NewTokens>(&m)) {
     const bool signing_in = !session.tokens;
     session.tokens = std::move(t->tokens);
+    // Only the window writes the tokens file, so a sign-out (which closes
+    // the channel) cannot be undone by a task that was still running.
+    if (session.config_dir) save_google_tokens(*session.config_dir, *session.tokens);
     if (!signing_in) return;
     session.pending_sign_in.reset();
     settings.sync_enabled = true;
@@ -104,7 +107,12 @@ CloudSession open_cloud_session(std::optional<std::filesystem::path> config_dir)
 
 base::Result<std::string> begin_sign_in(CloudSession& session, const Settings& settings,
                                         const CloudTasks& tasks) {
-  auto pending = start_google_sign_in(session_trimmed(settings.sync_client_id), tasks.sign_in);
+  const std::string client_id = session_trimmed(settings.sync_client_id);
+  if (client_id.empty()) {
+    session.status = std::string(kNoClientIdStatus);
+    return base::fail(std::string(kNoClientIdStatus));
+  }
+  auto pending = start_google_sign_in(client_id, tasks.sign_in);
   if (!pending) {
     session.status = "Sign-in failed: " + pending.error();
     return base::fail(pending.error());
@@ -116,6 +124,10 @@ base::Result<std::string> begin_sign_in(CloudSession& session, const Settings& s
 }
 
 void sign_out(CloudSession& session) {
+  // A sync or code exchange still running must not sign back in: what it
+  // sends from now on is dropped.
+  if (session.messages) session.messages->close();
+  session.messages.reset();
   if (session.config_dir) delete_google_tokens(*session.config_dir);
   session.tokens.reset();
   session.pending_sign_in.reset();
@@ -136,7 +148,6 @@ void start_settings_sync(CloudSession& session, const Settings& settings, const 
   }
   run->client_id = session_trimmed(settings.sync_client_id);
   run->client_secret = session_trimmed(settings.sync_client_secret);
-  run->config_dir = session.config_dir;
   CloudChannel sender = replace_channel(session);
   session.last_sync_start = tasks.clock.now();
   session.status = "Syncing…";
@@ -162,10 +173,9 @@ CloudFrameOutcome cloud_frame_step(CloudSession& session, Settings& settings, co
         (void)tasks.runtime.spawn_blocking(
             [sender, id = session_trimmed(settings.sync_client_id),
              secret = session_trimmed(settings.sync_client_secret), code = std::move(**result),
-             verifier = pending.code_verifier, uri = pending.redirect_uri, dir = session.config_dir,
-             clock]() mutable {
+             verifier = pending.code_verifier, uri = pending.redirect_uri, clock]() mutable {
               exchange_sign_in_code(sender, std::move(id), std::move(secret), std::move(code),
-                                    std::move(verifier), std::move(uri), std::move(dir), *clock);
+                                    std::move(verifier), std::move(uri), *clock);
               sender.reset();
             });
       }

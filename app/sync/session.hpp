@@ -48,12 +48,16 @@ struct CloudTasks {
 // Reads google-tokens.json and sync-state.json from the config folder.
 CloudSession open_cloud_session(std::optional<std::filesystem::path> config_dir);
 
+inline constexpr std::string_view kNoClientIdStatus = "Add your OAuth client id first (see docs/sync.md)";
+
 // The sign-in action: starts the listener and gives the address to open in
-// the browser, or an error (also shown in the status).
+// the browser, or an error (also shown in the status). A client id of white
+// space alone starts nothing and asks for one.
 base::Result<std::string> begin_sign_in(CloudSession& session, const Settings& settings,
                                         const CloudTasks& tasks);
 // Deletes the tokens file and forgets the tokens, the pending sign-in and
-// the sync bookkeeping.
+// the sync bookkeeping; closes the channel of a task still running, so its
+// tokens cannot sign back in.
 void sign_out(CloudSession& session);
 // "Sync now" and the periodic trigger.
 void start_settings_sync(CloudSession& session, const Settings& settings, const CloudTasks& tasks);

@@ -108,7 +108,6 @@ base::Status ensure_access_token(SyncRun& run, const base::Clock& clock) {
   // The stored refresh token stays: a new one in the reply is not taken.
   run.tokens.access_token = std::move(reply->access_token);
   run.tokens.expires_at = expiry_after(now, reply->expires_in);
-  if (run.config_dir) save_google_tokens(*run.config_dir, run.tokens);
   return {};
 }
 

@@ -50,8 +50,6 @@ struct SyncRun {
   std::uint64_t hash_now = 0;
   std::string last_remote_modified;
   std::uint64_t last_local_hash = 0;
-  // Where a refreshed access token is saved (none: kept in memory only).
-  std::optional<std::filesystem::path> config_dir;
 };
 
 // The run's copies of the settings and the sync state, or the text of why

@@ -249,7 +249,7 @@ base::Result<PendingSignIn> start_google_sign_in(std::string_view client_id, Sig
 
 void exchange_sign_in_code(const CloudChannel& sender, std::string client_id, std::string client_secret,
                            std::string code, std::string code_verifier, std::string redirect_uri,
-                           std::optional<std::filesystem::path> config_dir, const base::Clock& clock) {
+                           const base::Clock& clock) {
   base::HttpRequest req;
   req.method = "POST";
   req.url = std::string(kGoogleTokenEndpoint);
@@ -271,7 +271,6 @@ void exchange_sign_in_code(const CloudChannel& sender, std::string client_id, st
   const std::int64_t now = unix_seconds(clock);
   Tokens t{std::move(reply->refresh_token), std::move(reply->access_token),
            expiry_after(now, reply->expires_in)};
-  if (config_dir) save_google_tokens(*config_dir, t);
   send(sender, cloud_sync_message::NewTokens{std::move(t)});
 }
 

@@ -58,11 +58,12 @@ inline constexpr std::string_view kSignInFailurePage =
 // already trimmed.
 base::Result<PendingSignIn> start_google_sign_in(std::string_view client_id, SignInOptions options = {});
 
-// Trades the code for tokens; sends NewTokens (after saving them into
-// `config_dir`, when there is one) or Failed. Blocks: run it on the runtime.
+// Trades the code for tokens; sends NewTokens or Failed. The tokens file is
+// the window's to write (a sign-out in between must leave none behind).
+// Blocks: run it on the runtime.
 void exchange_sign_in_code(const CloudChannel& sender, std::string client_id, std::string client_secret,
                            std::string code, std::string code_verifier, std::string redirect_uri,
-                           std::optional<std::filesystem::path> config_dir, const base::Clock& clock);
+                           const base::Clock& clock);
 
 // RFC 4648 base64 with the URL-safe alphabet, no padding.
 std::string base64url(std::string_view bytes);

@@ -160,7 +160,7 @@ struct Dispatch {
   }
   Reply operator()(const rq::FlightRestrictions& r) const {
     return wrap(dezova::fetch_temporary_flight_restrictions(client, r.known, 25),
-                [](auto v) { return pl::FlightRestrictions{std::move(v.areas)}; });
+                [](auto v) { return pl::FlightRestrictions{std::move(v.areas), v.left}; });
   }
   Reply operator()(const rq::MetarTaf& r) const { return layer_arms::metar_taf(client, r, clock); }
   Reply operator()(const rq::Plugin& r) const {

@@ -354,6 +354,7 @@ struct AviationHazards {
 };
 struct FlightRestrictions {
   std::vector<dezova::TfrArea> restrictions;
+  std::uint64_t pending = 0;  // restrictions listed but not yet fetched (beyond the per-call limit)
 };
 }  // namespace layer_payload
 

@@ -224,8 +224,8 @@ TEST_F(AppConstruction, StateFilesOfTheLastRun) {
   app_state_plant(config() / "sync-state.json", R"({"local_hash": 7, "other": [1, 2]})");
   auto app = build();
   ASSERT_TRUE(app);
-  EXPECT_EQ(app->google_tokens, (Tokens{"refresh", "access", 0}));
-  EXPECT_EQ(app->sync_state, (SyncState{"", 7, 0}));
+  EXPECT_EQ(app->cloud.tokens, (Tokens{"refresh", "access", 0}));
+  EXPECT_EQ(app->cloud.sync_state, (SyncState{"", 7, 0}));
 }
 
 TEST(StateFiles, TokensAndSyncStateTexts) {

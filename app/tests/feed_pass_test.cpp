@@ -310,7 +310,7 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   surveys.tracks[3].wfo = "second EF1";
   send(pl::DamageSurveys{surveys});
   send(pl::FlightRestrictions{{{"4/1234", feed_pass_feature("TFR a")}}});
-  send(pl::FlightRestrictions{{{"4/5678", feed_pass_feature("TFR b")}}});
+  send(pl::FlightRestrictions{{{"4/5678", feed_pass_feature("TFR b")}}, 3});
   f.placefile_layers.push_back({"https://spotters.example/pf.txt", {}, false, {}, {}, {}, false});
   dezova::Placefile placefile;
   placefile.title = "Spotters";
@@ -333,6 +333,7 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   EXPECT_EQ(order, (std::vector<std::string>{"WEF3", "WEF1", "second EF1", "W"}));
   ASSERT_EQ(f.flight_restrictions.size(), 2u);
   EXPECT_EQ(f.flight_restrictions.at("4/5678").title, "TFR b");
+  EXPECT_EQ(f.tfr_pending, 3u);  // the last answer's count stands
   const auto& layer = f.placefile_layers[0];
   ASSERT_TRUE(layer.payload);
   EXPECT_EQ(layer.payload->title, "Spotters") << "an error keeps the payload";

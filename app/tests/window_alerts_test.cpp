@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "app/settings/settings.hpp"
@@ -91,22 +93,34 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
       open_window({"gustline://goto/KTLX,-97.3,35.3,8,2013-05-20T20:00:00Z"}, env, home.path(), why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
-  // The window opens with the pane's day; the office is typed (Tab reaches
-  // its field first), Return leaves the field, and the key again scores it.
+  // The page opens with the pane's day; the office is typed, Return leaves
+  // the field, and the key again scores it.
   ASSERT_TRUE(press_key(home.path(), "F6"));
-  ASSERT_TRUE(screenshot_when(home.path(), "form.png", [&](const gustline::RgbaImage&) { return true; }));
-  ASSERT_TRUE(press_key(home.path(), "Tab"));
+  // The page settles in the drawer at the left (its fill where the map
+  // was dark); a click in its office field, then the letters.
+  ASSERT_TRUE(screenshot_when(home.path(), "form.png", [&](const gustline::RgbaImage& im) {
+    const auto* p = &im.pixels[(std::size_t(400) * im.width + 300) * 4];
+    return p[0] + p[1] + p[2] > 50;
+  }));
+  ASSERT_TRUE(click_at(home.path(), 92, 126));
   ASSERT_TRUE(type_text(home.path(), "OUN"));
   ASSERT_TRUE(press_key(home.path(), "Return"));
+  // The pane's archive asks the same host for other products: the
+  // verification's request is the one on its own path.
+  const auto cow_request = [&]() -> std::optional<test_support::FixtureRequest> {
+    for (const auto& r : cow.requests())
+      if (r.path == "/api/1/cow.json") return r;
+    return std::nullopt;
+  };
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         press_key(home.path(), "F6");
-        return cow.request_count() > 0;
+        return cow_request().has_value();
       },
       60s, 1s))
       << slurp(window.err);
-  EXPECT_EQ(cow.requests().at(0).query_param("wfo"), "OUN");
-  EXPECT_EQ(cow.requests().at(0).query_param("begints"), "2013-05-20T00:00:00+00:00");
+  EXPECT_EQ(cow_request()->query_param("wfo"), "OUN");
+  EXPECT_EQ(cow_request()->query_param("begints"), "2013-05-20T00:00:00+00:00");
   std::size_t verified = 0, missed = 0;
   const auto shot = screenshot_when(home.path(), "verified.png", [&](const gustline::RgbaImage& im) {
     verified = count_colour(im, 120, 220, 140, 10);

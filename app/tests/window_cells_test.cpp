@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 #include "app/actions/palette_actions.hpp"
 #include "app/settings/settings.hpp"
@@ -65,6 +65,36 @@ std::size_t cells_window_count(const gustline::RgbaImage& im, const gustline::St
   return n;
 }
 
+// The Sev numbers down the column x0..x1 of the drawer's table, top first: a
+// run of lines holding green text is one number. Their glyphs are thinner
+// than a pixel, so no pixel wears the full colour: the red of the colour is
+// read from the brightest pixel over the row's background (the pixel at
+// `bg_x`), scaled by that pixel's coverage as its green tells it (the ramp's
+// green is 200 below 50).
+std::vector<double> cells_window_sev_reds(const gustline::RgbaImage& im, std::size_t x0, std::size_t x1,
+                                          std::size_t bg_x, std::size_t y0, std::size_t y1) {
+  std::vector<double> out;
+  const auto px = [&](std::size_t x, std::size_t y) { return &im.pixels[(y * im.width + x) * 4]; };
+  std::optional<std::pair<std::size_t, std::size_t>> best;  // brightest pixel of the run
+  for (std::size_t y = y0; y < y1 && y < im.height; ++y) {
+    std::optional<std::pair<std::size_t, std::size_t>> line;
+    for (std::size_t x = x0; x < x1 && x < im.width; ++x) {
+      const auto* p = px(x, y);
+      if (p[1] > 110 && p[1] > p[0] + 20 && p[1] > p[2] + 40 && (!line || p[1] > px(line->first, y)[1]))
+        line = std::pair{x, y};
+    }
+    if (line && (!best || px(line->first, line->second)[1] > px(best->first, best->second)[1])) best = line;
+    if (!line && best) {
+      const auto* p = px(best->first, best->second);
+      const auto* bg = px(bg_x, best->second);
+      const double a = (p[1] - bg[1]) / (200.0 - bg[1]);
+      out.push_back(bg[0] + (p[0] - bg[0]) / a);
+      best.reset();
+    }
+  }
+  return out;
+}
+
 TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(dir, "level3");
@@ -75,14 +105,21 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
   const auto cells = dezova::level3::fetch_storm_cell_table(store.client(), "KTBW", clock);
   ASSERT_FALSE(cells.empty());
-  std::set<gustline::StormCellRgb> colours;
-  for (const auto& c : cells) colours.insert(gustline::storm_severity_colour(gustline::storm_cell_severity(c, {}, {})));
+  // The table opens most severe first: the red of the ramp colour of the
+  // first twelve rows, which stand above the chase card.
+  std::vector<std::uint8_t> severities;
+  for (const auto& c : cells) severities.push_back(gustline::storm_cell_severity(c, {}, {}));
+  std::sort(severities.rbegin(), severities.rend());
+  severities.resize(std::min<std::size_t>(severities.size(), 12));
+  std::vector<int> reds;
+  for (const auto s : severities) reds.push_back(gustline::storm_severity_colour(s)[0]);
   const auto spot = cells_window_spot(cells);
   ASSERT_TRUE(spot) << "no moving cell to stand ahead of";
 
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;  // no welcome window over the map
+  settings.chase_log = true;   // the chase rows show, with "Connect GPS (gpsd)"
   gustline::Binding table;
   table.shortcut.logical_key = gustline::LogicalKey::F6;
   table.action = gustline::binding_action::Palette{
@@ -106,6 +143,7 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   const Reaper reaper{window.pid};
   test_support::GpsFake fake(home.path() / "spot.nmea", gpsd_port, 0.3);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
+  ASSERT_TRUE(screenshot_when(home.path(), "start.png", [](const gustline::RgbaImage&) { return true; }));
   // "Connect GPS (gpsd)" of the chase rows, repeated until gpsd listens.
   ASSERT_TRUE(test_support::wait_until(
       [&] {
@@ -117,21 +155,23 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
 
   const gustline::StormCellRgb red{230, 70, 70};
-  std::size_t shown = 0, card_red = 0;
+  std::vector<double> sev_reds;
+  std::size_t card_red = 0;
   const auto shot = screenshot_when(
       home.path(), "cells.png",
       [&](const gustline::RgbaImage& im) {
-        // The drawer's table at the right: every severity colour of the cells.
-        shown = 0;
-        for (const auto& c : colours) shown += cells_window_count(im, c, im.width - 740, 0, im.width, im.height) >= 3;
+        // The drawer's table at the left, under its header row: the Sev numbers.
+        sev_reds = cells_window_sev_reds(im, 16, 46, 50, 168, im.height / 2 + 200);
         // The card's outline at the bottom left.
         card_red = cells_window_count(im, red, 0, im.height / 2, im.width / 2, im.height);
-        return shown == colours.size() && card_red > 100;
+        return sev_reds.size() >= reds.size() && card_red > 400;
       },
       120s);
   ASSERT_TRUE(shot) << slurp(window.err);
-  EXPECT_EQ(shown, colours.size()) << "not every Sev colour of the cells is on screen";
-  EXPECT_GT(card_red, 100u) << "the chase card has no red outline";
+  ASSERT_GE(sev_reds.size(), reds.size()) << "the Sev numbers are not on screen";
+  for (std::size_t i = 0; i < reds.size(); ++i)
+    EXPECT_NEAR(sev_reds[i], reds[i], 12) << "row " << i << ": severity " << int(severities[i]);
+  EXPECT_GT(card_red, 400u) << "the chase card has no red outline";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

@@ -1,5 +1,5 @@
 // Chase mode in the real window: a fake gpsd (gpsfake feeding a real gpsd)
-// drives past KLOT; "Connect GPS (gpsd)" starts the reader, chase mode
+// drives past KLOT; "Connect GPS (gpsd)" in the App menu starts the reader, chase mode
 // points the pane at KLOT, whose archived volume a loopback object store
 // serves, and the map shows KLOT's radar colours over the striped tiles.
 // The chase log grows with the drive, and the last view saved at SIGTERM
@@ -33,6 +33,11 @@ using namespace std::chrono_literals;
 using namespace window_test;
 
 TEST(ChaseXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("ChaseOnDisplay"); }
+
+// The pill's panel toggle, and "Connect GPS (gpsd)" in the App section of
+// the panel scrolled to its end (1280 x 800).
+constexpr int kChasePillToggleX = 28, kChasePillToggleY = 29;
+constexpr int kChaseConnectX = 85, kChaseConnectY = 190;
 
 // The radar's colours over the striped tiles: the light echoes of that
 // night are greens and teals (green above red, and not below blue), which
@@ -77,14 +82,24 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   // The receiver starts its drive once the window is up.
   test_support::GpsFake fake(home.path() / "drive.nmea", gpsd_port, 0.3);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
-  // The chase rows' window: "Connect GPS (gpsd)" is its first row. gpsd may
-  // take a moment to listen: the click is repeated until the reader runs
-  // (the button's place then holds a status line).
+  // The chase rows are the App menu's: the pill opens the panel, whose App
+  // section (the panel scrolled to its end) holds "Connect GPS (gpsd)".
+  // gpsd may take a moment to listen: the click is repeated until the reader
+  // runs (the button's place then holds a status line).
+  const auto map = screenshot_when(home.path(), "map.png", [](const gustline::RgbaImage&) { return true; });
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(click_at(home.path(), kChasePillToggleX, kChasePillToggleY));
+  const auto panel = screenshot_when(home.path(), "panel.png", [](const gustline::RgbaImage& im) {
+    return count_colour(im, 230, 30, 200, 8, 20, 300, 300, 700) < 280 * 400 / 10;
+  });
+  ASSERT_TRUE(panel) << "the pill did not open the panel";
+  // Over the Map section: the wheel scrolls the panel, not the catalogue list.
+  ASSERT_TRUE(scroll_at(home.path(), 160, 645, 60));
   const auto rows = screenshot_when(home.path(), "rows.png", [](const gustline::RgbaImage&) { return true; });
   ASSERT_TRUE(rows);
   ASSERT_TRUE(test_support::wait_until(
       [&] {
-        click_at(home.path(), 80, 460);
+        click_at(home.path(), kChaseConnectX, kChaseConnectY);
         return slurp(window.err).find("GPS: reading positions from gpsd on port") != std::string::npos;
       },
       60s, 3s))
@@ -94,7 +109,7 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
       home.path(), "chase.png",
       [&](const gustline::RgbaImage& im) {
         radar = 0;
-        // Around the fix in the middle of the map, clear of the chase rows' window.
+        // Around the fix in the middle of the map, clear of the panel.
         for (std::size_t y = 200; y < 600 && y < im.height; ++y)
           for (std::size_t x = 340; x < 940 && x < im.width; ++x)
             radar += chase_window_radar_pixel(&im.pixels[(y * im.width + x) * 4]);

@@ -216,6 +216,13 @@ bool move_pointer(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir, {"mousemove", std::to_string(x), std::to_string(y)}, "xdotool-move");
 }
 
+bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down) {
+  return xdotool(dir,
+                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "--repeat",
+                  std::to_string(notches), "--delay", "100", down ? "5" : "4"},
+                 "xdotool-scroll");
+}
+
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                          int tolerance, int x0, int y0, int x1, int y1) {
   x0 = std::max(x0, 0);

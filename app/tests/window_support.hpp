@@ -104,6 +104,9 @@ bool click_at(const std::filesystem::path& dir, int x, int y);
 bool right_click_at(const std::filesystem::path& dir, int x, int y);
 // Moves the pointer to (x, y) and leaves it there.
 bool move_pointer(const std::filesystem::path& dir, int x, int y);
+// `notches` turns of the mouse wheel at (x, y), down (towards the end of a
+// scrolled list) or up.
+bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down = true);
 
 // Pixels of the image within `tolerance` of (r, g, b) in every channel,
 // inside [x0, x1) x [y0, y1) (clipped to the image).

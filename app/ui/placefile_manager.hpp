@@ -10,6 +10,7 @@
 // records, tested directly.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/settings/settings.hpp"
+#include "dezova/features/placefile.hpp"
 #include "app/state/ui_state.hpp"
 
 namespace gustline {
@@ -72,6 +74,21 @@ bool add_plugin(std::string& name, std::string& command, std::vector<PluginConfi
 template <class T>
 void apply_remove_request(std::vector<T>& list, std::optional<std::size_t> index) {
   if (index && *index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*index));
+}
+
+// The next icon sheet of one loaded layer's table, from `cursor` on, whose
+// URL `requested` does not hold; the cursor stays after it. None at the
+// table's end. The set is not changed: the caller adds what it asks for.
+template <class Requested>
+std::optional<std::string> next_pending_icon_file(const Requested& requested,
+                                                  std::map<std::uint32_t, dezova::IconFile>::const_iterator& cursor,
+                                                  std::map<std::uint32_t, dezova::IconFile>::const_iterator end) {
+  while (cursor != end) {
+    std::string url = cursor->second.file_name;
+    ++cursor;
+    if (!requested.contains(url)) return url;
+  }
+  return std::nullopt;
 }
 
 // What the body shows, row by row, and whether the add buttons are enabled.

@@ -56,6 +56,7 @@ void run_site_layer_starts(App& app, Instant now, base::SysTime wall_now) {
   start_layer_requests(app, site_layer_starts(app, now));
   sync_placefile_layers(app);
   start_layer_requests(app, placefile_layer_starts(app, now, wall_now));
+  placefile_icon_step(app);
 }
 
 }  // namespace gustline

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/image/straight_alpha.hpp"
 #include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/tasks/task_errors.hpp"
 #include "app/tasks/layer_tickets.hpp"
 #include "app/ui/placefile_manager.hpp"
 
@@ -21,6 +23,30 @@ const PluginConfig* plugin_of_key(const Settings& settings, std::string_view key
 }
 
 }  // namespace
+
+std::vector<std::string> placefile_icon_step(App& app) {
+  auto& icons = app.placefile_icons;
+  while (auto message = icons.results->try_recv())
+    icons.icons[message->key] =
+        app.ui_textures.load("pficon:" + message->key, straight_alpha(std::move(message->image)));
+  std::vector<std::string> started;
+  for (const auto& layer : app.feeds.placefile_layers) {
+    if (!layer.enabled || !layer.payload) continue;
+    auto cursor = layer.payload->icon_files.cbegin();
+    while (auto url = next_pending_icon_file(icons.icons, cursor, layer.payload->icon_files.cend())) {
+      if (url->empty()) continue;
+      icons.icons.emplace(*url, nullptr);
+      started.push_back(std::move(*url));
+    }
+  }
+  if (app.runtime && app.http_client)
+    for (const auto& url : started)
+      spawn_task(*app.runtime, "Placefile icons",
+                 [reply = ImageReply{icons.results, app.repaint}, client = app.http_client, url] {
+                   run_placefile_icon_task(reply, *client, url);
+                 });
+  return started;
+}
 
 void sync_placefile_layers(App& app) {
   auto& layers = app.feeds.placefile_layers;

@@ -30,4 +30,9 @@ base::UtcTime plugin_run_time(const App& app, base::UtcTime now);
 // is still in flight is never due, so runs do not overlap.
 std::vector<LayerRequest> placefile_layer_starts(App& app, Instant now, base::UtcTime wall_now);
 
+// The icon sheets: the downloads that arrived become "pficon:" textures; a
+// sheet an enabled layer names that has no entry yet is marked pending and
+// fetched once (a failed one stays pending). Returns the URLs it started.
+std::vector<std::string> placefile_icon_step(App& app);
+
 }  // namespace gustline

@@ -5,6 +5,7 @@
 #include "app/frame/fetch_starts/grid_fetches.hpp"
 #include "app/frame/fetch_starts/start_rules.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/image/straight_alpha.hpp"
 #include "app/state/app.hpp"
 #include "dezova/features/antenna_heights.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -50,7 +51,7 @@ void site_layers_feeds(App& app, Instant now, std::vector<LayerRequest>& out) {
   };
   timed(OverlayKind::StormReports, s.storm_reports_at, seconds(120), rq::StormReports{});
   timed(OverlayKind::Aviation, s.aviation_at, seconds(600), rq::AviationHazards{});
-  if (on(OverlayKind::Tfr) && interval_passed(s.tfr_at, now, seconds(900))) {
+  if (on(OverlayKind::Tfr) && interval_passed(s.tfr_at, now, seconds(f.tfr_pending != 0 ? 5 : 900))) {
     s.tfr_at = now;
     rq::FlightRestrictions request;
     for (const auto& [id, feature] : f.flight_restrictions) request.known.push_back(id);
@@ -85,6 +86,9 @@ void site_layers_feeds(App& app, Instant now, std::vector<LayerRequest>& out) {
 void drain_blockage_results(App& app) {
   auto& s = app.fetch_starts;
   while (auto result = s.blockage_results->try_recv()) {
+    // The job paints premultiplied; the toolkit blends straight alpha. The
+    // last of several results stays; the one it replaces is let go.
+    s.blockage_texture = app.ui_textures.load("blockage", straight_alpha(result->image));
     s.blockage_image = std::move(*result);
     s.blockage_started.reset();
   }
@@ -94,6 +98,7 @@ std::optional<BlockageJob> blockage_start(App& app, Instant now) {
   auto& s = app.fetch_starts;
   if (!overlay_on(app.overlays, OverlayKind::Blockage)) {
     s.blockage_image.reset();
+    s.blockage_texture.reset();
     s.blockage_started.reset();
     return std::nullopt;
   }

@@ -369,16 +369,31 @@ TEST(FetchStarts, BlockageJobsWaitForTheViewToSettle) {
     EXPECT_EQ(blockage_start(r.app, r.t0 + c.after).has_value(), c.starts) << c.after.count();
   }
   // The image for the view on show arrives: nothing more starts for it.
-  BlockageResult shown;
+  std::vector<RgbaImage> uploaded;
+  r.app.ui_textures = UiTextures([&](std::string name, const RgbaImage& image) {
+    EXPECT_EQ(name, "blockage");
+    uploaded.push_back(image);
+    return std::make_shared<const UiTexture>(UiTexture{name, {}, image.width, image.height});
+  });
+  BlockageResult older, shown;
+  older.image = {{0, 0, 0, 0}, 1, 1};
   shown.request = r.app.fetch_starts.blockage_started->first;
+  shown.image = {{60, 30, 0, 120, 0, 0, 0, 0}, 2, 1};  // premultiplied: half of (120, 60, 0) at alpha 120 (about 47 %)
+  r.app.fetch_starts.blockage_results->send(older);
   r.app.fetch_starts.blockage_results->send(shown);
   drain_blockage_results(r.app);
   EXPECT_FALSE(r.app.fetch_starts.blockage_started);
+  ASSERT_EQ(uploaded.size(), 2u);  // each replaces the one before; the last stays
+  ASSERT_TRUE(r.app.fetch_starts.blockage_texture);
+  EXPECT_EQ(r.app.fetch_starts.blockage_texture->width, 2u);
+  EXPECT_EQ(uploaded[1].pixels, (std::vector<std::uint8_t>{128, 64, 0, 120, 0, 0, 0, 0}))
+      << "the toolkit draws straight alpha";
   EXPECT_FALSE(blockage_start(r.app, r.t0 + 5s));
   // Switched off, the image goes; on again it is computed anew.
   overlay_on(r.app.overlays, OverlayKind::Blockage) = false;
   EXPECT_FALSE(blockage_start(r.app, r.t0 + 6s));
   EXPECT_FALSE(r.app.fetch_starts.blockage_image);
+  EXPECT_FALSE(r.app.fetch_starts.blockage_texture);
   overlay_on(r.app.overlays, OverlayKind::Blockage) = true;
   EXPECT_TRUE(blockage_start(r.app, r.t0 + 6s));
 }
@@ -402,6 +417,32 @@ TEST(FetchStarts, LevelThreeRastersStartOnASiteChangeAndTheSitesFeedsFollowIt) {
   EXPECT_EQ(r.of_kind<rq::WindProfile>().size(), 1u);
   EXPECT_TRUE(r.app.feeds.wind_profile.empty()) << "another site's profile is not shown for this one";
   EXPECT_EQ(r.app.fetch_starts.level3_site, std::optional<std::string>("KTLX"));
+}
+
+TEST(FetchStarts, FlightRestrictionsAskAgainAfterFiveSecondsWhileSomeAreLeft) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Tfr) = true;
+  r.app.feeds.flight_restrictions["4/1234"] = {};
+  const struct {
+    std::chrono::seconds at;
+    std::uint64_t pending;
+    bool starts;
+  } cases[] = {
+      {0s, 0, true},    {4s, 3, false},   // five seconds not yet passed
+      {5s, 3, true},    {10s, 3, true},   // every five seconds while some are left
+      {20s, 0, false},  {909s, 0, false}, // none left: the long interval again
+      {910s, 0, true},
+  };
+  for (const auto& c : cases) {
+    r.app.feeds.tfr_pending = c.pending;
+    r.run(site_layer_starts(r.app, r.t0 + c.at));
+    const auto started = r.of_kind<rq::FlightRestrictions>();
+    EXPECT_EQ(started.size(), c.starts ? 1u : 0u) << c.at.count();
+    if (!started.empty()) {
+      EXPECT_EQ(started[0].known, (std::vector<std::string>{"4/1234"}));
+    }
+    r.take();
+  }
 }
 
 TEST(FetchStarts, HrrrFieldFollowsTheForecastHourAtOnce) {

@@ -238,6 +238,9 @@ struct Captures : ::testing::Test {
   void SetUp() override {
     app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
     app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+    // The order of captures without the caption's two frames (the caption
+    // stamp has its own cases with the chrome).
+    app.settings.share_card = false;
   }
   void toasts_until(std::size_t n) {
     ASSERT_TRUE(test_support::wait_until(

@@ -9,6 +9,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/pane/gridded_layers.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/render/mercator.hpp"
 
 namespace gustline {
@@ -200,6 +201,22 @@ TEST(WindClock, SecondsSinceThePreviousWindFrameCapped) {
   overlay_on(app.overlays, OverlayKind::Wind) = true;
   update_wind_clock(app, t0 + std::chrono::seconds(30));
   EXPECT_EQ(app.wind_dt, 0);  // a fresh start after the overlay was off
+}
+
+TEST(WindClock, AClosedPaneLosesItsParticlesOnTheNextFrame) {
+  App app;
+  overlay_on(app.overlays, OverlayKind::Wind) = true;
+  app.panes.resize(2);
+  app.radar_overlays = std::make_shared<RadarOverlayState>();
+  app.radar_overlays->wind_particles[0].particles.resize(3);
+  app.radar_overlays->wind_particles[1].particles.resize(3);
+  const Instant t0{std::chrono::seconds(100)};
+  update_wind_clock(app, t0);
+  EXPECT_EQ(app.radar_overlays->wind_particles.size(), 2u);
+  app.panes.pop_back();
+  update_wind_clock(app, t0 + std::chrono::milliseconds(33));
+  ASSERT_EQ(app.radar_overlays->wind_particles.size(), 1u);
+  EXPECT_TRUE(app.radar_overlays->wind_particles.contains(0));
 }
 
 }  // namespace

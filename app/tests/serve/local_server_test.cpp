@@ -24,6 +24,7 @@
 #include "test-support/http_server.hpp"
 #include "test-support/raw_http.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -352,6 +353,64 @@ TEST_F(LocalServerTest, ABodyLeftUnreadIsDrainedBeforeTheClose) {
   ::close(fd);
   EXPECT_FALSE(raw.reset);
   EXPECT_EQ(split_answer(raw.bytes).status, "200 OK");
+}
+
+TEST_F(LocalServerTest, OnlyAClientThatMaySendMoreIsDrained) {
+  // Lingering would hold a connection for an hour: what the server does
+  // shows in its open connections while the client keeps its side open.
+  ServerConfig c = config();
+  c.limits.linger_timeout = std::chrono::hours(1);
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const std::string one = get_request("/metrics", port);
+  struct Case {
+    std::string sent;
+    bool drained;
+  };
+  const Case cases[] = {
+      {one, false},                                     // nothing can follow: closed at once
+      {one + one, true},                                // a second request already sent
+      {get_request("/metrics", port, "Content-Length: 5\r\n"), true},  // a body still to come
+      {get_request("/metrics", port, "Transfer-Encoding: chunked\r\n"), true},
+  };
+  for (const auto& [sent, drained] : cases) {
+    SCOPED_TRACE(sent);
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, sent));
+    const auto raw = read_to_end(fd);
+    // Closing on bytes not read would reset the connection instead of ending it.
+    EXPECT_TRUE(raw.closed);
+    EXPECT_FALSE(raw.reset);
+    EXPECT_EQ(split_answer(raw.bytes).status, "200 OK");
+    if (drained) {
+      // Still reading what the client sends: its body is taken, not refused.
+      EXPECT_EQ(srv.server().open_connections(), 1u);
+      EXPECT_TRUE(send_all(fd, "hello"));
+      int error = 0;
+      socklen_t length = sizeof error;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      EXPECT_EQ(error, 0);
+      ::shutdown(fd, SHUT_WR);
+    }
+    // The client's end closes a drained connection; the other is gone already.
+    EXPECT_TRUE(wait_until([&] { return srv.server().open_connections() == 0; }, std::chrono::seconds(60)));
+    ::close(fd);
+  }
+}
+
+TEST_F(LocalServerTest, ASecondServerOnThePortDoesNotStart) {
+  Running first(config());
+  ASSERT_NE(first.port(), 0);
+  ServerConfig c = config();
+  c.bind = "127.0.0.1";
+  c.port = first.port();
+  const auto second = LocalServer::start(std::move(c));
+  EXPECT_FALSE(second) << "a second server joined port " << first.port();
+  // The first one still answers every connection, whichever of its loops takes it.
+  for (int i = 0; i < 50; ++i)
+    ASSERT_EQ(split_answer(round_trip(first.port(), get_request("/metrics", first.port())).bytes).status,
+              "200 OK");
 }
 
 TEST_F(LocalServerTest, HostMustNameThisServer) {

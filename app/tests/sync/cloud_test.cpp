@@ -306,12 +306,13 @@ TEST(SignIn, BrowserRedirectAndCodeExchange) {
   test_support::LogCapture logs;
   auto channel = new_cloud_channel();
   exchange_sign_in_code(channel, "123-abc.apps.example.com", "", **code, p->code_verifier, p->redirect_uri,
-                        dir.path(), clock);
+                        clock);
   const auto m = channel->try_recv();
   ASSERT_TRUE(m && std::holds_alternative<msg::NewTokens>(*m));
   const Tokens& t = std::get<msg::NewTokens>(*m).tokens;
   EXPECT_EQ(t, (Tokens{google.refresh_token, google.access_tokens.back(), 1780000000 + 3599}));
-  EXPECT_EQ(load_google_tokens(dir.path()), t);
+  // The task writes no file: the window's session does, when it takes them.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   const auto token_requests = google.requests_to("/token");
   ASSERT_EQ(token_requests.size(), 1u);
@@ -337,7 +338,7 @@ TEST(SignIn, ExchangeFailures) {
   auto exchange = [&](std::string code, std::string verifier) {
     auto channel = new_cloud_channel();
     exchange_sign_in_code(channel, "id", "secret", std::move(code), std::move(verifier), "http://127.0.0.1:1",
-                          dir.path(), clock);
+                          clock);
     auto m = channel->try_recv();
     EXPECT_TRUE(m && std::holds_alternative<msg::Failed>(*m));
     return m ? std::get<msg::Failed>(*m).text : std::string();

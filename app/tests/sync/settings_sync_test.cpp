@@ -14,6 +14,7 @@
 #include "base/runtime.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -349,6 +350,41 @@ TEST_F(CloudSyncTest, NotSignedInAndReplacedChannels) {
   EXPECT_FALSE(a.session.tokens);
   EXPECT_FALSE(std::filesystem::exists(google_tokens_path(a.config())));
   EXPECT_EQ(load_sync_state(a.config()), SyncState{});
+}
+
+TEST_F(CloudSyncTest, SignOutDuringTheCodeExchangeOrASyncStaysSignedOut) {
+  // During the code exchange: the code is in, the exchange task started,
+  // and the user signs out before its tokens are taken.
+  sign_in(a);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        (void)cloud_frame_step(a.session, a.settings, tasks);
+        return a.session.status == "Finishing sign-in…";
+      },
+      std::chrono::seconds(60)));
+  sign_out(a.session);
+  settle(a);
+  EXPECT_EQ(a.session.status, "Signed out");
+  EXPECT_FALSE(a.session.tokens);
+  EXPECT_FALSE(a.settings.sync_enabled);
+  EXPECT_FALSE(std::filesystem::exists(google_tokens_path(a.config())));
+
+  // During a sync whose token refresh sends new tokens: they are dropped too.
+  a.session.tokens = Tokens{google.refresh_token, "", 0};
+  start_settings_sync(a.session, a.settings, tasks);
+  sign_out(a.session);
+  settle(a);
+  EXPECT_FALSE(a.session.tokens);
+  EXPECT_FALSE(a.settings.sync_enabled);
+  EXPECT_EQ(a.session.status, "Signed out");
+  EXPECT_FALSE(std::filesystem::exists(google_tokens_path(a.config())));
+  EXPECT_EQ(load_sync_state(a.config()), SyncState{});
+
+  // Signed in for real, the window writes the tokens file itself.
+  sign_in(a);
+  settle(a);
+  ASSERT_TRUE(a.session.tokens);
+  EXPECT_EQ(load_google_tokens(a.config()), a.session.tokens);
 }
 
 TEST(SyncDecision, WhicheverSideChangedWins) {

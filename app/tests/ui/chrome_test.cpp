@@ -10,6 +10,9 @@
 #include <imgui.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "app/frame/captures.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/foreign_copy.hpp"
@@ -17,6 +20,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/chrome/help_widgets.hpp"
 #include "base/fs.hpp"
 #include "test-support/temp_home.hpp"
@@ -103,8 +107,10 @@ TEST(ChromePill, SiteScanAndTime) {
 // after their first: a test draws two frames before it looks.
 struct ChromeHarness {
   App app;
-  test_support::UiHarness ui{1280, 800};
+  // Taller than the chrome's 1280 x 800 view, so the whole App menu fits.
+  test_support::UiHarness ui{1280, 1000};
   WindowRequests requests;
+  CaptureRowsAction capture_clicked = CaptureRowsAction::None;
   bool decorated = false, maximised = false, with_menu = false;
   ChromeHarness() { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
   void settle() {
@@ -118,11 +124,12 @@ struct ChromeHarness {
     merge_window_requests(requests, out.window);
     if (with_menu) {
       // The App menu's body, as the panel's App section holds it.
-      ImGui::SetNextWindowPos({300, 100});
-      ImGui::SetNextWindowSize({500, 680});
+      ImGui::SetNextWindowPos({300, 60});
+      ImGui::SetNextWindowSize({500, 930});
       ImGui::Begin("app menu");
       const AppMenuOutcome menu = draw_app_menu(app_menu_view(app));
       ImGui::End();
+      if (menu.capture != CaptureRowsAction::None) capture_clicked = menu.capture;
       RecordingActionHost host;
       WindowRequests w;
       apply_app_menu_outcome(app, menu, w, host);
@@ -257,6 +264,10 @@ TEST(AppMenu, RowsClickedInTheMenu) {
   EXPECT_EQ(h.app.panes[0].basemap, BasemapKind::usgs_imagery_topo);
   ASSERT_TRUE(h.ui.click("Radar", draw));
   EXPECT_FALSE(h.app.panes[0].radar_on);
+  ASSERT_TRUE(h.ui.click("Legend", draw));
+  EXPECT_FALSE(h.app.panes[0].legend_on);
+  ASSERT_TRUE(h.ui.click("Legend", draw));
+  EXPECT_TRUE(h.app.panes[0].legend_on);
   ASSERT_TRUE(h.ui.click("Chase mode (follow me)", draw));
   EXPECT_FALSE(h.app.chase_mode);
   EXPECT_FALSE(h.app.last_followed_fix);
@@ -270,6 +281,128 @@ TEST(AppMenu, RowsClickedInTheMenu) {
   EXPECT_FALSE(h.requests.close);
   ASSERT_TRUE(h.ui.click("Exit", draw));
   EXPECT_TRUE(h.requests.close);
+}
+
+TEST(AppMenu, CaptureRowsInThePartsOrderAndTheExportsHeldWhileALoopRuns) {
+  ChromeHarness h;
+  h.with_menu = true;
+  const auto draw = [&] { h.draw(); };
+  h.ui.frame(draw);
+  // Screenshots, the caption switch, then the loop exports and the measurement.
+  std::vector<float> tops;
+  for (const char* row : {"Save screenshot…", "Copy view to clipboard", "Caption shared images", "Export loop (GIF)…",
+                          "Export loop (MP4)…", "Clear measurement"}) {
+    const auto item = h.ui.find("app menu", row);
+    ASSERT_TRUE(item) << row;
+    tops.push_back(item->min_y);
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(tops));
+  h.app.settings.share_card = false;
+  ASSERT_TRUE(h.ui.click("Copy view to clipboard", draw));
+  EXPECT_EQ(h.capture_clicked, CaptureRowsAction::CopyView);
+  ASSERT_TRUE(h.app.captures.user_capture);
+  EXPECT_EQ(h.app.captures.user_capture->kind, CaptureKind::CopyToClipboard);
+  // While a finished loop is being encoded both exports are disabled: a
+  // click on them does nothing.
+  h.capture_clicked = CaptureRowsAction::None;
+  h.app.captures.loop_encoding = true;
+  EXPECT_FALSE(app_menu_view(h.app).capture.export_available);
+  ASSERT_TRUE(h.ui.click("Export loop (GIF)…", draw));
+  ASSERT_TRUE(h.ui.click("Export loop (MP4)…", draw));
+  EXPECT_EQ(h.capture_clicked, CaptureRowsAction::None);
+  h.app.captures.loop_encoding = false;
+  ASSERT_TRUE(h.ui.click("Export loop (MP4)…", draw));
+  EXPECT_EQ(h.capture_clicked, CaptureRowsAction::ExportMp4);
+}
+
+// The frame's order for a capture: the caption phase, then the capture step.
+struct CaptionFrames {
+  App app;
+  test_support::UiHarness ui{1280, 800};
+  CaptureStep last;
+  CaptionFrames() { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
+  void frame() {
+    ui.frame([&] {
+      caption_stamp_phase(app, IM_COL32(80, 160, 255, 255), true);
+      last = capture_step(app, std::nullopt);
+    });
+  }
+};
+
+TEST(CaptionStamp, ACaptionedCaptureIsAskedForAfterTwoFramesOfTheCard) {
+  for (const bool streamer : {false, true}) {
+    CaptionFrames f;
+    f.app.streamer_mode = streamer;  // observation mode keeps the caption
+    f.app.settings.share_card = true;
+    request_screenshot(f.app, {CaptureKind::CopyToClipboard, {}, {}});
+    f.frame();
+    EXPECT_TRUE(f.ui.find("##caption_card", "KLOT")) << streamer;
+    EXPECT_TRUE(f.ui.find("##caption_card", "Rain intensity (reflectivity)")) << streamer;
+    EXPECT_FALSE(f.last.want_screenshot);
+    EXPECT_TRUE(f.last.busy);  // the next frame comes soon
+    f.frame();
+    // The second frame still shows the card, and its picture is the capture.
+    EXPECT_TRUE(f.ui.find("##caption_card", "KLOT"));
+    EXPECT_TRUE(f.last.want_screenshot);
+    ASSERT_TRUE(f.app.captures.in_flight);
+    EXPECT_EQ(f.app.captures.in_flight->kind, CaptureKind::CopyToClipboard);
+    f.frame();
+    EXPECT_FALSE(f.ui.find("##caption_card", "KLOT"));
+  }
+  // Without captions the capture is asked for in the first frame, and an
+  // alert snapshot never waits for a caption.
+  for (const CaptureKind kind : {CaptureKind::SaveFile, CaptureKind::AlertSnapshot}) {
+    CaptionFrames f;
+    f.app.settings.share_card = kind == CaptureKind::AlertSnapshot;
+    request_screenshot(f.app, {kind, "/tmp/x.png", "Tornado Warning"});
+    f.frame();
+    EXPECT_TRUE(f.last.want_screenshot);
+    EXPECT_FALSE(f.ui.find("##caption_card", "KLOT"));
+  }
+  // A pane without a site is "no site" on the card.
+  App app;
+  app.panes = {new_pane("", 0.25, 0.37, 8)};
+  app.panes[0].site.reset();
+  EXPECT_EQ(caption_card_view(app, 0).site, "no site");
+  EXPECT_TRUE(caption_card_view(app, 0).time.empty());
+  // A countdown left at 0 is due at once, never 255 frames later.
+  std::uint8_t countdown = 0;
+  EXPECT_TRUE(caption_countdown_step(countdown));
+  EXPECT_EQ(countdown, 0);
+}
+
+TEST(CardList, CardsInListOrderAndNoneForAnEmptyList) {
+  test_support::UiHarness ui(800, 600);
+  std::vector<std::string> drawn;
+  std::vector<UiCardListEntry> cards = {
+      {"Motion", [&] { ImGui::TextUnformatted("240° at 35 kt"); drawn.push_back("Motion"); }},
+      {"Hail %s %d", [&] { ImGui::TextUnformatted("1.75 in"); drawn.push_back("Hail"); }},
+  };
+  std::span<const UiCardListEntry> shown = cards;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 500});
+    ImGui::Begin("cards");
+    show_card_list(shown);
+    ImGui::TextUnformatted("after");
+    note_last_item("after");
+    ImGui::End();
+  };
+  ui.frame(draw);
+  const auto motion = ui.find("cards", "card Motion");
+  const auto hail = ui.find("cards", "card Hail %s %d");  // the caption as text, never a format
+  const auto after = ui.find("cards", "after");
+  ASSERT_TRUE(motion && hail && after);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Motion", "Hail"}));
+  EXPECT_LE(motion->max_y, hail->min_y);
+  EXPECT_LE(hail->max_y, after->min_y);
+  EXPECT_GT(motion->max_x - motion->min_x, 350);  // as wide as the region
+  EXPECT_GT(motion->max_y - motion->min_y, 2 * ImGui::GetTextLineHeight());
+  drawn.clear();
+  shown = {};
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find("cards", "card Motion"));
+  EXPECT_TRUE(drawn.empty());
 }
 
 TEST(AppMenu, ChaseLines) {

@@ -92,6 +92,7 @@ TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
     in.alerts_tab = flags.alerts_tab;
     last = show_drawer_strip(in);
     flags = apply_drawer_strip_clicks(flags, last);
+    if (last.toggle_mute) in.mute = !in.mute;
     ImGui::End();
   };
   ui.frame(draw);
@@ -104,6 +105,14 @@ TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
   EXPECT_EQ(flags, (DrawerStripFlags{true, true, false}));
   ASSERT_TRUE(ui.click("Layers, products and tools", draw));
   EXPECT_EQ(flags, (DrawerStripFlags{true, false, false}));
+  // The mute button below the share button, its text by the mute state.
+  ASSERT_TRUE(ui.click("Mute all alert sounds", draw));
+  EXPECT_TRUE(in.mute);
+  EXPECT_FALSE(ui.find("strip", "Mute all alert sounds"));
+  const auto muted = ui.find("strip", "Alert sounds are muted — click to unmute");
+  const auto share = ui.find("strip", "Share this view");
+  ASSERT_TRUE(muted && share);
+  EXPECT_GE(muted->min_y, share->max_y);
 }
 
 TEST(AboutPage, ReleaseCheckRows) {

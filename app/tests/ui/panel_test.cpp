@@ -106,7 +106,7 @@ TEST(AlertsInView, TagsRanksAndExpiryTexts) {
   const RankCase ranks[] = {{"Tornado Warning", 6},          {"FLASH FLOOD WARNING", 5},
                             {"Severe Thunderstorm Warning", 4}, {"Winter Storm Warning", 3},
                             {"Tornado Watch", 2},            {"Special Weather Statement", 1}};
-  for (const auto& c : ranks) EXPECT_EQ(alert_event_rank(c.event), c.rank) << c.event;
+  for (const auto& c : ranks) EXPECT_EQ(alert_event_priority(c.event), c.rank) << c.event;
   struct ExpiryCase {
     std::optional<base::UtcTime> at;
     const char* text;
@@ -261,9 +261,9 @@ TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
   h.app.panes[0].basemap = BasemapKind::osm;
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.click("Background: " + std::string(basemap_label(BasemapKind::osm)), draw));
-  ASSERT_TRUE(h.ui.click(std::string(basemap_label(BasemapKind::satellite)), draw));
-  EXPECT_EQ(h.app.panes[0].basemap, BasemapKind::satellite);
-  EXPECT_EQ(h.app.settings.basemap, basemap_key(BasemapKind::satellite));
+  ASSERT_TRUE(h.ui.click("basemap Carto Positron", draw));  // the picker's card
+  EXPECT_EQ(h.app.panes[0].basemap, BasemapKind::carto_positron);
+  EXPECT_EQ(h.app.settings.basemap, basemap_key(BasemapKind::carto_positron));
   ASSERT_TRUE(h.ui.click("Smooth radar data", draw));
   EXPECT_EQ(h.app.panes[0].smooth, h.app.settings.smooth_radar);
   ASSERT_TRUE(h.ui.click("Close this panel", draw));

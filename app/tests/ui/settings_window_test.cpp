@@ -11,7 +11,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/sync/session.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/settings_window/sync_page.hpp"
+#include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
@@ -94,6 +97,131 @@ TEST(SettingsWindowHarness, TabsGeneralAndUnits) {
   ASSERT_TRUE(ui.click("\u00b0C", draw));
   EXPECT_EQ(s.temp_unit, TempUnit::Celsius);
   EXPECT_FALSE(ui.find("Settings", "Custom"));
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST(SyncPage, LastSyncedAges) {
+  constexpr std::int64_t now = 1780000000;
+  struct Case {
+    std::int64_t ago;
+    const char* text;
+  };
+  const Case cases[] = {{59, "last synced just now"},   {60, "last synced 1 min ago"},
+                        {3599, "last synced 59 min ago"}, {3600, "last synced 1 h ago"},
+                        {2 * 86400, "last synced 48 h ago"}, {-30, "last synced just now"}};
+  for (const auto& c : cases) EXPECT_EQ(sync_age_text(now - c.ago, now), c.text) << c.ago;
+  EXPECT_EQ(sync_age_text(0, now), "");
+  EXPECT_EQ(sync_age_text(-5, now), "");
+}
+
+TEST(SyncPage, TheThreeStatesAndTheirActions) {
+  test_support::UiHarness ui;
+  SettingsWindowState state;
+  Settings s = default_settings();
+  SyncStatusView view;
+  SettingsWindowOutcome out;
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize(ImVec2(380, 760));
+    ImGui::Begin("Settings");
+    out = show_settings_window(state, s, view, 1780000000);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("Sync", draw));
+  EXPECT_EQ(state.page, SettingsPage::Sync);
+  // Not signed in: the client fields, no clear button while a field is empty.
+  EXPECT_TRUE(ui.find("Settings", "##Client ID"));
+  EXPECT_FALSE(ui.find("Settings", "Clear Client ID"));
+  EXPECT_FALSE(ui.find("Settings", "Sign out"));
+  // The page never promises that keys follow the sync.
+  EXPECT_TRUE(ui.find("Settings",
+                      "Sign in with Google to keep your settings, saved locations and placefiles the same on every "
+                      "machine."));
+  ASSERT_TRUE(ui.type_text("##Client secret", "GOCSPX-x", draw));
+  EXPECT_EQ(s.sync_client_secret, "GOCSPX-x");
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("Clear Client secret", draw));
+  EXPECT_EQ(s.sync_client_secret, "");
+  // A click answers SignIn for that frame only.
+  bool signed_in_asked = false;
+  const auto watch = [&] {
+    draw();
+    signed_in_asked = signed_in_asked || out.account == AccountAction::SignIn;
+  };
+  ASSERT_TRUE(ui.click("Sign in with Google", watch));
+  EXPECT_TRUE(signed_in_asked);
+  ui.frame(draw);
+  EXPECT_EQ(out.account, AccountAction::Nothing);
+
+  // Waiting for the browser: the link row.
+  view.pending_link = "https://accounts.google.com/o/oauth2/v2/auth?x=1";
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Settings", "Waiting for you to finish in the browser\u2026"));
+  std::optional<std::string> opened;
+  const auto watch_link = [&] {
+    draw();
+    if (out.open_link) opened = out.open_link;
+  };
+  ASSERT_TRUE(ui.click("Open sign-in page", watch_link));
+  EXPECT_EQ(opened, view.pending_link);
+
+  // Signed in wins over a pending link; the age line and a status drawn as
+  // they stand (a server text with a format mark in it).
+  view.signed_in = true;
+  view.last_sync = 1780000000 - 180;
+  view.status = "Sync failed: 100% %s bad";
+  view.pending_changes = {"plugins: plug-in `strikes` runs `/opt/strikes/bin/feed --json`"};
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Settings", "last synced 3 min ago"));
+  EXPECT_TRUE(ui.find("Settings", "Sync failed: 100% %s bad"));
+  EXPECT_FALSE(ui.find("Settings", "Open sign-in page"));
+  ASSERT_TRUE(ui.click("Sync automatically (every 5 minutes)", draw));
+  EXPECT_TRUE(s.sync_enabled);
+  AccountAction asked = AccountAction::Nothing;
+  std::optional<std::size_t> confirmed, dismissed;
+  const auto watch_all = [&] {
+    draw();
+    if (out.account != AccountAction::Nothing) asked = out.account;
+    if (out.confirm_change) confirmed = out.confirm_change;
+    if (out.dismiss_change) dismissed = out.dismiss_change;
+  };
+  ASSERT_TRUE(ui.click("Sync now", watch_all));
+  EXPECT_EQ(asked, AccountAction::SyncNow);
+  ASSERT_TRUE(ui.click("Sign out", watch_all));
+  EXPECT_EQ(asked, AccountAction::SignOut);
+  ASSERT_TRUE(ui.click("Allow 0", watch_all));
+  EXPECT_EQ(confirmed, 0u);
+  ASSERT_TRUE(ui.click("Keep mine 0", watch_all));
+  EXPECT_EQ(dismissed, 0u);
+}
+
+TEST(SyncPage, ABlankClientIdAsksForOneAndStartsNothing) {
+  base::Runtime runtime{base::RuntimeOptions{1, 1}};
+  base::VirtualClock clock{base::SysTime(std::chrono::seconds(1780000000))};
+  const CloudTasks tasks{runtime, clock, {}};
+  CloudSession session;
+  Settings s = default_settings();
+  s.sync_client_id = " \t\n";
+  EXPECT_FALSE(begin_sign_in(session, s, tasks));
+  EXPECT_EQ(session.status, "Add your OAuth client id first (see docs/sync.md)");
+  EXPECT_FALSE(session.pending_sign_in);
+  // The page shows the status as its dimmed line.
+  test_support::UiHarness ui;
+  SettingsWindowState state;
+  state.page = SettingsPage::Sync;
+  SyncStatusView view;
+  view.status = session.status;
+  ui.frame([&] {
+    ImGui::Begin("Settings");
+    (void)show_settings_window(state, s, view, 1780000000);
+    ImGui::End();
+  });
+  EXPECT_TRUE(ui.find("Settings", "Add your OAuth client id first (see docs/sync.md)"));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
   app.climatology_pending_point = LonLat{-97.49, 35.34};
   const auto draw = [&] { climatology_phase(app); };
   ui.frame(draw);
-  ASSERT_TRUE(ui.find(kClimatologyTitle, "Close"));
+  ASSERT_TRUE(ui.find("Close")) << "the drawer's header";
   EXPECT_FALSE(app.climatology_point) << "nothing selected before the set";
   EXPECT_TRUE(climatology_inputs(app).tornadoes_loading);
 
@@ -126,6 +126,7 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
   EXPECT_EQ(in.point, (std::pair{35.34, -97.49})) << "latitude first";
   EXPECT_FALSE(in.tornadoes_loading);
   EXPECT_EQ(in.tornadoes.size(), 1u);
+  EXPECT_TRUE(ui.find(kClimatologyTitle, "Copy CSV")) << "the body on the page";
 
   ASSERT_TRUE(ui.click("Close", draw));
   EXPECT_FALSE(open);

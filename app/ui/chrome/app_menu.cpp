@@ -60,6 +60,7 @@ AppMenuView app_menu_view(const App& app) {
   const Pane& pane = app.panes.at(app.active_pane);
   v.basemap_on = pane.basemap != BasemapKind::none;
   v.radar_on = pane.radar_on;
+  v.legend_on = pane.legend_on;
   v.streamer = app.streamer_mode;
   v.tour = app.streamer_tour;
   v.chase_mode = app.chase_mode;
@@ -93,6 +94,7 @@ AppMenuView app_menu_view(const App& app) {
         },
         status);
   }
+  v.capture.export_available = loop_export_available(app.captures);
   v.share_card = app.settings.share_card;
   v.measurement = !app.measure_points.empty();
   return v;
@@ -103,6 +105,7 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
   app_menu_caption("View");
   out.basemap_on = app_menu_switch("Basemap", v.basemap_on);
   out.radar_on = app_menu_switch("Radar", v.radar_on);
+  out.legend_on = app_menu_switch("Legend", v.legend_on);
   out.streamer = app_menu_switch("Streamer / OBS mode (F8)", v.streamer,
                                  "Hide all panels, leaving only the map — clean capture for streaming");
   out.tour = app_menu_switch("Auto-tour active warnings (F9)", v.tour,
@@ -149,9 +152,11 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
 
   ImGui::Separator();
   app_menu_caption("Capture");
+  out.capture = draw_screenshot_rows();
   out.share_card = app_menu_switch("Caption shared images", v.share_card,
                                    "Stamp the site, product, valid time and source onto saved and copied images, so "
                                    "a screenshot still says what it is once it leaves here");
+  if (const auto loop = draw_loop_export_rows(v.capture); loop != CaptureRowsAction::None) out.capture = loop;
   if (ui_button("Clear measurement")) out.clear_measurement = true;
 
   ImGui::Separator();

@@ -11,6 +11,7 @@
 
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
+#include "app/ui/menu_rows/capture_rows.hpp"
 #include "app/ui/menu_rows/chase_rows.hpp"
 
 namespace gustline {
@@ -18,7 +19,7 @@ namespace gustline {
 struct App;
 
 struct AppMenuView {
-  bool basemap_on = false, radar_on = true;
+  bool basemap_on = false, radar_on = true, legend_on = true;
   bool streamer = false, tour = false;
   bool chase_mode = false;
   std::optional<std::string> chase_line;  // while chase mode is on
@@ -34,6 +35,7 @@ struct AppMenuView {
   RadioRowView radio;
   std::optional<std::string> radio_status;
   bool radio_status_error = false;
+  CaptureRowsView capture;
   bool share_card = false;
   bool measurement = false;
 };
@@ -47,11 +49,12 @@ std::string chase_track_line(const ChaseTrack& track);
 double chase_track_miles(const ChaseTrack& track);
 
 struct AppMenuOutcome {
-  std::optional<bool> basemap_on, radar_on, streamer, tour, chase_mode, chase_log, share_position, share_card;
+  std::optional<bool> basemap_on, radar_on, legend_on, streamer, tour, chase_mode, chase_log, share_position, share_card;
   ChaseTrackAction track = ChaseTrackAction::None;
   bool connect_gps = false, disconnect_gps = false;
   ShareFieldsEdit share_fields;
   RadioRowOutcome radio;
+  CaptureRowsAction capture = CaptureRowsAction::None;
   bool clear_measurement = false;
   bool export_settings = false, import_settings = false;
   bool setup_again = false, take_tour = false;

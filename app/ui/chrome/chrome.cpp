@@ -10,6 +10,8 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/chrome/drawer_strip.hpp"
+#include "app/ui/help/tour.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -174,6 +176,13 @@ void draw_streamer_hint(const ChromeView& view) {
   ImGui::PopStyleColor();
 }
 
+// The scan time in the site's clock (UTC when chosen); nothing without a scan.
+std::string chrome_scan_time_text(const App& app, const Pane& pane) {
+  if (!pane.scan) return {};
+  const auto time = std::chrono::floor<std::chrono::seconds>(pane.scan->time);
+  return format_local_time_label(time, site_time_zone(pane.site, app.settings.time_display));
+}
+
 }  // namespace
 
 float snap_to_32nd(float v) {
@@ -213,8 +222,7 @@ PillView pill_view(const App& app, const Rgb& accent) {
   if (pane.scan) {
     const std::string& summary = pane.coverage_label;
     v.summary = summary.substr(0, summary.find(" ("));
-    const auto time = std::chrono::floor<std::chrono::seconds>(pane.scan->time);
-    v.time = format_local_time_label(time, site_time_zone(pane.site, app.settings.time_display));
+    v.time = chrome_scan_time_text(app, pane);
   }
   v.panel_open = app.panel_open;
   v.accent = accent;
@@ -228,6 +236,16 @@ std::string_view streamer_hint_text(bool tour) {
 bool caption_countdown_step(std::uint8_t& countdown) {
   if (countdown > 0) --countdown;
   return countdown == 0;
+}
+
+CaptionCardInput caption_card_view(const App& app, std::uint32_t accent) {
+  CaptionCardInput in;
+  const Pane& pane = app.panes.at(app.active_pane);
+  in.site = pane.site && !pane.site->empty() ? *pane.site : "no site";
+  in.title = std::string(tour_moment(pane.product).name);
+  in.accent = accent;
+  in.time = chrome_scan_time_text(app, pane);
+  return in;
 }
 
 ChromeView chrome_view(const App& app, const ChromeRect& viewport, bool decorated, bool maximised,

@@ -65,6 +65,12 @@ std::string_view streamer_hint_text(bool tour);
 // 0; true when the capture is due (the count is 0 after the step).
 bool caption_countdown_step(std::uint8_t& countdown);
 
+// The caption card of a captioned capture: the active pane's site ("no
+// site" without one), its product's title and the scan time as the pill
+// gives it.
+struct CaptionCardInput;
+CaptionCardInput caption_card_view(const App& app, std::uint32_t accent);
+
 // --- drawing ------------------------------------------------------------------------
 struct ChromeView {
   ChromeLayout layout;

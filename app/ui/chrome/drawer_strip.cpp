@@ -14,6 +14,8 @@ constexpr const char* kStripLayersGlyph = "\xee\x91\xa6";   // U+E466
 constexpr const char* kStripBasemapGlyph = "\xee\x8c\x9a";  // U+E31A
 constexpr const char* kStripAlertsGlyph = "\xee\x83\x8e";   // U+E0CE
 constexpr const char* kStripShareGlyph = "\xee\x90\x88";    // U+E408
+constexpr const char* kStripSoundGlyph = "\xee\x91\x8a";    // U+E44A
+constexpr const char* kStripMutedGlyph = "\xee\x91\x9a";    // U+E45A
 
 }  // namespace
 
@@ -81,6 +83,9 @@ DrawerStripOutcome show_drawer_strip(const DrawerStripInput& in) {
   }
   out.share = attach_button_hover_text(drawer_icon_button(kStripShareGlyph, false, in.accent, "strip_share"),
                                        "Share this view", false);
+  out.toggle_mute = attach_button_hover_text(
+      drawer_icon_button(in.mute ? kStripMutedGlyph : kStripSoundGlyph, in.mute, in.accent, "strip_mute"),
+      in.mute ? "Alert sounds are muted — click to unmute" : "Mute all alert sounds", false);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The column of four icon buttons at the top right of the map (layers,
-// background map, alerts with their badge, share) and the caption card at
+// The column of icon buttons at the top right of the map (layers, background
+// map, alerts with their badge, share, the alert-sound mute) and the caption
+// card at
 // the bottom centre (site, product and scan time, logo, attribution). The
 // bodies return clicks; the frame applies them.
 
@@ -32,9 +33,11 @@ struct DrawerStripInput {
   ImU32 accent = IM_COL32(77, 163, 255, 255);
   std::uint64_t alerts_in_view = 0;
   std::uint8_t highest_level = 0;
+  bool mute = false;  // alert sounds are muted
 };
 struct DrawerStripOutcome {
   bool layers = false, basemap = false, alerts = false, share = false;
+  bool toggle_mute = false;
   std::optional<TourAnchor> alerts_rect;
 };
 DrawerStripOutcome show_drawer_strip(const DrawerStripInput& in);

@@ -12,5 +12,9 @@ struct CaptureRowsView {
 };
 enum class CaptureRowsAction : std::uint8_t { None, SaveScreenshot, CopyView, ExportGif, ExportMp4 };
 CaptureRowsAction draw_capture_rows(const CaptureRowsView& view);
+// The two halves, for a menu that puts rows between them: the screenshot
+// rows, then the loop exports.
+CaptureRowsAction draw_screenshot_rows();
+CaptureRowsAction draw_loop_export_rows(const CaptureRowsView& view);
 
 }  // namespace gustline

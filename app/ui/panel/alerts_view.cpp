@@ -1,8 +1,6 @@
 #include "app/ui/panel/alerts_view.hpp"
 
 #include <algorithm>
-#include <limits>
-#include <set>
 
 #include <fmt/core.h>
 #include <imgui.h>
@@ -19,53 +17,7 @@ bool alerts_view_contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// Earliest first; none after every time.
-bool alerts_view_expires_before(const std::optional<base::UtcTime>& a, const std::optional<base::UtcTime>& b) {
-  if (!a) return false;
-  if (!b) return true;
-  return *a < *b;
-}
-
 }  // namespace
-
-int alert_event_rank(std::string_view event) {
-  std::string lower(event);
-  for (char& c : lower) c = base::ascii_lower(c);
-  if (alerts_view_contains(lower, "tornado warning")) return 6;
-  if (alerts_view_contains(lower, "flash flood warning")) return 5;
-  if (alerts_view_contains(lower, "severe thunderstorm warning")) return 4;
-  if (alerts_view_contains(lower, "warning")) return 3;
-  if (alerts_view_contains(lower, "watch")) return 2;
-  return 1;
-}
-
-std::vector<AlertInViewEntry> alerts_in_view(std::span<const dezova::GeoFeature> features,
-                                             const AlertViewBounds& v) {
-  std::vector<AlertInViewEntry> out;
-  std::set<std::string_view> seen;
-  for (const auto& f : features) {
-    if (!f.alert) continue;
-    double w = std::numeric_limits<double>::infinity(), s = w, e = -w, n = -w;
-    bool any = false;
-    for (const auto& ring : f.rings)
-      for (const auto& [lon, lat] : ring) {
-        w = std::min(w, lon), e = std::max(e, lon), s = std::min(s, lat), n = std::max(n, lat);
-        any = true;
-      }
-    if (!any) continue;
-    if (!(e >= v.west && n >= v.south && v.east >= w && v.north >= s)) continue;
-    if (!seen.insert(f.alert->id).second) continue;
-    out.push_back({&*f.alert, (w + e) / 2, (s + n) / 2, f.stroke,
-                   static_cast<std::uint8_t>(std::clamp(dezova::alert_escalation_level(*f.alert), 0, 3))});
-  }
-  std::stable_sort(out.begin(), out.end(), [](const AlertInViewEntry& a, const AlertInViewEntry& b) {
-    if (a.level != b.level) return a.level > b.level;
-    const int ra = alert_event_rank(a.alert->event), rb = alert_event_rank(b.alert->event);
-    if (ra != rb) return ra > rb;
-    return alerts_view_expires_before(a.alert->expires, b.alert->expires);
-  });
-  return out;
-}
 
 std::string alert_impact_tag(const dezova::AlertInfo& alert) {
   if (alerts_view_contains(base::ascii_uppercase(alert.headline), "TORNADO EMERGENCY")) return "TOR EMERGENCY";
@@ -90,7 +42,7 @@ std::vector<AlertCardView> alert_cards_view(std::span<const AlertInViewEntry> en
     c.area = e.alert->area;
     c.expiry = alert_expiry_text(e.alert->expires, now);
     if (e.level >= 2) c.tag = alert_impact_tag(*e.alert);
-    c.colour = {e.colour[0], e.colour[1], e.colour[2], 255};
+    c.colour = {e.color[0], e.color[1], e.color[2], 255};
     c.choice = {e.alert->id, e.lon, e.lat};
     out.push_back(std::move(c));
   }

@@ -1,8 +1,7 @@
 #pragma once
-// The alerts whose polygons reach into the view, worst first: one entry per
-// alert identifier (its first polygon), ordered by impact level, the event's
-// rank and the expiry time. The panel's Alerts tab lists them as cards; the
-// same order counts them for the tab.
+// The panel's Alerts tab: the alerts in view (in the one order of
+// app/pane/alerts_in_view, worst first) drawn as cards with their impact tag
+// and expiry text.
 
 #include <chrono>
 #include <cstdint>
@@ -11,27 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/pane/alerts_in_view.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
 
-struct AlertViewBounds {
-  double west = 0, south = 0, east = 0, north = 0;
-};
-
-struct AlertInViewEntry {
-  const dezova::AlertInfo* alert = nullptr;  // valid while the features are
-  double lon = 0, lat = 0;                   // the middle of the feature's box
-  dezova::Rgba colour{};
-  std::uint8_t level = 0;  // 0..3
-};
-
-std::vector<AlertInViewEntry> alerts_in_view(std::span<const dezova::GeoFeature> features,
-                                             const AlertViewBounds& bounds);
-
-// 6 tornado warning, 5 flash flood warning, 4 severe thunderstorm warning, 3
-// other warnings, 2 watches, 1 the rest.
-int alert_event_rank(std::string_view event);
 // "TOR EMERGENCY", "CATASTROPHIC" or "DESTRUCTIVE" (shown from level 2).
 std::string alert_impact_tag(const dezova::AlertInfo& alert);
 // "No expiry", "EXPIRED", "Expires in 59 min", "Expires in 1h 1m".

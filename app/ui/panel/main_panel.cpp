@@ -148,12 +148,13 @@ std::optional<std::size_t> best_catalogue_match(std::span<const CommandEntry> ca
   return matches.front();
 }
 
-MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, base::UtcTime now) {
+MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, base::UtcTime now,
+                              const BasemapThumbnailLookup& thumbnails) {
   MainPanelView v;
   v.accent = accent;
   v.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   const ViewBounds b = active_pane_view_bounds(app);
-  v.alerts = alert_cards_view(alerts_in_view(app.alert_features, {b.west, b.south, b.east, b.north}), now);
+  v.alerts = alert_cards_view(alerts_in_view(app.alert_features, b), now);
   v.mute = app.settings.mute_alerts;
   const Pane& pane = app.panes.at(app.active_pane);
   v.site = pane.site && !pane.site->empty() ? *pane.site : "Pick a site";
@@ -188,7 +189,13 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
     pack.custom_template = app.tile_store->custom_template;
   }
   pack.vector_source_known = app.vector_tiles.has_value();
-  v.map = map_section_view(pane.basemap, app.settings, offline_pack_estimate(pack));
+  v.map = map_section_view(pane.basemap, app.settings, offline_pack_estimate(pack), thumbnails);
+  v.map.startup.pane_site = pane.site;
+  v.map.startup.running = app.tile_pack.job.has_value();
+  v.map.startup.total = app.tile_pack.total;
+  v.map.startup.received = app.tile_pack.received;
+  v.map.startup.failed = app.tile_pack.failed;
+  v.layer_options = layer_options_view(app);
   v.menu = app_menu_view(app);
   return v;
 }
@@ -301,7 +308,8 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, std::string& query, boo
         // leave, and no more than leaves the Map and App sections in reach.
         const float height = std::clamp(v.height - 330.0f, 120.0f, 280.0f);
         ImGui::BeginChild("catalogue results", {0, height}, false);
-        auto list = draw_layer_catalogue_list(catalogue, query, v.layer_order, v.accent);
+        auto list = draw_layer_catalogue_list(catalogue, query, v.layer_order, v.accent,
+                                              [&] { out.layer_options = draw_layer_options(v.layer_options); });
         ImGui::EndChild();
         if (list.action) out.command = std::move(list.action);
         out.layer_order = std::move(list.layer_order);

@@ -15,6 +15,7 @@
 #include "app/state/command_entry.hpp"
 #include "app/ui/chrome/app_menu.hpp"
 #include "app/ui/panel/alerts_view.hpp"
+#include "app/ui/panel/layer_options.hpp"
 #include "app/ui/panel/map_section.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
@@ -77,8 +78,12 @@ struct MainPanelView {
   float height = 160;  // the most the panel may take
   MapSectionView map;
   AppMenuView menu;
+  LayerOptionsView layer_options;  // the Radar section's "Layer options"
 };
-MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, base::UtcTime now);
+// `thumbnails` gives the basemap picker's preview tiles (none in tests
+// without a renderer).
+MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, base::UtcTime now,
+                              const BasemapThumbnailLookup& thumbnails = {});
 
 // The panel's height: the window less 142 points, at least 160.
 float main_panel_height(float window_height);
@@ -96,6 +101,7 @@ struct MainPanelOutcome {
   std::optional<std::string> place_request;  // "Fly to" with the trimmed query
   MapSectionOutcome map;
   AppMenuOutcome menu;
+  std::optional<LayerOptionsOutcome> layer_options;  // while the section is open
 };
 // `query` and `focus_search` are the panel's own state (the search text and
 // the one-shot focus request, cleared once the search field has taken it).

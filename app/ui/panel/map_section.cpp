@@ -52,8 +52,10 @@ OfflinePackEstimate offline_pack_estimate(const PackInputs& in) {
   return e;
 }
 
-MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, const OfflinePackEstimate& pack) {
+MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, const OfflinePackEstimate& pack,
+                                const BasemapThumbnailLookup& thumbnails) {
   MapSectionView v;
+  v.picker = basemap_picker_view(basemap, settings, thumbnails);
   v.basemap = basemap;
   v.background = fmt::format("Background: {}", basemap_label(basemap));
   v.hint = !settings.mapbox_key.empty() && !settings.maptiler_key.empty()
@@ -61,6 +63,16 @@ MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, c
                : "Z cycles backgrounds · more styles with Mapbox/MapTiler keys in Settings";
   v.smooth = settings.smooth_radar;
   v.pack = pack;
+  StartupPackView& s = v.startup;
+  if (settings.start_view) s.start_site = settings.start_view->site;
+  s.packable = pack.available;
+  s.tiles = pack.tiles;
+  s.megabytes = pack.megabytes;
+  s.min_zoom = pack.min_zoom;
+  s.max_zoom = pack.max_zoom;
+  s.include_vector = settings.pack_include_vector;
+  s.include_satellite = settings.pack_include_satellite;
+  s.hires_dem = settings.pack_hires_dem;
   return v;
 }
 
@@ -71,16 +83,15 @@ MapSectionOutcome draw_map_section(const MapSectionView& v) {
   note_last_item(v.background);
   if (ImGui::BeginPopup("background maps")) {
     note_window("background maps");
-    ImGui::BeginChild("background list", {300, 300}, false);
-    for (BasemapKind k : all_basemap_kinds()) {
-      const std::string label = fmt::format("{}##{}", basemap_label(k), basemap_key(k));
-      if (ImGui::Selectable(label.c_str(), k == v.basemap)) {
-        out.basemap = k;
-        ImGui::CloseCurrentPopup();
-      }
-      note_last_item(basemap_label(k));
-    }
+    // At least 460 wide, at most 460 tall, scrolling beyond.
+    ImGui::BeginChild("background list", {460, 460}, false);
+    BasemapPickerOutcome picked = show_basemap_picker(v.picker);
+    out.wanted_previews = std::move(picked.wanted_previews);
     ImGui::EndChild();
+    if (picked.chosen) {
+      out.basemap = picked.chosen;
+      ImGui::CloseCurrentPopup();
+    }
     ImGui::EndPopup();
   }
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
@@ -89,6 +100,9 @@ MapSectionOutcome draw_map_section(const MapSectionView& v) {
   bool smooth = v.smooth;
   if (ui_checkbox("Smooth radar data", &smooth)) out.smooth = smooth;
   hover_text("Interpolate between gates instead of drawing hard gate squares");
+  const bool startup_open = ImGui::CollapsingHeader("Startup & offline");
+  note_last_item("Startup & offline");
+  if (startup_open) out.startup = show_startup_and_offline_pack(v.startup);
   return out;
 }
 

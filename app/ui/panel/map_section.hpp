@@ -1,5 +1,5 @@
 #pragma once
-// The panel's "Map" section: the background button with its list of maps,
+// The panel's "Map" section: the background button with the basemap picker,
 // the cycling hint, the "Smooth radar data" switch, and the size estimate of
 // an offline pack of the view (what the "Startup & offline" body shows).
 
@@ -12,6 +12,8 @@
 #include "app/pane/view_bounds.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tiles/basemap.hpp"
+#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/startup_pack/startup_pack.hpp"
 
 namespace gustline {
 
@@ -39,12 +41,17 @@ struct MapSectionView {
   std::string_view hint;
   bool smooth = true;
   OfflinePackEstimate pack;
+  StartupPackView startup;  // the "Startup & offline" body
+  std::vector<BasemapPickerSection> picker;  // the Background button's cards
 };
-MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, const OfflinePackEstimate& pack);
+MapSectionView map_section_view(BasemapKind basemap, const Settings& settings, const OfflinePackEstimate& pack,
+                                const BasemapThumbnailLookup& thumbnails = {});
 
 struct MapSectionOutcome {
   std::optional<BasemapKind> basemap;
   std::optional<bool> smooth;
+  StartupPackOutcome startup;
+  std::vector<BasemapKind> wanted_previews;  // cards painted without their tile yet
   friend bool operator==(const MapSectionOutcome&, const MapSectionOutcome&) = default;
 };
 MapSectionOutcome draw_map_section(const MapSectionView& view);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/storage_page.hpp"
+#include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/ascii.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -280,7 +282,9 @@ void show_units_page(Settings& s) {
   settings_hint("Reflectivity stays dBZ; internal data is unchanged (display-only).");
 }
 
-void show_settings_window(SettingsWindowState& state, Settings& s) {
+SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync,
+                                           std::int64_t now_unix) {
+  SettingsWindowOutcome out;
   show_settings_tabs(state);
   ImGui::Separator();
   switch (state.page) {
@@ -290,9 +294,16 @@ void show_settings_window(SettingsWindowState& state, Settings& s) {
     case SettingsPage::Units:
       show_units_page(s);
       break;
+    case SettingsPage::Sync:
+      show_sync_page(s, sync, now_unix, out);
+      break;
+    case SettingsPage::Storage:
+      show_storage_page(state, s, out);
+      break;
     default:
       break;
   }
+  return out;
 }
 
 }  // namespace gustline

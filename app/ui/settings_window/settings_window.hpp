@@ -48,7 +48,9 @@ void show_getting_started_row(bool& setup_again_requested, bool& tour_requested)
 void show_units_grid(Settings& s);
 void show_general_page(SettingsWindowState& state, Settings& s);
 void show_units_page(Settings& s);
-// The window's body: tabs, a separator and the page chosen.
-void show_settings_window(SettingsWindowState& state, Settings& s);
+// The window's body: tabs, a separator and the page chosen; what the frame
+// is to do after it (the Sync page's account action, a link, a pending change).
+SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync = {},
+                                           std::int64_t now_unix = 0);
 
 }  // namespace gustline

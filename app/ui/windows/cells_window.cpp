@@ -334,7 +334,12 @@ StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowSta
       kStormCellsCsv, [&] { return write_storm_cells_csv(in.cells, in.severities, in.row_order); });
 
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoPadOuterX;
-  if (!ImGui::BeginTable("storm_cells", static_cast<int>(kCellsWindowColumns.size()), flags)) return out;
+  // The column widths are the content's: a narrow cell padding keeps all
+  // twelve inside the drawer's 720 points.
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(1, 2));
+  const bool table = ImGui::BeginTable("storm_cells", static_cast<int>(kCellsWindowColumns.size()), flags);
+  ImGui::PopStyleVar();
+  if (!table) return out;
   ImGui::TableSetupScrollFreeze(0, 1);
   for (const CellsWindowColumn& col : kCellsWindowColumns) {
     if (col.width > 0)

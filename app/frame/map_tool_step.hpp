@@ -1,0 +1,25 @@
+#pragma once
+// The frame's side of the map tools: Escape ends the active tool, the chip at
+// the bottom right names it (with the Draw tool's pens, "Undo" and "Clear"),
+// and the pointer shows a crosshair while a tool waits for a click. Streamer
+// mode shows none of it.
+
+#include <imgui.h>
+
+#include "app/ui/map_tool_chip/map_tool_chip.hpp"
+
+namespace gustline {
+
+struct App;
+
+struct MapToolStep {
+  bool crosshair = false;  // a tool is active: the window shows the crosshair
+  MapToolChipOutcome chip;
+};
+
+// `escape_pressed`: Escape went down this frame (repeats included). Escape
+// wins over a click on the chip: the chip is not drawn in that frame.
+MapToolStep map_tool_chip_phase(App& app, bool escape_pressed, ImU32 accent, bool dark);
+void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome);
+
+}  // namespace gustline

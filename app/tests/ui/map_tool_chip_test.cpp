@@ -1,0 +1,141 @@
+// The map-tool chip: its texts from the tool, its Draw row in the headless UI
+// harness (a pen, "Undo", "Clear"), and the frame's side (Escape, the
+// crosshair, the outcome applied on a record).
+
+#include "app/ui/map_tool_chip/map_tool_chip.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "app/frame/map_tool_step.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/ui_harness.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr ImU32 kChipAccent = IM_COL32(77, 163, 255, 255);
+
+TEST(MapToolChip, TextsComeFromTheToolAndInterrogateHasNoChip) {
+  EXPECT_FALSE(build_map_tool_chip(MapTool::Interrogate, kChipAccent, {}, false));
+  const struct {
+    MapTool tool;
+    std::string_view icon, name, hint;
+  } cases[] = {
+      {MapTool::Measure, "\uE6B8", "Measure", "click two points"},
+      {MapTool::Marker, "\uE316", "Drop marker", "click the map"},
+      {MapTool::Chase, "\uE1D6", "Chase", "click your location"},
+      {MapTool::Draw, "\uE3B4", "Draw", "drag to scribble"},
+      {MapTool::AlertZone, "\uE6D0", "Watch zone", "click each corner · double-click to close"},
+  };
+  for (const auto& c : cases) {
+    const auto view = build_map_tool_chip(c.tool, kChipAccent, kMapToolPens[0], true);
+    ASSERT_TRUE(view) << c.name;
+    EXPECT_EQ(view->icon, c.icon);
+    EXPECT_EQ(view->name, c.name);
+    EXPECT_EQ(view->hint, c.hint);
+    EXPECT_EQ(view->accent, kChipAccent);
+    EXPECT_EQ(view->draw, c.tool == MapTool::Draw);
+  }
+}
+
+struct MapToolChipHarness {
+  test_support::UiHarness ui{1280, 800};
+  App app;
+  bool escape = false;
+  MapToolStep last;
+
+  void draw() {
+    last = map_tool_chip_phase(app, escape, kChipAccent, true);
+    apply_map_tool_chip_outcome(app, last.chip);
+  }
+  test_support::UiHarness::Draw drawer() {
+    return [this] { draw(); };
+  }
+};
+
+TEST(MapToolChip, TheDrawChipPicksPensAndUndoesAndClearsStrokes) {
+  MapToolChipHarness h;
+  h.app.tool = MapTool::Draw;
+  h.app.draw_color = {10, 20, 30, 128};  // no pen of the four
+  h.ui.frame(h.drawer());
+  EXPECT_TRUE(h.last.crosshair);
+  ASSERT_TRUE(h.ui.find(kMapToolChipId, "Draw"));
+  ASSERT_TRUE(h.ui.find(kMapToolChipId, "· Esc cancels"));
+  // No strokes: both buttons are disabled, the pens still work.
+  EXPECT_TRUE(h.ui.click("Undo", h.drawer()));
+  EXPECT_TRUE(h.ui.click("pen 2", h.drawer()));
+  EXPECT_EQ(h.app.draw_color, (Rgba{255, 215, 60, 255}));
+
+  h.app.draw_strokes = {DrawStroke{{{-88, 41}, {-87.9, 41.1}}, {255, 80, 80, 255}},
+                        DrawStroke{{{-88, 42}, {-87.9, 42.1}}, {255, 80, 80, 255}}};
+  ASSERT_TRUE(h.ui.click("Undo", h.drawer()));
+  ASSERT_EQ(h.app.draw_strokes.size(), 1u);
+  EXPECT_EQ(h.app.draw_strokes[0].points[0][1], 41) << "the newest stroke goes first";
+  ASSERT_TRUE(h.ui.click("Undo", h.drawer()));
+  EXPECT_TRUE(h.app.draw_strokes.empty());
+  h.app.draw_strokes.resize(3);
+  ASSERT_TRUE(h.ui.click("Clear", h.drawer()));
+  EXPECT_TRUE(h.app.draw_strokes.empty());
+  EXPECT_EQ(h.app.tool, MapTool::Draw) << "the tool stays until Escape";
+}
+
+TEST(MapToolChip, DisabledButtonsDoNothingAndOtherToolsShowOnlyTheLabels) {
+  test_support::UiHarness ui{1280, 800};
+  auto view = *build_map_tool_chip(MapTool::Draw, kChipAccent, kMapToolPens[3], false);
+  std::vector<MapToolChipOutcome> got;
+  const auto draw = [&] { got.push_back(host_map_tool_chip(view, {1280, 800}, true)); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("Undo", draw));
+  ASSERT_TRUE(ui.click("Clear", draw));
+  for (const auto& o : got) EXPECT_EQ(o, MapToolChipOutcome{}) << "no strokes: both are disabled";
+  // The chip sits at the bottom right, 14 px from the right and 8 px from the bottom.
+  const auto clear = *ui.find(kMapToolChipId, "Clear");
+  EXPECT_GT(clear.max_x, 1100);
+  EXPECT_GT(clear.max_y, 740);
+  EXPECT_LT(clear.max_x, 1266);
+
+  view.has_strokes = true;
+  got.clear();
+  ASSERT_TRUE(ui.click("Undo", draw));
+  EXPECT_TRUE(std::ranges::any_of(got, [](const auto& o) { return o.undo; }));
+
+  view = *build_map_tool_chip(MapTool::Measure, kChipAccent, kMapToolPens[3], true);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(kMapToolChipId, "Measure"));
+  EXPECT_TRUE(ui.find(kMapToolChipId, "click two points"));
+  EXPECT_FALSE(ui.find(kMapToolChipId, "Undo"));
+  EXPECT_FALSE(ui.find(kMapToolChipId, "pen 1"));
+}
+
+TEST(MapToolChip, EscapeEndsTheToolAndWinsOverTheChip) {
+  MapToolChipHarness h;
+  h.app.tool = MapTool::Draw;
+  h.app.draw_strokes.resize(2);
+  h.ui.frame(h.drawer());
+  ASSERT_TRUE(h.ui.find(kMapToolChipId, "Clear"));
+  const auto clear = *h.ui.find(kMapToolChipId, "Clear");
+  h.escape = true;
+  EXPECT_TRUE(h.ui.click(clear, h.drawer()));
+  EXPECT_EQ(h.app.tool, MapTool::Interrogate);
+  EXPECT_EQ(h.app.draw_strokes.size(), 2u) << "the chip was not drawn, so its button did not run";
+  EXPECT_FALSE(h.last.crosshair);
+  h.ui.frame(h.drawer());
+  EXPECT_FALSE(h.ui.find(kMapToolChipId, "Draw"));
+
+  // With no tool Escape changes nothing; in streamer mode there is no chip.
+  h.ui.frame(h.drawer());
+  EXPECT_EQ(h.app.tool, MapTool::Interrogate);
+  h.escape = false;
+  h.app.tool = MapTool::Measure;
+  h.app.streamer_mode = true;
+  h.ui.frame(h.drawer());
+  EXPECT_FALSE(h.ui.find(kMapToolChipId, "Measure"));
+  EXPECT_FALSE(h.last.crosshair);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,127 @@
+// The "Startup & offline" body in the headless UI harness: the startup view
+// saved and cleared, the figures and the 2000 MB edge, the pack options and
+// the download, each applied on a record as the panel does.
+
+#include "app/ui/startup_pack/startup_pack.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "app/frame/tile_pack.hpp"
+#include "app/state/app.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+namespace {
+
+struct StartupPackHarness {
+  test_support::UiHarness ui{1280, 800};
+  App app;
+  StartupPackView view;
+  std::vector<StartupPackOutcome> outcomes;
+
+  StartupPackHarness() {
+    app.panes.push_back(new_pane(std::string("KLOT"), 0.25, 0.37, 9));
+    view.packable = true;
+    view.tiles = 1200;
+    view.megabytes = 30;
+    view.min_zoom = 9;
+    view.max_zoom = 13;
+  }
+  void draw() {
+    if (app.settings.start_view) view.start_site = app.settings.start_view->site; else view.start_site.reset();
+    view.pane_site = app.panes[0].site;
+    view.include_vector = app.settings.pack_include_vector;
+    view.hires_dem = app.settings.pack_hires_dem;
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({420, 400});
+    ImGui::Begin("panel");
+    note_window("panel");
+    const auto out = show_startup_and_offline_pack(view);
+    ImGui::End();
+    if (out != StartupPackOutcome{}) outcomes.push_back(out);
+    apply_startup_pack_outcome(app, out);
+  }
+  test_support::UiHarness::Draw drawer() {
+    return [this] { draw(); };
+  }
+};
+
+TEST(StartupPack, SaveAsStartupViewThenClear) {
+  StartupPackHarness h;
+  h.app.panes[0].center_x = 0.2561;
+  h.ui.frame(h.drawer());
+  ASSERT_TRUE(h.ui.click("Save as startup view", h.drawer()));
+  // The row shows in the frame of the click.
+  EXPECT_TRUE(h.ui.find("panel", "Starts at KLOT"));
+  ASSERT_TRUE(h.app.settings.start_view);
+  EXPECT_EQ(*h.app.settings.start_view, (StartView{"KLOT", 0.2561, 0.37, 9}));
+  h.app.panes[0].zoom = 11;
+  ASSERT_TRUE(h.ui.click("Save as startup view", h.drawer()));
+  EXPECT_EQ(h.app.settings.start_view->zoom, 11) << "the second save replaces the first";
+  ASSERT_TRUE(h.ui.click("Clear", h.drawer()));
+  EXPECT_FALSE(h.app.settings.start_view);
+  h.ui.frame(h.drawer());
+  EXPECT_FALSE(h.ui.find("panel", "Starts at KLOT"));
+
+  h.app.panes[0].site.reset();
+  ASSERT_TRUE(h.ui.click("Save as startup view", h.drawer()));
+  EXPECT_FALSE(h.app.settings.start_view) << "no site: nothing to open at";
+}
+
+TEST(StartupPack, FiguresRoundToWholeMegabytesAndTheLimitIsTwoThousand) {
+  StartupPackView v;
+  v.tiles = 96;
+  v.megabytes = 2.4;
+  v.min_zoom = 9;
+  v.max_zoom = 13;
+  EXPECT_EQ(startup_pack_figures(v), "Offline pack: 96 tiles ≈ 2 MB (z9–13, current view)");
+  v.megabytes = 2.6;
+  EXPECT_EQ(startup_pack_figures(v), "Offline pack: 96 tiles ≈ 3 MB (z9–13, current view)");
+
+  StartupPackHarness h;
+  h.view.tiles = 80'000;
+  h.view.megabytes = 2000;
+  h.ui.frame(h.drawer());
+  EXPECT_FALSE(h.ui.find("panel", "Too large (>2 GB) — zoom in or narrow the view"));
+  h.view.tiles = 80'001;
+  h.view.megabytes = 2000.025;
+  h.outcomes.clear();
+  EXPECT_TRUE(h.ui.click("⬇ Download offline pack", h.drawer()));
+  EXPECT_TRUE(h.ui.find("panel", "Too large (>2 GB) — zoom in or narrow the view"));
+  for (const auto& o : h.outcomes) EXPECT_FALSE(o.download) << "the button is disabled past the limit";
+
+  h.view.packable = false;
+  h.ui.frame(h.drawer());
+  EXPECT_TRUE(h.ui.find("panel", "Offline pack: pick a raster or vector basemap"));
+  EXPECT_FALSE(h.ui.find("panel", "Include streets"));
+}
+
+TEST(StartupPack, OptionsChangeTheSettingsAndTheButtonAsksForAPack) {
+  StartupPackHarness h;
+  h.ui.frame(h.drawer());
+  ASSERT_TRUE(h.ui.click("High-detail terrain", h.drawer()));
+  EXPECT_TRUE(h.app.settings.pack_hires_dem);
+  ASSERT_TRUE(h.ui.click("Include streets", h.drawer()));
+  EXPECT_FALSE(h.app.settings.pack_include_vector);
+  h.outcomes.clear();
+  ASSERT_TRUE(h.ui.click("⬇ Download offline pack", h.drawer()));
+  ASSERT_EQ(h.outcomes.size(), 1u);
+  EXPECT_TRUE(h.outcomes[0].download);
+  // Progress of a pack: the counters and a cancel.
+  h.view.running = true;
+  h.view.total = 40;
+  h.view.received = 12;
+  h.view.failed = 1;
+  h.ui.frame(h.drawer());
+  EXPECT_TRUE(h.ui.find("panel", "Downloading 12 / 40 tiles · 1 failed"));
+  h.outcomes.clear();
+  ASSERT_TRUE(h.ui.click("Cancel", h.drawer()));
+  ASSERT_EQ(h.outcomes.size(), 1u);
+  EXPECT_TRUE(h.outcomes[0].cancel);
+}
+
+}  // namespace
+}  // namespace gustline

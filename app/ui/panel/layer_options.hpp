@@ -1,0 +1,130 @@
+#pragma once
+// The catalogue's "Layer options" section under Radar: short option rows for
+// each layer that is on (model and forecast hour, accumulation windows,
+// outlook days and hazard, alert categories, detector thresholds) and five
+// rows always there (convective, rainfall and winter outlook days, the
+// environment model, the contour field). The view holds the values from the
+// record; the body returns them edited with what the change sets in motion,
+// which the frame applies after the panel.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/settings/enums.hpp"
+#include "app/settings/grid_overlay_kind.hpp"
+#include "dezova/analysis/detector_tuning.hpp"
+
+namespace gustline {
+
+// Everything the section edits: layer options of the record and the few
+// settings keys (spotter range, echo top, lightning window, GOES-West, the
+// detector thresholds). Ranges are held by `hold_layer_option_ranges`.
+struct LayerOptionValues {
+  std::uint8_t spc_outlook_day = 0;  // 0 off, 1..8
+  std::uint8_t spc_hazard = 0;       // categorical, tornado, wind, hail
+  std::uint8_t rainfall_outlook_day = 0, winter_impacts_day = 0;  // 0 off, 1..3
+  std::uint16_t rotation_window_min = 30, hail_swath_window_min = 1440, snow_analysis_window_h = 24;
+  bool scit_tracks = true, arrival_cones = false;
+  std::uint8_t nowcast_lead_min = 15;
+  std::array<bool, 6> alert_filter{true, true, true, true, true, true};
+  bool tropical_wind_on = false;
+  std::uint8_t tropical_wind_kt = 34;
+  bool storm_surge = false;
+  std::uint8_t global_model = 0;  // GFS, ECMWF
+  std::uint16_t global_forecast_hour = 0;
+  std::uint8_t diff_field = 0;
+  std::uint8_t environment_model = 0;  // HRRR 3 km, RAP analysis, (2), NAM 3 km nest
+  ContourField contour_field = ContourField::Off;
+  std::uint8_t future_radar_hour = 1;
+  std::uint8_t cape_parcel = 0;   // SB, ML
+  std::uint8_t srh_depth_km = 3;  // 1 or 3
+  double spotter_range_km = 230;
+  float etop_dbz = 18.5f;
+  std::uint16_t lightning_minutes = 5;
+  bool glm_goes_west = false;
+  dezova::DetectorTuning detectors;
+  friend bool operator==(const LayerOptionValues&, const LayerOptionValues&) = default;
+};
+
+// Typed values may be anything ("1e999", NaN): each number back inside its
+// range, a value that is not finite at its default.
+void hold_layer_option_ranges(LayerOptionValues& values);
+// `v` held to [lo, hi]; not finite: `fallback` (held to the range).
+double clamp_layer_value(double v, double lo, double hi, double fallback);
+
+struct LayerOptionsView {
+  std::unordered_set<GridOverlayKind> fields;  // the active pane's gridded fields
+  bool spotters = false, cells = false, nowcast = false, alerts = false, tropical = false, tbss = false,
+       zdr_columns = false, glm = false;  // overlays on
+  std::string site;         // the active pane's radar ("—" without one)
+  std::string mosaic_note;  // the frame's account of the mosaic
+  LayerOptionValues values;
+};
+
+struct App;
+// The view from the record: the active pane's fields, the overlays and the
+// values (held to their ranges).
+LayerOptionsView layer_options_view(const App& app);
+
+// The groups of the section, in its order; only those whose condition holds.
+enum class LayerOptionGroup : std::uint8_t {
+  GlobalModel,
+  ModelDiff,
+  Lightning,
+  GoesWest,
+  Spotters,
+  SpcOutlook,
+  RainfallOutlook,
+  WinterImpacts,
+  Environment,
+  Contours,
+  RotationTracks,
+  HailSwaths,
+  Mosaic,
+  FutureRadar,
+  Cape,
+  Helicity,
+  StormCells,
+  Nowcast,
+  NwsAlerts,
+  Tropical,
+  SnowAnalysis,
+  DerivedProducts,
+  HailSpike,
+  ZdrColumns,
+  FlashDensity,
+  ResetDetectors,
+  Level3Grids,
+};
+std::vector<LayerOptionGroup> visible_layer_option_groups(const LayerOptionsView& view);
+
+// "GFS minus ECMWF, in hPa. Red = GFS higher, blue = ECMWF, higher; ..."
+std::string model_diff_explanation(std::uint8_t diff_field);
+// The contour fields offered: all fourteen, without "STP (fixed)" unless the
+// environment is HRRR 3 km.
+std::vector<ContourField> list_contour_field_choices(std::uint8_t environment_model);
+
+struct LayerOptionRequests {
+  bool layers_changed = false, spc_outlook_changed = false, winter_outlook_changed = false,
+       rainfall_outlook_changed = false;
+  // Gridded layers whose last fetch is forgotten, so they are fetched anew.
+  std::vector<GridOverlayKind> refetch;
+  friend bool operator==(const LayerOptionRequests&, const LayerOptionRequests&) = default;
+};
+struct LayerOptionsOutcome {
+  LayerOptionValues values;
+  LayerOptionRequests requests;
+};
+// The section's body into the current window.
+LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view);
+
+// The environment model changed from `before` to `values.environment_model`:
+// the CAPE and helicity fields are fetched again, "STP (fixed)" (HRRR only)
+// falls back to Off, and the section reports a change.
+void apply_environment_change(std::uint8_t before, LayerOptionValues& values, LayerOptionRequests& requests);
+
+}  // namespace gustline

@@ -1,0 +1,90 @@
+#include "app/ui/startup_pack/startup_pack.hpp"
+
+#include <cmath>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
+
+namespace gustline {
+namespace {
+
+void startup_pack_weak(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+  ImGui::PopStyleColor();
+  note_last_item(text);
+}
+
+std::optional<bool> startup_pack_checkbox(const char* label, bool value, const char* hover) {
+  bool v = value;
+  const bool changed = ui_checkbox(label, &v);
+  hover_text(hover);
+  return changed ? std::optional(v) : std::nullopt;
+}
+
+}  // namespace
+
+std::string startup_pack_figures(const StartupPackView& v) {
+  return fmt::format("Offline pack: {} tiles ≈ {:.0f} MB (z{}–{}, current view)", v.tiles, std::round(v.megabytes),
+                     v.min_zoom, v.max_zoom);
+}
+
+bool startup_pack_too_large(const StartupPackView& v) {
+  return v.megabytes > kMaxPackMegabytes;
+}
+
+StartupPackOutcome show_startup_and_offline_pack(const StartupPackView& v) {
+  StartupPackOutcome out;
+  // Without a site there is nothing to open at: the click is let go.
+  if (ui_button("Save as startup view") && v.pane_site) out.save_start_view = true;
+  hover_text("Open here (site + map position) on next launch");
+  // The row follows the click in the same frame.
+  const std::optional<std::string>& start = out.save_start_view ? v.pane_site : v.start_site;
+  if (start) {
+    startup_pack_weak(fmt::format("Starts at {}", *start));
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Clear##start view")) out.clear_start_view = true;
+    note_last_item("Clear");
+  }
+  ImGui::Separator();
+  if (!v.packable) {
+    startup_pack_weak("Offline pack: pick a raster or vector basemap");
+    return out;
+  }
+  const std::string figures = startup_pack_figures(v);
+  ImGui::TextUnformatted(figures.c_str(), figures.c_str() + figures.size());
+  note_last_item(figures);
+  out.include_vector = startup_pack_checkbox(
+      "Include streets", v.include_vector,
+      "Pack vector street tiles beside raster imagery, so road names still render offline");
+  out.include_satellite = startup_pack_checkbox(
+      "Include satellite", v.include_satellite,
+      "Pack satellite imagery beside the vector streets, so terrain still renders offline");
+  out.hires_dem = startup_pack_checkbox("High-detail terrain", v.hires_dem,
+                                        "z12 terrain (~40 m/px) instead of z10 — sixteen times the tiles");
+  const bool too_large = startup_pack_too_large(v);
+  ImGui::BeginDisabled(too_large || v.running);
+  if (ui_button("⬇ Download offline pack")) out.download = true;
+  ImGui::EndDisabled();
+  hover_text("Cache this view's basemap tiles to disk for offline use in the field");
+  if (too_large) {
+    const char* notice = "Too large (>2 GB) — zoom in or narrow the view";
+    ImGui::TextColored(ImVec4(230 / 255.0f, 90 / 255.0f, 90 / 255.0f, 1), "%s", notice);
+    note_last_item(notice);
+  }
+  if (v.total > 0) {
+    startup_pack_weak(fmt::format("{} {} / {} tiles · {} failed", v.running ? "Downloading" : "Downloaded",
+                                  v.received, v.total, v.failed));
+    if (v.running) {
+      ImGui::SameLine();
+      if (ImGui::SmallButton("Cancel##pack")) out.cancel = true;
+      note_last_item("Cancel");
+    }
+  }
+  return out;
+}
+
+}  // namespace gustline
