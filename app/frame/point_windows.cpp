@@ -238,31 +238,12 @@ void start_climatology_at(App& app, double lon, double lat, base::SysTime now) {
     app.tornado_tracks.loading = true;  // no runtime in this record: the load stays asked for
 }
 
-std::optional<MeanStormMotion> mean_storm_motion(std::span<const dezova::StormCell> cells) {
-  float sx = 0, sy = 0;
-  std::size_t n = 0;
-  for (const auto& c : cells) {
-    if (!c.movement_deg || !c.movement_kt || !std::isfinite(*c.movement_deg) || !std::isfinite(*c.movement_kt))
-      continue;
-    const float r = *c.movement_deg * std::numbers::pi_v<float> / 180.0f;
-    sx += *c.movement_kt * std::cos(r);
-    sy += *c.movement_kt * std::sin(r);
-    ++n;
-  }
-  if (n == 0) return std::nullopt;
-  sx /= static_cast<float>(n);
-  sy /= static_cast<float>(n);
-  float dir = std::fmod(std::atan2(sy, sx) * 180.0f / std::numbers::pi_v<float>, 360.0f);
-  if (dir < 0) dir += 360.0f;
-  return MeanStormMotion{dir, std::hypot(sx, sy)};
-}
-
-std::string nowcast_key_of(std::string_view volume, double lon, double lat, const MeanStormMotion& m) {
+std::string nowcast_key_of(std::string_view volume, double lon, double lat, const CellMotion& m) {
   return fmt::format("{}|{:.4f},{:.4f}|{},{}", volume, lon, lat, m.direction_deg, m.speed_kt);
 }
 
 std::optional<std::vector<NowcastSample>> sample_nowcast(const dezova::SweepImage& image, double lon, double lat,
-                                                         const MeanStormMotion& m) {
+                                                         const CellMotion& m) {
   if (!(m.speed_kt > 1.0f)) return std::nullopt;
   double heading = std::fmod(static_cast<double>(m.direction_deg) + 180.0, 360.0);
   if (heading < 0) heading += 360.0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pane/overlays/radar_alerts.hpp"
 #include "app/state/point_windows.hpp"
 #include "app/ui/windows/product_text.hpp"
 #include "base/clock.hpp"
@@ -33,18 +34,12 @@ void start_sounding_at(App& app, double lon, double lat);
 // when the database is loaded, or once its load (started here) lands.
 void start_climatology_at(App& app, double lon, double lat, base::SysTime now);
 
-// The cells' mean motion (direction the storms move toward, degrees; knots)
-// over the cells whose direction and speed are both known and finite.
-struct MeanStormMotion {
-  float direction_deg = 0, speed_kt = 0;
-};
-std::optional<MeanStormMotion> mean_storm_motion(std::span<const dezova::StormCell> cells);
 // "<volume>|<lon>,<lat>|<dir>,<speed>": what a nowcast was sampled for.
-std::string nowcast_key_of(std::string_view volume, double lon, double lat, const MeanStormMotion& motion);
+std::string nowcast_key_of(std::string_view volume, double lon, double lat, const CellMotion& motion);
 // 61 samples, minute 0 at the point, each from where the motion brings the
 // echo over the point that many minutes later; none at 1 kt or less.
 std::optional<std::vector<NowcastSample>> sample_nowcast(const dezova::SweepImage& image, double lon, double lat,
-                                                         const MeanStormMotion& motion);
+                                                         const CellMotion& motion);
 
 // Writes the reader's page into the cache folder (whole, atomically) and
 // opens its file address; a failure is the warning "reader failed: …".

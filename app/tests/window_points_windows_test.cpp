@@ -157,11 +157,11 @@ TEST(PointWindowsOnDisplay, ForecastPopoverDrawsTheTemperatureAndWindLines) {
   });
   ASSERT_TRUE(shot);
   EXPECT_GE(temperature(*shot), temperature_before + 60) << "the temperature line (245, 190, 90)\n"
-                                                         << slurp(window.err);
+                                                         << window_test::slurp(window.err);
   EXPECT_GE(wind(*shot), wind_before + 40) << "the wind line (120, 210, 190)";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
 }
 
 TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
@@ -174,8 +174,8 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
       base::parse_rfc3339_strict("2024-05-20T13:00:00Z").value());
   const std::string url = dezova::sounding_grib_url(run, 0);
   const std::string key = url.substr(url.find(".com/") + 5);
-  store.put("noaa-hrrr-bdp-pds", key, slurp(fixtures / "prs.grib2"), {});
-  store.put("noaa-hrrr-bdp-pds", key + ".idx", slurp(fixtures / "prs.grib2.idx"), {});
+  store.put("noaa-hrrr-bdp-pds", key, window_test::slurp(fixtures / "prs.grib2"), {});
+  store.put("noaa-hrrr-bdp-pds", key + ".idx", window_test::slurp(fixtures / "prs.grib2.idx"), {});
 
   test_support::TempDir home;
   point_windows_settings(home.path(), gustline::LogicalKey::F7, gustline::MapTool::Sounding);
@@ -207,11 +207,11 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
     return red(im) >= red_before + 150 && green(im) >= green_before + 150;
   }, 120s);
   ASSERT_TRUE(shot);
-  EXPECT_GE(red(*shot), red_before + 150) << "the temperature trace (240, 90, 90)\n" << slurp(window.err);
+  EXPECT_GE(red(*shot), red_before + 150) << "the temperature trace (240, 90, 90)\n" << window_test::slurp(window.err);
   EXPECT_GE(green(*shot), green_before + 150) << "the dew-point trace (120, 230, 120)";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(SitesOnDisplay, ARowPickedInTheSiteDialogShowsThatRadar) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   const std::string bucket(radar_archive::kArchiveBucket);
   test_support::ObjectStoreServer store{{bucket}};
-  store.put(bucket, "2026/12/15/KLOT/KLOT20261215_175842_V06", slurp(volume),
+  store.put(bucket, "2026/12/15/KLOT/KLOT20261215_175842_V06", window_test::slurp(volume),
             *base::parse_rfc3339("2026-12-15T17:59:30Z"));
   test_support::TempDir home;
   write_settings_past_first_run(home.path());

@@ -181,9 +181,11 @@ TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
   const auto extent = test_support::sound_extent(s);
   ASSERT_TRUE(extent);
-  // One sound after the other would take 2.8 s; overlapped they take a little
-  // over the 2 s of the second (how much over depends on how fast it started).
-  EXPECT_GT(extent->size(), 2000 * kPerMs);
+  // One sound after the other would take 2.8 s; overlapped they take the 2 s
+  // of the second or a little over (how much depends on how fast the first
+  // started: on a loaded machine both may begin in one device block, and the
+  // tone's first sample, sin 0, is under the extent's threshold).
+  EXPECT_GE(extent->size(), 2000 * kPerMs - kPerMs);
   EXPECT_LT(extent->size(), 2500 * kPerMs);
   // While both play, the level is above what one sound alone reaches (0.4).
   EXPECT_GT(test_support::peak(s, extent->first + 500 * kPerMs, extent->first + 790 * kPerMs), 0.45f);

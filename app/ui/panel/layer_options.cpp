@@ -15,7 +15,6 @@
 namespace gustline {
 namespace {
 
-using K = GridOverlayKind;
 
 template <class T>
 struct LayerChoice {
@@ -139,17 +138,17 @@ void hold_layer_option_ranges(LayerOptionValues& v) {
 
 std::vector<LayerOptionGroup> visible_layer_option_groups(const LayerOptionsView& v) {
   using G = LayerOptionGroup;
-  const auto has = [&](std::initializer_list<K> kinds) {
-    return std::ranges::any_of(kinds, [&](K k) { return v.fields.contains(k); });
+  const auto has = [&](std::initializer_list<GridOverlayKind> kinds) {
+    return std::ranges::any_of(kinds, [&](GridOverlayKind k) { return v.fields.contains(k); });
   };
-  const bool glm = v.glm || has({K::GlmFed});
+  const bool glm = v.glm || has({GridOverlayKind::GlmFed});
   std::vector<G> out;
   const auto add = [&](bool on, G g) {
     if (on) out.push_back(g);
   };
-  add(has({K::GlobalMslp, K::GlobalHeight500, K::GlobalTemp2m, K::GlobalWind10m, K::GlobalPrecip}), G::GlobalModel);
-  add(has({K::ModelDiff}), G::ModelDiff);
-  add(has({K::Lightning}), G::Lightning);
+  add(has({GridOverlayKind::GlobalMslp, GridOverlayKind::GlobalHeight500, GridOverlayKind::GlobalTemp2m, GridOverlayKind::GlobalWind10m, GridOverlayKind::GlobalPrecip}), G::GlobalModel);
+  add(has({GridOverlayKind::ModelDiff}), G::ModelDiff);
+  add(has({GridOverlayKind::Lightning}), G::Lightning);
   add(glm, G::GoesWest);
   add(v.spotters, G::Spotters);
   add(true, G::SpcOutlook);
@@ -157,23 +156,23 @@ std::vector<LayerOptionGroup> visible_layer_option_groups(const LayerOptionsView
   add(true, G::WinterImpacts);
   add(true, G::Environment);
   add(true, G::Contours);
-  add(has({K::Rotation}), G::RotationTracks);
-  add(has({K::HailSwath}), G::HailSwaths);
-  add(has({K::Mosaic}), G::Mosaic);
-  add(has({K::Hrrr}), G::FutureRadar);
-  add(has({K::Cape}), G::Cape);
-  add(has({K::Srh}), G::Helicity);
+  add(has({GridOverlayKind::Rotation}), G::RotationTracks);
+  add(has({GridOverlayKind::HailSwath}), G::HailSwaths);
+  add(has({GridOverlayKind::Mosaic}), G::Mosaic);
+  add(has({GridOverlayKind::Hrrr}), G::FutureRadar);
+  add(has({GridOverlayKind::Cape}), G::Cape);
+  add(has({GridOverlayKind::Srh}), G::Helicity);
   add(v.cells, G::StormCells);
   add(v.nowcast, G::Nowcast);
   add(v.alerts, G::NwsAlerts);
   add(v.tropical, G::Tropical);
-  add(has({K::SnowAnalysis}), G::SnowAnalysis);
-  add(has({K::VilLocal, K::VilDensity, K::EtopLocal}), G::DerivedProducts);
+  add(has({GridOverlayKind::SnowAnalysis}), G::SnowAnalysis);
+  add(has({GridOverlayKind::VilLocal, GridOverlayKind::VilDensity, GridOverlayKind::EtopLocal}), G::DerivedProducts);
   add(v.tbss, G::HailSpike);
   add(v.zdr_columns, G::ZdrColumns);
   add(glm, G::FlashDensity);
   add(v.tbss || v.zdr_columns || glm, G::ResetDetectors);
-  add(has({K::Vil, K::EchoTops, K::Hca}), G::Level3Grids);
+  add(has({GridOverlayKind::Vil, GridOverlayKind::EchoTops, GridOverlayKind::Hca}), G::Level3Grids);
   return out;
 }
 
@@ -195,8 +194,8 @@ std::vector<ContourField> list_contour_field_choices(std::uint8_t environment_mo
 
 void apply_environment_change(std::uint8_t before, LayerOptionValues& v, LayerOptionRequests& r) {
   if (v.environment_model == before) return;
-  r.refetch.push_back(K::Cape);
-  r.refetch.push_back(K::Srh);
+  r.refetch.push_back(GridOverlayKind::Cape);
+  r.refetch.push_back(GridOverlayKind::Srh);
   if (v.environment_model != 0 && v.contour_field == ContourField::Stp) v.contour_field = ContourField::Off;
   r.layers_changed = true;
 }
@@ -311,7 +310,7 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
         const auto before = v.rotation_window_min;
         layer_choice_row("Window:", v.rotation_window_min, layer_count_choices<std::uint16_t>({30, 60, 120}, "m"),
                          false);
-        if (v.rotation_window_min != before) r.refetch.push_back(K::Rotation);
+        if (v.rotation_window_min != before) r.refetch.push_back(GridOverlayKind::Rotation);
         break;
       }
       case G::HailSwaths: {
@@ -319,7 +318,7 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
         const auto before = v.hail_swath_window_min;
         layer_choice_row<std::uint16_t>("Window:", v.hail_swath_window_min,
                                         {{30, "30m"}, {60, "1h"}, {120, "2h"}, {360, "6h"}, {1440, "24h"}}, true);
-        if (v.hail_swath_window_min != before) r.refetch.push_back(K::HailSwath);
+        if (v.hail_swath_window_min != before) r.refetch.push_back(GridOverlayKind::HailSwath);
         break;
       }
       case G::Mosaic:
@@ -338,14 +337,14 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
         layer_sub_heading("CAPE");
         const auto before = v.cape_parcel;
         layer_choice_row<std::uint8_t>("Parcel:", v.cape_parcel, {{0, "SB"}, {1, "ML"}}, false);
-        if (v.cape_parcel != before) r.refetch.push_back(K::Cape);
+        if (v.cape_parcel != before) r.refetch.push_back(GridOverlayKind::Cape);
         break;
       }
       case G::Helicity: {
         layer_sub_heading("Storm-relative helicity");
         const auto before = v.srh_depth_km;
         layer_choice_row<std::uint8_t>("Depth:", v.srh_depth_km, {{1, "0–1 km"}, {3, "0–3 km"}}, false);
-        if (v.srh_depth_km != before) r.refetch.push_back(K::Srh);
+        if (v.srh_depth_km != before) r.refetch.push_back(GridOverlayKind::Srh);
         break;
       }
       case G::StormCells:
