@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "app/platform/process.hpp"
+#include "base/ascii.hpp"
 #include "base/channel.hpp"
 #include "base/http.hpp"
 #include "base/http_stream.hpp"
@@ -165,6 +166,16 @@ bool camera_link_through_decoder(std::string_view link) {
   std::string tail(path.substr(path.size() - 5));
   for (char& c : tail) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return tail == ".m3u8";
+}
+
+bool camera_link_is_direct_stream(std::string_view link) {
+  std::string whole(link);
+  for (char& c : whole) c = base::ascii_lower(c);
+  for (const std::string_view site : {"youtube.com", "youtu.be", "twitch.tv"})
+    if (whole.find(site) != std::string::npos) return false;
+  const std::string_view path = std::string_view(whole).substr(0, whole.find_first_of("?#"));
+  return path.ends_with(".m3u8") || path.find("mjpg") != std::string_view::npos ||
+         path.find("mjpeg") != std::string_view::npos || path.ends_with(".cgi");
 }
 
 std::vector<std::string> camera_decoder_arguments(const std::string& link) {

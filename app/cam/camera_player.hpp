@@ -56,6 +56,12 @@ struct CameraOptions {
 // The link's path (before any "?" or "#"), in ASCII lower case, ends ".m3u8".
 bool camera_link_through_decoder(std::string_view link);
 
+// A link the player streams itself (an HLS playlist, an MJPEG or CGI camera
+// address, judged on the lower-case path without query); a page of a
+// video-sharing site never is, whatever its path holds. Every other link
+// belongs to the browser.
+bool camera_link_is_direct_stream(std::string_view link);
+
 // The decoder's argument vector for a link: input options, the link as one
 // argument, no audio, letterboxed to 640 x 360, raw RGBA on standard output.
 // Only the network protocols a stream needs are allowed.

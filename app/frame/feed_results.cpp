@@ -8,6 +8,7 @@
 #include "app/alerts/new_warnings.hpp"
 #include "app/alerts/visible_overlays.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
+#include "app/ui/windows/station_card.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/state_files.hpp"
@@ -253,9 +254,7 @@ struct Apply {
 }  // namespace
 
 std::string station_reading_key(const dezova::StationObs& reading) {
-  static constexpr std::string_view kLabels[] = {"METAR", "Tempest", "Weather Underground", "Mesonet"};
-  const auto source = static_cast<std::size_t>(reading.source);
-  return fmt::format("{}:{}", source < std::size(kLabels) ? kLabels[source] : "?", reading.station_id);
+  return fmt::format("{}:{}", station_source_name(reading.source), reading.station_id);
 }
 
 void apply_layer_payload(App& app, LayerPayload payload, Instant now) {

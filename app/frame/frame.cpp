@@ -17,6 +17,8 @@
 #include "app/frame/crash_notice.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/map_cards.hpp"
+#include "app/frame/station_cards.hpp"
 #include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame_stages.hpp"
@@ -244,6 +246,11 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   windows.feature_details = feature_details_phase(app);
   // A clicked spotter's details for that popup.
   take_picked_spotter(app);
+  // The open station cards and the pictures of the map's cards.
+  station_cards_phase(app);
+  take_card_pictures(app);
+  // The video window of a direct camera stream.
+  windows.video_window = video_window_phase(app);
   // The follow badge and the chase HUD.
   storm_follow_phase(app, in.now, accent);
   // The window phases' outcomes, applied once all are drawn.

@@ -313,9 +313,11 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
       app.popover_anchor = std::array<float, 2>{click.x, click.y};
       start_point_forecast(app, at.lon, at.lat, std::chrono::steady_clock::now());
       break;
+    case MapTool::Climatology:
+      start_climatology_at(app, at.lon, at.lat, base::clock().now());
+      break;
     default:
-      // Climatology is drawn by its own window; the Draw tool works by
-      // dragging.
+      // The Draw tool works by dragging.
       break;
   }
   return {MapClick::tool_acted, 0};

@@ -9,6 +9,8 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/frame/action_host.hpp"
+#include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
 #include "app/frame/radar_overlays.hpp"
@@ -394,9 +396,12 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   const PaneInput in = read_pane_input(index, rect);
   // A click that opens or raises a station card ends this pane's frame; the
   // next frame draws it as usual.
-  if (run_pane_input(app, index, rect, in) && in.pointer &&
-      handle_map_click(app, index, rect, *in.pointer) == MapClick::station_card)
-    return;
+  if (run_pane_input(app, index, rect, in) && in.pointer) {
+    const MapClickResult click = handle_map_click(app, index, rect, *in.pointer, map_click_layers(app));
+    FrameActionHost host(app);
+    apply_map_click(app, click, *in.pointer, host);
+    if (click.kind == MapClick::station_card) return;
+  }
 
   auto paint = std::make_unique<PanePaint>();
   paint->frame =

@@ -1,5 +1,6 @@
 #include "app/frame/point_windows.hpp"
 
+#include <date/date.h>
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -25,6 +26,7 @@
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "dezova/analysis/sweep_sample.hpp"
+#include "dezova/feeds/reports/track_segments.hpp"
 
 namespace gustline {
 namespace {
@@ -187,9 +189,10 @@ void start_sounding_at(App& app, double lon, double lat) {
   w.observed_sounding_label.clear();
   w.observed_sounding.reset();
   w.observed_sounding_error.reset();
-  auto tx = w.observed_results.start();
+  w.observed_results.drop();  // a late answer to the last click is dropped
   const auto nearest = nearest_upper_air_station(lat, lon);
-  if (!nearest) return;
+  if (!nearest) return;  // the point keeps only its model sounding
+  auto tx = w.observed_results.start();
   const UpperAirStation station = upper_air_stations()[nearest->index];
   const Pane* pane = point_windows_active_pane(app);
   const std::string volume = pane && pane->scan ? pane->scan->name : std::string();
@@ -201,6 +204,38 @@ void start_sounding_at(App& app, double lon, double lat) {
                run_observed_sounding_task(tx, app_dir("cache"), *client, station, launch);
                if (repaint) repaint();
              });
+}
+
+void start_climatology_at(App& app, double lon, double lat, base::SysTime now) {
+  point_windows_flag(app, WindowKind::Climatology) = true;
+  app.tornado_tracks.error.reset();
+  app.warning_history.reset();
+
+  if (app.warning_history_rx) app.warning_history_rx->close();
+  app.warning_history_rx = base::make_channel<WarningHistoryReply>();
+  if (app.runtime && app.http_client) {
+    const std::string edate = date::format("%Y-%m-%d", std::chrono::floor<std::chrono::days>(now));
+    spawn_task(*app.runtime, "Warning history",
+               [tx = app.warning_history_rx, edate, client = app.http_client, lon, lat, repaint = app.repaint] {
+                 run_warning_history_task(tx, edate, client, lon, lat);
+                 if (repaint) repaint();
+               });
+  }
+
+  const LonLat point{lon, lat};
+  app.climatology_point = point;
+  if (app.tornado_tracks.database) {
+    app.climatology_tracks = dezova::select_segments_within_40km(*app.tornado_tracks.database, lat, lon);
+    app.climatology_pending_point.reset();
+    return;
+  }
+  // The tracks are selected when the database lands (the Climatology window's
+  // intake).
+  app.climatology_pending_point = point;
+  if (app.runtime && app.http_client)
+    spawn_tornado_climatology_load(app.tornado_tracks, *app.runtime, app.http_client, tornado_database_cache_path());
+  else
+    app.tornado_tracks.loading = true;  // no runtime in this record: the load stays asked for
 }
 
 std::string nowcast_key_of(std::string_view volume, double lon, double lat, const CellMotion& m) {

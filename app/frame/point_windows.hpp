@@ -1,5 +1,6 @@
 #pragma once
-// The frame's share of the point windows: the Sounding tool's start, the
+// The frame's share of the point windows: the Sounding and Climatology
+// tools' starts, the
 // Forecast popover with its next-hour nowcast, the "Point Sounding",
 // "Forecast Discussion" and "Tropical products" windows, and the product
 // reader's page in the cache folder.
@@ -13,6 +14,7 @@
 #include "app/pane/overlays/radar_alerts.hpp"
 #include "app/state/point_windows.hpp"
 #include "app/ui/windows/product_text.hpp"
+#include "base/clock.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
@@ -22,8 +24,15 @@ struct App;
 class ActionHost;
 
 // The model sounding at the point and the balloon sounding of the nearest
-// upper-air station within 800 km; the hour goes back to f00.
+// upper-air station within 800 km; the hour goes back to f00. A new click
+// drops the late answer of the last; a point with no station within 800 km
+// keeps only its model sounding (no label, nothing in flight).
 void start_sounding_at(App& app, double lon, double lat);
+
+// Opens the Climatology window at the point: the warning history up to `now`'s
+// day is asked for, and the tornado tracks within 40 km are selected at once
+// when the database is loaded, or once its load (started here) lands.
+void start_climatology_at(App& app, double lon, double lat, base::SysTime now);
 
 // "<volume>|<lon>,<lat>|<dir>,<speed>": what a nowcast was sampled for.
 std::string nowcast_key_of(std::string_view volume, double lon, double lat, const CellMotion& motion);

@@ -1,5 +1,7 @@
 #include "app/frame/windows.hpp"
 
+#include "app/frame/camera_links.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,9 +46,15 @@ void take_picked_spotter(App& app) {
 
 std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {
   if (!app.feature_details) return std::nullopt;
-  // The picture cache of the cards has not landed: a detail with a picture
-  // shows its loading line until it does.
-  return show_feature_details(*app.feature_details, std::nullopt, app.popover_anchor.value_or(std::array{0.0f, 0.0f}));
+  // A card's picture once it arrived; until then its loading line.
+  std::optional<DetailPicture> picture;
+  if (const auto& key = app.feature_details->image_key) {
+    const auto it = app.feeds.picture_textures.find(*key);
+    if (it != app.feeds.picture_textures.end() && it->second)
+      picture = DetailPicture{it->second->handle.id(), static_cast<float>(it->second->width),
+                              static_cast<float>(it->second->height)};
+  }
+  return show_feature_details(*app.feature_details, picture, app.popover_anchor.value_or(std::array{0.0f, 0.0f}));
 }
 
 void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {
@@ -60,6 +68,47 @@ void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcom
     app.feature_details.reset();
     app.popover_anchor.reset();
   }
+}
+
+std::optional<VideoWindowOutcome> video_window_phase(App& app) {
+  if (!app.video_window) return std::nullopt;
+  VideoWindow& video = *app.video_window;
+  if (auto frame = take_new_camera_frame(video.player, video.seen_frame)) {
+    video.texture = app.ui_textures.load("video", *frame);
+  }
+  // The player's worker asks for no frame: the window looks again soon.
+  request_ui_frame_within(0.033);
+  const VideoWindowView view =
+      video_window_view(video.name, video.url, camera_status_snapshot(video.player), video.texture != nullptr);
+  bool open = true;
+  ToolWindow tool = new_tool_window(view.title);
+  tool.title = view.window_name;
+  std::optional<VideoWindowOutcome> out;
+  auto window = show_side_drawer(app.drawer, view.title, open, 0, 480, std::move(tool));
+  if (window) {
+    if (begin_tool_window(*window)) {
+      note_window(view.title);
+      std::optional<DetailPicture> picture;
+      if (video.texture)
+        picture = DetailPicture{video.texture->handle.id(), static_cast<float>(video.texture->width),
+                                static_cast<float>(video.texture->height)};
+      out = show_video_body(view, picture);
+    }
+    ImGui::End();
+  }
+  if (!open) {
+    if (!out) out.emplace();
+    out->closed = true;
+  }
+  return out;
+}
+
+void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, ActionHost& host) {
+  if (outcome.open_in_browser && app.video_window) {
+    if (const auto error = open_externally(host, app.video_window->url))
+      base::log_warn("gustline::ui::video_window", "open stream URL failed: {}", *error);
+  }
+  if (outcome.closed) app.video_window.reset();
 }
 
 std::vector<SiteRow> site_dialog_rows_of(const App& app) {
@@ -119,6 +168,7 @@ void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost&
   if (outcomes.site_dialog) apply_site_dialog_outcome(app, *outcomes.site_dialog, now);
   if (outcomes.placefile_manager) apply_placefile_manager_outcome(app, *outcomes.placefile_manager);
   if (outcomes.feature_details) apply_feature_details_outcome(app, *outcomes.feature_details, host);
+  if (outcomes.video_window) apply_video_window_outcome(app, *outcomes.video_window, host);
 }
 
 }  // namespace gustline

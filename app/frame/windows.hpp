@@ -9,6 +9,7 @@
 #include "app/actions/action_host.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/windows/feature_details.hpp"
+#include "app/ui/windows/video_window.hpp"
 #include "app/ui/site_dialog/site_dialog.hpp"
 
 namespace gustline {
@@ -20,6 +21,7 @@ struct WindowOutcomes {
   std::optional<PlacefileManagerOutcome> placefile_manager;
   std::optional<FeatureDetailsOutcome> feature_details;
   std::optional<SiteDialogOutcome> site_dialog;
+  std::optional<VideoWindowOutcome> video_window;
 };
 
 // The rows of the open site dialog, from the active pane's map centre.
@@ -43,6 +45,13 @@ std::optional<FeatureDetailsOutcome> feature_details_phase(App& app);
 // Closing clears the record; a link goes to the outside opener only when it
 // is an http or https address (the feeds and peers that wrote it are not ours).
 void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host);
+// The video window while the record holds one: the player's newest frame
+// becomes its "video" picture (and the next frame is asked for), the page is
+// drawn in the side drawer, 480 wide.
+std::optional<VideoWindowOutcome> video_window_phase(App& app);
+// "Open in browser" hands the address to the outside opener; closing drops
+// the window and with it the player and the picture.
+void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, ActionHost& host);
 // After the window phases: every outcome applied, in phase order, at `now`.
 void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host, Instant now);
 

@@ -15,6 +15,8 @@ struct FeatureDetail {
   std::string title;
   std::string text;
   std::optional<std::string> image_url;
+  // A card's picture in the picture cache ("cam:<view>", "dat:<reference>").
+  std::optional<std::string> image_key;
   std::optional<std::pair<std::string, std::string>> link;  // label, address
   std::array<std::uint8_t, 4> colour{};
   bool operator==(const FeatureDetail&) const = default;

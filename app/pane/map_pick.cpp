@@ -35,27 +35,27 @@ constexpr std::string_view kPickReportKinds[] = {"Tornado", "Wind", "Hail", "Flo
 
 FeatureDetail pick_air_quality(const dezova::AirQualityObs& a) {
   return {fmt::format("AQI {} — {}", a.aqi, aqi_category_name(a.category)), a.site_name + "\n" + a.parameter,
-          std::nullopt, std::nullopt, pick_colour(aqi_category_colour(a.category))};
+          std::nullopt, std::nullopt, std::nullopt, pick_colour(aqi_category_colour(a.category))};
 }
 
 FeatureDetail pick_fire(const dezova::WildfireIncident& f) {
   const std::string size = f.size_acres ? fmt::format("{:.0f} acres", *f.size_acres) : "size not reported";
   const std::string contained =
       f.percent_contained ? fmt::format("{:.0f}% contained", *f.percent_contained) : "containment not reported";
-  return {f.name + " Fire", size + "\n" + contained, std::nullopt, std::nullopt, {235, 110, 40, 255}};
+  return {f.name + " Fire", size + "\n" + contained, std::nullopt, std::nullopt, std::nullopt, {235, 110, 40, 255}};
 }
 
 FeatureDetail pick_report(const dezova::StormReport& r) {
   const std::string_view kind = kPickReportKinds[std::min<std::size_t>(static_cast<std::size_t>(r.category), 4)];
   return {fmt::format("{} Report — {}", kind, r.magnitude),
           fmt::format("{}, {}\nCounty: {}\nTime: {}Z\n\n{}", r.city, r.state, r.county, r.time, r.remark),
-          std::nullopt, std::nullopt, pick_colour(storm_report_colour(r.category))};
+          std::nullopt, std::nullopt, std::nullopt, pick_colour(storm_report_colour(r.category))};
 }
 
 FeatureDetail pick_cell(const dezova::StormCell& c) {
   constexpr std::array<std::uint8_t, 4> kCategories[] = {
       {255, 235, 60, 255}, {80, 220, 120, 255}, {255, 70, 70, 255}, {40, 112, 236, 255}};
-  return {c.id, storm_cell_detail_text(c), std::nullopt, std::nullopt,
+  return {c.id, storm_cell_detail_text(c), std::nullopt, std::nullopt, std::nullopt,
           kCategories[std::min<std::size_t>(c.origin, 3)]};
 }
 
@@ -70,7 +70,7 @@ interrogate_pick::Features pick_features(const InterrogateInput& in) {
     out.alerts.push_back({*f->alert, f->stroke});
   }
   if (out.alerts.empty() && !under.empty())
-    out.detail = FeatureDetail{under.front()->title, under.front()->detail, std::nullopt, std::nullopt,
+    out.detail = FeatureDetail{under.front()->title, under.front()->detail, std::nullopt, std::nullopt, std::nullopt,
                                under.front()->stroke};
   return out;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/settings/enums.hpp"
+#include "app/state/camera_views.hpp"
 #include "app/state/capture_state.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/state/place_search.hpp"
@@ -46,6 +47,9 @@ struct AppUi : UiState {
   std::optional<std::string> crash_report;
   // Screenshots, the alert snapshot and the loop export (app/frame/captures).
   CaptureState captures;
+  // The video window of a direct camera stream (app/frame/camera_links).
+  std::optional<VideoWindow> video_window;
+  CameraOptions camera_options;  // of every player the record starts
 };
 
 }  // namespace gustline

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,7 +25,11 @@
 #include "app/alerts/feed_steps.hpp"
 #include "app/alerts/lightning_alarm.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/cam/camera_player.hpp"
 #include "app/image/image.hpp"
+#include "app/pictures/image_tasks.hpp"
+#include "app/render/ui_texture.hpp"
+#include "app/tiles/camera_still.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {
@@ -67,6 +72,16 @@ struct WatchedStation {
   // this longitude.
   double lon = 0;
   std::deque<StationSample> history;  // oldest first, at most 720
+
+  // Its card: open until the window is closed, with the nearest camera,
+  // attached once and kept for the card's life, and that camera's picture.
+  // Cards of one still address hold one picture, released with the last.
+  bool open = true;
+  std::string camera_name, camera_label;
+  std::optional<CameraPlayer> camera_stream;
+  std::optional<std::string> camera_still_url;
+  SharedUiTexture texture;
+  std::uint64_t uploaded_frame = 0;
 };
 
 struct WindProfileSample {
@@ -127,7 +142,14 @@ struct FeedStores {
   WildfireLayer wildfires;
   std::vector<dezova::AirQualityObs> air_quality;
   std::vector<dezova::StationObs> station_readings;
-  std::vector<WatchedStation> watched_stations;
+  std::vector<WatchedStation> watched_stations;  // the open station cards, in opening order
+  // The stills of the cards' cameras, (address, picture), made on first use.
+  std::shared_ptr<base::Channel<CameraStill>> camera_still_channel;
+  // The picture keys of the map's cards ("cam:", "dat:") asked for this run:
+  // a key is fetched once, whatever comes of it; what arrived is in `pictures`.
+  std::set<std::string, std::less<>> pictures_asked;
+  std::shared_ptr<ImageChannel> picture_results = base::make_channel<ImageMessage>();
+  std::map<std::string, SharedUiTexture, std::less<>> picture_textures;  // "pficon:" and the key
   std::optional<dezova::PpefTable> efield_page;
   std::vector<dezova::TrafficCamera> dot_cameras;
   std::optional<float> field_mill_kv_per_m;

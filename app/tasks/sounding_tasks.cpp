@@ -279,8 +279,16 @@ std::shared_ptr<SoundingChannel> SoundingRequests::start() {
   return current_;
 }
 
+void SoundingRequests::drop() {
+  if (current_) current_->close();
+  current_.reset();
+}
+
 std::optional<SoundingMessage> SoundingRequests::poll() {
-  return current_ ? current_->try_recv() : std::nullopt;
+  if (!current_) return std::nullopt;
+  auto answer = current_->try_recv();
+  if (answer) current_.reset();  // one answer per request
+  return answer;
 }
 
 void run_observed_sounding_task(std::shared_ptr<SoundingChannel> tx,

@@ -52,6 +52,10 @@ class SoundingRequests {
  public:
   std::shared_ptr<SoundingChannel> start();
   std::optional<SoundingMessage> poll();
+  // Closes the request in flight, if any: its answer is dropped.
+  void drop();
+  // A request was started and neither answered nor dropped.
+  bool waiting() const { return current_ != nullptr; }
 
  private:
   std::shared_ptr<SoundingChannel> current_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <numbers>
 
@@ -261,8 +263,15 @@ TEST_F(FeedPass, WindProfileHistory) {
 }
 
 TEST_F(FeedPass, WatchedStationsKeepAtMost720Samples) {
-  app.feeds.watched_stations = {{"METAR:KOKC", reading("KOKC", 0), -97.6, {}},
-                                {"Mesonet:NRMN", reading("NRMN", 7), -97.4, {}}};
+  // A card holds its camera's player, so cards are moved in, never copied.
+  for (auto [key, id, temperature, lon] : {std::tuple{"METAR:KOKC", "KOKC", 0.0f, -97.6},
+                                            std::tuple{"Mesonet:NRMN", "NRMN", 7.0f, -97.4}}) {
+    gustline::WatchedStation card;
+    card.key = key;
+    card.reading = reading(id, temperature);
+    card.lon = lon;
+    app.feeds.watched_stations.push_back(std::move(card));
+  }
   send(pl::FieldMill{1.5f});
   pass();
   for (int i = 1; i <= 721; ++i) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/pane.hpp"
@@ -117,6 +118,23 @@ Child points_window(const std::filesystem::path& home, const std::map<std::strin
       env, home, why);
   EXPECT_NE(window.pid, -1) << why;
   return window;
+}
+
+// Clicks (x, y) until the screen shows what `shown` looks for (what was
+// clicked may arrive a frame after its request was seen); the screenshot.
+std::optional<gustline::RgbaImage> points_click_until(const std::filesystem::path& home, int x, int y,
+                                                      const std::string& name,
+                                                      const std::function<bool(const gustline::RgbaImage&)>& shown) {
+  std::optional<gustline::RgbaImage> shot;
+  const bool seen = test_support::wait_until(
+      [&] {
+        if (!click_at(home, x, y)) return false;
+        move_pointer(home, 5, 5);
+        shot = screenshot_when(home, name, shown, 10s);
+        return shot && shown(*shot);
+      },
+      90s, 500ms);
+  return seen ? shot : std::nullopt;
 }
 
 TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
@@ -227,18 +245,59 @@ TEST(PointsOnDisplay, AClickedDiscussionShowsItsDetailsWithItsSwatch) {
   const auto swatch = [&](const gustline::RgbaImage& im) {
     return count_colour(im, 255, 140, 0, 8, x + 12, y + 12, x + 80, y + 90);
   };
-  std::optional<gustline::RgbaImage> shot;
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        if (!click_at(home.path(), x, y)) return false;
-        move_pointer(home.path(), 5, 5);
-        shot = screenshot_when(home.path(), "details.png", [&](const gustline::RgbaImage& im) { return swatch(im) >= 120; },
-                               10s);
-        return shot && swatch(*shot) >= 120;
-      },
-      90s, 500ms));
+  const auto shot = points_click_until(home.path(), x, y, "details.png",
+                                       [&](const gustline::RgbaImage& im) { return swatch(im) >= 120; });
   ASSERT_TRUE(shot);
   EXPECT_GE(swatch(*shot), 120u) << "the 14 x 14 swatch in the stroke colour beside the click";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// A click on a webcam of the aviation camera list opens its card beside the
+// click, and the camera's newest still, a flat green picture served from
+// loopback, fills the card's picture.
+TEST(PointsOnDisplay, AClickedWebcamShowsItsStillInItsCard) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  constexpr double kCamLon = -97.1, kCamLat = 35.0;
+  test_support::serve_text(server, "/api/sites",
+                           "{\"payload\":[{\"siteId\":31,\"siteName\":\"Norman Tower\",\"siteIdentifier\":\"OUN\","
+                           "\"icao\":\"KOUN\",\"state\":\"OK\",\"latitude\":35.0,\"longitude\":-97.1,"
+                           "\"siteActive\":true,\"cameras\":[{\"cameraId\":7,\"cameraName\":\"North\","
+                           "\"cameraDirection\":\"N\",\"cameraBearing\":0}]}]}");
+  server.route("GET", "/api/cameras/7/images/last/1", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{
+        200, {{"Content-Type", "application/json"}},
+        "{\"payload\":[{\"imageUri\":\"" + server.base_url() + "/stills/7.png\"}]}"};
+  });
+  server.file("/stills/7.png", striped_tile_png(40, 200, 120), {{"Content-Type", "image/png"}});
+  test_support::TempDir home;
+  points_settings(home.path(), {"Webcams"});
+  auto env = points_env(home.path(), server);
+  add_rewrite(env, "https://weathercams.faa.gov", server.base_url());
+  const Child window = points_window(home.path(), env);
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+  const auto listed = [&] {
+    for (const auto& r : server.requests())
+      if (r.path == "/api/sites") return true;
+    return false;
+  };
+  ASSERT_TRUE(test_support::wait_until(listed, 60s));
+  const auto cam = points_on_screen(kCamLon, kCamLat);
+  const int x = static_cast<int>(cam.x), y = static_cast<int>(cam.y);
+  // The card opens 12 points right of and below the click; the still stands
+  // under its title.
+  const auto green = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, 40, 200, 120, 10, x + 12, y + 12, x + 600, y + 440);
+  };
+  const auto shot = points_click_until(home.path(), x, y, "webcam.png",
+                                       [&](const gustline::RgbaImage& im) { return green(im) >= 20000; });
+  ASSERT_TRUE(shot);
+  EXPECT_GE(green(*shot), 20000u) << "the still, most of its 256 x 256 points";
+  std::size_t stills = 0;
+  for (const auto& r : server.requests()) stills += r.path == "/stills/7.png";
+  EXPECT_EQ(stills, 1u) << "asked for once, however often the card was clicked";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

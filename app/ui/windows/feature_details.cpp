@@ -41,7 +41,7 @@ FeatureDetailsOutcome show_feature_details_body(const FeatureDetail& detail,
   ImGui::TextUnformatted(detail.title.data(), detail.title.data() + detail.title.size());
   note_last_item(detail.title);
   ImGui::Separator();
-  if (detail.image_url) {
+  if (detail.image_url || detail.image_key) {
     if (picture && picture->texture != 0) {
       const auto size = detail_picture_size(ImGui::GetContentRegionAvail().x, picture->width, picture->height);
       ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture->texture)), {size[0], size[1]});

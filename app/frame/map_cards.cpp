@@ -1,0 +1,121 @@
+#include "app/frame/map_cards.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <utility>
+
+#include "app/frame/camera_links.hpp"
+#include "app/frame/station_cards.hpp"
+#include "app/pane/card_details.hpp"
+
+namespace gustline {
+
+namespace {
+
+StationSource map_cards_source(dezova::StationSource s) {
+  switch (s) {
+    case dezova::StationSource::Tempest:
+      return StationSource::Tempest;
+    case dezova::StationSource::PersonalWeatherStation:
+      return StationSource::WeatherUnderground;
+    case dezova::StationSource::Mesonet:
+      return StationSource::Mesonet;
+    default:
+      return StationSource::Metar;
+  }
+}
+
+const std::vector<dezova::StormReport>& map_cards_reports(const App& app) {
+  const auto& f = app.feeds;
+  const std::vector<dezova::StormReport>* archived =
+      f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
+  return archived ? *archived : f.storm_reports;
+}
+
+// Shows the card and asks for its picture unless the key was asked for.
+void map_cards_show(App& app, FeatureDetail detail, ScreenPoint click, std::function<void(ImageReply)> fetch) {
+  app.storm_cell_card.reset();
+  app.alerts_at_point.reset();
+  const std::optional<std::string> key = detail.image_key;
+  app.feature_details = std::move(detail);
+  app.popover_anchor = std::array<float, 2>{click.x, click.y};
+  if (!key || !app.feeds.pictures_asked.insert(*key).second) return;
+  if (!app.runtime || !app.http_client) return;
+  app.runtime->spawn([fetch = std::move(fetch), reply = ImageReply{app.feeds.picture_results, app.repaint}] {
+    fetch(reply);
+  });
+}
+
+}  // namespace
+
+MapClickLayers map_click_layers(const App& app) {
+  MapClickLayers layers;
+  for (const auto& [id, peer] : app.peers) layers.peers.push_back({{peer.lon, peer.lat}, peer.video_url});
+  for (const auto& r : map_cards_reports(app)) layers.storm_reports.push_back({r.lon, r.lat});
+  for (const auto& w : app.feeds.webcams) layers.webcams.push_back({w.lon, w.lat});
+  for (const auto& s : app.feeds.station_readings) layers.stations.push_back({{s.lon, s.lat}, map_cards_source(s.source)});
+  for (const auto& p : app.feeds.damage.points) layers.survey_points.push_back({p.lon, p.lat});
+  return layers;
+}
+
+void open_webcam_card(App& app, const dezova::WebcamSite& camera, ScreenPoint click) {
+  FeatureDetail detail = webcam_card_detail(camera);
+  const dezova::Webcam* view = webcam_card_view(camera);
+  const std::uint64_t id = view ? view->id : 0;
+  const std::optional<std::string> url = view ? view->image_url : std::nullopt;
+  const std::string key = detail.image_key.value_or(std::string());
+  map_cards_show(app, std::move(detail), click, [client = app.http_client, key, url, id](const ImageReply& reply) {
+    run_webcam_image_task(reply, *client, key, url, id);
+  });
+}
+
+void open_survey_card(App& app, const dezova::DamagePoint& survey, ScreenPoint click) {
+  FeatureDetail detail = survey_card_detail(survey);
+  const std::string key = detail.image_key.value_or(std::string());
+  const std::string url = survey.image.value_or(std::string());
+  map_cards_show(app, std::move(detail), click, [client = app.http_client, key, url](const ImageReply& reply) {
+    run_survey_photo_task(reply, *client, url, key);
+  });
+}
+
+void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, ActionHost& host) {
+  const auto& f = app.feeds;
+  switch (result.kind) {
+    case MapClick::station_card:
+      if (result.index < f.station_readings.size()) open_station_card(app, f.station_readings[result.index]);
+      break;
+    case MapClick::peer_link: {
+      auto it = app.peers.begin();
+      if (result.index >= app.peers.size()) break;
+      std::advance(it, static_cast<std::ptrdiff_t>(result.index));
+      open_camera_link(app, host, it->second.name, it->second.video_url);
+      break;
+    }
+    case MapClick::webcam_card:
+      if (result.index < f.webcams.size()) open_webcam_card(app, dezova::WebcamSite(f.webcams[result.index]), click);
+      break;
+    case MapClick::survey_card:
+      if (result.index < f.damage.points.size())
+        open_survey_card(app, dezova::DamagePoint(f.damage.points[result.index]), click);
+      break;
+    default:
+      break;
+  }
+}
+
+void take_card_pictures(App& app) {
+  while (auto picture = app.feeds.picture_results->try_recv()) {
+    // The message is premultiplied; the toolkit blends straight alpha.
+    RgbaImage image = std::move(picture->image);
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+      const unsigned a = image.pixels[i + 3];
+      if (a == 0 || a == 255) continue;
+      for (std::size_t c = 0; c < 3; ++c)
+        image.pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (image.pixels[i + c] * 255u + a / 2) / a));
+    }
+    app.feeds.picture_textures[picture->key] = app.ui_textures.load("pficon:" + picture->key, image);
+  }
+}
+
+}  // namespace gustline

@@ -1,0 +1,28 @@
+#pragma once
+// What a click on a map feed opens: the clickable points of the record's
+// feeds in list order, and the click's outcome carried out (a station card,
+// a peer's video link, a webcam or damage-survey card), and the pictures of
+// those cards taken from their channel.
+
+#include "app/actions/action_host.hpp"
+#include "app/frame/map_input.hpp"
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+// The peers, storm reports, webcams, stations and survey points the pane
+// draws, in the record's order.
+MapClickLayers map_click_layers(const App& app);
+
+// A webcam's or survey's card in the details popup beside `click`; the
+// picture is asked for once per key and run (a known key fetches nothing).
+void open_webcam_card(App& app, const dezova::WebcamSite& camera, ScreenPoint click);
+void open_survey_card(App& app, const dezova::DamagePoint& survey, ScreenPoint click);
+
+// Carries out a click's outcome on the lists `layers` was made from.
+void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, ActionHost& host);
+
+// The arrived pictures of the cards, each a "pficon:<key>" picture.
+void take_card_pictures(App& app);
+
+}  // namespace gustline

@@ -1,0 +1,138 @@
+#include "app/frame/station_cards.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/frame/feed_results.hpp"
+#include "app/pane/pane_utils.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_record.hpp"
+#include "app/ui/windows/station_card.hpp"
+#include "base/clock.hpp"
+
+namespace gustline {
+
+namespace {
+
+std::optional<DetailPicture> station_card_picture(const SharedUiTexture& t) {
+  if (!t) return std::nullopt;
+  return DetailPicture{t->handle.id(), static_cast<float>(t->width), static_cast<float>(t->height)};
+}
+
+}  // namespace
+
+const dezova::TrafficCamera* nearest_webcam_within_25km(std::span<const dezova::TrafficCamera> cameras, double lat,
+                                                        double lon, bool with_stream) {
+  const dezova::TrafficCamera* best = nullptr;
+  double best_km = 0;
+  for (const dezova::TrafficCamera& c : cameras) {
+    if (c.stream_url.has_value() != with_stream) continue;
+    const double km = haversine_km(lat, lon, c.lat, c.lon);
+    if (!(km <= 25.0)) continue;
+    if (!best || km < best_km) {
+      best = &c;
+      best_km = km;
+    }
+  }
+  return best;
+}
+
+void open_station_card(App& app, const dezova::StationObs& station) {
+  const std::string key = station_reading_key(station);
+  auto& cards = app.feeds.watched_stations;
+  const auto it = std::ranges::find(cards, key, &WatchedStation::key);
+  if (it != cards.end()) {
+    it->open = true;
+  } else {
+    WatchedStation card;
+    card.key = key;
+    card.reading = station;
+    card.lon = station.lon;
+    cards.push_back(std::move(card));
+  }
+  attach_nearest_cameras(app);
+}
+
+void attach_nearest_cameras(App& app) {
+  const auto& cameras = app.feeds.dot_cameras;
+  if (cameras.empty()) return;
+  std::vector<std::string> stills;
+  for (WatchedStation& card : app.feeds.watched_stations) {
+    if (card.camera_stream || card.camera_still_url) continue;
+    const double lat = card.reading.lat, lon = card.reading.lon;
+    const dezova::TrafficCamera* camera = nearest_webcam_within_25km(cameras, lat, lon, true);
+    if (!camera) camera = nearest_webcam_within_25km(cameras, lat, lon, false);
+    if (!camera) continue;
+    card.camera_name = camera->source;
+    card.camera_label = camera->nearby_place.empty() ? camera->location_name
+                                                     : camera->location_name + " · " + camera->nearby_place;
+    if (camera->stream_url) {
+      card.camera_stream.emplace(start_camera_player(*camera->stream_url, app.camera_options));
+    } else if (camera->image_url) {
+      card.camera_still_url = camera->image_url;
+      stills.push_back(*camera->image_url);
+    }
+  }
+  for (const std::string& url : stills) start_camera_still_fetch(app, url);
+}
+
+void start_camera_still_fetch(App& app, const std::string& url) {
+  auto& channel = app.feeds.camera_still_channel;
+  if (!channel) channel = base::make_channel<CameraStill>();
+  if (!app.runtime || !app.http_client) return;
+  app.runtime->spawn([job = CameraStillJob{channel, url, app.http_client, app.repaint}]() mutable {
+    fetch_camera_still(std::move(job));
+  });
+}
+
+bool station_card_pictures(App& app) {
+  auto& cards = app.feeds.watched_stations;
+  if (const auto& channel = app.feeds.camera_still_channel) {
+    while (auto still = channel->try_recv()) {
+      // One picture for every card of the address; the cards share it, so
+      // closing one leaves the other's picture alive.
+      SharedUiTexture picture = app.ui_textures.load("station-still:" + still->url, still->image);
+      for (WatchedStation& card : cards)
+        if (card.camera_still_url == still->url) card.texture = picture;
+    }
+  }
+  bool streaming = false;
+  for (WatchedStation& card : cards) {
+    if (!card.camera_stream) continue;
+    streaming = true;
+    if (auto frame = take_new_camera_frame(*card.camera_stream, card.uploaded_frame))
+      card.texture = app.ui_textures.load("station-cam:" + card.key, *frame);
+  }
+  return streaming;
+}
+
+void station_cards_phase(App& app) {
+  auto& cards = app.feeds.watched_stations;
+  if (cards.empty()) return;
+  attach_nearest_cameras(app);
+  const bool streaming = station_card_pictures(app);
+  const std::optional<std::string> site =
+      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
+  const date::time_zone* zone = site_time_zone(site, app.settings.time_display);
+  const base::SysTime now = base::clock().now();
+  const bool field_mill = app.feeds.field_mill_kv_per_m.has_value();
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    WatchedStation& card = cards[i];
+    const StationCardView view = station_card_view(card, i, now, zone, field_mill);
+    ImGui::SetNextWindowPos(view.default_pos, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({330, 420}, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin(view.window_name.c_str(), &card.open)) {
+      note_window(view.title);
+      show_station_card_body(view, station_card_picture(card.texture));
+    }
+    ImGui::End();
+  }
+  std::erase_if(cards, [](const WatchedStation& c) { return !c.open; });
+  if (streaming) request_ui_frame_within(0.033);
+}
+
+}  // namespace gustline

@@ -1,0 +1,194 @@
+// The point tools' start routines on a record without a runtime: what each
+// click records, which requests it starts (a channel kept per request) and
+// which answers the frame then takes.
+
+#include <gtest/gtest.h>
+
+#include <date/date.h>
+
+#include <memory>
+#include <sstream>
+
+#include "app/frame/map_input.hpp"
+#include "app/frame/point_windows.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/mercator.hpp"
+#include "app/state/point_starts.hpp"
+#include "base/clock.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+base::SysTime point_starts_at(const char* iso) {
+  std::istringstream in(iso);
+  date::sys_seconds t;
+  in >> date::parse("%Y-%m-%dT%H:%M:%SZ", t);
+  return t;
+}
+
+// The process clock held at one instant for a test's span.
+struct PointStartsClockAt {
+  explicit PointStartsClockAt(base::SysTime t) { base::set_clock(std::make_shared<base::VirtualClock>(t)); }
+  ~PointStartsClockAt() { base::set_clock(std::make_shared<base::SystemClock>()); }
+  PointStartsClockAt(const PointStartsClockAt&) = delete;
+  PointStartsClockAt& operator=(const PointStartsClockAt&) = delete;
+};
+
+dezova::PointForecast point_starts_forecast(const char* source) {
+  dezova::PointForecast f;
+  f.source = source;
+  return f;
+}
+
+TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
+  App app;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
+  start_point_forecast(app, -97.49, 35.01, t0);
+  auto& f = app.point_windows;
+  EXPECT_TRUE(f.forecast_open);
+  ASSERT_TRUE(f.forecast_point);
+  EXPECT_EQ((*f.forecast_point)[1], 35.01);
+  EXPECT_EQ(f.forecast_key, (ForecastCellKey{700, -1950}));
+  EXPECT_TRUE(std::holds_alternative<PointForecastLoading>(f.forecast));
+  ASSERT_TRUE(f.forecast_rx && f.observation_rx);
+  ASSERT_TRUE(f.forecast_rx->send(point_starts_forecast("NWS OUN")));
+  ASSERT_TRUE(f.observation_rx->send(PointObservation{"KOUN", {}}));
+  take_point_window_answers(app, t0 + 1s);
+  EXPECT_FALSE(f.forecast_rx);
+  EXPECT_FALSE(f.observation_rx);
+  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
+  EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
+  EXPECT_EQ(f.observation_cache.count(ForecastCellKey{700, -1950}), 1u);
+
+  struct Case {
+    const char* what;
+    double lat, lon;
+    std::chrono::seconds after_answer;
+    bool fetches;
+  };
+  const Case cases[] = {
+      {"the same cell within 15 minutes", 35.02, -97.48, 899s, false},
+      {"row 701", 35.026, -97.48, 10s, true},
+      {"the same cell at 900 s", 35.02, -97.48, 900s, true},
+      {"a clock that went back", 35.02, -97.48, -60s, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.forecast = std::string("shown before the click");
+    start_point_forecast(app, c.lon, c.lat, t0 + 1s + c.after_answer);
+    EXPECT_EQ(f.forecast_rx != nullptr, c.fetches);
+    EXPECT_EQ(f.observation_rx != nullptr, c.fetches);
+    EXPECT_EQ(std::holds_alternative<PointForecastLoading>(f.forecast), c.fetches);
+    if (!c.fetches) {
+      ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
+      EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
+    }
+    f.forecast_rx.reset();
+    f.observation_rx.reset();
+  }
+}
+
+TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) {
+  App app;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
+  start_point_forecast(app, -97.49, 35.01, t0);
+  const auto first = app.point_windows.forecast_rx;
+  start_point_forecast(app, -96.0, 36.0, t0 + 2s);
+  EXPECT_FALSE(first->send(point_starts_forecast("late")));
+  ASSERT_TRUE(app.point_windows.forecast_rx->send(std::string("no forecast office for this point")));
+  take_point_window_answers(app, t0 + 3s);
+  ASSERT_TRUE(std::holds_alternative<std::string>(app.point_windows.forecast));
+  EXPECT_EQ(std::get<std::string>(app.point_windows.forecast), "no forecast office for this point");
+  EXPECT_TRUE(app.point_windows.forecast_cache.empty()) << "a failure is not cached";
+}
+
+TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
+  struct Case {
+    const char* what;
+    double lon, lat;
+    const char* volume;  // the active pane's volume name
+    const char* label;
+  };
+  const Case cases[] = {
+      {"evening volume", -97.44, 35.18, "KTLX20240520_223000_V06", "72357 (Norman, OK) 20 May 12Z"},
+      {"morning volume", -97.44, 35.18, "KTLX20240520_113000_V06", "72357 (Norman, OK) 20 May 00Z"},
+      {"no volume: the clock", -97.44, 35.18, "", "72357 (Norman, OK) 21 Jun 00Z"},
+      {"mid-Atlantic, far from every station", -45.0, 35.0, "", ""},
+  };
+  const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app;
+    app.panes.resize(1);
+    if (*c.volume) {
+      app.panes[0].scan = std::make_shared<PaneScan>();
+      app.panes[0].scan->name = c.volume;
+    }
+    app.point_windows.observed_sounding_error = "old error";
+    start_sounding_at(app, c.lon, c.lat);
+    ASSERT_TRUE(app.sounding_point);
+    EXPECT_TRUE(app.model_sounding_loading) << "the model sounding runs wherever the point is";
+    EXPECT_EQ(app.point_windows.observed_sounding_label, c.label);
+    EXPECT_FALSE(app.point_windows.observed_sounding_error);
+    EXPECT_EQ(app.point_windows.observed_results.waiting(), *c.label != '\0');
+  }
+}
+
+TEST(PointStarts, ASoundingClickFarFromEveryStationDropsTheLastClicksBalloonRequest) {
+  const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
+  App app;
+  start_sounding_at(app, -97.44, 35.18);
+  ASSERT_TRUE(app.point_windows.observed_results.waiting());
+  start_sounding_at(app, -45.0, 35.0);
+  EXPECT_FALSE(app.point_windows.observed_results.waiting()) << "Norman's late answer must not label mid-Atlantic";
+  EXPECT_EQ(app.point_windows.observed_sounding_label, "");
+  EXPECT_FALSE(app.point_windows.observed_results.poll());
+}
+
+TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
+  App app;
+  app.warning_history = dezova::WarningHistory{};
+  app.tornado_tracks.error = "HTTP 503";
+  start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
+  EXPECT_TRUE(app.tool_windows[static_cast<std::size_t>(WindowKind::Climatology)]);
+  EXPECT_FALSE(app.warning_history);
+  EXPECT_FALSE(app.tornado_tracks.error);
+  EXPECT_TRUE(app.warning_history_rx);
+  ASSERT_TRUE(app.climatology_pending_point);
+  EXPECT_TRUE(app.tornado_tracks.loading);
+  EXPECT_TRUE(app.climatology_tracks.empty());
+
+  const dezova::TornadoTrack near{35.2, -97.4, 35.3, -97.3, 2013, 5, 20, 5};
+  const dezova::TornadoTrack far{40.0, -90.0, 40.1, -90.1, 2011, 4, 27, 4};
+  app.tornado_tracks.loading = false;
+  app.tornado_tracks.database = std::make_shared<const std::vector<dezova::TornadoTrack>>(
+      std::vector<dezova::TornadoTrack>{far, near});
+  start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
+  EXPECT_FALSE(app.climatology_pending_point);
+  EXPECT_EQ(app.climatology_tracks, std::vector<dezova::TornadoTrack>{near});
+}
+
+TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
+  App app;
+  app.panes.resize(1);
+  app.panes[0].center_x = mercator_x(-97.44);
+  app.panes[0].center_y = mercator_y(35.18);
+  app.panes[0].zoom = 8;
+  const PaneRect rect{0, 0, 800, 600};
+  app.tool = MapTool::Forecast;
+  handle_map_click(app, 0, rect, {400, 300});
+  ASSERT_TRUE(app.point_windows.forecast_point);
+  EXPECT_NEAR((*app.point_windows.forecast_point)[0], -97.44, 1e-6);
+  EXPECT_TRUE(app.popover_anchor) << "the forecast popover opens beside the click";
+  app.tool = MapTool::Sounding;
+  handle_map_click(app, 0, rect, {400, 300});
+  EXPECT_EQ(app.point_windows.observed_sounding_label.substr(0, 16), "72357 (Norman, O");
+  app.tool = MapTool::Climatology;
+  handle_map_click(app, 0, rect, {400, 300});
+  EXPECT_TRUE(app.climatology_point);
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,61 @@
+#include "app/ui/windows/video_window.hpp"
+
+#include <imgui.h>
+
+#include <cstdint>
+
+#include "app/ui/ui_record.hpp"
+
+namespace gustline {
+
+std::string video_placeholder_text(const CameraStatus& status) {
+  switch (status.state) {
+    case CameraState::Offline:
+      return "Stream offline: " + status.text;
+    case CameraState::DecoderMissing:
+      return "This stream is HLS — install ffmpeg to watch it here";
+    default:
+      return "Connecting…";
+  }
+}
+
+VideoWindowView video_window_view(std::string_view name, std::string_view url, const CameraStatus& status,
+                                  bool has_picture) {
+  VideoWindowView v;
+  v.title = "📹 " + strip_label_ids(name);
+  v.window_name = v.title + "###video-window" + std::string(url);
+  if (!has_picture) v.placeholder = video_placeholder_text(status);
+  v.url = std::string(url);
+  return v;
+}
+
+void show_camera_placeholder(const std::string& text, float height) {
+  const float w = ImGui::GetContentRegionAvail().x;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({w, height});
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddRectFilled(at, {at.x + w, at.y + height}, IM_COL32(24, 24, 24, 255), 4);
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  list->AddText({at.x + (w - size.x) / 2, at.y + (height - size.y) / 2}, IM_COL32(190, 190, 190, 255), text.data(),
+                text.data() + text.size());
+  note_last_item(text);
+}
+
+VideoWindowOutcome show_video_body(const VideoWindowView& view, const std::optional<DetailPicture>& picture) {
+  VideoWindowOutcome out;
+  const float w = ImGui::GetContentRegionAvail().x;
+  if (picture && picture->texture != 0) {
+    const float h = picture->width > 0 ? w * picture->height / picture->width : 270.0f;
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture->texture)), {w, h});
+    note_last_item("video picture");
+  } else {
+    show_camera_placeholder(view.placeholder.value_or(std::string()), 200);
+  }
+  if (ui_button("Open in browser")) out.open_in_browser = true;
+  ImGui::SameLine();
+  ImGui::TextDisabled("%s", view.url.c_str());
+  note_last_item(view.url);
+  return out;
+}
+
+}  // namespace gustline
