@@ -14,6 +14,7 @@ namespace gustline {
 // when the build had no copy.
 std::span<const unsigned char> font_inter();
 std::span<const unsigned char> font_dejavu();
+std::span<const unsigned char> font_symbola();
 std::span<const unsigned char> font_phosphor();
 
 // The pixel size the atlas is built at; the frame scales it to the

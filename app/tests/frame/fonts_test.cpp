@@ -13,18 +13,19 @@ namespace gustline {
 namespace {
 
 TEST(UiFonts, LabelSymbolsAndIconsHaveGlyphs) {
-  if (font_inter().empty() || font_dejavu().empty()) {
-    if (std::getenv("CI")) FAIL() << "the build embedded no Inter or DejaVu font";
-    GTEST_SKIP() << "the build embedded no Inter or DejaVu font";
+  if (font_inter().empty() || font_dejavu().empty() || font_symbola().empty()) {
+    if (std::getenv("CI")) FAIL() << "the build embedded no Inter, DejaVu or Symbola font";
+    GTEST_SKIP() << "the build embedded no Inter, DejaVu or Symbola font";
   }
   ImFontAtlas atlas;
   ASSERT_TRUE(install_ui_fonts(atlas, kUiFontPixels));
   ASSERT_TRUE(atlas.Build());
   const ImFont* font = atlas.Fonts[0];
-  // From Inter (Latin, Greek, punctuation) and from DejaVu (the symbols
-  // Inter lacks): each is one a label of the window draws.
+  // From Inter (Latin, Greek, punctuation), from DejaVu (the symbols Inter
+  // lacks) and from Symbola (media controls, the heavy plus): each is one a
+  // label of the window draws.
   for (const char32_t c : {U'é', U'µ', U'Δ', U'°', U'—', U'…', U'→', U'−', U'⚠', U'▸', U'◉', U'⟲', U'✖', U'⚡',
-                           U'✕', U'◈'}) {
+                           U'✕', U'◈', U'⏮', U'⏹', U'⏱', U'➕'}) {
     EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << "U+" << std::hex
                                                                             << static_cast<unsigned>(c);
   }
