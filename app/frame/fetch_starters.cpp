@@ -5,9 +5,15 @@
 #include <algorithm>
 
 #include "app/state/app.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
+namespace {
+
+constexpr std::chrono::seconds kFreezingLevelOtherSiteDelay{30};
+
+}  // namespace
 
 std::optional<LayerRequest> freezing_level_request(App& app, Instant now) {
   if (app.active_pane >= app.panes.size()) return std::nullopt;
@@ -15,13 +21,18 @@ std::optional<LayerRequest> freezing_level_request(App& app, Instant now) {
   if (!site) return std::nullopt;
   const dezova::RadarSite* found = dezova::find_radar_site(*site);
   if (found == nullptr) return std::nullopt;
-  if (app.freezing_level_requested_at &&
-      std::chrono::duration_cast<std::chrono::seconds>(now - *app.freezing_level_requested_at).count() < 900)
-    return std::nullopt;
+  LayerRequest request{layer_request::FreezingLevels{found->lon, found->lat, *site}};
+  if (app.freezing_level_requested_at) {
+    const auto since = std::chrono::duration_cast<std::chrono::seconds>(now - *app.freezing_level_requested_at);
+    const bool held_here = app.feeds.freezing_levels && app.feeds.freezing_levels->site == *site;
+    const bool other_due = !held_here && !app.layer_requests.in_flight(layer_slot_of(request)) &&
+                           since >= kFreezingLevelOtherSiteDelay;
+    if (since.count() < 900 && !other_due) return std::nullopt;
+  }
   app.freezing_level_requested_at = now;
   // The answer names the site it was asked for: the active pane may show
   // another one by the time it comes back.
-  return LayerRequest{layer_request::FreezingLevels{found->lon, found->lat, *site}};
+  return request;
 }
 
 void refresh_site_freezing_level(App& app, Instant now) {

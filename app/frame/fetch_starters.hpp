@@ -15,9 +15,12 @@ namespace gustline {
 
 struct App;
 
-// The freezing-level request of the active pane's radar when one is due (no
-// request in the last 900 whole seconds), stamping the request time; none
-// without a known site.
+// The freezing-level request of the active pane's radar when one is due,
+// stamping the request time; none without a known site. Due: never asked, or
+// 900 whole seconds since the last request; and, while the level held is not
+// this site's (another radar's, or none after a failed fetch) and no request
+// is under way, 30 s since the last one: a switch to another radar does not
+// wait out the last one's window.
 std::optional<LayerRequest> freezing_level_request(App& app, Instant now);
 
 // Starts the freezing-level fetch of the active site when one is due.

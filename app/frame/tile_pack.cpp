@@ -14,12 +14,15 @@
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_pipeline.hpp"
+#include "base/log.hpp"
 #include "base/runtime.hpp"
 
 namespace gustline {
 namespace {
 
 using B = BasemapKind;
+
+constexpr const char* kTilePackLog = "gustline::tiles::pack";
 
 enum class TilePackGroup : std::uint8_t { vector_style, no_raster, raster };
 
@@ -142,6 +145,7 @@ TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
   TilePackJob job{base::make_channel<PrefetchOutcome>(), std::make_shared<std::atomic<bool>>(false)};
   pack = TilePackState{};
   pack.total = list.size();
+  base::log_info(kTilePackLog, "offline pack: {} tiles to fetch", pack.total);
   spawn_tile_prefetch_workers(*app.runtime, std::move(list), job.cancel, job.progress, std::move(config));
   pack.job = std::move(job);
   return TilePackStart::started;
@@ -171,6 +175,8 @@ bool drain_offline_pack(App& app) {
     pack.received = pack.total;
   }
   if (pack.received >= pack.total) {
+    base::log_info(kTilePackLog, "offline pack: done, {} of {} tiles, {} failed", pack.received - pack.failed,
+                   pack.total, pack.failed);
     pack.job.reset();
     return false;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/app.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace {
@@ -27,14 +28,27 @@ TEST(FetchStarters, FreezingLevelOncePer900Seconds) {
   EXPECT_EQ(first->index(), 21u);
   EXPECT_EQ(levels.site, "KTLX");  // the answer is filed under it
   // Whole seconds: 899.9 s is still 899.
+  // KTLX's level arrives: it is asked for again after 900 whole seconds.
+  app.feeds.freezing_levels = gustline::FreezingLevelsAt{"KTLX", 3500, 6800};
   EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 899s));
   EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 899'999ms));
-  app.active_pane = 1;  // another site waits for the window too
-  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 600s));
-  const auto second = gustline::freezing_level_request(app, t0 + 900s);
+
+  // A switch to KLOT, whose level is not held, does not wait out KTLX's
+  // window: 30 s after the last request, and never while one is under way.
+  app.active_pane = 1;
+  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 29s));
+  const auto second = gustline::freezing_level_request(app, t0 + 30s);
   ASSERT_TRUE(second);
+  EXPECT_EQ(std::get<gustline::layer_request::FreezingLevels>(*second).site, "KLOT");
   EXPECT_NEAR(std::get<gustline::layer_request::FreezingLevels>(*second).lat, 41.6, 0.1);
-  EXPECT_EQ(app.freezing_level_requested_at, t0 + 900s);
+  EXPECT_EQ(app.freezing_level_requested_at, t0 + 30s);
+  const auto ticket = app.layer_requests.issue(gustline::layer_slot_of(*second));
+  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 120s)) << "KLOT's request is under way";
+  ticket.end();  // it failed: asked again 30 s after it was sent
+  EXPECT_TRUE(gustline::freezing_level_request(app, t0 + 120s));
+  app.feeds.freezing_levels = gustline::FreezingLevelsAt{"KLOT", 3000, 6000};
+  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 120s + 899s)) << "KLOT's own window";
+  EXPECT_TRUE(gustline::freezing_level_request(app, t0 + 120s + 900s));
 }
 
 TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {

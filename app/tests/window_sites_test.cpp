@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
@@ -15,7 +21,9 @@
 #include "base/rfc3339.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
+#include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -137,6 +145,153 @@ TEST(SitesOnDisplay, AToolKeyShowsTheChipAndEscapeEndsIt) {
   });
   ASSERT_TRUE(gone);
   EXPECT_LE(after, before + 5) << "Escape ended the tool: no chip";
+}
+
+// The lit text of "⬇ Download offline pack" at (22, 658)-(172, 680): none
+// while a pack runs (the button is greyed).
+std::size_t sites_pack_button_lit(const gustline::RgbaImage& im) {
+  return count_colour(im, 200, 208, 218, 28, 22, 658, 172, 680);
+}
+// The grey text of the pack's progress line under the button, past where
+// the next section's title would stand.
+std::size_t sites_pack_line(const gustline::RgbaImage& im) {
+  std::size_t n = 0;
+  for (std::size_t y = 684; y < 706 && y < im.height; ++y)
+    for (std::size_t x = 100; x < 300 && x < im.width; ++x) {
+      const auto* p = &im.pixels[(y * im.width + x) * 4];
+      n += p[0] > 90 && p[1] > 90 && p[2] > 90;
+    }
+  return n;
+}
+
+// Holds the first answer of the pack's own zoom until released, so the
+// screen can be read while the pack runs; released at the latest when the
+// case ends.
+struct SitesTileGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void release() {
+    {
+      const std::lock_guard lock(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+  void hold() {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, 300s, [this] { return open; });
+  }
+};
+struct SitesGateRelease {
+  SitesTileGate& gate;
+  ~SitesGateRelease() { gate.release(); }
+};
+
+TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
+  GUSTLINE_WINDOW_CASE();
+  SitesTileGate gate;
+  std::atomic<bool> held{false};
+  test_support::FixtureServer tiles;
+  const std::string tile = striped_tile_png();
+  tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest& r) {
+    if (r.path.starts_with("/t/10/") && !held.exchange(true)) gate.hold();
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+  });
+  const SitesGateRelease release_at_end{gate};  // before the server stops
+  test_support::TempDir home;
+  const auto config = config_dir(home.path());
+  std::filesystem::create_directories(config);
+  gustline::Settings settings = gustline::default_settings();
+  // A raster basemap whose tiles stop at zoom 10: at zoom 9 the pack is the
+  // view's tiles at 9 and 10 and the terrain under it.
+  settings.basemap = "custom";
+  settings.custom_tile_url = "https://tiles.custom.test/t/{z}/{x}/{y}.png";
+  settings.custom_tile_max_z = 10;
+  settings.pack_include_vector = false;
+  settings.setup_done = true;  // no welcome window over the map
+  ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, "https://tiles.custom.test", tiles.base_url());
+  add_rewrite(env, "https://s3.amazonaws.com", tiles.base_url());  // the terrain tiles
+  add_rewrite(env, "https://" + std::string(radar_archive::kArchiveBucket) + ".s3.amazonaws.com",
+              "http://127.0.0.1:" + std::to_string(test_support::free_loopback_port()));
+  std::string why;
+  const Child window =
+      open_window({gustline_exe().string(), "gustline://goto/KTLX,-97.4,35.6,9"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  bool tiled = false;
+  const auto map = screenshot_when(home.path(), "pack-map.png", [&](const gustline::RgbaImage& im) {
+    return tiled = count_colour(im, 230, 30, 200, 8) > im.width * im.height / 2;
+  });
+  ASSERT_TRUE(map && tiled) << "the basemap's tiles are not on screen";
+  ASSERT_TRUE(click_at(home.path(), 28, 29));
+  const auto panel = screenshot_when(home.path(), "pack-panel.png", [](const gustline::RgbaImage& im) {
+    return count_colour(im, 230, 30, 200, 8, 20, 300, 300, 700) < 280 * 400 / 10;
+  });
+  ASSERT_TRUE(panel);
+  // "Startup & offline" at the Map section's end opens; three notches of the
+  // wheel bring "⬇ Download offline pack" up to (97, 669), its progress line
+  // under it.
+  ASSERT_TRUE(click_at(home.path(), 107, 695));
+  ASSERT_TRUE(scroll_at(home.path(), 160, 645, 3));
+  bool ready = false;
+  const auto rows = screenshot_when(home.path(), "pack-rows.png", [&](const gustline::RgbaImage& im) {
+    return ready = sites_pack_button_lit(im) > 60 && sites_pack_line(im) < 10;
+  });
+  ASSERT_TRUE(rows && ready) << "no enabled download button at its place";
+  const std::size_t asked_before = tiles.request_count();
+
+  ASSERT_TRUE(click_at(home.path(), 97, 669));
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return slurp(window.err).find("offline pack: ") != std::string::npos; }, 60s))
+      << slurp(window.err);
+  // The first tile of zoom 10 is held: the pack runs, its button greyed and
+  // its progress line under it.
+  bool running = false;
+  const auto progress = screenshot_when(home.path(), "pack-running.png", [&](const gustline::RgbaImage& im) {
+    return running = sites_pack_button_lit(im) < 10 && sites_pack_line(im) > 40;
+  });
+  ASSERT_TRUE(progress && running) << "no progress while the pack runs";
+  gate.release();
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return slurp(window.err).find("offline pack: done") != std::string::npos; }, 120s))
+      << slurp(window.err);
+  bool done = false;
+  const auto finished = screenshot_when(home.path(), "pack-done.png", [&](const gustline::RgbaImage& im) {
+    return done = sites_pack_button_lit(im) > 60 && sites_pack_line(im) > 40;
+  });
+  EXPECT_TRUE(finished && done) << "the button is not back, or the counts went";
+
+  const std::string log = slurp(window.err);
+  std::size_t total = 0, fetched = 0, of = 0, failed = 0;
+  const auto start_at = log.find("offline pack: ");
+  ASSERT_EQ(std::sscanf(log.c_str() + start_at, "offline pack: %zu tiles to fetch", &total), 1) << log;
+  const auto done_at = log.find("offline pack: done");
+  ASSERT_EQ(std::sscanf(log.c_str() + done_at, "offline pack: done, %zu of %zu tiles, %zu failed", &fetched, &of,
+                        &failed),
+            3)
+      << log;
+  EXPECT_EQ(of, total);
+  EXPECT_EQ(fetched, total);
+  EXPECT_EQ(failed, 0u);
+  // Zoom 10 is in no tile the map showed: the pack asked for every tile of
+  // its list once, the view's at zoom 10 and the terrain under it.
+  const auto requests = tiles.requests();
+  std::map<std::string, int> times;
+  for (const auto& r : requests) ++times[r.path];
+  for (const auto& [path, n] : times) EXPECT_EQ(n, 1) << path << " asked for more than once";
+  EXPECT_EQ(requests.size() - asked_before, total) << "the pack asked for what it did not list";
+  std::size_t z10 = 0, terrain = 0;
+  for (std::size_t i = asked_before; i < requests.size(); ++i) {
+    z10 += requests[i].path.starts_with("/t/10/");
+    terrain += requests[i].path.starts_with("/elevation-tiles-prod/terrarium/10/");
+  }
+  EXPECT_GT(z10, 40u);
+  EXPECT_GT(terrain, 0u);
+  EXPECT_EQ(z10 + terrain, total) << "the view's tiles at zoom 9 were on disk already";
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ void apply_placefile_manager_outcome(Settings& settings, PlacefileManagerBuffers
 
 // The same over the application record, as the frame calls them: the layers
 // are the feed stores' placefile layers (a plug-in's keyed by its name), the
-// buffers those of UiState.
+// buffers those of UiState. Only a layer that has been asked for or has
+// answered has a status.
 struct App;
 struct PlacefileLayer;
 std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& settings,

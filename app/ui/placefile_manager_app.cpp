@@ -12,6 +12,9 @@ std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& /*set
                                                            const std::vector<PlacefileLayer>& layers) {
   std::vector<PlacefileLayerStatus> out;
   for (const auto& layer : layers) {
+    // A source whose fetch never started (switched off from the start) has
+    // no load state yet: its row would say "loading…" for ever.
+    if (!layer.started_at && !layer.loaded && !layer.error) continue;
     PlacefileLayerStatus status;
     status.source = layer.key;
     if (layer.payload) {

@@ -1,9 +1,12 @@
 #include "app/frame/fetch_starts/view_feeds.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/frame/station_cards.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"
@@ -87,12 +90,22 @@ double half_degree_round(double v) {
   return std::round(v * 2) / 2;
 }
 
-void view_feeds_station_block(App& app, const ViewBounds& view, Instant now, std::vector<LayerRequest>& out) {
+// The stills of the open cards' cameras, each address once, in card order.
+void view_feeds_card_stills(const App& app, std::vector<std::string>& stills) {
+  for (const WatchedStation& card : app.feeds.watched_stations)
+    if (card.open && card.camera_still_url && std::ranges::find(stills, *card.camera_still_url) == stills.end())
+      stills.push_back(*card.camera_still_url);
+}
+
+void view_feeds_station_block(App& app, const ViewBounds& view, Instant now, std::vector<LayerRequest>& out,
+                              std::vector<std::string>& stills) {
   FetchStarts& s = app.fetch_starts;
   const Settings& st = app.settings;
-  if (!overlay_on(app.overlays, OverlayKind::Stations) || view.east - view.west > 20) return;
+  const bool cards_open = std::ranges::any_of(app.feeds.watched_stations, &WatchedStation::open);
+  if (!(overlay_on(app.overlays, OverlayKind::Stations) || cards_open) || view.east - view.west > 20) return;
   if (interval_passed(s.station_cards_at, now, seconds(60))) {
     s.station_cards_at = now;
+    view_feeds_card_stills(app, stills);
     out.push_back(rq::Stations{st.tempest_token, st.wu_key, st.synoptic_token, lat_lon_box(start_box_of(view)),
                                (view.south + view.north) / 2, (view.west + view.east) / 2});
     if (!st.field_mill_url.empty()) out.push_back(rq::FieldMill{st.field_mill_url});
@@ -124,6 +137,13 @@ std::int64_t half_hour_slot(base::SysTime t) {
 }
 
 std::vector<LayerRequest> view_feed_starts(App& app, Instant now) {
+  std::vector<std::string> stills;
+  std::vector<LayerRequest> out = view_feed_starts(app, now, stills);
+  for (const std::string& url : stills) start_camera_still_fetch(app, url);
+  return out;
+}
+
+std::vector<LayerRequest> view_feed_starts(App& app, Instant now, std::vector<std::string>& card_stills) {
   std::vector<LayerRequest> out;
   if (app.panes.empty() || app.active_pane >= app.panes.size()) return out;
   view_feeds_archive(app, now, out);
@@ -162,7 +182,7 @@ std::vector<LayerRequest> view_feed_starts(App& app, Instant now) {
     s.air_quality_box = start_box_of(view);
     out.push_back(rq::AirQuality{st.airnow_key, lon_lat_box(*s.air_quality_box)});
   }
-  view_feeds_station_block(app, view, now, out);
+  view_feeds_station_block(app, view, now, out, card_stills);
   if (on(OverlayKind::Dat) && width <= 12) {
     const StartBox outward{std::floor(view.west * 2) / 2, std::floor(view.south * 2) / 2,
                            std::ceil(view.east * 2) / 2, std::ceil(view.north * 2) / 2};

@@ -124,6 +124,62 @@ TEST(FetchStarts, AirQualityNeedsAKeyAndStartsAreNotDueForInstantsAhead) {
   EXPECT_TRUE(r.of_kind<rq::Pireps>().empty());
 }
 
+// An open station card; `still` is its camera's still address, if any.
+WatchedStation fetch_starts_card(std::string key, std::optional<std::string> still) {
+  WatchedStation card;
+  card.key = std::move(key);
+  card.camera_still_url = std::move(still);
+  return card;
+}
+
+TEST(FetchStarts, OpenStationCardsEnterTheStationBlockAndTheirStillsComeAgainEveryMinute) {
+  StartsRecord r;
+  std::vector<std::string> stills;
+  r.view(-97.4, 35.6, 4);
+  // The layer off and no card: nothing of the block starts.
+  r.run(view_feed_starts(r.app, r.t0, stills));
+  EXPECT_EQ(r.take(), 0u);
+  EXPECT_TRUE(stills.empty());
+
+  auto& cards = r.app.feeds.watched_stations;
+  cards.push_back(fetch_starts_card("METAR:KOKC", "http://cam.test/a.jpg"));
+  cards.push_back(fetch_starts_card("MESONET:NRMN", std::nullopt));
+  cards.push_back(fetch_starts_card("METAR:KOUN", "http://cam.test/a.jpg"));
+  cards.push_back(fetch_starts_card("TEMPEST:77", "http://cam.test/b.jpg"));
+  const struct {
+    std::chrono::seconds after;
+    bool stills;  // and the station readings with them
+  } cases[] = {{0s, true}, {59s, false}, {60s, true}, {90s, false}, {120s, true}};
+  for (const auto& c : cases) {
+    stills.clear();
+    r.run(view_feed_starts(r.app, r.t0 + c.after, stills));
+    EXPECT_EQ(r.of_kind<rq::Stations>().size(), c.stills ? 1u : 0u) << c.after.count();
+    const std::vector<std::string> want =
+        c.stills ? std::vector<std::string>{"http://cam.test/a.jpg", "http://cam.test/b.jpg"}
+                 : std::vector<std::string>{};
+    EXPECT_EQ(stills, want) << c.after.count() << " s: each address once, in card order";
+    r.take();
+  }
+
+  // A view wider than 20 degrees, or every card closed, leaves the block out.
+  r.view(-97.4, 35.6, 21);
+  stills.clear();
+  r.run(view_feed_starts(r.app, r.t0 + 200s, stills));
+  EXPECT_TRUE(r.of_kind<rq::Stations>().empty());
+  EXPECT_TRUE(stills.empty());
+  r.view(-97.4, 35.6, 4);
+  for (auto& card : cards) card.open = false;
+  r.run(view_feed_starts(r.app, r.t0 + 300s, stills));
+  EXPECT_TRUE(r.of_kind<rq::Stations>().empty());
+  EXPECT_TRUE(r.of_kind<rq::DotCameras>().empty());
+  EXPECT_TRUE(stills.empty());
+  // The layer on again starts the readings; closed cards' stills are not asked for.
+  overlay_on(r.app.overlays, OverlayKind::Stations) = true;
+  r.run(view_feed_starts(r.app, r.t0 + 301s, stills));
+  EXPECT_EQ(r.of_kind<rq::Stations>().size(), 1u);
+  EXPECT_TRUE(stills.empty());
+}
+
 // A past scan of the active pane at `t`.
 void show_past_scan(Pane& pane, base::SysTime t) {
   pane.live = false;

@@ -49,6 +49,7 @@ TEST(PlacefileManagerRules, AddingPlacefiles) {
                                          {"https://a.example/pf.txt ", false},  // already there, once trimmed
                                          {" https://b.example/pf.txt", false},  // must begin with http
                                          {"httpfoo", false},
+                                         {"HTTPS://b.example/pf.txt", false},  // the prefix is case-sensitive
                                          {"http://", false},
                                          {"file:///etc/passwd", false},
                                          {"", false}})
@@ -83,6 +84,13 @@ TEST(PlacefileManagerRules, AddingPlugins) {
   command = "run \"two words\"";
   ASSERT_TRUE(add_plugin(name, command, list));
   EXPECT_EQ(list[2].args, (std::vector<std::string>{"\"two", "words\""}));
+
+  // Unicode white space separates and trims as ASCII blanks do.
+  name = "\xE2\x80\x83radar\xE2\x80\x83";                                   // em spaces
+  command = "python3\xC2\xA0\xC2\xA0/a/b.py\xE3\x80\x80--x 1\xE2\x80\xA8";  // no-break, ideographic, line separator
+  ASSERT_TRUE(add_plugin(name, command, list));
+  EXPECT_EQ(list[3], (PluginConfig{"radar", "python3", {"/a/b.py", "--x", "1"}, 60, true}));
+  EXPECT_FALSE(can_add_plugin("radar\xC2\xA0", "x", list)) << "the trimmed name is taken";
 
   std::vector<int> items = {1, 2, 3};
   apply_remove_request(items, std::nullopt);
@@ -267,16 +275,18 @@ TEST(PlacefileManagerApply, LayerStatusesOfTheRecord) {
   dezova::Placefile storms;
   storms.title = "Storms";
   storms.items.resize(3);
-  std::vector<PlacefileLayer> layers(3);
+  std::vector<PlacefileLayer> layers(4);
   layers[0].key = "https://a.example/1.txt";
   layers[0].payload = storms;
   layers[0].loaded = true;
   layers[1].key = "plugin:hail";  // the plug-in layer key
   layers[1].loaded = true;
   layers[1].error = "hail exited with exit code: 3";
-  layers[2].key = "https://a.example/2.txt";  // still loading
+  layers[2].key = "https://a.example/2.txt";  // asked for, still loading
+  layers[2].started_at = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  layers[3].key = "https://a.example/off.txt";  // switched off before it was ever asked for
   const auto statuses = placefile_layer_statuses(settings, layers);
-  ASSERT_EQ(statuses.size(), 3u);
+  ASSERT_EQ(statuses.size(), 3u) << "a source never asked for has no load state";
   EXPECT_EQ(statuses[0].source, "https://a.example/1.txt");
   EXPECT_EQ(statuses[0].title, "Storms");
   EXPECT_EQ(statuses[0].item_count, 3u);
@@ -284,6 +294,7 @@ TEST(PlacefileManagerApply, LayerStatusesOfTheRecord) {
   EXPECT_EQ(statuses[1].source, "plugin:hail");
   EXPECT_EQ(layer_status_text(&statuses[1]), "failed");
   EXPECT_EQ(layer_status_text(&statuses[2]), "loading\xE2\x80\xA6");
+  EXPECT_FALSE(find_layer_status(statuses, "https://a.example/off.txt"));
 }
 
 }  // namespace
