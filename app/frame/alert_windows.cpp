@@ -3,7 +3,9 @@
 #include <imgui.h>
 
 #include "app/frame/action_host.hpp"
+#include "app/frame/camera_links.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/frame/panel_phase.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/platform/folders.hpp"
 #include "app/state/deep_links.hpp"
@@ -33,6 +35,7 @@ void apply_verification_outcome(App& app, const VerificationOutcome& outcome) {
     app.verification_report.reset();
     start_verification_fetch(app);
   }
+  if (outcome.csv) apply_csv_export(app, *outcome.csv);
   if (outcome.fly_to && !app.panes.empty()) {
     const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
     const std::string site = pane.site.value_or("");
@@ -51,12 +54,27 @@ void verification_phase(App& app) {
                                           app.settings.time_display);
   const auto outcome = show_drawer_page(app.drawer, kVerificationTitle, open, 0, kVerificationWidth, [&] {
     return draw_verification_body(verification_view_model(app.verification, app.verification_report, zone),
-                                  app.verification);
+                                  app.verification, app.verification_report ? &*app.verification_report : nullptr);
   });
   if (outcome) apply_verification_outcome(app, *outcome);
 }
 
+namespace {
+
+void alert_windows_take_alerts_at_point(App& app) {
+  auto alerts = std::exchange(app.alerts_at_point, std::nullopt);
+  if (!alerts) return;
+  auto& view = app.active_warnings_view;
+  view.entries.clear();
+  for (const AlertAtPoint& a : *alerts) view.entries.push_back(warning_card_entry(a.alert, a.colour));
+  view.selected.reset();
+  app.active_warnings_open = !view.entries.empty();
+}
+
+}  // namespace
+
 void active_warnings_phase(App& app) {
+  alert_windows_take_alerts_at_point(app);
   if (!app.active_warnings_open) return;
   const auto outcome =
       show_popover_page(app.popovers, "warnings", kActiveWarningsTitle, 460, 560, app.active_warnings_open, [&] {
@@ -112,9 +130,9 @@ void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopov
   if (index >= markers.size()) return;
   if (outcome.name) markers[index].name = *outcome.name;
   if (outcome.watch) {
-    const std::string url(dezova::trim_whitespace(markers[index].video_url));
-    // Only web links leave for the opener.
-    if (url.starts_with("https://") || url.starts_with("http://")) FrameActionHost(app).open_address(url);
+    // A direct stream plays in the video window; other web links leave for the opener.
+    FrameActionHost host(app);
+    open_camera_link(app, host, markers[index].name, std::string(dezova::trim_whitespace(markers[index].video_url)));
   }
   if (outcome.show_all) alert_windows_flag(app, WindowKind::Markers) = true;
   if (outcome.remove) {
@@ -149,10 +167,18 @@ void place_windows_phase(App& app) {
   }
   bool& list_open = alert_windows_flag(app, WindowKind::Markers);
   if (!list_open) return;
+  auto& search = app.place_search;
+  const MarkerAddressView address{search.marker_address, search.marker_search_busy, search.marker_status};
   const auto outcome = show_drawer_page(app.drawer, kMarkersTitle, list_open, 0, kMarkersWidth, [&] {
-    return show_location_markers(app.settings.markers, app.marker_icon_textures);
+    return show_location_markers(address, app.settings.markers, app.marker_icon_textures);
   });
   if (!outcome) return;
+  if (outcome->address.address) search.marker_address = *outcome->address.address;
+  if (outcome->address.request && !search.marker_search_busy) {
+    search.marker_search_busy = true;
+    search.marker_status = "Searching\xE2\x80\xA6";
+    start_place_search(app, std::move(*outcome->address.request), PlaceSearchOrigin::Markers);
+  }
   // The icon dialog runs off the frame; its pick arrives in the slot.
   if (outcome->browse_icon) request_file_pick(app, PickKind::MarkerIcon, std::to_string(*outcome->browse_icon));
   apply_marker_list_outcome(app.settings.markers, *outcome, outcome->add_blank ? new_short_id() : std::string());

@@ -34,7 +34,9 @@ void apply_verification_outcome(App& app, const VerificationOutcome& outcome);
 
 // Every frame: the reply taken, then the window while it is open.
 void verification_phase(App& app);
-// While open: the cards of the warnings under the clicked point.
+// Warnings an Interrogate click picked become the cards (list view) and
+// open the popover; then, while open, the cards of the warnings under the
+// clicked point.
 void active_warnings_phase(App& app);
 // While open: the rule editor, backtest and add rows (edits reach the file
 // through the once-a-second autosave, never a write per frame of a drag).

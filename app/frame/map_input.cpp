@@ -177,6 +177,7 @@ void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
     if (!features->alerts.empty()) {
       app.alerts_at_point = std::move(features->alerts);
       app.feature_details.reset();
+      app.popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
     } else {
       app.alerts_at_point.reset();
       if (features->detail)

@@ -255,8 +255,10 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
   return point_overlay_view(in);
 }
 
-// The tools' marks of the record.
-static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, const PaneRect& rect) {
+// The tools' marks of the record; `tracks` holds the climatology's tracks
+// in the overlay's form for as long as the input is used.
+static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, const PaneRect& rect,
+                                           std::vector<ClimatologyTrack>& tracks) {
   ToolOverlayInput in{.pane = &pane, .rect = rect};
   in.blockage_on = overlay_on(app.overlays, OverlayKind::Blockage);
   if (const auto& shown = app.fetch_starts.blockage_image; shown && app.fetch_starts.blockage_texture)
@@ -269,6 +271,14 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
   in.chase = &app.chase_track;
   in.measure_points = app.measure_points;
   in.section_points = app.section_points;
+  in.climatology_open = app.tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
+  if (in.climatology_open) {
+    tracks.clear();
+    for (const dezova::TornadoTrack& t : app.climatology_tracks)  // an unknown rating (-1) reads as 255: grey
+      tracks.push_back({t.slat, t.slon, t.elat, t.elon, static_cast<std::uint8_t>(t.mag)});
+    in.climatology_tracks = tracks;
+    in.climatology_query = app.climatology_point;
+  }
   return in;
 }
 
@@ -336,7 +346,8 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   reference.now_unix =
       std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
-  const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect);
+  std::vector<ClimatologyTrack> climatology_tracks;
+  const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect, climatology_tracks);
   const PaneItemsSection items = pane_items_section(app, index, rect, input);
   const ShapeList legends = pane_legend_shapes(app, index, rect);
 

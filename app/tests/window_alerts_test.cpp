@@ -2,17 +2,25 @@
 // rules" window shows a rule whose marker is gone with its warning row in
 // amber; a link to KTLX on 2013-05-20 and the key bound to the verification
 // window score OUN's day against a loopback stand-in for the mesonet's
-// verification service, verified rows in green and missed ones in red.
+// verification service, verified rows in green and missed ones in red; a
+// key bound to the Climatology tool and a click near Norman load central
+// Oklahoma's tornadoes in the database's published CSV form from a loopback
+// server: the page opens in the drawer with its counts and the tracks near
+// the point are drawn in their ratings' colours.
 
 #include <signal.h>
 
+#include <array>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "app/pane/overlays/tool_overlays.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/reports/tornado_database.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -130,6 +138,80 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
   ASSERT_TRUE(shot);
   EXPECT_GT(verified, 60u) << "no verified rows in (120, 220, 140)";
   EXPECT_GT(missed, 30u) << "no missed rows in (230, 130, 130)";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// Pixels of each rating's track colour (EF0 to EF5) on the map around the
+// click: right of the drawer, above the status toasts of the unserved hosts.
+std::array<std::size_t, 6> alerts_window_track_pixels(const gustline::RgbaImage& im) {
+  std::array<std::size_t, 6> n{};
+  for (std::uint8_t rating = 0; rating < 6; ++rating) {
+    const auto c = gustline::tornado_track_colour(rating);
+    n[rating] = count_colour(im, c.r, c.g, c.b, 8, 420, 250, 900, 600);
+  }
+  return n;
+}
+
+TEST(AlertsOnDisplay, AClimatologyClickListsTheTornadoesNearThePoint) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  server.file(std::string(dezova::kTornadoDatabasePath),
+              test_support::source_fixture("dezova/tests/fixtures/reports/tornadoes-central-oklahoma.csv"),
+              {{"Content-Type", "text/csv"}});
+  const std::string history = test_support::source_fixture("dezova/tests/fixtures/reports/vtec-events-bypoint.json");
+  server.route("GET", "/json/vtec_events_bypoint.py", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, history};
+  });
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
+  settings.seeded_workspaces = true;
+  gustline::Binding b;
+  b.shortcut.logical_key = gustline::LogicalKey::F6;
+  b.action = gustline::binding_action::Palette{gustline::palette_action::Tool{gustline::MapTool::Climatology}};
+  settings.keybinds = {b};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  auto env = window_env_without_basemap(home.path());
+  for (const std::string_view host : {dezova::service::kSpc, dezova::service::kIem, dezova::service::kNwsApi})
+    add_rewrite(env, std::string(host), server.base_url());
+  std::string why;
+  const Child window =
+      open_window({"gustline://goto/KTLX,-97.3,35.35,8"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const auto before = screenshot_when(home.path(), "climatology-before.png", [](const auto&) { return true; });
+  ASSERT_TRUE(before);
+  const auto tracks_before = alerts_window_track_pixels(*before);
+  const auto asked = [&](std::string_view path) {
+    for (const auto& r : server.requests())
+      if (r.path == path) return true;
+    return false;
+  };
+  // A key lost on a loaded machine: pressed and clicked again until the
+  // database is asked for.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        // Near Norman, west of KTLX's mark and clear of the drawer.
+        return press_key(home.path(), "F6") && click_at(home.path(), 600, 430) &&
+               test_support::wait_until([&] { return asked(dezova::kTornadoDatabasePath); }, 5s);
+      },
+      90s))
+      << "the Climatology click asked for no tornado database\n"
+      << slurp(window.err);
+  // Near Norman the fixture holds two EF5 tracks (1999, 2013) and three EF4
+  // ones (its Joplin EF5, some 330 km off, is not among them).
+  std::array<std::size_t, 6> tracks{};
+  const auto shot = screenshot_when(home.path(), "climatology.png", [&](const gustline::RgbaImage& im) {
+    tracks = alerts_window_track_pixels(im);
+    const auto* page = &im.pixels[(std::size_t(400) * im.width + 300) * 4];
+    return tracks[5] >= tracks_before[5] + 60 && tracks[4] >= tracks_before[4] + 60 &&
+           page[0] + page[1] + page[2] > 50;
+  });
+  ASSERT_TRUE(shot) << slurp(window.err);
+  EXPECT_GE(tracks[5], tracks_before[5] + 60) << "no EF5 track in (200, 60, 220)";
+  EXPECT_GE(tracks[4], tracks_before[4] + 60) << "no EF4 track in (220, 50, 90)";
+  EXPECT_TRUE(asked("/json/vtec_events_bypoint.py")) << "the point's warning history";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

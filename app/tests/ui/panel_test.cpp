@@ -20,6 +20,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/temp_home.hpp"
@@ -281,11 +282,9 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   EXPECT_TRUE(h.app.panel_search_text.empty());  // a command run clears the search
   // "Fly to" against a loopback place-search service.
   test_support::FixtureServer server;
-  server.route("GET", "/search", [](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{
-        200, {{"Content-Type", "application/json"}},
-        R"([{"place_id":1,"lat":"35.2225668","lon":"-97.4394777",
-             "display_name":"Norman, Cleveland County, Oklahoma, United States","type":"city"}])"};
+  const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
+  server.route("GET", "/search", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, place};
   });
   h.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   h.app.http_client = std::make_shared<base::HttpClient>(

@@ -9,9 +9,14 @@
 #include <limits>
 
 #include "app/frame/alert_windows.hpp"
+#include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "base/runtime.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
@@ -96,6 +101,18 @@ TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
   ASSERT_EQ(app.settings.markers.size(), 1u);
   EXPECT_EQ(app.settings.markers[0].name, "Spaces");
   EXPECT_FALSE(app.selected_marker) << "removing closes the popover";
+  // "▶ Watch" of a direct stream plays it in the video window, under the
+  // marker's name and with the link trimmed.
+  app.camera_options.backoff_second = 20ms;
+  app.settings.markers.push_back(place_windows_marker("Porch", "  http://127.0.0.1:9/porch.mjpg \t"));
+  app.selected_marker = 1;
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("\xE2\x96\xB6 Watch", draw));
+  ASSERT_TRUE(app.video_window);
+  EXPECT_EQ(app.video_window->name, "Porch");
+  EXPECT_EQ(app.video_window->url, "http://127.0.0.1:9/porch.mjpg");
+  EXPECT_EQ(app.selected_marker, 1u) << "watching keeps the popover";
+  app.video_window.reset();
 }
 
 TEST_F(PlaceWindowsTest, ListEditsAndBrowseGoesThroughTheSlot) {
@@ -130,6 +147,67 @@ TEST_F(PlaceWindowsTest, ListEditsAndBrowseGoesThroughTheSlot) {
   }
   ASSERT_TRUE(ui.click("\xE2\x9C\x96##marker_remove0", draw));
   EXPECT_EQ(app.settings.markers.size(), 2u);
+  app.runtime.reset();
+}
+
+TEST_F(PlaceWindowsTest, AddByAddressSearchesOnceAndSavesTheMarker) {
+  test_support::TempHome home;
+  test_support::FixtureServer server;
+  const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
+  server.route("GET", "/search", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, place};
+  });
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  app.http_client = std::make_shared<base::HttpClient>(
+      test_support::rewritten_client_options({{std::string(dezova::service::kPlaceSearch), server.base_url()}}));
+  app.panes = {new_pane("KTLX", 0.25, 0.37, 6)};
+  app.tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = true;
+  auto& ps = app.place_search;
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find(kMarkersTitle, "Add by address"));
+  // An address of only white space asks for nothing, by button or by Enter.
+  ASSERT_TRUE(ui.type_text("##marker_address", "   ", draw));
+  EXPECT_EQ(ps.marker_address, "   ");
+  ui.press_key(ImGuiKey_Enter, draw);
+  ASSERT_TRUE(ui.click("\xF0\x9F\x94\x8D Search##marker_address_search", draw));
+  EXPECT_FALSE(ps.marker_search_busy);
+  EXPECT_TRUE(ps.marker_status.empty());
+  ps.marker_address = " Norman ";
+  ui.frame(draw);
+  ui.press_key(ImGuiKey_Enter, draw);  // the field is not focused: Enter is not its own
+  EXPECT_FALSE(ps.marker_search_busy);
+  ASSERT_TRUE(ui.click("\xF0\x9F\x94\x8D Search##marker_address_search", draw));
+  EXPECT_TRUE(ps.marker_search_busy);
+  EXPECT_EQ(ps.marker_status, "Searching\xE2\x80\xA6");
+  EXPECT_TRUE(ui.find(kMarkersTitle, "Searching\xE2\x80\xA6"));
+  // While it runs the button is disabled: a second press starts nothing.
+  ASSERT_TRUE(ui.click("Searching\xE2\x80\xA6##marker_address_search", draw));
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        drain_place_search(app, Instant{});
+        ui.frame(draw);
+        return !ps.marker_search_busy;
+      },
+      60s));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].query, "q=Norman&format=json&limit=1");
+  ASSERT_EQ(app.settings.markers.size(), 1u);
+  EXPECT_EQ(app.settings.markers[0].name, "Norman, Cleveland County");
+  EXPECT_NEAR(app.settings.markers[0].lat, 35.2225668, 1e-9);
+  EXPECT_TRUE(ps.marker_address.empty());
+  EXPECT_TRUE(ui.find(kMarkersTitle, "Added \"Norman, Cleveland County\""));
+  EXPECT_TRUE(ui.find("\xF0\x9F\x94\x8D Search##marker_address_search")) << "the button is back";
+  // Enter in the field asks as the button does.
+  ASSERT_TRUE(ui.type_text("##marker_address", "Moore", draw));
+  ui.press_key(ImGuiKey_Enter, draw);
+  EXPECT_TRUE(ps.marker_search_busy);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        drain_place_search(app, Instant{});
+        return !ps.marker_search_busy;
+      },
+      60s));
+  EXPECT_EQ(server.requests().back().query, "q=Moore&format=json&limit=1");
   app.runtime.reset();
 }
 

@@ -95,6 +95,34 @@ TEST(TornadoClimatology, CopyCsvPutsTheWholeListOnTheClipboard) {
   EXPECT_EQ(std::string(clip), write_tornado_csv(tracks)) << "all 60, not the 50 listed";
 }
 
+TEST(TornadoClimatology, LoadingLineAndTheCountRowWithItsPairAtTheRightEnd) {
+  test_support::UiHarness ui(900, 700);
+  App app;
+  TornadoClimatologyView view = tornado_climatology_view({{{35.0, -97.0}}, true, std::nullopt, {}, nullptr, false});
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({380, 600});
+    ImGui::Begin("Tornado climatology");
+    if (const auto r = tornado_climatology_body(view, {})) apply_csv_export(app, *r);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Loading SPC tornado database (1950\xE2\x80\x93" "2022)\xE2\x80\xA6"));
+  EXPECT_FALSE(ui.find("Copy CSV")) << "no count row while the database loads";
+  // An empty list: the count says 0 and its pair still exports the header line.
+  view = tornado_climatology_view({{{35.0, -97.0}}, false, std::nullopt, {}, nullptr, false});
+  ui.frame(draw);
+  const auto count = ui.find("0 tornadoes on record");
+  const auto copy = ui.find("Copy CSV"), save = ui.find("Save CSV\xE2\x80\xA6");
+  ASSERT_TRUE(count && copy && save);
+  EXPECT_GT(copy->min_x, count->max_x);
+  EXPECT_GT(save->min_x, copy->max_x) << "Save CSV… outermost";
+  EXPECT_GT(save->max_x, 380 - 2 * ImGui::GetStyle().WindowPadding.x) << "at the right end of the row";
+  EXPECT_LT(std::abs(save->min_y - count->min_y), 8.0f) << "on the count's row";
+  ASSERT_TRUE(ui.click("Copy CSV", draw));
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), "year,mag,start_lat,start_lon,end_lat,end_lon\n");
+}
+
 // The frame's page: a point clicked while the set loads is selected when the
 // set arrives, the body shows it in the drawer, and Close keeps selection
 // and set for the next opening.

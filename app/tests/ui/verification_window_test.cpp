@@ -171,7 +171,9 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   ASSERT_TRUE(ui.type_text("##verify_office", "oun", draw));
   ASSERT_TRUE(ui.type_text("##verify_day", "2013-05-20", draw));
   ASSERT_TRUE(ui.click("Verify", draw));
-  EXPECT_TRUE(app.verification.loading);
+  if (app.verification.loading) {  // the last frame drew while the task ran
+    EXPECT_TRUE(ui.find("Scoring warnings\xE2\x80\xA6")) << "the spinner line of a running verification";
+  }
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         ui.frame(draw);
@@ -183,6 +185,17 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   EXPECT_EQ(cow.requests().at(0).query_param("wfo"), "OUN");
   ui.frame(draw);
   ASSERT_TRUE(ui.find("POD"));
+  EXPECT_FALSE(ui.find("Scoring warnings\xE2\x80\xA6"));
+  // The CSV pair at the end of the tiles' row, "Save CSV…" outermost, and
+  // the copy is the whole result.
+  const auto lead = ui.find("avg lead"), copy = ui.find("Copy CSV"), save = ui.find("Save CSV\xE2\x80\xA6");
+  ASSERT_TRUE(lead && copy && save);
+  EXPECT_GT(copy->min_x, lead->max_x);
+  EXPECT_GT(save->min_x, copy->max_x);
+  EXPECT_LT(std::abs(save->min_y - copy->min_y), 1.0f);
+  ASSERT_TRUE(ui.click("Copy CSV", draw));
+  ASSERT_TRUE(ImGui::GetClipboardText());
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), dezova::write_verification_csv(*app.verification_report));
   const auto& first = app.verification_report->events.at(0);
   const auto rows = verification_view_model(app.verification, app.verification_report, nullptr);
   ASSERT_FALSE(rows.warnings.empty());

@@ -135,6 +135,15 @@ void ui_spinner() {
   request_ui_frame_within(0.1);
 }
 
+void show_spinner_line(std::string_view text) {
+  ui_spinner();
+  ImGui::SameLine();
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopStyleColor();
+  note_last_item(text);
+}
+
 void set_ui_motion(bool reduce_motion, bool slow_frames_cut) {
   g_reduce_motion = reduce_motion;
   g_slow_frames_cut = slow_frames_cut;

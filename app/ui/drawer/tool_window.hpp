@@ -80,6 +80,8 @@ void ui_sized_text(std::string_view text, float points, ImU32 colour, float wrap
 
 // A small turning arc one text line high (it asks for the next frame).
 void ui_spinner();
+// The spinner, then `text` dimmed on the same line.
+void show_spinner_line(std::string_view text);
 
 // The two animation switches: the `reduce_motion` setting and the frame's
 // own cut after sustained slow frames. The frame sets them once a frame.

@@ -9,19 +9,40 @@
 
 namespace gustline {
 
+namespace {
+
+// One of the pair, recorded under its own text; the request when pressed.
+void csv_export_button(const CsvExportSpec& spec, bool save, const std::function<std::string()>& text,
+                       std::optional<CsvExportRequest>& out) {
+  const char* shown = save ? "Save CSV\xE2\x80\xA6" : "Copy CSV";
+  const std::string label = fmt::format("{}##{}", shown, spec.file_name);
+  if (ui_button(label.c_str())) out = CsvExportRequest{std::string(spec.file_name), text(), save};
+  note_last_item(shown);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(spec.tooltip).c_str());
+}
+
+}  // namespace
+
 std::optional<CsvExportRequest> show_csv_export_buttons(const CsvExportSpec& spec,
                                                         const std::function<std::string()>& text) {
   std::optional<CsvExportRequest> out;
-  const std::string tip(spec.tooltip);
-  const std::string save = fmt::format("Save CSV…##{}", spec.file_name);
-  if (ui_button(save.c_str())) out = CsvExportRequest{std::string(spec.file_name), text(), true};
-  note_last_item("Save CSV…");
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+  csv_export_button(spec, true, text, out);
   ImGui::SameLine();
-  const std::string copy = fmt::format("Copy CSV##{}", spec.file_name);
-  if (ui_button(copy.c_str())) out = CsvExportRequest{std::string(spec.file_name), text(), false};
-  note_last_item("Copy CSV");
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+  csv_export_button(spec, false, text, out);
+  return out;
+}
+
+std::optional<CsvExportRequest> show_csv_export_buttons_at_row_end(const CsvExportSpec& spec,
+                                                                   const std::function<std::string()>& text) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const auto width_of = [&](const char* label) { return ImGui::CalcTextSize(label).x + 2 * style.FramePadding.x; };
+  const float pair = width_of("Copy CSV") + style.ItemSpacing.x + width_of("Save CSV\xE2\x80\xA6");
+  const float after_last = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + style.ItemSpacing.x;
+  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - pair, after_last));
+  std::optional<CsvExportRequest> out;
+  csv_export_button(spec, false, text, out);
+  ImGui::SameLine();
+  csv_export_button(spec, true, text, out);
   return out;
 }
 

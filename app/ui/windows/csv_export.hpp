@@ -34,6 +34,10 @@ struct CsvExportRequest {
 
 std::optional<CsvExportRequest> show_csv_export_buttons(const CsvExportSpec& spec,
                                                         const std::function<std::string()>& text);
+// The same pair at the right end of the row the last item began, laid out
+// from the right: "Save CSV…" outermost, "Copy CSV" to its left.
+std::optional<CsvExportRequest> show_csv_export_buttons_at_row_end(const CsvExportSpec& spec,
+                                                                   const std::function<std::string()>& text);
 
 // "height_km" and the distances along the section, then one line per row,
 // top first: its height and the samples (empty where none).

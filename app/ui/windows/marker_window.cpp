@@ -67,8 +67,37 @@ ZonePopoverOutcome show_watch_zone_popover_body(const AlertPolygon& zone) {
   return out;
 }
 
-MarkerListOutcome show_location_markers(const std::vector<Marker>& markers, const MarkerIconTextures& icons) {
+AddressSearchRowOutcome show_address_search_row(const std::string& address, bool searching) {
+  AddressSearchRowOutcome out;
+  std::string text = address;
+  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 96, 40.0f));
+  // The text changes with every key; the flag only reports Enter.
+  const bool entered = ui_input_text_with_hint("##marker_address", "City, address, or place", &text,
+                                               ImGuiInputTextFlags_EnterReturnsTrue);
+  if (text != address) out.address = text;
+  ImGui::SameLine();
+  ImGui::BeginDisabled(searching);
+  const bool pressed = ui_button(searching ? "Searching\xE2\x80\xA6##marker_address_search"
+                                           : "\xF0\x9F\x94\x8D Search##marker_address_search");
+  ImGui::EndDisabled();
+  const std::string_view query = dezova::trim_whitespace(text);
+  if ((pressed || entered) && !searching && !query.empty()) out.request = std::string(query);
+  return out;
+}
+
+MarkerListOutcome show_location_markers(const MarkerAddressView& address, const std::vector<Marker>& markers,
+                                        const MarkerIconTextures& icons) {
   MarkerListOutcome out;
+  ImGui::TextUnformatted("Add by address");
+  note_last_item("Add by address");
+  out.address = show_address_search_row(address.address, address.searching);
+  if (!address.message.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextUnformatted(address.message.c_str());
+    ImGui::PopStyleColor();
+    note_last_item(address.message);
+  }
+  ImGui::Separator();
   ImGui::TextDisabled(
       "Tip: search a place in the top bar and hit Save marker, or drop one with Ctrl+K \xE2\x96\xB8 \"Tool: Drop "
       "marker\". Tap a marker on the map to rename or remove it.");
@@ -127,7 +156,13 @@ MarkerListOutcome show_location_markers(const std::vector<Marker>& markers, cons
         const auto it = icons.find(*m.icon);
         if (it != icons.end())
           if (const auto* loaded = std::get_if<MarkerIconLoaded>(&it->second)) {
-            ImGui::Image(reinterpret_cast<ImTextureID>(loaded->texture), ImVec2(20, 20));
+            // A round badge: the picture fitted to 20 x 20 with a corner radius of 10.
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ImGui::Dummy(ImVec2(20, 20));
+            ImGui::GetWindowDrawList()->AddImageRounded(reinterpret_cast<ImTextureID>(loaded->texture), at,
+                                                        ImVec2(at.x + 20, at.y + 20), ImVec2(0, 0), ImVec2(1, 1),
+                                                        IM_COL32_WHITE, 10);
+            note_last_item(fmt::format("marker icon {}", i));
             ImGui::SameLine();
           }
       }

@@ -39,14 +39,33 @@ struct ZonePopoverOutcome {
 };
 ZonePopoverOutcome show_watch_zone_popover_body(const AlertPolygon& zone);
 
+// "City, address, or place" and "🔍 Search" on one line; while a search
+// runs the button reads "Searching…" and is disabled. The button or Enter
+// asks for the address trimmed; one of only white space asks for nothing.
+struct AddressSearchRowOutcome {
+  std::optional<std::string> address;  // the field as typed this frame
+  std::optional<std::string> request;  // the trimmed address to search
+};
+AddressSearchRowOutcome show_address_search_row(const std::string& address, bool searching);
+
+// What the markers page shows above the list: the address being typed,
+// whether its search runs, and the frame's last word on it (empty: none).
+struct MarkerAddressView {
+  std::string address;
+  bool searching = false;
+  std::string message;
+};
+
 struct MarkerListOutcome {
+  AddressSearchRowOutcome address;             // "Add by address"
   std::optional<std::vector<Marker>> markers;  // the rows as edited, held in range
   std::optional<std::size_t> home_choice;
   std::optional<std::size_t> removal;
   std::optional<std::size_t> browse_icon;  // "Browse…" of this row: a file pick
   bool add_blank = false;
 };
-MarkerListOutcome show_location_markers(const std::vector<Marker>& markers, const MarkerIconTextures& icons);
+MarkerListOutcome show_location_markers(const MarkerAddressView& address, const std::vector<Marker>& markers,
+                                        const MarkerIconTextures& icons);
 
 // The removal, then the home choice (exactly one home), then a blank marker
 // "Marker {n+1}" at 0, 0 with a 20 mi radius and the id `new_id`.

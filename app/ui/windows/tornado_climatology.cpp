@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -12,21 +13,6 @@ void climatology_weak(const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   ImGui::TextUnformatted(text.c_str());
   ImGui::PopStyleColor();
-}
-
-// A wrapping row of caption-and-value cells.
-void climatology_cards(const std::vector<ClimatologyCard>& cards) {
-  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    ImGui::BeginGroup();
-    climatology_weak(cards[i].caption);
-    ImGui::TextUnformatted(cards[i].value.c_str());
-    ImGui::EndGroup();
-    if (i + 1 < cards.size()) {
-      const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + 60;
-      if (next < right) ImGui::SameLine(0, 14);
-    }
-  }
 }
 
 }  // namespace
@@ -78,21 +64,36 @@ TornadoClimatologyView tornado_climatology_view(const TornadoClimatologyInputs& 
   return v;
 }
 
+void show_tornado_loading_line() {
+  ui_spinner();
+  ImGui::SameLine();
+  ImGui::TextUnformatted("Loading SPC tornado database (1950\xE2\x80\x93" "2022)\xE2\x80\xA6");
+  note_last_item("Loading SPC tornado database (1950\xE2\x80\x93" "2022)\xE2\x80\xA6");
+}
+
+std::optional<CsvExportRequest> show_tornado_count_row(const std::string& summary,
+                                                       std::span<const dezova::TornadoTrack> tornadoes) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(summary.c_str());
+  note_last_item(summary);
+  return show_csv_export_buttons_at_row_end(kTornadoCsv, [&] { return write_tornado_csv(tornadoes); });
+}
+
 std::optional<CsvExportRequest> tornado_climatology_body(const TornadoClimatologyView& v,
                                                          std::span<const dezova::TornadoTrack> tornadoes) {
   std::optional<CsvExportRequest> out;
   if (v.header) ImGui::TextUnformatted(v.header->c_str());
   if (v.loading) {
-    climatology_weak("Loading tornado records…");
+    show_tornado_loading_line();
   } else if (v.error) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 90, 90, 255));
-    ImGui::TextWrapped("%s", v.error->c_str());
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(v.error->c_str());
+    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
   } else {
-    ImGui::TextUnformatted(v.summary.c_str());
-    ImGui::SameLine();
-    out = show_csv_export_buttons(kTornadoCsv, [&] { return write_tornado_csv(tornadoes); });
-    climatology_cards(v.ratings);
+    out = show_tornado_count_row(v.summary, tornadoes);
+    show_value_cards(v.ratings);
     ImGui::Separator();
     ImGui::BeginChild("tornado list", {0, 180});
     for (const auto& line : v.lines) ImGui::TextUnformatted(line.c_str());
@@ -101,10 +102,14 @@ std::optional<CsvExportRequest> tornado_climatology_body(const TornadoClimatolog
   }
   ImGui::Separator();
   ImGui::TextUnformatted("Warning history");
-  climatology_weak("How often this spot's county has been warned (IEM, 1986–present).");
-  if (v.history_loading) climatology_weak("Loading warning history…");
+  climatology_weak("How often this spot's county has been warned (IEM, 1986\xE2\x80\x93present).");
+  if (v.history_loading) {
+    ui_spinner();
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Loading warning history\xE2\x80\xA6");
+  }
   if (v.history_note) climatology_weak(*v.history_note);
-  if (!v.history_cards.empty()) climatology_cards(v.history_cards);
+  if (!v.history_cards.empty()) show_value_cards(v.history_cards);
   for (const auto& line : v.top_events) ImGui::TextUnformatted(line.c_str());
   return out;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ui/windows/csv_export.hpp"
+#include "app/ui/windows/value_widgets.hpp"
 #include "dezova/feeds/alerts/warning_history.hpp"
 #include "dezova/feeds/reports/tornado_database.hpp"
 
@@ -30,10 +31,8 @@ struct TornadoClimatologyInputs {
 inline constexpr std::size_t kClimatologyListed = 50;
 inline constexpr std::size_t kClimatologyTopEvents = 8;
 
-struct ClimatologyCard {
-  std::string caption, value;
-  friend bool operator==(const ClimatologyCard&, const ClimatologyCard&) = default;
-};
+// The rating and history cards are the value cards the other point windows draw.
+using ClimatologyCard = ValueCard;
 
 struct TornadoClimatologyView {
   std::optional<std::string> header{};        // "Within 25 mi of …"
@@ -51,6 +50,13 @@ struct TornadoClimatologyView {
 };
 
 TornadoClimatologyView tornado_climatology_view(const TornadoClimatologyInputs& in);
+// While the database loads: a spinner and "Loading SPC tornado database
+// (1950–2022)…".
+void show_tornado_loading_line();
+// "{n} tornadoes on record", then "Copy CSV" and "Save CSV…" at the right
+// end of the row, "Save CSV…" outermost; the request of the whole list.
+std::optional<CsvExportRequest> show_tornado_count_row(const std::string& summary,
+                                                       std::span<const dezova::TornadoTrack> tornadoes);
 // Draws the view; the CSV request of the whole list, when a button was pressed.
 std::optional<CsvExportRequest> tornado_climatology_body(const TornadoClimatologyView& view,
                                                          std::span<const dezova::TornadoTrack> tornadoes);

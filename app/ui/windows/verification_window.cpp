@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "app/alerts/feature_time.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/number_text.hpp"
 
@@ -20,21 +21,6 @@ ImVec4 verification_colour(const std::array<std::uint8_t, 3>& c) {
 
 std::chrono::sys_seconds verification_seconds(base::UtcTime t) {
   return std::chrono::floor<std::chrono::seconds>(t);
-}
-
-// One tile: the value large, the label under it dimmed, the tooltip over both.
-void verification_tile(const VerificationTile& tile) {
-  ImGui::BeginGroup();
-  ImGui::SetWindowFontScale(1.25f);
-  ImGui::TextUnformatted(tile.value.c_str());
-  ImGui::SetWindowFontScale(1.0f);
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted(tile.label.c_str());
-  ImGui::PopStyleColor();
-  ImGui::EndGroup();
-  note_last_item(tile.label);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tile.tooltip.c_str());
-  ImGui::SameLine(0, 12);
 }
 
 // A clickable row in its colour; true when clicked.
@@ -50,6 +36,18 @@ bool verification_row(const VerificationRow& row, int id, const char* tooltip) {
 }
 
 }  // namespace
+
+void show_stat_tile(const VerificationTile& tile) {
+  ImGui::BeginGroup();
+  ui_sized_text(tile.value, 20, ImGui::GetColorU32(ImGuiCol_Text));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(tile.label.c_str());
+  ImGui::PopStyleColor();
+  ImGui::EndGroup();
+  note_last_item(tile.label);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tile.tooltip.c_str());
+  ImGui::SameLine(0, 12);
+}
 
 VerificationViewModel verification_view_model(const VerificationFormState& form,
                                               const std::optional<dezova::VerificationStats>& report,
@@ -98,7 +96,8 @@ VerificationViewModel verification_view_model(const VerificationFormState& form,
   return v;
 }
 
-VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form) {
+VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form,
+                                           const dezova::VerificationStats* report) {
   VerificationOutcome out;
   // The query row: office, day, "Verify", and the spinner line while a fetch runs.
   ImGui::TextUnformatted("Office:");
@@ -116,7 +115,7 @@ VerificationOutcome draw_verification_body(const VerificationViewModel& view, co
   out.refresh = ui_button("Verify");
   if (view.loading) {
     ImGui::SameLine();
-    ImGui::TextDisabled("Scoring warnings\xE2\x80\xA6");
+    show_spinner_line("Scoring warnings\xE2\x80\xA6");
   }
   if (view.error) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(240 / 255.0f, 120 / 255.0f, 120 / 255.0f, 1.0f));
@@ -132,8 +131,12 @@ VerificationOutcome draw_verification_body(const VerificationViewModel& view, co
     return out;
   }
   ImGui::Separator();
-  for (const auto& t : view.tiles) verification_tile(t);
-  ImGui::NewLine();
+  for (const auto& t : view.tiles) show_stat_tile(t);
+  if (report)
+    out.csv = show_csv_export_buttons_at_row_end(kVerificationCsv,
+                                                 [&] { return dezova::write_verification_csv(*report); });
+  else
+    ImGui::NewLine();
   ImGui::TextUnformatted(view.summary.c_str());
   ImGui::Separator();
   bool unwarned = view.unwarned_only;

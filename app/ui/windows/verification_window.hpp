@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/state/ui_state.hpp"
+#include "app/ui/windows/csv_export.hpp"
 #include "dezova/feeds/reports/verification.hpp"
 
 namespace date {
@@ -54,7 +55,14 @@ struct VerificationOutcome {
   std::optional<bool> unwarned_only;
   // A row clicked: fly there at that moment.
   std::optional<VerificationRow> fly_to;
+  std::optional<CsvExportRequest> csv;  // stats, warnings and reports
 };
-VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form);
+// One tile: the value in 20-point text over the label dimmed, the tooltip
+// over both, 12 points of space after.
+void show_stat_tile(const VerificationTile& tile);
+// `report` is the result the view was made of; its CSV is written only
+// when a button asks.
+VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form,
+                                           const dezova::VerificationStats* report);
 
 }  // namespace gustline
