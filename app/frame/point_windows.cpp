@@ -154,11 +154,13 @@ void point_forecast_phase(App& app) {
   point_forecast_nowcast(app, pane, point);
   const ForecastCellKey key = forecast_cell_key(point[1], point[0]);
   const auto observed = w.observation_cache.find(key);
+  const auto gauge = w.gauge_cache.find(key);
   PointForecastView view;
   view.lon = point[0];
   view.lat = point[1];
   view.forecast = &w.forecast;
   view.observation = observed != w.observation_cache.end() ? &observed->second.observation : nullptr;
+  view.gauge = gauge != w.gauge_cache.end() ? &gauge->second.gauge : nullptr;
   view.zone = point_windows_zone(app);
   if (w.nowcast) view.nowcast = *w.nowcast;
   view.now = std::chrono::floor<std::chrono::seconds>(base::clock().now());

@@ -5,6 +5,27 @@
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
+namespace {
+
+// Asks the cell again unless its cache holds an answer younger than 900 s;
+// the request in flight, if any, is closed, so its late answer is dropped.
+template <class Cache, class Message, class Run>
+void point_starts_ask(App& app, const Cache& cache, std::shared_ptr<base::Channel<Message>>& rx,
+                      ForecastCellKey& asked_key, ForecastCellKey key, std::chrono::steady_clock::time_point now,
+                      const char* name, Run run) {
+  const auto cached = cache.find(key);
+  if (cached != cache.end() && point_answer_fresh(cached->second.arrived, now)) return;
+  if (rx) rx->close();
+  rx = base::make_channel<Message>();
+  asked_key = key;
+  if (!app.runtime || !app.http_client) return;
+  spawn_task(*app.runtime, name, [tx = rx, client = app.http_client, run = std::move(run), repaint = app.repaint] {
+    run(*client, tx);
+    if (repaint) repaint();
+  });
+}
+
+}  // namespace
 
 void start_forecast_discussion_fetch(App& app) {
   auto& w = app.point_windows;
@@ -36,18 +57,14 @@ void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_
   w.forecast_point = LonLat{lon, lat};
   w.forecast_open = true;
   const ForecastCellKey key = forecast_cell_key(lat, lon);
-  const auto observed = w.observation_cache.find(key);
-  if (observed == w.observation_cache.end() || !point_answer_fresh(observed->second.arrived, now)) {
-    if (w.observation_rx) w.observation_rx->close();
-    w.observation_rx = base::make_channel<PointObservation>();
-    w.observation_key = key;
-    if (app.runtime && app.http_client)
-      spawn_task(*app.runtime, "Point observation",
-                 [tx = w.observation_rx, client = app.http_client, lat, lon, repaint = app.repaint] {
-                   run_point_observation_task(*client, lat, lon, tx);
-                   if (repaint) repaint();
-                 });
-  }
+  point_starts_ask(app, w.gauge_cache, w.gauge_rx, w.gauge_key, key, now, "River gauge",
+                   [lat, lon](const base::HttpClient& client, std::shared_ptr<PointGaugeChannel> tx) {
+                     run_point_gauge_task(client, lat, lon, std::move(tx));
+                   });
+  point_starts_ask(app, w.observation_cache, w.observation_rx, w.observation_key, key, now, "Point observation",
+                   [lat, lon](const base::HttpClient& client, std::shared_ptr<PointObservationChannel> tx) {
+                     run_point_observation_task(client, lat, lon, std::move(tx));
+                   });
   const auto cached = w.forecast_cache.find(key);
   if (cached != w.forecast_cache.end() && point_answer_fresh(cached->second.arrived, now)) {
     w.forecast = cached->second.forecast;
@@ -92,6 +109,12 @@ void take_point_window_answers(App& app, std::chrono::steady_clock::time_point n
     if (auto observation = w.observation_rx->try_recv()) {
       w.observation_rx.reset();
       w.observation_cache[w.observation_key] = ObservationCacheEntry{now, std::move(*observation)};
+    }
+  }
+  if (w.gauge_rx) {
+    if (auto gauge = w.gauge_rx->try_recv()) {
+      w.gauge_rx.reset();
+      w.gauge_cache[w.gauge_key] = GaugeCacheEntry{now, std::move(*gauge)};
     }
   }
   if (auto answer = w.observed_results.poll()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The point windows' share of the application record: the Forecast tool's
-// popover (its point, the forecast and observation answers by 0.05° cell,
+// popover (its point, the forecast, observation and river-gauge answers by
+// 0.05° cell,
 // the next-hour nowcast), the forecast discussion, and the observed balloon
 // sounding beside the model sounding. One answer per request: a new request
 // drops the receiving end of the last.
@@ -40,6 +41,11 @@ struct ObservationCacheEntry {
   std::chrono::steady_clock::time_point arrived;
   PointObservation observation;
 };
+// The gauge look-up's answer as it came, a failure included.
+struct GaugeCacheEntry {
+  std::chrono::steady_clock::time_point arrived;
+  PointGauge gauge;
+};
 
 struct PointWindowsState {
   // The Forecast popover.
@@ -52,6 +58,9 @@ struct PointWindowsState {
   std::shared_ptr<PointObservationChannel> observation_rx;
   ForecastCellKey observation_key{};
   std::map<ForecastCellKey, ObservationCacheEntry> observation_cache;
+  std::shared_ptr<PointGaugeChannel> gauge_rx;
+  ForecastCellKey gauge_key{};
+  std::map<ForecastCellKey, GaugeCacheEntry> gauge_cache;
   std::optional<std::string> nowcast_key;
   std::optional<std::vector<NowcastSample>> nowcast;
   // The forecast discussion (its window's open flag is the Afd tool window's).

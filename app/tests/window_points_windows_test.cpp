@@ -1,11 +1,15 @@
 // The point windows in the real window. A key bound to the Forecast tool and
 // a click on the map, with the weather service played by a loopback server
-// (points, forecast and hourly replies in the service's own form): the
-// popover shows the 24-hour chart's temperature line and its wind line. A
+// (points, forecast and hourly replies in the service's own form) and the
+// water prediction service by the same server (a gauge in minor flood in
+// the box asked for): the popover shows the river gauge's orange symbol and
+// stage, the 24-hour chart's temperature line and its wind line. A
 // key bound to the Sounding tool and a click, with the model bucket played
 // by the loopback object store holding fields cut from a real pressure-level
-// GRIB2 file: "Point Sounding" shows the Skew-T's temperature and dew-point
-// traces.
+// GRIB2 file and Norman's balloon sounding served as the upper-air service's
+// text-list page: "Point Sounding" shows the Skew-T's temperature and
+// dew-point traces with the balloon's dashed beside them, which go when
+// "Observed (RAOB)" is unticked.
 
 #include <signal.h>
 
@@ -19,7 +23,9 @@
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/models/sounding.hpp"
+#include "dezova/feeds/river/river.hpp"
 #include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/model_fixtures.hpp"
 #include "test-support/object_store_server.hpp"
@@ -44,6 +50,7 @@ std::map<std::string, std::string> point_windows_env(const std::filesystem::path
   for (const std::string& host :
        {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
         std::string(dezova::service::kNoaaMapServices), std::string("https://weather.uwyo.edu"),
+        std::string(dezova::service::kWaterPrediction),
         "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
         "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
     add_rewrite(env, host, server.base_url());
@@ -123,6 +130,23 @@ TEST(PointWindowsOnDisplay, ForecastPopoverDrawsTheTemperatureAndWindLines) {
   server.route("GET", "/gridpoints/OUN/45,38/forecast/hourly", [](const test_support::FixtureRequest&) {
     return point_windows_geojson(point_windows_hourly());
   });
+  // The gauge stands in the middle of the box the look-up asks for, so it is
+  // the nearest wherever the click lands.
+  server.route("GET", "/nwps/v1/gauges", [](const test_support::FixtureRequest& r) {
+    const auto number = [&](const char* name) { return std::stod(r.query_param(name).value_or("0")); };
+    const double lat = (number("bbox.ymin") + number("bbox.ymax")) / 2;
+    const double lon = (number("bbox.xmin") + number("bbox.xmax")) / 2;
+    return test_support::FixtureResponse{
+        200,
+        {{"Content-Type", "application/json"}},
+        fmt::format(R"({{"gauges":[{{"lid":"NRMO2","name":"Canadian River at Norman","latitude":{},"longitude":{},)"
+                    R"("rfc":{{"abbreviation":"ABRFC"}},"wfo":{{"abbreviation":"OUN"}},"state":{{"abbreviation":"OK"}},)"
+                    R"("status":{{"observed":{{"primary":17.84,"primaryUnit":"ft","secondary":12.1,"secondaryUnit":"kcfs",)"
+                    R"("floodCategory":"minor","validTime":"2024-05-20T14:15:00Z"}},)"
+                    R"("forecast":{{"primary":18.9,"primaryUnit":"ft","floodCategory":"moderate",)"
+                    R"("validTime":"2024-05-21T06:00:00Z"}}}}}}]}})",
+                    lat, lon)};
+  });
   test_support::TempDir home;
   point_windows_settings(home.path(), gustline::LogicalKey::F6, gustline::MapTool::Forecast);
   auto env = point_windows_env(home.path(), server);
@@ -135,7 +159,10 @@ TEST(PointWindowsOnDisplay, ForecastPopoverDrawsTheTemperatureAndWindLines) {
   ASSERT_TRUE(before);
   const auto temperature = [](const gustline::RgbaImage& im) { return count_colour(im, 245, 190, 90, 24); };
   const auto wind = [](const gustline::RgbaImage& im) { return count_colour(im, 120, 210, 190, 24); };
-  const std::size_t temperature_before = temperature(*before), wind_before = wind(*before);
+  // The gauge's symbol and stage in the colour of minor flooding.
+  const auto gauge = [](const gustline::RgbaImage& im) { return count_colour(im, 255, 140, 0, 20); };
+  const std::size_t temperature_before = temperature(*before), wind_before = wind(*before),
+                    gauge_before = gauge(*before);
 
   // A loaded machine may draw no frame while the key is held: pressed and
   // clicked again until the server is asked.
@@ -153,9 +180,14 @@ TEST(PointWindowsOnDisplay, ForecastPopoverDrawsTheTemperatureAndWindLines) {
       90s))
       << "the Forecast click asked the weather service nothing";
   const auto shot = screenshot_when(home.path(), "forecast-popover.png", [&](const gustline::RgbaImage& im) {
-    return temperature(im) >= temperature_before + 60 && wind(im) >= wind_before + 40;
+    return temperature(im) >= temperature_before + 60 && wind(im) >= wind_before + 40 &&
+           gauge(im) >= gauge_before + 60;
   });
   ASSERT_TRUE(shot);
+  EXPECT_GE(gauge(*shot), gauge_before + 60) << "the river gauge's symbol and stage (255, 140, 0)";
+  bool gauge_asked = false;
+  for (const auto& r : server.requests()) gauge_asked |= r.path == "/nwps/v1/gauges";
+  EXPECT_TRUE(gauge_asked) << "the click asked the water prediction service nothing";
   EXPECT_GE(temperature(*shot), temperature_before + 60) << "the temperature line (245, 190, 90)\n"
                                                          << window_test::slurp(window.err);
   EXPECT_GE(wind(*shot), wind_before + 40) << "the wind line (120, 210, 190)";
@@ -176,6 +208,14 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   const std::string key = url.substr(url.find(".com/") + 5);
   store.put("noaa-hrrr-bdp-pds", key, window_test::slurp(fixtures / "prs.grib2"), {});
   store.put("noaa-hrrr-bdp-pds", key + ".idx", window_test::slurp(fixtures / "prs.grib2.idx"), {});
+
+  // Norman's 12Z flight, the one launched before the 14:35Z of the case.
+  const std::string raob = test_support::source_fixture("test-support/fixtures/upper-air/oun-2024052012.html");
+  server.route("GET", "/wsgi/sounding", [raob](const test_support::FixtureRequest& r) {
+    if (r.query_param("id") != "72357" || r.query_param("datetime") != "2024-05-20 12:00:00")
+      return test_support::FixtureResponse{404, {}, "no such flight"};
+    return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, raob};
+  });
 
   test_support::TempDir home;
   point_windows_settings(home.path(), gustline::LogicalKey::F7, gustline::MapTool::Sounding);
@@ -209,6 +249,40 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   ASSERT_TRUE(shot);
   EXPECT_GE(red(*shot), red_before + 150) << "the temperature trace (240, 90, 90)\n" << window_test::slurp(window.err);
   EXPECT_GE(green(*shot), green_before + 150) << "the dew-point trace (120, 230, 120)";
+
+  // The balloon's traces, dashed in the same colours at 0.85 alpha over the
+  // plot's ground ((208, 82, 83) and (106, 201, 108) on screen); the solid
+  // traces' soft edges hold a few such pixels, the dashes hundreds.
+  const auto observed_red = [](const gustline::RgbaImage& im) {
+    return count_colour(im, 208, 82, 83, 6, 10, 300, 340, 740);
+  };
+  const auto observed_green = [](const gustline::RgbaImage& im) {
+    return count_colour(im, 106, 201, 108, 6, 10, 300, 340, 740);
+  };
+  const auto dashed = screenshot_when(home.path(), "sounding-observed.png", [&](const gustline::RgbaImage& im) {
+    return observed_red(im) >= 120 && observed_green(im) >= 100;
+  });
+  ASSERT_TRUE(dashed);
+  const std::size_t observed_red_shown = observed_red(*dashed), observed_green_shown = observed_green(*dashed);
+  EXPECT_GE(observed_red_shown, 120u) << "the balloon's dashed temperature";
+  EXPECT_GE(observed_green_shown, 100u) << "the balloon's dashed dew point";
+  // Unticking "Observed (RAOB)" (its box under the cards at the left of the
+  // drawer) takes the dashes away and leaves the model's traces.
+  // A click a loaded machine drew no frame for is lost: clicked again only
+  // after a long look, so a slow frame is never clicked back on.
+  const auto gone = [&](const gustline::RgbaImage& im) {
+    return observed_red(im) * 3 < observed_red_shown && observed_green(im) * 3 < observed_green_shown;
+  };
+  std::optional<gustline::RgbaImage> hidden;
+  for (int attempt = 0; attempt < 4 && !(hidden && gone(*hidden)); ++attempt) {
+    ASSERT_TRUE(click_at(home.path(), 33, 371));
+    hidden = screenshot_when(home.path(), "sounding-observed-off.png", gone, 30s);
+  }
+  ASSERT_TRUE(hidden);
+  EXPECT_LT(observed_red(*hidden) * 3, observed_red_shown) << "the dashes stayed after the box was unticked";
+  EXPECT_LT(observed_green(*hidden) * 3, observed_green_shown);
+  EXPECT_GE(red(*hidden), red_before + 150) << "the model's temperature went with the balloon's";
+  EXPECT_GE(green(*hidden), green_before + 150);
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);

@@ -16,19 +16,13 @@ namespace {
 
 constexpr double kObserverRad = 0.017453292519943295;
 
-struct ObserverFloodRow {
-  std::string_view text;
-  ShapeColour colour;
-};
-constexpr ObserverFloodRow kObserverFlood[] = {
+constexpr RiverFloodLook kObserverFlood[] = {
     {"major flooding", {170, 60, 220, 255}}, {"moderate flooding", {230, 40, 40, 255}},
     {"minor flooding", {255, 140, 0, 255}},  {"action stage", {240, 200, 40, 255}},
     {"no flooding", {80, 200, 220, 255}},    {"no current reading", {150, 150, 150, 255}},
 };
 
-const ObserverFloodRow& observer_flood(dezova::FloodCategory c) {
-  return kObserverFlood[std::min<std::size_t>(static_cast<std::size_t>(c), 5)];
-}
+const RiverFloodLook& observer_flood(dezova::FloodCategory c) { return river_flood_look(c); }
 
 struct ObserverCategory {
   std::string_view label;
@@ -83,6 +77,14 @@ void observer_spotters(const FieldObserverInput& in, FieldObserverView& view) {
   }
 }
 
+}  // namespace
+
+const RiverFloodLook& river_flood_look(dezova::FloodCategory c) {
+  return kObserverFlood[std::min<std::size_t>(static_cast<std::size_t>(c), 5)];
+}
+
+namespace {
+
 void observer_gauges(const FieldObserverInput& in, FieldObserverView& view, LabelRegister& labels) {
   if (!in.gauges_on || in.pane->zoom < 6) return;
   for (const dezova::RiverGauge& g : in.gauges) {
@@ -91,7 +93,7 @@ void observer_gauges(const FieldObserverInput& in, FieldObserverView& view, Labe
     if (!register_label_box(labels, label_id(g.lid), LabelBox{p.x - 7.5f, p.y - 7.5f, p.x + 7.5f, p.y + 7.5f},
                             4))
       continue;
-    const ObserverFloodRow& observed = observer_flood(g.observed_category);
+    const RiverFloodLook& observed = observer_flood(g.observed_category);
     const auto dim = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.85)); };
     const ShapeColour fill{dim(observed.colour.r), dim(observed.colour.g), dim(observed.colour.b), 217};
     ShapeMesh triangle;

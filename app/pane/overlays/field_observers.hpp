@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/label_register.hpp"
@@ -44,6 +45,14 @@ struct FieldObserverView {
 };
 
 FieldObserverView field_observer_view(const FieldObserverInput& in, LabelRegister& labels);
+
+// A flood category's words ("minor flooding", "no current reading") and the
+// colour its gauge symbol is filled with.
+struct RiverFloodLook {
+  std::string_view text;
+  ShapeColour colour;
+};
+const RiverFloodLook& river_flood_look(dezova::FloodCategory category);
 
 // Whether the spotter lies within the range box and circle around the site.
 bool spotter_within_range(double site_lat, double site_lon, double range_km, double lat, double lon);

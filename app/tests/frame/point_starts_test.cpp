@@ -52,12 +52,18 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   EXPECT_EQ((*f.forecast_point)[1], 35.01);
   EXPECT_EQ(f.forecast_key, (ForecastCellKey{700, -1950}));
   EXPECT_TRUE(std::holds_alternative<PointForecastLoading>(f.forecast));
-  ASSERT_TRUE(f.forecast_rx && f.observation_rx);
+  ASSERT_TRUE(f.forecast_rx && f.observation_rx && f.gauge_rx);
+  EXPECT_EQ(f.gauge_key, (ForecastCellKey{700, -1950}));
   ASSERT_TRUE(f.forecast_rx->send(point_starts_forecast("NWS OUN")));
   ASSERT_TRUE(f.observation_rx->send(PointObservation{"KOUN", {}}));
+  // A failed look-up is stored as it came, like a found gauge.
+  ASSERT_TRUE(f.gauge_rx->send(PointGauge{std::string("HTTP 503"), std::nullopt, 0}));
   take_point_window_answers(app, t0 + 1s);
   EXPECT_FALSE(f.forecast_rx);
   EXPECT_FALSE(f.observation_rx);
+  EXPECT_FALSE(f.gauge_rx);
+  ASSERT_EQ(f.gauge_cache.count(ForecastCellKey{700, -1950}), 1u);
+  EXPECT_EQ(f.gauge_cache.at(ForecastCellKey{700, -1950}).gauge.error, "HTTP 503");
   ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
   EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
   EXPECT_EQ(f.observation_cache.count(ForecastCellKey{700, -1950}), 1u);
@@ -80,6 +86,7 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
     start_point_forecast(app, c.lon, c.lat, t0 + 1s + c.after_answer);
     EXPECT_EQ(f.forecast_rx != nullptr, c.fetches);
     EXPECT_EQ(f.observation_rx != nullptr, c.fetches);
+    EXPECT_EQ(f.gauge_rx != nullptr, c.fetches);
     EXPECT_EQ(std::holds_alternative<PointForecastLoading>(f.forecast), c.fetches);
     if (!c.fetches) {
       ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
@@ -87,6 +94,7 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
     }
     f.forecast_rx.reset();
     f.observation_rx.reset();
+    f.gauge_rx.reset();
   }
 }
 
@@ -95,8 +103,11 @@ TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) 
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, -97.49, 35.01, t0);
   const auto first = app.point_windows.forecast_rx;
+  const auto first_gauge = app.point_windows.gauge_rx;
   start_point_forecast(app, -96.0, 36.0, t0 + 2s);
   EXPECT_FALSE(first->send(point_starts_forecast("late")));
+  EXPECT_FALSE(first_gauge->send(PointGauge{})) << "the first cell's gauge never lands under the second's key";
+  EXPECT_EQ(app.point_windows.gauge_key, (ForecastCellKey{720, -1920}));
   ASSERT_TRUE(app.point_windows.forecast_rx->send(std::string("no forecast office for this point")));
   take_point_window_answers(app, t0 + 3s);
   ASSERT_TRUE(std::holds_alternative<std::string>(app.point_windows.forecast));

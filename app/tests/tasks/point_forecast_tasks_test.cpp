@@ -1,10 +1,18 @@
-// The point forecast and point observation tasks against a loopback weather
-// service API and open weather-model API; answers read off their channels.
+// The point forecast, point observation and river-gauge tasks against a
+// loopback weather service API, open weather-model API and water prediction
+// service; answers read off their channels.
 
 #include "app/tasks/point_forecast_tasks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
 
@@ -29,7 +37,8 @@ class PointForecastTasks : public ::testing::Test {
   base::HttpClient client{[this] {
     base::HttpClientOptions o;
     o.rewrites = {{"https://api.weather.gov", server.base_url() + "/nws"},
-                  {"https://api.open-meteo.com", server.base_url() + "/om"}};
+                  {"https://api.open-meteo.com", server.base_url() + "/om"},
+                  {std::string(dezova::service::kWaterPrediction), server.base_url() + "/water"}};
     return o;
   }()};
   base::VirtualClock clock{*base::parse_rfc3339("2024-06-15T14:20:00Z")};
@@ -129,6 +138,81 @@ TEST_F(PointForecastTasks, NoObservationNoMessage) {
     EXPECT_FALSE(channel->try_recv());
     EXPECT_TRUE(log.lines().empty());
   }
+}
+
+TEST_F(PointForecastTasks, GaugeLookUpSendsTheNearestGaugeWithinItsRadius) {
+  // Gauges round Norman in the service's reply order, the most severe first:
+  // Tecumseh (major, 49 km off), Oklahoma City (minor, 29.5 km) and Norman
+  // (20.9 km), which is the nearest.
+  server.file("/water/nwps/v1/gauges", test_support::source_fixture("dezova/tests/fixtures/river/gauges.json"));
+  auto channel = base::make_channel<PointGauge>();
+  run_point_gauge_task(client, kLat, kLon, channel);
+  auto m = channel->try_recv();
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->error);
+  ASSERT_TRUE(m->gauge);
+  EXPECT_EQ(m->gauge->lid, "NRMO2");
+  EXPECT_NEAR(m->distance_km, 20.86, 0.05);
+  EXPECT_FALSE(channel->try_recv()) << "one message";
+  // The box asked for holds the 30 km circle round the point.
+  const auto q = server.requests().back();
+  const auto number = [&](const char* name) { return std::stod(q.query_param(name).value_or("nan")); };
+  EXPECT_NEAR(number("bbox.ymin"), kLat - 30 / 111.19, 0.01);
+  EXPECT_NEAR(number("bbox.ymax"), kLat + 30 / 111.19, 0.01);
+  EXPECT_NEAR(number("bbox.xmin"), kLon - 30 / 111.19 / std::cos(kLat * std::numbers::pi / 180), 0.01);
+  EXPECT_NEAR(number("bbox.xmax"), kLon + 30 / 111.19 / std::cos(kLat * std::numbers::pi / 180), 0.01);
+
+  // Far from every gauge of the reply: no gauge, and no error either.
+  run_point_gauge_task(client, 36.4, -99.0, channel);
+  m = channel->try_recv();
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->gauge) << m->gauge->lid;
+  EXPECT_FALSE(m->error);
+
+  server.route("GET", "/water/nwps/v1/gauges",
+               [](const FixtureRequest&) { return FixtureResponse{503, {}, "down for maintenance"}; });
+  run_point_gauge_task(client, kLat, kLon, channel);
+  m = channel->try_recv();
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->gauge);
+  ASSERT_TRUE(m->error);
+  EXPECT_NE(m->error->find("503"), std::string::npos) << *m->error;
+}
+
+TEST(PointGaugeLookUp, TheBoxHoldsTheCircleAndTheRadiusIsKept) {
+  // The points 29.9 km north, east, south and west of the centre lie inside
+  // the box, at the equator, in the mid-latitudes and next to the pole.
+  for (const double lat : {0.0, 35.2, 60.0, 89.9}) {
+    SCOPED_TRACE(lat);
+    const PointGaugeBox box = point_gauge_box(lat, -97.44);
+    for (const double bearing : {0.0, 90.0, 180.0, 270.0}) {
+      const auto p = destination_point(-97.44, lat, bearing, 29.9);
+      EXPECT_LE(box.south, p[1]);
+      EXPECT_GE(box.north, p[1]);
+      if (lat < 89) {  // over the pole the east-west reach is cut short on purpose
+        EXPECT_LE(box.west, p[0]);
+        EXPECT_GE(box.east, p[0]);
+      }
+    }
+    EXPECT_LE(box.east - box.west, 60.0);
+  }
+  // At the edge of the radius: 29.9 km is in, 30.1 km is out; a gauge at a
+  // position that is not a number is never chosen.
+  const auto at = [](double km) {
+    const auto p = destination_point(-97.44, 35.2, 45, km);
+    dezova::RiverGauge g;
+    g.lon = p[0];
+    g.lat = p[1];
+    return g;
+  };
+  dezova::RiverGauge nowhere;
+  nowhere.lat = std::nan("");
+  nowhere.lon = -97.44;
+  const std::vector<dezova::RiverGauge> gauges{nowhere, at(30.1), at(29.9)};
+  const auto nearest = nearest_point_gauge(gauges, 35.2, -97.44);
+  ASSERT_TRUE(nearest);
+  EXPECT_EQ(nearest->first, 2u);
+  EXPECT_FALSE(nearest_point_gauge(std::span(gauges).first(2), 35.2, -97.44));
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// The point windows' view models and bodies: the forecast popover's texts
-// and chart coordinates (unknown temperatures and speeds left out), the
-// sounding cards, header, Skew-T and hodograph (non-finite levels out of the
-// traces), the product reader's page, file name and address, and the
-// discussion and tropical bodies driven like a user.
+// The point windows' view models and bodies: the forecast popover's texts,
+// river-gauge card and chart coordinates (unknown temperatures and speeds
+// left out), the sounding cards, header, Skew-T and hodograph (non-finite
+// levels out of the traces), the product reader's page, file name and
+// address (the page also opened in headless Chromium), and the discussion
+// and tropical bodies driven like a user.
 
 #include <gtest/gtest.h>
 
 #include <date/tz.h>
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,12 +17,18 @@
 #include <limits>
 
 #include "app/frame/point_windows.hpp"
+#include "app/image/image.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/windows/forecast_window.hpp"
 #include "app/ui/windows/product_text.hpp"
 #include "app/ui/windows/sounding_window.hpp"
 #include "base/fs.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/mqtt_broker.hpp"
+#include "test-support/run_program.hpp"
+#include "test-support/temp_home.hpp"
 
 namespace gustline {
 namespace {
@@ -115,6 +123,84 @@ TEST(PointForecastTexts, SunAndMoon) {
   EXPECT_EQ(sun_and_moon_line(noon, 80, 15, nullptr),
             moon_phase_name(static_cast<double>(noon.time_since_epoch().count())));
   EXPECT_TRUE(sun_and_moon_line(noon, 35.22, -97.44, nullptr).starts_with("Sunrise 11:"));
+}
+
+dezova::RiverGauge point_windows_gauge(std::optional<double> stage, dezova::FloodCategory category,
+                                       std::optional<double> forecast = std::nullopt,
+                                       dezova::FloodCategory forecast_category = dezova::FloodCategory::Other) {
+  return {stage, forecast, "OKCO2", "North Canadian River at Oklahoma City", 35.4547, -97.5303, category,
+          forecast_category};
+}
+
+TEST(PointForecastTexts, RiverGaugeCard) {
+  using dezova::FloodCategory;
+  auto unnamed = point_windows_gauge(4.12, FloodCategory::NoFlooding);
+  unnamed.name.clear();
+  struct Case {
+    const char* what;
+    PointGauge answer;
+    std::optional<PointGaugeCard> card;
+  };
+  const Case cases[] = {
+      {"minor flooding forecast to rise",
+       {std::nullopt, point_windows_gauge(17.84, FloodCategory::Minor, 18.9, FloodCategory::Moderate), 12.34},
+       PointGaugeCard{"North Canadian River at Oklahoma City (OKCO2) · 12.3 km", "17.8 ft — minor flooding",
+                      "Fcst: 18.9 ft (moderate flooding)", "", {255, 140, 0}}},
+      {"no stage and no forecast",
+       {std::nullopt, point_windows_gauge(std::nullopt, FloodCategory::Other), 0.5},
+       PointGaugeCard{"North Canadian River at Oklahoma City (OKCO2) · 0.5 km", "n/a — no current reading", "", "",
+                      {150, 150, 150}}},
+      {"a stage that is not a number",
+       {std::nullopt, point_windows_gauge(std::nan(""), FloodCategory::Action, std::numeric_limits<double>::infinity()), 3},
+       PointGaugeCard{"North Canadian River at Oklahoma City (OKCO2) · 3.0 km", "n/a — action stage", "", "",
+                      {240, 200, 40}}},
+      {"a gauge without a name", {std::nullopt, unnamed, 2},
+       PointGaugeCard{"OKCO2 · 2.0 km", "4.1 ft — no flooding", "", "", {80, 200, 220}}},
+      {"no gauge within the radius", {}, std::nullopt},
+      {"the service failed", {std::string("HTTP 503 for url (x)"), std::nullopt, 0},
+       PointGaugeCard{"", "", "", "River gauge unavailable: HTTP 503 for url (x)", {0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(point_gauge_card(c.answer), c.card);
+  }
+}
+
+TEST(PointForecastBody, TheGaugeStandsUnderTheConditions) {
+  test_support::UiHarness ui;
+  const PointForecastState loading{PointForecastLoading{}};
+  PointObservation observation{"KOKC", {}};
+  observation.observation.temperature = 22.2f;
+  PointGauge gauge{std::nullopt, point_windows_gauge(17.84, dezova::FloodCategory::Minor), 12.34};
+  PointForecastView view;
+  view.lon = -97.5;
+  view.lat = 35.4;
+  view.forecast = &loading;
+  view.observation = &observation;
+  view.gauge = &gauge;
+  view.now = point_windows_utc(2024, 5, 20, 14, 35);
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize({460, 460});
+    ImGui::Begin(kPointForecastTitle);
+    draw_point_forecast(view);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  const auto conditions = ui.find("72°F · KOKC");
+  const auto title = ui.find("North Canadian River at Oklahoma City (OKCO2) · 12.3 km");
+  const auto stage = ui.find("17.8 ft — minor flooding");
+  ASSERT_TRUE(conditions && title && stage);
+  EXPECT_LT(conditions->max_y, title->min_y + 1);
+  EXPECT_LT(title->min_y, stage->min_y);
+  EXPECT_TRUE(ui.find("Fetching forecast…")) << "the gauge shows while the forecast is still on its way";
+  gauge = PointGauge{std::string("HTTP 503"), std::nullopt, 0};
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("River gauge unavailable: HTTP 503"));
+  EXPECT_FALSE(ui.find("17.8 ft — minor flooding"));
+  view.gauge = nullptr;  // the look-up has not answered
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find("River gauge unavailable: HTTP 503"));
+  EXPECT_TRUE(ui.find("72°F · KOKC"));
 }
 
 std::vector<dezova::ForecastPeriod> point_windows_hours(std::vector<float> temperatures) {
@@ -460,6 +546,108 @@ TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
   EXPECT_NE(host.opened[0].find("/x%20y%23/"), std::string::npos);
   EXPECT_TRUE(host.opened[0].ends_with("/AFD-OUN.html"));
   std::filesystem::remove_all(home.parent_path());
+}
+
+// The page of a real discussion, written and addressed as "Read" does it
+// (into a cache folder whose path holds a space and a "#"), opened at that
+// address by headless Chromium: the address names the page, the browser
+// builds its headings, paragraph, table and rules, draws them in the page's
+// own style, and asks the network for nothing (every request would reach
+// the loopback proxy).
+TEST(ProductReader, TheDiscussionPageOpensInAHeadlessBrowserAndFetchesNothing) {
+  GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
+  const auto afd = nlohmann::json::parse(test_support::source_fixture("dezova/tests/fixtures/afd/afd-product.json"));
+  const std::string text = afd.at("productText").get<std::string>();
+  test_support::TempDir dir;
+  const auto cache = dir.path() / "x y#";
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string previous = saved ? saved : "";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  RecordingActionHost host;
+  const auto path = open_product_reader({"AFD OUN", afd.at("issuanceTime").get<std::string>(), text}, host);
+  if (saved)
+    setenv("XDG_CACHE_HOME", previous.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  ASSERT_TRUE(path);
+  ASSERT_EQ(host.opened.size(), 1u);
+
+  test_support::FixtureServer proxy;
+  const std::vector<std::string> common{"--headless",
+                                        "--no-sandbox",
+                                        "--disable-gpu",
+                                        "--hide-scrollbars",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--proxy-server=" + proxy.base_url(),
+                                        "--proxy-bypass-list=<-loopback>",
+                                        "--user-data-dir=" + (dir.path() / "browser").string(),
+                                        "--virtual-time-budget=5000",
+                                        "--window-size=900,1200"};
+  auto args = common;
+  args.push_back("--dump-dom");
+  args.push_back(host.opened[0]);
+  const auto dom = test_support::run_tool(chromium, args);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  // The typeset blocks of the discussion: the header, the paragraph
+  // reflowed from its teletype lines, the table kept in its columns, and the
+  // rules for the "&&" and "$$" ends.
+  for (const std::string block :
+       {"<header><h1>AFD OUN</h1><p class=\"issued\">2026-12-15T05:42:00+00:00</p></header>",
+        "<p>A cold front moves through overnight \u2014 north winds 15\u201325 mph behind it. Line 14 is not "
+        "printed.</p><hr>",
+        "<pre>.PRELIMINARY POINT TEMPS/POPS...\nOklahoma City  28  45  30  50 /   0   0   0  10\n"
+        "Norman         29  46  31  51 /   0   0   0  10\nLawton         31  49  33  53 /   0   0   0   0</pre><hr>"})
+    EXPECT_NE(dom.out.find(block), std::string::npos) << block << "\n" << dom.out;
+  EXPECT_EQ(dom.out.find(" src="), std::string::npos);
+  EXPECT_EQ(dom.out.find(" href="), std::string::npos);
+
+  args = common;
+  const auto shot = dir.path() / "reader.png";
+  args.push_back("--screenshot=" + shot.string());
+  args.push_back(host.opened[0]);
+  const auto r = test_support::run_tool(chromium, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto image = decode_image(test_support::slurp(shot));
+  ASSERT_TRUE(image) << image.error();
+  // The light scheme of the page's sheet: its background, its text colour
+  // and the rules under the header and between the sections.
+  std::size_t background = 0, ink = 0, rule = 0;
+  for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+    const auto* p = &image->pixels[i];
+    background += p[0] == 0xfb && p[1] == 0xfb && p[2] == 0xfd;
+    ink += p[0] == 0x16 && p[1] == 0x18 && p[2] == 0x1d;
+    rule += std::abs(p[0] - 0xd9) <= 3 && std::abs(p[1] - 0xdc) <= 3 && std::abs(p[2] - 0xe4) <= 3;
+  }
+  EXPECT_GT(background, image->pixels.size() / 4 / 2);
+  EXPECT_GT(ink, 500u) << "the text is drawn in the sheet's colour";
+  EXPECT_GT(rule, 2u * 600u) << "the header's rule and two section rules, each a line across the column";
+  // The browser's own housekeeping (updates, accounts, its clock) goes to
+  // its maker's hosts; anything else came from the page.
+  const auto page_requests = [&] {
+    std::vector<std::string> out;
+    for (const auto& q : proxy.requests()) {
+      const std::string host = q.method == "CONNECT" ? q.target : q.header("host").value_or(q.target);
+      const std::string name = host.substr(0, host.find(':'));
+      bool own = false;
+      for (const char* domain : {"google.com", "googleapis.com", "gstatic.com", "gvt1.com"})
+        own |= name == domain || name.ends_with(std::string(".") + domain);
+      if (!own) out.push_back(q.method + " " + q.target);
+    }
+    return out;
+  };
+  EXPECT_EQ(page_requests(), std::vector<std::string>{});
+
+  // The same browser and proxy catch a page that does load something.
+  proxy.clear_requests();
+  const auto control = dir.path() / "control.html";
+  ASSERT_TRUE(base::write_file_atomic(control, "<html><body><img src=\"http://reader-control.test/x.png\"></body></html>"));
+  args = common;
+  args.push_back("--dump-dom");
+  args.push_back("file://" + control.string());
+  ASSERT_EQ(test_support::run_tool(chromium, args).status, 0);
+  EXPECT_EQ(page_requests(), std::vector<std::string>{"GET http://reader-control.test/x.png"});
 }
 
 TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/pane/overlays/field_observers.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -325,6 +326,54 @@ ForecastPeriodRow forecast_period_row(const dezova::ForecastPeriod& p) {
   return row;
 }
 
+std::optional<PointGaugeCard> point_gauge_card(const PointGauge& answer) {
+  PointGaugeCard card;
+  if (answer.error) {
+    card.error = fmt::format("River gauge unavailable: {}", *answer.error);
+    return card;
+  }
+  if (!answer.gauge) return std::nullopt;
+  const dezova::RiverGauge& g = *answer.gauge;
+  const std::string name = g.name.empty() ? g.lid : g.lid.empty() ? g.name : fmt::format("{} ({})", g.name, g.lid);
+  card.title = fmt::format("{} · {:.1f} km", name, answer.distance_km);
+  const RiverFloodLook& observed = river_flood_look(g.observed_category);
+  const bool stage_known = g.observed_primary && std::isfinite(*g.observed_primary);
+  card.stage = fmt::format("{} — {}", stage_known ? fmt::format("{:.1f} ft", *g.observed_primary) : "n/a",
+                           observed.text);
+  card.colour = {observed.colour.r, observed.colour.g, observed.colour.b};
+  if (g.forecast_primary && std::isfinite(*g.forecast_primary))
+    card.forecast =
+        fmt::format("Fcst: {:.1f} ft ({})", *g.forecast_primary, river_flood_look(g.forecast_category).text);
+  return card;
+}
+
+namespace {
+
+void draw_point_gauge(const PointGaugeCard& card) {
+  if (!card.error.empty()) {
+    ImGui::PushTextWrapPos(0);
+    ui_weak_label(card.error);
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  // The map's gauge symbol, a triangle pointing down in the category's colour.
+  const float size = ImGui::GetTextLineHeight();
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({size, size});
+  ImGui::GetWindowDrawList()->AddTriangleFilled({at.x + 1, at.y + size * 0.15f}, {at.x + size - 1, at.y + size * 0.15f},
+                                                {at.x + size * 0.5f, at.y + size * 0.95f}, forecast_rgb(card.colour));
+  ImGui::SameLine();
+  ui_label(card.title);
+  ImGui::Indent(size + ImGui::GetStyle().ItemSpacing.x);
+  ImGui::PushStyleColor(ImGuiCol_Text, forecast_rgb(card.colour));
+  ui_label(card.stage);
+  ImGui::PopStyleColor();
+  if (!card.forecast.empty()) ui_weak_label(card.forecast);
+  ImGui::Unindent(size + ImGui::GetStyle().ItemSpacing.x);
+}
+
+}  // namespace
+
 void draw_point_forecast(const PointForecastView& v) {
   const dezova::PointForecast* ready = v.forecast ? std::get_if<dezova::PointForecast>(v.forecast) : nullptr;
   // 1. The point and its place.
@@ -335,6 +384,9 @@ void draw_point_forecast(const PointForecastView& v) {
   }
   // 2. Conditions.
   if (v.observation) ui_label(current_conditions_label(v.observation->station_id, v.observation->observation));
+  // The river gauge.
+  if (v.gauge)
+    if (const auto card = point_gauge_card(*v.gauge)) draw_point_gauge(*card);
   // 3. Sun and moon.
   ui_weak_label(sun_and_moon_line(v.now, v.lat, v.lon, v.zone));
   // 4. The next hour.

@@ -1,6 +1,7 @@
 #pragma once
 // The point forecast popover a Forecast-tool click opens: the point and its
-// place, the nearest observation's conditions, sun and moon, the radar's
+// place, the nearest observation's conditions, the nearest river gauge, sun
+// and moon, the radar's
 // next hour over the point, the 24-hour temperature, rain-chance and wind
 // charts and the week. Every text and every chart coordinate is worked out
 // by the plain functions below; the body only draws them.
@@ -104,11 +105,24 @@ struct ForecastPeriodRow {
 };
 ForecastPeriodRow forecast_period_row(const dezova::ForecastPeriod& period);
 
+// The river gauge nearest the point: "Canadian River at Norman (NRMO2) ·
+// 2.4 km", the stage "4.1 ft — no flooding" in the observed category's
+// colour, "Fcst: 18.9 ft (moderate flooding)" when the gauge has a
+// forecast. A failed look-up is its error line alone; none when no gauge
+// lies within the look-up's radius.
+struct PointGaugeCard {
+  std::string title, stage, forecast, error;
+  std::array<std::uint8_t, 3> colour{};
+  bool operator==(const PointGaugeCard&) const = default;
+};
+std::optional<PointGaugeCard> point_gauge_card(const PointGauge& gauge);
+
 // What the frame hands the popover for one frame.
 struct PointForecastView {
   double lon = 0, lat = 0;
   const PointForecastState* forecast = nullptr;
   const PointObservation* observation = nullptr;
+  const PointGauge* gauge = nullptr;  // the look-up's answer for the point's cell
   const date::time_zone* zone = nullptr;
   std::span<const NowcastSample> nowcast;
   std::chrono::sys_seconds now{};
