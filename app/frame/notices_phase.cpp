@@ -7,6 +7,7 @@
 #include "app/alerts/home_status.hpp"
 #include "app/alerts/rules.hpp"
 #include "app/actions/palette_actions.hpp"
+#include "app/frame/menu_rows.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
 #include "app/render/mercator.hpp"
@@ -236,8 +237,16 @@ void settings_window_phase(App& app, ActionHost& host) {
   auto& state = app.settings_window;
   // Every opening measures the caches afresh.
   if (state.open && !state.was_open && !state.cache_receiver) state.cache_results.reset();
+  // and lists the colour-table folder afresh.
+  if (state.open && !state.was_open) state.palettes_scanned = false;
   state.was_open = state.open;
   if (state.open) storage_measure_step(app);
+  PalettesPageInput palettes;
+  if (state.open) {
+    palettes.folder = colortables_dir();
+    palette_folder_step(state, palettes.folder);
+    palettes.errors = app.color_tables.errors;
+  }
   SettingsWindowOutcome out;
   if (state.open) {
     if (auto window =
@@ -246,7 +255,7 @@ void settings_window_phase(App& app, ActionHost& host) {
         note_window(window->title);
         const std::int64_t now_unix =
             std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
-        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix);
+        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, palettes);
       }
       ImGui::End();
     }
@@ -262,6 +271,7 @@ void settings_window_phase(App& app, ActionHost& host) {
   if (out.dismiss_change) dismiss_pending_change(app.cloud, *out.dismiss_change);
   if (out.clear_cache) start_cache_clear(app, *out.clear_cache);
   if (out.open_folder) host.open_address(out.open_folder->string());
+  if (out.browse_palette) request_file_pick(app, PickKind::Palette, *out.browse_palette);
 }
 
 void help_phase(App& app, double ui_time) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace gustline {
 namespace {
@@ -34,6 +35,10 @@ std::optional<std::filesystem::path> app_dir(std::string_view kind) {
 std::optional<std::filesystem::path> colortables_dir() {
   const auto data = app_dir("data");
   if (!data) return std::nullopt;
+  // Made on first use, so the user finds the folder the Palettes page names;
+  // a folder that cannot be made is still the place named.
+  std::error_code ec;
+  std::filesystem::create_directories(*data / "colortables", ec);
   return *data / "colortables";
 }
 

@@ -40,6 +40,8 @@ struct SettingsWindowOutcome {
   // The Storage page: a row's "Clear" (its index in the results) and "Open".
   std::optional<std::size_t> clear_cache;
   std::optional<std::filesystem::path> open_folder;
+  // The Palettes page's "Browse…": the moment code the picked file is for.
+  std::optional<std::string> browse_palette;
 };
 
 using CacheUsageChannel = std::shared_ptr<base::Channel<std::vector<CacheUsageRow>>>;
@@ -54,6 +56,10 @@ struct SettingsWindowState {
   // the measurement or clearing still running.
   std::optional<std::vector<CacheUsageRow>> cache_results;
   CacheUsageChannel cache_receiver;
+  // The colour-table files of the folder (sorted) and whether the folder was
+  // listed since the window last opened.
+  std::vector<std::string> palette_files;
+  bool palettes_scanned = false;
 };
 
 }  // namespace gustline

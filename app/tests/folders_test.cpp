@@ -41,6 +41,21 @@ TEST(AppDir, FallsBackToTheHomeFolderAndGivesNothingWithoutOne) {
   EXPECT_EQ(gustline::app_dir("cache"), std::nullopt);
 }
 
+TEST(AppDir, TheColourTableFolderIsMadeOnFirstUseAndNamedEvenWhenItCannotBe) {
+  test_support::TempHome home;
+  const auto folder = gustline::colortables_dir();
+  ASSERT_EQ(folder, home.config_home() / "gustline" / "data" / "colortables");
+  EXPECT_TRUE(fs::is_directory(*folder));
+  // A file where the folder would be: the path is still the one named.
+  fs::remove(*folder);
+  ASSERT_TRUE(base::write_file_atomic(*folder, "not a folder"));
+  EXPECT_EQ(gustline::colortables_dir(), folder);
+  EXPECT_FALSE(fs::is_directory(*folder));
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv h("HOME", nullptr);
+  EXPECT_EQ(gustline::colortables_dir(), std::nullopt);
+}
+
 TEST(ShortId, EightLowercaseHexDigitsEachTimeFresh) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {

@@ -87,17 +87,10 @@ void draw_plugin_row(const PluginRowView& row, std::size_t index, PlacefileManag
   text(row.name);
   dimmed(row.command_line);
   ImGui::PushID(id.c_str());
-  const std::uint32_t lo = 5, hi = 3600;
   std::uint32_t refresh = row.refresh_secs;
-  ImGui::SetNextItemWidth(90);
-  if (ui_drag_scalar("##refresh", ImGuiDataType_U32, &refresh, 1.0f, &lo, &hi, "%u s",
-                     ImGuiSliderFlags_AlwaysClamp) &&
-      refresh != row.refresh_secs)
+  if (show_plugin_refresh_field(refresh, row.load))
     out.edits.emplace_back(placefile_edit::SetPluginRefresh{index, refresh});
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("How often to run it");
   ImGui::PopID();
-  ImGui::SameLine();
-  placefile_status_label(row.status, row.error.has_value());
   ImGui::EndGroup();
 }
 
@@ -190,6 +183,28 @@ bool add_plugin(std::string& name, std::string& command, std::vector<PluginConfi
   return true;
 }
 
+std::optional<LoadState> layer_load_state(const PlacefileLayerStatus* status) {
+  if (!status) return std::nullopt;
+  if (status->error) return LoadState{true, std::nullopt};
+  if (status->loaded) return LoadState{false, status->item_count};
+  return LoadState{};
+}
+
+bool show_plugin_refresh_field(std::uint32_t& refresh_secs, const std::optional<LoadState>& load) {
+  const std::uint32_t lo = 5, hi = 3600;
+  std::uint32_t refresh = std::clamp(refresh_secs, lo, hi);
+  ImGui::SetNextItemWidth(90);
+  const bool edited = ui_drag_scalar("##refresh", ImGuiDataType_U32, &refresh, 0.25f, &lo, &hi, "%u s",
+                                     ImGuiSliderFlags_AlwaysClamp);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("How often to run it");
+  refresh = std::clamp(refresh, lo, hi);
+  if (load_state_text(load)) ImGui::SameLine();
+  show_load_state_line(load);
+  if (!edited || refresh == refresh_secs) return false;
+  refresh_secs = refresh;
+  return true;
+}
+
 PlacefileManagerView placefile_manager_view(const Settings& settings,
                                             std::span<const PlacefileLayerStatus> statuses,
                                             const PlacefileManagerBuffers& buffers) {
@@ -202,7 +217,8 @@ PlacefileManagerView placefile_manager_view(const Settings& settings,
   for (const auto& plugin : settings.plugins) {
     const auto* status = find_layer_status(statuses, plugin_layer_key(plugin.name));
     view.plugins.push_back({plugin.name, plugin_command_line(plugin), layer_status_text(status),
-                            status ? status->error : std::nullopt, plugin.enabled, plugin.refresh_secs});
+                            status ? status->error : std::nullopt, plugin.enabled, plugin.refresh_secs,
+                            layer_load_state(status)});
   }
   view.can_add_placefile = can_add_placefile(buffers.new_url, settings.placefiles);
   view.can_add_plugin = can_add_plugin(buffers.new_plugin_name, buffers.new_plugin_command, settings.plugins);

@@ -21,6 +21,7 @@
 #include "app/settings/settings.hpp"
 #include "dezova/features/placefile.hpp"
 #include "app/state/ui_state.hpp"
+#include "app/ui/notices/notices.hpp"
 
 namespace gustline {
 
@@ -106,6 +107,7 @@ struct PluginRowView {
   std::optional<std::string> error;  // shown under the row
   bool enabled = false;
   std::uint32_t refresh_secs = 60;
+  std::optional<LoadState> load;  // none until the layer has a status
 };
 struct PlacefileManagerView {
   std::vector<PlacefileRowView> placefiles;
@@ -113,6 +115,12 @@ struct PlacefileManagerView {
   bool can_add_placefile = false;
   bool can_add_plugin = false;
 };
+
+// The layer's state for its load-state line: none without a status.
+std::optional<LoadState> layer_load_state(const PlacefileLayerStatus* status);
+// A plug-in's run interval (5..3600 s, typed values held to the range) and
+// its load-state line; true when the interval changed.
+bool show_plugin_refresh_field(std::uint32_t& refresh_secs, const std::optional<LoadState>& load);
 
 PlacefileManagerView placefile_manager_view(const Settings& settings,
                                             std::span<const PlacefileLayerStatus> statuses,
@@ -179,6 +187,12 @@ struct App;
 struct PlacefileLayer;
 std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& settings,
                                                            const std::vector<PlacefileLayer>& layers);
+// The layer's state for its load-state line: none without a status.
+std::optional<LoadState> layer_load_state(const PlacefileLayerStatus* status);
+// A plug-in's run interval (5..3600 s, typed values held to the range) and
+// its load-state line; true when the interval changed.
+bool show_plugin_refresh_field(std::uint32_t& refresh_secs, const std::optional<LoadState>& load);
+
 PlacefileManagerView placefile_manager_view(const App& app);
 void apply_placefile_manager_outcome(App& app, const PlacefileManagerOutcome& outcome);
 

@@ -15,6 +15,7 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
+#include "app/platform/folders.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -158,6 +159,40 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
   EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
   ASSERT_TRUE(ui.click("Close", draw()));
   EXPECT_FALSE(app.settings_window.open);
+}
+
+TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {
+  const auto folder = colortables_dir();
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(base::write_file_atomic(*folder / "storm.pal", "Product: BR\nColor: 10 0 250 0\nColor: 60 250 0 250\n"));
+  ASSERT_TRUE(base::write_file_atomic(*folder / "broken.pal", "no colours here\n"));
+  FrameActionHost host(app);
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
+  app.settings_window.page = SettingsPage::Palettes;
+  frame();
+  frame();
+  ASSERT_TRUE(app.settings_window.palettes_scanned);
+  EXPECT_EQ(app.settings_window.palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
+  ASSERT_TRUE(ui.pick("##pal_comboREF", "storm.pal", draw()));
+  EXPECT_EQ(app.settings.palettes.at("REF"), (*folder / "storm.pal").string());
+  ASSERT_TRUE(ui.pick("##pal_comboVEL", "broken.pal", draw()));
+  // The frame's settings check (once a second) loads the tables again.
+  t0 += 2s;
+  frame();
+  const auto& ref = app.color_tables.tables[0].stops;
+  ASSERT_EQ(ref.size(), 2u);
+  EXPECT_EQ(ref.front().color, (Rgba{0, 250, 0, 255}));
+  EXPECT_FALSE(app.color_tables.errors[0]);
+  ASSERT_TRUE(app.color_tables.errors[1]);
+  frame();
+  EXPECT_TRUE(ui.find(kSettingsTitle, "\u26a0 " + *app.color_tables.errors[1]));
+  // A file copied in while the window is open waits for a rescan.
+  ASSERT_TRUE(base::write_file_atomic(*folder / "late.pal", "Product: BR\nColor: 10 1 2 3\n"));
+  frame();
+  EXPECT_EQ(app.settings_window.palette_files.size(), 2u);
+  ASSERT_TRUE(ui.click("\u27f3 Rescan folder", draw()));
+  frame();
+  EXPECT_EQ(app.settings_window.palette_files.size(), 3u);
 }
 
 TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {

@@ -9,10 +9,13 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
+#include "app/frame/feed_results.hpp"
 #include "app/frame/panel_phase.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 
@@ -210,6 +213,109 @@ TEST(LayerOptionsBody, WindowsLeadAndReset) {
   h.view.values.detectors.glm_fed_window_min = 25;
   ASSERT_TRUE(h.click("Reset detector thresholds"));
   EXPECT_EQ(h.view.values.detectors, dezova::DetectorTuning{});
+}
+
+TEST(LayerOptions, ValidTimeLines) {
+  using Times = std::optional<std::pair<std::string, std::string>>;
+  struct DiffCase {
+    std::uint8_t field;
+    Times times;
+    std::optional<std::string> line;
+  };
+  const DiffCase diffs[] = {
+      {0, std::nullopt, std::nullopt},
+      {0, Times{{"16 21:00Z", "16 21:00Z"}}, "Both valid 16 21:00Z."},
+      {0, Times{{"16 21:00Z", "16 18:00Z"}}, "⚠ GFS valid 16 21:00Z, ECMWF valid 16 18:00Z — not the same time."},
+      // One character apart is another time.
+      {3, Times{{"16 21:00Z", "16 21:00z"}}, "⚠ GFS valid 16 21:00Z, ECMWF valid 16 21:00z — not the same time."},
+      {5, Times{{"16 20:00Z", "16 19:00Z"}}, "⚠ HRRR valid 16 20:00Z, RAP valid 16 19:00Z — not the same time."},
+  };
+  for (const auto& c : diffs) EXPECT_EQ(model_diff_valid_line(c.field, c.times), c.line) << int(c.field);
+  struct FiledCase {
+    const char* description;
+    Times times;
+  };
+  const FiledCase filed[] = {{"20 13:00Z − 20 12:00Z", Times{{"20 13:00Z", "20 12:00Z"}}},
+                             {"", std::nullopt},
+                             {"HRRR 12Z minus RAP 12Z", std::nullopt},
+                             {" − 20 12:00Z", std::nullopt},
+                             {"20 13:00Z − ", std::nullopt}};
+  for (const auto& c : filed) EXPECT_EQ(model_diff_valid_times(c.description), c.times) << c.description;
+
+  using namespace std::chrono;
+  const base::SysTime run = sys_days{2024y / May / 20} + 12h;
+  struct RadarCase {
+    std::optional<base::SysTime> run, valid;
+    std::uint8_t hour;
+    const date::time_zone* zone;
+    std::optional<std::string> label;
+  };
+  const auto* chicago = site_time_zone(std::string("KLOT"), TimeDisplay::SiteLocal);
+  ASSERT_NE(chicago, nullptr);
+  const RadarCase radar[] = {
+      {run, run + 3h, 3, nullptr, "2024-05-20 15:00Z"},
+      {run, run, 0, nullptr, "2024-05-20 12:00Z"},
+      {run, run + 3h, 3, chicago, "May 20, 10:00 AM CDT"},
+      // The field on screen is another hour's, or none has come: loading.
+      {run, run + 3h, 4, nullptr, std::nullopt},
+      {std::nullopt, run + 3h, 3, nullptr, std::nullopt},
+      {run, std::nullopt, 3, nullptr, std::nullopt},
+  };
+  for (const auto& c : radar)
+    EXPECT_EQ(future_radar_valid_label(c.run, c.valid, c.hour, c.zone), c.label) << int(c.hour);
+  EXPECT_EQ(future_radar_valid_line(0, "2024-05-20 12:00Z"), "FORECAST +0h — valid 2024-05-20 12:00Z");
+}
+
+TEST(LayerOptionsBody, TheValidTimeLinesUnderTheDifferenceAndTheFutureRadar) {
+  LayerOptionsHarness h;
+  h.view.fields = {K::ModelDiff, K::Hrrr};
+  h.view.values.future_radar_hour = 2;
+  h.ui.frame([&] { h.draw(); });
+  EXPECT_TRUE(h.ui.find("options", "loading forecast…"));
+  EXPECT_FALSE(h.ui.find("options", "Both valid 16 21:00Z."));
+  EXPECT_FALSE(h.ui.find("options", "FORECAST +2h — valid May 16, 4:00 PM CDT"));
+  h.view.diff_valid_times = std::pair<std::string, std::string>{"16 21:00Z", "16 21:00Z"};
+  h.view.future_radar_valid = "May 16, 4:00 PM CDT";
+  h.ui.frame([&] { h.draw(); });
+  h.ui.frame([&] { h.draw(); });
+  EXPECT_TRUE(h.ui.find("options", "Both valid 16 21:00Z."));
+  const auto forecast = h.ui.find("options", "FORECAST +2h — valid May 16, 4:00 PM CDT");
+  const auto slider = h.ui.find("options", "F+ hr");
+  ASSERT_TRUE(forecast && slider);
+  EXPECT_GT(forecast->min_y, slider->min_y);
+  EXPECT_FALSE(h.ui.find("options", "loading forecast…"));
+}
+
+TEST(LayerOptionsApply, TheValidTimesComeFromTheFieldsOnScreen) {
+  using namespace std::chrono;
+  App app;
+  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  app.settings.time_display = TimeDisplay::Utc;
+  EXPECT_FALSE(layer_options_view(app).diff_valid_times);
+  EXPECT_FALSE(layer_options_view(app).future_radar_valid);
+  // A difference lands with the valid time of each model's grid.
+  dezova::ModelGrid grid;
+  grid.nx = grid.ny = 1;
+  grid.values = {1.0f};
+  grid.west = -100;
+  grid.east = -90;
+  grid.north = 40;
+  grid.south = 30;
+  apply_layer_payload(app, layer_payload::ModelDifference{grid, "20 13:00Z", "20 12:00Z"}, Instant{});
+  EXPECT_EQ(layer_options_view(app).diff_valid_times,
+            (std::optional<std::pair<std::string, std::string>>{{"20 13:00Z", "20 12:00Z"}}));
+  // The future-radar field's valid time, in UTC as the setting asks, only
+  // while it is the hour chosen.
+  const base::SysTime run = sys_days{2024y / May / 20} + 12h;
+  app.feeds.hrrr_run_time = run;
+  app.feeds.hrrr_valid_time = run + 1h;
+  app.fetch_starts.hrrr_hour = 1;
+  EXPECT_EQ(layer_options_view(app).future_radar_valid, std::optional<std::string>("2024-05-20 13:00Z"));
+  app.fetch_starts.hrrr_hour = 6;
+  EXPECT_FALSE(layer_options_view(app).future_radar_valid);
+  app.fetch_starts.hrrr_hour = 1;
+  app.settings.time_display = TimeDisplay::SiteLocal;
+  EXPECT_EQ(layer_options_view(app).future_radar_valid, std::optional<std::string>("May 20, 8:00 AM CDT"));
 }
 
 TEST(LayerOptionsApply, RefetchOutlooksAndTheAlertFilter) {

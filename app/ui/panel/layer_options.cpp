@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -182,6 +183,34 @@ std::string model_diff_explanation(std::uint8_t field) {
                      r.b, r.unit, r.a, r.b);
 }
 
+std::optional<std::string> model_diff_valid_line(std::uint8_t diff_field,
+                                                 const std::optional<std::pair<std::string, std::string>>& times) {
+  if (!times) return std::nullopt;
+  if (times->first == times->second) return "Both valid " + times->first + ".";
+  const ModelDiffRow& r = model_diff_row(diff_field);
+  return fmt::format("\u26a0 {} valid {}, {} valid {} \u2014 not the same time.", r.a, times->first, r.b,
+                     times->second);
+}
+
+std::optional<std::pair<std::string, std::string>> model_diff_valid_times(std::string_view description) {
+  constexpr std::string_view kSeparator = " \u2212 ";
+  const auto at = description.find(kSeparator);
+  if (at == std::string_view::npos || at == 0 || at + kSeparator.size() >= description.size()) return std::nullopt;
+  return std::pair(std::string(description.substr(0, at)), std::string(description.substr(at + kSeparator.size())));
+}
+
+std::optional<std::string> future_radar_valid_label(std::optional<base::SysTime> run, std::optional<base::SysTime> valid,
+                                                    std::uint8_t hour, const date::time_zone* zone) {
+  if (!run || !valid) return std::nullopt;
+  // A field of another hour is still on screen while the chosen one loads.
+  if (std::chrono::floor<std::chrono::minutes>(*valid - *run) != std::chrono::hours(hour)) return std::nullopt;
+  return format_local_time_label(std::chrono::floor<std::chrono::seconds>(*valid), zone);
+}
+
+std::string future_radar_valid_line(std::uint8_t hour, std::string_view valid) {
+  return fmt::format("FORECAST +{}h \u2014 valid {}", hour, valid);
+}
+
 std::vector<ContourField> list_contour_field_choices(std::uint8_t environment_model) {
   std::vector<ContourField> out;
   for (int i = 0; i <= static_cast<int>(ContourField::StpEff); ++i) {
@@ -230,6 +259,7 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
         for (std::uint8_t code : {0, 1, 2, 3, 5, 6}) fields.push_back({code, model_diff_row(code).label});
         changed |= layer_choice_row("Difference:", v.diff_field, fields, true);
         layer_muted_note(model_diff_explanation(v.diff_field));
+        if (const auto line = model_diff_valid_line(v.diff_field, view.diff_valid_times)) layer_muted_note(*line);
         break;
       }
       case G::Lightning:
@@ -331,6 +361,16 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
         if (ImGui::SliderInt("F+ hr##future radar", &hour, 0, 18, "%d", ImGuiSliderFlags_AlwaysClamp))
           v.future_radar_hour = static_cast<std::uint8_t>(std::clamp(hour, 0, 18));
         note_last_item("F+ hr");
+        if (view.future_radar_valid) {
+          // The hour the valid time was found for, even while the slider moves.
+          const std::string line = future_radar_valid_line(view.values.future_radar_hour, *view.future_radar_valid);
+          ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 170, 60, 255));
+          ImGui::TextUnformatted(line.c_str());
+          ImGui::PopStyleColor();
+          note_last_item(line);
+        } else {
+          layer_muted_note("loading forecast\u2026");
+        }
         break;
       }
       case G::Cape: {
@@ -474,6 +514,10 @@ LayerOptionsView layer_options_view(const App& app) {
   o.future_radar_hour = s.hrrr_hour;
   o.cape_parcel = s.cape_mixed_layer ? 1 : 0;
   o.srh_depth_km = s.srh_depth_km;
+  v.diff_valid_times = model_diff_valid_times(app.model_diff_description);
+  v.future_radar_valid = future_radar_valid_label(app.feeds.hrrr_run_time, app.feeds.hrrr_valid_time,
+                                                  std::min<std::uint8_t>(s.hrrr_hour, 18),
+                                                  site_time_zone(pane.site, app.settings.time_display));
   o.spotter_range_km = app.settings.spotter_range_km;
   o.etop_dbz = app.settings.etop_dbz;
   o.lightning_minutes = app.settings.lightning_minutes;

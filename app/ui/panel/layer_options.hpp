@@ -11,12 +11,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/settings/enums.hpp"
+#include "base/clock.hpp"
 #include "app/settings/grid_overlay_kind.hpp"
 #include "dezova/analysis/detector_tuning.hpp"
+
+namespace date {
+class time_zone;
+}
 
 namespace gustline {
 
@@ -62,6 +69,12 @@ struct LayerOptionsView {
        zdr_columns = false, glm = false;  // overlays on
   std::string site;         // the active pane's radar ("—" without one)
   std::string mosaic_note;  // the frame's account of the mosaic
+  // Valid-time labels of the two grids the difference on screen compares
+  // (model A's, model B's); none before the first difference arrives.
+  std::optional<std::pair<std::string, std::string>> diff_valid_times;
+  // When the future-radar frame on screen is the chosen hour's: its valid
+  // time as the clock setting shows times; none while it loads.
+  std::optional<std::string> future_radar_valid;
   LayerOptionValues values;
 };
 
@@ -104,6 +117,20 @@ std::vector<LayerOptionGroup> visible_layer_option_groups(const LayerOptionsView
 
 // "GFS minus ECMWF, in hPa. Red = GFS higher, blue = ECMWF, higher; ..."
 std::string model_diff_explanation(std::uint8_t diff_field);
+// Under the explanation: "Both valid <time>." for equal texts, else
+// "⚠ <A> valid <a>, <B> valid <b> — not the same time."; none without times.
+std::optional<std::string> model_diff_valid_line(std::uint8_t diff_field,
+                                                 const std::optional<std::pair<std::string, std::string>>& times);
+// The two valid-time labels of the difference on screen, from the text the
+// frame files it under ("20 13:00Z − 20 12:00Z", model A's first); none
+// for any other text.
+std::optional<std::pair<std::string, std::string>> model_diff_valid_times(std::string_view description);
+// The valid time of the newest HRRR field in `zone` (UTC without one),
+// when that field is `hour` hours into its run; else none.
+std::optional<std::string> future_radar_valid_label(std::optional<base::SysTime> run, std::optional<base::SysTime> valid,
+                                                    std::uint8_t hour, const date::time_zone* zone);
+// "FORECAST +<hour>h — valid <time>".
+std::string future_radar_valid_line(std::uint8_t hour, std::string_view valid);
 // The contour fields offered: all fourteen, without "STP (fixed)" unless the
 // environment is HRRR 3 km.
 std::vector<ContourField> list_contour_field_choices(std::uint8_t environment_model);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/basemaps_page.hpp"
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
@@ -217,6 +218,14 @@ void show_getting_started_row(bool& setup_again_requested, bool& tour_requested)
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("A 60-second walk through the app's controls");
 }
 
+void show_language_model_key_field(std::string& anthropic_key) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("Anthropic key:");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(240);
+  ui_input_text_with_hint("##anthropic key", "sk-ant-\u2026", &anthropic_key, ImGuiInputTextFlags_Password);
+}
+
 void show_units_grid(Settings& s) {
   if (!begin_settings_grid("##units")) return;
   settings_caption("Velocity / spectrum width");
@@ -275,6 +284,10 @@ void show_general_page(SettingsWindowState& state, Settings& s) {
     ImGui::PopID();
   }
   if (removal) s.workspaces.erase(s.workspaces.begin() + static_cast<std::ptrdiff_t>(*removal));
+  settings_heading("AI");
+  show_language_model_key_field(s.anthropic_key);
+  settings_hint("Optional. Storm Digest (Ctrl+K) works offline; a key lets Claude write friendlier prose. Held "
+                "locally only.");
 }
 
 void show_units_page(Settings& s) {
@@ -283,7 +296,7 @@ void show_units_page(Settings& s) {
 }
 
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync,
-                                           std::int64_t now_unix) {
+                                           std::int64_t now_unix, const PalettesPageInput& palettes) {
   SettingsWindowOutcome out;
   show_settings_tabs(state);
   ImGui::Separator();
@@ -291,8 +304,14 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings&
     case SettingsPage::General:
       show_general_page(state, s);
       break;
+    case SettingsPage::Palettes:
+      show_palettes_page(state, s, palettes, out);
+      break;
     case SettingsPage::Units:
       show_units_page(s);
+      break;
+    case SettingsPage::Basemaps:
+      show_basemaps_page(s);
       break;
     case SettingsPage::Sync:
       show_sync_page(s, sync, now_unix, out);

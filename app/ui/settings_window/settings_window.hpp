@@ -12,6 +12,7 @@
 
 #include "app/settings/settings.hpp"
 #include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/palettes_page.hpp"
 
 namespace gustline {
 
@@ -45,12 +46,14 @@ std::string workspace_pane_text(std::size_t panes);
 bool show_settings_tabs(SettingsWindowState& state);
 void show_appearance_grid(Settings& s);
 void show_getting_started_row(bool& setup_again_requested, bool& tour_requested);
+// "Anthropic key:" and its masked field, the service's key prefix as hint.
+void show_language_model_key_field(std::string& anthropic_key);
 void show_units_grid(Settings& s);
 void show_general_page(SettingsWindowState& state, Settings& s);
 void show_units_page(Settings& s);
 // The window's body: tabs, a separator and the page chosen; what the frame
 // is to do after it (the Sync page's account action, a link, a pending change).
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync = {},
-                                           std::int64_t now_unix = 0);
+                                           std::int64_t now_unix = 0, const PalettesPageInput& palettes = {});
 
 }  // namespace gustline

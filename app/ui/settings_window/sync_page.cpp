@@ -13,16 +13,6 @@ void sync_page_space(float points) {
   ImGui::Dummy(ImVec2(0, points));
 }
 
-// Outside text (statuses carry server replies): wrapped, weak, unformatted.
-void sync_page_dim_line(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  note_last_item(text);
-}
-
 void sync_page_label(const char* text) {
   ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(text);
@@ -31,6 +21,15 @@ void sync_page_label(const char* text) {
 }
 
 }  // namespace
+
+void show_settings_dim_line(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  note_last_item(text);
+}
 
 std::string sync_age_text(std::int64_t last_sync, std::int64_t now_unix) {
   if (last_sync <= 0) return {};
@@ -82,7 +81,7 @@ void show_sync_page(Settings& s, const SyncStatusView& view, std::int64_t now_un
     if (show_signed_in_row()) choice = AccountAction::SignOut;
     ui_checkbox("Sync automatically (every 5 minutes)", &s.sync_enabled);
     if (ui_button("Sync now")) choice = AccountAction::SyncNow;
-    if (const auto age = sync_age_text(view.last_sync, now_unix); !age.empty()) sync_page_dim_line(age);
+    if (const auto age = sync_age_text(view.last_sync, now_unix); !age.empty()) show_settings_dim_line(age);
   } else if (view.pending_link) {
     sync_page_label("Waiting for you to finish in the browser\u2026");
     if (show_sign_in_link_buttons(*view.pending_link)) out.open_link = *view.pending_link;
@@ -96,14 +95,14 @@ void show_sync_page(Settings& s, const SyncStatusView& view, std::int64_t now_un
   }
   if (!view.status.empty()) {
     sync_page_space(6);
-    sync_page_dim_line(view.status);
+    show_settings_dim_line(view.status);
   }
   // A pulled copy that would run or play something here waits for a yes.
   for (std::size_t i = 0; i < view.pending_changes.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
     sync_page_space(6);
     sync_page_label("The synced copy wants to change what runs here:");
-    sync_page_dim_line(view.pending_changes[i]);
+    show_settings_dim_line(view.pending_changes[i]);
     if (ImGui::SmallButton("Allow")) out.confirm_change = i;
     note_last_item("Allow " + std::to_string(i));
     ImGui::SameLine();

@@ -16,6 +16,9 @@ namespace gustline {
 // "… 48 h ago" (never days); empty for no sync yet (0 or less).
 std::string sync_age_text(std::int64_t last_sync, std::int64_t now_unix);
 
+// Outside text (statuses carry server replies, paths any byte): wrapped,
+// weak, never a format; recorded under the text.
+void show_settings_dim_line(const std::string& text);
 // A caption on its own line, then the masked field and, while it holds
 // something, a clear button ("Clear" as its tooltip and record).
 bool show_key_field(const char* caption, std::string& value);
