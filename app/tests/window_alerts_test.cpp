@@ -6,7 +6,9 @@
 // key bound to the Climatology tool and a click near Norman load central
 // Oklahoma's tornadoes in the database's published CSV form from a loopback
 // server: the page opens in the drawer with its counts and the tracks near
-// the point are drawn in their ratings' colours.
+// the point are drawn in their ratings' colours; a key bound to the
+// "Location Markers" page, an address typed into "Add by address" and
+// Return: the loopback place search's answer becomes a saved marker.
 
 #include <signal.h>
 
@@ -19,6 +21,7 @@
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
+#include "base/json_value.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/reports/tornado_database.hpp"
 #include "test-support/data.hpp"
@@ -214,6 +217,57 @@ TEST(AlertsOnDisplay, AClimatologyClickListsTheTornadoesNearThePoint) {
   EXPECT_TRUE(asked("/json/vtec_events_bypoint.py")) << "the point's warning history";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+TEST(AlertsOnDisplay, AnAddressTypedOnTheMarkersPageBecomesASavedMarker) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer places;
+  const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
+  places.route("GET", "/search", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, place};
+  });
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
+  settings.seeded_workspaces = true;
+  settings.keybinds = {alerts_window_key(gustline::LogicalKey::F6, gustline::WindowKind::Markers)};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, std::string(dezova::service::kPlaceSearch), places.base_url());
+  std::string why;
+  const Child window = open_window({"gustline://goto/KTLX,-97.3,35.3,8"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(press_key(home.path(), "F6"));
+  // The page settled in the drawer: its fill where the map was dark.
+  ASSERT_TRUE(screenshot_when(home.path(), "markers-form.png", [&](const gustline::RgbaImage& im) {
+    const auto* p = &im.pixels[(std::size_t(400) * im.width + 300) * 4];
+    return p[0] + p[1] + p[2] > 50;
+  }));
+  // The address field under "Add by address", then the place and Return.
+  ASSERT_TRUE(click_at(home.path(), 150, 146));
+  ASSERT_TRUE(type_text(home.path(), "Norman"));
+  ASSERT_TRUE(press_key(home.path(), "Return", 150, 146));
+  ASSERT_TRUE(test_support::wait_until([&] { return !places.requests().empty(); }, 60s))
+      << "the page asked the place search nothing\n"
+      << slurp(window.err);
+  EXPECT_EQ(places.requests()[0].query, "q=Norman&format=json&limit=1");
+  // The marker is saved as soon as the answer is taken.
+  const auto settings_file = config_dir(home.path()) / "settings.json";
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return slurp(settings_file).find("Norman, Cleveland County") != std::string::npos; }, 60s))
+      << slurp(window.err);
+  ASSERT_TRUE(screenshot_when(home.path(), "markers-added.png", [](const auto&) { return true; }));
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  const auto saved = base::json::parse_document(slurp(settings_file));
+  ASSERT_TRUE(saved && saved->as_object());
+  const auto markers = gustline::salvage_settings(*saved->as_object()).markers;
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].name, "Norman, Cleveland County");
+  EXPECT_NEAR(markers[0].lat, 35.2225668, 1e-6);
+  EXPECT_NEAR(markers[0].lon, -97.4394777, 1e-6);
+  EXPECT_EQ(markers[0].alert_radius_mi, 20);
 }
 
 }  // namespace

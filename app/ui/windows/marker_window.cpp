@@ -98,9 +98,13 @@ MarkerListOutcome show_location_markers(const MarkerAddressView& address, const 
     note_last_item(address.message);
   }
   ImGui::Separator();
-  ImGui::TextDisabled(
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(
       "Tip: search a place in the top bar and hit Save marker, or drop one with Ctrl+K \xE2\x96\xB8 \"Tool: Drop "
       "marker\". Tap a marker on the map to rename or remove it.");
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
   ImGui::Dummy(ImVec2(0, 4));
   std::vector<Marker> rows;
   for (const auto& m : markers) rows.push_back(clamp_marker(m));
@@ -108,6 +112,9 @@ MarkerListOutcome show_location_markers(const MarkerAddressView& address, const 
   // Two lines a marker (place, then watch, video and icon): the drawer page
   // is 520 points wide, too narrow for the eight fields side by side.
   if (ImGui::BeginTable("markers", 5, ImGuiTableFlags_SizingFixedFit)) {
+    // Widths set, not fitted: a page still sliding in would fit them to nothing.
+    for (const float width : {28.0f, 140.0f, 84.0f, 170.0f, 28.0f})
+      ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, width);
     const std::pair<const char*, const char*> heads[] = {
         {"Home", "The one place alerts speak of first"},
         {"Name / Video", "Live stream URL for this place (HLS/MJPEG plays in-app)"},
