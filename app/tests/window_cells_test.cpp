@@ -145,21 +145,11 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
   ASSERT_TRUE(screenshot_when(home.path(), "start.png", [](const gustline::RgbaImage&) { return true; }));
   // "Connect GPS (gpsd)" of the chase rows in the App section at the end of
-  // the panel the pill opens, repeated until gpsd listens; the pill then
-  // closes the panel so the drawer has the left edge.
-  constexpr int kCellsPillToggleX = 28, kCellsPillToggleY = 29;
-  ASSERT_TRUE(click_at(home.path(), kCellsPillToggleX, kCellsPillToggleY));
-  ASSERT_TRUE(screenshot_when(home.path(), "panel.png", [](const gustline::RgbaImage&) { return true; }));
-  ASSERT_TRUE(scroll_at(home.path(), 160, 645, 60));
-  ASSERT_TRUE(screenshot_when(home.path(), "rows.png", [](const gustline::RgbaImage&) { return true; }));
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        click_at(home.path(), 85, 190);
-        return slurp(window.err).find("GPS: reading positions from gpsd on port") != std::string::npos;
-      },
-      60s, 3s))
-      << slurp(window.err);
-  ASSERT_TRUE(click_at(home.path(), kCellsPillToggleX, kCellsPillToggleY));
+  // the panel the pill opens; the pill then closes the panel so the drawer
+  // has the left edge.
+  std::string gps_why;
+  ASSERT_TRUE(connect_gps_through_app_menu(home.path(), window.err, gps_why)) << gps_why;
+  ASSERT_TRUE(click_at(home.path(), kPanelToggleX, kPanelToggleY));
   ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
 
   const gustline::StormCellRgb red{230, 70, 70};

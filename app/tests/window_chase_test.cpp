@@ -34,11 +34,6 @@ using namespace window_test;
 
 TEST(ChaseXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("ChaseOnDisplay"); }
 
-// The pill's panel toggle, and "Connect GPS (gpsd)" in the App section of
-// the panel scrolled to its end (1280 x 800).
-constexpr int kChasePillToggleX = 28, kChasePillToggleY = 29;
-constexpr int kChaseConnectX = 85, kChaseConnectY = 190;
-
 // The radar's colours over the striped tiles: the light echoes of that
 // night are greens and teals (green above red, and not below blue), which
 // neither the magenta tile, its black stripes, the sites' blue labels nor
@@ -82,28 +77,11 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   // The receiver starts its drive once the window is up.
   test_support::GpsFake fake(home.path() / "drive.nmea", gpsd_port, 0.3);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
-  // The chase rows are the App menu's: the pill opens the panel, whose App
-  // section (the panel scrolled to its end) holds "Connect GPS (gpsd)".
-  // gpsd may take a moment to listen: the click is repeated until the reader
-  // runs (the button's place then holds a status line).
-  const auto map = screenshot_when(home.path(), "map.png", [](const gustline::RgbaImage&) { return true; });
-  ASSERT_TRUE(map);
-  ASSERT_TRUE(click_at(home.path(), kChasePillToggleX, kChasePillToggleY));
-  const auto panel = screenshot_when(home.path(), "panel.png", [](const gustline::RgbaImage& im) {
+  // The chase rows are the App menu's, at the end of the panel the pill
+  // opens; the panel covers the striped tiles at the left.
+  ASSERT_TRUE(connect_gps_through_app_menu(home.path(), window.err, why, [](const gustline::RgbaImage& im) {
     return count_colour(im, 230, 30, 200, 8, 20, 300, 300, 700) < 280 * 400 / 10;
-  });
-  ASSERT_TRUE(panel) << "the pill did not open the panel";
-  // Over the Map section: the wheel scrolls the panel, not the catalogue list.
-  ASSERT_TRUE(scroll_at(home.path(), 160, 645, 60));
-  const auto rows = screenshot_when(home.path(), "rows.png", [](const gustline::RgbaImage&) { return true; });
-  ASSERT_TRUE(rows);
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        click_at(home.path(), kChaseConnectX, kChaseConnectY);
-        return slurp(window.err).find("GPS: reading positions from gpsd on port") != std::string::npos;
-      },
-      60s, 3s))
-      << slurp(window.err);
+  })) << why;
   std::size_t radar = 0;
   const auto shot = screenshot_when(
       home.path(), "chase.png",

@@ -223,6 +223,52 @@ bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool
                  "xdotool-scroll");
 }
 
+bool connect_gps_through_app_menu(const std::filesystem::path& dir, const std::filesystem::path& err,
+                                  std::string& why, std::function<bool(const gustline::RgbaImage&)> panel_shown) {
+  // The panel's column, left of the map's middle (it covers what was there).
+  constexpr int kPanelX0 = 20, kPanelY0 = 300, kPanelX1 = 300, kPanelY1 = 700;
+  constexpr int kMapSectionX = 160, kMapSectionY = 645;
+  constexpr int kConnectX = 85, kConnectY = 190;
+  const auto before = screenshot_when(dir, "gps-before.png", [](const gustline::RgbaImage&) { return true; });
+  if (!before) {
+    why = "no screenshot before the panel opened";
+    return false;
+  }
+  const auto changed = [&](const gustline::RgbaImage& im) {
+    if (panel_shown) return panel_shown(im);
+    if (im.width != before->width || im.height != before->height) return true;
+    std::size_t n = 0;
+    for (int y = kPanelY0; y < kPanelY1 && y < static_cast<int>(im.height); ++y)
+      for (int x = kPanelX0; x < kPanelX1 && x < static_cast<int>(im.width); ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4;
+        n += !std::equal(&im.pixels[i], &im.pixels[i] + 3, &before->pixels[i]);
+      }
+    return n > static_cast<std::size_t>((kPanelX1 - kPanelX0) * (kPanelY1 - kPanelY0) / 10);
+  };
+  if (!click_at(dir, kPanelToggleX, kPanelToggleY)) {
+    why = "xdotool is missing (scripts/setup installs it)";
+    return false;
+  }
+  if (const auto panel = screenshot_when(dir, "gps-panel.png", changed); !panel || !changed(*panel)) {
+    why = "the pill did not open the panel";
+    return false;
+  }
+  // Over the Map section the wheel scrolls the panel, not the catalogue list.
+  if (!scroll_at(dir, kMapSectionX, kMapSectionY, 60) ||
+      !screenshot_when(dir, "gps-rows.png", [](const gustline::RgbaImage&) { return true; })) {
+    why = "the panel could not be scrolled to its App section";
+    return false;
+  }
+  const bool reading = test_support::wait_until(
+      [&] {
+        click_at(dir, kConnectX, kConnectY);
+        return slurp(err).find("GPS: reading positions from gpsd on port") != std::string::npos;
+      },
+      60s, 3s);
+  if (!reading) why = "\"Connect GPS (gpsd)\" never started the reader:\n" + slurp(err);
+  return reading;
+}
+
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                          int tolerance, int x0, int y0, int x1, int y1) {
   x0 = std::max(x0, 0);

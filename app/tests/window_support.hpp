@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -107,6 +108,21 @@ bool move_pointer(const std::filesystem::path& dir, int x, int y);
 // `notches` turns of the mouse wheel at (x, y), down (towards the end of a
 // scrolled list) or up.
 bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down = true);
+
+// "Connect GPS (gpsd)" of the chase rows (shown with the `chase_log`
+// setting on), reached as a user does on the 1280 x 800 screen: the pill's
+// toggle opens the side panel (waited for on screen), the wheel over its Map
+// section scrolls it to the App section at its end, and the button is
+// clicked again and again until the window's log `err` says the reader runs,
+// as gpsd may take a moment to listen. The panel is left open. False with
+// the reason in `why` when a step failed. `panel_shown` tells the open
+// panel on a screenshot; without it, the panel's column has changed from
+// what the screen showed before the click.
+bool connect_gps_through_app_menu(const std::filesystem::path& dir, const std::filesystem::path& err,
+                                  std::string& why,
+                                  std::function<bool(const gustline::RgbaImage&)> panel_shown = nullptr);
+// The pill's toggle of the side panel.
+inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
 
 // Pixels of the image within `tolerance` of (r, g, b) in every channel,
 // inside [x0, x1) x [y0, y1) (clipped to the image).

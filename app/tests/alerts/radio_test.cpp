@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -83,6 +85,25 @@ class RadioTest : public ::testing::Test {
   }
 };
 
+// Holds the player in its first pause until the test lets it go.
+class RadioPauseGate {
+ public:
+  void hold() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+  void open() {
+    std::lock_guard lock(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
 TEST_F(RadioTest, PlaysTheStreamAtItsVolumeThenReconnectsWhenItEnds) {
   relay.route("GET", "/kec83.mp3", [this](const test_support::FixtureRequest&) {
     test_support::FixtureResponse r{200, {{"Content-Type", "audio/mpeg"}}, mp3.substr(0, 4096), 0ms};
@@ -92,17 +113,35 @@ TEST_F(RadioTest, PlaysTheStreamAtItsVolumeThenReconnectsWhenItEnds) {
   test_support::LogCapture log;
   auto o = options();
   o.pause_second = 200ms;
+  // Each connection opens the output anew, which starts a new disk file: the
+  // reconnect must not begin before the first connection's file is read, so
+  // the first pause waits for the test, however late a loaded machine lets
+  // the test look.
+  RadioPauseGate gate;
+  o.on_pause = [this, &gate](int p) {
+    bool first = false;
+    {
+      std::lock_guard lock(pauses_mutex);
+      pauses.push_back(p);
+      first = pauses.size() == 1;
+    }
+    if (first) gate.hold();
+  };
   WeatherRadio radio(o);
+  struct GateOpener {
+    RadioPauseGate& gate;
+    ~GateOpener() { gate.open(); }  // a failed check never leaves the player held
+  } opener{gate};
   ASSERT_TRUE(radio.play(kUrl, 2.0f));  // clamped to 1.0
   EXPECT_TRUE(radio_eventually([&] { return std::holds_alternative<nwr_status::Playing>(radio.status()); }));
-  // The stream ends: "stream ended". Each connection opens the output anew
-  // (which starts a new disk file), so read it before the reconnect.
-  ASSERT_TRUE(
-      radio_eventually([&] { return radio.status() == NwrStatus(nwr_status::Message{"stream ended"}); }));
-  ASSERT_TRUE(audio::wait_idle(5'000));
+  // The stream ends: "stream ended", and the player waits in its pause.
+  ASSERT_TRUE(radio_eventually([&] { return !pause_list().empty(); }, 120s));
+  EXPECT_EQ(radio.status(), NwrStatus(nwr_status::Message{"stream ended"}));
+  ASSERT_TRUE(audio::wait_idle(60'000));
   const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
+  gate.open();
   // After the 2 s (here 400 ms) pause of the schedule, a new request.
-  EXPECT_TRUE(radio_eventually([&] { return relay.request_count() >= 2; }));
+  EXPECT_TRUE(radio_eventually([&] { return relay.request_count() >= 2; }, 60s));
   EXPECT_EQ(pause_list().front(), 2);
   radio.stop();
   EXPECT_EQ(radio.status(), NwrStatus(nwr_status::Stopped{}));
