@@ -148,7 +148,7 @@ void request_screenshot(App& app, CapturePurpose purpose) {
   else if (purpose.kind == CaptureKind::LoopFrame)
     return;
   else if (app.settings.share_card) {
-    app.captures.captioned = std::move(purpose);
+    app.captures.pending_caption_capture = std::move(purpose);
     app.captures.caption_countdown = kCaptionFrames;
   } else {
     app.captures.user_capture = std::move(purpose);
@@ -172,10 +172,10 @@ void apply_capture_rows_action(App& app, CaptureRowsAction action) {
 
 bool caption_stamp_step(App& app) {
   auto& c = app.captures;
-  if (!c.captioned) return false;
+  if (!c.pending_caption_capture) return false;
   if (caption_countdown_step(c.caption_countdown)) {
-    c.user_capture = std::move(*c.captioned);
-    c.captioned.reset();
+    c.user_capture = std::move(*c.pending_caption_capture);
+    c.pending_caption_capture.reset();
   }
   return true;
 }
@@ -230,9 +230,9 @@ CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {
   }
   while (c.loop_done->try_recv()) c.loop_encoding = false;
   // Delivery: the image the shell read back for the capture in flight.
-  if (c.in_flight && screenshot) {
-    const CapturePurpose purpose = std::move(*c.in_flight);
-    c.in_flight.reset();
+  if (c.pending_capture && screenshot) {
+    const CapturePurpose purpose = std::move(*c.pending_capture);
+    c.pending_capture.reset();
     capture_deliver(app, purpose, std::move(*screenshot));
   }
   // The loop driver: settle frames once the frame is on screen, then its capture.
@@ -245,20 +245,20 @@ CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {
     loop_wants = rec->settle == 0;
   }
   // The next capture, one at a time: the user's, the alert's, the loop's.
-  if (!c.in_flight) {
+  if (!c.pending_capture) {
     if (c.user_capture) {
-      c.in_flight = std::move(*c.user_capture);
+      c.pending_capture = std::move(*c.user_capture);
       c.user_capture.reset();
     } else if (c.pending_alert_snapshot) {
-      c.in_flight = CapturePurpose{CaptureKind::AlertSnapshot, {}, std::move(*c.pending_alert_snapshot)};
+      c.pending_capture = CapturePurpose{CaptureKind::AlertSnapshot, {}, std::move(*c.pending_alert_snapshot)};
       c.pending_alert_snapshot.reset();
     } else if (loop_wants) {
-      c.in_flight = CapturePurpose{CaptureKind::LoopFrame, {}, {}};
+      c.pending_capture = CapturePurpose{CaptureKind::LoopFrame, {}, {}};
       c.loop_recorder->capture_in_flight = true;
     }
-    out.want_screenshot = c.in_flight.has_value();
+    out.want_screenshot = c.pending_capture.has_value();
   }
-  out.busy = c.loop_recorder.has_value() || c.in_flight.has_value() || c.captioned.has_value();
+  out.busy = c.loop_recorder.has_value() || c.pending_capture.has_value() || c.pending_caption_capture.has_value();
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <epoxy/gl.h>
 #include <fmt/chrono.h>
@@ -12,6 +13,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
+#include "app/frame/mini_loop.hpp"
 #include "app/frame/pane_tooltip.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"
@@ -30,6 +32,7 @@
 #include "app/tasks/sounding_tasks.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_record.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -163,7 +166,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
                             const PaneFrameFlags& flags, float pixels_per_point) {
   Pane& pane = app.panes.at(index);
   MapFrame f;
-  f.view_id = static_cast<std::int32_t>(index);
+  f.view_id = flags.view.value_or(static_cast<std::int32_t>(index));
   if (app.tile_store) {
     PaneTileFrame tiles =
         pane_raster_tiles(*app.tile_store, app.raster_frame, basemap, pane, rect.width(), rect.height(),
@@ -176,7 +179,8 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const RadarLayerInputs radar_in{
       &app.color_tables,           app.settings.dealias_velocity, app.settings.precip_tint, nullptr, 0,
       app.dealias_references.get()};
-  RadarLayerStep radar = radar_layer_step(pane, index, app.radar_build_keys, radar_in);
+  RadarLayerStep radar =
+      radar_layer_step(pane, static_cast<std::uint64_t>(f.view_id), app.radar_build_keys, radar_in);
   f.draw_radar = radar.draw;
   f.radar = std::move(radar.radar);
   const double s = world_points(pane.zoom);
@@ -547,15 +551,38 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
     pane.center_y = app.mini_loop_camera->center_y;
     pane.zoom = app.mini_loop_camera->zoom;
   }
-  draw_pane_frame(app, index, {r.min_x, r.min_y + kMiniLoopTitleHeight, r.max_x, r.max_y}, {});
+  // The mini loop's frame in the pane for this drawing; its layer is built
+  // again whenever that scan is another or has grown.
+  MiniLoopPlayback& ml = app.mini_loop;
+  const std::shared_ptr<PaneScan> shown = ml.scan ? ml.scan : pane.scan;
+  const std::uint64_t radials = shown ? shown->radial_count : 0;
+  if (ml.built_from.lock() != shown || ml.built_radials != radials) {
+    app.radar_build_keys.erase(static_cast<std::uint64_t>(kMiniLoopView));
+    ml.built_from = shown;
+    ml.built_radials = radials;
+  }
+  std::shared_ptr<PaneScan> own_scan = std::exchange(pane.scan, shown);
+  const std::string own_error = pane.error;
+  const std::uint64_t own_tilt = pane.tilt;
+  PaneFrameFlags flags;
+  flags.view = kMiniLoopView;
+  draw_pane_frame(app, index, {r.min_x, r.min_y + kMiniLoopTitleHeight, r.max_x, r.max_y}, flags);
   Pane& after = app.panes.at(index);
   app.mini_loop_camera = PaneCamera{after.center_x, after.center_y, after.zoom};
   after.center_x = own.center_x;
   after.center_y = own.center_y;
   after.zoom = own.zoom;
+  if (after.scan == shown) after.scan = std::move(own_scan);
+  after.error = own_error;
+  after.tilt = own_tilt;
 }
 
 void draw_mini_loop_window(App& app) {
+  {
+    FrameActionHost host(app);
+    if (const auto within = mini_loop_step(app, std::chrono::steady_clock::now(), host))
+      request_ui_frame_within(*within);
+  }
   if (!app.mini_loop_open || app.panes.empty()) return;
   bool close = false;
   bool open = true;
@@ -571,10 +598,7 @@ void draw_mini_loop_window(App& app) {
   }
   ImGui::End();
   ImGui::PopStyleVar();
-  if (close || !open) {
-    app.mini_loop_open = false;
-    app.mini_loop_camera.reset();
-  }
+  if (close || !open) close_mini_loop(app);
 }
 
 }  // namespace gustline

@@ -4,6 +4,8 @@
 // and the mini loop's own view of the active pane.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +21,9 @@ struct PaneFrameFlags {
   bool vector_reset = false;
   bool first_pane = false;
   bool last_pane = false;
+  // The renderer's view and the radar layer's build slot when they are not
+  // the pane's own (the mini loop's, which shows a scan of its own).
+  std::optional<std::int32_t> view{};
 };
 
 // "auto" follows the UI's look: dark or light.
@@ -69,10 +74,12 @@ std::string mini_loop_title(const Pane& pane);
 std::size_t mini_loop_pane_index(const App& app);
 
 // The mini loop's content in `area`: title bar, close button, and the pane
-// under its own camera (the pane's camera in the main window stays as it was).
+// under its own camera with the scan of the mini loop's own frame, in a
+// renderer view of its own (the pane's camera, scan and error in the main
+// window stay as they were).
 void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& area, bool& close);
 
-// Phase 45: the mini loop window, when open.
+// Phase 45: the mini loop's playback step, then its window, when open.
 void draw_mini_loop_window(App& app);
 
 }  // namespace gustline

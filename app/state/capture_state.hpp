@@ -54,7 +54,7 @@ struct CaptureDialogAnswer {
 struct CaptureState {
   std::optional<CapturePurpose> user_capture;            // waiting; a newer one replaces it
   std::optional<std::string> pending_alert_snapshot;     // waiting; a newer alert replaces it
-  std::optional<CapturePurpose> in_flight;               // asked of the shell, not yet received
+  std::optional<CapturePurpose> pending_capture;         // asked of the shell, not yet received
   std::optional<LoopRecorder> loop_recorder;
   bool loop_encoding = false;  // a finished loop is being encoded
   bool save_dialog_open = false;
@@ -62,8 +62,9 @@ struct CaptureState {
       base::make_channel<CaptureDialogAnswer>();
   std::shared_ptr<base::Channel<bool>> loop_done = base::make_channel<bool>();
   // With captions on, a file or clipboard capture first waits here while the
-  // caption card is drawn; at 0 it moves to `user_capture`.
-  std::optional<CapturePurpose> captioned;
+  // caption card is drawn; at 0 it moves to `user_capture`, whence the next
+  // free capture step asks the shell for it as `pending_capture`.
+  std::optional<CapturePurpose> pending_caption_capture;
   std::uint8_t caption_countdown = 0;
 };
 

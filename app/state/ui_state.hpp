@@ -50,6 +50,19 @@ struct PaneCamera {
   double center_x = 0.5, center_y = 0.5, zoom = 8;
 };
 
+struct PaneScan;  // app/pane/pane_scan.hpp
+
+// The mini loop's playback besides its position: when it last stepped, the
+// scan of the frame it shows (the pane's own entry when that is the frame),
+// and what its radar layer was last built from (the scan and its radials, as
+// a live volume grows in place).
+struct MiniLoopPlayback {
+  std::optional<Instant> stepped_at;
+  std::shared_ptr<PaneScan> scan;
+  std::weak_ptr<PaneScan> built_from;
+  std::uint64_t built_radials = 0;
+};
+
 // What is being typed in the placefile manager's two add rows; kept from
 // frame to frame so a half-typed entry survives.
 struct PlacefileManagerBuffers {
@@ -154,8 +167,14 @@ struct UiState {
   std::optional<bool> fullscreen_request;
   // Open flags by WindowKind for the windows whose bodies have not landed.
   std::array<bool, kToolWindowCount> tool_windows{};
+  // The mini loop: open while its overlay switch is on; its own camera, and
+  // its own playback over the pane's loop, apart from the frame the main
+  // window shows (`mini_loop_position` counts from the loop's first frame and
+  // is 0 again after a close).
   bool mini_loop_open = false;
   std::optional<PaneCamera> mini_loop_camera;
+  std::size_t mini_loop_position = 0;
+  MiniLoopPlayback mini_loop;
   PlacefileManagerState placefile_manager;
   // The details of the map feature last clicked ("Feature Details") and the
   // click it stands beside; closing it clears both.

@@ -1,7 +1,8 @@
 // The time scrubber and the loop export in the real window: the real KLOT
 // volume under four keys of the test day in the loopback object store, the
 // strip's grey track and accent playhead read off the screen, a click that
-// seeks, and the loop exported through the dialog seam as a GIF and an MP4.
+// seeks, and the loop exported through the dialog seam as a GIF and an MP4,
+// each answered by its "Loop saved" toast.
 
 #include <signal.h>
 
@@ -175,9 +176,18 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   ASSERT_TRUE(seeked && strip);
   EXPECT_NEAR(strip->fraction(), 0.125, 0.02);
 
+  // "Loop saved" on screen: the success toast's green frame at the top right.
+  const auto toast_green = [](const gustline::RgbaImage& im) {
+    return count_colour(im, 61, 213, 107, 20, 860, 330, 1280, 620);
+  };
   // The badge's secondary click opens the settings; the export rows are its last two.
   const auto export_as = [&](int from_last, const std::string& file) {
     SCOPED_TRACE(file);
+    // The earlier export's toast has gone first, so the frame counted is this one's.
+    const auto clear = screenshot_when(home.path(), "clear-" + file + ".png",
+                                       [&](const gustline::RgbaImage& im) { return toast_green(im) == 0; });
+    ASSERT_TRUE(clear);
+    ASSERT_EQ(toast_green(*clear), 0u);
     ASSERT_TRUE(right_click_at(home.path(), badge->first + 4, badge->second));
     std::vector<std::pair<int, int>> bands;
     const int scrubber_x0 = strip->x0 - 8;
@@ -190,6 +200,12 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
     const auto& row = bands[bands.size() - from_last];
     const int y = (row.first + row.second) / 2;
     ASSERT_TRUE(click_at(home.path(), first_surface_x(*menu, scrubber_x0, y) + 15, y));
+    // The toast stands for 4 s from the encode's end: watched from the click on.
+    const auto toast = screenshot_when(
+        home.path(), "toast-" + file + ".png", [&](const gustline::RgbaImage& im) { return toast_green(im) >= 150; },
+        240s);
+    ASSERT_TRUE(toast);
+    EXPECT_GE(toast_green(*toast), 150u) << "no \"Loop saved\" toast on screen";
     const std::string line = fmt::format("loop saved: {} (4 frames)", (out / file).string());
     ASSERT_TRUE(test_support::wait_until([&] { return window_test::slurp(window.err).find(line) != std::string::npos; }, 240s))
         << window_test::slurp(window.err);

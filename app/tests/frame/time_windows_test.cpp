@@ -266,7 +266,7 @@ TEST_F(Captures, AUserCaptureWaitsForTheLoopFrameInFlight) {
   for (int i = 0; i < 20 && asked_at < 0; ++i)
     if (capture_step(app, std::nullopt).want_screenshot) asked_at = i;
   EXPECT_EQ(asked_at, kLoopSettleFrames - 1);
-  ASSERT_EQ(app.captures.in_flight->kind, CaptureKind::LoopFrame);
+  ASSERT_EQ(app.captures.pending_capture->kind, CaptureKind::LoopFrame);
   // A screenshot asked now waits; it does not replace the loop's frame.
   const auto shot = dir.path() / "shot.png";
   request_screenshot(app, {CaptureKind::SaveFile, shot, {}});
@@ -275,7 +275,7 @@ TEST_F(Captures, AUserCaptureWaitsForTheLoopFrameInFlight) {
   EXPECT_EQ(app.captures.loop_recorder->frames.size(), 1u);
   EXPECT_EQ(app.panes[0].frame_cursor, 1u) << "the loop moved on";
   EXPECT_TRUE(step.want_screenshot) << "then the user's capture is asked";
-  EXPECT_EQ(app.captures.in_flight->kind, CaptureKind::SaveFile);
+  EXPECT_EQ(app.captures.pending_capture->kind, CaptureKind::SaveFile);
   capture_step(app, capture_image(20));
   toasts_until(1);
   EXPECT_EQ(app.toasts[0].text, "Saved " + shot.string());
@@ -345,12 +345,12 @@ TEST_F(Captures, AlertSnapshotsWaitAndANewerOneReplacesTheWaiting) {
   request_screenshot(app, {CaptureKind::AlertSnapshot, {}, "second"});
   request_screenshot(app, {CaptureKind::CopyToClipboard, {}, {}});
   ASSERT_TRUE(capture_step(app, std::nullopt).want_screenshot);
-  EXPECT_EQ(app.captures.in_flight->kind, CaptureKind::CopyToClipboard) << "the user's capture goes first";
+  EXPECT_EQ(app.captures.pending_capture->kind, CaptureKind::CopyToClipboard) << "the user's capture goes first";
   ASSERT_TRUE(capture_step(app, capture_image(1)).want_screenshot);
-  EXPECT_EQ(app.captures.in_flight->alert_text, "second");
+  EXPECT_EQ(app.captures.pending_capture->alert_text, "second");
   // No topic: the image is dropped, nothing is sent.
   EXPECT_FALSE(capture_step(app, capture_image(2)).want_screenshot);
-  EXPECT_FALSE(app.captures.in_flight);
+  EXPECT_FALSE(app.captures.pending_capture);
 }
 
 }  // namespace
@@ -380,10 +380,10 @@ TEST_F(Captures, TheSaveDialogsAnswerStartTheExportAndTheFileCapture) {
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         capture_step(app, std::nullopt);
-        return app.captures.in_flight.has_value();
+        return app.captures.pending_capture.has_value();
       },
       30s));
-  EXPECT_EQ(app.captures.in_flight->path, dir.path() / "gustline.png");
+  EXPECT_EQ(app.captures.pending_capture->path, dir.path() / "gustline.png");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "app/frame/mini_loop.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
@@ -164,8 +165,9 @@ TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
   app.active_pane = 3;  // beyond the list: the last pane
   EXPECT_EQ(mini_loop_pane_index(app), 1u);
   app.active_pane = 1;
-  app.mini_loop_open = true;
+  overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   frame();
+  EXPECT_TRUE(app.mini_loop_open);
   ASSERT_TRUE(app.mini_loop_camera);  // the first frame shows the pane's own view
   EXPECT_EQ(app.mini_loop_camera->center_x, app.panes[1].center_x);
   const auto window = ui.find("mini-loop");
@@ -177,7 +179,57 @@ TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
 
   ASSERT_TRUE(ui.click("mini loop close", [&] { draw(); }));
   EXPECT_FALSE(app.mini_loop_open);
+  EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
   EXPECT_FALSE(app.mini_loop_camera);
+}
+
+TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
+  app.active_pane = 1;
+  Pane& p = app.panes[1];
+  const std::string first = "KLOT20240506_201000_V06", second = "KLOT20240506_202000_V06";
+  ASSERT_EQ(install_pane_scan(p, 1, app.radar_build_keys,
+                              {"KLOT", p.data_generation, scan_fixture::make_scan({.minute = 10})}),
+            ScanInstall::installed);
+  p.scan->name = first;
+  const std::shared_ptr<PaneScan> main_scan = p.scan;
+  p.frame_keys = {first, second};
+  // A loop of the second frame alone, so it never steps on the test's time.
+  p.loop_range_on = true;
+  p.loop_start = p.loop_end = 1;
+  app.volume_cache.put(second, scan_fixture::make_scan({.dbz = 50, .minute = 20}));
+  overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
+  const auto paint_of = [&](std::int32_t view) -> const MapFrame* {
+    for (const auto& paint : app.pane_paints)
+      if (paint->frame.view_id == view) return &paint->frame;
+    return nullptr;
+  };
+
+  frame();
+  ASSERT_TRUE(app.mini_loop.scan);
+  EXPECT_EQ(app.mini_loop.scan->name, second);
+  EXPECT_EQ(app.panes[1].scan, main_scan) << "the main window keeps its own frame";
+  const MapFrame* mini = paint_of(kMiniLoopView);
+  const MapFrame* own = paint_of(1);
+  ASSERT_TRUE(mini && own);
+  EXPECT_TRUE(mini->radar && own->radar) << "each view gets the layer of its own scan";
+  EXPECT_TRUE(app.radar_build_keys.contains(kMiniLoopView));
+  EXPECT_TRUE(app.radar_build_keys.contains(1));
+
+  frame();
+  mini = paint_of(kMiniLoopView);
+  own = paint_of(1);
+  ASSERT_TRUE(mini && own);
+  EXPECT_FALSE(mini->radar || own->radar) << "nothing changed, nothing is built";
+
+  // The loop moves onto the pane's own frame: the mini view alone is built again.
+  app.panes[1].loop_start = app.panes[1].loop_end = 0;
+  frame();
+  EXPECT_EQ(app.mini_loop.scan, main_scan);
+  mini = paint_of(kMiniLoopView);
+  own = paint_of(1);
+  ASSERT_TRUE(mini && own);
+  EXPECT_TRUE(mini->radar);
+  EXPECT_FALSE(own->radar);
 }
 
 TEST(MiniLoopTitle, SiteMomentAndScanTime) {

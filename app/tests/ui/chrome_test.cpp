@@ -344,8 +344,8 @@ TEST(CaptionStamp, ACaptionedCaptureIsAskedForAfterTwoFramesOfTheCard) {
     // The second frame still shows the card, and its picture is the capture.
     EXPECT_TRUE(f.ui.find("##caption_card", "KLOT"));
     EXPECT_TRUE(f.last.want_screenshot);
-    ASSERT_TRUE(f.app.captures.in_flight);
-    EXPECT_EQ(f.app.captures.in_flight->kind, CaptureKind::CopyToClipboard);
+    ASSERT_TRUE(f.app.captures.pending_capture);
+    EXPECT_EQ(f.app.captures.pending_capture->kind, CaptureKind::CopyToClipboard);
     f.frame();
     EXPECT_FALSE(f.ui.find("##caption_card", "KLOT"));
   }

@@ -1,0 +1,119 @@
+#include "app/frame/mini_loop.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/frame/pane_data.hpp"
+#include "app/frame/pane_frame.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/render/timeline.hpp"
+#include "app/state/app.hpp"
+#include "app/tasks/archive_tasks.hpp"
+
+namespace gustline {
+namespace {
+
+double mini_loop_seconds(Instant from, Instant to) {
+  return to > from ? std::chrono::duration<double>(to - from).count() : 0.0;
+}
+
+// The scan of frame `key` for the mini loop: true when it is there to show.
+// The pane's own entry is shared when it is that frame; a volume in the cache
+// becomes an entry of the mini loop's; else the volume is fetched once.
+bool mini_loop_find_frame(App& app, std::size_t index, const std::string& key, Instant now, ActionHost& host) {
+  const Pane& p = app.panes[index];
+  const std::string site = p.site.value_or("");
+  MiniLoopPlayback& ml = app.mini_loop;
+  if (ml.scan && ml.scan->site != site) ml.scan.reset();
+  if (ml.scan && ml.scan->name == key) return true;
+  if (p.scan && p.scan->name == key && p.scan->site == site) {
+    ml.scan = p.scan;
+    return true;
+  }
+  if (const auto* cached = app.volume_cache.get(key); cached && *cached) {
+    auto entry = std::make_shared<PaneScan>(make_pane_scan(*cached, site, p.data_generation));
+    entry->name = key;
+    if (const auto time = parse_compact_timestamp(key)) entry->time = *time;
+    ml.scan = std::move(entry);
+    return true;
+  }
+  if (!app.prefetching.contains(key)) {
+    app.prefetching.emplace(key, now);
+    host.start_prefetch_volume(index, key, site);
+  }
+  return false;
+}
+
+}  // namespace
+
+MiniLoopSpan mini_loop_span(const Pane& pane, std::uint64_t live_loop_frames) {
+  const std::size_t n = pane.frame_keys.size();
+  if (n == 0) return {};
+  if (pane.loop_range_on) {
+    const std::size_t hi = std::min(pane.loop_end, n - 1);
+    const std::size_t lo = std::min(pane.loop_start, hi);
+    return {lo, hi - lo + 1};
+  }
+  const auto window = static_cast<std::size_t>(live_loop_window(live_loop_frames));
+  const std::size_t count = std::min(n, window);
+  return {n - count, count};
+}
+
+std::optional<std::size_t> mini_loop_frame_index(const App& app) {
+  if (app.panes.empty()) return std::nullopt;
+  const MiniLoopSpan span = mini_loop_span(app.panes[mini_loop_pane_index(app)], app.settings.live_loop_frames);
+  if (span.count == 0) return std::nullopt;
+  return span.first + std::min(app.mini_loop_position, span.count - 1);
+}
+
+std::optional<double> mini_loop_step(App& app, Instant now, ActionHost& host) {
+  const bool on = overlay_on(app.overlays, OverlayKind::MiniLoop);
+  if (on && !app.mini_loop_open) app.mini_loop_open = true;
+  if (!on && app.mini_loop_open) close_mini_loop(app);
+  if (!app.mini_loop_open || app.panes.empty()) return std::nullopt;
+  MiniLoopPlayback& ml = app.mini_loop;
+  // Requests that never answered are asked again (as the pane's own are).
+  std::erase_if(app.prefetching, [&](const auto& e) { return now - e.second >= kVolumeRequestLife; });
+  const std::size_t index = mini_loop_pane_index(app);
+  const Pane& p = app.panes[index];
+  const MiniLoopSpan span = mini_loop_span(p, app.settings.live_loop_frames);
+  if (span.count == 0) {
+    // No frame list (a single live volume, a radar without an archive): the
+    // pane's own scan is the loop.
+    ml.scan.reset();
+    ml.stepped_at.reset();
+    app.mini_loop_position = 0;
+    return std::nullopt;
+  }
+  // A list that shrank (another site or day) starts again at its first frame.
+  if (app.mini_loop_position >= span.count) app.mini_loop_position = 0;
+  const auto key_at = [&](std::size_t position) { return p.frame_keys[span.first + position]; };
+  const bool shown = mini_loop_find_frame(app, index, key_at(app.mini_loop_position), now, host);
+  if (span.count == 1) return std::nullopt;
+  if (!ml.stepped_at) ml.stepped_at = now;
+  const double interval = frame_interval_seconds(p.frame_rate);
+  if (mini_loop_seconds(*ml.stepped_at, now) < interval)
+    return interval - mini_loop_seconds(*ml.stepped_at, now);
+  // A frame still being fetched holds the loop, for a while.
+  if (!shown) {
+    const auto asked = app.prefetching.find(key_at(app.mini_loop_position));
+    if (asked != app.prefetching.end() && now - asked->second < kPlaybackHold) return interval;
+  }
+  app.mini_loop_position = (app.mini_loop_position + 1) % span.count;
+  ml.stepped_at = now;
+  mini_loop_find_frame(app, index, key_at(app.mini_loop_position), now, host);
+  return interval;
+}
+
+void close_mini_loop(App& app) {
+  app.mini_loop_open = false;
+  overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
+  app.mini_loop_camera.reset();
+  app.mini_loop_position = 0;
+  app.mini_loop = {};
+  app.radar_build_keys.erase(static_cast<std::uint64_t>(kMiniLoopView));
+}
+
+}  // namespace gustline
