@@ -1,9 +1,13 @@
 #include "app/frame/fetch_starts/view_feeds.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/frame/station_cards.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"
@@ -90,9 +94,19 @@ double half_degree_round(double v) {
 void view_feeds_station_block(App& app, const ViewBounds& view, Instant now, std::vector<LayerRequest>& out) {
   FetchStarts& s = app.fetch_starts;
   const Settings& st = app.settings;
-  if (!overlay_on(app.overlays, OverlayKind::Stations) || view.east - view.west > 20) return;
+  // Open station cards keep the block going with the layer off: their stills
+  // and readings are fetched again with the layer's.
+  const auto& cards = app.feeds.watched_stations;
+  const bool cards_open = std::ranges::any_of(cards, &WatchedStation::open);
+  if ((!overlay_on(app.overlays, OverlayKind::Stations) && !cards_open) || view.east - view.west > 20) return;
   if (interval_passed(s.station_cards_at, now, seconds(60))) {
     s.station_cards_at = now;
+    // One fetch per address: cards of one camera share its picture.
+    std::vector<std::string> stills;
+    for (const WatchedStation& card : cards)
+      if (card.open && card.camera_still_url && std::ranges::find(stills, *card.camera_still_url) == stills.end())
+        stills.push_back(*card.camera_still_url);
+    for (const std::string& url : stills) start_camera_still_fetch(app, url);
     out.push_back(rq::Stations{st.tempest_token, st.wu_key, st.synoptic_token, lat_lon_box(start_box_of(view)),
                                (view.south + view.north) / 2, (view.west + view.east) / 2});
     if (!st.field_mill_url.empty()) out.push_back(rq::FieldMill{st.field_mill_url});

@@ -12,6 +12,7 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
+#include "app/ui/windows/tool_headers.hpp"
 
 namespace gustline {
 namespace {
@@ -328,11 +329,7 @@ ForecastPeriodRow forecast_period_row(const dezova::ForecastPeriod& p) {
 void draw_point_forecast(const PointForecastView& v) {
   const dezova::PointForecast* ready = v.forecast ? std::get_if<dezova::PointForecast>(v.forecast) : nullptr;
   // 1. The point and its place.
-  ImGui::TextUnformatted(fmt::format("{:.3f}, {:.3f}", v.lat, v.lon).c_str());
-  if (ready && !ready->source.empty()) {
-    ImGui::SameLine();
-    ui_weak_label(fmt::format("· {}", ready->source));
-  }
+  show_point_forecast_header(v.lon, v.lat, v.forecast);
   // 2. Conditions.
   if (v.observation) ui_label(current_conditions_label(v.observation->station_id, v.observation->observation));
   // 3. Sun and moon.
