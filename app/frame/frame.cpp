@@ -36,6 +36,7 @@
 #include "app/frame/point_windows.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
+#include "app/frame/sensors_phase.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
@@ -232,6 +233,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   climatology_phase(app);
   // The point windows: discussion, tropical products, sounding, forecast popover.
   point_windows_phase(app, host, in.now);
+  // The Sensors page of the Sensors overlay.
+  sensors_window_phase(app);
   // The radar tool windows: cross-section, CAPPI slice, 3D view.
   radar_tool_windows_phase(app);
   // The offline pack's progress, polled every 250 ms while it runs.

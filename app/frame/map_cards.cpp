@@ -49,8 +49,10 @@ void map_cards_show(App& app, FeatureDetail detail, ScreenPoint click, std::func
 
 }  // namespace
 
-MapClickLayers map_click_layers(const App& app) {
+MapClickLayers map_click_layers(const App& app, std::size_t pane) {
   MapClickLayers layers;
+  if (pane < app.panes.size() && cells_pickable(app, app.panes[pane]))
+    for (const auto& c : app.feeds.cells.cells) layers.storm_cells.push_back({c.lon, c.lat});
   for (const auto& [id, peer] : app.peers) layers.peers.push_back({{peer.lon, peer.lat}, peer.video_url});
   for (const auto& r : map_cards_reports(app)) layers.storm_reports.push_back({r.lon, r.lat});
   for (const auto& w : app.feeds.webcams) layers.webcams.push_back({w.lon, w.lat});
@@ -106,6 +108,11 @@ void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, 
 
 void take_card_pictures(App& app) {
   while (auto picture = app.feeds.picture_results->try_recv()) {
+    // A key is asked for once a run: its failure stays, in place of the picture.
+    if (picture->failure) {
+      app.feeds.picture_failures[picture->key] = std::move(*picture->failure);
+      continue;
+    }
     // The message is premultiplied; the toolkit blends straight alpha.
     RgbaImage image = std::move(picture->image);
     for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {

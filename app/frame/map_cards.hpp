@@ -11,8 +11,9 @@
 namespace gustline {
 
 // The peers, storm reports, webcams, stations and survey points the pane
-// draws, in the record's order.
-MapClickLayers map_click_layers(const App& app);
+// draws, in the record's order, and the tracked storm cells when pane
+// `pane` can pick them.
+MapClickLayers map_click_layers(const App& app, std::size_t pane);
 
 // A webcam's or survey's card in the details popup beside `click`; the
 // picture is asked for once per key and run (a known key fetches nothing).
@@ -22,7 +23,8 @@ void open_survey_card(App& app, const dezova::DamagePoint& survey, ScreenPoint c
 // Carries out a click's outcome on the lists `layers` was made from.
 void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, ActionHost& host);
 
-// The arrived pictures of the cards, each a "pficon:<key>" picture.
+// The arrived pictures of the cards, each a "pficon:<key>" picture, and
+// the reasons of those that failed.
 void take_card_pictures(App& app);
 
 }  // namespace gustline

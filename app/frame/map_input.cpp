@@ -123,15 +123,13 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   return open && (in.keyboard_click || (in.clicked && !in.primary_releases.empty()));
 }
 
-namespace {
-
-// The storm cells answer a click in a pane that shows their radar (or
-// neither names one) and its newest frame (or no scan).
 bool cells_pickable(const App& app, const Pane& pane) {
   if (!overlay_on(app.overlays, OverlayKind::Cells)) return false;
   if (app.feeds.cells.cells_site != pane.site) return false;
   return !pane.scan || pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size();
 }
+
+namespace {
 
 void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, ScreenPoint click) {
   const FeedStores& f = app.feeds;

@@ -67,6 +67,10 @@ struct ClickStation {
   StationSource source = StationSource::Metar;
 };
 
+// The storm cells answer a click in a pane that shows their radar (or
+// neither names one) and its newest frame (or no scan), with Cells on.
+bool cells_pickable(const App& app, const Pane& pane);
+
 // The clickable points of the feed layers, in list order; each list is
 // searched only with its layer's switch on (and the Interrogate tool).
 struct MapClickLayers {

@@ -412,7 +412,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   // A click that opens or raises a station card ends this pane's frame; the
   // next frame draws it as usual.
   if (run_pane_input(app, index, rect, in) && in.pointer) {
-    const MapClickResult click = handle_map_click(app, index, rect, *in.pointer, map_click_layers(app));
+    const MapClickResult click = handle_map_click(app, index, rect, *in.pointer, map_click_layers(app, index));
     FrameActionHost host(app);
     apply_map_click(app, click, *in.pointer, host);
     if (click.kind == MapClick::station_card) return;

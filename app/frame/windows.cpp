@@ -46,15 +46,19 @@ void take_picked_spotter(App& app) {
 
 std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {
   if (!app.feature_details) return std::nullopt;
-  // A card's picture once it arrived; until then its loading line.
+  // A card's picture once it arrived, or why it will not; until then its loading line.
   std::optional<DetailPicture> picture;
+  std::optional<std::string> failure;
   if (const auto& key = app.feature_details->image_key) {
     const auto it = app.feeds.picture_textures.find(*key);
     if (it != app.feeds.picture_textures.end() && it->second)
       picture = DetailPicture{it->second->handle.id(), static_cast<float>(it->second->width),
                               static_cast<float>(it->second->height)};
+    if (const auto failed = app.feeds.picture_failures.find(*key); failed != app.feeds.picture_failures.end())
+      failure = failed->second;
   }
-  return show_feature_details(*app.feature_details, picture, app.popover_anchor.value_or(std::array{0.0f, 0.0f}));
+  return show_feature_details(*app.feature_details, picture, app.popover_anchor.value_or(std::array{0.0f, 0.0f}),
+                              failure);
 }
 
 void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {

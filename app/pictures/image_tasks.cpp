@@ -16,7 +16,12 @@ constexpr std::string_view kImageTasksLog = "gustline::app";
 }  // namespace
 
 void ImageReply::send(std::string key, RgbaImage image) const {
-  if (channel) (void)channel->send(ImageMessage{std::move(key), std::move(image)});
+  if (channel) (void)channel->send(ImageMessage{std::move(key), std::move(image), std::nullopt});
+  if (repaint) repaint();
+}
+
+void ImageReply::fail(std::string key, std::string why) const {
+  if (channel) (void)channel->send(ImageMessage{std::move(key), RgbaImage{}, std::move(why)});
   if (repaint) repaint();
 }
 
@@ -25,6 +30,7 @@ void run_survey_photo_task(const ImageReply& reply, const base::HttpClient& clie
   auto image = fetch_cached_image(client, url, reply.cache(kFixedPictureMaxAge));
   if (!image) {
     base::log_warn(kImageTasksLog, "survey photo {} failed: {}", url, image.error());
+    reply.fail(key, image.error());
     return;
   }
   reply.send(key, std::move(*image));
@@ -65,11 +71,13 @@ void run_webcam_image_task(const ImageReply& reply, const base::HttpClient& clie
     auto body = dezova::fetch_feed_text(client, req);
     if (!body) {
       base::log_warn(kImageTasksLog, "webcam {} lookup failed: {}", camera, body.error());
+      reply.fail(key, body.error());
       return;
     }
     address = latest_camera_image_address(*body);
     if (!address) {
       base::log_info(kImageTasksLog, "camera {} has no recent image", camera);
+      reply.fail(key, "the camera has no recent image");
       return;
     }
   }
@@ -77,6 +85,7 @@ void run_webcam_image_task(const ImageReply& reply, const base::HttpClient& clie
   auto image = fetch_cached_image(client, *address, reply.cache(kStillPictureMaxAge));
   if (!image) {
     base::log_warn(kImageTasksLog, "webcam image {} failed: {}", *address, image.error());
+    reply.fail(key, image.error());
     return;
   }
   reply.send(key, std::move(*image));

@@ -20,6 +20,8 @@ namespace gustline {
 struct ImageMessage {
   std::string key;
   RgbaImage image;  // premultiplied alpha
+  // Why no picture comes for the key (the image is then empty).
+  std::optional<std::string> failure = std::nullopt;
 };
 
 using ImageChannel = base::Channel<ImageMessage>;
@@ -34,6 +36,8 @@ struct ImageReply {
 
   // Sends (a closed channel drops it), then asks for a repaint.
   void send(std::string key, RgbaImage image) const;
+  // Sends the reason the key's picture will not come, then asks for a repaint.
+  void fail(std::string key, std::string why) const;
 };
 
 void run_survey_photo_task(const ImageReply& reply, const base::HttpClient& client, const std::string& url,

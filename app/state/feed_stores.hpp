@@ -150,6 +150,7 @@ struct FeedStores {
   std::set<std::string, std::less<>> pictures_asked;
   std::shared_ptr<ImageChannel> picture_results = base::make_channel<ImageMessage>();
   std::map<std::string, SharedUiTexture, std::less<>> picture_textures;  // "pficon:" and the key
+  std::map<std::string, std::string, std::less<>> picture_failures;    // why a key's picture will not come
   std::optional<dezova::PpefTable> efield_page;
   std::vector<dezova::TrafficCamera> dot_cameras;
   std::optional<float> field_mill_kv_per_m;

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,6 +111,13 @@ void points_settings(const std::filesystem::path& home, std::vector<std::string>
   ASSERT_TRUE(gustline::try_save_settings_in(config, settings));
 }
 
+// How often the server was asked for `path`.
+std::size_t points_requests(const test_support::FixtureServer& server, std::string_view path) {
+  std::size_t n = 0;
+  for (const auto& r : server.requests()) n += r.path == path;
+  return n;
+}
+
 // The window on a link to KTLX at zoom 8, up to its first frame.
 Child points_window(const std::filesystem::path& home, const std::map<std::string, std::string>& env) {
   std::string why;
@@ -205,9 +213,7 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   EXPECT_TRUE(ring_grey(*shot)) << "the 50 km ring around KTLX";
   EXPECT_GE(site_accent(*shot), 8u) << "KTLX's ring in the accent";
   EXPECT_GE(name_accent(*shot), 10u) << "the saved place's name in the accent";
-  std::size_t alerts = 0;
-  for (const auto& r : server.requests()) alerts += r.path == "/alerts/active";
-  EXPECT_GE(alerts, 1u);
+  EXPECT_GE(points_requests(server, "/alerts/active"), 1u);
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
@@ -295,9 +301,70 @@ TEST(PointsOnDisplay, AClickedWebcamShowsItsStillInItsCard) {
                                        [&](const gustline::RgbaImage& im) { return green(im) >= 20000; });
   ASSERT_TRUE(shot);
   EXPECT_GE(green(*shot), 20000u) << "the still, most of its 256 x 256 points";
-  std::size_t stills = 0;
-  for (const auto& r : server.requests()) stills += r.path == "/stills/7.png";
-  EXPECT_EQ(stills, 1u) << "asked for once, however often the card was clicked";
+  EXPECT_EQ(points_requests(server, "/stills/7.png"), 1u) << "asked for once, however often the card was clicked";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// Six reports of Norman's station 20 minutes apart, newest first, in the weather
+// service's own form: the temperature falls through the evening, the
+// dewpoint and humidity climb, the wind eases.
+std::string points_station_observations() {
+  std::string features;
+  for (int i = 0; i < 6; ++i) {
+    const auto q = [](double v) {
+      return fmt::format(R"({{"unitCode":"wmoUnit:x","value":{},"qualityControl":"V"}})", v);
+    };
+    if (i > 0) features += ",";
+    features += fmt::format(
+        R"({{"type":"Feature","properties":{{"station":"https://api.weather.gov/stations/KOUN",)"
+        R"("timestamp":"2024-05-07T{:02}:{:02}:00+00:00","temperature":{},"dewpoint":{},"relativeHumidity":{},)"
+        R"("windSpeed":{},"windGust":{},"windDirection":{},"barometricPressure":{},"seaLevelPressure":{}}}}})",
+        (173 - 20 * i) / 60, (173 - 20 * i) % 60, q(21.5 + 1.5 * i), q(15.6 - 1.2 * i), q(65 - 6 * i), q(20 + 4 * i),
+        q(37.04), q(350), q(98000), q(101325));
+  }
+  return R"({"type":"FeatureCollection","features":[)" + features + "]}";
+}
+
+// With the Sensors overlay saved on, the "Sensors" page of the drawer shows
+// KTLX's nearest station as the loopback weather service gives it: its
+// temperature, dewpoint and humidity plots in their colours.
+TEST(PointsOnDisplay, TheSensorsPageShowsTheNearestStationsReadings) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  server.route_prefix("GET", "/points/", [](const test_support::FixtureRequest&) {
+    return test_support::geojson_answer(
+        R"({"type":"Feature","properties":{"gridId":"OUN","gridX":45,"gridY":38,)"
+        R"("observationStations":"https://api.weather.gov/gridpoints/OUN/45,38/stations"}})");
+  });
+  test_support::serve_text(server, "/gridpoints/OUN/45,38/stations",
+                           R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":)"
+                           R"({"stationIdentifier":"KOUN","name":"Norman, Westheimer Airport"}}]})");
+  test_support::serve_text(server, "/stations/KOUN/observations", points_station_observations());
+  test_support::TempDir home;
+  points_settings(home.path(), {"Sensors"});
+  auto env = points_env(home.path(), server);
+  env["GUSTLINE_TEST_NOW"] = "2024-05-07T03:05:00Z";
+  const Child window = points_window(home.path(), env);
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+
+  // The drawer docks at the left edge, 380 points wide.
+  const auto plotted = [](const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return count_colour(im, r, g, b, 10, 0, 90, 420, static_cast<int>(im.height));
+  };
+  const auto temperature = [&](const gustline::RgbaImage& im) { return plotted(im, 255, 140, 90); };
+  const auto dewpoint = [&](const gustline::RgbaImage& im) { return plotted(im, 120, 200, 140); };
+  const auto humidity = [&](const gustline::RgbaImage& im) { return plotted(im, 90, 170, 255); };
+  const auto shot = screenshot_when(
+      home.path(), "sensors.png",
+      [&](const gustline::RgbaImage& im) { return temperature(im) >= 150 && dewpoint(im) >= 150 && humidity(im) >= 150; },
+      90s);
+  ASSERT_TRUE(shot) << slurp(window.err);
+  EXPECT_GE(temperature(*shot), 150u) << "the temperature plot (255, 140, 90)";
+  EXPECT_GE(dewpoint(*shot), 150u) << "the dewpoint plot (120, 200, 140)";
+  EXPECT_GE(humidity(*shot), 150u) << "the humidity plot (90, 170, 255)";
+  EXPECT_GE(points_requests(server, "/stations/KOUN/observations"), 1u);
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

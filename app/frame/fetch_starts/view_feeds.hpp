@@ -1,8 +1,9 @@
 #pragma once
 // The fetch starts that follow the view and the time the active pane shows:
 // the warnings and storm reports of a past scan, then pilot reports, METARs,
-// cameras, wildfires, air quality, the station block (station readings, the
-// field mill, the electric-field page, traffic cameras) and damage surveys.
+// cameras, wildfires, air quality, the station block (the stills of the open
+// station cards every 60 s, station readings, the field mill, the
+// electric-field page, traffic cameras) and damage surveys.
 
 #include <string>
 #include <vector>

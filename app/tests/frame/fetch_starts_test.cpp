@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "app/frame/feed_results.hpp"
@@ -14,12 +15,17 @@
 #include "app/frame/fetch_starts/site_layers.hpp"
 #include "app/frame/fetch_starts/switched_feeds.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
+#include "app/frame/station_cards.hpp"
 #include "app/pane/mosaic_sites.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/state/app_tasks.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/tests/frame/start_record.hpp"
+#include "app/tests/tiles/tile_fixtures.hpp"
+#include "base/runtime.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/wait.hpp"
 #include "dezova/features/antenna_heights.hpp"
 
 namespace gustline {
@@ -512,6 +518,74 @@ TEST(FetchStarts, HrrrFieldFollowsTheForecastHourAtOnce) {
   r.run(site_layer_starts(r.app, r.t0 + 2s));
   ASSERT_EQ(r.of_kind<rq::HrrrField>().size(), 1u);
   EXPECT_EQ(r.of_kind<rq::HrrrField>()[0].hour, 3);
+}
+
+// The open station cards' stills are fetched again with the station block,
+// at most every 60 s, once per address, also with the Stations layer off;
+// closed cards and views wider than 20° fetch none. The fetches run on one
+// worker in order: a task spawned after them has run once they all ended.
+TEST(FetchStarts, OpenStationCardsFetchTheirStillsAgainEveryMinute) {
+  test_support::FixtureServer server;
+  server.file("/cams/oun.png", tile_fixtures::encode_png(4, 4), {{"Content-Type", "image/png"}});
+  StartsRecord r;
+  r.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  r.app.http_client = std::make_shared<base::HttpClient>();
+  const auto stills_fetched = [&] {
+    std::atomic<bool> ran{false};
+    r.app.runtime->spawn([&] { ran = true; });
+    EXPECT_TRUE(test_support::wait_until([&] { return ran.load(); }, std::chrono::seconds(60)));
+    std::size_t n = 0;
+    for (const auto& q : server.requests()) n += q.path == "/cams/oun.png";
+    return n;
+  };
+  r.view(-97.44, 35.18, 4);
+  r.run(view_feed_starts(r.app, r.t0));
+  EXPECT_TRUE(r.of_kind<rq::Stations>().empty()) << "no layer and no card: no station block";
+
+  dezova::TrafficCamera camera;
+  camera.id = "ok:1";
+  camera.source = "OKDOT";
+  camera.lat = 35.19;
+  camera.lon = -97.44;
+  camera.image_url = server.base_url() + "/cams/oun.png";
+  r.app.feeds.dot_cameras = {camera};
+  for (const char* id : {"NRMN", "OUNW"}) {
+    dezova::StationObs s;
+    s.station_id = id;
+    s.name = id;
+    s.lat = 35.18;
+    s.lon = -97.44;
+    open_station_card(r.app, s);
+  }
+  ASSERT_EQ(r.app.feeds.watched_stations.size(), 2u);
+  EXPECT_EQ(stills_fetched(), 2u) << "each card asked once when its camera was attached";
+
+  const struct {
+    Instant at;
+    double width;
+    std::size_t more;
+    bool block;
+  } steps[] = {
+      {r.t0 + 1s, 4, 1, true},    // two cards, one address: one fetch
+      {r.t0 + 40s, 4, 0, false},  // within 60 s of the last
+      {r.t0 + 61s, 4, 1, true},
+      {r.t0 + 200s, 21, 0, false},  // wider than 20°
+  };
+  std::size_t total = 2;
+  for (const auto& step : steps) {
+    r.view(-97.44, 35.18, step.width);
+    r.run(view_feed_starts(r.app, step.at));
+    total += step.more;
+    EXPECT_EQ(stills_fetched(), total) << step.width;
+    EXPECT_EQ(r.of_kind<rq::Stations>().size(), step.block ? 1u : 0u) << "the cards' readings with their stills";
+    r.take();
+  }
+  // Closed cards keep nothing going.
+  for (auto& card : r.app.feeds.watched_stations) card.open = false;
+  r.view(-97.44, 35.18, 4);
+  r.run(view_feed_starts(r.app, r.t0 + 400s));
+  EXPECT_EQ(stills_fetched(), total);
+  EXPECT_TRUE(r.of_kind<rq::Stations>().empty());
 }
 
 }  // namespace

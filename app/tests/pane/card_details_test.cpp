@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/map_cards.hpp"
+#include "app/frame/windows.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/windows/feature_details.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui/fake_ui_textures.hpp"
@@ -115,6 +119,74 @@ TEST(CardDetails, ASecondClickShowsTheCardAgainAndAsksForNothing) {
   EXPECT_EQ(app.feeds.picture_textures["cam:102"]->name, "pficon:cam:102");
 }
 
+// A picture that will not come shows why, where "loading image…" stood; the
+// key is still not asked for again.
+TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
+  EXPECT_EQ(detail_picture_line(std::nullopt), "loading image…");
+  EXPECT_EQ(detail_picture_line(std::string("HTTP 404 %s")), "image unavailable: HTTP 404 %s");
+
+  App app;
+  app.ui_textures = UiTextures(fake_ui_texture_upload);
+  open_webcam_card(app, card_details_camera(false), {200, 150});
+  test_support::UiHarness ui;
+  const auto draw = [&] { (void)feature_details_phase(app); };
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "loading image…"));
+
+  app.feeds.picture_results->send({"cam:102", RgbaImage{}, std::string("HTTP 404 %s")});
+  take_card_pictures(app);
+  EXPECT_FALSE(app.feeds.picture_textures.contains("cam:102"));
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "image unavailable: HTTP 404 %s"));
+  EXPECT_FALSE(ui.find(kFeatureDetailsWindow, "loading image…"));
+
+  // Opened again: the reason stays and nothing more is asked.
+  app.feature_details.reset();
+  open_webcam_card(app, card_details_camera(false), {20, 20});
+  EXPECT_EQ(app.feeds.pictures_asked.size(), 1u);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "image unavailable: HTTP 404 %s"));
+}
+
+// The tracked cells are click targets only in a pane that can pick them:
+// there they hold off the radar-site pick under them.
+TEST(CardDetails, StormCellsJoinTheClickLayersWhereThePaneCanPickThem) {
+  App app;
+  app.panes.push_back(new_pane(std::string("KTLX"), mercator_x(-97.2778), mercator_y(35.3331), 8));
+  dezova::StormCell cell;
+  cell.id = "K4";
+  cell.lon = -97.25;
+  cell.lat = 35.34;
+  app.feeds.cells.cells = {cell};
+  app.feeds.cells.cells_site = "KTLX";
+  const struct {
+    const char* what;
+    bool cells_on;
+    std::optional<std::string> cells_site;
+    std::size_t frames, cursor;
+    bool listed;
+  } cases[] = {
+      {"cells on, the pane's site, newest frame", true, "KTLX", 3, 2, true},
+      {"Cells off", false, "KTLX", 3, 2, false},
+      {"cells of another radar", true, "KFWS", 3, 2, false},
+      {"an older frame on show", true, "KTLX", 3, 1, false},
+  };
+  for (const auto& c : cases) {
+    overlay_on(app.overlays, OverlayKind::Cells) = c.cells_on;
+    app.feeds.cells.cells_site = c.cells_site;
+    app.panes[0].frame_keys.assign(c.frames, {});
+    app.panes[0].frame_cursor = c.cursor;
+    app.panes[0].scan = std::make_shared<PaneScan>();
+    const MapClickLayers layers = map_click_layers(app, 0);
+    ASSERT_EQ(layers.storm_cells.size(), c.listed ? 1u : 0u) << c.what;
+    if (c.listed) {
+      EXPECT_EQ(layers.storm_cells[0], (LonLat{-97.25, 35.34}));
+    }
+  }
+  EXPECT_TRUE(map_click_layers(app, 5).storm_cells.empty()) << "a pane that is not there";
+}
+
 TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   App app;
   app.panes.resize(1);
@@ -127,7 +199,7 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   overlay_on(app.overlays, OverlayKind::RadarSites) = false;
   RecordingActionHost host;
   const auto click = [&] {
-    const MapClickResult r = handle_map_click(app, 0, rect, centre, map_click_layers(app));
+    const MapClickResult r = handle_map_click(app, 0, rect, centre, map_click_layers(app, 0));
     apply_map_click(app, r, centre, host);
     return r.kind;
   };

@@ -168,6 +168,12 @@ TEST_F(PictureTasks, PhotosAndIcons) {
 
   test_support::LogCapture logs("warn");
   gustline::run_survey_photo_task(reply, client, "javascript:alert(1)", "survey:18");
+  // No picture, but the reason, so the card does not wait for one.
+  m = channel->try_recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->key, "survey:18");
+  EXPECT_EQ(m->failure, "picture address must be an http or https address");
+  EXPECT_TRUE(m->image.pixels.empty());
   EXPECT_FALSE(channel->try_recv());
   EXPECT_EQ(
       logs.count("survey photo javascript:alert(1) failed: picture address must be an http or https address"),
@@ -203,8 +209,20 @@ TEST_F(PictureTasks, CameraStillsLookedUpByNumber) {
   EXPECT_EQ(lookup.header("user-agent"), std::string(dezova::kWeatherUserAgent));
 
   for (std::uint64_t camera : {1502u, 1503u, 1504u})
-    gustline::run_webcam_image_task(reply, faa_client, "cam", std::nullopt, camera);
-  gustline::run_webcam_image_task(reply, faa_client, "cam", std::nullopt, 1505);
+    gustline::run_webcam_image_task(reply, faa_client, "cam:" + std::to_string(camera), std::nullopt, camera);
+  gustline::run_webcam_image_task(reply, faa_client, "cam:1505", std::nullopt, 1505);
+  // Each sends its key's reason instead of a picture.
+  for (const char* key : {"cam:1502", "cam:1503", "cam:1504", "cam:1505"}) {
+    m = channel->try_recv();
+    ASSERT_TRUE(m) << key;
+    EXPECT_EQ(m->key, key);
+    ASSERT_TRUE(m->failure) << key;
+    EXPECT_TRUE(m->image.pixels.empty()) << key;
+    if (m->key == "cam:1505")
+      EXPECT_TRUE(m->failure->starts_with("HTTP status server error (503")) << *m->failure;
+    else
+      EXPECT_EQ(*m->failure, "the camera has no recent image");
+  }
   EXPECT_FALSE(channel->try_recv());
   // No recent image is news, not a fault: information level.
   for (const char* text : {"camera 1502 has no recent image", "camera 1503 has no recent image",

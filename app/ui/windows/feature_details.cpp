@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 
@@ -27,8 +28,13 @@ std::string strip_label_ids(std::string_view text) {
   return out;
 }
 
+std::string detail_picture_line(const std::optional<std::string>& failure) {
+  return failure ? "image unavailable: " + *failure : std::string("loading image…");
+}
+
 FeatureDetailsOutcome show_feature_details_body(const FeatureDetail& detail,
-                                                const std::optional<DetailPicture>& picture) {
+                                                const std::optional<DetailPicture>& picture,
+                                                const std::optional<std::string>& failure) {
   FeatureDetailsOutcome out;
   const auto& c = detail.colour;
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -47,8 +53,10 @@ FeatureDetailsOutcome show_feature_details_body(const FeatureDetail& detail,
       ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture->texture)), {size[0], size[1]});
       note_last_item("detail picture");
     } else {
-      ImGui::TextDisabled("%s", "loading image…");
-      note_last_item("loading image…");
+      // The reason comes from outside: drawn as text, wrapped, never as a format.
+      ImGui::PushTextWrapPos(0);
+      ui_weak_label(detail_picture_line(failure));
+      ImGui::PopTextWrapPos();
     }
     ImGui::Separator();
   }
@@ -68,14 +76,14 @@ FeatureDetailsOutcome show_feature_details_body(const FeatureDetail& detail,
 }
 
 FeatureDetailsOutcome show_feature_details(const FeatureDetail& detail, const std::optional<DetailPicture>& picture,
-                                           std::array<float, 2> anchor) {
+                                           std::array<float, 2> anchor, const std::optional<std::string>& failure) {
   FeatureDetailsOutcome out;
   bool open = true;
   ImGui::SetNextWindowPos({anchor[0] + 12, anchor[1] + 12}, ImGuiCond_Appearing);
   ImGui::SetNextWindowSize({560, 420}, ImGuiCond_FirstUseEver);
   if (ImGui::Begin(kFeatureDetailsWindow, &open, ImGuiWindowFlags_NoCollapse)) {
     note_window(kFeatureDetailsTitle);
-    out = show_feature_details_body(detail, picture);
+    out = show_feature_details_body(detail, picture, failure);
   }
   ImGui::End();
   out.closed = !open;

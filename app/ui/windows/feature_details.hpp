@@ -36,12 +36,18 @@ std::array<float, 2> detail_picture_size(float available, float width, float hei
 // A text from outside made safe as a widget label: "##" would change its id.
 std::string strip_label_ids(std::string_view text);
 
-// The body inside the current window.
+// The line in the picture's place: "loading image…" until it comes, or
+// "image unavailable: <why>" once it failed.
+std::string detail_picture_line(const std::optional<std::string>& failure);
+
+// The body inside the current window; `failure`: why the picture will not come.
 FeatureDetailsOutcome show_feature_details_body(const FeatureDetail& detail,
-                                                const std::optional<DetailPicture>& picture);
+                                                const std::optional<DetailPicture>& picture,
+                                                const std::optional<std::string>& failure = std::nullopt);
 
 // The window, 560 x 420, beside `anchor`.
 FeatureDetailsOutcome show_feature_details(const FeatureDetail& detail, const std::optional<DetailPicture>& picture,
-                                           std::array<float, 2> anchor);
+                                           std::array<float, 2> anchor,
+                                           const std::optional<std::string>& failure = std::nullopt);
 
 }  // namespace gustline

@@ -13,6 +13,7 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
+#include "app/ui/windows/tool_headers.hpp"
 
 namespace gustline {
 namespace {
@@ -377,11 +378,7 @@ void draw_point_gauge(const PointGaugeCard& card) {
 void draw_point_forecast(const PointForecastView& v) {
   const dezova::PointForecast* ready = v.forecast ? std::get_if<dezova::PointForecast>(v.forecast) : nullptr;
   // 1. The point and its place.
-  ImGui::TextUnformatted(fmt::format("{:.3f}, {:.3f}", v.lat, v.lon).c_str());
-  if (ready && !ready->source.empty()) {
-    ImGui::SameLine();
-    ui_weak_label(fmt::format("· {}", ready->source));
-  }
+  show_point_forecast_header(v.lon, v.lat, v.forecast);
   // 2. Conditions.
   if (v.observation) ui_label(current_conditions_label(v.observation->station_id, v.observation->observation));
   // The river gauge.

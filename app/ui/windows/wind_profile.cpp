@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/ui/ui_record.hpp"
+#include "app/ui/windows/tool_headers.hpp"
 #include "dezova/feeds/observations/wind_barb.hpp"
 
 namespace gustline {
@@ -166,17 +167,9 @@ WindProfileOutcome draw_wind_profile_window(const WindProfileWindowView& view) {
     // The view switch is the window's own widget state.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID switch_id = ImGui::GetID("view switch");
-    out.time_height = storage->GetBool(switch_id, false);
-    ImGui::TextUnformatted(view.site ? view.site->c_str() : "\u2014");
-    ImGui::SameLine();
-    const std::string count = fmt::format("{} levels", view.newest.size());
-    ImGui::TextUnformatted(count.c_str());
-    ImGui::SameLine();
-    if (ImGui::RadioButton("Hodograph", !out.time_height)) out.time_height = false;
-    note_last_item("Hodograph");
-    ImGui::SameLine();
-    if (ImGui::RadioButton("Time-height", out.time_height)) out.time_height = true;
-    note_last_item("Time-height");
+    std::uint8_t presentation = storage->GetBool(switch_id, false) ? kWindProfileTimeHeight : kWindProfileHodograph;
+    show_wind_profile_header(view.site, view.newest.size(), presentation);
+    out.time_height = presentation == kWindProfileTimeHeight;
     storage->SetBool(switch_id, out.time_height);
     ImGui::Separator();
     if (out.time_height) {

@@ -1,0 +1,70 @@
+#pragma once
+// The "Sensors" window: the latest observations of the weather service's
+// station nearest the active radar, as the nearest-station fetch returns
+// them in the service's units, shown in °F, mph and millibars. The view is
+// worked out without a window: the loading and failure texts, the station's
+// identifier and name, the "Observed" line with its age, the big
+// temperature, six value cards and four plots of the station's history.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/ui/windows/value_widgets.hpp"
+#include "base/clock.hpp"
+#include "dezova/feeds/observations/nearest_station.hpp"
+
+namespace date {
+class time_zone;
+}
+
+namespace gustline {
+
+inline constexpr const char* kSensorsTitle = "Sensors";
+inline constexpr float kSensorsWidth = 380;
+
+// What the window reads: nothing yet, the failure's text or the station.
+using SensorsResult = std::variant<dezova::NwsStationObservations, std::string>;
+
+// The readings the plots and cards take, converted from the service's units.
+enum class SensorsReading : std::uint8_t { TemperatureF, DewpointF, HumidityPct, WindMph };
+std::optional<float> sensors_reading(const dezova::NwsObservation& o, SensorsReading which);
+
+// The present values of one reading, oldest first (the list is newest
+// first); values that are not finite count as missing.
+std::vector<float> collect_observation_series(std::span<const dezova::NwsObservation> observations,
+                                              SensorsReading which);
+
+// The six cards of the newest observation: Humidity, Dewpoint, Wind, Gust,
+// Pressure and Sea-level, "—" for what it lacks.
+std::vector<ValueCard> observation_cards(const dezova::NwsObservation& o);
+
+struct SensorsPlot {
+  std::string caption;
+  std::vector<float> series;
+  std::array<std::uint8_t, 3> colour{};
+};
+
+struct SensorsView {
+  enum class State : std::uint8_t { Loading, Failed, Station };
+  State state = State::Loading;
+  std::string error;                  // Failed
+  std::string station_id, name;       // Station; the name may be empty
+  bool no_observations = false;       // a station without any
+  std::optional<std::string> observed;  // "Observed 4:35 PM CDT (3 min ago)"
+  std::string temperature;            // "71°F", or "—"
+  std::vector<ValueCard> cards;
+  std::vector<SensorsPlot> plots;
+};
+
+// `zone` null: times in UTC. An observation from the future is 0 min old.
+SensorsView sensors_view(const SensorsResult* result, base::SysTime now, const date::time_zone* zone);
+
+// The window's content (inside the drawer page).
+void show_sensors_body(const SensorsView& view);
+
+}  // namespace gustline

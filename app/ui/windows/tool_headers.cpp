@@ -1,0 +1,41 @@
+#include "app/ui/windows/tool_headers.hpp"
+
+#include <fmt/core.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/ui/ui_text.hpp"
+
+namespace gustline {
+
+void show_wind_profile_header(const std::optional<std::string>& caption, std::size_t levels,
+                              std::uint8_t& presentation) {
+  ui_label(caption ? std::string_view(*caption) : std::string_view("—"));
+  ImGui::SameLine();
+  ui_weak_label(fmt::format("{} levels", levels));
+  ImGui::SameLine();
+  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+  const struct {
+    const char* label;
+    std::uint8_t value;
+  } choices[] = {{"Hodograph", kWindProfileHodograph}, {"Time-height", kWindProfileTimeHeight}};
+  for (const auto& c : choices) {
+    ImGui::SameLine();
+    const ImVec2 size = ImGui::CalcTextSize(c.label);
+    if (ImGui::Selectable(c.label, presentation == c.value, 0, size)) presentation = c.value;
+    note_last_item(c.label);
+  }
+}
+
+std::string point_forecast_point_text(double lon, double lat) { return fmt::format("{:.3f}, {:.3f}", lat, lon); }
+
+void show_point_forecast_header(double lon, double lat, const PointForecastState* forecast) {
+  ui_label(point_forecast_point_text(lon, lat));
+  const auto* ready = forecast ? std::get_if<dezova::PointForecast>(forecast) : nullptr;
+  if (ready && !ready->source.empty()) {
+    ImGui::SameLine();
+    ui_weak_label(fmt::format("· {}", ready->source));
+  }
+}
+
+}  // namespace gustline
