@@ -6,7 +6,9 @@
 
 #include "app/alerts/home_status.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/alerts/sounds.hpp"
 #include "app/actions/palette_actions.hpp"
+#include "app/frame/menu_rows.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
 #include "app/render/mercator.hpp"
@@ -21,6 +23,9 @@
 #include "app/ui/help/help_hub.hpp"
 #include "app/ui/help/tour.hpp"
 #include "app/ui/notices/notices.hpp"
+#include "app/tasks/radar_messages.hpp"
+#include "app/tasks/voice_download.hpp"
+#include "app/ui/settings_window/alerts_page.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/platform/folders.hpp"
@@ -232,8 +237,19 @@ void start_cache_clear(App& app, std::size_t row) {
   });
 }
 
+void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out) {
+  if (out.preview && app.runtime) play_alert_sound(*app.runtime, *out.preview, out.preview_volume);
+  if (out.pick_sound_for) request_file_pick(app, PickKind::AlertSoundFile, *out.pick_sound_for);
+  if (out.download_voice) {
+    set_status_line(true, "starting\u2026");
+    app.voice_download_requested = true;
+  }
+}
+
 void settings_window_phase(App& app, ActionHost& host) {
   auto& state = app.settings_window;
+  // A finished download (or a voice put there by hand) fills an empty field.
+  if (state.open && state.page == SettingsPage::Alerts) fill_default_voice(app.settings, speech_voice_model_path());
   // Every opening measures the caches afresh.
   if (state.open && !state.was_open && !state.cache_receiver) state.cache_results.reset();
   state.was_open = state.open;
@@ -246,11 +262,14 @@ void settings_window_phase(App& app, ActionHost& host) {
         note_window(window->title);
         const std::int64_t now_unix =
             std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
-        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix);
+        const auto catalogue = build_command_registry(app);
+        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, *catalogue);
       }
       ImGui::End();
     }
   }
+  if (!state.open) state.capture.reset();
+  state.capturing_key = state.open && state.capture.has_value();
   if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.first_run);
   if (std::exchange(state.tour_requested, false)) start_tour(app.tour);
   apply_account_action(app, out.account, host);
@@ -262,6 +281,7 @@ void settings_window_phase(App& app, ActionHost& host) {
   if (out.dismiss_change) dismiss_pending_change(app.cloud, *out.dismiss_change);
   if (out.clear_cache) start_cache_clear(app, *out.clear_cache);
   if (out.open_folder) host.open_address(out.open_folder->string());
+  apply_alerts_page_outcome(app, out.alerts);
 }
 
 void help_phase(App& app, double ui_time) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/alerts_page.hpp"
+#include "app/ui/settings_window/hotkeys_page.hpp"
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
@@ -283,7 +285,7 @@ void show_units_page(Settings& s) {
 }
 
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync,
-                                           std::int64_t now_unix) {
+                                           std::int64_t now_unix, std::span<const CommandEntry> catalogue) {
   SettingsWindowOutcome out;
   show_settings_tabs(state);
   ImGui::Separator();
@@ -293,6 +295,12 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings&
       break;
     case SettingsPage::Units:
       show_units_page(s);
+      break;
+    case SettingsPage::Alerts:
+      show_alerts_page(s, out.alerts);
+      break;
+    case SettingsPage::Hotkeys:
+      show_hotkeys_page(state, s, catalogue);
       break;
     case SettingsPage::Sync:
       show_sync_page(s, sync, now_unix, out);
