@@ -64,6 +64,13 @@ base::Result<std::vector<std::byte>> read_sound_file(const std::string& path) {
 
 }  // namespace
 
+std::string_view alert_sound_name(const AlertSound& sound) {
+  static constexpr std::array<std::string_view, 7> names = {"Chime", "Ding",  "Siren",
+                                                            "Alarm", "Pulse", "Emergency (EAS tone)",
+                                                            "Custom\u2026"};
+  return names[sound.index()];
+}
+
 float clamp_volume(float volume) {
   if (!(volume > 0.0f)) return 0.0f;  // NaN too
   return volume > 1.0f ? 1.0f : volume;

@@ -3,12 +3,15 @@
 // and sound files of the user's. Callers decide whether a sound is wanted;
 // this only plays it, on a thread of the runtime's, and logs what goes wrong.
 
+#include <array>
 #include <cstdint>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "app/alerts/audio_output.hpp"
 #include "app/settings/records.hpp"
+#include "app/settings/settings.hpp"
 
 namespace base {
 class Runtime;
@@ -48,5 +51,27 @@ std::vector<ToneSegment> builtin_segments(const AlertSound& sound);
 void queue_builtin_sound(std::vector<float>& out, const AlertSound& sound);
 
 float clamp_volume(float volume);
+
+// The six built-in sounds in the order the choice lists offer them.
+inline const std::array<AlertSound, 6> kBuiltinAlertSounds = {
+    alert_sound::Chime{}, alert_sound::Ding{}, alert_sound::Siren{},
+    alert_sound::Alarm{}, alert_sound::Pulse{}, alert_sound::Eas{}};
+// "Chime" … "Emergency (EAS tone)", and "Custom…" for a file of the user's.
+std::string_view alert_sound_name(const AlertSound& sound);
+
+// The settings keys that hold the sound of a kind of alert, under the
+// caption the Alerts page gives them (a picked file comes back under it).
+struct AlertSoundRow {
+  std::string_view label;
+  AlertSound Settings::*key;
+};
+inline constexpr std::array<AlertSoundRow, 6> kAlertSoundRows = {{
+    {"New scan", &Settings::scan_sound},
+    {"Warning", &Settings::warn_sound},
+    {"Emergency", &Settings::emergency_sound},
+    {"TDS", &Settings::tds_sound},
+    {"Rotation", &Settings::rotation_sound},
+    {"Lightning", &Settings::lightning_sound},
+}};
 
 }  // namespace gustline

@@ -159,6 +159,8 @@ void apply_theme_and_scale(App& app, bool os_dark) {
 FrameOutcome update_frame(App& app, const FrameInput& in) {
   FrameOutcome out;
   first_steps(app, in);
+  // Read before the settings window draws: the key that ends a capture there only rebinds.
+  const bool key_capture = app.settings_window.capturing_key;
   // Phase 2: a file picked in a dialog.
   take_picked_file(app);
   // Phase 3: close to background.
@@ -261,7 +263,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   const bool replay_playing = apply_time_window_outcomes(app, time_windows, in.ui_time, host);
   // The keyboard shortcuts: the frame's presses matched against the bindings;
   // the cheat sheet sees only the presses they left.
-  const auto leftover_keys = run_key_bindings(app, ImGui::GetIO(), host);
+  const auto leftover_keys = key_capture ? std::vector<KeyPress>{} : run_key_bindings(app, ImGui::GetIO(), host);
   cheat_sheet_close_step(app, cheat_sheet_drawn, leftover_keys, ImGui::GetIO());
   // The warning tour, then the motion governor.
   warning_tour_step(app, in.now);

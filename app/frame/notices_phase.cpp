@@ -6,6 +6,7 @@
 
 #include "app/alerts/home_status.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/alerts/sounds.hpp"
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/theme.hpp"
@@ -22,6 +23,9 @@
 #include "app/ui/help/help_hub.hpp"
 #include "app/ui/help/tour.hpp"
 #include "app/ui/notices/notices.hpp"
+#include "app/tasks/radar_messages.hpp"
+#include "app/tasks/voice_download.hpp"
+#include "app/ui/settings_window/alerts_page.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/platform/folders.hpp"
@@ -233,8 +237,19 @@ void start_cache_clear(App& app, std::size_t row) {
   });
 }
 
+void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out) {
+  if (out.preview && app.runtime) play_alert_sound(*app.runtime, *out.preview, out.preview_volume);
+  if (out.pick_sound_for) request_file_pick(app, PickKind::AlertSoundFile, *out.pick_sound_for);
+  if (out.download_voice) {
+    set_status_line(true, "starting\u2026");
+    app.voice_download_requested = true;
+  }
+}
+
 void settings_window_phase(App& app, ActionHost& host) {
   auto& state = app.settings_window;
+  // A finished download (or a voice put there by hand) fills an empty field.
+  if (state.open && state.page == SettingsPage::Alerts) fill_default_voice(app.settings, speech_voice_model_path());
   // Every opening measures the caches afresh.
   if (state.open && !state.was_open && !state.cache_receiver) state.cache_results.reset();
   // and lists the colour-table folder afresh.
@@ -255,11 +270,14 @@ void settings_window_phase(App& app, ActionHost& host) {
         note_window(window->title);
         const std::int64_t now_unix =
             std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
-        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, palettes);
+        const auto catalogue = build_command_registry(app);
+        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, palettes, *catalogue);
       }
       ImGui::End();
     }
   }
+  if (!state.open) state.capture.reset();
+  state.capturing_key = state.open && state.capture.has_value();
   if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.first_run);
   if (std::exchange(state.tour_requested, false)) start_tour(app.tour);
   apply_account_action(app, out.account, host);
@@ -272,6 +290,7 @@ void settings_window_phase(App& app, ActionHost& host) {
   if (out.clear_cache) start_cache_clear(app, *out.clear_cache);
   if (out.open_folder) host.open_address(out.open_folder->string());
   if (out.browse_palette) request_file_pick(app, PickKind::Palette, *out.browse_palette);
+  apply_alerts_page_outcome(app, out.alerts);
 }
 
 void help_phase(App& app, double ui_time) {

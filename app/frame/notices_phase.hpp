@@ -48,6 +48,8 @@ void start_cache_clear(App& app, std::size_t row);
 // "Settings" in the drawer while open; then its requests (set up again, the
 // tour, the account action, a link, a pending change).
 void settings_window_phase(App& app, ActionHost& host);
+// The Alerts page's preview, sound-file pick and voice download.
+void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out);
 // The Help page while `help_open`.
 void help_phase(App& app, double ui_time);
 // The guided tour over the anchors the chrome registered.

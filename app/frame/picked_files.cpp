@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/alerts/sounds.hpp"
 #include "app/platform/folders.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/share/gpx.hpp"
@@ -19,19 +20,6 @@ namespace {
 
 constexpr std::string_view kPickedAppLog = "gustline::app";
 constexpr std::string_view kPickedMarkerLog = "gustline::ui::marker_window";
-
-struct PickedSoundRow {
-  std::string_view label;
-  AlertSound Settings::*key;
-};
-constexpr std::array<PickedSoundRow, 6> kPickedSoundRows = {{
-    {"New scan", &Settings::scan_sound},
-    {"Warning", &Settings::warn_sound},
-    {"TDS", &Settings::tds_sound},
-    {"Rotation", &Settings::rotation_sound},
-    {"Lightning", &Settings::lightning_sound},
-    {"Emergency", &Settings::emergency_sound},
-}};
 
 std::string picked_path_text(const std::filesystem::path& p) {
   return base::decode_utf8_lossy(p.native());
@@ -163,7 +151,7 @@ void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders
       import_marker_icon(app, picked, folders);
       return;
     case PickKind::AlertSoundFile:
-      for (const auto& row : kPickedSoundRows)
+      for (const auto& row : kAlertSoundRows)
         if (row.label == picked.context) {
           app.settings.*row.key = alert_sound::Custom{picked_path_text(picked.path)};
           return;

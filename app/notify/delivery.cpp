@@ -30,10 +30,27 @@ std::string base64(std::string_view bytes) {
 
 }  // namespace
 
+std::string masked_delivery_address(std::string_view url) {
+  const auto scheme = url.find("://");
+  const std::size_t host_at = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const auto path = url.find_first_of("/?#", host_at);
+  if (path == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, path)) + "/\u2026";
+}
+
 DeliveryOutcome check_delivery_result(std::string_view label, std::string_view phase,
-                                      const base::Result<base::HttpResponse>& result) {
+                                      const base::Result<base::HttpResponse>& result, std::string_view address) {
   if (!result) {
-    base::log_warn(kDeliveryLog, "{} {} failed: {}", label, phase, result.error());
+    // The client's errors name the address it was given (its query cut off):
+    // the path of a webhook is its secret.
+    std::string error = result.error();
+    const std::string_view bare = address.substr(0, address.find_first_of("?#"));
+    if (!bare.empty()) {
+      const std::string masked = masked_delivery_address(bare);
+      for (auto at = error.find(bare); at != std::string::npos; at = error.find(bare, at + masked.size()))
+        error.replace(at, bare.size(), masked);
+    }
+    base::log_warn(kDeliveryLog, "{} {} failed: {}", label, phase, error);
     return DeliveryOutcome::Transient;
   }
   const long status = result->status;
@@ -129,7 +146,8 @@ void run_attempt(std::shared_ptr<Attempt> a) {
   auto* shared = a->shared.get();
   const bool first = a->retry == 0;
   const auto outcome =
-      check_delivery_result(a->job.label, first ? "delivery" : "retry", shared->client->send(a->job.request));
+      check_delivery_result(a->job.label, first ? "delivery" : "retry", shared->client->send(a->job.request),
+                            a->job.request.url);
   if (outcome == DeliveryOutcome::Delivered) {
     if (!first) base::log_info(kDeliveryLog, "{} delivery succeeded on retry", a->job.label);
     return finish(a, true, !first);

@@ -36,10 +36,16 @@ struct DeliveryJob {
 
 enum class DeliveryOutcome { Delivered, Final, Transient };
 
+// The address with everything after its host cut to "/…": a webhook's path
+// is its token.
+std::string masked_delivery_address(std::string_view url);
+
 // Judges one attempt and logs a failure: "<label> <phase> returned <status>"
-// or "<label> <phase> failed: <error>".
+// or "<label> <phase> failed: <error>", where the error names `address`
+// (the request's) only masked.
 DeliveryOutcome check_delivery_result(std::string_view label, std::string_view phase,
-                                      const base::Result<base::HttpResponse>& result);
+                                      const base::Result<base::HttpResponse>& result,
+                                      std::string_view address = {});
 
 // A header value the push server reads back as the text: printable ASCII as it
 // stands, anything else (line breaks, NUL, non-ASCII) as one base64 encoded

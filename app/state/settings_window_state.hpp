@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/records.hpp"
 #include "app/state/cache_trim.hpp"
 #include "base/channel.hpp"
 
@@ -31,6 +32,15 @@ struct SyncStatusView {
   std::vector<std::string> pending_changes;
 };
 
+// What the Alerts page asks of the frame: hear a sound, pick a sound file
+// for a row (its caption), download the stock voice.
+struct AlertsPageOutcome {
+  std::optional<AlertSound> preview;
+  float preview_volume = 0.0f;
+  std::optional<std::string> pick_sound_for;
+  bool download_voice = false;
+};
+
 // The window's answer to the frame, besides its own flags.
 struct SettingsWindowOutcome {
   AccountAction account = AccountAction::Nothing;
@@ -42,6 +52,7 @@ struct SettingsWindowOutcome {
   std::optional<std::filesystem::path> open_folder;
   // The Palettes page's "Browse…": the moment code the picked file is for.
   std::optional<std::string> browse_palette;
+  AlertsPageOutcome alerts;
 };
 
 using CacheUsageChannel = std::shared_ptr<base::Channel<std::vector<CacheUsageRow>>>;
@@ -60,6 +71,13 @@ struct SettingsWindowState {
   // listed since the window last opened.
   std::vector<std::string> palette_files;
   bool palettes_scanned = false;
+  // The Hotkeys page: the filter, the action waiting for its key, the action
+  // that lost its key at the last capture; and, published by the frame after
+  // the window, whether a capture is pending (the key matcher then rests).
+  std::string binding_filter;
+  std::optional<BindingAction> capture;
+  std::optional<std::string> conflict_note;
+  bool capturing_key = false;
 };
 
 }  // namespace gustline

@@ -5,6 +5,8 @@
 // written at the end holds the pulled site with this machine's UI scale.
 // On the Palettes page a built-in table picked for REF recolours the KLOT
 // volume's colour bar; the Basemaps page warns of a plain-http template.
+// The Alerts page shows its chat secrets masked beside clear fields of the
+// same text; a key captured on the Hotkeys page works in the map at once.
 
 #include <signal.h>
 
@@ -96,6 +98,13 @@ bool settings_map_drawn(const std::filesystem::path& dir) {
   const auto shot = screenshot_when(dir, "map.png", tiles);
   return shot && tiles(*shot);
 }
+// Where the drawer's page tabs stand (points of the 1280 x 800 screen).
+constexpr int kSettingsTabsY0 = 110, kSettingsTabsY1 = 150;
+constexpr int kSettingsAlertsTabX = 236, kSettingsAlertsTabY = 121;
+constexpr int kSettingsHotkeysTabX = 281;
+// The Hotkeys page's filter field and the first row's shortcut button.
+constexpr int kSettingsFilterX = 150, kSettingsFilterY = 170;
+constexpr int kSettingsFirstShortcutX = 360, kSettingsFirstShortcutY = 238;
 
 // Past the first run, no motion to wait for, F2 bound to the settings window.
 gustline::Settings settings_window_settings() {
@@ -331,6 +340,193 @@ TEST(SettingsOnDisplay, APulledLightCopyTurnsTheDrawerLightAndKeepsTheLocalScale
   EXPECT_FLOAT_EQ(saved->ui_scale, 1.25f);
   // The drive was read through the loopback server, and no secret left.
   EXPECT_FALSE(google.requests_to("/drive/v3/files").empty());
+}
+
+// The map drawn, then F2 until the drawer's tab strip shows its labels in
+// the theme's text colour.
+std::optional<gustline::RgbaImage> settings_open_drawer(const std::filesystem::path& dir, int r, int g, int b) {
+  if (!screenshot_when(dir, "map.png", [](const gustline::RgbaImage& im) {
+        return count_colour(im, 40, 40, 40, 4) > im.pixels.size() / 4 / 2;
+      }))
+    return std::nullopt;
+  const auto shown = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                        40, 0, kSettingsTabsY0, 380, kSettingsTabsY1) > 200;
+  };
+  auto tabs = settings_press_until(dir, "F2", "tabs.png", shown);
+  if (!tabs || !shown(*tabs)) return std::nullopt;
+  return tabs;
+}
+
+// Clicks a page tab until it shows selected (the theme's surface colour
+// behind its label): a click while the drawer settles can be lost.
+bool settings_open_tab(const std::filesystem::path& dir, int x, int half_width, int surface_r, int surface_g,
+                       int surface_b) {
+  const auto selected = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, static_cast<std::uint8_t>(surface_r), static_cast<std::uint8_t>(surface_g),
+                        static_cast<std::uint8_t>(surface_b), 3, x - half_width, kSettingsAlertsTabY - 6,
+                        x + half_width, kSettingsAlertsTabY + 6) > 150;
+  };
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    // The pointer leaves the tab, whose hovered look would hide the selected one.
+    if (!click_at(dir, x, kSettingsAlertsTabY) || !move_pointer(dir, 900, 400)) return false;
+    const auto shot = screenshot_when(dir, "tab.png", selected, 10s);
+    if (shot && selected(*shot)) return true;
+  }
+  return false;
+}
+
+// Input fields of the page: bands of rows where most of the drawer's width
+// is the fields' fill, with the white text inside them, all of it and in
+// the band's lowest two fifths (a masked field's stars stand well above the
+// baseline; letters reach down to it).
+struct SettingsFieldBand {
+  int y0 = 0, y1 = 0, x0 = 0, x1 = 0;
+  std::size_t text = 0, low_text = 0;
+};
+std::vector<SettingsFieldBand> settings_field_bands(const gustline::RgbaImage& im, int fill, int x_end,
+                                                    int min_width) {
+  const int h = static_cast<int>(im.height);
+  const auto is_fill = [&](int x, int y) {
+    const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+    return std::abs(p[0] - fill) <= 3 && std::abs(p[1] - fill) <= 3 && std::abs(p[2] - fill) <= 3;
+  };
+  std::vector<SettingsFieldBand> bands;
+  for (int y = 0; y < h; ++y) {
+    // A field starts with a row of its fill across `min_width` or more: its
+    // top padding, above any text.
+    int best_start = 0, best_len = 0;
+    for (int x = 0, run = 0; x < x_end; ++x) {
+      run = is_fill(x, y) ? run + 1 : 0;
+      if (run > best_len) {
+        best_len = run;
+        best_start = x - run + 1;
+      }
+    }
+    if (best_len < min_width) continue;
+    SettingsFieldBand band{y, y + 1, best_start, best_start + best_len};
+    // Its rows go on while its left padding (the points before the text) is
+    // fill; the top row starts a little to the right, past the rounding.
+    const auto padded = [&](int row) {
+      for (int x = std::max(band.x0 - 3, 0); x <= band.x0; ++x)
+        if (!is_fill(x, row)) return false;
+      return true;
+    };
+    while (band.y1 < h && padded(band.y1)) ++band.y1;
+    bands.push_back(band);
+    y = band.y1;
+  }
+  for (auto& b : bands) {
+    const int low = b.y0 + (b.y1 - b.y0) * 3 / 5;
+    b.text = count_colour(im, 255, 255, 255, 55, b.x0, b.y0, b.x1, b.y1);
+    b.low_text = count_colour(im, 255, 255, 255, 55, b.x0, low, b.x1, b.y1);
+  }
+  return bands;
+}
+
+// The chat block's five fields in order among the bands that hold text:
+// Discord and Slack masked, the Matrix server and room in clear, the token
+// masked. True when such a run is on screen.
+bool settings_chat_fields_masked(const std::vector<SettingsFieldBand>& bands) {
+  std::vector<SettingsFieldBand> filled;
+  for (const auto& b : bands)
+    if (b.text > 40 && b.y1 - b.y0 >= 12) filled.push_back(b);
+  const auto masked = [](const SettingsFieldBand& b) { return b.low_text < 12; };
+  const auto clear = [](const SettingsFieldBand& b) { return b.low_text > 40; };
+  for (std::size_t i = 0; i + 5 <= filled.size(); ++i)
+    if (masked(filled[i]) && masked(filled[i + 1]) && clear(filled[i + 2]) && clear(filled[i + 3]) &&
+        masked(filled[i + 4]))
+      return true;
+  return false;
+}
+
+TEST(SettingsOnDisplay, TheAlertsPageShowsTheChatSecretsMasked) {
+  GUSTLINE_WINDOW_CASE();
+  auto s = settings_window_settings();
+  s.theme = gustline::UiTheme::HighContrast;  // white text on a (26, 26, 26) field fill
+  const std::string same(40, 'W');
+  s.discord_webhook = s.slack_webhook = s.matrix_token = same;
+  s.matrix_homeserver = s.matrix_room = same;
+  SettingsWindow w(s, [](auto&, const std::filesystem::path&) {});
+  ASSERT_NE(w.window.pid, -1);
+  const Reaper reaper{w.window.pid};
+  const auto& dir = w.home.path();
+  ASSERT_TRUE(settings_open_drawer(dir, 255, 255, 255));
+  ASSERT_TRUE(settings_open_tab(dir, kSettingsAlertsTabX, 16, 26, 26, 26));
+  // The chat block lies below the first screen: scrolled to in steps.
+  std::optional<gustline::RgbaImage> shot;
+  bool seen = false;
+  for (int step = 0; step < 16 && !seen; ++step) {
+    ASSERT_TRUE(scroll_at(dir, 190, 500, 2));
+    ASSERT_TRUE(move_pointer(dir, 900, 400));  // a hovered field has another fill
+    shot = screenshot_when(
+        dir, "alerts.png",
+        [&](const gustline::RgbaImage& im) {
+          seen = settings_chat_fields_masked(settings_field_bands(im, 26, 380, 200));
+          return seen;
+        },
+        5s);
+  }
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(seen) << "no masked Discord, Slack and token fields beside the clear Matrix ones";
+
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_EQ(window_test::slurp(w.window.err).find(same), std::string::npos) << "a secret in the log";
+  EXPECT_EQ(window_test::slurp(w.window.out).find(same), std::string::npos) << "a secret in the output";
+}
+
+TEST(SettingsOnDisplay, AKeyCapturedOnTheHotkeysPageWorksInTheMap) {
+  GUSTLINE_WINDOW_CASE();
+  SettingsWindow w(settings_window_settings(), [](auto&, const std::filesystem::path&) {});
+  ASSERT_NE(w.window.pid, -1);
+  const Reaper reaper{w.window.pid};
+  const auto& dir = w.home.path();
+  const auto tabs = settings_open_drawer(dir, 200, 208, 218);
+  ASSERT_TRUE(tabs);
+  // The streamer hint's box at the top right: (16, 16, 16) over the tiles.
+  const auto hint_box = [](const gustline::RgbaImage& im) {
+    const int iw = static_cast<int>(im.width);
+    return count_colour(im, 16, 16, 16, 4, iw - 180, 8, iw - 20, 30);
+  };
+  ASSERT_LT(hint_box(*tabs), 200u) << "the hint's box before streamer mode";
+
+  // Hotkeys, the filter narrowed to the streamer mode's row, its shortcut
+  // clicked and F6 pressed: the row's action is on F6 from then on.
+  ASSERT_TRUE(settings_open_tab(dir, kSettingsHotkeysTabX, 22, 28, 31, 38));
+  ASSERT_TRUE(click_at(dir, kSettingsFilterX, kSettingsFilterY));
+  ASSERT_TRUE(type_text(dir, "obs"));
+  ASSERT_TRUE(click_at(dir, kSettingsFirstShortcutX, kSettingsFirstShortcutY));
+  // The row waits for its key: its button in the pressed colour (the
+  // accent at 85 % over the dark fill).
+  const auto waiting = screenshot_when(dir, "waiting.png", [](const gustline::RgbaImage& im) {
+    return count_colour(im, 58, 121, 188, 40, 200, kSettingsFirstShortcutY - 20, 380, kSettingsFirstShortcutY + 20) >
+           300;
+  });
+  ASSERT_TRUE(waiting);
+  ASSERT_GT(count_colour(*waiting, 58, 121, 188, 40, 200, kSettingsFirstShortcutY - 20, 380,
+                         kSettingsFirstShortcutY + 20),
+            300u)
+      << "the streamer row's shortcut is not waiting for a key";
+  ASSERT_TRUE(press_key(dir, "F6", 900, 400));
+  // The press that was captured did not also run the action: the next F6
+  // turns streamer mode on (a second toggle would have turned it off).
+  ASSERT_TRUE(press_key(dir, "F6", 900, 400));
+  const auto hinted =
+      screenshot_when(dir, "streamer.png", [&](const gustline::RgbaImage& im) { return hint_box(im) > 1500; });
+  ASSERT_TRUE(hinted);
+  EXPECT_GT(hint_box(*hinted), 1500u) << "F6 did not turn streamer mode on";
+
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  auto value = base::json::parse_document(slurp(config_dir(dir) / "settings.json"));
+  ASSERT_TRUE(value);
+  const auto saved = gustline::settings_from_json_value(std::move(*value));
+  ASSERT_TRUE(saved);
+  std::vector<gustline::LogicalKey> obs_keys;
+  for (const auto& b : saved->keybinds)
+    if (b.action == gustline::BindingAction{gustline::ba::ToggleObs{}}) obs_keys.push_back(b.shortcut.logical_key);
+  EXPECT_EQ(obs_keys, std::vector{gustline::LogicalKey::F6}) << "the old F8 stays bound or F6 is missing";
 }
 
 }  // namespace

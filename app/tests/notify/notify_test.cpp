@@ -346,6 +346,28 @@ TEST(Delivery, NoAnswerIsTransient) {
   EXPECT_TRUE(log.has("slack webhook: giving up after 3 retries"));
 }
 
+TEST(Delivery, AFailureNamesTheAddressOnlyMasked) {
+  struct Case {
+    const char* url;
+    const char* masked;
+  };
+  const Case cases[] = {{"https://discord.com/api/webhooks/1/SECRET", "https://discord.com/\u2026"},
+                        {"https://hooks.example?token=SECRET", "https://hooks.example/\u2026"},
+                        {"https://host.example", "https://host.example"},
+                        {"host.example/SECRET", "host.example/\u2026"}};
+  for (const auto& c : cases) EXPECT_EQ(masked_delivery_address(c.url), c.masked) << c.url;
+  // No answer: the client's error names the address, which carries the token.
+  Services s;
+  base::HttpClientOptions o;
+  o.rewrites = {{"https://chat.example", "http://127.0.0.1:1"}};
+  DeliveryService d(s.runtime, std::make_shared<base::HttpClient>(o), kFast);
+  test_support::LogCapture log;
+  EXPECT_FALSE(deliver(d, {"slack webhook", build_webhook_request("https://chat.example/hook/SECRET", "{}")}));
+  EXPECT_TRUE(log.has("slack webhook delivery failed: "));
+  EXPECT_TRUE(log.has("https://chat.example/\u2026"));
+  EXPECT_EQ(log.count("SECRET"), 0u);
+}
+
 TEST(Delivery, RetrySlotsAreLimited) {
   Services s;
   DeliveryService d(s.runtime, s.client, RetrySchedule{{300ms}, 1});

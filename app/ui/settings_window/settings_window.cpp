@@ -8,6 +8,8 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
+#include "app/ui/settings_window/alerts_page.hpp"
+#include "app/ui/settings_window/hotkeys_page.hpp"
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
@@ -296,7 +298,8 @@ void show_units_page(Settings& s) {
 }
 
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync,
-                                           std::int64_t now_unix, const PalettesPageInput& palettes) {
+                                           std::int64_t now_unix, const PalettesPageInput& palettes,
+                                           std::span<const CommandEntry> catalogue) {
   SettingsWindowOutcome out;
   show_settings_tabs(state);
   ImGui::Separator();
@@ -312,6 +315,12 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings&
       break;
     case SettingsPage::Basemaps:
       show_basemaps_page(s);
+      break;
+    case SettingsPage::Alerts:
+      show_alerts_page(s, out.alerts);
+      break;
+    case SettingsPage::Hotkeys:
+      show_hotkeys_page(state, s, catalogue);
       break;
     case SettingsPage::Sync:
       show_sync_page(s, sync, now_unix, out);

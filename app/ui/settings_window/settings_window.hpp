@@ -8,9 +8,11 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/settings/settings.hpp"
+#include "app/state/command_entry.hpp"
 #include "app/state/settings_window_state.hpp"
 #include "app/ui/settings_window/palettes_page.hpp"
 
@@ -53,7 +55,9 @@ void show_general_page(SettingsWindowState& state, Settings& s);
 void show_units_page(Settings& s);
 // The window's body: tabs, a separator and the page chosen; what the frame
 // is to do after it (the Sync page's account action, a link, a pending change).
+// `catalogue` names the Hotkeys page's palette actions.
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync = {},
-                                           std::int64_t now_unix = 0, const PalettesPageInput& palettes = {});
+                                           std::int64_t now_unix = 0, const PalettesPageInput& palettes = {},
+                                           std::span<const CommandEntry> catalogue = {});
 
 }  // namespace gustline

@@ -12,6 +12,7 @@
 #include "app/alerts/rule_places.hpp"
 #include "app/alerts/rules.hpp"
 #include "app/alerts/scan_detections.hpp"
+#include "app/alerts/sounds.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/calendar_day.hpp"
 
@@ -48,25 +49,6 @@ std::vector<std::string> rules_window_trigger_labels() {
 }
 
 bool rules_window_same_place(const RulePlace& a, const RulePlace& b) { return a == b; }
-
-constexpr std::array<std::string_view, 6> kRulesWindowSounds = {"Chime", "Ding",  "Siren",
-                                                                 "Alarm", "Pulse", "Emergency (EAS tone)"};
-
-AlertSound rules_window_sound_of(std::size_t i) {
-  switch (i) {
-    case 0: return alert_sound::Chime{};
-    case 1: return alert_sound::Ding{};
-    case 2: return alert_sound::Siren{};
-    case 3: return alert_sound::Alarm{};
-    case 4: return alert_sound::Pulse{};
-    default: return alert_sound::Eas{};
-  }
-}
-
-std::string rules_window_sound_text(const AlertSound& s) {
-  if (std::holds_alternative<alert_sound::Custom>(s)) return "Custom\xE2\x80\xA6";
-  return std::string(kRulesWindowSounds[std::min<std::size_t>(s.index(), kRulesWindowSounds.size() - 1)]);
-}
 
 // The threshold drag of a rule (held to 0..200) or a condition (no bounds).
 bool rules_window_threshold(const std::string& id, const RuleTrigger& trigger, std::optional<double>& threshold,
@@ -141,13 +123,14 @@ bool rules_window_sound(AlertRule& rule, std::size_t i) {
   rules_window_tooltip("Play a sound when this rule fires");
   if (rule.sound) {
     ImGui::SameLine();
-    std::vector<std::string> labels(kRulesWindowSounds.begin(), kRulesWindowSounds.end());
+    std::vector<std::string> labels;
+    for (const auto& sound : kBuiltinAlertSounds) labels.emplace_back(alert_sound_name(sound));
     std::vector<bool> selected(labels.size());
-    for (std::size_t k = 0; k < labels.size(); ++k) selected[k] = *rule.sound == rules_window_sound_of(k);
-    if (const auto pick = rules_window_combo(fmt::format("##rule_sound{}", i), rules_window_sound_text(*rule.sound),
-                                             labels, selected, 110);
+    for (std::size_t k = 0; k < labels.size(); ++k) selected[k] = *rule.sound == kBuiltinAlertSounds[k];
+    if (const auto pick = rules_window_combo(fmt::format("##rule_sound{}", i),
+                                             std::string(alert_sound_name(*rule.sound)), labels, selected, 110);
         pick && !selected[*pick]) {
-      rule.sound = rules_window_sound_of(*pick);
+      rule.sound = kBuiltinAlertSounds[*pick];
       changed = true;
     }
   }
