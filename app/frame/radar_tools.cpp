@@ -102,54 +102,34 @@ void take_volume3d_upload(App& app, const PaneRect& view) {
 }
 
 void radar_tool_windows_phase(App& app) {
+  // The wind profile, tied to the Hodo overlay switch: closing it turns the overlay off.
+  if (bool& hodo = overlay_on(app.overlays, OverlayKind::Hodo)) {
+    WindProfileWindowView view;
+    view.site = app.feeds.wind_profile_site;
+    if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
+    for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
+    show_vad_profile_window(app.drawer, hodo, view);
+  }
+
   // The cross-section, while one was built.
   if (app.section_grid && app.section_texture) {
     CrossSectionWindowView view;
     view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
     view.picture = radar_tools_picture(app.section_texture);
     view.moment = app.section_moment;
-    const auto out = draw_cross_section_window(view);
-    if (out.closed) {
+    bool open = true;
+    const auto out = show_cross_section_window(app.drawer, open, view);
+    if (!open) {
       app.section_grid.reset();
       app.section_texture.reset();
       app.section_points.clear();
-    } else if (out.moment) {
-      app.section_moment = *out.moment;
+    } else if (out && out->moment) {
+      app.section_moment = *out->moment;
       show_cross_section_tool(app, app.active_pane);
     }
   }
 
-  // The Layer Manager: an edit goes into the settings and redraws the overlays.
-  if (radar_tools_flag(app, WindowKind::LayerManager)) {
-    const auto out = draw_layer_window(layer_window_model(app.settings, app.panes));
-    if (out.changed) {
-      apply_layer_window_model(app.settings, out.model);
-      ++app.overlay_generation;
-    }
-    if (out.closed) radar_tools_flag(app, WindowKind::LayerManager) = false;
-  }
-
-  // The wind profile, tied to the Hodo overlay switch: closing it turns the overlay off.
-  if (overlay_on(app.overlays, OverlayKind::Hodo)) {
-    WindProfileWindowView view;
-    view.site = app.feeds.wind_profile_site;
-    if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
-    for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
-    const auto out = draw_wind_profile_window(view);
-    if (out.closed) overlay_on(app.overlays, OverlayKind::Hodo) = false;
-  }
-
-  if (radar_tools_flag(app, WindowKind::Cappi)) {
-    update_cappi_slice(app);
-    CappiWindowView view;
-    view.height_km = app.cappi_height;
-    if (app.cappi_texture) view.picture = radar_tools_picture(app.cappi_texture);
-    const auto out = draw_cappi_window(view);
-    if (out.height_km && std::isfinite(*out.height_km)) app.cappi_height = std::clamp(*out.height_km, 0.5f, 15.0f);
-    if (out.closed) radar_tools_flag(app, WindowKind::Cappi) = false;
-  }
-
-  if (radar_tools_flag(app, WindowKind::Volume3d)) {
+  if (bool& open = radar_tools_flag(app, WindowKind::Volume3d)) {
     if (!app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
     Volume3dPaint& paint = *app.volume3d_paint;
     Volume3dWindowView view;
@@ -157,17 +137,42 @@ void radar_tool_windows_phase(App& app) {
     if (app.volume3d_range) view.value_range = *app.volume3d_range;
     if (app.volume3d_upload) view.value_range = {app.volume3d_upload->value_min, app.volume3d_upload->value_max};
     view.has_volume = app.volume3d_range || app.volume3d_upload;
-    const auto out = draw_volume3d_window(view, paint_volume3d, &paint);
-    app.volume3d_camera = out.camera;
-    if (out.view) {
-      take_volume3d_upload(app, *out.view);
-      paint.rect = *out.view;
-      const auto range = app.volume3d_range.value_or(std::array<float, 2>{-30.0f, 80.0f});
-      const float aspect = out.view->width() / std::max(out.view->height(), 1.0f);
-      paint.uniforms = volume3d_camera_uniforms(
-          app.volume3d_camera, aspect, volume3d_lowest_code(app.volume3d_camera.threshold, range[0], range[1]));
+    const auto out = show_cross_section_3d_window(app.drawer, open, view, paint_volume3d, &paint);
+    if (out) {
+      app.volume3d_camera = out->camera;
+      if (out->view) {
+        take_volume3d_upload(app, *out->view);
+        paint.rect = *out->view;
+        const auto range = app.volume3d_range.value_or(std::array<float, 2>{-30.0f, 80.0f});
+        const float aspect = out->view->width() / std::max(out->view->height(), 1.0f);
+        paint.uniforms = volume3d_camera_uniforms(
+            app.volume3d_camera, aspect, volume3d_lowest_code(app.volume3d_camera.threshold, range[0], range[1]));
+      }
     }
-    if (out.closed) radar_tools_flag(app, WindowKind::Volume3d) = false;
+  }
+
+  // One drawer entry in two forms: the notice while there is no picture.
+  if (bool& open = radar_tools_flag(app, WindowKind::Cappi)) {
+    update_cappi_slice(app);
+    if (!app.cappi_texture) {
+      open_cappi_slice_window(app.drawer, open);
+    } else {
+      CappiWindowView view;
+      view.height_km = app.cappi_height;
+      view.picture = radar_tools_picture(app.cappi_texture);
+      const auto out = show_cappi_slice_window(app.drawer, open, view);
+      if (out && out->height_km && std::isfinite(*out->height_km))
+        app.cappi_height = std::clamp(*out->height_km, 0.5f, 15.0f);
+    }
+  }
+
+  // The Layer Manager: an edit goes into the settings and redraws the overlays.
+  if (bool& open = radar_tools_flag(app, WindowKind::LayerManager)) {
+    const auto out = show_layer_window(app.drawer, open, layer_window_model(app.settings, app.panes));
+    if (out && out->changed) {
+      apply_layer_window_model(app.settings, out->model);
+      ++app.overlay_generation;
+    }
   }
 }
 
@@ -190,16 +195,16 @@ void palette_editor_step(App& app) {
 }
 
 void palette_editor_phase(App& app) {
-  if (!radar_tools_flag(app, WindowKind::Palettes)) return;
+  bool& open = radar_tools_flag(app, WindowKind::Palettes);
+  if (!open) return;
   palette_editor_step(app);
-  const auto out = draw_palette_editor(app.palette_editor);
-  apply_palette_editor_outcome(app, out, colortables_dir());
+  if (const auto out = show_palette_editor_window(app.drawer, open, app.palette_editor))
+    apply_palette_editor_outcome(app, *out, colortables_dir());
 }
 
 void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& out,
                                   const std::optional<std::filesystem::path>& folder) {
   PaletteEditorState& editor = app.palette_editor;
-  if (out.closed) radar_tools_flag(app, WindowKind::Palettes) = false;
   if (!editor.table) return;
   if (out.save) {
     if (auto saved = save_palette_table(app.settings, editor.moment, *editor.table, folder); !saved) {

@@ -1,8 +1,8 @@
 #pragma once
 // The radar tool windows' side of the frame: the cross-section of the
 // CrossSection tool, the CAPPI picture kept for the active pane's volume, the
-// 3D view's paint, and the window phase that draws the three and applies
-// what they returned.
+// 3D view's paint, and the window phase that draws their drawer pages and
+// applies what they returned.
 
 #include <cstddef>
 #include <filesystem>
@@ -45,16 +45,18 @@ void take_volume3d_upload(App& app, const PaneRect& view);
 // moment, a picked palette file parsed into it (a text that does not parse
 // leaves it, with a warning).
 void palette_editor_step(App& app);
-// The editor window when open, then its outcome: a save into `folder` (or
+// The editor's drawer page when open, then its outcome: a save into `folder` (or
 // the settings' own files without one) installs the table at the next
 // settings check, a refused save is an error toast.
 void palette_editor_phase(App& app);
 void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& outcome,
                                   const std::optional<std::filesystem::path>& folder);
 
-// The cross-section, CAPPI and 3D windows while open, each followed by its
-// outcome: a closed cross-section forgets its section and points, a new
-// moment builds it again; a new height rebuilds the slice next frame.
+// The drawer pages of the wind profile, the cross-section, the 3D view and
+// the CAPPI slice while open, each followed by its outcome (a page under
+// another one has none): a closed wind profile turns the Hodo overlay off, a
+// closed cross-section forgets its section and points, a new moment builds
+// it again; a new height rebuilds the slice next frame. Then the Layer Manager.
 void radar_tool_windows_phase(App& app);
 
 }  // namespace gustline

@@ -196,8 +196,9 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(click_at(home.path(), 470, 400));
   ASSERT_TRUE(click_at(home.path(), 810, 400));
-  // The section window's first place: the right of the screen, 560 wide.
-  const std::array<int, 4> section_box{708, 44, 1268, 464};
+  // The section's drawer page: docked at the left under the header card,
+  // 560 wide (its inner margins left out), over the map.
+  const std::array<int, 4> section_box{22, 114, 558, 700};
   std::size_t ground = 0, section_ref = 0;
   const auto section = screenshot_when(home.path(), "cross-section.png", [&](const gustline::RgbaImage& im) {
     ground = pane_window_picture_ground(im, section_box);
@@ -208,13 +209,21 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   EXPECT_GT(ground, 5000u) << "no section picture";
   EXPECT_GT(section_ref, 100u) << "the section holds no reflectivity";
 
-  // Closed by its cross, the section window leaves the place to the slice.
-  ASSERT_TRUE(click_at(home.path(), 1250, 56));
+  // Closed by the header's Close, the section page leaves the drawer to the slice.
+  ASSERT_TRUE(click_at(home.path(), 34, 80));
   ASSERT_TRUE(screenshot_when(home.path(), "section-closed.png", [&](const gustline::RgbaImage& im) {
     return pane_window_picture_ground(im, section_box) < 100;
   }));
   ASSERT_TRUE(press_key(home.path(), "c"));
-  const std::array<int, 4> cappi_box{848, 44, 1268, 604};
+  // The slice's page is 420 wide: its square fills the width inside the
+  // margins, under the altitude row (whose blue slider is left out).
+  const std::array<int, 4> cappi_box{22, 168, 418, 562};
+  ASSERT_TRUE(screenshot_when(home.path(), "cappi-3km.png", [&](const gustline::RgbaImage& im) {
+    return pane_window_picture_ground(im, cappi_box) > 5000;
+  }));
+  // The evening's echoes are shallow: the altitude slider's left end (about
+  // 1 km) cuts through more of them than the first 3 km.
+  ASSERT_TRUE(click_at(home.path(), 80, 125));
   std::size_t cappi_ref = 0;
   const auto cappi = screenshot_when(home.path(), "cappi.png", [&](const gustline::RgbaImage& im) {
     ground = pane_window_picture_ground(im, cappi_box);
@@ -226,9 +235,10 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   EXPECT_GT(cappi_ref, 50u) << "the CAPPI square holds no reflectivity";
 
   ASSERT_TRUE(press_key(home.path(), "F12"));
-  // The view fills the lower part of the 3D window; its echoes are the
-  // reflectivity table's hues drawn over the dark window.
-  const std::array<int, 4> view_box{788, 320, 1268, 684};
+  // The 3D page, 480 wide, goes on top of the slice's; its view fills the
+  // lower part of the page and its echoes are the reflectivity table's hues
+  // drawn over the dark page.
+  const std::array<int, 4> view_box{22, 320, 478, 700};
   std::size_t hued = 0;
   const auto view3d = screenshot_when(home.path(), "volume3d.png", [&](const gustline::RgbaImage& im) {
     hued = 0;

@@ -107,13 +107,16 @@ class PaletteEditorWindow : public ::testing::Test {
     for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
     app.tool_windows[std::size_t(WindowKind::Palettes)] = true;
   }
-  // One frame of the window as the frame runs it, saving into the test's folder.
+  // One frame of the page as the frame runs it, saving into the test's folder.
   void frame() {
+    bool& open = app.tool_windows[std::size_t(WindowKind::Palettes)];
+    if (!open) return;
     palette_editor_step(app);
-    const auto out = draw_palette_editor(app.palette_editor);
-    apply_palette_editor_outcome(app, out, folder.path());
+    if (const auto out = show_palette_editor_window(app.drawer, open, app.palette_editor))
+      apply_palette_editor_outcome(app, *out, folder.path());
   }
 
+  const test_support::UiMotionOff still;
   test_support::TempHome home;
   test_support::TempDir folder;
   App app;

@@ -1,10 +1,13 @@
 // The radar tool windows: the 3D camera's ranges and threshold codes, the
-// 3D controls driven by label, and the cross-section and CAPPI pictures of a
-// real KLOT volume with a recording texture loader.
+// 3D controls driven by label, the cross-section and CAPPI pictures of a
+// real KLOT volume with a recording texture loader, and the four drawer
+// pages as the frame phase shows, stacks and closes them.
 
 #include "app/frame/radar_tools.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <limits>
@@ -15,7 +18,10 @@
 #include "app/render/colormap.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/windows/layer_window.hpp"
 #include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/windows/wind_profile.hpp"
 #include "base/fs.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/data.hpp"
@@ -69,12 +75,15 @@ TEST(RadarToolsCamera, ThresholdCodes) {
 }
 
 TEST(RadarToolsWindows, TheThreeDControlsEditTheCamera) {
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui;
+  DrawerState drawer;
+  bool open = true;
   Volume3dWindowView view;
   view.has_volume = true;
   Volume3dOutcome last;
   const auto draw = [&] {
-    last = draw_volume3d_window(view, nullptr, nullptr);
+    if (auto out = show_cross_section_3d_window(drawer, open, view, nullptr, nullptr)) last = *out;
     view.camera = last.camera;
   };
   ui.frame(draw);
@@ -102,7 +111,7 @@ TEST(RadarToolsWindows, TheThreeDControlsEditTheCamera) {
 }
 
 class RadarToolsOnKlot : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
     if (!path) GTEST_SKIP() << "shared test data not found: level2/KLOT20220317_000842_V06";
@@ -125,6 +134,37 @@ class RadarToolsOnKlot : public ::testing::Test {
   }
   void show(radar_archive::SharedScan scan) {
     app.panes[0].scan = std::make_shared<PaneScan>(make_pane_scan(std::move(scan), "KLOT", 0));
+  }
+
+  // The section from west to east through the radar (41.60 N, 88.08 W).
+  void build_section() {
+    app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
+    show_cross_section_tool(app, 0);
+  }
+  bool& flag(WindowKind w) { return app.tool_windows[static_cast<std::size_t>(w)]; }
+  // No page open, an empty drawer and the volume back in the pane.
+  void close_pages() {
+    overlay_on(app.overlays, OverlayKind::Hodo) = false;
+    app.section_grid.reset();
+    app.section_texture.reset();
+    app.section_points.clear();
+    flag(WindowKind::Volume3d) = false;
+    flag(WindowKind::Cappi) = false;
+    flag(WindowKind::LayerManager) = false;
+    app.drawer = DrawerState{};
+    show(volume);
+  }
+  // One page opened into an empty drawer and drawn once.
+  void open_alone(test_support::UiHarness& ui, void (*open)(RadarToolsOnKlot&)) {
+    close_pages();
+    open(*this);
+    ui.frame([this] { radar_tool_windows_phase(app); });
+  }
+  // The width the drawer gave the page in the last frame (0: not drawn).
+  static float page_width(const test_support::UiHarness& ui, const char* title) {
+    ImGui::SetCurrentContext(ui.context());
+    const ImGuiWindow* w = ImGui::FindWindowByName(title);
+    return w && w->Active ? w->Size.x : 0.0f;
   }
 
   App app;
@@ -181,6 +221,171 @@ TEST_F(RadarToolsOnKlot, TheCappiIsBuiltOncePerVolumeSiteAndHeight) {
   update_cappi_slice(app);
   EXPECT_FALSE(app.cappi_texture);
   EXPECT_FALSE(app.cappi_key);
+}
+
+TEST_F(RadarToolsOnKlot, EachPageDocksInTheDrawerAtItsWidth) {
+  const test_support::UiMotionOff still;
+  struct Case {
+    const char* what;
+    void (*open)(RadarToolsOnKlot&);
+    const char* title;
+    const char* shows;  // an item of the page's body
+    float width;
+  };
+  const Case cases[] = {
+      {"the wind profile with the Hodo overlay",
+       [](RadarToolsOnKlot& t) { overlay_on(t.app.overlays, OverlayKind::Hodo) = true; }, kWindProfileTitle,
+       "Time-height", 420},
+      {"a built section", [](RadarToolsOnKlot& t) { t.build_section(); }, kCrossSectionTitle, "section image", 560},
+      {"the 3D view", [](RadarToolsOnKlot& t) { t.flag(WindowKind::Volume3d) = true; }, kVolume3dTitle,
+       "Only above", 480},
+      {"the slice over the volume", [](RadarToolsOnKlot& t) { t.flag(WindowKind::Cappi) = true; }, kCappiTitle,
+       "Altitude", 420},
+      {"the slice without a volume",
+       [](RadarToolsOnKlot& t) {
+         t.flag(WindowKind::Cappi) = true;
+         t.app.panes[0].scan.reset();
+       },
+       kCappiTitle, "No volume loaded in the active pane.", 380},
+      {"the Layer Manager over one placefile",
+       [](RadarToolsOnKlot& t) {
+         t.app.settings.placefiles = {{"https://a.example/spotters.txt", true, 1.0f}};
+         t.flag(WindowKind::LayerManager) = true;
+       },
+       kLayerManagerTitle, "on 0", 420},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::UiHarness ui;
+    open_alone(ui, c.open);
+    EXPECT_EQ(app.drawer.stack, std::vector<std::string>{c.title});
+    EXPECT_TRUE(ui.find(c.title, c.shows));
+    EXPECT_FLOAT_EQ(page_width(ui, c.title), c.width);
+    // Docked under the drawer's header card at its left edge.
+    ImGui::SetCurrentContext(ui.context());
+    const ImGuiWindow* w = ImGui::FindWindowByName(c.title);
+    ASSERT_TRUE(w);
+    EXPECT_FLOAT_EQ(w->Pos.x, 10);
+    EXPECT_FLOAT_EQ(w->Pos.y, 106);
+    ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
+  }
+}
+
+TEST_F(RadarToolsOnKlot, TheCappiEntryKeepsItsPlaceAsThePaneGainsAndLosesItsVolume) {
+  const test_support::UiMotionOff still;
+  test_support::UiHarness ui;
+  flag(WindowKind::Cappi) = true;
+  const auto draw = [&] { radar_tool_windows_phase(app); };
+  const std::vector<std::string> one{kCappiTitle};
+  ui.frame(draw);
+  ASSERT_TRUE(ui.find(kCappiTitle, "cappi image"));
+  EXPECT_FLOAT_EQ(page_width(ui, kCappiTitle), 420);
+  const double opened = app.drawer.opened_at;
+
+  app.panes[0].scan.reset();
+  ui.frame(draw);
+  EXPECT_EQ(app.drawer.stack, one);
+  EXPECT_TRUE(ui.find(kCappiTitle, "No volume loaded in the active pane."));
+  EXPECT_FALSE(ui.find(kCappiTitle, "Altitude"));
+  EXPECT_FLOAT_EQ(page_width(ui, kCappiTitle), 380);
+
+  show(volume);
+  ui.frame(draw);
+  EXPECT_EQ(app.drawer.stack, one);
+  EXPECT_TRUE(ui.find(kCappiTitle, "Altitude"));
+  EXPECT_FLOAT_EQ(page_width(ui, kCappiTitle), 420);
+  EXPECT_EQ(app.drawer.opened_at, opened) << "the same entry: no new slide-in";
+  EXPECT_TRUE(flag(WindowKind::Cappi));
+}
+
+TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
+  const test_support::UiMotionOff still;
+  test_support::UiHarness ui;
+  const auto draw = [&] { radar_tool_windows_phase(app); };
+  flag(WindowKind::Cappi) = true;
+  ui.frame(draw);
+  const auto altitude = ui.find(kCappiTitle, "Altitude");
+  ASSERT_TRUE(altitude);
+
+  flag(WindowKind::Volume3d) = true;
+  ui.frame(draw);
+  EXPECT_EQ(app.drawer.stack, (std::vector<std::string>{kCappiTitle, kVolume3dTitle}));
+  EXPECT_FALSE(ui.find(kCappiTitle, "Altitude")) << "the slice's body runs only on top";
+  EXPECT_TRUE(ui.find(kVolume3dTitle, "Only above"));
+  // A click where the hidden slider stood reaches the 3D page, not the height.
+  ASSERT_TRUE(ui.click(*altitude, draw));
+  EXPECT_EQ(app.cappi_height, 3.0f);
+  EXPECT_TRUE(flag(WindowKind::Cappi));
+
+  // Two pages: the header goes back, closing only the top one.
+  EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
+  ASSERT_TRUE(ui.click("Back", draw));
+  EXPECT_FALSE(flag(WindowKind::Volume3d));
+  EXPECT_TRUE(flag(WindowKind::Cappi));
+  ui.frame(draw);
+  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kCappiTitle});
+  EXPECT_TRUE(ui.find(kCappiTitle, "Altitude"));
+}
+
+TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
+  const test_support::UiMotionOff still;
+  struct Case {
+    const char* what;
+    void (*open)(RadarToolsOnKlot&);
+    bool (*still_open)(RadarToolsOnKlot&);
+  };
+  const Case cases[] = {
+      {"the wind profile turns the Hodo overlay off",
+       [](RadarToolsOnKlot& t) { overlay_on(t.app.overlays, OverlayKind::Hodo) = true; },
+       [](RadarToolsOnKlot& t) { return overlay_on(t.app.overlays, OverlayKind::Hodo); }},
+      {"the section forgets its picture and points", [](RadarToolsOnKlot& t) { t.build_section(); },
+       [](RadarToolsOnKlot& t) {
+         return t.app.section_grid || t.app.section_texture || !t.app.section_points.empty();
+       }},
+      {"the 3D view", [](RadarToolsOnKlot& t) { t.flag(WindowKind::Volume3d) = true; },
+       [](RadarToolsOnKlot& t) { return t.flag(WindowKind::Volume3d); }},
+      {"the slice", [](RadarToolsOnKlot& t) { t.flag(WindowKind::Cappi) = true; },
+       [](RadarToolsOnKlot& t) { return t.flag(WindowKind::Cappi); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::UiHarness ui;
+    open_alone(ui, c.open);
+    const auto draw = [&] { radar_tool_windows_phase(app); };
+    ASSERT_TRUE(c.still_open(*this));
+    const float width = page_width(ui, app.drawer.stack.at(0).c_str());
+    ASSERT_GT(width, 0);
+    ASSERT_TRUE(ui.click("Close", draw));
+    EXPECT_FALSE(c.still_open(*this));
+    EXPECT_EQ(page_width(ui, app.drawer.stack.at(0).c_str()), 0) << "nothing drawn once closed";
+    // The next page to open finds the drawer empty: one entry, "Close".
+    const bool was_3d = c.open == cases[2].open;
+    flag(was_3d ? WindowKind::Cappi : WindowKind::Volume3d) = true;
+    ui.frame(draw);
+    EXPECT_EQ(app.drawer.stack.size(), 1u);
+    EXPECT_TRUE(ui.find(kDrawerHeaderId, "Close"));
+  }
+  // A new pair of points after the close opens the section page afresh.
+  close_pages();
+  test_support::UiHarness ui;
+  build_section();
+  ui.frame([&] { radar_tool_windows_phase(app); });
+  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kCrossSectionTitle});
+  EXPECT_TRUE(ui.find(kCrossSectionTitle, "section image"));
+}
+
+TEST_F(RadarToolsOnKlot, AnotherMomentOnTheSectionPageBuildsItOnce) {
+  const test_support::UiMotionOff still;
+  test_support::UiHarness ui;
+  build_section();
+  ASSERT_EQ(loads.size(), 1u);
+  const auto draw = [&] { radar_tool_windows_phase(app); };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("VEL", draw));
+  EXPECT_EQ(app.section_moment, std::uint8_t(dezova::Moment::Velocity));
+  EXPECT_EQ(loads.size(), 2u) << "one build for the click, none for the frames after";
+  ASSERT_TRUE(ui.click("VEL", draw));
+  EXPECT_EQ(loads.size(), 2u) << "the moment on show builds nothing";
 }
 
 }  // namespace

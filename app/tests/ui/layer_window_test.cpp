@@ -39,13 +39,16 @@ TEST(LayerWindowModel, FieldsOnInAnyPaneAndNames) {
 }
 
 TEST(LayerWindowBody, OrderButtonsSwitchesAndTheEmptyHint) {
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui;
+  DrawerState drawer;
+  bool open = true;
   LayerWindowModel model;
   for (const char* url : {"https://a.example/one.txt", "https://a.example/two.txt", "https://a.example/three.txt"})
     model.placefiles.push_back({url, true, 1.0f});
   LayerWindowOutcome out;
   const auto draw = [&] {
-    out = draw_layer_window(model);
+    if (auto shown = show_layer_window(drawer, open, model)) out = *shown;
     if (out.changed) model = out.model;
   };
   ui.frame(draw);

@@ -96,12 +96,17 @@ TEST(WindProfileGeometry, TheSpeedRamp) {
 }
 
 TEST(WindProfileWindow, TheViewSwitchIsKept) {
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui;
+  DrawerState drawer;
+  bool open = true;
   WindProfileWindowView view;
   view.site = "KLOT";
   view.newest = {wind_profile_level(1, 10), wind_profile_level(5, 30)};
   WindProfileOutcome out;
-  const auto draw = [&] { out = draw_wind_profile_window(view); };
+  const auto draw = [&] {
+    if (auto shown = show_vad_profile_window(drawer, open, view)) out = *shown;
+  };
   ui.frame(draw);
   EXPECT_FALSE(out.time_height);
   ASSERT_TRUE(ui.click("Time-height", draw));

@@ -8,6 +8,7 @@
 
 #include "app/pane/pane.hpp"
 #include "app/render/grid_draw_order.hpp"
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -64,66 +65,62 @@ bool draw_field_opacity_row(const std::string& label, float& opacity) {
   return edited;
 }
 
-LayerWindowOutcome draw_layer_window(LayerWindowModel model) {
+LayerWindowOutcome layer_window_body(LayerWindowModel model) {
   LayerWindowOutcome out;
-  bool open = true;
-  const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos({std::max(0.0f, io.DisplaySize.x - 432), 44}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({420, 420}, ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kLayerManagerTitle, &open)) {
-    note_window(kLayerManagerTitle);
-    if (!model.fields.empty()) {
-      ImGui::TextUnformatted("Field layers");
-      for (auto& f : model.fields) out.changed |= draw_field_opacity_row(f.label, f.opacity);
-      ImGui::Separator();
+  if (!model.fields.empty()) {
+    ImGui::TextUnformatted("Field layers");
+    for (auto& f : model.fields) out.changed |= draw_field_opacity_row(f.label, f.opacity);
+    ImGui::Separator();
+  }
+  if (model.placefiles.empty()) {
+    ImGui::TextDisabled("%s", "No placefiles configured \u2014 add one from Layers \u25b8 Placefile manager.");
+  } else {
+    ImGui::TextDisabled("%s", "Top of the list paints first (underneath).");
+    ImGui::Separator();
+    std::optional<std::pair<std::size_t, std::size_t>> move;
+    const std::size_t count = model.placefiles.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      PlacefileConfig& entry = model.placefiles[i];
+      ImGui::PushID(static_cast<int>(i));
+      out.changed |= ui_checkbox("##on", &entry.enabled);
+      note_last_item(fmt::format("on {}", i));
+      ImGui::SameLine();
+      const std::string name(placefile_row_name(entry.url));
+      ImGui::TextUnformatted(name.c_str());
+      layer_window_tooltip(entry.url);
+      // Right-aligned: the slider, then the two order buttons.
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const float button = ImGui::CalcTextSize("\u25b2").x + 2 * style.FramePadding.x;
+      const float right = ImGui::GetWindowContentRegionMax().x;
+      ImGui::SameLine(std::max(right - kLayerWindowSliderWidth - 2 * (button + style.ItemSpacing.x), 140.0f));
+      out.changed |= layer_window_opacity_slider("##opacity", entry.opacity);
+      note_last_item(fmt::format("opacity {}", i));
+      ImGui::SameLine();
+      ImGui::BeginDisabled(i == 0);
+      if (ui_button("\u25b2")) move = std::pair{i, i - 1};
+      note_last_item(fmt::format("\u25b2 {}", i));
+      ImGui::EndDisabled();
+      layer_window_tooltip("Paint earlier (underneath)");
+      ImGui::SameLine();
+      ImGui::BeginDisabled(i + 1 >= count);
+      if (ui_button("\u25bc")) move = std::pair{i, i + 1};
+      note_last_item(fmt::format("\u25bc {}", i));
+      ImGui::EndDisabled();
+      layer_window_tooltip("Paint later (on top)");
+      ImGui::PopID();
     }
-    if (model.placefiles.empty()) {
-      ImGui::TextDisabled("%s", "No placefiles configured \u2014 add one from Layers \u25b8 Placefile manager.");
-    } else {
-      ImGui::TextDisabled("%s", "Top of the list paints first (underneath).");
-      ImGui::Separator();
-      std::optional<std::pair<std::size_t, std::size_t>> move;
-      const std::size_t count = model.placefiles.size();
-      for (std::size_t i = 0; i < count; ++i) {
-        PlacefileConfig& entry = model.placefiles[i];
-        ImGui::PushID(static_cast<int>(i));
-        out.changed |= ui_checkbox("##on", &entry.enabled);
-        note_last_item(fmt::format("on {}", i));
-        ImGui::SameLine();
-        const std::string name(placefile_row_name(entry.url));
-        ImGui::TextUnformatted(name.c_str());
-        layer_window_tooltip(entry.url);
-        // Right-aligned: the slider, then the two order buttons.
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const float button = ImGui::CalcTextSize("\u25b2").x + 2 * style.FramePadding.x;
-        const float right = ImGui::GetWindowContentRegionMax().x;
-        ImGui::SameLine(std::max(right - kLayerWindowSliderWidth - 2 * (button + style.ItemSpacing.x), 140.0f));
-        out.changed |= layer_window_opacity_slider("##opacity", entry.opacity);
-        note_last_item(fmt::format("opacity {}", i));
-        ImGui::SameLine();
-        ImGui::BeginDisabled(i == 0);
-        if (ui_button("\u25b2")) move = std::pair{i, i - 1};
-        note_last_item(fmt::format("\u25b2 {}", i));
-        ImGui::EndDisabled();
-        layer_window_tooltip("Paint earlier (underneath)");
-        ImGui::SameLine();
-        ImGui::BeginDisabled(i + 1 >= count);
-        if (ui_button("\u25bc")) move = std::pair{i, i + 1};
-        note_last_item(fmt::format("\u25bc {}", i));
-        ImGui::EndDisabled();
-        layer_window_tooltip("Paint later (on top)");
-        ImGui::PopID();
-      }
-      if (move && move->first < count && move->second < count) {
-        std::swap(model.placefiles[move->first], model.placefiles[move->second]);
-        out.changed = true;
-      }
+    if (move && move->first < count && move->second < count) {
+      std::swap(model.placefiles[move->first], model.placefiles[move->second]);
+      out.changed = true;
     }
   }
-  ImGui::End();
-  out.closed = !open;
   out.model = std::move(model);
   return out;
+}
+
+std::optional<LayerWindowOutcome> show_layer_window(DrawerState& drawer, bool& open, LayerWindowModel model) {
+  return show_drawer_page(drawer, kLayerManagerTitle, open, 0, kLayerManagerWidth,
+                          [&] { return layer_window_body(std::move(model)); });
 }
 
 void apply_layer_window_model(Settings& settings, const LayerWindowModel& model) {

@@ -3,6 +3,7 @@
 // and for each configured placefile its switch, its place in the paint order
 // and its opacity. The body edits a copy of those settings and says whether
 // anything changed; the frame writes them back and redraws the overlays.
+// It is a side-drawer page, 420 points wide.
 
 #include <optional>
 #include <string>
@@ -12,12 +13,14 @@
 
 #include "app/settings/records.hpp"
 #include "app/settings/settings.hpp"
+#include "app/state/drawer_state.hpp"
 
 namespace gustline {
 
 struct Pane;
 
 inline constexpr const char* kLayerManagerTitle = "Layer Manager";
+inline constexpr float kLayerManagerWidth = 420;
 
 struct LayerWindowModel {
   struct Field {
@@ -41,11 +44,12 @@ std::string layer_opacity_tooltip(float opacity);
 bool draw_field_opacity_row(const std::string& label, float& opacity);
 
 struct LayerWindowOutcome {
-  bool closed = false;
   bool changed = false;  // the model was edited; write it back
   LayerWindowModel model;
 };
-LayerWindowOutcome draw_layer_window(LayerWindowModel model);
+LayerWindowOutcome layer_window_body(LayerWindowModel model);
+// The page; no outcome while another page is on top.
+std::optional<LayerWindowOutcome> show_layer_window(DrawerState& drawer, bool& open, LayerWindowModel model);
 
 // Writes an edited model back: the fields' opacities and the placefile list.
 void apply_layer_window_model(Settings& settings, const LayerWindowModel& model);

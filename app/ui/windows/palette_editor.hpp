@@ -2,7 +2,8 @@
 // The "Color-Table Editor": one moment's colour table as a working copy over
 // a preview ramp, its stops in a grid, and the buttons that add, sort, save,
 // import, export and revert. The body edits the working copy (the window's
-// own state); saving, files and the settings go through its outcome.
+// own state); saving, files and the settings go through its outcome. It is
+// a side-drawer page, 460 points wide.
 
 #include <array>
 #include <cstdint>
@@ -15,11 +16,13 @@
 #include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/app_map.hpp"
+#include "app/state/drawer_state.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
 
 inline constexpr const char* kPaletteEditorTitle = "Color-Table Editor";
+inline constexpr float kPaletteEditorWidth = 460;
 
 struct PaletteMomentInfo {
   std::string_view key;  // the picker's text, the `palettes` key and the file stem
@@ -55,12 +58,14 @@ base::Status save_palette_table(Settings& settings, std::uint8_t moment, const C
                                 const std::optional<std::filesystem::path>& folder);
 
 struct PaletteEditorOutcome {
-  bool closed = false;
   bool save = false;
   bool import = false;
   bool export_file = false;
 };
 // Edits `state` (its moment, working copy) and returns the commands given.
-PaletteEditorOutcome draw_palette_editor(PaletteEditorState& state);
+PaletteEditorOutcome palette_editor_body(PaletteEditorState& state);
+// The page; no outcome while another page is on top.
+std::optional<PaletteEditorOutcome> show_palette_editor_window(DrawerState& drawer, bool& open,
+                                                               PaletteEditorState& state);
 
 }  // namespace gustline

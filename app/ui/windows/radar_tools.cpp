@@ -8,22 +8,12 @@
 
 #include <fmt/core.h>
 
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/xsection_window.hpp"
 
 namespace gustline {
 namespace {
-
-// A tool window of its own at the right of the screen (its first place and
-// width), closable; false when the toolkit collapsed or clipped it.
-bool radar_tool_begin(const char* title, float width, float height, bool& open) {
-  const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos({std::max(0.0f, io.DisplaySize.x - width - 12), 44}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({width, height}, ImGuiCond_FirstUseEver);
-  const bool shown = ImGui::Begin(title, &open);
-  if (shown) note_window(title);
-  return shown;
-}
 
 void radar_tool_picture(const ToolPicture& picture, float width, float height) {
   if (picture.texture) ImGui::Image(picture.texture, {width, height});
@@ -39,34 +29,35 @@ void radar_tool_tooltip(const char* text) {
 
 }  // namespace
 
-CrossSectionOutcome draw_cross_section_window(const CrossSectionWindowView& view) {
+CrossSectionOutcome draw_cross_section_body(const CrossSectionWindowView& view) {
   CrossSectionOutcome out;
-  bool open = true;
-  if (radar_tool_begin(kCrossSectionTitle, 560, 420, open)) {
-    ImGui::TextUnformatted(view.header.c_str());
-    for (std::size_t i = 0; i < kXsectionMoments.size(); ++i) {
-      const auto& choice = kXsectionMoments[i];
-      if (i > 0) ImGui::SameLine();
-      const bool selected = std::uint8_t(choice.moment) == view.moment;
-      if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-      const std::string label(choice.name);
-      const bool clicked = ui_button(label.c_str());
-      if (selected) ImGui::PopStyleColor();
-      radar_tool_tooltip(std::string(choice.hover).c_str());
-      if (clicked) {
-        auto moment = static_cast<dezova::Moment>(view.moment);
-        bool changed = false;
-        pick_xsection_moment(moment, changed, choice.moment);
-        if (changed) out.moment = static_cast<std::uint8_t>(moment);
-      }
+  ImGui::TextUnformatted(view.header.c_str());
+  for (std::size_t i = 0; i < kXsectionMoments.size(); ++i) {
+    const auto& choice = kXsectionMoments[i];
+    if (i > 0) ImGui::SameLine();
+    const bool selected = std::uint8_t(choice.moment) == view.moment;
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    const std::string label(choice.name);
+    const bool clicked = ui_button(label.c_str());
+    if (selected) ImGui::PopStyleColor();
+    radar_tool_tooltip(std::string(choice.hover).c_str());
+    if (clicked) {
+      auto moment = static_cast<dezova::Moment>(view.moment);
+      bool changed = false;
+      pick_xsection_moment(moment, changed, choice.moment);
+      if (changed) out.moment = static_cast<std::uint8_t>(moment);
     }
-    const auto size = xsection_panel_size(ImGui::GetContentRegionAvail().x);
-    radar_tool_picture(view.picture, size.width, size.height);
-    note_last_item("section image");
   }
-  ImGui::End();
-  out.closed = !open;
+  const auto size = xsection_panel_size(ImGui::GetContentRegionAvail().x);
+  radar_tool_picture(view.picture, size.width, size.height);
+  note_last_item("section image");
   return out;
+}
+
+std::optional<CrossSectionOutcome> show_cross_section_window(DrawerState& drawer, bool& open,
+                                                             const CrossSectionWindowView& view) {
+  return show_drawer_page(drawer, kCrossSectionTitle, open, 0, kCrossSectionWidth,
+                          [&] { return draw_cross_section_body(view); });
 }
 
 float cappi_image_side(float available_width) {
@@ -74,31 +65,38 @@ float cappi_image_side(float available_width) {
   return std::clamp(available_width, 200.0f, 420.0f);
 }
 
-CappiOutcome draw_cappi_window(const CappiWindowView& view) {
+void cappi_no_volume_notice() {
+  ImGui::TextDisabled("%s", "No volume loaded in the active pane.");
+  note_last_item("No volume loaded in the active pane.");
+}
+
+CappiOutcome cappi_slice_panel(const CappiWindowView& view) {
   CappiOutcome out;
-  bool open = true;
-  if (radar_tool_begin(kCappiTitle, view.picture ? 420.0f : 380.0f, 560, open)) {
-    if (!view.picture) {
-      ImGui::TextDisabled("%s", "No volume loaded in the active pane.");
-    } else {
-      ImGui::TextUnformatted("Altitude");
-      ImGui::SameLine();
-      float height = view.height_km;
-      if (ui_slider_float("##altitude", &height, 0.5f, 15.0f, "%.1f km") && height != view.height_km)
-        out.height_km = height;
-      note_last_item("Altitude");
-      const std::string across = fmt::format("{:.0f} km across \u00b7 reflectivity \u00b7 north up", kCappiSpanKm);
-      ImGui::TextUnformatted(across.c_str());
-      ImGui::Separator();
-      const float side = cappi_image_side(ImGui::GetContentRegionAvail().x);
-      radar_tool_picture(*view.picture, side, side);
-      note_last_item("cappi image");
-      ImGui::TextDisabled("%s", "Constant-altitude PPI; gaps = no beam coverage at this height.");
-    }
-  }
-  ImGui::End();
-  out.closed = !open;
+  ImGui::TextUnformatted("Altitude");
+  ImGui::SameLine();
+  float height = view.height_km;
+  if (ui_slider_float("##altitude", &height, 0.5f, 15.0f, "%.1f km") && height != view.height_km)
+    out.height_km = height;
+  note_last_item("Altitude");
+  const std::string across = fmt::format("{:.0f} km across \u00b7 reflectivity \u00b7 north up", kCappiSpanKm);
+  ImGui::TextUnformatted(across.c_str());
+  ImGui::Separator();
+  const float side = cappi_image_side(ImGui::GetContentRegionAvail().x);
+  radar_tool_picture(view.picture, side, side);
+  note_last_item("cappi image");
+  ImGui::TextDisabled("%s", "Constant-altitude PPI; gaps = no beam coverage at this height.");
   return out;
+}
+
+void open_cappi_slice_window(DrawerState& drawer, bool& open) {
+  show_drawer_page(drawer, kCappiTitle, open, 0, kCappiNoticeWidth, [] {
+    cappi_no_volume_notice();
+    return true;
+  });
+}
+
+std::optional<CappiOutcome> show_cappi_slice_window(DrawerState& drawer, bool& open, const CappiWindowView& view) {
+  return show_drawer_page(drawer, kCappiTitle, open, 0, kCappiWidth, [&] { return cappi_slice_panel(view); });
 }
 
 void set_volume3d_only_above(Volume3dCamera& camera, bool on) {
@@ -111,82 +109,84 @@ void order_volume3d_slab(Volume3dCamera& camera) {
       std::swap(camera.crop[2 * axis], camera.crop[2 * axis + 1]);
 }
 
-Volume3dOutcome draw_volume3d_window(const Volume3dWindowView& view, ImDrawCallback paint, void* paint_data) {
+Volume3dOutcome reflectivity_3d_panel(const Volume3dWindowView& view, ImDrawCallback paint, void* paint_data) {
   Volume3dOutcome out;
   out.camera = view.camera;
   Volume3dCamera& cam = out.camera;
-  bool open = true;
-  if (radar_tool_begin(kVolume3dTitle, 480, 640, open)) {
-    ImGui::TextDisabled("%s", "Drag to orbit \u00b7 scroll to zoom \u00b7 max-intensity projection");
-    // The threshold row.
-    bool only_above = std::isfinite(cam.threshold);
-    if (ui_checkbox("Only above", &only_above)) set_volume3d_only_above(cam, only_above);
-    radar_tool_tooltip("Hide everything weaker, so cores stand alone");
-    if (std::isfinite(cam.threshold)) {
+  ImGui::TextDisabled("%s", "Drag to orbit \u00b7 scroll to zoom \u00b7 max-intensity projection");
+  // The threshold row.
+  bool only_above = std::isfinite(cam.threshold);
+  if (ui_checkbox("Only above", &only_above)) set_volume3d_only_above(cam, only_above);
+  radar_tool_tooltip("Hide everything weaker, so cores stand alone");
+  if (std::isfinite(cam.threshold)) {
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(160);
+    float dbz = cam.threshold;
+    const float lo = view.value_range[0], hi = std::max(view.value_range[0], view.value_range[1]);
+    if (ui_slider_float("##threshold", &dbz, lo, hi, "%.0f dBZ", ImGuiSliderFlags_AlwaysClamp))
+      cam.threshold = std::clamp(dbz, lo, hi);
+    note_last_item("threshold");
+    ImGui::SameLine();
+    if (ui_button("Hail core")) cam.threshold = kHailCoreDbz;
+    radar_tool_tooltip("45 dBZ \u2014 the usual floor for a hail core");
+  }
+  // The quality row.
+  ImGui::TextUnformatted("Quality");
+  constexpr std::array<const char*, 3> kQualityNames = {"Low", "Medium", "High"};
+  for (std::size_t i = 0; i < kVolume3dQualities.size(); ++i) {
+    ImGui::SameLine();
+    const bool selected = cam.samples == kVolume3dQualities[i];
+    if (ImGui::Selectable(kQualityNames[i], selected, 0, ImGui::CalcTextSize(kQualityNames[i])) && !selected)
+      cam.samples = kVolume3dQualities[i];
+    note_last_item(kQualityNames[i]);
+    radar_tool_tooltip(fmt::format("{} samples per pixel", kVolume3dQualities[i]).c_str());
+  }
+  // The slab.
+  const bool slice_open = ImGui::CollapsingHeader("Slice");
+  note_last_item("Slice");
+  if (slice_open) {
+    constexpr std::array<const char*, 3> kAxes = {"E\u2013W", "N\u2013S", "Up "};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      ImGui::PushID(static_cast<int>(axis));
+      ImGui::TextUnformatted(kAxes[axis]);
       ImGui::SameLine();
-      ImGui::SetNextItemWidth(160);
-      float dbz = cam.threshold;
-      const float lo = view.value_range[0], hi = std::max(view.value_range[0], view.value_range[1]);
-      if (ui_slider_float("##threshold", &dbz, lo, hi, "%.0f dBZ", ImGuiSliderFlags_AlwaysClamp))
-        cam.threshold = std::clamp(dbz, lo, hi);
-      note_last_item("threshold");
+      ImGui::SetNextItemWidth(140);
+      ui_slider_float("##low", &cam.crop[2 * axis], 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
       ImGui::SameLine();
-      if (ui_button("Hail core")) cam.threshold = kHailCoreDbz;
-      radar_tool_tooltip("45 dBZ \u2014 the usual floor for a hail core");
+      ImGui::SetNextItemWidth(140);
+      ui_slider_float("##high", &cam.crop[2 * axis + 1], 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
+      ImGui::PopID();
     }
-    // The quality row.
-    ImGui::TextUnformatted("Quality");
-    constexpr std::array<const char*, 3> kQualityNames = {"Low", "Medium", "High"};
-    for (std::size_t i = 0; i < kVolume3dQualities.size(); ++i) {
-      ImGui::SameLine();
-      const bool selected = cam.samples == kVolume3dQualities[i];
-      if (ImGui::Selectable(kQualityNames[i], selected, 0, ImGui::CalcTextSize(kQualityNames[i])) && !selected)
-        cam.samples = kVolume3dQualities[i];
-      note_last_item(kQualityNames[i]);
-      radar_tool_tooltip(fmt::format("{} samples per pixel", kVolume3dQualities[i]).c_str());
-    }
-    // The slab.
-    const bool slice_open = ImGui::CollapsingHeader("Slice");
-    note_last_item("Slice");
-    if (slice_open) {
-      constexpr std::array<const char*, 3> kAxes = {"E\u2013W", "N\u2013S", "Up "};
-      for (std::size_t axis = 0; axis < 3; ++axis) {
-        ImGui::PushID(static_cast<int>(axis));
-        ImGui::TextUnformatted(kAxes[axis]);
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(140);
-        ui_slider_float("##low", &cam.crop[2 * axis], 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(140);
-        ui_slider_float("##high", &cam.crop[2 * axis + 1], 0.0f, 1.0f, "", ImGuiSliderFlags_AlwaysClamp);
-        ImGui::PopID();
-      }
-      order_volume3d_slab(cam);
-      if (ui_button("Whole volume")) cam.crop = {0, 1, 0, 1, 0, 1};
-    }
-    // The view: the rest of the window, orbited by dragging and zoomed by the wheel.
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const ImVec2 room = ImGui::GetContentRegionAvail();
-    if (!view.has_volume) {
-      ImGui::TextDisabled("%s", "No volume built yet \u2014 show a radar volume in the active pane.");
-    } else if (room.x >= 1 && room.y >= 1) {
-      ImGui::InvisibleButton("volume view", room);
-      note_last_item("volume view");
-      const ImGuiIO& io = ImGui::GetIO();
-      if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0))
-        orbit_volume3d_camera(cam, io.MouseDelta.x, io.MouseDelta.y, 0, 1);
-      if (ImGui::IsItemHovered() && io.MouseWheel != 0) orbit_volume3d_camera(cam, 0, 0, io.MouseWheel * 50, 1);
-      out.view = PaneRect{at.x, at.y, at.x + room.x, at.y + room.y};
-      if (paint) {
-        ImDrawList* list = ImGui::GetWindowDrawList();
-        list->AddCallback(paint, paint_data);
-        list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-      }
+    order_volume3d_slab(cam);
+    if (ui_button("Whole volume")) cam.crop = {0, 1, 0, 1, 0, 1};
+  }
+  // The view: the rest of the window, orbited by dragging and zoomed by the wheel.
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 room = ImGui::GetContentRegionAvail();
+  if (!view.has_volume) {
+    ImGui::TextDisabled("%s", "No volume built yet \u2014 show a radar volume in the active pane.");
+  } else if (room.x >= 1 && room.y >= 1) {
+    ImGui::InvisibleButton("volume view", room);
+    note_last_item("volume view");
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0))
+      orbit_volume3d_camera(cam, io.MouseDelta.x, io.MouseDelta.y, 0, 1);
+    if (ImGui::IsItemHovered() && io.MouseWheel != 0) orbit_volume3d_camera(cam, 0, 0, io.MouseWheel * 50, 1);
+    out.view = PaneRect{at.x, at.y, at.x + room.x, at.y + room.y};
+    if (paint) {
+      ImDrawList* list = ImGui::GetWindowDrawList();
+      list->AddCallback(paint, paint_data);
+      list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     }
   }
-  ImGui::End();
-  out.closed = !open;
   return out;
+}
+
+std::optional<Volume3dOutcome> show_cross_section_3d_window(DrawerState& drawer, bool& open,
+                                                            const Volume3dWindowView& view, ImDrawCallback paint,
+                                                            void* paint_data) {
+  return show_drawer_page(drawer, kVolume3dTitle, open, 0, kVolume3dWidth,
+                          [&] { return reflectivity_3d_panel(view, paint, paint_data); });
 }
 
 }  // namespace gustline

@@ -1,9 +1,11 @@
 #pragma once
-// The radar tool windows over the map: the cross-section between the
+// The radar tool pages of the side drawer: the cross-section between the
 // CrossSection tool's two points, the constant-altitude (CAPPI) slice and the
 // 3D reflectivity view with its controls. Each body draws from its view and
-// returns what the user changed; the frame keeps the pictures and the 3D
-// paint and applies the outcome.
+// returns what the user changed; each page runs its body only while the
+// drawer shows it on top and clears the caller's open flag when the user
+// closed it. The frame keeps the pictures and the 3D paint and applies the
+// outcome.
 
 #include <array>
 #include <cstdint>
@@ -14,12 +16,18 @@
 
 #include "app/pane/camera.hpp"
 #include "app/render/volume3d.hpp"
+#include "app/state/drawer_state.hpp"
 
 namespace gustline {
 
 inline constexpr const char* kCrossSectionTitle = "Cross-section";
 inline constexpr const char* kCappiTitle = "CAPPI slice";
 inline constexpr const char* kVolume3dTitle = "3D Reflectivity";
+// The widths the pages ask of the drawer, in points.
+inline constexpr float kCrossSectionWidth = 560;
+inline constexpr float kCappiNoticeWidth = 380;
+inline constexpr float kCappiWidth = 420;
+inline constexpr float kVolume3dWidth = 480;
 
 // A picture as the window draws it: the toolkit's texture and its size.
 struct ToolPicture {
@@ -34,23 +42,32 @@ struct CrossSectionWindowView {
   std::uint8_t moment = 0;  // in the pane's moment order
 };
 struct CrossSectionOutcome {
-  bool closed = false;
   std::optional<std::uint8_t> moment;  // another moment picked
 };
-CrossSectionOutcome draw_cross_section_window(const CrossSectionWindowView& view);
+CrossSectionOutcome draw_cross_section_body(const CrossSectionWindowView& view);
+// No outcome while another page is on top (or the page was closed).
+std::optional<CrossSectionOutcome> show_cross_section_window(DrawerState& drawer, bool& open,
+                                                             const CrossSectionWindowView& view);
 
 // The slice's side on screen: the width available held to 200..420 points.
 float cappi_image_side(float available_width);
 inline constexpr float kCappiSpanKm = 300.0f;
 struct CappiWindowView {
   float height_km = 3.0f;
-  std::optional<ToolPicture> picture;  // none: the pane has no volume
+  ToolPicture picture;
 };
 struct CappiOutcome {
-  bool closed = false;
   std::optional<float> height_km;
 };
-CappiOutcome draw_cappi_window(const CappiWindowView& view);
+// The weak note alone, while the active pane has no volume.
+void cappi_no_volume_notice();
+// The altitude slider, the span line and the square picture.
+CappiOutcome cappi_slice_panel(const CappiWindowView& view);
+// The two forms of the one "CAPPI slice" page (the title is the drawer
+// entry): the notice, 380 wide, while there is no picture; the panel, 420
+// wide, once there is one.
+void open_cappi_slice_window(DrawerState& drawer, bool& open);
+std::optional<CappiOutcome> show_cappi_slice_window(DrawerState& drawer, bool& open, const CappiWindowView& view);
 
 // The 3D view's controls as the window edits them.
 inline constexpr float kHailCoreDbz = 45.0f;
@@ -66,12 +83,14 @@ struct Volume3dWindowView {
   bool has_volume = false;
 };
 struct Volume3dOutcome {
-  bool closed = false;
   Volume3dCamera camera;           // as the controls and the pointer left it
   std::optional<PaneRect> view;    // where the volume is painted this frame
 };
 // `paint` is added to the view's draw list with `paint_data` when the view
 // has room and a volume.
-Volume3dOutcome draw_volume3d_window(const Volume3dWindowView& view, ImDrawCallback paint, void* paint_data);
+Volume3dOutcome reflectivity_3d_panel(const Volume3dWindowView& view, ImDrawCallback paint, void* paint_data);
+std::optional<Volume3dOutcome> show_cross_section_3d_window(DrawerState& drawer, bool& open,
+                                                            const Volume3dWindowView& view, ImDrawCallback paint,
+                                                            void* paint_data);
 
 }  // namespace gustline

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/windows/tool_headers.hpp"
 #include "dezova/feeds/observations/wind_barb.hpp"
@@ -156,50 +157,47 @@ TimeHeightScale time_height_scale(std::span<const WindProfileColumn> columns) {
   return out;
 }
 
-WindProfileOutcome draw_wind_profile_window(const WindProfileWindowView& view) {
+WindProfileOutcome show_wind_profile_panel(const WindProfileWindowView& view) {
   WindProfileOutcome out;
-  bool open = true;
-  const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos({std::max(0.0f, io.DisplaySize.x - 432), 44}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({420, 460}, ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kWindProfileTitle, &open)) {
-    note_window(kWindProfileTitle);
-    // The view switch is the window's own widget state.
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID switch_id = ImGui::GetID("view switch");
-    std::uint8_t presentation = storage->GetBool(switch_id, false) ? kWindProfileTimeHeight : kWindProfileHodograph;
-    show_wind_profile_header(view.site, view.newest.size(), presentation);
-    out.time_height = presentation == kWindProfileTimeHeight;
-    storage->SetBool(switch_id, out.time_height);
-    ImGui::Separator();
-    if (out.time_height) {
-      if (view.columns.size() < 2) {
-        ImGui::TextDisabled("%s", "Collecting profiles\u2026");
-        ImGui::TextWrapped("%s",
-                           "The radar only publishes the newest wind profile, so this panel fills in as the app "
-                           "runs \u2014 about one column every 5 minutes.");
-      } else {
-        wind_profile_time_height(view);
-        ImGui::Dummy({0, 2});
-        ImGui::TextUnformatted("Barbs point the way the wind is coming from; color is speed.");
-      }
-    } else if (view.newest.size() < 2) {
-      ImGui::TextDisabled("%s", "Loading VAD wind profile\u2026");
+  // The view switch is the window's own widget state.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID switch_id = ImGui::GetID("view switch");
+  std::uint8_t presentation = storage->GetBool(switch_id, false) ? kWindProfileTimeHeight : kWindProfileHodograph;
+  show_wind_profile_header(view.site, view.newest.size(), presentation);
+  out.time_height = presentation == kWindProfileTimeHeight;
+  storage->SetBool(switch_id, out.time_height);
+  ImGui::Separator();
+  if (out.time_height) {
+    if (view.columns.size() < 2) {
+      ImGui::TextDisabled("%s", "Collecting profiles\u2026");
+      ImGui::TextWrapped("%s",
+                         "The radar only publishes the newest wind profile, so this panel fills in as the app "
+                         "runs \u2014 about one column every 5 minutes.");
     } else {
-      wind_profile_hodograph(view);
-      ImGui::Dummy({0, 4});
-      const auto& lo = view.newest.front();
-      const auto& hi = view.newest.back();
-      const std::string summary = fmt::format(
-          "Surface {:.1f} kft: {:.0f}\u00b0 {:.0f} kt   \u00b7   Top {:.1f} kft: {:.0f}\u00b0 {:.0f} kt", lo.alt_kft,
-          lo.dir, lo.spd, hi.alt_kft, hi.dir, hi.spd);
-      ImGui::TextUnformatted(summary.c_str());
-      ImGui::TextDisabled("%s", "Blue = low altitude, red = high.");
+      wind_profile_time_height(view);
+      ImGui::Dummy({0, 2});
+      ImGui::TextUnformatted("Barbs point the way the wind is coming from; color is speed.");
     }
+  } else if (view.newest.size() < 2) {
+    ImGui::TextDisabled("%s", "Loading VAD wind profile\u2026");
+  } else {
+    wind_profile_hodograph(view);
+    ImGui::Dummy({0, 4});
+    const auto& lo = view.newest.front();
+    const auto& hi = view.newest.back();
+    const std::string summary = fmt::format(
+        "Surface {:.1f} kft: {:.0f}\u00b0 {:.0f} kt   \u00b7   Top {:.1f} kft: {:.0f}\u00b0 {:.0f} kt", lo.alt_kft,
+        lo.dir, lo.spd, hi.alt_kft, hi.dir, hi.spd);
+    ImGui::TextUnformatted(summary.c_str());
+    ImGui::TextDisabled("%s", "Blue = low altitude, red = high.");
   }
-  ImGui::End();
-  out.closed = !open;
   return out;
+}
+
+std::optional<WindProfileOutcome> show_vad_profile_window(DrawerState& drawer, bool& open,
+                                                          const WindProfileWindowView& view) {
+  return show_drawer_page(drawer, kWindProfileTitle, open, 0, kWindProfileWidth,
+                          [&] { return show_wind_profile_panel(view); });
 }
 
 }  // namespace gustline

@@ -1,7 +1,7 @@
 #pragma once
-// The "VAD wind profile" window: the newest profile as a hodograph, or the
-// profiles collected while the program runs as a time-height chart of barbs.
-// The geometry is worked out without a window; the body paints it.
+// The "VAD wind profile" drawer page: the newest profile as a hodograph, or
+// the profiles collected while the program runs as a time-height chart of
+// barbs. The geometry is worked out without a window; the body paints it.
 
 #include <cstdint>
 #include <optional>
@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "app/render/colormap.hpp"
+#include "app/state/drawer_state.hpp"
 #include "base/clock.hpp"
 #include "dezova/products/level3/wind_profile.hpp"
 
 namespace gustline {
 
 inline constexpr const char* kWindProfileTitle = "VAD wind profile";
+inline constexpr float kWindProfileWidth = 420;
 // No real wind or profile reaches these: a damaged level never asks for
 // thousands of rings or grid lines.
 inline constexpr float kWindProfileMostKnots = 300.0f;
@@ -53,9 +55,11 @@ struct WindProfileWindowView {
   std::vector<WindProfileColumn> columns;  // oldest first
 };
 struct WindProfileOutcome {
-  bool closed = false;
   bool time_height = false;  // the view switch, which the window keeps between frames
 };
-WindProfileOutcome draw_wind_profile_window(const WindProfileWindowView& view);
+WindProfileOutcome show_wind_profile_panel(const WindProfileWindowView& view);
+// The page, 420 wide; no outcome while another page is on top.
+std::optional<WindProfileOutcome> show_vad_profile_window(DrawerState& drawer, bool& open,
+                                                          const WindProfileWindowView& view);
 
 }  // namespace gustline
