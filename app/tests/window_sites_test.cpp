@@ -246,8 +246,8 @@ TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
 
   ASSERT_TRUE(click_at(home.path(), 97, 669));
   ASSERT_TRUE(test_support::wait_until(
-      [&] { return slurp(window.err).find("offline pack: ") != std::string::npos; }, 60s))
-      << slurp(window.err);
+      [&] { return window_test::slurp(window.err).find("offline pack: ") != std::string::npos; }, 60s))
+      << window_test::slurp(window.err);
   // The first tile of zoom 10 is held: the pack runs, its button greyed and
   // its progress line under it.
   bool running = false;
@@ -257,15 +257,15 @@ TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
   ASSERT_TRUE(progress && running) << "no progress while the pack runs";
   gate.release();
   ASSERT_TRUE(test_support::wait_until(
-      [&] { return slurp(window.err).find("offline pack: done") != std::string::npos; }, 120s))
-      << slurp(window.err);
+      [&] { return window_test::slurp(window.err).find("offline pack: done") != std::string::npos; }, 120s))
+      << window_test::slurp(window.err);
   bool done = false;
   const auto finished = screenshot_when(home.path(), "pack-done.png", [&](const gustline::RgbaImage& im) {
     return done = sites_pack_button_lit(im) > 60 && sites_pack_line(im) > 40;
   });
   EXPECT_TRUE(finished && done) << "the button is not back, or the counts went";
 
-  const std::string log = slurp(window.err);
+  const std::string log = window_test::slurp(window.err);
   std::size_t total = 0, fetched = 0, of = 0, failed = 0;
   const auto start_at = log.find("offline pack: ");
   ASSERT_EQ(std::sscanf(log.c_str() + start_at, "offline pack: %zu tiles to fetch", &total), 1) << log;
