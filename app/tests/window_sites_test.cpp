@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -236,6 +237,18 @@ TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
   // wheel bring "⬇ Download offline pack" up to (97, 669), its progress line
   // under it.
   ASSERT_TRUE(click_at(home.path(), 107, 695));
+  // The wheel must reach a frame after the one that opened the section: in
+  // the same frame the scroll is held to the closed panel's height, and the
+  // button stops lower down. The header's arrow turning down shows it open.
+  const auto rows_below_header_changed = [&](const gustline::RgbaImage& im) {
+    std::size_t changed = 0;
+    for (std::size_t y = 686; y < 705 && y < im.height && y < panel->height; ++y)
+      for (std::size_t x = 26; x < 52 && x < im.width && x < panel->width; ++x)
+        changed += std::memcmp(&im.pixels[(y * im.width + x) * 4], &panel->pixels[(y * panel->width + x) * 4], 3) != 0;
+    return changed > 12;
+  };
+  const auto opened = screenshot_when(home.path(), "pack-section.png", rows_below_header_changed);
+  ASSERT_TRUE(opened && rows_below_header_changed(*opened)) << "\"Startup & offline\" did not open";
   ASSERT_TRUE(scroll_at(home.path(), 160, 645, 3));
   bool ready = false;
   const auto rows = screenshot_when(home.path(), "pack-rows.png", [&](const gustline::RgbaImage& im) {
