@@ -6,6 +6,8 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "app/ui/ui_glyphs.hpp"
+
 namespace gustline {
 namespace {
 
@@ -70,13 +72,15 @@ void note_window(std::string_view title) {
 }
 
 bool ui_button(const char* label) {
-  const bool pressed = ImGui::Button(label);
+  std::string shown;
+  const bool pressed = ImGui::Button(drawable_label(label, shown));
   note_last_item(label);
   return pressed;
 }
 
 bool ui_checkbox(const char* label, bool* value) {
-  const bool changed = ImGui::Checkbox(label, value);
+  std::string shown;
+  const bool changed = ImGui::Checkbox(drawable_label(label, shown), value);
   note_last_item(label);
   return changed;
 }

@@ -1,4 +1,5 @@
 #include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/ui_glyphs.hpp"
 
 #include <cmath>
 
@@ -126,14 +127,14 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
     if (ui_button("Connect GPS (gpsd)")) out.connect_gps = true;
     hover_text("Stream your live position from a local gpsd on :2947");
   } else {
-    ImGui::TextUnformatted(v.gps_line.c_str());
+    ImGui::TextUnformatted(drawable_text(v.gps_line).c_str());
     if (ui_button("Disconnect GPS")) out.disconnect_gps = true;
   }
   out.share_position = app_menu_switch("Share my position", v.share_position,
                                        "Broadcast your GPS fix to other Gustline instances, and show theirs");
   if (v.share_position) {
     out.share_fields = draw_share_fields(v.share_fields);
-    ImGui::TextUnformatted(v.peers_line.c_str());
+    ImGui::TextUnformatted(drawable_text(v.peers_line).c_str());
   }
 
   ImGui::Separator();
@@ -142,7 +143,7 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
     out.radio = draw_weather_radio_row(v.radio);
     if (v.radio_status) {
       if (v.radio_status_error) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 149, 90, 255));
-      ImGui::TextUnformatted(v.radio_status->c_str());
+      ImGui::TextUnformatted(drawable_text(*v.radio_status).c_str());
       if (v.radio_status_error) ImGui::PopStyleColor();
     }
   } else {

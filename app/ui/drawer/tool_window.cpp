@@ -1,4 +1,5 @@
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_glyphs.hpp"
 
 #include <imgui_internal.h>
 
@@ -72,7 +73,7 @@ bool begin_tool_window(const ToolWindow& window, bool* open) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, *window.padding);
     ++vars;
   }
-  const bool shown = ImGui::Begin(window.title.c_str(), open, flags);
+  const bool shown = ImGui::Begin(drawable_text(window.title).c_str(), open, flags);
   ImGui::PopStyleVar(vars);
   return shown;
 }
@@ -114,8 +115,9 @@ bool ui_style_is_dark() {
 
 void ui_sized_text(std::string_view text, float points, ImU32 colour, float wrap) {
   ImFont* font = ImGui::GetFont();
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
+  const std::string shown = drawable_text(text);
+  const char* begin = shown.data();
+  const char* end = shown.data() + shown.size();
   const float wrap_at = wrap > 0 ? wrap : 0.0f;
   const ImVec2 size = font->CalcTextSizeA(points, FLT_MAX, wrap_at, begin, end);
   const ImVec2 at = ImGui::GetCursorScreenPos();

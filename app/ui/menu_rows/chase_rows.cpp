@@ -1,4 +1,5 @@
 #include "app/ui/menu_rows/chase_rows.hpp"
+#include "app/ui/ui_glyphs.hpp"
 
 #include <imgui.h>
 
@@ -63,7 +64,7 @@ GpsRowAction draw_gps_row(const GpsRowView& view) {
     chase_rows_tooltip("Stream your live position from a local gpsd on :2947");
     return clicked ? GpsRowAction::Connect : GpsRowAction::None;
   }
-  ImGui::TextUnformatted(view.status.c_str());
+  ImGui::TextUnformatted(drawable_text(view.status).c_str());
   return ui_button("Disconnect GPS") ? GpsRowAction::Disconnect : GpsRowAction::None;
 }
 
@@ -139,7 +140,7 @@ ShareSectionOutcome draw_share_section(const ShareSectionView& view) {
   chase_rows_tooltip("Broadcast your GPS fix to other Gustline instances, and show theirs");
   if (!view.on) return out;
   out.fields = draw_share_fields(view.fields);
-  ImGui::TextUnformatted(view.peers_line.c_str());
+  ImGui::TextUnformatted(drawable_text(view.peers_line).c_str());
   return out;
 }
 

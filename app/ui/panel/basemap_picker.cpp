@@ -1,4 +1,5 @@
 #include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/ui_glyphs.hpp"
 
 #include <algorithm>
 #include <array>
@@ -148,7 +149,8 @@ bool draw_basemap_card(const BasemapCardView& card, bool& painted) {
     }
     if (!card.enabled) {
       draw->AddRectFilled(a, b, IM_COL32(0, 0, 0, 150), 4.0f);
-      const char* lock = "\xf0\x9f\x94\x92";  // the lock sign
+      const std::string lock_text = drawable_text("\xf0\x9f\x94\x92");  // the lock sign
+      const char* lock = lock_text.c_str();
       ImFont* font = ImGui::GetFont();
       const ImVec2 size = font->CalcTextSizeA(18, FLT_MAX, 0, lock);
       draw->AddText(font, 18, {(a.x + b.x - size.x) / 2, (a.y + b.y - size.y) / 2}, IM_COL32(210, 210, 210, 255),

@@ -1,4 +1,5 @@
 #include "app/ui/time/goes_bar.hpp"
+#include "app/ui/ui_glyphs.hpp"
 
 #include <chrono>
 
@@ -36,7 +37,7 @@ std::optional<GoesBarView> goes_bar_view(const SatelliteTimeState& state, std::o
 
 GoesBarClick goes_time_bar(const GoesBarView& v) {
   GoesBarClick out = GoesBarClick::None;
-  ImGui::TextUnformatted("🛰 GOES:");
+  ImGui::TextUnformatted(drawable_text("🛰 GOES:").c_str());
   ImGui::SameLine();
   if (v.follows_radar) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
   if (ui_button("⟲ radar time")) out = GoesBarClick::RadarTime;

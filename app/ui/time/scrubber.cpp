@@ -1,4 +1,5 @@
 #include "app/ui/time/scrubber.hpp"
+#include "app/ui/ui_glyphs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +223,7 @@ ScrubberOutcome show_timeline_scrubber(const ScrubberControls& c, const Scrubber
     if (!*extra) continue;
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(150, 150, 150, 255));
-    ImGui::TextUnformatted((*extra)->c_str());
+    ImGui::TextUnformatted(drawable_text(**extra).c_str());
     ImGui::PopStyleColor();
   }
   if (c.cached_frames > 1) {
