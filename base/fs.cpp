@@ -183,16 +183,17 @@ Result<Buffer> read_whole(const std::filesystem::path& path, std::optional<std::
 
 }  // namespace
 
-Result<std::string> read_file(const std::filesystem::path& path) {
+Result<std::string> read_build_tree_file(const std::filesystem::path& path) {
   return read_whole<std::string>(path, std::nullopt);
-}
-
-Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
-  return read_whole<std::vector<std::uint8_t>>(path, std::nullopt);
 }
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   return read_whole<std::string>(path, max_bytes);
+}
+
+Result<std::vector<std::uint8_t>> read_regular_file_bytes(const std::filesystem::path& path,
+                                                          std::uint64_t max_bytes) {
+  return read_whole<std::vector<std::uint8_t>>(path, max_bytes);
 }
 
 std::size_t remove_stale_atomic_temps(const std::filesystem::path& target, std::chrono::seconds age) {

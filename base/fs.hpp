@@ -43,15 +43,20 @@ Status create_private_dirs(const std::filesystem::path& dir);
 // folders and links are left alone. Returns how many were removed.
 std::size_t remove_stale_atomic_temps(const std::filesystem::path& target, std::chrono::seconds age);
 
-// Reads a whole file. Errors name the path.
-Result<std::string> read_file(const std::filesystem::path& path);
-// The same for a file the user names or may have replaced: only a regular
+// Reads a whole file of the source or build tree: the tests' fixtures and
+// what a test or tool wrote itself. Errors name the path. It waits on a pipe
+// and reads a device without end, so a file a user or another program can
+// place (settings, state, caches, a file named on the command line) goes
+// through read_regular_file.
+Result<std::string> read_build_tree_file(const std::filesystem::path& path);
+// A file the user names or another program may have replaced: only a regular
 // file (after links) of at most `max_bytes` is read. A named pipe would hold
 // the reader for ever and a device such as /dev/zero never ends: both are
 // refused ("<path> is not a regular file") without waiting, and so is a file
 // that is or grows larger than the cap ("<path> is larger than N bytes").
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 // The same as bytes, for binary files handed on to a decoder.
-Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
+Result<std::vector<std::uint8_t>> read_regular_file_bytes(const std::filesystem::path& path,
+                                                          std::uint64_t max_bytes);
 
 }  // namespace base

@@ -1,14 +1,9 @@
-// The settings document and colour tables of the application.
+// The colour tables of the application.
 #include "app/render/colormap.hpp"
 #include "app/render/radar_lut.hpp"
-#include "app/settings/settings_text.hpp"
 #include "fuzz/entries.hpp"
 
 namespace gustline::fuzz {
-
-int fuzz_settings_text(const std::uint8_t* data, std::size_t size) {
-  return settings_from_json_document(text_of(data, size)) ? kDecoded : kRejected;
-}
 
 // A table, then the lookup rows the renderer builds from it over the table's
 // own value range, with and without a threshold inside it.

@@ -12,7 +12,7 @@ namespace test_support {
 
 // active.geojson (the nationwide list), zone-okz025.json, ...
 inline std::string alerts_fixture(const std::string& name) {
-  return base::read_file(source_dir() / "dezova" / "tests" / "fixtures" / "alerts" / name).value();
+  return base::read_build_tree_file(source_dir() / "dezova" / "tests" / "fixtures" / "alerts" / name).value();
 }
 
 inline FixtureResponse geojson_answer(std::string body, int status = 200,

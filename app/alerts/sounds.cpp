@@ -8,6 +8,7 @@
 #include <numbers>
 #include <system_error>
 
+#include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
 
@@ -52,13 +53,15 @@ std::vector<float> chime_samples() {
   return s;
 }
 
+// Minutes of uncompressed sound; an alert's sound lasts seconds.
+constexpr std::uint64_t kMaxAlertSoundFileBytes = 64ull << 20;
+
 base::Result<std::vector<std::byte>> read_sound_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::fail(std::error_code(errno, std::generic_category()).message());
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return base::fail(std::error_code(errno, std::generic_category()).message());
-  std::vector<std::byte> bytes(raw.size());
-  std::memcpy(bytes.data(), raw.data(), raw.size());
+  // The user picks the file: a pipe or a device must not hold the player.
+  auto raw = base::read_regular_file(path, kMaxAlertSoundFileBytes);
+  if (!raw) return base::fail(raw.error());
+  std::vector<std::byte> bytes(raw->size());
+  std::memcpy(bytes.data(), raw->data(), raw->size());
   return bytes;
 }
 

@@ -21,6 +21,9 @@ namespace gustline {
 namespace {
 
 constexpr std::string_view kOsName = "linux";
+// A report is a message, a location and a backtrace of some kB; a larger
+// file is not one of ours.
+constexpr std::uint64_t kMaxPanicReportBytes = 1 << 20;
 
 std::string location_text(const PanicInfo& info) {
   if (!info.location) return "unknown location";
@@ -107,9 +110,7 @@ void write_panic_report(const PanicInfo& info) {
 std::optional<std::string> read_last_panic_report() {
   const auto path = last_panic_path();
   if (!path) return std::nullopt;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-  auto text = base::read_file(*path);
+  auto text = base::read_regular_file(*path, kMaxPanicReportBytes);
   if (!text || text->empty() || !base::is_valid_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }

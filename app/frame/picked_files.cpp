@@ -115,7 +115,9 @@ base::Result<std::string> read_picked_file(const std::filesystem::path& path, st
   if (ec) return base::fail(fmt::format("{}: {}", picked_path_text(path), ec.message()));
   if (size > max_bytes)
     return base::fail(fmt::format("{}: larger than {} bytes", picked_path_text(path), max_bytes));
-  return base::read_file(path);
+  // Checked above for its message; read within the same limits, since the
+  // file may have been replaced since.
+  return base::read_regular_file(path, max_bytes);
 }
 
 bool is_plain_file_name(std::string_view name) {

@@ -28,6 +28,7 @@
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/state/settings_copy.hpp"
+#include "app/state/state_files.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -50,16 +51,8 @@ extern "C" void on_glfw_error(int, const char* description) {
 
 // The toolkit's own memory (window positions and sizes) lives beside the
 // settings and is written whole, like every other file of the program.
-std::optional<std::filesystem::path> ui_memory_path() {
-  const auto dir = app_dir("config");
-  if (!dir) return std::nullopt;
-  return *dir / "imgui.ini";
-}
-
 void load_ui_memory() {
-  const auto path = ui_memory_path();
-  if (!path) return;
-  if (auto text = base::read_file(*path)) ImGui::LoadIniSettingsFromMemory(text->data(), text->size());
+  if (auto text = read_ui_memory()) ImGui::LoadIniSettingsFromMemory(text->data(), text->size());
 }
 
 void save_ui_memory() {

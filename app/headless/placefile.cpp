@@ -10,6 +10,7 @@
 #include "app/headless/view.hpp"
 #include "app/render/mercator.hpp"
 #include "base/fs.hpp"
+#include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "dezova/features/placefile.hpp"
 
@@ -55,8 +56,13 @@ base::Status run_headless_placefile(const std::string& placefile, const std::str
     // a local file is held to the cap of a downloaded one.
     const auto text = base::read_regular_file(placefile, dezova::kPlacefileBodyLimit);
     if (!text) return base::fail(text.error());
-    if (!base::is_valid_utf8(*text)) return base::fail("stream did not contain valid UTF-8");
-    const dezova::Placefile parsed = dezova::parse_placefile(*text);
+    // As a downloaded placefile is: one byte of another encoding (a name
+    // typed in Latin-1) costs that character, not the file.
+    const bool utf8 = base::is_valid_utf8(*text);
+    if (!utf8)
+      base::log_warn("gustline::app", "placefile {} is not valid UTF-8; its other bytes read as U+FFFD",
+                     placefile);
+    const dezova::Placefile parsed = dezova::parse_placefile(utf8 ? *text : base::decode_utf8_lossy(*text));
     report("placefile '{}': {} items, refresh {}s", parsed.title, parsed.items.size(),
            parsed.refresh_seconds);
 

@@ -9,6 +9,7 @@
 #include "app/headless/vector_basemap.hpp"
 #include "app/headless/view.hpp"
 #include "app/render/colormap.hpp"
+#include "app/render/palettes.hpp"
 #include "app/render/radar_lut.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tiles/tile_store.hpp"
@@ -52,7 +53,8 @@ base::Result<ColorTable> color_table_for(const SnapshotRequest& r) {
     const auto& tables = builtin_color_tables();
     return tables[std::min<std::size_t>(r.moment, tables.size() - 1)].table;
   }
-  auto text = base::read_file(*r.palette);
+  // The user names the table: a pipe or a device must not hold the job.
+  auto text = base::read_regular_file(*r.palette, kMaxPaletteFileBytes);
   if (!text) return base::fail(text.error());
   return parse_pal_color_table(*text);
 }

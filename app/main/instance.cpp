@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/random.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "app/main/options.hpp"
+#include "app/platform/folders.hpp"
 #include "base/fs.hpp"
 
 namespace gustline {
@@ -25,6 +28,77 @@ namespace {
 // refuses at once); a window busy on a loaded machine may take a moment to
 // greet, and giving up early would open a second window beside it.
 constexpr int kProbeTimeoutMs = 2000;
+// 128 random bits, as hex.
+constexpr std::size_t kInstanceTokenBytes = 16;
+constexpr std::size_t kInstanceTokenChars = 2 * kInstanceTokenBytes;
+
+std::string new_instance_token() {
+  unsigned char raw[kInstanceTokenBytes];
+  std::size_t have = 0;
+  while (have < sizeof raw) {
+    const ssize_t n = ::getrandom(raw + have, sizeof raw - have, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};  // no randomness: nobody is greeted
+    have += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char b : raw) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+// The same in time whatever the bytes, so the answer's delay tells a caller
+// nothing of the token.
+bool same_token(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0)
+      sent += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return false;
+  }
+  return true;
+}
+
+// The caller's first line, read within the probe's time; none when it does
+// not come, is longer than a token, or the listener is told to stop.
+std::optional<std::string> read_caller_line(int fd, int stop_fd) {
+  std::string line;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0) return std::nullopt;
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    const int n = ::poll(p, 2, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || p[1].revents != 0) return std::nullopt;
+    char buf[kInstanceTokenChars + 1];
+    const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    line.append(buf, static_cast<std::size_t>(got));
+    if (const auto nl = line.find('\n'); nl != std::string::npos) {
+      line.resize(nl);
+      return line;
+    }
+    if (line.size() > kInstanceTokenChars) return std::nullopt;
+  }
+}
 
 class Socket {
  public:
@@ -82,11 +156,23 @@ std::uint16_t instance_port() {
   return kInstancePort;
 }
 
-bool hand_off_link(std::string_view link, std::uint16_t port,
-                   const std::optional<std::filesystem::path>& goto_file) {
+InstanceFiles instance_files() {
+  const auto dir = app_dir("cache");
+  if (!dir) return {};
+  return {*dir / "instance-token", goto_link_path()};
+}
+
+bool hand_off_link(std::string_view link, std::uint16_t port, const InstanceFiles& files) {
+  const auto& goto_file = files.goto_file;
+  // Only the window's own user can read its token: without it, whatever
+  // holds the port is not our window.
+  if (!files.token) return false;
+  const auto token = base::read_regular_file(*files.token, kInstanceTokenChars);
+  if (!token || token->size() != kInstanceTokenChars) return false;
   {
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (s.get() < 0 || !connect_within(s.get(), loopback(port), kProbeTimeoutMs)) return false;
+    if (!send_all(s.get(), *token + "\n")) return false;
     timeval tv{kProbeTimeoutMs / 1000, (kProbeTimeoutMs % 1000) * 1000};
     ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);  // failure: reads block, as before
     char got[kInstanceGreeting.size()];
@@ -110,7 +196,7 @@ bool hand_off_link(std::string_view link, std::uint16_t port,
 }
 
 bool hand_off_link(std::string_view link) {
-  return hand_off_link(link, instance_port(), goto_link_path());
+  return hand_off_link(link, instance_port(), instance_files());
 }
 
 struct InstanceListener::State {
@@ -135,7 +221,7 @@ std::uint16_t InstanceListener::port() const {
   return state_->port;
 }
 
-std::optional<InstanceListener> start_instance_listener(std::uint16_t port) {
+std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.get() < 0) return std::nullopt;
   const sockaddr_in addr = loopback(port);
@@ -150,6 +236,17 @@ std::optional<InstanceListener> start_instance_listener(std::uint16_t port) {
   sockaddr_in bound{};
   socklen_t len = sizeof bound;
   if (::getsockname(s.get(), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return std::nullopt;
+  // The port is ours: a token of this window's own, readable by its user only.
+  std::string token;
+  if (files.token) {
+    token = new_instance_token();
+    (void)base::create_private_dirs(files.token->parent_path());
+    if (token.empty() || !base::write_private_file_atomic(*files.token, token)) token.clear();
+  }
+  if (files.goto_file) {
+    std::error_code ec;
+    std::filesystem::remove(*files.goto_file, ec);
+  }
   int stop[2];
   if (::pipe2(stop, O_CLOEXEC) != 0) throw std::runtime_error("failed to make the listener's stop pipe");
   auto state = std::make_unique<InstanceListener::State>();
@@ -158,7 +255,8 @@ std::optional<InstanceListener> start_instance_listener(std::uint16_t port) {
   state->stop_read = Socket(stop[0]);
   state->stop_write = Socket(stop[1]);
   try {
-    state->greeter = std::thread(greet_instance_callers, state->listener.get(), state->stop_read.get());
+    state->greeter =
+        std::thread(greet_instance_callers, state->listener.get(), state->stop_read.get(), std::move(token));
   } catch (const std::system_error&) {
     throw std::runtime_error("failed to spawn thread");
   }
@@ -166,10 +264,10 @@ std::optional<InstanceListener> start_instance_listener(std::uint16_t port) {
 }
 
 std::optional<InstanceListener> start_instance_listener() {
-  return start_instance_listener(instance_port());
+  return start_instance_listener(instance_port(), instance_files());
 }
 
-void greet_instance_callers(int listener_fd, int stop_fd) {
+void greet_instance_callers(int listener_fd, int stop_fd, std::string token) {
   for (;;) {
     pollfd p[2] = {{listener_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
@@ -185,17 +283,9 @@ void greet_instance_callers(int listener_fd, int stop_fd) {
       continue;
     }
     Socket conn(c);
-    std::size_t sent = 0;
-    while (sent < kInstanceGreeting.size()) {
-      const ssize_t n =
-          ::send(c, kInstanceGreeting.data() + sent, kInstanceGreeting.size() - sent, MSG_NOSIGNAL);
-      if (n > 0)
-        sent += static_cast<std::size_t>(n);
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        break;
-    }
+    const auto line = read_caller_line(c, stop_fd);
+    if (token.empty() || !line || !same_token(*line, token)) continue;  // closed unanswered
+    (void)send_all(c, kInstanceGreeting);
     // Our FIN goes out before close() answers any unread bytes with a reset.
     ::shutdown(c, SHUT_WR);
   }

@@ -1,12 +1,21 @@
 #pragma once
-// Single-instance hand-off: the first window holds a loopback port and greets
-// every caller; a later start with a deep link probes the port and, when
-// greeted, leaves the link in goto.txt for the running window to pick up.
+// Single-instance hand-off: the first window holds a loopback port and
+// greets a caller that proves to be the same user in the same home; a later
+// start with a deep link probes the port and, when greeted, leaves the link
+// in goto.txt for the running window to pick up.
+//
+// The port is one for the whole machine, so whoever calls may be another
+// user, or the same user in another home whose goto.txt the window never
+// reads. The window writes a random token, readable by its owner only, into
+// its cache folder beside goto.txt; a caller sends the token it finds there
+// first, and the window greets only the caller that sent its token. Anything
+// else is closed unanswered, which the caller takes for no instance.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/links/goto_file.hpp"
@@ -20,10 +29,18 @@ inline constexpr std::string_view kInstanceGreeting = "gustline\n";
 // set to a port number (so tests that run the executable never collide).
 std::uint16_t instance_port();
 
+// The files of the hand-off: the window's token and the link it is handed.
+struct InstanceFiles {
+  std::optional<std::filesystem::path> token;
+  std::optional<std::filesystem::path> goto_file;
+};
+// instance-token and goto.txt in the cache folder; none without one.
+InstanceFiles instance_files();
+
 // Offers `link` to a running instance on 127.0.0.1:`port`: true only when it
-// greeted and the link was written to `goto_file`. Never logs.
-bool hand_off_link(std::string_view link, std::uint16_t port,
-                   const std::optional<std::filesystem::path>& goto_file);
+// greeted the token read from `files.token` and the link was written to
+// `files.goto_file`. No token to send is no instance. Never logs.
+bool hand_off_link(std::string_view link, std::uint16_t port, const InstanceFiles& files);
 bool hand_off_link(std::string_view link);
 
 // The bound hand-off port and the thread that greets its callers. Dropping
@@ -42,14 +59,18 @@ class InstanceListener {
   std::unique_ptr<State> state_;
 };
 
-// Binds 127.0.0.1:`port` and greets callers from the listener's thread for as
-// long as the listener is kept (port 0 binds a free port). None when the bind
-// failed, silently, because someone else holds it.
-std::optional<InstanceListener> start_instance_listener(std::uint16_t port);
+// Binds 127.0.0.1:`port`, writes a fresh token to `files.token` (mode 0600)
+// and greets callers that send it from the listener's thread for as long as
+// the listener is kept (port 0 binds a free port). A goto.txt already there
+// was left for a window that ended before taking it (a plain start is not
+// meant to jump anywhere): it is removed. None when the bind failed, silently,
+// because someone else holds it; without a token file nobody is greeted.
+std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files);
 std::optional<InstanceListener> start_instance_listener();
 
-// The listener thread's body: accept, greet, close, until `stop_fd` (the
-// reading end of a pipe) becomes readable.
-void greet_instance_callers(int listener_fd, int stop_fd);
+// The listener thread's body: accept, read the caller's first line, greet it
+// when it is `token`, close, until `stop_fd` (the reading end of a pipe)
+// becomes readable. An empty token greets nobody.
+void greet_instance_callers(int listener_fd, int stop_fd, std::string token);
 
 }  // namespace gustline

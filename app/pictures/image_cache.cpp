@@ -56,14 +56,10 @@ base::Result<RgbaImage> fetch_cached_image(const base::HttpClient& client, std::
   if (cache.folder) file = *cache.folder / picture_cache_name(url);
 
   if (file && young_enough(*file, cache.max_age)) {
-    std::error_code ec;
-    const auto size = fs::file_size(*file, ec);
-    if (!ec && size <= kMaxPictureBodyBytes) {
-      if (auto bytes = base::read_file(*file)) {
-        if (auto image = decode_picture(*bytes)) {
-          premultiply_alpha(*image);
-          return image;
-        }
+    if (auto bytes = base::read_regular_file(*file, kMaxPictureBodyBytes)) {
+      if (auto image = decode_picture(*bytes)) {
+        premultiply_alpha(*image);
+        return image;
       }
     }
   }

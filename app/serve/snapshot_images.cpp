@@ -25,6 +25,11 @@ namespace gustline {
 namespace {
 
 constexpr std::uint32_t kMinEdge = 256, kMaxEdge = 2048;
+// A frame at the largest edge is 16 MiB of pixels before compression, an
+// animation at most 12 of them: files in the cache folder larger than that
+// are not ours.
+constexpr std::uint64_t kMaxSnapshotFrameBytes = 32ull << 20;
+constexpr std::uint64_t kMaxLoopAnimationBytes = 12 * kMaxSnapshotFrameBytes;
 constexpr auto kFrameStep = std::chrono::minutes(5);
 constexpr auto kLoopFileAge = std::chrono::seconds(7200);
 
@@ -136,7 +141,7 @@ base::Result<std::string> render_snapshot_png(std::mutex& render_lock, const Sna
     rendered = run_headless_snapshot(r);
   }
   if (!rendered) return base::fail(rendered.error());
-  return base::read_file(file);
+  return base::read_regular_file(file, kMaxSnapshotFrameBytes);
 }
 
 base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const SnapshotQuery& q) {
@@ -178,7 +183,7 @@ base::Result<std::string> build_loop_animation(std::mutex& render_lock, const Lo
   for (std::uint32_t i = q.frames; i-- > 0;) {
     const base::SysTime t = now - kFrameStep * i;
     const auto file = *dir / fmt::format("loop-{}-{}.png", key, utc_stamp(t, "{:%Y%m%d-%H%M}"));
-    auto bytes = base::read_file(file);
+    auto bytes = base::read_regular_file(file, kMaxSnapshotFrameBytes);
     if (!bytes || bytes->empty()) {
       bytes = render_snapshot_png(render_lock, q.snapshot, t, file);
       if (!bytes) return base::fail(bytes.error());
@@ -195,7 +200,7 @@ base::Result<std::string> build_loop_animation(std::mutex& render_lock, const Lo
   const base::Status encoded =
       mp4 ? encode_frames_mp4(frames, q.fps, out) : encode_frames_gif(frames, 1000 / q.fps, out);
   if (!encoded) return base::fail(encoded.error());
-  return base::read_file(out);
+  return base::read_regular_file(out, kMaxLoopAnimationBytes);
 }
 
 }  // namespace gustline

@@ -223,7 +223,11 @@ struct TextCodec<bool> {
 
 template <>
 struct TextCodec<float> {
-  static Expected<float> read(Reader& r) { return r.read_f32(); }
+  static Expected<float> read(Reader& r) {
+    auto v = r.read_f32();
+    if (v) *v = settings_f32_in_range(*v);
+    return v;
+  }
 };
 
 template <>

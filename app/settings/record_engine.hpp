@@ -51,6 +51,7 @@
 
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -80,6 +81,14 @@ template <class T>
 concept SettingsRecord = requires {
   RecordShapeOf<T>::shape;
 };
+
+// A 32-bit number written beyond the float range is held to its largest
+// value: read as infinity, it would be written back as null, which no later
+// start reads.
+inline float settings_f32_in_range(float v) {
+  if (!std::isinf(v)) return v;
+  return std::copysign(std::numeric_limits<float>::max(), v);
+}
 
 // --- records ---------------------------------------------------------------------
 

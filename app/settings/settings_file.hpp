@@ -7,8 +7,12 @@
 // A file that does not read is first kept beside the original as
 // settings.json.bad (the newest such file only), so the next save cannot
 // destroy what the user had; a damaged or cut-off file keeps every key that
-// reads in whole before the damage. Only a regular file of at most 64 MB is
-// read: a named pipe or a link to a device gives the defaults at once.
+// reads in whole before the damage, and of a list the damage runs into, the
+// elements before it. Only a regular file of at most 64 MB is read: a named
+// pipe or a link to a device gives the defaults at once. A settings file that
+// is a link to a file of the link's owner is read and saved through the link;
+// a link to another user's file is neither read nor written through, and a
+// save replaces it with a file of its own (both logged).
 
 #include <filesystem>
 #include <optional>

@@ -90,7 +90,7 @@ struct ValueCodec<bool> {
 template <>
 struct ValueCodec<float> {
   static Expected<float> read(Value&& v) {
-    if (const json::Number* n = v.as_number()) return n->as_f32();
+    if (const json::Number* n = v.as_number()) return settings_f32_in_range(n->as_f32());
     return json::fail(json::invalid_type(v.unexpected(), "f32"));
   }
 };

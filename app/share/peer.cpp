@@ -1,6 +1,8 @@
 #include "app/share/peer.hpp"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <fmt/core.h>
 
@@ -19,11 +21,16 @@ constexpr json::FieldSpec kPeerFields[] = {
 };
 constexpr json::RecordShape kPeerShape{"Peer", kPeerFields};
 
+std::optional<std::string> peer_field_too_long(std::string_view text, std::string_view key,
+                                               std::size_t limit) {
+  if (text.size() <= limit) return std::nullopt;
+  return fmt::format("peer field '{}' is longer than {} bytes", key, limit);
+}
+
 json::Status read_text_field(json::Reader& r, std::string& to, std::string_view key, std::size_t limit) {
   auto v = r.read_string();
   if (!v) return json::fail(std::move(v.error()));
-  if (v->size() > limit)
-    return json::fail(json::custom_error(fmt::format("peer field '{}' is longer than {} bytes", key, limit)));
+  if (auto e = peer_field_too_long(*v, key, limit)) return json::fail(json::custom_error(std::move(*e)));
   to = std::move(*v);
   return {};
 }
@@ -85,6 +92,10 @@ base::Status keep_sane_fields(Peer& p) {
     return base::fail(fmt::format("peer position out of range ({}, {})", p.lat, p.lon));
   p.id = peer_display_text(p.id);
   p.name = peer_display_text(p.name);
+  // Each byte that is not UTF-8 became three: the limits hold for what is
+  // kept (and written out again), not for what came in.
+  if (auto e = peer_field_too_long(p.id, "id", kMaxPeerIdBytes)) return base::fail(std::move(*e));
+  if (auto e = peer_field_too_long(p.name, "name", kMaxPeerNameBytes)) return base::fail(std::move(*e));
   const bool plain_link = base::is_valid_utf8(p.video_url) && peer_display_text(p.video_url) == p.video_url;
   if (!p.video_url.empty() && (!plain_link || !base::is_http_url(p.video_url))) p.video_url.clear();
   return {};

@@ -14,6 +14,9 @@
 namespace gustline {
 namespace {
 
+// One link handed on by another start; links are far shorter.
+constexpr std::uint64_t kMaxPendingLinkBytes = 64 << 10;
+
 std::optional<SitePosition> find_site(std::string_view id) {
   const auto* site = dezova::find_radar_site(id);
   if (!site) return std::nullopt;
@@ -81,7 +84,7 @@ void apply_goto_link(App& app, std::string_view text) {
 void take_pending_goto_link(App& app) {
   const auto path = goto_link_path();
   if (!path) return;
-  auto text = base::read_file(*path);
+  auto text = base::read_regular_file(*path, kMaxPendingLinkBytes);
   if (!text || !base::is_valid_utf8(*text)) return;
   std::error_code ec;
   std::filesystem::remove(*path, ec);

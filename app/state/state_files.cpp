@@ -12,6 +12,12 @@ namespace {
 
 namespace json = base::json;
 
+// The config folder's small state files (tokens, sync state) hold a few
+// short fields; a larger file is not one we wrote.
+constexpr std::uint64_t kMaxConfigStateFileBytes = 64 << 10;
+// A few lines per window and table the toolkit has seen.
+constexpr std::uint64_t kMaxUiMemoryBytes = 1 << 20;
+
 template <class R, class F>
 std::optional<R> read_whole(std::string_view text, const json::RecordShape& shape, F&& field) {
   R out;
@@ -29,10 +35,10 @@ json::Status assign(T& to, json::Expected<T> v) {
   return {};
 }
 
-std::optional<std::string> read_config_file(std::string_view name) {
+std::optional<std::string> read_config_file(std::string_view name, std::uint64_t max_bytes) {
   const auto dir = app_dir("config");
   if (!dir) return std::nullopt;
-  auto text = base::read_file(*dir / name);
+  auto text = base::read_regular_file(*dir / name, max_bytes);
   if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
@@ -63,14 +69,24 @@ std::optional<SyncState> read_sync_state_text(std::string_view text) {
 }
 
 std::optional<Tokens> load_google_tokens() {
-  const auto text = read_config_file("google-tokens.json");
+  const auto text = read_config_file("google-tokens.json", kMaxConfigStateFileBytes);
   return text ? read_tokens_text(*text) : std::nullopt;
 }
 
 SyncState load_sync_state() {
-  const auto text = read_config_file("sync-state.json");
+  const auto text = read_config_file("sync-state.json", kMaxConfigStateFileBytes);
   if (!text) return {};
   return read_sync_state_text(*text).value_or(SyncState{});
+}
+
+std::optional<std::filesystem::path> ui_memory_path() {
+  const auto dir = app_dir("config");
+  if (!dir) return std::nullopt;
+  return *dir / "imgui.ini";
+}
+
+std::optional<std::string> read_ui_memory() {
+  return read_config_file("imgui.ini", kMaxUiMemoryBytes);
 }
 
 std::vector<dezova::GeoFeature> load_alert_snapshot(dezova::UtcTime now) {

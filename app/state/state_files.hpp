@@ -26,6 +26,11 @@ std::optional<SyncState> read_sync_state_text(std::string_view text);
 std::optional<Tokens> load_google_tokens();
 SyncState load_sync_state();
 
+// imgui.ini in the config folder: the toolkit's memory of window positions
+// and sizes, as it wrote it. None when missing or not a plain file.
+std::optional<std::string> read_ui_memory();
+std::optional<std::filesystem::path> ui_memory_path();
+
 // alerts-last.json in the cache folder (dezova/feeds/alerts/snapshot.hpp):
 // the features still current at `now`, in file order. A text that does not
 // read is logged at debug level and gives none.

@@ -17,6 +17,9 @@ namespace {
 
 namespace json = base::json;
 
+// Two tokens and an expiry; a larger file is not one we wrote.
+constexpr std::uint64_t kMaxTokensFileBytes = 64 << 10;
+
 constexpr std::array<json::FieldSpec, 3> kTokenReplyFields = {{
     {"access_token"},
     {"expires_in"},
@@ -127,7 +130,7 @@ void save_google_tokens(const std::filesystem::path& config_dir, const Tokens& t
 }
 
 std::optional<Tokens> load_google_tokens(const std::filesystem::path& config_dir) {
-  auto text = base::read_file(google_tokens_path(config_dir));
+  auto text = base::read_regular_file(google_tokens_path(config_dir), kMaxTokensFileBytes);
   if (!text) return std::nullopt;
   Tokens t;
   if (!sync_json::read_record_text(*text, kTokensShape, t.refresh_token, t.access_token, t.expires_at)) {

@@ -19,6 +19,9 @@ namespace {
 namespace json = base::json;
 namespace msg = cloud_sync_message;
 
+// Three short fields; a larger file is not one we wrote.
+constexpr std::uint64_t kMaxSyncStateFileBytes = 64 << 10;
+
 constexpr std::array<json::FieldSpec, 3> kSyncStateFields = {{
     {"remote_modified", true},
     {"local_hash", true},
@@ -133,7 +136,7 @@ void save_sync_state(const std::filesystem::path& config_dir, const SyncState& s
 }
 
 SyncState load_sync_state(const std::filesystem::path& config_dir) {
-  auto text = base::read_file(sync_state_path(config_dir));
+  auto text = base::read_regular_file(sync_state_path(config_dir), kMaxSyncStateFileBytes);
   if (!text) return {};
   SyncState s;
   if (!sync_json::read_record_text(*text, kSyncStateShape, s.remote_modified, s.local_hash, s.last_sync))

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kUpperAirService = "https://weather.uwyo.edu";
 constexpr std::size_t kMinObservedLevels = 5;
+// A table of a few hundred levels is some tens of kB.
+constexpr std::uint64_t kMaxSoundingTableBytes = 4 << 20;
 
 // Published positions of the upper-air stations (degrees north, east).
 constexpr std::array<UpperAirStation, 120> kStations = {{
@@ -232,12 +234,8 @@ base::Result<dezova::ModelSounding> fetch_observed_sounding(
   const auto path = cache ? std::optional(sounding_cache_path(*cache, station, t)) : std::nullopt;
   std::optional<std::string> table;
   if (path) {
-    std::ifstream in(*path, std::ios::binary);
-    if (in) {
-      std::stringstream s;
-      s << in.rdbuf();
-      if (!in.bad() && base::is_valid_utf8(s.str())) table = s.str();
-    }
+    auto cached = base::read_regular_file(*path, kMaxSoundingTableBytes);
+    if (cached && base::is_valid_utf8(*cached)) table = std::move(*cached);
   }
   const bool fetched = !table;
   if (!table) {

@@ -33,7 +33,7 @@ namespace {
 using test_support::ScopedEnv;
 
 std::string app_state_slurp(const std::filesystem::path& p) {
-  return base::read_file(p).value_or("");
+  return base::read_build_tree_file(p).value_or("");
 }
 
 void app_state_plant(const std::filesystem::path& p, std::string_view text) {

@@ -208,7 +208,8 @@ TEST_F(FeedPass, AlertsReachTheWarningStepTheSnapshotAndTheStore) {
   EXPECT_EQ(app.alert_features.size(), 2u);
   EXPECT_EQ(app.overlay_generation, 3u) << "the overlay mesh is rebuilt from the new list";
   EXPECT_EQ(app.feeds.visible_warnings.size(), 2u);
-  const auto snapshot = base::read_file(home.cache_home() / "gustline" / "cache" / "alerts-last.json");
+  const auto snapshot =
+      base::read_build_tree_file(home.cache_home() / "gustline" / "cache" / "alerts-last.json");
   ASSERT_TRUE(snapshot);
   EXPECT_NE(snapshot->find("urn:two"), std::string::npos);
 }

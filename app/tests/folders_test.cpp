@@ -92,9 +92,9 @@ TEST(PrivateFiles, SecretsAreReadableByTheOwnerOnly) {
   }
   ASSERT_TRUE(base::write_private_file_atomic(target, "{\"mqtt_pass\": \"x\"}"));
   EXPECT_EQ(folders_mode_of(target), 0600u);
-  EXPECT_EQ(base::read_file(target).value(), "{\"mqtt_pass\": \"x\"}");
+  EXPECT_EQ(base::read_build_tree_file(target).value(), "{\"mqtt_pass\": \"x\"}");
   EXPECT_EQ(test_support::atomic_temp_files(target), std::vector<fs::path>{config / "settings.tmp"});
-  EXPECT_EQ(base::read_file(config / "settings.tmp").value(), "");
+  EXPECT_EQ(base::read_build_tree_file(config / "settings.tmp").value(), "");
 
   // A file in the way of a folder is an error.
   ASSERT_TRUE(base::write_file_atomic(config / "plain", std::string_view("x")));

@@ -66,30 +66,84 @@ void send_text(int fd, std::string_view s) {
   ::send(fd, s.data(), s.size(), MSG_NOSIGNAL);
 }
 
-TEST(InstanceListener, GreetsEveryCallerWithoutReadingThem) {
-  const auto listener = gustline::start_instance_listener(0);
+// The hand-off files of a test, in a folder of its own.
+gustline::InstanceFiles instance_test_files(const std::filesystem::path& dir) {
+  return {dir / "cache" / "instance-token", dir / "cache" / "goto.txt"};
+}
+
+// What the listener answers to `sent` (the sending side then closed).
+std::string instance_test_answer(std::uint16_t port, std::string_view sent) {
+  const int fd = test_support::connect_loopback(port);
+  if (fd < 0) return "<no connection>";
+  send_text(fd, sent);
+  ::shutdown(fd, SHUT_WR);
+  std::string got = read_all(fd);
+  ::close(fd);
+  return got;
+}
+
+// The port is the whole machine's: only a caller that read this window's
+// token (its own user, in its own home) is greeted; anything else is closed
+// unanswered.
+TEST(InstanceListener, GreetsOnlyTheCallerThatSendsItsToken) {
+  test_support::TempDir dir;
+  const auto files = instance_test_files(dir.path());
+  const auto listener = gustline::start_instance_listener(0, files);
   ASSERT_TRUE(listener);
   const auto port = std::optional(listener->port());
-  // A second listener on the same port fails silently.
-  EXPECT_EQ(gustline::start_instance_listener(*port), std::nullopt);
-  for (int i = 0; i < 3; ++i) {
-    const int fd = test_support::connect_loopback(*port);
-    ASSERT_GE(fd, 0);
-    if (i == 1) send_text(fd, "GET / HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(read_all(fd), "gustline\n") << i;
-    ::close(fd);
-  }
+  const std::string token = test_support::slurp(*files.token);
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+  EXPECT_EQ(std::filesystem::status(*files.token).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // A second listener on the same port fails silently and leaves the token alone.
+  EXPECT_EQ(gustline::start_instance_listener(*port, files), std::nullopt);
+  EXPECT_EQ(test_support::slurp(*files.token), token);
+  std::string other = token;
+  other[5] = other[5] == 'a' ? 'b' : 'a';
+  const std::pair<std::string, std::string> cases[] = {
+      {token + "\n", "gustline\n"},
+      {"", ""},                        // says nothing
+      {"GET / HTTP/1.1\r\n\r\n", ""},  // a web client
+      {other + "\n", ""},              // another window's token
+      {token, ""},                     // no end of line
+      {token.substr(1) + "\n", ""},
+      {token + "0\n", ""},
+      {token + std::string(100, '0'), ""},
+  };
+  for (const auto& [sent, answer] : cases) EXPECT_EQ(instance_test_answer(*port, sent), answer) << sent;
+  // Each window draws a token of its own.
+  test_support::TempDir dir2;
+  const auto second = gustline::start_instance_listener(0, instance_test_files(dir2.path()));
+  ASSERT_TRUE(second);
+  EXPECT_NE(test_support::slurp(*instance_test_files(dir2.path()).token), token);
+}
+
+// A link handed to a window killed before it took it stays in goto.txt: the
+// next plain start must not jump there, while a link handed to it after it
+// started is taken.
+TEST(InstanceListener, AStartRemovesALinkLeftForAnEarlierWindow) {
+  test_support::TempDir dir;
+  const auto files = instance_test_files(dir.path());
+  std::filesystem::create_directories(files.goto_file->parent_path());
+  std::ofstream(*files.goto_file) << "gustline://goto/KAMA";
+  const auto listener = gustline::start_instance_listener(0, files);
+  ASSERT_TRUE(listener);
+  EXPECT_FALSE(std::filesystem::exists(*files.goto_file));
+  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", listener->port(), files));
+  EXPECT_EQ(test_support::slurp(*files.goto_file), "gustline://goto/KFWS");
 }
 
 // The first window of the restart test, in a process of its own: it takes
 // the port, greets one caller and ends. The caller reads to the end before
 // it closes, as a starting program's probe is slower to, so the listener's
 // side closes first and leaves its connection in TIME_WAIT on the port.
-bool instance_test_first_window_greets(std::uint16_t port) {
-  const auto listener = gustline::start_instance_listener(port);
+bool instance_test_first_window_greets(std::uint16_t port, const gustline::InstanceFiles& files) {
+  const auto listener = gustline::start_instance_listener(port, files);
   if (!listener || listener->port() != port) return false;
   const int fd = test_support::connect_loopback(port);
   if (fd < 0) return false;
+  send_text(fd, test_support::slurp(*files.token) + "\n");
   const bool greeted = read_all(fd) == gustline::kInstanceGreeting;
   ::close(fd);
   return greeted;
@@ -102,6 +156,14 @@ TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
   // again (a fresh process, not a fork of this threaded one) and finds the
   // port in its environment.
   std::uint16_t port = 0;
+  std::optional<test_support::TempDir> own_dir;
+  std::filesystem::path dir;
+  if (const char* given = std::getenv("INSTANCE_TEST_RESTART_DIR")) {
+    dir = given;
+  } else {
+    dir = own_dir.emplace().path();
+  }
+  const auto files = instance_test_files(dir);
   if (const char* given = std::getenv("INSTANCE_TEST_RESTART_PORT")) {
     port = static_cast<std::uint16_t>(std::stoul(given));
   } else {
@@ -111,41 +173,50 @@ TEST(InstanceListener, ARestartRightAfterAHandOffGetsThePortAgain) {
     if (fd >= 0) ::close(fd);
   }
   ::setenv("INSTANCE_TEST_RESTART_PORT", std::to_string(port).c_str(), 1);
+  ::setenv("INSTANCE_TEST_RESTART_DIR", dir.c_str(), 1);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(instance_test_first_window_greets(port) ? 0 : 3), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(instance_test_first_window_greets(port, files) ? 0 : 3),
+              ::testing::ExitedWithCode(0), "");
   ::unsetenv("INSTANCE_TEST_RESTART_PORT");
-  const auto restarted = gustline::start_instance_listener(port);
+  ::unsetenv("INSTANCE_TEST_RESTART_DIR");
+  const auto restarted = gustline::start_instance_listener(port, files);
   ASSERT_TRUE(restarted);
   EXPECT_EQ(restarted->port(), port);
   // And it greets: the next link goes to this window.
-  test_support::TempDir dir;
-  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, dir.path() / "goto.txt"));
+  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, files));
 }
 
 TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
-  const auto listener = gustline::start_instance_listener(0);
-  ASSERT_TRUE(listener);
-  const auto port = std::optional(listener->port());
   test_support::TempDir dir;
   const auto file = dir.path() / "not" / "yet" / "goto.txt";  // folders made on the way
+  const std::optional<std::filesystem::path> token = dir.path() / "token" / "instance-token";
+  const auto listener = gustline::start_instance_listener(0, {token, file});
+  ASSERT_TRUE(listener);
+  const auto port = std::optional(listener->port());
   const std::string link = " gustline://goto/KTLX,-97.3,35.3,9,%2Cvel ";
-  ASSERT_TRUE(gustline::hand_off_link(link, *port, file));
+  ASSERT_TRUE(gustline::hand_off_link(link, *port, {token, file}));
   EXPECT_EQ(test_support::slurp(file), link);
   // A later hand-off replaces the earlier link; no temporary file is left.
-  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", *port, file));
+  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", *port, {token, file}));
   EXPECT_EQ(test_support::slurp(file), "gustline://goto/KFWS");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 
   // Greeted, but nowhere to write: the link is not lost, the caller opens it itself.
-  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, std::nullopt));
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, {token, std::nullopt}));
   const auto blocked = dir.path() / "file";
   std::ofstream(blocked) << "x";
-  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, blocked / "goto.txt"));
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, {token, blocked / "goto.txt"}));
+  // No token to send: whatever holds the port is not our window.
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, {std::nullopt, file}));
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, {dir.path() / "none", file}));
+  EXPECT_EQ(test_support::slurp(file), "gustline://goto/KFWS");
 }
 
 TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
   test_support::TempDir dir;
   const auto file = dir.path() / "goto.txt";
+  const gustline::InstanceFiles files{dir.path() / "instance-token", file};
+  std::ofstream(*files.token) << std::string(32, 'a');
   struct Case {
     const char* what;
     std::function<void(int)> peer;
@@ -158,7 +229,7 @@ TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
   };
   for (const auto& c : cases) {
     FakePeer peer(c.peer);
-    EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file)) << c.what;
+    EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), files)) << c.what;
     EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
   }
   // A peer that never speaks: the probe gives up on its own time-out while
@@ -173,7 +244,7 @@ TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
         std::unique_lock lock(m);
         held_to_the_limit = !cv.wait_for(lock, std::chrono::seconds(60), [&] { return probe_returned; });
       });
-      EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file));
+      EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), files));
       {
         std::lock_guard lock(m);
         probe_returned = true;
@@ -190,7 +261,7 @@ TEST(HandOff, AnythingButTheGreetingIsNoInstance) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       send_text(c, "line\n");
     });
-    EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), file));
+    EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", peer.port(), files));
   }
 }
 
@@ -204,7 +275,9 @@ TEST(HandOff, NobodyListening) {
     if (fd >= 0) ::close(fd);
   }
   test_support::TempDir dir;
-  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", port, dir.path() / "goto.txt"));
+  const gustline::InstanceFiles files{dir.path() / "instance-token", dir.path() / "goto.txt"};
+  std::ofstream(*files.token) << std::string(32, 'a');
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", port, files));
 }
 
 TEST(HandOff, GotoFileLivesInTheCacheFolder) {

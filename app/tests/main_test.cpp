@@ -205,10 +205,12 @@ TEST_F(Executable, WindowWithoutADisplayFailsCleanly) {
 }
 
 TEST_F(Executable, DeepLinkGoesToTheRunningInstance) {
-  const auto listener = gustline::start_instance_listener(0);
+  test_support::TempDir cache;
+  const auto folder = cache.path() / "gustline" / "cache";
+  const auto listener =
+      gustline::start_instance_listener(0, {folder / "instance-token", folder / "goto.txt"});
   ASSERT_TRUE(listener);
   const auto port = std::optional(listener->port());
-  test_support::TempDir cache;
   const std::string link = "gustline://goto/KTLX,-97.3,35.3,9";
   const auto r =
       run({"gustline://goto/first-is-not-this", link},
@@ -219,6 +221,35 @@ TEST_F(Executable, DeepLinkGoesToTheRunningInstance) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(slurp(cache.path() / "gustline" / "cache" / "goto.txt"), "gustline://goto/first-is-not-this");
+}
+
+// The port is the whole machine's: a start of another user or another home
+// has no token of the running window, and one whose token is not the
+// window's is not greeted. Either opens its own window (here: tries to, with
+// no display) and leaves the running window's goto.txt alone.
+TEST_F(Executable, DeepLinkOfAnotherHomeIsNotHandedToTheRunningInstance) {
+  test_support::TempDir cache, other;
+  const auto folder = cache.path() / "gustline" / "cache";
+  const auto listener =
+      gustline::start_instance_listener(0, {folder / "instance-token", folder / "goto.txt"});
+  ASSERT_TRUE(listener);
+  const std::string port = std::to_string(listener->port());
+  const auto other_token = other.path() / "gustline" / "cache" / "instance-token";
+  for (const std::string& token : {std::string(), std::string(32, '0')}) {
+    SCOPED_TRACE(token);
+    if (!token.empty()) {
+      std::filesystem::create_directories(other_token.parent_path());
+      std::ofstream(other_token) << token;
+    }
+    const auto r =
+        run({"gustline://goto/KTLX"},
+            {{"GUSTLINE_TEST_INSTANCE_PORT", port}, {"XDG_CACHE_HOME", other.path()}, {"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("handed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" INFO  gustline] opening link gustline://goto/KTLX\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "goto.txt"));
+    EXPECT_FALSE(std::filesystem::exists(other.path() / "gustline" / "cache" / "goto.txt"));
+  }
 }
 
 TEST_F(Executable, DeepLinkWithoutAnInstanceOpensItsOwnWindow) {

@@ -104,7 +104,7 @@ TEST_F(PickedFilesTest, BundlePalettesAreWrittenOnlyUnderPlainNames) {
   picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {{"REF", "color: 10 0 0 0\n"}}));
   gustline::carry_out_picked_file(app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, folders);
   EXPECT_EQ(picked_last_toast(app), "Settings imported");
-  EXPECT_EQ(base::read_file(*folders.colortables / "REF.pal").value(), "color: 10 0 0 0\n");
+  EXPECT_EQ(base::read_build_tree_file(*folders.colortables / "REF.pal").value(), "color: 10 0 0 0\n");
   EXPECT_EQ(app.settings.palettes.at("REF"), (*folders.colortables / "REF.pal").string());
 }
 
@@ -128,7 +128,7 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
   picked_write(dir.path() / "van.png", "png bytes");
   gustline::carry_out_picked_file(app, {"+1", dir.path() / "van.png", PickKind::MarkerIcon}, folders);
   EXPECT_EQ(app.settings.markers[1].icon, "van.png");
-  EXPECT_EQ(base::read_file(*folders.marker_icons / "van.png").value(), "png bytes");
+  EXPECT_EQ(base::read_build_tree_file(*folders.marker_icons / "van.png").value(), "png bytes");
   EXPECT_FALSE(picked_logged(log, "went nowhere"));
 
   for (const char* context : {"2", "-1", "1x", ""}) {

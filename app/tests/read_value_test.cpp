@@ -731,7 +731,7 @@ TEST(PaneReader, Thresholds) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0], (std::pair{dezova::Moment::Velocity, 5.0f}));
   EXPECT_EQ(t[1].first, dezova::Moment::Velocity);
-  EXPECT_EQ(t[1].second, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(t[1].second, std::numeric_limits<float>::max());  // held to the float range
   EXPECT_EQ(t[2], (std::pair{dezova::Moment::Reflectivity, -2.5f}));
 }
 
@@ -1008,8 +1008,8 @@ TEST(SettingsFromValue, FloatConversions) {
       {"16777217", 16777216.0f},
       {"18446744073709551615", 18446744073709551616.0f},
       {"-16777217", -16777216.0f},
-      {"1e39", std::numeric_limits<float>::infinity()},
-      {"-1e39", -std::numeric_limits<float>::infinity()},
+      {"1e39", std::numeric_limits<float>::max()},  // held to the float range
+      {"-1e39", -std::numeric_limits<float>::max()},
       {"1e-50", 0.0f},
       {"0.1", 0.1f},
   };

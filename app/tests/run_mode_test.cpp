@@ -49,7 +49,7 @@ TEST(RunModeTable, EveryRowIsReachedByItsOwnOption) {
 // A new user learns the modes from the README: each mode has a row there
 // whose example line really runs that mode, and no row names a mode that is gone.
 TEST(RunModeTable, TheReadmeShowsEveryModeWithAnExampleThatRunsIt) {
-  const auto readme = base::read_file(test_support::source_dir() / "README.md");
+  const auto readme = base::read_build_tree_file(test_support::source_dir() / "README.md");
   ASSERT_TRUE(readme) << readme.error();
   std::map<std::string, std::string> examples;  // option -> example line
   std::istringstream lines(*readme);

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string settings_copy_slurp(const std::filesystem::path& p) {
-  return base::read_file(p).value_or("");
+  return base::read_build_tree_file(p).value_or("");
 }
 
 class SettingsCopy : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,7 +49,7 @@ struct SettingsFolder {
     fs::create_directories(file().parent_path());
     std::ofstream(file(), std::ios::binary) << text;
   }
-  std::string read(const fs::path& p) const { return base::read_file(p).value(); }
+  std::string read(const fs::path& p) const { return base::read_build_tree_file(p).value(); }
 };
 
 const std::string kParseFailed = "settings parse failed (";
@@ -128,7 +129,8 @@ TEST(LoadSettings, SalvageKeepsTheKeysThatRead) {
 
 // A file cut short or damaged part-way keeps the keys that read in whole
 // before the first byte that does not: what the same members give when the
-// object is closed right after them.
+// object is closed right after them. A list the cut runs into keeps the
+// elements before it.
 TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
   const std::string text = settings_file_text(fixtures::populated_settings());
   // Top-level keys stand at two spaces of indent, nested ones deeper.
@@ -140,8 +142,23 @@ TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
     // The members that end before the cut: those before the last key begun
     // before it (the comma before that key ends the member before it).
     std::size_t end = 1;  // just the opening brace
+    std::optional<std::size_t> cut_key;
     for (std::size_t k : key_starts)
-      if (k < cut) end = text.rfind(',', k);
+      if (k < cut) end = text.rfind(',', k), cut_key = k;
+    // Cut inside a list: its elements, one or more lines at four spaces of
+    // indent, end at a comma closing such a line.
+    const std::size_t value = cut_key ? text.find(": ", *cut_key) + 2 : std::string::npos;
+    if (value < cut && text[value] == '[' && cut <= text.find("\n  ]", value)) {
+      std::size_t last_whole = std::string::npos;
+      for (std::size_t line = text.find("\n    ", value); line < cut; line = text.find("\n    ", line + 1)) {
+        const std::size_t eol = text.find('\n', line + 1);
+        if (text[line + 5] != ' ' && text[eol - 1] == ',' && eol - 1 < cut) last_whole = eol - 1;
+      }
+      if (last_whole != std::string::npos) {
+        const auto doc = base::json::parse_document(text.substr(0, last_whole) + "]}");
+        return salvage_settings(*doc.value().as_object());
+      }
+    }
     return settings_from_json_document(text.substr(0, end) + "}").value();
   };
   std::size_t kept_some = 0;
@@ -149,8 +166,8 @@ TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
     SCOPED_TRACE(cut);
     SettingsFolder folder;
     folder.write(text.substr(0, cut));
-    SettingsLog log;
     const Settings want = closed_after_members_before(cut);
+    SettingsLog log;
     EXPECT_TRUE(read_settings_as_stored() == want)
         << "cut after: " << text.substr(cut > 40 ? cut - 40 : 0, 40);
     kept_some += want != default_settings();
@@ -183,6 +200,113 @@ TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
     EXPECT_FALSE(got.reduce_motion);  // after the damage: not read
     EXPECT_EQ(std::find(log.messages.begin(), log.messages.end(), kNotObject), log.messages.end());
   }
+}
+
+// A 32-bit number written beyond the float range would read as infinity and
+// be saved as null, which the next start refuses: it is held to the range,
+// and what is read writes out and reads back the same.
+TEST(LoadSettings, NumbersBeyondTheFloatRangeAreHeldToItAndSavedAsNumbers) {
+  SettingsFolder folder;
+  folder.write(
+      R"({"etop_dbz": 1e39, "ui_scale": -3.5e38, "alert_volume": 1e300, "placefiles": [["u1", true, 1e39]]})");
+  const Settings loaded = load_settings();
+  EXPECT_EQ(loaded.etop_dbz, std::numeric_limits<float>::max());
+  EXPECT_EQ(loaded.ui_scale, -std::numeric_limits<float>::max());
+  EXPECT_EQ(loaded.alert_volume, std::numeric_limits<float>::max());
+  ASSERT_EQ(loaded.placefiles.size(), 1u);
+  save_settings(loaded);
+  SettingsLog log;
+  const auto again = settings_from_json_document(folder.read(folder.file()));
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_TRUE(*again == loaded);
+  EXPECT_TRUE(read_settings_as_stored() == loaded);
+  EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+}
+
+// A file that broke off among the markers keeps every marker written whole
+// before the break, and the keys before the list; the marker the cut runs
+// into is not taken, wherever in it the cut falls.
+TEST(LoadSettings, AFileCutInsideAListKeepsTheWholeElementsBeforeTheCut) {
+  Settings s = default_settings();
+  s.default_site = "KTLX";
+  for (int i = 0; i < 200; ++i) {
+    Marker m;
+    m.id = fmt::format("{:08x}", i);
+    m.name = fmt::format("spot {}", i);
+    m.lat = 35.0 + i * 0.01;
+    m.lon = -97.0;
+    m.icon = "van";
+    s.markers.push_back(std::move(m));
+  }
+  const std::string text = settings_file_text(s);
+  ASSERT_LT(text.find("\"default_site\""), text.find("\"markers\""));
+  // The 101st marker, from its opening brace to the comma after it.
+  const std::size_t begin = text.find("\"spot 100\"");
+  const std::size_t open = text.rfind('{', begin), close = text.find("\n    }", begin) + 6;
+  ASSERT_EQ(text[close], ',');
+  const std::vector<Marker> first_hundred(s.markers.begin(), s.markers.begin() + 100);
+  for (const std::size_t cut : {open, open + 1, begin, begin + 4, close - 1, close}) {
+    SCOPED_TRACE(text.substr(0, cut).substr(cut - 30));
+    SettingsFolder folder;
+    folder.write(text.substr(0, cut));
+    const Settings got = read_settings_as_stored();
+    EXPECT_EQ(got.markers, first_hundred);
+    EXPECT_EQ(got.default_site, "KTLX");
+  }
+  // The whole 101st marker, with the comma after it.
+  SettingsFolder folder;
+  folder.write(text.substr(0, close + 1));
+  EXPECT_EQ(read_settings_as_stored().markers.size(), 101u);
+  // Cut before any whole element: the list keeps its default.
+  folder.write(text.substr(0, text.find('{', text.find("\"markers\"")) + 3));
+  EXPECT_TRUE(read_settings_as_stored().markers.empty());
+}
+
+// A settings file kept elsewhere through a link (with the user's other
+// dotfiles) is read and saved through the link, which stays. A link to a
+// file of another user (the program run as root over a user's folder) is
+// neither read, nor copied beside the settings, nor written through: the
+// save replaces the link and says so.
+TEST(LoadSettings, ALinkIsFollowedOnlyToAFileOfItsOwnOwner) {
+  {
+    SettingsFolder folder;
+    const fs::path real = folder.home.root() / "dotfiles" / "gustline.json";
+    fs::create_directories(real.parent_path());
+    std::ofstream(real) << R"({"default_site": "KTLX"})";
+    fs::create_directories(folder.file().parent_path());
+    fs::create_symlink(real, folder.file());
+    Settings s = load_settings();
+    EXPECT_EQ(s.default_site, "KTLX");
+    s.default_site = "KFWS";
+    save_settings(s);
+    EXPECT_TRUE(fs::is_symlink(folder.file()));
+    EXPECT_EQ(settings_from_json_document(folder.read(real)).value().default_site, "KFWS");
+  }
+  SettingsFolder folder;
+  test_support::TempDir elsewhere;
+  fs::path other = "/etc/passwd";  // root's, when the tests do not run as root
+  if (::geteuid() == 0) {
+    other = elsewhere.path() / "secret";
+    std::ofstream(other) << "not for this user\n";
+    ASSERT_EQ(::chown(other.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0600), 0);
+  }
+  const std::string before = folder.read(other);
+  fs::create_directories(folder.file().parent_path());
+  fs::create_symlink(other, folder.file());
+  SettingsLog log;
+  const Settings s = load_settings();
+  EXPECT_TRUE(s == default_settings());
+  EXPECT_FALSE(fs::exists(folder.bad()));
+  ASSERT_EQ(log.messages.size(), 1u);
+  EXPECT_EQ(log.messages[0], "settings: " + folder.file().string() + " links to " + other.string() +
+                                 ", a file of another user; using defaults");
+  save_settings(s);
+  EXPECT_FALSE(fs::is_symlink(folder.file()));
+  EXPECT_TRUE(settings_from_json_document(folder.read(folder.file())).value() == s);
+  EXPECT_EQ(folder.read(other), before);
+  EXPECT_EQ(log.messages.back(), "settings: " + folder.file().string() + " was a link to " + other.string() +
+                                     ", which is not followed; saved as a file of its own");
 }
 
 // A named pipe holds a plain read until someone writes to it, a link to
@@ -324,7 +448,7 @@ TEST(SaveSettings, WritesThePrivateFileAndItsFolders) {
   ASSERT_FALSE(fs::exists(file.parent_path()));
   const Settings s = fixtures::populated_settings();
   save_settings(s);
-  EXPECT_EQ(base::read_file(file).value(), settings_file_text(s));
+  EXPECT_EQ(base::read_build_tree_file(file).value(), settings_file_text(s));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -261,8 +261,10 @@ TEST(SettingsNumberKeys, WidthsRangesAndConversions) {
        }},
       {R"({"alert_volume": 3.4028235e38, "etop_dbz": 3.5e38, "ui_scale": -1e39})",
        [](const Settings& s) {
-         return s.alert_volume == std::numeric_limits<float>::max() && std::isinf(s.etop_dbz) &&
-                s.etop_dbz > 0 && std::isinf(s.ui_scale) && s.ui_scale < 0;
+         // Beyond the float range: held to it, so the value is written back as a number.
+         return s.alert_volume == std::numeric_limits<float>::max() &&
+                s.etop_dbz == std::numeric_limits<float>::max() &&
+                s.ui_scale == -std::numeric_limits<float>::max();
        }},
       {R"({"alert_volume": 1e-46, "spotter_range_km": 1e-400})",
        [](const Settings& s) { return s.alert_volume == 0 && s.spotter_range_km == 0; }},

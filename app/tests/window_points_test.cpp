@@ -225,9 +225,9 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
 TEST(PointsOnDisplay, AClickedDiscussionShowsItsDetailsWithItsSwatch) {
   GUSTLINE_WINDOW_CASE();
   test_support::FixtureServer server;
-  const std::string discussions =
-      base::read_file(test_support::source_dir() / "test-support" / "fixtures" / "outlooks" / "md_query.geojson")
-          .value();
+  const std::string discussions = base::read_build_tree_file(test_support::source_dir() / "test-support" /
+                                                             "fixtures" / "outlooks" / "md_query.geojson")
+                                      .value();
   test_support::serve_text(server, "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query",
                            discussions);
   test_support::TempDir home;

@@ -30,7 +30,7 @@ bool on_display() {
 }
 
 std::string slurp(const std::filesystem::path& p) {
-  return base::read_file(p).value_or("");
+  return base::read_build_tree_file(p).value_or("");
 }
 
 Child start(const std::vector<std::string>& argv_s, const std::map<std::string, std::string>& env,

@@ -126,7 +126,7 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_FFMPEG();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_file(volume_path);
+  const auto volume = base::read_build_tree_file(volume_path);
   ASSERT_TRUE(volume);
   const std::string archive(radar_archive::kArchiveBucket), chunks(radar_archive::kChunksBucket);
   test_support::ObjectStoreServer store({archive, chunks});

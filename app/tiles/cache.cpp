@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "app/tiles/tile_store.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -21,29 +22,12 @@ namespace {
 
 constexpr std::string_view kTileCacheLog = "gustline::tiles";
 
-// The whole regular file, or nothing (missing, unreadable, a folder).
+// The whole regular file, or nothing (missing, unreadable, a folder, a pipe
+// or device put in its place, or more than any tile reply can be).
 std::optional<std::string> read_cache_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[64 * 1024];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        out = std::move(data);
-        break;
-      }
-      data.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return out;
+  auto bytes = base::read_regular_file(path, kTileBodyCap);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 struct PruneEntry {

@@ -79,6 +79,10 @@ VtValue read_value(protozero::pbf_reader msg) {
         v = VtSint{msg.get_sint64()};
         break;
       case vector_tile_field(pb::value_bool, VectorTileWire::varint):
+        // The bool getter reads its byte without looking for the end, unlike
+        // the other varint getters: a tag as the message's last byte would
+        // be read past.
+        if (msg.length() == 0) throw protozero::end_of_buffer_exception{};
         v = msg.get_bool();
         break;
       default:

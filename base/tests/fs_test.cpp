@@ -30,7 +30,7 @@ TEST(AtomicWrite, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
   const fs::path target = dir.path() / "settings.json";
   ASSERT_TRUE(base::write_file_atomic(target, std::string(100000, 'a')));
   ASSERT_TRUE(base::write_file_atomic(target, std::string_view("{}")));
-  EXPECT_EQ(base::read_file(target).value(), "{}");
+  EXPECT_EQ(base::read_build_tree_file(target).value(), "{}");
   EXPECT_FALSE(fs::exists(dir.path() / "settings.tmp"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -39,7 +39,7 @@ TEST(AtomicWrite, FileWithoutExtensionAndEmptyContent) {
   test_support::TempDir dir;
   const fs::path target = dir.path() / "report";
   ASSERT_TRUE(base::write_file_atomic(target, std::string_view("")));
-  EXPECT_EQ(base::read_file(target).value(), "");
+  EXPECT_EQ(base::read_build_tree_file(target).value(), "");
   EXPECT_FALSE(fs::exists(dir.path() / "report.tmp"));
 }
 
@@ -56,7 +56,7 @@ TEST(AtomicWrite, FailedMoveLeavesTargetUnchangedAndTakesItsTemporaryFileAway) {
     EXPECT_NE(r.error().find("settings.json"), std::string::npos) << r.error();
   }
   EXPECT_TRUE(fs::is_directory(target));
-  EXPECT_EQ(base::read_file(marker).value(), "x");
+  EXPECT_EQ(base::read_build_tree_file(marker).value(), "x");
   // Repeated failures do not pile up temporary files of their own.
   EXPECT_TRUE(test_support::atomic_temp_files(target).empty());
 }
@@ -68,8 +68,8 @@ TEST(AtomicWrite, EachWriteUsesATemporaryNameOfItsOwnAndLeavesStaleOnesAlone) {
   ASSERT_TRUE(base::write_file_atomic(dir.path() / "keep.txt", std::string_view("x")));
   fs::copy_file(dir.path() / "keep.txt", dir.path() / "tile.tmp");
   ASSERT_TRUE(base::write_file_atomic(target, std::string_view("body")));
-  EXPECT_EQ(base::read_file(target).value(), "body");
-  EXPECT_EQ(base::read_file(dir.path() / "tile.tmp").value(), "x");
+  EXPECT_EQ(base::read_build_tree_file(target).value(), "body");
+  EXPECT_EQ(base::read_build_tree_file(dir.path() / "tile.tmp").value(), "x");
   EXPECT_EQ(test_support::atomic_temp_files(target), std::vector<fs::path>{dir.path() / "tile.tmp"});
 }
 
@@ -85,7 +85,7 @@ TEST(AtomicWrite, ConcurrentWritersOfOneFileEachLeaveAWholeFile) {
   std::atomic<int> torn{0}, failed{0};
   std::thread reader([&] {
     while (!stop.load()) {
-      auto got = base::read_file(target);
+      auto got = base::read_build_tree_file(target);
       if (!got || got->empty()) continue;
       const int w = (*got)[0] - 'a';
       if (w < 0 || w >= kWriters || *got != body(w)) ++torn;
@@ -104,7 +104,7 @@ TEST(AtomicWrite, ConcurrentWritersOfOneFileEachLeaveAWholeFile) {
   reader.join();
   EXPECT_EQ(failed.load(), 0);
   EXPECT_EQ(torn.load(), 0);
-  const std::string last = base::read_file(target).value();
+  const std::string last = base::read_build_tree_file(target).value();
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(last, body(last[0] - 'a'));
   EXPECT_TRUE(test_support::atomic_temp_files(target).empty());
@@ -115,7 +115,7 @@ TEST(AtomicWrite, MissingFolderIsAnErrorNamingTheFile) {
   auto r = base::write_file_atomic(dir.path() / "no" / "such" / "x.json", std::string_view("{}"));
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("x.tmp"), std::string::npos) << r.error();
-  auto missing = base::read_file(dir.path() / "absent.json");
+  auto missing = base::read_build_tree_file(dir.path() / "absent.json");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("absent.json"), std::string::npos);
 }
@@ -125,19 +125,21 @@ TEST(ReadFile, WholeBinaryFilesAndFilesWithoutALength) {
   std::string bytes(200'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
   ASSERT_TRUE(base::write_file_atomic(dir.path() / "volume.bin", std::string_view(bytes)));
-  const auto as_bytes = base::read_file_bytes(dir.path() / "volume.bin");
+  const auto as_bytes = base::read_regular_file_bytes(dir.path() / "volume.bin", bytes.size());
   ASSERT_TRUE(as_bytes) << as_bytes.error();
   EXPECT_TRUE(std::equal(as_bytes->begin(), as_bytes->end(), bytes.begin(), bytes.end(),
                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
-  EXPECT_EQ(base::read_file(dir.path() / "volume.bin").value(), bytes);
+  EXPECT_EQ(base::read_build_tree_file(dir.path() / "volume.bin").value(), bytes);
   // A file whose stated length is 0 is read to its end all the same.
-  const auto status = base::read_file("/proc/self/status");
+  const auto status = base::read_build_tree_file("/proc/self/status");
   ASSERT_TRUE(status) << status.error();
   EXPECT_NE(status->find("Name:"), std::string::npos);
   // A folder is no file to read, not an empty one.
-  const auto folder = base::read_file_bytes(dir.path());
+  const auto folder = base::read_build_tree_file(dir.path());
   ASSERT_FALSE(folder);
   EXPECT_NE(folder.error().find("cannot read"), std::string::npos) << folder.error();
+  EXPECT_EQ(base::read_regular_file_bytes(dir.path() / "volume.bin", bytes.size() - 1).error(),
+            (dir.path() / "volume.bin").string() + " is larger than 199999 bytes");
 }
 
 // What a user may leave where a file is expected: only regular files up to
@@ -208,7 +210,7 @@ TEST(AtomicWrite, StaleTemporariesOfATargetAreRemoved) {
   for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_directory(dir.path() / "settings.tmp.abcdef01"));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "settings.tmp.abcdef02"));
-  EXPECT_EQ(base::read_file(target).value(), "{}");
+  EXPECT_EQ(base::read_build_tree_file(target).value(), "{}");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ std::map<std::pair<std::string, std::chrono::sys_days>, CachedListing>& listing_
 }
 
 constexpr auto kListingFreshness = std::chrono::seconds(20);
+// No download is larger (the HTTP client's body cap), so no cached volume is.
+constexpr std::uint64_t kMaxCachedVolumeBytes = 512ull << 20;
 
 std::string day_text(std::chrono::sys_days date) {
   return fmt::format("{:%Y-%m-%d}", date);
@@ -105,7 +107,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   base::Result<radar_archive::RadarScan> scan = base::fail("volume not read");
   bool decoded_from_cache = false;
   if (cache_path) {
-    if (auto file = base::read_file_bytes(*cache_path)) {
+    if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
       scan = decode_on_blocking_pool(runtime, std::move(*file));
       // A cached file that does not decode (cut short, damaged on disk) would
       // fail the same way on every later call: download it afresh instead.

@@ -80,7 +80,7 @@ class ChaseWarming : public ::testing::Test {
 
 TEST_F(ChaseWarming, NewestVolumeOfTodayLandsInTheCache) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
-  auto bytes = base::read_file(path);
+  auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes);
   base::VirtualClock clock{sys_days(2022y / March / 17) + 3h};
   const auto now = clock.now();
@@ -89,8 +89,8 @@ TEST_F(ChaseWarming, NewestVolumeOfTodayLandsInTheCache) {
   test_support::LogCapture log;
   warm_chase_site(runtime, "KLOT", clock);
   EXPECT_TRUE(log.has("chase: warmed KLOT")) << (log.lines().empty() ? "" : log.lines().back());
-  const auto cached =
-      base::read_file(home.cache_home() / "gustline" / "cache" / "volumes" / "KLOT20220317_000842_V06");
+  const auto cached = base::read_build_tree_file(home.cache_home() / "gustline" / "cache" / "volumes" /
+                                                 "KLOT20220317_000842_V06");
   ASSERT_TRUE(cached);
   EXPECT_EQ(*cached, *bytes);
 }

@@ -2,6 +2,7 @@
 // file is measured (length, silence, frequency, level), not the generator.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -130,12 +131,17 @@ TEST(AlertSoundsOnDisk, CustomFilesPlayOrFallBackToChime) {
   const auto text_wav = dir.path() / "not-really.wav";
   std::ofstream(text_wav) << "this is a plain text file\n";
   const std::string missing = (dir.path() / "absent.wav").string();
+  // A pipe with no writer would hold a plain read, and the player's thread, for ever.
+  const std::string pipe = (dir.path() / "pipe.wav").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string path;
     std::string logged;
   };
   for (const Case& c :
-       {Case{missing, "alert sound file open failed (" + missing + "): No such file or directory"},
+       {Case{missing, "alert sound file open failed (" + missing + "): cannot open " + missing +
+                          ": No such file or directory"},
+        Case{pipe, "alert sound file open failed (" + pipe + "): " + pipe + " is not a regular file"},
         Case{text_wav.string(), "alert sound decode failed (" + text_wav.string() + "): "}}) {
     SCOPED_TRACE(c.path);
     test_support::LogCapture log;

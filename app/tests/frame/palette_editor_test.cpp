@@ -90,7 +90,8 @@ TEST(PaletteEditorSave, IntoTheFolderOrTheSettingsAndNeverEmpty) {
       continue;
     }
     ASSERT_TRUE(saved) << saved.error();
-    const std::string text = c.folder ? *base::read_file(dir.path() / "VEL.pal") : s.web_files.at("VEL.pal");
+    const std::string text =
+        c.folder ? *base::read_build_tree_file(dir.path() / "VEL.pal") : s.web_files.at("VEL.pal");
     EXPECT_EQ(s.palettes.at("VEL"), c.folder ? (dir.path() / "VEL.pal").string() : "VEL.pal");
     EXPECT_NE(text.find("Color4: 30 255 0 0 128"), std::string::npos) << text;
     const auto back = parse_pal_color_table(text);

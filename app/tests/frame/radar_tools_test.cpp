@@ -115,7 +115,7 @@ class RadarToolsOnKlot : public ::testing::Test {
   void SetUp() override {
     const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
     if (!path) GTEST_SKIP() << "shared test data not found: level2/KLOT20220317_000842_V06";
-    auto bytes = base::read_file(*path);
+    auto bytes = base::read_build_tree_file(*path);
     ASSERT_TRUE(bytes);
     auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes->begin(), bytes->end()));
     ASSERT_TRUE(scan) << scan.error();

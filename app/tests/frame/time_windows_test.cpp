@@ -310,7 +310,7 @@ TEST_F(Captures, ALoopOfOneFrameAndTheEmptyTimeline) {
   EXPECT_EQ(app.toasts[1].text, "Loop saved (1 frames)");
   capture_step(app, std::nullopt);
   EXPECT_FALSE(app.captures.loop_encoding);
-  const auto bytes = base::read_file(path);
+  const auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes);
   EXPECT_TRUE(bytes->starts_with("GIF89a"));
 }
@@ -330,7 +330,7 @@ TEST_F(Captures, AFailedWriteKeepsTheFileThatWasThere) {
     toasts_until(1);
   }
   EXPECT_TRUE(app.toasts[0].text.starts_with("Screenshot failed: ")) << app.toasts[0].text;
-  EXPECT_EQ(base::read_file(path).value(), "the old picture");
+  EXPECT_EQ(base::read_build_tree_file(path).value(), "the old picture");
   // A name whose extension names no image format fails before anything is written.
   request_screenshot(app, {CaptureKind::SaveFile, dir.path() / "view.xyz", {}});
   capture_step(app, std::nullopt);

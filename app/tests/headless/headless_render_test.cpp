@@ -3,6 +3,7 @@
 // server, with a fixed clock.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fmt/core.h>
 
@@ -204,6 +205,21 @@ TEST_F(HeadlessRender, SiteTextIsCheckedBeforeAnyRequest) {
     EXPECT_EQ(lines_of(r.err).back(), "headless render failed: invalid radar site \"" + site + "\"") << r.err;
   }
   EXPECT_TRUE(store.requests().empty());
+}
+
+// The user names the colour table: a device never ends and a pipe without a
+// writer never begins, so neither is read, and the job ends before asking
+// the archive anything.
+TEST_F(HeadlessRender, APaletteThatIsNoPlainFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(at("pipe.pal").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", at("zero.pal"));
+  for (const std::string name : {"/dev/zero", "zero.pal", "pipe.pal"}) {
+    const auto r = run({"--headless", "r.png", "KLOT", "--pal", name}, "2022-03-17T00:30:00Z");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(lines_of(r.err).back(), "headless render failed: " + name + " is not a regular file") << r.err;
+  }
+  EXPECT_TRUE(store.requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(at("r.png")));
 }
 
 TEST_F(HeadlessRender, ListedNamesAreCheckedBeforeTheyBecomeKeysOrFiles) {

@@ -109,11 +109,13 @@ TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
   EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.png"));
 
-  write("latin.txt", "Title: Caf\xE9\nPlace: 35, -97, x\n");
+  // A byte of another encoding costs its character, not the file: the lines
+  // after it still read.
+  write("latin.txt", "Title: Caf\xE9\n; Stra\xDF" "e\nRefreshSeconds: 30\n");
   r = run({"--headless-placefile", "latin.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: stream did not contain valid UTF-8");
+  EXPECT_EQ(r.out, "placefile 'Caf\xEF\xBF\xBD': 0 items, refresh 30s\n");
+  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
 
   r = run({"--headless-placefile", "missing.txt"});
   EXPECT_EQ(r.status, 1);

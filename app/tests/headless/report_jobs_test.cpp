@@ -221,10 +221,10 @@ TEST_F(ReportJobs, ForecastDiscussionFailures) {
 // CSV reader and distance give.
 struct ClimatologyJob : ReportJobs {
   std::filesystem::path dir = test_support::generated_dir("torclimo");
-  nlohmann::json expected = nlohmann::json::parse(base::read_file(dir / "expected.json").value());
+  nlohmann::json expected = nlohmann::json::parse(base::read_build_tree_file(dir / "expected.json").value());
   void SetUp() override {
-    server.file("/wcm/data/1950-2022_actual_tornadoes.csv", base::read_file(dir / "tornadoes.csv").value(),
-                {{"Content-Type", "text/csv"}});
+    server.file("/wcm/data/1950-2022_actual_tornadoes.csv",
+                base::read_build_tree_file(dir / "tornadoes.csv").value(), {{"Content-Type", "text/csv"}});
   }
 };
 

@@ -76,7 +76,7 @@ TEST_F(VectorBasemap, DrawsTheTileInTheStylesColours) {
   ASSERT_EQ(basemap->uploads.size(), 1u);
   ASSERT_EQ(basemap->labels.size(), 1u);
   EXPECT_EQ(basemap->labels[0].text, "Moore");
-  EXPECT_TRUE(base::read_file(app_dir("cache").value() / "vector" / "tilejson.txt"));
+  EXPECT_TRUE(base::read_build_tree_file(app_dir("cache").value() / "vector" / "tilejson.txt"));
 
   HeadlessFrame f;
   f.vector_uploads = std::move(basemap->uploads);

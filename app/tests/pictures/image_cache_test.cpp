@@ -37,7 +37,7 @@ TEST_F(Pictures, DownloadedOnceThenReadFromTheCache) {
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(first->width, 3u);
   EXPECT_EQ(first->height, 2u);
-  EXPECT_EQ(*base::read_file(cached("/icons/hail.png")), png);
+  EXPECT_EQ(*base::read_build_tree_file(cached("/icons/hail.png")), png);
   auto second = gustline::fetch_cached_image(client, url("/icons/hail.png"), cache);
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(second->pixels, first->pixels);
@@ -70,7 +70,7 @@ TEST_F(Pictures, BadCacheFilesAndOldStillsAreFetchedAgain) {
                                       std::string_view("<html>gateway timeout</html>")));
   auto r = gustline::fetch_cached_image(client, url("/icons/tornado.png"), cache);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*base::read_file(cached("/icons/tornado.png")), png);
+  EXPECT_EQ(*base::read_build_tree_file(cached("/icons/tornado.png")), png);
   EXPECT_EQ(server.request_count(), 1u);
 
   PictureCache stills = cache;

@@ -123,6 +123,20 @@ TEST(PeerJson, OutsideRecordsAreCappedAndLinksMustBeWebAddresses) {
       gustline::read_peer(R"({"id":"a1","name":")" + long_name.substr(1) + R"(","lon":1,"lat":2,"ts":3})"));
   const std::string long_id(65, 'i');
   EXPECT_FALSE(gustline::read_peer(R"({"id":")" + long_id + R"(","name":"x","lon":1,"lat":2,"ts":3})"));
+  // The limits hold for the texts as kept: 22 bytes that are not UTF-8 become
+  // 66 of U+FFFD, which the report written out again would not pass.
+  const std::string raw(22, '\xFF');
+  for (const auto& [text, field] :
+       {std::pair{R"({"id":")" + raw + R"(","name":"x","lon":1,"lat":2,"ts":3})", "id"},
+        std::pair{R"({"id":"a1","name":")" + raw + R"(","lon":1,"lat":2,"ts":3})", "name"}}) {
+    const auto p = gustline::read_peer(text);
+    ASSERT_FALSE(p) << field;
+    EXPECT_EQ(p.error(), fmt::format("peer field '{}' is longer than 64 bytes", field));
+  }
+  const auto fits =
+      gustline::read_peer(R"({"id":")" + std::string(21, '\xFF') + R"(","name":"x","lon":1,"lat":2,"ts":3})");
+  ASSERT_TRUE(fits);
+  EXPECT_TRUE(gustline::read_peer(gustline::encode_peer_json(*fits).value()));
 
   const std::pair<std::string, std::string> links[] = {
       {"https://cam.example/live.m3u8", "https://cam.example/live.m3u8"},

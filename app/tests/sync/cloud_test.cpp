@@ -98,7 +98,7 @@ TEST(TokensFile, OwnerOnlyCompactAndNeverLogged) {
   save_google_tokens(config, t);
   const auto file = google_tokens_path(config);
   EXPECT_EQ(
-      base::read_file(file).value(),
+      base::read_build_tree_file(file).value(),
       R"({"refresh_token":"1//refresh-secret","access_token":"ya29.access-secret","expires_at":1780000000})");
   EXPECT_EQ(cloud_mode_of(file), 0600u);
   EXPECT_EQ(cloud_mode_of(config), 0700u);

@@ -128,7 +128,7 @@ TEST_F(CloudSyncTest, SignInFirstUploadSecondMachineAndBack) {
     EXPECT_EQ(google.docs[0].text.find(local), std::string::npos) << local;
   EXPECT_EQ(a.session.sync_state, (SyncState{google.docs[0].modified, run->hash_now, 1780000000}));
   EXPECT_EQ(load_sync_state(a.config()), a.session.sync_state);
-  EXPECT_EQ(base::read_file(sync_state_path(a.config())).value(),
+  EXPECT_EQ(base::read_build_tree_file(sync_state_path(a.config())).value(),
             fmt::format(R"({{"remote_modified":"{}","local_hash":{},"last_sync":1780000000}})",
                         google.docs[0].modified, run->hash_now));
 
@@ -171,7 +171,7 @@ TEST_F(CloudSyncTest, SignInFirstUploadSecondMachineAndBack) {
   EXPECT_EQ(pending[1].key, "piper_path");
   EXPECT_EQ(pending[2].key, "warn_sound");
   EXPECT_EQ(pending[2].items, std::vector<std::string>{"sound file `/home/a/sounds/warn.ogg`"});
-  const std::string saved_b = base::read_file(b.config() / "settings.json").value();
+  const std::string saved_b = base::read_build_tree_file(b.config() / "settings.json").value();
   EXPECT_NE(saved_b.find(R"("default_site": "KLOT")"), std::string::npos);
   EXPECT_NE(saved_b.find("pk.eyJ1-secret-B"), std::string::npos);
   // After the pull the baseline is B's new settings: nothing to do next.

@@ -119,12 +119,12 @@ TEST_F(PluginRunner, AHangingPluginEndsWithItsWholeProcessGroup) {
   EXPECT_LT(took, 30s);
   // The helper it started in the background is gone too (or a zombie waiting
   // for whoever adopted it).
-  const auto helper = base::read_file(pid_file);
+  const auto helper = base::read_build_tree_file(pid_file);
   ASSERT_TRUE(helper) << helper.error();
   const pid_t pid = std::stoi(*helper);
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {
-    const auto stat = base::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = base::read_build_tree_file("/proc/" + std::to_string(pid) + "/stat");
     gone = !stat || stat->find(") Z ") != std::string::npos;
     if (!gone) std::this_thread::sleep_for(10ms);
   }

@@ -84,8 +84,8 @@ TEST_F(VoiceDownload, ModelAndConfigurationLandSideBySide) {
   ASSERT_TRUE(status_at_config);
   EXPECT_TRUE(status_at_config->busy);
   EXPECT_EQ(status_at_config->text, "downloading voice (~60 MB)\u2026");
-  EXPECT_EQ(base::read_file(model).value(), std::string(1'000'000, 'm'));
-  EXPECT_EQ(base::read_file(config).value(), "{\"audio\":{\"sample_rate\":22050}}\r\n\t ");
+  EXPECT_EQ(base::read_build_tree_file(model).value(), std::string(1'000'000, 'm'));
+  EXPECT_EQ(base::read_build_tree_file(config).value(), "{\"audio\":{\"sample_rate\":22050}}\r\n\t ");
   EXPECT_FALSE(fs::exists(part));
   EXPECT_FALSE(fs::exists(config_part));
   EXPECT_FALSE(fs::exists(dir.path() / "voices" / "en_US-lessac-medium.onnx.old"));
@@ -98,7 +98,7 @@ TEST_F(VoiceDownload, AConfigurationThatCannotBeWrittenLeavesTheOldModel) {
   serve(200, "{}\n", 200, std::string(1'000'000, 'm'));
   const std::string text = run();
   EXPECT_TRUE(text.starts_with("writing the voice failed: ")) << text;
-  EXPECT_EQ(base::read_file(model).value(), "the voice already here");
+  EXPECT_EQ(base::read_build_tree_file(model).value(), "the voice already here");
   EXPECT_FALSE(fs::exists(config));
   EXPECT_FALSE(fs::exists(part));
 }
@@ -204,8 +204,8 @@ TEST(VoiceInstall, AFailedRenameAtAnyStepLeavesTheOldPairOrNone) {
       ASSERT_FALSE(st);
       EXPECT_EQ(st.error(), std::make_error_code(std::errc::io_error).message());
       if (installed) {
-        EXPECT_EQ(base::read_file(paths.model).value(), "old model");
-        EXPECT_EQ(base::read_file(paths.config).value(), "old config");
+        EXPECT_EQ(base::read_build_tree_file(paths.model).value(), "old model");
+        EXPECT_EQ(base::read_build_tree_file(paths.config).value(), "old config");
       } else {
         EXPECT_FALSE(fs::exists(paths.model));
         EXPECT_FALSE(fs::exists(paths.config));

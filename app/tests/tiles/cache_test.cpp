@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 
 #include "base/fs.hpp"
 #include "base/http.hpp"
@@ -27,7 +28,7 @@ void cache_write(const fs::path& p, std::string_view bytes) {
 }
 
 std::string cache_slurp(const fs::path& p) {
-  return base::read_file(p).value_or("<missing>");
+  return base::read_build_tree_file(p).value_or("<missing>");
 }
 
 TEST(CacheKeys, FnvValues) {
@@ -96,6 +97,24 @@ TEST_F(CachedFetch, HitMakesNoRequestEvenForAnEmptyFile) {
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, "");
   EXPECT_EQ(server.request_count(), 0u);
+}
+
+// Another program may put anything where a tile was: a pipe there would hold
+// a plain read until someone writes to it. It is no cached tile: the tile is
+// fetched, and the download takes its place.
+TEST_F(CachedFetch, APipeWhereATileWasIsFetchedAgain) {
+  server.file("/tile", "body bytes");
+  fs::create_directories(cache().parent_path());
+  ASSERT_EQ(::mkfifo(cache().c_str(), 0600), 0);
+  auto got = std::async(std::launch::async, [&] { return fetch_tile_bytes_cached(client, url(), cache()); });
+  if (got.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::ofstream(cache()) << "";  // a writer lets the stuck read go, so the test ends
+    got.wait();
+    FAIL() << "the read waited on the pipe";
+  }
+  EXPECT_EQ(got.get().value_or("<failed>"), "body bytes");
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(cache_slurp(cache()), "body bytes");
 }
 
 TEST_F(CachedFetch, ErrorStatusesAreErrorsAndWriteNothing) {

@@ -112,7 +112,7 @@ TEST_F(OfflinePack, BrokenCachedTilesAreFetchedAgainNotCounted) {
   EXPECT_EQ(cached, 2u);
   EXPECT_EQ(fetched, std::size(broken));
   for (std::size_t i = 0; i < std::size(broken); ++i)
-    EXPECT_EQ(base::read_file(reqs[i].cache_path).value_or(""), png) << broken[i].first;
+    EXPECT_EQ(base::read_build_tree_file(reqs[i].cache_path).value_or(""), png) << broken[i].first;
   EXPECT_EQ(server.request_count(), std::size(broken));
 }
 
@@ -137,7 +137,7 @@ TEST_F(OfflinePack, DownloadsFailuresAndRetryOnTheNextPack) {
   }
   EXPECT_EQ(ok, 3);
   EXPECT_EQ(bytes, 2 * png.size() + 4);
-  EXPECT_EQ(base::read_file(reqs[0].cache_path).value_or(""), png);
+  EXPECT_EQ(base::read_build_tree_file(reqs[0].cache_path).value_or(""), png);
   EXPECT_FALSE(fs::exists(reqs[2].cache_path));
   EXPECT_FALSE(fs::exists(reqs[3].cache_path));  // an error page is not a tile
   EXPECT_TRUE(fs::exists(reqs[4].cache_path));

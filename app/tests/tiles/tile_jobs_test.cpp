@@ -74,7 +74,7 @@ TEST_F(RasterJobs, DownloadedTileIsDeliveredAndCached) {
   ASSERT_TRUE(std::holds_alternative<RasterTileReady>(got[0]));
   EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.width, 512u);
   EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.height, 512u);
-  EXPECT_EQ(base::read_file(cache()).value_or(""), png);
+  EXPECT_EQ(base::read_build_tree_file(cache()).value_or(""), png);
   EXPECT_TRUE(test_support::atomic_temp_files(cache()).empty());
   // The tile server saw the browser-style agent.
   ASSERT_EQ(server.request_count(), 1u);
@@ -130,7 +130,7 @@ TEST_F(RasterJobs, CachedBodyThatNoLongerDecodesIsFetchedAgain) {
     ASSERT_TRUE(std::holds_alternative<RasterTileReady>(got[0]));
     EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.width, 64u);
     EXPECT_EQ(server.request_count(), before + 1);
-    EXPECT_EQ(base::read_file(cache()).value_or(""), png);
+    EXPECT_EQ(base::read_build_tree_file(cache()).value_or(""), png);
   }
   // When the server cannot help either, the attempt fails and the bad file is gone.
   ASSERT_TRUE(base::write_file_atomic(cache(), "not an image"));

@@ -96,8 +96,8 @@ TEST_F(VectorPipelineTest, EachVisibleTileIsFetchedOnceAndCached) {
     EXPECT_EQ(update_vector_tiles(p, VectorStyle::Liberty, 7.2, tiles, Clock::now()), 0u);
   EXPECT_EQ(tile_requests(), 3u);
   EXPECT_EQ(template_asks.load(), 1);
-  EXPECT_EQ(base::read_file(p.cache_folder.value() / "7" / "29" / "50.pbf").value(), tile);
-  EXPECT_EQ(base::read_file(dir.path() / "vector" / "tilejson.txt").value(),
+  EXPECT_EQ(base::read_build_tree_file(p.cache_folder.value() / "7" / "29" / "50.pbf").value(), tile);
+  EXPECT_EQ(base::read_build_tree_file(dir.path() / "vector" / "tilejson.txt").value(),
             "https://vt.example/planet/{z}/{x}/{y}.pbf");
   EXPECT_GE(repaints.load(), 3);
   // Decoded in the style asked for: Liberty's backdrop.
@@ -150,7 +150,7 @@ TEST_F(VectorPipelineTest, ADamagedCachedTileIsFetchedAgainAndReplaced) {
   frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 1; });
   ASSERT_EQ(p.tiles.size(), 1u);
   EXPECT_EQ(tile_requests(), 1u);
-  EXPECT_EQ(base::read_file(file).value(), tile);
+  EXPECT_EQ(base::read_build_tree_file(file).value(), tile);
   // The served tile holds the backdrop alone: none of the stray polygon.
   EXPECT_EQ(p.tiles.peek(TileId{29, 50, 7})->vertices.size(), 4u);
 }

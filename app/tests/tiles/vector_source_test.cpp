@@ -50,7 +50,7 @@ TEST_F(VectorSource, TemplateComesFromTheDocumentAndIsCachedForTwelveHours) {
   EXPECT_EQ(resolve_vector_tile_template(c, dir.path()),
             "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
   EXPECT_EQ(server.request_count(), 1u);
-  EXPECT_EQ(base::read_file(dir.path() / "tilejson.txt").value(),
+  EXPECT_EQ(base::read_build_tree_file(dir.path() / "tilejson.txt").value(),
             "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
 
   // A hand-edited file with white space around the template, 11 h 59 min old: read, not fetched.
@@ -65,7 +65,7 @@ TEST_F(VectorSource, TemplateComesFromTheDocumentAndIsCachedForTwelveHours) {
     age_cache(age);
     EXPECT_EQ(resolve_vector_tile_template(c, dir.path()),
               "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
-    EXPECT_EQ(base::read_file(dir.path() / "tilejson.txt").value(),
+    EXPECT_EQ(base::read_build_tree_file(dir.path() / "tilejson.txt").value(),
               "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
   }
   EXPECT_EQ(server.request_count(), 3u);
@@ -123,7 +123,7 @@ TEST_F(VectorSource, ADamagedCachedTemplateIsFetchedAgain) {
     EXPECT_EQ(resolve_vector_tile_template(c, dir.path()),
               "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
     EXPECT_EQ(server.request_count(), ++asked);
-    EXPECT_EQ(base::read_file(dir.path() / "tilejson.txt").value(),
+    EXPECT_EQ(base::read_build_tree_file(dir.path() / "tilejson.txt").value(),
               "https://tiles.example/planet/20250101/{z}/{x}/{y}.pbf");
   }
 }

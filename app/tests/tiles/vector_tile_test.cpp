@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "test-support/compress.hpp"
 #include "test-support/vector_tile_writer.hpp"
@@ -306,8 +308,10 @@ TEST(VectorTileDecode, BrokenPartsDropOnlyWhatTheyConcern) {
 }
 
 // A field of the wrong wire type is skipped, never read with the getter of
-// another type (protozero asserts on that): the tile still decodes whatever it
-// holds, here nothing but the backdrop.
+// another type (protozero asserts on that), and a field cut at the end of its
+// message is not read past it: the tile still decodes whatever it holds, here
+// nothing but the backdrop. Each tile sits in a heap block of its own size, so
+// the sanitizer sees a read past its end.
 TEST(VectorTileDecode, FieldsOfTheWrongWireTypeAreSkipped) {
   const std::string_view cases[] = {
       std::string_view("\x1a\x01\x08", 3),                            // a layer name as a varint, cut
@@ -318,9 +322,13 @@ TEST(VectorTileDecode, FieldsOfTheWrongWireTypeAreSkipped) {
       std::string_view("\x1a\x02\x12\x00\x1a\x03\x2a\x01\x00", 9),    // an extent length-delimited
       std::string_view("\x1a\x0b\x0a\x05water\x12\x02\x10\x05", 13),  // feature tags as a varint
       std::string_view("\x1a\x0b\x0a\x05water\x12\x02\x22\x00", 13),  // no geometry: a fill of nothing
+      std::string_view("\x1a\x03\x22\x01\x38", 5),  // a bool value's tag, no varint after it
   };
   for (const auto bytes : cases) {
-    const auto t = decode_vector_tile(bytes, kTile, VectorStyle::Dark, 4);
+    const std::unique_ptr<char[]> exact(new char[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    const auto t =
+        decode_vector_tile(std::string_view(exact.get(), bytes.size()), kTile, VectorStyle::Dark, 4);
     EXPECT_EQ(t.vertices.size(), 4u) << testing::PrintToString(std::string(bytes));
     EXPECT_TRUE(t.labels.empty());
   }

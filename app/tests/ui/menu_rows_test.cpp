@@ -112,7 +112,7 @@ TEST_F(ChaseRowTest, MarkSaveAndClear) {
   }
   EXPECT_EQ(app.toasts.back().text, "Saved to " + target.string());
   EXPECT_EQ(app.toasts.back().kind, ToastKind::Success);
-  EXPECT_EQ(base::read_file(target).value(), chase_track_to_gpx(app.chase_track));
+  EXPECT_EQ(base::read_build_tree_file(target).value(), chase_track_to_gpx(app.chase_track));
 
   // A folder that is not there: the write fails and says so.
   {

@@ -538,7 +538,7 @@ TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
     unsetenv("XDG_CACHE_HOME");
   ASSERT_TRUE(path);
   EXPECT_TRUE(path->ends_with("AFD-OUN.html"));
-  const auto page = base::read_file(*path);
+  const auto page = base::read_build_tree_file(*path);
   ASSERT_TRUE(page);
   EXPECT_NE(page->find("<h2>SYNOPSIS</h2>"), std::string::npos);
   ASSERT_EQ(host.opened.size(), 1u);

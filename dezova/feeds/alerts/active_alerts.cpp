@@ -164,7 +164,7 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
   }
   const auto file = zone_file_path(store, address);
   if (file) {
-    if (auto text = base::read_file(*file)) {
+    if (auto text = base::read_regular_file(*file, kFeedTextCap)) {
       if (auto polygons = parse_zone_document(*text)) {
         store.insert(address, *polygons);
         return std::move(*polygons);

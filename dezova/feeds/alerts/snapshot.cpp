@@ -8,12 +8,14 @@
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "dezova/features/geo_feature_json.hpp"
+#include "dezova/feeds/feed.hpp"
 
 namespace dezova {
 
 std::vector<GeoFeature> read_alert_snapshot(const std::filesystem::path& cache_folder, base::UtcTime now) {
   const auto file = cache_folder / kAlertSnapshotName;
-  const auto text = base::read_file(file);
+  // Written from one answer of the alerts feed, so never larger than its cap.
+  const auto text = base::read_regular_file(file, kFeedTextCap);
   if (!text) return {};
   auto features = geo_features_from_json(*text);
   if (!features) {

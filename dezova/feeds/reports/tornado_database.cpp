@@ -163,7 +163,8 @@ base::Result<std::string> download_tornado_database(const base::HttpClient& clie
 base::Result<std::vector<TornadoTrack>> load_tornado_database(
     const std::optional<std::filesystem::path>& cache_path, const base::HttpClient& client) {
   if (cache_path) {
-    if (auto cached = base::read_file(*cache_path)) {
+    // The cache holds what a download of at most the feed cap wrote.
+    if (auto cached = base::read_regular_file(*cache_path, kFeedTextCap)) {
       if (auto usable = check_tornado_csv(*cached))
         return parse_spc_tornado_csv(*cached);
       else

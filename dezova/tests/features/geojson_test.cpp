@@ -10,7 +10,8 @@ namespace {
 using dezova::Polygon;
 
 std::string geojson_fixture(const char* name) {
-  return base::read_file(test_support::source_dir() / "dezova" / "tests" / "fixtures" / name).value();
+  return base::read_build_tree_file(test_support::source_dir() / "dezova" / "tests" / "fixtures" / name)
+      .value();
 }
 
 TEST(GeoJson, AlertCollectionGivesItsPolygonsInDocumentOrder) {

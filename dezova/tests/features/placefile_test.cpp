@@ -246,8 +246,8 @@ TEST(PlacefileHostile, DeepObjectNestingIsCutAndStaysLinear) {
 }
 
 TEST(PlacefileRealistic, StormOverlay) {
-  const auto text =
-      base::read_file(test_support::source_dir() / "dezova/tests/fixtures/storm-overlay-placefile.txt");
+  const auto text = base::read_build_tree_file(test_support::source_dir() /
+                                               "dezova/tests/fixtures/storm-overlay-placefile.txt");
   ASSERT_TRUE(text) << text.error();
   const Placefile p = parse_placefile(*text);
   EXPECT_EQ(p.title, "OUN storm reports and warnings");

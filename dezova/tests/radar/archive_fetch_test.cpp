@@ -134,7 +134,7 @@ TEST_F(Level2ArchiveTest, TodayIsToppedUpFromYesterday) {
 
 TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
-  auto bytes = base::read_file(path);
+  auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes.has_value());
   store.put(kArchiveFetchBucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", *bytes, clock.now());
   test_support::TempDir dir;
@@ -145,7 +145,7 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
   EXPECT_FALSE(scan->sweeps.empty());
   ASSERT_TRUE(scan->site);
   EXPECT_EQ(std::string(scan->site->identifier.data(), 4), "KLOT");
-  auto cached = base::read_file(dir.path() / "volumes" / "KLOT20220317_000842_V06");
+  auto cached = base::read_build_tree_file(dir.path() / "volumes" / "KLOT20220317_000842_V06");
   ASSERT_TRUE(cached.has_value());
   EXPECT_EQ(*cached, *bytes);
 
@@ -167,7 +167,8 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
     ASSERT_TRUE(fresh.has_value()) << fresh.error();
     EXPECT_EQ(*fresh, *scan);
     EXPECT_EQ(store.requests().size(), ++requests);
-    EXPECT_EQ(base::read_file(dir.path() / "volumes" / "KLOT20220317_000842_V06").value_or(""), *bytes);
+    EXPECT_EQ(base::read_build_tree_file(dir.path() / "volumes" / "KLOT20220317_000842_V06").value_or(""),
+              *bytes);
   }
 
   // Names that are not archive names never reach the cache or the store.
@@ -184,7 +185,7 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
 
 TEST_F(Level2ArchiveTest, LatestVolumeIsTheNewestOfTheDay) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
-  auto bytes = base::read_file(path);
+  auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes.has_value());
   clock.set(sys_days(2024y / May / 1));
   store.put(kArchiveFetchBucket, "2016/06/01/KLBB/KLBB20160601_150025_V06", *bytes, clock.now());

@@ -101,11 +101,11 @@ TEST_F(ActiveAlerts, PolygonAlertsThenZoneAlertsWithTheirOutlines) {
 
   // The zone files hold the documents as sent, one per type and id.
   const auto zones = cache.path() / "zones";
-  EXPECT_EQ(base::read_file(zones / "forecast-OKZ025.json").value_or(""),
+  EXPECT_EQ(base::read_build_tree_file(zones / "forecast-OKZ025.json").value_or(""),
             active_alerts_fixture("zone-okz025.json"));
-  EXPECT_EQ(base::read_file(zones / "fire-OKZ025.json").value_or(""),
+  EXPECT_EQ(base::read_build_tree_file(zones / "fire-OKZ025.json").value_or(""),
             active_alerts_fixture("zone-fire-okz025.json"));
-  EXPECT_EQ(base::read_file(zones / "forecast-OKZ026.json").value_or(""),
+  EXPECT_EQ(base::read_build_tree_file(zones / "forecast-OKZ026.json").value_or(""),
             active_alerts_fixture("zone-okz026.json"));
 
   // The next fetch asks the store; a new process (new store) reads the files.
@@ -339,7 +339,7 @@ TEST_F(ActiveAlerts, AZoneWithoutFileNameIsStillFetchedAndKept) {
   auto refetched = dezova::lookup_zone_polygons(client, "https://api.weather.gov/zones/fire/OKZ025", store);
   ASSERT_TRUE(refetched);
   EXPECT_EQ(server.request_count(), 2u);
-  EXPECT_EQ(base::read_file(cache.path() / "zones" / "fire-OKZ025.json").value_or(""),
+  EXPECT_EQ(base::read_build_tree_file(cache.path() / "zones" / "fire-OKZ025.json").value_or(""),
             active_alerts_fixture("zone-fire-okz025.json"));
 }
 

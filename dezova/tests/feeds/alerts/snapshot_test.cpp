@@ -50,7 +50,7 @@ class AlertSnapshot : public ::testing::Test {
  protected:
   test_support::TempDir dir;
   std::filesystem::path file() const { return dir.path() / "alerts-last.json"; }
-  std::string text() const { return base::read_file(file()).value_or("<none>"); }
+  std::string text() const { return base::read_build_tree_file(file()).value_or("<none>"); }
   void plant(std::string_view body) { ASSERT_TRUE(base::write_file_atomic(file(), body)); }
   void age_file(std::chrono::seconds by) {
     std::filesystem::last_write_time(file(), std::filesystem::last_write_time(file()) - by);
@@ -62,7 +62,8 @@ TEST_F(AlertSnapshot, WrittenCompactInFieldOrderAndReadBack) {
   const std::vector<GeoFeature> list = {warning("urn:a", snapshot_at("2024-05-07T03:15:00Z")), outline(),
                                         warning("urn:b", std::nullopt)};
   dezova::write_alert_snapshot(dir.path() / "cache" / "deeper", {});
-  EXPECT_EQ(base::read_file(dir.path() / "cache" / "deeper" / "alerts-last.json").value_or(""), "[]");
+  EXPECT_EQ(base::read_build_tree_file(dir.path() / "cache" / "deeper" / "alerts-last.json").value_or(""),
+            "[]");
 
   dezova::write_alert_snapshot(dir.path(), list);
   const std::string written = text();
