@@ -48,11 +48,13 @@ std::vector<TriggerDetection> scan_trigger_detections(const radar_archive::Radar
                                                       const dezova::DetectorTuning& tuning) {
   using dezova::Moment;
   VolumeDetections found;
-  if (std::holds_alternative<rule_trigger::Tds>(trigger) || std::holds_alternative<rule_trigger::Rotation>(trigger)) {
+  if (std::holds_alternative<rule_trigger::Tds>(trigger) ||
+      std::holds_alternative<rule_trigger::Rotation>(trigger)) {
     dezova::DealiasReferences references;
     const dezova::LowestTilt lowest = dezova::build_lowest_tilt(scan, &references);
     found.couplets = dezova::lowest_tilt_couplets(lowest);
-    if (std::holds_alternative<rule_trigger::Tds>(trigger)) found.tds = dezova::lowest_tilt_tds(lowest, found.couplets);
+    if (std::holds_alternative<rule_trigger::Tds>(trigger))
+      found.tds = dezova::lowest_tilt_tds(lowest, found.couplets);
   } else if (std::holds_alternative<rule_trigger::Tbss>(trigger)) {
     auto z = dezova::build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
     if (!z) return {};
@@ -63,8 +65,8 @@ std::vector<TriggerDetection> scan_trigger_detections(const radar_archive::Radar
     const std::size_t tilts = tilt_count(scan);
     const auto zdr = build_tilt_images(scan, Moment::DifferentialReflectivity, 0, tilts);
     const auto ref = build_tilt_images(scan, Moment::Reflectivity, 0, tilts);
-    found.zdr_columns =
-        dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm, tuning.zdr_min_db, tuning.zdr_min_depth_km);
+    found.zdr_columns = dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm, tuning.zdr_min_db,
+                                                   tuning.zdr_min_depth_km);
   }
   return detections_for_trigger(trigger, found);
 }

@@ -75,7 +75,8 @@ base::Status run_headless_rules(const std::string& site) {
     const auto& tuning = settings.detectors;
     const auto couplets = dezova::lowest_tilt_couplets(p.lowest);
     const auto tds = dezova::lowest_tilt_tds(p.lowest, couplets);
-    const auto tbss = dezova::detect_tbss(*p.lowest.reflectivity, *p.lowest.correlation, tuning.tbss_core_dbz);
+    const auto tbss =
+        dezova::detect_tbss(*p.lowest.reflectivity, *p.lowest.correlation, tuning.tbss_core_dbz);
     const auto zdr = dezova::detect_zdr_columns(p.zdr, p.ref, kAssumedFreezingLevelKm, tuning.zdr_min_db,
                                                 tuning.zdr_min_depth_km);
     report("detections: {} TDS, {} TBSS, {} ZDR columns, {} couplets", tds.size(), tbss.size(), zdr.size(),

@@ -27,7 +27,8 @@ inline std::string bytes() {
   namespace w = level2_writer;
   constexpr int kRadials = 720, kGates = 400;
   std::vector<w::Bytes> records;
-  records.push_back(w::record(w::concat({w::padding_slot(), w::message5(35, {w::Cut{}, w::Cut{.angle_code = 264}})})));
+  records.push_back(
+      w::record(w::concat({w::padding_slot(), w::message5(35, {w::Cut{}, w::Cut{.angle_code = 264}})})));
   for (std::uint8_t e = 1; e <= 2; ++e) {
     std::vector<w::Bytes> messages;
     for (int i = 0; i < kRadials; ++i) {
@@ -59,7 +60,8 @@ inline std::string bytes() {
       r.resolution = 1;
       r.status = i == 0 ? (e == 1 ? 3 : 0) : i + 1 == kRadials ? (e == 2 ? 4 : 2) : 1;
       r.ms = 522596 + static_cast<std::uint32_t>((e - 1) * 20000 + i * 25);
-      if (e == 1 && i == 0) r.position = std::array<float, 2>{static_cast<float>(kSiteLat), static_cast<float>(kSiteLon)};
+      if (e == 1 && i == 0)
+        r.position = std::array<float, 2>{static_cast<float>(kSiteLat), static_cast<float>(kSiteLon)};
       r.moments = {{.name = "REF", .gates = kGates, .codes = ref},
                    {.name = "VEL", .gates = kGates, .scale = 2, .offset = 129, .codes = vel},
                    {.name = "SW ", .gates = kGates, .scale = 2, .offset = 129, .codes = sw},

@@ -40,7 +40,8 @@ struct RotationCouplet {
 // One dealiased velocity image (m/s) and the weather screen of its tilt; strongest
 // rotation first. Both gates of a pair must hold weather and a velocity that is
 // smooth along the radial.
-std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& velocity, const WeatherScreen& weather);
+std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& velocity,
+                                                      const WeatherScreen& weather);
 
 // A cluster counts only if it lies within this distance of a couplet's centre:
 // debris is lofted by the tornado, so it sits in its rotation.

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dezova/radar/moment.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/analysis/weather_screen.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace dezova::test {
 

@@ -24,8 +24,8 @@ void detection_hash_bytes(std::uint64_t& h, const void* data, std::size_t n) {
   }
 }
 
-SharedSweep detection_image(PaneScan& entry, std::uint8_t moment, bool dealias, dezova::DealiasReferences* refs,
-                            std::size_t tilt = 0) {
+SharedSweep detection_image(PaneScan& entry, std::uint8_t moment, bool dealias,
+                            dezova::DealiasReferences* refs, std::size_t tilt = 0) {
   if (moment >= entry.moments.size() || !entry.moments[moment] || entry.tilt_count <= tilt) return nullptr;
   auto image = pane_sweep_image(entry, moment, tilt, dealias, dealias ? refs : nullptr);
   return image ? *image : nullptr;
@@ -125,7 +125,8 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
   const auto couplets_now = [&]() {
     if (slots.couplets && slots.couplets->first == lowest_key) return slots.couplets->second;
     std::vector<dezova::RotationCouplet> found;
-    if (entry && lowest_tilt().vel) found = dezova::detect_rotation_couplets(*lowest_tilt().vel, lowest_tilt().weather);
+    if (entry && lowest_tilt().vel)
+      found = dezova::detect_rotation_couplets(*lowest_tilt().vel, lowest_tilt().weather);
     return found;
   };
   if (in.needs.couplets) {
@@ -253,7 +254,8 @@ ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool a
                                                        {layers.zdr, &found.silence.zdr}};
   for (const auto& [on, text] : notes) {
     if (!on || text->empty()) continue;
-    shapes.push_back(TextShape{rect.min_x + 8, line_y, *text, detection_rgb(200, 200, 200), 12, TextAnchor::LeftBottom});
+    shapes.push_back(
+        TextShape{rect.min_x + 8, line_y, *text, detection_rgb(200, 200, 200), 12, TextAnchor::LeftBottom});
     line_y -= 16.0f;
   }
   if (layers.couplets) {

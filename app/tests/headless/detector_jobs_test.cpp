@@ -167,15 +167,17 @@ TEST_F(DetectorJobs, FindTheTornadoPlantedInAStorm) {
   put_object(kKlot.day_path, kKlot.site, kKlot.name, tornado);
   const auto scan = dezova::archive_decode_job(radar_archive::Bytes(tornado.begin(), tornado.end()));
   ASSERT_TRUE(scan);
-  const auto [lat, lon] = dezova::gate_location(tornado_volume::kSiteLat, tornado_volume::kSiteLon,
-                                                tornado_volume::kCoupletRangeKm, tornado_volume::kCoupletAzimuthDeg);
+  const auto [lat, lon] =
+      dezova::gate_location(tornado_volume::kSiteLat, tornado_volume::kSiteLon,
+                            tornado_volume::kCoupletRangeKm, tornado_volume::kCoupletAzimuthDeg);
   // "  lat,lon  ..." within 0.05 degrees of the planted place.
   const auto near_planted = [&](const std::string& line) {
     const double la = std::stod(line.substr(2)), lo = std::stod(line.substr(line.find(',') + 1));
     return std::abs(la - lat) < 0.05 && std::abs(lo - lon) < 0.05;
   };
   const std::pair<const char*, std::vector<std::string>> jobs[] = {
-      {"--headless-rotation", expected_rotation("KLOT", *scan)}, {"--headless-tds", expected_tds("KLOT", *scan)}};
+      {"--headless-rotation", expected_rotation("KLOT", *scan)},
+      {"--headless-tds", expected_tds("KLOT", *scan)}};
   for (const auto& [job, want] : jobs) {
     SCOPED_TRACE(job);
     const auto r = run({job, "KLOT"}, "2022-03-17T00:30:00Z");

@@ -38,8 +38,11 @@ using test_support::shapes_of;
 constexpr double kDetectSiteLat = 41.6044, kDetectSiteLon = -88.0847;
 
 // Debris inside its rotation, in a storm.
-const planted_scan::Spec kTornado{
-    .debris = true, .couplet = true, .couplet_row = planted_scan::kDebrisRow, .half_degree = true, .radials = 720};
+const planted_scan::Spec kTornado{.debris = true,
+                                  .couplet = true,
+                                  .couplet_row = planted_scan::kDebrisRow,
+                                  .half_degree = true,
+                                  .radials = 720};
 
 Pane detect_pane(const planted_scan::Spec& spec) {
   Pane p = new_pane("KLOT", 0.5, 0.5, 9);
@@ -188,7 +191,8 @@ TEST(RadarDetections, DebrisAndCoupletsOnlyOverWeatherAndInRotation) {
   const PaneDetections found = detect_run(quiet, slots, {.tds = true, .couplets = true});
   const auto texts = [&](const DetectionLayers& on) {
     std::vector<std::string> out;
-    for (const auto& t : shapes_of<TextShape>(detection_marker_shapes(quiet, {0, 0, 800, 600}, true, on, found)))
+    for (const auto& t :
+         shapes_of<TextShape>(detection_marker_shapes(quiet, {0, 0, 800, 600}, true, on, found)))
       out.push_back(t.text);
     return out;
   };

@@ -87,7 +87,8 @@ inline radar_archive::SharedScan make(const Spec& spec) {
         return spec.storm && planted && a >= row - 3 && a < row + 6;
       };
       if (in_storm(spec.debris, kDebrisRow) || in_storm(spec.couplet, spec.couplet_row))
-        for (int g = kStormFirstGate; g <= kStormLastGate; ++g) ref[static_cast<std::size_t>(g)] = level2_word(45, 2, 66);
+        for (int g = kStormFirstGate; g <= kStormLastGate; ++g)
+          ref[static_cast<std::size_t>(g)] = level2_word(45, 2, 66);
       for (int g = kPlantFirstGate; g <= kPlantLastGate; ++g) {
         const auto gi = static_cast<std::size_t>(g);
         if (spec.debris && a >= kDebrisRow && a < kDebrisRow + 3) {

@@ -67,7 +67,8 @@ ScreenedGates screened(const LowestTilt& t, float near_km, float far_km, float m
       if (!dbz || *dbz < min_dbz) continue;
       if (max_cc) {
         const auto cg = partner_gate_at_range(*t.correlation, range);
-        const auto rho = cg ? image_value(*t.correlation, image_code_or_none(*t.correlation, r, *cg)) : std::nullopt;
+        const auto rho =
+            cg ? image_value(*t.correlation, image_code_or_none(*t.correlation, r, *cg)) : std::nullopt;
         if (!rho || *rho >= *max_cc) continue;
       }
       ++n.all;
@@ -188,7 +189,6 @@ TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
   EXPECT_EQ(band->gates, 3872u);
   EXPECT_GT(band->mean_cc, 0.90);
   EXPECT_LT(band->mean_cc, 0.97);
-
 }
 
 }  // namespace
