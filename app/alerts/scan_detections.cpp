@@ -4,6 +4,7 @@
 
 #include "base/numeric.hpp"
 #include "dezova/analysis/dealias.hpp"
+#include "dezova/analysis/lowest_tilt.hpp"
 
 namespace gustline {
 
@@ -47,27 +48,25 @@ std::vector<TriggerDetection> scan_trigger_detections(const radar_archive::Radar
                                                       const dezova::DetectorTuning& tuning) {
   using dezova::Moment;
   VolumeDetections found;
-  const bool tds = std::holds_alternative<rule_trigger::Tds>(trigger);
-  if (tds || std::holds_alternative<rule_trigger::Tbss>(trigger)) {
+  if (std::holds_alternative<rule_trigger::Tds>(trigger) ||
+      std::holds_alternative<rule_trigger::Rotation>(trigger)) {
+    dezova::DealiasReferences references;
+    const dezova::LowestTilt lowest = dezova::build_lowest_tilt(scan, &references);
+    found.couplets = dezova::lowest_tilt_couplets(lowest);
+    if (std::holds_alternative<rule_trigger::Tds>(trigger))
+      found.tds = dezova::lowest_tilt_tds(lowest, found.couplets);
+  } else if (std::holds_alternative<rule_trigger::Tbss>(trigger)) {
     auto z = dezova::build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
     if (!z) return {};
     auto cc = dezova::build_sweep_image(scan, Moment::CorrelationCoefficient, 0, nullptr);
     if (!cc) return {};
-    if (tds)
-      found.tds = dezova::detect_tds(*z, *cc);
-    else
-      found.tbss = dezova::detect_tbss(*z, *cc, tuning.tbss_core_dbz);
+    found.tbss = dezova::detect_tbss(*z, *cc, tuning.tbss_core_dbz);
   } else if (std::holds_alternative<rule_trigger::ZdrColumn>(trigger)) {
     const std::size_t tilts = tilt_count(scan);
     const auto zdr = build_tilt_images(scan, Moment::DifferentialReflectivity, 0, tilts);
     const auto ref = build_tilt_images(scan, Moment::Reflectivity, 0, tilts);
-    found.zdr_columns =
-        dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm, tuning.zdr_min_db, tuning.zdr_min_depth_km);
-  } else if (std::holds_alternative<rule_trigger::Rotation>(trigger)) {
-    dezova::DealiasReferences references;
-    auto v = dezova::build_sweep_image(scan, Moment::Velocity, 0, &references);
-    if (!v) return {};
-    found.couplets = dezova::detect_rotation_couplets(*v);
+    found.zdr_columns = dezova::detect_zdr_columns(zdr, ref, kAssumedFreezingLevelKm, tuning.zdr_min_db,
+                                                   tuning.zdr_min_depth_km);
   }
   return detections_for_trigger(trigger, found);
 }

@@ -1,5 +1,5 @@
 // --headless-rotation SITE: the gate-to-gate rotation detector over the
-// lowest velocity tilt of the newest volume.
+// lowest velocity tilt of the newest volume, where that tilt shows weather.
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
 #include "dezova/analysis/dealias.hpp"
-#include "dezova/analysis/detectors.hpp"
+#include "dezova/analysis/lowest_tilt.hpp"
 
 namespace gustline {
 
@@ -19,17 +19,16 @@ constexpr std::size_t kCoupletLines = 8;
 
 base::Status run_headless_rotation(const std::string& site) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
-    auto velocity = [&]() -> base::Result<dezova::SweepImage> {
-      auto scan = fetch_todays_level2_volume(frame.runtime(), site);
-      if (!scan) return base::fail(scan.error());
-      dezova::DealiasReferences references;
-      return dezova::build_sweep_image(*scan, dezova::Moment::Velocity, 0, &references);
-    }();
+    auto scan = fetch_todays_level2_volume(frame.runtime(), site);
+    if (!scan) return base::fail(scan.error());
+    dezova::DealiasReferences references;
+    const dezova::LowestTilt tilt = dezova::build_lowest_tilt(*scan, &references);
+    const auto& velocity = tilt.velocity;
     if (!velocity) return base::fail(velocity.error());
 
     report("{}: V {}x{} @ {}°", site, velocity->az_bins, velocity->gate_count,
            base::fixed_number(velocity->elevation_deg, 2));
-    const auto couplets = dezova::detect_rotation_couplets(*velocity);
+    const auto couplets = dezova::lowest_tilt_couplets(tilt);
     report("rotation couplets (>=25 m/s gate-to-gate, 15-150 km, >=3 gates): {}", couplets.size());
     for (std::size_t i = 0; i < std::min(couplets.size(), kCoupletLines); ++i) {
       const auto& c = couplets[i];

@@ -14,28 +14,25 @@
 #include "app/settings/settings_file.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/dealias.hpp"
+#include "dezova/analysis/lowest_tilt.hpp"
 
 namespace gustline {
 
 namespace {
 
 struct RulesProducts {
-  dezova::SweepImage reflectivity, correlation, velocity;  // lowest tilt
-  std::vector<dezova::SweepImage> zdr, ref;                // every tilt that has the moment
+  dezova::LowestTilt lowest;
+  std::vector<dezova::SweepImage> zdr, ref;  // every tilt that has the moment
 };
 
 base::Result<RulesProducts> rules_products(base::Runtime& runtime, const std::string& site) {
   auto scan = fetch_todays_level2_volume(runtime, site);
   if (!scan) return base::fail(scan.error());
-  auto z = dezova::build_sweep_image(*scan, dezova::Moment::Reflectivity, 0, nullptr);
-  if (!z) return base::fail(z.error());
-  auto cc = dezova::build_sweep_image(*scan, dezova::Moment::CorrelationCoefficient, 0, nullptr);
-  if (!cc) return base::fail(cc.error());
   dezova::DealiasReferences references;
-  auto v = dezova::build_sweep_image(*scan, dezova::Moment::Velocity, 0, &references);
-  if (!v) return base::fail(v.error());
-  return RulesProducts{std::move(*z), std::move(*cc), std::move(*v),
-                       tilt_images(*scan, dezova::Moment::DifferentialReflectivity),
+  dezova::LowestTilt lowest = dezova::build_lowest_tilt(*scan, &references);
+  for (const auto* image : {&lowest.reflectivity, &lowest.correlation, &lowest.velocity})
+    if (!*image) return base::fail(image->error());
+  return RulesProducts{std::move(lowest), tilt_images(*scan, dezova::Moment::DifferentialReflectivity),
                        tilt_images(*scan, dezova::Moment::Reflectivity)};
 }
 
@@ -73,14 +70,15 @@ base::Status run_headless_rules(const std::string& site) {
     if (!products) return base::fail(products.error());
     const auto& p = *products;
     report("{}: {} tilts, lowest {}°", site, p.ref.size(),
-           base::fixed_number(p.reflectivity.elevation_deg, 2));
+           base::fixed_number(p.lowest.reflectivity->elevation_deg, 2));
 
     const auto& tuning = settings.detectors;
-    const auto tds = dezova::detect_tds(p.reflectivity, p.correlation);
-    const auto tbss = dezova::detect_tbss(p.reflectivity, p.correlation, tuning.tbss_core_dbz);
+    const auto couplets = dezova::lowest_tilt_couplets(p.lowest);
+    const auto tds = dezova::lowest_tilt_tds(p.lowest, couplets);
+    const auto tbss =
+        dezova::detect_tbss(*p.lowest.reflectivity, *p.lowest.correlation, tuning.tbss_core_dbz);
     const auto zdr = dezova::detect_zdr_columns(p.zdr, p.ref, kAssumedFreezingLevelKm, tuning.zdr_min_db,
                                                 tuning.zdr_min_depth_km);
-    const auto couplets = dezova::detect_rotation_couplets(p.velocity);
     report("detections: {} TDS, {} TBSS, {} ZDR columns, {} couplets", tds.size(), tbss.size(), zdr.size(),
            couplets.size());
 

@@ -3,6 +3,11 @@
 // columns and the bright band. Each is a pure function of sweep images built
 // from one volume; none fails, and no finding is an empty result. Findings of
 // the first four feed the alert rules (RuleTrigger Tds, Rotation, Tbss, ZdrColumn).
+//
+// Debris and rotation are looked for only over weather (weather_screen.hpp):
+// ground clutter near the radar shows low correlation in strong echo and
+// velocities of both signs side by side, and an alarm from it is worse than
+// none.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "dezova/analysis/sweep_image.hpp"
+#include "dezova/analysis/weather_screen.hpp"
 
 namespace dezova {
 
@@ -21,9 +27,6 @@ struct TdsCluster {
   float min_cc = 0;
 };
 
-// Reflectivity and correlation-coefficient images of one tilt; largest clusters first.
-std::vector<TdsCluster> detect_tds(const SweepImage& reflectivity, const SweepImage& correlation);
-
 // A 0.04-degree bin of azimuthally adjacent gate pairs with opposite radial velocities.
 struct RotationCouplet {
   double lat = 0;
@@ -34,8 +37,21 @@ struct RotationCouplet {
   float range_km = 0;       // mean range of the pairs
 };
 
-// One velocity image (m/s); strongest rotation first.
-std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& velocity);
+// One dealiased velocity image (m/s) and the weather screen of its tilt; strongest
+// rotation first. Both gates of a pair must hold weather and a velocity that is
+// smooth along the radial.
+std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& velocity,
+                                                      const WeatherScreen& weather);
+
+// A cluster counts only if it lies within this distance of a couplet's centre:
+// debris is lofted by the tornado, so it sits in its rotation.
+inline constexpr double kTdsCoupletDistanceKm = 5.0;
+
+// Reflectivity and correlation-coefficient images of one tilt, the weather screen
+// of that tilt and the tilt's rotation couplets; largest clusters first. Only
+// gates the screen passes count.
+std::vector<TdsCluster> detect_tds(const SweepImage& reflectivity, const SweepImage& correlation,
+                                   const WeatherScreen& weather, std::span<const RotationCouplet> couplets);
 
 // A hail core with weak, low-correlation echo streaking out behind it.
 struct HailSpike {

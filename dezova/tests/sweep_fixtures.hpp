@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dezova/radar/moment.hpp"
 #include "dezova/analysis/sweep_image.hpp"
+#include "dezova/analysis/weather_screen.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace dezova::test {
 
@@ -65,6 +66,15 @@ inline void fill_codes(SweepImage& im, std::size_t row0, std::size_t rows, std::
                        std::size_t gates, std::uint8_t code) {
   for (std::size_t r = row0; r < row0 + rows; ++r)
     for (std::size_t g = gate0; g < gate0 + gates; ++g) set_code(im, r % im.az_bins, g, code);
+}
+
+// The screen of a tilt whose every gate holds 30 dBZ of smooth echo (no other
+// moment): it passes every gate, so a planted signature meets only its
+// detector's own rules.
+inline WeatherScreen weather_everywhere(ImageShape s = {}) {
+  SweepImage z = blank_image(Moment::Reflectivity, s);
+  for (auto& c : z.codes) c = lowest_code_at_least(Moment::Reflectivity, 30.0f);
+  return screen_weather({.reflectivity = &z});
 }
 
 }  // namespace dezova::test

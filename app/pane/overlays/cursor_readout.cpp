@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kReadoutUnits{"dBZ", "m/s", "m/s", "dB", "deg", "deg/km", ""};
 constexpr double kReadoutEffectiveEarthKm = 8494.666666666666;
+constexpr std::uint8_t kReadoutReflectivity = 0, kReadoutKdp = 5, kReadoutCorrelation = 6;
 
 }  // namespace
 
@@ -29,23 +30,46 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
   for (std::uint8_t m = 0; m < 7; ++m)
     if (m != current) order.push_back(m);
 
-  std::optional<std::string> location;
-  std::vector<std::string> lines;
+  struct Sampled {
+    std::uint8_t moment;
+    dezova::SweepSample sample;
+    float elevation_deg;
+  };
+  std::vector<Sampled> sampled;
   for (const std::uint8_t m : order) {
     if (m >= entry.moments.size() || !entry.moments[m]) continue;
     const bool dealias = m == 1 && in.dealias_velocity;
     auto image = pane_sweep_image(entry, m, in.pane->tilt, dealias, dealias ? in.references : nullptr);
     if (!image || !*image) continue;
-    const auto sample = dezova::sample_sweep_image(**image, at.lon, at.lat);
-    if (!sample) continue;
+    if (auto sample = dezova::sample_sweep_image(**image, at.lon, at.lat))
+      sampled.push_back({m, *sample, (*image)->elevation_deg});
+  }
+  // KDP derived from differential phase runs to its range ends in noise: where
+  // neither reflectivity nor correlation holds a value there is no weather to
+  // have a KDP, so it reads as no value.
+  bool weather_moment_in_scan = false, weather_here = false;
+  for (const std::uint8_t m : {kReadoutReflectivity, kReadoutCorrelation}) {
+    weather_moment_in_scan = weather_moment_in_scan || (m < entry.moments.size() && entry.moments[m]);
+    for (const Sampled& s : sampled)
+      if (s.moment == m && s.sample.value) weather_here = true;
+  }
+  const bool kdp_void = weather_moment_in_scan && !weather_here;
+
+  std::optional<std::string> location;
+  std::vector<std::string> lines;
+  for (const Sampled& s : sampled) {
+    const std::uint8_t m = s.moment;
+    const dezova::SweepSample* sample = &s.sample;
     if (!location) {
       const double r = sample->range_km, re = kReadoutEffectiveEarthKm;
-      const double elev = static_cast<double>((*image)->elevation_deg) * M_PI / 180.0;
+      const double elev = static_cast<double>(s.elevation_deg) * M_PI / 180.0;
       const double feet = (std::sqrt(r * r + re * re + 2 * r * re * std::sin(elev)) - re) * 3280.84;
       location = fmt::format("{:.0f}° at {:.0f} km · beam {:.0f} ft", sample->azimuth_deg, r, feet);
     }
     std::string value;
-    if (sample->value)
+    if (m == kReadoutKdp && kdp_void)
+      value = "—";
+    else if (sample->value)
       value = m == 6 ? fmt::format("{:.3f}", *sample->value)
                      : fmt::format("{:.1f} {}", *sample->value, kReadoutUnits[m]);
     else

@@ -14,7 +14,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::uint8_t kDetectRef = 0, kDetectVel = 1, kDetectZdr = 3, kDetectCc = 6;
+constexpr std::uint8_t kDetectRef = 0, kDetectVel = 1, kDetectSw = 2, kDetectZdr = 3, kDetectCc = 6;
 
 void detection_hash_bytes(std::uint64_t& h, const void* data, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -24,14 +24,62 @@ void detection_hash_bytes(std::uint64_t& h, const void* data, std::size_t n) {
   }
 }
 
-SharedSweep detection_image(PaneScan& entry, std::uint8_t moment, bool dealias, dezova::DealiasReferences* refs) {
-  if (moment >= entry.moments.size() || !entry.moments[moment] || entry.tilt_count == 0) return nullptr;
-  auto image = pane_sweep_image(entry, moment, 0, dealias, dealias ? refs : nullptr);
+SharedSweep detection_image(PaneScan& entry, std::uint8_t moment, bool dealias,
+                            dezova::DealiasReferences* refs, std::size_t tilt = 0) {
+  if (moment >= entry.moments.size() || !entry.moments[moment] || entry.tilt_count <= tilt) return nullptr;
+  auto image = pane_sweep_image(entry, moment, tilt, dealias, dealias ? refs : nullptr);
   return image ? *image : nullptr;
+}
+
+// The lowest tilt's images the debris and rotation detectors read, and its
+// weather screen.
+struct PaneLowestTilt {
+  SharedSweep ref, cc, vel;
+  dezova::WeatherScreen weather;
+};
+
+PaneLowestTilt pane_lowest_tilt(PaneScan& entry, dezova::DealiasReferences* refs) {
+  PaneLowestTilt t;
+  t.ref = detection_image(entry, kDetectRef, false, nullptr);
+  t.cc = detection_image(entry, kDetectCc, false, nullptr);
+  t.vel = detection_image(entry, kDetectVel, true, refs);
+  const SharedSweep sw = detection_image(entry, kDetectSw, false, nullptr);
+  const SharedSweep above = detection_image(entry, kDetectRef, false, nullptr, 1);
+  t.weather = dezova::screen_weather({t.ref.get(), t.vel.get(), sw.get(), above.get()});
+  return t;
 }
 
 ShapeColour detection_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return {r, g, b, 255};
+}
+
+bool scan_has(const PaneScan* entry, std::uint8_t moment) {
+  return entry && moment < entry->moments.size() && entry->moments[moment];
+}
+
+void explain_silence(const DetectorRunInput& in, const PaneScan* entry, PaneDetections& out) {
+  if (!in.pane || !in.pane->scan) return;
+  auto& s = out.silence;
+  if (in.needs.couplets && out.couplets.empty())
+    s.couplets = scan_has(entry, kDetectVel) ? "Rotation: no couplet over weather echo"
+                                             : "Rotation: this volume has no velocity";
+  if (in.needs.tds && out.tds.empty())
+    s.tds = !scan_has(entry, kDetectCc)    ? "TDS: this volume has no correlation coefficient"
+            : !scan_has(entry, kDetectVel) ? "TDS: this volume has no velocity to find rotation in"
+                                           : "TDS: no debris signature inside a couplet";
+  if (in.needs.tbss && out.tbss.empty())
+    s.tbss = scan_has(entry, kDetectCc)
+                 ? fmt::format("TBSS: no hail spike behind a {:.0f} dBZ core", in.tuning.tbss_core_dbz)
+                 : "TBSS: this volume has no correlation coefficient";
+  if (in.needs.zdr) {
+    if (out.wants_freezing_level)
+      s.zdr = fmt::format("ZDR columns, bright band: no HRRR freezing level for {} yet", *in.pane->site);
+    else if (!scan_has(entry, kDetectZdr))
+      s.zdr = "ZDR columns: this volume has no differential reflectivity";
+    else if (out.zdr.columns.empty() && in.freezing_level)
+      s.zdr = fmt::format("ZDR columns: none above the HRRR freezing level ({:.1f} km MSL)",
+                          in.freezing_level->height_m / 1000.0);
+  }
 }
 
 }  // namespace
@@ -66,16 +114,37 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
   PaneScan* entry = pane.scan.get();
   const std::uint64_t tuning = detector_tuning_hash(in.tuning);
 
+  // Debris and couplets share the lowest tilt and its screen, built once here
+  // when either slot is stale.
+  const DetectionKey lowest_key = detection_cache_key(pane, in.index, std::nullopt);
+  std::optional<PaneLowestTilt> lowest;
+  const auto lowest_tilt = [&]() -> const PaneLowestTilt& {
+    if (!lowest) lowest = pane_lowest_tilt(*entry, in.references);
+    return *lowest;
+  };
+  const auto couplets_now = [&]() {
+    if (slots.couplets && slots.couplets->first == lowest_key) return slots.couplets->second;
+    std::vector<dezova::RotationCouplet> found;
+    if (entry && lowest_tilt().vel)
+      found = dezova::detect_rotation_couplets(*lowest_tilt().vel, lowest_tilt().weather);
+    return found;
+  };
+  if (in.needs.couplets) {
+    if (!slots.couplets || slots.couplets->first != lowest_key) {
+      slots.couplets.emplace(lowest_key, couplets_now());
+      out.couplets_new = true;
+    }
+    out.couplets = slots.couplets->second;
+  }
   if (in.needs.tds) {
-    const DetectionKey key = detection_cache_key(pane, in.index, std::nullopt);
-    if (!slots.tds || slots.tds->first != key) {
+    if (!slots.tds || slots.tds->first != lowest_key) {
       std::vector<dezova::TdsCluster> found;
       if (entry) {
-        const SharedSweep ref = detection_image(*entry, kDetectRef, false, nullptr);
-        const SharedSweep cc = detection_image(*entry, kDetectCc, false, nullptr);
-        if (ref && cc) found = dezova::detect_tds(*ref, *cc);
+        const auto couplets = couplets_now();
+        const PaneLowestTilt& t = lowest_tilt();
+        if (t.ref && t.cc) found = dezova::detect_tds(*t.ref, *t.cc, t.weather, couplets);
       }
-      slots.tds.emplace(key, std::move(found));
+      slots.tds.emplace(lowest_key, std::move(found));
       out.tds_new = true;
     }
     out.tds = slots.tds->second;
@@ -92,19 +161,6 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
       slots.tbss.emplace(key, std::move(found));
     }
     out.tbss = slots.tbss->second;
-  }
-  if (in.needs.couplets) {
-    const DetectionKey key = detection_cache_key(pane, in.index, std::nullopt);
-    if (!slots.couplets || slots.couplets->first != key) {
-      std::vector<dezova::RotationCouplet> found;
-      if (entry) {
-        if (const SharedSweep vel = detection_image(*entry, kDetectVel, true, in.references))
-          found = dezova::detect_rotation_couplets(*vel);
-      }
-      slots.couplets.emplace(key, std::move(found));
-      out.couplets_new = true;
-    }
-    out.couplets = slots.couplets->second;
   }
   if (in.needs.zdr) {
     const bool known = pane.site && in.freezing_level && in.freezing_level->site == *pane.site;
@@ -132,6 +188,7 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
       out.zdr = slots.zdr->second;
     }
   }
+  explain_silence(in, entry, out);
   return out;
 }
 
@@ -188,6 +245,18 @@ ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool a
       shapes.push_back(TextShape{rect.min_x + 8, rect.max_y - 8,
                                  fmt::format("melting layer ~{:.1f} km (bright band)", *found.zdr.bright_band_km),
                                  detection_rgb(160, 200, 230), 12, TextAnchor::LeftBottom});
+  }
+  // The silent layers say why, one line each above the pane's lower edge.
+  float line_y = rect.max_y - (found.zdr.bright_band_km && layers.zdr ? 26.0f : 8.0f);
+  const std::pair<bool, const std::string*> notes[] = {{layers.tds, &found.silence.tds},
+                                                       {layers.couplets, &found.silence.couplets},
+                                                       {layers.tbss, &found.silence.tbss},
+                                                       {layers.zdr, &found.silence.zdr}};
+  for (const auto& [on, text] : notes) {
+    if (!on || text->empty()) continue;
+    shapes.push_back(
+        TextShape{rect.min_x + 8, line_y, *text, detection_rgb(200, 200, 200), 12, TextAnchor::LeftBottom});
+    line_y -= 16.0f;
   }
   if (layers.couplets) {
     for (const auto& d : found.couplets) {

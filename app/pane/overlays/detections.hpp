@@ -82,6 +82,12 @@ struct PaneDetections {
   std::vector<dezova::RotationCouplet> couplets;
   bool tds_new = false, couplets_new = false;
   bool wants_freezing_level = false;
+  // Why a detector that ran shows nothing: the moment it needs is missing, it
+  // waits for a freezing level, or it found nothing over weather. Empty where
+  // it found something or did not run.
+  struct Silence {
+    std::string tds, tbss, zdr, couplets;
+  } silence;
 };
 
 PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& slots);

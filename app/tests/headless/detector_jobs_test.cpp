@@ -2,12 +2,17 @@
 // executable: the report is worked out here from the same volume and detector.
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "app/headless/radar_volume.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
+#include "app/tests/tornado_volume.hpp"
 #include "base/number_text.hpp"
+#include "dezova/analysis/beam_geometry.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "dezova/analysis/detectors.hpp"
+#include "dezova/analysis/lowest_tilt.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 
 namespace radar_jobs {
@@ -17,11 +22,12 @@ class DetectorJobs : public RadarJob {};
 
 std::vector<std::string> expected_rotation(const std::string& site, const radar_archive::RadarScan& scan) {
   dezova::DealiasReferences refs;
-  auto v = dezova::build_sweep_image(scan, dezova::Moment::Velocity, 0, &refs);
+  const dezova::LowestTilt tilt = dezova::build_lowest_tilt(scan, &refs);
+  const auto& v = tilt.velocity;
   EXPECT_TRUE(v) << v.error();
   std::vector<std::string> lines{
       fmt::format("{}: V 720x{} @ {}°", site, v->gate_count, base::fixed_number(v->elevation_deg, 2))};
-  const auto couplets = dezova::detect_rotation_couplets(*v);
+  const auto couplets = dezova::lowest_tilt_couplets(tilt);
   lines.push_back(
       fmt::format("rotation couplets (>=25 m/s gate-to-gate, 15-150 km, >=3 gates): {}", couplets.size()));
   for (std::size_t i = 0; i < std::min<std::size_t>(8, couplets.size()); ++i) {
@@ -35,13 +41,13 @@ std::vector<std::string> expected_rotation(const std::string& site, const radar_
 }
 
 std::vector<std::string> expected_tds(const std::string& site, const radar_archive::RadarScan& scan) {
-  auto z = dezova::build_sweep_image(scan, dezova::Moment::Reflectivity, 0, nullptr);
-  auto cc = dezova::build_sweep_image(scan, dezova::Moment::CorrelationCoefficient, 0, nullptr);
+  const dezova::LowestTilt tilt = dezova::build_lowest_tilt(scan, nullptr);
+  const auto &z = tilt.reflectivity, &cc = tilt.correlation;
   EXPECT_TRUE(z && cc);
   std::vector<std::string> lines{fmt::format("{}: Z 720x{} @ {}°, CC 720x{} @ {}°", site, z->gate_count,
                                              base::fixed_number(z->elevation_deg, 2), cc->gate_count,
                                              base::fixed_number(cc->elevation_deg, 2))};
-  const auto clusters = dezova::detect_tds(*z, *cc);
+  const auto clusters = dezova::lowest_tilt_tds(tilt, dezova::lowest_tilt_couplets(tilt));
   lines.push_back(fmt::format("TDS clusters (CC<0.80, Z>=40 dBZ, >=4 gates): {}", clusters.size()));
   for (std::size_t i = 0; i < std::min<std::size_t>(8, clusters.size()); ++i)
     lines.push_back(fmt::format("  {},{}  {} gates  min CC {}", base::fixed_number(clusters[i].lat, 3),
@@ -127,15 +133,20 @@ TEST_F(DetectorJobs, ReportsOnTheRealVolumes) {
   for (const auto& c : cases) {
     const auto scan = decode_real(c.volume);
     ASSERT_TRUE(scan);
+    // Neither volume holds rotation over weather: KLBB's couplets and debris were ground
+    // clutter within 32 km of the radar, KLOT's couplets clear-air speckle (the reasons
+    // and the counts stand in dezova's checks of the real volumes).
     {
       const auto r = run({"--headless-rotation", c.volume.site}, c.now);
       ASSERT_EQ(r.status, 0) << r.err;
       expect_same_report(lines_of(r.out), expected_rotation(c.volume.site, *scan));
+      EXPECT_EQ(lines_of(r.out).at(1), "rotation couplets (>=25 m/s gate-to-gate, 15-150 km, >=3 gates): 0");
     }
     {
       const auto r = run({"--headless-tds", c.volume.site}, c.now);
       ASSERT_EQ(r.status, 0) << r.err;
       expect_same_report(lines_of(r.out), expected_tds(c.volume.site, *scan));
+      EXPECT_EQ(lines_of(r.out).at(1), "TDS clusters (CC<0.80, Z>=40 dBZ, >=4 gates): 0");
     }
     {
       const auto r = run({"--headless-dualpol", c.volume.site, "3.25"}, c.now);
@@ -147,6 +158,34 @@ TEST_F(DetectorJobs, ReportsOnTheRealVolumes) {
       expect_same_dualpol(lines_of(dflt.out), expected_dualpol(c.volume.site, *scan, 4.0));
       EXPECT_TRUE(dflt.out.find("; freezing level 4.0 km ARL\n") != std::string::npos) << dflt.out;
     }
+  }
+}
+
+// A tornado planted in a storm: both jobs find it where it was planted.
+TEST_F(DetectorJobs, FindTheTornadoPlantedInAStorm) {
+  const std::string tornado = tornado_volume::bytes();
+  put_object(kKlot.day_path, kKlot.site, kKlot.name, tornado);
+  const auto scan = dezova::archive_decode_job(radar_archive::Bytes(tornado.begin(), tornado.end()));
+  ASSERT_TRUE(scan);
+  const auto [lat, lon] =
+      dezova::gate_location(tornado_volume::kSiteLat, tornado_volume::kSiteLon,
+                            tornado_volume::kCoupletRangeKm, tornado_volume::kCoupletAzimuthDeg);
+  // "  lat,lon  ..." within 0.05 degrees of the planted place.
+  const auto near_planted = [&](const std::string& line) {
+    const double la = std::stod(line.substr(2)), lo = std::stod(line.substr(line.find(',') + 1));
+    return std::abs(la - lat) < 0.05 && std::abs(lo - lon) < 0.05;
+  };
+  const std::pair<const char*, std::vector<std::string>> jobs[] = {
+      {"--headless-rotation", expected_rotation("KLOT", *scan)},
+      {"--headless-tds", expected_tds("KLOT", *scan)}};
+  for (const auto& [job, want] : jobs) {
+    SCOPED_TRACE(job);
+    const auto r = run({job, "KLOT"}, "2022-03-17T00:30:00Z");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    expect_same_report(lines, want);
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    for (std::size_t i = 2; i < lines.size(); ++i) EXPECT_TRUE(near_planted(lines[i])) << lines[i];
   }
 }
 

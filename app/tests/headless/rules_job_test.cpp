@@ -7,9 +7,11 @@
 #include "app/headless/radar_volume.hpp"
 #include "app/settings/settings_json.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
+#include "app/tests/tornado_volume.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "dezova/analysis/detectors.hpp"
+#include "dezova/analysis/lowest_tilt.hpp"
 
 namespace radar_jobs {
 namespace {
@@ -53,29 +55,31 @@ struct Found {
 
 Found detect(const radar_archive::RadarScan& scan) {
   using dezova::Moment;
-  auto z = dezova::build_sweep_image(scan, Moment::Reflectivity, 0, nullptr);
-  auto cc = dezova::build_sweep_image(scan, Moment::CorrelationCoefficient, 0, nullptr);
   dezova::DealiasReferences refs;
-  auto v = dezova::build_sweep_image(scan, Moment::Velocity, 0, &refs);
-  EXPECT_TRUE(z && cc && v);
+  const dezova::LowestTilt tilt = dezova::build_lowest_tilt(scan, &refs);
+  const auto &z = tilt.reflectivity, &cc = tilt.correlation;
+  EXPECT_TRUE(z && cc && tilt.velocity);
+  const auto couplets = dezova::lowest_tilt_couplets(tilt);
   const auto zdrs = tilt_images(scan, Moment::DifferentialReflectivity);
   const auto zs = tilt_images(scan, Moment::Reflectivity);
   const dezova::DetectorTuning tuning;
   return {zs.size(),
           z->elevation_deg,
-          dezova::detect_tds(*z, *cc),
+          dezova::lowest_tilt_tds(tilt, couplets),
           dezova::detect_tbss(*z, *cc, tuning.tbss_core_dbz),
           dezova::detect_zdr_columns(zdrs, zs, 4.0, tuning.zdr_min_db, tuning.zdr_min_depth_km),
-          dezova::detect_rotation_couplets(*v)};
+          couplets};
 }
 
+// Over the planted tornado (the real volumes hold no rotation over weather).
 TEST_F(RulesJob, ReplaysEveryRuleAgainstTheNewestVolume) {
-  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  ASSERT_TRUE(put_real(kKlot));
-  const auto scan = decode_real(kKlot);
+  const std::string tornado = tornado_volume::bytes();
+  put_object(kKlot.day_path, kKlot.site, kKlot.name, tornado);
+  const auto scan = dezova::archive_decode_job(radar_archive::Bytes(tornado.begin(), tornado.end()));
   ASSERT_TRUE(scan);
   const Found f = detect(*scan);
   ASSERT_FALSE(f.rotation.empty()) << "the volume has couplets to replay";
+  ASSERT_FALSE(f.tds.empty()) << "and debris inside them";
 
   Settings s;
   Marker home_marker;  // no id: the dry run must not fill one in and save

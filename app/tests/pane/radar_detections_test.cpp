@@ -37,6 +37,13 @@ namespace {
 using test_support::shapes_of;
 constexpr double kDetectSiteLat = 41.6044, kDetectSiteLon = -88.0847;
 
+// Debris inside its rotation, in a storm.
+const planted_scan::Spec kTornado{.debris = true,
+                                  .couplet = true,
+                                  .couplet_row = planted_scan::kDebrisRow,
+                                  .half_degree = true,
+                                  .radials = 720};
+
 Pane detect_pane(const planted_scan::Spec& spec) {
   Pane p = new_pane("KLOT", 0.5, 0.5, 9);
   const auto [x, y] = mercator_fraction(kDetectSiteLon, kDetectSiteLat);
@@ -60,9 +67,10 @@ PaneDetections detect_run(const Pane& pane, DetectionSlots& slots, DetectorNeeds
 TEST(RadarDetections, DetectorsRunOncePerVolumeTuningAndGrowth) {
   DetectionSlots slots;
   const DetectorNeeds all{true, true, true, true};
-  Pane pane = detect_pane({.debris = true, .couplet = true});
+  Pane pane = detect_pane(kTornado);
   const PaneDetections first = detect_run(pane, slots, all);
   ASSERT_FALSE(first.tds.empty()) << "the planted debris cluster";
+  ASSERT_FALSE(first.couplets.empty()) << "the planted couplet";
   EXPECT_NEAR(first.tds[0].lat, destination_point(kDetectSiteLon, kDetectSiteLat, 41.5, 23.4)[1], 0.05);
   EXPECT_TRUE(first.tds_new);
   EXPECT_TRUE(first.couplets_new);
@@ -100,7 +108,7 @@ TEST(RadarDetections, DetectorsRunOncePerVolumeTuningAndGrowth) {
   RadarBuildKeys keys;
   const std::vector<float> elevations{0.5f, 1.5f};
   live.live = true;
-  ASSERT_EQ(install_pane_scan(live, index, keys, {"KLOT", 0, planted_scan::make({.debris = true}), true, elevations}),
+  ASSERT_EQ(install_pane_scan(live, index, keys, {"KLOT", 0, planted_scan::make(kTornado), true, elevations}),
             ScanInstall::installed);
   const PaneDetections grown = detect_run(live, live_slots, all);
   EXPECT_TRUE(grown.tds_new);
@@ -117,6 +125,8 @@ TEST(RadarDetections, EmptyResultsAreKeptAndZdrWaitsForItsSitesFreezingLevel) {
   DetectionSlots zdr_slots;
   const PaneDetections waiting = detect_run(pane, zdr_slots, {.zdr = true}, {}, false);
   EXPECT_TRUE(waiting.wants_freezing_level);
+  EXPECT_EQ(waiting.silence.zdr, "ZDR columns, bright band: no HRRR freezing level for KLOT yet")
+      << "the layer says what it waits for";
   EXPECT_FALSE(zdr_slots.zdr) << "the slot stays as it was";
   DetectorRunInput other;
   other.pane = &pane;
@@ -126,6 +136,69 @@ TEST(RadarDetections, EmptyResultsAreKeptAndZdrWaitsForItsSitesFreezingLevel) {
   EXPECT_TRUE(run_pane_detectors(other, zdr_slots).wants_freezing_level) << "another site's level does not count";
   other.active = false;
   EXPECT_FALSE(run_pane_detectors(other, zdr_slots).wants_freezing_level) << "only the active pane runs";
+}
+
+// Debris needs its rotation and couplets need weather under them; a layer that
+// finds nothing says why.
+TEST(RadarDetections, DebrisAndCoupletsOnlyOverWeatherAndInRotation) {
+  struct Case {
+    const char* what;
+    planted_scan::Spec spec;
+    bool tds, couplets;
+    std::string tds_note, couplet_note;
+  };
+  const std::string no_debris = "TDS: no debris signature inside a couplet";
+  const std::string no_couplet = "Rotation: no couplet over weather echo";
+  const Case cases[] = {
+      {"debris in its rotation", kTornado, true, true, "", ""},
+      {"debris with the couplet 60 degrees away",
+       {.debris = true, .couplet = true, .half_degree = true, .radials = 720},
+       false,
+       true,
+       no_debris,
+       ""},
+      {"debris without rotation", {.debris = true}, false, false, no_debris, no_couplet},
+      {"a couplet in 20 dBZ echo",
+       {.couplet = true, .storm = false, .half_degree = true, .radials = 720},
+       false,
+       false,
+       no_debris,
+       no_couplet},
+      {"no correlation",
+       {.correlation = false,
+        .debris = true,
+        .couplet = true,
+        .couplet_row = planted_scan::kDebrisRow,
+        .half_degree = true,
+        .radials = 720},
+       false,
+       true,
+       "TDS: this volume has no correlation coefficient",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DetectionSlots slots;
+    const PaneDetections found = detect_run(detect_pane(c.spec), slots, {.tds = true, .couplets = true});
+    EXPECT_EQ(!found.tds.empty(), c.tds);
+    EXPECT_EQ(!found.couplets.empty(), c.couplets);
+    EXPECT_EQ(found.silence.tds, c.tds_note);
+    EXPECT_EQ(found.silence.couplets, c.couplet_note);
+  }
+  // The note stands on the map only while its layer is on.
+  DetectionSlots slots;
+  const Pane quiet = detect_pane({.debris = true});
+  const PaneDetections found = detect_run(quiet, slots, {.tds = true, .couplets = true});
+  const auto texts = [&](const DetectionLayers& on) {
+    std::vector<std::string> out;
+    for (const auto& t :
+         shapes_of<TextShape>(detection_marker_shapes(quiet, {0, 0, 800, 600}, true, on, found)))
+      out.push_back(t.text);
+    return out;
+  };
+  EXPECT_EQ(texts({.tds = true}), std::vector<std::string>{no_debris});
+  EXPECT_EQ(texts({.tds = true, .couplets = true}), (std::vector<std::string>{no_debris, no_couplet}));
+  EXPECT_TRUE(texts({}).empty());
 }
 
 TEST(RadarDetections, MarkersOnlyForLayersOnAndTheActivePane) {
@@ -308,7 +381,7 @@ TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {
     app.color_tables.tables[m] = builtin[m].table;
   std::vector<std::string> notes;
   app.feeds.outputs.notify = [&](const std::string& t, const std::string&, bool) { notes.push_back(t); };
-  app.panes = {detect_pane({.debris = true})};
+  app.panes = {detect_pane(kTornado)};
   app.panes[0].zoom = 9;
   overlay_on(app.overlays, OverlayKind::Tds) = true;
   const auto [lon, lat] = destination_point(kDetectSiteLon, kDetectSiteLat, 41.5, 23.4);

@@ -136,6 +136,21 @@ TEST(CursorReadout, EveryMomentUnderThePointerWithThePanesMomentFirst) {
   EXPECT_FALSE(ref.at(10.5, 25.0, false)) << "only the inspect tool reads out";
 }
 
+// KDP from differential phase that climbs through gates without echo reaches the
+// top of its range there; with neither reflectivity nor correlation at the
+// point it is no value, while over the echo it reads as derived.
+TEST(CursorReadout, KdpWithoutEchoIsNoValue) {
+  ReadoutPane pane({.echo_gates = 200, .phase = true}, 5);
+  const auto over_echo = pane.at(10.5, 25.0);  // gate 91
+  ASSERT_TRUE(over_echo);
+  const auto echo_lines = readout_lines(*over_echo);
+  EXPECT_NEAR(readout_number(echo_lines.at(1), "▸ KDP ").value_or(-99), 0.0f, 0.05f) << *over_echo;
+  const auto beyond = pane.at(10.5, 55.0);  // gate 211: phase climbs, no echo
+  ASSERT_TRUE(beyond);
+  const auto lines = readout_lines(*beyond);
+  EXPECT_EQ(lines.at(1), "▸ KDP —") << *beyond;
+}
+
 TEST(LightningStrikes, AgeSetsColourAndSizeAndTheViewChoosesTheStrikes) {
   struct Case {
     std::int64_t age;

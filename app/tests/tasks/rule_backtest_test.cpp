@@ -14,6 +14,7 @@
 
 #include "app/alerts/scan_detections.hpp"
 #include "app/platform/folders.hpp"
+#include "app/tests/tornado_volume.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
@@ -189,13 +190,14 @@ TEST_F(Backtest, OnlyTheNewest24AreReplayedAndUnreadableOnesAreCounted) {
   EXPECT_EQ(downloads(), 24u);
 }
 
-TEST_F(Backtest, RotationRuleOverTheRealVolume) {
-  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  real_bytes = test_support::slurp(klot);
+// The real volumes hold no rotation over weather: the rule replays a planted tornado.
+TEST_F(Backtest, RotationRuleOverATornadoVolume) {
+  real_bytes = tornado_volume::bytes();
   auto scan = dezova::archive_decode_job(radar_archive::Bytes(real_bytes.begin(), real_bytes.end()));
   ASSERT_TRUE(scan);
   const auto found = scan_trigger_detections(*scan, rt::Rotation{}, {});
   ASSERT_FALSE(found.empty()) << "the volume has couplets";
+  EXPECT_FALSE(scan_trigger_detections(*scan, rt::Tds{}, {}).empty()) << "and debris inside them";
   // The strongest couplet, with a zone around it alone.
   const auto top = *std::ranges::max_element(found, {}, [](const TriggerDetection& d) { return *d.value; });
   Settings s;

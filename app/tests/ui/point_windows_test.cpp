@@ -374,6 +374,22 @@ TEST(PointSoundingTexts, IndexPanelAndShear) {
   EXPECT_TRUE(sounding_index_panel(dezova::ModelSounding{}).rows.empty());
 }
 
+// A parcel that is never buoyant has no inhibition to show: the SBCIN card is a
+// dash, not the negative area of the whole column; a buoyant parcel's is a value.
+TEST(PointSoundingTexts, SbcinCardOfAParcelWithoutCapeIsADash) {
+  dezova::ModelSounding dry = point_windows_sounding();
+  for (auto& l : dry.levels) l.dewpt_c = l.temp_c - 40.0;
+  const auto cold = sounding_index_panel(dry);
+  ASSERT_GE(cold.rows.size(), 2u);
+  EXPECT_EQ(cold.rows[0].value, "0 J/kg");
+  EXPECT_EQ(cold.rows[1].caption, "SBCIN");
+  EXPECT_EQ(cold.rows[1].value, "\u2014");
+  const auto warm = sounding_index_panel(point_windows_sounding());
+  ASSERT_GE(warm.rows.size(), 2u);
+  EXPECT_NE(warm.rows[0].value, "0 J/kg");
+  EXPECT_TRUE(warm.rows[1].value.ends_with(" J/kg")) << warm.rows[1].value;
+}
+
 TEST(PointSoundingPlots, SkewTTracesKeepOutUnreadableLevels) {
   auto s = point_windows_sounding();
   const SoundingPlotRect r{0, 0, 300, 380};

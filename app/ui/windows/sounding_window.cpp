@@ -137,7 +137,7 @@ SoundingIndexPanel sounding_index_panel(const dezova::ModelSounding& s) {
   const auto parcel = dezova::lift_parcel(s.levels, 0);
   auto& rows = out.rows;
   rows.push_back({"SBCAPE", sounding_whole(fixed->sbcape_jkg, "J/kg")});
-  rows.push_back({"SBCIN", parcel ? sounding_whole(parcel->cin_jkg, "J/kg") : std::string(kSoundingDash)});
+  rows.push_back({"SBCIN", sounding_whole_or_dash(parcel ? parcel->cin_jkg : std::nullopt, "J/kg")});
   rows.push_back({"LCL", sounding_whole(fixed->lcl_m, "m")});
   rows.push_back({"LFC", sounding_whole_or_dash(parcel ? parcel->lfc_m : std::nullopt, "m")});
   rows.push_back({"EL", sounding_whole_or_dash(parcel ? parcel->el_m : std::nullopt, "m")});

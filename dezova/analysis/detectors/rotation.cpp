@@ -24,7 +24,7 @@ struct RotationBin : BinAccumulator {
 
 }  // namespace
 
-std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& vel) {
+std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& vel, const WeatherScreen& weather) {
   if (vel.az_bins == 0 || vel.gate_count == 0) return {};
   DetectionBins<RotationBin> bins;
   for (std::size_t e = 0; e < vel.az_bins; ++e) {
@@ -40,6 +40,8 @@ std::vector<RotationCouplet> detect_rotation_couplets(const SweepImage& vel) {
       if (!va || !vb) continue;
       const float shear = std::abs(*va - *vb);
       if (!(*va * *vb < 0.0f) || !(shear >= kMinShear)) continue;
+      if (!weather.weather_at(e, range) || !weather.weather_at(next, range)) continue;
+      if (!weather.velocity_smooth_at(e, range) || !weather.velocity_smooth_at(next, range)) continue;
       RotationBin& b = bins.add(gate_location(vel.radar_lat, vel.radar_lon, range, az));
       b.range_sum += range;
       b.v_min = std::min({b.v_min, *va, *vb});

@@ -127,13 +127,14 @@ std::optional<ParcelResult> lift_parcel(std::span<const SoundingLevel> levels, s
     r.parcel_temp_c.push_back(parcel_k[i] - kZeroC);
   }
   std::optional<double> lfc, el;
+  double cin = 0;
   for (std::size_t k = start; k + 1 < levels.size(); ++k) {
     const double tb = parcel_k[k] - (levels[k].temp_c + kZeroC);
     const double tt = parcel_k[k + 1] - (levels[k + 1].temp_c + kZeroC);
     const double d = std::log(levels[k].pressure_hpa / levels[k + 1].pressure_hpa);
     r.cape_jkg += kR * (std::max(tb, 0.0) + std::max(tt, 0.0)) / 2 * d;
     const bool had_lfc = lfc.has_value();
-    if (!had_lfc) r.cin_jkg += kR * (std::min(tb, 0.0) + std::min(tt, 0.0)) / 2 * d;
+    if (!had_lfc) cin += kR * (std::min(tb, 0.0) + std::min(tt, 0.0)) / 2 * d;
     const double dh = heights[k + 1] - heights[k];
     if (!had_lfc && tb <= 0 && tt > 0) {
       lfc = heights[k] + std::clamp(-tb / (tt - tb), 0.0, 1.0) * dh;
@@ -142,6 +143,7 @@ std::optional<ParcelResult> lift_parcel(std::span<const SoundingLevel> levels, s
     }
   }
   r.lfc_m = lfc ? lfc : (r.cape_jkg > 0 ? std::optional(0.0) : std::nullopt);
+  if (r.cape_jkg > 0) r.cin_jkg = cin;
   r.el_m = lfc ? el : std::nullopt;
   return r;
 }
@@ -233,7 +235,7 @@ std::optional<double> effective_layer_parameter(std::span<const SoundingLevel> l
   std::vector<std::optional<ParcelResult>> parcels(n);
   for (std::size_t i = 0; i < n; ++i) parcels[i] = lift_parcel(column, i);
   const auto qualifies = [&](std::size_t i) {
-    return parcels[i] && parcels[i]->cape_jkg >= 100.0 && parcels[i]->cin_jkg >= -250.0;
+    return parcels[i] && parcels[i]->cape_jkg >= 100.0 && parcels[i]->cin_jkg.value_or(0.0) >= -250.0;
   };
   std::size_t base = 0;
   while (base < n && !qualifies(base)) ++base;
@@ -277,8 +279,9 @@ std::optional<double> effective_layer_parameter(std::span<const SoundingLevel> l
       const double lcl_term = lcl < 1000.0 ? 1.0 : lcl > 2000.0 ? 0.0 : (2000.0 - lcl) / 1000.0;
       const double srh_term = *h / 150.0;
       const double shear_term = *s < 12.5 ? 0.0 : std::min(*s / 20.0, 1.5);
-      const double cin_term =
-          chosen->cin_jkg > -50.0 ? 1.0 : std::clamp((200.0 + chosen->cin_jkg) / 150.0, 0.0, 1.0);
+      // Every parcel of the layer has CAPE, so its CIN is defined.
+      const double cin = chosen->cin_jkg.value_or(0.0);
+      const double cin_term = cin > -50.0 ? 1.0 : std::clamp((200.0 + cin) / 150.0, 0.0, 1.0);
       const double product = cape_term * lcl_term * srh_term * shear_term * cin_term;
       return product < 0 ? 0.0 : product;
     }
@@ -309,7 +312,7 @@ std::string format_sounding_csv(const ModelSounding& sounding) {
   if (const auto x = compute_sounding_indices(levels)) {
     const auto parcel = lift_parcel(levels, 0);
     line("sbcape_jkg", whole(x->sbcape_jkg));
-    line("sbcin_jkg", whole(parcel->cin_jkg));
+    line("sbcin_jkg", opt(parcel->cin_jkg, whole));
     line("lcl_m", whole(x->lcl_m));
     line("lfc_m", opt(parcel->lfc_m, whole));
     line("el_m", opt(parcel->el_m, whole));

@@ -44,7 +44,9 @@ struct ParcelResult {
   std::optional<double> el_m;         // above level 0
   std::vector<double> parcel_temp_c;  // one per level of the profile
   double cape_jkg = 0;                // >= 0
-  double cin_jkg = 0;                 // <= 0
+  // <= 0: the negative area below the level of free convection. A parcel with no
+  // buoyant layer (CAPE 0) has nothing to be inhibited from, so it has no CIN.
+  std::optional<double> cin_jkg;
   double lcl_m = 0;                   // above the parcel's start level
 };
 // Nothing when fewer than three levels lie at or above `start`.

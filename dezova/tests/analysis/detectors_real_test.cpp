@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "dezova/analysis/dealias.hpp"
 #include "dezova/analysis/detector_tuning.hpp"
 #include "dezova/analysis/detectors.hpp"
+#include "dezova/analysis/lowest_tilt.hpp"
 #include "dezova/tests/radar_scan_fixtures.hpp"
+#include "dezova/tests/sweep_fixtures.hpp"
 #include "test-support/data.hpp"
 
 namespace dezova {
@@ -19,7 +22,7 @@ namespace {
 
 struct DetectorsRealVolume {
   std::vector<SweepImage> ref, zdr, cc;
-  SweepImage velocity;  // dealiased, lowest tilt, as the rotation jobs build it
+  LowestTilt lowest;  // as the jobs, the rules and the pane build it
 };
 
 // The images the callers build: each moment at every tilt index that carries it.
@@ -34,7 +37,7 @@ DetectorsRealVolume images_of(const radar_archive::RadarScan& scan) {
       v.cc.push_back(std::move(*im));
   }
   DealiasReferences refs;
-  if (auto im = build_sweep_image(scan, Moment::Velocity, 0, &refs)) v.velocity = std::move(*im);
+  v.lowest = build_lowest_tilt(scan, &refs);
   return v;
 }
 
@@ -44,6 +47,39 @@ float strongest(const std::vector<SweepImage>& images) {
     for (std::uint8_t c : im.codes)
       if (auto v = image_value(im, c)) best = std::max(best, *v);
   return best;
+}
+
+// Gates of the lowest tilt within [near_km, far_km] with reflectivity of at least
+// `min_dbz` (and correlation below `max_cc` when given), and how many of them the
+// weather screen passes.
+struct ScreenedGates {
+  std::size_t all = 0, weather = 0;
+};
+ScreenedGates screened(const LowestTilt& t, float near_km, float far_km, float min_dbz,
+                       std::optional<float> max_cc = std::nullopt) {
+  ScreenedGates n;
+  const SweepImage& z = *t.reflectivity;
+  for (std::size_t r = 0; r < z.az_bins; ++r)
+    for (std::size_t g = 0; g < z.gate_count; ++g) {
+      const float range = gate_range_km(z, g);
+      if (range < near_km || range > far_km) continue;
+      const auto dbz = image_value(z, image_code_or_none(z, r, g));
+      if (!dbz || *dbz < min_dbz) continue;
+      if (max_cc) {
+        const auto cg = partner_gate_at_range(*t.correlation, range);
+        const auto rho =
+            cg ? image_value(*t.correlation, image_code_or_none(*t.correlation, r, *cg)) : std::nullopt;
+        if (!rho || *rho >= *max_cc) continue;
+      }
+      ++n.all;
+      if (t.weather.weather_at(r, range)) ++n.weather;
+    }
+  return n;
+}
+
+// The couplet rule alone, over a screen that passes every gate.
+std::vector<RotationCouplet> unscreened_couplets(const LowestTilt& t) {
+  return detect_rotation_couplets(*t.velocity, test::weather_everywhere({.gates = t.velocity->gate_count}));
 }
 
 const DetectorTuning kDetectorsRealTuning{};
@@ -61,7 +97,7 @@ TEST(DetectorsOnRealVolumes, KlotLightPrecipitationGivesNoStormSignatures) {
   // Light rain and clear air: nothing in the volume reaches 40 dBZ (38.8 at most, on the
   // lowest tilt), so no debris gate, no hail core and no ZDR column's 40 dBZ core exists.
   EXPECT_LT(strongest(v.ref), 40.0f);
-  EXPECT_TRUE(detect_tds(v.ref[0], v.cc[0]).empty());
+  EXPECT_TRUE(lowest_tilt_tds(v.lowest, lowest_tilt_couplets(v.lowest)).empty());
   EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], kDetectorsRealTuning.tbss_core_dbz).empty());
   EXPECT_TRUE(detect_zdr_columns(v.zdr, v.ref, kBacktestFreezingKm, kDetectorsRealTuning.zdr_min_db,
                                  kDetectorsRealTuning.zdr_min_depth_km)
@@ -71,18 +107,19 @@ TEST(DetectorsOnRealVolumes, KlotLightPrecipitationGivesNoStormSignatures) {
   EXPECT_FALSE(find_bright_band_height(v.cc, v.ref));
 
   // The lowest tilt's weak echo is mostly clear-air speckle whose velocities jump from gate
-  // to gate: 774 azimuthal pairs of opposite sign differ by 25 m/s or more, and 84 bins
-  // gather three pairs or more. These are the detector's false alarms on noise, with no
-  // vrot above 24.1 m/s; the rotation rules need more than that to fire on anything real.
-  ASSERT_EQ(v.velocity.az_bins, 720u);
-  const auto couplets = detect_rotation_couplets(v.velocity);
-  EXPECT_EQ(couplets.size(), 84u);
-  for (const RotationCouplet& c : couplets) {
-    EXPECT_LE(c.vrot, 24.1f);
-    EXPECT_GE(c.range_km, 15.0f);
-    EXPECT_LE(c.range_km, 150.0f);
-    EXPECT_GE(c.gates, 3u);
-  }
+  // to gate: 774 azimuthal pairs of opposite sign differ by 25 m/s or more, and the couplet
+  // rule alone gathers 84 bins of three pairs or more (vrot up to 24.1 m/s), all false
+  // alarms on noise. Only 621 gates of the tilt reach the screen's 20 dBZ floor, and all
+  // but 26 of them jump from gate to gate or have nothing one tilt up: over weather there
+  // is no couplet, and so no debris either.
+  ASSERT_TRUE(v.lowest.velocity);
+  const auto unscreened = unscreened_couplets(v.lowest);
+  EXPECT_EQ(unscreened.size(), 84u);
+  for (const RotationCouplet& c : unscreened) EXPECT_LE(c.vrot, 24.1f);
+  const ScreenedGates echo = screened(v.lowest, 0.0f, 150.0f, kWeatherEchoFloorDbz);
+  EXPECT_EQ(echo.all, 621u);
+  EXPECT_EQ(echo.weather, 26u);
+  EXPECT_TRUE(lowest_tilt_couplets(v.lowest).empty());
 }
 
 TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
@@ -102,15 +139,33 @@ TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
   // behind them.
   EXPECT_TRUE(detect_tbss(v.ref[0], v.cc[0], 50.0f).empty());
 
-  // 33 gates of the lowest tilt have correlation below 0.80 within 40 dBZ or more (storm
-  // edges and mixed-phase cores), scattered so that three bins reach the 4 gates needed and
-  // none goes beyond; debris would fill one bin with tens of gates.
-  const auto tds = detect_tds(v.ref[0], v.cc[0]);
-  EXPECT_EQ(tds.size(), 3u);
-  for (const TdsCluster& c : tds) {
-    EXPECT_EQ(c.gates, 4u);
-    EXPECT_LT(c.min_cc, 0.80f);
-  }
+  // Near the radar the lowest tilt sees ground clutter: strong echo of low correlation
+  // (27 gates below 0.80 within 40 dBZ or more inside 30 km, which made three debris bins
+  // of 4 gates at 8, 12 and 23 km) and weak echo whose velocities of both signs stand side
+  // by side (the couplet rule alone finds 21 bins, all within 32 km). The screen passes over
+  // that echo: it lies under the 20 dBZ floor, jumps from gate to gate, stands still with a
+  // narrow spectrum, or has nothing one tilt up. The 2 gates it keeps inside 30 km are in a
+  // cell 23 km north-west with echo aloft and no rotation in it.
+  ASSERT_TRUE(v.lowest.velocity);
+  const auto unscreened = unscreened_couplets(v.lowest);
+  EXPECT_EQ(unscreened.size(), 21u);
+  for (const RotationCouplet& c : unscreened) EXPECT_LE(c.range_km, 32.0f);
+  const ScreenedGates clutter = screened(v.lowest, 0.0f, 30.0f, 40.0f, 0.80f);
+  EXPECT_EQ(clutter.all, 27u);
+  EXPECT_EQ(clutter.weather, 2u);
+  const auto couplets = lowest_tilt_couplets(v.lowest);
+  EXPECT_TRUE(couplets.empty());
+  EXPECT_TRUE(lowest_tilt_tds(v.lowest, couplets).empty());
+  // The storms 40-150 km north-west pass the screen: 4817 of their 5181 gates of 40 dBZ or
+  // more (93 %) hold weather, and both of their low-correlation ones, so debris in a couplet
+  // there would be found. They hold no couplet of 25 m/s gate to gate, with the screen or
+  // without it, and no debris signature (4 gates in a bin) even before the couplet rule.
+  const ScreenedGates storms = screened(v.lowest, 40.0f, 150.0f, 40.0f);
+  EXPECT_EQ(storms.all, 5181u);
+  EXPECT_EQ(storms.weather, 4817u);
+  const ScreenedGates storm_low_cc = screened(v.lowest, 40.0f, 150.0f, 40.0f, 0.80f);
+  EXPECT_EQ(storm_low_cc.all, 2u);
+  EXPECT_EQ(storm_low_cc.weather, 2u);
 
   // ZDR columns: at the backtest's 4 km freezing level no column keeps 1 dB unbroken
   // 1 km above it. At 3 km one updraft 40 km west of the radar does (1.31 km deep).
@@ -134,16 +189,6 @@ TEST(DetectorsOnRealVolumes, KlbbStormsWithoutHailSpikesOrDebris) {
   EXPECT_EQ(band->gates, 3872u);
   EXPECT_GT(band->mean_cc, 0.90);
   EXPECT_LT(band->mean_cc, 0.97);
-
-  // Rotation: the dealiased lowest tilt still holds 21 bins of 3 or more opposite-sign pairs,
-  // all within 32 km of the radar in the noisy near field of the storms, none above
-  // vrot 29.2 m/s.
-  const auto couplets = detect_rotation_couplets(v.velocity);
-  EXPECT_EQ(couplets.size(), 21u);
-  for (const RotationCouplet& c : couplets) {
-    EXPECT_LE(c.vrot, 29.2f);
-    EXPECT_LE(c.range_km, 32.0f);
-  }
 }
 
 }  // namespace

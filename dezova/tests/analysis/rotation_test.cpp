@@ -37,7 +37,7 @@ void plant_pairs(SweepImage& im, std::size_t row, std::vector<std::size_t> gates
 TEST(RotationCouplets, FindsTheCoupletWherePlanted) {
   SweepImage im = velocity();
   plant_pairs(im, 200, {200, 201, 202}, kToward, kAway);  // 52 km at azimuth 100.25
-  const auto found = detect_rotation_couplets(im);
+  const auto found = detect_rotation_couplets(im, test::weather_everywhere());
   ASSERT_EQ(found.size(), 1u);
   const RotationCouplet& c = found[0];
   EXPECT_EQ(c.gates, 3u);
@@ -51,7 +51,7 @@ TEST(RotationCouplets, FindsTheCoupletWherePlanted) {
 
   // One code step weaker on one pair: two pairs left, no couplet.
   set_code(im, 200, 202, kToward - 1);
-  EXPECT_TRUE(detect_rotation_couplets(im).empty());
+  EXPECT_TRUE(detect_rotation_couplets(im, test::weather_everywhere()).empty());
 }
 
 TEST(RotationCouplets, ShearAndSignRules) {
@@ -70,7 +70,7 @@ TEST(RotationCouplets, ShearAndSignRules) {
     im.value_min = c.lo;
     im.value_max = c.hi;
     plant_pairs(im, 10, {300, 301, 302}, 255, 2);
-    EXPECT_EQ(detect_rotation_couplets(im).size(), c.found ? 1u : 0u) << c.what;
+    EXPECT_EQ(detect_rotation_couplets(im, test::weather_everywhere()).size(), c.found ? 1u : 0u) << c.what;
   }
 }
 
@@ -90,7 +90,7 @@ TEST(RotationCouplets, RangesFrom15To150Km) {
   for (const Case& c : cases) {
     SweepImage im = velocity({.gates = 8, .first_gate_km = c.first_gate_km});
     plant_pairs(im, 360, {c.first_planted, c.first_planted + 1, c.first_planted + 2}, kToward, kAway);
-    EXPECT_EQ(detect_rotation_couplets(im).size(), c.found ? 1u : 0u)
+    EXPECT_EQ(detect_rotation_couplets(im, test::weather_everywhere()).size(), c.found ? 1u : 0u)
         << c.first_gate_km << " " << c.first_planted;
   }
 }
@@ -98,13 +98,13 @@ TEST(RotationCouplets, RangesFrom15To150Km) {
 TEST(RotationCouplets, TheLastRowPairsWithTheFirst) {
   SweepImage im = velocity();
   plant_pairs(im, 719, {200, 201, 202}, kToward, kAway);
-  const auto found = detect_rotation_couplets(im);
+  const auto found = detect_rotation_couplets(im, test::weather_everywhere());
   ASSERT_EQ(found.size(), 1u);
   EXPECT_GT(found[0].lat, 35.0);  // due north of the site
   // Row 0 alone pairs only with row 1.
   SweepImage one = velocity();
   for (std::size_t g : {200u, 201u, 202u}) set_code(one, 0, g, kToward);
-  EXPECT_TRUE(detect_rotation_couplets(one).empty());
+  EXPECT_TRUE(detect_rotation_couplets(one, test::weather_everywhere()).empty());
 }
 
 TEST(RotationCouplets, ExtremesComeFromAllPairsOfTheBin) {
@@ -116,7 +116,7 @@ TEST(RotationCouplets, ExtremesComeFromAllPairsOfTheBin) {
   plant_pairs(im, 40, {10}, code(20.0f), code(-6.0f));
   plant_pairs(im, 40, {11}, code(6.0f), code(-20.0f));
   plant_pairs(im, 40, {12}, code(13.0f), code(-13.0f));
-  const auto found = detect_rotation_couplets(im);
+  const auto found = detect_rotation_couplets(im, test::weather_everywhere());
   ASSERT_EQ(found.size(), 1u);
   EXPECT_FLOAT_EQ(found[0].vrot, (value(20.0f) - value(-20.0f)) * 0.5f);
   EXPECT_FLOAT_EQ(found[0].max_shear, std::max({value(20.0f) - value(-6.0f), value(6.0f) - value(-20.0f),
@@ -128,12 +128,12 @@ TEST(RotationCouplets, StrongestFirst) {
   SweepImage im = velocity();
   plant_pairs(im, 200, {200, 201, 202}, kToward, kAway);
   plant_pairs(im, 500, {400, 401, 402}, 230, 30);  // far stronger, 102 km to the west
-  const auto found = detect_rotation_couplets(im);
+  const auto found = detect_rotation_couplets(im, test::weather_everywhere());
   ASSERT_EQ(found.size(), 2u);
   EXPECT_GT(found[0].vrot, found[1].vrot);
   EXPECT_LT(found[0].lon, -97.0);
-  EXPECT_TRUE(detect_rotation_couplets(velocity({.rows = 0})).empty());
-  EXPECT_TRUE(detect_rotation_couplets(velocity({.gates = 0})).empty());
+  EXPECT_TRUE(detect_rotation_couplets(velocity({.rows = 0}), test::weather_everywhere()).empty());
+  EXPECT_TRUE(detect_rotation_couplets(velocity({.gates = 0}), test::weather_everywhere()).empty());
 }
 
 }  // namespace

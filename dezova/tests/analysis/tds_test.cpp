@@ -43,6 +43,20 @@ GeoLatLon location(const SweepImage& im, Gate g) {
                        row_start_azimuth_deg(g.row, im.az_bins));
 }
 
+// A couplet centred on a gate, as the rotation detector would report one there.
+RotationCouplet couplet_at(const SweepImage& im, Gate g) {
+  const GeoLatLon p = location(im, g);
+  return {p.lat, p.lon, 3, 30.0f, 60.0f, gate_range_km(im, g.gate)};
+}
+
+// The detector over weather everywhere, with rotation at the given gates (the
+// planted block's by default).
+std::vector<TdsCluster> tds_of(const Pair& p, const std::vector<Gate>& rotation = {kBlock[0]}) {
+  std::vector<RotationCouplet> couplets;
+  for (const Gate& g : rotation) couplets.push_back(couplet_at(p.cc, g));
+  return detect_tds(p.ref, p.cc, test::weather_everywhere(), couplets);
+}
+
 TEST(Tds, FindsTheClusterWherePlanted) {
   Pair p;
   p.plant(kBlock, kDebrisCc, kStrongDbz);
@@ -54,7 +68,7 @@ TEST(Tds, FindsTheClusterWherePlanted) {
     lat += location(p.cc, g).lat / 4;
     lon += location(p.cc, g).lon / 4;
   }
-  const auto found = detect_tds(p.ref, p.cc);
+  const auto found = tds_of(p);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].gates, 4u);
   EXPECT_FLOAT_EQ(found[0].min_cc, code_value(Moment::CorrelationCoefficient, 40));
@@ -81,11 +95,11 @@ TEST(Tds, OneGateShortOfAnyThresholdLeavesTooFewForACluster) {
     Pair p;
     p.plant(kBlock, kDebrisCc, kStrongDbz);
     p.plant({kBlock[3]}, c.cc_code, c.ref_code);
-    EXPECT_TRUE(detect_tds(p.ref, p.cc).empty()) << c.what;
+    EXPECT_TRUE(tds_of(p).empty()) << c.what;
   }
   Pair p;
   p.plant({kBlock[0], kBlock[1], kBlock[2]}, kDebrisCc, kStrongDbz);
-  EXPECT_TRUE(detect_tds(p.ref, p.cc).empty()) << "three gates";
+  EXPECT_TRUE(tds_of(p).empty()) << "three gates";
 }
 
 TEST(Tds, ExactThresholds) {
@@ -94,9 +108,9 @@ TEST(Tds, ExactThresholds) {
   p.plant(kBlock, 2, 2);
   p.ref.value_min = 40.0f;  // exactly 40 dBZ: accepted
   p.cc.value_min = 0.7999f;
-  EXPECT_EQ(detect_tds(p.ref, p.cc).size(), 1u);
+  EXPECT_EQ(tds_of(p).size(), 1u);
   p.cc.value_min = 0.80f;  // exactly 0.80: rejected
-  EXPECT_TRUE(detect_tds(p.ref, p.cc).empty());
+  EXPECT_TRUE(tds_of(p).empty());
 }
 
 TEST(Tds, GatesUpTo150KmAreExamined) {
@@ -105,7 +119,7 @@ TEST(Tds, GatesUpTo150KmAreExamined) {
   for (std::size_t first : {0u, 1u}) {
     Pair p{blank_image(Moment::Reflectivity, shape), blank_image(Moment::CorrelationCoefficient, shape)};
     for (std::size_t g = first; g < first + 4; ++g) p.plant({{300, g}}, kDebrisCc, kStrongDbz);
-    EXPECT_EQ(detect_tds(p.ref, p.cc).size(), first == 0 ? 1u : 0u) << first;
+    EXPECT_EQ(tds_of(p, {{300, 2}}).size(), first == 0 ? 1u : 0u) << first;
   }
 }
 
@@ -114,7 +128,7 @@ TEST(Tds, LargestClustersFirst) {
   p.plant(kBlock, kDebrisCc, kStrongDbz);
   // Six gates 80 km out to the south-south-west, in one bin.
   p.plant({{400, 314}, {400, 315}, {400, 316}, {401, 314}, {401, 315}, {401, 316}}, kDebrisCc, kStrongDbz);
-  const auto found = detect_tds(p.ref, p.cc);
+  const auto found = tds_of(p, {kBlock[0], {400, 315}});
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].gates, 6u);
   EXPECT_EQ(found[1].gates, 4u);
@@ -131,26 +145,28 @@ TEST(Tds, ReflectivityIsMatchedByRangeNotGateIndex) {
     set_code(p.ref, row, 101, kStrongDbz);
     set_code(p.ref, row, 102, kStrongDbz);
   }
-  EXPECT_EQ(detect_tds(p.ref, p.cc).size(), 1u);
+  EXPECT_EQ(tds_of(p).size(), 1u);
   set_code(p.ref, 101, 102, kWeakDbz);
-  EXPECT_TRUE(detect_tds(p.ref, p.cc).empty());
+  EXPECT_TRUE(tds_of(p).empty());
 }
 
 TEST(Tds, EmptyOrMismatchedImages) {
   Pair p;
   p.plant(kBlock, kDebrisCc, kStrongDbz);
+  const WeatherScreen weather = test::weather_everywhere();
+  const std::vector here{couplet_at(p.cc, kBlock[0])};
   SweepImage no_rows = blank_image(Moment::CorrelationCoefficient, {.rows = 0});
-  EXPECT_TRUE(detect_tds(p.ref, no_rows).empty());
+  EXPECT_TRUE(detect_tds(p.ref, no_rows, weather, here).empty());
   SweepImage no_gates = blank_image(Moment::Reflectivity, {.gates = 0});
-  EXPECT_TRUE(detect_tds(no_gates, p.cc).empty());
+  EXPECT_TRUE(detect_tds(no_gates, p.cc, weather, here).empty());
   // A reflectivity image too short to reach the cluster's gates, or with fewer rows,
   // reads as no data rather than out of its codes.
   SweepImage short_ref = blank_image(Moment::Reflectivity, {.gates = 150});
   for (auto& c : short_ref.codes) c = kStrongDbz;
-  EXPECT_TRUE(detect_tds(short_ref, p.cc).empty());
+  EXPECT_TRUE(detect_tds(short_ref, p.cc, weather, here).empty());
   SweepImage few_rows = blank_image(Moment::Reflectivity, {.rows = 50});
   for (auto& c : few_rows.codes) c = kStrongDbz;
-  EXPECT_TRUE(detect_tds(few_rows, p.cc).empty());
+  EXPECT_TRUE(detect_tds(few_rows, p.cc, weather, here).empty());
 }
 
 }  // namespace

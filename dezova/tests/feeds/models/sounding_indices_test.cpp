@@ -1,6 +1,6 @@
 // Sounding indices on profiles worked out by hand: an isothermal column with a
-// straight hodograph (heights, helicity and shear in closed form, the dry
-// parcel's inhibition from the dry adiabat), a dry parcel with planted
+// straight hodograph (heights, helicity and shear in closed form; its dry
+// parcel is never buoyant, so it has no CIN), a dry parcel with planted
 // buoyancy crossings, the pseudo-adiabat against a fine independent
 // integration, and the effective inflow layer of a moist column.
 
@@ -121,7 +121,8 @@ TEST(SoundingIndices, DryParcelWithPlantedCrossingsGivesItsAreasAndLevels) {
                 std::log(p[i - 1] / p[i]) * ((l[i - 1].temp_c + l[i].temp_c) / 2 + 273.15) * kR / kG);
   const auto d = [&](int k) { return std::log(p[k] / p[k + 1]); };
   EXPECT_NEAR(r->cape_jkg, kR * (0.5 * d(1) + d(2) + 0.5 * d(3)), 1e-6);
-  EXPECT_NEAR(r->cin_jkg, -kR * (0.5 * d(0) + 0.5 * d(1)), 1e-6);
+  ASSERT_TRUE(r->cin_jkg);
+  EXPECT_NEAR(*r->cin_jkg, -kR * (0.5 * d(0) + 0.5 * d(1)), 1e-6);
   ASSERT_TRUE(r->lfc_m && r->el_m);
   EXPECT_NEAR(*r->lfc_m, h[1] + 0.5 * (h[2] - h[1]), 1e-6);
   EXPECT_NEAR(*r->el_m, h[3] + 0.5 * (h[4] - h[3]), 1e-6);
@@ -137,12 +138,13 @@ TEST(SoundingIndices, DryParcelWithPlantedCrossingsGivesItsAreasAndLevels) {
   EXPECT_FALSE(w->el_m);
   EXPECT_EQ(w->cin_jkg, 0.0);
 
-  // Never buoyant: no CAPE, no LFC, the inhibition of the whole column.
+  // Never buoyant: no CAPE and no LFC, so nothing inhibits convection that cannot
+  // happen: the parcel has no CIN (rather than the negative area of the whole column).
   const auto cold = dezova::lift_parcel(isothermal(5, 0.0), 0);
   ASSERT_TRUE(cold);
   EXPECT_EQ(cold->cape_jkg, 0.0);
   EXPECT_FALSE(cold->lfc_m);
-  EXPECT_LT(cold->cin_jkg, 0.0);
+  EXPECT_FALSE(cold->cin_jkg);
 }
 
 TEST(SoundingIndices, ShortOrShallowProfilesHaveNoIndices) {
@@ -206,9 +208,9 @@ TEST(SoundingIndices, EffectiveLayerOfAnElevatedBaseKeepsItsEquilibriumLevelOnce
   for (std::size_t i = 0; i < l.size(); ++i) parcels.push_back(dezova::lift_parcel(l, i));
   ASSERT_TRUE(parcels[0]);
   EXPECT_LT(parcels[0]->cape_jkg, 100.0);  // the dry surface does not qualify
-  ASSERT_TRUE(parcels[1] && parcels[1]->cape_jkg >= 100 && parcels[1]->cin_jkg >= -250);
+  ASSERT_TRUE(parcels[1] && parcels[1]->cape_jkg >= 100 && *parcels[1]->cin_jkg >= -250);
   std::size_t top = 1;
-  while (parcels[top + 1] && parcels[top + 1]->cape_jkg >= 100 && parcels[top + 1]->cin_jkg >= -250) ++top;
+  while (parcels[top + 1] && parcels[top + 1]->cape_jkg >= 100 && *parcels[top + 1]->cin_jkg >= -250) ++top;
   std::size_t best = 1;
   for (std::size_t i = 1; i <= top; ++i)
     if (parcels[i]->cape_jkg >= parcels[best]->cape_jkg) best = i;
@@ -329,7 +331,8 @@ TEST(SoundingIndices, AnalyticAndCappedProfilesAgreeWithAnIndependentReference) 
     const auto parcel = dezova::lift_parcel(s.levels, 0);
     ASSERT_TRUE(parcel);
     EXPECT_NEAR(parcel->cape_jkg, ref.at("cape_jkg"), 0.03 * ref.at("cape_jkg"));
-    EXPECT_NEAR(parcel->cin_jkg, ref.at("cin_jkg"), std::max(8.0, 0.08 * -ref.at("cin_jkg")));
+    ASSERT_TRUE(parcel->cin_jkg);
+    EXPECT_NEAR(*parcel->cin_jkg, ref.at("cin_jkg"), std::max(8.0, 0.08 * -ref.at("cin_jkg")));
     EXPECT_NEAR(parcel->lcl_m, ref.at("lcl_m"), 10.0);
     ASSERT_TRUE(parcel->lfc_m && parcel->el_m);
     EXPECT_NEAR(*parcel->lfc_m, ref.at("lfc_m"), 60.0);
