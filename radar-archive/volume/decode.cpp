@@ -388,17 +388,29 @@ namespace {
 class RecordRun {
  public:
   RecordRun(std::span<const VolumeRecord> records, bool keep_legacy)
-      : records_(records), keep_legacy_(keep_legacy), results_(records.size()), done_(records.size(), 0) {}
+      : records_(records),
+        keep_legacy_(keep_legacy),
+        results_(records.size()),
+        done_(records.size(), 0),
+        taken_(records.size(), 0) {}
 
   // Decodes the records of `order` not yet done; `after_each` runs under the
-  // run's lock after every record and returns false to stop the run.
-  void decode(std::span<const std::size_t> order, const std::function<bool(RecordRun&)>& after_each) {
-    std::atomic<std::size_t> next = 0;
-    std::atomic<bool> stop = false;
+  // run's lock after every record, may change the order of the records not
+  // yet taken (reorder), and returns false to stop the run.
+  void decode(std::vector<std::size_t> order, const std::function<bool(RecordRun&)>& after_each) {
+    order_ = std::move(order);
+    pos_ = 0;
+    stop_ = false;
     auto work = [&] {
-      for (std::size_t k; !stop && (k = next++) < order.size();) {
-        const std::size_t i = order[k];
-        if (done_[i]) continue;
+      for (;;) {
+        std::size_t i = 0;
+        {
+          std::lock_guard lock(mutex_);
+          while (pos_ < order_.size() && (done_[order_[pos_]] || taken_[order_[pos_]])) ++pos_;
+          if (stop_ || pos_ >= order_.size()) return;
+          i = order_[pos_++];
+          taken_[i] = 1;
+        }
         auto r = decode_volume_record(records_[i], keep_legacy_, arena_);
         std::lock_guard lock(mutex_);
         if (r) {
@@ -407,15 +419,21 @@ class RecordRun {
           left_out_.emplace(i, std::move(r.error()));
         }
         done_[i] = 1;
-        if (after_each && !after_each(*this)) stop = true;
+        if (after_each && !after_each(*this)) stop_ = true;
       }
     };
     const std::size_t workers =
-        std::min<std::size_t>(order.size(), static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+        std::min<std::size_t>(order_.size(), static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
     tbb::task_group group;
     for (std::size_t w = 1; w < workers; ++w) group.run(work);
     work();
     group.wait();
+  }
+
+  // The records still to take, in this order (called from `after_each`).
+  void reorder(std::vector<std::size_t> order) {
+    order_ = std::move(order);
+    pos_ = 0;
   }
 
   bool done(std::size_t i) const { return done_[i] != 0; }
@@ -429,6 +447,10 @@ class RecordRun {
   bool keep_legacy_;
   std::vector<std::optional<RecordDecode>> results_;
   std::vector<char> done_;
+  std::vector<char> taken_;
+  std::vector<std::size_t> order_;
+  std::size_t pos_ = 0;
+  bool stop_ = false;
   std::map<std::size_t, RadarDataError> left_out_;
   std::mutex mutex_;
   base::BulkArena arena_;
@@ -653,7 +675,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
   RecordRun run(*records, /*keep_legacy=*/true);
   std::vector<std::size_t> order(records->size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  run.decode(order, {});
+  run.decode(std::move(order), {});
   return finish_archive_scan(file, *records, run);
 }
 
@@ -685,44 +707,49 @@ RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const Wa
   if (!records) return std::unexpected(std::move(records.error()));
   const std::size_t n = records->size();
   RecordRun run(*records, /*keep_legacy=*/true);
-  if (n == 0) return finish_archive_scan(file, *records, run);
-  const std::size_t zero[] = {0};
-  run.decode(zero, {});
-  std::vector<std::uint8_t> numbers;
-  if (run.result(0) && run.result(0)->coverage_pattern && wanted) numbers = wanted(*run.result(0)->coverage_pattern);
-  std::vector<std::size_t> order;
-  bool stopped = false;
+  // Records go in file order until record 0 gives the pattern (the lowest
+  // tilt's cuts follow it, and the pattern record is decoded beside them);
+  // then from the picked cuts' estimated first record.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::optional<std::vector<std::uint8_t>> numbers;
+  std::uint8_t low = 0, high = 0;
+  bool delivered = false, stopped = false;
   std::optional<RadarScan> handed;
-  if (numbers.empty()) {
-    order.resize(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    run.decode(order, {});
-  } else {
-    const auto [low, high] = std::ranges::minmax(numbers);
-    order = sweep_first_order(*run.result(0)->coverage_pattern, low, n);
-    bool delivered = false;
-    run.decode(order, [&](RecordRun& r) {
-      if (delivered) return true;
-      const auto span = wanted_records(r, low, high);
-      if (!span) return true;
-      delivered = true;
-      // The pattern record and the wanted records, the others' sweeps dropped.
-      RadarScan scan = scan_of_records(r, 0, 1, /*consume=*/false, file);
-      RadarScan cuts = scan_of_records(r, span->first, span->second, /*consume=*/false, file);
-      for (auto& sweep : cuts.sweeps) {
-        if (std::ranges::find(numbers, sweep.elevation_number) != numbers.end())
-          scan.sweeps.push_back(std::move(sweep));
+  run.decode(std::move(order), [&](RecordRun& r) {
+    if (delivered) return true;
+    if (!numbers) {
+      if (!r.done(0)) return true;
+      numbers.emplace();
+      if (r.result(0) && r.result(0)->coverage_pattern && wanted) *numbers = wanted(*r.result(0)->coverage_pattern);
+      if (numbers->empty()) {
+        delivered = true;  // nothing to hand over: the whole volume follows
+        return true;
       }
-      if (!scan.site) scan.site = cuts.site;
-      if (!scan.volume_time) scan.volume_time = cuts.volume_time;
-      if (first(scan) == AfterFirstSweep::Stop) {
-        stopped = true;
-        handed = std::move(scan);
-        return false;
-      }
-      return true;
-    });
-  }
+      const auto bounds = std::ranges::minmax(*numbers);
+      low = bounds.min;
+      high = bounds.max;
+      r.reorder(sweep_first_order(*r.result(0)->coverage_pattern, low, n));
+    }
+    const auto span = wanted_records(r, low, high);
+    if (!span) return true;
+    delivered = true;
+    // The pattern record and the wanted records, the others' sweeps dropped.
+    RadarScan scan = scan_of_records(r, 0, 1, /*consume=*/false, file);
+    RadarScan cuts = scan_of_records(r, span->first, span->second, /*consume=*/false, file);
+    for (auto& sweep : cuts.sweeps) {
+      if (std::ranges::find(*numbers, sweep.elevation_number) != numbers->end())
+        scan.sweeps.push_back(std::move(sweep));
+    }
+    if (!scan.site) scan.site = cuts.site;
+    if (!scan.volume_time) scan.volume_time = cuts.volume_time;
+    if (first(scan) == AfterFirstSweep::Stop) {
+      stopped = true;
+      handed = std::move(scan);
+      return false;
+    }
+    return true;
+  });
   if (stopped) return std::move(*handed);
   return finish_archive_scan(file, *records, run);
 }
