@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -56,10 +57,10 @@ void BM_DecodeArchiveVolume(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeArchiveVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs the decode-once program on the volume (only its bzip2 pass when
-// asked); its report line is "<nanoseconds> <minor faults>", nothing when it
-// failed.
-std::optional<std::pair<double, double>> decode_in_fresh_process(const std::string& volume, bool bzip2_only) {
+// Runs the decode-once program on the volume (with its mode option, if any:
+// the bzip2 pass alone, or the first sweep); its report line is
+// "<nanoseconds> <minor faults>", nothing when it failed.
+std::optional<std::pair<double, double>> decode_in_fresh_process(const std::string& volume, const char* mode) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -67,7 +68,7 @@ std::optional<std::pair<double, double>> decode_in_fresh_process(const std::stri
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<char*> argv = {const_cast<char*>(GUSTLINE_DECODE_ONCE)};
-  if (bzip2_only) argv.push_back(const_cast<char*>("--bzip2"));
+  if (mode) argv.push_back(const_cast<char*>(mode));
   argv.push_back(const_cast<char*>(volume.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -87,9 +88,10 @@ std::optional<std::pair<double, double>> decode_in_fresh_process(const std::stri
   return std::pair{static_cast<double>(ns), static_cast<double>(faults)};
 }
 
-// range(0) = 1 runs only the bzip2 pass in the fresh process: the cold peer.
+// range(0) = 1 runs only the bzip2 pass in the fresh process: the cold peer;
+// 2 times the first sweep of the lowest tilt handed over.
 void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
-  const bool bzip2_only = state.range(0) == 1;
+  const char* mode = state.range(0) == 1 ? "--bzip2" : state.range(0) == 2 ? "--first-sweep" : nullptr;
   const auto path = klot_path();
   if (!path) {
     state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
@@ -97,7 +99,7 @@ void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
   }
   double faults = 0;
   for (auto _ : state) {
-    const auto run = decode_in_fresh_process(path->string(), bzip2_only);
+    const auto run = decode_in_fresh_process(path->string(), mode);
     if (!run) {
       state.SkipWithError("the decode-once program failed");
       return;
@@ -109,9 +111,10 @@ void BM_DecodeArchiveVolumeCold(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(*path)));
 }
 BENCHMARK(BM_DecodeArchiveVolumeCold)
-    ->ArgName("bzip2_only")
+    ->ArgName("mode")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
@@ -133,5 +136,42 @@ void BM_Bzip2RecordsParallel(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * volume->size()));
 }
 BENCHMARK(BM_Bzip2RecordsParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first sweep before the volume: the time from the call until the scan
+// of the asked tilt's cuts is handed over (range(0) the tilt), the rest of
+// the volume still to decode. Set against BM_Bzip2RecordsParallel, the
+// floor of a whole-volume decode on the same cores.
+void BM_FirstSweepHandedOver(benchmark::State& state) {
+  const auto& volume = klot_volume();
+  if (!volume) {
+    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
+    return;
+  }
+  const auto tilt = static_cast<std::size_t>(state.range(0));
+  const auto wanted = [tilt](const radar_archive::CoveragePattern& p) {
+    return radar_archive::first_cuts_at_tilt(p, tilt);
+  };
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> handed;
+    auto scan = radar_archive::decode_archive_volume_sweep_first(*volume, wanted, [&](const auto&) {
+      handed = std::chrono::steady_clock::now();
+      return radar_archive::AfterFirstSweep::Continue;
+    });
+    if (!scan || !handed) {
+      state.SkipWithError("no first sweep");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*handed - start).count());
+    benchmark::DoNotOptimize(scan);
+  }
+}
+BENCHMARK(BM_FirstSweepHandedOver)
+    ->ArgName("tilt")
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace

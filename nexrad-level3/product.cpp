@@ -178,12 +178,22 @@ void add_line(std::optional<std::string>& text, std::string_view line) {
   text->append(line);
 }
 
-// The characters of a text packet or a tabular line: anything unprintable
-// becomes a blank, and trailing blanks go.
+// The characters of a text packet or a tabular line, one per byte: bytes
+// above ASCII are the Latin-1 letters and signs (a degree sign stays one),
+// controls become blanks, and trailing blanks go.
 std::string line_chars(const Reader& r, std::uint64_t from, std::uint64_t end) {
   std::string line;
-  for (std::uint64_t k = from; k < end && k < r.size(); ++k)
-    line.push_back(printable(r.byte(k)) ? static_cast<char>(r.byte(k)) : ' ');
+  for (std::uint64_t k = from; k < end && k < r.size(); ++k) {
+    const std::uint8_t b = r.byte(k);
+    if (printable(b)) {
+      line.push_back(static_cast<char>(b));
+    } else if (b >= 0xA0) {
+      line.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      line.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    } else {
+      line.push_back(' ');
+    }
+  }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
@@ -383,14 +393,18 @@ std::size_t strip_wmo_header(Bytes data) {
   return pos;
 }
 
-std::optional<std::vector<std::uint8_t>> inflate_zlib_streams(Bytes data) {
+namespace {
+
+// Back-to-back zlib streams; `fault` names the stream that stopped early.
+std::optional<std::vector<std::uint8_t>> inflate_streams(Bytes data, std::string& fault) {
   std::vector<std::uint8_t> out;
   Bytes rest = data;
-  while (rest.size() >= 2 && rest[0] == 0x78) {
+  for (std::size_t n = 1; rest.size() >= 2 && rest[0] == 0x78; ++n) {
     const std::size_t before = out.size();
     const ZlibStream stream = inflate_zlib_stream(rest, out, kMaxProductBytes);
     if (!stream.ok) {
       if (out.size() == before) return std::nullopt;
+      fault = fmt::format("zlib stream {} {}", n, stream.fault);
       break;
     }
     if (stream.used == 0 || stream.used >= rest.size()) break;
@@ -398,6 +412,18 @@ std::optional<std::vector<std::uint8_t>> inflate_zlib_streams(Bytes data) {
   }
   if (out.empty()) return std::nullopt;
   return out;
+}
+
+void mark_partial(Level3Product& p, const std::string& what) {
+  p.partial = true;
+  p.warning += (p.warning.empty() ? "" : "; ") + what;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> inflate_zlib_streams(Bytes data) {
+  std::string fault;
+  return inflate_streams(data, fault);
 }
 
 std::optional<std::string> extract_block_text(Bytes data, std::uint64_t start, std::uint64_t end) {
@@ -458,14 +484,16 @@ std::expected<RadialImage, Level3Error> parse_radial_packet(Bytes data, std::uin
 Level3Result parse_level3_product(Bytes input) {
   Bytes body = input.subspan(strip_wmo_header(input));
   std::optional<std::vector<std::uint8_t>> inflated;
+  std::string zlib_fault;
   if (body.size() >= 2 && body[0] == 0x78) {
-    inflated = inflate_zlib_streams(body);
+    inflated = inflate_streams(body, zlib_fault);
     if (inflated) body = *inflated;
   }
   body = body.subspan(strip_wmo_header(body));
 
   const Reader r(body);
   Level3Product p;
+  if (!zlib_fault.empty()) mark_partial(p, zlib_fault);
   L3_CHECK(r.need(0, 18, "message header block"));
   L3_TRY(divider, r.i16(18, "pdb divider"));
   if (divider != -1) return std::unexpected(Level3Error{BadDivider{divider}});
@@ -503,7 +531,9 @@ Level3Result parse_level3_product(Bytes input) {
   if (sym_off != 0 && s < body.size()) {
     const Bytes from_s = body.subspan(s);
     if (from_s.size() >= 3 && from_s[0] == 0x42 && from_s[1] == 0x5A && from_s[2] == 0x68) {
-      const auto block = decompress_bzip2(from_s, kMaxProductBytes);
+      std::string fault;
+      const auto block = decompress_bzip2(from_s, kMaxProductBytes, &fault);
+      if (!fault.empty()) mark_partial(p, "the compressed blocks' bzip2 stream " + fault);
       expanded.reserve(s + block.size());
       expanded.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(s));
       expanded.insert(expanded.end(), block.begin(), block.end());
@@ -514,10 +544,11 @@ Level3Result parse_level3_product(Bytes input) {
 
   if (sym_off != 0 && s < body.size()) {
     const auto id = block_id(product, s);
-    if (tabular_only(prod_code) || (id && *id != 1))
+    if (tabular_only(prod_code) || (id && *id != 1)) {
       p.tabular_text = read_tabular_pages(body, s, body.size());
-    else
-      (void)parse_symbology_block(body, s, p);
+    } else if (auto drawn = parse_symbology_block(body, s, p); !drawn) {
+      mark_partial(p, "the symbology block is cut short: " + describe(drawn.error()));
+    }
   }
   if (graph_off != 0) p.graphic_text = graphic_lines(product, 2 * std::uint64_t{graph_off});
   if (tab_off != 0) {

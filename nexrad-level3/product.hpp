@@ -82,6 +82,11 @@ struct Level3Product {
   float lon = 0;
   std::uint16_t prod_code = 0;
   std::int16_t height = 0;  // feet, raw
+  // Set when the compressed body is cut or damaged, or the symbology block
+  // ends inside a packet: the product holds what was read before, and
+  // `warning` says what failed.
+  bool partial = false;
+  std::string warning;
 };
 
 struct Truncated {

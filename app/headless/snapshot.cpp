@@ -1,6 +1,8 @@
 #include "app/headless/snapshot.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "app/headless/basemap.hpp"
 #include "app/headless/frame.hpp"
@@ -104,6 +106,20 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
   const auto m = static_cast<dezova::Moment>(std::min<std::uint8_t>(moment, 6));
   // One volume per job: references carried between volumes have nothing to carry.
   dezova::DealiasReferences refs;
+  // Only the asked tilt's cuts are decoded. The scan then holds those alone
+  // (their tilt is its first), or the whole volume when the pattern named none.
+  auto picked = std::make_shared<std::vector<std::uint8_t>>();
+  const radar_archive::WantedElevations first_cuts = [tilt, picked](const radar_archive::CoveragePattern& p) {
+    *picked = radar_archive::first_cuts_at_tilt(p, tilt);
+    return *picked;
+  };
+  const auto sweep_image = [&](const radar_archive::RadarScan& scan) {
+    if (scan.partial) progress("partial volume: {}", scan.warning);
+    const bool only_picked = !picked->empty() && std::ranges::all_of(scan.sweeps, [&](const auto& sweep) {
+      return std::ranges::find(*picked, sweep.elevation_number) != picked->end();
+    });
+    return dezova::build_sweep_image(scan, m, only_picked ? 0 : tilt, dealias ? &refs : nullptr);
+  };
   if (date) {
     const std::chrono::sys_days day{*date};
     auto names = dezova::level2::list_level2_volumes(site, day, clock);
@@ -111,15 +127,15 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, iso_day(day)));
     const std::string& name = choose_archive_volume(*names, time);
     progress("archive frame: {}", name);
-    auto scan = dezova::level2::download_level2_volume(runtime, name, std::nullopt);
+    auto scan = dezova::level2::download_level2_volume(runtime, name, std::nullopt, first_cuts);
     if (!scan) return base::fail(scan.error());
-    return dezova::build_sweep_image(*scan, m, tilt, dealias ? &refs : nullptr);
+    return sweep_image(*scan);
   }
   std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
   VolumeWalkFailure why;
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
-    auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
-    if (scan) return dezova::build_sweep_image(*scan, m, tilt, dealias ? &refs : nullptr);
+    auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock, first_cuts);
+    if (scan) return sweep_image(*scan);
     progress("{}: {}", iso_day(day), scan.error());
     why.failed(scan.error());
   }

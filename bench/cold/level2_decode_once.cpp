@@ -1,7 +1,9 @@
 // One decode of a Level II volume in a fresh process, for the cold-start
 // benchmark: prints the decode's wall time in nanoseconds and the minor page
 // faults it took, on one line. With --bzip2 it only decompresses the records
-// on all cores, the floor a fresh process cannot beat.
+// on all cores, the floor a fresh process cannot beat; with --first-sweep
+// the time is until the lowest tilt's cuts are handed over (the rest of the
+// volume then decodes, outside the time).
 
 #include <sys/resource.h>
 
@@ -17,8 +19,9 @@
 
 int main(int argc, char** argv) {
   const bool bzip2_only = argc == 3 && std::string_view(argv[1]) == "--bzip2";
-  if (argc != 2 && !bzip2_only) {
-    std::fprintf(stderr, "usage: level2_decode_once [--bzip2] VOLUME\n");
+  const bool first_sweep = argc == 3 && std::string_view(argv[1]) == "--first-sweep";
+  if (argc != 2 && !bzip2_only && !first_sweep) {
+    std::fprintf(stderr, "usage: level2_decode_once [--bzip2|--first-sweep] VOLUME\n");
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -31,16 +34,31 @@ int main(int argc, char** argv) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   const auto start = std::chrono::steady_clock::now();
+  auto end = start;
   std::atomic<bool> ok = true;
   if (bzip2_only) {
     const auto records = radar_archive::volume_records(bytes);
     ok = records.has_value();
     if (records) ok = level2_bench::decompress_records_in_parallel(*records);
+  } else if (first_sweep) {
+    bool handed = false;
+    ok = radar_archive::decode_archive_volume_sweep_first(
+             bytes, [](const radar_archive::CoveragePattern& p) { return radar_archive::first_cuts_at_tilt(p, 0); },
+             [&](const radar_archive::RadarScan&) {
+               end = std::chrono::steady_clock::now();
+               getrusage(RUSAGE_SELF, &after);
+               handed = true;
+               return radar_archive::AfterFirstSweep::Continue;
+             })
+             .has_value();
+    ok = ok && handed;
   } else {
     ok = radar_archive::decode_archive_volume(bytes).has_value();
   }
-  const auto end = std::chrono::steady_clock::now();
-  getrusage(RUSAGE_SELF, &after);
+  if (!first_sweep) {
+    end = std::chrono::steady_clock::now();
+    getrusage(RUSAGE_SELF, &after);
+  }
   if (!ok) return 1;
   std::printf("%lld %ld\n", static_cast<long long>(std::chrono::nanoseconds(end - start).count()),
               after.ru_minflt - before.ru_minflt);

@@ -22,6 +22,11 @@ base::Result<ModelGrid> model_grid_from_grib(const grib::GribMessageMetadata& me
   if (ll == nullptr) return base::fail("grid is not a latitude-longitude grid");
   const std::uint64_t nx = ll->longitudes.count;
   const std::uint64_t ny = ll->latitudes.count;
+  // A reduced grid sends each row's point count instead of one (all ones
+  // stand for "missing"): its rows have no common axis to lay out.
+  if (nx == 0xffffffffu)
+    return base::fail(fmt::format("reduced latitude-longitude grid of {} rows (points per row differ) is not drawn",
+                                  ny));
   if (nx * ny != values.size())
     return base::fail(fmt::format("grid size {}x{} != {} values", nx, ny, values.size()));
 

@@ -1,6 +1,7 @@
 #include "dezova/products/odim.hpp"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
@@ -255,10 +256,10 @@ std::optional<std::vector<std::pair<float, float>>> ray_azimuths(const hdf5lite:
 }
 
 // One dataset: its sweep, nothing when it has no usable moment, or the reason
-// it is skipped.
+// it is skipped. Moments it skips are added to `skipped`.
 base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite::Hdf5File& file,
-                                                                  const std::string& d,
-                                                                  std::uint8_t elevation) {
+                                                                  const std::string& d, std::uint8_t elevation,
+                                                                  std::vector<std::string>& skipped) {
   auto where = hdf5lite::read_hdf5_attributes(file, d + "/where");
   if (!where) return base::fail(hdf5lite::fmt_hdf5lite_error(where.error()));
   const auto number = [&](const char* key) { return hdf5lite::number_of(*where, key).value_or(0.0); };
@@ -292,6 +293,7 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
     auto moment = decode_moment(file, d + "/" + m, g);
     if (!moment) {
       base::log_warn(kTarget, "odim: skipping {}/{}: {}", d, m, moment.error());
+      skipped.push_back(fmt::format("{}/{} is left out ({})", d, m, moment.error()));
       continue;
     }
     if (!*moment) continue;
@@ -374,16 +376,24 @@ base::Result<radar_archive::RadarScan> read_odim_volume(std::vector<std::uint8_t
   scan.coverage_pattern.version = 1;
   scan.volume_time = radar_archive::ScanTime(*nominal_day) + std::chrono::seconds(*nominal_second);
   std::uint8_t elevation = 0;
+  // What the file holds and the scan does not: a damaged dataset must not
+  // pass for a whole volume.
+  std::vector<std::string> skipped;
   for (const auto& [n, d] : datasets) {
     ++elevation;  // counts skipped datasets too
-    auto sweep = read_sweep(file, d, elevation);
+    auto sweep = read_sweep(file, d, elevation, skipped);
     if (!sweep) {
       base::log_warn(kTarget, "odim: skipping {}: {}", d, sweep.error());
+      skipped.push_back(fmt::format("{} is left out ({})", d, sweep.error()));
       continue;
     }
     if (*sweep) scan.sweeps.push_back(std::move(**sweep));
   }
   if (scan.sweeps.empty()) return base::fail("odim: no decodable sweeps");
+  if (!skipped.empty()) {
+    scan.partial = true;
+    scan.warning = fmt::format("{}", fmt::join(skipped, "; "));
+  }
 
   radar_archive::RadarSite site;
   site.identifier = site_identifier(hdf5lite::text_of(*what, "source"));

@@ -85,9 +85,12 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
 
 namespace {
 
-base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& runtime,
-                                                               radar_archive::Bytes bytes) {
-  auto future = start_archive_decode(runtime, std::move(bytes));
+base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& runtime, radar_archive::Bytes bytes,
+                                                               const radar_archive::WantedElevations& first_cuts) {
+  auto future = first_cuts ? runtime.spawn_blocking([bytes = std::move(bytes), first_cuts]() mutable {
+    return archive_first_sweep_job(std::move(bytes), first_cuts);
+  })
+                           : start_archive_decode(runtime, std::move(bytes));
   try {
     return future.get();
   } catch (const std::exception& e) {
@@ -100,7 +103,8 @@ base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& ru
 }  // namespace
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
-    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
+    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
+    const radar_archive::WantedElevations& first_cuts) {
   // A name that is not the archive's own spelling never becomes a path.
   std::optional<std::filesystem::path> cache_path;
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
@@ -108,7 +112,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   bool decoded_from_cache = false;
   if (cache_path) {
     if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
-      scan = decode_on_blocking_pool(runtime, std::move(*file));
+      scan = decode_on_blocking_pool(runtime, std::move(*file), first_cuts);
       // A cached file that does not decode (cut short, damaged on disk) would
       // fail the same way on every later call: download it afresh instead.
       decoded_from_cache = scan.has_value();
@@ -123,7 +127,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
       std::filesystem::create_directories(cache_path->parent_path(), ec);
       (void)base::write_file_atomic(*cache_path, std::as_bytes(std::span(bytes)));
     }
-    scan = decode_on_blocking_pool(runtime, std::move(bytes));
+    scan = decode_on_blocking_pool(runtime, std::move(bytes), first_cuts);
   }
   // A volume whose header names no site is placed by its object name.
   if (scan && !scan->site)
@@ -134,11 +138,12 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
 base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   std::chrono::sys_days date,
-                                                                  const base::Clock& clock) {
+                                                                  const base::Clock& clock,
+                                                                  const radar_archive::WantedElevations& first_cuts) {
   auto names = list_level2_volumes(site, date, clock);
   if (!names) return std::unexpected(std::move(names.error()));
   if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, day_text(date)));
-  return download_level2_volume(runtime, names->back(), std::nullopt);
+  return download_level2_volume(runtime, names->back(), std::nullopt, first_cuts);
 }
 
 }  // namespace dezova::level2

@@ -15,6 +15,7 @@
 #include "base/result.hpp"
 #include "base/runtime.hpp"
 #include "radar-archive/scan.hpp"
+#include "radar-archive/volume/decode.hpp"
 
 namespace dezova::level2 {
 
@@ -29,14 +30,18 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
                                                            const base::Clock& clock = base::clock());
 
 // One volume, from `cache_dir`/volumes/NAME when present, else downloaded (and
-// stored there), decoded on the runtime's blocking pool.
+// stored there), decoded on the runtime's blocking pool. With `first_cuts`,
+// only the cuts it picks are decoded (archive_first_sweep_job), for a caller
+// that draws one sweep.
 base::Result<radar_archive::RadarScan> download_level2_volume(
-    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir);
+    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
+    const radar_archive::WantedElevations& first_cuts = {});
 
 // The newest volume that list_level2_volumes names, always downloaded.
 base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   std::chrono::sys_days date,
-                                                                  const base::Clock& clock = base::clock());
+                                                                  const base::Clock& clock = base::clock(),
+                                                                  const radar_archive::WantedElevations& first_cuts = {});
 
 }  // namespace dezova::level2

@@ -42,7 +42,14 @@ base::Result<radar_archive::Bytes> gunzip(radar_archive::ByteView bytes, std::si
   return base::fail(r.code == Z_MEM_ERROR ? "gzip: out of memory" : "gzip: cannot start the decompressor");
 }
 
-base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes) {
+std::string decode_error_text(const radar_archive::RadarDataError& error) {
+  const auto source = radar_archive::error_source(error);
+  return source ? fmt::format("{}: {}", radar_archive::describe(error), *source) : radar_archive::describe(error);
+}
+
+base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes,
+                                                          const radar_archive::WantedElevations& wanted,
+                                                          const radar_archive::FirstSweepHandler& first) {
   if (bytes.size() < radar_archive::kVolumeHeaderBytes) return base::fail(too_short(bytes.size()));
   if (is_gzip(bytes)) {
     auto unwrapped = gunzip(bytes, kMaxUnwrappedVolumeBytes);
@@ -52,13 +59,33 @@ base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes b
       return base::fail(too_short(unwrapped->size()));
     bytes = std::move(*unwrapped);
   }
-  auto scan = radar_archive::decode_archive_volume(bytes);
-  if (!scan) return base::fail(radar_archive::describe(scan.error()));
-  if (!scan->site) {
+  const auto placed = [&bytes](radar_archive::RadarScan& scan) {
+    if (scan.site) return;
     if (const auto id = radar_archive::volume_header_identifier(bytes))
-      scan->site = tabled_radar_site(std::string_view(id->data(), id->size()));
-  }
+      scan.site = tabled_radar_site(std::string_view(id->data(), id->size()));
+  };
+  auto scan = wanted ? radar_archive::decode_archive_volume_sweep_first(
+                           bytes, wanted,
+                           [&](const radar_archive::RadarScan& s) {
+                             if (s.site) return first(s);
+                             radar_archive::RadarScan with_site = s;
+                             placed(with_site);
+                             return first(with_site);
+                           })
+                     : radar_archive::decode_archive_volume(bytes);
+  if (!scan) return base::fail(decode_error_text(scan.error()));
+  placed(*scan);
   return std::move(*scan);
+}
+
+base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes) {
+  return archive_decode_job(std::move(bytes), {}, {});
+}
+
+base::Result<radar_archive::RadarScan> archive_first_sweep_job(radar_archive::Bytes bytes,
+                                                               const radar_archive::WantedElevations& wanted) {
+  return archive_decode_job(std::move(bytes), wanted,
+                            [](const radar_archive::RadarScan&) { return radar_archive::AfterFirstSweep::Stop; });
 }
 
 std::optional<radar_archive::RadarSite> tabled_radar_site(std::string_view identifier) {

@@ -15,6 +15,7 @@
 #include "base/result.hpp"
 #include "base/runtime.hpp"
 #include "radar-archive/scan.hpp"
+#include "radar-archive/volume/decode.hpp"
 #include "radar-archive/volume/records.hpp"
 
 namespace dezova {
@@ -29,6 +30,25 @@ inline constexpr std::size_t kMaxUnwrappedVolumeBytes = std::size_t{256} << 20;
 // header's identifier. Blocking: run it on the blocking pool. Errors are the
 // text a user reads.
 base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes);
+
+// The same with the first sweep handed over before the volume
+// (radar_archive::decode_archive_volume_sweep_first): `first` gets the scan
+// of the cuts `wanted` picks, placed like the whole one, on a decoding
+// thread; Continue goes on to the whole volume, Stop makes that scan the
+// job's value. This is the entry point for a caller that shows one sweep
+// while the rest decodes.
+base::Result<radar_archive::RadarScan> archive_decode_job(radar_archive::Bytes bytes,
+                                                          const radar_archive::WantedElevations& wanted,
+                                                          const radar_archive::FirstSweepHandler& first);
+
+// The cuts `wanted` picks and nothing more: what a job that draws one sweep
+// needs. The whole volume when the pattern names no such cut.
+base::Result<radar_archive::RadarScan> archive_first_sweep_job(radar_archive::Bytes bytes,
+                                                               const radar_archive::WantedElevations& wanted);
+
+// The text a user reads for a decode error: its display text and, where
+// there is one, the reader's own text of what failed.
+std::string decode_error_text(const radar_archive::RadarDataError& error);
 
 // The site table's entry for an identifier as a scan's site; nothing for an
 // unknown one.

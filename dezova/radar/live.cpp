@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "dezova/radar/decode_tasks.hpp"
 #include "dezova/radar/live_merge.hpp"
 #include "radar-archive/aws/realtime/estimate_next_chunk_time.hpp"
 
@@ -114,7 +115,7 @@ void decode_live_chunks_blocking(const ChunkIterator& iterator, std::span<const 
                                  const base::Clock& clock) {
   auto decoded = radar_archive::decode_volume_records_to_scan(chunks);
   if (!decoded) {
-    base::log_debug(kLiveLog, "assemble skipped: {}", describe(decoded.error()));
+    base::log_warn(kLiveLog, "live chunks not decoded: {}", decode_error_text(decoded.error()));
     return;
   }
   static const radar_archive::RadarScan kNothingShown;

@@ -96,6 +96,11 @@ LiveMerge merge_live_scan(const RadarScan& published, RadarScan&& decoded) {
   // each of its sweeps is received again): the scan now carries that
   // volume's sweeps, so it carries its time.
   if (later_cut && decoded.volume_time) out.scan.volume_time = decoded.volume_time;
+  // What a decode lost stays said for as long as the volume is shown.
+  out.scan.partial = published.partial || decoded.partial;
+  out.scan.warning = published.warning;
+  if (!decoded.warning.empty() && out.scan.warning.find(decoded.warning) == std::string::npos)
+    out.scan.warning += (out.scan.warning.empty() ? "" : "; ") + decoded.warning;
 
   for (auto number : touched) {
     const RadarSweep* sweep = first_with_number(out.scan.sweeps, number);

@@ -18,7 +18,8 @@ struct LiveMerge {
 
 // Folds `decoded` into a copy of `published` (which stays untouched: it is
 // shared with earlier receivers). A new coverage pattern replaces the old
-// volume outright.
+// volume outright. Once a decode is `partial` the merged scan stays so, its
+// warning joined to the published one.
 LiveMerge merge_live_scan(const radar_archive::RadarScan& published, radar_archive::RadarScan&& decoded);
 
 }  // namespace dezova

@@ -151,7 +151,7 @@ TEST(Ccsds, TruncatedSplitBlockKeepsTheSamplesWithLowBits) {
 TEST(Ccsds, RejectsParametersItCannotDecode) {
   const Bytes data(64, 0xff);
   const std::pair<cc::Parameters, const char*> cases[] = {
-      {params(1, 8, 1), "Invalid bits_per_sample"},
+      {params(0, 8, 1), "Invalid bits_per_sample"},
       {params(33, 8, 1), "Invalid bits_per_sample"},
       {params(8, 0, 1), "Invalid block_size: 0"},
       {params(8, 8, 0), "Invalid reference sample interval: 0"},
@@ -222,8 +222,8 @@ TEST(CcsdsTemplate, ValuesFromTheDecodedSamples) {
   EXPECT_EQ(*v, std::vector<double>(5, 1.0));  // constant field
 
   for (const auto& [s5, text] :
-       {std::pair{ccsds_section5(8, 1, 0, 8, 1), "Invalid bits_per_sample"},
-        {ccsds_section5(8, 40, 0, 8, 1), "Invalid bits_per_sample"},
+       {std::pair{ccsds_section5(8, 40, 0, 8, 1), "Invalid bits_per_sample"},
+        {ccsds_section5(8, 33, 0, 8, 1), "Invalid bits_per_sample"},
         {ccsds_section5(8, 8, 0, 0, 1), "Invalid block_size: 0"},
         {ccsds_section5(8, 8, 0, 8, 0), "Invalid reference sample interval: 0"},
         {ccsds_section5(0xffffffffu, 8, 0, 8, 1), "CCSDS field of 4294967295 samples exceeds the limit"}}) {
@@ -317,6 +317,9 @@ const AecCase kCases[] = {
     {4, 16, 32, P | R, 3000}, {4, 16, 32, P, 3000},    {3, 8, 16, P | R, 2000},  {2, 8, 8, P | R, 2000},
     {20, 16, 32, P, 3000},    {24, 32, 16, P, 3000},   {24, 8, 4, S | P, 2000},  {32, 16, 64, P, 3000},
     {32, 32, 8, 0, 2000},     {32, 8, 2, P | S, 2000}, {16, 16, 32, S, 2000},
+    // One bit per sample, the narrowest width (the tool cannot read back its own
+    // signed 1-bit streams with preprocessing, so that form is left out).
+    {1, 16, 32, P, 3000},     {1, 8, 16, 0, 2000},     {1, 16, 8, P | R, 2000},  {1, 64, 4096, 0, 5000},
 };
 
 class AecStreams : public ::testing::TestWithParam<AecCase> {};

@@ -2,6 +2,8 @@
 // without a bit map, decoded by us and by the reference.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include <cmath>
 
 #include "grib/message.hpp"
@@ -67,6 +69,49 @@ TEST_P(Generated, ValuesMatchTheReferenceInEveryPacking) {
 INSTANTIATE_TEST_SUITE_P(Fields, Generated,
                          ::testing::Values("field1000", "field1000_bitmap", "regular_latlon_surface",
                                            "reduced_latlon_surface"));
+
+// CCSDS fields of sample widths from 1 to 32 bits, written by the tools.
+TEST(Generated, CcsdsOfEveryWidthMatchesTheReference) {
+  const auto dir = fixtures();
+  if (dir.empty()) GTEST_SKIP() << "grib_set not available";
+  const std::pair<const char*, int> cases[] = {{"field1000", 1},
+                                               {"field1000", 13},
+                                               {"regular_latlon_surface", 1},
+                                               {"regular_latlon_surface", 2},
+                                               {"regular_latlon_surface", 3},
+                                               {"regular_latlon_surface", 7},
+                                               {"regular_latlon_surface", 12},
+                                               {"regular_latlon_surface", 17},
+                                               {"regular_latlon_surface", 24},
+                                               {"regular_latlon_surface", 31},
+                                               {"regular_latlon_surface", 32}};
+  for (const auto& [name, bits] : cases) {
+    const auto path = dir / fmt::format("{}.grid_ccsds_{}bit.grib2", name, bits);
+    SCOPED_TRACE(path.filename().string());
+    if (!std::filesystem::exists(path)) {
+      if (std::string_view(name) == "field1000" || test_support::in_ci()) ADD_FAILURE() << "fixture missing";
+      continue;  // the shared file is absent
+    }
+    const auto bytes = grib_test::read_file(path.string());
+    ASSERT_EQ(grib_test::reference_key(bytes, "bitsPerValue"), std::to_string(bits));
+    const auto msg = grib::read_grib_message(bytes);
+    ASSERT_TRUE(msg);
+    const auto ours = grib::unpack_message_values(*msg);
+    ASSERT_TRUE(ours) << grib::describe(ours.error());
+    const auto ref = grib_test::reference_decode(bytes, false);
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ours->size(), ref->values.size());
+    std::size_t bad = 0, distinct_low = 0;
+    for (std::size_t i = 0; i < ours->size(); ++i) {
+      distinct_low += (*ours)[i] != (*ours)[0];
+      if (!grib_test::close_enough((*ours)[i], ref->values[i], 1e-9) && bad++ < 3) {
+        ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+      }
+    }
+    EXPECT_EQ(bad, 0u);
+    EXPECT_GT(distinct_low, 0u) << "a field of one value shows nothing of the width";
+  }
+}
 
 // The writer's field survives the round trip: the decoder gives back what was
 // packed, to the precision of 16 bits and two decimals, and NaN in the gap.
@@ -219,6 +264,36 @@ TEST(Generated, ComplexPackingMissingValuesMatchTheReference) {
     for (std::size_t i = 0; i < c.values.size(); ++i)
       EXPECT_TRUE(grib_test::close_enough((*ours)[i], ref->values[i], 1e-12))
           << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A complex-packed field of 0 bits per value and no groups, with or without
+// spatial differencing (section 7 holds the descriptors alone), as the
+// operational writer sends a constant field: the reference value at every point.
+TEST(Generated, ZeroBitComplexFieldsAreTheReferenceValueEverywhere) {
+  namespace w = test_support::grib2;
+  const w::LatLonGrid g{.ni = 12, .nj = 5, .la1 = 50, .lo1 = 250, .di = 1, .dj = 1};
+  const std::uint32_t points = g.ni * g.nj;
+  for (const std::optional<unsigned> order : {std::optional<unsigned>{}, std::optional<unsigned>{1u},
+                                              std::optional<unsigned>{2u}}) {
+    SCOPED_TRACE(testing::Message() << (order ? "spatial differencing of order " : "complex packing")
+                                    << order.value_or(0));
+    std::optional<w::SpatialDescriptors> spatial;
+    if (order) spatial = w::SpatialDescriptors{.order = *order, .extra_octets = 2};
+    auto [s5, s7] = w::complex_packing({}, {.reference_bits = 0, .reference = 273.5f, .e = 0, .d = 1}, spatial);
+    for (int i = 0; i < 4; ++i) s5[5 + i] = static_cast<std::uint8_t>(points >> (24 - 8 * i));
+    const auto bytes = w::message(0, {w::identification(2024, 6, 1, 12, 0, 0), w::grid_latlon(g),
+                                      w::product_analysis(1, 193, 0, 1, 0), s5, w::bitmap_none(), s7});
+    std::vector<double> ours, ref;
+    ASSERT_NO_FATAL_FAILURE(decode_both(bytes, points, ours, ref));
+    for (std::size_t i = 0; i < points; ++i) {
+      ASSERT_EQ(ref[i], 27.35) << i;
+      ASSERT_EQ(ours[i], ref[i]) << i;
+    }
   }
 }
 

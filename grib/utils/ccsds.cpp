@@ -445,7 +445,7 @@ class CcsdsDecoder {
 
 GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
                                               std::uint64_t max_samples) {
-  if (p.bits_per_sample < 2 || p.bits_per_sample > 32) return message_error("Invalid bits_per_sample");
+  if (p.bits_per_sample < 1 || p.bits_per_sample > 32) return message_error("Invalid bits_per_sample");
   if (p.block_size == 0) return message_error("Invalid block_size: 0");
   if (p.reference_interval == 0) return message_error("Invalid reference sample interval: 0");
   if (max_samples > kMaxFieldValues) {

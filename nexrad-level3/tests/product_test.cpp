@@ -382,6 +382,8 @@ TEST(Level3Parser, DamagedSymbologyKeepsWhatCameBefore) {
   const auto p = parse_ok(file);
   ASSERT_EQ(p.storm_ids.size(), 1u);
   EXPECT_EQ(p.storm_ids[0].id, "B2");
+  EXPECT_TRUE(p.partial);
+  EXPECT_EQ(p.warning, "the symbology block is cut short: message too short: need 4 bytes at layer len, have 0");
 
   Level3Product direct;
   auto err = parse_symbology_block(sym, 0, direct);
@@ -419,6 +421,41 @@ TEST(Level3Parser, Bzip2SymbologyBlocks) {
   EXPECT_FALSE(p.tabular_text);
   EXPECT_FALSE(p.graphic_text);
   EXPECT_EQ(p.prod_code, 94);
+  // ...but the product says it is partial, and why.
+  EXPECT_TRUE(p.partial);
+  EXPECT_TRUE(p.warning.starts_with("the compressed blocks' bzip2 stream is corrupt")) << p.warning;
+}
+
+// A compressed body cut short or damaged gives what was read and says so;
+// a whole one is no partial product.
+TEST(Level3Parser, CutOrDamagedCompressedBodiesMarkTheProductPartial) {
+  Level3Writer w;
+  w.layers = {test_support::radial_packet(1, 3, {radial(0, 3, 5), radial(10, 3, 6)})};
+  w.compress_blocks = bzip2;
+  const ByteVec whole = w.build();
+  const auto full = parse_ok(whole);
+  ASSERT_TRUE(full.radials);
+  EXPECT_FALSE(full.partial);
+  EXPECT_TRUE(full.warning.empty());
+  // The bzip2 body cut in two.
+  const ByteVec cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>((whole.size() - 120) / 2));
+  const auto halved = parse_ok(cut);
+  EXPECT_FALSE(halved.radials);
+  EXPECT_TRUE(halved.partial);
+  EXPECT_EQ(halved.warning, "the compressed blocks' bzip2 stream is cut short");
+
+  // A zlib-wrapped product cut inside its stream.
+  Level3Writer plain;
+  plain.layers = w.layers;
+  const ByteVec product = plain.build();
+  ByteVec zipped = test_support::zlib_compress(product);
+  zipped.resize(zipped.size() - 6);
+  const auto short_zlib = parse_level3_product(zipped);
+  ASSERT_TRUE(short_zlib) << describe(short_zlib.error());
+  EXPECT_TRUE(short_zlib->partial);
+  EXPECT_TRUE(short_zlib->warning.starts_with("zlib stream 1 is cut short")) << short_zlib->warning;
+  ByteVec zipped_whole = test_support::zlib_compress(product);
+  EXPECT_FALSE(parse_level3_product(zipped_whole)->partial);
 }
 
 TEST(Level3Parser, BlockTextKeepsPrintableRuns) {
@@ -451,6 +488,13 @@ TEST(Level3Parser, AlphanumericBlocksReadAsTheirOwnLines) {
   not_graphic[3] = 9;
   w.graphic_block = not_graphic;
   EXPECT_FALSE(parse_ok(w.build()).graphic_text);
+
+  // Bytes above ASCII read as their Latin-1 characters, in UTF-8; control
+  // bytes (C0 and C1) are blanks.
+  w.tabular_pages = {{"  T 25\xB0" "C  \xD7 \x85x\x07y"}};
+  w.graphic_block.reset();
+  EXPECT_EQ(parse_ok(w.build()).tabular_text, "  T 25\xC2\xB0" "C  \xC3\x97  x y");
+  w.tabular_pages = {{"    STORM POSITION", "", "  A1  252/ 58"}, {"  B2  100/ 10"}};
 
   // A page cut short keeps the lines before the cut.
   w.graphic_block.reset();

@@ -88,6 +88,7 @@ TEST(Level3RealProducts, EveryProductParsesWithItsHeaderAndPacketCounts) {
     EXPECT_EQ(p.graphic_text.has_value(), e.graphic);
     EXPECT_EQ(p.tabular_text.has_value(), e.tabular);
     EXPECT_TRUE(p.text.has_value());
+    EXPECT_FALSE(p.partial) << p.warning;
     for (const auto& line : p.tracks) EXPECT_GE(line.size(), 2u);
   }
 }

@@ -393,6 +393,20 @@ TEST(DecodeRealVolume, ACorruptRecordIsLeftOutAndNamed) {
         << scan->warning;
     EXPECT_EQ(radial_count(*scan), radial_count(*whole) - lost->radials.size());
     EXPECT_FALSE(scan->sweeps.empty());
+    if (index == 0) {
+      // The metadata record carried the coverage pattern: its number comes
+      // from the radials, and the warning says the cuts are unknown.
+      EXPECT_EQ(scan->coverage_pattern.number, whole->coverage_pattern.number);
+      EXPECT_EQ(scan->coverage_pattern.kind, whole->coverage_pattern.kind);
+      EXPECT_TRUE(scan->coverage_pattern.elevation_cuts.empty());
+      EXPECT_NE(scan->warning.find(fmt::format("the coverage pattern message is missing: pattern {} from the "
+                                               "radials, its cuts unknown",
+                                               whole->coverage_pattern.number)),
+                std::string::npos)
+          << scan->warning;
+    } else {
+      EXPECT_EQ(scan->coverage_pattern, whole->coverage_pattern);
+    }
   }
 
   // With every radial record damaged nothing is left: the first damage is the error.
@@ -404,6 +418,64 @@ TEST(DecodeRealVolume, ACorruptRecordIsLeftOutAndNamed) {
   const auto none = decode_archive_volume(ruined);
   ASSERT_FALSE(none);
   EXPECT_EQ(describe(none.error()), "data file IO error");
+  EXPECT_EQ(error_source(none.error()).value_or(""),
+            fmt::format("no sweep is left: records 0-{} do not decompress (bzip2: corrupt compressed data); "
+                        "their radials are left out",
+                        records->size() - 1));
+}
+
+// The first sweep before the volume: for every tilt of both volumes, the
+// scan handed over first holds exactly the whole volume's sweeps of the
+// picked cuts, stopping there gives that scan, and going on gives the scan
+// the whole decode gives.
+TEST(DecodeRealVolume, TheAskedSweepComesFirstAndEqualsTheWholeVolumes) {
+  for (const char* name : {"level2/KLOT20220317_000842_V06", "level2/KLBB20160601_150025_V06"}) {
+    GUSTLINE_REQUIRE_DATA(path, name);
+    SCOPED_TRACE(name);
+    const Bytes file = read_file(path);
+    const auto whole = decode_archive_volume(file);
+    ASSERT_TRUE(whole);
+    const auto tilts = scan_tilt_angles(whole->sweeps);
+    ASSERT_GE(tilts.size(), 5u);
+    for (std::size_t t = 0; t < tilts.size(); ++t) {
+      SCOPED_TRACE(t);
+      const auto numbers = first_cuts_at_tilt(whole->coverage_pattern, t);
+      ASSERT_FALSE(numbers.empty());
+      std::vector<RadarSweep> expected;
+      for (const auto& sweep : whole->sweeps) {
+        if (std::ranges::find(numbers, sweep.elevation_number) != numbers.end()) expected.push_back(sweep);
+      }
+      ASSERT_EQ(expected.size(), numbers.size());
+      // The picked cuts lie at the tilt the whole scan counts.
+      for (const auto& sweep : expected) EXPECT_NEAR(*sweep_elevation_deg(sweep), tilts[t], 0.15);
+
+      int calls = 0;
+      const auto wanted = [t](const CoveragePattern& p) { return first_cuts_at_tilt(p, t); };
+      const auto first = decode_archive_volume_sweep_first(file, wanted, [&](const RadarScan& scan) {
+        ++calls;
+        EXPECT_EQ(scan.sweeps, expected);
+        EXPECT_EQ(scan.coverage_pattern, whole->coverage_pattern);
+        EXPECT_EQ(scan.site, whole->site);
+        EXPECT_EQ(scan.volume_time, whole->volume_time);
+        return AfterFirstSweep::Stop;
+      });
+      ASSERT_TRUE(first);
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(first->sweeps, expected);
+    }
+    int calls = 0;
+    const auto rest = decode_archive_volume_sweep_first(
+        file, [](const CoveragePattern& p) { return first_cuts_at_tilt(p, 0); },
+        [&](const RadarScan&) {
+          ++calls;
+          return AfterFirstSweep::Continue;
+        });
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rest->sweeps, whole->sweeps);
+    EXPECT_EQ(rest->coverage_pattern, whole->coverage_pattern);
+    EXPECT_FALSE(rest->partial);
+  }
 }
 
 }  // namespace

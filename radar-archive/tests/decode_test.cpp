@@ -358,10 +358,63 @@ TEST(DecodeVolume, ErrorsOfTheFileAndChunks) {
   std::size_t radials = 0;
   for (const auto& sweep : partial->sweeps) radials += sweep.radials.size();
   EXPECT_EQ(radials, 2u);
-  // A failing chunk anywhere fails the chunk path.
-  auto chunks = chunks_of({{radial(1)}});
-  chunks.push_back(ChunkData::record(w::record(w::record(w::message31(radial(2))))));
-  EXPECT_TRUE(decode_volume_records_to_scan(chunks).error().is<E::CompressedData>());
+  // A failing chunk costs its own radials: the chunks that read are decoded,
+  // the scan is partial and names the chunk.
+  auto chunks = chunks_of({{radial(1)}, {radial(2)}});
+  chunks.insert(chunks.begin() + 2, ChunkData::record(w::record(w::record(w::message31(radial(2))))));
+  const auto live = decode_volume_records_to_scan(chunks);
+  ASSERT_TRUE(live.has_value()) << debug_string(live.error());
+  EXPECT_TRUE(live->partial);
+  EXPECT_EQ(live->warning, "chunk 2 does not decode (compressed data cannot be decoded); its radials are left out");
+  EXPECT_EQ(sweep_numbers(*live), (std::vector<std::uint8_t>{1, 2}));
+  // When the start chunk's pattern record is what failed, the error says so.
+  auto no_pattern = chunks_of({{radial(1)}});
+  w::Bytes start(no_pattern[0].bytes().begin(), no_pattern[0].bytes().end());
+  start[start.size() - 20] ^= 0xff;
+  no_pattern[0] = ChunkData::start(start);
+  const auto lost = decode_volume_records_to_scan(no_pattern);
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_EQ(error_source(lost.error()).value_or(""),
+            "volume missing coverage pattern (message type 5): chunk 0 does not decompress (bzip2: corrupt "
+            "compressed data); its radials are left out");
+}
+
+// Without a pattern, or with no record of a wanted cut, nothing is handed
+// over first and the whole volume is the answer.
+TEST(DecodeArchiveVolume, SweepFirstWithNothingToPickGivesTheWholeVolume) {
+  const auto pick_first = [](const CoveragePattern& p) { return first_cuts_at_tilt(p, 0); };
+  for (const bool with_pattern : {false, true}) {
+    SCOPED_TRACE(with_pattern);
+    // The writer's pattern has cuts 1 and 2 at two angles; radials of 3 and 4 only.
+    const auto file = volume_of({{radial(3), radial(3)}, {radial(4)}}, with_pattern);
+    int calls = 0;
+    const auto scan = decode_archive_volume_sweep_first(file, pick_first, [&](const RadarScan&) {
+      ++calls;
+      return AfterFirstSweep::Stop;
+    });
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(sweep_numbers(*scan), (std::vector<std::uint8_t>{3, 4}));
+  }
+}
+
+// Every record failing leaves no scan; the error names the records and why.
+TEST(DecodeArchiveVolume, WithNoRecordLeftTheErrorNamesTheRecords) {
+  w::Bytes bad = volume_of({{radial(1)}, {radial(2)}, {radial(3)}});
+  const auto records = volume_records(bad);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 4u);
+  for (std::size_t i = 1; i < 4; ++i) {
+    const auto at = static_cast<std::size_t>((*records)[i].data() - bad.data()) + (*records)[i].size() - 12;
+    bad[at] ^= 0xff;
+  }
+  const auto scan = decode_archive_volume(bad);
+  ASSERT_FALSE(scan.has_value());
+  EXPECT_EQ(describe(scan.error()), "data file IO error");
+  EXPECT_EQ(error_source(scan.error()).value_or(""),
+            "no sweep is left: records 1, 3 do not decompress (bzip2: stream ends before its end marker); their "
+            "radials are left out; record 2 does not decompress (bzip2: corrupt compressed data); its radials "
+            "are left out");
 }
 
 TEST(DecodeConversions, CollectionTimeReducesWholeSecondsModuloADay) {
@@ -452,6 +505,20 @@ TEST(DecodeArchiveVolume, DamagedMessageHeaderIsReportedWithItsRecord) {
   ASSERT_TRUE(scan);
   ASSERT_EQ(scan->sweeps.size(), 1u);
   EXPECT_EQ(scan->sweeps[0].radials.size(), 1u);
+  // The radials lost behind the header make the scan partial.
+  EXPECT_TRUE(scan->partial);
+  EXPECT_EQ(scan->warning, fmt::format("record 1: damaged message header at byte {} (type 238); the rest of "
+                                       "the record is left out",
+                                       first.size()));
+  // The chunk path says the same of the chunk.
+  std::vector<ChunkData> chunks = {ChunkData::start(w::volume({records[0]}, "KLOT")),
+                                   ChunkData::record(records[1])};
+  const auto live = decode_volume_records_to_scan(chunks);
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(live->partial);
+  EXPECT_EQ(live->warning, fmt::format("chunk 1: damaged message header at byte {} (type 238); the rest of "
+                                       "the chunk is left out",
+                                       first.size()));
   EXPECT_EQ(log.count(fmt::format("record 1: damaged message header at byte {} (type 238)", first.size())),
             1u)
       << fmt::format("{}", fmt::join(log.lines(), "\n"));

@@ -4,13 +4,18 @@
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <fmt/core.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <mutex>
 #include <variant>
 
@@ -233,12 +238,6 @@ bool has_length_prefix(ByteView record) {
   return payload == record.size() - 4;
 }
 
-void warn_damaged_header(const RecordDecode& r, std::size_t record_index) {
-  if (!r.damaged_header_at) return;
-  base::log_warn("radar_archive::volume",
-                 "record {}: damaged message header at byte {} (type {}); the rest of the record is skipped",
-                 record_index, *r.damaged_header_at, r.damaged_type);
-}
 
 }  // namespace
 
@@ -339,6 +338,7 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
         if (!out.site_position && m->volume) {
           out.site_position = SitePosition{m->volume->latitude_deg, m->volume->longitude_deg,
                                            m->volume->site_height_m, m->volume->feedhorn_height_m};
+          out.radial_pattern_number = m->volume->coverage_pattern_number;
         }
         room += gate_room(*m);
         radial_messages.emplace_back(std::move(*m));
@@ -381,94 +381,405 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
   return decode_volume_record(record, keep_legacy, arena);
 }
 
-RadarResult<RadarScan> decode_archive_volume(ByteView file) {
-  auto records = volume_records(file);
-  if (!records) return std::unexpected(std::move(records.error()));
+namespace {
 
-  const std::size_t n = records->size();
-  std::vector<std::optional<RecordDecode>> results(n);
-  std::optional<RadarDataError> failure;
-  // Records whose bzip2 data does not decompress, by index: like a cut, they
-  // cost their own radials only.
-  std::map<std::size_t, RadarDataError> undecompressed;
-  std::mutex failure_mutex;
-  tbb::task_group_context context;
-  base::BulkArena arena;
-  // One record per task: records differ a lot in cost (the metadata record
-  // is mostly padding), so the pool's stealing balances them.
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, n, 1),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-          if (context.is_group_execution_cancelled()) return;
-          auto r = decode_volume_record((*records)[i], /*keep_legacy=*/true, arena);
-          if (r) warn_damaged_header(*r, i);
-          if (!r) {
-            std::lock_guard lock(failure_mutex);
-            if (is_compressed_record((*records)[i]) &&
-                (r.error().is<RadarDataError::Io>() || r.error().is<RadarDataError::Decompression>())) {
-              undecompressed.emplace(i, std::move(r.error()));
-              continue;
-            }
-            if (!failure) failure = std::move(r.error());
-            context.cancel_group_execution();
-            return;
-          }
-          results[i] = std::move(*r);
+// Records of one volume decoded by a few workers that take them in a given
+// order, so that the records a caller waits for go first.
+class RecordRun {
+ public:
+  RecordRun(std::span<const VolumeRecord> records, bool keep_legacy)
+      : records_(records),
+        keep_legacy_(keep_legacy),
+        results_(records.size()),
+        done_(records.size(), 0),
+        taken_(records.size(), 0) {}
+
+  // Decodes the records of `order` not yet done; `after_each` runs under the
+  // run's lock after every record, may change the order of the records not
+  // yet taken (reorder), and returns false to stop the run.
+  void decode(std::vector<std::size_t> order, const std::function<bool(RecordRun&)>& after_each) {
+    order_ = std::move(order);
+    pos_ = 0;
+    stop_ = false;
+    auto work = [&] {
+      for (;;) {
+        std::size_t i = 0;
+        {
+          std::lock_guard lock(mutex_);
+          while (pos_ < order_.size() && (done_[order_[pos_]] || taken_[order_[pos_]])) ++pos_;
+          if (stop_ || pos_ >= order_.size()) return;
+          i = order_[pos_++];
+          taken_[i] = 1;
         }
-      },
-      context);
-  if (failure) return std::unexpected(std::move(*failure));
+        auto r = decode_volume_record(records_[i], keep_legacy_, arena_);
+        std::lock_guard lock(mutex_);
+        if (r) {
+          results_[i] = std::move(*r);
+        } else {
+          left_out_.emplace(i, std::move(r.error()));
+        }
+        done_[i] = 1;
+        if (after_each && !after_each(*this)) stop_ = true;
+      }
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(order_.size(), static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+    tbb::task_group group;
+    for (std::size_t w = 1; w < workers; ++w) group.run(work);
+    work();
+    group.wait();
+  }
 
+  // The records still to take, in this order (called from `after_each`).
+  void reorder(std::vector<std::size_t> order) {
+    order_ = std::move(order);
+    pos_ = 0;
+  }
+
+  bool done(std::size_t i) const { return done_[i] != 0; }
+  std::size_t size() const { return results_.size(); }
+  std::optional<RecordDecode>& result(std::size_t i) { return results_[i]; }
+  std::span<std::optional<RecordDecode>> results() { return results_; }
+  const std::map<std::size_t, RadarDataError>& left_out() const { return left_out_; }
+
+ private:
+  std::span<const VolumeRecord> records_;
+  bool keep_legacy_;
+  std::vector<std::optional<RecordDecode>> results_;
+  std::vector<char> done_;
+  std::vector<char> taken_;
+  std::vector<std::size_t> order_;
+  std::size_t pos_ = 0;
+  bool stop_ = false;
+  std::map<std::size_t, RadarDataError> left_out_;
+  std::mutex mutex_;
+  base::BulkArena arena_;
+};
+
+// Why a record was left out, as the warning names it.
+std::string left_out_reason(const RadarDataError& error) {
+  if (const auto* io = error.get_if<RadarDataError::Io>()) return "does not decompress (" + io->source + ")";
+  if (error.is<RadarDataError::Decompression>()) return "does not decompress (" + describe(error) + ")";
+  const auto source = error_source(error);
+  return "does not decode (" + (source ? *source : describe(error)) + ")";
+}
+
+// "record 3 does not decompress (...)", or "records 3-5, 9 ..." for records
+// that fail for the same reason, each reason once, in record order.
+std::string left_out_text(const std::map<std::size_t, RadarDataError>& left_out, std::string_view noun = "record") {
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> by_reason;
+  for (const auto& [index, error] : left_out) {
+    std::string reason = left_out_reason(error);
+    auto it = std::find_if(by_reason.begin(), by_reason.end(), [&](const auto& e) { return e.first == reason; });
+    if (it == by_reason.end()) {
+      by_reason.emplace_back(std::move(reason), std::vector<std::size_t>{index});
+    } else {
+      it->second.push_back(index);
+    }
+  }
+  std::string out;
+  for (const auto& [reason, indices] : by_reason) {
+    std::string list;
+    for (std::size_t k = 0; k < indices.size();) {
+      std::size_t j = k;
+      while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
+      list += fmt::format("{}{}", list.empty() ? "" : ", ", indices[k]);
+      if (j > k) list += fmt::format("-{}", indices[j]);
+      k = j + 1;
+    }
+    const bool one = indices.size() == 1;
+    out += fmt::format("{}{}{} {} {}{}", out.empty() ? "" : "; ", noun, one ? "" : "s", list,
+                       one ? reason : std::string("do") + reason.substr(4),
+                       one ? "; its radials are left out" : "; their radials are left out");
+  }
+  return out;
+}
+
+void add_warning(RadarScan& scan, const std::string& text) {
+  scan.partial = true;
+  scan.warning += (scan.warning.empty() ? "" : "; ") + text;
+}
+
+// What the records that were left out and the damaged headers cost, in
+// record order; empty when nothing was lost. Read before the records are
+// consumed.
+std::string losses_text(RecordRun& run) {
+  std::string lost;
+  if (!run.left_out().empty()) lost = left_out_text(run.left_out());
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const auto& r = run.result(i);
+    if (!r || !r->damaged_header_at) continue;
+    lost += fmt::format("{}record {}: damaged message header at byte {} (type {}); the rest of the record is "
+                        "left out",
+                        lost.empty() ? "" : "; ", i, *r->damaged_header_at, r->damaged_type);
+  }
+  return lost;
+}
+
+// The losses said in the scan's warning, with a coverage pattern they took
+// away. With no sweep left there is no scan: the error names the records.
+RadarResult<void> account_for_losses(RadarScan& scan, const std::string& lost, bool had_pattern_message,
+                                     std::optional<std::uint16_t> radial_pattern) {
+  if (lost.empty()) return {};
+  if (scan.sweeps.empty()) return std::unexpected(RadarDataError::Io{"no sweep is left: " + lost});
+  add_warning(scan, lost);
+  if (!had_pattern_message) {
+    add_warning(scan, radial_pattern ? fmt::format("the coverage pattern message is missing: pattern {} from "
+                                                   "the radials, its cuts unknown",
+                                                   *radial_pattern)
+                                     : std::string("the coverage pattern message is missing"));
+  }
+  return {};
+}
+
+// The scan of the decoded records of [from, to], in record order.
+RadarScan scan_of_records(RecordRun& run, std::size_t from, std::size_t to, bool consume, ByteView file) {
   ScanParts parts;
+  std::vector<std::optional<RecordDecode>> copies;
+  std::span<std::optional<RecordDecode>> results = run.results().subspan(from, to - from);
+  if (!consume) {
+    copies.assign(results.begin(), results.end());
+    results = copies;
+  }
   parts.sweeps.expect_runs(elevation_runs(results));
+  std::optional<std::uint16_t> radial_pattern;
   for (auto& r : results) {
     if (!r) continue;
+    if (!radial_pattern) radial_pattern = r->radial_pattern_number;
     parts.absorb(std::move(*r));
     r.reset();
   }
-  CoveragePattern pattern = parts.pattern ? std::move(*parts.pattern) : CoveragePattern{};
-  RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), volume_header_identifier(file),
-                                 header_time_ms(file));
-  if (!undecompressed.empty()) {
-    if (scan.sweeps.empty()) return std::unexpected(std::move(undecompressed.begin()->second));
-    scan.partial = true;
-    for (const auto& [index, error] : undecompressed) {
-      const auto* io = error.get_if<RadarDataError::Io>();
-      scan.warning += fmt::format("{}record {} does not decompress ({}); its radials are left out",
-                                  scan.warning.empty() ? "" : "; ", index, io ? io->source : describe(error));
-    }
-    base::log_warn("radar_archive::volume", "{}", scan.warning);
+  CoveragePattern pattern;
+  if (parts.pattern) {
+    pattern = std::move(*parts.pattern);
+  } else if (radial_pattern) {
+    pattern.number = *radial_pattern;
+    pattern.kind = coverage_pattern_kind(*radial_pattern);
   }
-  if (const auto cut = truncated_tail(file, *records)) {
+  return assemble_scan(std::move(parts), std::move(pattern), volume_header_identifier(file),
+                       header_time_ms(file));
+}
+
+std::optional<std::uint16_t> first_radial_pattern(RecordRun& run) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (run.result(i) && run.result(i)->radial_pattern_number) return run.result(i)->radial_pattern_number;
+  }
+  return std::nullopt;
+}
+
+bool any_pattern_message(RecordRun& run) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (run.result(i) && run.result(i)->coverage_pattern) return true;
+  }
+  return false;
+}
+
+// The whole scan once every record is done.
+RadarResult<RadarScan> finish_archive_scan(ByteView file, std::span<const VolumeRecord> records, RecordRun& run) {
+  const bool had_pattern_message = any_pattern_message(run);
+  const auto radial_pattern = first_radial_pattern(run);
+  const std::string lost = losses_text(run);
+  RadarScan scan = scan_of_records(run, 0, run.size(), /*consume=*/true, file);
+  if (auto ok = account_for_losses(scan, lost, had_pattern_message, radial_pattern); !ok)
+    return std::unexpected(std::move(ok.error()));
+  if (!scan.warning.empty()) base::log_warn("radar_archive::volume", "{}", scan.warning);
+  if (const auto cut = truncated_tail(file, records)) {
     // A cut volume is no success: nothing whole is an error, anything else is marked partial.
     if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
-    scan.partial = true;
     const std::string cut_text =
         fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}", cut->actual,
                     cut->expected);
     base::log_warn("radar_archive::volume", "{}", cut_text);
-    scan.warning += (scan.warning.empty() ? "" : "; ") + cut_text;
+    add_warning(scan, cut_text);
   }
   return scan;
+}
+
+// Radials a cut holds: 720 at half-degree azimuths, else 360.
+std::size_t cut_radials(const ElevationCut& cut) {
+  return cut.super_res_half_degree_azimuth ? 720 : 360;
+}
+
+// Records of a message-31 volume hold 120 radials each.
+constexpr std::size_t kRadialsPerRecord = 120;
+
+// Record indices with the estimated first record of the wanted cuts (one
+// early, for the estimate's slack) first, then the rest of the volume after
+// it, then the records before it, nearest first.
+std::vector<std::size_t> sweep_first_order(const CoveragePattern& pattern, std::uint8_t first_wanted,
+                                           std::size_t n) {
+  std::size_t radials_before = 0;
+  for (std::size_t c = 0; c + 1 < first_wanted && c < pattern.elevation_cuts.size(); ++c)
+    radials_before += cut_radials(pattern.elevation_cuts[c]);
+  const std::size_t estimate = 1 + radials_before / kRadialsPerRecord;
+  const std::size_t start = std::clamp<std::size_t>(estimate, 2, std::max<std::size_t>(n, 2)) - 1;
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (std::size_t i = start; i < n; ++i) order.push_back(i);
+  for (std::size_t i = std::min(start, n); i-- > 1;) order.push_back(i);
+  return order;
+}
+
+struct ElevationSpan {
+  std::uint8_t low = 255, high = 0;
+};
+std::optional<ElevationSpan> elevations_of(const std::optional<RecordDecode>& r) {
+  if (!r || r->radials.empty()) return std::nullopt;
+  ElevationSpan s;
+  for (const auto& radial : r->radials) {
+    s.low = std::min(s.low, radial.elevation_number);
+    s.high = std::max(s.high, radial.elevation_number);
+  }
+  return s;
+}
+
+// The records [from, to) that hold every radial of the elevation numbers in
+// [low, high], once all of them and a record on either side beyond the
+// numbers (or the volume's ends) are decoded. Elevation numbers rise through
+// a volume, so what lies between those bounds is the whole of the cuts.
+std::optional<std::pair<std::size_t, std::size_t>> wanted_records(RecordRun& run, std::uint8_t low,
+                                                                   std::uint8_t high) {
+  const std::size_t n = run.size();
+  std::optional<std::size_t> hit;
+  for (std::size_t i = 1; i < n && !hit; ++i) {
+    const auto e = run.done(i) ? elevations_of(run.result(i)) : std::nullopt;
+    if (e && e->high >= low && e->low <= high) hit = i;
+  }
+  if (!hit) return std::nullopt;
+  std::size_t from = *hit;
+  for (;;) {
+    if (from == 1) break;
+    if (!run.done(from - 1)) return std::nullopt;
+    const auto e = elevations_of(run.result(from - 1));
+    if (e && e->high < low) break;
+    --from;
+  }
+  std::size_t to = *hit + 1;
+  for (; to < n; ++to) {
+    if (!run.done(to)) return std::nullopt;
+    const auto e = elevations_of(run.result(to));
+    if (e && e->low > high) break;
+  }
+  return std::pair{from, to};
+}
+
+RadarResult<std::vector<VolumeRecord>> archive_records(ByteView file) {
+  return volume_records(file);
+}
+
+}  // namespace
+
+RadarResult<RadarScan> decode_archive_volume(ByteView file) {
+  auto records = archive_records(file);
+  if (!records) return std::unexpected(std::move(records.error()));
+  RecordRun run(*records, /*keep_legacy=*/true);
+  std::vector<std::size_t> order(records->size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  run.decode(std::move(order), {});
+  return finish_archive_scan(file, *records, run);
+}
+
+std::vector<std::uint8_t> first_cuts_at_tilt(const CoveragePattern& pattern, std::size_t tilt_index) {
+  std::vector<double> angles;
+  for (const auto& cut : pattern.elevation_cuts) angles.push_back(cut.elevation_deg);
+  std::ranges::sort(angles);
+  std::vector<double> tilts;
+  for (double a : angles) {
+    if (tilts.empty() || !(std::abs(a - tilts.back()) < kTiltToleranceDeg)) tilts.push_back(a);
+  }
+  if (tilt_index >= tilts.size()) return {};
+  const double target = tilts[tilt_index];
+  std::vector<std::uint8_t> out;
+  for (std::size_t c = 0; c < pattern.elevation_cuts.size() && c < 255; ++c) {
+    const bool at = std::abs(pattern.elevation_cuts[c].elevation_deg - target) < kTiltToleranceDeg;
+    if (at) {
+      out.push_back(static_cast<std::uint8_t>(c + 1));
+    } else if (!out.empty()) {
+      break;  // the first run of cuts at the angle only
+    }
+  }
+  return out;
+}
+
+RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const WantedElevations& wanted,
+                                                         const FirstSweepHandler& first) {
+  auto records = archive_records(file);
+  if (!records) return std::unexpected(std::move(records.error()));
+  const std::size_t n = records->size();
+  RecordRun run(*records, /*keep_legacy=*/true);
+  // Records go in file order until record 0 gives the pattern (the lowest
+  // tilt's cuts follow it, and the pattern record is decoded beside them);
+  // then from the picked cuts' estimated first record.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::optional<std::vector<std::uint8_t>> numbers;
+  std::uint8_t low = 0, high = 0;
+  bool delivered = false, stopped = false;
+  std::optional<RadarScan> handed;
+  run.decode(std::move(order), [&](RecordRun& r) {
+    if (delivered) return true;
+    if (!numbers) {
+      if (!r.done(0)) return true;
+      numbers.emplace();
+      if (r.result(0) && r.result(0)->coverage_pattern && wanted) *numbers = wanted(*r.result(0)->coverage_pattern);
+      if (numbers->empty()) {
+        delivered = true;  // nothing to hand over: the whole volume follows
+        return true;
+      }
+      const auto bounds = std::ranges::minmax(*numbers);
+      low = bounds.min;
+      high = bounds.max;
+      r.reorder(sweep_first_order(*r.result(0)->coverage_pattern, low, n));
+    }
+    const auto span = wanted_records(r, low, high);
+    if (!span) return true;
+    delivered = true;
+    // The pattern record and the wanted records, the others' sweeps dropped.
+    RadarScan scan = scan_of_records(r, 0, 1, /*consume=*/false, file);
+    RadarScan cuts = scan_of_records(r, span->first, span->second, /*consume=*/false, file);
+    for (auto& sweep : cuts.sweeps) {
+      if (std::ranges::find(*numbers, sweep.elevation_number) != numbers->end())
+        scan.sweeps.push_back(std::move(sweep));
+    }
+    if (!scan.site) scan.site = cuts.site;
+    if (!scan.volume_time) scan.volume_time = cuts.volume_time;
+    if (first(scan) == AfterFirstSweep::Stop) {
+      stopped = true;
+      handed = std::move(scan);
+      return false;
+    }
+    return true;
+  });
+  if (stopped) return std::move(*handed);
+  return finish_archive_scan(file, *records, run);
 }
 
 RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> chunks) {
   std::optional<std::array<char, 4>> identifier;
   std::optional<std::int64_t> header_ms;
   ScanParts parts;
+  // Chunks with a record that failed, by their index in `chunks`: like a
+  // record of an archived volume, each costs its own radials only.
+  std::map<std::size_t, RadarDataError> left_out;
+  std::string damaged;
 
-  std::size_t record_index = 0;
   base::BulkArena arena;
-  auto step = [&](VolumeRecord record) -> std::optional<RadarDataError> {
+  auto step = [&](VolumeRecord record, std::size_t chunk_index) {
     auto r = decode_volume_record(record, /*keep_legacy=*/false, arena);
-    if (!r) return std::move(r.error());
-    warn_damaged_header(*r, record_index++);
+    if (!r) {
+      left_out.emplace(chunk_index, std::move(r.error()));
+      return;
+    }
+    if (r->damaged_header_at) {
+      damaged += fmt::format("{}chunk {}: damaged message header at byte {} (type {}); the rest of the chunk "
+                             "is left out",
+                             damaged.empty() ? "" : "; ", chunk_index, *r->damaged_header_at, r->damaged_type);
+    }
     parts.absorb(std::move(*r));
-    return std::nullopt;
   };
 
-  for (const auto& chunk : chunks) {
+  for (std::size_t c = 0; c < chunks.size(); ++c) {
+    const ChunkData& chunk = chunks[c];
     const ByteView bytes = chunk.bytes();
     if (chunk.is_start()) {
       // Shorter than a volume header: nothing to split.
@@ -479,16 +790,28 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
       if (!header_ms) header_ms = header_time_ms(bytes);
       auto records = volume_records(bytes);
       if (!records) return std::unexpected(std::move(records.error()));
-      for (const auto& record : *records) {
-        if (auto e = step(record)) return std::unexpected(std::move(*e));
-      }
+      for (const auto& record : *records) step(record, c);
     } else {
-      if (auto e = step(bytes)) return std::unexpected(std::move(*e));
+      step(bytes, c);
     }
   }
-  if (!parts.pattern) return std::unexpected(RadarDataError::MissingCoveragePattern{});
+  if (!parts.pattern) {
+    // The pattern's chunk itself failing is what is missing.
+    if (!left_out.empty()) {
+      return std::unexpected(RadarDataError::Io{"volume missing coverage pattern (message type 5): " +
+                                                left_out_text(left_out, "chunk")});
+    }
+    return std::unexpected(RadarDataError::MissingCoveragePattern{});
+  }
   CoveragePattern pattern = std::move(*parts.pattern);
-  return assemble_scan(std::move(parts), std::move(pattern), identifier, header_ms);
+  RadarScan scan = assemble_scan(std::move(parts), std::move(pattern), identifier, header_ms);
+  std::string lost = left_out.empty() ? std::string() : left_out_text(left_out, "chunk");
+  if (!damaged.empty()) lost += (lost.empty() ? "" : "; ") + damaged;
+  if (!lost.empty()) {
+    base::log_warn("radar_archive::volume", "{}", lost);
+    add_warning(scan, lost);
+  }
+  return scan;
 }
 
 }  // namespace radar_archive

@@ -5,6 +5,7 @@
 // real-time chunks of one volume gathered so far, in order). Both are plain
 // blocking functions that keep no state; call them off the frame.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,6 +59,8 @@ struct RecordDecode {
   // no message has; the messages from there on were not read.
   std::optional<std::size_t> damaged_header_at;
   std::uint8_t damaged_type = 0;
+  // The pattern number of the first radial's volume data block.
+  std::optional<std::uint16_t> radial_pattern_number;
 };
 
 // One record, decompressed when compressed. Legacy type-1 radials are kept
@@ -72,8 +75,31 @@ RadarResult<RecordDecode> decode_volume_record(VolumeRecord record, bool keep_le
 std::optional<std::array<char, 4>> volume_header_identifier(ByteView file);
 
 // One archived volume file of at least 24 bytes, not gzip-wrapped. A volume
-// without a coverage-pattern message decodes with the empty pattern.
+// without a coverage-pattern message decodes with the radials' pattern
+// number, or the empty pattern. A record that fails is left out: the scan is
+// `partial` and its warning names the record and why; with no sweep left
+// the error (Io) names the records.
 RadarResult<RadarScan> decode_archive_volume(ByteView file);
+
+// The first sweep before the volume. `wanted` picks elevation numbers from
+// the coverage pattern (of the volume's first record); their records are
+// decoded first and, once they are whole, `first` is given a scan of the
+// pattern, the site and those sweeps alone, on a decoding thread, before the
+// rest of the volume is decoded. It returns Continue (the call then gives
+// the whole volume, as decode_archive_volume does) or Stop (the call gives
+// that first scan and decodes nothing more). Without a pattern, or when no
+// record holds a wanted cut, `first` is not called and the whole volume is
+// the answer.
+enum class AfterFirstSweep { Continue, Stop };
+using WantedElevations = std::function<std::vector<std::uint8_t>(const CoveragePattern&)>;
+using FirstSweepHandler = std::function<AfterFirstSweep(const RadarScan&)>;
+RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const WantedElevations& wanted,
+                                                         const FirstSweepHandler& first);
+
+// The elevation numbers of the first run of cuts at the pattern's tilt
+// `tilt_index` (its distinct cut angles, lowest first), as scan_tilt_angles
+// counts tilts: a split cut's two numbers, not the repeats later in the volume.
+std::vector<std::uint8_t> first_cuts_at_tilt(const CoveragePattern& pattern, std::size_t tilt_index);
 
 // The chunks of one volume in order: a Start chunk is a whole volume file,
 // a Record chunk one record. Fails with MissingCoveragePattern when no chunk

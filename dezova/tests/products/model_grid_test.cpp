@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
@@ -65,6 +67,22 @@ TEST(ModelGridFromGrib, BoundsFromTheExtremePoints) {
   EXPECT_DOUBLE_EQ(g->north, 40.25);
   EXPECT_NEAR(g->west, -129.995, 1e-9);
   EXPECT_NEAR(g->east, -60.005, 1e-9);
+}
+
+// The real reduced grid is refused by name, not as a count mismatch.
+TEST(ModelGridFromGrib, AReducedGridSaysItIsNotDrawn) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/reduced_latlon_surface.grib2");
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  const auto msg = grib::read_grib_message(bytes);
+  ASSERT_TRUE(msg);
+  const auto md = grib::grib_message_metadata(*msg);
+  ASSERT_TRUE(md);
+  const auto values = grib::unpack_message_values(*msg);
+  ASSERT_TRUE(values);
+  const auto g = dezova::model_grid_from_grib(*md, *values, kWhen);
+  ASSERT_FALSE(g);
+  EXPECT_EQ(g.error(), "reduced latitude-longitude grid of 501 rows (points per row differ) is not drawn");
 }
 
 TEST(ModelGridFromGrib, CountMismatchAndDecoderErrors) {

@@ -254,6 +254,31 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   EXPECT_EQ(warned("odim: skipping dataset4/data1: dataset4/data1: 12000 gates, expected 14400"), 1);
   EXPECT_EQ(warned("odim: skipping dataset10/data3: dataset10/data3: zero gain"), 1);
   EXPECT_EQ(warned("dezova::odim"), 4) << testing::PrintToString(warnings.lines);
+  // What was left out, the scan says too.
+  EXPECT_TRUE(scan->partial);
+  for (const char* lost : {"dataset2/data1 is left out (dataset2/data1: 4-byte gates",
+                           "dataset3 is left out (dataset3: nrays=0 nbins=50 rscale=1000",
+                           "dataset4/data1 is left out (dataset4/data1: 12000 gates, expected 14400)",
+                           "dataset10/data3 is left out (dataset10/data3: zero gain)"})
+    EXPECT_NE(scan->warning.find(lost), std::string::npos) << lost << " in " << scan->warning;
+}
+
+// A dataset whose deflate stream is damaged costs its sweep, and the scan
+// says so rather than pass for the whole volume.
+TEST(OdimVolume, ADamagedDatasetMakesThePartialScanSayWhichOne) {
+  auto scan = dezova::read_odim_volume(read_bytes(odim_fixture("pvol_corrupt_deflate.h5")));
+  ASSERT_TRUE(scan) << scan.error();
+  std::vector<int> elevations;
+  for (const auto& s : scan->sweeps) elevations.push_back(s.elevation_number);
+  EXPECT_EQ(elevations, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(scan->partial);
+  EXPECT_TRUE(scan->warning.starts_with("dataset2/data1 is left out (")) << scan->warning;
+  EXPECT_NE(scan->warning.find("deflate"), std::string::npos) << scan->warning;
+  // A whole file is no partial scan.
+  auto whole = dezova::read_odim_volume(read_bytes(odim_fixture("scan.h5")));
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_FALSE(whole->partial);
+  EXPECT_TRUE(whole->warning.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, OdimVolume, testing::Values("pvol_earliest.h5", "pvol_dense.h5"),

@@ -90,6 +90,42 @@ TEST(ArchiveDecodeJob, LegacyVolumeTakesItsSiteFromTheHeaderIdentifier) {
       << "an identifier the table lacks places nothing";
 }
 
+// The job that draws one sweep decodes only its tilt's cuts, placed like the
+// whole volume; one that draws nothing of a volume without cuts gets it whole.
+TEST(ArchiveDecodeJob, TheFirstSweepJobGivesTheTiltsCutsAlone) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLBB20160601_150025_V06");
+  const Bytes file = read_file(path);
+  const auto whole = archive_decode_job(file);
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  const auto wanted = [](const radar_archive::CoveragePattern& p) { return radar_archive::first_cuts_at_tilt(p, 2); };
+  const auto first = archive_first_sweep_job(gzip(file), wanted);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const auto numbers = radar_archive::first_cuts_at_tilt(whole->coverage_pattern, 2);
+  ASSERT_FALSE(numbers.empty());
+  std::vector<radar_archive::RadarSweep> expected;
+  for (const auto& sweep : whole->sweeps) {
+    if (std::ranges::find(numbers, sweep.elevation_number) != numbers.end()) expected.push_back(sweep);
+  }
+  EXPECT_EQ(first->sweeps, expected);
+  EXPECT_EQ(first->site, whole->site);
+  EXPECT_EQ(first->volume_time, whole->volume_time);
+
+  const auto no_cuts = archive_first_sweep_job(header_only(), wanted);
+  ASSERT_TRUE(no_cuts.has_value()) << no_cuts.error();
+  EXPECT_TRUE(no_cuts->sweeps.empty());
+}
+
+// A volume with nothing left says which records failed, not a bare "IO error".
+TEST(ArchiveDecodeJob, AVolumeOfFailedRecordsNamesThem) {
+  Bytes volume = header_only();
+  const Bytes bad = {0, 0, 0, 12, 'B', 'Z', 'h', '9', 0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0, 0};
+  for (int i = 0; i < 3; ++i) volume.insert(volume.end(), bad.begin(), bad.end());
+  const auto r = archive_decode_job(volume);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("data file IO error: no sweep is left: records 0-2 do not decompress ("))
+      << r.error();
+}
+
 TEST(Gunzip, StopsAtItsCap) {
   const Bytes big = gzip(Bytes(3u << 20, 0));
   EXPECT_EQ(gunzip(big, 1u << 20).error(), "gzip content exceeds 1048576 bytes");

@@ -55,6 +55,41 @@ ChunkIterator walker_at(std::uint64_t sequence, std::optional<base::SysTime> upl
   return it;
 }
 
+// A corrupt chunk among those of an elevation costs its own radials: the
+// rest of the elevation is shown, the scan is partial and says which chunk,
+// and it stays so as later decodes merge in.
+TEST(LiveDecodeStep, ACorruptChunkCostsItsOwnRadialsAndMarksTheScanPartial) {
+  base::VirtualClock clock(base::SysTime(kVolumeStart) + 1min);
+  auto out = base::make_channel<LiveUpdate>();
+  SharedScan published = std::make_shared<const RadarScan>();
+  const auto it = walker_at(4, base::SysTime(kVolumeStart) + 20s);
+  ChunkData corrupt = radials(1, 0.5f, 4, 3);
+  auto bytes = std::make_shared<level2_writer::Bytes>(*std::get<ChunkData::Record>(corrupt.value).bytes);
+  (*bytes)[bytes->size() - 20] ^= 0xff;
+  corrupt = ChunkData{ChunkData::Record{bytes}};
+  const std::vector<ChunkData> chunks{start_chunk(212), radials(1, 0.5f, 1, 3), corrupt,
+                                      radials(1, 0.5f, 7, 3)};
+  test_support::LogCapture log("warn");
+  decode_live_chunks_blocking(it, chunks, published, *out, clock);
+  const auto update = out->try_recv();
+  ASSERT_TRUE(update);
+  ASSERT_EQ(published->sweeps.size(), 1u);
+  EXPECT_EQ(published->sweeps[0].radials.size(), 6u);
+  EXPECT_TRUE(published->partial);
+  EXPECT_EQ(published->warning,
+            "chunk 2 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+  EXPECT_EQ(log.count("chunk 2 does not decompress"), 1u);
+
+  // The next elevation decodes whole; the volume stays partial.
+  decode_live_chunks_blocking(it, std::vector<ChunkData>{start_chunk(212), radials(2, 0.9f, 1, 3)}, published,
+                              *out, clock);
+  ASSERT_TRUE(out->try_recv());
+  EXPECT_EQ(published->sweeps.size(), 2u);
+  EXPECT_TRUE(published->partial);
+  EXPECT_EQ(published->warning,
+            "chunk 2 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+}
+
 TEST(LiveDecodeStep, PublishesOneUpdatePerChange) {
   base::VirtualClock clock(base::SysTime(kVolumeStart) + 1min);
   auto out = base::make_channel<LiveUpdate>();
@@ -121,7 +156,7 @@ TEST(LiveDecodeStep, AFailedDecodeIsLoggedAndPublishesNothing) {
                               published, *out, clock);
   EXPECT_FALSE(out->try_recv());
   EXPECT_EQ(published, before);
-  EXPECT_EQ(log.count("assemble skipped: volume missing coverage pattern (message type 5)"), 1u);
+  EXPECT_EQ(log.count("live chunks not decoded: volume missing coverage pattern (message type 5)"), 1u);
   EXPECT_TRUE(log.has("dezova::live"));
 }
 

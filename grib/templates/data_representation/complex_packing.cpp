@@ -69,6 +69,7 @@ namespace grib {
 
 GribResult<std::vector<double>> ComplexPackingTemplate::unpack_values(BitPayload payload) const {
   if (auto ok = require_section_length(section(), 47); !ok) return std::unexpected(ok.error());
+  if (bits_per_value() == 0) return constant_field(section(), payload.max_values);
   auto layout = complex_packing::read_layout(section(), payload, 0);
   if (!layout) return std::unexpected(layout.error());
   const complex_packing::Layout& l = *layout;
@@ -111,6 +112,9 @@ GribResult<std::vector<double>> ComplexPackingTemplate::unpack_values(BitPayload
 
 GribResult<std::vector<double>> ComplexSpatialPackingTemplate::unpack_values(BitPayload payload) const {
   if (auto ok = require_section_length(section(), 49); !ok) return std::unexpected(ok.error());
+  // A field of 0 bits per value is constant: writers send it with no groups
+  // and no descriptors at all.
+  if (bits_per_value() == 0) return constant_field(section(), payload.max_values);
   const Bytes s = section();
   const unsigned missing_management = read_u8(s, 23);
   const bool first_order = read_u8(s, 48) == 1;

@@ -1,4 +1,5 @@
 #include <openjpeg.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,16 @@ OPJ_BOOL seek_cb(OPJ_OFF_T pos, void* user) {
 }
 
 constexpr std::uint64_t kMaxJpegTiles = 1024;
+
+// Fields from this many points decode on several threads.
+constexpr std::uint64_t kThreadedJpegValues = 1u << 16;
+
+int jpeg_threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::clamp(usable, 1, 8);
+}
 
 // The image and tile grid a codestream's size marker announces, checked
 // before OpenJPEG reads it: its header reader sets up every announced tile,
@@ -81,6 +92,8 @@ GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) 
   if (!codec || !opj_setup_decoder(codec.get(), &params)) {
     return jpeg_error("Failed to decode JPEG byte stream header");
   }
+  // Code blocks decode in parallel; a small field is not worth the threads.
+  if (payload.max_values >= kThreadedJpegValues) (void)opj_codec_set_threads(codec.get(), jpeg_threads());
   std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_default_create(OPJ_TRUE));
   if (!stream) return jpeg_error("Failed to decode JPEG byte stream header");
   opj_stream_set_read_function(stream.get(), read_cb);
@@ -96,6 +109,11 @@ GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) 
     return jpeg_error("Failed to decode JPEG byte stream header");
   }
   std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
+  // The values are the first component; any other is not decoded at all.
+  if (image->numcomps > 1) {
+    const OPJ_UINT32 first[] = {0};
+    (void)opj_set_decoded_components(codec.get(), 1, first, OPJ_FALSE);
+  }
   if (!opj_decode(codec.get(), stream.get(), image.get()) || image->numcomps < 1 || image->comps == nullptr) {
     return jpeg_error("Failed to decode JPEG byte stream");
   }
