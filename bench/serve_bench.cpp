@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -362,7 +363,16 @@ struct LoadFigures {
   double cpu_us_per_answer = 0;  // the server's CPU time per answer
 };
 
-// One client: connect, send, read to the end, again until `until`.
+// Whether `answer` holds a whole answer: its head and Content-Length bytes.
+bool serve_bench_whole(const std::string& answer) {
+  const std::size_t end = answer.find("\r\n\r\n");
+  const std::size_t at = answer.find("\r\nContent-Length: ");
+  if (end == std::string::npos || at == std::string::npos || at > end) return false;
+  return answer.size() >= end + 4 + std::strtoull(answer.c_str() + at + 18, nullptr, 10);
+}
+
+// One client, as wrk is: connect, send, read the answer up to its
+// Content-Length (not to the close), close, again until `until`.
 asio::awaitable<void> load_client(asio::io_context& io, std::uint16_t port, asio::ip::address_v4 from_address,
                                   const std::string& request, std::chrono::steady_clock::time_point until,
                                   std::vector<double>& latencies, std::atomic<long>& failures) {
@@ -382,13 +392,15 @@ asio::awaitable<void> load_client(asio::io_context& io, std::uint16_t port, asio
     if (!ec)
       std::tie(ec, std::ignore) = co_await asio::async_write(sock, asio::buffer(request), kServeBenchTuple);
     answer.clear();
-    while (!ec) {
+    bool whole = false;
+    while (!ec && !whole) {
       std::size_t n = 0;
       std::tie(ec, n) = co_await sock.async_read_some(asio::buffer(chunk), kServeBenchTuple);
       answer.append(chunk, n);
+      whole = serve_bench_whole(answer);
     }
     const auto t1 = std::chrono::steady_clock::now();
-    if (ec != asio::error::eof || !answer.starts_with("HTTP/1.1 200 OK\r\n")) {
+    if (!whole || !answer.starts_with("HTTP/1.1 200 OK\r\n")) {
       ++failures;
       continue;
     }
@@ -447,8 +459,9 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Five rounds, each measuring the local server and then the peer for a
-// second; the counters are the medians, the ratio the median of the rounds' ratios.
+// Six rounds, each measuring the local server, the peer and nginx for a
+// second each (nginx first in every other round); the counters are the
+// medians, the ratios the medians of the rounds' ratios.
 void side_by_side(benchmark::State& state, const std::string& target) {
   const auto connections = static_cast<std::size_t>(state.range(0));
   OurServer ours;
@@ -469,11 +482,20 @@ void side_by_side(benchmark::State& state, const std::string& target) {
   std::vector<double> cpu, peer_cpu, nginx_cpu, nginx_cpu_ratio;
   long failures = 0;
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 6; ++round) {
+      // nginx goes first every other round, so neither side always has the warmer machine.
+      LoadFigures n;
+      const auto measure_nginx = [&] {
+        if (nginx.ok())
+          n = run_load_counting_cpu([&] { return nginx.cpu_seconds(); }, nginx.port(), nginx_request,
+                                    connections, std::chrono::milliseconds(1000));
+      };
+      if (round % 2) measure_nginx();
       const LoadFigures a = run_load_counting_cpu(in_process_server_cpu_seconds, ours.port(), request,
                                                   connections, std::chrono::milliseconds(1000));
       const LoadFigures b = run_load_counting_cpu(in_process_server_cpu_seconds, peer.port(), peer_request,
                                                   connections, std::chrono::milliseconds(1000));
+      if (round % 2 == 0) measure_nginx();
       cpu.push_back(a.cpu_us_per_answer);
       peer_cpu.push_back(b.cpu_us_per_answer);
       rps.push_back(a.requests_per_second);
@@ -485,8 +507,6 @@ void side_by_side(benchmark::State& state, const std::string& target) {
       ratio.push_back(b.requests_per_second > 0 ? a.requests_per_second / b.requests_per_second : 0);
       failures += a.failures + b.failures;
       if (nginx.ok()) {
-        const LoadFigures n = run_load_counting_cpu([&] { return nginx.cpu_seconds(); }, nginx.port(),
-                                                    nginx_request, connections, std::chrono::milliseconds(1000));
         nginx_cpu.push_back(n.cpu_us_per_answer);
         nginx_cpu_ratio.push_back(n.cpu_us_per_answer > 0 ? a.cpu_us_per_answer / n.cpu_us_per_answer : 0);
         nginx_rps.push_back(n.requests_per_second);

@@ -23,22 +23,38 @@ struct RawAnswer {
   int error = 0;        // errno of a failed read other than a reset (a time-out: EAGAIN)
 };
 
-// Reads and writes give up after `limit` without progress: generous for an
-// answer that is at hand, and a route that renders can be given more.
-inline int connect_loopback(std::uint16_t port, std::chrono::seconds limit = std::chrono::seconds(20)) {
+namespace detail {
+// A client socket with the read and write limits; bound to `from` when it has an address.
+inline int connected(std::uint16_t port, std::chrono::seconds limit, std::uint32_t from) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   timeval tv{static_cast<time_t>(limit.count()), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr.s_addr = htonl(from);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  if ((from != INADDR_ANY && ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+}  // namespace detail
+
+// Reads and writes give up after `limit` without progress: generous for an
+// answer that is at hand, and a route that renders can be given more.
+inline int connect_loopback(std::uint16_t port, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  return detail::connected(port, limit, INADDR_ANY);
+}
+
+// The same from the source address 127.0.0.<n>, so a test can play several hosts.
+inline int connect_from(std::uint16_t port, int n, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  return detail::connected(port, limit, INADDR_LOOPBACK + static_cast<std::uint32_t>(n) - 1);
 }
 
 inline bool send_all(int fd, std::string_view bytes) {
@@ -66,16 +82,24 @@ inline RawAnswer read_to_end(int fd) {
   }
 }
 
-// Sends `request` (then, with `half_close`, ends the sending side) and reads to the end.
-inline RawAnswer round_trip(std::uint16_t port, std::string_view request, bool half_close = false,
-                            std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const int fd = connect_loopback(port, limit);
+// Sends `request` on `fd` (then, with `half_close`, ends the sending side), reads to the end and closes.
+inline RawAnswer exchange(int fd, std::string_view request, bool half_close) {
   if (fd < 0) return RawAnswer{"", false, false, errno};
   send_all(fd, request);
   if (half_close) ::shutdown(fd, SHUT_WR);
   RawAnswer a = read_to_end(fd);
   ::close(fd);
   return a;
+}
+
+inline RawAnswer round_trip(std::uint16_t port, std::string_view request, bool half_close = false,
+                            std::chrono::seconds limit = std::chrono::seconds(20)) {
+  return exchange(connect_loopback(port, limit), request, half_close);
+}
+
+// `round_trip` from the source address 127.0.0.<n>.
+inline RawAnswer round_trip_from(int n, std::uint16_t port, std::string_view request) {
+  return exchange(connect_from(port, n), request, false);
 }
 
 // "GET <target> HTTP/1.1" with a Host line naming the loopback server.

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/core.h>
+
 namespace gustline {
 namespace {
 
@@ -132,7 +134,19 @@ cmd::Status read_status(const ArgList& args, std::size_t p) {
 cmd::Serve read_serve(const ArgList& args, std::size_t p) {
   cmd::Serve s;
   if (auto port = arg_unless_option(args, p + 1)) {
-    if (auto v = parse_u64(*port); v && *v <= 65535) s.port = static_cast<std::uint16_t>(*v);
+    // A number that is no port is a mistake to point out: serving on another
+    // port than the one asked for would look like success.
+    const bool negative = port->starts_with('-');
+    std::string_view digits = negative ? port->substr(1) : *port;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    const auto v = parse_u64(digits);
+    if (number && !negative && v && *v <= 65535)
+      s.port = static_cast<std::uint16_t>(*v);
+    else if (number)
+      s.port_error = fmt::format("port {} is out of range (0 to 65535)", *port);
   }
   if (auto bind = value_after_option(args, "--bind")) s.bind = std::string(*bind);
   if (auto root = value_after_option(args, "--web-root")) s.web_root = std::filesystem::path(*root);

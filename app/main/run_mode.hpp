@@ -110,6 +110,7 @@ struct Serve {
   std::string bind = "127.0.0.1";
   std::optional<std::filesystem::path> web_root;
   std::optional<std::string> token;  // none: the settings' serve_token
+  std::optional<std::string> port_error;  // a number given that is no port
 };
 struct IconPng {
   std::string file = "icon.png";

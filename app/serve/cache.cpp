@@ -4,7 +4,7 @@ namespace gustline {
 
 std::optional<std::string> ResponseCache::fresh(std::string_view key,
                                                 std::chrono::steady_clock::duration max_age) const {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = now_();
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
@@ -15,7 +15,7 @@ std::optional<std::string> ResponseCache::fresh(std::string_view key,
 std::shared_ptr<const PreparedAnswer> ResponseCache::fresh_answer(std::string_view key,
                                                                   std::chrono::steady_clock::duration max_age,
                                                                   std::string_view content_type) const {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = now_();
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
@@ -27,7 +27,7 @@ std::shared_ptr<const PreparedAnswer> ResponseCache::fresh_answer(std::string_vi
 }
 
 std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::string_view key) const {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = now_();
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::strin
 }
 
 void ResponseCache::store(std::string key, std::string body) {
-  CachedBody entry{std::chrono::steady_clock::now(), std::move(body), nullptr};
+  CachedBody entry{now_(), std::move(body), nullptr};
   std::lock_guard lock(mutex_);
   entries_.insert_or_assign(std::move(key), std::move(entry));
   generation_.fetch_add(1, std::memory_order_release);
@@ -44,7 +44,7 @@ void ResponseCache::store(std::string key, std::string body) {
 std::vector<std::string> ResponseCache::store_bounded(std::string key, std::string body,
                                                       std::string_view prefix, std::size_t limit,
                                                       std::size_t max_bytes) {
-  CachedBody entry{std::chrono::steady_clock::now(), std::move(body), nullptr};
+  CachedBody entry{now_(), std::move(body), nullptr};
   std::vector<std::string> dropped;
   std::lock_guard lock(mutex_);
   entries_.erase(key);

@@ -34,9 +34,9 @@ a{color:#58a6ff}
 </head>
 <body>
 <main>
-<section><h2>Radar — <span id="site">@SITE@</span></h2><img id="radar" alt=""></section>
+<section><h2>Radar — <span id="site">@SITE@</span></h2><img id="radar" alt=""><div id="radar-note" class="card" hidden></div></section>
 <section><h2>Conditions</h2><div id="spots"><div class="card">loading…</div></div></section>
-<footer>gustline @VERSION@ · <span id="when">—</span> · <a href="/status.json">status</a> · <a href="/cells.json?site=@SITE@">cells</a> · <a href="/loop.gif?site=@SITE@">loop</a> · <a href="/health.json">health</a> · <a href="/metrics">metrics</a></footer>
+<footer>gustline @VERSION@ · <span id="when">—</span> · <a class="link" href="/status.json">status</a> · <a class="link" href="/cells.json?site=@SITE@">cells</a> · <a class="link" href="/loop.gif?site=@SITE@">loop</a> · <a class="link" href="/health.json">health</a> · <a class="link" href="/metrics">metrics</a></footer>
 </main>
 <script>
 (function(){
@@ -47,9 +47,32 @@ if(token)s+='token='+encodeURIComponent(token)+'&';
 return s+(params||'');
 }
 function el(tag,cls,text){var e=document.createElement(tag);if(cls)e.className=cls;if(text!=null)e.textContent=text;return e;}
+// Links opened from the page need the token as much as the page's own requests.
+if(token)Array.prototype.forEach.call(document.querySelectorAll('a.link'),function(a){
+var h=a.getAttribute('href'),at=h.indexOf('?');
+a.setAttribute('href',at<0?url(h).slice(0,-1):url(h.slice(0,at),h.slice(at+1)));
+});
+// Fetched rather than set as the image's address: a failed picture then
+// says why instead of leaving a blank space.
+var shown=null;
 function loadImage(){
 var site=document.getElementById('site').textContent;
-document.getElementById('radar').src=url('/snapshot.png','site='+encodeURIComponent(site)+'&size=900&t='+Date.now());
+var img=document.getElementById('radar'),note=document.getElementById('radar-note');
+fetch(url('/snapshot.png','site='+encodeURIComponent(site)+'&size=900&t='+Date.now())).then(function(r){
+if(r.ok)return r.blob();
+return r.text().then(function(t){
+var why=t;
+try{why=JSON.parse(t).error||t;}catch(e){}
+throw new Error(r.status+' '+r.statusText+(why?': '+why:''));
+});
+}).then(function(b){
+if(shown)URL.revokeObjectURL(shown);
+shown=URL.createObjectURL(b);
+img.src=shown;img.hidden=false;note.hidden=true;
+}).catch(function(e){
+img.hidden=true;note.hidden=false;
+note.textContent='radar image failed: '+e.message;
+});
 }
 function card(s){
 var c=el('div','card');

@@ -240,6 +240,11 @@ std::optional<HttpResponse> route_quickly(ServerState& state, ParsedRequest& req
   return hit->quick(state, request);
 }
 
+RouteLabel route_label(const ServerState& state, std::string_view path) {
+  const Route* hit = find_route(state, path);
+  return hit ? hit->label : RouteLabel::other;
+}
+
 bool renders_on_own_threads(const ServerState& state, const ParsedRequest& request) {
   const Route* hit = find_route(state, request.path);
   return hit && hit->render;

@@ -78,6 +78,8 @@ HttpResponse route_request(ServerState& state, const ParsedRequest& request);
 // The same when the route can answer without waiting; none otherwise. The
 // request is counted here when its route has a quick answer (and marked so).
 std::optional<HttpResponse> route_quickly(ServerState& state, ParsedRequest& request);
+// The counter label of a path's route ("other" for none).
+RouteLabel route_label(const ServerState& state, std::string_view path);
 // Whether the request's route runs on the render threads.
 bool renders_on_own_threads(const ServerState& state, const ParsedRequest& request);
 

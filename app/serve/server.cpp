@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -68,6 +70,52 @@ std::size_t usable_cores() {
 }
 
 enum class LineStatus { line, end, too_long, failed };
+
+// Whether the bytes so far can begin a request line: blanks, then a method
+// of token characters ended by a blank or the line's end. A TLS hello or
+// other binary bytes cannot, and are refused on the first read instead of
+// waiting out the head's deadline for a line end that never comes.
+enum class RequestStart { maybe, yes, no };
+constexpr std::size_t kMaxMethodBytes = 32;
+bool is_token_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+RequestStart request_start(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r')) ++i;
+  const std::size_t method = i;
+  while (i < bytes.size() && is_token_char(bytes[i])) ++i;
+  if (i - method > kMaxMethodBytes) return RequestStart::no;
+  if (i == bytes.size()) return RequestStart::maybe;
+  const char c = bytes[i];
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' ? RequestStart::yes : RequestStart::no;
+}
+
+bool is_served_version(std::string_view v) {
+  return v == "HTTP/1.1" || v == "HTTP/1.0";
+}
+
+// Whether the Content-Length lines disagree ("5" and "6", or "5, 6" in one):
+// a proxy in front could take one length and this server the other.
+bool conflicting_lengths(std::span<const std::string_view> headers) {
+  std::optional<std::string_view> seen;
+  for (const auto h : headers) {
+    const std::size_t colon = h.find(':');
+    if (colon == std::string_view::npos ||
+        !base::ascii_iequals(dezova::trim_whitespace(h.substr(0, colon)), "content-length"))
+      continue;
+    std::string_view values = h.substr(colon + 1);
+    while (!values.empty()) {
+      const std::size_t comma = values.find(',');
+      const std::string_view v = dezova::trim_whitespace(values.substr(0, comma));
+      if (seen && *seen != v) return true;
+      seen = v;
+      values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
+    }
+  }
+  return false;
+}
 constexpr std::size_t kReadChunk = 4096;
 
 // A client's address as a key: the 16 bytes of its IPv6 form (IPv4 mapped).
@@ -139,6 +187,7 @@ struct Conn : std::enable_shared_from_this<Conn> {
   Conn(asio::io_context& io, int fd, tcp kind) : sock(io), raw_fd(fd), protocol(kind) {
     watch_hook.owner = this;
     head_hook.owner = this;
+    write_hook.owner = this;
   }
   ~Conn() {
     if (raw_fd >= 0) ::close(raw_fd);
@@ -172,6 +221,13 @@ struct Conn : std::enable_shared_from_this<Conn> {
   bool evicted = false;
   bool reading_head = false;
   ConnHook head_hook;
+  // Its answer is large (a file, a big body): counted against its address.
+  bool large = false;
+  // Its answer waits on the loop for the client to take more: it may be
+  // closed to make room once it has waited `stall_grace` without progress.
+  bool writing = false;
+  Clock::time_point waiting_since = Clock::time_point::max();
+  ConnHook write_hook;
 };
 
 bool conn_open(const Conn& c) {
@@ -271,27 +327,44 @@ class SlotsLock {
   std::atomic_flag flag_;
 };
 
-// The connection slots: counts in all and by client address, and the
-// connections still sending their head, oldest first. A full house makes
-// room by closing the oldest unfinished head, so clients that trickle their
-// heads cannot keep good requests out; only when every slot holds a whole
-// request is the newcomer turned away.
+// The connection slots: counts in all and by client address, the
+// connections still sending their head and those whose answer waits for
+// the client, oldest first. A full house makes room by closing the oldest
+// unfinished head, else the oldest answer that made no progress for a
+// while, so neither clients that trickle their heads nor clients that never
+// read can keep good requests out; only when every slot holds a request
+// being answered is the newcomer turned away. Per address, unfinished heads
+// and large answers have caps of their own, far below the slots, so a few
+// hosts cannot fill the house with either.
 class ConnSlots {
  public:
+  struct Caps {
+    std::size_t total;
+    std::size_t heads_per_address;
+    std::size_t large_per_address;
+    std::chrono::milliseconds stall_grace;
+  };
+
   // False when there is no room. Otherwise the connection holds a slot and
   // is reading its head.
-  bool admit(const std::shared_ptr<Conn>& c, std::size_t cap, std::size_t per_address) {
+  bool admit(const std::shared_ptr<Conn>& c, const Caps& caps) {
     std::shared_ptr<Conn> victim;
+    const char* why = nullptr;
     {
       std::lock_guard lock(m_);
-      const bool house_full = open_ >= cap;
       const auto at = by_address_.find(c->address);
-      const bool address_full = at != by_address_.end() && at->second >= per_address;
-      if (house_full || address_full) {
-        // A connection on the list holds its slot, so its coroutine (which
+      const bool address_full = at != by_address_.end() && at->second.heads >= caps.heads_per_address;
+      if (address_full || open_ >= caps.total) {
+        // A connection on a list holds its slot, so its coroutine (which
         // owns it) has not ended: it is alive while the lock is held.
-        Conn* const candidate =
+        Conn* candidate =
             heads_.find([&](const Conn& h) { return !address_full || h.address == c->address; });
+        why = "closed to make room: its head was the oldest unfinished";
+        if (!candidate && !address_full) {
+          const auto stalled_before = Clock::now() - caps.stall_grace;
+          candidate = writers_.find([&](const Conn& w) { return w.waiting_since <= stalled_before; });
+          why = "closed to make room: its answer made no progress";
+        }
         if (!candidate) return false;
         victim = candidate->shared_from_this();
         victim->evicted = true;
@@ -299,13 +372,15 @@ class ConnSlots {
       }
       c->counted = true;
       ++open_;
-      ++by_address_[c->address];
+      auto& count = by_address_[c->address];
+      ++count.open;
+      ++count.heads;
       c->reading_head = true;
       heads_.push_back(c->head_hook);
     }
     if (victim)
-      asio::post(victim->sock.get_executor(), [victim] {
-        victim->error = "closed to make room: its head was the oldest unfinished";
+      asio::post(victim->sock.get_executor(), [victim, why] {
+        victim->error = why;
         conn_close(*victim);
       });
     return true;
@@ -316,9 +391,36 @@ class ConnSlots {
   bool head_done(Conn& c) {
     std::lock_guard lock(m_);
     if (c.evicted) return false;
-    if (c.reading_head) heads_.erase(c.head_hook);
+    if (c.reading_head) {
+      heads_.erase(c.head_hook);
+      --by_address_[c.address].heads;
+    }
     c.reading_head = false;
     return true;
+  }
+
+  // The connection is to send a large answer; false when its address sends
+  // as many already.
+  bool take_large(Conn& c, const Caps& caps) {
+    std::lock_guard lock(m_);
+    if (!c.counted) return true;  // made room for another: it is closing anyway
+    auto& count = by_address_[c.address];
+    if (count.large >= caps.large_per_address) return false;
+    ++count.large;
+    c.large = true;
+    return true;
+  }
+
+  // The answer waits for the client to take more (true) or has just made
+  // progress (false).
+  void waiting(Conn& c, bool waits) {
+    std::lock_guard lock(m_);
+    if (!c.counted) return;
+    if (!c.writing) {
+      c.writing = true;
+      writers_.push_back(c.write_hook);
+    }
+    c.waiting_since = waits ? std::min(c.waiting_since, Clock::now()) : Clock::time_point::max();
   }
 
   // Gives the slot back (again: nothing).
@@ -333,19 +435,31 @@ class ConnSlots {
   }
 
  private:
+  struct AddressCount {
+    std::size_t open = 0, heads = 0, large = 0;
+  };
+
   void drop_locked(Conn& c) {
     c.counted = false;
     --open_;
-    if (const auto it = by_address_.find(c.address); it != by_address_.end() && --it->second == 0)
-      by_address_.erase(it);
-    if (c.reading_head) heads_.erase(c.head_hook);
+    const auto it = by_address_.find(c.address);
+    if (c.reading_head) {
+      heads_.erase(c.head_hook);
+      --it->second.heads;
+    }
     c.reading_head = false;
+    if (c.large) --it->second.large;
+    c.large = false;
+    if (c.writing) writers_.erase(c.write_hook);
+    c.writing = false;
+    if (--it->second.open == 0) by_address_.erase(it);
   }
 
   mutable SlotsLock m_;
   std::size_t open_ = 0;
-  std::unordered_map<ClientAddress, std::size_t, ClientAddressHash> by_address_;
+  std::unordered_map<ClientAddress, AddressCount, ClientAddressHash> by_address_;
   ConnList heads_;
+  ConnList writers_;
 };
 
 // The line of the head that starts at `from`: bytes up to and including
@@ -482,17 +596,18 @@ BodyFile::~BodyFile() {
 
 namespace {
 
-std::string head_text(std::string_view status, std::string_view content_type, std::uint64_t length) {
+std::string head_text(std::string_view status, std::string_view content_type, std::uint64_t length,
+                      std::string_view extra = {}) {
   return fmt::format(
-      "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-cache\r\nConnection: "
+      "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\n{}Cache-Control: no-cache\r\nConnection: "
       "close\r\n\r\n",
-      status, content_type, length);
+      status, content_type, length, extra);
 }
 
 }  // namespace
 
 std::string response_head(const HttpResponse& r) {
-  return head_text(r.status, r.content_type, r.body_size());
+  return head_text(r.status, r.content_type, r.body_size(), r.extra_head);
 }
 
 std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::string_view content_type,
@@ -524,6 +639,7 @@ struct LocalServer::Impl {
   std::atomic<std::size_t> running{0};    // connections being served in full
   std::atomic<std::size_t> busy{0};       // connections answered "too many connections"
   std::atomic<std::size_t> lingering{0};  // answered, draining what the client still sends
+  std::atomic<std::size_t> renders{0};    // running or waiting for a render thread
   std::unique_ptr<asio::thread_pool> pool;
   std::unique_ptr<asio::thread_pool> render_pool;
   // Last, so gone first: the connections they still hold use the members above.
@@ -536,6 +652,10 @@ struct LocalServer::Impl {
   awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
   bool host_allowed(Conn& c, std::string_view header) const;
+  ConnSlots::Caps caps() const {
+    const ServerLimits& l = state->limits;
+    return {l.max_connections, l.max_per_address, l.max_large_per_address, l.stall_grace};
+  }
 };
 
 bool LocalServer::Impl::host_allowed(Conn& c, std::string_view header) const {
@@ -557,8 +677,16 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   std::size_t from = 0, end = 0, scanned = 0;
   bool more = false;
   LineStatus first;
-  while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
+  RequestStart start = request_start(c->buffer);
+  while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more &&
+         start != RequestStart::no) {
     if (!co_await read_more(c)) co_return HttpResponse{};
+    if (start == RequestStart::maybe) start = request_start(c->buffer);
+  }
+  if (start == RequestStart::no && !c->buffer.empty()) {
+    c->error = "not an HTTP request";
+    co_return error_answer("400 Bad Request", "not an HTTP request");
+  }
   if (first == LineStatus::end) c->error = "closed before a request";
   if (first == LineStatus::end || first == LineStatus::failed) co_return HttpResponse{};
   if (first == LineStatus::too_long) co_return error_answer("414 URI Too Long", "request line too long");
@@ -572,15 +700,19 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     return dezova::split_whitespace_tokens(std::string_view(c->buffer).substr(0, line_end));
   };
   // A request line that names no HTTP version (the simple form) has no header lines.
-  const bool has_headers = [&] {
+  std::string_view version;
+  {
     const auto words = first_words();
-    return words.size() > 2 && words[2].starts_with("HTTP/");
-  }();
+    if (words.size() > 2) version = words[2];
+  }
+  const bool has_headers = version.starts_with("HTTP/");
+  if (has_headers && !is_served_version(version))
+    co_return error_answer("505 HTTP Version Not Supported", "only HTTP/1.1 and HTTP/1.0 are served");
   std::vector<std::pair<std::size_t, std::size_t>> header_at;  // offset, length
   header_at.reserve(16);
   from = end;
   if (!has_headers) c->head_end = end;
-  while (has_headers && header_at.size() < limits.max_header_lines) {
+  while (has_headers) {
     LineStatus st;
     while ((st = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
       if (!co_await read_more(c)) co_return HttpResponse{};
@@ -597,6 +729,10 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
       c->head_end = end;
       break;
     }
+    // A line past the limit could be the Host line or another one the
+    // checks must see: such a head is refused rather than read in part.
+    if (header_at.size() == limits.max_header_lines)
+      co_return error_answer("431 Request Header Fields Too Large", "too many header lines");
     header_at.emplace_back(from, end - from);
     from = end;
   }
@@ -615,6 +751,8 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   });
   disarm(c);
   if (!slots.head_done(*c)) co_return HttpResponse{};
+  if (conflicting_lengths(headers))
+    co_return error_answer("400 Bad Request", "conflicting Content-Length lines");
 
   ParsedRequest request;
   const std::size_t q = target.find('?');
@@ -648,7 +786,9 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   }
   if (method != "GET" && !request.head) {
     RouteCounter::count(RouteLabel::other);
-    co_return error_answer("405 Method Not Allowed", "method not allowed");
+    HttpResponse refused = error_answer("405 Method Not Allowed", "method not allowed");
+    refused.extra_head = "Allow: GET, HEAD\r\n";
+    co_return refused;
   }
   if (auto quick = route_quickly(*state, request)) co_return std::move(*quick);
   // The handler may block on a fetch: it runs on the pool, and the loop
@@ -660,16 +800,37 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     ParsedRequest request;
     HttpResponse response;
   };
+  const bool render = renders_on_own_threads(*state, request);
+  // Renders take seconds each, one at a time: past a few, a request waits
+  // longer than anyone would, holding its slot all the while.
+  if (render && renders.fetch_add(1) >= limits.max_renders) {
+    --renders;
+    RouteCounter::count(route_label(*state, request.path));
+    co_return error_answer("503 Service Unavailable", "too many images being drawn");
+  }
+  struct RenderCount {
+    std::atomic<std::size_t>* n;
+    ~RenderCount() {
+      if (n) --*n;
+    }
+  } const render_count{render ? &renders : nullptr};
   Job job{state.get(), std::move(request), {}};
   Job* const jp = &job;
-  const bool render = renders_on_own_threads(*state, job.request);
   asio::thread_pool* const workers = render ? render_pool.get() : pool.get();
+  const int fd = conn_fd(*c);
   co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-      [jp, workers, render](auto handler) {
-        asio::post(*workers, [jp, render, handler = std::move(handler)]() mutable {
+      [jp, workers, render, fd](auto handler) {
+        asio::post(*workers, [jp, render, fd, handler = std::move(handler)]() mutable {
           if (render) yield_cores_to_answers();
           try {
-            jp->response = route_request(*jp->state, jp->request);
+            // A render queued for a client that has gone would take the
+            // cores for nobody: the socket's end shows it (the connection
+            // stays open while its request is being answered).
+            pollfd p{fd, POLLRDHUP, 0};
+            if (render && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+              jp->response = HttpResponse{};
+            else
+              jp->response = route_request(*jp->state, jp->request);
           } catch (const std::exception& e) {
             jp->response = error_response(e.what());
           }
@@ -678,6 +839,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
         });
       },
       asio::use_awaitable);
+  if (job.response.status.empty()) c->error = "the client left before its image was drawn";
   co_return std::move(job.response);
 }
 
@@ -714,8 +876,19 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
       done -= skip;
     }
   }
-  if (!ec && parts[0].size() + parts[1].size() > 0 && conn_on_loop(*c, ec))
-    std::tie(ec, std::ignore) = co_await asio::async_write(c->sock, parts, kTuple);
+  // What waits for the client is marked so, so that a full house can make
+  // room by closing an answer nobody takes.
+  while (!ec && parts[0].size() + parts[1].size() > 0 && conn_on_loop(*c, ec)) {
+    slots.waiting(*c, true);
+    std::size_t done = 0;
+    std::tie(ec, done) = co_await c->sock.async_write_some(parts, kTuple);
+    slots.waiting(*c, false);
+    for (auto& part : parts) {
+      const std::size_t skip = std::min(done, part.size());
+      part += skip;
+      done -= skip;
+    }
+  }
   // A file goes out piece by piece as the client takes it: what is in
   // flight is the socket's buffer, never the file.
   if (!ec && r.file && !head_only && conn_on_loop(*c, ec)) {
@@ -725,9 +898,13 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
       const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
-      if (n > 0) continue;
+      if (n > 0) {
+        slots.waiting(*c, false);
+        continue;
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        slots.waiting(*c, true);
         std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
         continue;
       }
@@ -778,6 +955,11 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
   const Watched watched(loop.watchdog, c);
   arm(c, state->limits.head_timeout);
   HttpResponse r = co_await answer(c);
+  // A client that never reads keeps a large answer's slot for as long as
+  // the write may take: its address may hold only so many.
+  const std::uint64_t size = r.prepared ? r.prepared->bytes.size() : r.body_size();
+  if (!c->head_only && (r.file || size > state->limits.large_answer_bytes) && !slots.take_large(*c, caps()))
+    r = error_answer("503 Service Unavailable", "too many large answers to this address");
   if (!r.status.empty()) co_await write_answer(c, r, c->head_only);
   co_await close_gracefully(c);
 }
@@ -831,7 +1013,7 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
       auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol);
       c->address = client_address(endpoint_of(peer, length).address());
       const ServerLimits& limits = state->limits;
-      if (slots.admit(c, limits.max_connections, limits.max_per_address)) {
+      if (slots.admit(c, caps())) {
         asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
       } else if (busy < limits.max_connections) {
         asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
@@ -907,6 +1089,7 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   st.proxy_client = std::make_unique<base::HttpClient>(proxy_client_options());
   st.sources = config.sources ? std::move(*config.sources) : live_status_sources(*st.client);
   st.limits = config.limits;
+  if (config.cache_clock) st.cache.set_clock(std::move(config.cache_clock));
   st.port = local.port();
   st.host_names = server_host_names(config.bind);
   st.routes = default_route_table();

@@ -69,11 +69,13 @@ struct HttpResponse {
   std::string body;
   std::shared_ptr<const BodyFile> file = nullptr;
   std::shared_ptr<const PreparedAnswer> prepared = nullptr;
+  // Head lines beyond the five, each with its CRLF (the Allow line of a 405).
+  std::string extra_head = {};
 
   std::uint64_t body_size() const { return file ? file->size() : body.size(); }
 };
 
-// The head of an answer: exactly the five lines, Content-Length the body's size.
+// The head of an answer: exactly the five lines (and `extra_head`), Content-Length the body's size.
 std::string response_head(const HttpResponse& r);
 std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::string_view content_type,
                                                      std::string_view body);
@@ -116,8 +118,12 @@ class ResponseCache {
                                                      std::string_view content_type) const;
   // Changes with every store: what was built from the entries may be kept while it stays.
   std::uint64_t generation() const;
+  // The monotonic clock entries are stored and aged by; set before serving.
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+  void set_clock(Now now) { now_ = std::move(now); }
 
  private:
+  Now now_ = [] { return std::chrono::steady_clock::now(); };
   mutable std::mutex mutex_;
   std::map<std::string, CachedBody, std::less<>> entries_;
   std::atomic<std::uint64_t> generation_{0};
@@ -126,11 +132,24 @@ class ResponseCache {
 // The protections a server on a network needs and the Parts leave open.
 struct ServerLimits {
   // At the cap a new connection takes the place of the oldest one still
-  // sending its head (a trickling client cannot hold the slots); only when
-  // every slot holds a whole request is the newcomer answered 503. The same
-  // rule holds per client address, so one host cannot take every slot.
+  // sending its head (a trickling client cannot hold the slots), else of
+  // the oldest answer that waited `stall_grace` for its client to read
+  // (a client that never reads cannot either); only when every slot holds a
+  // request being answered is the newcomer answered 503. Per client address
+  // unfinished heads are capped the same way (its own oldest goes), so one
+  // host cannot take every slot with them, and so are large answers (the
+  // one past the cap is answered 503), so a few hosts that never read
+  // cannot either. Requests answered from memory or waiting for a shared
+  // status collection have no cap of their own: one client with every slot
+  // open is served.
   std::size_t max_connections = 256;
-  std::size_t max_per_address = 128;
+  std::size_t max_per_address = 128;  // unfinished heads
+  std::size_t max_large_per_address = 32;
+  std::uint64_t large_answer_bytes = 64 * 1024;  // a file answer is always large
+  std::chrono::milliseconds stall_grace{1'000};
+  // Renders running or waiting for a render thread; one more is answered
+  // 503 at once, and a waiting one whose client has gone is dropped.
+  std::size_t max_renders = 8;
   std::size_t max_line_bytes = 8192;                // request line (414) and each header line (431)
   std::size_t max_header_lines = 64;                // more are left unread
   std::chrono::milliseconds head_timeout{10'000};   // the whole request head
@@ -181,6 +200,8 @@ struct ServerConfig {
   std::optional<StatusSources> sources;
   // Extra routes, registered after the built-in ones (later routes win).
   RouteTable extra_routes;
+  // The cache's clock; none: the monotonic clock. Tests move it to age entries.
+  ResponseCache::Now cache_clock;
 };
 
 // Shared by the event loop and every handler; changed only through its locks.

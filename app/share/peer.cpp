@@ -1,5 +1,9 @@
 #include "app/share/peer.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -61,6 +65,41 @@ json::Status read_peer_fields(json::Reader& r, Peer& p) {
   });
 }
 
+// The host of a web address, lower case, without user, port and a final dot.
+std::string url_host(std::string_view url) {
+  std::string_view rest = url.substr(url.find("://") + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  if (rest.starts_with('[')) {
+    rest = rest.substr(1, rest.find(']') == std::string_view::npos ? rest.size() : rest.find(']') - 1);
+  } else {
+    rest = rest.substr(0, rest.find(':'));
+  }
+  std::string host(rest);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host.ends_with('.')) host.pop_back();
+  return host;
+}
+
+// A link that leads to the receiving machine itself: opening it would let
+// anyone on the network make this machine fetch from its own services.
+// Numbers are read as the resolver reads them (127.1, 2130706433, 0x7f.1).
+bool names_this_machine(std::string_view url) {
+  const std::string host = url_host(url);
+  if (host == "localhost" || host.ends_with(".localhost")) return true;
+  in_addr v4{};
+  if (::inet_aton(host.c_str(), &v4) != 0) {
+    const std::uint32_t first = ntohl(v4.s_addr) >> 24;
+    return first == 127 || first == 0;
+  }
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6)) return true;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127 || v6.s6_addr[12] == 0;
+  }
+  return false;
+}
+
 bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
@@ -84,12 +123,14 @@ std::string peer_display_text(std::string_view raw) {
 }
 
 // What another instance sends is cleaned as it is read: texts made
-// displayable, a link kept only when it is a plain web address, a position
-// outside the globe refused.
+// displayable, a link kept only when it is a plain web address of another
+// machine, a position outside the globe or a time before 1970 refused.
 base::Status keep_sane_fields(Peer& p) {
   if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || p.lat < -90 || p.lat > 90 || p.lon < -180 ||
       p.lon > 180)
     return base::fail(fmt::format("peer position out of range ({}, {})", p.lat, p.lon));
+  // No clock reads a time before 1970; the most negative one cannot even be subtracted from.
+  if (p.ts < 0) return base::fail(fmt::format("peer time out of range ({})", p.ts));
   p.id = peer_display_text(p.id);
   p.name = peer_display_text(p.name);
   // Each byte that is not UTF-8 became three: the limits hold for what is
@@ -97,7 +138,9 @@ base::Status keep_sane_fields(Peer& p) {
   if (auto e = peer_field_too_long(p.id, "id", kMaxPeerIdBytes)) return base::fail(std::move(*e));
   if (auto e = peer_field_too_long(p.name, "name", kMaxPeerNameBytes)) return base::fail(std::move(*e));
   const bool plain_link = base::is_valid_utf8(p.video_url) && peer_display_text(p.video_url) == p.video_url;
-  if (!p.video_url.empty() && (!plain_link || !base::is_http_url(p.video_url))) p.video_url.clear();
+  if (!p.video_url.empty() &&
+      (!plain_link || !base::is_http_url(p.video_url) || names_this_machine(p.video_url)))
+    p.video_url.clear();
   return {};
 }
 

@@ -32,10 +32,10 @@ std::string random_bytes(std::size_t n) {
   return out;
 }
 
-std::string page_response(std::string_view page) {
+std::string page_response(std::string_view status, std::string_view page) {
   return fmt::format(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-      page.size(), page);
+      "HTTP/1.1 {}\r\nContent-Type: text/html\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+      status, page.size(), page);
 }
 
 // The request target's query: the second word of the request line, after its first '?'.
@@ -145,7 +145,9 @@ class RedirectListener {
         base::log_warn(kCloudLogTarget, "sign-in listener: refused a request ({})",
                        ec == asio::error::not_found ? "request line too long" : ec.message());
       const bool ok = outcome && *outcome;
-      c->answer = page_response(ok ? kSignInSuccessPage : kSignInFailurePage);
+      // A browser shows the page either way; the status tells a script whether it worked.
+      c->answer = ok ? page_response("200 OK", kSignInSuccessPage)
+                     : page_response("400 Bad Request", kSignInFailurePage);
       if (outcome) finish(std::move(*outcome));
       if (!c->sock.is_open()) {
         forget(*c);

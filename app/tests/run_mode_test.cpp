@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <fmt/core.h>
 #include <sstream>
 
 #include "base/fs.hpp"
@@ -117,11 +118,21 @@ TEST(Commands, StatusModeAndValue) {
 
 TEST(Commands, ServePortBindRootAndToken) {
   const std::pair<const char*, std::uint16_t> ports[] = {
-      {"--serve", 8080},       {"--serve 9000", 9000},           {"--serve +81", 81},
-      {"--serve 70000", 8080}, {"--serve 65535", 65535},         {"--serve word", 8080},
-      {"--serve + x", 8080},   {"--serve --bind 0.0.0.0", 8080}, {"--serve -1", 8080},
+      {"--serve", 8080},         {"--serve 9000", 9000},           {"--serve +81", 81},
+      {"--serve 0", 0},          {"--serve 65535", 65535},         {"--serve word", 8080},
+      {"--serve + x", 8080},     {"--serve --bind 0.0.0.0", 8080}, {"--serve -", 8080},
   };
-  for (auto [line, port] : ports) EXPECT_EQ(read_as<cmd::Serve>(line).port, port) << line;
+  for (auto [line, port] : ports) {
+    EXPECT_EQ(read_as<cmd::Serve>(line).port, port) << line;
+    EXPECT_EQ(read_as<cmd::Serve>(line).port_error, std::nullopt) << line;
+  }
+  // A number that is no port is refused, not served on 8080.
+  for (const char* line : {"--serve 99999", "--serve 65536", "--serve -1", "--serve +70000",
+                           "--serve 184467440737095516160"}) {
+    const auto s = read_as<cmd::Serve>(line);
+    EXPECT_EQ(s.port_error, fmt::format("port {} is out of range (0 to 65535)", std::string_view(line).substr(8)))
+        << line;
+  }
 
   auto s = read_as<cmd::Serve>("--serve --bind 0.0.0.0 --bind 10.0.0.1");
   EXPECT_EQ(s.bind, "0.0.0.0");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -37,6 +38,17 @@ struct StandIn {
   std::atomic<int> cell_fetches{0};
   std::atomic<bool> alerts_down{false};
   std::string cell_id = "K5";
+  // While `holding`, a collection waits in the alert fetch until let go.
+  std::mutex hold_mutex;
+  std::condition_variable hold_cv;
+  bool holding = false;
+  std::atomic<int> held{0};
+
+  void hold(bool on) {
+    std::lock_guard lock(hold_mutex);
+    holding = on;
+    hold_cv.notify_all();
+  }
 
   StatusSources sources() {
     StatusSources s;
@@ -44,6 +56,12 @@ struct StandIn {
         [this](
             const std::vector<std::pair<double, double>>&) -> base::Result<std::vector<dezova::GeoFeature>> {
       ++collections;
+      {
+        std::unique_lock lock(hold_mutex);
+        ++held;
+        hold_cv.wait_for(lock, std::chrono::seconds(60), [this] { return !holding; });
+        --held;
+      }
       if (alerts_down) return base::fail("alerts feed down");
       return std::vector<dezova::GeoFeature>{};
     };
@@ -120,8 +138,6 @@ TEST_F(LocalServerTest, EveryAnswerHasExactlyTheFiveHeadLines) {
       {get_request("/status.json/", port), "404 Not Found", "application/json"},
       {get_request("/proxy/example.com/x", port), "403 Forbidden", "application/json"},
       {get_request("/cells.json?site=KT-X", port), "400 Bad Request", "application/json"},
-      {"POST /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nbody", "405 Method Not Allowed",
-       "application/json"},
       // The simple form: no version, no header lines; the method alone asks for "/".
       {"GET\r\n", "200 OK", "text/html; charset=utf-8"},
       {"GET /health.json\r\n", "200 OK", "application/json"},
@@ -307,6 +323,222 @@ TEST_F(LocalServerTest, RendersWaitingForTheLockDoNotHoldOtherRoutes) {
   for (auto& t : renders) t.join();
 }
 
+TEST_F(LocalServerTest, RendersAreBoundedAndDroppedWhenTheirClientLeaves) {
+  HeldRoute held;
+  ServerConfig c = config();
+  c.limits.render_threads = 1;
+  c.limits.max_renders = 3;
+  add_render_route(c.extra_routes, "/held.png", RouteLabel::snapshot, held.handler());
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const auto ask = [&] {
+    const int fd = connect_loopback(port);
+    EXPECT_GE(fd, 0);
+    send_all(fd, get_request("/held.png", port));
+    return fd;
+  };
+  const int drawn = ask();
+  ASSERT_TRUE(held.wait_for(1));
+  const int queued[2] = {ask(), ask()};
+  ASSERT_TRUE(wait_until([&] { return srv.server().open_connections() == 3; }, std::chrono::seconds(60)));
+  // One more is turned away at once, and other routes are still answered.
+  const auto refused = split_answer(round_trip(port, get_request("/held.png", port)).bytes);
+  EXPECT_EQ(refused.status, "503 Service Unavailable");
+  EXPECT_EQ(refused.body, R"({"error":"too many images being drawn"})");
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
+  // The queued ones' clients leave: their images are never drawn.
+  for (const int fd : queued) ::close(fd);
+  held.release();
+  const auto first = read_to_end(drawn);
+  ::close(drawn);
+  EXPECT_EQ(split_answer(first.bytes).body, "held");
+  ASSERT_TRUE(wait_until([&] { return srv.server().open_connections() == 0; }, std::chrono::seconds(60)));
+  EXPECT_EQ(held.waiting, 1);
+  // Once the queue is empty a render is taken again.
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/held.png", port)).bytes).body, "held");
+}
+
+// A client that asks for `target` and never reads its answer: its receive
+// buffer is small, so the server's writes soon wait for it.
+int never_reading(std::uint16_t port, int address, const std::string& target) {
+  const int fd = connect_from(port, address);
+  if (fd < 0) return fd;
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  send_all(fd, get_request(target, port));
+  return fd;
+}
+
+bool answer_begun(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 20'000) == 1;
+}
+
+TEST_F(LocalServerTest, ClientsThatNeverReadCannotTakeEverySlot) {
+  TempDir root;
+  const std::string big(8u << 20, 'b');
+  std::ofstream(root.path() / "big.bin") << big;
+  ServerConfig c = config();
+  c.web_root = root.path();
+  c.limits.max_connections = 6;
+  c.limits.max_large_per_address = 2;
+  c.limits.stall_grace = std::chrono::milliseconds(0);
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  std::vector<int> stalled;
+  for (const int address : {2, 2}) {
+    stalled.push_back(never_reading(port, address, "/big.bin"));
+    ASSERT_TRUE(answer_begun(stalled.back()));
+  }
+  // A third large answer to the same address is refused at once; a small one is answered.
+  const auto third = split_answer(round_trip_from(2, port, get_request("/big.bin", port)).bytes);
+  EXPECT_EQ(third.status, "503 Service Unavailable");
+  EXPECT_EQ(third.body, R"({"error":"too many large answers to this address"})");
+  EXPECT_EQ(split_answer(round_trip_from(2, port, get_request("/metrics", port)).bytes).status, "200 OK");
+  // Other addresses fill the house with answers nobody takes.
+  for (const int address : {3, 3, 4, 4}) {
+    stalled.push_back(never_reading(port, address, "/big.bin"));
+    ASSERT_TRUE(answer_begun(stalled.back()));
+  }
+  // A small request takes the place of an answer that made no progress.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return split_answer(round_trip(port, get_request("/health.json", port)).bytes).status == "200 OK";
+      },
+      std::chrono::seconds(60)));
+  // One of them was closed for it; the others still hold their slots.
+  EXPECT_TRUE(wait_until([&] { return srv.server().open_connections() == stalled.size() - 1; },
+                         std::chrono::seconds(60)));
+  for (const int fd : stalled) ::close(fd);
+}
+
+// Connections that each carry one request, as a load generator makes them:
+// the answer is read up to its Content-Length, not to the close, and the
+// next connection is opened at once. Counts the answers by kind.
+class SteadyLoad {
+ public:
+  SteadyLoad(std::uint16_t port, std::vector<std::string> requests, std::size_t connections)
+      : port_(port), requests_(std::move(requests)), slots_(connections) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SteadyLoad() { stop(); }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<std::uint64_t> ok{0}, busy{0}, failed{0};
+  std::string last_failure;  // read after stop()
+
+ private:
+  struct Slot {
+    int fd = -1;
+    std::size_t request = 0, sent = 0;
+    std::string in;
+  };
+  void open(Slot& s) {
+    s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    s.request = next_++ % requests_.size();
+    s.sent = 0;
+    s.in.clear();
+  }
+  void finish(Slot& s, std::string_view failure) {
+    if (failure.empty())
+      ++(s.in.compare(9, 3, "200") == 0 ? ok : s.in.compare(9, 3, "503") == 0 ? busy : failed);
+    else
+      ++failed, last_failure = std::string(failure);
+    ::close(s.fd);
+    open(s);
+  }
+  // Whether the buffer holds a whole answer: its head and Content-Length bytes.
+  static bool whole(const std::string& in) {
+    const std::size_t end = in.find("\r\n\r\n");
+    const std::size_t at = in.find("\r\nContent-Length: ");
+    if (end == std::string::npos || at == std::string::npos || at > end) return false;
+    return in.size() >= end + 4 + std::stoull(in.substr(at + 18));
+  }
+  void run() {
+    for (auto& s : slots_) open(s);
+    std::vector<pollfd> polls(slots_.size());
+    while (!stop_) {
+      for (std::size_t i = 0; i < slots_.size(); ++i)
+        polls[i] = {slots_[i].fd,
+                    static_cast<short>(slots_[i].sent < requests_[slots_[i].request].size() ? POLLOUT : POLLIN), 0};
+      if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+      for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        if (!polls[i].revents) continue;
+        const std::string& request = requests_[s.request];
+        if (s.sent < request.size()) {
+          const ssize_t n = ::send(s.fd, request.data() + s.sent, request.size() - s.sent, MSG_NOSIGNAL);
+          if (n > 0) s.sent += static_cast<std::size_t>(n);
+          if (n < 0 && errno != EAGAIN) finish(s, std::strerror(errno));
+          continue;
+        }
+        char buf[4096];
+        const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+          s.in.append(buf, static_cast<std::size_t>(n));
+          if (whole(s.in)) finish(s, "");
+        } else if (n == 0) {
+          finish(s, "closed before the whole answer: " + s.in);
+        } else if (errno != EAGAIN) {
+          finish(s, std::strerror(errno));
+        }
+      }
+    }
+    for (auto& s : slots_) ::close(s.fd);
+  }
+
+  std::uint16_t port_;
+  std::vector<std::string> requests_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(LocalServerTest, NoBusyAnswersAtTheCapWhileTheStatusExpires) {
+  // The cache's clock is moved past the status's freshness; the next
+  // collection is held until every connection waits for it, all from one
+  // address, so they are answered together.
+  std::atomic<std::int64_t> shifted_s{0};
+  ServerConfig c = config();
+  c.cache_clock = [&] { return std::chrono::steady_clock::now() + std::chrono::seconds(shifted_s.load()); };
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const std::size_t slots = ServerLimits{}.max_connections;
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  SteadyLoad load(port, {get_request("/health.json", port), get_request("/status.json", port)}, slots);
+  const auto answered_more = [&](std::uint64_t n) {
+    const std::uint64_t from = load.ok + load.busy + load.failed;
+    return wait_until([&] { return load.ok + load.busy + load.failed >= from + n; }, std::chrono::seconds(120));
+  };
+  ASSERT_TRUE(answered_more(500));
+  for (int expiry = 0; expiry < 3; ++expiry) {
+    SCOPED_TRACE(expiry);
+    const int collections = feeds.collections;
+    feeds.hold(true);
+    shifted_s += 61;
+    EXPECT_TRUE(wait_until(
+        [&] {
+          return (feeds.held > 0 && srv.server().open_connections() >= slots) || load.busy > 0 ||
+                 load.failed > 0;
+        },
+        std::chrono::seconds(120)));
+    feeds.hold(false);
+    ASSERT_TRUE(answered_more(2 * slots));
+    EXPECT_GT(feeds.collections, collections);
+  }
+  load.stop();
+  EXPECT_EQ(load.busy, 0u);
+  EXPECT_EQ(load.failed, 0u) << load.last_failure;
+}
+
 TEST_F(LocalServerTest, MethodsAndHostLines) {
   Running srv(config());
   const auto port = srv.port();
@@ -324,11 +556,16 @@ TEST_F(LocalServerTest, MethodsAndHostLines) {
       split_answer(round_trip(port, "HEAD /nothing HTTP/1.1\r\n" + host + "\r\n").bytes);
   EXPECT_EQ(head_missing.status, "404 Not Found");
   EXPECT_EQ(head_missing.body, "");
+  // Any other method: 405, and the Allow line says which are served.
   for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "get", "TRACE"}) {
     const auto a = split_answer(
         round_trip(port, std::string(method) + " /status.json HTTP/1.1\r\n" + host + "\r\n").bytes);
     EXPECT_EQ(a.status, "405 Method Not Allowed") << method;
     EXPECT_EQ(a.body, R"({"error":"method not allowed"})") << method;
+    EXPECT_EQ(a.head,
+              "Content-Type: application/json\r\nContent-Length: 30\r\nAllow: GET, HEAD\r\nCache-Control: "
+              "no-cache\r\nConnection: close\r\n")
+        << method;
   }
   // A second Host line is refused, whichever of the two names this server.
   for (const std::string& second : {std::string("Host: attacker.example\r\n"), host}) {
@@ -336,6 +573,54 @@ TEST_F(LocalServerTest, MethodsAndHostLines) {
         split_answer(round_trip(port, "GET /status.json HTTP/1.1\r\n" + host + second + "\r\n").bytes);
     EXPECT_EQ(a.status, "400 Bad Request") << second;
     EXPECT_EQ(a.body, R"({"error":"more than one Host header"})");
+  }
+}
+
+TEST_F(LocalServerTest, HeadsThatCannotBeCheckedAreRefused) {
+  // No deadline cuts a head short here: what is refused is refused on sight.
+  ServerConfig c = config();
+  c.limits.head_timeout = std::chrono::hours(1);
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  std::string lines64;
+  for (int i = 0; i < 64; ++i) lines64 += fmt::format("X-{}: y\r\n", i);
+  // The first bytes of a TLS hello, which hold no line end.
+  const std::string tls("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
+  const struct {
+    std::string request;
+    std::string status, body;
+  } cases[] = {
+      // A Host line the limit would leave unread could name any site.
+      {"GET /status.json HTTP/1.1\r\n" + lines64 + "Host: evil.example\r\n\r\n",
+       "431 Request Header Fields Too Large", R"({"error":"too many header lines"})"},
+      {"GET /status.json HTTP/1.1\r\n" + lines64.substr(lines64.find("\r\n") + 2) + host + "\r\n", "200 OK", ""},
+      {"GET /status.json HTTP/1.1\r\n" + lines64 + "\r\n", "200 OK", ""},
+      {"GET /status.json HTTP/2.0\r\n" + host + "\r\n", "505 HTTP Version Not Supported",
+       R"({"error":"only HTTP/1.1 and HTTP/1.0 are served"})"},
+      {"GET /status.json HTTP/1.2\r\n" + host + "\r\n", "505 HTTP Version Not Supported", ""},
+      {"GET /status.json HTTP/0.9\r\n" + host + "\r\n", "505 HTTP Version Not Supported", ""},
+      {"GET /status.json HTTP/1.0\r\n" + host + "\r\n", "200 OK", ""},
+      {tls, "400 Bad Request", R"({"error":"not an HTTP request"})"},
+      {std::string("\0\x01\x02\x03", 4), "400 Bad Request", ""},
+      {"GET\x01/ HTTP/1.1", "400 Bad Request", ""},
+      {std::string(40, 'G'), "400 Bad Request", ""},
+      // Two lengths: a proxy in front could read the body by the other one.
+      {"GET /status.json HTTP/1.1\r\n" + host + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello",
+       "400 Bad Request", R"({"error":"conflicting Content-Length lines"})"},
+      {"GET /status.json HTTP/1.1\r\n" + host + "Content-Length: 5, 6\r\n\r\nhello", "400 Bad Request", ""},
+      {"GET /status.json HTTP/1.1\r\n" + host + "Content-Length: 5\r\ncontent-length: 5\r\n\r\nhello",
+       "200 OK", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::decode_utf8_lossy(c.request.substr(0, 60)));
+    const auto raw = round_trip(port, c.request);
+    EXPECT_EQ(raw.error, 0);
+    const auto a = split_answer(raw.bytes);
+    EXPECT_EQ(a.status, c.status);
+    if (!c.body.empty()) {
+      EXPECT_EQ(a.body, c.body);
+    }
   }
 }
 
@@ -456,14 +741,14 @@ TEST_F(LocalServerTest, TokenFromQueryOrHeaderAndCountedRefusals) {
       "200 OK");
   // The simple form has no headers, so only the query can carry the token.
   EXPECT_EQ(split_answer(round_trip(port, "GET /metrics?token=tok-123\r\n").bytes).status, "200 OK");
-  // An authorization line after the 64th header line is never read.
+  // An authorization line after the 64th header line is never taken: the head is refused.
   std::string many;
   for (int i = 0; i < 64; ++i) many += fmt::format("X-Filler-{}: 1\r\n", i);
   EXPECT_EQ(
       split_answer(
           round_trip(port, get_request("/metrics", port, many + "Authorization: Bearer tok-123\r\n")).bytes)
           .status,
-      "401 Unauthorized");
+      "431 Request Header Fields Too Large");
 }
 
 TEST_F(LocalServerTest, StatusDocumentsCachedAMinuteAndAlwaysValidUtf8) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -39,10 +40,12 @@ class ServeCommand : public ::testing::Test {
 
   void SetUp() override { test_support::serve_spot_weather(weather); }
 
+  std::string more_rewrites;  // ",FROM=TO" pairs for the services a test plays besides
   std::map<std::string, std::string> env() const {
     return {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
             {"GUSTLINE_TEST_REWRITE",
-             fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", weather.base_url())},
+             fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", weather.base_url()) +
+                 more_rewrites},
             {"XDG_CONFIG_HOME", (home.path() / "config").string()},
             {"XDG_CACHE_HOME", (home.path() / "cache").string()},
             {"XDG_DATA_HOME", (home.path() / "data").string()},
@@ -67,6 +70,16 @@ class ServeCommand : public ::testing::Test {
   }
   std::string url(const std::string& target) const {
     return fmt::format("http://127.0.0.1:{}{}", port, target);
+  }
+  // A headless browser that runs the page's scripts before it reports.
+  std::vector<std::string> browser_args() const {
+    return {"--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--hide-scrollbars",
+            "--user-data-dir=" + (dir.path() / "browser").string(),
+            "--virtual-time-budget=10000",
+            "--window-size=1000,700"};
   }
 };
 
@@ -187,6 +200,17 @@ TEST_F(ServeCommand, BeyondLoopbackOnlyWithAToken) {
       << r.err;
 }
 
+TEST_F(ServeCommand, APortOutOfRangeIsRefused) {
+  for (const char* given : {"99999", "-5"}) {
+    const auto r = test_support::run_gustline({"--serve", given}, dir.path(), env());
+    EXPECT_EQ(r.status, 1) << given;
+    EXPECT_EQ(test_support::lines_of(r.err).back(),
+              fmt::format("serve failed: port {} is out of range (0 to 65535)", given))
+        << r.err;
+    EXPECT_EQ(r.err.find("serving on"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(ServeCommand, TheWebRootReplacesTheBuiltInPage) {
   std::filesystem::create_directories(dir.path() / "site");
   std::ofstream(dir.path() / "site" / "index.html") << "<h1>my page</h1>";
@@ -260,24 +284,6 @@ std::uint64_t resident_bytes(int pid) {
   while (std::getline(in, line))
     if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
   return 0;
-}
-
-// A loopback connection from the source address 127.0.0.<n>.
-int connect_from(std::uint16_t port, int n) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<std::uint32_t>(n) - 1);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Whether the server has closed `fd` by now (end of stream or reset).
@@ -354,6 +360,88 @@ TEST_F(ServeCommand, ClientsThatNeverReadCostNoCopyOfTheirAnswer) {
   EXPECT_TRUE(whole.body == big);
 }
 
+// Opens `count` connections from 127.0.0.2, .3 and .4 in turn, each asking
+// for `target(i)` and never reading. Gives the sockets.
+std::vector<int> never_reading_clients(std::uint16_t port, int count,
+                                       const std::function<std::string(int)>& target) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    const int fd = connect_from(port, 2 + i % 3);
+    if (fd < 0) break;
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    send_all(fd, get_request(target(i), port));
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
+// How many of `fds` have an answer begun, waiting up to a minute for `least` of them.
+std::size_t answers_begun(const std::vector<int>& fds, std::size_t least) {
+  std::size_t begun = 0;
+  for (int round = 0; round < 600 && begun < least; ++round) {
+    std::vector<pollfd> polls;
+    for (const int fd : fds) polls.push_back({fd, POLLIN, 0});
+    ::poll(polls.data(), polls.size(), 100);
+    begun = std::count_if(polls.begin(), polls.end(), [](const pollfd& p) { return p.revents != 0; });
+  }
+  return begun;
+}
+
+// Good small requests from every address, the attackers' own included.
+int good_answers(std::uint16_t port) {
+  int good = 0;
+  for (int i = 0; i < 20; ++i)
+    good += split_answer(round_trip_from(1 + i % 4, port, get_request("/health.json", port)).bytes).status ==
+            "200 OK";
+  return good;
+}
+
+TEST_F(ServeCommand, ClientsThatNeverReadALargeFileCannotKeepGoodRequestsOut) {
+  std::filesystem::create_directories(dir.path() / "site");
+  std::ofstream(dir.path() / "site" / "big.bin") << std::string(32u << 20, 'f');
+  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  // 256 clients from three addresses, as many as there are slots.
+  const auto stalled = never_reading_clients(port, 256, [](int) { return "/big.bin"; });
+  ASSERT_EQ(stalled.size(), 256u);
+  ASSERT_EQ(answers_begun(stalled, stalled.size()), stalled.size());
+  // Each address holds a few of the large answers; the rest were turned away.
+  std::size_t sending = 0;
+  for (const int fd : stalled) {
+    char head[12] = {};
+    ::recv(fd, head, sizeof head, MSG_PEEK);
+    sending += std::string_view(head, sizeof head) == "HTTP/1.1 200";
+  }
+  EXPECT_GT(sending, 0u);
+  EXPECT_LE(sending, 3u * 32);
+  EXPECT_EQ(good_answers(port), 20);
+  for (const int fd : stalled) ::close(fd);
+}
+
+TEST_F(ServeCommand, WaitingRendersCannotKeepGoodRequestsOut) {
+  // The radar archive answers its listings half a minute late, so every
+  // image waits.
+  weather.route_prefix("GET", "/level2", [](const FixtureRequest&) {
+    FixtureResponse r{404, {{"Content-Type", "application/xml"}}, "<Error><Code>NoSuchKey</Code></Error>"};
+    r.delay = std::chrono::seconds(30);
+    return r;
+  });
+  more_rewrites = ",https://unidata-nexrad-level2.s3.amazonaws.com=" + weather.base_url() + "/level2";
+  start({"--serve", "0"});
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  // 256 different pictures from three addresses: a few wait their turn,
+  // the rest are turned away at once.
+  const auto renders = never_reading_clients(
+      port, 256, [](int i) { return fmt::format("/snapshot.png?site=KTLX&size={}", 256 + i); });
+  ASSERT_EQ(renders.size(), 256u);
+  const std::size_t answered = answers_begun(renders, 256 - 8);
+  EXPECT_GE(answered, 256u - 8);
+  EXPECT_LT(answered, 256u);
+  EXPECT_EQ(good_answers(port), 20);
+  for (const int fd : renders) ::close(fd);
+}
+
 TEST_F(ServeCommand, OneStatusCollectionForManyWaitingRequests) {
   // The alert feed answers slowly, so the requests come while the first
   // collection is under way: they wait for it and share its result.
@@ -404,13 +492,7 @@ TEST_F(ServeCommand, TheDashboardRendersTheStatusInABrowser) {
   GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
   start({"--serve", "0"});
   ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
-  const std::vector<std::string> common{"--headless",
-                                        "--no-sandbox",
-                                        "--disable-gpu",
-                                        "--hide-scrollbars",
-                                        "--user-data-dir=" + (dir.path() / "browser").string(),
-                                        "--virtual-time-budget=10000",
-                                        "--window-size=1000,700"};
+  const auto common = browser_args();
   auto args = common;
   args.push_back("--dump-dom");
   args.push_back(url("/"));
@@ -446,6 +528,31 @@ TEST_F(ServeCommand, TheDashboardRendersTheStatusInABrowser) {
   EXPECT_GT(box, 2000u);
   EXPECT_GT(border, 30u);
   EXPECT_GT(page, image->pixels.size() / 4 / 3);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
+  GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
+  // No radar archive is played here: the picture fails.
+  start({"--serve", "0", "--serve-token", "tk-1"});
+  auto args = browser_args();
+  args.push_back("--dump-dom");
+  args.push_back(url("/?token=tk-1"));
+  const auto dom = test_support::run_tool(chromium, args);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  for (const char* link : {R"(href="/status.json?token=tk-1")", R"(href="/cells.json?token=tk-1&amp;site=KTLX")",
+                           R"(href="/loop.gif?token=tk-1&amp;site=KTLX")", R"(href="/health.json?token=tk-1")",
+                           R"(href="/metrics?token=tk-1")"})
+    EXPECT_NE(dom.out.find(link), std::string::npos) << link << "\n" << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card">radar image failed: 503 Service Unavailable: )"),
+            std::string::npos)
+      << dom.out;
+  EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" hidden="">)"), std::string::npos) << dom.out;
 }
 
 }  // namespace

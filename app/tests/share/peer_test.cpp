@@ -55,6 +55,8 @@ TEST(PeerJson, ReadsTheAcceptedFormsAndRefusesTheRest) {
       {R"({"name":"Van","lon":-97.5,"lat":35.3,"ts":1700000000})", false},
       {"", false},
       {R"({"id":"a1","name":"Van","lon":-97.5,"lat":35.3,"ts":9223372036854775808})", false},
+      {R"({"id":"a1","name":"Van","lon":-97.5,"lat":35.3,"ts":-9223372036854775808})", false},
+      {R"({"id":"a1","name":"Van","lon":-97.5,"lat":35.3,"ts":-1})", false},
   };
   for (const auto& c : cases) {
     const auto p = gustline::read_peer(c.text);
@@ -145,6 +147,22 @@ TEST(PeerJson, OutsideRecordsAreCappedAndLinksMustBeWebAddresses) {
       {"javascript:alert(1)", ""},
       {"rtsp://cam.example/stream", ""},
       {"-f lavfi -i testsrc", ""},
+      // The receiving machine itself, however it is written; a camera on the network is kept.
+      {"http://127.0.0.1:8080/status.json", ""},
+      {"http://localhost/x", ""},
+      {"http://LocalHost./x", ""},
+      {"http://cam.localhost/x", ""},
+      {"http://user@127.9.9.9/x", ""},
+      {"http://127.1/x", ""},
+      {"http://2130706433/x", ""},
+      {"http://0x7f.1/x", ""},
+      {"http://0.0.0.0:631/", ""},
+      {"http://[::1]:8080/", ""},
+      {"http://[::ffff:127.0.0.1]/", ""},
+      {"http://[::]/", ""},
+      {"http://192.168.1.20/cam.mjpeg", "http://192.168.1.20/cam.mjpeg"},
+      {"http://[fe80::1]/cam", "http://[fe80::1]/cam"},
+      {"https://127-0-0-1.example/live", "https://127-0-0-1.example/live"},
   };
   for (const auto& [given, kept] : links) {
     const auto p =

@@ -138,10 +138,11 @@ std::uint16_t port_of(const PendingSignIn& p) {
       std::stoi(p.redirect_uri.substr(std::string_view("http://127.0.0.1:").size())));
 }
 
+// The success page comes with 200, the failure page with 400.
 std::string answer_page(std::string_view page) {
   return fmt::format(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-      page.size(), page);
+      "HTTP/1.1 {}\r\nContent-Type: text/html\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+      page == kSignInSuccessPage ? "200 OK" : "400 Bad Request", page.size(), page);
 }
 
 TEST(SignIn, AuthorisationAddressCarriesChallengeStateAndRedirect) {
