@@ -83,11 +83,12 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
 
 namespace {
 
-base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& runtime,
-                                                               radar_archive::Bytes bytes) {
-  auto future = start_archive_decode(runtime, std::move(bytes));
+// The decode runs on the calling thread, which holds the bytes already: the
+// caller is itself a blocking-pool task, and one that waited on the same pool
+// for its decode would deadlock once every pool thread held such a wait.
+base::Result<radar_archive::RadarScan> archive_fetch_decode(radar_archive::Bytes bytes) {
   try {
-    return future.get();
+    return archive_decode_job(std::move(bytes));
   } catch (const std::exception& e) {
     return base::fail(fmt::format("decode task failed: {}", e.what()));
   } catch (...) {
@@ -98,7 +99,7 @@ base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& ru
 }  // namespace
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
-    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
+    base::Runtime&, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
   // A name that is not the archive's own spelling never becomes a path.
   std::optional<std::filesystem::path> cache_path;
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
@@ -106,7 +107,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   bool decoded_from_cache = false;
   if (cache_path) {
     if (auto file = base::read_file_bytes(*cache_path)) {
-      scan = decode_on_blocking_pool(runtime, std::move(*file));
+      scan = archive_fetch_decode(std::move(*file));
       // A cached file that does not decode (cut short, damaged on disk) would
       // fail the same way on every later call: download it afresh instead.
       decoded_from_cache = scan.has_value();
@@ -121,7 +122,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
       std::filesystem::create_directories(cache_path->parent_path(), ec);
       (void)base::write_file_atomic(*cache_path, std::as_bytes(std::span(bytes)));
     }
-    scan = decode_on_blocking_pool(runtime, std::move(bytes));
+    scan = archive_fetch_decode(std::move(bytes));
   }
   // A volume whose header names no site is placed by its object name.
   if (scan && !scan->site)

@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <future>
+#include <latch>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,39 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
 
   EXPECT_EQ(download_level2_volume(runtime, "KLOT20220317_010000_V06", std::nullopt).error(),
             "download_file: AWS S3 object not found");
+}
+
+// As many downloads as the pool has threads, each a pool task begun before
+// any of them downloads: a decode queued behind them on the same pool would
+// never run.
+TEST_F(Level2ArchiveTest, DownloadsThatFillThePoolAreAllDecoded) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT19950413_132143.gz");
+  auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes.has_value());
+  constexpr int kThreads = 3;
+  std::vector<std::string> names;
+  for (int i = 0; i < kThreads; ++i) {
+    names.push_back(fmt::format("KLOT19950413_13214{}.gz", i));
+    store.put(kArchiveFetchBucket, "1995/04/13/KLOT/" + names.back(), *bytes, clock.now());
+  }
+  auto runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, kThreads});
+  std::latch all_running(kThreads);
+  std::vector<std::future<base::Result<radar_archive::RadarScan>>> downloads;
+  for (const auto& name : names)
+    downloads.push_back(runtime->spawn_blocking([&, name] {
+      all_running.arrive_and_wait();
+      return download_level2_volume(*runtime, name, std::nullopt);
+    }));
+  for (auto& d : downloads) {
+    if (d.wait_for(120s) != std::future_status::ready) {
+      // The pool is stuck for good: leave it to the process's end rather than join it.
+      (void)runtime.release();
+      FAIL() << "a download waited for ever on its decode";
+    }
+    auto scan = d.get();
+    ASSERT_TRUE(scan.has_value()) << scan.error();
+    EXPECT_FALSE(scan->sweeps.empty());
+  }
 }
 
 TEST_F(Level2ArchiveTest, LatestVolumeIsTheNewestOfTheDay) {
