@@ -96,10 +96,19 @@ base::Result<radar_archive::RadarScan> archive_fetch_decode(radar_archive::Bytes
   }
 }
 
+base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view name) {
+  return base::fail(fmt::format("{} not read: the program is closing", name));
+}
+
 }  // namespace
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
-    base::Runtime&, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
+    base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir) {
+  // Jobs queued on the pool still run once shutdown began, and a closing
+  // window must not wait for each to download or decode a volume nobody
+  // will see.
+  const std::stop_token stop = runtime.stop_token();
+  if (stop.stop_requested()) return archive_fetch_stopped(name);
   // A name that is not the archive's own spelling never becomes a path.
   std::optional<std::filesystem::path> cache_path;
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
@@ -108,15 +117,17 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   if (cache_path) {
     if (auto file = base::read_file_bytes(*cache_path)) {
       scan = archive_fetch_decode(std::move(*file));
-      // A cached file that does not decode (cut short, damaged on disk) would
-      // fail the same way on every later call: download it afresh instead.
-      decoded_from_cache = scan.has_value();
+      // A cached file that does not decode (damaged on disk) or decodes only
+      // in part (cut short by a write that never finished) would show the
+      // same on every later call: download it afresh instead.
+      decoded_from_cache = scan.has_value() && !scan->partial;
     }
   }
   if (!decoded_from_cache) {
     auto downloaded = radar_archive::download_file(name);
     if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
     radar_archive::Bytes bytes = std::move(*downloaded);
+    if (stop.stop_requested()) return archive_fetch_stopped(name);
     if (cache_path) {
       std::error_code ec;
       std::filesystem::create_directories(cache_path->parent_path(), ec);

@@ -29,7 +29,8 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
                                                            const base::Clock& clock = base::clock());
 
 // One volume, from `cache_dir`/volumes/NAME when present, else downloaded (and
-// stored there), decoded on the calling thread.
+// stored there), decoded on the calling thread. Once the runtime's shutdown
+// began, nothing more is read, downloaded or decoded.
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir);
 
