@@ -148,7 +148,10 @@ base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime&
   auto names = list_level2_volumes(site, date, clock);
   if (!names) return std::unexpected(std::move(names.error()));
   if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, day_text(date)));
-  return download_level2_volume(runtime, names->back(), std::nullopt);
+  auto scan = download_level2_volume(runtime, names->back(), std::nullopt);
+  // The day listed fine: the error says which volume failed.
+  if (!scan) return base::fail(fmt::format("{}: {}", names->back(), scan.error()));
+  return scan;
 }
 
 }  // namespace dezova::level2

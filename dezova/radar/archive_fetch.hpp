@@ -34,7 +34,8 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir);
 
-// The newest volume that list_level2_volumes names, always downloaded.
+// The newest volume that list_level2_volumes names, always downloaded; a
+// failed download or decode reads "NAME: why".
 base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   std::chrono::sys_days date,
