@@ -52,8 +52,12 @@ struct BackgroundLoop {
   test_support::ObjectStoreServer store{{kBackgroundArchive, kBackgroundChunks}};
   std::vector<std::string> keys;
 
-  // Six frames of the test day, ten minutes apart, the newest at 17:50.
-  explicit BackgroundLoop(const std::string& volume) {
+  // Six frames of the test day, ten minutes apart, the newest at 17:50,
+  // each the volume at `volume_path`.
+  explicit BackgroundLoop(const std::filesystem::path& volume_path) {
+    const auto read = base::read_file(volume_path);
+    if (!read) ADD_FAILURE() << "cannot read " << volume_path;
+    const std::string volume = read.value_or("");
     const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
     for (int i = 0; i < 6; ++i) {
       keys.push_back(fmt::format("2026/12/15/KLOT/KLOT20261215_17{}000_V06", i));
@@ -66,6 +70,11 @@ struct BackgroundLoop {
       add_rewrite(e, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
     e["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
     return e;
+  }
+  // The window at KLOT, past the first-run guide; pid -1 with `why` when it never drew.
+  Child open(const std::filesystem::path& home, std::string& why) {
+    write_settings_past_first_run(home);
+    return open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env(home), home, why);
   }
 };
 
@@ -96,13 +105,10 @@ bool background_replay(BackgroundLoop& loop, const std::filesystem::path& home, 
 TEST(BackgroundOnDisplay, ReplayFillsThePoolAndReloadStillListsTheDay) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_file(volume_path);
-  ASSERT_TRUE(volume);
-  BackgroundLoop loop(*volume);
+  BackgroundLoop loop(volume_path);
   test_support::TempDir home;
-  write_settings_past_first_run(home.path());
   std::string why;
-  const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, loop.env(home.path()), home.path(), why);
+  const Child window = loop.open(home.path(), why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -143,13 +149,10 @@ std::pair<int, std::chrono::milliseconds> background_timed_exit(const Child& win
 TEST(BackgroundOnDisplay, StalledNeighbourFramesHoldNeitherReloadNorExit) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_file(volume_path);
-  ASSERT_TRUE(volume);
-  BackgroundLoop loop(*volume);
+  BackgroundLoop loop(volume_path);
   test_support::TempDir home;
-  write_settings_past_first_run(home.path());
   std::string why;
-  const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, loop.env(home.path()), home.path(), why);
+  const Child window = loop.open(home.path(), why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
   // From now on no download is answered within the case.
