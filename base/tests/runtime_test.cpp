@@ -12,6 +12,7 @@
 
 #include "base/channel.hpp"
 #include "test-support/thread_count.hpp"
+#include "test-support/wait.hpp"
 
 namespace {
 
@@ -177,8 +178,9 @@ TEST(BlockingLane, HungJobsHoldOnlyTheLanesWidthOfThePool) {
     ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return finished == 5; }));
     EXPECT_EQ(most, 2);
   }
-  // Ended keys may be asked for again.
-  EXPECT_TRUE(lane.spawn("frame 0", [] {}));
+  // Ended keys may be asked for again, once the lane has let go of them
+  // (just after their job returned).
+  EXPECT_TRUE(test_support::wait_until([&] { return lane.spawn("frame 0", [] {}); }, 60s));
 }
 
 }  // namespace
