@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   base::install_test_clock_from_env();
   base::set_process_rewrites(base::test_rewrites_from_env());
   base::set_process_loopback_only(std::getenv("GUSTLINE_TEST_REWRITE") != nullptr);
+  base::install_test_stall_limit_from_env();
 
   const gustline::ArgList args = gustline::collect_args(argc, argv);
   gustline::set_process_args(args);

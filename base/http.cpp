@@ -29,6 +29,8 @@ void global_init() {
 }
 
 std::atomic<bool> g_cancel_requests{false};
+// The test seam's stall limit for every client, in milliseconds; 0: each client's own.
+std::atomic<std::int64_t> g_process_stall_ms{0};
 
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -44,6 +46,11 @@ struct Transfer {
   CURL* handle = nullptr;
   const HttpStreamHooks* stream = nullptr;  // set when the body is streamed
   bool stopped = false;                     // the stream's consumer ended it
+  // The watch on a transfer that stops moving: no byte either way for `stall_limit`.
+  std::chrono::milliseconds stall_limit{0};  // 0: no watch
+  curl_off_t moved = -1;
+  std::chrono::steady_clock::time_point moved_at{};
+  bool stalled = false;
 
   long status() const {
     long code = 0;
@@ -69,11 +76,23 @@ size_t on_stream(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
   if (g_cancel_requests.load()) {
     t->cancelled = true;
     return 1;
+  }
+  if (t->stall_limit.count() > 0) {
+    // Called about once a second while nothing arrives, so a silent peer is
+    // seen within a second of the limit.
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow + ulnow != t->moved) {
+      t->moved = dlnow + ulnow;
+      t->moved_at = now;
+    } else if (now - t->moved_at >= t->stall_limit) {
+      t->stalled = true;
+      return 1;
+    }
   }
   // The bytes off the wire count as well as the decoded ones: a compressed
   // stream that decodes to almost nothing must not run on for ever either.
@@ -361,6 +380,14 @@ void cancel_http_requests(bool on) {
   g_cancel_requests.store(on);
 }
 
+bool http_requests_cancelled() {
+  return g_cancel_requests.load();
+}
+
+void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit) {
+  g_process_stall_ms.store(limit ? std::max<std::int64_t>(1, limit->count()) : 0);
+}
+
 namespace {
 std::mutex g_deadline_mutex;
 std::optional<HttpDeadline>& process_deadline() {
@@ -482,6 +509,10 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
                      static_cast<curl_off_t>(std::min<std::uint64_t>(t.cap, INT64_MAX)));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   }
+  if (!stream) {
+    const std::int64_t process_stall = g_process_stall_ms.load();
+    t.stall_limit = process_stall > 0 ? std::chrono::milliseconds(process_stall) : options.stall_timeout;
+  }
   if (stream && stream->stall_timeout) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
@@ -535,6 +566,8 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
   const CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK && !t.stopped) {
     if (t.cancelled) return fail(fmt::format("request to {}{}", shown, kCancelledSuffix));
+    if (t.stalled)
+      return fail(fmt::format("request to {} stalled: nothing moved for {}", shown, limit_text(t.stall_limit)));
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
     if (rc == CURLE_OPERATION_TIMEDOUT) {

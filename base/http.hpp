@@ -95,6 +95,11 @@ struct HttpClientOptions {
   HttpHeaders default_headers;
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds timeout{60'000};
+  // A transfer that moves no byte either way for this long fails ("request to
+  // URL stalled: nothing moved for 30 s"), so a silent peer frees its thread
+  // well before the whole time-out. 0: no watch. Streamed bodies keep their
+  // own (`HttpStreamHooks::stall_timeout`).
+  std::chrono::milliseconds stall_timeout{30'000};
   std::uint64_t max_body_bytes = 512ull << 20;
   // Redirects are followed one hop at a time, each hop under the same rules as
   // the first address (scheme, rewrite table, loopback only under the test
@@ -139,7 +144,12 @@ void set_process_deadline(std::optional<HttpDeadline> deadline);
 // Shutting down: every transfer in flight ends within about a second and new
 // requests fail at once ("request to URL was cancelled"), until turned off.
 void cancel_http_requests(bool on);
+bool http_requests_cancelled();
 inline constexpr std::string_view kCancelledSuffix = " was cancelled";
+
+// Replaces every client's stall limit (the executable's test seam, so a test
+// need not wait 30 s for a stalled transfer to end); none: each client's own.
+void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit);
 
 // application/x-www-form-urlencoded: unreserved bytes kept, space as '+',
 // everything else %XX.

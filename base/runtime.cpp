@@ -7,12 +7,27 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/log.hpp"
 
 namespace base {
+
+namespace {
+// A job that throws is logged and ends there; the thread goes on.
+void runtime_run_guarded(const std::function<void()>& job) {
+  try {
+    job();
+  } catch (const std::exception& e) {
+    log_error("base::runtime", "task failed: {}", e.what());
+  } catch (...) {
+    log_error("base::runtime", "task failed with an unknown exception");
+  }
+}
+}  // namespace
 
 struct Runtime::Impl {
   explicit Impl(RuntimeOptions o) : options(o), work(asio::make_work_guard(io)) {}
@@ -64,15 +79,7 @@ struct Runtime::Impl {
     }
   }
 
-  static void run_guarded(const std::function<void()>& job) {
-    try {
-      job();
-    } catch (const std::exception& e) {
-      log_error("base::runtime", "task failed: {}", e.what());
-    } catch (...) {
-      log_error("base::runtime", "task failed with an unknown exception");
-    }
-  }
+  static void run_guarded(const std::function<void()>& job) { runtime_run_guarded(job); }
 };
 
 namespace {
@@ -186,6 +193,59 @@ asio::io_context& Runtime::io() {
 
 int Runtime::worker_threads() const {
   return static_cast<int>(impl_->workers.size());
+}
+
+struct BlockingLane::State {
+  Runtime* runtime = nullptr;
+  std::size_t width = 1;
+  std::mutex mutex;
+  std::deque<std::pair<std::string, std::function<void()>>> waiting;
+  std::set<std::string> keys;  // waiting or running
+  std::size_t running = 0;
+
+  // One pool thread of the lane: its job, then the lane's waiting ones in
+  // turn until none is left, so a lane job never queues behind other work twice.
+  static void serve(const std::shared_ptr<State>& self, std::string key, std::function<void()> job) {
+    const std::stop_token stop = self->runtime->stop_token();
+    for (;;) {
+      runtime_run_guarded(job);
+      std::lock_guard lock(self->mutex);
+      self->keys.erase(key);
+      if (stop.stop_requested()) {
+        for (const auto& w : self->waiting) self->keys.erase(w.first);
+        self->waiting.clear();
+      }
+      if (self->waiting.empty()) {
+        --self->running;
+        return;
+      }
+      key = std::move(self->waiting.front().first);
+      job = std::move(self->waiting.front().second);
+      self->waiting.pop_front();
+    }
+  }
+};
+
+BlockingLane::BlockingLane(Runtime& runtime, std::size_t width) : state_(std::make_shared<State>()) {
+  state_->runtime = &runtime;
+  state_->width = std::max<std::size_t>(1, width);
+}
+
+bool BlockingLane::spawn(std::string key, std::function<void()> job) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->keys.insert(key).second) return false;
+    if (state_->running >= state_->width) {
+      state_->waiting.emplace_back(std::move(key), std::move(job));
+      return true;
+    }
+    ++state_->running;
+  }
+  (void)state_->runtime->spawn_blocking(
+      [self = state_, key = std::move(key), job = std::move(job)]() mutable {
+        State::serve(self, std::move(key), std::move(job));
+      });
+  return true;
 }
 
 }  // namespace base

@@ -5,10 +5,12 @@
 // needs sockets includes <asio.hpp> and uses io().
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <type_traits>
 
 namespace asio {
@@ -77,6 +79,24 @@ class TimerHandle {
  public:
   virtual ~TimerHandle() = default;
   virtual void cancel() = 0;
+};
+
+// A share of the blocking pool for jobs that may hang on the network for
+// long (the window's neighbour-frame downloads): at most `width` of them
+// hold pool threads at once, the others wait in the lane holding none, so
+// however many stall, the rest of the pool still serves every other fetch.
+// A job whose key is already waiting or running is dropped: asking again for
+// a download under way adds nothing. Once the runtime's shutdown began,
+// waiting jobs are dropped. The lane may go before its jobs end.
+class BlockingLane {
+ public:
+  BlockingLane(Runtime& runtime, std::size_t width);
+  // False when the key was already waiting or running (the job is dropped).
+  bool spawn(std::string key, std::function<void()> job);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace base

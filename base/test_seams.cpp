@@ -7,6 +7,7 @@
 
 #include "base/clock.hpp"
 #include "base/log.hpp"
+#include "base/number_text.hpp"
 
 namespace base {
 namespace {
@@ -89,6 +90,18 @@ bool install_test_clock_from_env() {
   set_clock(std::make_shared<SystemClock>(offset));
   log_warn(kTarget, "GUSTLINE_TEST_NOW is set: the clock starts at {}", format_rfc3339(*t));
   return true;
+}
+
+void install_test_stall_limit_from_env() {
+  const char* text = std::getenv("GUSTLINE_TEST_STALL_MS");
+  if (!text || !std::getenv("GUSTLINE_TEST_REWRITE")) return;
+  const auto ms = parse_u64(text);
+  if (!ms || *ms == 0 || *ms > 3'600'000) {
+    log_warn(kTarget, "ignoring GUSTLINE_TEST_STALL_MS '{}': expected milliseconds from 1 to 3600000", text);
+    return;
+  }
+  set_process_stall_timeout(std::chrono::milliseconds(*ms));
+  log_warn(kTarget, "GUSTLINE_TEST_STALL_MS is set: transfers fail after {} ms without progress", *ms);
 }
 
 }  // namespace base

@@ -27,4 +27,9 @@ std::vector<HttpRewrite> test_rewrites_from_env();
 // the clock was left alone.
 bool install_test_clock_from_env();
 
+// When GUSTLINE_TEST_STALL_MS (a whole number of milliseconds) is set together
+// with GUSTLINE_TEST_REWRITE, every client's stall limit is that instead of
+// its own, so a window case sees a stalled download end without waiting 30 s.
+void install_test_stall_limit_from_env();
+
 }  // namespace base

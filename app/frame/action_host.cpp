@@ -1,6 +1,9 @@
 #include "app/frame/action_host.hpp"
 
+#include <fmt/core.h>
 #include <imgui.h>
+
+#include <system_error>
 
 #include "app/background/spawn.hpp"
 #include "app/alerts/scan_detections.hpp"
@@ -17,6 +20,11 @@
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
+
+namespace {
+// Neighbour-frame downloads that may hold pool threads at once.
+constexpr std::size_t kPrefetchLaneWidth = 2;
+}  // namespace
 
 void FrameActionHost::copy_text(std::string text) {
   ImGui::SetClipboardText(text.c_str());
@@ -88,18 +96,37 @@ void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, st
 }
 
 void FrameActionHost::start_prefetch_volume(std::size_t pane, std::string key, std::string site) {
-  action_host_spawn(app_, [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
-                                                                               base::Runtime& runtime) {
-    run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+  if (!app_.runtime) return;
+  base::Runtime& runtime = *app_.runtime;
+  // Half the pool: with every neighbour frame stalled on its connection, the
+  // frame on screen, F5 and the place search still find a thread.
+  if (!app_.prefetch_lane) app_.prefetch_lane = std::make_unique<base::BlockingLane>(runtime, kPrefetchLaneWidth);
+  const std::string lane_key = fmt::format("{}/{}", pane, key);
+  (void)app_.prefetch_lane->spawn(lane_key, [reply = RadarReply{app_.radar_messages, app_.repaint}, &runtime,
+                                             key = std::move(key), site = std::move(site), pane] {
+    try {
+      run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+    } catch (...) {
+      report_caught_panic(std::current_exception());
+    }
   });
 }
 
 void FrameActionHost::start_live_stream(std::size_t pane, std::string site, radar_archive::SharedScan scan,
                                         std::shared_ptr<LiveStreamCancel> cancel, std::uint64_t generation) {
-  action_host_spawn(app_, [start = LiveStreamStart{std::move(site), pane, std::move(scan), std::move(cancel),
-                                                   generation}](const RadarReply& reply, base::Runtime&) mutable {
-    run_live_stream_task(reply, std::move(start));
-  });
+  if (!app_.runtime) return;
+  // A thread of its own: the stream waits for chunks for as long as it runs
+  // and would hold a pool thread from every other fetch meanwhile.
+  try {
+    app_.runtime->spawn_thread([reply = RadarReply{app_.radar_messages, app_.repaint},
+                                start = LiveStreamStart{std::move(site), pane, std::move(scan), std::move(cancel),
+                                                        generation}](std::stop_token shutdown) mutable {
+      start.shutdown = shutdown;
+      run_live_stream_task(reply, std::move(start));
+    });
+  } catch (const std::system_error& e) {
+    base::log_warn("gustline::app", "live stream not started: {}", e.what());
+  }
 }
 
 void FrameActionHost::start_storm_cells(std::string site) {

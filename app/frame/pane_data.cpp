@@ -32,6 +32,7 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   if (p.site == p.task_site) return false;
   p.task_site = p.site;
   p.scan.reset();
+  p.shown_archive_key.reset();
   p.error.clear();
   p.available_moments.fill(false);
   p.loading = false;
@@ -64,28 +65,49 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   return true;
 }
 
+// The pane's poll interval, held to the settings field's range (an interval
+// of 0 would poll every frame), doubled when saving battery.
+std::chrono::seconds pane_data_poll_interval(const App& app) {
+  auto interval = std::chrono::seconds(clamp_poll_interval(app.settings.poll_interval_secs));
+  if (app.settings.battery_saver) interval *= 2;
+  return interval;
+}
+
+// How long after the last start the next stream may start: a minute, or after
+// streams that ended by themselves the poll interval, doubled for each
+// further one in a row up to 16 times.
+std::chrono::seconds pane_data_live_restart_wait(const App& app) {
+  if (app.live_stream_failures == 0) return kLiveStreamRestart;
+  return pane_data_poll_interval(app) * (1u << std::min<std::uint32_t>(app.live_stream_failures - 1, 4));
+}
+
 // Step 9: the active pane's live stream. It runs while the pane follows the
 // newest volume of a Level II site and is not playing back older frames;
-// another site or pane stops it at once, a new one starts at most once a
-// minute and only over a shown volume, which it grows.
-void pane_data_live_stream(App& app, std::size_t index, Instant now, ActionHost& host) {
-  if (index != app.active_pane) return;
+// another site or pane stops it at once, a new one starts only over a shown
+// volume, which it grows, and no sooner than its restart wait, when the step
+// asks for a repaint so the start is not left to the next input.
+std::optional<double> pane_data_live_stream(App& app, std::size_t index, Instant now, ActionHost& host) {
+  if (index != app.active_pane) return std::nullopt;
   const Pane& p = app.panes[index];
   const bool mid_playback = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
   const bool qualifies = p.live && !mid_playback && p.site && dezova::is_not_tdwr_or_dwd_site(*p.site);
   const bool shown = p.scan && p.scan->scan;
   if (!app.live_stream_cancel) app.live_stream_cancel = std::make_shared<LiveStreamCancel>();
   if (app.live_stream_of) {
-    if (qualifies && shown && app.live_stream_of->pane == index && app.live_stream_of->site == *p.site) return;
+    if (qualifies && shown && app.live_stream_of->pane == index && app.live_stream_of->site == *p.site)
+      return std::nullopt;
     app.live_stream_cancel->advance();
     app.live_stream_of.reset();
   }
-  if (!qualifies || !shown) return;
-  if (app.live_stream_started && now - *app.live_stream_started < kLiveStreamRestart) return;
+  if (!qualifies || !shown) return std::nullopt;
+  const auto wait = pane_data_live_restart_wait(app);
+  if (app.live_stream_started && now - *app.live_stream_started < wait)
+    return std::chrono::duration<double>(wait - (now - *app.live_stream_started)).count();
   app.live_stream_started = now;
   const std::uint64_t generation = app.live_stream_cancel->generation();
   host.start_live_stream(index, *p.site, p.scan->scan, app.live_stream_cancel, generation);
   app.live_stream_of = LiveStreamRecord{*p.site, index, generation};
+  return std::nullopt;
 }
 
 void pane_data_prefetch(App& app, std::size_t index, Instant now, ActionHost& host) {
@@ -181,9 +203,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
 
   // Step 4: the newest volume while following live.
   if (p.live && p.site) {
-    // Held to the settings field's range: an interval of 0 would poll every frame.
-    auto interval = std::chrono::seconds(clamp_poll_interval(app.settings.poll_interval_secs));
-    if (app.settings.battery_saver) interval *= 2;
+    const auto interval = pane_data_poll_interval(app);
     const bool recent =
         !changed && p.live_polled_at &&
         pane_data_seconds(*p.live_polled_at, now) < std::chrono::duration<double>(interval).count();
@@ -192,6 +212,8 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
       const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
       if (behind)
         known = p.frame_keys.back();
+      else if (p.shown_archive_key)
+        known = p.shown_archive_key;
       else if (p.scan && !p.scan->name.empty())
         known = p.scan->name;
       p.loading = true;
@@ -220,7 +242,8 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
   // Step 8.
   const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
   if (!p.live || behind) pane_data_frame_on_screen(app, index, now, host);
-  pane_data_live_stream(app, index, now, host);
+  if (const auto restart = pane_data_live_stream(app, index, now, host))
+    if (!out.repaint_within || *restart < *out.repaint_within) out.repaint_within = restart;
   return out;
 }
 

@@ -105,6 +105,7 @@ void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
     if (installed == ScanInstall::installed) {
       pane.scan->name = v.key;
       pane.scan->time = v.scan_time;
+      pane.shown_archive_key = v.key;
     }
   }
   after_scan(app, v.pane, v.scan_time, chime);
@@ -123,6 +124,7 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
       install_pane_scan(pane, u.pane, app.radar_build_keys,
                         {u.site, pane.data_generation, std::move(u.scan), true, u.changed_tilts});
   if (installed != ScanInstall::installed) return;
+  app.live_stream_failures = 0;
   pane.coverage_label = coverage_pattern_label(pattern);
   pane.scan->name = std::move(u.chunk_name);
   pane.scan->time = u.scan_time;
@@ -188,7 +190,8 @@ void chime_new_scan(App& app, std::size_t index, base::SysTime scan_time, const 
 
 void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const ScanChime& chime) {
   if (const auto* ended = std::get_if<radar_fetch::LiveEnded>(&message)) {
-    apply_live_ended(app.live_stream_of, *ended);
+    // Its own end, not the window's stop (which forgets the stream first).
+    if (apply_live_ended(app.live_stream_of, *ended)) ++app.live_stream_failures;
     return;
   }
   std::vector<std::optional<std::string>> sites;

@@ -11,10 +11,14 @@ namespace gustline {
 
 void VolumeWalkFailure::failed(const std::string& error) {
   // The archive's own text for a day without volumes.
-  if (!error.starts_with("no volumes for ")) cause_ = error;
+  if (error.starts_with("no volumes for ")) return;
+  cause_ = error;
+  // Not the day's listing: the day listed a volume that then failed.
+  volume_failed_ = !error.starts_with("list_files(");
 }
 
-std::string VolumeWalkFailure::text(std::string summary) const {
+std::string VolumeWalkFailure::text(std::string summary, std::string unreadable) const {
+  if (volume_failed_ && !unreadable.empty()) summary = std::move(unreadable);
   if (cause_) summary += ": " + *cause_;
   return summary;
 }
@@ -29,7 +33,8 @@ base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime&
     if (fetched) return fetched;
     why.failed(fetched.error());
   }
-  return base::fail(why.text(fmt::format("no volume for {}", site)));
+  return base::fail(why.text(fmt::format("no volume for {}", site),
+                             fmt::format("no volume of {} in the last 3 days could be read", site)));
 }
 
 base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime& runtime,

@@ -17,16 +17,19 @@
 namespace gustline {
 
 // A walk over archive days that found no volume: `summary` alone when every
-// day was merely empty, else `summary` followed by the last failure of another
-// kind (a listing that failed, with its host and cause), so the user can tell
-// an empty archive from an unreachable one.
+// day was merely empty, else followed by the last failure of another kind (a
+// listing that failed, with its host and cause), so the user can tell an
+// empty archive from an unreachable one. When that failure is of a volume a
+// day did list (its download or decode), `unreadable` stands instead of
+// `summary`: the archive had volumes, and the text says which step failed.
 class VolumeWalkFailure {
  public:
   void failed(const std::string& error);
-  std::string text(std::string summary) const;
+  std::string text(std::string summary, std::string unreadable = {}) const;
 
  private:
   std::optional<std::string> cause_;
+  bool volume_failed_ = false;
 };
 
 // The newest volume of today, else yesterday, else the day before (UTC days

@@ -56,6 +56,10 @@ struct Pane {
   // Minutes looped around `selected_time` once its frames are listed (0: none).
   std::uint16_t span_min = 0;
   std::optional<std::chrono::steady_clock::time_point> live_polled_at;
+  // The archive key of the volume last shown from the archive: a live update
+  // names the scan after its chunk, so the newest-volume poll compares the
+  // listing with this, and an unchanged newest volume is not fetched again.
+  std::optional<std::string> shown_archive_key;
   // The site the pane's data tasks were last started for; the day and site
   // its frames were listed for; after a failed listing, when to ask again.
   std::optional<std::string> task_site;

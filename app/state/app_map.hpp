@@ -199,6 +199,9 @@ struct AppMapState {
   // the running stream) and when a stream last started.
   std::shared_ptr<LiveStreamCancel> live_stream_cancel;
   std::optional<Instant> live_stream_started;
+  // Streams in a row that ended by themselves (a failed start, a bucket with
+  // nothing) without an update: each doubles the wait before the next start.
+  std::uint32_t live_stream_failures = 0;
   // The 3D view's volume build: the key and grid size of the last build
   // started, the running build's answer (closed empty when it failed), and a
   // finished build waiting for the 3D view to take it.

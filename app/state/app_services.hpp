@@ -36,6 +36,9 @@ struct TileStore;
 
 struct AppServices {
   std::unique_ptr<base::Runtime> runtime;
+  // The neighbour-frame downloads' share of the runtime's pool (made by the
+  // first one): stalled ones cannot starve the window's other fetches.
+  std::unique_ptr<base::BlockingLane> prefetch_lane;
   std::shared_ptr<base::HttpClient> http_client;  // every task the frame starts
   std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
   std::shared_ptr<TileStore> tile_store;

@@ -27,7 +27,12 @@ std::stop_token LiveStreamCancel::token_for(std::uint64_t generation) {
 
 void run_live_stream_task(const RadarReply& reply, LiveStreamStart start, base::Clock& clock,
                           dezova::LiveDecodeStep decode) {
-  const std::stop_token stop = start.cancel ? start.cancel->token_for(start.generation) : std::stop_token();
+  // Either the window's cancel or the runtime's shutdown ends the stream.
+  std::stop_source stopper;
+  const std::stop_token cancel = start.cancel ? start.cancel->token_for(start.generation) : std::stop_token();
+  const std::stop_callback on_cancel(cancel, [&stopper] { stopper.request_stop(); });
+  const std::stop_callback on_shutdown(start.shutdown, [&stopper] { stopper.request_stop(); });
+  const std::stop_token stop = stopper.get_token();
   if (!decode) {
     decode = [&clock](const radar_archive::ChunkIterator& it,
                       std::span<const radar_archive::ChunkData> chunks, radar_archive::SharedScan& published,

@@ -41,9 +41,12 @@ struct LiveStreamStart {
   radar_archive::SharedScan scan;  // what the pane shows; the first scan merged into
   std::shared_ptr<LiveStreamCancel> cancel;
   std::uint64_t generation = 0;
+  // The runtime's: shutdown ends the stream as a cancel does.
+  std::stop_token shutdown;
 };
 
-// Blocks until the stream is cancelled (no log line) or fails (a warning
+// Blocks until the stream is cancelled or the runtime shuts down (no log
+// line) or fails (a warning
 // "live stream for SITE ended: ERROR" under gustline::app); either way it
 // ends with LiveEnded. `decode` replaces the decode step (tests).
 void run_live_stream_task(const RadarReply& reply, LiveStreamStart start, base::Clock& clock = base::clock(),

@@ -41,7 +41,7 @@ std::optional<RgbaImage> decode_and_keep(base::Result<TileBytes> fetched, const 
 
 std::optional<RgbaImage> decode_raster_tile(const base::Result<std::string>& fetched) {
   if (!fetched) return std::nullopt;
-  auto image = decode_image(*fetched);
+  auto image = decode_image(*fetched, kMaxTilePixels);
   if (!image) return std::nullopt;
   return std::move(*image);
 }

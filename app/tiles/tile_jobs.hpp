@@ -52,8 +52,13 @@ void run_thumbnail_job(ThumbnailJob job);
 void spawn_raster_tile_job(RasterTileJob job);
 void spawn_thumbnail_job(ThumbnailJob job);
 
-// A fetch error, a body that is no recognised image or one that fails to
-// decode all give nothing; nothing is logged.
+// The most pixels a tile image may have: a high-density tile is 512 x 512,
+// so a bigger image is no tile (a decompression bomb would take hundreds of
+// megabytes per tile at the general image cap).
+inline constexpr std::uint64_t kMaxTilePixels = 1024ull * 1024ull;
+
+// A fetch error, a body that is no recognised image, one that fails to
+// decode or one past kMaxTilePixels all give nothing; nothing is logged.
 std::optional<RgbaImage> decode_raster_tile(const base::Result<std::string>& fetched);
 
 }  // namespace gustline

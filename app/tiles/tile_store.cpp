@@ -124,6 +124,12 @@ std::filesystem::path raster_tile_cache_path(const std::filesystem::path& tile_f
                          x, y);
 }
 
+std::chrono::milliseconds tile_retry_delay(std::uint32_t failures) {
+  auto delay = kTileRetryDelay;
+  for (std::uint32_t i = 1; i < failures && delay < kTileRetryLongest; ++i) delay *= 2;
+  return std::min(delay, kTileRetryLongest);
+}
+
 std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
                                          std::span<const VisibleTile> tiles, const base::Clock& clock) {
   const std::uint8_t source = basemap_source_index(kind);
@@ -135,7 +141,9 @@ std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
     if (store.requested.contains(key)) continue;
     if (auto f = store.failed_at.find(key); f != store.failed_at.end()) {
       // A clock that reads earlier than the failure counts as still waiting.
-      if (now < f->second || now - f->second < kTileRetryDelay) continue;
+      const auto n = store.failures_in_row.find(key);
+      if (now < f->second || now - f->second < tile_retry_delay(n == store.failures_in_row.end() ? 1 : n->second))
+        continue;
     }
     auto url = tile_url_for(kind, t.z, t.x, t.y, store.high_dpi, store.mapbox_key, store.maptiler_key,
                             store.custom_template);
@@ -163,11 +171,13 @@ std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock
     if (auto* failed = std::get_if<RasterTileFailed>(&*message)) {
       store.requested.erase(failed->key);
       store.failed_at[failed->key] = clock.now();
+      ++store.failures_in_row[failed->key];
       continue;
     }
     DecodedTile& tile = std::get<RasterTileReady>(*message).tile;
     const TileKey key{tile.source, tile.x, tile.z, tile.y};
     store.failed_at.erase(key);
+    store.failures_in_row.erase(key);
     ready(key, std::move(tile));
   }
   return n;

@@ -36,8 +36,8 @@ namespace gustline {
 std::string tile_user_agent();
 
 // A raster or vector tile is a few hundred kilobytes, a high-density satellite
-// tile a few megabytes: a reply beyond this is no tile.
-inline constexpr std::uint64_t kTileBodyCap = 16ull << 20;
+// tile (512 x 512) a megabyte or two: a reply beyond this is no tile.
+inline constexpr std::uint64_t kTileBodyCap = 4ull << 20;
 
 // The tile client: that agent, 30 s per request, 10 s to connect, replies up to kTileBodyCap.
 base::HttpClientOptions tile_http_client_options(std::vector<base::HttpRewrite> rewrites = {});
@@ -58,6 +58,13 @@ using ThumbnailState = std::variant<ThumbnailPending, std::shared_ptr<const Tile
 inline constexpr std::size_t kHeldTileCapacity = 512;
 inline constexpr std::uint32_t kMaxRasterJobsInFlight = 6;
 inline constexpr std::chrono::milliseconds kTileRetryDelay{5000};
+inline constexpr std::chrono::milliseconds kTileRetryLongest{300'000};
+
+// How long a tile that failed `failures` times in a row waits before it is
+// asked for again: 5 s, doubled with each further failure up to 5 min, so a
+// host that keeps failing (down, or answering bombs) is not asked 24 times
+// every 5 s for as long as the map shows it.
+std::chrono::milliseconds tile_retry_delay(std::uint32_t failures);
 inline constexpr std::size_t kMaxPendingThumbnails = 4;
 
 struct TileStoreConfig {
@@ -85,6 +92,7 @@ struct TileStore {
   std::shared_ptr<const base::HttpClient> client;
   std::shared_ptr<std::atomic<std::uint32_t>> in_flight;
   std::unordered_map<TileKey, base::SysTime> failed_at;
+  std::unordered_map<TileKey, std::uint32_t> failures_in_row;  // until the tile arrives
   std::unordered_set<TileKey> requested;
   LruMap<TileKey, HeldTile> held{kHeldTileCapacity};
   std::unordered_map<BasemapKind, ThumbnailState> thumbnails;

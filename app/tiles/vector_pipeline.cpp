@@ -57,6 +57,7 @@ void clear_tiles(VectorTilePipeline& p, const std::function<void(TileId)>& evict
     if (evicted) evicted(e->first);
   p.requested.clear();
   p.failed_at.clear();
+  p.failures_in_row.clear();
   p.tile_draw_data.clear();
   ++p.generation;
   ++p.label_generation;
@@ -160,7 +161,8 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
       const TileId id{v.x, v.y, v.z};
       if (p.requested.contains(id)) continue;
       if (auto f = p.failed_at.find(id); f != p.failed_at.end()) {
-        if (now - f->second < kTileRetryDelay) continue;
+        const auto n = p.failures_in_row.find(id);
+        if (now - f->second < tile_retry_delay(n == p.failures_in_row.end() ? 1 : n->second)) continue;
         p.failed_at.erase(f);
       }
       p.requested.insert(id);
@@ -174,12 +176,14 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
     if (failed->generation != p.generation) continue;
     p.requested.erase(failed->tile);
     p.failed_at[failed->tile] = now;
+    ++p.failures_in_row[failed->tile];
   }
   while (auto msg = p.tiles_channel->try_recv()) {
     // Fetched before the tiles were emptied: another style or zoom, and its
     // key may be asked for again already.
     if (msg->generation != p.generation) continue;
     // The renderer and the labels keep the tile they have.
+    p.failures_in_row.erase(msg->tile);
     if (p.tiles.get(msg->tile)) continue;
     if (p.tiles.capacity() > 0 && p.tiles.size() >= p.tiles.capacity()) evict_least_recent(p, evicted);
     p.tiles.put(msg->tile, std::move(msg->mesh));

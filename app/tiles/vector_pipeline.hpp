@@ -67,6 +67,7 @@ struct VectorTilePipeline {
   std::shared_ptr<const base::HttpClient> client;
   std::unordered_set<TileId> requested;
   std::unordered_map<TileId, std::chrono::steady_clock::time_point> failed_at;
+  std::unordered_map<TileId, std::uint32_t> failures_in_row;  // until the tile arrives
   LruMap<TileId, DecodedVectorTile> tiles{kVectorTileCapacity};
   std::unordered_map<TileId, std::shared_ptr<VectorTileDrawData>> tile_draw_data;
   std::uint64_t generation = 0;        // counted up whenever the held tiles are emptied

@@ -228,6 +228,50 @@ TEST(HttpClient, TheCapCountsTheBytesOffTheWireAndTheDecodedOnes) {
   }
 }
 
+// A peer that sends nothing (no head, or a body that stops half-way) ends
+// the request at the stall limit, long before its whole time-out; one that
+// keeps sending, however slowly, does not. The process-wide limit, the
+// executable's test seam, replaces the client's.
+TEST(HttpClient, ATransferThatStopsMovingFailsAtTheStallLimit) {
+  FixtureServer server;
+  server.route("GET", "/silent", [](const FixtureRequest&) { return FixtureResponse{200, {}, "late", 1h}; });
+  server.route("GET", "/half", [](const FixtureRequest&) {
+    FixtureResponse r{200, {}, std::string(2000, 'a')};
+    r.stall = true;
+    return r;
+  });
+  server.route("GET", "/slow", [](const FixtureRequest&) {
+    FixtureResponse r{200, {}, "a"};
+    for (int i = 0; i < 5; ++i) r.parts.emplace_back(700ms, "b");
+    return r;
+  });
+  struct Case {
+    const char* path;
+    bool process_wide;
+    bool fails;
+  };
+  for (const Case c : {Case{"/silent", false, true}, Case{"/half", false, true}, Case{"/silent", true, true},
+                       Case{"/slow", false, false}}) {
+    SCOPED_TRACE(std::string(c.path) + (c.process_wide ? " (process-wide)" : ""));
+    base::HttpClientOptions o;
+    o.stall_timeout = c.process_wide ? 1h : 2s;
+    if (c.process_wide) base::set_process_stall_timeout(2s);
+    const base::HttpClient client(std::move(o));
+    base::HttpRequest req;
+    req.url = server.base_url() + c.path;
+    req.timeout = 600s;
+    const auto r = client.send(req);
+    base::set_process_stall_timeout(std::nullopt);
+    if (!c.fails) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->body, "abbbbb");
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), fmt::format("request to {}{} stalled: nothing moved for 2 s", server.base_url(), c.path));
+  }
+}
+
 TEST(HttpClient, CancellingEndsTransfersInFlightAndRefusesNewOnes) {
   FixtureServer server;
   server.route("GET", "/silent", [](const FixtureRequest&) { return FixtureResponse{200, {}, "late", 1h}; });

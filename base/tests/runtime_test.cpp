@@ -4,11 +4,15 @@
 
 #include <asio.hpp>
 #include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/channel.hpp"
 #include "test-support/thread_count.hpp"
+#include "test-support/wait.hpp"
 
 namespace {
 
@@ -135,6 +139,48 @@ TEST(Runtime, ThreadsOfTheirOwnAreJoinedAtShutdown) {
     EXPECT_EQ(stopped.load(), 2);
   }
   EXPECT_EQ(test_support::settle_thread_count(before), before);
+}
+
+// Lane jobs that hang (stalled downloads) hold at most the lane's width of
+// the pool: other work still runs beside them, the waiting ones run as the
+// hung ones end, and a key asked for again while it waits or runs is dropped.
+TEST(BlockingLane, HungJobsHoldOnlyTheLanesWidthOfThePool) {
+  base::Runtime rt({.worker_threads = 1, .blocking_threads = 3});
+  base::BlockingLane lane(rt, 2);
+  std::mutex m;
+  std::condition_variable changed;
+  bool release = false;
+  int running = 0, most = 0, finished = 0;
+  const auto hang = [&] {
+    std::unique_lock lock(m);
+    most = std::max(most, ++running);
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    --running;
+    ++finished;
+    changed.notify_all();
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(lane.spawn("frame " + std::to_string(i), hang));
+  EXPECT_FALSE(lane.spawn("frame 4", hang)) << "waiting";
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return running == 2; }));
+  }
+  EXPECT_FALSE(lane.spawn("frame 0", hang)) << "running";
+  // The pool's third thread is free for everything else.
+  auto other = rt.spawn_blocking([] { return 7; });
+  ASSERT_EQ(other.wait_for(60s), std::future_status::ready) << "the lane took the whole pool";
+  EXPECT_EQ(other.get(), 7);
+  {
+    std::unique_lock lock(m);
+    release = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return finished == 5; }));
+    EXPECT_EQ(most, 2);
+  }
+  // Ended keys may be asked for again, once the lane has let go of them
+  // (just after their job returned).
+  EXPECT_TRUE(test_support::wait_until([&] { return lane.spawn("frame 0", [] {}); }, 60s));
 }
 
 }  // namespace

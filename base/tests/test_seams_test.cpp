@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include "base/clock.hpp"
+#include "base/http.hpp"
+#include "test-support/http_server.hpp"
 
 namespace {
 
@@ -57,6 +59,40 @@ TEST(TestRewrites, LoopbackOnlyRefusesWhatNoRewriteCaught) {
   EXPECT_FALSE(client.get("http://127.0.0.1:1/direct").error().contains("not rewritten"));
   base::set_process_loopback_only(false);
   base::set_process_rewrites({});
+}
+
+// GUSTLINE_TEST_STALL_MS sets every client's stall limit, only together with
+// the rewrite seam and only when it is a number of milliseconds in range.
+TEST(TestStallLimit, HonouredOnlyWithRewritesAndInRange) {
+  test_support::FixtureServer server;
+  server.route("GET", "/silent", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, "late", std::chrono::hours(1)};
+  });
+  struct Case {
+    const char* value;
+    bool rewrite;
+    bool applies;
+  };
+  for (const Case c : {Case{"1500", true, true}, Case{"1500", false, false}, Case{"0", true, false},
+                       Case{"soon", true, false}, Case{"99999999", true, false}}) {
+    SCOPED_TRACE(std::string(c.value) + (c.rewrite ? " with rewrites" : ""));
+    ::setenv("GUSTLINE_TEST_STALL_MS", c.value, 1);
+    if (c.rewrite) ::setenv("GUSTLINE_TEST_REWRITE", "https://x.example=http://127.0.0.1:1", 1);
+    base::install_test_stall_limit_from_env();
+    ::unsetenv("GUSTLINE_TEST_STALL_MS");
+    ::unsetenv("GUSTLINE_TEST_REWRITE");
+    base::HttpClientOptions options;
+    options.stall_timeout = std::chrono::milliseconds(2500);
+    const base::HttpClient client(std::move(options));
+    base::HttpRequest request;
+    request.url = server.base_url() + "/silent";
+    request.timeout = std::chrono::seconds(600);
+    const auto r = client.send(request);
+    base::set_process_stall_timeout(std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().ends_with(c.applies ? "nothing moved for 1500 ms" : "nothing moved for 2500 ms"))
+        << r.error();
+  }
 }
 
 }  // namespace

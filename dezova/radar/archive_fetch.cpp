@@ -85,14 +85,14 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
 
 namespace {
 
-base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& runtime, radar_archive::Bytes bytes,
-                                                               const radar_archive::WantedElevations& first_cuts) {
-  auto future = first_cuts ? runtime.spawn_blocking([bytes = std::move(bytes), first_cuts]() mutable {
-    return archive_first_sweep_job(std::move(bytes), first_cuts);
-  })
-                           : start_archive_decode(runtime, std::move(bytes));
+// The decode runs on the calling thread, which holds the bytes already: the
+// caller is itself a blocking-pool task, and one that waited on the same pool
+// for its decode would deadlock once every pool thread held such a wait.
+// With `first_cuts` only the cuts it picks are decoded.
+base::Result<radar_archive::RadarScan> archive_fetch_decode(radar_archive::Bytes bytes,
+                                                            const radar_archive::WantedElevations& first_cuts) {
   try {
-    return future.get();
+    return first_cuts ? archive_first_sweep_job(std::move(bytes), first_cuts) : archive_decode_job(std::move(bytes));
   } catch (const std::exception& e) {
     return base::fail(fmt::format("decode task failed: {}", e.what()));
   } catch (...) {
@@ -100,11 +100,20 @@ base::Result<radar_archive::RadarScan> decode_on_blocking_pool(base::Runtime& ru
   }
 }
 
+base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view name) {
+  return base::fail(fmt::format("{} not read: the program is closing", name));
+}
+
 }  // namespace
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
     const radar_archive::WantedElevations& first_cuts) {
+  // Jobs queued on the pool still run once shutdown began, and a closing
+  // window must not wait for each to download or decode a volume nobody
+  // will see.
+  const std::stop_token stop = runtime.stop_token();
+  if (stop.stop_requested()) return archive_fetch_stopped(name);
   // A name that is not the archive's own spelling never becomes a path.
   std::optional<std::filesystem::path> cache_path;
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
@@ -112,22 +121,24 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   bool decoded_from_cache = false;
   if (cache_path) {
     if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
-      scan = decode_on_blocking_pool(runtime, std::move(*file), first_cuts);
-      // A cached file that does not decode (cut short, damaged on disk) would
-      // fail the same way on every later call: download it afresh instead.
-      decoded_from_cache = scan.has_value();
+      scan = archive_fetch_decode(std::move(*file), first_cuts);
+      // A cached file that does not decode (damaged on disk) or decodes only
+      // in part (cut short by a write that never finished) would show the
+      // same on every later call: download it afresh instead.
+      decoded_from_cache = scan.has_value() && !scan->partial;
     }
   }
   if (!decoded_from_cache) {
     auto downloaded = radar_archive::download_file(name);
     if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
     radar_archive::Bytes bytes = std::move(*downloaded);
+    if (stop.stop_requested()) return archive_fetch_stopped(name);
     if (cache_path) {
       std::error_code ec;
       std::filesystem::create_directories(cache_path->parent_path(), ec);
       (void)base::write_file_atomic(*cache_path, std::as_bytes(std::span(bytes)));
     }
-    scan = decode_on_blocking_pool(runtime, std::move(bytes), first_cuts);
+    scan = archive_fetch_decode(std::move(bytes), first_cuts);
   }
   // A volume whose header names no site is placed by its object name.
   if (scan && !scan->site)
@@ -143,7 +154,10 @@ base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime&
   auto names = list_level2_volumes(site, date, clock);
   if (!names) return std::unexpected(std::move(names.error()));
   if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, day_text(date)));
-  return download_level2_volume(runtime, names->back(), std::nullopt, first_cuts);
+  auto scan = download_level2_volume(runtime, names->back(), std::nullopt, first_cuts);
+  // The day listed fine: the error says which volume failed.
+  if (!scan) return base::fail(fmt::format("{}: {}", names->back(), scan.error()));
+  return scan;
 }
 
 }  // namespace dezova::level2

@@ -30,14 +30,16 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
                                                            const base::Clock& clock = base::clock());
 
 // One volume, from `cache_dir`/volumes/NAME when present, else downloaded (and
-// stored there), decoded on the runtime's blocking pool. With `first_cuts`,
-// only the cuts it picks are decoded (archive_first_sweep_job), for a caller
-// that draws one sweep.
+// stored there), decoded on the calling thread. With `first_cuts`, only the
+// cuts it picks are decoded (archive_first_sweep_job), for a caller that
+// draws one sweep. Once the runtime's shutdown began, nothing more is read,
+// downloaded or decoded.
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
     const radar_archive::WantedElevations& first_cuts = {});
 
-// The newest volume that list_level2_volumes names, always downloaded.
+// The newest volume that list_level2_volumes names, always downloaded; a
+// failed download or decode reads "NAME: why".
 base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   std::chrono::sys_days date,

@@ -54,8 +54,10 @@ std::string decode_error_text(const radar_archive::RadarDataError& error);
 // unknown one.
 std::optional<radar_archive::RadarSite> tabled_radar_site(std::string_view identifier);
 
-// Moves the bytes into archive_decode_job on the runtime's blocking pool; the
-// fetch awaits the future. An abandoned future leaves the job to finish alone.
+// Moves the bytes into archive_decode_job on the runtime's blocking pool, for
+// a caller that is not itself a task of that pool (a pool task that awaited
+// this future could wait for ever behind others doing the same). An abandoned
+// future leaves the job to finish alone.
 std::future<base::Result<radar_archive::RadarScan>> start_archive_decode(base::Runtime& runtime,
                                                                          radar_archive::Bytes bytes);
 

@@ -316,6 +316,13 @@ RadarResult<ListObjectsResponse> parse_list_objects(std::string_view xml) {
     base::log_warn(kListTarget, "Error parsing list objects response: {}", parsed.description());
     return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
   }
+  // Any other document (an error page, a hostile nest of elements) would
+  // read as a listing of nothing, and an unreadable answer as an empty day.
+  const auto root = doc.document_element();
+  if (!root || local_name(root.name()) != "ListBucketResult") {
+    base::log_warn(kListTarget, "List objects response is no ListBucketResult document");
+    return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
+  }
   ListingScan scan;
   scan.walk(doc);
   if (scan.failed) return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
@@ -326,7 +333,12 @@ RadarResult<ListObjectsResponse> list_objects(std::string_view bucket, std::stri
                                               std::optional<std::uint64_t> max_keys) {
   auto url = list_objects_url(bucket, prefix, max_keys);
   base::log_debug(kListTarget, "Listing objects in bucket \"{}\" with prefix \"{}\"", bucket, prefix);
-  auto response = object_store_client().get(url);
+  base::HttpRequest request;
+  request.url = url;
+  // A page holds at most 1000 keys of a few hundred bytes each; a bigger
+  // answer is no page of this store (an endless body, a gzip bomb).
+  request.max_body_bytes = kListingBodyCap;
+  auto response = object_store_client().send(request);
   if (!response) return std::unexpected(RadarDataError(AwsError::S3ListObjects{response.error()}));
   base::log_trace(kListTarget, "  List objects response status: {}", response->status);
   // An error document read as a listing would pass for an empty day.

@@ -40,6 +40,10 @@ struct ListObjectsResponse {
   bool truncated = false;
 };
 
+// The most one listing answer may hold, off the wire and decoded: a page of
+// 1000 keys is under half a MiB.
+inline constexpr std::uint64_t kListingBodyCap = std::uint64_t{4} << 20;
+
 // The process-wide client of the object store, built on first use.
 const base::HttpClient& object_store_client();
 

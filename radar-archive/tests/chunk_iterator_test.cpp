@@ -166,6 +166,25 @@ TEST_F(ChunkIteratorTest, WalksExactNamesAndMovesOnToTheNextVolume) {
   EXPECT_EQ(it.latest()->date_time, later);
 }
 
+// After the volume's last chunk every look at the next volume that fails is
+// "nothing yet", except a request the program cancelled as it closes: that
+// ends the call, so a walk that is being shut down cannot loop for ever.
+TEST_F(ChunkIteratorTest, ACancelledLookAtTheNextVolumeIsAnErrorNotNothingYet) {
+  put_volume(42, start, 7, t0);
+  auto started = chunk_iterator_start("KLOT");
+  ASSERT_TRUE(started.has_value());
+  auto& it = started->iterator;
+  base::VirtualClock clock(t0 + 31s);
+  store.fail_listings(503);
+  expect_nothing_new(it, clock);
+  store.fail_listings(std::nullopt);
+  base::cancel_http_requests(true);
+  auto cancelled = chunk_iterator_try_next(it, clock);
+  base::cancel_http_requests(false);
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_TRUE(describe(cancelled.error()).ends_with(base::kCancelledSuffix)) << describe(cancelled.error());
+}
+
 TEST_F(ChunkIteratorTest, TheRingWrapsAndStartChunksBringTheirLayout) {
   put_volume(999, start, 7, t0);
   ChunkIterator it;

@@ -87,7 +87,7 @@ TEST(ListObjectsXml, SizeTexts) {
 
 TEST(ListObjectsXml, FieldOutsideContentsFails) {
   Warnings w;
-  auto r = parse_list_objects("<Error><Code>AccessDenied</Code><Key>secret</Key></Error>");
+  auto r = parse_list_objects(listing("<Code>AccessDenied</Code><Key>secret</Key>"));
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(is_aws<AwsError::S3ListObjectsDecoding>(r.error()));
   EXPECT_TRUE(w.any_contains("Expected item for object field: Key"));
@@ -128,6 +128,22 @@ TEST(ListObjectsXml, DocumentsThatDoNotParseAreErrors) {
     ASSERT_FALSE(r.has_value()) << doc;
     EXPECT_TRUE(is_aws<AwsError::S3ListObjectsDecoding>(r.error()));
   }
+}
+
+// A document of another root, however deep, is no listing of nothing: its
+// reader says it could not read the answer.
+TEST(ListObjectsXml, OnlyAListBucketResultIsAListing) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<a>";
+  deep += "<Contents><Key>x</Key></Contents>";
+  for (int i = 0; i < 100'000; ++i) deep += "</a>";
+  for (const std::string& doc : {deep, std::string("<ListAllMyBucketsResult/>"),
+                                 std::string("<Error><Code>AccessDenied</Code><Key>secret</Key></Error>")}) {
+    auto r = parse_list_objects(doc);
+    ASSERT_FALSE(r.has_value()) << doc.substr(0, 40);
+    EXPECT_TRUE(is_aws<AwsError::S3ListObjectsDecoding>(r.error()));
+  }
+  EXPECT_TRUE(parse_list_objects("<ListBucketResult/>").has_value());
 }
 
 TEST(HttpDate, ParsesHttpDatesOnly) {
@@ -217,6 +233,18 @@ TEST_F(ObjectStoreTest, ListingErrorStatusIsAnError) {
   auto r = list_objects(kArchiveBucket, "2024/05/01/KTLX");
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(is_aws<AwsError::S3ListObjects>(r.error()));
+}
+
+// An answer bigger than any page of the store ends at the listing's cap.
+TEST_F(ObjectStoreTest, AListingAnswerPastTheCapIsRefused) {
+  store.server().route("GET", "/unidata-nexrad-level2/", [](const auto&) {
+    return test_support::FixtureResponse{
+        200, {}, listing("<Name>" + std::string(kListingBodyCap, 'n') + "</Name>")};
+  });
+  auto r = list_objects(kArchiveBucket, "2024/05/01/KTLX");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(describe(r.error()).find(fmt::format("is larger than {} bytes", kListingBodyCap)), std::string::npos)
+      << describe(r.error());
 }
 
 TEST(VolumeNames, ScanTimeAndNaming) {

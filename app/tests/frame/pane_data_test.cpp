@@ -16,6 +16,8 @@
 #include "app/state/app.hpp"
 #include "app/tasks/live_stream_task.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tasks/archive_tasks.hpp"
+#include "app/tests/pane/scan_fixture.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -211,6 +213,27 @@ void pane_data_show_volume(Pane& pane, std::string name) {
   pane.scan->name = std::move(name);
 }
 
+// The newest volume of the listing is shown, then the live stream grows it
+// and names the scan after its chunk: the next poll still asks about the
+// archive key, so an unchanged newest volume is not downloaded again.
+TEST_F(PaneData, TheNewestPollComparesTheArchiveKeyAfterALiveUpdate) {
+  list_frames(3);
+  const std::string newest = pane().frame_keys.back();  // 20:12
+  apply_radar_message(app, radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 12}), 0,
+                                               *parse_compact_timestamp(newest)},
+                      now);
+  ASSERT_TRUE(pane().scan);
+  app.live_stream_of = LiveStreamRecord{"KLOT", 0, 0};
+  auto grown = scan_fixture::make_scan({.elevations = {0.5f, 1.5f, 2.4f, 3.4f}, .minute = 14});
+  apply_radar_message(app, radar_fetch::LiveUpdate{"KLOT", "20240506-201400-009-I", {3.4f}, grown, 0,
+                                                   *parse_compact_timestamp(newest) + 2min, 0},
+                      now);
+  ASSERT_EQ(pane().scan->name, "20240506-201400-009-I");
+  step();
+  ASSERT_EQ(started("newest").size(), 1u);
+  EXPECT_EQ(host.known_keys.back(), newest);
+}
+
 TEST_F(PaneData, TheActivePaneStreamsLiveAndASiteChangeStopsItAndRestartsAMinuteLater) {
   list_frames(3);
   pane().loading = true;  // the newest volume is in flight: only the stream is new
@@ -243,6 +266,39 @@ TEST_F(PaneData, TheActivePaneStreamsLiveAndASiteChangeStopsItAndRestartsAMinute
   step();
   EXPECT_EQ(host.started.back(), (Started{"live", 0, "KILX"}));
   EXPECT_EQ(host.live_generations, (std::vector<std::uint64_t>{0, 1}));
+}
+
+// A stream that ends by itself (a bucket with no chunks) starts again after
+// the poll interval, then after twice that, and so on; the step asks for a
+// repaint at the restart, which would else wait for the next input; an
+// update resets the wait.
+TEST_F(PaneData, AStreamThatEndsByItselfRestartsOnThePollIntervalBackingOff) {
+  app.settings.poll_interval_secs = 30;
+  list_frames(3);
+  pane().loading = true;
+  pane_data_show_volume(pane(), pane().frame_keys.back());
+  step();
+  ASSERT_EQ(started("live").size(), 1u);
+  for (const auto wait : {30s, 60s, 120s}) {
+    SCOPED_TRACE(wait.count());
+    apply_radar_message(app, radar_fetch::LiveEnded{"KLOT", 0, app.live_stream_of->generation}, now);
+    ASSERT_FALSE(app.live_stream_of);
+    now += wait - 1s;
+    const auto asked = start_pane_data_tasks(app, 0, now, host);
+    ASSERT_TRUE(asked.repaint_within);
+    EXPECT_NEAR(*asked.repaint_within, 1.0, 1e-6);
+    const auto starts = started("live").size();
+    now += 1s;
+    step();
+    EXPECT_EQ(started("live").size(), starts + 1);
+  }
+  apply_radar_message(app,
+                      radar_fetch::LiveUpdate{"KLOT", "20240506-201400-009-I", {0.5f},
+                                              scan_fixture::make_scan({.minute = 14}), 0,
+                                              *parse_compact_timestamp(pane().frame_keys.back()) + 2min,
+                                              app.live_stream_of->generation},
+                      now);
+  EXPECT_EQ(app.live_stream_failures, 0u);
 }
 
 TEST_F(PaneData, WhatStopsOrNeverStartsTheLiveStream) {

@@ -183,6 +183,18 @@ TEST_F(HeadlessRender, EveryListingFailingNamesTheCause) {
   EXPECT_FALSE(std::filesystem::exists(at("none.png")));
 }
 
+// The day lists a volume that does not decode: the failure line says that
+// volume could not be read, not that there were no volumes.
+TEST_F(HeadlessRender, AListedVolumeThatDoesNotReadIsNamed) {
+  put_volume("2022/03/25", "KLOT20220325_050000_V06", "not a volume");
+  const auto r = run({"--headless", "none.png", "KLOT"}, "2022-03-25T06:00:00Z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines_of(r.err).back(),
+            "headless render failed: no volume of KLOT in the last 3 days could be read: "
+            "KLOT20220325_050000_V06: volume is 12 bytes, too short to be one");
+  EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+}
+
 // A bucket that takes the connection and never answers holds the job only up
 // to its time limit, which the failure line states.
 TEST_F(HeadlessRender, ASilentArchiveMeetsTheJobsTimeLimit) {

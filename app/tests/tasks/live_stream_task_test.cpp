@@ -90,6 +90,39 @@ TEST(LiveStreamTask, SendsUpdatesOfItsGenerationAndEndsPromptlyOnCancel) {
   EXPECT_EQ(log.count("live stream for"), 0u);
 }
 
+// The runtime's shutdown ends a stream that waits after its volume's last
+// chunk for the next volume (a radar that stopped sending), as the window's
+// cancel does: nothing else would ever wake it.
+TEST(LiveStreamTask, TheRuntimesShutdownEndsAStreamWaitingForTheNextVolume) {
+  GUSTLINE_REQUIRE_DATA(dir, "level2/chunks-KLOT");
+  const auto real = real_chunks::load_real_live_volume(dir);
+  ASSERT_TRUE(real);
+  base::VirtualClock clock(real->uploaded.back() + 500ms);
+  test_support::ObjectStoreServer store({std::string(radar_archive::kChunksBucket)}, &clock);
+  real->publish(store);
+
+  test_support::LogCapture log("warn");
+  LiveStreamTaskCollected out;
+  auto cancel = std::make_shared<LiveStreamCancel>();
+  std::stop_source shutdown;
+  std::thread task([&] {
+    run_live_stream_task(out.reply,
+                         {"KLOT", 1, std::make_shared<const radar_archive::RadarScan>(), cancel,
+                          cancel->generation(), shutdown.get_token()},
+                         clock);
+  });
+  // Joined, decoded, then asleep until the next volume's first look.
+  ASSERT_TRUE(clock.wait_for_sleepers(1, 120s));
+  shutdown.request_stop();
+  task.join();
+  std::optional<RadarFetchMessage> last;
+  while (auto m = out.channel->try_recv()) last = std::move(m);
+  ASSERT_TRUE(last);
+  ASSERT_TRUE(std::holds_alternative<radar_fetch::LiveEnded>(*last));
+  EXPECT_EQ(std::get<radar_fetch::LiveEnded>(*last).pane, 1u);
+  EXPECT_EQ(log.count("live stream for"), 0u);
+}
+
 TEST(LiveStreamTask, AFailedStartIsLoggedAndEnds) {
   base::VirtualClock clock(sys_days(2022y / March / 17) + 0h);
   test_support::ObjectStoreServer store({std::string(radar_archive::kChunksBucket)}, &clock);

@@ -175,6 +175,9 @@ TEST(DecodeRasterTile, FetchErrorsAndNonImagesGiveNothing) {
   auto img = decode_raster_tile(tile_fixtures::encode_png(3, 2));
   ASSERT_TRUE(img);
   EXPECT_EQ(img->pixels.size(), 3u * 2u * 4u);
+  // Past a tile's size: a picture, but no tile.
+  EXPECT_TRUE(decode_raster_tile(tile_fixtures::encode_png(1024, 1024)));
+  EXPECT_FALSE(decode_raster_tile(tile_fixtures::encode_png(1025, 1024)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -180,7 +181,7 @@ TEST_F(HeadlessFetch, ATileReplyPastTheTileCapIsLeftOut) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "tile fetch https://tile.openstreetmap.org/5/0/3.png: response from "
-            "https://tile.openstreetmap.org/5/0/3.png is larger than 16777216 bytes");
+            "https://tile.openstreetmap.org/5/0/3.png is larger than 4194304 bytes");
 }
 
 TEST_F(HeadlessFetch, NoTokenMeansNoRequestsAndNoWarnings) {
@@ -280,6 +281,36 @@ TEST_F(MapPaneRequests, FailedTileWaitsFiveSecondsOnTheClock) {
   EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
   apply(1);
   EXPECT_EQ(server.request_count(), 2u);
+}
+
+// Each failure in a row doubles the wait before the tile is asked for again,
+// up to five minutes; a tile that arrives starts the count afresh.
+TEST_F(MapPaneRequests, ATileThatKeepsFailingWaitsLongerEachTime) {
+  std::atomic<bool> up{false};
+  server.route_prefix("GET", "/5/", [&](const auto&) {
+    return up ? FixtureResponse{200, {}, tile_fixtures::encode_png(2, 2)} : FixtureResponse{500, {}, "down"};
+  });
+  const auto tiles = row_of_tiles(1);
+  ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
+  apply(1);
+  for (const auto wait : {5s, 10s, 20s, 40s}) {
+    SCOPED_TRACE(wait.count());
+    clock.advance(wait - 1ms);
+    EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 0u);
+    clock.advance(1ms);
+    ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
+    apply(1);
+  }
+  EXPECT_EQ(server.request_count(), 5u);
+  for (const auto& [failures, wait] : std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>>{
+           {0, 5s}, {1, 5s}, {2, 10s}, {7, 300s}, {8, 300s}, {100'000, 300s}})
+    EXPECT_EQ(tile_retry_delay(failures), wait) << failures;
+
+  up = true;
+  clock.advance(80s);
+  ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
+  apply(1);
+  EXPECT_TRUE(store.failures_in_row.empty());
 }
 
 TEST_F(MapPaneRequests, TilePushedOutOfTheHeldMapCanBeFetchedAgain) {

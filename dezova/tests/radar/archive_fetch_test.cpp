@@ -6,10 +6,14 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <future>
+#include <latch>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/fs.hpp"
+#include "dezova/radar/decode_tasks.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
@@ -156,12 +160,19 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
   EXPECT_EQ(*again, *scan);
   EXPECT_EQ(store.requests().size(), requests);
 
-  // A cache file that does not decode is downloaded again and replaced, so
-  // it cannot fail every later call: a cut-off header, and bytes that are not
-  // bzip2 where the records should be.
+  // A cache file that does not decode, or decodes only in part, is
+  // downloaded again and replaced, so it cannot fail (or show a part) on
+  // every later call: a cut-off header, bytes that are not bzip2 where the
+  // records should be, and the volume cut off after its first half.
   // One record of 16 bytes: the bzip2 signature, then junk.
   const std::string damaged = bytes->substr(0, 24) + std::string("\0\0\0\x10", 4) + "BZh9junk junk...";
-  for (const std::string& bad : {std::string("AR2V"), damaged}) {
+  const std::string half = bytes->substr(0, bytes->size() / 2);
+  {
+    auto cut = archive_decode_job(radar_archive::Bytes(half.begin(), half.end()));
+    ASSERT_TRUE(cut.has_value()) << cut.error();
+    ASSERT_TRUE(cut->partial) << "the half volume is no partial scan";
+  }
+  for (const std::string& bad : {std::string("AR2V"), damaged, half}) {
     ASSERT_TRUE(base::write_file_atomic(dir.path() / "volumes" / "KLOT20220317_000842_V06", bad));
     auto fresh = download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path());
     ASSERT_TRUE(fresh.has_value()) << fresh.error();
@@ -181,6 +192,50 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
 
   EXPECT_EQ(download_level2_volume(runtime, "KLOT20220317_010000_V06", std::nullopt).error(),
             "download_file: AWS S3 object not found");
+}
+
+// As many downloads as the pool has threads, each a pool task begun before
+// any of them downloads: a decode queued behind them on the same pool would
+// never run.
+TEST_F(Level2ArchiveTest, DownloadsThatFillThePoolAreAllDecoded) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT19950413_132143.gz");
+  auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes.has_value());
+  constexpr int kThreads = 3;
+  std::vector<std::string> names;
+  for (int i = 0; i < kThreads; ++i) {
+    names.push_back(fmt::format("KLOT19950413_13214{}.gz", i));
+    store.put(kArchiveFetchBucket, "1995/04/13/KLOT/" + names.back(), *bytes, clock.now());
+  }
+  auto runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, kThreads});
+  std::latch all_running(kThreads);
+  std::vector<std::future<base::Result<radar_archive::RadarScan>>> downloads;
+  for (const auto& name : names)
+    downloads.push_back(runtime->spawn_blocking([&, name] {
+      all_running.arrive_and_wait();
+      return download_level2_volume(*runtime, name, std::nullopt);
+    }));
+  for (auto& d : downloads) {
+    if (d.wait_for(120s) != std::future_status::ready) {
+      // The pool is stuck for good: leave it to the process's end rather than join it.
+      (void)runtime.release();
+      FAIL() << "a download waited for ever on its decode";
+    }
+    auto scan = d.get();
+    ASSERT_TRUE(scan.has_value()) << scan.error();
+    EXPECT_FALSE(scan->sweeps.empty());
+  }
+}
+
+// Downloads still queued when the window closes end without a request.
+TEST_F(Level2ArchiveTest, NothingIsDownloadedOnceTheRuntimeShutsDown) {
+  store.put(kArchiveFetchBucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", "AR2V0006.", clock.now());
+  base::Runtime runtime;
+  runtime.shutdown();
+  auto scan = download_level2_volume(runtime, "KLOT20220317_000842_V06", std::nullopt);
+  ASSERT_FALSE(scan.has_value());
+  EXPECT_EQ(scan.error(), "KLOT20220317_000842_V06 not read: the program is closing");
+  EXPECT_TRUE(store.requests().empty());
 }
 
 TEST_F(Level2ArchiveTest, LatestVolumeIsTheNewestOfTheDay) {

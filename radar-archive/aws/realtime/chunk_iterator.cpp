@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/http.hpp"
 #include "base/log.hpp"
 #include "radar-archive/aws/archive.hpp"
 #include "radar-archive/volume/decode.hpp"
@@ -44,11 +45,14 @@ DownloadedChunk take_chunk(ChunkIterator& it, DownloadedChunk chunk) {
   return chunk;
 }
 
-// One attempt at the newest chunk of `volume`; every failure is "not yet".
-// With `newer_than`, a chunk uploaded no later than it is old and not taken.
+// One attempt at the newest chunk of `volume`; every failure is "not yet"
+// but a cancelled request (the program is closing: every later one fails at
+// once too). With `newer_than`, a chunk uploaded no later than it is old and
+// not taken.
 RadarResult<std::optional<DownloadedChunk>> fetch_next_volume_start(ChunkIterator& it, std::uint64_t volume,
                                                                     std::optional<base::SysTime> newer_than) {
   auto newest = fetch_latest_chunk_in_volume(it.site, volume);
+  if (!newest && base::http_requests_cancelled()) return std::unexpected(std::move(newest.error()));
   if (!newest) {
     base::log_debug(kChunkIteratorLog, "Error fetching volume start: {}", debug_string(newest.error()));
     return std::optional<DownloadedChunk>{};
