@@ -65,17 +65,23 @@ struct Apply {
   FeedStores& f = app.feeds;
 
   RuleContext rules() {
-    return RuleContext{app.settings,         f.rules,           base::clock(), {}, f.outputs.notify,
-                       f.outputs.play_sound, app.chase_position};
+    return RuleContext{
+        app.settings,         f.rules,           base::clock(), {}, bound_notify(f.outputs, app.settings),
+        f.outputs.play_sound, app.chase_position};
   }
 
   void operator()(pl::Alerts& p) {
     auto rc = rules();
     std::optional<std::string> site = app.panes.at(app.active_pane).site;
-    WarningContext ctx{
-        rc, app.seen_alert_keys, f.warnings_primed, std::move(site), f.outputs.speak, f.outputs.bell};
+    WarningContext ctx{rc,
+                       app.seen_alert_keys,
+                       f.warnings_primed,
+                       std::move(site),
+                       bound_speak(f.outputs, app.settings),
+                       f.outputs.bell};
     handle_new_warnings(ctx, p.features);
-    save_alert_snapshot(p.features);
+    app.alert_snapshot_writer.post(app.runtime.get(),
+                                   [features = p.features] { save_alert_snapshot(features); });
     // The overlay mesh follows the warnings in view, rebuilt after the pass.
     app.alert_features = std::move(p.features);
   }
@@ -124,7 +130,7 @@ struct Apply {
                                 now,
                                 wall_now(),
                                 system_local_hour(wall_now()),
-                                f.outputs.notify,
+                                bound_notify(f.outputs, app.settings),
                                 f.outputs.play_sound,
                                 app.chase_position};
       run_lightning_alarm(ctx, cell_grid_of(p.grid));

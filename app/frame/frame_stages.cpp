@@ -59,7 +59,7 @@ void held_alert_summary_step(App& app, int local_hour) {
       held.swap(app.quiet_pending_list->entries);
     }
     if (auto summary = held_alert_summary(held); summary && app.feeds.outputs.notify)
-      app.feeds.outputs.notify(summary->first, summary->second, false);
+      app.feeds.outputs.notify(app.settings, summary->first, summary->second, false);
   }
   s.quiet_was_active = quiet_now;
 }

@@ -51,7 +51,9 @@ namespace gustline {
 void evaluate_alert_rules_frame(App& app, const RuleTrigger& trigger, const dezova::ModelGrid& grid) {
   if (grid.nx <= 0 || grid.ny <= 0) return;
   FeedStores& f = app.feeds;
-  RuleContext ctx{app.settings, f.rules, base::clock(), {}, f.outputs.notify, f.outputs.play_sound, app.chase_position};
+  RuleContext ctx{
+      app.settings,         f.rules,           base::clock(), {}, bound_notify(f.outputs, app.settings),
+      f.outputs.play_sound, app.chase_position};
   evaluate_detection_rules(ctx, trigger, grid_detections(lightning_cell_grid(grid)));
 }
 

@@ -248,8 +248,16 @@ void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out) {
 
 void settings_window_phase(App& app, ActionHost& host) {
   auto& state = app.settings_window;
-  // A finished download (or a voice put there by hand) fills an empty field.
-  if (state.open && state.page == SettingsPage::Alerts) fill_default_voice(app.settings, speech_voice_model_path());
+  const OffFrameRunner runner{app.runtime.get(), app.repaint};
+  // A finished download (or a voice put there by hand) fills an empty field;
+  // whether the file is there is asked on the runtime, one check at a time.
+  if (state.open && state.page == SettingsPage::Alerts && app.settings.piper_voice.empty()) {
+    if (const auto found = state.voice_model_check.take())
+      fill_default_voice(app.settings, *found);
+    else if (!state.voice_model_check.pending())
+      state.voice_model_check.start(
+          runner, [] { return present_voice_model(speech_voice_model_path()); }, std::nullopt);
+  }
   // Every opening measures the caches afresh.
   if (state.open && !state.was_open && !state.cache_receiver) state.cache_results.reset();
   // and lists the colour-table folder afresh.
@@ -259,7 +267,7 @@ void settings_window_phase(App& app, ActionHost& host) {
   PalettesPageInput palettes;
   if (state.open) {
     palettes.folder = colortables_dir();
-    palette_folder_step(state, palettes.folder);
+    palette_folder_step(state, palettes.folder, runner);
     palettes.errors = app.color_tables.errors;
   }
   SettingsWindowOutcome out;

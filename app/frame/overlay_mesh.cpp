@@ -21,13 +21,29 @@ std::int32_t overlay_zoom_step(double zoom) {
   return static_cast<std::int32_t>(z2);
 }
 
+namespace {
+
+// A tessellated mesh that arrived replaces the one held and goes to the renderer.
+void take_overlay_mesh(App& app) {
+  auto answer = app.overlay_mesh_job.take();
+  if (!answer || !*answer) return;
+  app.overlay_mesh = **answer;
+  app.overlay_mesh_ready = !app.overlay_mesh.indices.empty();
+  app.overlay_mesh_upload = true;
+}
+
+}  // namespace
+
 void update_overlay_mesh(App& app, base::UtcTime now) {
+  take_overlay_mesh(app);
   const auto items = collect_visible_placefile_items(app, now);
   const auto& warnings = app.feeds.visible_warnings;
   if (warnings.empty() && items.empty()) {
     app.overlay_mesh_ready = false;
-    // Hidden, kept as built; whatever shows next is built anew.
+    // Hidden, kept as built; whatever shows next is built anew, and a mesh
+    // still being built never shows.
     app.overlay_mesh_items = 0;
+    app.overlay_mesh_job.drop();
     return;
   }
   // An active index past the panes (a pane just closed) means the last one.
@@ -41,14 +57,28 @@ void update_overlay_mesh(App& app, base::UtcTime now) {
   if (app.overlay_generation == app.overlay_mesh_generation && z2 == app.overlay_mesh_zoom2 &&
       visible == app.overlay_mesh_items)
     return;
-  app.overlay_mesh = tessellate_polygon_features(warnings, zoom);
-  const auto entries = placefile_overlay_entries(items);
-  build_placefile_mesh(app.overlay_mesh, entries, zoom);
-  app.overlay_mesh_ready = !app.overlay_mesh.indices.empty();
   app.overlay_mesh_generation = app.overlay_generation;
   app.overlay_mesh_zoom2 = z2;
   app.overlay_mesh_items = visible;
-  app.overlay_mesh_upload = true;
+  // The job tessellates copies: the layers may change under it meanwhile.
+  std::vector<dezova::PlacefileItem> copies;
+  std::vector<float> opacities;
+  for (const auto& entry : placefile_overlay_entries(items)) {
+    copies.push_back(*entry.item);
+    opacities.push_back(entry.opacity);
+  }
+  app.overlay_mesh_job.start(
+      {app.runtime.get(), app.repaint},
+      [warnings = warnings, copies = std::move(copies), opacities = std::move(opacities),
+       zoom]() -> std::shared_ptr<const OverlayGeometry> {
+        auto mesh = std::make_shared<OverlayGeometry>(tessellate_polygon_features(warnings, zoom));
+        std::vector<PlacefileOverlayEntry> entries;
+        for (std::size_t i = 0; i < copies.size(); ++i) entries.push_back({&copies[i], opacities[i]});
+        build_placefile_mesh(*mesh, entries, zoom);
+        return mesh;
+      },
+      nullptr);
+  take_overlay_mesh(app);
 }
 
 void update_overlay_mesh(App& app) {

@@ -176,9 +176,14 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
     f.tile_evictions = std::move(tiles.releases);
   }
   if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
-  const RadarLayerInputs radar_in{
-      &app.color_tables,           app.settings.dealias_velocity, app.settings.precip_tint, nullptr, 0,
-      app.dealias_references.get()};
+  const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
+  const RadarLayerInputs radar_in{&app.color_tables,
+                                  app.settings.dealias_velocity,
+                                  app.settings.precip_tint,
+                                  nullptr,
+                                  0,
+                                  app.dealias_references.get(),
+                                  app.runtime ? &builds : nullptr};
   RadarLayerStep radar =
       radar_layer_step(pane, static_cast<std::uint64_t>(f.view_id), app.radar_build_keys, radar_in);
   f.draw_radar = radar.draw;

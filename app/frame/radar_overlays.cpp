@@ -91,8 +91,13 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   if (active) {
     std::optional<std::array<double, 2>> gps;
     if (app.gps_fix) gps = std::array<double, 2>{app.gps_fix->longitude, app.gps_fix->latitude};
-    RuleContext rules{app.settings,           app.feeds.rules, base::clock(), {}, app.feeds.outputs.notify,
-                      app.feeds.outputs.play_sound, gps};
+    RuleContext rules{app.settings,
+                      app.feeds.rules,
+                      base::clock(),
+                      {},
+                      bound_notify(app.feeds.outputs, app.settings),
+                      app.feeds.outputs.play_sound,
+                      gps};
     RadarAlertContext ctx{rules, st.alerts, app.feeds.outputs.bell};
     std::optional<std::array<double, 2>> site;
     if (pane.site)

@@ -57,6 +57,24 @@ void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
   glActiveTexture(GL_TEXTURE0);
 }
 
+OffFrameRunner radar_tools_runner(const App& app) {
+  return {app.runtime.get(), app.repaint};
+}
+
+// The section's answer once it is there: a section replaces the last one,
+// none (nothing to cut) leaves it.
+void take_cross_section(App& app) {
+  const auto answer = app.section_job.take();
+  if (!answer || !*answer) return;
+  app.section_texture = app.ui_textures.load("xsection", (*answer)->image);
+  app.section_grid = (*answer)->grid;
+}
+
+void take_cappi_slice(App& app) {
+  const auto answer = app.cappi_job.take();
+  if (answer && *answer) app.cappi_texture = app.ui_textures.load("cappi", **answer);
+}
+
 }  // namespace
 
 void show_cross_section_tool(App& app, std::size_t index) {
@@ -64,14 +82,23 @@ void show_cross_section_tool(App& app, std::size_t index) {
   const Pane& pane = app.panes[index];
   if (!pane.scan || !pane.scan->scan) return;
   const std::uint8_t moment = app.section_moment < kMomentCount ? app.section_moment : 0;
-  auto sweeps = radar_tools_sweeps(*pane.scan->scan, moment);
-  if (sweeps.empty()) return;
   const LonLat a = app.section_points[0], b = app.section_points[1];
-  auto grid = dezova::build_cross_section(sweeps, a[0], a[1], b[0], b[1]);
-  if (!grid) return;
-  const auto image = render_xsection_image(*grid, app.color_tables.tables[moment].stops);
-  app.section_texture = app.ui_textures.load("xsection", image);
-  app.section_grid = std::move(grid);
+  app.section_volume = pane.scan->scan;
+  app.section_job.start(
+      radar_tools_runner(app),
+      [scan = pane.scan->scan, moment, a, b,
+       stops = app.color_tables.tables[moment].stops]() -> std::shared_ptr<const SectionPicture> {
+        const auto sweeps = radar_tools_sweeps(*scan, moment);
+        if (sweeps.empty()) return nullptr;
+        auto grid = dezova::build_cross_section(sweeps, a[0], a[1], b[0], b[1]);
+        if (!grid) return nullptr;
+        auto out = std::make_shared<SectionPicture>();
+        out->image = render_xsection_image(*grid, stops);
+        out->grid = std::make_shared<const dezova::CrossSection>(std::move(*grid));
+        return out;
+      },
+      nullptr);
+  take_cross_section(app);
 }
 
 void update_cappi_slice(App& app) {
@@ -79,18 +106,27 @@ void update_cappi_slice(App& app) {
   if (!pane.scan || !pane.scan->scan) {
     app.cappi_texture.reset();
     app.cappi_key.reset();
+    app.cappi_job.drop();
     return;
   }
+  take_cappi_slice(app);
   CappiKey key{pane.scan->scan, pane.scan->site, std::bit_cast<std::uint32_t>(app.cappi_height)};
   if (app.cappi_key && app.cappi_key->same_as(key)) return;
   // Tried once per key: a height no beam reaches waits for another height or volume.
   app.cappi_key = key;
-  const auto sweeps = radar_tools_sweeps(*pane.scan->scan, 0);
-  if (sweeps.empty()) return;
-  const auto grid = dezova::build_cappi_grid(sweeps, app.cappi_height);
-  if (!grid) return;
-  const auto image = render_xsection_image(grid->cells, grid->size, grid->size, app.color_tables.tables[0].stops);
-  app.cappi_texture = app.ui_textures.load("cappi", image);
+  app.cappi_job.start(
+      radar_tools_runner(app),
+      [scan = pane.scan->scan, height = app.cappi_height,
+       stops = app.color_tables.tables[0].stops]() -> std::shared_ptr<const RgbaImage> {
+        const auto sweeps = radar_tools_sweeps(*scan, 0);
+        if (sweeps.empty()) return nullptr;
+        const auto grid = dezova::build_cappi_grid(sweeps, height);
+        if (!grid) return nullptr;
+        return std::make_shared<const RgbaImage>(
+            render_xsection_image(grid->cells, grid->size, grid->size, stops));
+      },
+      nullptr);
+  take_cappi_slice(app);
 }
 
 void take_volume3d_upload(App& app, const PaneRect& view) {
@@ -111,7 +147,14 @@ void radar_tool_windows_phase(App& app) {
     show_vad_profile_window(app.drawer, hodo, view);
   }
 
-  // The cross-section, while one was built.
+  // The cross-section, while one was built. It follows the pane's volume: a
+  // new volume, or more of the live one, builds it again.
+  take_cross_section(app);
+  if (app.section_points.size() == 2 && app.active_pane < app.panes.size()) {
+    const Pane& pane = app.panes[app.active_pane];
+    if (pane.scan && pane.scan->scan && app.section_volume.lock() != pane.scan->scan)
+      show_cross_section_tool(app, app.active_pane);
+  }
   if (app.section_grid && app.section_texture) {
     CrossSectionWindowView view;
     view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
@@ -123,6 +166,8 @@ void radar_tool_windows_phase(App& app) {
       app.section_grid.reset();
       app.section_texture.reset();
       app.section_points.clear();
+      app.section_volume.reset();
+      app.section_job.drop();
     } else if (out && out->moment) {
       app.section_moment = *out->moment;
       show_cross_section_tool(app, app.active_pane);

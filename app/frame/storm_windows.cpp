@@ -269,7 +269,7 @@ void follow_badge_phase(App& app, Instant now) {
 void chase_hud_phase(App& app, Instant now, ImU32 accent) {
   if (app.streamer_mode) return;
   ChaseHudStep step = chase_hud_step(app, now, accent);
-  if (step.sentence && app.feeds.outputs.speak) app.feeds.outputs.speak(*step.sentence);
+  if (step.sentence && app.feeds.outputs.speak) app.feeds.outputs.speak(app.settings, *step.sentence);
   if (!step.hud) return;
   const ChaseHudInput& hud = *step.hud;
   const ImGuiViewport* vp = ImGui::GetMainViewport();

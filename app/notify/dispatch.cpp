@@ -212,6 +212,17 @@ struct Dispatcher::Core : std::enable_shared_from_this<Dispatcher::Core> {
   }
 };
 
+DesktopNotify desktop_notify_on(base::Runtime& runtime, DesktopNotify show) {
+  return [&runtime, show = std::move(show)](const std::string& summary,
+                                            const std::string& body) -> base::Status {
+    (void)runtime.spawn_blocking([show, summary, body] {
+      if (auto shown = show(summary, body); !shown)
+        base::log_warn(kNotifyTarget, "desktop notification failed: {}", shown.error());
+    });
+    return {};
+  };
+}
+
 Dispatcher::Dispatcher(DispatcherParts parts) : core_(std::make_shared<Core>()) {
   core_->parts = std::move(parts);
   if (!core_->parts.quiet) core_->parts.quiet = std::make_shared<QuietQueue>();

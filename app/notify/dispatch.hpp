@@ -23,6 +23,7 @@
 #include "app/settings/settings.hpp"
 #include "base/clock.hpp"
 #include "base/result.hpp"
+#include "base/runtime.hpp"
 
 namespace gustline {
 
@@ -67,6 +68,12 @@ using UtcOffsetOf = std::function<std::chrono::seconds(base::SysTime)>;
 // Publishes an alert payload on the MQTT relay, under the topic prefix the
 // "mqtt_prefix" setting gives; it does nothing while no relay runs.
 using MqttAlertPublish = std::function<void(std::string_view prefix_setting, std::string payload)>;
+
+// `show` on the runtime's blocking pool: the bus call waits for the
+// notification service's reply (up to 5 s), which the frame that drains the
+// feeds must not. It answers at once; a failure is logged when the service
+// has answered.
+DesktopNotify desktop_notify_on(base::Runtime& runtime, DesktopNotify show);
 
 struct DispatcherParts {
   std::shared_ptr<QuietQueue> quiet;

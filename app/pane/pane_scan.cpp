@@ -52,8 +52,36 @@ base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment,
   return shared;
 }
 
+std::optional<base::Result<SharedSweep>> pane_sweep_image_off_frame(PaneScan& entry, std::uint8_t moment,
+                                                                    std::size_t tilt, bool dealias,
+                                                                    const SweepBuilds& builds) {
+  const SweepCacheKey key{moment, tilt, dealias};
+  if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
+  if (!entry.scan) return base::fail("scan has no site metadata");
+  if (entry.building != key) {
+    entry.building = key;
+    entry.sweep_job.start(
+        builds.runner,
+        [scan = entry.scan, key,
+         references = dealias ? builds.references : nullptr]() -> base::Result<SharedSweep> {
+          auto built = dezova::build_sweep_image(*scan, static_cast<dezova::Moment>(key.moment), key.tilt,
+                                                 references.get());
+          if (!built) return base::fail(std::move(built.error()));
+          return std::make_shared<const dezova::SweepImage>(std::move(*built));
+        },
+        base::fail("the sweep image could not be built"));
+  }
+  auto answer = entry.sweep_job.take();
+  if (!answer) return std::nullopt;
+  entry.building.reset();
+  if (*answer) entry.sweeps.put(key, **answer);
+  return answer;
+}
+
 void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angles,
                            std::span<const float> updated_elevations) {
+  entry.building.reset();
+  entry.sweep_job.drop();
   const bool same = std::equal(new_tilt_angles.begin(), new_tilt_angles.end(), entry.tilt_angles.begin(),
                                entry.tilt_angles.end());
   if (!same) {

@@ -12,11 +12,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/tasks/off_frame.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "base/clock.hpp"
 #include "base/result.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "radar-archive/scan.hpp"
+
+namespace dezova {
+class DealiasReferences;  // dezova/analysis/dealias.hpp
+}
 
 namespace gustline {
 
@@ -67,6 +72,16 @@ struct PaneScan {
   std::uint64_t volume_stamp = 0;
   std::uint64_t radial_count = 0;
   LruMap<SweepCacheKey, SharedSweep> sweeps{kSweepCacheCapacity};
+  // The sweep image being built off the frame, and which it is.
+  std::optional<SweepCacheKey> building;
+  OffFrameJob<base::Result<SharedSweep>> sweep_job;
+};
+
+// Where the frame has a missing sweep image built: on the runtime, with the
+// dealiasing references every pane shares.
+struct SweepBuilds {
+  OffFrameRunner runner;
+  std::shared_ptr<dezova::DealiasReferences> references;
 };
 
 // FNV-1a of the site and the volume time (in milliseconds), never 0.
@@ -79,9 +94,17 @@ PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::u
 base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
                                            bool dealias, dezova::DealiasReferences* references);
 
+// The same, with a miss built through `builds`: none while it is being built
+// (the frames after ask again and take it once it is there, into the cache
+// when it succeeded). Asking for another image leaves the one in flight unseen.
+std::optional<base::Result<SharedSweep>> pane_sweep_image_off_frame(PaneScan& entry, std::uint8_t moment,
+                                                                    std::size_t tilt, bool dealias,
+                                                                    const SweepBuilds& builds);
+
 // After a live chunk: when the tilts are unchanged, drops the cached images of
 // the tilts within 0.15 degrees of an updated elevation; when they changed,
-// drops every cached image.
+// drops every cached image. An image still being built is dropped too: it
+// holds the radials from before the chunk.
 void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angles,
                            std::span<const float> updated_elevations);
 

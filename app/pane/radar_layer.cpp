@@ -95,7 +95,10 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))
     return {.draw = true};
 
-  auto sweep = pane_sweep_image(entry, *moment, pane.tilt, key.dealias, in.references);
+  auto built = in.builds ? pane_sweep_image_off_frame(entry, *moment, pane.tilt, key.dealias, *in.builds)
+                         : pane_sweep_image(entry, *moment, pane.tilt, key.dealias, in.references);
+  if (!built) return {.draw = true};
+  auto& sweep = *built;
   if (!sweep) {
     pane.error = std::move(sweep.error());
     return {};

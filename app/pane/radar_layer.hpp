@@ -19,6 +19,7 @@ class DealiasReferences;
 namespace gustline {
 
 struct PrecipFlagGrid;  // app/render/radar_lut.hpp
+struct SweepBuilds;     // app/pane/pane_scan.hpp
 
 // The inputs of a pane's last successful build.
 struct RadarBuildKey {
@@ -47,6 +48,8 @@ struct RadarLayerInputs {
   const PrecipFlagGrid* precip_grid = nullptr;  // the latest precipitation-type grid
   std::uint32_t precip_revision = 0;
   dezova::DealiasReferences* references = nullptr;  // shared by every pane
+  // Where a missing sweep image is built; none: in the frame, with `references`.
+  const SweepBuilds* builds = nullptr;
 };
 
 struct RadarLayerStep {
@@ -56,7 +59,9 @@ struct RadarLayerStep {
 
 // One frame of pane `index`: clamps its tilt, falls back to the first moment
 // the scan carries, and rebuilds only when the key differs from the stored
-// one. A failed build puts its text into the pane's error and draws nothing.
+// one. A failed build puts its text into the pane's error and draws nothing;
+// while the sweep image is built off the frame the renderer keeps what it
+// has, and the key stays, so a later frame takes the image.
 RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
                                 const RadarLayerInputs& in);
 

@@ -15,11 +15,12 @@
 #include "app/alerts/rules.hpp"
 #include "app/notify/dispatch.hpp"
 #include "app/settings/records.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "app/tasks/point_tasks.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
-#include "dezova/feeds/reports/verification.hpp"
 #include "dezova/features/geo_feature.hpp"
+#include "dezova/feeds/reports/verification.hpp"
 
 namespace gustline {
 
@@ -27,6 +28,8 @@ class BacktestProgress;
 
 struct AppAlerts {
   std::vector<dezova::GeoFeature> alert_features;
+  // Writes alerts-last.json off the frame, the newest answer last.
+  OffFrameWriter alert_snapshot_writer;
   SeenSet seen_alert_keys;
   std::shared_ptr<QuietQueue> quiet_pending_list = std::make_shared<QuietQueue>();
   // The rule backtest: the day the rule window asked for (taken by the frame),

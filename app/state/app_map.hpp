@@ -36,6 +36,7 @@
 #include "app/state/placefile_icons.hpp"
 #include "app/state/tile_pack.hpp"
 #include "app/state/ui_state.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "base/channel.hpp"
@@ -54,6 +55,12 @@ struct Volume3dPaint;
 
 // What a CAPPI picture was built from: the volume (a live chunk makes a new
 // one), the site and the height, compared bit for bit.
+// A cross-section as built off the frame: the grid and its picture.
+struct SectionPicture {
+  std::shared_ptr<const dezova::CrossSection> grid;
+  RgbaImage image;
+};
+
 struct CappiKey {
   std::weak_ptr<const radar_archive::RadarScan> volume;
   std::string site;
@@ -210,16 +217,20 @@ struct AppMapState {
   std::optional<Volume3dBuilt> volume3d_upload;
 
   // Radar tool windows (app/frame/radar_tools): the cross-section between
-  // the CrossSection tool's two points (its moment, grid and picture), the
-  // CAPPI slice (height, picture, and the volume, site and height it was
-  // built for), the 3D view's camera, the value range and size of the volume
+  // the CrossSection tool's two points (its moment, grid and picture, the
+  // volume it was last asked over and its build on the runtime), the CAPPI
+  // slice (height, picture, the volume, site and height it was asked for and
+  // its build), the 3D view's camera, the value range and size of the volume
   // it holds, and the paint of this frame's 3D view.
   std::uint8_t section_moment = 0;
-  std::optional<dezova::CrossSection> section_grid;
+  std::shared_ptr<const dezova::CrossSection> section_grid;
   SharedUiTexture section_texture;
+  std::weak_ptr<const radar_archive::RadarScan> section_volume;
+  OffFrameJob<std::shared_ptr<const SectionPicture>> section_job;
   float cappi_height = 3.0f;
   SharedUiTexture cappi_texture;
   std::optional<CappiKey> cappi_key;
+  OffFrameJob<std::shared_ptr<const RgbaImage>> cappi_job;
   Volume3dCamera volume3d_camera;
   std::optional<std::array<float, 2>> volume3d_range;
   std::shared_ptr<Volume3dPaint> volume3d_paint;
@@ -230,14 +241,18 @@ struct AppMapState {
   // the first frame builds one.
   std::uint64_t overlay_generation = 1;
   // The mesh of warning polygons and placefile shapes (app/frame/overlay_mesh.hpp),
-  // the generation and doubled zoom it was built for, whether it has triangles,
-  // and whether a rebuilt mesh still waits to be handed to the renderer.
+  // the generation and doubled zoom it was last asked for, whether the mesh
+  // held has triangles, and whether a rebuilt mesh still waits to be handed
+  // to the renderer.
   OverlayGeometry overlay_mesh;
   std::uint64_t overlay_mesh_generation = 0;
   std::int32_t overlay_mesh_zoom2 = 0;
   std::uint64_t overlay_mesh_items = 0;  // fingerprint of the placefile items it holds
   bool overlay_mesh_ready = false;
   bool overlay_mesh_upload = false;
+  // The mesh being tessellated on the runtime for the generation, zoom and
+  // items above.
+  OffFrameJob<std::shared_ptr<const OverlayGeometry>> overlay_mesh_job;
   // Gridded overlays by field kind (app/frame/grid_overlays): an entry without
   // a record is a field switched on whose result has not arrived; the window
   // adds and removes entries as fields are switched.

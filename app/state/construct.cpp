@@ -219,7 +219,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   base::Runtime* runtime = a.runtime.get();
   DispatcherParts parts;
   parts.quiet = a.quiet_pending_list;
-  parts.desktop = show_gustline_notification;
+  parts.desktop = desktop_notify_on(*a.runtime, show_gustline_notification);
   parts.deliveries = std::make_shared<DeliveryService>(*a.runtime, a.http_client);
   parts.schedule = [runtime](std::chrono::milliseconds delay, std::function<void()> job) {
     (void)runtime->after(delay, std::move(job));
@@ -229,17 +229,15 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
       mqtt_publish(*relay, mqtt_topic_prefix(prefix) + "/alerts", std::move(payload), false);
   };
   auto notifier = std::make_shared<Dispatcher>(std::move(parts));
-  App* record = &a;
-  a.feeds.outputs.notify = [notifier, record](const std::string& title, const std::string& body,
-                                              bool urgent) {
-    notifier->dispatch(record->settings, title, body, urgent);
-  };
+  a.feeds.outputs.notify = [notifier](const Settings& settings, const std::string& title,
+                                      const std::string& body,
+                                      bool urgent) { notifier->dispatch(settings, title, body, urgent); };
   a.feeds.outputs.play_sound = [runtime](const AlertSound& sound, float volume) {
     play_alert_sound(*runtime, sound, volume);
   };
-  // The speech program and voice as the settings hold them when the text is spoken.
-  a.feeds.outputs.speak = [runtime, record](const std::string& text) {
-    speak_async(*runtime, piper_config(record->settings.piper_path, record->settings.piper_voice), text);
+  // The speech program and voice as the caller's settings hold them when the text is spoken.
+  a.feeds.outputs.speak = [runtime](const Settings& settings, const std::string& text) {
+    speak_async(*runtime, piper_config(settings.piper_path, settings.piper_voice), text);
   };
   a.feeds.outputs.bell = [] {
     std::fputc('\a', stdout);

@@ -102,13 +102,29 @@ struct NearestObservationAt {
 
 // Where the alert machinery's output goes; empty members do nothing (a record
 // built by hand in a test). Construction fills them with the dispatcher, the
-// sound player, the speech queue and the terminal bell.
+// sound player, the speech queue and the terminal bell. The notification and
+// the speech take the settings they read from their caller, so no output
+// holds the record.
 struct AlertOutputs {
-  Notify notify;
+  std::function<void(const Settings&, const std::string& title, const std::string& body, bool urgent)> notify;
   PlaySound play_sound;
-  std::function<void(const std::string&)> speak;
+  std::function<void(const Settings&, const std::string& text)> speak;
   std::function<void()> bell;
 };
+
+// The outputs bound to the settings of one pass of the alert steps, which
+// must not outlive them (empty stays empty).
+inline Notify bound_notify(const AlertOutputs& out, const Settings& settings) {
+  if (!out.notify) return {};
+  return [&out, &settings](const std::string& title, const std::string& body, bool urgent) {
+    out.notify(settings, title, body, urgent);
+  };
+}
+inline std::function<void(const std::string&)> bound_speak(const AlertOutputs& out,
+                                                           const Settings& settings) {
+  if (!out.speak) return {};
+  return [&out, &settings](const std::string& text) { out.speak(settings, text); };
+}
 
 struct FeedStores {
   std::optional<dezova::SurfaceAnalysis> fronts;

@@ -4,6 +4,7 @@
 // one-shot requests it hands the frame.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/settings/records.hpp"
 #include "app/state/cache_trim.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "base/channel.hpp"
 
 namespace gustline {
@@ -71,6 +73,10 @@ struct SettingsWindowState {
   // listed since the window last opened.
   std::vector<std::string> palette_files;
   bool palettes_scanned = false;
+  // The listing of the folder on the runtime, and the check there of whether
+  // the stock voice has arrived (answered with its path when it has).
+  OffFrameJob<std::shared_ptr<const std::vector<std::string>>> palette_listing;
+  OffFrameJob<std::optional<std::filesystem::path>> voice_model_check;
   // The Hotkeys page: the filter, the action waiting for its key, the action
   // that lost its key at the last capture; and, published by the frame after
   // the window, whether a capture is pending (the key matcher then rests).

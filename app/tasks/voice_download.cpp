@@ -115,6 +115,12 @@ std::optional<std::filesystem::path> speech_voice_model_path() {
   return *data / "voices" / "en_US-lessac-medium.onnx";
 }
 
+std::optional<std::filesystem::path> present_voice_model(const std::optional<std::filesystem::path>& model) {
+  std::error_code ec;
+  if (!model || !std::filesystem::exists(*model, ec)) return std::nullopt;
+  return model;
+}
+
 base::Result<std::string> fetch_voice_file_bytes(const base::HttpClient& client, std::string_view url) {
   auto response = client.get(std::string(url));
   if (!response) return base::fail(response.error());

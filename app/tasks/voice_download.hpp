@@ -49,6 +49,8 @@ std::string voice_sha256_hex(std::string_view bytes);
 
 // The data folder's voices/en_US-lessac-medium.onnx; none without a data folder.
 std::optional<std::filesystem::path> speech_voice_model_path();
+// `model` when that file is there (it blocks on the disk: run it off the frame).
+std::optional<std::filesystem::path> present_voice_model(const std::optional<std::filesystem::path>& model);
 
 // The whole body of a GET; a status from 400 to 599 is an error.
 base::Result<std::string> fetch_voice_file_bytes(const base::HttpClient& client, std::string_view url);

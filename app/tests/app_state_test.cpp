@@ -322,9 +322,10 @@ TEST_F(AppConstruction, ReleasingTheRecordJoinsEveryThreadItStarted) {
 }
 
 // The alert machinery's speech uses the program and voice of the settings
-// as they are when the text is spoken. The stand-in program records its
-// arguments and fails, and no system voice is on the search path, so
-// nothing reaches the audio output.
+// its caller hands it when the text is spoken, not the record's: the output
+// holds no record. The stand-in program records its arguments and fails,
+// and no system voice is on the search path, so nothing reaches the audio
+// output.
 TEST_F(AppConstruction, SpeechRunsTheProgramTheSettingsName) {
   test_support::TempDir dir;
   const auto program = dir.path() / "speaker";
@@ -338,10 +339,11 @@ TEST_F(AppConstruction, SpeechRunsTheProgramTheSettingsName) {
 
   auto app = build();
   ASSERT_TRUE(app);
-  app->settings.piper_path = program.string();
-  app->settings.piper_voice = voice.string();
+  Settings spoken_with = app->settings;
+  spoken_with.piper_path = program.string();
+  spoken_with.piper_voice = voice.string();
   test_support::LogCapture log;
-  app->feeds.outputs.speak("Tornado warning");
+  app->feeds.outputs.speak(spoken_with, "Tornado warning");
   for (int i = 0; i < 2000 && !log.has("speech failed"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(log.has("piper failed, falling back: piper exited exit code: 1"))

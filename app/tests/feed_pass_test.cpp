@@ -72,10 +72,15 @@ class FeedPass : public ::testing::Test {
     app.settings = default_settings();
     app.settings.alert_sound = false;
     app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
-    app.feeds.outputs.notify = [this](const std::string& t, const std::string&, bool) {
+    // The outputs are handed the record's own settings.
+    app.feeds.outputs.notify = [this](const Settings& s, const std::string& t, const std::string&, bool) {
+      EXPECT_EQ(&s, &app.settings);
       notified.push_back(t);
     };
-    app.feeds.outputs.speak = [this](const std::string& s) { spoken.push_back(s); };
+    app.feeds.outputs.speak = [this](const Settings& s, const std::string& text) {
+      EXPECT_EQ(&s, &app.settings);
+      spoken.push_back(text);
+    };
     app.feeds.outputs.bell = [this] { ++bells; };
   }
   template <class P>

@@ -1,7 +1,8 @@
 // The folder layering of app/ as scripts/check-layers sees it: the tree as
 // it stands has no cycle although a window body in app/ui takes the whole
 // application record, and the checker still finds the cycle an include the
-// other way (or the two includes taken out of state and headless) would make.
+// other way (or the two includes taken out of state and headless) would make;
+// and the window units' own rules.
 
 #include <gtest/gtest.h>
 
@@ -59,17 +60,30 @@ LayersRun run_check_layers(const std::filesystem::path& root) {
   return {run->exit_code, run->output};
 }
 
+// Files added to a copy of the tree, and what the checker must print (none: it passes).
+struct LayerCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> extra;
+  std::vector<std::string> named;
+};
+
+void expect_layer_cases(const std::vector<LayerCase>& cases) {
+  for (const auto& c : cases) {
+    test_support::TempDir dir;
+    copy_layer_skeleton(dir.path(), c.extra);
+    const auto run = run_check_layers(dir.path());
+    EXPECT_EQ(run.exit_code, c.named.empty() ? 0 : 1) << c.what << "\n" << run.output;
+    for (const auto& text : c.named)
+      EXPECT_NE(run.output.find(text), std::string::npos) << c.what << ": " << text << "\n" << run.output;
+  }
+}
+
 TEST(FolderLayers, NoCycleWithAWindowBodyOnTheWholeRecord) {
   const auto real = run_check_layers(test_support::source_dir());
   EXPECT_EQ(real.exit_code, 0) << real.output;
   EXPECT_NE(real.output.find("no cycle"), std::string::npos) << real.output;
 
-  struct Case {
-    const char* what;
-    std::vector<std::pair<std::string, std::string>> extra;
-    std::vector<std::string> named;  // what the checker must print; none: it passes
-  };
-  const std::vector<Case> cases = {
+  const std::vector<LayerCase> cases = {
       {"a test-only window body on App&",
        {{"app/ui/probe_window.cpp", "#include \"app/state/app.hpp\"\n#include \"app/state/app_ui.hpp\"\n"}},
        {}},
@@ -85,14 +99,41 @@ TEST(FolderLayers, NoCycleWithAWindowBodyOnTheWholeRecord) {
        {"include cycle between folders: ", "  app/headless -> app/ui: app/headless/probe.cpp:1",
         "  app/state -> app/main: app/state/probe.cpp:1"}},
   };
-  for (const auto& c : cases) {
-    test_support::TempDir dir;
-    copy_layer_skeleton(dir.path(), c.extra);
-    const auto run = run_check_layers(dir.path());
-    EXPECT_EQ(run.exit_code, c.named.empty() ? 0 : 1) << c.what << "\n" << run.output;
-    for (const auto& text : c.named)
-      EXPECT_NE(run.output.find(text), std::string::npos) << c.what << ": " << text << "\n" << run.output;
-  }
+  expect_layer_cases(cases);
+}
+
+// Each rule of the window units, broken by one file added to the tree; the
+// same includes from the files the rule allows pass.
+TEST(FolderLayers, TheWindowUnitsRulesAreEnforced) {
+  const std::vector<LayerCase> cases = {
+      {"a body on the whole record",
+       {{"app/ui/probe/probe_body.cpp",
+         "#include \"app/ui/probe/probe_state.hpp\"\n#include \"app/state/app.hpp\"\n"}},
+       {"app/ui/probe/probe_body.cpp:2: a window body includes app/state/app.hpp"}},
+      {"a body that reads a file, fetches and starts a process",
+       {{"app/ui/probe/probe_body.cpp",
+         "#include <imgui.h>\n#include <fstream>\n#include \"base/http.hpp\"\n#include <spawn.h>\n"
+         "#include \"app/platform/process.hpp\"\n"}},
+       {"probe_body.cpp:2: a window body includes <fstream>",
+        "probe_body.cpp:3: a window body includes base/http.hpp",
+        "probe_body.cpp:4: a window body includes <spawn.h>",
+        "probe_body.cpp:5: a window body includes app/platform/process.hpp"}},
+      {"a unit's state and work on the record",
+       {{"app/ui/probe/probe_state.hpp", "#include <string>\n#include \"app/state/app_ui.hpp\"\n"},
+        {"app/ui/probe/probe_work.cpp", "#include \"app/state/app_map.hpp\"\n"}},
+       {"app/ui/probe/probe_state.hpp:2: only a unit's _apply and _view include app/state/app_ui.hpp",
+        "app/ui/probe/probe_work.cpp:1: only a unit's _apply and _view include app/state/app_map.hpp"}},
+      {"the apply, the view and a work file without the record",
+       {{"app/ui/probe/probe_apply.cpp", "#include \"app/state/app.hpp\"\n#include <fstream>\n"},
+        {"app/ui/probe/probe_view.cpp", "#include \"app/state/app_ui.hpp\"\n"},
+        {"app/ui/probe/probe_work.cpp", "#include <fstream>\n#include \"base/fs.hpp\"\n"}},
+       {}},
+      {"the record on a unit's state",
+       {{"app/state/probe.hpp", "#include \"app/ui/probe/probe_state.hpp\"\n"},
+        {"app/ui/probe/probe_state.hpp", "#include <string>\n"}},
+       {"app/state/probe.hpp:1: the record includes app/ui/probe/probe_state.hpp"}},
+  };
+  expect_layer_cases(cases);
 }
 
 }  // namespace

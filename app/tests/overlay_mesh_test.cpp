@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "app/frame/pane_frame.hpp"
+#include "test-support/pool_hold.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -76,6 +78,46 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   }));
   EXPECT_FALSE(app.overlay_mesh_ready);
   EXPECT_EQ(app.overlay_mesh.indices.size(), kept);
+}
+
+// With a runtime the tessellation runs on its pool (held here until the
+// frame has returned without a mesh); a mesh whose warnings went while it
+// was being built never shows.
+TEST(OverlayMesh, WithARuntimeTheMeshIsTessellatedOffTheFrame) {
+  App app;
+  app.panes.resize(1);
+  app.panes[0].zoom = 7.0;
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  auto first = std::make_unique<test_support::PoolHold>(*app.runtime);
+  app.feeds.visible_warnings = {overlay_mesh_warning(-98)};
+  update_overlay_mesh(app);
+  EXPECT_FALSE(app.overlay_mesh_upload);
+  EXPECT_FALSE(app.overlay_mesh_ready);
+  first->release();
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        update_overlay_mesh(app);
+        return app.overlay_mesh_upload;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(1)));
+  EXPECT_TRUE(app.overlay_mesh_ready);
+  const auto built = app.overlay_mesh.indices.size();
+  EXPECT_GT(built, 0u);
+
+  app.overlay_mesh_upload = false;
+  test_support::PoolHold second(*app.runtime);
+  app.feeds.visible_warnings.push_back(overlay_mesh_warning(-90));
+  ++app.overlay_generation;
+  update_overlay_mesh(app);
+  app.feeds.visible_warnings.clear();
+  ++app.overlay_generation;
+  update_overlay_mesh(app);
+  second.release();
+  app.runtime->shutdown();  // the tessellation has ended
+  update_overlay_mesh(app);
+  EXPECT_FALSE(app.overlay_mesh_upload);
+  EXPECT_FALSE(app.overlay_mesh_ready);
+  EXPECT_EQ(app.overlay_mesh.indices.size(), built);
 }
 
 TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsIt) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,38 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
+// Pixels within `box` that differ from `before`.
+std::size_t pane_window_changed(const gustline::RgbaImage& im, const gustline::RgbaImage& before,
+                                std::array<int, 4> box) {
+  if (im.width != before.width || im.height != before.height) return std::size_t(-1);
+  std::size_t n = 0;
+  for (int y = std::max(0, box[1]); y < std::min<int>(int(im.height), box[3]); ++y)
+    for (int x = std::max(0, box[0]); x < std::min<int>(int(im.width), box[2]); ++x) {
+      const std::size_t i = (std::size_t(y) * im.width + std::size_t(x)) * 4;
+      n += !std::equal(&im.pixels[i], &im.pixels[i] + 3, &before.pixels[i]);
+    }
+  return n;
+}
+
+// The colour of the cross-section tool's points and line.
+constexpr gustline::Rgba kPaneWindowSectionTool{90, 220, 255, 255};
+
+// Pixels within `box` near `colour` that were not near it in `before`.
+std::size_t pane_window_new_colour(const gustline::RgbaImage& im, const gustline::RgbaImage& before,
+                                   gustline::Rgba colour, std::array<int, 4> box) {
+  if (im.width != before.width || im.height != before.height) return 0;
+  const auto near = [&](const std::uint8_t* p) {
+    return std::abs(p[0] - colour[0]) + std::abs(p[1] - colour[1]) + std::abs(p[2] - colour[2]) <= 60;
+  };
+  std::size_t n = 0;
+  for (int y = std::max(0, box[1]); y < std::min<int>(int(im.height), box[3]); ++y)
+    for (int x = std::max(0, box[0]); x < std::min<int>(int(im.width), box[2]); ++x) {
+      const std::size_t i = (std::size_t(y) * im.width + std::size_t(x)) * 4;
+      n += near(&im.pixels[i]) && !near(&before.pixels[i]);
+    }
+  return n;
+}
+
 // Pixels of exactly this grey: the background of the section and slice pictures.
 std::size_t pane_window_picture_ground(const gustline::RgbaImage& im, std::array<int, 4> box) {
   return count_colour(im, 18, 18, 18, 0, box[0], box[1], box[2], box[3]);
@@ -193,9 +226,38 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   ASSERT_GT(ref_px, 1000u) << "the volume never reached the map";
 
   // The tool, then two clicks west and east of the radar across the echoes.
-  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
-  ASSERT_TRUE(click_at(home.path(), 470, 400));
-  ASSERT_TRUE(click_at(home.path(), 810, 400));
+  // The shell reads the pointer when a frame begins: a click is made only
+  // once the screen shows the one before it taken, or a slow frame would
+  // see the first press with the pointer already at the second point.
+  const auto map_before = screenshot_when(home.path(), "before-tool.png", [](const auto&) { return true; });
+  ASSERT_TRUE(map_before);
+  // The tool's chip at the bottom right. A loaded machine may draw no frame
+  // while the key is held: pressed again until the chip shows.
+  const std::array<int, 4> chip_box{880, 640, 1280, 800};
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        const auto chip = [&](const gustline::RgbaImage& im) {
+          return pane_window_changed(im, *map_before, chip_box) > 200;
+        };
+        if (!press_key(home.path(), "F6")) return false;
+        const auto shot = screenshot_when(home.path(), "tool.png", chip, 20s);
+        return shot && chip(*shot);
+      },
+      120s, 1s))
+      << "F6 never showed the cross-section tool's chip";
+  for (const int x : {470, 810}) {
+    const auto before = screenshot_when(home.path(), "before-point.png", [](const auto&) { return true; });
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(click_at(home.path(), x, 400));
+    // The tool's dot at the point clicked.
+    const std::array<int, 4> dot_box{x - 6, 394, x + 7, 407};
+    std::size_t dot = 0;
+    ASSERT_TRUE(screenshot_when(home.path(), "point.png", [&](const gustline::RgbaImage& im) {
+      dot = pane_window_new_colour(im, *before, kPaneWindowSectionTool, dot_box);
+      return dot > 8;
+    }));
+    ASSERT_GT(dot, 8u) << "no section point at x " << x;
+  }
   // The section's drawer page: docked at the left under the header card,
   // 560 wide (its inner margins left out), over the map.
   const std::array<int, 4> section_box{22, 114, 558, 700};
@@ -214,13 +276,21 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   ASSERT_TRUE(screenshot_when(home.path(), "section-closed.png", [&](const gustline::RgbaImage& im) {
     return pane_window_picture_ground(im, section_box) < 100;
   }));
-  ASSERT_TRUE(press_key(home.path(), "c"));
   // The slice's page is 420 wide: its square fills the width inside the
-  // margins, under the altitude row (whose blue slider is left out).
+  // margins, under the altitude row (whose blue slider is left out). The key
+  // opens the page (again: a no-op), so it is pressed until the page shows.
   const std::array<int, 4> cappi_box{22, 168, 418, 562};
-  ASSERT_TRUE(screenshot_when(home.path(), "cappi-3km.png", [&](const gustline::RgbaImage& im) {
+  const auto cappi_shown = [&](const gustline::RgbaImage& im) {
     return pane_window_picture_ground(im, cappi_box) > 5000;
-  }));
+  };
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        if (!press_key(home.path(), "c")) return false;
+        const auto shot = screenshot_when(home.path(), "cappi-3km.png", cappi_shown, 20s);
+        return shot && cappi_shown(*shot);
+      },
+      120s, 1s))
+      << "the key never opened the CAPPI page";
   // The evening's echoes are shallow: the altitude slider's left end (about
   // 1 km) cuts through more of them than the first 3 km.
   ASSERT_TRUE(click_at(home.path(), 80, 125));
@@ -234,13 +304,12 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   EXPECT_GT(ground, 5000u) << "no CAPPI picture";
   EXPECT_GT(cappi_ref, 50u) << "the CAPPI square holds no reflectivity";
 
-  ASSERT_TRUE(press_key(home.path(), "F12"));
   // The 3D page, 480 wide, goes on top of the slice's; its view fills the
   // lower part of the page and its echoes are the reflectivity table's hues
-  // drawn over the dark page.
+  // drawn over the dark page. The key opens the page (again: a no-op).
   const std::array<int, 4> view_box{22, 320, 478, 700};
   std::size_t hued = 0;
-  const auto view3d = screenshot_when(home.path(), "volume3d.png", [&](const gustline::RgbaImage& im) {
+  const auto echoes = [&](const gustline::RgbaImage& im) {
     hued = 0;
     for (int y = view_box[1]; y < view_box[3] && y < int(im.height); ++y)
       for (int x = view_box[0]; x < view_box[2] && x < int(im.width); ++x) {
@@ -249,7 +318,15 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
         hued += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
       }
     return hued > 200;
-  }, 120s);
+  };
+  std::optional<gustline::RgbaImage> view3d;
+  test_support::wait_until(
+      [&] {
+        if (!press_key(home.path(), "F12")) return false;
+        view3d = screenshot_when(home.path(), "volume3d.png", echoes, 40s);
+        return view3d && echoes(*view3d);
+      },
+      180s, 1s);
   ASSERT_TRUE(view3d);
   EXPECT_GT(hued, 200u) << "the 3D view shows no echoes\n" << slurp(window.err);
 

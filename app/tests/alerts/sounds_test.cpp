@@ -15,6 +15,7 @@
 #include "test-support/disk_audio.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -178,11 +179,23 @@ TEST(AlertSoundsOnDisk, TwoRequestsCloseTogetherOverlapAndBothPlayInFull) {
   // Two sounds of different tones: two copies of one sound would add or
   // cancel by the phase their start times happen to give.
   base::Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
+  const auto played = [&] {
+    return test_support::sound_extent(test_support::read_disk_audio_channel(disk.file(), 2, 0));
+  };
   play_alert_sound(runtime, alert_sound::Siren{}, 0.4f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The second request comes while the first is being played.
+  ASSERT_TRUE(test_support::wait_until([&] { return played().has_value(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(5)));
   play_alert_sound(runtime, alert_sound::Eas{}, 0.4f);
-  // Both threads hold the output until played; then it closes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Both threads hold the output until played; then it closes. Waited for
+  // until the output holds at least the second sound's length, so the idle
+  // wait cannot come before the second thread took the output.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        const auto e = played();
+        return e && e->size() >= 2000 * kPerMs - kPerMs;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(20)));
   ASSERT_TRUE(audio::wait_idle(10'000));
   const auto s = test_support::read_disk_audio_channel(disk.file(), 2, 0);
   const auto extent = test_support::sound_extent(s);

@@ -70,7 +70,8 @@ TEST(FrameStages, QuietHoursEndInOneSummaryOfWhatWasHeld) {
   for (const auto& c : cases) {
     StagesRecord r;
     std::vector<std::pair<std::string, std::string>> sent;
-    r.app.feeds.outputs.notify = [&](const std::string& t, const std::string& b, bool urgent) {
+    r.app.feeds.outputs.notify = [&](const Settings&, const std::string& t, const std::string& b,
+                                     bool urgent) {
       EXPECT_FALSE(urgent);
       sent.emplace_back(t, b);
     };
@@ -365,7 +366,9 @@ TEST(FrameStages, LightningDensityOnceAMinuteWithItsJumpAMinuteLater) {
     for (int i = 0; i < n; ++i) r.app.glm_feed->feed.flashes.push_back(dezova::GlmFlash{-88.0, 41.6, 0, t});
   };
   int fired = 0;
-  r.app.feeds.outputs.notify = [&](const std::string&, const std::string&, bool) { ++fired; };
+  r.app.feeds.outputs.notify = [&](const Settings&, const std::string&, const std::string&, bool) {
+    ++fired;
+  };
   flashes_at(wall - 1min, 3);
   EXPECT_FALSE(lightning_density_step(r.app, r.t0, wall)) << "nothing wants it";
 

@@ -169,8 +169,16 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   FrameActionHost host(app);
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
   app.settings_window.page = SettingsPage::Palettes;
-  frame();
-  frame();
+  // The folder is listed on the runtime: frames until the list arrives.
+  const auto listed = [&](std::size_t n) {
+    return test_support::wait_until(
+        [&] {
+          frame();
+          return app.settings_window.palette_files.size() == n;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(1));
+  };
+  ASSERT_TRUE(listed(2));
   ASSERT_TRUE(app.settings_window.palettes_scanned);
   EXPECT_EQ(app.settings_window.palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
   ASSERT_TRUE(ui.pick("##pal_comboREF", "storm.pal", draw()));
@@ -191,8 +199,7 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   frame();
   EXPECT_EQ(app.settings_window.palette_files.size(), 2u);
   ASSERT_TRUE(ui.click("\u27f3 Rescan folder", draw()));
-  frame();
-  EXPECT_EQ(app.settings_window.palette_files.size(), 3u);
+  EXPECT_TRUE(listed(3));
 }
 
 TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {

@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,6 +26,8 @@
 #include "base/fs.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/data.hpp"
+#include "test-support/pool_hold.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -221,6 +224,48 @@ TEST_F(RadarToolsOnKlot, TheCappiIsBuiltOncePerVolumeSiteAndHeight) {
   update_cappi_slice(app);
   EXPECT_FALSE(app.cappi_texture);
   EXPECT_FALSE(app.cappi_key);
+}
+
+// With a runtime the section and the slice are built on its pool (held here
+// until the frame has returned without them), shown from the frame after
+// the answer, and the section is built again over a new volume of the pane.
+TEST_F(RadarToolsOnKlot, TheSectionAndTheSliceAreBuiltOffTheFrameAndTheSectionFollowsTheVolume) {
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  test_support::PoolHold hold(*app.runtime);
+  test_support::UiHarness ui;
+  const auto frame = [&] { ui.frame([this] { radar_tool_windows_phase(app); }); };
+
+  build_section();
+  flag(WindowKind::Cappi) = true;
+  frame();
+  frame();
+  EXPECT_FALSE(app.section_grid);
+  EXPECT_FALSE(app.cappi_texture);
+  EXPECT_TRUE(loads.empty()) << "nothing is built while the pool is held";
+  hold.release();
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        frame();
+        return app.section_texture && app.cappi_texture;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(5)));
+  ASSERT_TRUE(app.section_grid);
+  EXPECT_EQ(app.section_texture->width, app.section_grid->columns);
+  const auto first = app.section_texture;
+  frame();
+  EXPECT_EQ(app.section_texture, first) << "the same volume builds no second section";
+
+  // Another volume in the pane (a live volume that grew is one too).
+  show(std::make_shared<radar_archive::RadarScan>(*volume));
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        frame();
+        return app.section_texture != first;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(5)))
+      << "the section stayed on the volume it was first built over";
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), "xsection"), 2);
+  app.runtime->shutdown();
 }
 
 TEST_F(RadarToolsOnKlot, EachPageDocksInTheDrawerAtItsWidth) {

@@ -17,6 +17,7 @@
 #include "base/json_value.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
+#include "test-support/pool_hold.hpp"
 #include "test-support/wait.hpp"
 
 namespace gustline {
@@ -399,7 +400,10 @@ TEST(Dispatch, ChannelsAtTheFixture) {
   rig.dispatcher->dispatch(rig.settings, "⚠ Tornado\r\nWarning \"now\"", "Take cover\r\nnow", true);
   rig.dispatcher->dispatch(rig.settings, "second", "b", false);  // same millisecond
   ASSERT_TRUE(s->wait_requests(8));
-  std::this_thread::sleep_for(50ms);
+  // Every delivery has ended once the runtime has shut down: no ninth request can follow.
+  deliveries.reset();
+  rig.dispatcher.reset();
+  s->runtime.shutdown();
   const auto reqs = s->server.requests();
   ASSERT_EQ(reqs.size(), 8u);
   std::map<std::string, std::vector<test_support::FixtureRequest>> by;
@@ -439,9 +443,31 @@ TEST(Dispatch, ChannelsAtTheFixture) {
   }
   EXPECT_EQ(txns.size(), 2u) << "two messages in one millisecond get two transaction ids";
   for (const auto& secret : {"SECRETD", "SECRETS", "TOKEN123"}) EXPECT_EQ(log.count(secret), 0u) << secret;
-  deliveries.reset();
-  rig.dispatcher.reset();
-  s->runtime.shutdown();
+}
+
+// The bus call runs on the pool (held here until the caller has its answer)
+// and its failure is logged there.
+TEST(Dispatch, TheDesktopChannelShowsOnThePoolAndLogsItsFailureThere) {
+  base::Runtime runtime(base::RuntimeOptions{1, 1});
+  test_support::PoolHold hold(runtime);
+  std::atomic<int> shown = 0;
+  std::atomic<bool> on_caller = false;
+  const auto caller = std::this_thread::get_id();
+  const DesktopNotify desktop = desktop_notify_on(runtime, [&](const std::string& t, const std::string& b) {
+    on_caller = std::this_thread::get_id() == caller;
+    EXPECT_EQ(t + "|" + b, "Tornado Warning|Take cover");
+    ++shown;
+    return base::Status(base::fail("no notification service"));
+  });
+  test_support::LogCapture log;
+  EXPECT_TRUE(desktop("Tornado Warning", "Take cover"));
+  EXPECT_EQ(shown.load(), 0) << "the caller does not wait for the bus";
+  hold.release();
+  EXPECT_TRUE(test_support::wait_until(
+      [&] { return log.has("desktop notification failed: no notification service"); }, 60s));
+  EXPECT_EQ(shown.load(), 1);
+  EXPECT_FALSE(on_caller.load());
+  runtime.shutdown();
 }
 
 TEST(Dispatch, ChannelsThatStayOff) {
@@ -456,8 +482,6 @@ TEST(Dispatch, ChannelsThatStayOff) {
   rig.settings.matrix_token = "  ";
   test_support::LogCapture log;
   rig.send("t", true);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(s->server.request_count(), 0u);
   EXPECT_TRUE(log.has("discord webhook: the address is not https; not sent"));
   EXPECT_TRUE(log.has("slack webhook: the address is not https; not sent"));
   EXPECT_EQ(log.count("SECRET"), 0u);
@@ -465,7 +489,9 @@ TEST(Dispatch, ChannelsThatStayOff) {
   rig.settings.matrix_homeserver = "http://matrix.example";
   rig.send("t", true);
   EXPECT_TRUE(log.has("matrix webhook: the homeserver is not https; not sent"));
+  // Whatever either send started has ended once the runtime has shut down.
   s->runtime.shutdown();
+  EXPECT_EQ(s->server.request_count(), 0u);
 }
 
 }  // namespace

@@ -380,7 +380,9 @@ TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {
   for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
     app.color_tables.tables[m] = builtin[m].table;
   std::vector<std::string> notes;
-  app.feeds.outputs.notify = [&](const std::string& t, const std::string&, bool) { notes.push_back(t); };
+  app.feeds.outputs.notify = [&](const Settings&, const std::string& t, const std::string&, bool) {
+    notes.push_back(t);
+  };
   app.panes = {detect_pane(kTornado)};
   app.panes[0].zoom = 9;
   overlay_on(app.overlays, OverlayKind::Tds) = true;

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/radar_layer.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/colormap.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
+#include "base/runtime.hpp"
 #include "dezova/analysis/dealias.hpp"
+#include "test-support/pool_hold.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -175,6 +179,68 @@ TEST_F(RadarLayer, SweepImagesAreCachedPerMomentTiltAndDealias) {
   EXPECT_EQ(a->get(), b->get());
   EXPECT_FALSE(pane_sweep_image(entry, 1, 0, false, nullptr));  // no velocity in this scan
   EXPECT_EQ(entry.sweeps.size(), 2u);                           // failures are not kept
+}
+
+// A pool of one thread, held until the test lets it go.
+struct HeldPool {
+  base::Runtime runtime{base::RuntimeOptions{1, 1}};
+  test_support::PoolHold hold{runtime};
+  void release() { hold.release(); }
+};
+
+TEST_F(RadarLayer, WithARuntimeTheSweepIsBuiltOffTheFrameWhileTheLastOneStays) {
+  ASSERT_TRUE(step().radar);  // the first tilt, built in the frame
+  HeldPool pool;
+  std::atomic<int> repaints = 0;
+  const SweepBuilds builds{{&pool.runtime, [&] { ++repaints; }}, nullptr};
+  in.builds = &builds;
+  pane.tilt = 1;
+  // The frames while the image is being built keep what the renderer has.
+  for (int frame = 0; frame < 3; ++frame) {
+    const auto waiting = step();
+    EXPECT_TRUE(waiting.draw);
+    EXPECT_FALSE(waiting.radar);
+    EXPECT_EQ(keys.at(0).tilt, 0u);
+  }
+  EXPECT_FALSE(pane.scan->sweeps.contains({0, 1, false}));
+  pool.release();
+  std::optional<RadarUpload> built;
+  ASSERT_TRUE(test_support::wait_until([&] { return bool(built = step().radar); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
+  EXPECT_EQ(keys.at(0).tilt, 1u);
+  EXPECT_TRUE(pane.scan->sweeps.contains({0, 1, false}));
+  EXPECT_GE(repaints.load(), 1) << "the worker wakes the window";
+  EXPECT_FALSE(step().radar);
+  // A cached image needs no build.
+  pane.tilt = 0;
+  EXPECT_TRUE(step().radar);
+}
+
+TEST_F(RadarLayer, AnImageAskedForWhileAnotherIsBuiltIsTheOneShown) {
+  ASSERT_TRUE(step().radar);
+  HeldPool pool;
+  const SweepBuilds builds{{&pool.runtime, {}}, nullptr};
+  in.builds = &builds;
+  pane.tilt = 1;
+  EXPECT_FALSE(step().radar);
+  pane.tilt = 2;
+  EXPECT_FALSE(step().radar);
+  pool.release();
+  ASSERT_TRUE(test_support::wait_until([&] { return bool(step().radar); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
+  EXPECT_EQ(keys.at(0).tilt, 2u);
+  EXPECT_FALSE(pane.scan->sweeps.contains({0, 1, false})) << "the first answer is never taken";
+  // A live chunk drops the build in flight: its image holds the older radials.
+  HeldPool again;
+  const SweepBuilds later{{&again.runtime, {}}, nullptr};
+  in.builds = &later;
+  pane.tilt = 1;
+  EXPECT_FALSE(step().radar);
+  const float touched[] = {1.5f};
+  ASSERT_EQ(
+      install_pane_scan(pane, 0, keys, {"KLOT", pane.data_generation, make_scan({.dbz = 40}), true, touched}),
+      ScanInstall::installed);
+  EXPECT_FALSE(pane.scan->building);
 }
 
 TEST(ScanIntake, StaleAndForeignScansNeverReplaceTheShownOne) {

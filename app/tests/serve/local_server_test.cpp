@@ -633,7 +633,10 @@ TEST_F(LocalServerTest, ABodyLeftUnreadIsDrainedBeforeTheClose) {
   const std::string body(200'000, 'x');
   ASSERT_TRUE(
       send_all(fd, "GET /metrics HTTP/1.1\r\nHost: localhost\r\nContent-Length: 200000\r\n\r\n" + body));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The client reads only once the server has answered, so the answer is
+  // written while the body still sits unread on the server's side.
+  pollfd answered{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&answered, 1, 60'000), 1) << "no answer";
   const auto raw = read_to_end(fd);
   ::close(fd);
   EXPECT_FALSE(raw.reset);

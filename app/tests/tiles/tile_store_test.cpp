@@ -110,7 +110,8 @@ TEST(TileStoreSpawn, PrunesTheTileFolderInTheBackground) {
   TileStore a = spawn_tile_store(runtime, config(dir.path(), 100));
   TileStore b = spawn_tile_store(runtime, config(dir.path(), 100));
   EXPECT_TRUE(eventually([&] { return !fs::exists(tiles / "osm/default/1/0/0"); }));
-  std::this_thread::sleep_for(50ms);
+  // Both prunes have finished once the runtime has shut down: what is left then stays.
+  runtime.shutdown();
   EXPECT_TRUE(fs::exists(tiles / "osm/default/1/0/1"));
   EXPECT_TRUE(fs::exists(tiles / "terrarium/1/1/1"));
 }

@@ -53,7 +53,8 @@ TEST(AlertsPage, StockVoiceFillsOnlyAnEmptyField) {
     }
     Settings s = default_settings();
     s.piper_voice = c.typed;
-    const bool filled = fill_default_voice(s, c.data_folder ? std::optional(model) : std::nullopt);
+    const bool filled =
+        fill_default_voice(s, present_voice_model(c.data_folder ? std::optional(model) : std::nullopt));
     EXPECT_EQ(s.piper_voice, c.after);
     EXPECT_EQ(filled, c.typed.empty() && !c.after.empty());
   }

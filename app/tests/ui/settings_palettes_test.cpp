@@ -16,7 +16,10 @@
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "base/runtime.hpp"
+#include "test-support/pool_hold.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -66,6 +69,28 @@ TEST(PalettesPage, TheFolderIsListedInByteOrderOncePerScan) {
   palette_folder_step(state, std::nullopt);
   EXPECT_TRUE(state.palette_files.empty());
   EXPECT_TRUE(state.palettes_scanned);
+}
+
+// With a runtime the folder is listed on its pool (held here until the step
+// has returned): the list shown stays until a later step takes the answer.
+TEST(PalettesPage, WithARuntimeTheFolderIsListedOffTheFrame) {
+  test_support::TempDir dir;
+  palettes_test_touch(dir.path() / "a.pal");
+  base::Runtime runtime(base::RuntimeOptions{1, 1});
+  test_support::PoolHold hold(runtime);
+  SettingsWindowState state;
+  state.palette_files = {"old.pal"};
+  palette_folder_step(state, dir.path(), {&runtime, {}});
+  EXPECT_TRUE(state.palettes_scanned);
+  EXPECT_EQ(state.palette_files, std::vector<std::string>{"old.pal"});
+  hold.release();
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        palette_folder_step(state, dir.path(), {&runtime, {}});
+        return state.palette_files == std::vector<std::string>{"a.pal"};
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(1)));
+  runtime.shutdown();
 }
 
 TEST(PalettesPage, ShownNames) {

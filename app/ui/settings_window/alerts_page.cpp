@@ -94,8 +94,6 @@ std::string_view push_service_host() {
 
 bool fill_default_voice(Settings& s, const std::optional<std::filesystem::path>& model) {
   if (!s.piper_voice.empty() || !model) return false;
-  std::error_code ec;
-  if (!std::filesystem::exists(*model, ec)) return false;
   s.piper_voice = base::decode_utf8_lossy(model->native());
   return true;
 }

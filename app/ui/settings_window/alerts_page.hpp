@@ -28,8 +28,8 @@ struct AlertsPageRanges {
   static constexpr std::uint16_t kPortMin = 1;
 };
 
-// Fills an empty voice-model field with the stock voice when that file is
-// there (`model`: the stock voice's path, none without a data folder).
+// Fills an empty voice-model field with the stock voice found on disk
+// (`model`: present_voice_model's answer, none while the file is missing).
 // True when it filled the field.
 bool fill_default_voice(Settings& s, const std::optional<std::filesystem::path>& model);
 

@@ -65,10 +65,22 @@ std::vector<std::string> list_palette_folder(const fs::path& folder) {
   return names;
 }
 
-void palette_folder_step(SettingsWindowState& state, const std::optional<fs::path>& folder) {
+void palette_folder_step(SettingsWindowState& state, const std::optional<fs::path>& folder,
+                         const OffFrameRunner& runner) {
+  const auto take = [&state] {
+    if (auto listed = state.palette_listing.take(); listed && *listed) state.palette_files = **listed;
+  };
+  take();
   if (state.palettes_scanned) return;
-  state.palette_files = folder ? list_palette_folder(*folder) : std::vector<std::string>{};
   state.palettes_scanned = true;
+  state.palette_listing.start(
+      runner,
+      [folder]() -> std::shared_ptr<const std::vector<std::string>> {
+        return std::make_shared<const std::vector<std::string>>(folder ? list_palette_folder(*folder)
+                                                                       : std::vector<std::string>{});
+      },
+      std::make_shared<const std::vector<std::string>>());
+  take();
 }
 
 std::string palette_shown_name(const PaletteMap& palettes, std::string_view moment) {

@@ -37,8 +37,11 @@ bool palette_folder_name_taken(std::string_view name);
 std::vector<std::string> list_palette_folder(const std::filesystem::path& folder);
 // The frame's step: lists the folder into `palette_files` while
 // `palettes_scanned` is clear, then sets it (a folder that cannot be listed
-// leaves the list empty until the flag is cleared again).
-void palette_folder_step(SettingsWindowState& state, const std::optional<std::filesystem::path>& folder);
+// leaves the list empty until the flag is cleared again). The listing runs
+// through `runner` (at once without a runtime); the list shown stays until
+// its answer is taken by a later step.
+void palette_folder_step(SettingsWindowState& state, const std::optional<std::filesystem::path>& folder,
+                         const OffFrameRunner& runner = {});
 
 // The closed face of a moment's list: the built-in's name, the value's file
 // name, or "Default" (no entry, or a value without a usable file name).
