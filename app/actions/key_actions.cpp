@@ -179,7 +179,12 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
           app.tour_last_step.reset();
           if (app.streamer_tour) app.streamer_mode = true;
         } else if constexpr (std::is_same_v<A, ba::ToggleDrawer>) {
-          key_open_drawer(app);
+          // Open on its layers tab it closes, as the key's name says; from the
+          // alerts tab or closed it opens on the layers.
+          if (app.panel_open && !alerts_tab)
+            app.panel_open = false;
+          else
+            key_open_drawer(app);
         } else if constexpr (std::is_same_v<A, ba::StepBack>) {
           key_step_frame(pane, -1);
         } else if constexpr (std::is_same_v<A, ba::StepForward>) {

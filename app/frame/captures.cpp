@@ -1,6 +1,7 @@
 #include "app/frame/captures.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include <fmt/core.h>
@@ -8,6 +9,7 @@
 #include "app/icon/codec.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/platform/file_dialog.hpp"
+#include "app/platform/process.hpp"
 #include "app/serve/animation.hpp"
 #include "app/ui/chrome/chrome.hpp"
 #include "app/tasks/snapshot_push.hpp"
@@ -59,6 +61,32 @@ void capture_write_file(App& app, RgbaImage image, std::filesystem::path path) {
     } else {
       base::log_warn(kCaptureLog, "screenshot save failed: {}", written.error());
       toasts->send({fmt::format("Screenshot failed: {}", written.error()), ToastKind::Error});
+    }
+  });
+}
+
+// The toolkit's clipboard carries text only: the PNG goes to the desktop's
+// clipboard program on its standard input, off the frame.
+void capture_copy_to_clipboard(App& app, RgbaImage image) {
+  if (!app.runtime) return;
+  const auto command = clipboard_image_command(std::getenv("WAYLAND_DISPLAY") != nullptr,
+                                               std::getenv("DISPLAY") != nullptr);
+  spawn_task(*app.runtime, "clipboard copy", [image = std::move(image), command, toasts = app.dialog_toasts] {
+    auto copied = [&]() -> base::Status {
+      if (!command) return base::fail("no X11 or Wayland display to copy to");
+      auto png = encode_image(image, ImageFormat::png);
+      if (!png) return base::fail(png.error());
+      const auto r = run_process(command->program, command->args, {.input = std::move(*png)});
+      if (!r) return base::fail(r.error().not_found ? command->program + " is not installed" : r.error().text);
+      if (r->signal != 0 || r->exit_code != 0) return base::fail(command->program + " failed, " + describe_exit(*r));
+      return {};
+    }();
+    if (copied) {
+      base::log_info(kCaptureLog, "view copied to clipboard");
+      toasts->send({"View copied to clipboard", ToastKind::Success});
+    } else {
+      base::log_warn(kCaptureLog, "view copy failed: {}", copied.error());
+      toasts->send({fmt::format("Copy failed: {}", copied.error()), ToastKind::Error});
     }
   });
 }
@@ -119,9 +147,7 @@ void capture_deliver(App& app, const CapturePurpose& purpose, RgbaImage image) {
       capture_write_file(app, std::move(image), purpose.path);
       return;
     case CaptureKind::CopyToClipboard:
-      // The toolkit's clipboard carries text only.
-      base::log_warn(kCaptureLog, "view copy failed: the clipboard takes no images here");
-      push_status_toast(app, "Copy failed: the clipboard takes no images here", ToastKind::Error);
+      capture_copy_to_clipboard(app, std::move(image));
       return;
     case CaptureKind::AlertSnapshot:
       capture_alert_snapshot(app, std::move(image), purpose.alert_text);
@@ -141,6 +167,12 @@ void capture_deliver(App& app, const CapturePurpose& purpose, RgbaImage image) {
 }
 
 }  // namespace
+
+std::optional<ClipboardCommand> clipboard_image_command(bool wayland, bool x11) {
+  if (wayland) return ClipboardCommand{"wl-copy", {"--type", "image/png"}};
+  if (x11) return ClipboardCommand{"xclip", {"-selection", "clipboard", "-t", "image/png", "-i"}};
+  return std::nullopt;
+}
 
 void request_screenshot(App& app, CapturePurpose purpose) {
   if (purpose.kind == CaptureKind::AlertSnapshot)

@@ -6,6 +6,8 @@
 // and answer with toasts.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
@@ -37,6 +39,16 @@ CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot);
 
 // A capture row clicked (the App menu's or the scrubber's settings').
 void apply_capture_rows_action(App& app, CaptureRowsAction action);
+
+// The desktop's clipboard program for a PNG, by the session the window runs
+// in: Wayland's `wl-copy`, else X11's `xclip` (which stays behind to serve
+// the selection); none without either display.
+struct ClipboardCommand {
+  std::string program;
+  std::vector<std::string> args;
+  bool operator==(const ClipboardCommand&) const = default;
+};
+std::optional<ClipboardCommand> clipboard_image_command(bool wayland, bool x11);
 
 // Frames the caption card is on screen before its capture is asked for.
 inline constexpr std::uint8_t kCaptionFrames = 2;

@@ -243,6 +243,7 @@ struct Apply {
   void operator()(pl::Level3Mosaic& p) {
     apply_grid_result(app, GridOverlayKind::Mosaic, model_grid_of(p.mosaic));
     f.mosaic_sites = std::move(p.mosaic.sites);
+    f.mosaic_oldest = p.mosaic.oldest;
   }
   void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
   void operator()(pl::Contours& p) { f.contours = std::move(p); }

@@ -15,6 +15,7 @@
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/crash_notice.hpp"
+#include "app/frame/escape_step.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/map_cards.hpp"
@@ -264,6 +265,9 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // The keyboard shortcuts: the frame's presses matched against the bindings;
   // the cheat sheet sees only the presses they left.
   const auto leftover_keys = key_capture ? std::vector<KeyPress>{} : run_key_bindings(app, ImGui::GetIO(), host);
+  // Escape closes one thing, the one in front; the cheat sheet and the map
+  // tool close by their own steps.
+  const EscapeTarget escaped = escape_step(app, leftover_keys, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
   cheat_sheet_close_step(app, cheat_sheet_drawn, leftover_keys, ImGui::GetIO());
   // The warning tour, then the motion governor.
   warning_tour_step(app, in.now);
@@ -286,8 +290,7 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // The main panel under the pill with its App section, and the place searches' answers.
   merge_window_requests(out.window, panel_phase(app, {ImGui::GetIO().DisplaySize.y, in.os_dark, in.now}, host));
   // The active map tool: Escape (unless a binding took it) ends it; else its chip.
-  const bool escape = std::ranges::any_of(leftover_keys, [](const KeyPress& p) { return p.key == LogicalKey::Escape; });
-  const MapToolStep tool_step = map_tool_chip_phase(app, escape, accent, dark);
+  const MapToolStep tool_step = map_tool_chip_phase(app, escaped == EscapeTarget::MapTool, accent, dark);
   apply_map_tool_chip_outcome(app, tool_step.chip);
   out.crosshair_cursor = tool_step.crosshair;
   // The map's basemap picker under the button column's "Background map".

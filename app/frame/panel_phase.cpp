@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <fmt/core.h>
+#include <imgui.h>
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/basemap_popup.hpp"
@@ -209,6 +210,11 @@ WindowRequests panel_phase(App& app, const PanelFrame& frame, ActionHost& host) 
     app.focus_panel_search = false;
     return window;
   }
+  // A drawer page takes the panel's column: the panel waits, still open,
+  // until the page closes.
+  if (app.drawer.frame_nr == static_cast<std::uint64_t>(ImGui::GetFrameCount()) && !app.drawer.stack.empty())
+    return window;
+  show_hint_once(app, "info_links", "Rows with an \u24d8 explain themselves \u2014 click it for what the abbreviation means");
   const base::UtcTime utc_now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
   take_basemap_thumbnails(app);
   const MainPanelView view = main_panel_view(app, chrome_accent(app.settings, frame.os_dark), frame.window_height,

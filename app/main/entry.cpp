@@ -70,7 +70,8 @@ std::optional<std::chrono::milliseconds> job_time_limit(const Command& command) 
   return std::visit(
       [](const auto& c) -> std::optional<std::chrono::milliseconds> {
         using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, cmd::Version> || std::is_same_v<T, cmd::Status> ||
+        if constexpr (std::is_same_v<T, cmd::Version> || std::is_same_v<T, cmd::Help> ||
+                      std::is_same_v<T, cmd::UnknownOption> || std::is_same_v<T, cmd::Status> ||
                       std::is_same_v<T, cmd::Serve> || std::is_same_v<T, cmd::IconPng> ||
                       std::is_same_v<T, cmd::IconIco> || std::is_same_v<T, cmd::TrayTest> ||
                       std::is_same_v<T, cmd::Chime> || std::is_same_v<T, cmd::Window>)
@@ -92,6 +93,14 @@ int run_command(const Command& command) {
   if (const auto limit = job_time_limit(command)) start_job_time_limit(*limit);
   struct Visit {
     int operator()(const cmd::Version&) const { return print_version(); }
+    int operator()(const cmd::Help&) const {
+      fmt::print("{}", help_text());
+      return 0;
+    }
+    int operator()(const cmd::UnknownOption& c) const {
+      fmt::print(stderr, "unknown option {} (gustline --help lists the modes)\n", c.option);
+      return 2;
+    }
     int operator()(const cmd::Status& c) const { return run_status(c); }
     int operator()(const cmd::Serve& c) const {
       // Returns only when serving fails.

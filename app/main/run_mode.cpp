@@ -16,56 +16,107 @@ namespace {
 using M = RunMode;
 
 constexpr std::array<RunModeRow, 50> kRows{{
-    {M::version, "--version", ""},
-    {M::status, "--status", "status failed"},
-    {M::serve, "--serve", "serve failed"},
-    {M::headless_icon, "--headless-icon", "icon export failed"},
-    {M::headless_ico, "--headless-ico", "ico export failed"},
-    {M::tray_test, "--tray-test", ""},
-    {M::chime, "--chime", ""},
-    {M::headless_overlay, "--headless-overlay", "headless overlay render failed"},
-    {M::headless_mrms, "--headless-mrms", "headless mrms render failed"},
-    {M::headless_field, "--headless-field", "headless field render failed"},
-    {M::headless_global, "--headless-global", "headless global render failed"},
-    {M::headless_diff, "--headless-diff", "headless difference render failed"},
-    {M::headless_tropical, "--headless-tropical", "headless tropical failed"},
-    {M::headless_outlooks, "--headless-outlooks", "headless outlooks failed"},
-    {M::headless_metar, "--headless-metar", "headless metar failed"},
-    {M::headless_gauges, "--headless-gauges", "headless gauges failed"},
-    {M::headless_chasepack, "--headless-chasepack", "headless chasepack failed"},
-    {M::headless_contours, "--headless-contours", "headless contours failed"},
-    {M::headless_l3grid, "--headless-l3grid", "headless l3grid render failed"},
-    {M::headless_env, "--headless-env", "headless env render failed"},
-    {M::headless_hrrr, "--headless-hrrr", "headless hrrr render failed"},
-    {M::headless_glm, "--headless-glm", "headless glm failed"},
-    {M::headless_fronts, "--headless-fronts", "headless fronts failed"},
-    {M::headless_cappi, "--headless-cappi", "headless cappi failed"},
-    {M::headless_3d, "--headless-3d", "headless 3d render failed"},
-    {M::headless_xsection, "--headless-xsection", "headless xsection failed"},
-    {M::headless_reports, "--headless-reports", "headless reports failed"},
-    {M::headless_afd, "--headless-afd", "headless afd failed"},
-    {M::headless_aviation, "--headless-aviation", "headless aviation failed"},
-    {M::headless_indices, "--headless-indices", "headless indices failed"},
-    {M::headless_tds, "--headless-tds", "headless tds failed"},
-    {M::headless_dualpol, "--headless-dualpol", "headless dualpol failed"},
-    {M::headless_rules, "--headless-rules", "headless rules failed"},
-    {M::headless_rotation, "--headless-rotation", "headless rotation failed"},
-    {M::headless_climatology, "--headless-climatology", "headless climatology failed"},
-    {M::headless_probsevere, "--headless-probsevere", "headless probsevere failed"},
-    {M::headless_spotters, "--headless-spotters", "headless spotters failed"},
-    {M::headless_lightning, "--headless-lightning", "headless lightning render failed"},
-    {M::headless_multipane, "--headless-multipane", "headless multipane failed"},
-    {M::headless_placefile, "--headless-placefile", "headless placefile failed"},
-    {M::headless_cells, "--headless-cells", "headless cells failed"},
-    {M::headless_mosaic, "--headless-mosaic", "headless mosaic failed"},
-    {M::headless_verify, "--headless-verify", "headless verify failed"},
-    {M::headless_obs, "--headless-obs", "headless obs failed"},
-    {M::headless_vwp, "--headless-vwp", "headless vwp failed"},
-    {M::headless_alerts, "--headless-alerts", "headless alerts failed"},
-    {M::headless_archwarn, "--headless-archwarn", "headless archwarn failed"},
-    {M::headless_live, "--headless-live", "headless live render failed"},
-    {M::headless, "--headless", "headless render failed"},
-    {M::snapshot, "--snapshot", "snapshot failed"},
+    {M::version, "--version", "", "--version", "prints the version (-V too)"},
+    {M::status, "--status", "status failed", "--status --line",
+     "the home status: alerts and storms near your places (--json, --line)"},
+    {M::serve, "--serve", "serve failed", "--serve 8080 --bind 127.0.0.1",
+     "the local web server (--bind, --web-root, --serve-token)"},
+    {M::headless_icon, "--headless-icon", "icon export failed", "--headless-icon icon.png 512",
+     "writes the program icon as a PNG of the given size (16 to 1024)"},
+    {M::headless_ico, "--headless-ico", "ico export failed", "--headless-ico icon.ico",
+     "writes the program icon as an ICO file"},
+    {M::tray_test, "--tray-test", "", "--tray-test",
+     "prints what the tray would do: this build has no tray icon of its own"},
+    {M::chime, "--chime", "", "--chime", "plays the alert chime"},
+    {M::headless_overlay, "--headless-overlay", "headless overlay render failed",
+     "--headless-overlay overlay.png", "renders active warnings and the outlook"},
+    {M::headless_mrms, "--headless-mrms", "headless mrms render failed", "--headless-mrms mrms.png",
+     "renders the MRMS reflectivity mosaic"},
+    {M::headless_field, "--headless-field", "headless field render failed",
+     "--headless-field rotation30 field.png", "renders one MRMS product by its slug"},
+    {M::headless_global, "--headless-global", "headless global render failed",
+     "--headless-global gfs mslp global.png", "renders a global model field (GFS or ECMWF)"},
+    {M::headless_diff, "--headless-diff", "headless difference render failed",
+     "--headless-diff mslp diff.png", "renders the GFS minus ECMWF difference of a field"},
+    {M::headless_tropical, "--headless-tropical", "headless tropical failed", "--headless-tropical",
+     "reports the active tropical storms"},
+    {M::headless_outlooks, "--headless-outlooks", "headless outlooks failed", "--headless-outlooks",
+     "reports the convective outlooks"},
+    {M::headless_metar, "--headless-metar", "headless metar failed", "--headless-metar KTLX",
+     "reports METAR and TAF near a radar site"},
+    {M::headless_gauges, "--headless-gauges", "headless gauges failed", "--headless-gauges KTLX",
+     "reports the river gauges around a radar site"},
+    {M::headless_chasepack, "--headless-chasepack", "headless chasepack failed",
+     "--headless-chasepack 35.3 -97.5 100 12 --basemap carto-dark",
+     "fills the tile cache around LAT LON within RADIUS_KM up to MAX_ZOOM"},
+    {M::headless_contours, "--headless-contours", "headless contours failed", "--headless-contours mslp",
+     "reports the contours of a model field"},
+    {M::headless_l3grid, "--headless-l3grid", "headless l3grid render failed",
+     "--headless-l3grid dvl KTLX l3grid.png", "renders a Level III grid product of a site"},
+    {M::headless_env, "--headless-env", "headless env render failed", "--headless-env sbcape env.png",
+     "renders an HRRR environment field"},
+    {M::headless_hrrr, "--headless-hrrr", "headless hrrr render failed", "--headless-hrrr smoke 6 hrrr.png",
+     "renders an HRRR field (refc, uh or smoke) at a forecast hour"},
+    {M::headless_glm, "--headless-glm", "headless glm failed", "--headless-glm",
+     "reports the GOES lightning statistics"},
+    {M::headless_fronts, "--headless-fronts", "headless fronts failed", "--headless-fronts",
+     "reports the coded surface fronts"},
+    {M::headless_cappi, "--headless-cappi", "headless cappi failed", "--headless-cappi KTLX 3.0 cappi.png",
+     "renders a constant-altitude slice (km) of the newest volume"},
+    {M::headless_3d, "--headless-3d", "headless 3d render failed",
+     "--headless-3d KTLX volume3d.png --threshold 35", "renders the newest volume in 3D above a threshold"},
+    {M::headless_xsection, "--headless-xsection", "headless xsection failed",
+     "--headless-xsection KTLX -98.5,35.3 -96.0,35.3 xsection.png",
+     "renders a vertical cross-section between two LON,LAT points"},
+    {M::headless_reports, "--headless-reports", "headless reports failed",
+     "--headless-reports 2024-05-01 2024-05-02", "reports local storm reports, optionally for a period"},
+    {M::headless_afd, "--headless-afd", "headless afd failed", "--headless-afd KTLX",
+     "prints the area forecast discussion of the site's office"},
+    {M::headless_aviation, "--headless-aviation", "headless aviation failed", "--headless-aviation",
+     "reports AIRMETs and SIGMETs"},
+    {M::headless_indices, "--headless-indices", "headless indices failed", "--headless-indices -97.5 35.3",
+     "reports the sounding indices at LON LAT"},
+    {M::headless_tds, "--headless-tds", "headless tds failed", "--headless-tds KTLX",
+     "reports debris signature clusters of a site"},
+    {M::headless_dualpol, "--headless-dualpol", "headless dualpol failed", "--headless-dualpol KTLX 4.0",
+     "reports ZDR columns and the bright band, given the freezing level (km)"},
+    {M::headless_rules, "--headless-rules", "headless rules failed", "--headless-rules KTLX",
+     "dry-runs your alert rules against a site"},
+    {M::headless_rotation, "--headless-rotation", "headless rotation failed", "--headless-rotation KTLX",
+     "reports the rotation couplets of a site"},
+    {M::headless_climatology, "--headless-climatology", "headless climatology failed",
+     "--headless-climatology -97.49 35.34", "reports the tornado climatology around LON LAT"},
+    {M::headless_probsevere, "--headless-probsevere", "headless probsevere failed", "--headless-probsevere",
+     "reports the ProbSevere objects"},
+    {M::headless_spotters, "--headless-spotters", "headless spotters failed", "--headless-spotters KTLX",
+     "reports the spotters near a site"},
+    {M::headless_lightning, "--headless-lightning", "headless lightning render failed",
+     "--headless-lightning lightning.png", "renders the lightning density"},
+    {M::headless_multipane, "--headless-multipane", "headless multipane failed", "--headless-multipane KTLX",
+     "renders two linked panes into pane0.png and pane1.png"},
+    {M::headless_placefile, "--headless-placefile", "headless placefile failed",
+     "--headless-placefile placefile.txt placefile.png", "reads a placefile and renders it"},
+    {M::headless_cells, "--headless-cells", "headless cells failed", "--headless-cells KTLX",
+     "reports the storm cells of a site"},
+    {M::headless_mosaic, "--headless-mosaic", "headless mosaic failed", "--headless-mosaic KTLX",
+     "reports the radar mosaic around a site"},
+    {M::headless_verify, "--headless-verify", "headless verify failed",
+     "--headless-verify OUN 2013-05-20 2013-05-21", "verifies an office's warnings against storm reports"},
+    {M::headless_obs, "--headless-obs", "headless obs failed", "--headless-obs KTLX",
+     "reports the latest station observation near a site"},
+    {M::headless_vwp, "--headless-vwp", "headless vwp failed", "--headless-vwp KTLX",
+     "reports the VAD wind profile of a site"},
+    {M::headless_alerts, "--headless-alerts", "headless alerts failed", "--headless-alerts",
+     "reports the active alerts"},
+    {M::headless_archwarn, "--headless-archwarn", "headless archwarn failed",
+     "--headless-archwarn 2013-05-20T20:00:00Z", "reports the warnings in force at a past time"},
+    {M::headless_live, "--headless-live", "headless live render failed",
+     "--headless-live live.png KTLX --moment vel", "renders a site after its first live update"},
+    {M::headless, "--headless", "headless render failed",
+     "--headless gustline.png KTLX --moment ref --tilt 0 --basemap dark",
+     "renders one radar image (--date, --time, --pal, --srv, --smooth, --dealias too)"},
+    {M::snapshot, "--snapshot", "snapshot failed", "--snapshot gustline.png KTLX --size 1024 --every 60",
+     "renders the newest data, again every N seconds with --every"},
 }};
 
 // Readers of the values at places after the option at index p.
@@ -202,6 +253,8 @@ const RunModeRow* run_mode_row(RunMode mode) {
 }
 
 ChosenMode choose_run_mode(const ArgList& args) {
+  if (auto at = find_option(args, "--help")) return {RunMode::help, *at};
+  if (auto at = find_option(args, "-h")) return {RunMode::help, *at};
   for (const auto& row : kRows) {
     auto at = find_option(args, row.option);
     if (row.mode == RunMode::version && !at) at = find_option(args, "-V");
@@ -213,6 +266,56 @@ ChosenMode choose_run_mode(const ArgList& args) {
 std::optional<std::uint8_t> radar_moment_code(std::string_view name) {
   if (const auto m = dezova::parse_radar_moment_name(name)) return static_cast<std::uint8_t>(*m);
   return std::nullopt;
+}
+
+namespace {
+
+// Modifiers some row reads; those that take a value swallow the argument
+// after them, which may begin with "-" ("--tilt -1").
+struct RunModeModifier {
+  std::string_view option;
+  bool takes_value;
+};
+constexpr std::array<RunModeModifier, 19> kRunModeModifiers{{
+    {"--json", false},       {"--line", false},      {"--bind", true},    {"--web-root", true},
+    {"--serve-token", true}, {"--decorated", false}, {"--basemap", true}, {"--threshold", true},
+    {"--moment", true},      {"--tilt", true},       {"--pal", true},     {"--date", true},
+    {"--time", true},        {"--srv", true},        {"--smooth", false}, {"--dealias", false},
+    {"--size", true},        {"--zoom", true},       {"--every", true},
+}};
+
+// The first argument after the program path that begins with "-" and is
+// neither a modifier nor a modifier's value. Only window mode asks: a job's
+// values are taken unchanged and may begin with "-".
+std::optional<std::string_view> find_unknown_option(const ArgList& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a.size() < 2 || a[0] != '-') continue;
+    const auto m = std::find_if(kRunModeModifiers.begin(), kRunModeModifiers.end(),
+                                [&](const RunModeModifier& mod) { return mod.option == a; });
+    if (m == kRunModeModifiers.end()) return a;
+    if (m->takes_value) ++i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string help_text() {
+  std::string out =
+      "usage: gustline [MODE [VALUES...]] [gustline://LINK]\n"
+      "Without a mode the window opens (a gustline:// link opens there, or goes to the\n"
+      "window already running). When several modes are given, the first listed wins;\n"
+      "values left out take their defaults.\n\n"
+      "  --help, -h\n      prints this list\n";
+  for (const auto& row : kRows) {
+    out += "  ";
+    out += row.example;
+    out += "\n      ";
+    out += row.what;
+    out += '\n';
+  }
+  return out;
 }
 
 std::optional<std::string_view> find_deep_link(const ArgList& args) {
@@ -364,9 +467,12 @@ Command read_command(const ArgList& args, ChosenMode chosen) {
       return read_render(args, at);
     case M::snapshot:
       return read_snapshot(args, at);
+    case M::help:
+      return cmd::Help{};
     case M::window:
       break;
   }
+  if (auto unknown = find_unknown_option(args)) return cmd::UnknownOption{std::string(*unknown)};
   cmd::Window w;
   if (auto link = find_deep_link(args)) w.link = std::string(*link);
   w.decorated = has_option(args, "--decorated");

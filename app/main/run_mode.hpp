@@ -67,6 +67,7 @@ enum class RunMode : std::uint8_t {
   headless_live,
   headless,
   snapshot,
+  help,  // `--help` or `-h` anywhere: wins over every row
   window,
 };
 
@@ -74,6 +75,8 @@ struct RunModeRow {
   RunMode mode;
   std::string_view option;
   std::string_view failure;  // the failure line's prefix, before ": <error>"; empty: none
+  std::string_view example;  // a whole command line after the program name
+  std::string_view what;     // what the mode does, as the help and the README say it
 };
 
 // Every row but the window, in test order.
@@ -84,8 +87,12 @@ struct ChosenMode {
   RunMode mode = RunMode::window;
   std::size_t index = 0;  // first occurrence of the row's option
 };
-// The first row whose option is present; the window when none is.
+// Help when asked for; else the first row whose option is present; the
+// window when none is.
 ChosenMode choose_run_mode(const ArgList& args);
+
+// The modes table that `--help` prints: usage, then one entry per row.
+std::string help_text();
 
 inline constexpr std::string_view kVerifyUsage =
     "usage: --headless-verify WFO START END   (e.g. OUN 2013-05-20 2013-05-21)";
@@ -99,6 +106,12 @@ std::optional<std::uint8_t> radar_moment_code(std::string_view name);
 namespace cmd {
 
 struct Version {};
+struct Help {};
+// Window mode met an argument that looks like an option but is none the
+// program reads: a typo must not open the window silently.
+struct UnknownOption {
+  std::string option;
+};
 struct TrayTest {};
 struct Chime {};
 struct Status {
@@ -250,8 +263,8 @@ using Archwarn = OneText<RunMode::headless_archwarn>;
 }  // namespace cmd
 
 using Command =
-    std::variant<cmd::Version, cmd::Status, cmd::Serve, cmd::IconPng, cmd::IconIco, cmd::TrayTest, cmd::Chime,
-                 cmd::Overlay, cmd::Mrms, cmd::Field, cmd::Global, cmd::Diff, cmd::Tropical, cmd::Outlooks,
+    std::variant<cmd::Version, cmd::Help, cmd::UnknownOption, cmd::Status, cmd::Serve, cmd::IconPng,
+                 cmd::IconIco, cmd::TrayTest, cmd::Chime, cmd::Overlay, cmd::Mrms, cmd::Field, cmd::Global, cmd::Diff, cmd::Tropical, cmd::Outlooks,
                  cmd::Metar, cmd::Gauges, cmd::Chasepack, cmd::Contours, cmd::L3grid, cmd::Env, cmd::Hrrr,
                  cmd::Glm, cmd::Fronts, cmd::Cappi, cmd::Volume3d, cmd::Xsection, cmd::Reports, cmd::Afd,
                  cmd::Aviation, cmd::Indices, cmd::Tds, cmd::Dualpol, cmd::Rules, cmd::Rotation,

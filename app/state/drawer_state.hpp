@@ -19,6 +19,9 @@ struct DrawerState {
   std::uint64_t frame_nr = 0;
   double opened_at = 0;  // UI clock, seconds: the drawer went from empty to one window
   bool quick_settings = false;
+  // Escape asked the top window to close (as its Close or Back would); its
+  // next call takes it.
+  bool close_top = false;
 };
 
 // One popover remembered while its owner keeps calling: where it opened
@@ -33,6 +36,8 @@ struct PopoverState {
   std::vector<PopoverEntry> entries;  // at most one per key, first-shown order
   std::vector<std::string> requested;
   std::uint64_t frame_nr = 0;
+  // Escape asked the newest popover to close; its next call takes it.
+  bool close_front = false;
 };
 
 }  // namespace gustline

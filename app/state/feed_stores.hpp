@@ -174,6 +174,7 @@ struct FeedStores {
   std::vector<PlacefileLayer> placefile_layers;
   std::uint64_t placefile_generation = 0;
   std::vector<std::string> mosaic_sites;
+  std::chrono::sys_time<std::chrono::nanoseconds> mosaic_oldest{};  // the epoch: not known
   std::vector<dezova::RiverGauge> river_gauges;
   layer_payload::Contours contours;
   std::optional<dezova::TropicalProducts> tropical;

@@ -57,6 +57,10 @@ inline void start_tour(TourState& tour) {
 struct FirstRunState {
   std::optional<GpsReceiver> fix;
   std::string query;
+  // The search takes the keys when the guide shows; Up and Down move the
+  // highlighted radar, Enter opens it.
+  bool focus_search = true;
+  std::size_t highlight = 0;
   bool open = false;
   bool no_gpsd = false;
   std::uint16_t gpsd_port = kGpsdPort;  // another port only in tests
@@ -66,6 +70,8 @@ struct FirstRunState {
 inline void restart_first_run(FirstRunState& state) {
   state.open = true;
   state.query.clear();
+  state.focus_search = true;
+  state.highlight = 0;
   state.fix.reset();
   state.no_gpsd = false;
 }

@@ -80,6 +80,10 @@ struct SiteDialogState {
   std::string filter;
   bool reverse = false;
   std::uint8_t sort_key = 3;
+  // The keyboard's way in: the filter takes the keys when the dialog opens,
+  // Up and Down move the highlighted row, Enter picks it.
+  bool focus_filter = true;
+  std::size_t highlight = 0;
   bool operator==(const SiteDialogState&) const = default;
 };
 

@@ -16,8 +16,11 @@
 #include <map>
 #include <sstream>
 
+#include <fmt/core.h>
+
 #include "app/icon/codec.hpp"
 #include "app/main/instance.hpp"
+#include "app/main/run_mode.hpp"
 #include "test-support/data.hpp"
 #include "test-support/disk_audio.hpp"
 #include "test-support/run_program.hpp"
@@ -157,6 +160,7 @@ TEST_F(Executable, TrayTestAndUsageLine) {
   auto r = run({"--tray-test"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "tray: no StatusNotifier host (would fall back to taskbar)\n");
+  EXPECT_EQ(r.err, "");
   r = run({"--headless-verify", "OUN", "2013-05-20"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "usage: --headless-verify WFO START END   (e.g. OUN 2013-05-20 2013-05-21)\n");
@@ -192,10 +196,55 @@ TEST_F(Executable, TheEarlierModeOfTheTableWins) {
   EXPECT_EQ(r.out, "");
 }
 
+// The help is the README's table: every mode's example and what it does, in
+// the table's order, whatever else stands on the line.
+TEST_F(Executable, HelpListsTheModesAsTheReadmeDoes) {
+  const std::string readme = slurp(test_support::source_dir() / "README.md");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"--headless-cappi", "--help"}, {"x", "-h"}}) {
+    const auto r = run(args, {{"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_TRUE(r.out.starts_with("usage: gustline ")) << r.out;
+    std::size_t last = 0;
+    for (const auto& row : gustline::run_mode_table()) {
+      const auto at = r.out.find(fmt::format("\n  {}\n      {}\n", row.example, row.what));
+      ASSERT_NE(at, std::string::npos) << row.option;
+      EXPECT_GT(at, last) << row.option;
+      last = at;
+      std::string said = fmt::format("| `{}` | `./run {}` | ", row.option, row.example);
+      const auto line = readme.find(said);
+      ASSERT_NE(line, std::string::npos) << said;
+      std::string what = readme.substr(line + said.size(), readme.find(" |\n", line) - line - said.size());
+      std::erase(what, '`');
+      EXPECT_EQ(what, row.what) << row.option;
+    }
+  }
+}
+
+// In window mode a word that looks like an option and is none ends the
+// program with status 2 before any window opens; a modifier's value may
+// begin with "-".
+TEST_F(Executable, UnknownOptionIsNamedNotIgnored) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--headles"}, "--headles"},
+      {{"--VERSION"}, "--VERSION"},
+      {{"--decorated", "-x"}, "-x"},
+      {{"gustline://goto/KTLX", "--tilt", "-1", "--hedless", "--json"}, "--hedless"},
+      {{"--serve=80"}, "--serve=80"},
+  };
+  for (const auto& [args, named] : cases) {
+    const auto r = run(args, {{"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 2) << named;
+    EXPECT_EQ(r.out, "") << named;
+    EXPECT_EQ(r.err, fmt::format("unknown option {} (gustline --help lists the modes)\n", named));
+  }
+}
+
 // Without a display the window cannot open: one clear line and status 1,
 // not a crash (the window itself is tested under Xvfb).
 TEST_F(Executable, WindowWithoutADisplayFailsCleanly) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--VERSION"}, {"--decorated"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--decorated"}, {"--tilt", "-1"}}) {
     const auto r = run(args, {{"DISPLAY", ""}});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("Error: cannot open the window: X11: ")) << r.err;

@@ -161,6 +161,59 @@ bool UiHarness::drag(std::string_view label, float dx, float dy, const Draw& dra
   return true;
 }
 
+std::vector<DrawnWindow> UiHarness::drawn_windows() const {
+  std::vector<DrawnWindow> out;
+  for (ImGuiWindow* w : context_->Windows) {
+    if (!w->WasActive || w->Hidden || (w->Flags & ImGuiWindowFlags_ChildWindow)) continue;
+    if (w->Size.x <= 0 || w->Size.y <= 0) continue;
+    // ImGui's implicit window stays until something is drawn outside a window.
+    if (std::string_view(w->Name) == "Debug##Default") continue;
+    DrawnWindow d;
+    d.name = w->Name;
+    d.min_x = w->Pos.x;
+    d.min_y = w->Pos.y;
+    d.max_x = w->Pos.x + w->Size.x;
+    d.max_y = w->Pos.y + w->Size.y;
+    d.tooltip = (w->Flags & ImGuiWindowFlags_Tooltip) != 0;
+    d.popup = (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) != 0;
+    d.background = (w->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) != 0 &&
+                   (w->Flags & ImGuiWindowFlags_NoBackground) != 0;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::vector<std::string> UiHarness::layout_faults(const std::function<bool(const DrawnWindow&)>& layered) const {
+  const ImVec2 view = context_->IO.DisplaySize;
+  const auto windows = drawn_windows();
+  const auto free_to_overlap = [&](const DrawnWindow& w) {
+    return w.popup || w.tooltip || w.background || (layered && layered(w));
+  };
+  // Half a pixel of shared edge is two windows side by side, not an overlap.
+  constexpr float kEdge = 0.5f;
+  std::vector<std::string> faults;
+  for (const auto& w : windows) {
+    // Invisible areas (the window's resize borders) may hang over the edge.
+    if (w.background) continue;
+    if (w.min_x < -kEdge || w.min_y < -kEdge || w.max_x > view.x + kEdge || w.max_y > view.y + kEdge)
+      faults.push_back(w.name + " reaches past the viewport (" + std::to_string(int(w.min_x)) + "," +
+                       std::to_string(int(w.min_y)) + ")-(" + std::to_string(int(w.max_x)) + "," +
+                       std::to_string(int(w.max_y)) + ")");
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+      const auto &a = windows[i], &b = windows[j];
+      if (free_to_overlap(a) || free_to_overlap(b)) continue;
+      const float ox = std::min(a.max_x, b.max_x) - std::max(a.min_x, b.min_x);
+      const float oy = std::min(a.max_y, b.max_y) - std::max(a.min_y, b.min_y);
+      if (ox > kEdge && oy > kEdge)
+        faults.push_back(b.name + " overlaps " + a.name + " by " + std::to_string(int(ox)) + " x " +
+                         std::to_string(int(oy)));
+    }
+  }
+  return faults;
+}
+
 UiMotionOff::UiMotionOff() { gustline::set_ui_motion(true, false); }
 UiMotionOff::~UiMotionOff() { gustline::set_ui_motion(false, false); }
 

@@ -6,13 +6,24 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ui/ui_record.hpp"
 
 struct ImGuiContext;
 
 namespace test_support {
+
+// A top-level window as the last frame drew it (child windows excluded).
+struct DrawnWindow {
+  std::string name;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  bool popup = false;    // a popup, menu or combo list
+  bool tooltip = false;
+  bool background = false;  // drawn behind every other window (the map)
+};
 
 class UiHarness {
  public:
@@ -59,6 +70,14 @@ class UiHarness {
   void mouse_to(float x, float y);
   // The left button down or up, taking effect at the next frame.
   void mouse_button(bool down);
+
+  // The windows the last frame drew, back to front.
+  std::vector<DrawnWindow> drawn_windows() const;
+  // What is wrong with the last frame's layout, one line each: a window that
+  // reaches past the viewport, and two windows that overlap where neither is
+  // a tooltip, a popup, the background or one that `layered` says is placed
+  // over others on purpose (a toast, a popover).
+  std::vector<std::string> layout_faults(const std::function<bool(const DrawnWindow&)>& layered = {}) const;
 
   ImGuiContext* context() const { return context_; }
 

@@ -152,4 +152,57 @@ TEST(DrawerOnDisplay, AFreshHomeOpensOnTheWelcomeAndADoneOneDoesNot) {
   }
 }
 
+// No mouse: a fresh home's welcome takes the typed site and Enter; Help
+// (F1) and the site dialog (F3) close with Escape.
+TEST(DrawerOnDisplay, TheKeyboardAloneGetsToARadarAndBackOut) {
+  GUSTLINE_WINDOW_CASE();
+  DrawerWindow w(std::nullopt);
+  ASSERT_NE(w.window.pid, -1);
+  const Reaper reaper{w.window.pid};
+  const auto& dir = w.home.path();
+  const auto centre_magenta = [](const gustline::RgbaImage& im) { return bright_magenta(im, 540, 300, 740, 500); };
+  const auto header_card = [](const gustline::RgbaImage& im) { return count_colour(im, 12, 14, 18, 8, 20, 64, 380, 96); };
+  const auto welcome = screenshot_when(dir, "welcome.png", [&](const gustline::RgbaImage& im) {
+    return bright_magenta(im) > im.pixels.size() / 4 / 3 && centre_magenta(im) == 0;
+  });
+  ASSERT_TRUE(welcome) << "no welcome window";
+  // The search has the keys: the typed site narrows the list, Enter opens it.
+  ASSERT_TRUE(type_text(dir, "KTLX")) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(dir, "Return", 700, 760));
+  const auto map = screenshot_when(dir, "after-welcome.png", [&](const gustline::RgbaImage& im) {
+    return centre_magenta(im) > 30000;
+  });
+  ASSERT_TRUE(map);
+  EXPECT_GT(centre_magenta(*map), 30000u) << "the welcome window stayed";
+
+  // Help in the drawer, closed by Escape.
+  ASSERT_TRUE(press_key(dir, "F1", 700, 760));
+  ASSERT_TRUE(screenshot_when(dir, "help.png", [&](const gustline::RgbaImage& im) { return header_card(im) > 6000; }));
+  ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
+  const auto closed = screenshot_when(dir, "help-closed.png", [&](const gustline::RgbaImage& im) {
+    return header_card(im) < 500 && bright_magenta(im, 20, 64, 380, 96) > 6000;
+  });
+  ASSERT_TRUE(closed);
+  EXPECT_GT(bright_magenta(*closed, 20, 64, 380, 96), 6000u) << "Escape left the Help drawer open";
+
+  // F3's dialog opens at the top left with its filter taking the keys: the
+  // first Escape lets go of the filter, the second closes the dialog.
+  const auto dialog_area = [](const gustline::RgbaImage& im) { return bright_magenta(im, 100, 300, 400, 500); };
+  ASSERT_TRUE(press_key(dir, "F3", 700, 760));
+  ASSERT_TRUE(screenshot_when(dir, "dialog.png", [&](const gustline::RgbaImage& im) { return dialog_area(im) < 1000; }));
+  ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
+  ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
+  const auto no_dialog = screenshot_when(dir, "dialog-closed.png", [&](const gustline::RgbaImage& im) {
+    return dialog_area(im) > 50000;
+  });
+  ASSERT_TRUE(no_dialog);
+  EXPECT_GT(dialog_area(*no_dialog), 50000u) << "Escape left the site dialog open";
+
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  const auto saved = window_test::slurp(config_dir(dir) / "settings.json");
+  EXPECT_NE(saved.find("\"default_site\": \"KTLX\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"setup_done\": true"), std::string::npos) << saved;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/ui/ui_record.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -138,6 +139,19 @@ bool ui_combo(const char* label, std::size_t* current, std::span<const std::stri
   if (!clicked || *clicked == *current) return false;
   *current = *clicked;
   return true;
+}
+
+bool ui_filter_list_keys(std::size_t& highlight, std::size_t rows) {
+  const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); };
+  if (ImGui::IsItemActive()) {
+    if (pressed(ImGuiKey_DownArrow)) ++highlight;
+    if (pressed(ImGuiKey_UpArrow) && highlight > 0) --highlight;
+  }
+  highlight = rows == 0 ? 0 : std::min(highlight, rows - 1);
+  // A single-line field lets go of the keyboard on the frame Enter goes down.
+  const bool entered = ImGui::IsItemDeactivated() &&
+                       (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter));
+  return entered && rows > 0;
 }
 
 }  // namespace gustline

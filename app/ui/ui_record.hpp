@@ -66,4 +66,10 @@ std::optional<std::size_t> ui_combo_list(const char* label, const char* preview,
                                          std::span<const std::string_view> options,
                                          std::span<const bool> selected);
 
+// A filter field over a list, worked from the keyboard: called right after
+// the field, it moves `highlight` with Up and Down while the field is
+// active (kept inside the `rows` shown) and is true when Enter left the
+// field with a row to take.
+bool ui_filter_list_keys(std::size_t& highlight, std::size_t rows);
+
 }  // namespace gustline

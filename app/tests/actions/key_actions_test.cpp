@@ -171,6 +171,12 @@ TEST_F(KeyActions, PanelDrawerAndSearch) {
   act(ba::CommandSearch{});
   EXPECT_EQ(app.panel_search_text, "");
   EXPECT_TRUE(app.panel_open);
+  // On the layers tab the same key closes the panel, and opens it again.
+  act(ba::ToggleDrawer{});
+  EXPECT_FALSE(app.panel_open);
+  act(ba::ToggleDrawer{});
+  EXPECT_TRUE(app.panel_open);
+  EXPECT_FALSE(alerts_tab);
 }
 
 TEST_F(KeyActions, StreamerModeTourMuteSiteDialogAndCheatSheet) {

@@ -157,6 +157,10 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
   EXPECT_TRUE(app.first_run.open);
   EXPECT_TRUE(app.tour.open);
   EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
+  // The guide's search takes the keyboard on its second frame; a press in
+  // that frame would go to the field.
+  frame();
+  frame();
   ASSERT_TRUE(ui.click("Close", draw()));
   EXPECT_FALSE(app.settings_window.open);
 }

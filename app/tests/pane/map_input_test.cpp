@@ -399,5 +399,35 @@ TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
   EXPECT_EQ(pane.site, "KTLX");
 }
 
+// A warning drawn over the pin wins: its cards open and the radar stays; a
+// plain feature there (an outlook) leaves the pin its click.
+TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
+  Pane& pane = app.panes[0];
+  pane.site = "KLOT";
+  const ScreenPoint tlx = screen_of(0, -97.2778, 35.3331);
+  const auto square = [](bool warning) {
+    dezova::GeoFeature f;
+    f.rings = {{{-97.5, 35.1}, {-97.0, 35.1}, {-97.0, 35.6}, {-97.5, 35.6}, {-97.5, 35.1}}};
+    f.title = warning ? "Tornado Warning" : "Marginal risk";
+    if (warning) {
+      f.alert = dezova::AlertInfo{};
+      f.alert->id = "w1";
+      f.alert->event = "Tornado Warning";
+    }
+    return f;
+  };
+  app.feeds.visible_warnings = {square(true)};
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::tool_acted);
+  EXPECT_EQ(pane.site, "KLOT");
+  ASSERT_TRUE(app.alerts_at_point);
+  ASSERT_EQ(app.alerts_at_point->size(), 1u);
+  EXPECT_EQ(app.alerts_at_point->front().alert.id, "w1");
+
+  app.alerts_at_point.reset();
+  app.feeds.visible_warnings = {square(false)};
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::changed_site);
+  EXPECT_EQ(pane.site, "KTLX");
+}
+
 }  // namespace
 }  // namespace gustline

@@ -176,8 +176,13 @@ TEST(ShortcutLabel, ModifiersInOrderThenTheKeyName) {
       {false, false, false, true, false, LogicalKey::Num1, "1"},
       {false, true, false, false, true, LogicalKey::ArrowUp, "Ctrl+Up"},
       {false, false, true, false, false, LogicalKey::PageUp, "Shift+PageUp"},
-      {false, false, false, false, false, LogicalKey::Minus, "Minus"},
-      {false, false, false, false, false, LogicalKey::Questionmark, "Questionmark"},
+      {false, false, false, false, false, LogicalKey::Minus, "-"},
+      {false, false, false, false, false, LogicalKey::Questionmark, "?"},
+      {false, false, true, false, false, LogicalKey::Slash, "Shift+/"},
+      {false, true, false, false, true, LogicalKey::Equals, "Ctrl+="},
+      {false, false, false, false, false, LogicalKey::Backslash, "\\"},
+      {false, false, false, false, false, LogicalKey::Quote, "'"},
+      {false, false, false, false, false, LogicalKey::Escape, "Escape"},
   };
   for (const auto& c : cases) {
     KeyboardShortcut s{{c.alt, c.ctrl, c.shift, c.mac_cmd, c.command}, c.key};
@@ -372,6 +377,10 @@ TEST(CatalogueSections, GroupedByCategoryWithCounts) {
   EXPECT_EQ(catalogue_matches(entries, "1"), (std::vector<std::size_t>{0, 1}));  // a tie keeps catalogue order
   EXPECT_EQ(catalogue_matches(entries, "d"), (std::vector<std::size_t>{3}));
   EXPECT_TRUE(catalogue_matches(entries, "zzz").empty());
+  // A number spelt out finds the digit; only whole words are read so.
+  EXPECT_EQ(catalogue_matches(entries, "r Two"), (std::vector<std::size_t>{2}));
+  EXPECT_EQ(catalogue_matches(entries, "one"), (std::vector<std::size_t>{0, 1}));
+  EXPECT_TRUE(catalogue_matches(entries, "rtwo").empty());
   EXPECT_EQ(catalogue_matches(entries, "  ").size(), 4u);
 }
 

@@ -32,7 +32,8 @@ ShortcutNaming help_test_naming(bool all_moments = true) {
     static const std::map<LogicalKey, std::string> names = {
         {LogicalKey::ArrowLeft, "Left"}, {LogicalKey::ArrowRight, "Right"}, {LogicalKey::Num1, "1"},
         {LogicalKey::Num2, "2"},         {LogicalKey::Num3, "3"},           {LogicalKey::Num4, "4"},
-        {LogicalKey::Num5, "5"},         {LogicalKey::Num6, "6"},           {LogicalKey::Num7, "7"}};
+        {LogicalKey::Num5, "5"},         {LogicalKey::Num6, "6"},           {LogicalKey::Num7, "7"},
+        {LogicalKey::Questionmark, "?"}};
     const auto it = names.find(s.logical_key);
     std::string out = s.modifiers.ctrl || s.modifiers.command ? "Ctrl+" : "";
     return out + (it != names.end() ? it->second : std::string(variant_name(s.logical_key)));
@@ -93,7 +94,7 @@ TEST(CheatSheet, TheFrameCatalogueNamesTheDefaultSheet) {
   const auto sheet = std::find_if(rows.begin(), rows.end(),
                                   [](const ShortcutRow& r) { return r.title == "Keyboard shortcuts"; });
   ASSERT_NE(sheet, rows.end());
-  EXPECT_EQ(sheet->key_label, "Questionmark");
+  EXPECT_EQ(sheet->key_label, "?");
   // A radar without KDP drops that row; the naming keeps the list it was
   // given after the record's cache has moved on to a new frame.
   app.panes[0].available_moments = {true, true, true, true, true, false, true};

@@ -102,6 +102,26 @@ TEST(LayerOptions, DifferenceTextsContoursAndTheEnvironmentSwitch) {
   }
 }
 
+TEST(LayerOptions, MosaicStatusText) {
+  using ns = std::chrono::sys_time<std::chrono::nanoseconds>;
+  const ns now{std::chrono::hours(24 * 19000)};
+  const std::vector<std::string> two{"KLOT", "KILX"};
+  struct Case {
+    bool at_newest;
+    std::vector<std::string> sites;
+    ns oldest;
+    std::string text;
+  };
+  const Case cases[] = {
+      {false, two, now - std::chrono::minutes(3), "Live only — the composite is hidden while you're scrubbing the archive."},
+      {true, {}, now, "building…"},
+      {true, two, now - std::chrono::seconds(7 * 60 + 59), "KLOT, KILX — oldest scan 7 min old"},
+      {true, {"KLOT"}, ns{}, "KLOT — oldest scan 0 min old"},
+      {true, {"KLOT"}, now + std::chrono::minutes(2), "KLOT — oldest scan 0 min old"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mosaic_status_text(c.at_newest, c.sites, c.oldest, now), c.text);
+}
+
 TEST(LayerOptions, TypedValuesAreHeldToTheirRanges) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {

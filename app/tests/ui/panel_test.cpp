@@ -306,6 +306,21 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   EXPECT_EQ(h.app.place_search.search_pin->label, "Norman");
   EXPECT_EQ(server.requests().at(0).query, "q=Norman&format=json&limit=1");
   EXPECT_EQ(h.app.panel_search_text, "  Norman ");  // the field keeps what was typed
+
+  // Enter on a text the catalogue has nothing for flies there, as the button does.
+  h.app.panel_search_text.clear();
+  h.ui.frame(draw);
+  ASSERT_TRUE(h.ui.type_text("##panel search", "Qqqzzz", draw));
+  h.ui.press_key(ImGuiKey_Enter, draw);
+  EXPECT_TRUE(h.app.place_search.search_pending);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        h.ui.frame(draw);
+        return !h.app.place_search.search_pending;
+      },
+      60s));
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests().at(1).query, "q=Qqqzzz&format=json&limit=1");
 }
 
 }  // namespace

@@ -494,9 +494,11 @@ TEST(PointSoundingBody, StatesBeforeAProfile) {
   view.sounding_error = &error;
   ui.frame(draw);
   EXPECT_TRUE(ui.find("Sounding unavailable: HTTP 503"));
+  EXPECT_FALSE(ui.find("fetching HRRR profile…"));
   view.sounding_fetching = true;
   ui.frame(draw);
   EXPECT_FALSE(ui.find("Sounding unavailable: HTTP 503"));
+  EXPECT_TRUE(ui.find("fetching HRRR profile…"));
 }
 
 TEST(ProductReader, TypesetBlocks) {

@@ -15,6 +15,8 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "base/runtime.hpp"
+#include "test-support/data.hpp"
+#include "test-support/run_program.hpp"
 
 namespace gustline {
 namespace {
@@ -210,6 +212,10 @@ TEST(SyncPage, ABlankClientIdAsksForOneAndStartsNothing) {
   EXPECT_FALSE(begin_sign_in(session, s, tasks));
   EXPECT_EQ(session.status, "Add your OAuth client id first (see docs/sync.md)");
   EXPECT_FALSE(session.pending_sign_in);
+  // The page it points to is there, and tells how to make the client.
+  const std::string guide = test_support::slurp(test_support::source_dir() / "docs" / "sync.md");
+  EXPECT_NE(guide.find("OAuth client ID"), std::string::npos);
+  EXPECT_NE(guide.find("drive.appdata"), std::string::npos);
   // The page shows the status as its dimmed line.
   test_support::UiHarness ui;
   SettingsWindowState state;

@@ -37,9 +37,41 @@ struct SiteDialogHarness {
   }
 };
 
+// No mouse: the filter has the keys once the dialog is laid out, the rows
+// follow what is typed, Down and Up move the highlight, Enter picks it.
+TEST(SiteDialog, TheKeyboardFiltersMovesAndPicks) {
+  SiteDialogHarness h;
+  const auto draw = [&] {
+    h.rows = site_dialog_rows(h.dialog.filter, 3, false, -97.28, 35.33, {});
+    h.draw();
+  };
+  // The focus is asked for on the second frame and held from the third.
+  for (int i = 0; i < 3; ++i) h.ui.frame(draw);
+  ImGui::GetIO().AddInputCharactersUTF8("O");
+  h.ui.frame(draw);
+  h.ui.press_key(ImGuiKey_DownArrow, draw);
+  EXPECT_EQ(h.dialog.highlight, 1u);
+  // A typed letter starts the highlight over at the top row.
+  ImGui::GetIO().AddInputCharactersUTF8("K");
+  h.ui.frame(draw);
+  EXPECT_EQ(h.dialog.filter, "OK");
+  EXPECT_EQ(h.dialog.highlight, 0u);
+  ASSERT_GE(h.rows.size(), 3u);
+  h.ui.press_key(ImGuiKey_DownArrow, draw);
+  h.ui.press_key(ImGuiKey_DownArrow, draw);
+  h.ui.press_key(ImGuiKey_UpArrow, draw);
+  EXPECT_EQ(h.dialog.highlight, 1u);
+  EXPECT_TRUE(h.outcomes.empty());
+  const std::string second = h.rows[1].id;
+  h.ui.press_key(ImGuiKey_Enter, draw);
+  ASSERT_EQ(h.outcomes.size(), 1u);
+  EXPECT_EQ(h.outcomes[0].pick, std::optional<std::string>(second));
+}
+
 TEST(SiteDialog, RowsStarsAndButtonsReportWhatTheUserDid) {
   SiteDialogHarness h;
-  h.ui.frame(h.drawer());
+  // Past the frames in which the filter takes the keyboard's focus.
+  for (int i = 0; i < 3; ++i) h.ui.frame(h.drawer());
   ASSERT_TRUE(h.ui.find(kSiteDialogTitle, "row KTLX")) << "the nearest site is listed first";
   ASSERT_TRUE(h.ui.click("row KTLX", h.drawer()));
   ASSERT_EQ(h.outcomes.size(), 1u);

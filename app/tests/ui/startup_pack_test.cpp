@@ -118,7 +118,8 @@ TEST(StartupPack, OptionsChangeTheSettingsAndTheButtonAsksForAPack) {
   h.ui.frame(h.drawer());
   EXPECT_TRUE(h.ui.find("panel", "Downloading 12 / 40 tiles · 1 failed"));
   h.outcomes.clear();
-  ASSERT_TRUE(h.ui.click("Cancel", h.drawer()));
+  EXPECT_FALSE(h.ui.find("Cancel"));
+  ASSERT_TRUE(h.ui.click("Cancel download", h.drawer()));
   ASSERT_EQ(h.outcomes.size(), 1u);
   EXPECT_TRUE(h.outcomes[0].cancel);
 }

@@ -157,6 +157,30 @@ TEST(ScrubberSeek, PointerToSlotAndWhatTheSeekDoes) {
   EXPECT_TRUE(p.live);
 }
 
+// Play on the newest frame plays the loop and keeps it going; from an older
+// frame it plays on as the Loop switch says.
+TEST(ScrubberPlay, AtTheNewestFrameTheLoopRuns) {
+  struct Case {
+    std::size_t cursor;
+    bool live;
+    bool looping_after;
+  };
+  const Case cases[] = {{9, true, true}, {9, false, true}, {4, false, false}};
+  for (const auto& c : cases) {
+    Pane p;
+    p.frame_keys = time_keys(sys_days{2024y / May / 20} + 20h, 5min, 10);
+    p.frame_cursor = c.cursor;
+    p.live = c.live;
+    p.looping = false;
+    apply_scrubber_outcome_to_pane(p, {.button = ScrubberButton::Play}, 10);
+    EXPECT_TRUE(p.playing) << c.cursor;
+    EXPECT_EQ(p.looping, c.looping_after) << c.cursor;
+    EXPECT_LT(p.frame_cursor, 9u) << "the loop starts before the newest frame";
+    apply_scrubber_outcome_to_pane(p, {.button = ScrubberButton::Play}, 10);
+    EXPECT_FALSE(p.playing) << c.cursor;
+  }
+}
+
 TEST(ScrubberHandOffTexts, AgesWidthsFreshnessAndRain) {
   const std::pair<std::int64_t, const char*> ages[] = {{59, "59s"},     {61, "1m"},        {3 * 3600 + 300, "3h5m"},
                                                       {3 * 86400, "3d"}, {400 * 86400, "1.1y"}, {-5, "0s"}};
@@ -236,6 +260,9 @@ TEST_F(TimePhase, TheStripSeeksAndBlocksTheMap) {
   for (int i = 0; i < 3; ++i) ui.frame(draw());
   const auto strip = ui.find(kScrubberWindow, "timeline strip");
   ASSERT_TRUE(strip);
+  const auto named = ui.find(kScrubberWindow, "Timeline, frame 10 of 10");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->min_x, strip->min_x);
   // Bottom centre, as wide as the hand-off asks (1280 - 160 = 1120, held to 900).
   EXPECT_NEAR((strip->min_x + strip->max_x) / 2, 640, 2);
   EXPECT_GT(strip->min_y, 600);
@@ -249,6 +276,7 @@ TEST_F(TimePhase, TheStripSeeksAndBlocksTheMap) {
   EXPECT_EQ(ui.find(kScrubberWindow, "ARCHIVE 05/20").has_value(), true);
   ASSERT_TRUE(ui.click("Next frame", draw()));
   EXPECT_EQ(app.panes[0].frame_cursor, 1u);
+  EXPECT_TRUE(ui.find(kScrubberWindow, "Timeline, frame 2 of 10"));
   ASSERT_TRUE(ui.click("Play", draw()));
   EXPECT_TRUE(app.panes[0].playing);
   ASSERT_TRUE(ui.click("ARCHIVE 05/20", draw()));

@@ -12,6 +12,7 @@
 #include "app/ui/catalogue/search_match.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/ui_record.hpp"
+#include "base/ascii.hpp"
 
 namespace gustline {
 namespace {
@@ -170,6 +171,30 @@ void catalogue_take_row_result(const CatalogueRowResult& r, const CommandEntry& 
   if (r.glossary_clicked) slot = palette_action::Explain{r.term};
 }
 
+// `search` with the whole words one to four (any case) written as digits.
+std::string catalogue_number_words_as_digits(std::string_view search) {
+  constexpr std::pair<std::string_view, char> kWords[] = {{"one", '1'}, {"two", '2'}, {"three", '3'}, {"four", '4'}};
+  std::string out;
+  std::size_t i = 0;
+  while (i < search.size()) {
+    if (search[i] == ' ') {
+      out += search[i++];
+      continue;
+    }
+    std::size_t end = search.find(' ', i);
+    if (end == std::string_view::npos) end = search.size();
+    const std::string_view word = search.substr(i, end - i);
+    const auto it = std::find_if(std::begin(kWords), std::end(kWords),
+                                 [&](const auto& w) { return base::ascii_iequals(w.first, word); });
+    if (it != std::end(kWords))
+      out += it->second;
+    else
+      out.append(search.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool compare_catalogue_entries(std::span<const std::string> layer_order, std::span<const CommandEntry> catalogue,
@@ -181,9 +206,15 @@ bool compare_catalogue_entries(std::span<const std::string> layer_order, std::sp
 }
 
 std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalogue, std::string_view search) {
+  // Titles count in digits ("2 panes"): a search that spells a number finds them too.
+  const std::string digits = catalogue_number_words_as_digits(search);
   std::vector<std::pair<std::size_t, std::size_t>> scored;  // score, position
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    const SearchMatch m = label_matches_search_query(search, catalogue[i].title);
+    SearchMatch m = label_matches_search_query(search, catalogue[i].title);
+    if (digits != search) {
+      const SearchMatch d = label_matches_search_query(digits, catalogue[i].title);
+      if (d.matched && (!m.matched || d.score < m.score)) m = d;
+    }
     if (m.matched) scored.emplace_back(m.score, i);
   }
   std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

@@ -343,6 +343,43 @@ std::string_view logical_key_display_name(LogicalKey key) {
       return "Right";
     case LogicalKey::ArrowUp:
       return "Up";
+    // Punctuation reads as the mark printed on the key, not its stored name.
+    case LogicalKey::Colon:
+      return ":";
+    case LogicalKey::Comma:
+      return ",";
+    case LogicalKey::Backslash:
+      return "\\";
+    case LogicalKey::Slash:
+      return "/";
+    case LogicalKey::Pipe:
+      return "|";
+    case LogicalKey::Questionmark:
+      return "?";
+    case LogicalKey::Exclamationmark:
+      return "!";
+    case LogicalKey::OpenBracket:
+      return "[";
+    case LogicalKey::CloseBracket:
+      return "]";
+    case LogicalKey::OpenCurlyBracket:
+      return "{";
+    case LogicalKey::CloseCurlyBracket:
+      return "}";
+    case LogicalKey::Backtick:
+      return "`";
+    case LogicalKey::Minus:
+      return "-";
+    case LogicalKey::Period:
+      return ".";
+    case LogicalKey::Plus:
+      return "+";
+    case LogicalKey::Equals:
+      return "=";
+    case LogicalKey::Semicolon:
+      return ";";
+    case LogicalKey::Quote:
+      return "'";
     default:
       break;
   }

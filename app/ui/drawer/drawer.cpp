@@ -77,6 +77,14 @@ std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view
   const double now = ImGui::GetTime();
   const std::string shown_title = strip_id_markers(title);
   if (!drawer_request(drawer, frame_nr, now, shown_title, open)) return std::nullopt;
+  if (drawer.close_top) {
+    // Off the stack at once: the page under it is the top in the next frame.
+    drawer.close_top = false;
+    std::erase(drawer.stack, shown_title);
+    std::erase(drawer.requested, shown_title);
+    open = false;
+    return std::nullopt;
+  }
   const DrawerGeometry g = drawer_geometry(ui_content_rect(), width);
   const DrawerSlide slide = drawer_slide(now, drawer.opened_at, g.width, ui_animations_off());
   if (slide.moving) request_ui_frame_within(0);

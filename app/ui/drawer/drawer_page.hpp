@@ -43,6 +43,10 @@ DrawerPageResult<Body> show_popover_page(PopoverState& popovers, std::string_vie
                                          float width, float height, bool& open, Body&& body) {
   DrawerPageResult<Body> out;
   ToolWindow window = show_popover(popovers, key, new_tool_window(std::string(title)));
+  if (popover_escaped(popovers, key)) {
+    open = false;
+    return out;
+  }
   window.default_size = ImVec2(width, height);
   if (height <= 0) {
     window.fixed_size = ImVec2(width, 0);

@@ -79,6 +79,12 @@ ToolWindow show_popover(PopoverState& state, std::string_view key, ToolWindow wi
   return window;
 }
 
+bool popover_escaped(PopoverState& state, std::string_view key) {
+  if (!state.close_front || state.entries.empty() || state.entries.back().key != key) return false;
+  state.close_front = false;
+  return true;
+}
+
 std::string storm_cell_popover_title(std::string_view cell_id) {
   return "Storm " + std::string(cell_id) + " Attributes";
 }
@@ -88,6 +94,10 @@ StormCellPopoverResult show_storm_cell_popover(std::string_view cell_id, const S
   ToolWindow window = show_popover(state, "cell", new_tool_window(storm_cell_popover_title(cell_id)));
   window.default_size = ImVec2(380, 460);
   StormCellPopoverResult out;
+  if (popover_escaped(state, "cell")) {
+    out.open = false;
+    return out;
+  }
   if (begin_tool_window(window, &out.open)) {
     note_window(window.title);
     if (content) content(following, out.follow_clicked, out.volume_clicked);

@@ -34,6 +34,9 @@ const PopoverEntry& popover_request(PopoverState& state, std::uint64_t frame_nr,
 
 // One popover's call: `window` fixed at its place and confined to the work area.
 ToolWindow show_popover(PopoverState& state, std::string_view key, ToolWindow window);
+// After show_popover: whether Escape closed the popover under `key`, the
+// newest one (the request is taken).
+bool popover_escaped(PopoverState& state, std::string_view key);
 
 // What the storm-cell popover answered: open in bit 0, follow clicked in
 // bit 8, 3D clicked in bit 16.

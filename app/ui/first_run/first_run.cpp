@@ -65,13 +65,29 @@ FirstRunOutcome show_first_run_page(FirstRunState& state, std::string_view chose
   }
   ImGui::Dummy(ImVec2(0, 8));
   ImGui::SetNextItemWidth(width);
-  ui_input_text_with_hint("##first_run_search", "Search by ID, city, or state\u2026", &state.query);
+  if (state.focus_search && !ImGui::IsWindowAppearing()) {
+    state.focus_search = false;
+    ImGui::SetKeyboardFocusHere();
+  }
+  if (ui_input_text_with_hint("##first_run_search", "Search by ID, city, or state\u2026", &state.query))
+    state.highlight = 0;
   const auto rows = first_run_site_rows(state.query);
+  const std::size_t highlight_before = state.highlight;
+  if (ui_filter_list_keys(state.highlight, rows.size())) {
+    out.picked_site = std::string(rows[state.highlight]->id);
+    out.choice = FirstRunChoice::ShowRadar;
+  }
+  const bool moved_by_key = state.highlight != highlight_before;
   if (ImGui::BeginChild("##first_run_sites", ImVec2(width, 220), false)) {
-    for (const auto* s : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto* s = rows[i];
       const std::string text = first_run_row_text(*s);
-      if (ImGui::Selectable(text.c_str(), chosen_site == s->id)) out.picked_site = std::string(s->id);
+      // The keyboard's row stands out while the search is in use; else the chosen one.
+      const bool keyed = !state.query.empty() || state.highlight > 0;
+      if (ImGui::Selectable(text.c_str(), keyed ? i == state.highlight : chosen_site == s->id))
+        out.picked_site = std::string(s->id);
       note_last_item(text);
+      if (i == state.highlight && moved_by_key) ImGui::SetScrollHereY(0.5f);
     }
   }
   ImGui::EndChild();

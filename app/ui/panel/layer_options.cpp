@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 namespace {
@@ -475,6 +476,19 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
   return out;
 }
 
+std::string mosaic_status_text(bool at_newest, const std::vector<std::string>& sites,
+                               std::chrono::sys_time<std::chrono::nanoseconds> oldest,
+                               std::chrono::sys_time<std::chrono::nanoseconds> now) {
+  if (!at_newest) return "Live only \u2014 the composite is hidden while you're scrubbing the archive.";
+  if (sites.empty()) return "building\u2026";
+  std::string joined;
+  for (const auto& s : sites) joined += (joined.empty() ? "" : ", ") + s;
+  std::int64_t minutes = 0;
+  if (oldest.time_since_epoch().count() != 0 && now > oldest)
+    minutes = std::chrono::duration_cast<std::chrono::minutes>(now - oldest).count();
+  return fmt::format("{} \u2014 oldest scan {} min old", joined, minutes);
+}
+
 LayerOptionsView layer_options_view(const App& app) {
   LayerOptionsView v;
   const Pane& pane = app.panes.at(app.active_pane);
@@ -489,7 +503,9 @@ LayerOptionsView layer_options_view(const App& app) {
   v.zdr_columns = on(OverlayKind::ZdrColumns);
   v.glm = on(OverlayKind::GlmLightning);
   v.site = pane.site && !pane.site->empty() ? *pane.site : "—";
-  v.mosaic_note = app.fetch_starts.mosaic_bounds ? "Mosaic of the radars around the view" : "Mosaic loading…";
+  v.mosaic_note = mosaic_status_text(
+      pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size(), app.feeds.mosaic_sites,
+      app.feeds.mosaic_oldest, std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now()));
   LayerOptionValues& o = v.values;
   const FetchStarts& s = app.fetch_starts;
   o.spc_outlook_day = app.spc_outlook_day;

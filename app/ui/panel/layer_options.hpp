@@ -8,6 +8,7 @@
 // which the frame applies after the panel.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,6 +83,13 @@ struct App;
 // The view from the record: the active pane's fields, the overlays and the
 // values (held to their ranges).
 LayerOptionsView layer_options_view(const App& app);
+
+// The mosaic's line: live only; "building…" until it holds a site; else its
+// sites and the age of its oldest scan in whole minutes (0 when not known,
+// never below 0).
+std::string mosaic_status_text(bool at_newest, const std::vector<std::string>& sites,
+                               std::chrono::sys_time<std::chrono::nanoseconds> oldest,
+                               std::chrono::sys_time<std::chrono::nanoseconds> now);
 
 // The groups of the section, in its order; only those whose condition holds.
 enum class LayerOptionGroup : std::uint8_t {

@@ -301,6 +301,8 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, std::string& query, boo
       const std::span<const CommandEntry> catalogue =
           v.catalogue ? std::span<const CommandEntry>(*v.catalogue) : std::span<const CommandEntry>();
       const auto best = enter ? best_catalogue_match(catalogue, query) : std::nullopt;
+      // Enter with nothing of the catalogue matching is "Fly to" the text.
+      if (enter && !best && !panel_trim(query).empty()) out.place_request = std::string(panel_trim(query));
       if (best) {
         out.command = catalogue[*best].action;
       } else {

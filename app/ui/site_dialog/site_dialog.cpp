@@ -41,7 +41,15 @@ SiteDialogOutcome site_dialog_body(SiteDialogState& dialog, const std::vector<Si
   ImGui::TextUnformatted("Filter:");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - kSiteFilterReserve, kSiteFilterMin));
-  ui_input_text_with_hint("##site filter", "", &dialog.filter);
+  // From the window's second frame: on its first it has no size to lay out in.
+  if (dialog.focus_filter && !ImGui::IsWindowAppearing()) {
+    dialog.focus_filter = false;
+    ImGui::SetKeyboardFocusHere();
+  }
+  if (ui_input_text_with_hint("##site filter", "", &dialog.filter)) dialog.highlight = 0;
+  const std::size_t highlight_before = dialog.highlight;
+  if (ui_filter_list_keys(dialog.highlight, rows.size())) out.pick = rows[dialog.highlight].id;
+  const bool moved_by_key = dialog.highlight != highlight_before;
   ImGui::SameLine();
   if (ui_button("None")) out.clear_site = true;
   ImGui::SameLine();
@@ -81,8 +89,11 @@ SiteDialogOutcome site_dialog_body(SiteDialogState& dialog, const std::vector<Si
     note_last_item("star " + row.id);
     ImGui::TableSetColumnIndex(1);
     // The whole row answers a click, behind the star.
-    if (ImGui::Selectable("##row", false, ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap))
+    const bool highlighted = i == dialog.highlight;
+    if (ImGui::Selectable("##row", highlighted,
+                          ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap))
       out.pick = row.id;
+    if (highlighted && moved_by_key) ImGui::SetScrollHereY(0.5f);
     note_last_item("row " + row.id);
     ImGui::SameLine(0, 0);
     ImGui::TextUnformatted(row.id.c_str(), row.id.c_str() + row.id.size());

@@ -80,8 +80,8 @@ StartupPackOutcome show_startup_and_offline_pack(const StartupPackView& v) {
                                   v.received, v.total, v.failed));
     if (v.running) {
       ImGui::SameLine();
-      if (ImGui::SmallButton("Cancel##pack")) out.cancel = true;
-      note_last_item("Cancel");
+      if (ImGui::SmallButton("Cancel download##pack")) out.cancel = true;
+      note_last_item("Cancel download");
     }
   }
   return out;

@@ -241,6 +241,8 @@ ScrubberOutcome show_timeline_scrubber(const ScrubberControls& c, const Scrubber
   const float w = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   ImGui::InvisibleButton("timeline strip", {w, kScrubberStripHeight});
   note_last_item("timeline strip");
+  // What a screen reader would announce for the strip.
+  note_last_item(fmt::format("Timeline, frame {} of {}", in.current + 1, in.frame_keys.size() + in.pending));
   const ScrubberRect strip{at.x, at.y, at.x + w, at.y + kScrubberStripHeight};
   const auto view = timeline_scrubber_view(in, strip);
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -282,8 +284,12 @@ void apply_scrubber_outcome_to_pane(Pane& pane, const ScrubberOutcome& o, std::u
     Timeline t = pane_timeline(pane, live_loop_frames);
     if (o.button == ScrubberButton::Previous) timeline_step_previous(t);
     if (o.button == ScrubberButton::Next) timeline_step_next(t);
+    const bool at_newest = pane.frame_cursor + 1 >= pane.frame_keys.size();
     if (o.button == ScrubberButton::Play) timeline_toggle_play(t);
     store_pane_timeline(pane, t);
+    // Play from the newest frame means the loop: it starts over at the end
+    // (as instant replay does) instead of stopping where it began.
+    if (o.button == ScrubberButton::Play && pane.playing && at_newest) pane.looping = true;
   }
   if (o.seek && *o.seek != pane.frame_cursor) {
     pane.frame_cursor = *o.seek;

@@ -245,7 +245,7 @@ PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
   if (v.sounding_fetching) {
     ui_spinner();
     ImGui::SameLine();
-    ui_weak_label("Fetching the model sounding…");
+    ui_weak_label("fetching HRRR profile…");
     return out;
   }
   if (v.sounding_error) {

@@ -1,0 +1,66 @@
+#include "app/frame/escape_step.hpp"
+
+#include <algorithm>
+
+#include "app/actions/key_actions.hpp"
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
+  using T = EscapeTarget;
+  if (app.cheat_sheet_open) return T::CheatSheet;
+  // The popovers' and the drawer's books hold what was asked this frame; an
+  // older frame's entries are stale once their owners stopped calling.
+  if (app.popovers.frame_nr == frame_nr && !app.popovers.entries.empty()) return T::Popover;
+  if (app.point_windows.forecast_open) return T::Forecast;
+  if (app.basemap_open) return T::BasemapPicker;
+  if (app.first_run.open) return T::Welcome;
+  if (app.site_dialog) return T::SiteDialog;
+  if (app.tool != MapTool::Interrogate) return T::MapTool;
+  if (app.drawer.frame_nr == frame_nr && !app.drawer.stack.empty()) return T::DrawerPage;
+  if (app.panel_open) return T::Panel;
+  return T::Nothing;
+}
+
+void close_escape_target(App& app, EscapeTarget target) {
+  switch (target) {
+    case EscapeTarget::Popover:
+      app.popovers.close_front = true;
+      break;
+    case EscapeTarget::Forecast:
+      app.point_windows.forecast_open = false;
+      break;
+    case EscapeTarget::BasemapPicker:
+      app.basemap_open = false;
+      break;
+    case EscapeTarget::Welcome:
+      // As its own close button: the guide counts as done.
+      app.first_run.open = false;
+      app.first_run.fix.reset();
+      break;
+    case EscapeTarget::SiteDialog:
+      app.site_dialog.reset();
+      break;
+    case EscapeTarget::DrawerPage:
+      app.drawer.close_top = true;
+      break;
+    case EscapeTarget::Panel:
+      app.panel_open = false;
+      break;
+    case EscapeTarget::Nothing:
+    case EscapeTarget::CheatSheet:
+    case EscapeTarget::MapTool:
+      break;
+  }
+}
+
+EscapeTarget escape_step(App& app, std::span<const KeyPress> presses, std::uint64_t frame_nr) {
+  if (std::ranges::none_of(presses, [](const KeyPress& p) { return p.key == LogicalKey::Escape; }))
+    return EscapeTarget::Nothing;
+  const EscapeTarget target = escape_target(app, frame_nr);
+  close_escape_target(app, target);
+  return target;
+}
+
+}  // namespace gustline

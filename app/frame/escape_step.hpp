@@ -1,0 +1,42 @@
+#pragma once
+// Escape closes whatever is in front, one thing a press: the cheat sheet, a
+// popover, the basemap picker, the welcome window, the site dialog, the
+// active map tool, the top page of the side drawer (the page under it shows
+// again), then the side panel. Escape is never bound, and in a text field it
+// only leaves the field (the key never reaches the frame's presses then).
+
+#include <cstdint>
+#include <span>
+
+#include "app/actions/key_actions.hpp"
+
+namespace gustline {
+
+struct App;
+
+enum class EscapeTarget : std::uint8_t {
+  Nothing,
+  CheatSheet,  // closed by its own step
+  Popover,
+  Forecast,
+  BasemapPicker,
+  Welcome,
+  SiteDialog,
+  MapTool,  // ended by the tool's own step
+  DrawerPage,
+  Panel,
+};
+
+// What is in front after the frame `frame_nr` drew: drawer pages and
+// popovers count only when that frame drew them.
+EscapeTarget escape_target(const App& app, std::uint64_t frame_nr);
+
+// Closes `target`; a drawer page or popover closes at its next call, as its
+// own Close would.
+void close_escape_target(App& app, EscapeTarget target);
+
+// The frame's step: when this frame's presses hold Escape, what is in front,
+// closed unless its own step does that. Nothing when Escape was not pressed.
+EscapeTarget escape_step(App& app, std::span<const KeyPress> presses, std::uint64_t frame_nr);
+
+}  // namespace gustline

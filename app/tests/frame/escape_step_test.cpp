@@ -1,0 +1,115 @@
+// Escape in the whole frame: one press closes the one thing in front, a
+// stacked drawer page gives way to the page under it, and a field being
+// typed in only lets go of the keys.
+
+#include "app/frame/escape_step.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <imgui.h>
+
+#include "app/tests/frame/loaded_screen.hpp"
+
+namespace gustline {
+namespace {
+
+using loaded_screen::LoadedScreen;
+
+TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  struct Case {
+    const char* what;
+    std::function<void(LoadedScreen&)> open;
+    std::function<bool(const App&)> is_open;
+    // A window whose field takes the keys on opening: the first Escape only
+    // lets go of the field.
+    bool field_first = false;
+  };
+  const auto flag = [](WindowKind k) {
+    return [k](const App& a) { return a.tool_windows[static_cast<std::size_t>(k)]; };
+  };
+  const Case cases[] = {
+      {"Help", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); },
+       [](const App& a) { return a.help_open; }},
+      {"Settings", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); },
+       [](const App& a) { return a.settings_window.open; }},
+      {"CAPPI", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Cappi}); }, flag(WindowKind::Cappi)},
+      {"storm table", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::StormTable}); },
+       flag(WindowKind::StormTable)},
+      {"site dialog", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Site}); },
+       [](const App& a) { return a.site_dialog.has_value(); }, true},
+      {"welcome", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Setup}); },
+       [](const App& a) { return a.first_run.open; }, true},
+      {"basemap picker",
+       [](LoadedScreen& s) {
+         s.app.basemap_open = true;
+         s.settle();
+       },
+       [](const App& a) { return a.basemap_open; }},
+      {"active warnings",
+       [](LoadedScreen& s) {
+         s.app.active_warnings_open = true;
+         s.settle();
+       },
+       [](const App& a) { return a.active_warnings_open; }},
+      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.panel_open; }},
+  };
+  for (const auto& c : cases) {
+    LoadedScreen s(scan);
+    c.open(s);
+    ASSERT_TRUE(c.is_open(s.app)) << c.what;
+    if (c.field_first) {
+      s.press(ImGuiKey_Escape);
+      EXPECT_TRUE(c.is_open(s.app)) << c.what;
+    }
+    s.press(ImGuiKey_Escape);
+    EXPECT_FALSE(c.is_open(s.app)) << c.what;
+    EXPECT_TRUE(s.app.panes[0].scan) << c.what;
+  }
+}
+
+TEST(EscapeStep, OnePressOneThingFrontFirst) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  s.act(pa::TogglePanel{});
+  s.act(pa::OpenWindow{WindowKind::Settings});
+  s.act(pa::OpenWindow{WindowKind::Help});  // stacked over Settings
+  s.app.cheat_sheet_open = true;
+  s.settle();
+  ASSERT_EQ(s.app.drawer.stack.size(), 2u);
+  const auto open_now = [&] {
+    return std::vector<bool>{s.app.cheat_sheet_open, s.app.help_open, s.app.settings_window.open, s.app.panel_open};
+  };
+  s.press(ImGuiKey_Escape);
+  EXPECT_EQ(open_now(), (std::vector<bool>{false, true, true, true}));
+  s.press(ImGuiKey_Escape);
+  EXPECT_EQ(open_now(), (std::vector<bool>{false, false, true, true}));
+  ASSERT_EQ(s.app.drawer.stack.size(), 1u);
+  s.press(ImGuiKey_Escape);
+  EXPECT_EQ(open_now(), (std::vector<bool>{false, false, false, true}));
+  s.press(ImGuiKey_Escape);
+  EXPECT_EQ(open_now(), (std::vector<bool>{false, false, false, false}));
+  // With nothing left, Escape changes nothing on the map.
+  const auto tool = s.app.tool;
+  s.press(ImGuiKey_Escape);
+  EXPECT_EQ(s.app.tool, tool);
+  EXPECT_EQ(s.app.panes[0].site, "KLOT");
+}
+
+// An active map tool ends first, as before; the page behind it waits for
+// the next press.
+TEST(EscapeStep, TheMapToolEndsBeforeTheDrawerPage) {
+  LoadedScreen s(nullptr);
+  s.act(pa::OpenWindow{WindowKind::Settings});
+  s.act(pa::Tool{MapTool::Measure});
+  s.press(ImGuiKey_Escape);
+  EXPECT_EQ(s.app.tool, MapTool::Interrogate);
+  EXPECT_TRUE(s.app.settings_window.open);
+  s.press(ImGuiKey_Escape);
+  EXPECT_FALSE(s.app.settings_window.open);
+}
+
+}  // namespace
+}  // namespace gustline

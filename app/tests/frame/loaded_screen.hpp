@@ -1,0 +1,111 @@
+#pragma once
+// The whole frame in the headless UI harness as the window runs it, with the
+// real KLOT volume of 2022-03-17 00:08Z loaded into its one pane: what the
+// tests of the screen's layout and of its keyboard use.
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/frame.hpp"
+#include "app/render/mercator.hpp"
+#include "app/settings/settings.hpp"
+#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "base/http.hpp"
+#include "base/runtime.hpp"
+#include "radar-archive/volume/decode.hpp"
+#include "test-support/client_options.hpp"
+#include "test-support/data.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline::loaded_screen {
+
+inline constexpr const char* kKlotVolume = "level2/KLOT20220317_000842_V06";
+
+// Decoded once per process; none without the shared data.
+inline std::shared_ptr<const radar_archive::RadarScan> klot_volume() {
+  static const auto scan = []() -> std::shared_ptr<const radar_archive::RadarScan> {
+    const auto path = test_support::shared_data(kKlotVolume);
+    if (!path) return nullptr;
+    std::ifstream in(*path, std::ios::binary);
+    const radar_archive::Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = radar_archive::decode_archive_volume(bytes);
+    if (!decoded) return nullptr;
+    return std::make_shared<const radar_archive::RadarScan>(std::move(*decoded));
+  }();
+  return scan;
+}
+
+// The record once the volume has come in (past the first-run guide), drawn
+// frame by frame at the window's default size, the clocks moving 16 ms a frame.
+struct LoadedScreen {
+  test_support::LoopbackOnly loopback;  // the standing feeds go nowhere
+  test_support::TempHome home;
+  test_support::UiMotionOff still;
+  test_support::UiHarness ui{1280, 800};
+  RecordingActionHost host;
+  App app;
+  Instant t0 = Instant{} + std::chrono::hours(100);
+  double ui_time = 2;  // past the launch sweep, before the release check
+
+  explicit LoadedScreen(const std::shared_ptr<const radar_archive::RadarScan>& scan) {
+    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
+    app.http_client = std::make_shared<base::HttpClient>();
+    app.settings = default_settings();
+    app.settings.setup_done = true;
+    // Drawer pages and popovers at their place at once: no slide to wait for.
+    app.settings.reduce_motion = true;
+    app.saved_settings = app.settings;
+    Pane p = new_pane("KLOT", mercator_x(-88.08), mercator_y(41.6), 7);
+    p.live = false;
+    // Its day is listed already: the frame's data step starts nothing.
+    p.frame_list_for = {{"KLOT", p.selected_day}};
+    app.panes.push_back(std::move(p));
+    if (scan) {
+      using namespace std::chrono;
+      const base::SysTime when{sys_days{year{2022} / 3 / 17} + minutes(8) + seconds(42)};
+      (void)app.radar_messages->send(radar_fetch::Volume{"KLOT", "KLOT20220317_000842_V06", *scan, 0, when});
+    }
+    settle();
+  }
+  FrameInput input() const {
+    FrameInput in;
+    in.now = t0;
+    in.focused = true;
+    in.ui_time = ui_time;
+    return in;
+  }
+  std::function<void()> draw() {
+    return [this] {
+      update_frame(app, input());
+      t0 += std::chrono::milliseconds(16);
+      ui_time += 0.016;
+    };
+  }
+  void frame() { ui.frame(draw()); }
+  // Windows that size themselves take their place a frame after they appear.
+  void settle() {
+    for (int i = 0; i < 4; ++i) frame();
+  }
+  void act(const PaletteAction& action) {
+    run_palette_action(app, action, host);
+    settle();
+  }
+  void press(int imgui_key) {
+    ui.press_key(imgui_key, draw());
+    frame();
+  }
+};
+
+}  // namespace gustline::loaded_screen
+
+// Binds `var` to the decoded KLOT volume, or skips the test (fails it under CI).
+#define GUSTLINE_REQUIRE_KLOT_VOLUME(var)                                                                   \
+  const auto var = ::gustline::loaded_screen::klot_volume();                                               \
+  if (!var) {                                                                                              \
+    if (::test_support::in_ci()) FAIL() << "shared test data missing: " << ::gustline::loaded_screen::kKlotVolume; \
+    GTEST_SKIP() << "shared test data not found: " << ::gustline::loaded_screen::kKlotVolume;              \
+  }
