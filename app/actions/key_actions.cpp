@@ -1,8 +1,11 @@
 #include "app/actions/key_actions.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/actions/palette_actions.hpp"
 #include "app/pane/pane_scan.hpp"
@@ -89,67 +92,82 @@ std::vector<Binding> active_key_bindings(const Settings& settings) {
 std::vector<BindingAction> take_bound_actions(std::span<const Binding> bindings,
                                               std::vector<KeyPress>& presses) {
   std::vector<BindingAction> actions;
-  std::vector<bool> taken(presses.size(), false);
-  for (const Binding& b : bindings) {
+  std::vector<KeyPress> left;
+  for (const KeyPress& p : presses) {
     bool matched = false;
-    for (std::size_t i = 0; i < presses.size(); ++i) {
-      if (presses[i].key != b.shortcut.logical_key ||
-          !key_modifiers_match(b.shortcut.modifiers, presses[i].modifiers))
-        continue;
+    for (const Binding& b : bindings) {
+      if (p.key != b.shortcut.logical_key || !key_modifiers_match(b.shortcut.modifiers, p.modifiers)) continue;
       matched = true;
-      taken[i] = true;
+      actions.push_back(b.action);
     }
-    if (matched) actions.push_back(b.action);
+    if (!matched) left.push_back(p);
   }
-  std::size_t w = 0;
-  for (std::size_t i = 0; i < presses.size(); ++i)
-    if (!taken[i]) presses[w++] = presses[i];
-  presses.resize(w);
+  presses = std::move(left);
   return actions;
+}
+
+namespace {
+
+// The UI thread's queue and the frame's share of it.
+std::vector<KeyEvent> g_queued_keys;
+std::vector<KeyEvent> g_frame_keys;
+
+std::optional<LogicalKey> logical_key_of_slot(const ImGuiIO& io, int slot) {
+  using K = LogicalKey;
+  static constexpr std::pair<ImGuiKey, LogicalKey> kNamed[] = {
+      {ImGuiKey_LeftArrow, K::ArrowLeft}, {ImGuiKey_RightArrow, K::ArrowRight}, {ImGuiKey_UpArrow, K::ArrowUp},
+      {ImGuiKey_DownArrow, K::ArrowDown}, {ImGuiKey_PageUp, K::PageUp},         {ImGuiKey_PageDown, K::PageDown},
+      {ImGuiKey_Home, K::Home},           {ImGuiKey_End, K::End},               {ImGuiKey_Escape, K::Escape},
+      {ImGuiKey_Enter, K::Enter},         {ImGuiKey_Tab, K::Tab},               {ImGuiKey_Space, K::Space},
+      {ImGuiKey_Delete, K::Delete},       {ImGuiKey_Backspace, K::Backspace},
+  };
+  for (const auto& [imgui_key, key] : kNamed)
+    if (io.KeyMap[imgui_key] == slot) return key;
+  if (slot >= kKeySlotNum0 && slot < kKeySlotNum0 + 10) return key_offset(K::Num0, slot - kKeySlotNum0);
+  if (slot >= kKeySlotA && slot < kKeySlotA + 26) return key_offset(K::A, slot - kKeySlotA);
+  if (slot >= kKeySlotF1 && slot < kKeySlotF1 + 25) return key_offset(K::F1, slot - kKeySlotF1);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void queue_key_press(int slot, const Modifiers& held) {
+  g_queued_keys.push_back({slot, 0, held});
+}
+
+void queue_typed_character(unsigned character, const Modifiers& held) {
+  g_queued_keys.push_back({-1, character, held});
+}
+
+void begin_key_frame() {
+  g_frame_keys = std::exchange(g_queued_keys, {});
+}
+
+std::span<const KeyEvent> frame_key_events() {
+  return g_frame_keys;
+}
+
+bool text_field_has_keyboard(const ImGuiIO& io) {
+  if (io.WantTextInput) return true;
+  // A field that took the keyboard in this frame (a click on a number field
+  // turns it into a text field) says so only from the next frame on.
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  return g && g->WantTextInputNextFrame == 1;
 }
 
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io) {
   std::vector<KeyPress> out;
-  if (io.WantTextInput) return out;
-  const Modifiers held{.alt = io.KeyAlt,
-                       .ctrl = io.KeyCtrl,
-                       .shift = io.KeyShift,
-                       .mac_cmd = io.KeySuper,
-                       .command = io.KeyCtrl};
-  const auto pressed = [&](int slot) {
-    return slot >= 0 && slot < int(IM_ARRAYSIZE(io.KeysDown)) && io.KeysDown[slot] &&
-           io.KeysDownDuration[slot] == 0.0f;
-  };
-  const auto named = [&](ImGuiKey k, LogicalKey key) {
-    if (pressed(io.KeyMap[k])) out.push_back({key, held});
-  };
-  using K = LogicalKey;
-  named(ImGuiKey_LeftArrow, K::ArrowLeft);
-  named(ImGuiKey_RightArrow, K::ArrowRight);
-  named(ImGuiKey_UpArrow, K::ArrowUp);
-  named(ImGuiKey_DownArrow, K::ArrowDown);
-  named(ImGuiKey_PageUp, K::PageUp);
-  named(ImGuiKey_PageDown, K::PageDown);
-  named(ImGuiKey_Home, K::Home);
-  named(ImGuiKey_End, K::End);
-  named(ImGuiKey_Escape, K::Escape);
-  named(ImGuiKey_Enter, K::Enter);
-  named(ImGuiKey_Tab, K::Tab);
-  named(ImGuiKey_Space, K::Space);
-  named(ImGuiKey_Delete, K::Delete);
-  named(ImGuiKey_Backspace, K::Backspace);
-  for (int i = 0; i < 10; ++i)
-    if (pressed(kKeySlotNum0 + i)) out.push_back({key_offset(K::Num0, i), held});
-  for (int i = 0; i < 26; ++i)
-    if (pressed(kKeySlotA + i)) out.push_back({key_offset(K::A, i), held});
-  for (int i = 0; i < 25; ++i)
-    if (pressed(kKeySlotF1 + i)) out.push_back({key_offset(K::F1, i), held});
-  // The character carries its Shift: the binding is matched without it.
-  for (int i = 0; i < io.InputQueueCharacters.Size; ++i) {
-    if (io.InputQueueCharacters[i] != '?') continue;
-    Modifiers m = held;
-    m.shift = false;
-    out.push_back({K::Questionmark, m});
+  if (text_field_has_keyboard(io)) return out;
+  for (const KeyEvent& e : g_frame_keys) {
+    if (e.slot < 0) {
+      // The character carries its Shift: the binding is matched without it.
+      if (e.character != '?') continue;
+      Modifiers m = e.modifiers;
+      m.shift = false;
+      out.push_back({LogicalKey::Questionmark, m});
+    } else if (const auto key = logical_key_of_slot(io, e.slot)) {
+      out.push_back({*key, e.modifiers});
+    }
   }
   return out;
 }

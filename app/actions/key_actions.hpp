@@ -29,20 +29,44 @@ std::vector<Binding> default_keyboard_shortcuts();
 // The settings' bindings, or the defaults when the list is empty.
 std::vector<Binding> active_key_bindings(const Settings& settings);
 
-// The actions of the bindings whose shortcut is among `presses`, in binding
-// order; every press a binding matched is removed from the list.
+// The actions of the bindings each press matches, in press order (a key
+// pressed twice acts twice); every press a binding matched is removed from
+// the list.
 std::vector<BindingAction> take_bound_actions(std::span<const Binding> bindings,
                                               std::vector<KeyPress>& presses);
 
-// The keys pressed in this frame (the GLFW backend's key slots), with '?'
-// taken from the typed characters since it needs Shift on most layouts.
+// A key press or a typed character as the window system reported it. The
+// toolkit sees only whether a key is down when its frame starts, so a press
+// and release between two frames, or two presses, would be lost: the window's
+// callbacks queue every press here, in arrival order, and each frame takes
+// the queue whole.
+struct KeyEvent {
+  int slot = -1;            // the backend's key slot (a GLFW key code); -1: a character
+  unsigned character = 0;   // the typed character when `slot` is -1
+  Modifiers modifiers;      // held when it was pressed
+  bool operator==(const KeyEvent&) const = default;
+};
+void queue_key_press(int slot, const Modifiers& held);
+void queue_typed_character(unsigned character, const Modifiers& held);
+// Once a frame, before the toolkit's frame starts: what was queued becomes
+// this frame's events (the previous frame's are dropped).
+void begin_key_frame();
+std::span<const KeyEvent> frame_key_events();
+
+// A text field (a number field being typed into included) has the keyboard
+// in this frame or had it when the frame started.
+bool text_field_has_keyboard(const ImGuiIO& io);
+
+// This frame's presses in press order as logical keys (named keys through the
+// backend's key map, digits, letters and F-keys by their GLFW codes), with
+// '?' taken from the typed characters since it needs Shift on most layouts.
 // Nothing while a text field has the keyboard.
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io);
 
 void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host);
 
 // Gathers the presses, matches the bindings and performs their actions in
-// binding order; returns the presses no binding took.
+// press order; returns the presses no binding took.
 std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host);
 
 }  // namespace gustline

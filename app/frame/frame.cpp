@@ -304,6 +304,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // Screenshots: the one handed in delivered, the next asked of the shell.
   const CaptureStep captures = capture_step(app, in.screenshot);
   out.want_screenshot = captures.want_screenshot;
+  out.map_layers_redraw =
+      std::ranges::any_of(app.pane_paints, [](const auto& paint) { return paint->redraw_layers; });
   // Phase 46: crash notice and the next frame's pace.
   out.next_frame_within = last_steps(app, in);
   if (captures.busy || replay_playing) out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));

@@ -41,6 +41,9 @@ struct FrameOutcome {
   bool crosshair_cursor = false;
   // What the drawn chrome and the menu asked of the window.
   WindowRequests window;
+  // A pane's map layers must be drawn again: the window cannot keep the
+  // frame it shows even when the toolkit draws what it drew last time.
+  bool map_layers_redraw = false;
 };
 
 FrameOutcome update_frame(App& app, const FrameInput& input);

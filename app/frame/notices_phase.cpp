@@ -22,6 +22,7 @@
 #include "app/ui/help/cheat_sheet.hpp"
 #include "app/ui/help/help_hub.hpp"
 #include "app/ui/help/tour.hpp"
+#include "app/ui/motion_flags.hpp"
 #include "app/ui/notices/notices.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/voice_download.hpp"
@@ -67,7 +68,8 @@ ImU32 ui_accent_colour(const App& app, bool os_dark) {
 }
 
 void motion_phase(const App& app) {
-  set_ui_motion(app.settings.reduce_motion, false);
+  // The setting alone: the governor's trip stays for the rest of the run.
+  motion_governor().reduce_motion_flag = app.settings.reduce_motion;
 }
 
 void about_phase(App& app, ImU32 accent, ActionHost& host) {

@@ -55,14 +55,12 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
   if (!paint || !paint->renderer) return;
   const ImDrawData* data = ImGui::GetDrawData();
   if (!data) return;
-  const ImVec2 scale = data->FramebufferScale;
-  const float left = (paint->rect.min_x - data->DisplayPos.x) * scale.x;
-  const float bottom = (data->DisplaySize.y - (paint->rect.max_y - data->DisplayPos.y)) * scale.y;
+  const PanePixels px = pane_pixels(paint->rect, data->DisplayPos.x, data->DisplayPos.y, data->DisplaySize.y,
+                                    data->FramebufferScale.x, data->FramebufferScale.y);
   prepare_map_callback(*paint->renderer, paint->frame);
-  glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom),
-             static_cast<GLsizei>(paint->rect.width() * scale.x),
-             static_cast<GLsizei>(paint->rect.height() * scale.y));
-  paint_map_callback(*paint->renderer, paint->frame);
+  // The layers come from the pane's own picture, drawn again only when
+  // what it shows changed.
+  paint_map_view_cached(*paint->renderer, paint->frame, px.x, px.y, px.width, px.height);
   glDisable(GL_FRAMEBUFFER_SRGB);
   // The radar layer leaves a higher texture unit active; the toolkit binds
   // its font and images to the active unit but samples unit 0, so without
@@ -428,6 +426,12 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
       assemble_map_frame(app, index, rect, basemap, flags, ImGui::GetIO().DisplayFramebufferScale.x);
   paint->rect = rect;
   paint->renderer = app.renderer;
+  if (paint->renderer) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const PanePixels px =
+        pane_pixels(rect, 0, 0, io.DisplaySize.y, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
+    paint->redraw_layers = layers_need_redraw(*paint->renderer, paint->frame, px.width, px.height);
+  }
   const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty();
   if (uploads && app.repaint) app.repaint();
   if (paint->renderer) {

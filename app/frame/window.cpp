@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
@@ -19,6 +20,8 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include "app/actions/key_actions.hpp"
+#include "app/frame/drawn_frame.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/marker_icons.hpp"
@@ -76,9 +79,6 @@ bool input_active(const ImGuiIO& io) {
   return false;
 }
 
-// The clear colour 12, 12, 12 at alpha 180, premultiplied.
-constexpr float kClearAlpha = 180.0f / 255.0f;
-constexpr float kClearGrey = 12.0f / 255.0f * kClearAlpha;
 
 struct Glfw {
   ~Glfw() { glfwTerminate(); }
@@ -214,6 +214,56 @@ void shell_take_requests(GLFWwindow* window, const WindowRequests& r, std::optio
   if (!grab && r.start_move) grab = shell_begin_grab(window, std::nullopt);
 }
 
+// Key callbacks ahead of the toolkit's: every press goes to the key queue in
+// arrival order, and the release of a key pressed since the frame began is
+// held back until that frame is drawn, so the toolkit's own widgets see a
+// quick tap as well.
+struct HeldRelease {
+  int key = 0, scancode = 0, mods = 0;
+};
+std::vector<int> g_pressed_this_frame;
+std::vector<HeldRelease> g_held_releases;
+
+Modifiers glfw_modifiers(int mods) {
+  const bool ctrl = (mods & GLFW_MOD_CONTROL) != 0;
+  return {.alt = (mods & GLFW_MOD_ALT) != 0,
+          .ctrl = ctrl,
+          .shift = (mods & GLFW_MOD_SHIFT) != 0,
+          .mac_cmd = (mods & GLFW_MOD_SUPER) != 0,
+          .command = ctrl};
+}
+
+extern "C" void shell_key_callback(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  if (action == GLFW_PRESS) {
+    queue_key_press(key, glfw_modifiers(mods));
+    g_pressed_this_frame.push_back(key);
+  } else if (action == GLFW_RELEASE && std::ranges::find(g_pressed_this_frame, key) != g_pressed_this_frame.end()) {
+    g_held_releases.push_back({key, scancode, mods});
+    return;
+  }
+  ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+}
+
+// The window system lost what the window showed (an expose): draw again.
+bool g_redraw_requested = true;
+extern "C" void shell_refresh_callback(GLFWwindow*) {
+  g_redraw_requested = true;
+}
+
+extern "C" void shell_char_callback(GLFWwindow* window, unsigned int c) {
+  const ImGuiIO& io = ImGui::GetIO();
+  queue_typed_character(c, {.alt = io.KeyAlt, .ctrl = io.KeyCtrl, .shift = io.KeyShift, .mac_cmd = io.KeySuper,
+                            .command = io.KeyCtrl});
+  ImGui_ImplGlfw_CharCallback(window, c);
+}
+
+// After a frame is drawn: the releases held for it reach the toolkit.
+void release_held_keys(GLFWwindow* window) {
+  g_pressed_this_frame.clear();
+  for (const HeldRelease& r : std::exchange(g_held_releases, {}))
+    ImGui_ImplGlfw_KeyCallback(window, r.key, r.scancode, GLFW_RELEASE, r.mods);
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated) {
@@ -253,6 +303,11 @@ base::Status run_window(bool decorated) {
   install_ui_fonts(*io.Fonts, kUiFontPixels);
   imgui.glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
   imgui.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  // Replaces the backend's own key and character callbacks (they chain to
+  // nothing, since none was installed before).
+  glfwSetKeyCallback(window, shell_key_callback);
+  glfwSetCharCallback(window, shell_char_callback);
+  glfwSetWindowRefreshCallback(window, shell_refresh_callback);
   GLFWcursor* crosshair = nullptr;  // made at first use; the library frees it at its end
   if (!imgui.glfw || !imgui.gl) return base::fail("cannot open the window: the UI cannot draw on this GPU");
 
@@ -278,6 +333,8 @@ base::Status run_window(bool decorated) {
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
+  DrawnFrame drawn;
+  int drawn_width = -1, drawn_height = -1;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
@@ -288,6 +345,7 @@ base::Status run_window(bool decorated) {
       io.AddInputCharactersUTF8(app->pending_paste->c_str());
       app->pending_paste.reset();
     }
+    begin_key_frame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -320,12 +378,22 @@ base::Status run_window(bool decorated) {
     ImGui::Render();
     int w = 0, h = 0;
     glfwGetFramebufferSize(window, &w, &h);
-    glViewport(0, 0, w, h);
-    glClearColor(kClearGrey, kClearGrey, kClearGrey, kClearAlpha);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (out.want_screenshot) screenshot = read_back_frame(w, h);
-    glfwSwapBuffers(window);
+    // A frame that draws what the window shows already is neither drawn nor
+    // shown: an idle window costs the frame's own work and the event wait.
+    const bool same_lists = drawn.same_as_last(*ImGui::GetDrawData());
+    const bool draw = !same_lists || out.map_layers_redraw || out.want_screenshot ||
+                      std::exchange(g_redraw_requested, false) || w != drawn_width || h != drawn_height;
+    if (draw) {
+      glViewport(0, 0, w, h);
+      glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (out.want_screenshot) screenshot = read_back_frame(w, h);
+      glfwSwapBuffers(window);
+      drawn_width = w;
+      drawn_height = h;
+    }
+    release_held_keys(window);
     if (first_frame) {
       base::log_info(kWindowLog, "window: first frame drawn");
       first_frame = false;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "app/render/gl.hpp"
 #include "app/render/shader_sources.hpp"
@@ -266,6 +268,7 @@ base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
 }
 
 void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
+  if (map_frame_changes_shared(frame)) ++r.content_generation;
   // 1-2: clears and vector removals.
   if (frame.clear_tiles) r.tile_textures.clear();
   if (frame.clear_vector_tiles) r.vector_meshes.clear();
@@ -411,13 +414,121 @@ void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+bool map_frame_changes_shared(const MapFrame& f) {
+  return f.clear_tiles || f.clear_vector_tiles || !f.tile_uploads.empty() || !f.tile_evictions.empty() ||
+         !f.vector_uploads.empty() || !f.vector_removals.empty() || !f.grid_uploads.empty() || f.overlay ||
+         f.wind_grid_upload;
+}
+
+namespace {
+
+// FNV-1a over the fields one at a time, so no padding byte counts.
+struct ViewKeyHash {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  template <class T>
+  void add(const T& v) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  }
+};
+
+}  // namespace
+
+std::uint64_t map_view_key(const MapFrame& f, std::uint32_t width, std::uint32_t height) {
+  ViewKeyHash k;
+  k.add(f.view_id);
+  k.add(width);
+  k.add(height);
+  k.add(f.camera.center_x);
+  k.add(f.camera.center_y);
+  k.add(f.camera.scale_x);
+  k.add(f.camera.scale_y);
+  k.add(f.tile_source);
+  k.add(f.visible_tiles.size());
+  for (const TileQuad& t : f.visible_tiles) {
+    k.add(t.min_x);
+    k.add(t.min_y);
+    k.add(t.max_x);
+    k.add(t.max_y);
+    k.add(t.z);
+    k.add(t.x);
+    k.add(t.y);
+  }
+  k.add(f.vector_draw_list.size());
+  for (const VectorTileKey& t : f.vector_draw_list) {
+    k.add(t.z);
+    k.add(t.x);
+    k.add(t.y);
+  }
+  k.add(f.grid_opacities.size());
+  for (const auto& [kind, opacity] : f.grid_opacities) {
+    k.add(kind);
+    k.add(opacity);
+  }
+  k.add(f.vector_above_tiles);
+  k.add(f.draw_radar);
+  k.add(f.draw_overlay);
+  return k.h;
+}
+
+bool layers_need_redraw(const MapRenderer& r, const MapFrame& f, std::uint32_t width, std::uint32_t height) {
+  if (f.radar || f.wind_params || map_frame_changes_shared(f)) return true;
+  const auto it = r.layer_caches.find(f.view_id);
+  if (it == r.layer_caches.end() || !it->second.drawn) return true;
+  const LayerCache& c = it->second;
+  return c.width != width || c.height != height || c.generation != r.content_generation ||
+         c.key != map_view_key(f, width, height);
+}
+
+void force_layer_redraw(MapRenderer& r, std::optional<std::int32_t> view_id) {
+  for (auto& [id, cache] : r.layer_caches)
+    if (!view_id || id == *view_id) cache.drawn = false;
+}
+
+void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, std::int32_t y, std::uint32_t width,
+                           std::uint32_t height) {
+  if (width == 0 || height == 0) return;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glDisable(GL_SCISSOR_TEST);
+  const bool redraw = layers_need_redraw(r, f, width, height);
+  LayerCache& c = r.layer_caches[f.view_id];
+  if (redraw) {
+    if (!c.fbo || c.width != width || c.height != height) {
+      // The picture keeps the target's encoding, so blending and the copy
+      // give the pixels a direct paint would.
+      GLint encoding = GL_LINEAR;
+      glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, target == 0 ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0,
+                                            GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+      c.colour = gl::make_texture_2d(encoding == GL_SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height, GL_RGBA,
+                                     GL_UNSIGNED_BYTE, nullptr);
+      c.fbo = gl::make_framebuffer(c.colour);
+      c.width = width;
+      c.height = height;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo.id());
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    paint_map_view(r, f.view_id);
+    c.key = map_view_key(f, width, height);
+    c.generation = r.content_generation;
+    c.drawn = true;
+  }
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+  glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), x, y,
+                    x + static_cast<GLint>(width), y + static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+}
+
 void prepare_map_callback(MapRenderer& renderer, const MapFrame& frame) {
   prepare_map_frame(renderer, frame);
   prepare_wind_layer(renderer, frame);
-}
-
-void paint_map_callback(const MapRenderer& renderer, const MapFrame& frame) {
-  paint_map_view(renderer, frame.view_id);
 }
 
 }  // namespace gustline

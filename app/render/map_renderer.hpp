@@ -61,6 +61,23 @@ struct ViewResources {
 
 struct WindGpu;
 
+// A view's map layers kept in a texture of their own: drawn again only when
+// what they show changed, otherwise copied onto the window as they stand,
+// so an idle frame costs a copy, not the whole map.
+struct LayerCache {
+  gl::Handle colour;  // the picture, in the window's colour encoding
+  gl::Handle fbo;
+  std::uint32_t width = 0, height = 0;  // pixels
+  std::uint64_t key = 0;                // `map_view_key` of what it shows
+  std::uint64_t generation = 0;         // the shared caches it was drawn from
+  bool drawn = false;
+};
+
+// The window's clear colour (12, 12, 12 at alpha 180, premultiplied), which
+// the cached layers are drawn over as the window's own pixels were.
+inline constexpr float kWindowClearAlpha = 180.0f / 255.0f;
+inline constexpr float kWindowClearGrey = 12.0f / 255.0f * kWindowClearAlpha;
+
 class MapRenderer {
  public:
   MapRenderer();
@@ -78,6 +95,9 @@ class MapRenderer {
   gl::Handle tile_sampler;
   std::unique_ptr<WindGpu> wind;
   TargetFormat target_format = TargetFormat::rgba8_srgb;
+  std::map<std::int32_t, LayerCache> layer_caches;
+  // Counts the preparations that changed a cache every view draws from.
+  std::uint64_t content_generation = 0;
 };
 
 // Compiles the map shaders and builds the pipelines for a target format. Fails
@@ -92,10 +112,28 @@ void prepare_map_frame(MapRenderer& renderer, const MapFrame& frame);
 // in the fixed stacking order. A view never prepared draws nothing.
 void paint_map_view(const MapRenderer& renderer, std::int32_t view_id);
 
-// The window's per-pane hooks: preparation (the map frame, then the wind
-// layer) and the paint itself.
+// The window's per-pane preparation: the map frame, then the wind layer.
 void prepare_map_callback(MapRenderer& renderer, const MapFrame& frame);
-void paint_map_callback(const MapRenderer& renderer, const MapFrame& frame);
+
+// The frame changes what every view draws from: raster tiles, vector
+// meshes, gridded fields, the overlay mesh or the wind grid.
+bool map_frame_changes_shared(const MapFrame& frame);
+// What a view's layers show at that pixel size: the camera, the drawn tile,
+// vector and grid lists with their opacities, and the view's flags.
+std::uint64_t map_view_key(const MapFrame& frame, std::uint32_t width, std::uint32_t height);
+// The view's cached layers cannot stand for this frame: it brings a radar
+// layer or the moving wind, changes a shared cache, or shows something else
+// than the picture (another key or size, or older shared caches).
+bool layers_need_redraw(const MapRenderer& renderer, const MapFrame& frame, std::uint32_t width,
+                        std::uint32_t height);
+// The next paint of the view (of every view when none is named) draws its
+// layers again whatever changed: for measurements of a frame that redraws.
+void force_layer_redraw(MapRenderer& renderer, std::optional<std::int32_t> view_id = std::nullopt);
+// After `prepare_map_callback`: draws the view's layers into its texture when
+// `layers_need_redraw`, then copies the texture onto the bound framebuffer
+// at (x, y) (pixels from the bottom left). Leaves the scissor test off.
+void paint_map_view_cached(MapRenderer& renderer, const MapFrame& frame, std::int32_t x, std::int32_t y,
+                           std::uint32_t width, std::uint32_t height);
 
 // The six vertices of a quad (x0, y0)-(x1, y1) as two triangles.
 std::array<float, 12> quad_vertices(const std::array<float, 4>& quad);

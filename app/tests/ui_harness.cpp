@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/actions/key_actions.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 
@@ -27,11 +28,16 @@ UiHarness::UiHarness(float width, float height) {
 
 UiHarness::~UiHarness() {
   ImGui::DestroyContext(context_);
+  // Keys queued and never framed are not the next harness's: the queue, then
+  // the frame's share of it, emptied.
+  gustline::begin_key_frame();
+  gustline::begin_key_frame();
 }
 
 void UiHarness::frame(const Draw& draw) {
   ImGui::SetCurrentContext(context_);
   recorder_.clear();
+  gustline::begin_key_frame();
   ImGui::NewFrame();
   if (draw) draw();
   ImGui::Render();
@@ -63,9 +69,28 @@ void UiHarness::mouse_button(bool down) {
   io.MouseDown[0] = down;
 }
 
+namespace {
+
+gustline::Modifiers held_modifiers() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return {.alt = io.KeyAlt, .ctrl = io.KeyCtrl, .shift = io.KeyShift, .mac_cmd = io.KeySuper, .command = io.KeyCtrl};
+}
+
+}  // namespace
+
 void UiHarness::key(int imgui_key_index, bool down) {
   ImGui::SetCurrentContext(context_);
-  ImGui::GetIO().KeysDown[imgui_key_index] = down;
+  ImGuiIO& io = ImGui::GetIO();
+  // As the window's callbacks do: every press is queued for the next frame.
+  if (down && !io.KeysDown[imgui_key_index])
+    gustline::queue_key_press(imgui_key_index, held_modifiers());
+  io.KeysDown[imgui_key_index] = down;
+}
+
+void UiHarness::type_characters(std::string_view text) {
+  ImGui::SetCurrentContext(context_);
+  for (const char c : text) gustline::queue_typed_character(static_cast<unsigned char>(c), held_modifiers());
+  ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
 }
 
 void UiHarness::press_key(int imgui_key, const Draw& draw) {
@@ -105,7 +130,7 @@ bool UiHarness::click_at(std::string_view label, float fraction, const Draw& dra
 
 bool UiHarness::type_text(std::string_view label, std::string_view text, const Draw& draw) {
   if (!click(label, draw)) return false;
-  ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+  type_characters(text);
   frame(draw);
   return true;
 }

@@ -66,7 +66,11 @@ class UiHarness {
 
   // One key (an ImGuiKey_ value) down for a frame, then up for a frame.
   void press_key(int imgui_key, const Draw& draw);
+  // A key slot down or up; going down queues a press for the next frame, as
+  // the window's callbacks do.
   void key(int imgui_key_index, bool down);
+  // Characters typed, for the next frame (the toolkit's and the key queue's).
+  void type_characters(std::string_view text);
   void mouse_to(float x, float y);
   // The left button down or up, taking effect at the next frame.
   void mouse_button(bool down);

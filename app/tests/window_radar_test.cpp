@@ -58,24 +58,6 @@ const std::uint8_t* radar_window_px(const gustline::RgbaImage& im, int x, int y)
   return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
 }
 
-// Rows of a column of the bar whose colour is the reflectivity table's at
-// that row's value, counted in each quarter of the bar from the bottom up
-// (rows under a tick label do not match).
-std::array<int, 4> radar_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table) {
-  const float vmin = table.stops.front().value, vmax = table.stops.back().value;
-  const int top = 44, bottom = kRadarWindowH - 12, x = kRadarWindowW - 28 + 2;
-  std::array<int, 4> matching{};
-  for (int y = top + 1; y < bottom; ++y) {
-    const float v = vmin + (vmax - vmin) * static_cast<float>(bottom - y) / static_cast<float>(bottom - top);
-    const auto want = gustline::color_table_lookup(table.stops, v);
-    if (!want) continue;
-    const auto* p = radar_window_px(im, x, y);
-    if (std::abs(p[0] - (*want)[0]) <= 16 && std::abs(p[1] - (*want)[1]) <= 16 && std::abs(p[2] - (*want)[2]) <= 16)
-      ++matching[static_cast<std::size_t>(std::min(3, 4 * (bottom - y) / (bottom - top)))];
-  }
-  return matching;
-}
-
 TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
@@ -135,7 +117,7 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   const auto bar = screenshot_when(
       home.path(), "klot-bar.png",
       [&](const gustline::RgbaImage& im) {
-        rows = radar_bar_rows_matching(im, ref);
+        rows = colour_bar_rows_matching(im, ref);
         return std::ranges::all_of(rows, [](int n) { return n > 60; });
       },
       180s);

@@ -188,6 +188,23 @@ bool xdotool(const std::filesystem::path& dir, const std::vector<std::string>& a
 }
 }  // namespace
 
+std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table) {
+  constexpr int kWidth = 1280, kHeight = 800;
+  std::array<int, 4> matching{};
+  if (im.width != kWidth || im.height != kHeight || table.stops.empty()) return matching;
+  const float vmin = table.stops.front().value, vmax = table.stops.back().value;
+  const int top = 44, bottom = kHeight - 12, x = kWidth - 28 + 2;
+  for (int y = top + 1; y < bottom; ++y) {
+    const float v = vmin + (vmax - vmin) * static_cast<float>(bottom - y) / static_cast<float>(bottom - top);
+    const auto want = gustline::color_table_lookup(table.stops, v);
+    if (!want) continue;
+    const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+    if (std::abs(p[0] - (*want)[0]) <= 16 && std::abs(p[1] - (*want)[1]) <= 16 && std::abs(p[2] - (*want)[2]) <= 16)
+      ++matching[static_cast<std::size_t>(std::min(3, 4 * (bottom - y) / (bottom - top)))];
+  }
+  return matching;
+}
+
 bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y) {
   return xdotool(dir,
                  {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", "0.3", "keyup", key},

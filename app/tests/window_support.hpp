@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/image/image.hpp"
+#include "app/render/colormap.hpp"
 #include "test-support/wait.hpp"
 
 namespace window_test {
@@ -128,6 +130,12 @@ inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
 // inside [x0, x1) x [y0, y1) (clipped to the image).
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                          int tolerance, int x0 = 0, int y0 = 0, int x1 = 1 << 30, int y1 = 1 << 30);
+
+// Rows of the radar colour bar's column (down the right edge of a pane
+// filling the window at its default 1280 x 800) whose colour is `table`'s at
+// that row's value, counted in each quarter of the bar from the bottom up
+// (rows under a tick label do not match).
+std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table);
 
 // A basemap tile: magenta with a black stripe along its west and north
 // edges, so the screen shows where the tile grid lies. Another fill colour

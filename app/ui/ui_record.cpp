@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -93,8 +94,14 @@ bool ui_input_text_with_hint(const char* label, const char* hint, std::string* t
 
 bool ui_drag_scalar(const char* label, ImGuiDataType type, void* data, float speed, const void* min,
                     const void* max, const char* format, ImGuiSliderFlags flags) {
-  return ui_framed_widget(
+  // A click that does not drag turns the field into a text field, which
+  // keeps the keyboard: the digits typed go into it, not to the map's keys.
+  ImGuiIO& io = ImGui::GetIO();
+  const bool click_to_type = std::exchange(io.ConfigDragClickToInputText, true);
+  const bool changed = ui_framed_widget(
       label, [&] { return ImGui::DragScalar(label, type, data, speed, min, max, format, flags); });
+  io.ConfigDragClickToInputText = click_to_type;
+  return changed;
 }
 
 bool ui_slider_float(const char* label, float* value, float min, float max, const char* format,

@@ -9,11 +9,13 @@
 #include <imgui.h>
 
 #include <memory>
+#include <string>
 
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_record.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -60,11 +62,15 @@ TEST(KeyBindingMatch, TakesMatchedPressesAndKeepsTheRest) {
       {"Ctrl+K is not K", {key_press(LogicalKey::K, true)}, {ba::CommandSearch{}}, {}},
       {"plain K is not Ctrl+K", {key_press(LogicalKey::K)}, {}, {key_press(LogicalKey::K)}},
       {"Ctrl+L is not L", {key_press(LogicalKey::L, true)}, {}, {key_press(LogicalKey::L, true)}},
-      // Binding order, not press order.
-      {"two in binding order",
+      // Press order, not binding order.
+      {"two in press order",
        {key_press(LogicalKey::ArrowRight), key_press(LogicalKey::Num2)},
-       {ba::Palette{pa::SetMoment{dezova::Moment::Velocity, false}}, ba::StepForward{}},
+       {ba::StepForward{}, ba::Palette{pa::SetMoment{dezova::Moment::Velocity, false}}},
        {}},
+      {"a key pressed twice acts twice",
+       {key_press(LogicalKey::ArrowRight), key_press(LogicalKey::Q), key_press(LogicalKey::ArrowRight)},
+       {ba::StepForward{}, ba::StepForward{}},
+       {key_press(LogicalKey::Q)}},
       {"F7 and L both open the drawer",
        {key_press(LogicalKey::F7), key_press(LogicalKey::L)},
        {ba::ToggleDrawer{}, ba::ToggleDrawer{}},
@@ -245,7 +251,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
 
   // '?' comes as a typed character with Shift held.
   ImGui::GetIO().KeyShift = true;
-  ImGui::GetIO().AddInputCharacter('?');
+  ui.type_characters("?");
   ui.frame(draw);
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
@@ -260,6 +266,70 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   EXPECT_EQ(pane().product, 1);
   press_slot(kKeyActionsSlotF2);
   EXPECT_EQ(app.panes.size(), 2u);
+}
+
+// Keys that come and go between two frames: a tap inside one frame, a burst
+// of presses, two presses of one key; each is applied, in the order pressed.
+TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
+  test_support::UiHarness ui;
+  const auto draw = [&] { run_key_bindings(app, ImGui::GetIO(), host); };
+  const auto tap = [&](int slot) {
+    ui.key(slot, true);
+    ui.key(slot, false);
+  };
+  constexpr int kSlot1 = 49;
+  tap(kKeyActionsSlot2);
+  ui.frame(draw);
+  EXPECT_EQ(pane().product, 1);  // VEL
+
+  for (int slot : {kSlot1, kSlot1 + 1, kSlot1 + 2, kSlot1 + 3, kSlot1 + 4, kSlot1 + 5, kSlot1 + 6, kSlot1 + 2})
+    tap(slot);
+  ui.frame(draw);
+  EXPECT_EQ(pane().product, 2);  // SW, the last key of the burst
+
+  pane().frame_keys = {"a", "b", "c", "d"};
+  pane().frame_cursor = 0;
+  const int right = ImGui::GetIO().KeyMap[ImGuiKey_RightArrow];
+  tap(right);
+  tap(right);
+  ui.frame(draw);
+  EXPECT_EQ(pane().frame_cursor, 2u);
+  // What a frame took is not taken again.
+  ui.frame(draw);
+  EXPECT_EQ(pane().frame_cursor, 2u);
+}
+
+// A number field clicked once takes the digits typed next; the map's moment
+// keys do not see them.
+TEST_F(KeyActions, NumberFieldKeepsTheDigitsTypedIntoIt) {
+  test_support::UiHarness ui;
+  std::uint32_t value = 7;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({300, 200});
+    ImGui::Begin("Fields");
+    std::uint32_t lo = 0, hi = 1000;
+    ui_drag_scalar("##limit", ImGuiDataType_U32, &value, 0.25f, &lo, &hi, "%u");
+    ImGui::End();
+    run_key_bindings(app, ImGui::GetIO(), host);
+  };
+  ui.frame(draw);
+  ASSERT_TRUE(ui.click("##limit", draw));
+  for (const char c : {'4', '5'}) {
+    ui.key(c, true);
+    ui.type_characters(std::string(1, c));
+    ui.frame(draw);
+    ui.key(c, false);
+  }
+  ui.press_key(ImGuiKey_Enter, draw);
+  EXPECT_EQ(value, 45u);
+  EXPECT_EQ(pane().product, 0);  // still REF
+  // Once the field lets go of the keyboard the keys are the map's again.
+  ui.key(kKeyActionsSlot2, true);
+  ui.frame(draw);
+  ui.key(kKeyActionsSlot2, false);
+  ui.frame(draw);
+  EXPECT_EQ(pane().product, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/action_host.hpp"
@@ -22,6 +23,7 @@
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
 #include "app/ui/help/help_hub.hpp"
+#include "app/ui/motion_flags.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "base/fs.hpp"
 #include "test-support/client_options.hpp"
@@ -93,7 +95,7 @@ TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) 
   const auto question = [&] {
     ImGui::SetCurrentContext(ui.context());
     ImGui::GetIO().KeyShift = true;
-    ImGui::GetIO().AddInputCharacter('?');
+    ui.type_characters("?");
     frame();
     ImGui::GetIO().KeyShift = false;
     frame();
@@ -140,6 +142,37 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   EXPECT_FALSE(app.help_open);
   frame();
   EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
+}
+
+// With motion on, Help slides in from the left; after thirty frames slower
+// than 30 per second the governor trips and the same page stands at its
+// place at once, while the setting still says motion is on.
+TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
+  app.settings.reduce_motion = false;
+  app.saved_settings = app.settings;
+  const MotionGovernor before = std::exchange(motion_governor(), MotionGovernor{});
+  const auto help_left_edge = [&] {
+    app.help_open = true;
+    frame();
+    const auto body = ui.find(kHelpTitle, kHelpTitle);
+    app.help_open = false;
+    frame();
+    frame();
+    return body ? std::optional<float>(body->min_x) : std::nullopt;
+  };
+  const auto sliding = help_left_edge();
+  ASSERT_TRUE(sliding);
+  EXPECT_LT(*sliding, 10) << "the page starts its slide off to the left";
+
+  ImGui::SetCurrentContext(ui.context());
+  ImGui::GetIO().DeltaTime = 0.05f;
+  for (int i = 0; i < 30; ++i) frame();
+  ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+  EXPECT_TRUE(motion_governor().motion_reduced);
+  const auto still = help_left_edge();
+  ASSERT_TRUE(still);
+  EXPECT_FLOAT_EQ(*still, 10);
+  motion_governor() = before;
 }
 
 TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {

@@ -56,6 +56,21 @@ TEST(NoticeAges, ToastAndBannerFades) {
   }
 }
 
+// Motion reduced: a toast or banner stays full to its end, then is gone.
+TEST(NoticeAges, FadesStandStillWithAnimationsOff) {
+  const struct {
+    double toast_age;
+    float toast;
+    double banner_age;
+    float banner;
+  } cases[] = {{0, 1, 0, 1}, {3.5, 1, 44, 1}, {3.999, 1, 44.9, 1}, {4, 0, 45, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toast_age);
+    EXPECT_EQ(toast_fade(static_cast<float>(c.toast_age), true), c.toast);
+    EXPECT_EQ(banner_fade(c.banner_age, true), c.banner);
+  }
+}
+
 TEST(NoticeColours, KindsAndPremultiplied) {
   const ImU32 accent = IM_COL32(255, 61, 158, 255);
   EXPECT_EQ(toast_kind_colour(ToastKind::Info, accent), accent);

@@ -7,14 +7,13 @@
 #include <cmath>
 #include <utility>
 
+#include "app/ui/motion_flags.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
 namespace {
 
 // The UI runs on one thread; these belong to it.
-bool g_reduce_motion = false;
-bool g_slow_frames_cut = false;
 std::optional<double> g_frame_request;
 
 }  // namespace
@@ -147,12 +146,13 @@ void show_spinner_line(std::string_view text) {
 }
 
 void set_ui_motion(bool reduce_motion, bool slow_frames_cut) {
-  g_reduce_motion = reduce_motion;
-  g_slow_frames_cut = slow_frames_cut;
+  MotionGovernor& g = motion_governor();
+  g.reduce_motion_flag = reduce_motion;
+  g.motion_reduced = slow_frames_cut;
 }
 
 bool ui_animations_off() {
-  return g_reduce_motion || g_slow_frames_cut;
+  return animations_reduced();
 }
 
 void request_ui_frame_within(double seconds) {

@@ -83,8 +83,11 @@ void ui_spinner();
 // The spinner, then `text` dimmed on the same line.
 void show_spinner_line(std::string_view text);
 
-// The two animation switches: the `reduce_motion` setting and the frame's
-// own cut after sustained slow frames. The frame sets them once a frame.
+// The motion governor's two flags (app/ui/motion_flags): the `reduce_motion`
+// setting as the frame copied it and the governor's trip. Every animation
+// reads `ui_animations_off` at the start of its frame and shows its final
+// state while it is true. `set_ui_motion` writes both flags at once (tests
+// stand animations still with it; the frame only copies the setting).
 void set_ui_motion(bool reduce_motion, bool slow_frames_cut);
 bool ui_animations_off();
 

@@ -41,11 +41,13 @@ bool begin_notice_area(const char* id, ImVec2 pos, ImVec2 pivot, const CardFrame
 
 }  // namespace
 
-float toast_fade(float age) {
+float toast_fade(float age, bool animations_off) {
+  if (animations_off) return age < kToastLifeSeconds ? 1.0f : 0.0f;
   return std::clamp(kToastLifeSeconds - age, 0.0f, 1.0f);
 }
 
-float banner_fade(double age) {
+float banner_fade(double age, bool animations_off) {
+  if (animations_off) return age < kBannerLifeSeconds ? 1.0f : 0.0f;
   return static_cast<float>(std::clamp((kBannerLifeSeconds - age) * 0.5, 0.0, 1.0));
 }
 
@@ -78,13 +80,19 @@ ImU32 premultiplied(ImU32 c, float a) {
 
 std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Instant now, ImU32 accent, bool dark) {
   if (toasts.empty()) return std::nullopt;
-  request_ui_frame_within(0.1);
+  // A fade is drawn ten times a second; standing still, the stack needs a
+  // frame only when its first toast ends.
+  const bool still = ui_animations_off();
+  double first_end = kToastLifeSeconds;
+  for (const auto& toast : toasts)
+    first_end = std::min<double>(first_end, kToastLifeSeconds - toast_age_seconds(toast, now));
+  request_ui_frame_within(still ? first_end : 0.1);
   const UiRect r = ui_content_rect();
   std::optional<std::size_t> clicked;
   float y = r.min_y + 352;
   for (std::size_t i = 0; i < toasts.size(); ++i) {
     const auto& toast = toasts[i];
-    const float a = toast_fade(toast_age_seconds(toast, now));
+    const float a = toast_fade(toast_age_seconds(toast, now), still);
     CardFrame card = card_frame(dark, static_cast<std::uint8_t>(std::lround(std::clamp(220.0f * a, 0.0f, 255.0f))));
     card.stroke = premultiplied(toast_kind_colour(toast.kind, accent), a);
     const std::string id = "##toasts" + std::to_string(i);
@@ -105,12 +113,15 @@ void dismiss_toast(std::vector<StatusToast>& toasts, std::optional<std::size_t> 
 
 void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::system_clock::time_point now) {
   if (banners.empty()) return;
-  request_ui_frame_within(0.1);
+  const bool still = ui_animations_off();
+  double first_end = kBannerLifeSeconds;
+  for (const auto& b : banners) first_end = std::min(first_end, kBannerLifeSeconds - banner_age_seconds(b.at, now));
+  request_ui_frame_within(still ? first_end : 0.1);
   const UiRect r = ui_content_rect();
   float y = r.min_y + 8;
   for (std::size_t i = 0; i < banners.size(); ++i) {
     const auto& b = banners[i];
-    const float a = banner_fade(banner_age_seconds(b.at, now));
+    const float a = banner_fade(banner_age_seconds(b.at, now), still);
     CardFrame card = card_frame(true, 255);
     card.fill = premultiplied(IM_COL32(150, 20, 20, 255), a);
     card.stroke = premultiplied(IM_COL32(255, 120, 120, 255), a);

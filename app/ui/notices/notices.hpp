@@ -30,8 +30,9 @@ inline constexpr double kErrorChipSeconds = 6.0;
 
 // Fades: full for the first 3 s of a toast, linear to 0 over its fourth;
 // a banner full until 43 s, half at 44, gone at 45.
-float toast_fade(float age_seconds);
-float banner_fade(double age_seconds);
+// With animations off (motion reduced) each stays full until it ends.
+float toast_fade(float age_seconds, bool animations_off = false);
+float banner_fade(double age_seconds, bool animations_off = false);
 // Seconds since `at`, 0 for a clock that reads earlier.
 double banner_age_seconds(std::chrono::system_clock::time_point at, std::chrono::system_clock::time_point now);
 // Removes the banners 45 s old or older, keeping the order of the rest.

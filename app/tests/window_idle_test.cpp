@@ -1,0 +1,137 @@
+// The real window with the real KLOT volume from a loopback archive bucket,
+// left alone: a window that nobody touches costs next to nothing.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/render/colormap.hpp"
+#include "app/tests/window_support.hpp"
+#include "base/clock.hpp"
+#include "test-support/data.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using namespace window_test;
+
+const gustline::ColorTable& idle_window_table(std::string_view name) {
+  const auto& tables = gustline::builtin_color_tables();
+  const auto it = std::ranges::find(tables, name, &gustline::BuiltinColorTable::name);
+  return it->table;
+}
+
+bool idle_window_bar_shows(const gustline::RgbaImage& im, std::string_view table) {
+  const auto rows = colour_bar_rows_matching(im, idle_window_table(table));
+  return std::ranges::all_of(rows, [](int n) { return n > 60; });
+}
+
+// User and system time of a process so far, in seconds.
+std::optional<double> idle_window_cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // The command name may hold spaces; the fields after it do not.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // Field 3 (state) comes first; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The window on the KLOT volume of the test day, its colour bar in the
+// reflectivity colours.
+class IdleWindow {
+ public:
+  explicit IdleWindow(const std::filesystem::path& klot) {
+    std::ifstream in(klot, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    store_.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", bytes.str(),
+               *base::parse_rfc3339("2026-12-15T17:59:30Z"));
+    write_settings_past_first_run(home_.path());
+    env_ = window_env_without_basemap(home_.path());
+    add_rewrite(env_, "https://unidata-nexrad-level2.s3.amazonaws.com",
+                store_.server().base_url() + "/unidata-nexrad-level2");
+    env_["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  }
+
+  // False with the reason when the window never showed the sweep.
+  bool open(std::string& why) {
+    window_ = open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env_, home_.path(), why);
+    if (window_.pid == -1) return false;
+    reaper_.emplace(Reaper{window_.pid});
+    if (!move_pointer(home_.path(), 5, 795)) {
+      why = "xdotool failed";
+      return false;
+    }
+    shown_ = screenshot_when(home_.path(), "idle-ref.png", [](const auto& im) { return idle_window_bar_shows(im, "REF"); },
+                             180s);
+    if (!shown_ || !idle_window_bar_shows(*shown_, "REF")) {
+      why = "the KLOT sweep never showed";
+      return false;
+    }
+    return true;
+  }
+
+  void close() {
+    ASSERT_EQ(::kill(window_.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(window_, 60s), 0) << slurp(window_.err);
+  }
+
+  const std::filesystem::path& dir() const { return home_.path(); }
+  pid_t pid() const { return window_.pid; }
+  const gustline::RgbaImage& shown() const { return *shown_; }
+
+ private:
+  test_support::ObjectStoreServer store_{{"unidata-nexrad-level2"}};
+  test_support::TempDir home_;
+  std::map<std::string, std::string> env_;
+  Child window_;
+  std::optional<Reaper> reaper_;
+  std::optional<gustline::RgbaImage> shown_;
+};
+
+// A ceiling, generous for a loaded machine: an idle window draws nothing
+// new, so its cost is the frame's own work ten times a second.
+TEST(IdleWindowOnDisplay, AWindowNobodyTouchesCostsUnderATenthOfACore) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  IdleWindow w(klot);
+  std::string why;
+  ASSERT_TRUE(w.open(why)) << why;
+  const auto cpu_before = idle_window_cpu_seconds(w.pid());
+  const auto wall_before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(cpu_before);
+  // The span measured, not a wait for anything.
+  std::this_thread::sleep_for(20s);
+  const auto cpu_after = idle_window_cpu_seconds(w.pid());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  ASSERT_TRUE(cpu_after);
+  const double share = (*cpu_after - *cpu_before) / wall;
+  EXPECT_LT(share, 0.10) << "the idle window used " << share * 100 << " % of a core over " << wall << " s";
+  // Still drawing what it showed.
+  const auto still = screenshot(w.dir(), "idle-after.png");
+  ASSERT_TRUE(still);
+  EXPECT_TRUE(idle_window_bar_shows(*still, "REF"));
+  w.close();
+}
+
+TEST(IdleWindowXvfb, RunsTheWindowCases) {
+  window_test::run_suite_under_xvfb("IdleWindowOnDisplay");
+}
+
+}  // namespace
