@@ -39,13 +39,13 @@ bool install_ui_fonts(ImFontAtlas& atlas, float size_px) {
     atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(symbols.data()), static_cast<int>(symbols.size()),
                                size_px, &merge, symbol_ranges);
   }
-  // The position indicator of Follow (⌖), the media-control signs (⏮ ⏹ ⏱)
-  // and the heavy plus are in neither font above; Symbola has them. Only
-  // those few blocks are taken from it, so the atlas does not grow by the
-  // thousands of symbols it also carries.
+  // The position indicator of Follow (⌖), the media-control signs (⏮ ⏹ ⏱),
+  // the circled i of the info links (ⓘ) and the heavy plus are in neither
+  // font above; Symbola has them. Only those few blocks are taken from it,
+  // so the atlas does not grow by the thousands of symbols it also carries.
   const auto last_resort = font_symbola();
   if (!last_resort.empty()) {
-    static const ImWchar last_resort_ranges[] = {0x2316, 0x2316, 0x23E9, 0x23FA, 0x2795, 0x2797, 0};
+    static const ImWchar last_resort_ranges[] = {0x2316, 0x2316, 0x23E9, 0x23FA, 0x24D8, 0x24D8, 0x2795, 0x2797, 0};
     ImFontConfig merge;
     merge.FontDataOwnedByAtlas = false;
     merge.MergeMode = true;

@@ -361,7 +361,8 @@ TEST(Commands, WindowLink) {
   };
   for (auto [line, link] : cases) EXPECT_EQ(read_as<cmd::Window>(line).link, link) << line;
   EXPECT_TRUE(read_as<cmd::Window>("--decorated").decorated);
-  EXPECT_FALSE(read_as<cmd::Window>("--Decorated").decorated);
+  // Options are matched exactly: a misspelt one is named, not taken as the window.
+  EXPECT_EQ(read_as<cmd::UnknownOption>("--Decorated").option, "--Decorated");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ struct BackgroundLoop {
   // Six frames of the test day, ten minutes apart, the newest at 17:50,
   // each the volume at `volume_path`.
   explicit BackgroundLoop(const std::filesystem::path& volume_path) {
-    const auto read = base::read_file(volume_path);
+    const auto read = base::read_build_tree_file(volume_path);
     if (!read) ADD_FAILURE() << "cannot read " << volume_path;
     const std::string volume = read.value_or("");
     const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
@@ -181,7 +181,7 @@ TEST(BackgroundOnDisplay, TheWindowExitsWithTheLiveStreamAsleep) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(chunks_dir, "level2/chunks-KLOT");
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_file(volume_path);
+  const auto volume = base::read_build_tree_file(volume_path);
   ASSERT_TRUE(volume);
   const auto live = real_chunks::load_real_live_volume(chunks_dir);
   ASSERT_TRUE(live);

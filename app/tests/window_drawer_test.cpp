@@ -190,11 +190,15 @@ TEST(DrawerOnDisplay, TheKeyboardAloneGetsToARadarAndBackOut) {
   const auto dialog_area = [](const gustline::RgbaImage& im) { return bright_magenta(im, 100, 300, 400, 500); };
   ASSERT_TRUE(press_key(dir, "F3", 700, 760));
   ASSERT_TRUE(screenshot_when(dir, "dialog.png", [&](const gustline::RgbaImage& im) { return dialog_area(im) < 1000; }));
-  ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
-  ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
-  const auto no_dialog = screenshot_when(dir, "dialog-closed.png", [&](const gustline::RgbaImage& im) {
-    return dialog_area(im) > 50000;
-  });
+  // Two presses sent back to back can reach the window before the filter
+  // has let go in a frame of its own; so each press waits to see whether
+  // the dialog went, and the next is sent only when it has not.
+  std::optional<gustline::RgbaImage> no_dialog;
+  for (int press = 0; press < 3 && !(no_dialog && dialog_area(*no_dialog) > 50000); ++press) {
+    ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
+    no_dialog = screenshot_when(
+        dir, "dialog-closed.png", [&](const gustline::RgbaImage& im) { return dialog_area(im) > 50000; }, 10s);
+  }
   ASSERT_TRUE(no_dialog);
   EXPECT_GT(dialog_area(*no_dialog), 50000u) << "Escape left the site dialog open";
 

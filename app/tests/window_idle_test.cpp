@@ -73,7 +73,7 @@ class IdleWindow {
   bool open(std::string& why) {
     window_ = open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env_, home_.path(), why);
     if (window_.pid == -1) return false;
-    reaper_.emplace(Reaper{window_.pid});
+    reaper_.emplace(window_.pid);
     if (!move_pointer(home_.path(), 5, 795)) {
       why = "xdotool failed";
       return false;

@@ -22,6 +22,7 @@
 #include "app/tests/ui_harness.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -292,6 +293,19 @@ TEST(PaneMapFrame, RealSweepOverTheBasemapFollowsAPan) {
   const PaneFrameFlags flags{false, false, true, true};
   MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::osm, flags, 1.0f);
   EXPECT_EQ(first.tile_uploads.size(), probe.visible_tiles.size());
+  // The sweep image is built on the runtime and reaches a later frame; that
+  // frame is drawn with every tile the frames before it handed over.
+  std::vector<TileUpload> uploads = std::move(first.tile_uploads);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        if (first.radar) return true;
+        first = assemble_map_frame(app, 0, rect, BasemapKind::osm, flags, 1.0f);
+        std::move(first.tile_uploads.begin(), first.tile_uploads.end(), std::back_inserter(uploads));
+        return first.radar.has_value();
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(10)))
+      << "the sweep image never arrived";
+  first.tile_uploads = std::move(uploads);
   ASSERT_TRUE(first.radar);
   EXPECT_TRUE(first.draw_radar);
   GUSTLINE_OFFSCREEN(off, kEdge);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -378,8 +379,11 @@ std::vector<int> never_reading_clients(std::uint16_t port, int count,
 
 // How many of `fds` have an answer begun, waiting up to a minute for `least` of them.
 std::size_t answers_begun(const std::vector<int>& fds, std::size_t least) {
+  // A deadline, not a count of rounds: poll returns at once while any
+  // answer is readable, so rounds say nothing of how long was waited.
   std::size_t begun = 0;
-  for (int round = 0; round < 600 && begun < least; ++round) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (begun < least && std::chrono::steady_clock::now() < deadline) {
     std::vector<pollfd> polls;
     for (const int fd : fds) polls.push_back({fd, POLLIN, 0});
     ::poll(polls.data(), polls.size(), 100);
