@@ -49,7 +49,7 @@ radar_archive::SharedScan klot_volume() {
   static const radar_archive::SharedScan volume = []() -> radar_archive::SharedScan {
     const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
     if (!path) return nullptr;
-    auto bytes = base::read_file(*path);
+    auto bytes = base::read_build_tree_file(*path);
     if (!bytes) return nullptr;
     auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes->begin(), bytes->end()));
     if (!scan) return nullptr;

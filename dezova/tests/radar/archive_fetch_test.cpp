@@ -199,7 +199,7 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
 // never run.
 TEST_F(Level2ArchiveTest, DownloadsThatFillThePoolAreAllDecoded) {
   GUSTLINE_REQUIRE_DATA(path, "level2/KLOT19950413_132143.gz");
-  auto bytes = base::read_file(path);
+  auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes.has_value());
   constexpr int kThreads = 3;
   std::vector<std::string> names;
