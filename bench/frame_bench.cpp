@@ -28,6 +28,7 @@
 #include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/client_options.hpp"
@@ -303,7 +304,7 @@ void BM_FrameCappiChange(benchmark::State& state) {
   auto rig = open_rig(state);
   if (!rig) return;
   App& app = rig->app();
-  app.tool_windows[static_cast<std::size_t>(WindowKind::Cappi)] = true;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Cappi)] = true;
   rig->settle([&] { return shown_cappi(app) != nullptr; });
   rig->clear_record();
   int frames = 0, events = 0;

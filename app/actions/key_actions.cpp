@@ -7,9 +7,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/actions/palette_actions.hpp"
-#include "app/pane/pane_scan.hpp"
-#include "app/state/app.hpp"
 
 namespace gustline {
 namespace {
@@ -37,22 +34,6 @@ bool key_modifiers_match(const Modifiers& want, const Modifiers& held) {
          want.mac_cmd == held.mac_cmd;
 }
 
-void key_step_frame(Pane& p, int delta) {
-  p.playing = false;
-  p.loop_range_on = false;
-  const std::size_t n = p.frame_keys.size();
-  if (n == 0) return;
-  const std::int64_t last = std::int64_t(n + p.pending_frames) - 1;
-  const std::int64_t k = std::clamp<std::int64_t>(std::int64_t(p.frame_cursor) + delta, 0, last);
-  p.frame_cursor = std::size_t(k);
-  p.live = std::size_t(k) + 1 == n;
-}
-
-void key_open_drawer(App& app) {
-  app.panel_open = true;
-  overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
-  app.focus_panel_search = true;
-}
 
 }  // namespace
 
@@ -172,63 +153,5 @@ std::vector<KeyPress> gather_key_presses(const ImGuiIO& io) {
   return out;
 }
 
-void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host) {
-  Pane& pane = active_pane(app);
-  bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  std::visit(
-      [&](const auto& a) {
-        using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, ba::Palette>) {
-          run_palette_action(app, a.action, host);
-        } else if constexpr (std::is_same_v<A, ba::TiltUp>) {
-          if (pane.scan && pane.tilt + 1 < pane.scan->tilt_count) ++pane.tilt;
-        } else if constexpr (std::is_same_v<A, ba::TiltDown>) {
-          if (pane.tilt > 0) --pane.tilt;
-        } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
-          if (!app.site_dialog) app.site_dialog = SiteDialogState{};
-        } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
-          app.panel_open = app.panel_open ? !alerts_tab : true;
-          alerts_tab = true;
-        } else if constexpr (std::is_same_v<A, ba::ToggleObs>) {
-          app.streamer_mode = !app.streamer_mode;
-          if (!app.streamer_mode) app.streamer_tour = false;
-        } else if constexpr (std::is_same_v<A, ba::ToggleObsTour>) {
-          app.streamer_tour = !app.streamer_tour;
-          app.tour_last_step.reset();
-          if (app.streamer_tour) app.streamer_mode = true;
-        } else if constexpr (std::is_same_v<A, ba::ToggleDrawer>) {
-          // Open on its layers tab it closes, as the key's name says; from the
-          // alerts tab or closed it opens on the layers.
-          if (app.panel_open && !alerts_tab)
-            app.panel_open = false;
-          else
-            key_open_drawer(app);
-        } else if constexpr (std::is_same_v<A, ba::StepBack>) {
-          key_step_frame(pane, -1);
-        } else if constexpr (std::is_same_v<A, ba::StepForward>) {
-          key_step_frame(pane, +1);
-        } else if constexpr (std::is_same_v<A, ba::Fullscreen>) {
-          app.fullscreen_request = !app.fullscreen;
-        } else if constexpr (std::is_same_v<A, ba::CommandSearch>) {
-          app.panel_search_text.clear();
-          key_open_drawer(app);
-        } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
-          app.cheat_sheet_open = !app.cheat_sheet_open;
-        } else if constexpr (std::is_same_v<A, ba::ToggleMute>) {
-          app.settings.mute_alerts = !app.settings.mute_alerts;
-          push_status_toast(app, app.settings.mute_alerts ? "Audio alerts muted" : "Audio alerts unmuted",
-                            ToastKind::Info);
-        }
-      },
-      action);
-}
-
-std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host) {
-  auto presses = gather_key_presses(io);
-  if (presses.empty()) return presses;
-  const auto bindings = active_key_bindings(app.settings);
-  for (const auto& action : take_bound_actions(bindings, presses)) handle_frame_shortcuts(app, action, host);
-  return presses;
-}
 
 }  // namespace gustline

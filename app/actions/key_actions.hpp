@@ -14,8 +14,6 @@ struct ImGuiIO;
 
 namespace gustline {
 
-struct App;
-
 // One key pressed in the frame with the modifiers held.
 struct KeyPress {
   LogicalKey key = LogicalKey::A;
@@ -62,11 +60,5 @@ bool text_field_has_keyboard(const ImGuiIO& io);
 // '?' taken from the typed characters since it needs Shift on most layouts.
 // Nothing while a text field has the keyboard.
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io);
-
-void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host);
-
-// Gathers the presses, matches the bindings and performs their actions in
-// press order; returns the presses no binding took.
-std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host);
 
 }  // namespace gustline

@@ -9,6 +9,7 @@
 #include "app/alerts/scan_detections.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/platform/folders.hpp"
 #include "app/platform/process.hpp"
 #include "app/state/app.hpp"

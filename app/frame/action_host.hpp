@@ -4,6 +4,7 @@
 // build on the record's runtime; archived volumes through the disk cache.
 
 #include "app/actions/action_host.hpp"
+#include "app/frame/palette_run.hpp"
 
 namespace gustline {
 

@@ -9,9 +9,10 @@
 #include "app/pane/time_labels.hpp"
 #include "app/platform/folders.hpp"
 #include "app/state/deep_links.hpp"
-#include "app/state/verification_start.hpp"
+#include "app/frame/verification_start.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
 #include "dezova/feeds/reports/track_segments.hpp"
@@ -22,12 +23,12 @@ namespace {
 
 constexpr double kVerificationFlyZoom = 8.5;
 
-bool& alert_windows_flag(App& app, WindowKind kind) { return app.tool_windows[static_cast<std::size_t>(kind)]; }
+bool& alert_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
 void apply_verification_outcome(App& app, const VerificationOutcome& outcome) {
-  auto& form = app.verification;
+  auto& form = app.ui->verification;
   if (outcome.office) form.office = *outcome.office;
   if (outcome.day) form.day = *outcome.day;
   if (outcome.unwarned_only) form.unwarned_only = *outcome.unwarned_only;
@@ -52,9 +53,9 @@ void verification_phase(App& app) {
                          ? nullptr
                          : site_time_zone(app.panes.at(std::min(app.active_pane, app.panes.size() - 1)).site,
                                           app.settings.time_display);
-  const auto outcome = show_drawer_page(app.drawer, kVerificationTitle, open, 0, kVerificationWidth, [&] {
-    return draw_verification_body(verification_view_model(app.verification, app.verification_report, zone),
-                                  app.verification, app.verification_report ? &*app.verification_report : nullptr);
+  const auto outcome = show_drawer_page(app.ui->drawer, kVerificationTitle, open, 0, kVerificationWidth, [&] {
+    return draw_verification_body(verification_view_model(app.ui->verification, app.verification_report, zone),
+                                  app.ui->verification, app.verification_report ? &*app.verification_report : nullptr);
   });
   if (outcome) apply_verification_outcome(app, *outcome);
 }
@@ -64,25 +65,25 @@ namespace {
 void alert_windows_take_alerts_at_point(App& app) {
   auto alerts = std::exchange(app.alerts_at_point, std::nullopt);
   if (!alerts) return;
-  auto& view = app.active_warnings_view;
+  auto& view = app.ui->active_warnings_view;
   view.entries.clear();
   for (const AlertAtPoint& a : *alerts) view.entries.push_back(warning_card_entry(a.alert, a.colour));
   view.selected.reset();
-  app.active_warnings_open = !view.entries.empty();
+  app.ui->active_warnings_open = !view.entries.empty();
 }
 
 }  // namespace
 
 void active_warnings_phase(App& app) {
   alert_windows_take_alerts_at_point(app);
-  if (!app.active_warnings_open) return;
+  if (!app.ui->active_warnings_open) return;
   const auto outcome =
-      show_popover_page(app.popovers, "warnings", kActiveWarningsTitle, 460, 560, app.active_warnings_open, [&] {
+      show_popover_page(app.ui->popovers, "warnings", kActiveWarningsTitle, 460, 560, app.ui->active_warnings_open, [&] {
         return draw_active_warnings_body(active_warnings_view_model(
-            app.active_warnings_view,
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(base::clock().now())));
+            app.ui->active_warnings_view,
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(app.frame_times.wall)));
       });
-  if (outcome) apply_active_warnings_outcome(app.active_warnings_view, *outcome);
+  if (outcome) apply_active_warnings_outcome(app.ui->active_warnings_view, *outcome);
 }
 
 void alert_rules_phase(App& app) {
@@ -90,14 +91,14 @@ void alert_rules_phase(App& app) {
   if (!open) return;
   std::optional<BacktestView> progress;
   if (app.backtest_status) progress = app.backtest_status->view();
-  const auto today = std::chrono::floor<std::chrono::days>(base::clock().now());
+  const auto today = std::chrono::floor<std::chrono::days>(app.frame_times.wall);
   // The header's gear flips the drawer's quick settings, which the panel shows.
-  const auto outcome = show_drawer_page(app.drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] {
+  const auto outcome = show_drawer_page(app.ui->drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] {
     return show_alert_rules_panel(
-        alert_rules_panel_view(app.settings, app.rules_backtest_day, progress, today, app.drawer.quick_settings));
+        alert_rules_panel_view(app.settings, app.ui->rules_backtest_day, progress, today, app.ui->drawer.quick_settings));
   });
   if (!outcome) return;
-  if (outcome->backtest_day) app.rules_backtest_day = *outcome->backtest_day;
+  if (outcome->backtest_day) app.ui->rules_backtest_day = *outcome->backtest_day;
   if (outcome->backtest) {
     app.backtest_rule_index = outcome->backtest->first;
     app.backtest_request = std::chrono::sys_days(outcome->backtest->second);
@@ -147,14 +148,14 @@ void place_windows_phase(App& app) {
   if (app.selected_marker && *app.selected_marker >= app.settings.markers.size()) app.selected_marker.reset();
   if (const auto i = app.selected_marker) {
     bool open = true;
-    const auto outcome = show_popover_page(app.popovers, "marker", kMarkerTitle, 260, 0, open,
+    const auto outcome = show_popover_page(app.ui->popovers, "marker", kMarkerTitle, 260, 0, open,
                                            [&] { return show_marker_popover_body(app.settings.markers[*i]); });
     apply_marker_popover_outcome(app, *i, outcome.value_or(MarkerPopoverOutcome{}), open);
   }
   if (app.selected_zone && *app.selected_zone >= app.settings.alert_polygons.size()) app.selected_zone.reset();
   if (const auto z = app.selected_zone) {
     bool open = true;
-    const auto outcome = show_popover_page(app.popovers, "zone", kZonePopoverTitle, 240, 0, open,
+    const auto outcome = show_popover_page(app.ui->popovers, "zone", kZonePopoverTitle, 240, 0, open,
                                            [&] { return show_watch_zone_popover_body(app.settings.alert_polygons[*z]); });
     auto& zones = app.settings.alert_polygons;
     if (outcome && outcome->name) zones[*z].name = *outcome->name;
@@ -169,7 +170,7 @@ void place_windows_phase(App& app) {
   if (!list_open) return;
   auto& search = app.place_search;
   const MarkerAddressView address{search.marker_address, search.marker_search_busy, search.marker_status};
-  const auto outcome = show_drawer_page(app.drawer, kMarkersTitle, list_open, 0, kMarkersWidth, [&] {
+  const auto outcome = show_drawer_page(app.ui->drawer, kMarkersTitle, list_open, 0, kMarkersWidth, [&] {
     return show_location_markers(address, app.settings.markers, app.marker_icon_textures);
   });
   if (!outcome) return;
@@ -218,7 +219,7 @@ void climatology_phase(App& app) {
   climatology_intake(app);
   bool& open = alert_windows_flag(app, WindowKind::Climatology);
   if (!open) return;
-  const auto csv = show_drawer_page(app.drawer, kClimatologyTitle, open, 0, kClimatologyWidth, [&] {
+  const auto csv = show_drawer_page(app.ui->drawer, kClimatologyTitle, open, 0, kClimatologyWidth, [&] {
     return tornado_climatology_body(tornado_climatology_view(climatology_inputs(app)), app.climatology_tracks);
   });
   if (csv && *csv) apply_csv_export(app, **csv);

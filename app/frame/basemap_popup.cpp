@@ -11,6 +11,7 @@
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
@@ -52,7 +53,7 @@ void choose_active_basemap(App& app, BasemapKind kind) {
 }
 
 void basemap_popup_phase(App& app) {
-  if (!app.basemap_open || app.streamer_mode) return;
+  if (!app.ui->basemap_open || app.ui->streamer_mode) return;
   take_basemap_thumbnails(app);
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   // Beside the button column (70 in from the right edge, 44 down).
@@ -74,7 +75,7 @@ void basemap_popup_phase(App& app) {
   request_basemap_previews(app, picked.wanted_previews);
   if (picked.chosen) {
     choose_active_basemap(app, *picked.chosen);
-    app.basemap_open = false;
+    app.ui->basemap_open = false;
   }
 }
 

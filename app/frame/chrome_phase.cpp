@@ -5,10 +5,12 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/frame/theme.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/ui/chrome/chrome.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 
@@ -40,13 +42,13 @@ void apply_app_menu_outcome(App& app, const AppMenuOutcome& o, WindowRequests& w
   if (o.radar_on) pane.radar_on = *o.radar_on;
   if (o.legend_on) pane.legend_on = *o.legend_on;
   if (o.streamer) {
-    app.streamer_mode = *o.streamer;
-    if (!app.streamer_mode) app.streamer_tour = false;
+    app.ui->streamer_mode = *o.streamer;
+    if (!app.ui->streamer_mode) app.ui->streamer_tour = false;
   }
   if (o.tour) {
-    app.streamer_tour = *o.tour;
-    app.tour_last_step.reset();
-    if (app.streamer_tour) app.streamer_mode = true;
+    app.ui->streamer_tour = *o.tour;
+    app.ui->tour_last_step.reset();
+    if (app.ui->streamer_tour) app.ui->streamer_mode = true;
   }
   if (o.chase_mode) {
     app.chase_mode = *o.chase_mode;

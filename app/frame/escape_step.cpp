@@ -4,49 +4,50 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
 EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
   using T = EscapeTarget;
-  if (app.cheat_sheet_open) return T::CheatSheet;
+  if (app.ui->cheat_sheet_open) return T::CheatSheet;
   // The popovers' and the drawer's books hold what was asked this frame; an
   // older frame's entries are stale once their owners stopped calling.
-  if (app.popovers.frame_nr == frame_nr && !app.popovers.entries.empty()) return T::Popover;
+  if (app.ui->popovers.frame_nr == frame_nr && !app.ui->popovers.entries.empty()) return T::Popover;
   if (app.point_windows.forecast_open) return T::Forecast;
-  if (app.basemap_open) return T::BasemapPicker;
-  if (app.first_run.open) return T::Welcome;
-  if (app.site_dialog) return T::SiteDialog;
+  if (app.ui->basemap_open) return T::BasemapPicker;
+  if (app.ui->first_run.open) return T::Welcome;
+  if (app.ui->site_dialog) return T::SiteDialog;
   if (app.tool != MapTool::Interrogate) return T::MapTool;
-  if (app.drawer.frame_nr == frame_nr && !app.drawer.stack.empty()) return T::DrawerPage;
-  if (app.panel_open) return T::Panel;
+  if (app.ui->drawer.frame_nr == frame_nr && !app.ui->drawer.stack.empty()) return T::DrawerPage;
+  if (app.ui->panel_open) return T::Panel;
   return T::Nothing;
 }
 
 void close_escape_target(App& app, EscapeTarget target) {
   switch (target) {
     case EscapeTarget::Popover:
-      app.popovers.close_front = true;
+      app.ui->popovers.close_front = true;
       break;
     case EscapeTarget::Forecast:
       app.point_windows.forecast_open = false;
       break;
     case EscapeTarget::BasemapPicker:
-      app.basemap_open = false;
+      app.ui->basemap_open = false;
       break;
     case EscapeTarget::Welcome:
       // As its own close button: the guide counts as done.
-      app.first_run.open = false;
-      app.first_run.fix.reset();
+      app.ui->first_run.open = false;
+      app.ui->first_run.fix.reset();
       break;
     case EscapeTarget::SiteDialog:
-      app.site_dialog.reset();
+      app.ui->site_dialog.reset();
       break;
     case EscapeTarget::DrawerPage:
-      app.drawer.close_top = true;
+      app.ui->drawer.close_top = true;
       break;
     case EscapeTarget::Panel:
-      app.panel_open = false;
+      app.ui->panel_open = false;
       break;
     case EscapeTarget::Nothing:
     case EscapeTarget::CheatSheet:

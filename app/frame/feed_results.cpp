@@ -54,10 +54,6 @@ dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
   return g;
 }
 
-base::SysTime wall_now() {
-  return base::clock().now();
-}
-
 // Every step of one payload; `now` is the frame's monotonic instant.
 struct Apply {
   App& app;
@@ -66,7 +62,7 @@ struct Apply {
 
   RuleContext rules() {
     return RuleContext{
-        app.settings,         f.rules,           base::clock(), {}, bound_notify(f.outputs, app.settings),
+        app.settings,         f.rules,           *app.clock, {}, bound_notify(f.outputs, app.settings),
         f.outputs.play_sound, app.chase_position};
   }
 
@@ -128,8 +124,8 @@ struct Apply {
                                 f.rules,
                                 f.lightning_cooldowns,
                                 now,
-                                wall_now(),
-                                system_local_hour(wall_now()),
+                                app.frame_times.wall,
+                                system_local_hour(app.frame_times.wall),
                                 bound_notify(f.outputs, app.settings),
                                 f.outputs.play_sound,
                                 app.chase_position};
@@ -189,7 +185,7 @@ struct Apply {
       f.wind_profile_site = p.site;
     }
     const bool same = !f.wind_profiles.empty() && f.wind_profiles.back().levels == p.levels;
-    if (!same && !p.levels.empty()) f.wind_profiles.push_back({p.levels, wall_now()});
+    if (!same && !p.levels.empty()) f.wind_profiles.push_back({p.levels, app.frame_times.wall});
     while (f.wind_profiles.size() > kWindProfileHistoryLength) f.wind_profiles.pop_front();
     f.wind_profile = std::move(p.levels);
   }
@@ -210,7 +206,7 @@ struct Apply {
   }
   void operator()(pl::AirQuality& p) { f.air_quality = std::move(p.rows); }
   void operator()(pl::Stations& p) {
-    const auto at = wall_now();
+    const auto at = app.frame_times.wall;
     for (auto& station : f.watched_stations) {
       std::optional<float> efield = f.field_mill_kv_per_m;
       if (!efield && f.efield_page)

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/state/app_tasks.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {

@@ -14,12 +14,14 @@
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/chrome/window_requests.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 
 // What the shell tells the frame about this frame.
 struct FrameInput {
   Instant now = std::chrono::steady_clock::now();
+  base::SysTime wall = base::clock().now();  // the same moment on the wall clock
   std::optional<bool> focused;   // none: the shell does not know
   double ui_time = 0;            // seconds since the window opened
   bool os_dark = true;           // the desktop prefers a dark look

@@ -11,6 +11,7 @@
 #include "app/notify/quiet_hours.hpp"
 #include "app/pane/camera.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 
@@ -71,13 +72,13 @@ std::vector<TourStop> warning_tour_stops(const App& app) {
 }
 
 bool warning_tour_step(App& app, Instant now) {
-  if (!app.streamer_tour) return false;
-  if (!interval_passed(app.tour_last_step, now, std::chrono::seconds(12))) return false;
+  if (!app.ui->streamer_tour) return false;
+  if (!interval_passed(app.ui->tour_last_step, now, std::chrono::seconds(12))) return false;
   const auto stops = warning_tour_stops(app);
   if (stops.empty()) return false;
-  app.tour_last_step = now;
-  app.tour_index = (app.tour_index + 1) % stops.size();
-  const TourStop& stop = stops[app.tour_index];
+  app.ui->tour_last_step = now;
+  app.ui->tour_index = (app.ui->tour_index + 1) % stops.size();
+  const TourStop& stop = stops[app.ui->tour_index];
   Pane& pane = app.panes.at(app.active_pane);
   const auto [x, y] = mercator_fraction(stop.lon, stop.lat);
   pane.center_x = x;

@@ -10,7 +10,7 @@
 
 #include "app/pane/alerts_in_view.hpp"
 #include "app/settings/settings.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/motion_flags.hpp"
 
 namespace gustline {

@@ -52,7 +52,7 @@ void evaluate_alert_rules_frame(App& app, const RuleTrigger& trigger, const dezo
   if (grid.nx <= 0 || grid.ny <= 0) return;
   FeedStores& f = app.feeds;
   RuleContext ctx{
-      app.settings,         f.rules,           base::clock(), {}, bound_notify(f.outputs, app.settings),
+      app.settings,         f.rules,           *app.clock, {}, bound_notify(f.outputs, app.settings),
       f.outputs.play_sound, app.chase_position};
   evaluate_detection_rules(ctx, trigger, grid_detections(lightning_cell_grid(grid)));
 }

@@ -8,6 +8,7 @@
 #include "app/frame/camera_links.hpp"
 #include "app/frame/station_cards.hpp"
 #include "app/pane/card_details.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
@@ -38,8 +39,8 @@ void map_cards_show(App& app, FeatureDetail detail, ScreenPoint click, std::func
   app.storm_cell_card.reset();
   app.alerts_at_point.reset();
   const std::optional<std::string> key = detail.image_key;
-  app.feature_details = std::move(detail);
-  app.popover_anchor = std::array<float, 2>{click.x, click.y};
+  app.ui->feature_details = std::move(detail);
+  app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   if (!key || !app.feeds.pictures_asked.insert(*key).second) return;
   if (!app.runtime || !app.http_client) return;
   app.runtime->spawn([fetch = std::move(fetch), reply = ImageReply{app.feeds.picture_results, app.repaint}] {

@@ -14,6 +14,7 @@
 #include "app/frame/radar_tools.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/features/polygon.hpp"
 #include "dezova/text/tokens.hpp"
 
@@ -154,8 +155,8 @@ void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, S
 
 void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
   const auto popup = [&](FeatureDetail detail) {
-    app.feature_details = std::move(detail);
-    app.popover_anchor = std::array<float, 2>{click.x, click.y};
+    app.ui->feature_details = std::move(detail);
+    app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   };
   if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
     app.selected_tropical_storm = storm->key;
@@ -167,21 +168,21 @@ void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
     popup(std::move(point->detail));
   } else if (auto* card = std::get_if<interrogate_pick::CellCard>(&pick)) {
     if (card->index < app.feeds.cells.cells.size()) app.storm_cell_card = app.feeds.cells.cells[card->index];
-    app.feature_details.reset();
+    app.ui->feature_details.reset();
   } else if (auto* cell = std::get_if<interrogate_pick::CellPopup>(&pick)) {
     app.storm_cell_card.reset();
     popup(std::move(cell->detail));
   } else if (auto* features = std::get_if<interrogate_pick::Features>(&pick)) {
     if (!features->alerts.empty()) {
       app.alerts_at_point = std::move(features->alerts);
-      app.feature_details.reset();
-      app.popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
+      app.ui->feature_details.reset();
+      app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
     } else {
       app.alerts_at_point.reset();
       if (features->detail)
         popup(std::move(*features->detail));
       else
-        app.feature_details.reset();
+        app.ui->feature_details.reset();
     }
   }
 }
@@ -315,11 +316,11 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
       start_sounding_at(app, at.lon, at.lat);
       break;
     case MapTool::Forecast:
-      app.popover_anchor = std::array<float, 2>{click.x, click.y};
-      start_point_forecast(app, at.lon, at.lat, std::chrono::steady_clock::now());
+      app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
+      start_point_forecast(app, at.lon, at.lat, app.frame_times.now);
       break;
     case MapTool::Climatology:
-      start_climatology_at(app, at.lon, at.lat, base::clock().now());
+      start_climatology_at(app, at.lon, at.lat, app.frame_times.wall);
       break;
     default:
       // The Draw tool works by dragging.

@@ -1,12 +1,13 @@
 #include "app/frame/map_tool_step.hpp"
 
 #include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
 MapToolStep map_tool_chip_phase(App& app, bool escape_pressed, ImU32 accent, bool dark) {
   MapToolStep step;
-  if (app.streamer_mode || app.tool == MapTool::Interrogate) return step;
+  if (app.ui->streamer_mode || app.tool == MapTool::Interrogate) return step;
   if (escape_pressed) {
     app.tool = MapTool::Interrogate;
     return step;

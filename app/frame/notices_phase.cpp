@@ -9,6 +9,7 @@
 #include "app/alerts/sounds.hpp"
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
 #include "app/render/mercator.hpp"
@@ -30,9 +31,10 @@
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/platform/folders.hpp"
-#include "app/state/cache_trim.hpp"
+#include "app/tiles/cache_trim.hpp"
 #include "base/log.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -56,7 +58,7 @@ void finish_first_run(App& app, const std::string& site, bool by_gps, bool tour,
   }
   if (by_gps)
     push_toast(app.toasts, "Nearest radar: " + site + " \u2014 change it any time in the panel", ToastKind::Info, now);
-  if (tour) start_tour(app.tour);
+  if (tour) start_tour(app.ui->tour);
 }
 
 }  // namespace
@@ -73,8 +75,8 @@ void motion_phase(const App& app) {
 }
 
 void about_phase(App& app, ImU32 accent, ActionHost& host) {
-  if (!app.about_open) return;
-  auto window = show_side_drawer(app.drawer, kAboutTitle, app.about_open, 0, kAboutWidth, new_tool_window(kAboutTitle));
+  if (!app.ui->about_open) return;
+  auto window = show_side_drawer(app.ui->drawer, kAboutTitle, app.ui->about_open, 0, kAboutWidth, new_tool_window(kAboutTitle));
   if (!window) return;
   std::optional<std::string_view> link;
   if (begin_tool_window(*window)) {
@@ -87,12 +89,12 @@ void about_phase(App& app, ImU32 accent, ActionHost& host) {
 }
 
 bool cheat_sheet_phase(App& app, double ui_time, ImU32 accent, bool dark) {
-  if (!app.cheat_sheet_open) {
-    app.cheat_sheet_opened_at.reset();
+  if (!app.ui->cheat_sheet_open) {
+    app.ui->cheat_sheet_opened_at.reset();
     return false;
   }
-  if (!app.cheat_sheet_opened_at) app.cheat_sheet_opened_at = ui_time;
-  const float t = ui_animations_off() ? 1.0f : cheat_sheet_fade(ui_time, *app.cheat_sheet_opened_at);
+  if (!app.ui->cheat_sheet_opened_at) app.ui->cheat_sheet_opened_at = ui_time;
+  const float t = ui_animations_off() ? 1.0f : cheat_sheet_fade(ui_time, *app.ui->cheat_sheet_opened_at);
   if (t < 1) request_ui_frame_within(0);
   const auto bindings = active_key_bindings(app.settings);
   const auto rows = shortcut_rows(bindings, catalogue_shortcut_naming(build_command_registry(app)));
@@ -102,18 +104,18 @@ bool cheat_sheet_phase(App& app, double ui_time, ImU32 accent, bool dark) {
 }
 
 void cheat_sheet_close_step(App& app, bool drawn, std::span<const KeyPress> leftover, const ImGuiIO& io) {
-  if (!drawn || !app.cheat_sheet_open) return;
+  if (!drawn || !app.ui->cheat_sheet_open) return;
   CheatSheetCloseInput in;
   for (int b = 0; b < 3; ++b) in.clicked = in.clicked || io.MouseReleased[b];
   for (const auto& p : leftover) {
     in.escape = in.escape || p.key == LogicalKey::Escape;
     in.question_mark = in.question_mark || p.key == LogicalKey::Questionmark;
   }
-  if (cheat_sheet_closes(in)) app.cheat_sheet_open = false;
+  if (cheat_sheet_closes(in)) app.ui->cheat_sheet_open = false;
 }
 
 void first_run_phase(App& app, Instant now) {
-  auto& fr = app.first_run;
+  auto& fr = app.ui->first_run;
   if (fr.open) {
     if (fr.fix) {
       if (const auto fix = fr.fix->latest()) {
@@ -157,7 +159,7 @@ void first_run_phase(App& app, Instant now) {
 
 void cloud_intake_phase(App& app) {
   if (!app.runtime) return;
-  const CloudTasks tasks{*app.runtime, base::clock(), {}};
+  const CloudTasks tasks{*app.runtime, *app.clock, {}};
   (void)cloud_frame_step(app.cloud, app.settings, tasks);
 }
 
@@ -177,7 +179,7 @@ SyncStatusView sync_status_view(const CloudSession& session) {
 
 void apply_account_action(App& app, AccountAction action, ActionHost& host) {
   if (!app.runtime) return;
-  const CloudTasks tasks{*app.runtime, base::clock(), {}};
+  const CloudTasks tasks{*app.runtime, *app.clock, {}};
   switch (action) {
     case AccountAction::SignIn:
       if (auto link = begin_sign_in(app.cloud, app.settings, tasks)) {
@@ -208,7 +210,7 @@ CacheCaps notices_cache_caps(const Settings& s) {
 }  // namespace
 
 void storage_measure_step(App& app) {
-  auto& state = app.settings_window;
+  auto& state = app.ui->settings_window;
   if (state.cache_receiver) {
     if (auto rows = state.cache_receiver->try_recv()) {
       state.cache_results = std::move(*rows);
@@ -224,7 +226,7 @@ void storage_measure_step(App& app) {
 }
 
 void start_cache_clear(App& app, std::size_t row) {
-  auto& state = app.settings_window;
+  auto& state = app.ui->settings_window;
   const auto root = app_dir("cache");
   if (!state.cache_results || row >= state.cache_results->size() || !root || !app.runtime) return;
   const CacheUsageRow target = (*state.cache_results)[row];
@@ -244,12 +246,12 @@ void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out) {
   if (out.pick_sound_for) request_file_pick(app, PickKind::AlertSoundFile, *out.pick_sound_for);
   if (out.download_voice) {
     set_status_line(true, "starting\u2026");
-    app.voice_download_requested = true;
+    app.ui->voice_download_requested = true;
   }
 }
 
 void settings_window_phase(App& app, ActionHost& host) {
-  auto& state = app.settings_window;
+  auto& state = app.ui->settings_window;
   const OffFrameRunner runner{app.runtime.get(), app.repaint};
   // A finished download (or a voice put there by hand) fills an empty field;
   // whether the file is there is asked on the runtime, one check at a time.
@@ -275,11 +277,11 @@ void settings_window_phase(App& app, ActionHost& host) {
   SettingsWindowOutcome out;
   if (state.open) {
     if (auto window =
-            show_side_drawer(app.drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
+            show_side_drawer(app.ui->drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
       if (begin_tool_window(*window)) {
         note_window(window->title);
         const std::int64_t now_unix =
-            std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
+            std::chrono::floor<std::chrono::seconds>(app.frame_times.wall).time_since_epoch().count();
         const auto catalogue = build_command_registry(app);
         out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, palettes, *catalogue);
       }
@@ -288,8 +290,8 @@ void settings_window_phase(App& app, ActionHost& host) {
   }
   if (!state.open) state.capture.reset();
   state.capturing_key = state.open && state.capture.has_value();
-  if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.first_run);
-  if (std::exchange(state.tour_requested, false)) start_tour(app.tour);
+  if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.ui->first_run);
+  if (std::exchange(state.tour_requested, false)) start_tour(app.ui->tour);
   apply_account_action(app, out.account, host);
   if (out.open_link) host.open_address(*out.open_link);
   if (out.confirm_change) {
@@ -304,26 +306,26 @@ void settings_window_phase(App& app, ActionHost& host) {
 }
 
 void help_phase(App& app, double ui_time) {
-  if (!app.help_open) return;
-  auto window = show_side_drawer(app.drawer, kHelpTitle, app.help_open, 0, kHelpWidth, new_tool_window(kHelpTitle));
+  if (!app.ui->help_open) return;
+  auto window = show_side_drawer(app.ui->drawer, kHelpTitle, app.ui->help_open, 0, kHelpWidth, new_tool_window(kHelpTitle));
   if (!window) return;
   HelpHubOutcome out;
   if (begin_tool_window(*window)) {
     note_window(window->title);
     const auto rows = shortcut_rows(active_key_bindings(app.settings), catalogue_shortcut_naming(build_command_registry(app)));
-    out = show_help_hub(app.help_query, ui_time, rows);
+    out = show_help_hub(app.ui->help_query, ui_time, rows);
   }
   ImGui::End();
-  if (out.start_tour) start_tour(app.tour);
+  if (out.start_tour) start_tour(app.ui->tour);
 }
 
 void tour_phase(App& app, ImU32 accent, bool dark) {
-  auto& tour = app.tour;
+  auto& tour = app.ui->tour;
   if (tour.open && tour.step == 1) {
-    app.panel_open = true;
+    app.ui->panel_open = true;
     overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
   }
-  if (tour.open && !app.first_run.open && !app.cheat_sheet_open) {
+  if (tour.open && !app.ui->first_run.open && !app.ui->cheat_sheet_open) {
     const Pane& pane = active_pane(app);
     const TourBaseline now{static_cast<std::int64_t>(pane.frame_cursor), pane.product, pane.srv,
                            static_cast<std::uint8_t>(std::min<std::uint64_t>(pane.tilt, 255)), pane.live};
@@ -337,13 +339,13 @@ void tour_phase(App& app, ImU32 accent, bool dark) {
 
 void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost& host) {
   // Streamer mode shows the map alone.
-  if (app.streamer_mode) return;
+  if (app.ui->streamer_mode) return;
   const Pane& pane = active_pane(app);
   const std::optional<std::string> pane_error =
       pane.error.empty() ? std::nullopt : std::optional<std::string>(pane.error);
-  if (error_chip_step(app.error_chip, pane_error, ui_time)) {
-    const auto out = show_error_chip(app.error_chip);
-    auto fx = apply_error_chip_outcome(app.error_chip, out, ui_time);
+  if (error_chip_step(app.ui->error_chip, pane_error, ui_time)) {
+    const auto out = show_error_chip(app.ui->error_chip);
+    auto fx = apply_error_chip_outcome(app.ui->error_chip, out, ui_time);
     if (fx.copy) {
       host.copy_text(std::move(*fx.copy));
       push_toast(app.toasts, "Error copied", ToastKind::Success, now);
@@ -351,19 +353,19 @@ void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost
   }
   std::optional<std::string> newer;
   if (const auto* n = std::get_if<release_status::Newer>(&app.release_check)) newer = n->tag;
-  if (show_update_area(newer, !app.feeds.rules.recent_alerts.empty(), accent, app.update_chip_dismissed))
+  if (show_update_area(newer, !app.feeds.rules.recent_alerts.empty(), accent, app.ui->update_chip_dismissed))
     host.open_address(std::string(kLatestReleasePage));
   paint_launch_sweep(ui_time, accent, ui_animations_off());
 }
 
 void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
   // Streamer mode shows the map alone.
-  if (app.streamer_mode) return;
+  if (app.ui->streamer_mode) return;
   bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   DrawerStripInput in;
-  in.panel_open = app.panel_open;
+  in.panel_open = app.ui->panel_open;
   in.alerts_tab = alerts_tab;
-  in.basemap_open = app.basemap_open;
+  in.basemap_open = app.ui->basemap_open;
   in.accent = accent;
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
   in.mute = app.settings.mute_alerts;
@@ -383,18 +385,18 @@ void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
   ImGui::End();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar();
-  if (out.alerts_rect) app.tour.anchors[3] = out.alerts_rect;
+  if (out.alerts_rect) app.ui->tour.anchors[3] = out.alerts_rect;
   const auto flags_after =
-      apply_drawer_strip_clicks({app.panel_open, alerts_tab, app.basemap_open}, out);
-  app.panel_open = flags_after.panel_open;
+      apply_drawer_strip_clicks({app.ui->panel_open, alerts_tab, app.ui->basemap_open}, out);
+  app.ui->panel_open = flags_after.panel_open;
   alerts_tab = flags_after.alerts_tab;
-  app.basemap_open = flags_after.basemap_open;
+  app.ui->basemap_open = flags_after.basemap_open;
   if (out.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
   if (out.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
 }
 
 void notices_phase(App& app, Instant now, ImU32 accent, bool dark) {
-  const auto wall = base::clock().now();
+  const auto wall = app.frame_times.wall;
   auto& banners = app.feeds.rules.recent_alerts;
   expire_banners(banners, wall);
   show_warning_banners(banners, wall);

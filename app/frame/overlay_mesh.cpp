@@ -82,7 +82,7 @@ void update_overlay_mesh(App& app, base::UtcTime now) {
 }
 
 void update_overlay_mesh(App& app) {
-  update_overlay_mesh(app, std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now()));
+  update_overlay_mesh(app, std::chrono::time_point_cast<std::chrono::nanoseconds>(app.frame_times.wall));
 }
 
 }  // namespace gustline

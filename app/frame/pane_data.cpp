@@ -13,6 +13,7 @@
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/tasks/live_stream_task.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -248,7 +249,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
 }
 
 bool poll_volume3d_build(App& app) {
-  if (!app.tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] || !app.volume3d_job) return false;
+  if (!app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] || !app.volume3d_job) return false;
   if (auto built = app.volume3d_job->try_recv()) {
     app.volume3d_upload = std::move(*built);
     app.volume3d_job.reset();

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 

@@ -35,6 +35,7 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
@@ -68,10 +69,10 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
   glActiveTexture(GL_TEXTURE0);
 }
 
-PaneInput read_pane_input(std::size_t index, const PaneRect& rect) {
+PaneInput read_pane_input(Instant now, std::size_t index, const PaneRect& rect) {
   ImGuiIO& io = ImGui::GetIO();
   PaneInput in;
-  in.now = std::chrono::steady_clock::now();
+  in.now = now;
   ImGui::SetCursorScreenPos({rect.min_x, rect.min_y});
   ImGui::PushID("pane");
   ImGui::PushID(static_cast<int>(index));
@@ -133,7 +134,7 @@ bool update_satellite_tile_time(App& app, bool dark_ui) {
   const Pane& pane = app.panes[std::min(app.active_pane, app.panes.size() - 1)];
   const BasemapKind kind = resolve_basemap(pane.basemap, dark_ui);
   const auto scan_time = pane.scan ? std::optional(pane.scan->time) : std::nullopt;
-  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
+  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(app.frame_times.wall);
   const SatelliteTimesStarter start = [&app](std::shared_ptr<base::Channel<SatelliteTimes>> tx, BasemapKind k,
                                              base::UtcTime from, base::UtcTime to) {
     if (!app.runtime || !app.http_client) return;
@@ -168,7 +169,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   if (app.tile_store) {
     PaneTileFrame tiles =
         pane_raster_tiles(*app.tile_store, app.raster_frame, basemap, pane, rect.width(), rect.height(),
-                          pixels_per_point, flags.first_pane, flags.last_pane, base::clock());
+                          pixels_per_point, flags.first_pane, flags.last_pane, *app.clock);
     f.visible_tiles = std::move(tiles.visible);
     f.tile_uploads = std::move(tiles.uploads);
     f.tile_evictions = std::move(tiles.releases);
@@ -203,7 +204,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   if (app.vector_tiles) {
     const bool geometry = is_vector_style(basemap);
     PaneVectorTiles v = pane_vector_tiles(*app.vector_tiles, app.vector_frame, pane, w, h,
-                                          std::chrono::steady_clock::now(), {geometry, flags.first_pane});
+                                          app.frame_times.now, {geometry, flags.first_pane});
     if (app.view_labels.size() <= index) app.view_labels.resize(index + 1);
     update_view_labels(app.view_labels[index], *app.vector_tiles, v.visible);
     f.vector_draw_list = std::move(v.draw_list);
@@ -278,7 +279,7 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
   in.chase = &app.chase_track;
   in.measure_points = app.measure_points;
   in.section_points = app.section_points;
-  in.climatology_open = app.tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
+  in.climatology_open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
   if (in.climatology_open) {
     tracks.clear();
     for (const dezova::TornadoTrack& t : app.climatology_tracks)  // an unknown rating (-1) reads as 255: grey
@@ -301,7 +302,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   const PointOverlayView points = pane_point_overlays(app, pane, rect, input);
   FieldObserverInput observers{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
   if (input.clicked) observers.click = input.pointer;
-  observers.now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  observers.now = std::chrono::floor<std::chrono::seconds>(app.frame_times.wall);
   const Pane& active = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
   observers.zone = site_time_zone(active.site, app.settings.time_display);
   observers.spotters_on = overlay_on(app.overlays, OverlayKind::Spotters);
@@ -314,7 +315,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   const FieldObserverView observed = field_observer_view(observers, app.label_register);
   if (observed.picked_spotter) {
     app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
-    if (input.pointer) app.popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
+    if (input.pointer) app.ui->popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
   }
 
   WarningEmphasisInput emphasis;
@@ -351,7 +352,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   for (const auto& [id, peer] : app.peers) peers.push_back(peer);
   reference.peers = peers;
   reference.now_unix =
-      std::chrono::floor<std::chrono::seconds>(base::clock().now()).time_since_epoch().count();
+      std::chrono::floor<std::chrono::seconds>(app.frame_times.wall).time_since_epoch().count();
   const ShapeList shapes = reference_overlay_shapes(reference, app.label_register);
   std::vector<ClimatologyTrack> climatology_tracks;
   const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect, climatology_tracks);
@@ -411,7 +412,7 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
                      std::span<const PlacefileSymbol> symbols) {
   keep_camera_in_range(app.panes.at(index));
   const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
-  const PaneInput in = read_pane_input(index, rect);
+  const PaneInput in = read_pane_input(app.frame_times.now, index, rect);
   // A click that opens or raises a station card ends this pane's frame; the
   // next frame draws it as usual.
   if (run_pane_input(app, index, rect, in) && in.pointer) {
@@ -474,12 +475,12 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
   begin_label_frame(app.label_register);
   app.warning_pulse = false;
   if (overlay_on(app.overlays, OverlayKind::LinkCameras)) link_pane_cameras(app.panes, app.active_pane);
-  update_wind_clock(app, std::chrono::steady_clock::now());
+  update_wind_clock(app, app.frame_times.now);
   const ImGuiIO& io = ImGui::GetIO();
   // Both steps run every frame; either one resets the renderer's raster tiles.
   const bool density_reset = update_basemap_tile_state(app, io.DisplayFramebufferScale.x);
   const bool raster_reset = update_satellite_tile_time(app, dark_visuals()) || density_reset;
-  const bool vector_reset = update_vector_tile_state(app, dark_visuals(), std::chrono::steady_clock::now());
+  const bool vector_reset = update_vector_tile_state(app, dark_visuals(), app.frame_times.now);
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -555,14 +556,14 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
 
   Pane& pane = app.panes.at(index);
   const PaneCamera own{pane.center_x, pane.center_y, pane.zoom};
-  if (app.mini_loop_camera) {
-    pane.center_x = app.mini_loop_camera->center_x;
-    pane.center_y = app.mini_loop_camera->center_y;
-    pane.zoom = app.mini_loop_camera->zoom;
+  if (app.ui->mini_loop_camera) {
+    pane.center_x = app.ui->mini_loop_camera->center_x;
+    pane.center_y = app.ui->mini_loop_camera->center_y;
+    pane.zoom = app.ui->mini_loop_camera->zoom;
   }
   // The mini loop's frame in the pane for this drawing; its layer is built
   // again whenever that scan is another or has grown.
-  MiniLoopPlayback& ml = app.mini_loop;
+  MiniLoopPlayback& ml = app.ui->mini_loop;
   const std::shared_ptr<PaneScan> shown = ml.scan ? ml.scan : pane.scan;
   const std::uint64_t radials = shown ? shown->radial_count : 0;
   if (ml.built_from.lock() != shown || ml.built_radials != radials) {
@@ -577,7 +578,7 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
   flags.view = kMiniLoopView;
   draw_pane_frame(app, index, {r.min_x, r.min_y + kMiniLoopTitleHeight, r.max_x, r.max_y}, flags);
   Pane& after = app.panes.at(index);
-  app.mini_loop_camera = PaneCamera{after.center_x, after.center_y, after.zoom};
+  app.ui->mini_loop_camera = PaneCamera{after.center_x, after.center_y, after.zoom};
   after.center_x = own.center_x;
   after.center_y = own.center_y;
   after.zoom = own.zoom;
@@ -589,10 +590,10 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
 void draw_mini_loop_window(App& app) {
   {
     FrameActionHost host(app);
-    if (const auto within = mini_loop_step(app, std::chrono::steady_clock::now(), host))
+    if (const auto within = mini_loop_step(app, app.frame_times.now, host))
       request_ui_frame_within(*within);
   }
-  if (!app.mini_loop_open || app.panes.empty()) return;
+  if (!app.ui->mini_loop_open || app.panes.empty()) return;
   bool close = false;
   bool open = true;
   ImGui::SetNextWindowSize({340, 260 + kMiniLoopTitleHeight}, ImGuiCond_FirstUseEver);

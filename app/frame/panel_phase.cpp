@@ -10,12 +10,14 @@
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/feed_results.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/frame/tile_pack.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
 
@@ -145,10 +147,10 @@ void apply_layer_options_outcome(App& app, const LayerOptionsOutcome& o) {
 void apply_main_panel_outcome(App& app, MainPanelOutcome o, WindowRequests& window, ActionHost& host,
                               Instant now) {
   if (o.layer_options) apply_layer_options_outcome(app, *o.layer_options);
-  if (o.close) app.panel_open = false;
+  if (o.close) app.ui->panel_open = false;
   if (o.alerts_tab) overlay_on(app.overlays, OverlayKind::AlertPanel) = *o.alerts_tab;
   if (o.mute) app.settings.mute_alerts = *o.mute;
-  if (o.open_site_dialog && !app.site_dialog) app.site_dialog = SiteDialogState{};
+  if (o.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
   Pane& pane = active_pane(app);
   if (o.tilt) {
     pane.tilt = *o.tilt;
@@ -197,7 +199,7 @@ void apply_main_panel_outcome(App& app, MainPanelOutcome o, WindowRequests& wind
   apply_startup_pack_outcome(app, o.map.startup);
   if (o.command) {
     run_palette_action(app, *o.command, host);
-    app.panel_search_text.clear();
+    app.ui->panel_search_text.clear();
   }
   apply_app_menu_outcome(app, o.menu, window, host);
 }
@@ -206,20 +208,20 @@ WindowRequests panel_phase(App& app, const PanelFrame& frame, ActionHost& host) 
   WindowRequests window;
   drain_place_search(app, frame.now);
   // A focus request lasts only while the panel is shown, until its field takes it.
-  if (!app.panel_open || app.streamer_mode) {
-    app.focus_panel_search = false;
+  if (!app.ui->panel_open || app.ui->streamer_mode) {
+    app.ui->focus_panel_search = false;
     return window;
   }
   // A drawer page takes the panel's column: the panel waits, still open,
   // until the page closes.
-  if (app.drawer.frame_nr == static_cast<std::uint64_t>(ImGui::GetFrameCount()) && !app.drawer.stack.empty())
+  if (app.ui->drawer.frame_nr == static_cast<std::uint64_t>(ImGui::GetFrameCount()) && !app.ui->drawer.stack.empty())
     return window;
   show_hint_once(app, "info_links", "Rows with an \u24d8 explain themselves \u2014 click it for what the abbreviation means");
-  const base::UtcTime utc_now = std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now());
+  const base::UtcTime utc_now = std::chrono::time_point_cast<std::chrono::nanoseconds>(app.frame_times.wall);
   take_basemap_thumbnails(app);
   const MainPanelView view = main_panel_view(app, chrome_accent(app.settings, frame.os_dark), frame.window_height,
                                              utc_now, basemap_thumbnail_lookup(app));
-  MainPanelOutcome out = draw_main_panel(view, app.panel_search_text, app.focus_panel_search);
+  MainPanelOutcome out = draw_main_panel(view, app.ui->panel_search_text, app.ui->focus_panel_search);
   apply_main_panel_outcome(app, std::move(out), window, host, frame.now);
   return window;
 }

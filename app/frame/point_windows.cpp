@@ -20,6 +20,7 @@
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/forecast_window.hpp"
 #include "app/ui/windows/sounding_window.hpp"
 #include "base/clock.hpp"
@@ -43,13 +44,13 @@ const date::time_zone* point_windows_zone(const App& app) {
   return pane ? site_time_zone(pane->site, app.settings.time_display) : nullptr;
 }
 
-bool& point_windows_flag(App& app, WindowKind kind) { return app.tool_windows[static_cast<std::size_t>(kind)]; }
+bool& point_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
 
 void discussion_window_phase(App& app, ActionHost& host) {
   bool& open = point_windows_flag(app, WindowKind::Afd);
   if (!open) return;
   auto& w = app.point_windows;
-  auto window = show_side_drawer(app.drawer, kDiscussionTitle, open, 0, 560, new_tool_window(kDiscussionTitle));
+  auto window = show_side_drawer(app.ui->drawer, kDiscussionTitle, open, 0, 560, new_tool_window(kDiscussionTitle));
   if (!window) return;
   DiscussionOutcome outcome;
   if (begin_tool_window(*window)) {
@@ -64,7 +65,7 @@ void discussion_window_phase(App& app, ActionHost& host) {
 
 void tropical_window_phase(App& app, ActionHost& host) {
   if (!app.tropical_window_open) return;
-  auto window = show_side_drawer(app.drawer, kTropicalProductsTitle, app.tropical_window_open, 0, 600,
+  auto window = show_side_drawer(app.ui->drawer, kTropicalProductsTitle, app.tropical_window_open, 0, 600,
                                  new_tool_window(kTropicalProductsTitle));
   if (!window) return;
   // A copy: the feed may replace the list while the window draws from it.
@@ -94,7 +95,7 @@ void tropical_window_phase(App& app, ActionHost& host) {
 void sounding_window_phase(App& app) {
   auto& w = app.point_windows;
   if (app.sounding_window_open) {
-    auto window = show_side_drawer(app.drawer, kPointSoundingTitle, app.sounding_window_open, 0, kPointSoundingWidth,
+    auto window = show_side_drawer(app.ui->drawer, kPointSoundingTitle, app.sounding_window_open, 0, kPointSoundingWidth,
                                    new_tool_window(kPointSoundingTitle));
     if (window) {
       PointSoundingOutcome outcome;
@@ -163,13 +164,13 @@ void point_forecast_phase(App& app) {
   view.gauge = gauge != w.gauge_cache.end() ? &gauge->second.gauge : nullptr;
   view.zone = point_windows_zone(app);
   if (w.nowcast) view.nowcast = *w.nowcast;
-  view.now = std::chrono::floor<std::chrono::seconds>(base::clock().now());
+  view.now = std::chrono::floor<std::chrono::seconds>(app.frame_times.wall);
   ToolWindow window = new_tool_window(kPointForecastTitle);
   window.default_size = {460, 460};
   window.fixed_size = ImVec2{460, 460};
-  if (app.popover_anchor) {
+  if (app.ui->popover_anchor) {
     const UiRect area = ui_content_rect();
-    window.fixed_pos = confine_to(area, {(*app.popover_anchor)[0] + 12, (*app.popover_anchor)[1] + 12}, {460, 460});
+    window.fixed_pos = confine_to(area, {(*app.ui->popover_anchor)[0] + 12, (*app.ui->popover_anchor)[1] + 12}, {460, 460});
   }
   bool open = true;
   if (begin_tool_window(window, &open)) {
@@ -198,7 +199,7 @@ void start_sounding_at(App& app, double lon, double lat) {
   const UpperAirStation station = upper_air_stations()[nearest->index];
   const Pane* pane = point_windows_active_pane(app);
   const std::string volume = pane && pane->scan ? pane->scan->name : std::string();
-  const base::SysTime launch = sounding_launch_time(volume, base::clock().now());
+  const base::SysTime launch = sounding_launch_time(volume, app.frame_times.wall);
   w.observed_sounding_label = observed_sounding_label(station, launch);
   if (!app.runtime || !app.http_client) return;
   spawn_task(*app.runtime, "Observed sounding",

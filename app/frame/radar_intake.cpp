@@ -179,7 +179,7 @@ void chime_new_scan(App& app, std::size_t index, base::SysTime scan_time, const 
   }
   if (scan_time <= *app.last_chimed_scan) return;
   app.last_chimed_scan = scan_time;
-  const auto wall = (chime.clock ? *chime.clock : base::clock()).now();
+  const auto wall = (chime.clock ? *chime.clock : *app.clock).now();
   const int hour = chime.local_hour ? chime.local_hour(wall) : system_local_hour(wall);
   if (s.mute_alerts || in_quiet_hours(s, hour)) return;
   if (chime.play)

@@ -93,7 +93,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
     if (app.gps_fix) gps = std::array<double, 2>{app.gps_fix->longitude, app.gps_fix->latitude};
     RuleContext rules{app.settings,
                       app.feeds.rules,
-                      base::clock(),
+                      *app.clock,
                       {},
                       bound_notify(app.feeds.outputs, app.settings),
                       app.feeds.outputs.play_sound,
@@ -142,7 +142,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   radar_append(out.under, attribution_shapes(rect, basemap, app.settings.custom_tile_attribution));
   if (overlay_on(on, OverlayKind::GlmLightning) && app.glm_feed) {
     std::lock_guard lock(app.glm_feed->mutex);
-    radar_append(out.under, lightning_strike_shapes(pane, rect, app.glm_feed->feed.flashes, base::clock().now()));
+    radar_append(out.under, lightning_strike_shapes(pane, rect, app.glm_feed->feed.flashes, app.frame_times.wall));
   }
 
   // Wind, fronts, contours, the storm cells with the nowcast and the detections.

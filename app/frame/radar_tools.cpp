@@ -13,6 +13,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/platform/folders.hpp"
 #include "app/state/picked_file.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/layer_window.hpp"
 #include "app/ui/windows/palette_editor.hpp"
 #include "app/ui/windows/radar_tools.hpp"
@@ -25,7 +26,7 @@ namespace gustline {
 namespace {
 
 bool& radar_tools_flag(App& app, WindowKind w) {
-  return app.tool_windows[static_cast<std::size_t>(w)];
+  return app.ui->tool_windows[static_cast<std::size_t>(w)];
 }
 
 std::vector<dezova::SweepImage> radar_tools_sweeps(const radar_archive::RadarScan& scan, std::uint8_t moment) {
@@ -144,7 +145,7 @@ void radar_tool_windows_phase(App& app) {
     view.site = app.feeds.wind_profile_site;
     if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
     for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
-    show_vad_profile_window(app.drawer, hodo, view);
+    show_vad_profile_window(app.ui->drawer, hodo, view);
   }
 
   // The cross-section, while one was built. It follows the pane's volume: a
@@ -161,7 +162,7 @@ void radar_tool_windows_phase(App& app) {
     view.picture = radar_tools_picture(app.section_texture);
     view.moment = app.section_moment;
     bool open = true;
-    const auto out = show_cross_section_window(app.drawer, open, view);
+    const auto out = show_cross_section_window(app.ui->drawer, open, view);
     if (!open) {
       app.section_grid.reset();
       app.section_texture.reset();
@@ -182,7 +183,7 @@ void radar_tool_windows_phase(App& app) {
     if (app.volume3d_range) view.value_range = *app.volume3d_range;
     if (app.volume3d_upload) view.value_range = {app.volume3d_upload->value_min, app.volume3d_upload->value_max};
     view.has_volume = app.volume3d_range || app.volume3d_upload;
-    const auto out = show_cross_section_3d_window(app.drawer, open, view, paint_volume3d, &paint);
+    const auto out = show_cross_section_3d_window(app.ui->drawer, open, view, paint_volume3d, &paint);
     if (out) {
       app.volume3d_camera = out->camera;
       if (out->view) {
@@ -200,12 +201,12 @@ void radar_tool_windows_phase(App& app) {
   if (bool& open = radar_tools_flag(app, WindowKind::Cappi)) {
     update_cappi_slice(app);
     if (!app.cappi_texture) {
-      open_cappi_slice_window(app.drawer, open);
+      open_cappi_slice_window(app.ui->drawer, open);
     } else {
       CappiWindowView view;
       view.height_km = app.cappi_height;
       view.picture = radar_tools_picture(app.cappi_texture);
-      const auto out = show_cappi_slice_window(app.drawer, open, view);
+      const auto out = show_cappi_slice_window(app.ui->drawer, open, view);
       if (out && out->height_km && std::isfinite(*out->height_km))
         app.cappi_height = std::clamp(*out->height_km, 0.5f, 15.0f);
     }
@@ -213,7 +214,7 @@ void radar_tool_windows_phase(App& app) {
 
   // The Layer Manager: an edit goes into the settings and redraws the overlays.
   if (bool& open = radar_tools_flag(app, WindowKind::LayerManager)) {
-    const auto out = show_layer_window(app.drawer, open, layer_window_model(app.settings, app.panes));
+    const auto out = show_layer_window(app.ui->drawer, open, layer_window_model(app.settings, app.panes));
     if (out && out->changed) {
       apply_layer_window_model(app.settings, out->model);
       ++app.overlay_generation;
@@ -243,7 +244,7 @@ void palette_editor_phase(App& app) {
   bool& open = radar_tools_flag(app, WindowKind::Palettes);
   if (!open) return;
   palette_editor_step(app);
-  if (const auto out = show_palette_editor_window(app.drawer, open, app.palette_editor))
+  if (const auto out = show_palette_editor_window(app.ui->drawer, open, app.palette_editor))
     apply_palette_editor_outcome(app, *out, colortables_dir());
 }
 

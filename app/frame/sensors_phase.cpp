@@ -2,6 +2,7 @@
 
 #include "app/pane/time_labels.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/sensors_window.hpp"
 #include "base/clock.hpp"
 
@@ -16,8 +17,8 @@ void sensors_window_phase(App& app) {
   const auto& slot = app.feeds.nearest_observation;
   // An answer for a site the pane has left is not this site's station.
   const SensorsResult* result = slot && slot->site == site ? &slot->result : nullptr;
-  const SensorsView view = sensors_view(result, base::clock().now(), zone);
-  show_drawer_page(app.drawer, kSensorsTitle, on, 0, kSensorsWidth, [&] {
+  const SensorsView view = sensors_view(result, app.frame_times.wall, zone);
+  show_drawer_page(app.ui->drawer, kSensorsTitle, on, 0, kSensorsWidth, [&] {
     show_sensors_body(view);
     return true;
   });

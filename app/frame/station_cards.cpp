@@ -118,7 +118,7 @@ void station_cards_phase(App& app) {
   const std::optional<std::string> site =
       app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
   const date::time_zone* zone = site_time_zone(site, app.settings.time_display);
-  const base::SysTime now = base::clock().now();
+  const base::SysTime now = app.frame_times.wall;
   const bool field_mill = app.feeds.field_mill_kv_per_m.has_value();
   for (std::size_t i = 0; i < cards.size(); ++i) {
     WatchedStation& card = cards[i];

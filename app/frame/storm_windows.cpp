@@ -9,13 +9,15 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/alerts/home_status.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
-#include "app/state/storm_digest_start.hpp"
+#include "app/frame/storm_digest_start.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/cells_window.hpp"
 #include "app/ui/windows/storm_digest.hpp"
 #include "base/numeric.hpp"
@@ -69,18 +71,18 @@ StormSeverityView storm_cells_severity_step(const App& app) {
 }
 
 void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view) {
-  bool& open = app.tool_windows[static_cast<std::size_t>(WindowKind::StormTable)];
+  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)];
   if (!open) return;
   // The sort as it stands at the start of the frame; a header click shows next frame.
-  const StormCellWindowState sort = app.storm_cells_window;
+  const StormCellWindowState sort = app.ui->storm_cells_window;
   const auto rows = storm_table_row_order(view.cells, view.severities, sort.sort_column, sort.sort_descending);
   const std::string title(kStormTableTitle);
   StormTableOutcome outcome;
-  if (auto window = show_side_drawer(app.drawer, title, open, 0, 720, new_tool_window(title))) {
+  if (auto window = show_side_drawer(app.ui->drawer, title, open, 0, 720, new_tool_window(title))) {
     if (begin_tool_window(*window)) {
       note_window(title);
       StormTableInput in{view.cells, view.severities, rows, &app.feeds.cells.history, &view.near_zdr, accent};
-      outcome = storm_table_body(in, app.storm_cells_window);
+      outcome = storm_table_body(in, app.ui->storm_cells_window);
     }
     ImGui::End();
   }
@@ -136,7 +138,7 @@ void apply_storm_cell_popover(App& app, bool open, bool follow_clicked, bool vol
       tracked.reset();
     } else if (app.feeds.cells.cells_site) {
       tracked = TrackedCell{*app.feeds.cells.cells_site, cell, now};
-      app.transient_hint.reset();
+      app.ui->transient_hint.reset();
     }
   }
   if (!open) app.storm_cell_card.reset();
@@ -166,7 +168,7 @@ void storm_cell_popover_phase(App& app, Instant now, ActionHost& host) {
         follow_clicked = asked.follow_toggle_requested;
         volume_clicked = asked.storm_3d_requested;
       },
-      following, app.popovers);
+      following, app.ui->popovers);
   apply_storm_cell_popover(app, result.open, result.follow_clicked, result.volume_clicked, now, host);
 }
 
@@ -225,9 +227,9 @@ ChaseHudStep chase_hud_step(App& app, Instant now, ImU32 accent) {
   hud.danger = pass.km * kStormMilesPerKm < 5.0 && pass.minute < 20;
   if (app.settings.speak_position && !app.settings.mute_alerts) {
     const auto miles = base::sat_cast<std::int32_t>(std::round(hud.distance_km * kStormMilesPerKm));
-    const auto& spoken = app.chase_spoken_at;
+    const auto& spoken = app.ui->chase_spoken_at;
     if (!spoken || (miles != spoken->second && now - spoken->first >= std::chrono::seconds(60))) {
-      app.chase_spoken_at = std::pair{now, miles};
+      app.ui->chase_spoken_at = std::pair{now, miles};
       const std::string name = cell.id.empty() ? cell.storm_id : "Cell " + cell.id;
       step.sentence = format_chase_position_sentence(name, static_cast<float>(hud.bearing_deg), hud.distance_km,
                                                      motion, static_cast<float>(hud.motion_deg));
@@ -238,11 +240,11 @@ ChaseHudStep chase_hud_step(App& app, Instant now, ImU32 accent) {
 }
 
 void follow_badge_phase(App& app, Instant now) {
-  if (app.transient_hint && now - app.transient_hint->second >= std::chrono::seconds(5)) app.transient_hint.reset();
+  if (app.ui->transient_hint && now - app.ui->transient_hint->second >= std::chrono::seconds(5)) app.ui->transient_hint.reset();
   const auto& tracked = app.feeds.cells.tracked;
-  if (!tracked && !app.transient_hint) return;
+  if (!tracked && !app.ui->transient_hint) return;
   const bool following = tracked.has_value();
-  const std::string text = following ? follow_badge_text(tracked->cell.id) : app.transient_hint->first;
+  const std::string text = following ? follow_badge_text(tracked->cell.id) : app.ui->transient_hint->first;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x - 14, vp->WorkPos.y + 352), ImGuiCond_Always,
                           ImVec2(1, 0));
@@ -263,11 +265,11 @@ void follow_badge_phase(App& app, Instant now) {
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor();
   if (stop) app.feeds.cells.tracked.reset();
-  if (app.transient_hint) request_ui_frame_within(0.5);
+  if (app.ui->transient_hint) request_ui_frame_within(0.5);
 }
 
 void chase_hud_phase(App& app, Instant now, ImU32 accent) {
-  if (app.streamer_mode) return;
+  if (app.ui->streamer_mode) return;
   ChaseHudStep step = chase_hud_step(app, now, accent);
   if (step.sentence && app.feeds.outputs.speak) app.feeds.outputs.speak(app.settings, *step.sentence);
   if (!step.hud) return;
@@ -308,15 +310,15 @@ void storm_follow_phase(App& app, Instant now, ImU32 accent) {
 }
 
 void storm_digest_phase(App& app) {
-  take_storm_digest_reply(app.digest);
-  bool& open = app.tool_windows[static_cast<std::size_t>(WindowKind::Digest)];
+  take_storm_digest_reply(app.ui->digest);
+  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)];
   if (!open) return;
   const std::string title(kStormDigestTitle);
   bool generate = false;
-  if (auto window = show_side_drawer(app.drawer, title, open, 0, 380, new_tool_window(title))) {
+  if (auto window = show_side_drawer(app.ui->drawer, title, open, 0, 380, new_tool_window(title))) {
     if (begin_tool_window(*window)) {
       note_window(title);
-      generate = storm_digest_body(app.digest);
+      generate = storm_digest_body(app.ui->digest);
     }
     ImGui::End();
   }

@@ -13,6 +13,7 @@
 #include "app/pane/time_labels.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -26,7 +27,7 @@ const Pane* time_active_pane(const App& app) {
 }
 
 bool& time_window_flag(App& app, WindowKind kind) {
-  return app.tool_windows[static_cast<std::size_t>(kind)];
+  return app.ui->tool_windows[static_cast<std::size_t>(kind)];
 }
 
 // A window of the side drawer's width at the right edge, until the drawer
@@ -47,7 +48,7 @@ ScrubberHandOff scrubber_hand_off(const App& app, float available_width) {
   const Pane* p = time_active_pane(app);
   if (!p) return h;
   const date::time_zone* zone = site_time_zone(p->site, app.settings.time_display);
-  const auto now = std::chrono::floor<std::chrono::seconds>(base::clock().now());
+  const auto now = std::chrono::floor<std::chrono::seconds>(app.frame_times.wall);
   bool fresh = false;
   std::optional<std::string> age;
   if (p->scan) {
@@ -104,7 +105,7 @@ TimeWindowOutcomes time_windows_phase(App& app) {
       ImGui::SetNextWindowPos({at.x, at.y - 4}, ImGuiCond_Appearing, {0.0f, 1.0f});
       if (ImGui::BeginPopup("timeline settings")) {
         note_window("timeline settings");
-        out.loop_settings = show_loop_settings(loop_settings_view(*time_active_pane(app), app.settings.live_loop_frames));
+        out.loop_settings = show_loop_settings(loop_settings_view(*time_active_pane(app), app.settings.live_loop_frames, app.frame_times.wall));
         ImGui::Separator();
         out.capture = draw_capture_rows({loop_export_available(app)});
         // A capture shows the map, not this menu.

@@ -32,6 +32,7 @@
 #include "app/render/map_renderer.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/state_files.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -352,6 +353,7 @@ base::Status run_window(bool decorated) {
 
     FrameInput in;
     in.now = std::chrono::steady_clock::now();
+    in.wall = base::clock().now();
     in.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
     in.ui_time = std::chrono::duration<double>(in.now - opened).count();
     in.input_active = input_active(io);
@@ -371,9 +373,9 @@ base::Status run_window(bool decorated) {
     }
     shell_take_requests(window, out.window, grab);
     if (grab && !shell_follow_grab(window, *grab, options)) grab.reset();
-    if (const auto want = std::exchange(app->fullscreen_request, std::nullopt))
+    if (const auto want = std::exchange(app->ui->fullscreen_request, std::nullopt))
       window_set_fullscreen(window, *want, windowed_placement);
-    app->fullscreen = glfwGetWindowMonitor(window) != nullptr;
+    app->ui->fullscreen = glfwGetWindowMonitor(window) != nullptr;
 
     ImGui::Render();
     int w = 0, h = 0;

@@ -14,6 +14,7 @@
 #include "app/pane/time_labels.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -21,10 +22,10 @@
 namespace gustline {
 
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app) {
-  auto& state = app.placefile_manager;
+  auto& state = app.ui->placefile_manager;
   if (!state.open) return std::nullopt;
   std::optional<PlacefileManagerOutcome> out;
-  auto window = show_side_drawer(app.drawer, kPlacefileManagerTitle, state.open, 0, 520,
+  auto window = show_side_drawer(app.ui->drawer, kPlacefileManagerTitle, state.open, 0, 520,
                                  new_tool_window(kPlacefileManagerTitle));
   if (!window) return out;
   if (begin_tool_window(*window)) {
@@ -41,15 +42,15 @@ void take_picked_spotter(App& app) {
   app.picked_spotter.reset();
   const std::optional<std::string> site =
       app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
-  app.feature_details = spotter_detail(spotter, site_time_zone(site, app.settings.time_display));
+  app.ui->feature_details = spotter_detail(spotter, site_time_zone(site, app.settings.time_display));
 }
 
 std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {
-  if (!app.feature_details) return std::nullopt;
+  if (!app.ui->feature_details) return std::nullopt;
   // A card's picture once it arrived, or why it will not; until then its loading line.
   std::optional<DetailPicture> picture;
   std::optional<std::string> failure;
-  if (const auto& key = app.feature_details->image_key) {
+  if (const auto& key = app.ui->feature_details->image_key) {
     const auto it = app.feeds.picture_textures.find(*key);
     if (it != app.feeds.picture_textures.end() && it->second)
       picture = DetailPicture{it->second->handle.id(), static_cast<float>(it->second->width),
@@ -57,7 +58,7 @@ std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {
     if (const auto failed = app.feeds.picture_failures.find(*key); failed != app.feeds.picture_failures.end())
       failure = failed->second;
   }
-  return show_feature_details(*app.feature_details, picture, app.popover_anchor.value_or(std::array{0.0f, 0.0f}),
+  return show_feature_details(*app.ui->feature_details, picture, app.ui->popover_anchor.value_or(std::array{0.0f, 0.0f}),
                               failure);
 }
 
@@ -69,8 +70,8 @@ void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcom
       base::log_warn("gustline::ui::detail_window", "could not open {}: not a web address", *outcome.open_address);
   }
   if (outcome.closed) {
-    app.feature_details.reset();
-    app.popover_anchor.reset();
+    app.ui->feature_details.reset();
+    app.ui->popover_anchor.reset();
   }
 }
 
@@ -88,7 +89,7 @@ std::optional<VideoWindowOutcome> video_window_phase(App& app) {
   ToolWindow tool = new_tool_window(view.title);
   tool.title = view.window_name;
   std::optional<VideoWindowOutcome> out;
-  auto window = show_side_drawer(app.drawer, view.title, open, 0, 480, std::move(tool));
+  auto window = show_side_drawer(app.ui->drawer, view.title, open, 0, 480, std::move(tool));
   if (window) {
     if (begin_tool_window(*window)) {
       note_window(view.title);
@@ -118,12 +119,12 @@ void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, Act
 std::vector<SiteRow> site_dialog_rows_of(const App& app) {
   // The view's centre: the middle of an empty rectangle at the origin.
   const LonLatPoint centre = screen_to_lonlat(app.panes.at(app.active_pane), PaneRect{}, 0, 0);
-  const SiteDialogState& d = *app.site_dialog;
+  const SiteDialogState& d = *app.ui->site_dialog;
   return site_dialog_rows(d.filter, d.sort_key, d.reverse, centre.lon, centre.lat, app.settings.presets);
 }
 
 std::optional<SiteDialogOutcome> site_dialog_phase(App& app) {
-  if (!app.site_dialog) return std::nullopt;
+  if (!app.ui->site_dialog) return std::nullopt;
   const auto rows = site_dialog_rows_of(app);
   std::optional<SiteDialogOutcome> out;
   bool open = true;
@@ -131,10 +132,10 @@ std::optional<SiteDialogOutcome> site_dialog_phase(App& app) {
   ImGui::SetNextWindowSize(ImVec2(460, 600), ImGuiCond_FirstUseEver);
   if (ImGui::Begin(kSiteDialogTitle, &open)) {
     note_window(kSiteDialogTitle);
-    out = site_dialog_body(*app.site_dialog, rows);
+    out = site_dialog_body(*app.ui->site_dialog, rows);
   }
   ImGui::End();
-  if (!open) app.site_dialog.reset();
+  if (!open) app.ui->site_dialog.reset();
   return out;
 }
 
@@ -165,7 +166,7 @@ void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Insta
   } else {
     return;
   }
-  app.site_dialog.reset();
+  app.ui->site_dialog.reset();
 }
 
 void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host, Instant now) {

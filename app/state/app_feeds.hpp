@@ -19,7 +19,7 @@
 #include "app/state/feed_stores.hpp"
 #include "app/state/fetch_starts.hpp"
 #include "app/state/point_windows.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/platform/instant.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
 #include "app/tasks/sounding_tasks.hpp"

@@ -35,7 +35,7 @@
 #include "app/state/marker_icon_textures.hpp"
 #include "app/state/placefile_icons.hpp"
 #include "app/state/tile_pack.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/platform/instant.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"

@@ -12,9 +12,10 @@
 #include <string>
 
 #include "app/render/ui_texture.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/notify/toast.hpp"
 #include "app/sync/session.hpp"
 #include "app/tasks/release_check.hpp"
+#include "base/clock.hpp"
 #include "base/channel.hpp"
 
 namespace base {
@@ -35,6 +36,9 @@ class MqttService;
 struct TileStore;
 
 struct AppServices {
+  // The clock the record hands its tasks and alert rules: the process clock
+  // (which a test run can set), or a test's own.
+  base::Clock* clock = &base::clock();
   std::unique_ptr<base::Runtime> runtime;
   // The neighbour-frame downloads' share of the runtime's pool (made by the
   // first one): stalled ones cannot starve the window's other fetches.

@@ -6,7 +6,7 @@
 
 #include "app/settings/foreign_copy.hpp"
 #include "app/settings/settings.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/platform/instant.hpp"
 
 namespace gustline {
 

@@ -1,30 +1,46 @@
 #pragma once
-// The UI's part of the application record: every window's own state
-// (UiState) and the window shell's frame state (frame count, focus, the style
-// the theme step built). A window body takes `UiState&` or `const AppUi&`
-// and includes this header alone.
+// The UI's part of the application record: every window's own state (behind
+// `ui`, a handle to app/ui's UiState), the toasts, and the window shell's
+// frame state (frame count, focus, the style the theme step built).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "app/notify/toast.hpp"
+#include "app/platform/instant.hpp"
 #include "app/settings/enums.hpp"
 #include "app/state/camera_views.hpp"
 #include "app/state/capture_state.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/state/place_search.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/state/ui_handle.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 
-struct AppUi : UiState {
+// The frame's two clocks as the shell read them when the frame began: every
+// step of one frame sees the same moment, and a test sets both. Before the
+// first frame they hold the moment the record was made.
+struct FrameTimes {
+  Instant now = std::chrono::steady_clock::now();
+  base::SysTime wall = base::clock().now();
+};
+
+struct AppUi {
+  // Every window's own state: app.ui->panel_open.
+  UiHandle ui;
+  std::vector<StatusToast> toasts;
   std::uint64_t frame_count = 0;
   // The command catalogue of the frame it was built in.
   CommandCatalogueCache command_catalogue;
   // The place searches of the panel and the markers page.
   PlaceSearchState place_search;
+  FrameTimes frame_times;  // of the frame being drawn
   std::optional<Instant> previous_frame_at;  // start of the previous frame
   bool previous_focused = true;
   std::optional<std::string> pending_paste;

@@ -18,7 +18,7 @@
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
-#include "app/state/cache_trim.hpp"
+#include "app/tiles/cache_trim.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/standing_feeds.hpp"
@@ -202,7 +202,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
                  OverlayKind::RadarSites})
     overlay_on(a.overlays, k) = true;
   switch_on_named_overlays(a.overlays, a.settings.overlays_on);
-  a.first_run.open = !a.settings.setup_done;
+  a.ui = UiHandle(a.settings.setup_done);
 
   // 34, 35. Deep links: the environment's first, then the hand-off file's.
   if (const char* link = std::getenv("GUSTLINE_GOTO"); link && base::is_valid_utf8(link))

@@ -21,7 +21,7 @@
 #include "app/render/ui_texture.hpp"
 #include "app/tiles/blockage.hpp"
 #include "base/channel.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/platform/instant.hpp"
 #include "dezova/products/model_grid.hpp"
 
 namespace gustline {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/share/share_socket.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/platform/instant.hpp"
 #include "app/tasks/share_relay.hpp"
 
 namespace gustline {

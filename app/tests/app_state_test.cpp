@@ -16,6 +16,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/state/state_files.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "dezova/features/geo_feature_json.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -85,7 +86,7 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
   app.reset();
   app = build();
   EXPECT_TRUE(app->settings.workspaces.empty());
-  EXPECT_TRUE(app->first_run.open);  // setup_done is false
+  EXPECT_TRUE(app->ui->first_run.open);  // setup_done is false
   EXPECT_EQ(app->panes.size(), 1u);
   EXPECT_EQ(app->active_pane, 0u);
   EXPECT_TRUE(app->http_client && app->tile_client && app->runtime && app->tile_store);
@@ -98,7 +99,7 @@ TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {
   ASSERT_TRUE(app);
   EXPECT_EQ(app->settings.default_site, "KFWS");
   EXPECT_EQ(app->settings.basemap, default_settings().basemap);
-  EXPECT_FALSE(app->first_run.open);
+  EXPECT_FALSE(app->ui->first_run.open);
   EXPECT_TRUE(std::filesystem::exists(config() / "settings.json.bad"));
   // The first pane opens on the default site at zoom 8.
   const auto* site = dezova::find_radar_site("KFWS");

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/state/cache_trim.hpp"
+#include "app/tiles/cache_trim.hpp"
 #include "base/runtime.hpp"
 #include "test-support/temp_home.hpp"
 

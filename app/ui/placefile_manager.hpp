@@ -20,7 +20,7 @@
 
 #include "app/settings/settings.hpp"
 #include "dezova/features/placefile.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/notices/notices.hpp"
 
 namespace gustline {

@@ -5,6 +5,7 @@
 
 #include "app/state/app.hpp"
 #include "app/ui/placefile_manager.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
@@ -30,11 +31,11 @@ std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& /*set
 
 PlacefileManagerView placefile_manager_view(const App& app) {
   const auto statuses = placefile_layer_statuses(app.settings, app.feeds.placefile_layers);
-  return placefile_manager_view(app.settings, statuses, app.placefile_manager.buffers);
+  return placefile_manager_view(app.settings, statuses, app.ui->placefile_manager.buffers);
 }
 
 void apply_placefile_manager_outcome(App& app, const PlacefileManagerOutcome& outcome) {
-  apply_placefile_manager_outcome(app.settings, app.placefile_manager.buffers, outcome);
+  apply_placefile_manager_outcome(app.settings, app.ui->placefile_manager.buffers, outcome);
 }
 
 }  // namespace gustline

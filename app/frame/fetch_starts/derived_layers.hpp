@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tasks/radar_layer_tasks.hpp"
 #include "radar-archive/scan.hpp"
 

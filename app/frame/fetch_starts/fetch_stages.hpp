@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {

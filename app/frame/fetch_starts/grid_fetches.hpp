@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/settings/grid_overlay_kind.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/rfc3339.hpp"
 #include "app/tasks/layer_request.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tasks/layer_request.hpp"
 #include "app/tiles/blockage.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {

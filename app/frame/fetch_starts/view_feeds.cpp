@@ -187,7 +187,7 @@ std::vector<LayerRequest> view_feed_starts(App& app, Instant now, std::vector<st
     const StartBox outward{std::floor(view.west * 2) / 2, std::floor(view.south * 2) / 2,
                            std::ceil(view.east * 2) / 2, std::ceil(view.north * 2) / 2};
     const Pane& pane = app.panes.at(app.active_pane);
-    const auto day = utc_day_of(pane.scan ? pane.scan->time : base::clock().now());
+    const auto day = utc_day_of(pane.scan ? pane.scan->time : app.frame_times.wall);
     if (s.damage_box != outward || s.damage_day != day) {
       s.damage_box = outward;
       s.damage_day = day;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 #include "app/tasks/layer_request.hpp"
 

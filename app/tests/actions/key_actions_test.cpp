@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "app/frame/key_run.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -159,39 +161,39 @@ TEST_F(KeyActions, TiltsStayInsideTheVolume) {
 TEST_F(KeyActions, PanelDrawerAndSearch) {
   const bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.panel_open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel_open && alerts_tab);
   act(ba::ToggleAlertPanel{});
-  EXPECT_FALSE(app.panel_open);
+  EXPECT_FALSE(app.ui->panel_open);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.panel_open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel_open && alerts_tab);
   act(ba::ToggleDrawer{});
-  EXPECT_TRUE(app.panel_open);
+  EXPECT_TRUE(app.ui->panel_open);
   EXPECT_FALSE(alerts_tab);
-  EXPECT_TRUE(app.focus_panel_search);
+  EXPECT_TRUE(app.ui->focus_panel_search);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.panel_open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel_open && alerts_tab);
 
-  app.panel_search_text = "rad";
+  app.ui->panel_search_text = "rad";
   act(ba::ToggleDrawer{});
-  EXPECT_EQ(app.panel_search_text, "rad");
+  EXPECT_EQ(app.ui->panel_search_text, "rad");
   act(ba::CommandSearch{});
-  EXPECT_EQ(app.panel_search_text, "");
-  EXPECT_TRUE(app.panel_open);
+  EXPECT_EQ(app.ui->panel_search_text, "");
+  EXPECT_TRUE(app.ui->panel_open);
   // On the layers tab the same key closes the panel, and opens it again.
   act(ba::ToggleDrawer{});
-  EXPECT_FALSE(app.panel_open);
+  EXPECT_FALSE(app.ui->panel_open);
   act(ba::ToggleDrawer{});
-  EXPECT_TRUE(app.panel_open);
+  EXPECT_TRUE(app.ui->panel_open);
   EXPECT_FALSE(alerts_tab);
 }
 
 TEST_F(KeyActions, StreamerModeTourMuteSiteDialogAndCheatSheet) {
-  app.tour_last_step = Instant{};
+  app.ui->tour_last_step = Instant{};
   act(ba::ToggleObsTour{});
-  EXPECT_TRUE(app.streamer_tour && app.streamer_mode);
-  EXPECT_FALSE(app.tour_last_step);
+  EXPECT_TRUE(app.ui->streamer_tour && app.ui->streamer_mode);
+  EXPECT_FALSE(app.ui->tour_last_step);
   act(ba::ToggleObs{});
-  EXPECT_FALSE(app.streamer_tour || app.streamer_mode);
+  EXPECT_FALSE(app.ui->streamer_tour || app.ui->streamer_mode);
 
   act(ba::ToggleMute{});
   act(ba::ToggleMute{});
@@ -203,15 +205,15 @@ TEST_F(KeyActions, StreamerModeTourMuteSiteDialogAndCheatSheet) {
   EXPECT_TRUE(app.settings.mute_alerts);
 
   act(ba::OpenSiteDialog{});
-  ASSERT_TRUE(app.site_dialog);
-  EXPECT_EQ(app.site_dialog->sort_key, 3);
+  ASSERT_TRUE(app.ui->site_dialog);
+  EXPECT_EQ(app.ui->site_dialog->sort_key, 3);
   act(ba::CheatSheet{});
-  EXPECT_TRUE(app.cheat_sheet_open);
+  EXPECT_TRUE(app.ui->cheat_sheet_open);
   act(ba::Fullscreen{});
-  EXPECT_EQ(app.fullscreen_request, std::optional<bool>(true));
-  app.fullscreen = true;
+  EXPECT_EQ(app.ui->fullscreen_request, std::optional<bool>(true));
+  app.ui->fullscreen = true;
   act(ba::Fullscreen{});
-  EXPECT_EQ(app.fullscreen_request, std::optional<bool>(false));
+  EXPECT_EQ(app.ui->fullscreen_request, std::optional<bool>(false));
 }
 
 // The GLFW key codes the window's backend writes into the key slots.
@@ -238,16 +240,16 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   EXPECT_EQ(pane().frame_cursor, 0u);
 
   // Ctrl+K empties the search; K alone is no binding and stays for others.
-  app.panel_search_text = "rad";
+  app.ui->panel_search_text = "rad";
   press_slot(kKeyActionsSlotK);
-  EXPECT_EQ(app.panel_search_text, "rad");
+  EXPECT_EQ(app.ui->panel_search_text, "rad");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].key, LogicalKey::K);
   ImGui::SetCurrentContext(ui.context());
   ImGui::GetIO().KeyCtrl = true;
   press_slot(kKeyActionsSlotK);
   ImGui::GetIO().KeyCtrl = false;
-  EXPECT_EQ(app.panel_search_text, "");
+  EXPECT_EQ(app.ui->panel_search_text, "");
 
   // '?' comes as a typed character with Shift held.
   ImGui::GetIO().KeyShift = true;
@@ -255,7 +257,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   ui.frame(draw);
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
-  EXPECT_TRUE(app.cheat_sheet_open);
+  EXPECT_TRUE(app.ui->cheat_sheet_open);
 
   // Bindings from the settings replace the defaults.
   Binding f2;

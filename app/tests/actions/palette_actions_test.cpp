@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/frame/palette_run.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
@@ -14,6 +15,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/pane/pane_at.hpp"
+#include "app/ui/ui_state.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -224,15 +226,15 @@ TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {
 
 TEST_F(PaletteActions, ExplainSearchesTheLeadingWord) {
   run(pa::Explain{4});
-  EXPECT_TRUE(app.help_open);
-  EXPECT_EQ(app.help_query, "Bright");
+  EXPECT_TRUE(app.ui->help_open);
+  EXPECT_EQ(app.ui->help_query, "Bright");
   run(pa::Explain{1});
-  EXPECT_EQ(app.help_query, "TDS");
+  EXPECT_EQ(app.ui->help_query, "TDS");
   run(pa::Explain{13});
-  EXPECT_EQ(app.help_query, "Dual-pol");
+  EXPECT_EQ(app.ui->help_query, "Dual-pol");
   run(pa::Explain{15});
-  EXPECT_TRUE(app.help_open);
-  EXPECT_EQ(app.help_query, "");
+  EXPECT_TRUE(app.ui->help_open);
+  EXPECT_EQ(app.ui->help_query, "");
   EXPECT_FALSE(glossary_search_word(0).empty());
 }
 
@@ -254,31 +256,31 @@ TEST_F(PaletteActions, GoLiveDropsTheLoopRangeAndSitsOnTheNewestFrame) {
 
 TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   run(pa::OpenWindow{WindowKind::Site});
-  ASSERT_TRUE(app.site_dialog);
-  app.site_dialog->filter = "chi";
+  ASSERT_TRUE(app.ui->site_dialog);
+  app.ui->site_dialog->filter = "chi";
   run(pa::OpenWindow{WindowKind::Site});
-  EXPECT_EQ(app.site_dialog->filter, "chi");
-  app.help_query = "old";
+  EXPECT_EQ(app.ui->site_dialog->filter, "chi");
+  app.ui->help_query = "old";
   run(pa::OpenWindow{WindowKind::Help});
-  EXPECT_TRUE(app.help_open);
-  EXPECT_EQ(app.help_query, "");
+  EXPECT_TRUE(app.ui->help_open);
+  EXPECT_EQ(app.ui->help_query, "");
   run(pa::OpenWindow{WindowKind::Help});
-  EXPECT_FALSE(app.help_open);
+  EXPECT_FALSE(app.ui->help_open);
   run(pa::OpenWindow{WindowKind::StormTable});
   run(pa::OpenWindow{WindowKind::StormTable});
-  EXPECT_FALSE(app.tool_windows[std::size_t(WindowKind::StormTable)]);
+  EXPECT_FALSE(app.ui->tool_windows[std::size_t(WindowKind::StormTable)]);
   run(pa::OpenWindow{WindowKind::Placefiles});
-  EXPECT_TRUE(app.placefile_manager.open);
+  EXPECT_TRUE(app.ui->placefile_manager.open);
   run(pa::OpenWindow{WindowKind::Verify});
-  EXPECT_TRUE(app.tool_windows[std::size_t(WindowKind::Verify)]);
+  EXPECT_TRUE(app.ui->tool_windows[std::size_t(WindowKind::Verify)]);
   run(pa::TogglePanel{});
-  EXPECT_TRUE(app.panel_open);
+  EXPECT_TRUE(app.ui->panel_open);
   run(pa::SetContours{ContourField::Cape});
   EXPECT_EQ(app.contour_field, ContourField::Cape);
 }
 
 TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
-  const auto volume3d_open = [&] { return app.tool_windows[std::size_t(WindowKind::Volume3d)]; };
+  const auto volume3d_open = [&] { return app.ui->tool_windows[std::size_t(WindowKind::Volume3d)]; };
   // No volume on screen: the window opens, nothing starts.
   run(pa::OpenWindow{WindowKind::Volume3d});
   EXPECT_TRUE(volume3d_open());

@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -28,33 +29,33 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
     bool field_first = false;
   };
   const auto flag = [](WindowKind k) {
-    return [k](const App& a) { return a.tool_windows[static_cast<std::size_t>(k)]; };
+    return [k](const App& a) { return a.ui->tool_windows[static_cast<std::size_t>(k)]; };
   };
   const Case cases[] = {
       {"Help", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); },
-       [](const App& a) { return a.help_open; }},
+       [](const App& a) { return a.ui->help_open; }},
       {"Settings", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); },
-       [](const App& a) { return a.settings_window.open; }},
+       [](const App& a) { return a.ui->settings_window.open; }},
       {"CAPPI", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Cappi}); }, flag(WindowKind::Cappi)},
       {"storm table", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::StormTable}); },
        flag(WindowKind::StormTable)},
       {"site dialog", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Site}); },
-       [](const App& a) { return a.site_dialog.has_value(); }, true},
+       [](const App& a) { return a.ui->site_dialog.has_value(); }, true},
       {"welcome", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Setup}); },
-       [](const App& a) { return a.first_run.open; }, true},
+       [](const App& a) { return a.ui->first_run.open; }, true},
       {"basemap picker",
        [](LoadedScreen& s) {
-         s.app.basemap_open = true;
+         s.app.ui->basemap_open = true;
          s.settle();
        },
-       [](const App& a) { return a.basemap_open; }},
+       [](const App& a) { return a.ui->basemap_open; }},
       {"active warnings",
        [](LoadedScreen& s) {
-         s.app.active_warnings_open = true;
+         s.app.ui->active_warnings_open = true;
          s.settle();
        },
-       [](const App& a) { return a.active_warnings_open; }},
-      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.panel_open; }},
+       [](const App& a) { return a.ui->active_warnings_open; }},
+      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel_open; }},
   };
   for (const auto& c : cases) {
     LoadedScreen s(scan);
@@ -76,17 +77,17 @@ TEST(EscapeStep, OnePressOneThingFrontFirst) {
   s.act(pa::TogglePanel{});
   s.act(pa::OpenWindow{WindowKind::Settings});
   s.act(pa::OpenWindow{WindowKind::Help});  // stacked over Settings
-  s.app.cheat_sheet_open = true;
+  s.app.ui->cheat_sheet_open = true;
   s.settle();
-  ASSERT_EQ(s.app.drawer.stack.size(), 2u);
+  ASSERT_EQ(s.app.ui->drawer.stack.size(), 2u);
   const auto open_now = [&] {
-    return std::vector<bool>{s.app.cheat_sheet_open, s.app.help_open, s.app.settings_window.open, s.app.panel_open};
+    return std::vector<bool>{s.app.ui->cheat_sheet_open, s.app.ui->help_open, s.app.ui->settings_window.open, s.app.ui->panel_open};
   };
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(open_now(), (std::vector<bool>{false, true, true, true}));
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(open_now(), (std::vector<bool>{false, false, true, true}));
-  ASSERT_EQ(s.app.drawer.stack.size(), 1u);
+  ASSERT_EQ(s.app.ui->drawer.stack.size(), 1u);
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(open_now(), (std::vector<bool>{false, false, false, true}));
   s.press(ImGuiKey_Escape);
@@ -106,9 +107,9 @@ TEST(EscapeStep, TheMapToolEndsBeforeTheDrawerPage) {
   s.act(pa::Tool{MapTool::Measure});
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(s.app.tool, MapTool::Interrogate);
-  EXPECT_TRUE(s.app.settings_window.open);
+  EXPECT_TRUE(s.app.ui->settings_window.open);
   s.press(ImGuiKey_Escape);
-  EXPECT_FALSE(s.app.settings_window.open);
+  EXPECT_FALSE(s.app.ui->settings_window.open);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/frame/start_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/feeds/lightning/glm.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
@@ -119,7 +120,7 @@ TEST(FrameStages, TheTourVisitsTornadoWarningsFirstEveryTwelveSeconds) {
   EXPECT_EQ(stops[1].lon, -90);
   EXPECT_EQ(stops[2].lon, -100);
 
-  r.app.streamer_tour = true;
+  r.app.ui->streamer_tour = true;
   r.pane().zoom = 6;
   const struct {
     std::chrono::seconds at;

@@ -10,6 +10,7 @@
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/frame.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/actions/recording_host.hpp"

@@ -16,6 +16,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -79,7 +80,7 @@ class MiniLoop : public ::testing::Test {
   std::optional<double> step_at(std::chrono::milliseconds t) {
     return mini_loop_step(app, now + t, host);
   }
-  std::string shown() { return app.mini_loop.scan ? app.mini_loop.scan->name : "none"; }
+  std::string shown() { return app.ui->mini_loop.scan ? app.ui->mini_loop.scan->name : "none"; }
 };
 
 TEST_F(MiniLoop, StepsItsOwnFramesAtThePaneRateWhileTheMainFrameStands) {
@@ -105,8 +106,8 @@ TEST_F(MiniLoop, StepsItsOwnFramesAtThePaneRateWhileTheMainFrameStands) {
   for (const Tick& t : ticks) {
     SCOPED_TRACE(t.at.count());
     step_at(t.at);
-    EXPECT_TRUE(app.mini_loop_open);
-    EXPECT_EQ(app.mini_loop_position, t.position);
+    EXPECT_TRUE(app.ui->mini_loop_open);
+    EXPECT_EQ(app.ui->mini_loop_position, t.position);
     EXPECT_EQ(shown(), key(t.frame));
     EXPECT_EQ(app.panes[0].frame_cursor, 2u) << "the main window's frame is the pane's own";
   }
@@ -124,7 +125,7 @@ TEST_F(MiniLoop, AFetchedFrameIsShownOnItsTurnAndThePaneScanIsShared) {
   cache(1);  // the answer lands in the cache
   const auto repaint = step_at(300ms);
   EXPECT_EQ(shown(), key(1));
-  EXPECT_EQ(app.mini_loop_position, 1u);
+  EXPECT_EQ(app.ui->mini_loop_position, 1u);
   ASSERT_TRUE(repaint);
   EXPECT_NEAR(*repaint, 0.1, 1e-9) << "the rest of the frame's 0.2 s";
   // The pane shows frame 2 itself: the mini loop takes that entry, built sweeps and all.
@@ -132,7 +133,7 @@ TEST_F(MiniLoop, AFetchedFrameIsShownOnItsTurnAndThePaneScanIsShared) {
   p.scan = std::make_shared<PaneScan>(make_pane_scan(scan_fixture::make_scan({.minute = 20}), "KLOT", 0));
   p.scan->name = key(2);
   step_at(400ms);
-  EXPECT_EQ(app.mini_loop.scan, p.scan);
+  EXPECT_EQ(app.ui->mini_loop.scan, p.scan);
   EXPECT_EQ(host.started.size(), 1u);
 }
 
@@ -140,11 +141,11 @@ TEST_F(MiniLoop, AShrunkListOrAnotherSiteStartsAgainAndNoListShowsThePaneScan) {
   for (std::size_t i = 0; i < 4; ++i) cache(i);
   step_at(0ms);
   for (int i = 1; i <= 3; ++i) step_at(200ms * i);
-  ASSERT_EQ(app.mini_loop_position, 3u);
+  ASSERT_EQ(app.ui->mini_loop_position, 3u);
   Pane& p = app.panes[0];
   p.frame_keys.resize(2);
   step_at(700ms);
-  EXPECT_EQ(app.mini_loop_position, 0u);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
   EXPECT_EQ(shown(), key(0));
   // Another site: the old site's scan goes, the new site's frame is fetched.
   p.site = "KTLX";
@@ -156,7 +157,7 @@ TEST_F(MiniLoop, AShrunkListOrAnotherSiteStartsAgainAndNoListShowsThePaneScan) {
   p.frame_keys.clear();
   EXPECT_FALSE(step_at(800ms));
   EXPECT_EQ(shown(), "none");
-  EXPECT_EQ(app.mini_loop_position, 0u);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
 }
 
 TEST_F(MiniLoop, TheSwitchOpensAndClosesItAndAReopenedLoopStartsAtItsFirstFrame) {
@@ -164,30 +165,30 @@ TEST_F(MiniLoop, TheSwitchOpensAndClosesItAndAReopenedLoopStartsAtItsFirstFrame)
   step_at(0ms);
   step_at(200ms);
   step_at(400ms);
-  ASSERT_EQ(app.mini_loop_position, 2u);
-  app.mini_loop_camera = PaneCamera{0.2, 0.2, 9};
+  ASSERT_EQ(app.ui->mini_loop_position, 2u);
+  app.ui->mini_loop_camera = PaneCamera{0.2, 0.2, 9};
   close_mini_loop(app);  // the window's close button
-  EXPECT_FALSE(app.mini_loop_open);
+  EXPECT_FALSE(app.ui->mini_loop_open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
-  EXPECT_FALSE(app.mini_loop_camera);
-  EXPECT_EQ(app.mini_loop_position, 0u);
-  EXPECT_FALSE(app.mini_loop.scan);
+  EXPECT_FALSE(app.ui->mini_loop_camera);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
+  EXPECT_FALSE(app.ui->mini_loop.scan);
   // Closed, time passes and nothing steps.
   EXPECT_FALSE(step_at(1000ms));
-  EXPECT_EQ(app.mini_loop_position, 0u);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
   // Reopened from the catalogue: frame 0 first, not where it was.
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   step_at(1100ms);
-  EXPECT_TRUE(app.mini_loop_open);
-  EXPECT_EQ(app.mini_loop_position, 0u);
+  EXPECT_TRUE(app.ui->mini_loop_open);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
   EXPECT_EQ(shown(), key(0));
   // The switch turned off elsewhere closes the window too.
   step_at(1300ms);
-  ASSERT_EQ(app.mini_loop_position, 1u);
+  ASSERT_EQ(app.ui->mini_loop_position, 1u);
   overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
   step_at(1400ms);
-  EXPECT_FALSE(app.mini_loop_open);
-  EXPECT_EQ(app.mini_loop_position, 0u);
+  EXPECT_FALSE(app.ui->mini_loop_open);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
 }
 
 TEST_F(MiniLoop, ASpeedThatIsNotANumberStillStepsAtTheSlowestPace) {
@@ -195,11 +196,11 @@ TEST_F(MiniLoop, ASpeedThatIsNotANumberStillStepsAtTheSlowestPace) {
   app.panes[0].frame_rate = std::numeric_limits<float>::quiet_NaN();
   step_at(0ms);
   const auto repaint = step_at(5s);
-  EXPECT_EQ(app.mini_loop_position, 0u);
+  EXPECT_EQ(app.ui->mini_loop_position, 0u);
   ASSERT_TRUE(repaint);
   EXPECT_NEAR(*repaint, 5.0, 1e-9);
   step_at(10s);
-  EXPECT_EQ(app.mini_loop_position, 1u);
+  EXPECT_EQ(app.ui->mini_loop_position, 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/platform/folders.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
@@ -25,6 +26,7 @@
 #include "app/ui/help/help_hub.hpp"
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/gps_fake.hpp"
@@ -102,22 +104,22 @@ TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) 
   };
   question();
   // The '?' that opened it was the binding's: the sheet shows.
-  ASSERT_TRUE(app.cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet_open);
   EXPECT_TRUE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   EXPECT_TRUE(ui.find("##cheat_sheet", "Tilt up"));
   question();
-  EXPECT_FALSE(app.cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet_open);
   frame();
   EXPECT_FALSE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   // Escape closes it, and so does a click anywhere.
   question();
-  ASSERT_TRUE(app.cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet_open);
   ui.press_key(ImGuiKey_Escape, draw());
-  EXPECT_FALSE(app.cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet_open);
   question();
-  ASSERT_TRUE(app.cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet_open);
   ASSERT_TRUE(ui.click("Tilt up", draw()));
-  EXPECT_FALSE(app.cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet_open);
 }
 
 TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
@@ -125,21 +127,21 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   frame();
   ui.key(kNoticesSlotF1, false);
   frame();
-  ASSERT_TRUE(app.help_open);
-  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kHelpTitle});
+  ASSERT_TRUE(app.ui->help_open);
+  EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kHelpTitle});
   ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
   const auto body = ui.find(kHelpTitle, kHelpTitle);
   ASSERT_TRUE(body);
   EXPECT_FLOAT_EQ(body->min_x, 10);
   ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
-  EXPECT_TRUE(app.tour.open);
-  EXPECT_TRUE(app.help_open);  // the page stays open
+  EXPECT_TRUE(app.ui->tour.open);
+  EXPECT_TRUE(app.ui->help_open);  // the page stays open
   frame();  // the card knows its size from its second frame on
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   ASSERT_TRUE(ui.click("Skip tour", draw()));
-  EXPECT_FALSE(app.tour.open);
+  EXPECT_FALSE(app.ui->tour.open);
   ASSERT_TRUE(ui.click("Close", draw()));
-  EXPECT_FALSE(app.help_open);
+  EXPECT_FALSE(app.ui->help_open);
   frame();
   EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
 }
@@ -152,10 +154,10 @@ TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
   app.saved_settings = app.settings;
   const MotionGovernor before = std::exchange(motion_governor(), MotionGovernor{});
   const auto help_left_edge = [&] {
-    app.help_open = true;
+    app.ui->help_open = true;
     frame();
     const auto body = ui.find(kHelpTitle, kHelpTitle);
-    app.help_open = false;
+    app.ui->help_open = false;
     frame();
     frame();
     return body ? std::optional<float>(body->min_x) : std::nullopt;
@@ -180,22 +182,22 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
   frame();
   frame();
-  ASSERT_TRUE(app.settings_window.open);
-  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kSettingsTitle});
+  ASSERT_TRUE(app.ui->settings_window.open);
+  EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kSettingsTitle});
   EXPECT_TRUE(ui.find(kSettingsTitle, "Hotkeys"));
   ASSERT_TRUE(ui.click("Take the tour\u2026", draw()));
-  EXPECT_TRUE(app.tour.open);
-  EXPECT_FALSE(app.settings_window.tour_requested);
+  EXPECT_TRUE(app.ui->tour.open);
+  EXPECT_FALSE(app.ui->settings_window.tour_requested);
   ASSERT_TRUE(ui.click("Set up again\u2026", draw()));
-  EXPECT_TRUE(app.first_run.open);
-  EXPECT_TRUE(app.tour.open);
+  EXPECT_TRUE(app.ui->first_run.open);
+  EXPECT_TRUE(app.ui->tour.open);
   EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
   // The guide's search takes the keyboard on its second frame; a press in
   // that frame would go to the field.
   frame();
   frame();
   ASSERT_TRUE(ui.click("Close", draw()));
-  EXPECT_FALSE(app.settings_window.open);
+  EXPECT_FALSE(app.ui->settings_window.open);
 }
 
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {
@@ -205,19 +207,19 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   ASSERT_TRUE(base::write_file_atomic(*folder / "broken.pal", "no colours here\n"));
   FrameActionHost host(app);
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
-  app.settings_window.page = SettingsPage::Palettes;
+  app.ui->settings_window.page = SettingsPage::Palettes;
   // The folder is listed on the runtime: frames until the list arrives.
   const auto listed = [&](std::size_t n) {
     return test_support::wait_until(
         [&] {
           frame();
-          return app.settings_window.palette_files.size() == n;
+          return app.ui->settings_window.palette_files.size() == n;
         },
         std::chrono::seconds(60), std::chrono::milliseconds(1));
   };
   ASSERT_TRUE(listed(2));
-  ASSERT_TRUE(app.settings_window.palettes_scanned);
-  EXPECT_EQ(app.settings_window.palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
+  ASSERT_TRUE(app.ui->settings_window.palettes_scanned);
+  EXPECT_EQ(app.ui->settings_window.palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
   ASSERT_TRUE(ui.pick("##pal_comboREF", "storm.pal", draw()));
   EXPECT_EQ(app.settings.palettes.at("REF"), (*folder / "storm.pal").string());
   ASSERT_TRUE(ui.pick("##pal_comboVEL", "broken.pal", draw()));
@@ -234,7 +236,7 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   // A file copied in while the window is open waits for a rescan.
   ASSERT_TRUE(base::write_file_atomic(*folder / "late.pal", "Product: BR\nColor: 10 1 2 3\n"));
   frame();
-  EXPECT_EQ(app.settings_window.palette_files.size(), 2u);
+  EXPECT_EQ(app.ui->settings_window.palette_files.size(), 2u);
   ASSERT_TRUE(ui.click("\u27f3 Rescan folder", draw()));
   EXPECT_TRUE(listed(3));
 }
@@ -244,23 +246,23 @@ TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {
   run_palette_action(app, palette_action::OpenWindow{WindowKind::About}, host);
   frame();
   frame();
-  EXPECT_TRUE(app.about_open);
+  EXPECT_TRUE(app.ui->about_open);
   EXPECT_TRUE(ui.find("About Gustline", "Version 0.12.0-beta.1"));
   // Opening About also starts the release check (here against nothing: it fails quietly).
   EXPECT_FALSE(std::holds_alternative<release_status::NotStarted>(app.release_check));
-  app.tour.step = 2;
+  app.ui->tour.step = 2;
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Tour}, host);
-  EXPECT_TRUE(app.tour.open);
-  EXPECT_EQ(app.tour.step, 0u);  // a start restarts at the first stop
-  app.first_run.query = "birm";
+  EXPECT_TRUE(app.ui->tour.open);
+  EXPECT_EQ(app.ui->tour.step, 0u);  // a start restarts at the first stop
+  app.ui->first_run.query = "birm";
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Setup}, host);
-  EXPECT_TRUE(app.first_run.open);
-  EXPECT_TRUE(app.first_run.query.empty());
+  EXPECT_TRUE(app.ui->first_run.open);
+  EXPECT_TRUE(app.ui->first_run.query.empty());
   frame();
   frame();
   EXPECT_TRUE(ui.find(kWelcomeTitle, "Show me the radar"));
   ASSERT_TRUE(ui.click("Show me the radar", draw()));
-  EXPECT_FALSE(app.first_run.open);
+  EXPECT_FALSE(app.ui->first_run.open);
   EXPECT_EQ(active_pane(app).site, std::optional<std::string>(app.settings.default_site));
   for (const auto& t : app.toasts) EXPECT_NE(t.text.rfind("Nearest radar", 0), 0u) << "a toast without GPS";
 }
@@ -277,8 +279,8 @@ std::filesystem::path write_gps_log(const std::filesystem::path& dir, double lat
 bool locate_when_gpsd_is_up(test_support::UiHarness& ui, App& app, const std::function<void()>& draw) {
   return test_support::wait_until(
       [&] {
-        if (!ui.click("Use my location", draw)) return app.first_run.fix.has_value();
-        return app.first_run.fix.has_value();
+        if (!ui.click("Use my location", draw)) return app.ui->first_run.fix.has_value();
+        return app.ui->first_run.fix.has_value();
       },
       60s, 100ms);
 }
@@ -286,32 +288,32 @@ bool locate_when_gpsd_is_up(test_support::UiHarness& ui, App& app, const std::fu
 TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   app.settings.setup_done = false;
   app.settings.default_site = "KTLX";
-  restart_first_run(app.first_run);
+  restart_first_run(app.ui->first_run);
   const auto port = test_support::free_loopback_port();
-  app.first_run.gpsd_port = port;
+  app.ui->first_run.gpsd_port = port;
   // No gpsd yet: the note, and no receiver left behind, twice over.
   frame();  // the welcome window knows its size from its second frame on
   for (int i = 0; i < 2; ++i) {
     frame();
     ASSERT_TRUE(ui.click("Use my location", draw()));
-    EXPECT_FALSE(app.first_run.fix);
-    EXPECT_TRUE(app.first_run.no_gpsd);
+    EXPECT_FALSE(app.ui->first_run.fix);
+    EXPECT_TRUE(app.ui->first_run.no_gpsd);
   }
   test_support::TempDir dir;
   // Romeoville, Illinois: next to the Chicago radar.
   test_support::GpsFake fake(write_gps_log(dir.path(), 41.62, 88.10, true), port);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
   ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
-  EXPECT_FALSE(app.first_run.no_gpsd);
+  EXPECT_FALSE(app.ui->first_run.no_gpsd);
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         frame();
-        return !app.first_run.open;
+        return !app.ui->first_run.open;
       },
       60s, 50ms));
   EXPECT_EQ(app.settings.default_site, "KLOT");
   EXPECT_EQ(active_pane(app).site, std::optional<std::string>("KLOT"));
-  EXPECT_FALSE(app.first_run.fix);
+  EXPECT_FALSE(app.ui->first_run.fix);
   const auto toast = std::find_if(app.toasts.begin(), app.toasts.end(), [](const StatusToast& t) {
     return t.text == "Nearest radar: KLOT \u2014 change it any time in the panel";
   });
@@ -326,24 +328,24 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
 }
 
 TEST_F(NoticesFrame, AReceiverDroppedBeforeAnyFixLetsItsReaderGo) {
-  restart_first_run(app.first_run);
+  restart_first_run(app.ui->first_run);
   // gpsd answers but never reports: the reader waits in its read.
   auto gpsd = std::make_unique<test_support::SilentGpsd>();
-  app.first_run.gpsd_port = gpsd->port();
+  app.ui->first_run.gpsd_port = gpsd->port();
   frame();
   frame();
   ASSERT_TRUE(ui.click("Use my location", draw()));
-  ASSERT_TRUE(app.first_run.fix);
+  ASSERT_TRUE(app.ui->first_run.fix);
   EXPECT_TRUE(ui.find(kWelcomeTitle, "Finding the nearest radar\u2026"));
   // Setting up again drops the receiver: its socket is shut, so the drop
   // returns instead of waiting for a fix that never comes, and the daemon
   // sees the connection go.
-  auto dropped = std::async(std::launch::async, [&] { restart_first_run(app.first_run); });
+  auto dropped = std::async(std::launch::async, [&] { restart_first_run(app.ui->first_run); });
   const bool returned =
       test_support::wait_until([&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s);
   EXPECT_TRUE(returned) << "the reader still holds its socket";
   if (returned) {
-    EXPECT_FALSE(app.first_run.fix);
+    EXPECT_FALSE(app.ui->first_run.fix);
     EXPECT_TRUE(test_support::wait_until([&] { return gpsd->closed_by_peer() == 1; }, 60s));
   }
   gpsd.reset();  // a reader still blocked ends when the daemon goes

@@ -13,6 +13,7 @@
 #include "app/frame/radar_tools.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -106,14 +107,14 @@ class PaletteEditorWindow : public ::testing::Test {
   void SetUp() override {
     app.panes = {new_pane("KLOT", 0.25, 0.37, 7)};
     for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
-    app.tool_windows[std::size_t(WindowKind::Palettes)] = true;
+    app.ui->tool_windows[std::size_t(WindowKind::Palettes)] = true;
   }
   // One frame of the page as the frame runs it, saving into the test's folder.
   void frame() {
-    bool& open = app.tool_windows[std::size_t(WindowKind::Palettes)];
+    bool& open = app.ui->tool_windows[std::size_t(WindowKind::Palettes)];
     if (!open) return;
     palette_editor_step(app);
-    if (const auto out = show_palette_editor_window(app.drawer, open, app.palette_editor))
+    if (const auto out = show_palette_editor_window(app.ui->drawer, open, app.palette_editor))
       apply_palette_editor_outcome(app, *out, folder.path());
   }
 

@@ -14,6 +14,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/point_starts.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -163,7 +164,7 @@ TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
   app.warning_history = dezova::WarningHistory{};
   app.tornado_tracks.error = "HTTP 503";
   start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
-  EXPECT_TRUE(app.tool_windows[static_cast<std::size_t>(WindowKind::Climatology)]);
+  EXPECT_TRUE(app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Climatology)]);
   EXPECT_FALSE(app.warning_history);
   EXPECT_FALSE(app.tornado_tracks.error);
   EXPECT_TRUE(app.warning_history_rx);
@@ -192,7 +193,7 @@ TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
   handle_map_click(app, 0, rect, {400, 300});
   ASSERT_TRUE(app.point_windows.forecast_point);
   EXPECT_NEAR((*app.point_windows.forecast_point)[0], -97.44, 1e-6);
-  EXPECT_TRUE(app.popover_anchor) << "the forecast popover opens beside the click";
+  EXPECT_TRUE(app.ui->popover_anchor) << "the forecast popover opens beside the click";
   app.tool = MapTool::Sounding;
   handle_map_click(app, 0, rect, {400, 300});
   EXPECT_EQ(app.point_windows.observed_sounding_label.substr(0, 16), "72357 (Norman, O");

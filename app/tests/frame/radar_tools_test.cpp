@@ -20,6 +20,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/layer_window.hpp"
 #include "app/ui/windows/radar_tools.hpp"
 #include "app/ui/windows/wind_profile.hpp"
@@ -144,7 +145,7 @@ class RadarToolsOnKlot : public ::testing::Test {
     app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
     show_cross_section_tool(app, 0);
   }
-  bool& flag(WindowKind w) { return app.tool_windows[static_cast<std::size_t>(w)]; }
+  bool& flag(WindowKind w) { return app.ui->tool_windows[static_cast<std::size_t>(w)]; }
   // No page open, an empty drawer and the volume back in the pane.
   void close_pages() {
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
@@ -154,7 +155,7 @@ class RadarToolsOnKlot : public ::testing::Test {
     flag(WindowKind::Volume3d) = false;
     flag(WindowKind::Cappi) = false;
     flag(WindowKind::LayerManager) = false;
-    app.drawer = DrawerState{};
+    app.ui->drawer = DrawerState{};
     show(volume);
   }
   // One page opened into an empty drawer and drawn once.
@@ -303,7 +304,7 @@ TEST_F(RadarToolsOnKlot, EachPageDocksInTheDrawerAtItsWidth) {
     SCOPED_TRACE(c.what);
     test_support::UiHarness ui;
     open_alone(ui, c.open);
-    EXPECT_EQ(app.drawer.stack, std::vector<std::string>{c.title});
+    EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{c.title});
     EXPECT_TRUE(ui.find(c.title, c.shows));
     EXPECT_FLOAT_EQ(page_width(ui, c.title), c.width);
     // Docked under the drawer's header card at its left edge.
@@ -325,21 +326,21 @@ TEST_F(RadarToolsOnKlot, TheCappiEntryKeepsItsPlaceAsThePaneGainsAndLosesItsVolu
   ui.frame(draw);
   ASSERT_TRUE(ui.find(kCappiTitle, "cappi image"));
   EXPECT_FLOAT_EQ(page_width(ui, kCappiTitle), 420);
-  const double opened = app.drawer.opened_at;
+  const double opened = app.ui->drawer.opened_at;
 
   app.panes[0].scan.reset();
   ui.frame(draw);
-  EXPECT_EQ(app.drawer.stack, one);
+  EXPECT_EQ(app.ui->drawer.stack, one);
   EXPECT_TRUE(ui.find(kCappiTitle, "No volume loaded in the active pane."));
   EXPECT_FALSE(ui.find(kCappiTitle, "Altitude"));
   EXPECT_FLOAT_EQ(page_width(ui, kCappiTitle), 380);
 
   show(volume);
   ui.frame(draw);
-  EXPECT_EQ(app.drawer.stack, one);
+  EXPECT_EQ(app.ui->drawer.stack, one);
   EXPECT_TRUE(ui.find(kCappiTitle, "Altitude"));
   EXPECT_FLOAT_EQ(page_width(ui, kCappiTitle), 420);
-  EXPECT_EQ(app.drawer.opened_at, opened) << "the same entry: no new slide-in";
+  EXPECT_EQ(app.ui->drawer.opened_at, opened) << "the same entry: no new slide-in";
   EXPECT_TRUE(flag(WindowKind::Cappi));
 }
 
@@ -354,7 +355,7 @@ TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
 
   flag(WindowKind::Volume3d) = true;
   ui.frame(draw);
-  EXPECT_EQ(app.drawer.stack, (std::vector<std::string>{kCappiTitle, kVolume3dTitle}));
+  EXPECT_EQ(app.ui->drawer.stack, (std::vector<std::string>{kCappiTitle, kVolume3dTitle}));
   EXPECT_FALSE(ui.find(kCappiTitle, "Altitude")) << "the slice's body runs only on top";
   EXPECT_TRUE(ui.find(kVolume3dTitle, "Only above"));
   // A click where the hidden slider stood reaches the 3D page, not the height.
@@ -368,7 +369,7 @@ TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
   EXPECT_FALSE(flag(WindowKind::Volume3d));
   EXPECT_TRUE(flag(WindowKind::Cappi));
   ui.frame(draw);
-  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kCappiTitle});
+  EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kCappiTitle});
   EXPECT_TRUE(ui.find(kCappiTitle, "Altitude"));
 }
 
@@ -398,16 +399,16 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
     open_alone(ui, c.open);
     const auto draw = [&] { radar_tool_windows_phase(app); };
     ASSERT_TRUE(c.still_open(*this));
-    const float width = page_width(ui, app.drawer.stack.at(0).c_str());
+    const float width = page_width(ui, app.ui->drawer.stack.at(0).c_str());
     ASSERT_GT(width, 0);
     ASSERT_TRUE(ui.click("Close", draw));
     EXPECT_FALSE(c.still_open(*this));
-    EXPECT_EQ(page_width(ui, app.drawer.stack.at(0).c_str()), 0) << "nothing drawn once closed";
+    EXPECT_EQ(page_width(ui, app.ui->drawer.stack.at(0).c_str()), 0) << "nothing drawn once closed";
     // The next page to open finds the drawer empty: one entry, "Close".
     const bool was_3d = c.open == cases[2].open;
     flag(was_3d ? WindowKind::Cappi : WindowKind::Volume3d) = true;
     ui.frame(draw);
-    EXPECT_EQ(app.drawer.stack.size(), 1u);
+    EXPECT_EQ(app.ui->drawer.stack.size(), 1u);
     EXPECT_TRUE(ui.find(kDrawerHeaderId, "Close"));
   }
   // A new pair of points after the close opens the section page afresh.
@@ -415,7 +416,7 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
   test_support::UiHarness ui;
   build_section();
   ui.frame([&] { radar_tool_windows_phase(app); });
-  EXPECT_EQ(app.drawer.stack, std::vector<std::string>{kCrossSectionTitle});
+  EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kCrossSectionTitle});
   EXPECT_TRUE(ui.find(kCrossSectionTitle, "section image"));
 }
 

@@ -15,10 +15,11 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "app/pane/pane_scan.hpp"
-#include "app/state/storm_digest_start.hpp"
+#include "app/frame/storm_digest_start.hpp"
 #include "app/tasks/digest_task.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/storm_digest.hpp"
 #include "base/json_value.hpp"
 #include "dezova/tests/products/level3_test_util.hpp"
@@ -106,12 +107,12 @@ TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
 TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   StormWindowsRecord r;
   r.app.storm_cell_card = r.app.feeds.cells.cells[1];
-  r.app.transient_hint = std::pair{std::string("Lost K9"), r.t0};
+  r.app.ui->transient_hint = std::pair{std::string("Lost K9"), r.t0};
   apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "K3");
   EXPECT_EQ(r.app.feeds.cells.tracked->site, "KTBW");
-  EXPECT_FALSE(r.app.transient_hint);
+  EXPECT_FALSE(r.app.ui->transient_hint);
   apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
   EXPECT_FALSE(r.app.feeds.cells.tracked) << "a second toggle stops following";
   apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
@@ -121,13 +122,13 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   // With no storm-cell site nothing happens and the hint stays.
   r.app.feeds.cells.tracked.reset();
   r.app.feeds.cells.cells_site.reset();
-  r.app.transient_hint = std::pair{std::string("hint"), r.t0};
+  r.app.ui->transient_hint = std::pair{std::string("hint"), r.t0};
   apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
   EXPECT_FALSE(r.app.feeds.cells.tracked);
-  EXPECT_TRUE(r.app.transient_hint);
+  EXPECT_TRUE(r.app.ui->transient_hint);
   apply_storm_cell_popover(r.app, false, false, true, r.t0, r.host);
   EXPECT_FALSE(r.app.storm_cell_card);
-  EXPECT_TRUE(r.app.tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)]) << "See in 3D opens the view";
+  EXPECT_TRUE(r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)]) << "See in 3D opens the view";
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -196,10 +197,10 @@ TEST(StormWindowsChase, TheNearestCellItsDangerAndTheSpokenMiles) {
   k3.lon = closer[0], k3.lat = closer[1];  // 0.5 km: 0 miles now
   EXPECT_FALSE(chase_hud_step(r.app, r.t0 + 59s, 0).sentence);
   EXPECT_TRUE(chase_hud_step(r.app, r.t0 + 60s, 0).sentence);
-  EXPECT_EQ(r.app.chase_spoken_at->second, 0);
+  EXPECT_EQ(r.app.ui->chase_spoken_at->second, 0);
   // Muted, nothing is spoken; the card still shows.
   r.app.settings.mute_alerts = true;
-  r.app.chase_spoken_at.reset();
+  r.app.ui->chase_spoken_at.reset();
   step = chase_hud_step(r.app, r.t0 + 200s, 0);
   EXPECT_TRUE(step.hud);
   EXPECT_FALSE(step.sentence);
@@ -234,8 +235,8 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
   set_ui_motion(true, false);  // no slide: the rows stand still for the clicks
-  r.app.tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
-  r.app.storm_cells_window = {.sort_descending = true, .sort_initialised = true};
+  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
+  r.app.ui->storm_cells_window = {.sort_descending = true, .sort_initialised = true};
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
@@ -258,13 +259,13 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ASSERT_TRUE(ui.click("⌖ Following K3  ✕", draw));
   EXPECT_FALSE(r.app.feeds.cells.tracked);
   // A hint shows for 5 s, gone at the first frame at or after.
-  r.app.transient_hint = std::pair{std::string("Lost track of K3"), now};
+  r.app.ui->transient_hint = std::pair{std::string("Lost track of K3"), now};
   now += 4900ms;
   ui.frame(draw);
   EXPECT_TRUE(ui.find("follow_badge", "Lost track of K3"));
   now += 100ms;
   ui.frame(draw);
-  EXPECT_FALSE(r.app.transient_hint);
+  EXPECT_FALSE(r.app.ui->transient_hint);
   EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
   set_ui_motion(false, false);
 }
@@ -383,34 +384,34 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   r.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
   r.app.http_client = s.client;
   r.app.settings.anthropic_key = "  sk-test  ";
-  r.app.tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
   set_ui_motion(true, false);
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] { storm_digest_phase(r.app); };
   start_storm_digest(r.app);
   ui.frame(draw);
-  const auto first_reply = r.app.digest.reply;
-  EXPECT_TRUE(r.app.digest.busy);
-  EXPECT_EQ(r.app.digest.text, "No active warnings or watches in view.");
+  const auto first_reply = r.app.ui->digest.reply;
+  EXPECT_TRUE(r.app.ui->digest.busy);
+  EXPECT_EQ(r.app.ui->digest.text, "No active warnings or watches in view.");
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm Digest", "asking Claude…"));
   // Generate cannot be pressed while the rewrite runs.
   ASSERT_TRUE(ui.click("↻ Generate", draw));
-  EXPECT_EQ(r.app.digest.reply, first_reply);
+  EXPECT_EQ(r.app.ui->digest.reply, first_reply);
   ASSERT_TRUE(test_support::wait_until([&] { return s.count >= 1; }, 30s));
   start_storm_digest(r.app);  // the palette's command while busy: a new rewrite
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         ui.frame(draw);
-        return r.app.digest.enhanced;
+        return r.app.ui->digest.enhanced;
       },
       30s));
-  EXPECT_EQ(r.app.digest.text, "second: a 40% chance %s%n");
-  EXPECT_FALSE(r.app.digest.busy);
+  EXPECT_EQ(r.app.ui->digest.text, "second: a 40% chance %s%n");
+  EXPECT_FALSE(r.app.ui->digest.busy);
   EXPECT_EQ(s.server.requests().at(0).header("x-api-key"), "sk-test") << "the key goes trimmed";
   ASSERT_TRUE(test_support::wait_until([&] { return first_reply->size() == 1; }, 30s));
   ui.frame(draw);
-  EXPECT_EQ(r.app.digest.text, "second: a 40% chance %s%n") << "the orphaned answer is never taken";
+  EXPECT_EQ(r.app.ui->digest.text, "second: a 40% chance %s%n") << "the orphaned answer is never taken";
   // Drawn as received, "%" and all.
   ASSERT_TRUE(ui.find("Storm Digest", "second: a 40% chance %s%n"));
   ASSERT_TRUE(ui.find("Storm Digest", "· enhanced by Claude"));
@@ -421,7 +422,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
 TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   StormWindowsRecord r;
   r.app.settings.anthropic_key = "   ";
-  r.app.tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
   set_ui_motion(true, false);  // no slide: Generate stands still for the click
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] { storm_digest_phase(r.app); };
@@ -429,23 +430,23 @@ TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm Digest", "Click Generate for a plain-language briefing of the in-view weather."));
   ASSERT_TRUE(ui.click("↻ Generate", draw));
-  EXPECT_EQ(r.app.digest.text, "No active warnings or watches in view.");
-  EXPECT_FALSE(r.app.digest.busy);
-  EXPECT_FALSE(r.app.digest.reply);
+  EXPECT_EQ(r.app.ui->digest.text, "No active warnings or watches in view.");
+  EXPECT_FALSE(r.app.ui->digest.busy);
+  EXPECT_FALSE(r.app.ui->digest.reply);
   // A failed rewrite: the built-in text stays, not enhanced, one warning logged.
   level3_test::LogCapture log;
-  r.app.digest.reply = base::make_channel<DigestReply>();
-  r.app.digest.busy = true;
-  (void)r.app.digest.reply->send(std::unexpected(std::string("Anthropic API error 500 Internal Server Error")));
+  r.app.ui->digest.reply = base::make_channel<DigestReply>();
+  r.app.ui->digest.busy = true;
+  (void)r.app.ui->digest.reply->send(std::unexpected(std::string("Anthropic API error 500 Internal Server Error")));
   ui.frame(draw);
-  EXPECT_FALSE(r.app.digest.busy);
-  EXPECT_FALSE(r.app.digest.enhanced);
-  EXPECT_EQ(r.app.digest.text, "No active warnings or watches in view.");
+  EXPECT_FALSE(r.app.ui->digest.busy);
+  EXPECT_FALSE(r.app.ui->digest.enhanced);
+  EXPECT_EQ(r.app.ui->digest.text, "No active warnings or watches in view.");
   EXPECT_EQ(log.count({"digest enhancement failed: Anthropic API error 500"}), 1u);
   // A long text with format directives draws whole.
-  r.app.digest.text = std::string(5000, 'x') + " 100% %d";
+  r.app.ui->digest.text = std::string(5000, 'x') + " 100% %d";
   ui.frame(draw);
-  EXPECT_TRUE(ui.find("Storm Digest", r.app.digest.text));
+  EXPECT_TRUE(ui.find("Storm Digest", r.app.ui->digest.text));
   set_ui_motion(false, false);
 }
 

@@ -19,6 +19,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/runtime.hpp"
 #include "test-support/file_size_limit.hpp"
@@ -96,7 +97,7 @@ TEST(Bookmarks, PositionTimeAndReplayTexts) {
 }
 
 TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
-  app.tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
   ui.frame(draw());
   ASSERT_TRUE(ui.click("jump Moore, OK EF5 tornado", draw()));
   const Pane& p = app.panes[0];
@@ -113,7 +114,7 @@ TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
 }
 
 TEST_F(TimeWindows, BookmarksAreAddedNumberedAndDeleted) {
-  app.tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
   auto scan = std::make_shared<PaneScan>();
   scan->name = "KLOT20220317_000842_V06";
   app.panes[0].scan = scan;
@@ -185,7 +186,7 @@ TEST(ChaseReplayTexts, LengthAndTimes) {
 }
 
 TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
-  app.tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = true;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = true;
   app.chase_track.points = {{-97.5, 35.2, 0}, {-97.4, 35.3, 1'700'000'060}, {-97.3, 35.4, 1'700'000'120}};
   app.chase_track.marks = {{1, "hail"}, {1, "funnel"}};
   ui.frame(draw());
@@ -215,7 +216,7 @@ TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
   EXPECT_EQ(app.replay_speed, 60.0);
   ASSERT_TRUE(ui.click("replay play", draw()));
   EXPECT_EQ(app.replay_cursor, 0u) << "play at the end starts over";
-  app.tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = false;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = false;
   ui_time += 5;
   ui.frame(draw());
   EXPECT_EQ(app.replay_cursor, 0u);

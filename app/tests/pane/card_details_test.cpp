@@ -9,6 +9,7 @@
 #include "app/frame/windows.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/feature_details.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/actions/recording_host.hpp"
@@ -93,17 +94,17 @@ TEST(CardDetails, ASecondClickShowsTheCardAgainAndAsksForNothing) {
   const dezova::WebcamSite camera = card_details_camera(false);
   app.storm_cell_card = dezova::StormCell{};
   open_webcam_card(app, camera, {200, 150});
-  ASSERT_TRUE(app.feature_details);
-  EXPECT_EQ(app.feature_details->title, "Norman %s webcam");
+  ASSERT_TRUE(app.ui->feature_details);
+  EXPECT_EQ(app.ui->feature_details->title, "Norman %s webcam");
   EXPECT_FALSE(app.storm_cell_card);
   EXPECT_EQ(app.feeds.pictures_asked, (std::set<std::string, std::less<>>{"cam:102"}));
-  app.feature_details.reset();
+  app.ui->feature_details.reset();
   app.feeds.pictures_asked.insert("dat:a.jpg");
   open_webcam_card(app, camera, {10, 10});
-  ASSERT_TRUE(app.feature_details);
+  ASSERT_TRUE(app.ui->feature_details);
   EXPECT_EQ(app.feeds.pictures_asked.size(), 2u);
-  ASSERT_TRUE(app.popover_anchor);
-  EXPECT_EQ((*app.popover_anchor)[0], 10);
+  ASSERT_TRUE(app.ui->popover_anchor);
+  EXPECT_EQ((*app.ui->popover_anchor)[0], 10);
 
   // An arrived picture becomes the card's "pficon:" picture, straight alpha.
   std::vector<RgbaImage> uploaded;
@@ -142,7 +143,7 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
   EXPECT_FALSE(ui.find(kFeatureDetailsWindow, "loading image…"));
 
   // Opened again: the reason stays and nothing more is asked.
-  app.feature_details.reset();
+  app.ui->feature_details.reset();
   open_webcam_card(app, card_details_camera(false), {20, 20});
   EXPECT_EQ(app.feeds.pictures_asked.size(), 1u);
   ui.frame(draw);
@@ -212,8 +213,8 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   survey.lat = 35.18;
   app.feeds.damage.points = {survey};
   EXPECT_EQ(click(), MapClick::survey_card);
-  ASSERT_TRUE(app.feature_details);
-  EXPECT_EQ(app.feature_details->title, "EF1 damage");
+  ASSERT_TRUE(app.ui->feature_details);
+  EXPECT_EQ(app.ui->feature_details->title, "EF1 damage");
 
   app.peers["p1"] = Peer{"p1", "Chaser ##1", -97.44, 35.18, 0, "http://127.0.0.1:9/dash.mjpg"};
   EXPECT_EQ(click(), MapClick::peer_link);

@@ -20,6 +20,7 @@
 #include "app/tests/pane/scan_fixture.hpp"
 #include "app/tests/render/gl_fixture.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 #include "test-support/wait.hpp"
@@ -168,20 +169,20 @@ TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
   app.active_pane = 1;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   frame();
-  EXPECT_TRUE(app.mini_loop_open);
-  ASSERT_TRUE(app.mini_loop_camera);  // the first frame shows the pane's own view
-  EXPECT_EQ(app.mini_loop_camera->center_x, app.panes[1].center_x);
+  EXPECT_TRUE(app.ui->mini_loop_open);
+  ASSERT_TRUE(app.ui->mini_loop_camera);  // the first frame shows the pane's own view
+  EXPECT_EQ(app.ui->mini_loop_camera->center_x, app.panes[1].center_x);
   const auto window = ui.find("mini-loop");
   ASSERT_TRUE(window);
   const double main_x = app.panes[1].center_x;
   drag((window->min_x + window->max_x) / 2, (window->min_y + window->max_y) / 2 + 20, 40, 0);
   EXPECT_EQ(app.panes[1].center_x, main_x);
-  EXPECT_NEAR(app.mini_loop_camera->center_x, main_x - 40 / world_points(8), 1e-12);
+  EXPECT_NEAR(app.ui->mini_loop_camera->center_x, main_x - 40 / world_points(8), 1e-12);
 
   ASSERT_TRUE(ui.click("mini loop close", [&] { draw(); }));
-  EXPECT_FALSE(app.mini_loop_open);
+  EXPECT_FALSE(app.ui->mini_loop_open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
-  EXPECT_FALSE(app.mini_loop_camera);
+  EXPECT_FALSE(app.ui->mini_loop_camera);
 }
 
 TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
@@ -206,8 +207,8 @@ TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
   };
 
   frame();
-  ASSERT_TRUE(app.mini_loop.scan);
-  EXPECT_EQ(app.mini_loop.scan->name, second);
+  ASSERT_TRUE(app.ui->mini_loop.scan);
+  EXPECT_EQ(app.ui->mini_loop.scan->name, second);
   EXPECT_EQ(app.panes[1].scan, main_scan) << "the main window keeps its own frame";
   const MapFrame* mini = paint_of(kMiniLoopView);
   const MapFrame* own = paint_of(1);
@@ -225,7 +226,7 @@ TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
   // The loop moves onto the pane's own frame: the mini view alone is built again.
   app.panes[1].loop_start = app.panes[1].loop_end = 0;
   frame();
-  EXPECT_EQ(app.mini_loop.scan, main_scan);
+  EXPECT_EQ(app.ui->mini_loop.scan, main_scan);
   mini = paint_of(kMiniLoopView);
   own = paint_of(1);
   ASSERT_TRUE(mini && own);

@@ -22,6 +22,7 @@
 #include "app/ui/chrome/app_menu.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/chrome/help_widgets.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -191,29 +192,29 @@ TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
   EXPECT_LT(pill->min_x, 40);
   EXPECT_LT(pill->min_y, 40);
   ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
-  EXPECT_TRUE(h.app.panel_open);
+  EXPECT_TRUE(h.app.ui->panel_open);
   // While the panel is open the pill is one row: no site line under it.
   EXPECT_FALSE(h.ui.find("Choose the radar site"));
   ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
-  EXPECT_FALSE(h.app.panel_open);
+  EXPECT_FALSE(h.app.ui->panel_open);
   overlay_on(h.app.overlays, OverlayKind::AlertPanel) = true;
   ASSERT_TRUE(h.ui.click("Search layers, tools, places", draw));
-  EXPECT_TRUE(h.app.panel_open);
-  EXPECT_TRUE(h.app.focus_panel_search);
+  EXPECT_TRUE(h.app.ui->panel_open);
+  EXPECT_TRUE(h.app.ui->focus_panel_search);
   EXPECT_FALSE(overlay_on(h.app.overlays, OverlayKind::AlertPanel));
-  h.app.panel_open = false;
+  h.app.ui->panel_open = false;
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.click("Choose the radar site", draw));
-  EXPECT_TRUE(h.app.site_dialog);
+  EXPECT_TRUE(h.app.ui->site_dialog);
   // Streamer mode: no pill, no buttons, the hint at the top right.
-  h.app.streamer_mode = true;
+  h.app.ui->streamer_mode = true;
   h.settle();
   EXPECT_FALSE(h.ui.find("Show or hide the panel"));
   EXPECT_FALSE(h.ui.find("Close"));
   const auto hint = h.ui.find("obs_hint", "OBS mode (F8 exit · F9 tour)");
   ASSERT_TRUE(hint);
   EXPECT_GT(hint->min_x, 900);
-  h.app.streamer_tour = true;
+  h.app.ui->streamer_tour = true;
   h.ui.frame(draw);
   EXPECT_TRUE(h.ui.find("obs_hint", "OBS · tour (F8 exit · F9 stop tour)"));
 }
@@ -234,18 +235,18 @@ TEST(AppMenu, StreamerAndTourCouplings) {
   for (const auto& c : cases) {
     App app;
     app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
-    app.streamer_mode = c.streamer;
-    app.streamer_tour = c.tour;
-    app.tour_last_step = Instant{};
+    app.ui->streamer_mode = c.streamer;
+    app.ui->streamer_tour = c.tour;
+    app.ui->tour_last_step = Instant{};
     RecordingActionHost host;
     WindowRequests w;
     AppMenuOutcome click;
     click.streamer = c.click_streamer;
     click.tour = c.click_tour;
     apply_app_menu_outcome(app, click, w, host);
-    EXPECT_EQ(app.streamer_mode, c.want_streamer) << c.name;
-    EXPECT_EQ(app.streamer_tour, c.want_tour) << c.name;
-    EXPECT_EQ(!app.tour_last_step, c.step_cleared) << c.name;
+    EXPECT_EQ(app.ui->streamer_mode, c.want_streamer) << c.name;
+    EXPECT_EQ(app.ui->streamer_tour, c.want_tour) << c.name;
+    EXPECT_EQ(!app.ui->tour_last_step, c.step_cleared) << c.name;
   }
 }
 
@@ -277,7 +278,7 @@ TEST(AppMenu, RowsClickedInTheMenu) {
   ASSERT_TRUE(h.ui.click("Caption shared images", draw));
   EXPECT_FALSE(h.app.settings.share_card);
   ASSERT_TRUE(h.ui.click("Set up again…", draw));
-  EXPECT_TRUE(h.app.first_run.open);
+  EXPECT_TRUE(h.app.ui->first_run.open);
   EXPECT_FALSE(h.requests.close);
   ASSERT_TRUE(h.ui.click("Exit", draw));
   EXPECT_TRUE(h.requests.close);
@@ -332,7 +333,7 @@ struct CaptionFrames {
 TEST(CaptionStamp, ACaptionedCaptureIsAskedForAfterTwoFramesOfTheCard) {
   for (const bool streamer : {false, true}) {
     CaptionFrames f;
-    f.app.streamer_mode = streamer;  // observation mode keeps the caption
+    f.app.ui->streamer_mode = streamer;  // observation mode keeps the caption
     f.app.settings.share_card = true;
     request_screenshot(f.app, {CaptureKind::CopyToClipboard, {}, {}});
     f.frame();

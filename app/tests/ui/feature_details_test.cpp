@@ -11,6 +11,7 @@
 #include "app/frame/windows.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace {
 
@@ -62,8 +63,8 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
   EXPECT_FALSE(opened->closed);
 
   App app;
-  app.feature_details = detail;
-  app.popover_anchor = std::array<float, 2>{50, 50};
+  app.ui->feature_details = detail;
+  app.ui->popover_anchor = std::array<float, 2>{50, 50};
   RecordingActionHost host;
   struct Case {
     std::string address;
@@ -78,11 +79,11 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
     host.opened.clear();
     apply_feature_details_outcome(app, {false, c.address}, host);
     EXPECT_EQ(host.opened.size(), c.opens ? 1u : 0u) << c.address;
-    EXPECT_TRUE(app.feature_details);
+    EXPECT_TRUE(app.ui->feature_details);
   }
   apply_feature_details_outcome(app, {true, std::nullopt}, host);
-  EXPECT_FALSE(app.feature_details);
-  EXPECT_FALSE(app.popover_anchor);
+  EXPECT_FALSE(app.ui->feature_details);
+  EXPECT_FALSE(app.ui->popover_anchor);
 }
 
 TEST(FeatureDetails, PicturesAreNeverEnlargedAndKeepTheirProportions) {
@@ -110,20 +111,20 @@ TEST(FeatureDetails, APickedSpotterBecomesTheDetailsAndASecondReplacesIt) {
   app.picked_spotter = first;
   take_picked_spotter(app);
   EXPECT_FALSE(app.picked_spotter);
-  ASSERT_TRUE(app.feature_details);
-  EXPECT_EQ(app.feature_details->title, "KT5ABC");
-  EXPECT_TRUE(app.feature_details->text.starts_with("2024-05-20 21:35Z\n"));
-  ASSERT_TRUE(app.feature_details->link);
+  ASSERT_TRUE(app.ui->feature_details);
+  EXPECT_EQ(app.ui->feature_details->title, "KT5ABC");
+  EXPECT_TRUE(app.ui->feature_details->text.starts_with("2024-05-20 21:35Z\n"));
+  ASSERT_TRUE(app.ui->feature_details->link);
 
   dezova::Spotter second = first;
   second.name = "W5XYZ";
   second.detail = "Mobile";
   app.picked_spotter = second;
   take_picked_spotter(app);
-  EXPECT_EQ(app.feature_details->title, "W5XYZ");
-  EXPECT_FALSE(app.feature_details->link);
+  EXPECT_EQ(app.ui->feature_details->title, "W5XYZ");
+  EXPECT_FALSE(app.ui->feature_details->link);
   take_picked_spotter(app);  // nothing picked: the details stay
-  EXPECT_EQ(app.feature_details->title, "W5XYZ");
+  EXPECT_EQ(app.ui->feature_details->title, "W5XYZ");
 }
 
 }  // namespace

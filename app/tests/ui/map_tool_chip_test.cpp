@@ -13,6 +13,7 @@
 #include "app/frame/map_tool_step.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -131,7 +132,7 @@ TEST(MapToolChip, EscapeEndsTheToolAndWinsOverTheChip) {
   EXPECT_EQ(h.app.tool, MapTool::Interrogate);
   h.escape = false;
   h.app.tool = MapTool::Measure;
-  h.app.streamer_mode = true;
+  h.app.ui->streamer_mode = true;
   h.ui.frame(h.drawer());
   EXPECT_FALSE(h.ui.find(kMapToolChipId, "Measure"));
   EXPECT_FALSE(h.last.crosshair);

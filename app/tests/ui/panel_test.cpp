@@ -19,6 +19,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
@@ -216,7 +217,7 @@ struct PanelHarness {
   PanelHarness() {
     app.panes = {new_pane("KLOT", mercator_x(-88.08), mercator_y(41.6), 6)};
     app.map_viewport_size = {1280, 800};
-    app.panel_open = true;
+    app.ui->panel_open = true;
     auto scan = std::make_shared<PaneScan>();
     scan->tilt_angles = {0.5f, 0.9f, 1.3f};
     app.panes[0].scan = scan;
@@ -268,7 +269,7 @@ TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
   ASSERT_TRUE(h.ui.click("Smooth radar data", draw));
   EXPECT_EQ(h.app.panes[0].smooth, h.app.settings.smooth_radar);
   ASSERT_TRUE(h.ui.click("Close this panel", draw));
-  EXPECT_FALSE(h.app.panel_open);
+  EXPECT_FALSE(h.app.ui->panel_open);
 }
 
 TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
@@ -279,7 +280,7 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   EXPECT_TRUE(h.ui.find("Fly to"));
   h.ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_EQ(h.app.tool, MapTool::Measure);
-  EXPECT_TRUE(h.app.panel_search_text.empty());  // a command run clears the search
+  EXPECT_TRUE(h.app.ui->panel_search_text.empty());  // a command run clears the search
   // "Fly to" against a loopback place-search service.
   test_support::FixtureServer server;
   const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
@@ -305,10 +306,10 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   ASSERT_TRUE(h.app.place_search.search_pin);
   EXPECT_EQ(h.app.place_search.search_pin->label, "Norman");
   EXPECT_EQ(server.requests().at(0).query, "q=Norman&format=json&limit=1");
-  EXPECT_EQ(h.app.panel_search_text, "  Norman ");  // the field keeps what was typed
+  EXPECT_EQ(h.app.ui->panel_search_text, "  Norman ");  // the field keeps what was typed
 
   // Enter on a text the catalogue has nothing for flies there, as the button does.
-  h.app.panel_search_text.clear();
+  h.app.ui->panel_search_text.clear();
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.type_text("##panel search", "Qqqzzz", draw));
   h.ui.press_key(ImGuiKey_Enter, draw);

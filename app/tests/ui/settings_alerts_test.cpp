@@ -18,6 +18,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/ui_state.hpp"
 #include "test-support/disk_audio.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
@@ -208,7 +209,7 @@ TEST(AlertsPage, VoiceDownloadRow) {
   // the button goes while it is.
   App app;
   apply_alerts_page_outcome(app, rig.seen);
-  EXPECT_TRUE(app.voice_download_requested);
+  EXPECT_TRUE(app.ui->voice_download_requested);
   const auto line = status_line();
   ASSERT_TRUE(line);
   EXPECT_TRUE(line->busy);
@@ -255,17 +256,17 @@ TEST(SettingsWindowPhase, APendingCaptureRestsTheKeyMatcherUntilTheWindowCloses)
   App app;
   app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
   RecordingActionHost host;
-  app.settings_window.open = true;
-  app.settings_window.page = SettingsPage::Hotkeys;
+  app.ui->settings_window.open = true;
+  app.ui->settings_window.page = SettingsPage::Hotkeys;
   const auto draw = [&] { settings_window_phase(app, host); };
   ui.frame(draw);
-  EXPECT_FALSE(app.settings_window.capturing_key);
+  EXPECT_FALSE(app.ui->settings_window.capturing_key);
   ASSERT_TRUE(ui.click("Tilt up shortcut", draw));
-  EXPECT_TRUE(app.settings_window.capturing_key);
-  app.settings_window.open = false;
+  EXPECT_TRUE(app.ui->settings_window.capturing_key);
+  app.ui->settings_window.open = false;
   ui.frame(draw);
-  EXPECT_FALSE(app.settings_window.capture) << "closing the window ends the capture";
-  EXPECT_FALSE(app.settings_window.capturing_key);
+  EXPECT_FALSE(app.ui->settings_window.capture) << "closing the window ends the capture";
+  EXPECT_FALSE(app.ui->settings_window.capturing_key);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -109,7 +110,7 @@ TEST(SiteDialog, OutcomesOnTheRecord) {
   App app;
   app.panes.push_back(new_pane(std::string("KLOT"), 0.3, 0.4, 8));
   const Instant t0 = Instant{} + 10h;
-  const auto open = [&] { app.site_dialog = SiteDialogState{}; };
+  const auto open = [&] { app.ui->site_dialog = SiteDialogState{}; };
   const auto generation = [&] { return app.panes[0].data_generation; };
 
   // Pick and star in one frame: the star toggles, then the pane takes the site.
@@ -120,12 +121,12 @@ TEST(SiteDialog, OutcomesOnTheRecord) {
   EXPECT_EQ(app.panes[0].site, std::optional<std::string>("KAMA"));
   EXPECT_TRUE(app.panes[0].reload);
   EXPECT_EQ(generation(), 1u);
-  EXPECT_FALSE(app.site_dialog);
+  EXPECT_FALSE(app.ui->site_dialog);
   // A star alone keeps the dialog open and appends at the end.
   open();
   apply_site_dialog_outcome(app, {false, false, "KTLX", std::nullopt}, t0);
   EXPECT_EQ(app.settings.presets, (std::vector<std::string>{"KFWS", "KTLX"}));
-  EXPECT_TRUE(app.site_dialog);
+  EXPECT_TRUE(app.ui->site_dialog);
 
   const struct {
     std::string home;
@@ -139,12 +140,12 @@ TEST(SiteDialog, OutcomesOnTheRecord) {
     apply_site_dialog_outcome(app, {false, true, std::nullopt, std::nullopt}, t0);
     EXPECT_EQ(app.panes[0].site, c.site) << c.home;
     EXPECT_EQ(!app.toasts.empty(), c.toast) << c.home;
-    EXPECT_EQ(app.site_dialog.has_value(), c.toast) << "an unknown home keeps the dialog open";
+    EXPECT_EQ(app.ui->site_dialog.has_value(), c.toast) << "an unknown home keeps the dialog open";
   }
   open();
   apply_site_dialog_outcome(app, {true, false, std::nullopt, std::nullopt}, t0);
   EXPECT_FALSE(app.panes[0].site);
-  EXPECT_FALSE(app.site_dialog);
+  EXPECT_FALSE(app.ui->site_dialog);
 }
 
 }  // namespace

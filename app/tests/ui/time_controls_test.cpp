@@ -221,9 +221,9 @@ TEST(LoopSettingsLimits, TypedValuesPastTheLimitsNeverReachThePane) {
   Pane p;
   p.frame_rate = std::nanf("");
   p.selected_day = 2024y / May / 20;
-  EXPECT_EQ(loop_settings_view(p, 1'000'000'000).live_loop_frames, 30u);
-  EXPECT_EQ(loop_settings_view(p, 0).live_loop_frames, 2u);
-  EXPECT_EQ(loop_settings_view(p, 0).speed, 5.0f);
+  EXPECT_EQ(loop_settings_view(p, 1'000'000'000, base::clock().now()).live_loop_frames, 30u);
+  EXPECT_EQ(loop_settings_view(p, 0, base::clock().now()).live_loop_frames, 2u);
+  EXPECT_EQ(loop_settings_view(p, 0, base::clock().now()).speed, 5.0f);
   apply_loop_settings_to_pane(p, {.speed = 0.0f});
   EXPECT_EQ(p.frame_rate, 1.0f);
   // The live window of a refreshed frame list is held to 30 as well.
@@ -289,7 +289,7 @@ TEST_F(TimePhase, LoopSettingsFirstFrameAndLoopBox) {
   const auto body = [this] {
     ImGui::SetNextWindowPos({0, 0});
     ImGui::Begin("loop settings test");
-    const auto o = show_loop_settings(loop_settings_view(app.panes[0], app.settings.live_loop_frames));
+    const auto o = show_loop_settings(loop_settings_view(app.panes[0], app.settings.live_loop_frames, base::clock().now()));
     ImGui::End();
     apply_loop_settings_to_pane(app.panes[0], o);
   };

@@ -14,6 +14,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -130,7 +131,7 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
   const test_support::UiMotionOff still;
   test_support::UiHarness ui(900, 700);
   App app;
-  bool& open = app.tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
+  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
   open = true;
   app.tornado_tracks.loading = true;
   app.tornado_tracks.receiver = base::make_channel<TornadoDatabaseReply>();

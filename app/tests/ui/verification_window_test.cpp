@@ -11,9 +11,10 @@
 #include <span>
 
 #include "app/frame/alert_windows.hpp"
-#include "app/state/verification_start.hpp"
+#include "app/frame/verification_start.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/http.hpp"
 #include "base/runtime.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -42,17 +43,17 @@ TEST(VerificationForm, ChecksTheDayFirstThenTheOffice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.office) + "|" + c.day);
     App app;
-    app.verification.office = c.office;
-    app.verification.day = c.day;
-    app.verification.status = "an older message";
+    app.ui->verification.office = c.office;
+    app.ui->verification.day = c.day;
+    app.ui->verification.status = "an older message";
     start_verification_fetch(app);
     if (c.status) {
-      EXPECT_EQ(app.verification.status, c.status);
-      EXPECT_FALSE(app.verification.loading);
+      EXPECT_EQ(app.ui->verification.status, c.status);
+      EXPECT_FALSE(app.ui->verification.loading);
       EXPECT_FALSE(app.verification_rx) << "nothing started";
     } else {
-      EXPECT_EQ(app.verification.status, std::nullopt);
-      EXPECT_TRUE(app.verification.loading);
+      EXPECT_EQ(app.ui->verification.status, std::nullopt);
+      EXPECT_TRUE(app.ui->verification.loading);
       EXPECT_TRUE(app.verification_rx);
     }
   }
@@ -90,11 +91,11 @@ TEST(VerificationForm, TheOfficeComesFromTheWarningAreasAroundThePaneCentre) {
   app.panes.push_back(new_pane(std::string("KTLX"), mercator_x(-97.49), mercator_y(35.34), 8.0));
   app.panes[0].selected_time = base::SysTime(std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
   fill_verification_form(app);
-  EXPECT_EQ(app.verification.office, "OUN");
-  EXPECT_EQ(app.verification.day, "2013-05-20");
-  app.verification.office = "LZK";
+  EXPECT_EQ(app.ui->verification.office, "OUN");
+  EXPECT_EQ(app.ui->verification.day, "2013-05-20");
+  app.ui->verification.office = "LZK";
   fill_verification_form(app);
-  EXPECT_EQ(app.verification.office, "LZK") << "a typed office stays";
+  EXPECT_EQ(app.ui->verification.office, "LZK") << "a typed office stays";
 }
 
 dezova::VerificationStats verification_test_stats() {
@@ -162,7 +163,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   }());
   app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
   app.settings.time_display = TimeDisplay::Utc;
-  app.tool_windows[static_cast<std::size_t>(WindowKind::Verify)] = true;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Verify)] = true;
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{1000, 800};
   auto draw = [&] { verification_phase(app); };
@@ -171,7 +172,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   ASSERT_TRUE(ui.type_text("##verify_office", "oun", draw));
   ASSERT_TRUE(ui.type_text("##verify_day", "2013-05-20", draw));
   ASSERT_TRUE(ui.click("Verify", draw));
-  if (app.verification.loading) {  // the last frame drew while the task ran
+  if (app.ui->verification.loading) {  // the last frame drew while the task ran
     EXPECT_TRUE(ui.find("Scoring warnings\xE2\x80\xA6")) << "the spinner line of a running verification";
   }
   ASSERT_TRUE(test_support::wait_until(
@@ -180,8 +181,8 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
         return app.verification_report.has_value();
       },
       20s))
-      << app.verification.status.value_or("");
-  EXPECT_FALSE(app.verification.loading);
+      << app.ui->verification.status.value_or("");
+  EXPECT_FALSE(app.ui->verification.loading);
   EXPECT_EQ(cow.requests().at(0).query_param("wfo"), "OUN");
   ui.frame(draw);
   ASSERT_TRUE(ui.find("POD"));
@@ -197,7 +198,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   ASSERT_TRUE(ImGui::GetClipboardText());
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), dezova::write_verification_csv(*app.verification_report));
   const auto& first = app.verification_report->events.at(0);
-  const auto rows = verification_view_model(app.verification, app.verification_report, nullptr);
+  const auto rows = verification_view_model(app.ui->verification, app.verification_report, nullptr);
   ASSERT_FALSE(rows.warnings.empty());
   ASSERT_TRUE(ui.click(rows.warnings[0].text, draw));
   const auto& pane = app.panes[0];

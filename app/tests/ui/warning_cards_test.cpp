@@ -9,6 +9,7 @@
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/map_input.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -76,19 +77,19 @@ TEST(WarningCards, CardAndDetailViews) {
 TEST(WarningCards, OpenACardAndGoBack) {
   test_support::UiHarness ui{900, 800};
   App app;
-  app.active_warnings_open = true;
+  app.ui->active_warnings_open = true;
   auto e = warning_cards_entry();
   // Many KiB of text with "%" in it: drawn whole, never read as a format.
   for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
-  app.active_warnings_view.entries = {e, warning_cards_entry()};
+  app.ui->active_warnings_view.entries = {e, warning_cards_entry()};
   auto draw = [&] { active_warnings_phase(app); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Tornado Warning", draw));
-  EXPECT_EQ(app.active_warnings_view.selected, 0u);
+  EXPECT_EQ(app.ui->active_warnings_view.selected, 0u);
   ASSERT_TRUE(ui.find("\xE2\x80\xB9 Back"));
   ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x80\xB9 Back", draw));
-  EXPECT_FALSE(app.active_warnings_view.selected);
+  EXPECT_FALSE(app.ui->active_warnings_view.selected);
 }
 
 // An Interrogate click on warnings: they become the cards, the list shows
@@ -98,28 +99,28 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{900, 800};
   App app;
-  app.active_warnings_view.entries = {warning_cards_entry(), warning_cards_entry()};
-  app.active_warnings_view.selected = 1;
+  app.ui->active_warnings_view.entries = {warning_cards_entry(), warning_cards_entry()};
+  app.ui->active_warnings_view.selected = 1;
   dezova::AlertInfo watch;
   watch.event = "Severe Thunderstorm Watch";
   watch.area = "Grady, OK";
   interrogate_pick::Features picked;
   picked.alerts = {AlertAtPoint{watch, {255, 255, 0, 255}}};
   apply_interrogate_pick(app, picked, ScreenPoint{420, 310});
-  EXPECT_EQ(app.popover_anchor, (std::array<float, 2>{420, 310}));
+  EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
   auto draw = [&] { active_warnings_phase(app); };
   ui.frame(draw);
-  EXPECT_TRUE(app.active_warnings_open);
+  EXPECT_TRUE(app.ui->active_warnings_open);
   EXPECT_FALSE(app.alerts_at_point) << "taken once";
-  ASSERT_EQ(app.active_warnings_view.entries.size(), 1u);
-  EXPECT_EQ(app.active_warnings_view.entries[0].area_desc, "Grady, OK");
-  EXPECT_EQ(app.active_warnings_view.entries[0].color, (std::array<std::uint8_t, 3>{255, 255, 0}));
-  EXPECT_FALSE(app.active_warnings_view.selected);
+  ASSERT_EQ(app.ui->active_warnings_view.entries.size(), 1u);
+  EXPECT_EQ(app.ui->active_warnings_view.entries[0].area_desc, "Grady, OK");
+  EXPECT_EQ(app.ui->active_warnings_view.entries[0].color, (std::array<std::uint8_t, 3>{255, 255, 0}));
+  EXPECT_FALSE(app.ui->active_warnings_view.selected);
   EXPECT_TRUE(ui.find(kActiveWarningsTitle, "Severe Thunderstorm Watch"));
   apply_interrogate_pick(app, interrogate_pick::Features{}, ScreenPoint{10, 10});
   ui.frame(draw);
-  EXPECT_TRUE(app.active_warnings_open);
-  EXPECT_EQ(app.active_warnings_view.entries.size(), 1u);
+  EXPECT_TRUE(app.ui->active_warnings_open);
+  EXPECT_EQ(app.ui->active_warnings_view.entries.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"
 
 namespace gustline {
@@ -311,7 +312,7 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
   add.push("Mute audio alerts", kTools, "Silence every chime and spoken warning without changing your sound choices",
            true, pa::ToggleMute{}, app.settings.mute_alerts);
   add.push("Layers panel", kReference, "The floating panel — close it and nothing covers the map", false,
-           pa::TogglePanel{}, app.panel_open);
+           pa::TogglePanel{}, app.ui->panel_open);
   add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
            pa::OpenWindow{WindowKind::About}, std::nullopt);
   for (const auto& t : kRegistryTools)

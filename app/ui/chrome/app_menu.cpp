@@ -9,6 +9,7 @@
 #include "app/alerts/home_status.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/ui_text.hpp"
 #include "dezova/features/earth_distance.hpp"
 
@@ -62,8 +63,8 @@ AppMenuView app_menu_view(const App& app) {
   v.basemap_on = pane.basemap != BasemapKind::none;
   v.radar_on = pane.radar_on;
   v.legend_on = pane.legend_on;
-  v.streamer = app.streamer_mode;
-  v.tour = app.streamer_tour;
+  v.streamer = app.ui->streamer_mode;
+  v.tour = app.ui->streamer_tour;
   v.chase_mode = app.chase_mode;
   if (app.chase_mode) v.chase_line = chase_radar_line(app_menu_chase_location(app));
   v.chase_log = app.settings.chase_log;

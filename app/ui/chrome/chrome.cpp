@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/help/tour.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -224,7 +225,7 @@ PillView pill_view(const App& app, const Rgb& accent) {
     v.summary = summary.substr(0, summary.find(" ("));
     v.time = chrome_scan_time_text(app, pane);
   }
-  v.panel_open = app.panel_open;
+  v.panel_open = app.ui->panel_open;
   v.accent = accent;
   return v;
 }
@@ -253,8 +254,8 @@ ChromeView chrome_view(const App& app, const ChromeRect& viewport, bool decorate
   ChromeView v;
   v.layout = chrome_layout(viewport);
   v.decorated = decorated;
-  v.streamer = app.streamer_mode;
-  v.tour = app.streamer_tour;
+  v.streamer = app.ui->streamer_mode;
+  v.tour = app.ui->streamer_tour;
   v.maximised = maximised;
   v.pill = pill_view(app, accent);
   return v;
@@ -286,14 +287,14 @@ ChromeOutcome draw_window_chrome(const ChromeView& view) {
 }
 
 void apply_pill_outcome(App& app, const PillOutcome& outcome) {
-  if (outcome.toggle_panel) app.panel_open = !app.panel_open;
+  if (outcome.toggle_panel) app.ui->panel_open = !app.ui->panel_open;
   if (outcome.open_search) {
-    app.panel_open = true;
+    app.ui->panel_open = true;
     overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
-    app.focus_panel_search = true;
+    app.ui->focus_panel_search = true;
   }
-  if (outcome.open_site_dialog && !app.site_dialog) app.site_dialog = SiteDialogState{};
-  if (outcome.close_panel) app.panel_open = false;
+  if (outcome.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+  if (outcome.close_panel) app.ui->panel_open = false;
 }
 
 }  // namespace gustline

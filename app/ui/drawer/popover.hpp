@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state/drawer_state.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 
 namespace gustline {

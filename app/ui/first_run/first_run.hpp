@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/notice_state.hpp"
+#include "app/ui/notices/notice_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state/notice_state.hpp"
+#include "app/ui/notices/notice_state.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 
 namespace gustline {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/notice_state.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/notices/notice_state.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 

@@ -505,7 +505,7 @@ LayerOptionsView layer_options_view(const App& app) {
   v.site = pane.site && !pane.site->empty() ? *pane.site : "—";
   v.mosaic_note = mosaic_status_text(
       pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size(), app.feeds.mosaic_sites,
-      app.feeds.mosaic_oldest, std::chrono::time_point_cast<std::chrono::nanoseconds>(base::clock().now()));
+      app.feeds.mosaic_oldest, std::chrono::time_point_cast<std::chrono::nanoseconds>(app.frame_times.wall));
   LayerOptionValues& o = v.values;
   const FetchStarts& s = app.fetch_starts;
   o.spc_outlook_day = app.spc_outlook_day;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/settings/settings.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 

@@ -14,7 +14,7 @@
 #include "app/settings/records.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 

@@ -16,7 +16,7 @@
 
 #include "app/render/palettes.hpp"
 #include "app/settings/settings.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 

@@ -13,7 +13,7 @@
 
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/settings_window/palettes_page.hpp"
 
 namespace gustline {

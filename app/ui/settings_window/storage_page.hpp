@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/settings/settings.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 #include "base/result.hpp"
 
 namespace gustline {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settings/settings.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 

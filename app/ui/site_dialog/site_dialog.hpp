@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/site_dialog/site_rows.hpp"
 
 namespace gustline {

@@ -83,8 +83,8 @@ ArchiveDayChoice archive_day_pick(year_month_day picked, year_month_day today) {
   return {year_month_day{d}, d == sys_days{today}};
 }
 
-year_month_day utc_today() {
-  return year_month_day{std::chrono::floor<std::chrono::days>(base::clock().now())};
+year_month_day utc_today(base::SysTime now) {
+  return year_month_day{std::chrono::floor<std::chrono::days>(now)};
 }
 
 std::optional<ArchiveDayChoice> show_archive_day_row(ArchiveDayChoice now, year_month_day today) {
@@ -108,10 +108,10 @@ std::optional<ArchiveDayChoice> show_archive_day_row(ArchiveDayChoice now, year_
   return out;
 }
 
-LoopSettingsView loop_settings_view(const Pane& pane, std::uint64_t live_loop_frames) {
+LoopSettingsView loop_settings_view(const Pane& pane, std::uint64_t live_loop_frames, base::SysTime now) {
   LoopSettingsView v;
   v.day = {pane.selected_day, pane.live};
-  v.today = utc_today();
+  v.today = utc_today(now);
   v.looping = pane.looping;
   v.speed = clamp_loop_speed(pane.frame_rate);
   v.live_loop_frames = std::clamp(live_loop_frames, kLiveLoopFramesLeast, kLiveLoopFramesMax);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/clock.hpp"
+
 namespace gustline {
 
 struct Pane;
@@ -30,7 +32,7 @@ std::optional<ArchiveDayChoice> archive_day_forward(ArchiveDayChoice now, std::c
 // A calendar pick held to the earliest day .. today; today follows live.
 ArchiveDayChoice archive_day_pick(std::chrono::year_month_day picked, std::chrono::year_month_day today);
 // Today's UTC date by the program's clock.
-std::chrono::year_month_day utc_today();
+std::chrono::year_month_day utc_today(base::SysTime now);
 
 // The archive-day row; a changed day or live flag, if any.
 std::optional<ArchiveDayChoice> show_archive_day_row(ArchiveDayChoice now, std::chrono::year_month_day today);
@@ -50,7 +52,7 @@ struct LoopSettingsOutcome {
   std::optional<std::uint64_t> live_loop_frames{};  // held to 2..30
   friend bool operator==(const LoopSettingsOutcome&, const LoopSettingsOutcome&) = default;
 };
-LoopSettingsView loop_settings_view(const Pane& pane, std::uint64_t live_loop_frames);
+LoopSettingsView loop_settings_view(const Pane& pane, std::uint64_t live_loop_frames, base::SysTime now);
 LoopSettingsOutcome show_loop_settings(const LoopSettingsView& view);
 // The pane's part of the outcome; the live length goes to the settings.
 void apply_loop_settings_to_pane(Pane& pane, const LoopSettingsOutcome& outcome);

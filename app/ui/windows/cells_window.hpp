@@ -18,7 +18,7 @@
 #include <imgui.h>
 
 #include "app/alerts/cell_tracking.hpp"
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/csv_export.hpp"
 
 namespace gustline {

@@ -16,7 +16,7 @@
 #include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/app_map.hpp"
-#include "app/state/drawer_state.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
 #include "base/result.hpp"
 
 namespace gustline {

@@ -16,7 +16,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/render/volume3d.hpp"
-#include "app/state/drawer_state.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
 
 namespace gustline {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 

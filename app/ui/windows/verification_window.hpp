@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/windows/csv_export.hpp"
 #include "dezova/feeds/reports/verification.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/ui_state.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {

@@ -1,4 +1,4 @@
-#include "app/state/cache_trim.hpp"
+#include "app/tiles/cache_trim.hpp"
 
 #include <sys/stat.h>
 

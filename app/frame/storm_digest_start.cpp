@@ -1,4 +1,4 @@
-#include "app/state/storm_digest_start.hpp"
+#include "app/frame/storm_digest_start.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "app/state/view_bounds.hpp"
 #include "app/tasks/digest_task.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -85,7 +86,7 @@ void start_storm_digest(App& app) {
   const std::vector<dezova::StormReport>* archived =
       f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
   const ViewBounds view = app.panes.empty() ? ViewBounds{} : active_pane_view_bounds(app);
-  StormDigestState& digest = app.digest;
+  StormDigestState& digest = app.ui->digest;
   digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports);
   digest.enhanced = false;
   std::string key = storm_digest_trim(app.settings.anthropic_key);

@@ -1,4 +1,4 @@
-#include "app/state/verification_start.hpp"
+#include "app/frame/verification_start.hpp"
 
 #include <cmath>
 #include <limits>
@@ -9,6 +9,7 @@
 
 #include "app/tasks/point_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/calendar_day.hpp"
 #include "base/clock.hpp"
 #include "dezova/features/polygon.hpp"
@@ -18,7 +19,7 @@
 namespace gustline {
 
 void start_verification_fetch(App& app) {
-  auto& form = app.verification;
+  auto& form = app.ui->verification;
   const std::string office = verification_office(form.office);
   const auto day = base::parse_calendar_day(dezova::trim_whitespace(form.day));
   if (!day) {
@@ -49,12 +50,12 @@ bool take_verification_reply(App& app) {
   if (!app.verification_rx) return false;
   auto reply = app.verification_rx->try_recv();
   if (!reply) return false;
-  app.verification.loading = false;
+  app.ui->verification.loading = false;
   app.verification_rx.reset();
   if (*reply) {
     app.verification_report = std::move(**reply);
   } else {
-    app.verification.status = "verification unavailable: " + reply->error();
+    app.ui->verification.status = "verification unavailable: " + reply->error();
   }
   return true;
 }
@@ -92,14 +93,14 @@ std::string verification_office_from_areas(std::span<const dezova::GeoFeature> a
 void fill_verification_form(App& app) {
   if (app.panes.empty()) return;
   const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
-  if (app.verification.office.empty()) {
+  if (app.ui->verification.office.empty()) {
     const double lon = 360 * pane.center_x - 180;
     const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
-    app.verification.office = verification_office_from_areas(app.alert_features, lon, lat);
+    app.ui->verification.office = verification_office_from_areas(app.alert_features, lon, lat);
   }
-  if (!app.verification.day.empty()) return;
-  const auto when = pane.selected_time.value_or(base::clock().now());
-  app.verification.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
+  if (!app.ui->verification.day.empty()) return;
+  const auto when = pane.selected_time.value_or(app.frame_times.wall);
+  app.ui->verification.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
 }
 
 }  // namespace gustline

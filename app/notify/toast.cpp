@@ -1,4 +1,4 @@
-#include "app/state/ui_state.hpp"
+#include "app/notify/toast.hpp"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/settings/records.hpp"
-#include "app/state/cache_trim.hpp"
+#include "app/tiles/cache_trim.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "base/channel.hpp"
 

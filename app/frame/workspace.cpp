@@ -1,4 +1,4 @@
-#include "app/state/workspace.hpp"
+#include "app/frame/workspace.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -190,10 +191,10 @@ Workspace snapshot_workspace(const App& app) {
   w.adopt_site = false;
   w.fields_on = grid_overlay_keys_on_any_pane(app.panes);
   Chrome c;
-  c.panel_open = app.panel_open;
+  c.panel_open = app.ui->panel_open;
   c.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  c.basemap_open = app.basemap_open;
-  if (!app.drawer.stack.empty()) c.drawer = app.drawer.stack.back();
+  c.basemap_open = app.ui->basemap_open;
+  if (!app.ui->drawer.stack.empty()) c.drawer = app.ui->drawer.stack.back();
   w.chrome = c;
   return w;
 }
@@ -257,9 +258,9 @@ std::optional<WorkspaceApplied> apply_workspace(App& app, std::uint64_t index) {
           std::find(w.overlays_on.begin(), w.overlays_on.end(), kOverlayKindNames[i]) != w.overlays_on.end();
     }
     if (w.chrome) {
-      app.panel_open = w.chrome->panel_open;
+      app.ui->panel_open = w.chrome->panel_open;
       overlay_on(app.overlays, OverlayKind::AlertPanel) = w.chrome->alerts_tab;
-      app.basemap_open = w.chrome->basemap_open;
+      app.ui->basemap_open = w.chrome->basemap_open;
       if (w.chrome->drawer) out.drawer = drawer_window_of_title(*w.chrome->drawer);
     }
     app.radar_build_keys.clear();

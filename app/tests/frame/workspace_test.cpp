@@ -2,7 +2,7 @@
 // fields and keys, save then apply, site adoption, and values from a file
 // that the view and the scan must hold.
 
-#include "app/state/workspace.hpp"
+#include "app/frame/workspace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/pane/pane_at.hpp"
+#include "app/ui/ui_state.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -102,8 +103,8 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   overlay_on(app.overlays, OverlayKind::Metar) = true;
   overlay_on(app.overlays, OverlayKind::LinkCameras) = true;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
-  app.panel_open = true;
-  app.drawer.stack = {"Help", "Layer Manager"};
+  app.ui->panel_open = true;
+  app.ui->drawer.stack = {"Help", "Layer Manager"};
 
   save_current_workspace(app);
   ASSERT_EQ(app.settings.workspaces.size(), 1u);
@@ -131,7 +132,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   overlay_on(app.overlays, OverlayKind::Metar) = false;
   overlay_on(app.overlays, OverlayKind::Fires) = true;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
-  app.panel_open = false;
+  app.ui->panel_open = false;
   const auto applied = apply_workspace(app, 0);
   ASSERT_TRUE(applied);
   EXPECT_EQ(applied->drawer, std::optional<WindowKind>(WindowKind::LayerManager));
@@ -153,7 +154,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::Metar));
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::Fires));
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));  // its own
-  EXPECT_TRUE(app.panel_open);
+  EXPECT_TRUE(app.ui->panel_open);
   EXPECT_EQ(app.toasts.back().text, "Workspace: Workspace 1");
 
   EXPECT_FALSE(apply_workspace(app, 1));

@@ -1,12 +1,9 @@
 #pragma once
 // The state every window, panel, card and overlay owns (open flags, text
-// buffers, scroll, sort), in one record the application holds (App derives
-// from it through AppUi). Plain data and light headers only: window bodies in
-// app/ui read and the frame's apply steps write it, and a window's unit
-// includes this header without the feeds or the map.
-//
-// The toast list lives here too: any UI-thread code appends; the frame
-// expires toasts by the clock it is given (their drawing is a later step).
+// buffers, scroll, sort), in one record the application holds behind the
+// forward-declared handle of app/state/ui_handle.hpp, so the record never
+// depends on what draws it. Plain data and light headers only: window bodies
+// read it and the apply steps write it.
 
 #include <array>
 #include <chrono>
@@ -18,33 +15,14 @@
 #include <vector>
 
 #include "app/pane/feature_detail.hpp"
+#include "app/platform/instant.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
-#include "app/state/drawer_state.hpp"
-#include "app/state/notice_state.hpp"
-#include "app/state/settings_window_state.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/notices/notice_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
-
-using Instant = std::chrono::steady_clock::time_point;
-
-enum class ToastKind : std::uint8_t { Info = 0, Success = 1, Error = 2 };
-struct StatusToast {
-  std::string text;
-  ToastKind kind = ToastKind::Info;
-  Instant at;  // when it was pushed
-};
-
-// A toast is gone at the first frame at or after this age.
-inline constexpr float kToastLifeSeconds = 4.0f;
-
-// Seconds since the toast was pushed, as the frame compares it (a float of
-// whole seconds plus nanoseconds); 0 for a clock that reads earlier.
-float toast_age_seconds(const StatusToast& toast, Instant now);
-// Appends a toast stamped `at`.
-void push_toast(std::vector<StatusToast>& toasts, std::string text, ToastKind kind, Instant at);
-// Removes every toast `kToastLifeSeconds` old or older, keeping the order of the rest.
-void expire_toasts(std::vector<StatusToast>& toasts, Instant now);
 
 struct PaneCamera {
   double center_x = 0.5, center_y = 0.5, zoom = 8;
@@ -193,7 +171,6 @@ struct UiState {
   VerificationFormState verification;
   // The "Alert rules" window's backtest day field ("YYYY-MM-DD").
   std::string rules_backtest_day;
-  std::vector<StatusToast> toasts;
   // The notices: the error chip and the update chip's dismissal for this run.
   ErrorChipState error_chip;
   bool update_chip_dismissed = false;

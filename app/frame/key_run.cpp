@@ -1,0 +1,94 @@
+#include "app/frame/key_run.hpp"
+
+#include <imgui.h>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/palette_run.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+namespace {
+
+namespace ba = binding_action;
+
+void key_step_frame(Pane& p, int delta) {
+  p.playing = false;
+  p.loop_range_on = false;
+  const std::size_t n = p.frame_keys.size();
+  if (n == 0) return;
+  const std::int64_t last = std::int64_t(n + p.pending_frames) - 1;
+  const std::int64_t k = std::clamp<std::int64_t>(std::int64_t(p.frame_cursor) + delta, 0, last);
+  p.frame_cursor = std::size_t(k);
+  p.live = std::size_t(k) + 1 == n;
+}
+
+void key_open_drawer(App& app) {
+  app.ui->panel_open = true;
+  overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
+  app.ui->focus_panel_search = true;
+}
+
+}  // namespace
+
+void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host) {
+  Pane& pane = active_pane(app);
+  bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, ba::Palette>) {
+          run_palette_action(app, a.action, host);
+        } else if constexpr (std::is_same_v<A, ba::TiltUp>) {
+          if (pane.scan && pane.tilt + 1 < pane.scan->tilt_count) ++pane.tilt;
+        } else if constexpr (std::is_same_v<A, ba::TiltDown>) {
+          if (pane.tilt > 0) --pane.tilt;
+        } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
+          if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+        } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
+          app.ui->panel_open = app.ui->panel_open ? !alerts_tab : true;
+          alerts_tab = true;
+        } else if constexpr (std::is_same_v<A, ba::ToggleObs>) {
+          app.ui->streamer_mode = !app.ui->streamer_mode;
+          if (!app.ui->streamer_mode) app.ui->streamer_tour = false;
+        } else if constexpr (std::is_same_v<A, ba::ToggleObsTour>) {
+          app.ui->streamer_tour = !app.ui->streamer_tour;
+          app.ui->tour_last_step.reset();
+          if (app.ui->streamer_tour) app.ui->streamer_mode = true;
+        } else if constexpr (std::is_same_v<A, ba::ToggleDrawer>) {
+          // Open on its layers tab it closes, as the key's name says; from the
+          // alerts tab or closed it opens on the layers.
+          if (app.ui->panel_open && !alerts_tab)
+            app.ui->panel_open = false;
+          else
+            key_open_drawer(app);
+        } else if constexpr (std::is_same_v<A, ba::StepBack>) {
+          key_step_frame(pane, -1);
+        } else if constexpr (std::is_same_v<A, ba::StepForward>) {
+          key_step_frame(pane, +1);
+        } else if constexpr (std::is_same_v<A, ba::Fullscreen>) {
+          app.ui->fullscreen_request = !app.ui->fullscreen;
+        } else if constexpr (std::is_same_v<A, ba::CommandSearch>) {
+          app.ui->panel_search_text.clear();
+          key_open_drawer(app);
+        } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
+          app.ui->cheat_sheet_open = !app.ui->cheat_sheet_open;
+        } else if constexpr (std::is_same_v<A, ba::ToggleMute>) {
+          app.settings.mute_alerts = !app.settings.mute_alerts;
+          push_status_toast(app, app.settings.mute_alerts ? "Audio alerts muted" : "Audio alerts unmuted",
+                            ToastKind::Info);
+        }
+      },
+      action);
+}
+
+std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host) {
+  auto presses = gather_key_presses(io);
+  if (presses.empty()) return presses;
+  const auto bindings = active_key_bindings(app.settings);
+  for (const auto& action : take_bound_actions(bindings, presses)) handle_frame_shortcuts(app, action, host);
+  return presses;
+}
+
+}  // namespace gustline

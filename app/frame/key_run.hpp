@@ -1,0 +1,21 @@
+#pragma once
+// The key bindings carried out on the record during the frame.
+
+#include <vector>
+
+#include "app/actions/action_host.hpp"
+#include "app/actions/key_actions.hpp"
+
+struct ImGuiIO;
+
+namespace gustline {
+
+struct App;
+
+void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host);
+
+// Gathers the presses, matches the bindings and performs their actions in
+// press order; returns the presses no binding took.
+std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host);
+
+}  // namespace gustline

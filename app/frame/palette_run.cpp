@@ -1,0 +1,239 @@
+#include "app/frame/palette_run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/core.h>
+
+#include "app/actions/key_actions.hpp"
+#include "app/actions/palette_actions.hpp"
+#include "app/alerts/cell_tracking.hpp"
+#include "app/alerts/rules.hpp"
+#include "app/frame/storm_digest_start.hpp"
+#include "app/frame/verification_start.hpp"
+#include "app/frame/workspace.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/state/app.hpp"
+#include "app/state/point_starts.hpp"
+#include "app/tasks/archive_tasks.hpp"
+#include "app/ui/ui_state.hpp"
+#include "base/log.hpp"
+#include "base/number_text.hpp"
+#include "base/rfc3339.hpp"
+#include "dezova/features/earth_distance.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kPaletteHintPanes =
+    "Each pane keeps its own radar, product and tilt \u2014 turn on Link pane cameras to pan them together";
+
+// Overlays whose switch changes which warnings are in view.
+bool palette_overlay_refreshes_warnings(OverlayKind o) {
+  using O = OverlayKind;
+  return o == O::Fires || o == O::Tropical || o == O::ProbSevere || o == O::Aviation || o == O::Tfr ||
+         o == O::Alerts || o == O::Mds;
+}
+
+void palette_open_window(App& app, WindowKind w, ActionHost& host) {
+  auto& flag = app.ui->tool_windows[static_cast<std::size_t>(w)];
+  switch (w) {
+    case WindowKind::Site:
+      if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+      return;
+    case WindowKind::Help:
+      app.ui->help_open = !app.ui->help_open;
+      if (app.ui->help_open) app.ui->help_query.clear();
+      return;
+    case WindowKind::Verify:
+      // An empty form takes the pane's day; a filled one with no result yet is scored at once.
+      flag = true;
+      fill_verification_form(app);
+      if (!app.verification_report && !app.verification_rx && !app.ui->verification.office.empty())
+        start_verification_fetch(app);
+      return;
+    case WindowKind::Afd:
+      flag = true;
+      start_forecast_discussion_fetch(app);
+      return;
+    case WindowKind::StormTable:
+      flag = !flag;
+      // The first opening of a run: most severe first.
+      if (flag && !app.ui->storm_cells_window.sort_initialised)
+        app.ui->storm_cells_window = {
+            .sort_descending = true, .sort_initialised = true, .sort_column = StormCellSortColumn::Severity};
+      return;
+    case WindowKind::Digest:
+      flag = true;
+      start_storm_digest(app);
+      return;
+    case WindowKind::AlertRules:
+      flag = !flag;
+      return;
+    case WindowKind::Placefiles:
+      app.ui->placefile_manager.open = true;
+      flag = true;
+      return;
+    case WindowKind::About:
+      app.ui->about_open = true;
+      return;
+    case WindowKind::Settings:
+      app.ui->settings_window.open = true;
+      return;
+    case WindowKind::Setup:
+      restart_first_run(app.ui->first_run);
+      return;
+    case WindowKind::Tour:
+      start_tour(app.ui->tour);
+      return;
+    case WindowKind::Volume3d:
+      start_volume3d_build(app, host);
+      return;
+    default:
+      // The windows' own starts (digest, discussion, climatology, release
+      // check) come with their windows; until then the flag opens.
+      flag = true;
+      return;
+  }
+}
+
+void palette_all_tilts(App& app) {
+  const Pane& active = active_pane(app);
+  const auto product = active.product;
+  const bool srv = active.srv;
+  std::vector<std::uint64_t> chosen;
+  if (active.scan) chosen = distinct_tilts(active.scan->tilt_angles);
+  set_pane_count(app, 4);
+  for (std::size_t i = 0; i < app.panes.size(); ++i) {
+    app.panes[i].product = product;
+    app.panes[i].srv = srv;
+    if (i < chosen.size()) app.panes[i].tilt = chosen[i];
+  }
+  overlay_on(app.overlays, OverlayKind::LinkCameras) = true;
+  app.radar_build_keys.clear();
+}
+
+void palette_go_live(Pane& p) {
+  p.loop_range_on = false;
+  p.live = true;
+  p.playing = false;
+  p.frame_cursor = p.frame_keys.empty() ? 0 : p.frame_keys.size() - 1;
+}
+
+}  // namespace
+
+void reload_active_pane(App& app, ActionHost& host) {
+  const std::size_t index = app.active_pane;
+  Pane& p = active_pane(app);
+  p.reload = true;
+  if (!p.site || !p.live) return;
+  p.loading = true;
+  host.start_newest_volume(index, *p.site, std::nullopt);
+}
+
+void seek_active_pane_to_cached_frame(App& app) {
+  Pane& p = active_pane(app);
+  if (p.frame_keys.empty()) return;
+  const auto cached = std::find_if(p.frame_keys.begin(), p.frame_keys.end(),
+                                   [&](const std::string& key) { return app.volume_cache.contains(key); });
+  p.frame_cursor = cached == p.frame_keys.end() ? 0 : std::size_t(cached - p.frame_keys.begin());
+  p.live = false;
+  p.playing = true;
+  p.looping = true;
+}
+
+void start_volume3d_build(App& app, ActionHost& host) {
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] = true;
+  const Pane& p = active_pane(app);
+  if (!p.scan || !p.scan->scan) return;
+  std::pair<std::string, std::uint64_t> wanted{p.scan->name, kVolume3dGridSize};
+  if (app.volume3d_built_for == wanted || app.volume3d_job) return;
+  // Reflectivity is the first moment; a volume without it has nothing to build.
+  if (!p.scan->moments[0]) return;
+  app.volume3d_built_for = std::move(wanted);
+  app.volume3d_job = base::make_channel<Volume3dBuilt>();
+  host.start_volume3d_build(p.scan->scan, app.color_tables.tables[0], app.volume3d_job);
+}
+
+void show_hint_once(App& app, std::string_view key, std::string_view text) {
+  auto& seen = app.settings.hints_seen;
+  if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
+  seen.emplace_back(key);
+  if (auto st = try_save_settings(app.settings); !st)
+    base::log_warn("gustline::app", "saving settings: {}", st.error());
+  push_status_toast(app, std::string(text), ToastKind::Info);
+}
+
+void set_active_pane_basemap(App& app, BasemapKind kind) {
+  active_pane(app).basemap = kind;
+  const auto key = basemap_key(kind);
+  if (app.settings.basemap == key) return;
+  app.settings.basemap = std::string(key);
+  if (auto st = try_save_settings(app.settings); !st)
+    base::log_warn("gustline::app", "saving settings: {}", st.error());
+}
+
+void run_palette_action(App& app, const PaletteAction& action, ActionHost& host) {
+  namespace pa = palette_action;
+  Pane& pane = active_pane(app);
+  std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, pa::SetMoment>) {
+          pane.product = std::uint8_t(a.moment);
+          if (a.moment == dezova::Moment::Velocity) pane.srv = a.srv;
+        } else if constexpr (std::is_same_v<A, pa::AllTilts>) {
+          palette_all_tilts(app);
+        } else if constexpr (std::is_same_v<A, pa::ToggleField>) {
+          if (!pane.fields_on.erase(a.field)) pane.fields_on.insert(a.field);
+        } else if constexpr (std::is_same_v<A, pa::ToggleOverlay>) {
+          if (static_cast<std::size_t>(a.overlay) >= kOverlayKindCount) return;
+          bool& on = overlay_on(app.overlays, a.overlay);
+          on = !on;
+          if (palette_overlay_refreshes_warnings(a.overlay)) host.refresh_visible_warnings();
+        } else if constexpr (std::is_same_v<A, pa::SetContours>) {
+          app.contour_field = a.field;
+        } else if constexpr (std::is_same_v<A, pa::Tool>) {
+          app.tool = app.tool == a.tool ? MapTool::Interrogate : a.tool;
+        } else if constexpr (std::is_same_v<A, pa::OpenWindow>) {
+          if (static_cast<std::size_t>(a.window) < kToolWindowCount) palette_open_window(app, a.window, host);
+        } else if constexpr (std::is_same_v<A, pa::SetPanes>) {
+          set_pane_count(app, a.panes);
+          if (a.panes >= 2) show_hint_once(app, "panes", kPaletteHintPanes);
+        } else if constexpr (std::is_same_v<A, pa::CycleBasemap>) {
+          set_active_pane_basemap(app, next_usable_basemap(pane.basemap, app.settings));
+        } else if constexpr (std::is_same_v<A, pa::ToggleMute>) {
+          handle_frame_shortcuts(app, binding_action::ToggleMute{}, host);
+        } else if constexpr (std::is_same_v<A, pa::TogglePanel>) {
+          app.ui->panel_open = !app.ui->panel_open;
+        } else if constexpr (std::is_same_v<A, pa::Reload>) {
+          reload_active_pane(app, host);
+        } else if constexpr (std::is_same_v<A, pa::InstantReplay>) {
+          seek_active_pane_to_cached_frame(app);
+        } else if constexpr (std::is_same_v<A, pa::GoLive>) {
+          palette_go_live(pane);
+        } else if constexpr (std::is_same_v<A, pa::OpenInWindy>) {
+          host.open_address(outside_map_address(app));
+        } else if constexpr (std::is_same_v<A, pa::CopyViewLink>) {
+          auto link = view_link(pane);
+          upsert_recent_alert(app.feeds.rules, "Link copied", link, app.frame_times.wall);
+          host.copy_text(std::move(link));
+        } else if constexpr (std::is_same_v<A, pa::Explain>) {
+          app.ui->help_open = true;
+          app.ui->help_query = glossary_search_word(a.item);
+        } else if constexpr (std::is_same_v<A, pa::SaveWorkspace>) {
+          save_current_workspace(app);
+        } else if constexpr (std::is_same_v<A, pa::ApplyWorkspace>) {
+          const auto applied = apply_workspace(app, a.index);
+          if (!applied) return;
+          if (applied->drawer) run_palette_action(app, pa::OpenWindow{*applied->drawer}, host);
+          host.refresh_visible_warnings();
+        }
+      },
+      action);
+}
+
+}  // namespace gustline

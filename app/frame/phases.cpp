@@ -1,0 +1,344 @@
+#include "app/frame/phases.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include <imgui.h>
+
+#include "app/actions/key_actions.hpp"
+#include "app/crash/crash_report.hpp"
+#include "app/frame/action_host.hpp"
+#include "app/frame/alert_windows.hpp"
+#include "app/frame/backtest_start.hpp"
+#include "app/frame/basemap_popup.hpp"
+#include "app/frame/captures.hpp"
+#include "app/frame/chrome_phase.hpp"
+#include "app/frame/crash_notice.hpp"
+#include "app/frame/escape_step.hpp"
+#include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starters.hpp"
+#include "app/frame/fetch_starts/fetch_stages.hpp"
+#include "app/frame/fonts.hpp"
+#include "app/frame/frame_stages.hpp"
+#include "app/frame/gps_steps.hpp"
+#include "app/frame/key_run.hpp"
+#include "app/frame/map_cards.hpp"
+#include "app/frame/map_tool_step.hpp"
+#include "app/frame/marker_icons.hpp"
+#include "app/frame/menu_rows.hpp"
+#include "app/frame/notices_phase.hpp"
+#include "app/frame/overlay_mesh.hpp"
+#include "app/frame/pane_data.hpp"
+#include "app/frame/pane_frame.hpp"
+#include "app/frame/panel_phase.hpp"
+#include "app/frame/picked_files.hpp"
+#include "app/frame/placefile_items.hpp"
+#include "app/frame/point_windows.hpp"
+#include "app/frame/radar_intake.hpp"
+#include "app/frame/radar_tools.hpp"
+#include "app/frame/sensors_phase.hpp"
+#include "app/frame/share_step.hpp"
+#include "app/frame/station_cards.hpp"
+#include "app/frame/storm_windows.hpp"
+#include "app/frame/theme.hpp"
+#include "app/frame/tile_pack.hpp"
+#include "app/frame/time_windows.hpp"
+#include "app/frame/windows.hpp"
+#include "app/notify/quiet_hours.hpp"
+#include "app/platform/version.hpp"
+#include "app/state/deep_links.hpp"
+#include "app/state/settings_copy.hpp"
+#include "app/tasks/radar_messages.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "app/tasks/voice_download.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/ui_state.hpp"
+#include "base/clock.hpp"
+
+namespace gustline {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// Phase 1: frame count, wake-up after a gap or a return of focus, the
+// pending deep link at most once a second.
+void first_steps(App& app, const FrameInput& in) {
+  app.frame_times = {in.now, in.wall};
+  ++app.frame_count;
+  app.map_overlay_rects.clear();
+  const bool focused = in.focused.value_or(true);
+  const bool was_focused = app.previous_focused;
+  const auto previous = app.previous_frame_at;
+  app.previous_focused = focused;
+  app.previous_frame_at = in.now;
+  const auto gap = previous && in.now > *previous ? in.now - *previous : Instant::duration::zero();
+  if (focused && (!was_focused || gap > kWakeGap)) {
+    app.last_feed_refresh.reset();
+    for (auto& pane : app.panes) pane.live_polled_at.reset();
+    take_pending_goto_link(app);
+  }
+  if (!app.last_goto_poll || in.now - *app.last_goto_poll >= kGotoPollInterval) {
+    app.last_goto_poll = in.now;
+    take_pending_goto_link(app);
+  }
+  if (std::exchange(app.ui->voice_download_requested, false)) start_voice_download(app);
+}
+
+// Phase 30: the release check after 30 s of uptime, and its result.
+void release_check_phase(App& app, double ui_time) {
+  if (ui_time > kReleaseCheckDelaySeconds) start_release_check(app);
+  while (auto status = app.release_results->try_recv()) app.release_check = std::move(*status);
+}
+
+// Phase 46: the crash notice, then the pace of the next frame.
+milliseconds last_steps(App& app, const FrameInput& in) {
+  if (app.crash_report && show_crash_notice(*app.crash_report)) {
+    clear_last_panic_report();
+    app.crash_report.reset();
+  }
+  if (app.started_hidden && !app.user_active && in.input_active) app.user_active = true;
+  if (app.started_hidden && !app.user_active) return std::chrono::seconds(60);
+  if (app.settings.battery_saver) return std::chrono::seconds(1);
+  return milliseconds(100);
+}
+
+using P = PhaseKind;
+
+// Seconds of the UI's own frame requests (fades, slides, chips) as the pace.
+milliseconds seconds_as_pace(double seconds) {
+  return duration_cast<milliseconds>(std::chrono::duration<double>(seconds));
+}
+
+constexpr FramePhase kFramePhases[] = {
+    // Phase 1.
+    {"first steps", P::Intake, [](FrameContext& c) { first_steps(c.app, c.in); }},
+    {"settings key capture", P::Intake,
+     [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
+    // Phase 2: a file picked in a dialog.
+    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app); }},
+    // Phase 3: close to background.
+    {"close to tray", P::Intake,
+     [](FrameContext& c) {
+       if (c.app.settings.close_to_tray && c.in.close_requested) c.out.cancel_close_and_minimise = true;
+     }},
+    // Phase 4: theme, density, accent and UI scale, and the motion switches.
+    {"theme", P::Intake,
+     [](FrameContext& c) {
+       apply_theme_and_scale(c.app, c.in.os_dark);
+       motion_phase(c.app);
+       c.accent = ui_accent_colour(c.app, c.in.os_dark);
+       c.dark = !theme_is_light(c.app.settings.theme, c.in.os_dark);
+     }},
+    // The marker icons as textures, before anything draws markers.
+    {"marker icons", P::Intake, [](FrameContext& c) { marker_icons_phase(c.app); }},
+    // Phase 5: the newest GPS fix and the chase log, then the radar follow.
+    {"gps", P::Intake,
+     [](FrameContext& c) {
+       c.unix_now = std::chrono::floor<std::chrono::seconds>(c.in.wall).time_since_epoch().count();
+       gps_fix_intake(c.app, c.unix_now);
+       gps_follow_step(c.app, c.in.now);
+     }},
+    // Phase 6: position sharing with peers.
+    {"sharing", P::Intake, [](FrameContext& c) { share_step(c.app, c.in.now, c.unix_now); }},
+    // Phase 7: the cloud sign-in and settings sync.
+    {"cloud", P::Intake, [](FrameContext& c) { cloud_intake_phase(c.app); }},
+    // HRRR future radar while the active pane stands past its newest frame.
+    {"future radar", P::Intake, [](FrameContext& c) { future_radar_step(c.app); }},
+    // Phase 13: background-failure notices.
+    {"task errors", P::Intake,
+     [](FrameContext& c) {
+       drain_task_errors(c.app, c.in.now);
+       drain_dialog_toasts(c.app);
+     }},
+    // Phase 14: radar-data intake.
+    {"radar intake", P::Intake, [](FrameContext& c) { drain_radar_messages(c.app, c.in.now); }},
+    // Phase 15: finished layer results.
+    {"layer results", P::Intake, [](FrameContext& c) { process_alert_feed_results(c.app, c.in.now); }},
+    // Phase 16: the fetch starts of the view, the gridded layers, the switched
+    // feeds (the standing feeds every 120 s among them), lightning and the
+    // derived layers; then the site's layers and the placefile layers.
+    {"fetch starts", P::Intake,
+     [](FrameContext& c) {
+       c.wind_on = run_feed_fetch_starts(c.app, c.in.now, c.in.wall, system_local_hour(c.in.wall));
+       run_site_layer_starts(c.app, c.in.now, c.in.wall);
+     }},
+    // The point tools' answers, and the active radar's freezing level while
+    // ZDR columns want it (one request in 900 s).
+    {"point answers", P::Intake,
+     [](FrameContext& c) {
+       take_point_answers(c.app);
+       if (freezing_level_wanted(c.app)) refresh_site_freezing_level(c.app, c.in.now);
+     }},
+    // The GOES image times the map's satellite basemap asked for.
+    {"satellite times", P::Intake, [](FrameContext& c) { drain_satellite_times(c.app.satellite); }},
+
+    // The strip of icon buttons, the guided tour over the anchors the chrome
+    // registered, then the chips.
+    {"drawer strip", P::DrawApply, [](FrameContext& c) { drawer_strip_phase(c.app, c.accent, c.host); }},
+    {"tour", P::DrawApply, [](FrameContext& c) { tour_phase(c.app, c.accent, c.dark); }},
+    {"chips", P::DrawApply, [](FrameContext& c) { chips_phase(c.app, c.in.now, c.in.ui_time, c.accent, c.host); }},
+    // Phase 30: release check.
+    {"release check", P::Intake, [](FrameContext& c) { release_check_phase(c.app, c.in.ui_time); }},
+    // The About page, the cheat sheet, the first-run guide and Help.
+    {"about", P::DrawApply,
+     [](FrameContext& c) {
+       if (c.app.ui->about_open) start_release_check(c.app);
+       about_phase(c.app, c.accent, c.host);
+     }},
+    {"cheat sheet", P::DrawApply,
+     [](FrameContext& c) { c.cheat_sheet_drawn = cheat_sheet_phase(c.app, c.in.ui_time, c.accent, c.dark); }},
+    {"first run", P::DrawApply, [](FrameContext& c) { first_run_phase(c.app, c.in.now); }},
+    {"settings window", P::DrawApply, [](FrameContext& c) { settings_window_phase(c.app, c.host); }},
+    {"help", P::DrawApply, [](FrameContext& c) { help_phase(c.app, c.in.ui_time); }},
+    // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
+    {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
+    // Phase 34: the radar site dialog.
+    {"site dialog", P::Draw, [](FrameContext& c) { c.windows.site_dialog = site_dialog_phase(c.app); }},
+    // Phase 35: the Placefile Manager page.
+    {"placefile manager", P::Draw,
+     [](FrameContext& c) { c.windows.placefile_manager = placefile_manager_phase(c.app); }},
+    // The warning windows: the verification (its reply taken each frame), the warning cards.
+    {"verification", P::DrawApply, [](FrameContext& c) { verification_phase(c.app); }},
+    {"active warnings", P::DrawApply, [](FrameContext& c) { active_warnings_phase(c.app); }},
+    {"alert rules", P::DrawApply, [](FrameContext& c) { alert_rules_phase(c.app); }},
+    // The storm cells' severities, the "Storm attributes" table and the cell popover.
+    {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
+    {"zone name card", P::DrawApply, [](FrameContext& c) { zone_name_card_phase(c.app); }},
+    {"place windows", P::DrawApply, [](FrameContext& c) { place_windows_phase(c.app); }},
+    {"climatology", P::DrawApply, [](FrameContext& c) { climatology_phase(c.app); }},
+    // The point windows: discussion, tropical products, sounding, forecast popover.
+    {"point windows", P::DrawApply, [](FrameContext& c) { point_windows_phase(c.app, c.host, c.in.now); }},
+    // The Sensors page of the Sensors overlay.
+    {"sensors window", P::DrawApply, [](FrameContext& c) { sensors_window_phase(c.app); }},
+    // The radar tool windows: cross-section, CAPPI slice, 3D view.
+    {"radar tool windows", P::DrawApply, [](FrameContext& c) { radar_tool_windows_phase(c.app); }},
+    // The offline pack's progress, polled every 250 ms while it runs.
+    {"offline pack", P::Intake,
+     [](FrameContext& c) {
+       if (drain_offline_pack(c.app)) request_ui_frame_within(0.25);
+     }},
+    // The colour-table editor.
+    {"palette editor", P::DrawApply, [](FrameContext& c) { palette_editor_phase(c.app); }},
+    // The Storm Digest and its rewrite's answer.
+    {"storm digest", P::DrawApply, [](FrameContext& c) { storm_digest_phase(c.app); }},
+    // Phase 38: the rule backtest the rule window asked for.
+    {"rule backtest", P::Intake, [](FrameContext& c) { start_rule_backtest(c.app); }},
+    // The details popup of a clicked map feature.
+    {"feature details", P::Draw,
+     [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app); }},
+    // A clicked spotter's details for that popup.
+    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app); }},
+
+    // The open station cards and the pictures of the map's cards.
+    {"station cards", P::DrawApply,
+     [](FrameContext& c) {
+       station_cards_phase(c.app);
+       take_card_pictures(c.app);
+     }},
+    // The video window of a direct camera stream.
+    {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
+    // The follow badge and the chase HUD.
+    {"storm follow", P::DrawApply, [](FrameContext& c) { storm_follow_phase(c.app, c.in.now, c.accent); }},
+
+    // The window outcomes, applied once all are drawn.
+    {"window outcomes", P::Apply,
+     [](FrameContext& c) { apply_window_outcomes(c.app, c.windows, c.host, c.in.now); }},
+    {"time window outcomes", P::Apply,
+     [](FrameContext& c) {
+       c.replay_playing = apply_time_window_outcomes(c.app, c.time_windows, c.in.ui_time, c.host);
+     }},
+
+    // The keyboard shortcuts: the frame's presses matched against the
+    // bindings; the cheat sheet sees only the presses they left.
+    {"key bindings", P::After,
+     [](FrameContext& c) {
+       if (!c.key_capture) c.leftover_keys = run_key_bindings(c.app, ImGui::GetIO(), c.host);
+     }},
+    // Escape closes one thing, the one in front; the cheat sheet and the map
+    // tool close by their own steps.
+    {"escape", P::After,
+     [](FrameContext& c) {
+       c.escaped = escape_step(c.app, c.leftover_keys, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
+       cheat_sheet_close_step(c.app, c.cheat_sheet_drawn, c.leftover_keys, ImGui::GetIO());
+     }},
+    // The warning tour, then the motion governor.
+    {"warning tour", P::After, [](FrameContext& c) { warning_tour_step(c.app, c.in.now); }},
+    {"motion governor", P::After,
+     [](FrameContext& c) {
+       motion_governor_step(motion_governor(), c.app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
+     }},
+    // Phase 41: warning banners and toasts.
+    {"notices", P::DrawApply, [](FrameContext& c) { notices_phase(c.app, c.in.now, c.accent, c.dark); }},
+    // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its
+    // content or the zoom step changed.
+    {"pane data", P::After,
+     [](FrameContext& c) {
+       c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host);
+       update_overlay_mesh(c.app);
+     }},
+    // Phase 43: the map area with the panes; the placefiles' icons and labels
+    // collected anew for them.
+    {"map area", P::After,
+     [](FrameContext& c) {
+       const auto items = collect_visible_placefile_items(
+           c.app, std::chrono::time_point_cast<std::chrono::nanoseconds>(c.in.wall));
+       draw_map_area(c.app, placefile_symbols(c.app, items));
+     }},
+    // The window chrome and the pill, or the streamer hint, over the map.
+    {"chrome", P::DrawApply,
+     [](FrameContext& c) { c.out.window = chrome_phase(c.app, {c.in.decorated, c.in.maximised, c.in.os_dark}); }},
+    // The main panel under the pill with its App section, and the place searches' answers.
+    {"panel", P::DrawApply,
+     [](FrameContext& c) {
+       merge_window_requests(c.out.window,
+                             panel_phase(c.app, {ImGui::GetIO().DisplaySize.y, c.in.os_dark, c.in.now}, c.host));
+     }},
+    // The active map tool: Escape (unless a binding took it) ends it; else its chip.
+    {"map tool chip", P::DrawApply,
+     [](FrameContext& c) {
+       const MapToolStep step = map_tool_chip_phase(c.app, c.escaped == EscapeTarget::MapTool, c.accent, c.dark);
+       apply_map_tool_chip_outcome(c.app, step.chip);
+       c.out.crosshair_cursor = step.crosshair;
+     }},
+    // The map's basemap picker under the button column's "Background map".
+    {"basemap picker", P::DrawApply, [](FrameContext& c) { basemap_popup_phase(c.app); }},
+    // Phase 44: settings autosave.
+    {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
+    // Phase 45: the mini loop window.
+    {"mini loop", P::DrawApply, [](FrameContext& c) { draw_mini_loop_window(c.app); }},
+    // The caption card of a captioned capture, drawn in the frames before it.
+    {"caption stamp", P::DrawApply, [](FrameContext& c) { caption_stamp_phase(c.app, c.accent, c.dark); }},
+    // Screenshots: the one handed in delivered, the next asked of the shell.
+    {"captures", P::After,
+     [](FrameContext& c) {
+       c.captures = capture_step(c.app, c.in.screenshot);
+       c.out.want_screenshot = c.captures.want_screenshot;
+       c.out.map_layers_redraw =
+           std::ranges::any_of(c.app.pane_paints, [](const auto& paint) { return paint->redraw_layers; });
+     }},
+    // Phase 46: crash notice and the next frame's pace.
+    {"pace", P::After,
+     [](FrameContext& c) {
+       FrameOutcome& out = c.out;
+       out.next_frame_within = last_steps(c.app, c.in);
+       if (c.captures.busy || c.replay_playing)
+         out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));
+       if (c.app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
+       // What the UI asked for (fades, slides, chips), unless the window is hidden.
+       if (const auto ui_frame = take_ui_frame_request(); ui_frame && !(c.app.started_hidden && !c.app.user_active))
+         out.next_frame_within = std::min(out.next_frame_within, std::max(seconds_as_pace(*ui_frame), milliseconds(16)));
+       if (c.wind_on) out.next_frame_within = std::min(out.next_frame_within, kWindFramePace);
+       if (c.pane_repaint) out.next_frame_within = std::min(out.next_frame_within, seconds_as_pace(*c.pane_repaint));
+     }},
+};
+
+}  // namespace
+
+std::span<const FramePhase> frame_phases() {
+  return kFramePhases;
+}
+
+}  // namespace gustline

@@ -1,0 +1,68 @@
+#pragma once
+// The frame as one ordered table of steps. `update_frame` walks it; a reader
+// sees the whole order here, and a step that lands takes its row.
+//
+// Window steps come in two kinds. A `Draw` step draws its window, writes
+// only that window's own state and leaves what the user did in the context;
+// the `Apply` steps after every draw carry those outcomes out on the record,
+// so no window sees another's outcome of the same frame. A `DrawApply` step
+// still does both in place; its window's outcome waits to be split out.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/actions/action_host.hpp"
+#include "app/actions/key_actions.hpp"
+#include "app/frame/captures.hpp"
+#include "app/frame/escape_step.hpp"
+#include "app/frame/frame.hpp"
+#include "app/frame/time_windows.hpp"
+#include "app/frame/windows.hpp"
+
+namespace gustline {
+
+// What the steps of one frame hand on to the steps after them.
+struct FrameContext {
+  App& app;
+  const FrameInput& in;
+  FrameOutcome& out;
+  ActionHost& host;
+  // Read before the settings window draws: the key that ends a capture there only rebinds.
+  bool key_capture = false;
+  ImU32 accent = 0;
+  bool dark = true;
+  std::int64_t unix_now = 0;  // the frame's wall time in whole seconds
+  bool wind_on = false;       // wind particles animate: the next frame soon
+  bool cheat_sheet_drawn = false;
+  TimeWindowOutcomes time_windows;
+  WindowOutcomes windows;
+  bool replay_playing = false;
+  std::vector<KeyPress> leftover_keys;  // the presses no binding took
+  EscapeTarget escaped{};
+  std::optional<double> pane_repaint;  // seconds until a pane's playback steps
+  CaptureStep captures;
+};
+
+enum class PhaseKind : std::uint8_t {
+  Intake,     // takes what arrived, starts what is due; draws nothing
+  Draw,       // draws a window; its outcome waits in the context
+  DrawApply,  // draws a window and applies what the user did at once
+  Apply,      // carries out the outcomes of the Draw steps
+  After,      // reads the whole frame's input: keys, the map, saves, captures, pace
+};
+
+struct FramePhase {
+  std::string_view name;
+  PhaseKind kind;
+  void (*run)(FrameContext&);
+};
+
+// Every step of a frame, in the order it runs.
+std::span<const FramePhase> frame_phases();
+
+}  // namespace gustline
