@@ -13,9 +13,10 @@ GribResult<std::vector<double>> CcsdsTemplate::unpack_values(BitPayload payload)
   auto samples = ccsds::decode(p, payload.bytes, value_count());
   if (!samples) return std::unexpected(samples.error());
   const ValueFormula f = value_formula(section());
-  std::vector<double> out(samples->size());
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = f(static_cast<double>(static_cast<float>((*samples)[i])));
+  // Filled as converted: zeroing the values first costs a pass of its own.
+  std::vector<double> out;
+  out.reserve(samples->size());
+  for (const std::uint32_t v : *samples) out.push_back(f(static_cast<double>(static_cast<float>(v))));
   return out;
 }
 
