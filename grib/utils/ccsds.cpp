@@ -166,6 +166,81 @@ class CcsdsDecoder {
     }
   }
 
+  // n fundamental sequences into block_, each shifted up by k; false when the
+  // input ends first (the sequences read so far are kept, as fs_fast keeps them).
+  bool read_fs_block(std::uint32_t n, unsigned k) {
+    std::uint64_t acc = acc_;
+    unsigned avail = avail_;
+    std::size_t pos = pos_;
+    const std::uint8_t* data = in_.data();
+    const std::size_t size = in_.size();
+    std::uint32_t* out = block_.data();
+    bool ok = true;
+    for (std::uint32_t i = 0; i < n && ok; ++i) {
+      std::uint64_t fs = 0;
+      for (;;) {
+        const std::uint64_t v = avail == 0 ? 0 : acc & (~std::uint64_t{0} >> (64 - avail));
+        if (v != 0) {
+          const unsigned lead = static_cast<unsigned>(std::countl_zero(v)) - (64 - avail);
+          fs += lead;
+          avail -= lead + 1;
+          break;
+        }
+        fs += avail;
+        avail = 0;
+        if (pos >= size) {
+          ok = false;
+          break;
+        }
+        if (size - pos >= 8) {
+          acc = detail::load_be64(data + pos) >> 8;
+          pos += 7;
+          avail = 56;
+        } else {
+          const std::size_t m = std::min<std::size_t>(7, size - pos);
+          for (std::size_t q = 0; q < m; ++q) acc = (acc << 8) | data[pos++];
+          avail = static_cast<unsigned>(8 * m);
+        }
+      }
+      if (ok) out[i] = static_cast<std::uint32_t>(fs << k);
+    }
+    acc_ = acc;
+    avail_ = avail;
+    pos_ = pos;
+    return ok;
+  }
+
+  // n fields of `width` bits into block_ (added to what is there when `add`),
+  // with the reader's state in locals: stores into block_ could otherwise
+  // alias it. The caller has made sure the bits are there.
+  void read_fixed(unsigned width, std::uint32_t n, bool add) {
+    std::uint64_t acc = acc_;
+    unsigned avail = avail_;
+    std::size_t pos = pos_;
+    const std::uint8_t* data = in_.data();
+    const std::size_t size = in_.size();
+    const std::uint64_t low = (std::uint64_t{1} << width) - 1;
+    std::uint32_t* out = block_.data();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (avail < width) {
+        if (size - pos >= 8) {
+          const unsigned octets = (63 - avail) / 8;
+          acc = (acc << (8 * octets)) | (detail::load_be64(data + pos) >> (64 - 8 * octets));
+          pos += octets;
+          avail += 8 * octets;
+        } else {
+          while (avail < width && pos < size) acc = (acc << 8) | data[pos++], avail += 8;
+        }
+      }
+      avail -= width;
+      const auto v = static_cast<std::uint32_t>((acc >> avail) & low);
+      out[i] = add ? out[i] + v : v;
+    }
+    acc_ = acc;
+    avail_ = avail;
+    pos_ = pos;
+  }
+
   bool fast() const { return octets_unread() >= in_block_len_ && room_ >= out_block_len_; }
   bool room_for_sample() const { return room_ >= s_; }
 
@@ -406,21 +481,12 @@ class CcsdsDecoder {
           if (!raw(b_, v)) return Step::Exit;
           put(v);
         }
-        for (std::uint32_t i = 0; i < encoded_block_; ++i) {
-          std::uint64_t fs;
-          if (!fs_fast(fs)) return Step::Exit;
-          block_[i] = static_cast<std::uint32_t>(fs << k_);
-        }
+        if (!read_fs_block(encoded_block_, k_)) return Step::Exit;
         if (k_ > 0 && octets_unread() < std::uint64_t{k_} * encoded_block_ / 8 + 9) {
           return fail("Insufficient input for binary part");
         }
-        if (k_ > 0) {
-          for (std::uint32_t i = 0; i < encoded_block_; ++i) {
-            // The check above leaves at least eight unread octets past these bits.
-            if (avail_ < k_) fill(k_);
-            block_[i] += take(k_);
-          }
-        }
+        // The check above leaves at least eight unread octets past these bits.
+        if (k_ > 0) read_fixed(k_, encoded_block_, true);
         emit(block_.data(), encoded_block_);
         mode_ = Mode::NextCds;
         return Step::Continue;
@@ -445,10 +511,7 @@ class CcsdsDecoder {
       case Mode::Uncomp:
         if (fast()) {
           // fast() leaves the block's bits and eight octets more unread.
-          for (std::uint32_t i = 0; i < j_; ++i) {
-            if (avail_ < b_) fill(b_);
-            block_[i] = take(b_);
-          }
+          read_fixed(b_, j_, false);
           emit(block_.data(), j_);
           mode_ = Mode::NextCds;
         } else {

@@ -13,10 +13,10 @@ GribResult<std::vector<double>> CcsdsTemplate::unpack_values(BitPayload payload)
   auto samples = ccsds::decode(p, payload.bytes, value_count());
   if (!samples) return std::unexpected(samples.error());
   const ValueFormula f = value_formula(section());
-  // Filled as converted: zeroing the values first costs a pass of its own.
-  std::vector<double> out;
-  out.reserve(samples->size());
-  for (const std::uint32_t v : *samples) out.push_back(f(static_cast<double>(static_cast<float>(v))));
+  std::vector<double> out(samples->size());
+  const std::uint32_t* in = samples->data();
+  double* o = out.data();
+  for (std::size_t i = 0; i < out.size(); ++i) o[i] = f(static_cast<double>(static_cast<float>(in[i])));
   return out;
 }
 
