@@ -166,6 +166,44 @@ TEST(GridSelection, ByTemplateNumber) {
   EXPECT_EQ(grib::select_grid_definition_template(other.octets()), nullptr);
 }
 
+// A Mercator (3.10) or polar stereographic (3.20) grid of 5 x 4 points.
+SectionBuilder projected(std::uint16_t number, double la1, double lo1, std::uint8_t scan) {
+  auto micro = [](double d) { return static_cast<std::int64_t>(std::llround(d * 1e6)); };
+  SectionBuilder b(number == 10 ? 72 : 65, 3);
+  b.u32(7, 20).u16(13, number).u8(15, 6).u32(31, 5).u32(35, 4).sm32(39, micro(la1)).sm32(43, micro(lo1));
+  if (number == 10) {
+    b.sm32(48, micro(20.0)).u8(60, scan).u32(65, 50000000).u32(69, 40000000);
+  } else {
+    b.sm32(48, micro(60.0)).sm32(52, micro(255.0)).u32(56, 50000000).u32(60, 40000000).u8(65, scan);
+  }
+  return b;
+}
+
+// The scanning flags: the grid scanned westward and southward from the
+// far corner of the one scanned eastward and northward holds the same points
+// in the opposite order (the reference's Mercator iterator ignores the flags,
+// so this checks them against the grid itself).
+TEST(ProjectedGrid, ScanningFromTheFarCornerReversesThePoints) {
+  for (const std::uint16_t number : {std::uint16_t{10}, std::uint16_t{20}}) {
+    SCOPED_TRACE(number);
+    const grib::ProjectedGridTemplate ne(projected(number, 30.0, 250.0, 0x40).octets());
+    const auto a = grib::project_grid_latlng(*ne.projector());
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->first.size(), 20u);
+    const grib::ProjectedGridTemplate sw(
+        projected(number, a->first.back(), a->second.back() + 360.0, 0x80).octets());
+    const auto b = grib::project_grid_latlng(*sw.projector());
+    ASSERT_TRUE(b);
+    for (std::size_t k = 0; k < 20; ++k) {
+      EXPECT_NEAR(b->first[k], a->first[19 - k], 2e-6) << k;
+      EXPECT_NEAR(std::remainder(b->second[k] - a->second[19 - k], 360.0), 0.0, 2e-6) << k;
+    }
+    // Rows keep their latitude on Mercator; columns step 50 km, rows 40 km.
+    if (number == 10) EXPECT_EQ(a->first[0], a->first[4]);
+    EXPECT_GT(a->first[5], a->first[0]);
+  }
+}
+
 TEST(GridPoints, ShortestNumberTexts) {
   EXPECT_EQ(grib::shortest_number(265.0), "265");
   EXPECT_EQ(grib::shortest_number(25.5), "25.5");
