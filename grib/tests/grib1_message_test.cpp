@@ -204,7 +204,7 @@ TEST(Grib1Operations, GridTemplateByDescription) {
     // Westward from 10 to 11.5 goes round the long way.
     EXPECT_EQ(g.longitudes, scan ? RegularAxis::make(10, -119.5, 4) : RegularAxis::make(10, 0.5, 4));
     const auto ll = grib::project_grid_latlng(*proj);
-    ASSERT_TRUE(ll);
+    ASSERT_TRUE(ll) << grib::describe(ll.error());
     const auto lats = grib::gaussian_latitudes(500);
     const auto nearest = std::min_element(
         lats.begin(), lats.end(), [](double a, double b) { return std::abs(a - 60) < std::abs(b - 60); });
@@ -212,6 +212,14 @@ TEST(Grib1Operations, GridTemplateByDescription) {
     EXPECT_EQ(ll->first[0], *nearest);
     EXPECT_EQ(ll->first[4], scan ? *(nearest - 1) : *(nearest + 1));  // next row northward with 0x40
   }
+  // A stated N beyond any grid in use (its latitudes would cost minutes) is refused.
+  auto p = temperature();
+  p.gds = grid_description(4, 0);
+  (*p.gds)[25] = 0xff, (*p.gds)[26] = 0xff;
+  p.bds.resize(11 + 12);
+  const auto proj = grib::message_projector(grib1_message_open(grib_test::assemble(p)));
+  ASSERT_TRUE(proj);
+  EXPECT_EQ(grib::project_grid_latlng(*proj).error().message, "Gaussian grid of 3 rows on 65535 parallels");
 }
 
 TEST(Grib1Operations, GridsWithoutSize) {

@@ -231,6 +231,10 @@ std::unique_ptr<GridDefinitionTemplate> select_grid_definition_template(Bytes se
 std::pair<double, double> rotate_to_geographic(double lat, double lon, double pole_lat, double pole_lon);
 std::pair<double, double> rotate_to_grid(double lat, double lon, double pole_lat, double pole_lon);
 
+// The finest Gaussian grids in use have 2000 parallels a hemisphere (N2000);
+// the latitudes cost some 10 N^2 steps, so a stated N is held to about twice that.
+inline constexpr std::uint32_t kMaxGaussianParallels = 4096;
+
 // The 2n Gaussian latitudes, north to south, degrees.
 std::vector<double> gaussian_latitudes(std::uint32_t n);
 

@@ -12,8 +12,6 @@ namespace grib {
 namespace {
 
 constexpr std::uint32_t kMissingCount = 0xffffffffu;
-// The finest Gaussian grids in use have some 4000 parallels a hemisphere.
-constexpr std::uint32_t kMaxGaussianParallels = 1u << 16;
 
 double micro_degrees(Bytes s, std::size_t octet) {
   return read_sm32(s, octet) / 1e6;

@@ -196,6 +196,9 @@ GribResult<LatLngLists> project(const GaussianProjector& p) {
     return grid_template_error(
         fmt::format("reduced Gaussian grid of {} rows (points per row differ) is not drawn", p.order.nj));
   }
+  if (p.n == 0 || p.n > kMaxGaussianParallels || 2ull * p.n < p.order.nj) {
+    return grid_template_error(fmt::format("Gaussian grid of {} rows on {} parallels", p.order.nj, p.n));
+  }
   const std::vector<double> lats = gaussian_latitudes(p.n);
   // Rows start at the Gaussian latitude nearest the stated first one (stored
   // to a thousandth or millionth of a degree) and run south unless flag 0x40.
