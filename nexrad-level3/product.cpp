@@ -500,15 +500,19 @@ Level3Result parse_level3_product(Bytes input) {
   if (!zlib_fault.empty()) mark_partial(p, zlib_fault);
   L3_CHECK(r.need(0, 18, "message header block"));
   L3_TRY(divider, r.i16(18, "pdb divider"));
+  // The fields sit at fixed offsets, so a damaged divider alone does not stop
+  // the read; the message code repeating the product code shows that this is
+  // still a product's header.
+  if (divider != -1) {
+    const auto message_code = r.u16(0, "message code");
+    const auto code = r.u16(30, "prod_code");
+    if (!message_code || !code || *message_code != *code)
+      return std::unexpected(Level3Error{BadDivider{divider}});
+  }
   L3_TRY(lat, r.i32(20, "lat"));
   L3_TRY(lon, r.i32(24, "lon"));
   L3_TRY(height, r.i16(28, "height"));
   L3_TRY(prod_code, r.u16(30, "prod_code"));
-  // The fields sit at fixed offsets, so a damaged divider alone does not stop
-  // the read; the message code repeating the product code shows that this is
-  // still a product's header.
-  L3_TRY(message_code, r.u16(0, "message code"));
-  if (divider != -1 && message_code != prod_code) return std::unexpected(Level3Error{BadDivider{divider}});
   p.lat = static_cast<float>(lat) / 1000.0f;
   p.lon = static_cast<float>(lon) / 1000.0f;
   p.height = height;
