@@ -335,7 +335,7 @@ GribResult<std::unique_ptr<GridDefinitionTemplate>> message_grid_template(const 
         auto t = s3->bytes.size() >= 14 ? select_grid_definition_template(s3->bytes) : nullptr;
         if (!t) return message_error("Only latitude longitude templates supported at this time");
         const std::uint16_t number = read_be_u16(s3->bytes, 13);
-        const std::size_t needed = number == 0 ? kLatLngSectionLength : kLambertSectionLength;
+        const std::size_t needed = grid_section_length(number);
         if (s3->bytes.size() < needed) {
           return grid_template_error(
               fmt::format("Grid definition section of {} octets is shorter than template 3.{}",

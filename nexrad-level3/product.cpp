@@ -386,7 +386,11 @@ std::size_t strip_wmo_header(Bytes data) {
     // Only a CR CR LF closer than kMaxLine can end a heading line.
     const auto eol = find(data, pos, pos + kMaxLine + 2, "\r\r\n");
     if (!eol || *eol - pos >= kMaxLine) break;
-    if (!std::all_of(data.begin() + pos, data.begin() + *eol, printable)) break;
+    // Bytes above ASCII are kept in a heading line (a damaged character);
+    // controls end it, as binary data would.
+    if (!std::all_of(data.begin() + pos, data.begin() + *eol,
+                     [](std::uint8_t b) { return printable(b) || b >= 0x80; }))
+      break;
     pos = *eol + 3;
     if (pos == data.size() || data[pos] == 0x78 || data[pos] < 32) break;
   }
@@ -496,7 +500,15 @@ Level3Result parse_level3_product(Bytes input) {
   if (!zlib_fault.empty()) mark_partial(p, zlib_fault);
   L3_CHECK(r.need(0, 18, "message header block"));
   L3_TRY(divider, r.i16(18, "pdb divider"));
-  if (divider != -1) return std::unexpected(Level3Error{BadDivider{divider}});
+  // The fields sit at fixed offsets, so a damaged divider alone does not stop
+  // the read; the message code repeating the product code shows that this is
+  // still a product's header.
+  if (divider != -1) {
+    const auto message_code = r.u16(0, "message code");
+    const auto code = r.u16(30, "prod_code");
+    if (!message_code || !code || *message_code != *code)
+      return std::unexpected(Level3Error{BadDivider{divider}});
+  }
   L3_TRY(lat, r.i32(20, "lat"));
   L3_TRY(lon, r.i32(24, "lon"));
   L3_TRY(height, r.i16(28, "height"));

@@ -9,6 +9,7 @@ out=$1
 shift
 mkdir -p "$out"
 for base in "$@"; do
+  case "$base" in *.grib2) ;; *) continue ;; esac
   name=$(basename "$base" .grib2)
   points=$(grib_get -p numberOfDataPoints "$base" | head -1)
   for packing in grid_simple grid_complex grid_complex_spatial_differencing grid_jpeg grid_png grid_ccsds; do
@@ -30,5 +31,44 @@ for base in "$@"; do
   for bits in $widths; do
     grib_set -r -s bitsPerValue=$bits "$out/$name.grid_ccsds.grib2" "$out/$name.grid_ccsds_${bits}bit.grib2"
   done
+done
+# Grids for the coordinate tests, from the tools' own samples and the shared
+# Lambert and polar stereographic files, each into grids/<name>.grib2|grib1.
+grids="$out/grids"
+mkdir -p "$grids"
+samples=$(codes_info -s)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# Mercator has no sample: the lat/lon one takes its template number. Its
+# cells are square, as the reference steps rows by Di, and it scans north-
+# and eastward whatever the scanning mode says.
+grib_set -s gridDefinitionTemplateNumber=10 "$samples/regular_ll_sfc_grib2.tmpl" "$tmp/merc.grib2"
+merc=Ni=16,Nj=31,latitudeOfFirstGridPointInDegrees=10,longitudeOfFirstGridPointInDegrees=280,LaDInDegrees=20,DiInMetres=50000,DjInMetres=50000,latitudeOfLastGridPointInDegrees=20,longitudeOfLastGridPointInDegrees=290
+grib_set -s "$merc,scanningMode=64" "$tmp/merc.grib2" "$grids/mercator.grib2"
+grib_set -s "$merc,scanningMode=64,latitudeOfFirstGridPointInDegrees=-40,LaDInDegrees=-30" "$tmp/merc.grib2" "$grids/mercator_south.grib2"
+grib_set -s "$merc,scanningMode=64,shapeOfTheEarth=5" "$tmp/merc.grib2" "$grids/mercator_wgs84.grib2"
+grib_set -s edition=1 "$grids/mercator.grib2" "$grids/mercator.grib1"
+ps="$samples/polar_stereographic_sfc_grib2.tmpl"
+cp "$ps" "$grids/polar_north.grib2"
+grib_set -s projectionCentreFlag=128,latitudeOfFirstGridPointInDegrees=-30,longitudeOfFirstGridPointInDegrees=100,LaDInDegrees=-60,orientationOfTheGridInDegrees=30 "$ps" "$grids/polar_south.grib2"
+cp "$samples/polar_stereographic_sfc_grib1.tmpl" "$grids/polar.grib1"
+cp "$samples/rotated_ll_sfc_grib2.tmpl" "$grids/rotated.grib2"
+grib_set -s latitudeOfSouthernPoleInDegrees=-36,longitudeOfSouthernPoleInDegrees=254,latitudeOfFirstGridPointInDegrees=-50.74345,longitudeOfFirstGridPointInDegrees=-57.992539,jScansPositively=1,iDirectionIncrementInDegrees=0.121833,jDirectionIncrementInDegrees=0.121833,latitudeOfLastGridPointInDegrees=-47.08846,longitudeOfLastGridPointInDegrees=-56.165044 "$samples/rotated_ll_sfc_grib2.tmpl" "$grids/rotated_centred.grib2"
+cp "$samples/rotated_ll_sfc_grib1.tmpl" "$grids/rotated.grib1"
+cp "$samples/regular_gg_sfc_grib2.tmpl" "$grids/gaussian.grib2"
+cp "$samples/regular_gg_sfc_grib1.tmpl" "$grids/gaussian.grib1"
+cp "$samples/reduced_gg_pl_32_grib2.tmpl" "$grids/reduced_gaussian.grib2"
+cp "$samples/reduced_gg_pl_32_grib1.tmpl" "$grids/reduced_gaussian.grib1"
+for base in "$@"; do
+  case "$(basename "$base")" in
+    eta.grb)
+      # Edition 1 has no parameter for the field: it becomes temperature.
+      grib_copy -w count=1 "$base" "$tmp/lambert.grib2"
+      grib_set -r -s packingType=grid_simple,discipline=0,parameterCategory=0,parameterNumber=0 "$tmp/lambert.grib2" "$tmp/lambert_t.grib2"
+      grib_set -s edition=1 "$tmp/lambert_t.grib2" "$grids/lambert.grib1" ;;
+    ngm.grb)
+      grib_copy -w count=1 "$base" "$tmp/polar.grib2"
+      grib_set -s edition=1 "$tmp/polar.grib2" "$grids/polar_ngm.grib1" ;;
+  esac
 done
 touch "$out/complete"

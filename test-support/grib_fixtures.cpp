@@ -89,7 +89,8 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     args.push_back(path.string());
   }
-  for (const char* shared : {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2"}) {
+  for (const char* shared : {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2",
+                             "grib/eta.grb", "grib/ngm.grb"}) {
     if (auto p = shared_data(shared)) args.push_back(p->string());
   }
   if (run_program({"grib_set", "-V"}) != 0) return std::nullopt;

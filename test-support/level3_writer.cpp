@@ -181,9 +181,9 @@ ByteVec Level3Writer::build() const {
   const std::size_t total = 120 + sym.size() + graph.size() + tab_size;
 
   ByteVec msg;
-  put16(msg, prod_code);  // message code
-  put16(msg, 18000);      // date
-  put32(msg, 0);          // time
+  put16(msg, message_code.value_or(prod_code));
+  put16(msg, 18000);  // date
+  put32(msg, 0);      // time
   put32(msg, static_cast<std::uint32_t>(total));
   put16(msg, 1);  // source
   put16(msg, 0);  // destination

@@ -26,7 +26,8 @@ struct Level3Writer {
   std::int32_t lon_milli = -88085;
   std::int16_t height_ft = 760;
   std::uint16_t prod_code = 94;
-  std::int16_t elevation_tenths = 5;  // halfword 30
+  std::optional<std::uint16_t> message_code;  // none: the product code, as products send it
+  std::int16_t elevation_tenths = 5;          // halfword 30
   std::array<std::uint16_t, 16> thresholds{};
   // Packets of each symbology layer, already encoded; no layers: no symbology block.
   std::vector<ByteVec> layers;

@@ -37,7 +37,7 @@ std::optional<Grib1GridDescription> read_grib1_gds(Bytes g) {
     // mode in octet 28, as the plain grid does.
     const bool counted = type == 1 || type == 3 || type == 5 || type == 10;
     if (!counted || g.size() < 28) return Grib1OtherGrid{type};
-    return Grib1OtherGrid{type, read_be_u16(g, 7), read_be_u16(g, 9), read_u8(g, 28)};
+    return Grib1OtherGrid{type, read_be_u16(g, 7), read_be_u16(g, 9), read_u8(g, 28), copy(g)};
   }
   if (g.size() < 32) return std::nullopt;
   const std::uint32_t ni = read_be_u16(g, 7), nj = read_be_u16(g, 9);
@@ -46,7 +46,15 @@ std::optional<Grib1GridDescription> read_grib1_gds(Bytes g) {
   const double di = read_be_u16(g, 24) / 1000.0;
   const std::uint8_t scan = read_u8(g, 28);
   if (type == 0) return Grib1LatLon{ni, nj, la1, lo1, la2, lo2, di, read_be_u16(g, 26) / 1000.0, scan};
-  return Grib1Gaussian{ni, nj, la1, lo1, la2, lo2, di, read_be_u16(g, 26), scan};
+  Grib1Gaussian gauss{ni, nj, la1, lo1, la2, lo2, di, read_be_u16(g, 26), scan};
+  if (ni == 0xffffu) {
+    // Row lengths follow the vertical coordinates (NV of 4 octets from octet PV).
+    const std::size_t nv = read_u8(g, 4), pv = read_u8(g, 5);
+    const std::size_t at = (pv == 255 ? 33 : pv) + 4 * nv;
+    if (at < 1 || at - 1 + 2 * std::size_t{nj} > g.size()) return std::nullopt;
+    for (std::uint32_t j = 0; j < nj; ++j) gauss.reduced_points += read_be_u16(g, at + 2 * j);
+  }
+  return gauss;
 }
 
 std::optional<Grib1Message> read_grib1_message(Bytes buf) {
@@ -251,7 +259,9 @@ GribResult<std::vector<double>> unpack_grib1_values(const Grib1Message& m) {
   std::uint64_t n = 0;
   if (m.gds) {
     if (const auto* ll = std::get_if<Grib1LatLon>(&*m.gds)) n = std::uint64_t{ll->ni} * ll->nj;
-    if (const auto* g = std::get_if<Grib1Gaussian>(&*m.gds)) n = std::uint64_t{g->ni} * g->nj;
+    if (const auto* g = std::get_if<Grib1Gaussian>(&*m.gds)) {
+      n = g->ni == 0xffffu ? g->reduced_points : std::uint64_t{g->ni} * g->nj;
+    }
     if (const auto* g = std::get_if<Grib1OtherGrid>(&*m.gds)) n = std::uint64_t{g->ni} * g->nj;
   }
   if (n == 0) return message_error("Grid dimensions not available");

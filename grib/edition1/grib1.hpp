@@ -29,6 +29,7 @@ struct Grib1Gaussian {
   double di = 0;
   std::uint16_t n = 0;  // parallels between a pole and the equator
   std::uint8_t scan_mode = 0;
+  std::uint32_t reduced_points = 0;  // a reduced grid (Ni all ones): the sum of its row lengths
 };
 
 // Any other grid (Mercator, Lambert conformal, polar stereographic, rotated
@@ -39,6 +40,8 @@ struct Grib1OtherGrid {
   std::uint8_t type = 0;
   std::uint32_t ni = 0, nj = 0;
   std::uint8_t scan_mode = 0;
+  std::vector<std::uint8_t> octets;  // the whole description, for the projection's parameters
+  bool operator==(const Grib1OtherGrid&) const = default;
 };
 
 using Grib1GridDescription = std::variant<Grib1LatLon, Grib1Gaussian, Grib1OtherGrid>;

@@ -8,6 +8,7 @@
 
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
+#include "grib/utils/iter/projection.hpp"
 #include "grib1_builders.hpp"
 
 namespace {
@@ -163,9 +164,6 @@ TEST(Grib1Operations, GridTemplateByDescription) {
       {0, 0x00, true, RegularAxis::make(60, -0.5, 3), RegularAxis::make(10, 0.5, 4)},
       {0, 0x40, true, RegularAxis::make(60, 0.5, 3), RegularAxis::make(10, 0.5, 4)},
       {0, 0x80, true, RegularAxis::make(60, -0.5, 3), RegularAxis::make(10, -0.5, 4)},
-      // Gaussian: latitudes evenly from La1 to La2 whatever bit 0x40 says.
-      {4, 0x00, false, RegularAxis::make(60, 0.5, 3), RegularAxis::make(10, 0.5, 4)},
-      {4, 0xC0, false, RegularAxis::make(60, 0.5, 3), RegularAxis::make(10, -0.5, 4)},
   };
   for (const Case& c : cases) {
     auto p = temperature();
@@ -190,23 +188,63 @@ TEST(Grib1Operations, GridTemplateByDescription) {
     EXPECT_EQ(ll.longitudes, c.lon);
     EXPECT_EQ(grib::unpack_message_values(m)->size(), 12u);
   }
+  // Gaussian: rows on the Gaussian latitudes of N 500 from the one nearest La1,
+  // columns spaced by the last longitude.
+  for (const std::uint8_t scan : {std::uint8_t{0x00}, std::uint8_t{0xC0}}) {
+    auto p = temperature();
+    p.gds = grid_description(4, scan);
+    p.bds.resize(11 + 12);
+    const auto m = grib1_message_open(grib_test::assemble(p));
+    SCOPED_TRACE(testing::Message() << "Gaussian, scan " << int(scan));
+    EXPECT_EQ(grib::message_is_regular_grid(m), false);
+    const auto proj = grib::message_projector(m);
+    ASSERT_TRUE(proj);
+    const auto& g = std::get<grib::GaussianProjector>(*proj);
+    EXPECT_EQ(g.n, 500u);
+    // Westward from 10 to 11.5 goes round the long way.
+    EXPECT_EQ(g.longitudes, scan ? RegularAxis::make(10, -119.5, 4) : RegularAxis::make(10, 0.5, 4));
+    const auto ll = grib::project_grid_latlng(*proj);
+    ASSERT_TRUE(ll) << grib::describe(ll.error());
+    const auto lats = grib::gaussian_latitudes(500);
+    const auto nearest = std::min_element(
+        lats.begin(), lats.end(), [](double a, double b) { return std::abs(a - 60) < std::abs(b - 60); });
+    ASSERT_EQ(ll->first.size(), 12u);
+    EXPECT_EQ(ll->first[0], *nearest);
+    EXPECT_EQ(ll->first[4], scan ? *(nearest - 1) : *(nearest + 1));  // next row northward with 0x40
+  }
+  // A stated N beyond any grid in use (its latitudes would cost minutes) is refused.
+  auto p = temperature();
+  p.gds = grid_description(4, 0);
+  (*p.gds)[25] = 0xff, (*p.gds)[26] = 0xff;
+  p.bds.resize(11 + 12);
+  const auto proj = grib::message_projector(grib1_message_open(grib_test::assemble(p)));
+  ASSERT_TRUE(proj);
+  EXPECT_EQ(grib::project_grid_latlng(*proj).error().message, "Gaussian grid of 3 rows on 65535 parallels");
 }
 
 TEST(Grib1Operations, GridsWithoutSize) {
-  // Lambert conformal of 3 x 2 points: sized and unpacked, but without a projector.
+  // Lambert conformal of 3 x 2 points (standard parallel 25, LoV 265): sized,
+  // unpacked and projected; a description too short for its type is no grid to draw.
   auto p = temperature();
   p.gds = grid_description(3, 0);
+  p.gds->resize(40);
   (*p.gds)[7] = 3, (*p.gds)[9] = 2;
+  grib_test::put24(*p.gds, 17, 265000);
+  grib_test::put24(*p.gds, 28, 25000);
+  grib_test::put24(*p.gds, 31, 25000);
   auto m = grib1_message_open(grib_test::assemble(p));
   EXPECT_EQ(grib::message_proj_string(m), "+proj=latlon");
   EXPECT_EQ(grib::message_crs(m), "unknown");
   EXPECT_EQ(grib::message_is_regular_grid(m), false);
   EXPECT_EQ(grib::message_grid_shape(m), (std::pair<std::uint64_t, std::uint64_t>{2, 3}));
-  EXPECT_EQ((*grib::message_grid_template(m))->proj_name(), "unknown");
+  EXPECT_EQ((*grib::message_grid_template(m))->proj_name(), "lcc");
   auto proj = grib::message_projector(m);
-  ASSERT_TRUE(proj);
-  EXPECT_EQ(std::get<grib::LatLngProjector>(*proj).latitudes, grib::RegularAxis::make(0, 1, 0));
-  EXPECT_EQ(std::get<grib::LatLngProjector>(*proj).longitudes.count, 0u);
+  ASSERT_TRUE(proj) << grib::describe(proj.error());
+  EXPECT_EQ(std::get<grib::LambertConformalProjector>(*proj).x.count, 3u);
+  auto short_gds = p;
+  short_gds.gds->resize(32);
+  EXPECT_EQ(grib::message_projector(grib1_message_open(grib_test::assemble(short_gds))).error().message,
+            "GRIB1 grid description of 32 octets is shorter than type 3");
   ASSERT_TRUE(grib::unpack_message_values(m));
   EXPECT_EQ(grib::unpack_message_values(m)->size(), 6u);
   EXPECT_TRUE(grib::grib_message_metadata(m));

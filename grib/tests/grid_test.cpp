@@ -70,15 +70,15 @@ TEST(LambertGrid, TextsAndEarthShapes) {
     const char* fragment;
     const char* failure;  // nullptr: the projector is built
   };
-  const Shape shapes[] = {
-      {0, " +a=6367470 +b=6367470", nullptr},
-      {2, " +a=6378160.0 +b=6356775 +rf=297", "unimplemented: OblateIAU"},
-      {3, "", "unimplemented: OblateKM"},
-      {4, " +a=6378137 +b=6356752.314 +rf=298.257222101", "unimplemented: OblateIAGGRS80"},
-      {5, " +ellps=WGS84", nullptr},
-      {7, "", "unimplemented: OblateM"},
-      {8, "", "unimplemented: OblateWGS84"},
-      {9, "", "Missing EarthShape"}};
+  const Shape shapes[] = {{0, " +a=6367470 +b=6367470", nullptr},
+                          {2, " +a=6378160.0 +b=6356775 +rf=297", nullptr},
+                          // 3 and 7 name their axes, which these sections leave 0.
+                          {3, " +a=0 +b=0", "Earth axes are not those of an oblate spheroid"},
+                          {4, " +a=6378137 +b=6356752.314 +rf=298.257222101", nullptr},
+                          {5, " +ellps=WGS84", nullptr},
+                          {7, " +a=0 +b=0", "Earth axes are not those of an oblate spheroid"},
+                          {8, " +a=6371200 +b=6371200", nullptr},
+                          {9, "", "Missing EarthShape"}};
   for (const Shape& s : shapes) {
     const grib::LambertConformalTemplate ts(lambert(4, 3, s.shape, 25.0, 265.0, 25.5, 25.5).octets());
     EXPECT_EQ(ts.proj_string(),
@@ -91,6 +91,19 @@ TEST(LambertGrid, TextsAndEarthShapes) {
     } else {
       EXPECT_TRUE(p) << s.shape;
     }
+  }
+  // Shapes 3 (km) and 7 (m): the stated axes, a the larger.
+  for (const auto& [shape, scale] : {std::pair{3, 3}, std::pair{7, 0}}) {
+    auto b = lambert(2, 2, static_cast<std::uint8_t>(shape), 25.0, 265.0, 25.0, 25.0);
+    b.u8(21, static_cast<std::uint8_t>(scale)).u32(22, 6378137).u8(26, static_cast<std::uint8_t>(scale));
+    b.u32(27, 6356752);
+    const auto p = grib::LambertConformalTemplate(b.octets()).projector();
+    ASSERT_TRUE(p) << shape;
+    const auto& el = std::get<grib::LambertConformalProjector>(*p).ellipsoid;
+    EXPECT_DOUBLE_EQ(el.a, 6378137.0) << shape;
+    EXPECT_NEAR(el.e, 0.0818198, 1e-7) << shape;
+    b.u32(27, 6378138);  // minor axis above the major
+    EXPECT_FALSE(grib::LambertConformalTemplate(b.octets()).projector()) << shape;
   }
   // Shape 1: a sphere of the stated radius.
   auto one = lambert(2, 2, 1, 25.0, 265.0, 25.0, 25.0);
@@ -149,8 +162,46 @@ TEST(LambertGrid, IncorrectProjectionParameters) {
 TEST(GridSelection, ByTemplateNumber) {
   EXPECT_NE(grib::select_grid_definition_template(latlon(1, 1, 0, 0, 1, 1, 0).octets()), nullptr);
   auto other = latlon(1, 1, 0, 0, 1, 1, 0);
-  other.u16(13, 10);
+  other.u16(13, 90);  // space view
   EXPECT_EQ(grib::select_grid_definition_template(other.octets()), nullptr);
+}
+
+// A Mercator (3.10) or polar stereographic (3.20) grid of 5 x 4 points.
+SectionBuilder projected(std::uint16_t number, double la1, double lo1, std::uint8_t scan) {
+  auto micro = [](double d) { return static_cast<std::int64_t>(std::llround(d * 1e6)); };
+  SectionBuilder b(number == 10 ? 72 : 65, 3);
+  b.u32(7, 20).u16(13, number).u8(15, 6).u32(31, 5).u32(35, 4).sm32(39, micro(la1)).sm32(43, micro(lo1));
+  if (number == 10) {
+    b.sm32(48, micro(20.0)).u8(60, scan).u32(65, 50000000).u32(69, 40000000);
+  } else {
+    b.sm32(48, micro(60.0)).sm32(52, micro(255.0)).u32(56, 50000000).u32(60, 40000000).u8(65, scan);
+  }
+  return b;
+}
+
+// The scanning flags: the grid scanned westward and southward from the
+// far corner of the one scanned eastward and northward holds the same points
+// in the opposite order (the reference's Mercator iterator ignores the flags,
+// so this checks them against the grid itself).
+TEST(ProjectedGrid, ScanningFromTheFarCornerReversesThePoints) {
+  for (const std::uint16_t number : {std::uint16_t{10}, std::uint16_t{20}}) {
+    SCOPED_TRACE(number);
+    const grib::ProjectedGridTemplate ne(projected(number, 30.0, 250.0, 0x40).octets());
+    const auto a = grib::project_grid_latlng(*ne.projector());
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->first.size(), 20u);
+    const grib::ProjectedGridTemplate sw(
+        projected(number, a->first.back(), a->second.back() + 360.0, 0x80).octets());
+    const auto b = grib::project_grid_latlng(*sw.projector());
+    ASSERT_TRUE(b);
+    for (std::size_t k = 0; k < 20; ++k) {
+      EXPECT_NEAR(b->first[k], a->first[19 - k], 2e-6) << k;
+      EXPECT_NEAR(std::remainder(b->second[k] - a->second[19 - k], 360.0), 0.0, 2e-6) << k;
+    }
+    // Rows keep their latitude on Mercator; columns step 50 km, rows 40 km.
+    if (number == 10) EXPECT_EQ(a->first[0], a->first[4]);
+    EXPECT_GT(a->first[5], a->first[0]);
+  }
 }
 
 TEST(GridPoints, ShortestNumberTexts) {

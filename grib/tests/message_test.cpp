@@ -255,7 +255,7 @@ TEST(MessageOperations, TemplatesOutsideTheSupportedSets) {
   EXPECT_EQ(grib::message_category(message_open(build({p.s1, p.s3, s4, p.s5, p.s6, p.s7}))).error(),
             message_msg_error("Only HorizontalAnalysisForecast templates are supported at this time"));
   Octets s3 = p.s3;
-  s3[13] = 10;  // template 3.10
+  s3[13] = 90;  // template 3.90, the space view
   EXPECT_EQ(grib::message_crs(message_open(build({p.s1, s3, p.s4, p.s5, p.s6, p.s7}))).error(),
             message_msg_error("Only latitude longitude templates supported at this time"));
   EXPECT_EQ(grib::message_crs(message_open(build({p.s1, p.s4, p.s5, p.s6, p.s7}))).error(),

@@ -14,6 +14,7 @@
 #include "grib1_builders.hpp"
 #include "oracle.hpp"
 #include "test-support/data.hpp"
+#include "test-support/grib_fixtures.hpp"
 
 namespace {
 
@@ -21,8 +22,9 @@ using grib_test::close_enough;
 
 struct Sample {
   const char* file;
-  int grid_template;     // section 3 template number of its messages
-  bool reduced = false;  // rows of varying length, which the projector cannot place
+  int grid_template;                  // section 3 template number of its messages
+  bool reduced = false;               // rows of varying length, which the projector cannot place
+  bool reference_coordinates = true;  // false: the reference's own coordinates are off
 };
 void PrintTo(const Sample& s, std::ostream* os) {
   *os << s.file;
@@ -96,14 +98,8 @@ TEST_P(RealFiles, EveryMessageMatchesTheReference) {
       const auto md = grib::grib_message_metadata(*msg);
       ASSERT_TRUE(md) << where;
       EXPECT_FALSE(grib::project_grid_latlng(*md)) << where;
-    } else if (s.grid_template == 0 || s.grid_template == 30) {
+    } else if (s.reference_coordinates) {
       check_coordinates(messages[k], where);
-    } else {
-      const auto md = grib::grib_message_metadata(*msg);
-      ASSERT_FALSE(md) << where;
-      EXPECT_EQ(md.error(), (grib::GribError{grib::GribError::Kind::MessageError,
-                                             "Only latitude longitude templates supported at this time"}))
-          << where;
     }
   }
 }
@@ -114,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, RealFiles,
                                            Sample{"scanning_mode_with_bitmap.grib2", 0},
                                            Sample{"gfs.t12z.pgrbf120.2p5deg.grib2", 0}, Sample{"eta.grb", 30},
                                            Sample{"ngm.grb", 20}, Sample{"safrica.grib2", 20},
-                                           Sample{"flux.grb", 40}, Sample{"dspr.temp.bin", 10},
-                                           Sample{"rap.wrfnat.grib2", 32769},
+                                           Sample{"flux.grb", 40}, Sample{"dspr.temp.bin", 10, false, false},
                                            Sample{"reduced_latlon_surface.grib2", 0, true}),
                          [](const auto& info) {
                            std::string n = info.param.file;
@@ -125,16 +120,12 @@ INSTANTIATE_TEST_SUITE_P(Samples, RealFiles,
                            return n;
                          });
 
-TEST(RealFiles, EarthShapeWithoutProjectionIsRefused) {
+// Lambert on an oblate earth given by its two axes (shape 7).
+TEST(RealFiles, EarthOfTwoAxesIsProjected) {
   GUSTLINE_REQUIRE_DATA(path, "grib/no-radius-shapeOfEarth-7.grb2");
   const auto bytes = grib_test::read_file(path.string());
-  const auto msg = grib::read_grib_message(bytes);
-  ASSERT_TRUE(msg);
   check_values(bytes, "no-radius-shapeOfEarth-7");
-  const auto md = grib::grib_message_metadata(*msg);
-  ASSERT_FALSE(md);
-  EXPECT_EQ(md.error().kind, grib::GribError::Kind::GridTemplateError);
-  EXPECT_EQ(md.error().message, "unimplemented: OblateM");
+  check_coordinates(bytes, "no-radius-shapeOfEarth-7");
 }
 
 // Edition 1: the real ECMWF field and variants of it made by the reference
@@ -191,8 +182,8 @@ TEST(RealFiles, EditionOneMessagesMatchTheReference) {
   }
 }
 
-// A Gaussian field written as edition 1 by the reference: values equal, the
-// latitudes spaced evenly between the first and last Gaussian latitude.
+// A Gaussian field written as edition 1 by the reference: values and the
+// Gaussian latitudes of every point alike.
 TEST(RealFiles, EditionOneGaussianGrid) {
   GUSTLINE_REQUIRE_DATA(path, "grib/flux.grb");
   const auto file = grib_test::read_file(path.string());
@@ -200,26 +191,116 @@ TEST(RealFiles, EditionOneGaussianGrid) {
   const auto msg = grib_test::reference_edition1({second.begin(), second.end()});
   ASSERT_EQ(msg.at(7), 1);
   check_values(msg, "flux.grb message 2 as edition 1");
+  check_coordinates(msg, "flux.grb message 2 as edition 1");
   const auto m = grib::read_grib_message(msg);
   ASSERT_TRUE(m);
   const auto md = grib::grib_message_metadata(*m);
   ASSERT_TRUE(md) << grib::describe(md.error());
   EXPECT_FALSE(md->is_regular_grid);
   EXPECT_EQ(md->abbrev, "pres");  // NCEP's centre: the WMO table
-  const auto ref = grib_test::reference_decode(msg, true);
-  ASSERT_TRUE(ref);
+}
+
+// The reference places this Mercator file's points off its own first point
+// (its first row starts a column east of the stated longitude, and rows break
+// 64 points in); ours start at the stated first point and end on the stated
+// last longitude, as rows of Ni points spaced Di metres apart must.
+TEST(RealFiles, MercatorFileKeepsItsStatedCorners) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/dspr.temp.bin");
+  const auto file = grib_test::read_file(path.string());
+  const auto msg = grib::read_grib_message(grib_test::split_messages(file).at(0));
+  ASSERT_TRUE(msg);
+  const auto md = grib::grib_message_metadata(*msg);
+  ASSERT_TRUE(md) << grib::describe(md.error());
   const auto ll = grib::project_grid_latlng(*md);
-  ASSERT_TRUE(ll);
-  const auto [rows, cols] = md->grid_shape;
-  ASSERT_EQ(ref->lats.size(), rows * cols);
-  EXPECT_NEAR(ll->first.front(), ref->lats.front(), 1e-3);
-  EXPECT_NEAR(ll->first.back(), ref->lats.back(), 1e-3);
-  for (std::size_t c = 0; c < cols; ++c) EXPECT_NEAR(ll->second[c], ref->lons[c], 1e-3) << c;
+  ASSERT_TRUE(ll) << grib::describe(ll.error());
+  ASSERT_EQ(ll->first.size(), 339u * 224u);
+  EXPECT_NEAR(ll->first.front(), 16.977485, 1e-6);
+  EXPECT_NEAR(lon_diff(ll->second.front(), 291.972167), 0.0, 1e-6);
+  // Alternate rows run back (scanning 0x50): the last row ends where the first began.
+  EXPECT_NEAR(lon_diff(ll->second[338], 296.0156), 0.0, 1e-4);
+  EXPECT_NEAR(lon_diff(ll->second.back(), 291.972167), 0.0, 1e-6);
+  EXPECT_EQ(ll->first[338], ll->first[0]);
+  EXPECT_GT(ll->first.back(), 19.5);
+}
+
+// Grids the tools write from their samples and the shared files: every point
+// where the reference puts it, in both editions.
+TEST(RealFiles, ProjectedAndRotatedGridsMatchTheReference) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  for (const char* name :
+       {"mercator.grib2", "mercator_south.grib2", "mercator_wgs84.grib2", "mercator.grib1",
+        "polar_north.grib2", "polar_south.grib2", "polar.grib1", "polar_ngm.grib1", "rotated.grib2",
+        "rotated_centred.grib2", "rotated.grib1", "gaussian.grib2", "gaussian.grib1", "lambert.grib1"}) {
+    const auto path = *dir / "grids" / name;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    const auto bytes = grib_test::read_file(path.string());
+    check_values(bytes, name);
+    check_coordinates(bytes, name);
+  }
+}
+
+// Reduced Gaussian grids keep their metadata and values but say that they
+// are not drawn, rather than placing rows of differing lengths on one axis.
+TEST(RealFiles, ReducedGaussianGridIsNotDrawn) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  for (const char* name : {"reduced_gaussian.grib2", "reduced_gaussian.grib1"}) {
+    const auto bytes = grib_test::read_file((*dir / "grids" / name).string());
+    check_values(bytes, name);
+    const auto m = grib::read_grib_message(bytes);
+    ASSERT_TRUE(m) << name;
+    const auto md = grib::grib_message_metadata(*m);
+    ASSERT_TRUE(md) << name << ": " << grib::describe(md.error());
+    const auto ll = grib::project_grid_latlng(*md);
+    ASSERT_FALSE(ll) << name;
+    EXPECT_EQ(ll.error().message, "reduced Gaussian grid of 64 rows (points per row differ) is not drawn")
+        << name;
+  }
+}
+
+// The centred rotated form (3.32769) has no reference iterator: its points
+// are checked against the same rotation written as template 3.1 by the
+// tools (the first 16 columns of the first 31 rows), and its last point
+// against the one the message states.
+TEST(RealFiles, CentredRotatedGridMatchesItsTemplateOneForm) {
+  GUSTLINE_REQUIRE_DATA(path, "grib/rap.wrfnat.grib2");
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  const auto bytes = grib_test::read_file(path.string());
+  check_values(bytes, "rap.wrfnat");
+  const auto m = grib::read_grib_message(bytes);
+  ASSERT_TRUE(m);
+  const auto md = grib::grib_message_metadata(*m);
+  ASSERT_TRUE(md) << grib::describe(md.error());
+  const auto ll = grib::project_grid_latlng(*md);
+  ASSERT_TRUE(ll) << grib::describe(ll.error());
+  ASSERT_EQ(ll->first.size(), 953u * 834u);
+  EXPECT_NEAR(ll->first.front(), -10.590603, 1e-6);
+  EXPECT_NEAR(lon_diff(ll->second.front(), 220.914154), 0.0, 1e-6);
+  EXPECT_NEAR(ll->first.back(), 46.591976, 1e-6);
+  EXPECT_NEAR(lon_diff(ll->second.back(), 22.661009), 0.0, 1e-6);
+  const auto ref = grib_test::reference_decode(
+      grib_test::read_file((*dir / "grids" / "rotated_centred.grib2").string()), true);
+  ASSERT_TRUE(ref);
+  ASSERT_EQ(ref->lats.size(), 16u * 31u);
+  double worst = 0;
+  for (std::size_t j = 0; j < 31; ++j) {
+    for (std::size_t i = 0; i < 16; ++i) {
+      const std::size_t k = j * 953 + i, r = j * 16 + i;
+      worst = std::max({worst, std::abs(ll->first[k] - ref->lats[r]), lon_diff(ll->second[k], ref->lons[r])});
+    }
+  }
+  // The template 3.1 form stores its axes to a millionth of a degree.
+  EXPECT_LT(worst, 2e-5);
 }
 
 // Rotated, polar stereographic and spectral edition-1 fields: metadata with
-// the grid's size and the values of every point, as the reference counts
-// them; a spectral field has no grid, and its values are refused.
+// the grid's size, the values and the coordinates of every point, as the
+// reference has them; a spectral field has no grid, and its values are refused.
 TEST(RealFiles, EditionOneGridsWithoutSize) {
   for (const char* file :
        {"grib/rotated_ll.grib1", "grib/cl00010000_ecoclimap_rot.grib1",
@@ -245,6 +326,7 @@ TEST(RealFiles, EditionOneGridsWithoutSize) {
         EXPECT_EQ(values.error().message, "Grid dimensions not available") << where;
         continue;
       }
+      check_coordinates(messages[k], where);
       const std::string points = grib_test::reference_key(messages[k], "numberOfPoints");
       EXPECT_EQ(std::to_string(md->grid_shape.first * md->grid_shape.second), points) << where;
       ASSERT_TRUE(values) << where;

@@ -103,7 +103,7 @@ class CcsdsDecoder {
   // Unread octets, those already in the accumulator included.
   std::size_t octets_unread() const { return octets_left() + avail_ / 8; }
 
-  bool fill(unsigned n) {
+  [[gnu::always_inline]] bool fill(unsigned n) {
     if (avail_ >= n) return true;
     if (octets_left() >= 8) {
       // Top the accumulator up in one load; n is at most 32, this leaves 56 or more.
@@ -121,11 +121,11 @@ class CcsdsDecoder {
     }
     return true;
   }
-  std::uint32_t take(unsigned n) {
+  [[gnu::always_inline]] std::uint32_t take(unsigned n) {
     avail_ -= n;
     return static_cast<std::uint32_t>((acc_ >> avail_) & ((std::uint64_t{1} << n) - 1));
   }
-  bool raw(unsigned n, std::uint32_t& v) {
+  [[gnu::always_inline]] bool raw(unsigned n, std::uint32_t& v) {
     if (n == 0) {
       v = 0;
       return true;
@@ -134,7 +134,9 @@ class CcsdsDecoder {
     v = take(n);
     return true;
   }
-  std::uint64_t valid_bits() const { return avail_ == 0 ? 0 : acc_ & (~std::uint64_t{0} >> (64 - avail_)); }
+  [[gnu::always_inline]] std::uint64_t valid_bits() const {
+    return avail_ == 0 ? 0 : acc_ & (~std::uint64_t{0} >> (64 - avail_));
+  }
 
   // Zero bits up to the next one bit, taking octets one at a time; the count
   // survives an exit so the sequence resumes where it stopped.
@@ -146,7 +148,7 @@ class CcsdsDecoder {
     }
   }
   // The same, refilling seven octets at a time.
-  bool fs_fast(std::uint64_t& fs) {
+  [[gnu::always_inline]] bool fs_fast(std::uint64_t& fs) {
     fs = 0;
     for (;;) {
       if (const std::uint64_t v = valid_bits(); v != 0) {
@@ -164,6 +166,81 @@ class CcsdsDecoder {
     }
   }
 
+  // n fundamental sequences into block_, each shifted up by k; false when the
+  // input ends first (the sequences read so far are kept, as fs_fast keeps them).
+  bool read_fs_block(std::uint32_t n, unsigned k) {
+    std::uint64_t acc = acc_;
+    unsigned avail = avail_;
+    std::size_t pos = pos_;
+    const std::uint8_t* data = in_.data();
+    const std::size_t size = in_.size();
+    std::uint32_t* out = block_.data();
+    bool ok = true;
+    for (std::uint32_t i = 0; i < n && ok; ++i) {
+      std::uint64_t fs = 0;
+      for (;;) {
+        const std::uint64_t v = avail == 0 ? 0 : acc & (~std::uint64_t{0} >> (64 - avail));
+        if (v != 0) {
+          const unsigned lead = static_cast<unsigned>(std::countl_zero(v)) - (64 - avail);
+          fs += lead;
+          avail -= lead + 1;
+          break;
+        }
+        fs += avail;
+        avail = 0;
+        if (pos >= size) {
+          ok = false;
+          break;
+        }
+        if (size - pos >= 8) {
+          acc = detail::load_be64(data + pos) >> 8;
+          pos += 7;
+          avail = 56;
+        } else {
+          const std::size_t m = std::min<std::size_t>(7, size - pos);
+          for (std::size_t q = 0; q < m; ++q) acc = (acc << 8) | data[pos++];
+          avail = static_cast<unsigned>(8 * m);
+        }
+      }
+      if (ok) out[i] = static_cast<std::uint32_t>(fs << k);
+    }
+    acc_ = acc;
+    avail_ = avail;
+    pos_ = pos;
+    return ok;
+  }
+
+  // n fields of `width` bits into block_ (added to what is there when `add`),
+  // with the reader's state in locals: stores into block_ could otherwise
+  // alias it. The caller has made sure the bits are there.
+  void read_fixed(unsigned width, std::uint32_t n, bool add) {
+    std::uint64_t acc = acc_;
+    unsigned avail = avail_;
+    std::size_t pos = pos_;
+    const std::uint8_t* data = in_.data();
+    const std::size_t size = in_.size();
+    const std::uint64_t low = (std::uint64_t{1} << width) - 1;
+    std::uint32_t* out = block_.data();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (avail < width) {
+        if (size - pos >= 8) {
+          const unsigned octets = (63 - avail) / 8;
+          acc = (acc << (8 * octets)) | (detail::load_be64(data + pos) >> (64 - 8 * octets));
+          pos += octets;
+          avail += 8 * octets;
+        } else {
+          while (avail < width && pos < size) acc = (acc << 8) | data[pos++], avail += 8;
+        }
+      }
+      avail -= width;
+      const auto v = static_cast<std::uint32_t>((acc >> avail) & low);
+      out[i] = add ? out[i] + v : v;
+    }
+    acc_ = acc;
+    avail_ = avail;
+    pos_ = pos;
+  }
+
   bool fast() const { return octets_unread() >= in_block_len_ && room_ >= out_block_len_; }
   bool room_for_sample() const { return room_ >= s_; }
 
@@ -175,6 +252,54 @@ class CcsdsDecoder {
   }
 
   // --- output: residuals enter the interval and leave through the postprocessor ---
+
+  // A run of n residuals of one block, the interval's first sample among them
+  // only at its start: the postprocessor's form is chosen once per run, not
+  // per sample.
+  void emit(const std::uint32_t* d, std::uint32_t n) {
+    if (n == 0) return;
+    if (signed_) {
+      for (std::uint32_t i = 0; i < n; ++i) put(d[i]);
+      return;
+    }
+    room_ -= std::int64_t{n} * s_;
+    const std::size_t at = out_.size();
+    out_.resize(at + n);
+    std::uint32_t* o = out_.data() + at;
+    if (!pre_) {
+      for (std::uint32_t i = 0; i < n; ++i) o[i] = d[i] & out_mask_;
+      interval_pos_ += n;
+      return;
+    }
+    std::uint32_t i = 0;
+    if (interval_pos_ == 0) {
+      last_ = d[0];
+      o[0] = static_cast<std::uint32_t>(last_) & out_mask_;
+      i = 1;
+    }
+    // Unsigned samples: the residual folds about the last value, and beyond
+    // the nearer end of the range it is the distance from that end.
+    // Locals, so that the stores through `o` need not reload the members.
+    const std::uint64_t xmax = static_cast<std::uint64_t>(xmax_), top = xmax / 2 + 1;
+    const std::uint32_t out_mask = out_mask_;
+    std::uint64_t x = static_cast<std::uint64_t>(last_);
+    for (; i < n; ++i) {
+      const std::uint64_t dd = d[i];
+      const std::uint64_t half = (dd + 1) >> 1;
+      // Arithmetic selects: the field's values decide each branch, and
+      // a mispredicted one costs more than both sides.
+      const std::uint64_t mask = xmax & (0 - ((x & top) != 0));
+      // x + half for an even residual (half is dd/2 then), x - half for an odd one.
+      const std::uint64_t neg = 0 - (dd & 1);
+      const std::uint64_t folded = x + ((half ^ neg) - neg);
+      const std::uint64_t beyond = 0 - static_cast<std::uint64_t>((x ^ mask) < half);
+      x = (beyond & (dd ^ mask)) | (~beyond & folded);
+      o[i] = static_cast<std::uint32_t>(x) & out_mask;
+    }
+    last_ = static_cast<std::int64_t>(x);
+    interval_pos_ += n;
+  }
+
   void put(std::uint32_t d) {
     room_ -= s_;
     if (!pre_) {
@@ -267,7 +392,12 @@ class CcsdsDecoder {
         pending_ = zeros;
         mode_ = Mode::ZeroOutput;
         if (room_ >= static_cast<std::int64_t>(zeros * s_)) {
-          while (pending_) put(0), --pending_;
+          std::fill(zeros_.begin(), zeros_.end(), 0u);
+          while (pending_) {
+            const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(pending_, zeros_.size()));
+            emit(zeros_.data(), n);
+            pending_ -= n;
+          }
           mode_ = Mode::NextCds;
         }
         return Step::Continue;
@@ -286,16 +416,24 @@ class CcsdsDecoder {
           mode_ = Mode::SeDecode;
           return Step::Continue;
         }
+        std::uint32_t n = 0;
         for (std::uint32_t i = ref_; i < j_;) {
           std::uint64_t m;
-          if (!fs_fast(m)) return Step::Exit;
-          if (m > 90) return fail(fmt::format("SE table index out of bounds (se) {}", m));
+          if (!fs_fast(m)) {
+            emit(block_.data(), n);
+            return Step::Exit;
+          }
+          if (m > 90) {
+            emit(block_.data(), n);
+            return fail(fmt::format("SE table index out of bounds (se) {}", m));
+          }
           const auto [i0, ms] = kSecondExtension[m];
           const std::uint32_t d1 = static_cast<std::uint32_t>(m) - ms;
-          if ((i & 1) == 0) put(i0 - d1), ++i;
+          if ((i & 1) == 0) block_[n++] = i0 - d1, ++i;
           // An odd block size must not spill a sample into the next block.
-          if (i < j_) put(d1), ++i;
+          if (i < j_) block_[n++] = d1, ++i;
         }
+        emit(block_.data(), n);
         mode_ = Mode::NextCds;
         return Step::Continue;
       }
@@ -343,19 +481,13 @@ class CcsdsDecoder {
           if (!raw(b_, v)) return Step::Exit;
           put(v);
         }
-        for (std::uint32_t i = 0; i < encoded_block_; ++i) {
-          std::uint64_t fs;
-          if (!fs_fast(fs)) return Step::Exit;
-          block_[i] = static_cast<std::uint32_t>(fs << k_);
-        }
+        if (!read_fs_block(encoded_block_, k_)) return Step::Exit;
         if (k_ > 0 && octets_unread() < std::uint64_t{k_} * encoded_block_ / 8 + 9) {
           return fail("Insufficient input for binary part");
         }
-        for (std::uint32_t i = 0; i < encoded_block_; ++i) {
-          std::uint32_t low;
-          if (!raw(k_, low)) return Step::Exit;
-          put(block_[i] + low);
-        }
+        // The check above leaves at least eight unread octets past these bits.
+        if (k_ > 0) read_fixed(k_, encoded_block_, true);
+        emit(block_.data(), encoded_block_);
         mode_ = Mode::NextCds;
         return Step::Continue;
       }
@@ -378,11 +510,9 @@ class CcsdsDecoder {
         return Step::Continue;
       case Mode::Uncomp:
         if (fast()) {
-          for (std::uint32_t i = 0; i < j_; ++i) {
-            std::uint32_t v;
-            if (!raw(b_, v)) return Step::Exit;
-            put(v);
-          }
+          // fast() leaves the block's bits and eight octets more unread.
+          read_fixed(b_, j_, false);
+          emit(block_.data(), j_);
           mode_ = Mode::NextCds;
         } else {
           counter_ = j_;
@@ -437,6 +567,7 @@ class CcsdsDecoder {
   std::uint64_t flushed_ = 0;       // output octets of the completed intervals
   std::int64_t last_ = 0;
   std::vector<std::uint32_t> block_;
+  std::array<std::uint32_t, 256> zeros_{};
   std::vector<std::uint32_t> out_;
   std::string error_;
 };

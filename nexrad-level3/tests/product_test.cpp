@@ -82,12 +82,22 @@ TEST(Level3Parser, FixedFieldsFailWithTheFieldTheyNeed) {
   EXPECT_TRUE(p.storm_ids.empty());
 }
 
-TEST(Level3Parser, DividerMustBeMinusOne) {
+// A damaged divider is read past when the message code still names the
+// product; with neither, the bytes are no product header.
+TEST(Level3Parser, DividerOrMessageCodeMarksTheHeader) {
   Level3Writer w;
   w.divider = 0;
+  w.message_code = 2;
   EXPECT_EQ(error_of(w.build()), "bad product description block (divider 0, expected -1)");
   w.divider = static_cast<std::int16_t>(0x8000);
   EXPECT_EQ(error_of(w.build()), "bad product description block (divider -32768, expected -1)");
+  w.message_code.reset();
+  const auto p = parse_ok(w.build());
+  EXPECT_EQ(p.prod_code, 94);
+  EXPECT_NEAR(p.lat, 41.604f, 1e-4f);
+  w.divider = -1;
+  w.message_code = 2;
+  EXPECT_EQ(parse_ok(w.build()).prod_code, 94);  // the divider alone is enough
   const Level3Error e = BadDivider{7};
   EXPECT_EQ(std::get<BadDivider>(e).value, 7);
 }
@@ -383,7 +393,8 @@ TEST(Level3Parser, DamagedSymbologyKeepsWhatCameBefore) {
   ASSERT_EQ(p.storm_ids.size(), 1u);
   EXPECT_EQ(p.storm_ids[0].id, "B2");
   EXPECT_TRUE(p.partial);
-  EXPECT_EQ(p.warning, "the symbology block is cut short: message too short: need 4 bytes at layer len, have 0");
+  EXPECT_EQ(p.warning,
+            "the symbology block is cut short: message too short: need 4 bytes at layer len, have 0");
 
   Level3Product direct;
   auto err = parse_symbology_block(sym, 0, direct);
@@ -491,9 +502,13 @@ TEST(Level3Parser, AlphanumericBlocksReadAsTheirOwnLines) {
 
   // Bytes above ASCII read as their Latin-1 characters, in UTF-8; control
   // bytes (C0 and C1) are blanks.
-  w.tabular_pages = {{"  T 25\xB0" "C  \xD7 \x85x\x07y"}};
+  w.tabular_pages = {
+      {"  T 25\xB0"
+       "C  \xD7 \x85x\x07y"}};
   w.graphic_block.reset();
-  EXPECT_EQ(parse_ok(w.build()).tabular_text, "  T 25\xC2\xB0" "C  \xC3\x97  x y");
+  EXPECT_EQ(parse_ok(w.build()).tabular_text,
+            "  T 25\xC2\xB0"
+            "C  \xC3\x97  x y");
   w.tabular_pages = {{"    STORM POSITION", "", "  A1  252/ 58"}, {"  B2  100/ 10"}};
 
   // A page cut short keeps the lines before the cut.

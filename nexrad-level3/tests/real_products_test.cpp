@@ -93,6 +93,36 @@ TEST(Level3RealProducts, EveryProductParsesWithItsHeaderAndPacketCounts) {
   }
 }
 
+// One damaged header byte, as a byte reader reads past it: a heading
+// character above ASCII, or the description block's divider. The product
+// reads as before.
+TEST(Level3RealProducts, OneDamagedHeaderByteStillReads) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  for (const auto& e : kProducts) {
+    const auto bytes = real_products_slurp(dir / e.file);
+    const std::size_t heading = nexrad_level3::strip_wmo_header(bytes);
+    ASSERT_GT(heading, 12u) << e.file;
+    struct Damage {
+      const char* what;
+      std::size_t at;
+      std::uint8_t value;
+    };
+    for (const Damage& d : {Damage{"heading character", 8, 0xB5}, Damage{"divider", heading + 18, 0x00},
+                            Damage{"divider", heading + 19, 0x7F}}) {
+      SCOPED_TRACE(testing::Message() << e.file << ", " << d.what);
+      auto damaged = bytes;
+      damaged[d.at] = d.value;
+      const auto p = nexrad_level3::parse_level3_product(damaged);
+      ASSERT_TRUE(p) << nexrad_level3::describe(p.error());
+      EXPECT_EQ(p->prod_code, e.prod_code);
+      EXPECT_FLOAT_EQ(p->lat, e.lat);
+      EXPECT_FLOAT_EQ(p->lon, e.lon);
+      EXPECT_EQ(p->radials.has_value(), e.radials.has_value());
+      EXPECT_EQ(p->storm_ids.size(), e.storm_ids);
+    }
+  }
+}
+
 TEST(Level3RealProducts, DigitalRadialArraysDecodeFromBzip2Blocks) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   struct Case {

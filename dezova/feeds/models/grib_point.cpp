@@ -82,10 +82,11 @@ base::Result<double> sample_grib_point_job(std::string_view bytes, double lon, d
   if (!ll) return base::fail(grib::describe(ll.error()));
 
   PointGrid grid;
-  if (const auto* lc = std::get_if<grib::LambertConformalProjector>(&md->projector)) {
+  if (!std::holds_alternative<grib::LatLngProjector>(md->projector)) {
+    // Projected grids give one coordinate per point, rows of x_count.
     grid.lats = std::move(ll->first);
     grid.lons = std::move(ll->second);
-    grid.run = lc->x.count;
+    grid.run = md->grid_shape.second;
   } else {
     // A latitude-longitude grid gives its two axes; the values follow the
     // scanning mode over them.

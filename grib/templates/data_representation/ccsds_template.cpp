@@ -14,8 +14,9 @@ GribResult<std::vector<double>> CcsdsTemplate::unpack_values(BitPayload payload)
   if (!samples) return std::unexpected(samples.error());
   const ValueFormula f = value_formula(section());
   std::vector<double> out(samples->size());
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = f(static_cast<double>(static_cast<float>((*samples)[i])));
+  const std::uint32_t* in = samples->data();
+  double* o = out.data();
+  for (std::size_t i = 0; i < out.size(); ++i) o[i] = f(static_cast<double>(static_cast<float>(in[i])));
   return out;
 }
 

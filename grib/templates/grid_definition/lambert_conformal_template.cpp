@@ -15,51 +15,59 @@ std::string shortest_number(double v) {
   return std::string(buf, r.ptr);
 }
 
-namespace {
-
-double degrees(Bytes s, std::size_t octet) {
-  return read_sm32(s, octet) / 1e6;
+Ellipsoid Ellipsoid::oblate(double a, double b) {
+  return {a, b, std::sqrt(1.0 - (b * b) / (a * a)), (a - b) / a};
 }
 
-struct Earth {
-  std::string fragment;
-  ProjParams params;  // "a" and "b", when the shape gives them
-  GribResult<Ellipsoid> ellipsoid;
-};
-
-Earth earth_of(Bytes s) {
+Earth earth_of_section(Bytes s) {
   const std::uint8_t shape = read_u8(s, 15);
   auto sphere = [](double r, std::string text) {
     return Earth{std::move(text), {{"a", r}, {"b", r}}, Ellipsoid::sphere(r)};
+  };
+  auto scaled = [&](std::size_t factor, std::size_t value) {
+    return read_be_u32(s, value) * std::pow(10.0, -static_cast<int>(read_u8(s, factor)));
+  };
+  auto axes = [](double a, double b, std::string text) -> Earth {
+    if (!(a > 0.0) || !(b > 0.0) || b > a || !std::isfinite(a)) {
+      return {std::move(text), {}, grid_template_error("Earth axes are not those of an oblate spheroid")};
+    }
+    return {std::move(text), {{"a", a}, {"b", b}}, Ellipsoid::oblate(a, b)};
   };
   switch (shape) {
     case 0:
       return sphere(6367470.0, " +a=6367470 +b=6367470");
     case 1: {
-      const double r = read_be_u32(s, 17) * std::pow(10.0, -static_cast<int>(read_u8(s, 16)));
+      const double r = scaled(16, 17);
       return sphere(r, " +a=" + shortest_number(r) + " +b=" + shortest_number(r));
     }
     case 2:
-      return {" +a=6378160.0 +b=6356775 +rf=297", {}, grid_template_error("unimplemented: OblateIAU")};
+      return axes(6378160.0, 6356775.0, " +a=6378160.0 +b=6356775 +rf=297");
     case 3:
-      return {"", {}, grid_template_error("unimplemented: OblateKM")};
+    case 7: {
+      // Shape 3 gives the axes in kilometres, 7 in metres.
+      const double unit = shape == 3 ? 1000.0 : 1.0;
+      const double a = scaled(21, 22) * unit, b = scaled(26, 27) * unit;
+      return axes(a, b, " +a=" + shortest_number(a) + " +b=" + shortest_number(b));
+    }
     case 4:
-      return {" +a=6378137 +b=6356752.314 +rf=298.257222101",
-              {{"a", 6378137.0}, {"b", 6356752.314}},
-              grid_template_error("unimplemented: OblateIAGGRS80")};
+      return axes(6378137.0, 6356752.314, " +a=6378137 +b=6356752.314 +rf=298.257222101");
     case 5:
       return {" +ellps=WGS84",
               {},
               Ellipsoid{6378137.0, 6356752.314245179, 0.08181919084262157, 0.0033528106647474805}};
     case 6:
       return sphere(6371229.0, " +a=6371229 +b=6371229");
-    case 7:
-      return {"", {}, grid_template_error("unimplemented: OblateM")};
     case 8:
-      return {"", {}, grid_template_error("unimplemented: OblateWGS84")};
+      return sphere(6371200.0, " +a=6371200 +b=6371200");
     default:
       return {"", {}, grid_template_error("Missing EarthShape")};
   }
+}
+
+namespace {
+
+double degrees(Bytes s, std::size_t octet) {
+  return read_sm32(s, octet) / 1e6;
 }
 
 // Equal, within 2^-52, or at most 4 units in the last place apart.
@@ -75,7 +83,7 @@ bool nearly_equal(double a, double b) {
 std::string LambertConformalTemplate::proj_string() const {
   return "+proj=lcc lon_0=" + shortest_number(degrees(s(), 52)) +
          " lat_0=" + shortest_number(degrees(s(), 48)) + " lat_1=" + shortest_number(degrees(s(), 66)) +
-         " lat_2=" + shortest_number(degrees(s(), 70)) + " " + earth_of(s()).fragment;
+         " lat_2=" + shortest_number(degrees(s(), 70)) + " " + earth_of_section(s()).fragment;
 }
 
 ProjParams LambertConformalTemplate::proj_params() const {
@@ -83,18 +91,16 @@ ProjParams LambertConformalTemplate::proj_params() const {
                {"lat_0", degrees(s(), 48)},
                {"lat_1", degrees(s(), 66)},
                {"lat_2", degrees(s(), 70)}};
-  for (auto& kv : earth_of(s()).params) p.push_back(kv);
+  for (auto& kv : earth_of_section(s()).params) p.push_back(kv);
   return p;
 }
 
-GribResult<GridProjector> LambertConformalTemplate::projector() const {
-  const Earth earth = earth_of(s());
-  if (!earth.ellipsoid) return std::unexpected(earth.ellipsoid.error());
-  const Ellipsoid el = *earth.ellipsoid;
-
-  double lon0 = degrees(s(), 52);
+GribResult<LambertConformalProjector> make_lambert_projector(std::string proj_name, ProjParams params,
+                                                             const Ellipsoid& el,
+                                                             const LambertParameters& g) {
+  double lon0 = g.lon0;
   if (lon0 > 180.0) lon0 -= 360.0;
-  const double lat0 = degrees(s(), 48), lat1 = degrees(s(), 66), lat2 = degrees(s(), 70);
+  const double lat0 = g.lat0, lat1 = g.latin1, lat2 = g.latin2;
   auto bad = [](const char* why) {
     return grid_template_error(std::string("Failed to create lambert conformal conic projection: "
                                            "Incorrect projection parameters: ") +
@@ -127,9 +133,9 @@ GribResult<GridProjector> LambertConformalTemplate::projector() const {
   const double rho0 = el.a * F * std::pow(t(p0), n);
   const double lambda0 = lon0 * base::kRadPerDeg;
 
-  double lo1 = degrees(s(), 43);
+  double lo1 = g.lon1;
   if (lo1 > 180.0) lo1 -= 360.0;
-  const double phi = degrees(s(), 39) * base::kRadPerDeg;
+  const double phi = g.lat1 * base::kRadPerDeg;
   const double rho = el.a * F * std::pow(t(phi), n);
   const double theta = n * (lo1 * base::kRadPerDeg - lambda0);
   const double x0 = rho * std::sin(theta), y0 = rho0 - rho * std::cos(theta);
@@ -137,19 +143,29 @@ GribResult<GridProjector> LambertConformalTemplate::projector() const {
     return grid_template_error(
         "Failed to project start coordinates to lambert conformal conic coords: coordinates are not finite");
   }
-  const std::uint8_t scan = read_u8(s(), 65);
-  double dx = read_sm32(s(), 56) / 1000.0, dy = read_sm32(s(), 60) / 1000.0;
-  if (scan & 0x80) dx = -dx;
-  if (!(scan & 0x40)) dy = -dy;
-  return LambertConformalProjector{proj_name(),
-                                   proj_params(),
-                                   RegularAxis::make(x0, dx, nx()),
-                                   RegularAxis::make(y0, dy, ny()),
+  return LambertConformalProjector{std::move(proj_name),
+                                   std::move(params),
+                                   RegularAxis::make(x0, g.dx, g.nx),
+                                   RegularAxis::make(y0, g.dy, g.ny),
                                    el,
                                    lambda0,
                                    n,
                                    F,
                                    rho0};
+}
+
+GribResult<GridProjector> LambertConformalTemplate::projector() const {
+  const Earth earth = earth_of_section(s());
+  if (!earth.ellipsoid) return std::unexpected(earth.ellipsoid.error());
+  const std::uint8_t scan = read_u8(s(), 65);
+  double dx = read_sm32(s(), 56) / 1000.0, dy = read_sm32(s(), 60) / 1000.0;
+  if (scan & 0x80) dx = -dx;
+  if (!(scan & 0x40)) dy = -dy;
+  auto p = make_lambert_projector(proj_name(), proj_params(), *earth.ellipsoid,
+                                  {degrees(s(), 48), degrees(s(), 52), degrees(s(), 66), degrees(s(), 70),
+                                   degrees(s(), 39), degrees(s(), 43), dx, dy, nx(), ny()});
+  if (!p) return std::unexpected(p.error());
+  return *p;
 }
 
 }  // namespace grib

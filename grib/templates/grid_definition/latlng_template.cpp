@@ -14,15 +14,4 @@ GribResult<GridProjector> LatLngTemplate::projector() const {
                          RegularAxis::make(lo1, di, ni())};
 }
 
-std::unique_ptr<GridDefinitionTemplate> select_grid_definition_template(Bytes s) {
-  switch (read_be_u16(s, 13)) {
-    case 0:
-      return std::make_unique<LatLngTemplate>(s);
-    case 30:
-      return std::make_unique<LambertConformalTemplate>(s);
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace grib
