@@ -10,8 +10,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <asio.hpp>
@@ -213,7 +213,7 @@ struct Conn : std::enable_shared_from_this<Conn> {
   std::size_t head_end = std::string::npos;
   bool body_announced = false;
   bool last_read_short = false;
-  std::string error;       // why the connection ended early, for the debug log
+  std::string error;  // why the connection ended early, for the debug log
   ConnHook watch_hook;
 
   ClientAddress address;
@@ -423,10 +423,22 @@ class ConnSlots {
     c.waiting_since = waits ? std::min(c.waiting_since, Clock::now()) : Clock::time_point::max();
   }
 
-  // Gives the slot back (again: nothing).
-  void release(Conn& c) {
+  // Gives the slot back (again: nothing). True when it held one.
+  bool release(Conn& c) {
     std::lock_guard lock(m_);
-    if (c.counted) drop_locked(c);
+    if (!c.counted) return false;
+    drop_locked(c);
+    return true;
+  }
+
+  // Takes back the slot a small answer gave up before a send that did not
+  // finish it. Past the cap when others took the room meanwhile: the
+  // connection was let in when there was room.
+  void retake(Conn& c) {
+    std::lock_guard lock(m_);
+    c.counted = true;
+    ++open_;
+    ++by_address_[c.address].open;
   }
 
   std::size_t open() const {
@@ -505,7 +517,8 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
     if (got < 0 && !waited) ec = std::error_code(errno, std::system_category());
   }
   if (waited && conn_on_loop(*c, ec))
-    std::tie(ec, n) = co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
+    std::tie(ec, n) =
+        co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
   c->buffer.resize(had + n);
   c->last_read_short = n < kReadChunk;
   if (ec == asio::error::eof) {
@@ -678,8 +691,8 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   bool more = false;
   LineStatus first;
   RequestStart start = request_start(c->buffer);
-  while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more &&
-         start != RequestStart::no) {
+  while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line &&
+         more && start != RequestStart::no) {
     if (!co_await read_more(c)) co_return HttpResponse{};
     if (start == RequestStart::maybe) start = request_start(c->buffer);
   }
@@ -859,15 +872,25 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
     const bool memory_body = !head_only && !r.file;
     parts = {asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
   }
+  // A client that reads by the length sees its answer whole the moment its
+  // last bytes are in its socket, and the send that puts them there wakes
+  // it, often onto this very core: its next connection can reach another
+  // loop before this one runs again. So an answer that is neither a file nor
+  // large gives its slot back just before each send that may be its last,
+  // and takes it back when the send leaves some for later (the few that do
+  // may stand past the cap for as long as they wait). Large answers keep
+  // their slot to the end: their count per address is what holds them in.
+  const bool frees_before_last = !r.file && !c->large;
   // Most answers fit the socket's buffer: one plain write, and the loop's
-  // reactor only for what is left.
-  if (c->raw_fd >= 0) {
+  // reactor only for the wait when they do not.
+  while (!ec && parts[0].size() + parts[1].size() > 0) {
+    const bool gave_back = frees_before_last && slots.release(*c);
     iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
                    {const_cast<void*>(parts[1].data()), parts[1].size()}};
     msghdr m{};
-    m.msg_iov = io;
-    m.msg_iovlen = parts[1].size() ? 2 : 1;
-    const ssize_t sent = ::sendmsg(c->raw_fd, &m, MSG_NOSIGNAL);
+    m.msg_iov = parts[0].size() ? io : io + 1;
+    m.msg_iovlen = parts[0].size() && parts[1].size() ? 2 : 1;
+    const ssize_t sent = ::sendmsg(conn_fd(*c), &m, MSG_NOSIGNAL);
     if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
     std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
     for (auto& part : parts) {
@@ -875,19 +898,14 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
       part += skip;
       done -= skip;
     }
-  }
-  // What waits for the client is marked so, so that a full house can make
-  // room by closing an answer nobody takes.
-  while (!ec && parts[0].size() + parts[1].size() > 0 && conn_on_loop(*c, ec)) {
+    if (ec || parts[0].size() + parts[1].size() == 0) break;
+    if (gave_back) slots.retake(*c);
+    // What waits for the client is marked so, so that a full house can
+    // make room by closing an answer nobody takes.
+    if (!conn_on_loop(*c, ec)) break;
     slots.waiting(*c, true);
-    std::size_t done = 0;
-    std::tie(ec, done) = co_await c->sock.async_write_some(parts, kTuple);
+    std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
     slots.waiting(*c, false);
-    for (auto& part : parts) {
-      const std::size_t skip = std::min(done, part.size());
-      part += skip;
-      done -= skip;
-    }
   }
   // A file goes out piece by piece as the client takes it: what is in
   // flight is the socket's buffer, never the file.

@@ -55,13 +55,16 @@ class ServeCommand : public ::testing::Test {
   // Starts the server and reads its port from "serving on http://<bind>:<port>".
   void start(std::vector<std::string> args, const std::string& bind = "127.0.0.1") {
     program = std::make_unique<test_support::RunningProgram>(args, dir.path(), env());
-    const auto err = program->wait_for_err("serving on http://" + bind + ":");
+    // A sanitizer build's first start after a link, on a loaded machine,
+    // has taken longer than half a minute before its first log line.
+    const auto err = program->wait_for_err("serving on http://" + bind + ":", std::chrono::minutes(3));
     ASSERT_TRUE(err) << program->err();
     std::smatch m;
     // The line is whole once the next line, or its line end, has arrived.
     std::string text = *err;
-    for (int i = 0; i < 100 && !std::regex_search(text, m, std::regex("serving on http://[^:]+:(\\d+)\n"));
-         ++i) {
+    const auto line_by = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::regex_search(text, m, std::regex("serving on http://[^:]+:(\\d+)\n")) &&
+           std::chrono::steady_clock::now() < line_by) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       text = program->err();
     }
@@ -278,12 +281,15 @@ TEST_F(ServeCommand, SlowAndOversizedClientsDoNotStopTheServer) {
   for (const int fd : idle) ::close(fd);
 }
 
-// The resident memory of a process in bytes (VmRSS of /proc/<pid>/status).
-std::uint64_t resident_bytes(int pid) {
+// The anonymous memory of a process in bytes (RssAnon of /proc/<pid>/status),
+// where a copy of an answer would be. The resident total also counts pages of
+// the program and its libraries, which come in as a path is first taken and
+// go again whenever the machine runs short of memory.
+std::uint64_t anonymous_bytes(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+    if (line.starts_with("RssAnon:")) return std::stoull(line.substr(8)) * 1024;
   return 0;
 }
 
@@ -329,12 +335,23 @@ TEST_F(ServeCommand, ClientsThatNeverReadCostNoCopyOfTheirAnswer) {
   // 32 MiB of static file and 48 MiB of proxied body, asked for by clients
   // that then read nothing: the server streams, so its memory stays put.
   const std::string big(32u << 20, 'f');
+  const std::string upstream(48u << 20, 'p');
   std::filesystem::create_directories(dir.path() / "site");
   std::ofstream(dir.path() / "site" / "big.bin") << big;
-  weather.file("/big.bin", std::string(48u << 20, 'p'), {{"Content-Type", "application/octet-stream"}});
-  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  weather.file("/big.bin", upstream, {{"Content-Type", "application/octet-stream"}});
+  ASSERT_NO_FATAL_FAILURE(start({"--serve", "0", "--web-root", (dir.path() / "site").string()}));
   ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
-  const std::uint64_t before = resident_bytes(program->pid());
+  // Both paths are taken once by a client that reads, before the memory is
+  // first read: what a path sets up on first use (the threads it runs on,
+  // the proxy's client) is no copy of an answer, however long it takes.
+  const auto file = split_answer(round_trip(port, get_request("/big.bin", port)).bytes);
+  EXPECT_EQ(file.head, expected_head("application/octet-stream", big.size()));
+  EXPECT_TRUE(file.body == big);
+  const auto proxied =
+      split_answer(round_trip(port, get_request("/proxy/api.weather.gov/big.bin", port)).bytes);
+  EXPECT_EQ(proxied.head, expected_head("application/octet-stream", upstream.size()));
+  EXPECT_TRUE(proxied.body == upstream);
+  const std::uint64_t before = anonymous_bytes(program->pid());
   ASSERT_GT(before, 0u);
   std::vector<int> idle;
   const auto ask = [&](const std::string& target) {
@@ -347,15 +364,22 @@ TEST_F(ServeCommand, ClientsThatNeverReadCostNoCopyOfTheirAnswer) {
   };
   for (int i = 0; i < 20; ++i) ask("/big.bin");
   for (int i = 0; i < 5; ++i) ask("/proxy/api.weather.gov/big.bin");
-  // Every answer has begun (its head has arrived) before the memory is read.
+  // Every answer has begun before the memory is read (a proxied one once
+  // its whole body is in), and begun as a 200: an answer that gave up holds
+  // nothing and would prove nothing.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   for (const int fd : idle) {
     pollfd p{fd, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 60'000), 1);
+    while (::poll(&p, 1, 100) == 0 && std::chrono::steady_clock::now() < deadline) {
+    }
+    char head[12] = {};
+    ASSERT_EQ(::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT), 12);
+    ASSERT_EQ(std::string_view(head, sizeof head), "HTTP/1.1 200");
   }
-  const std::uint64_t after = resident_bytes(program->pid());
+  const std::uint64_t after = anonymous_bytes(program->pid());
   EXPECT_LT(after, before + (100u << 20)) << "before " << before << ", after " << after;
   for (const int fd : idle) ::close(fd);
-  // A client that reads gets every byte.
+  // A client that reads still gets every byte.
   const auto whole = split_answer(round_trip(port, get_request("/big.bin", port)).bytes);
   EXPECT_EQ(whole.head, expected_head("application/octet-stream", big.size()));
   EXPECT_TRUE(whole.body == big);
@@ -549,12 +573,14 @@ TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
   args.push_back(url("/?token=tk-1"));
   const auto dom = test_support::run_tool(chromium, args);
   ASSERT_EQ(dom.status, 0) << dom.err;
-  for (const char* link : {R"(href="/status.json?token=tk-1")", R"(href="/cells.json?token=tk-1&amp;site=KTLX")",
-                           R"(href="/loop.gif?token=tk-1&amp;site=KTLX")", R"(href="/health.json?token=tk-1")",
-                           R"(href="/metrics?token=tk-1")"})
+  for (const char* link :
+       {R"(href="/status.json?token=tk-1")", R"(href="/cells.json?token=tk-1&amp;site=KTLX")",
+        R"(href="/loop.gif?token=tk-1&amp;site=KTLX")", R"(href="/health.json?token=tk-1")",
+        R"(href="/metrics?token=tk-1")"})
     EXPECT_NE(dom.out.find(link), std::string::npos) << link << "\n" << dom.out;
-  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card">radar image failed: 503 Service Unavailable: )"),
-            std::string::npos)
+  EXPECT_NE(
+      dom.out.find(R"(<div id="radar-note" class="card">radar image failed: 503 Service Unavailable: )"),
+      std::string::npos)
       << dom.out;
   EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" hidden="">)"), std::string::npos) << dom.out;
 }
