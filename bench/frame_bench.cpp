@@ -1,17 +1,28 @@
 // The window's frame function on the real KLOT volume, drawn in the headless
-// UI harness (no GL: what is measured is the frame thread's own CPU time,
-// which on llvmpipe also has to leave room for the painting). Each case is
-// one event and the frames until the window shows its result: an idle frame,
-// a forced redraw of the map, a moment switch, a tilt switch, the two clicks
-// of a cross-section and a CAPPI height change. The counters are the per-frame
-// CPU times of the frame thread over every frame of the case (p50, p99, max)
-// and the frames an event took; the manual time is the event's longest frame.
-// Each case runs twice: argument 0 is the record without a runtime, where
-// every image, section, slice and mesh is built inside the frame as the
-// window did before its work moved to the runtime (the peer), argument 1 the
-// window's own record with its runtime.
+// UI harness. Each case is one event and the frames until the window shows
+// its result: an idle frame, a moment switch, a tilt switch, the two clicks
+// of a cross-section and a CAPPI height change. Without GL, what is measured
+// is the frame thread's own CPU time, which on llvmpipe also has to leave
+// room for the painting. The counters are the per-frame CPU times of the
+// frame thread over every frame of the case (p50, p99, max) and the frames an
+// event took; the manual time is the event's longest frame. Each case runs
+// twice: argument 0 is the record without a runtime, where every image,
+// section, slice and mesh is built inside the frame as the window did before
+// its work moved to the runtime (the peer), argument 1 the window's own
+// record with its runtime.
+//
+// One case draws as the window does, on a GL context of its own (llvmpipe
+// where there is no GPU): the toolkit's lists through its GL backend into a
+// 1280 x 800 target, the panes' layers through the map renderer, and a frame
+// whose lists match the last one with no pane to redraw left undrawn as the
+// shell leaves it. Idle frames and frames that must redraw the map alternate,
+// and the process's CPU time (the rasteriser's threads included) of each is
+// reported with their ratio, for one pane and for four.
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,12 +31,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/frame/drawn_frame.hpp"
 #include "app/frame/frame.hpp"
+#include "app/headless/gpu_device.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/colormap.hpp"
+#include "app/render/gl.hpp"
+#include "app/render/map_renderer.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
@@ -40,11 +57,67 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double frame_thread_cpu_ms() {
+double cpu_ms(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
+double frame_thread_cpu_ms() {
+  return cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+}
+double process_cpu_ms() {
+  return cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The window's drawing without a window: the toolkit's GL backend and a
+// target the size of the harness's display, in the window's sRGB encoding.
+class GlShell {
+ public:
+  explicit GlShell(HeadlessGpuDevice device) : device_(std::move(device)) {}
+  ~GlShell() { stop(); }
+  GlShell(const GlShell&) = delete;
+  GlShell& operator=(const GlShell&) = delete;
+
+  // Once the toolkit's context exists.
+  base::Status start(std::uint32_t width, std::uint32_t height) {
+    if (auto made = device_.make_current(); !made) return made;
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+      return base::fail("the toolkit's GL backend did not start");
+    backend_ = true;
+    colour_ = gl::make_texture_2d(GL_SRGB8_ALPHA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    fbo_ = gl::make_framebuffer(colour_);
+    width_ = width;
+    height_ = height;
+    return {};
+  }
+  // Before the toolkit's context ends.
+  void stop() {
+    if (std::exchange(backend_, false)) ImGui_ImplOpenGL3_Shutdown();
+  }
+  void begin_frame() { ImGui_ImplOpenGL3_NewFrame(); }
+  // As the shell does: a frame that draws what the target shows already,
+  // with no pane's layers to draw again, is not drawn. True when drawn.
+  bool end_frame(const FrameOutcome& out) {
+    const bool same = drawn_.same_as_last(*ImGui::GetDrawData());
+    if (same && !out.map_layers_redraw) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
+    glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+    glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // What a swap waits for: the rasteriser done with the frame.
+    glFinish();
+    return true;
+  }
+  const std::string& adapter() const { return device_.adapter_name(); }
+
+ private:
+  HeadlessGpuDevice device_;
+  bool backend_ = false;
+  gl::Handle colour_, fbo_;
+  std::uint32_t width_ = 0, height_ = 0;
+  DrawnFrame drawn_;
+};
 
 radar_archive::SharedScan klot_volume() {
   static const radar_archive::SharedScan volume = []() -> radar_archive::SharedScan {
@@ -64,7 +137,22 @@ radar_archive::SharedScan klot_volume() {
 // empty textures).
 class FrameRig {
  public:
-  FrameRig(radar_archive::SharedScan volume, bool off_frame) {
+  // With `gl` (started here) the frames are drawn as the window draws them,
+  // on the map renderer; `panes` of the volume side by side.
+  FrameRig(radar_archive::SharedScan volume, bool off_frame, GlShell* gl = nullptr, std::size_t panes = 1)
+      : gl_(gl) {
+    if (gl_) {
+      if (auto started = gl_->start(1280, 800); !started) {
+        error_ = started.error();
+        return;
+      }
+      auto renderer = build_map_renderer(TargetFormat::rgba8_srgb);
+      if (!renderer) {
+        error_ = renderer.error();
+        return;
+      }
+      app_.renderer = std::make_shared<MapRenderer>(std::move(*renderer));
+    }
     if (off_frame) app_.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 4});
     app_.http_client = std::make_shared<base::HttpClient>();
     app_.settings = default_settings();
@@ -73,48 +161,65 @@ class FrameRig {
     app_.saved_settings = app_.settings;
     for (std::size_t m = 0; m < kMomentCount; ++m)
       app_.color_tables.tables[m] = builtin_color_tables()[m].table;
-    app_.ui_textures = UiTextures([](std::string name, const RgbaImage& image) {
-      auto t = std::make_shared<UiTexture>();
-      t->name = std::move(name);
-      t->width = image.width;
-      t->height = image.height;
-      return SharedUiTexture(t);
-    });
+    if (!gl_) {
+      app_.ui_textures = UiTextures([](std::string name, const RgbaImage& image) {
+        auto t = std::make_shared<UiTexture>();
+        t->name = std::move(name);
+        t->width = image.width;
+        t->height = image.height;
+        return SharedUiTexture(t);
+      });
+    }
     app_.repaint = [this] {
       std::lock_guard lock(mutex_);
       repaint_ = true;
       woken_.notify_all();
     };
-    // KLOT at 41.6044 N, 88.0847 W in world fractions.
-    Pane pane = new_pane("KLOT", 0.25532, 0.37266, 9);
-    pane.live = false;
-    // Its day is listed already: the data step starts no fetch.
-    pane.frame_list_for = {{"KLOT", pane.selected_day}};
-    app_.panes.push_back(std::move(pane));
-    install_pane_scan(app_.panes[0], 0, app_.radar_build_keys,
-                      {"KLOT", app_.panes[0].data_generation, volume});
+    // KLOT at 41.6044 N, 88.0847 W in world fractions, a moment a pane as
+    // more panes are given theirs.
+    for (std::size_t i = 0; i < panes; ++i) {
+      Pane pane = new_pane("KLOT", 0.25532, 0.37266, 9);
+      pane.live = false;
+      pane.product = std::uint8_t(i % kPaneProducts);
+      // Its day is listed already: the data step starts no fetch.
+      pane.frame_list_for = {{"KLOT", pane.selected_day}};
+      app_.panes.push_back(std::move(pane));
+      install_pane_scan(app_.panes[i], i, app_.radar_build_keys,
+                        {"KLOT", app_.panes[i].data_generation, volume});
+    }
     // The window's first frames: the theme, the fonts' layout, the first sweep.
     settle([] { return false; }, 30);
   }
   ~FrameRig() {
     if (app_.runtime) app_.runtime->shutdown();
+    if (gl_) gl_->stop();
   }
   FrameRig(const FrameRig&) = delete;
   FrameRig& operator=(const FrameRig&) = delete;
 
   App& app() { return app_; }
   test_support::UiHarness& ui() { return ui_; }
-  bool has_volume() const { return !app_.panes.empty() && app_.panes[0].scan && app_.panes[0].scan->scan; }
+  // Why a drawing rig could not be built; empty when it was.
+  const std::string& error() const { return error_; }
+  bool has_volume() const {
+    return !app_.panes.empty() &&
+           std::ranges::all_of(app_.panes, [](const Pane& p) { return p.scan && p.scan->scan; });
+  }
+  // Whether the last frame was drawn (always, without GL).
+  bool drew() const { return drew_; }
 
-  // One frame, its frame-thread CPU time recorded.
+  // One frame, its CPU time recorded: the frame thread's without GL, the
+  // whole process's (the rasteriser's threads too) with it.
   double frame() {
     FrameInput in;
     in.now = now_ += 16ms;
     in.focused = true;
     in.ui_time = 2 + double(frames_++) * 0.016;
-    const double start = frame_thread_cpu_ms();
+    const double start = gl_ ? process_cpu_ms() : frame_thread_cpu_ms();
+    if (gl_) gl_->begin_frame();
     ui_.frame([&] { outcome_ = update_frame(app_, in); });
-    const double ms = frame_thread_cpu_ms() - start;
+    drew_ = !gl_ || gl_->end_frame(outcome_);
+    const double ms = (gl_ ? process_cpu_ms() : frame_thread_cpu_ms()) - start;
     frame_ms_.push_back(ms);
     return ms;
   }
@@ -162,6 +267,9 @@ class FrameRig {
   void clear_record() { frame_ms_.clear(); }
 
  private:
+  GlShell* gl_ = nullptr;
+  std::string error_;
+  bool drew_ = true;
   test_support::LoopbackOnly loopback_;
   test_support::TempHome home_;
   test_support::UiHarness ui_{1280, 800};
@@ -192,11 +300,6 @@ std::unique_ptr<FrameRig> open_rig(benchmark::State& state) {
   return rig;
 }
 
-// Asks the map to draw its layers again although nothing they show changed.
-// The plain frame until the pane's layer cache has its redraw hook; the hook
-// is called here.
-void force_map_redraw(App&) {}
-
 void BM_FrameIdle(benchmark::State& state) {
   auto rig = open_rig(state);
   if (!rig) return;
@@ -208,16 +311,44 @@ void BM_FrameIdle(benchmark::State& state) {
   rig->report(state, frames, frames);
 }
 
-void BM_FrameForcedMapRedraw(benchmark::State& state) {
-  auto rig = open_rig(state);
-  if (!rig) return;
-  int frames = 0;
+// Drawn as the window draws, the record with its runtime and `range(0)`
+// panes: each iteration an idle frame, then one whose panes must draw their
+// layers again although nothing they show changed (the peer). The manual
+// time is the idle frame's CPU; `idle_ms` and `redraw_ms` are the means of
+// each, `idle_to_redraw` their ratio, `idle_drawn` the share of idle frames
+// that were drawn at all.
+void BM_FrameIdleAgainstMapRedraw(benchmark::State& state) {
+  auto volume = klot_volume();
+  if (!volume)
+    return state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found or not decodable");
+  auto device = create_headless_gpu_device();
+  if (!device) return state.SkipWithError(device.error().c_str());
+  GlShell gl(std::move(*device));
+  const auto panes = std::size_t(state.range(0));
+  FrameRig rig(volume, true, &gl, panes);
+  if (!rig.error().empty()) return state.SkipWithError(rig.error().c_str());
+  if (!rig.has_volume()) return state.SkipWithError("a pane lost its volume");
+  state.SetLabel(gl.adapter() + ", " + std::to_string(panes) + (panes == 1 ? " pane" : " panes"));
+  // The sweeps' images reach the renderer and the layers are drawn once.
+  rig.settle([] { return false; }, 30);
+  double idle = 0, redraw = 0;
+  int n = 0, idle_drawn = 0, redraw_skipped = 0;
   for (auto _ : state) {
-    force_map_redraw(rig->app());
-    state.SetIterationTime(rig->frame() / 1e3);
-    ++frames;
+    const double idle_ms = rig.frame();
+    idle_drawn += rig.drew();
+    force_layer_redraw(*rig.app().renderer);
+    const double redraw_ms = rig.frame();
+    redraw_skipped += !rig.drew();
+    state.SetIterationTime(idle_ms / 1e3);
+    idle += idle_ms;
+    redraw += redraw_ms;
+    ++n;
   }
-  rig->report(state, frames, frames);
+  if (redraw_skipped > 0) return state.SkipWithError("a frame told to redraw the map was not drawn");
+  state.counters["idle_ms"] = n > 0 ? idle / n : 0.0;
+  state.counters["redraw_ms"] = n > 0 ? redraw / n : 0.0;
+  state.counters["idle_to_redraw"] = redraw > 0 ? idle / redraw : 0.0;
+  state.counters["idle_drawn"] = n > 0 ? double(idle_drawn) / n : 0.0;
 }
 
 // Events that each ask the pane for a sweep image not built yet, until the
@@ -325,12 +456,12 @@ void BM_FrameCappiChange(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FrameIdle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_FrameForcedMapRedraw)
-    ->Arg(0)
+BENCHMARK(BM_FrameIdleAgainstMapRedraw)
     ->Arg(1)
+    ->Arg(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
+    ->Iterations(100);
 BENCHMARK(BM_FrameMomentSwitch)
     ->Arg(0)
     ->Arg(1)

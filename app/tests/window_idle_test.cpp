@@ -1,5 +1,6 @@
-// The real window with the real KLOT volume from a loopback archive bucket,
-// left alone: a window that nobody touches costs next to nothing.
+// The real window with the real KLOT volume from a loopback archive bucket:
+// a window that nobody touches costs next to nothing, and keys sent faster
+// than it draws frames all count, in the order pressed.
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "app/actions/key_actions.hpp"
 #include "app/render/colormap.hpp"
+#include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/clock.hpp"
 #include "test-support/data.hpp"
@@ -56,13 +59,20 @@ std::optional<double> idle_window_cpu_seconds(pid_t pid) {
 // reflectivity colours.
 class IdleWindow {
  public:
-  explicit IdleWindow(const std::filesystem::path& klot) {
+  // `settings` replaces the defaults past the first-run guide.
+  explicit IdleWindow(const std::filesystem::path& klot, std::optional<gustline::Settings> settings = {}) {
     std::ifstream in(klot, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     store_.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", bytes.str(),
                *base::parse_rfc3339("2026-12-15T17:59:30Z"));
-    write_settings_past_first_run(home_.path());
+    if (settings) {
+      std::filesystem::create_directories(config_dir(home_.path()));
+      if (!gustline::try_save_settings_in(config_dir(home_.path()), *settings))
+        ADD_FAILURE() << "settings not written";
+    } else {
+      write_settings_past_first_run(home_.path());
+    }
     env_ = window_env_without_basemap(home_.path());
     add_rewrite(env_, "https://unidata-nexrad-level2.s3.amazonaws.com",
                 store_.server().base_url() + "/unidata-nexrad-level2");
@@ -71,15 +81,16 @@ class IdleWindow {
 
   // False with the reason when the window never showed the sweep.
   bool open(std::string& why) {
-    window_ = open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env_, home_.path(), why);
+    window_ =
+        open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env_, home_.path(), why);
     if (window_.pid == -1) return false;
     reaper_.emplace(window_.pid);
     if (!move_pointer(home_.path(), 5, 795)) {
       why = "xdotool failed";
       return false;
     }
-    shown_ = screenshot_when(home_.path(), "idle-ref.png", [](const auto& im) { return idle_window_bar_shows(im, "REF"); },
-                             180s);
+    shown_ = screenshot_when(
+        home_.path(), "idle-ref.png", [](const auto& im) { return idle_window_bar_shows(im, "REF"); }, 180s);
     if (!shown_ || !idle_window_bar_shows(*shown_, "REF")) {
       why = "the KLOT sweep never showed";
       return false;
@@ -93,6 +104,7 @@ class IdleWindow {
   }
 
   const std::filesystem::path& dir() const { return home_.path(); }
+  std::string log() const { return slurp(window_.err); }
   pid_t pid() const { return window_.pid; }
   const gustline::RgbaImage& shown() const { return *shown_; }
 
@@ -127,6 +139,62 @@ TEST(IdleWindowOnDisplay, AWindowNobodyTouchesCostsUnderATenthOfACore) {
   const auto still = screenshot(w.dir(), "idle-after.png");
   ASSERT_TRUE(still);
   EXPECT_TRUE(idle_window_bar_shows(*still, "REF"));
+  w.close();
+}
+
+// A tap sent by xdotool presses and releases the key inside one event poll:
+// the toolkit alone would see the key up at both frame starts.
+TEST(IdleWindowOnDisplay, ATapOfTwoWithinOneFrameShowsVelocity) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  IdleWindow w(klot);
+  std::string why;
+  ASSERT_TRUE(w.open(why)) << why;
+  ASSERT_TRUE(tap_keys(w.dir(), {"2"})) << "xdotool is missing (scripts/setup installs it)";
+  const auto shot = screenshot_when(w.dir(), "idle-vel.png",
+                                    [](const auto& im) { return idle_window_bar_shows(im, "VEL"); });
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(idle_window_bar_shows(*shot, "VEL")) << "one tap of 2 left the pane off velocity\n" << w.log();
+  w.close();
+}
+
+// Eight moment keys in one burst, then the key that copies the view's link
+// (which names the pane's moment): the link and the colour bar both tell the
+// moment of the last key, so presses ran in the order pressed, none lost,
+// whatever number of frames the burst fell into.
+TEST(IdleWindowOnDisplay, ABurstOfMomentKeysEndsOnTheLastPressed) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;
+  settings.keybinds = gustline::default_keyboard_shortcuts();
+  gustline::Binding copy_link;
+  copy_link.shortcut.logical_key = gustline::LogicalKey::F6;
+  copy_link.action = gustline::binding_action::Palette{gustline::palette_action::CopyViewLink{}};
+  settings.keybinds.push_back(copy_link);
+  IdleWindow w(klot, settings);
+  std::string why;
+  ASSERT_TRUE(w.open(why)) << why;
+  ASSERT_TRUE(tap_keys(w.dir(), {"1", "2", "3", "4", "5", "6", "7", "3", "F6"}))
+      << "xdotool is missing (scripts/setup installs it)";
+  std::optional<std::string> link;
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        link = clipboard_text(w.dir());
+        return link && link->starts_with("gustline://goto/KLOT");
+      },
+      60s))
+      << "the burst's last key copied no link (xclip installed?)\n"
+      << w.log();
+  ASSERT_TRUE(link);
+  // The moment is the link's last part; reflectivity, the default, is left out.
+  EXPECT_TRUE(link->ends_with(",SW")) << *link;
+  const auto shot =
+      screenshot_when(w.dir(), "idle-sw.png", [](const auto& im) { return idle_window_bar_shows(im, "SW"); });
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(idle_window_bar_shows(*shot, "SW"));
+  for (const char* other : {"REF", "VEL", "ZDR", "PHI", "KDP", "RHO"})
+    EXPECT_FALSE(idle_window_bar_shows(*shot, other)) << other;
   w.close();
 }
 

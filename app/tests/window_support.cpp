@@ -211,6 +211,18 @@ bool press_key(const std::filesystem::path& dir, const std::string& key, int x, 
                  "xdotool-key");
 }
 
+bool tap_keys(const std::filesystem::path& dir, const std::vector<std::string>& keys, int x, int y) {
+  std::vector<std::string> args{"mousemove", std::to_string(x), std::to_string(y), "key", "--delay", "0"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return xdotool(dir, args, "xdotool-tap");
+}
+
+std::optional<std::string> clipboard_text(const std::filesystem::path& dir) {
+  const Child c = start({"xclip", "-o", "-selection", "clipboard"}, {}, dir, "xclip");
+  if (c.pid == -1 || wait_exit(c, 60s) != 0) return std::nullopt;
+  return slurp(c.out);
+}
+
 bool type_text(const std::filesystem::path& dir, const std::string& text) {
   return xdotool(dir, {"type", "--delay", "120", text}, "xdotool-type");
 }

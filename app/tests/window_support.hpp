@@ -99,6 +99,13 @@ std::optional<gustline::RgbaImage> screenshot_when(const std::filesystem::path& 
 // poll never reach a frame. `key` is an X keysym name ("F2", "question",
 // "shift+question", "Escape"); the pointer rests at (x, y) meanwhile.
 bool press_key(const std::filesystem::path& dir, const std::string& key, int x = 900, int y = 400);
+// The keys pressed and released one after another with no pause between
+// them, as xdotool sends them at once: a tap and its release, and a burst,
+// reach the window within one event poll. The pointer rests at (x, y).
+bool tap_keys(const std::filesystem::path& dir, const std::vector<std::string>& keys, int x = 900,
+              int y = 400);
+// What the desktop clipboard holds as text, none when nobody holds it.
+std::optional<std::string> clipboard_text(const std::filesystem::path& dir);
 // Types `text` into the focused field.
 bool type_text(const std::filesystem::path& dir, const std::string& text);
 // A left click at screen point (x, y), held as a hand holds it.
