@@ -67,11 +67,6 @@ base::Result<OtherVolume> tdwr_volume(const base::HttpClient& client, const std:
     // Tilts keep their product's number: a missing product leaves a gap.
     if (tilt.radar_radials)
       out.scan.sweeps.push_back({tilt.elevation_number, std::move(*tilt.radar_radials)});
-    // A tilt read in part makes the volume partial, named by its product.
-    if (!tilt.partial.empty()) {
-      out.scan.partial = true;
-      out.scan.warning += fmt::format("{}{}: {}", out.scan.warning.empty() ? "" : "; ", tilt.key, tilt.partial);
-    }
     const auto t = dezova::tdwr_key_time(tilt.key);
     if (t && (!newest || *t > *newest)) {
       newest = t;

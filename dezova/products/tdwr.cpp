@@ -63,7 +63,6 @@ std::optional<TdwrTilt> fetch_tdwr_product(const base::HttpClient& client, std::
   tilt.index = index;
   tilt.key = *key;
   tilt.radar_radials = tdwr_radials(*product, velocity, tilt.elevation_number, gate_spacing_m);
-  if (product->partial) tilt.partial = product->warning.empty() ? "read in part" : product->warning;
   return tilt;
 }
 

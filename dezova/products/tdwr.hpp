@@ -22,9 +22,6 @@ struct TdwrTilt {
   std::uint8_t elevation_number = 0;                                     // index + 1
   unsigned index = 0;
   std::string key;  // the object downloaded
-  // The product's warning when it was read only in part (its body cut or
-  // damaged); empty for a whole product.
-  std::string partial;
 };
 
 // The newest object under `prefix` (SSS_PPP_YYYY_MM_DD), parsed and converted.

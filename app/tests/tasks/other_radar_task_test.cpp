@@ -126,31 +126,6 @@ TEST_F(TdwrTask, TheFirstOfEqualTimesNamesTheVolume) {
   EXPECT_EQ(v.scan.sweeps[1].elevation_number, 4);
 }
 
-// A tilt whose product is read only in part (its symbology cut inside a
-// packet) makes the volume partial, with the product named in the reason.
-TEST_F(TdwrTask, ATiltReadInPartMarksTheVolumePartial) {
-  put_tilt("TZ0", "12_41_00", 3);
-  const std::string whole = bytes_of(test_support::tdwr_tilt_product(10, 6, 100));
-  put("TZ2", "12_41_00", whole.substr(0, whole.size() - 3));
-  run("TPHL");
-  auto m = only_message();
-  ASSERT_TRUE(std::holds_alternative<radar_fetch::Volume>(m)) << failure();
-  const auto& v = std::get<radar_fetch::Volume>(m);
-  EXPECT_TRUE(v.scan.partial);
-  EXPECT_TRUE(v.scan.warning.starts_with("PHL_TZ2_2024_05_01_12_41_00: the symbology block is cut short"))
-      << v.scan.warning;
-  ASSERT_FALSE(v.scan.sweeps.empty());
-  EXPECT_EQ(v.scan.sweeps[0].elevation_number, 1);
-
-  // Whole products again: a whole volume.
-  put_tilt("TZ2", "12_50_00", 10);
-  run("TPHL");
-  m = only_message();
-  ASSERT_TRUE(std::holds_alternative<radar_fetch::Volume>(m)) << failure();
-  EXPECT_FALSE(std::get<radar_fetch::Volume>(m).scan.partial);
-  EXPECT_EQ(std::get<radar_fetch::Volume>(m).scan.warning, "");
-}
-
 TEST_F(TdwrTask, Failures) {
   run("KTLX");
   EXPECT_EQ(failure(), "KTLX is not a TDWR");
