@@ -203,6 +203,7 @@ TEST_F(SpeechFixture, AStopCutsThePlayedSpeechShort) {
   std::atomic<bool> returned{false};
   std::jthread player([&](std::stop_token stop) {
     play_speech_audio(long_wav.out, stop);
+    audio::release_thread_state();  // as the speaking thread does
     returned = true;
   });
   ASSERT_TRUE(test_support::wait_until(
