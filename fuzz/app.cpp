@@ -1,22 +1,16 @@
 // The parsers of the application's own inputs from the network: vector tiles,
-// pictures, the camera's MJPEG stream, the position-sharing datagram and the
-// local server's request reader.
+// pictures, the camera's MJPEG stream and the position-sharing datagram (the
+// local server's request reader is in serve.cpp).
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/cam/camera_player.hpp"
 #include "app/image/image.hpp"
 #include "app/pictures/image_cache.hpp"
-#include "app/serve/routes.hpp"
-#include "app/serve/server.hpp"
 #include "app/share/peer.hpp"
 #include "app/share/share_socket.hpp"
 #include "app/tiles/vector_tile.hpp"
 #include "fuzz/entries.hpp"
-#include "test-support/raw_http.hpp"
 
 namespace gustline::fuzz {
 
@@ -31,45 +25,6 @@ bool fuzz_app_picture_decodes(std::string_view bytes, std::uint64_t max_pixels) 
   premultiply_alpha(*image);
   return true;
 }
-
-// One server for the process, on a loopback port, with a bearer token and a
-// single route that echoes the path and a query parameter: the reader, the
-// Host and token checks and the router run as they do in `--serve`, and no
-// input reaches a feed.
-class FuzzAppServer {
- public:
-  static FuzzAppServer& get() {
-    static FuzzAppServer* server = new FuzzAppServer;  // lives for the process
-    return *server;
-  }
-  std::uint16_t port() const { return port_; }
-
- private:
-  FuzzAppServer() {
-    ServerConfig config;
-    config.bind = "127.0.0.1";
-    config.port = 0;
-    config.token = "fuzz-token";
-    config.limits.head_timeout = std::chrono::milliseconds(1000);
-    config.limits.linger_timeout = std::chrono::milliseconds(50);
-    auto started = LocalServer::start(std::move(config));
-    if (!started) __builtin_trap();
-    server_ = std::move(*started);
-    RouteTable table;
-    add_prefix_route(table, "/", RouteLabel::other, [](ServerState&, const ParsedRequest& r) {
-      return ok_json("{\"path\":\"" + std::to_string(r.path.size()) + "\",\"site\":\"" +
-                     std::to_string(query_param(r.query, "site").value_or("").size()) + "\"}");
-    });
-    server_->state().routes = std::move(table);
-    port_ = server_->port();
-    // The server object is never destroyed, so its loop thread stays joinable
-    // for the process's life and ends with it.
-    thread_ = std::thread([this] { server_->run(); });
-  }
-  std::unique_ptr<LocalServer> server_;
-  std::thread thread_;
-  std::uint16_t port_ = 0;
-};
 
 }  // namespace
 
@@ -117,15 +72,6 @@ int fuzz_share_datagram(const std::uint8_t* data, std::size_t size) {
     if (!again || !read_peer(*again)) __builtin_trap();
   }
   return kDecoded;
-}
-
-// The request as the client sent it, whole; decoded when the server answered 200.
-int fuzz_serve_request(const std::uint8_t* data, std::size_t size) {
-  static std::mutex one_at_a_time;
-  std::lock_guard lock(one_at_a_time);
-  // Sent whole, the sending side then closed: the server may answer and close before it read it all.
-  const auto answer = test_support::round_trip(FuzzAppServer::get().port(), text_of(data, size), true);
-  return answer.bytes.starts_with("HTTP/1.1 200") ? kDecoded : kRejected;
 }
 
 }  // namespace gustline::fuzz

@@ -27,7 +27,7 @@ enum class PiperOutcome { Spoken, Skipped, Failed };
 
 // Step one of speaking: the external program. A voice that is not on disk
 // or a program that is not installed skips quietly; anything else is logged.
-PiperOutcome try_piper(const std::string& text, const PiperConfig& config) {
+PiperOutcome try_piper(const std::string& text, const PiperConfig& config, std::stop_token stop) {
   struct stat st {};
   if (config.voice.empty() || ::stat(config.voice.c_str(), &st) != 0) return PiperOutcome::Skipped;
   // A path from the settings becomes a program we run: only an absolute
@@ -39,8 +39,9 @@ PiperOutcome try_piper(const std::string& text, const PiperConfig& config) {
     return PiperOutcome::Skipped;
   }
   const std::string program = config.path.empty() ? "piper" : config.path;
-  auto run =
-      run_process(program, {"--model", config.voice, "--output_file", "-"}, ProcessOptions{text, true});
+  auto run = run_process(program, {"--model", config.voice, "--output_file", "-"},
+                         ProcessOptions{.input = text, .capture_output = true, .stop = stop});
+  if (stop.stop_requested()) return PiperOutcome::Spoken;  // cut short: nothing more is said
   std::string error;
   if (!run) {
     if (run.error().not_found) return PiperOutcome::Skipped;
@@ -49,7 +50,7 @@ PiperOutcome try_piper(const std::string& text, const PiperConfig& config) {
     error = "piper exited " + describe_exit(*run);
   } else {
     // Played on this thread: the utterance is over when speaking returns.
-    play_speech_audio(run->output);
+    play_speech_audio(run->output, stop);
     return PiperOutcome::Spoken;
   }
   base::log_warn(kPiperTarget, "piper failed, falling back: {}", error);
@@ -69,16 +70,18 @@ std::vector<SpeechEngineCandidate> system_voice_candidates(const std::string& te
   };
 }
 
-void speak_text(std::string text, const PiperConfig& piper) {
+void speak_text(std::string text, const PiperConfig& piper, std::stop_token stop) {
   const auto candidates = system_voice_candidates(text);
-  speak_text(std::move(text), piper, candidates);
+  speak_text(std::move(text), piper, candidates, stop);
 }
 
 void speak_text(std::string text, const PiperConfig& piper,
-                const std::vector<SpeechEngineCandidate>& candidates) {
-  if (try_piper(text, piper) == PiperOutcome::Spoken) return;
+                const std::vector<SpeechEngineCandidate>& candidates, std::stop_token stop) {
+  if (stop.stop_requested() || try_piper(text, piper, stop) == PiperOutcome::Spoken) return;
   for (const auto& c : candidates) {
-    auto run = run_process(c.program, c.args, ProcessOptions{});
+    auto run = run_process(c.program, c.args, ProcessOptions{.stop = stop});
+    // A killed engine is not a failed one: the next would only be killed too.
+    if (stop.stop_requested()) return;
     if (run && run->exit_code == 0 && run->signal == 0) return;
   }
   base::log_warn(kSpeechTarget, "speech failed: no speech engine found (tried spd-say / espeak)");
@@ -86,8 +89,8 @@ void speak_text(std::string text, const PiperConfig& piper,
 
 void speak_async(base::Runtime& runtime, PiperConfig piper, std::string text) {
   try {
-    runtime.spawn_thread([t = std::move(text), piper = std::move(piper)](std::stop_token) mutable {
-      speak_text(std::move(t), piper);
+    runtime.spawn_thread([t = std::move(text), piper = std::move(piper)](std::stop_token stop) mutable {
+      speak_text(std::move(t), piper, stop);
       audio::release_thread_state();
     });
   } catch (const std::system_error& e) {
@@ -95,7 +98,7 @@ void speak_async(base::Runtime& runtime, PiperConfig piper, std::string text) {
   }
 }
 
-void play_speech_audio(const std::string& wav) {
+void play_speech_audio(const std::string& wav, std::stop_token stop) {
   auto out = audio::open_output();
   if (!out) {
     base::log_warn("gustline::audio", "no audio output for speech");
@@ -107,7 +110,7 @@ void play_speech_audio(const std::string& wav) {
     return;
   }
   // Speech plays at full volume; the alert volume is for alert sounds.
-  audio::play_blocking(*out, std::move(*decoded), 1.0f);
+  audio::play_blocking(*out, std::move(*decoded), 1.0f, stop);
 }
 
 }  // namespace gustline

@@ -4,6 +4,7 @@
 // output), else the system's own voice. Callers compose the text and decide
 // whether speech is wanted; failures are logged and the next engine tried.
 
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,16 +38,18 @@ struct SpeechEngineCandidate {
 // one argument after "--", so no text can be read as an option.
 std::vector<SpeechEngineCandidate> system_voice_candidates(const std::string& text);
 
-// Returns at once; a thread of the runtime speaks, so shutdown waits for the
-// utterance instead of ending the process under it.
+// Returns at once; a thread of the runtime speaks. The runtime's shutdown
+// cuts the utterance short (the engine is killed, its audio stopped), so a
+// closing window never waits for a long text to be read out.
 void speak_async(base::Runtime& runtime, PiperConfig piper, std::string text);
 
 // Tries the engines in order and returns when the text has been spoken (the
-// program's audio played out). `candidates` replaces the system voices (tests).
-void speak_text(std::string text, const PiperConfig& piper);
+// program's audio played out) or `stop` is requested, which ends the engine
+// at once and tries no other. `candidates` replaces the system voices (tests).
+void speak_text(std::string text, const PiperConfig& piper, std::stop_token stop = {});
 void speak_text(std::string text, const PiperConfig& piper,
-                const std::vector<SpeechEngineCandidate>& candidates);
+                const std::vector<SpeechEngineCandidate>& candidates, std::stop_token stop = {});
 
-void play_speech_audio(const std::string& wav);
+void play_speech_audio(const std::string& wav, std::stop_token stop = {});
 
 }  // namespace gustline

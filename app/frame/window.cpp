@@ -267,7 +267,7 @@ void release_held_keys(GLFWwindow* window) {
 
 }  // namespace
 
-base::Status run_window(bool decorated) {
+base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
   const WindowOptions options = window_options(decorated);
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) return base::fail("cannot open the window: " + g_glfw_error);
@@ -414,8 +414,10 @@ base::Status run_window(bool decorated) {
       save_ui_memory();
     }
   }
-  // Closing: the save hook once more, then the record, while its GL context
-  // is still current for the renderer's resources.
+  // Closing: nothing more is taken in (the hand-off listener stops), the save
+  // hook once more, then the record, while its GL context is still current for
+  // the renderer's resources.
+  if (on_closing) on_closing();
   save_app_state(*app);
   save_ui_memory();
   // Fetches still in flight end now rather than at their time-outs, so the

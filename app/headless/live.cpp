@@ -57,7 +57,9 @@ base::Result<dezova::LiveUpdate> first_live_update(const std::string& site,
   auto updates = base::make_channel<dezova::LiveUpdate>();
   auto shown = std::make_shared<const radar_archive::RadarScan>(std::move(base_volume));
   std::jthread stream([site, updates, shown](std::stop_token stop) {
-    (void)dezova::run_live_stream(site, shown, updates, base::clock(), stop);
+    // A job says at once that the site lists nothing; only the window waits for a radar to come back.
+    (void)dezova::run_live_stream(site, shown, updates, base::clock(), stop, {},
+                                  std::chrono::milliseconds::zero());
     updates->close();
   });
   const auto give_up = std::chrono::steady_clock::now() + deadline;

@@ -40,9 +40,13 @@ int run_window_mode(const cmd::Window& w) {
     base::log_info(kEntryLog, "opening link {}", *w.link);
     set_goto_env(*w.link);
   }
-  // Greets later starts while the window is open; stopped when it closes.
-  const auto listener = start_instance_listener();
-  if (auto r = run_window(w.decorated); !r) {
+  // Greets later starts while the window is open; stopped as soon as it
+  // starts closing, so a link is never handed to a window on its way out.
+  auto listener = start_instance_listener();
+  const auto stop_greeting = [&listener] {
+    if (listener) listener->stop();
+  };
+  if (auto r = run_window(w.decorated, stop_greeting); !r) {
     fmt::print(stderr, "Error: {}\n", r.error());
     return 1;
   }

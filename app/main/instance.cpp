@@ -204,12 +204,25 @@ struct InstanceListener::State {
   Socket listener{-1};
   Socket stop_read{-1}, stop_write{-1};
   std::thread greeter;
+  std::optional<std::filesystem::path> token_file;
+  std::string token;
 
-  ~State() {
+  void stop() {
     // Closing the writing end makes the reading end readable: the greeter's poll returns.
     stop_write = Socket(-1);
     if (greeter.joinable()) greeter.join();
+    // The token first: a caller that still finds it would only be refused.
+    if (token_file && !token.empty()) {
+      if (const auto held = base::read_regular_file(*token_file, kInstanceTokenChars);
+          held && same_token(*held, token)) {
+        std::error_code ec;
+        std::filesystem::remove(*token_file, ec);
+      }
+    }
+    token_file.reset();
+    listener = Socket(-1);
   }
+  ~State() { stop(); }
 };
 
 InstanceListener::InstanceListener(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -219,6 +232,10 @@ InstanceListener::~InstanceListener() = default;
 
 std::uint16_t InstanceListener::port() const {
   return state_->port;
+}
+
+void InstanceListener::stop() {
+  if (state_) state_->stop();
 }
 
 std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files) {
@@ -254,6 +271,8 @@ std::optional<InstanceListener> start_instance_listener(std::uint16_t port, cons
   state->listener = Socket(s.release());
   state->stop_read = Socket(stop[0]);
   state->stop_write = Socket(stop[1]);
+  state->token_file = files.token;
+  state->token = token;
   try {
     state->greeter =
         std::thread(greet_instance_callers, state->listener.get(), state->stop_read.get(), std::move(token));

@@ -47,6 +47,14 @@ bool hand_off_link(std::string_view link);
 // it stops the thread, joins it and closes the port.
 class InstanceListener {
  public:
+  // Once the window starts closing it takes no more links, however long the
+  // closing lasts: the greeter ends, the port closes (a caller is refused at
+  // once) and the token goes (a caller finds none to send), so a later start
+  // opens a window of its own instead of handing its link to this one. The
+  // token file is removed only while it still holds this listener's token.
+  // Idempotent; dropping the listener does the same.
+  void stop();
+
   struct State;
   explicit InstanceListener(std::unique_ptr<State> state);
   InstanceListener(InstanceListener&&) noexcept;

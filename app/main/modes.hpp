@@ -3,6 +3,7 @@
 // commands print and return the exit status; the modes that need a subsystem
 // of their own return nothing or its error.
 
+#include <functional>
 #include <string_view>
 
 #include "app/main/run_mode.hpp"
@@ -28,8 +29,10 @@ base::Status play_builtin_chime();
 // The two renders of one radar picture.
 base::Status run_headless_render(const cmd::Render& render);
 base::Status run_snapshot(const cmd::Snapshot& snapshot);
-// Opens the window and runs it until it closes.
-base::Status run_window(bool decorated);  // builds window_options(decorated)
+// Opens the window and runs it until it closes; `on_closing` runs as soon as
+// closing starts (before the saves and the shutdown of the record's tasks).
+base::Status run_window(bool decorated,  // builds window_options(decorated)
+                        const std::function<void()>& on_closing = {});
 
 // Whether the window has system decorations: fixed at the first call from the
 // process's arguments (`--decorated`).

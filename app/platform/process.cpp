@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -169,6 +171,11 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
   if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, process_errno_text(rc)});
   in_r.reset();
   out_w.reset();
+  // Killed at a stop; the callback is gone before the child is reaped below,
+  // so it can never hit another process that took the number meanwhile.
+  std::optional<std::stop_callback<std::function<void()>>> on_stop;
+  if (options.stop.stop_possible())
+    on_stop.emplace(options.stop, std::function<void()>([pid] { ::kill(pid, SIGKILL); }));
 
   // Feed and drain at once: a child that writes more than a pipe holds
   // before it has read all its input would otherwise block us both.
@@ -206,6 +213,12 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
           result.output.append(buf, static_cast<std::size_t>(r));
       }
     }
+  }
+  if (on_stop) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    on_stop.reset();
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

@@ -18,6 +18,9 @@ struct ProcessOptions {
   // child inherits ours.
   std::optional<std::string> input;
   bool capture_output = false;  // otherwise standard output is discarded
+  // A stop request kills the child (SIGKILL) and the run returns with that
+  // signal: a closing program never waits for a long utterance to end.
+  std::stop_token stop;
 };
 
 struct ProcessOutput {

@@ -8,9 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
-#include "app/serve/image_routes.hpp"
 #include "base/ascii.hpp"
 #include "base/form_query.hpp"
 #include "base/json_writer.hpp"
@@ -27,11 +25,6 @@ std::string lowercase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = base::ascii_lower(c);
   return out;
-}
-
-HttpResponse index_page(ServerState& state, const ParsedRequest&) {
-  if (state.web_root) return serve_static_file(state, "/index.html");
-  return {"200 OK", "text/html; charset=utf-8", dashboard_page(dashboard_site(state.places))};
 }
 
 }  // namespace
@@ -61,16 +54,6 @@ void add_render_route(RouteTable& table, std::string path, RouteLabel label, Rou
 
 void add_prefix_route(RouteTable& table, std::string prefix, RouteLabel label, RouteHandler handler) {
   table.push_back(Route{std::move(prefix), true, label, std::move(handler), {}});
-}
-
-RouteTable default_route_table() {
-  RouteTable table;
-  add_route(table, "/", RouteLabel::index, &index_page);
-  add_document_routes(table);
-  add_image_routes(table);
-  add_prefix_route(table, "/proxy/", RouteLabel::proxy,
-                   [](ServerState& s, const ParsedRequest& r) { return serve_proxy(s, r.path, r.query); });
-  return table;
 }
 
 std::optional<std::string> query_param(std::string_view query, std::string_view name) {
@@ -248,14 +231,6 @@ RouteLabel route_label(const ServerState& state, std::string_view path) {
 bool renders_on_own_threads(const ServerState& state, const ParsedRequest& request) {
   const Route* hit = find_route(state, request.path);
   return hit && hit->render;
-}
-
-std::string dashboard_site(const std::vector<WatchedPlace>& places) {
-  if (places.empty()) return "KTLX";
-  const auto home = std::find_if(places.begin(), places.end(), [](const WatchedPlace& p) { return p.home; });
-  const WatchedPlace& p = home != places.end() ? *home : places.front();
-  const std::string_view site = nearest_nexrad_site(p.lat, p.lon);
-  return site.empty() ? std::string("KTLX") : std::string(site);
 }
 
 }  // namespace gustline

@@ -1042,7 +1042,7 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   }
 }
 
-base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig config) {
+base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig config) {
   note_server_start();
   auto impl = std::make_unique<Impl>();
   ServerState& st = *impl->state;
@@ -1105,13 +1105,12 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
   st.web_root = std::move(config.web_root);
   st.client = std::make_unique<base::HttpClient>();
   st.proxy_client = std::make_unique<base::HttpClient>(proxy_client_options());
-  st.sources = config.sources ? std::move(*config.sources) : live_status_sources(*st.client);
+  if (config.sources) st.sources = std::move(*config.sources);
   st.limits = config.limits;
   if (config.cache_clock) st.cache.set_clock(std::move(config.cache_clock));
   st.port = local.port();
   st.host_names = server_host_names(config.bind);
-  st.routes = default_route_table();
-  for (auto& r : config.extra_routes) st.routes.push_back(std::move(r));
+  st.routes = std::move(config.extra_routes);
   impl->pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.handler_threads, 1));
   impl->render_pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.render_threads, 1));
 
@@ -1162,20 +1161,6 @@ void LocalServer::stop() {
 
 std::size_t LocalServer::open_connections() const {
   return impl_->running + impl_->busy;
-}
-
-base::Status start_local_server(std::vector<WatchedPlace> places, std::string bind, std::uint16_t port,
-                                std::optional<std::filesystem::path> web_root, std::string token) {
-  ServerConfig config;
-  config.places = std::move(places);
-  config.bind = std::move(bind);
-  config.port = port;
-  config.web_root = std::move(web_root);
-  config.token = std::move(token);
-  auto server = LocalServer::start(std::move(config));
-  if (!server) return base::fail(server.error());
-  (*server)->run();
-  return base::fail("the server stopped");
 }
 
 }  // namespace gustline

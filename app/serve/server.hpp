@@ -239,8 +239,14 @@ std::optional<std::chrono::steady_clock::time_point> server_start_instant();
 
 class LocalServer {
  public:
-  // Binds and prepares; the error says why it could not.
+  // Binds and prepares with the built-in routes (then `config.extra_routes`)
+  // and, without `config.sources`, the live feeds; the error says why it
+  // could not. Defined with the route table (default_routes.cpp).
   static base::Result<std::unique_ptr<LocalServer>> start(ServerConfig config);
+  // The same with `config.extra_routes` alone and `config.sources` or none:
+  // the server without the documents it serves, which link most of the
+  // application (the request reader's fuzz target runs on this).
+  static base::Result<std::unique_ptr<LocalServer>> start_bare(ServerConfig config);
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;

@@ -134,6 +134,39 @@ TEST(InstanceListener, AStartRemovesALinkLeftForAnEarlierWindow) {
   EXPECT_EQ(test_support::slurp(*files.goto_file), "gustline://goto/KFWS");
 }
 
+// A window on its way out (closing, or hung in its closing) takes no more
+// links: a later start finds no token and the port refuses, so it opens a
+// window of its own; that window gets the port and is handed links.
+TEST(InstanceListener, AStoppedListenerTakesNoMoreLinks) {
+  test_support::TempDir dir;
+  const auto files = instance_test_files(dir.path());
+  auto listener = gustline::start_instance_listener(0, files);
+  ASSERT_TRUE(listener);
+  const std::uint16_t port = listener->port();
+  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", port, files));
+  const std::string token = test_support::slurp(*files.token);
+  listener->stop();
+  EXPECT_FALSE(std::filesystem::exists(*files.token));
+  EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", port, files));
+  // Even a caller that read the token before the stop is refused at once.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::close(fd);
+  listener->stop();  // again: nothing more happens
+
+  const auto next = gustline::start_instance_listener(port, files);
+  ASSERT_TRUE(next);
+  EXPECT_NE(test_support::slurp(*files.token), token);
+  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", port, files));
+  // Dropping the stopped listener leaves the next window's token alone.
+  listener.reset();
+  EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KAMA", port, files));
+}
+
 // The first window of the restart test, in a process of its own: it takes
 // the port, greets one caller and ends. The caller reads to the end before
 // it closes, as a starting program's probe is slower to, so the listener's

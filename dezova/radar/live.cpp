@@ -108,6 +108,32 @@ bool sleep_in_steps(base::Clock& clock, std::chrono::milliseconds wait, std::sto
   return !stop.stop_requested();
 }
 
+bool nothing_listed_yet(const radar_archive::RadarDataError& e) {
+  const auto* aws = e.get_if<radar_archive::RadarDataError::AWS>();
+  return aws && (aws->error.is<radar_archive::AwsError::LatestVolumeNotFound>() ||
+                 aws->error.is<radar_archive::AwsError::ExpectedChunkNotFound>());
+}
+
+// The walk's start, asked again while the site lists nothing, for
+// `patience`: after the wait of no estimate, doubled per empty answer up to
+// the longest wait. Each ask is one listing of the site's folder (see
+// get_latest_volume), so an empty bucket costs about a dozen listings before
+// the stream gives up and leaves the next try to its owner's poll. A stop
+// returns the last answer; the caller looks at the stop first.
+radar_archive::RadarResult<radar_archive::ChunkIteratorStart> start_when_listed(
+    const std::string& site, base::Clock& clock, std::stop_token stop, std::chrono::milliseconds patience) {
+  const auto first_ask = clock.now();
+  auto wait = kNoEstimateWait;
+  for (;;) {
+    auto started = radar_archive::chunk_iterator_start(site);
+    if (started || !nothing_listed_yet(started.error()) || clock.now() - first_ask >= patience)
+      return started;
+    base::log_debug(kLiveLog, "nothing listed for {} yet; asking again in {} ms", site, wait.count());
+    if (!sleep_in_steps(clock, wait, stop)) return started;
+    wait = std::min(wait * 2, kLongestWait);
+  }
+}
+
 }  // namespace
 
 void decode_live_chunks_blocking(const ChunkIterator& iterator, std::span<const ChunkData> chunks,
@@ -143,14 +169,16 @@ std::chrono::milliseconds live_poll_wait(std::optional<std::chrono::milliseconds
 }
 
 base::Status run_live_stream(std::string site, SharedScan base_scan, LiveSender out, base::Clock& clock,
-                             std::stop_token stop, LiveDecodeStep decode) {
+                             std::stop_token stop, LiveDecodeStep decode,
+                             std::chrono::milliseconds start_patience) {
   if (!decode) {
     decode = [&clock](const ChunkIterator& it, std::span<const ChunkData> chunks, SharedScan& published,
                       base::Channel<LiveUpdate>& channel) {
       decode_live_chunks_blocking(it, chunks, published, channel, clock);
     };
   }
-  auto started = radar_archive::chunk_iterator_start(site);
+  auto started = start_when_listed(site, clock, stop, start_patience);
+  if (stop.stop_requested()) return {};
   if (!started) return base::fail(describe(started.error()));
   ChunkIterator iterator = std::move(started->iterator);
   SharedScan published = std::move(base_scan);

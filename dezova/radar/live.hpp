@@ -53,10 +53,18 @@ inline constexpr std::size_t kLiveBackfillBatch = 6;
 // 2 s; below 1 s, 1 s; 15 s at most.
 std::chrono::milliseconds live_poll_wait(std::optional<std::chrono::milliseconds> estimate);
 
+// How long, on the stream's clock, a start that finds nothing listed for the
+// site (a radar down for maintenance) keeps asking before the stream ends:
+// as long as the walker gives a stalled volume before it looks past it.
+inline constexpr std::chrono::milliseconds kLiveStartPatience = radar_archive::kVolumeStallAfter;
+
 // Follows `site` live until the feed fails (the error's text) or `stop` is
 // requested (success). `base_scan` is what the owner shows already; updates
-// go to `out`. Blocking: run it on its own thread or the blocking pool.
+// go to `out`. While the site lists nothing the start asks again for
+// `start_patience` (0: a single ask). Blocking: run it on its own thread or
+// the blocking pool.
 base::Status run_live_stream(std::string site, radar_archive::SharedScan base_scan, LiveSender out,
-                             base::Clock& clock, std::stop_token stop, LiveDecodeStep decode = {});
+                             base::Clock& clock, std::stop_token stop, LiveDecodeStep decode = {},
+                             std::chrono::milliseconds start_patience = kLiveStartPatience);
 
 }  // namespace dezova

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "test-support/log_capture.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -143,6 +146,72 @@ TEST_F(SpeechFixture, UndecodableProgramOutputIsLoggedAndNotSpokenTwice) {
   EXPECT_TRUE(log.has("speech audio decode failed: "));
   EXPECT_FALSE(fs::exists(spoken)) << "a playback failure does not fall back";
   EXPECT_TRUE(audio::wait_idle(5'000));
+}
+
+// The runtime's shutdown stops a speaking thread: the engine speaking (a
+// stand-in that never ends by itself) is killed at once, speaking returns,
+// and no further engine is tried, whichever stage was speaking.
+TEST_F(SpeechFixture, AStopEndsTheUtteranceAndTriesNoOtherEngine) {
+  const auto pid_file = dir.path() / "speaking.pid";
+  const std::string endless = "echo $$ > '" + pid_file.string() + "'; exec sleep 600";
+  const auto endless_piper = write_program(dir.path(), "endless-piper", endless);
+  const auto endless_voice = write_program(dir.path(), "endless-voice", endless);
+  const auto next_voice = write_program(dir.path(), "next-voice", "exit 0");
+  struct Case {
+    const char* name;
+    PiperConfig piper;
+    std::vector<SpeechEngineCandidate> voices;
+  };
+  const Case cases[] = {
+      {"the external program",
+       piper_config(endless_piper.string(), voice.string()),
+       {{next_voice.string(), {"--", "hello"}}}},
+      {"the system voice",
+       PiperConfig{},
+       {{endless_voice.string(), {"--", "hello"}}, {next_voice.string(), {"--", "hello"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pid_file);
+    fs::remove(dir.path() / "next-voice.args");
+    std::atomic<bool> returned{false};
+    std::jthread speaker([&](std::stop_token stop) {
+      speak_text("A long warning read out.", c.piper, c.voices, stop);
+      returned = true;
+    });
+    ASSERT_TRUE(test_support::wait_until([&] { return !test_support::slurp(pid_file).empty(); },
+                                         std::chrono::seconds(60)));
+    const int pid = std::stoi(test_support::slurp(pid_file));
+    speaker.request_stop();
+    EXPECT_TRUE(test_support::wait_until([&] { return returned.load(); }, std::chrono::seconds(60)))
+        << "speaking went on after the stop";
+    speaker.join();
+    EXPECT_NE(::kill(pid, 0), 0) << "the engine outlived the stop";
+    EXPECT_FALSE(fs::exists(dir.path() / "next-voice.args")) << "another engine was tried after the stop";
+  }
+}
+
+// Speech already playing out stops with its thread's stop.
+TEST_F(SpeechFixture, AStopCutsThePlayedSpeechShort) {
+  test_support::DiskAudio disk(dir.path() / "out.raw");
+  // Half a minute of speech or more, slowly read.
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "tornado warning ";
+  const auto long_wav =
+      test_support::run_program("/usr/bin/espeak-ng", {"--stdout", "-s", "80", "--", words}, dir.path());
+  ASSERT_EQ(long_wav.status, 0) << long_wav.err;
+  std::atomic<bool> returned{false};
+  std::jthread player([&](std::stop_token stop) {
+    play_speech_audio(long_wav.out, stop);
+    audio::release_thread_state();  // as the speaking thread does
+    returned = true;
+  });
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return fs::exists(disk.file()) && fs::file_size(disk.file()) > 0; }, std::chrono::seconds(60)));
+  player.request_stop();
+  EXPECT_TRUE(test_support::wait_until([&] { return returned.load(); }, std::chrono::seconds(60)));
+  player.join();
+  EXPECT_TRUE(audio::wait_idle(20'000));
 }
 
 }  // namespace

@@ -123,13 +123,27 @@ TEST(LiveStreamTask, TheRuntimesShutdownEndsAStreamWaitingForTheNextVolume) {
   EXPECT_EQ(log.count("live stream for"), 0u);
 }
 
+// A site that lists nothing is asked again for a while on the stream's
+// clock (moved on here from one wait to the next), then the task ends.
 TEST(LiveStreamTask, AFailedStartIsLoggedAndEnds) {
   base::VirtualClock clock(sys_days(2022y / March / 17) + 0h);
   test_support::ObjectStoreServer store({std::string(radar_archive::kChunksBucket)}, &clock);
   test_support::LogCapture log("warn");
   LiveStreamTaskCollected out;
   auto cancel = std::make_shared<LiveStreamCancel>();
-  run_live_stream_task(out.reply, {"KLOT", 0, nullptr, cancel, cancel->generation()}, clock);
+  std::atomic<bool> ended{false};
+  std::jthread task([&] {
+    run_live_stream_task(out.reply, {"KLOT", 0, nullptr, cancel, cancel->generation()}, clock);
+    ended = true;
+  });
+  const auto give_up = steady_clock::now() + 120s;
+  while (!ended && steady_clock::now() < give_up)
+    if (!real_chunks::step_to_next_deadline(clock)) std::this_thread::sleep_for(1ms);
+  const bool ended_by_itself = ended;
+  if (!ended_by_itself) cancel->advance();  // so the join below cannot hang
+  task.join();
+  ASSERT_TRUE(ended_by_itself) << "the task never ended";
+  EXPECT_GE(clock.now() - base::SysTime(sys_days(2022y / March / 17)), dezova::kLiveStartPatience);
   auto m = out.channel->try_recv();
   ASSERT_TRUE(m);
   EXPECT_TRUE(std::holds_alternative<radar_fetch::LiveEnded>(*m));

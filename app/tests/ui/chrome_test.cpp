@@ -98,6 +98,7 @@ TEST(ChromePill, SiteScanAndTime) {
   EXPECT_EQ(v.site, "KLOT");
   EXPECT_EQ(v.summary, "VCP 212");
   EXPECT_EQ(v.time, "2024-05-20 21:35Z");
+  EXPECT_EQ(v.partial, std::nullopt);
   app.panes[0].coverage_label = "VCP 35";
   EXPECT_EQ(pill_view(app, {}).summary, "VCP 35");
   EXPECT_EQ(streamer_hint_text(false), "OBS mode (F8 exit · F9 tour)");
@@ -217,6 +218,33 @@ TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
   h.app.ui->streamer_tour = true;
   h.ui.frame(draw);
   EXPECT_TRUE(h.ui.find("obs_hint", "OBS · tour (F8 exit · F9 stop tour)"));
+}
+
+// A scan shown incomplete says so beside its label, and why under the pointer.
+TEST(ChromeBody, APartialScanIsMarkedInThePillWithItsReasonOnHover) {
+  ChromeHarness h;
+  const auto draw = [&] { h.draw(); };
+  auto scan = std::make_shared<radar_archive::RadarScan>();
+  scan->partial = true;
+  scan->warning = "the file ends inside record 412";
+  h.app.panes[0].scan = std::make_shared<PaneScan>();
+  h.app.panes[0].scan->scan = scan;
+  h.settle();
+  const auto mark = h.ui.find("##pill", "partial");
+  ASSERT_TRUE(mark);
+  const auto site = h.ui.find("##pill", "Choose the radar site");
+  ASSERT_TRUE(site);
+  EXPECT_GT(mark->min_x, site->max_x);  // after the scan's label, on its row
+  const std::string why = "Part of this volume could not be read: the file ends inside record 412";
+  EXPECT_FALSE(h.ui.find(why));
+  h.ui.mouse_to((mark->min_x + mark->max_x) / 2, (mark->min_y + mark->max_y) / 2);
+  h.settle();
+  EXPECT_TRUE(h.ui.find(why));
+
+  // The whole volume of the next fetch takes the mark away.
+  h.app.panes[0].scan->scan = std::make_shared<radar_archive::RadarScan>();
+  h.settle();
+  EXPECT_FALSE(h.ui.find("##pill", "partial"));
 }
 
 TEST(AppMenu, StreamerAndTourCouplings) {

@@ -12,9 +12,9 @@
 #include "app/state/app.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/help/tour.hpp"
+#include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/ui_text.hpp"
-#include "app/ui/ui_record.hpp"
 
 namespace gustline {
 namespace {
@@ -149,6 +149,19 @@ PillOutcome draw_pill(const ChromeView& view) {
         ImGui::TextUnformatted(scan.c_str());
         ImGui::PopStyleColor();
       }
+      if (p.partial) {
+        ImGui::SameLine();
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(220, 180, 0, 255));
+        ui_label(p.partial->text);
+        ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) {
+          ImGui::BeginTooltip();
+          ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
+          ui_label(p.partial->hover);
+          ImGui::PopTextWrapPos();
+          ImGui::EndTooltip();
+        }
+      }
     }
   }
   ImGui::End();
@@ -224,6 +237,7 @@ PillView pill_view(const App& app, const Rgb& accent) {
     const std::string& summary = pane.coverage_label;
     v.summary = summary.substr(0, summary.find(" ("));
     v.time = chrome_scan_time_text(app, pane);
+    v.partial = partial_scan_mark(pane.scan->scan.get());
   }
   v.panel_open = app.ui->panel_open;
   v.accent = accent;

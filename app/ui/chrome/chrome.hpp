@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/pane/partial_mark.hpp"
 #include "app/settings/settings.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 
@@ -40,9 +41,10 @@ ChromeLayout chrome_layout(const ChromeRect& viewport);
 
 // --- the pill -------------------------------------------------------------------
 struct PillView {
-  std::string site;     // "—" without one
-  std::string summary;  // the scan's description up to its first " ("
-  std::string time;     // the scan time, site-local unless UTC is chosen
+  std::string site;                        // "—" without one
+  std::string summary;                     // the scan's description up to its first " ("
+  std::string time;                        // the scan time, site-local unless UTC is chosen
+  std::optional<PartialScanMark> partial;  // after the time, for a scan shown incomplete
   bool panel_open = false;
   Rgb accent{};
 };

@@ -376,7 +376,7 @@ TEST_F(LiveStreamTest, EndsWhenTheNextChunkCannotBeRead) {
 
 TEST_F(LiveStreamTest, StartErrorsEndItUnchangedAndAStopEndsItCleanly) {
   start_stream();
-  ASSERT_TRUE(run_until([&] { return finished(); }, clock.now() + 60s));
+  ASSERT_TRUE(run_until([&] { return finished(); }, clock.now() + 10min));
   {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(result->has_value());
@@ -394,6 +394,40 @@ TEST_F(LiveStreamTest, StartErrorsEndItUnchangedAndAStopEndsItCleanly) {
   std::lock_guard lock(mutex);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->has_value());
+}
+
+// A radar down for maintenance lists nothing. Each ask costs one listing, not
+// a search of the whole ring, and the asks come after growing waits, then
+// the stream ends and leaves the next start to its owner; a radar back
+// within that time is taken up.
+TEST_F(LiveStreamTest, AnEmptyBucketIsAskedAfterGrowingWaitsUntilTheStreamGivesUp) {
+  const auto began = clock.now();
+  start_stream();
+  ASSERT_TRUE(run_until([&] { return finished(); }, began + 10min));
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error(), "failed to locate latest volume");
+  }
+  const auto waited = clock.now() - began;
+  EXPECT_GE(waited, 120s);
+  EXPECT_LE(waited, 150s);
+  // One listing per ask; asked at 0, 2, 6 and 14 s, then every 15 s.
+  EXPECT_EQ(store.list_count(bucket), 12u);
+  thread.join();
+  result.reset();
+
+  // Back from maintenance while the stream waits: taken up at its next ask.
+  const auto restarted = clock.now();
+  start_stream();
+  ASSERT_TRUE(run_until([&] { return clock.now() >= restarted + 20s; }, restarted + 1min));
+  const auto volume_start = floor<seconds>(clock.now());
+  publish_range(42, volume_start, 1, 3);
+  clock.set(upload_time(volume_start, 3) + 100ms);
+  ASSERT_TRUE(run_until([&] { return decode_count() >= 1; }, clock.now() + 30s));
+  EXPECT_LE(clock.now() - upload_time(volume_start, 3), 16s);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(decodes[0], tag_range(42, 1, 3));
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ RadarResult<std::optional<std::size_t>> search(std::size_t count, base::SysTime 
 }
 
 RadarResult<std::optional<std::uint64_t>> get_latest_volume(std::string_view site) {
+  // A radar down for maintenance lists nothing at all.
+  auto any = list_objects(kChunksBucket, fmt::format("{}/", site), 1);
+  if (!any) return std::unexpected(std::move(any.error()));
+  if (any->objects.empty()) return std::optional<std::uint64_t>{};
   auto probe = [&](std::size_t index) -> RadarResult<SearchValue> {
     auto chunks = list_chunks_in_volume(site, index + 1, 1);
     if (!chunks) return std::unexpected(std::move(chunks.error()));

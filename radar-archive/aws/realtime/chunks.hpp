@@ -69,7 +69,8 @@ RadarResult<std::optional<std::size_t>> search(std::size_t count, base::SysTime 
                                                const SearchProbe& probe);
 
 // The volume number (1..998) whose first chunk is the newest; none when the
-// site has no chunks.
+// site has no chunks, told by one listing of the site's folder: the search
+// would otherwise probe every volume of the ring before saying so.
 RadarResult<std::optional<std::uint64_t>> get_latest_volume(std::string_view site);
 
 }  // namespace radar_archive
