@@ -19,6 +19,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/windows/cells_window.hpp"
 #include "app/ui/windows/storm_digest.hpp"
 #include "base/json_value.hpp"
 #include "dezova/features/radar_sites.hpp"

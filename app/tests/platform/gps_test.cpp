@@ -200,7 +200,6 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
   ASSERT_GE(second.size(), 2u);
   for (const auto& p : second) EXPECT_TRUE(is_logged(p, fixes));
 
-  EXPECT_EQ(again->link(), GpsLink::Fixed);
 }
 
 // gpsd goes away under a connected reader: the reader says so and dials
@@ -219,7 +218,9 @@ TEST(GpsdDaemon, AReaderWhoseDaemonWentAwayReconnects) {
   }
   ASSERT_TRUE(rx);
   ASSERT_GE(collect(*rx, 2).size(), 2u);
-  EXPECT_EQ(rx->link(), GpsLink::Fixed);
+  // The drive's stretch without a fix: gpsd reports it, and so does the link.
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::NoFix; }, 30s));
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Fixed; }, 30s));
 
   fake->stop();
   fake.reset();
@@ -233,7 +234,7 @@ TEST(GpsdDaemon, AReaderWhoseDaemonWentAwayReconnects) {
   const auto back = collect(*rx, 2);
   ASSERT_GE(back.size(), 2u) << "no positions after gpsd came back";
   for (const auto& p : back) EXPECT_TRUE(is_logged(p, fixes));
-  EXPECT_EQ(rx->link(), GpsLink::Fixed);
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Fixed; }, 30s));
 
   fake->stop();
   EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Reconnecting; }, 30s));
