@@ -55,7 +55,9 @@ CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std
                              CellInstant now) {
   if (state.cells_site != site) state.history.clear();
   for (const auto& c : cells) {
-    if (c.id.empty()) continue;
+    // A detection alone carries no figures to trend, and its position key
+    // would be new each volume.
+    if (c.id.empty() || c.origin == dezova::kCellFromDetection) continue;
     auto& list = state.history[c.id];
     const CellSample sample{c.vil, c.top_kft, c.max_dbz};
     if (!list.empty() && same_sample(list.back(), sample)) continue;
@@ -69,13 +71,15 @@ CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std
   if (!state.tracked) return update;
   TrackedCell tracked = std::move(*state.tracked);
   state.tracked.reset();
-  if (tracked.site != site) return update;
-  for (const auto& c : state.cells)
-    if (!c.id.empty() && c.id == tracked.cell.id) {
-      state.tracked = TrackedCell{site, c, now};
-      update.centre_on = std::array<double, 2>{c.lon, c.lat};
-      return update;
-    }
+  // Another radar names its cells its own way: only the position carries over.
+  const bool same_site = tracked.site == site;
+  if (same_site)
+    for (const auto& c : state.cells)
+      if (!c.id.empty() && storm_cell_key(c) == storm_cell_key(tracked.cell)) {
+        state.tracked = TrackedCell{site, c, now};
+        update.centre_on = std::array<double, 2>{c.lon, c.lat};
+        return update;
+      }
   std::array<double, 2> expected{tracked.cell.lon, tracked.cell.lat};
   const auto& dir = tracked.cell.movement_deg;
   const auto& speed = tracked.cell.movement_kt;
@@ -88,6 +92,12 @@ CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std
   if (const StormCell* found = find_cell_within_km(state.cells, expected[0], expected[1], kReacquireKm)) {
     update.centre_on = std::array<double, 2>{found->lon, found->lat};
     state.tracked = TrackedCell{site, *found, now};
+    return update;
+  }
+  if (!same_site) {
+    // Out of the new radar's sight for now: followed still, looked for again
+    // in its next list.
+    state.tracked = std::move(tracked);
     return update;
   }
   update.lost = "Lost " + tracked.cell.id + " — follow ended";

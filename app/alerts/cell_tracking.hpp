@@ -15,6 +15,7 @@
 
 namespace gustline {
 
+using dezova::storm_cell_key;
 using dezova::StormCell;
 using CellInstant = std::chrono::steady_clock::time_point;
 
@@ -58,7 +59,10 @@ struct CellUpdate {
   std::optional<std::string> lost;                 // the toast when the followed cell is gone
 };
 
-// Applies a cell list of the active pane's site.
+// Applies a cell list of the active pane's site. The followed cell is found
+// again by its key, else near where its motion has taken it; on another
+// site's list (the pane switched radar) by position only, and a cell not
+// found there stays followed.
 CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std::vector<StormCell> cells,
                              CellInstant now);
 

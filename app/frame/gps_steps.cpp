@@ -32,11 +32,18 @@ bool gps_steps_ascii_iequal(std::string_view a, std::string_view b) {
 }  // namespace
 
 void gps_fix_intake(App& app, std::int64_t now_unix) {
-  if (!app.gps_fixes) return;
+  if (!app.gps_fixes) {
+    app.gps_position_stale = app.gps_fix.has_value();
+    return;
+  }
   const auto fix = app.gps_fixes->latest();
-  if (!fix || !track_position_usable(fix->longitude, fix->latitude)) return;
-  app.gps_fix = *fix;
-  if (app.settings.chase_log) record_chase_point(app.chase_track, fix->longitude, fix->latitude, now_unix);
+  if (fix && track_position_usable(fix->longitude, fix->latitude)) {
+    app.gps_fix = *fix;
+    app.gps_fix_unix = now_unix;
+    if (app.settings.chase_log) record_chase_point(app.chase_track, fix->longitude, fix->latitude, now_unix);
+  }
+  app.gps_position_stale =
+      app.gps_fix && gps_position_stale(app.gps_fixes->link(), app.gps_fix_unix, now_unix);
 }
 
 std::optional<std::string> chase_lookahead_site(const ChaseTrack& track, std::string_view shown_site) {

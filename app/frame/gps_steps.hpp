@@ -15,7 +15,8 @@
 namespace gustline {
 
 // Takes the newest fix from the reader (a fix off the globe is dropped) and,
-// with the chase log on, records it at `now_unix`.
+// with the chase log on, records it at `now_unix`; then marks the position
+// stale or not from the reader's link and the fix's age.
 void gps_fix_intake(App& app, std::int64_t now_unix);
 
 // The speed below which no radar ahead is warmed.

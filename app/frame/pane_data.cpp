@@ -58,7 +58,8 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
     CellTrackState& cells = app.feeds.cells;
     cells.cells.clear();
     cells.cells_site.reset();
-    cells.tracked.reset();
+    // The follow stays: chase mode hands the pane to the radar nearest the
+    // fix, and the new radar's list finds the cell again by its position.
     cells.history.clear();
     // Only the Level II network's radars have a storm-cell table.
     if (p.site && dezova::is_not_tdwr_or_dwd_site(*p.site)) host.start_storm_cells(*p.site);

@@ -346,8 +346,10 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
                                   .radar_sites = overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
   reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
-  if (app.settings.share_position && app.gps_fix)
-    reference.own_position = LonLatPoint{app.gps_fix->longitude, app.gps_fix->latitude};
+  if (app.gps_fix)
+    reference.own_position = own_position_marker(app.settings.share_position, app.chase_mode,
+                                                 LonLatPoint{app.gps_fix->longitude, app.gps_fix->latitude});
+  reference.own_position_stale = app.gps_position_stale;
   std::vector<Peer> peers;
   for (const auto& [id, peer] : app.peers) peers.push_back(peer);
   reference.peers = peers;

@@ -35,20 +35,24 @@ void share_step_start(App& app, std::int64_t now_unix) {
 
 void share_step_send(App& app, Instant now, std::int64_t now_unix) {
   ShareState& state = *app.share_state;
-  if (!app.gps_fix) return;
+  const auto& s = app.settings;
+  // Without a fix there is nothing to send, but the relay's list is still
+  // read: someone at home watches the chasers.
+  if (!app.gps_fix && s.share_relay.empty()) return;
   if (app.last_share_send && (now < *app.last_share_send || now - *app.last_share_send < kShareSendInterval))
     return;
   app.last_share_send = now;
-  const auto& s = app.settings;
-  const Peer own{state.share_id,
-                 s.share_name.empty() ? "me" : s.share_name,
-                 app.gps_fix->longitude,
-                 app.gps_fix->latitude,
-                 now_unix,
-                 s.share_video_url};
-  if (state.socket) {
+  std::optional<Peer> own;
+  if (app.gps_fix)
+    own = Peer{state.share_id,
+               s.share_name.empty() ? "me" : s.share_name,
+               app.gps_fix->longitude,
+               app.gps_fix->latitude,
+               now_unix,
+               s.share_video_url};
+  if (own && state.socket) {
     const auto targets = app.share_transport.targets.value_or(share_broadcast_targets(outbound_ipv4_guess()));
-    if (auto sent = state.socket->send_peer(own, targets); !sent)
+    if (auto sent = state.socket->send_peer(*own, targets); !sent)
       base::log_debug(kShareStepLog, "position broadcast failed: {}", sent.error());
   }
   if (!s.share_relay.empty() && app.runtime)

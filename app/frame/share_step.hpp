@@ -2,7 +2,8 @@
 // The frame's position-sharing step: sharing switched on and off with its
 // setting, the peers heard since the last frame stored (newest report per
 // id), reports older than five minutes pruned, and the own position sent
-// every 10 s on the LAN and to the relay.
+// every 10 s on the LAN and to the relay (whose list is read every 10 s
+// even without a fix).
 
 #include <chrono>
 #include <cstdint>

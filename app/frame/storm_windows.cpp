@@ -95,7 +95,8 @@ void apply_storm_table_pick(App& app, std::string_view key) {
   Pane& pane = app.panes[app.active_pane];
   if (!storm_windows_live(pane)) return;
   const auto& cells = app.feeds.cells.cells;
-  const auto it = std::find_if(cells.begin(), cells.end(), [&](const StormCell& c) { return c.id == key; });
+  const auto it =
+      std::find_if(cells.begin(), cells.end(), [&](const StormCell& c) { return storm_cell_key(c) == key; });
   // A position that is not a number would take the camera nowhere.
   if (it == cells.end() || !storm_windows_finite(*it)) return;
   app.storm_cell_card = *it;
@@ -134,7 +135,7 @@ void apply_storm_cell_popover(App& app, bool open, bool follow_clicked, bool vol
   }
   auto& tracked = app.feeds.cells.tracked;
   if (follow_clicked) {
-    if (tracked && tracked->cell.id == cell.id) {
+    if (tracked && storm_cell_key(tracked->cell) == storm_cell_key(cell)) {
       tracked.reset();
     } else if (app.feeds.cells.cells_site) {
       tracked = TrackedCell{*app.feeds.cells.cells_site, cell, now};
@@ -156,9 +157,9 @@ void storm_cell_popover_phase(App& app, Instant now, ActionHost& host) {
   }
   const StormCell& cell = *app.storm_cell_card;
   const auto& tracked = app.feeds.cells.tracked;
-  const bool following = tracked && tracked->cell.id == cell.id;
+  const bool following = tracked && storm_cell_key(tracked->cell) == storm_cell_key(cell);
   const auto& history = app.feeds.cells.history;
-  const auto found = history.find(cell.id);
+  const auto found = history.find(storm_cell_key(cell));
   const std::span<const CellSample> samples =
       found == history.end() ? std::span<const CellSample>{} : std::span<const CellSample>(found->second);
   const auto result = show_storm_cell_popover(

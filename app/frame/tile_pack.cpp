@@ -24,23 +24,8 @@ using B = BasemapKind;
 
 constexpr const char* kTilePackLog = "gustline::tiles::pack";
 
-enum class TilePackGroup : std::uint8_t { vector_style, no_raster, raster };
-
-TilePackGroup tile_pack_group(B k) {
-  if (k == B::dark || k == B::light || k == B::automatic) return TilePackGroup::vector_style;
-  if (k == B::none || k == B::esri_dark_gray || k == B::esri_light_gray || k == B::esri_natgeo ||
-      k == B::esri_ocean)
-    return TilePackGroup::no_raster;
-  return TilePackGroup::raster;
-}
-
 std::vector<TileId> tile_pack_tiles(const ViewBounds& box, std::uint8_t lo, std::uint8_t hi) {
   return tiles_covering_bbox(box.west, box.south, box.east, box.north, lo, hi);
-}
-
-std::uint64_t tile_pack_count(const ViewBounds& box, std::uint8_t lo, std::uint8_t hi) {
-  if (hi < lo) return 0;
-  return count_tiles_covering_bbox(box.west, box.south, box.east, box.north, lo, hi);
 }
 
 // Only what the disk lacks: a pack of a view already cached downloads nothing.
@@ -104,21 +89,13 @@ TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
   const ViewBounds box = active_pane_view_bounds(app);
   const Settings& st = app.settings;
   set_terrain_detail(st.pack_hires_dem ? 1 : 0);
-  const TilePackGroup group = tile_pack_group(kind);
-  const std::uint8_t z14 = std::min<std::uint8_t>(hi, 14), z20 = std::min<std::uint8_t>(hi, 20);
-  const bool with_vector = group == TilePackGroup::raster && st.pack_include_vector;
-  const bool with_satellite = group != TilePackGroup::raster && st.pack_include_satellite;
-
+  const TileStore* store = app.tile_store.get();
+  const auto layers =
+      offline_pack_layers({kind, lo, hi, st.pack_include_vector, st.pack_include_satellite, st.pack_hires_dem,
+                           store ? store->custom_max_zoom : std::uint8_t{19}});
   // Counted before anything is listed: each zoom holds four times the tiles
   // of the one before, and the panel's figures may be a frame old.
-  const TileStore* store = app.tile_store.get();
-  std::uint64_t count = tile_pack_count(box, terrain_zoom(), terrain_zoom());
-  if (group == TilePackGroup::vector_style) count += tile_pack_count(box, lo, std::min<std::uint8_t>(hi, 14));
-  if (group == TilePackGroup::raster && store)
-    count += tile_pack_count(box, lo, std::min(hi, tile_pack_kind_limit(*store, kind)));
-  if (with_vector) count += tile_pack_count(box, std::min(lo, z14), z14);
-  if (with_satellite && store)
-    count += tile_pack_count(box, std::min(lo, z20), std::min(z20, tile_pack_kind_limit(*store, B::hybrid_satellite)));
+  const std::uint64_t count = count_pack_tiles(layers, box.west, box.south, box.east, box.north);
   if (count > kMaxPackTiles) {
     push_status_toast(app, fmt::format("Offline pack: {} tiles is too large — zoom in or narrow the view", count),
                       ToastKind::Error);
@@ -130,16 +107,25 @@ TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
   const std::optional<std::filesystem::path> vector_folder =
       app.vector_tiles ? app.vector_tiles->cache_folder : std::nullopt;
   std::vector<TileDownloadRequest> list;
-  if (group == TilePackGroup::vector_style) list = vector_pack_requests(vector_template, vector_folder, box, lo, hi);
-  if (group == TilePackGroup::raster && store)
-    tile_pack_append_missing(list, basemap_pack_requests(*store, kind, box, lo, hi));
-  if (with_vector) {
-    auto more = vector_pack_requests(vector_template, vector_folder, box, std::min(lo, z14), z14);
-    list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  for (const PackLayer& l : layers) {
+    switch (l.set) {
+      case PackTileSet::vector: {
+        auto more = vector_pack_requests(vector_template, vector_folder, box, l.lo, l.hi);
+        list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        break;
+      }
+      case PackTileSet::basemap:
+        if (store) tile_pack_append_missing(list, basemap_pack_requests(*store, kind, box, l.lo, l.hi));
+        break;
+      case PackTileSet::satellite:
+        if (store)
+          tile_pack_append_missing(list, basemap_pack_requests(*store, B::hybrid_satellite, box, l.lo, l.hi));
+        break;
+      case PackTileSet::terrain:
+        tile_pack_append_missing(list, terrain_pack_requests(store ? store->tile_folder : std::nullopt, box));
+        break;
+    }
   }
-  if (with_satellite && store)
-    tile_pack_append_missing(list, basemap_pack_requests(*store, B::hybrid_satellite, box, std::min(lo, z20), z20));
-  tile_pack_append_missing(list, terrain_pack_requests(store ? store->tile_folder : std::nullopt, box));
   if (list.empty()) return TilePackStart::nothing;
 
   TilePackJob job{base::make_channel<PrefetchOutcome>(), std::make_shared<std::atomic<bool>>(false)};

@@ -6,7 +6,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -65,26 +67,53 @@ class LineReader {
   std::size_t pos_ = 0, len_ = 0;
 };
 
-void run_gpsd_reader_on(int fd, const std::shared_ptr<base::Channel<GpsPosition>>& sender) {
-  if (write_all(fd, kWatch)) {
-    LineReader reader(fd);
-    while (auto line = reader.next()) {
-      if (!base::is_valid_utf8(*line)) break;
-      const auto p = position_from_gpsd_line(*line);
-      if (p && !sender->send(*p)) break;  // the window let go
+// The reader's session on one connection: true when it ended because the
+// window let go, false when gpsd hung up or spoke what is not its protocol.
+bool read_gpsd_session(int fd, const std::shared_ptr<base::Channel<GpsPosition>>& sender,
+                       std::atomic<GpsLink>* link) {
+  if (!write_all(fd, kWatch)) return false;
+  LineReader reader(fd);
+  while (auto line = reader.next()) {
+    if (!base::is_valid_utf8(*line)) return false;
+    if (const auto p = position_from_gpsd_line(*line)) {
+      if (link) link->store(GpsLink::Fixed);
+      if (!sender->send(*p)) return true;  // the window let go
+    } else if (link && gpsd_line_reports_no_fix(*line)) {
+      link->store(GpsLink::NoFix);
     }
   }
-  sender->close();
+  return sender->closed();
+}
+
+int connect_gpsd(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Reads block until gpsd speaks or hangs up.
+  timeval none{};
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
 
-// The reader's socket, closed by the reader when it ends. The receiver may
-// only wake a socket that is still open: a closed number can already name
-// another file, so both sides take the lock.
+// The reader's socket, closed by the reader when a session ends. The
+// receiver may only wake a socket that is still open: a closed number can
+// already name another file, so both sides take the lock. Stopping also ends
+// the wait between dials.
 struct GpsdSocket {
   std::mutex mutex;
+  std::condition_variable stopped_cv;
   int fd = -1;
+  bool stopping = false;
+  std::atomic<GpsLink> link{GpsLink::NoFix};
 
   void close() {
     std::lock_guard lock(mutex);
@@ -93,7 +122,24 @@ struct GpsdSocket {
   // Ends a blocked read at once: it returns as if gpsd had hung up.
   void wake() {
     std::lock_guard lock(mutex);
+    stopping = true;
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    stopped_cv.notify_all();
+  }
+  // False when the receiver stopped during the wait.
+  bool wait(std::chrono::milliseconds delay) {
+    std::unique_lock lock(mutex);
+    return !stopped_cv.wait_for(lock, delay, [&] { return stopping; });
+  }
+  // Takes a new connection over; false (and closed) once stopping.
+  bool adopt(int new_fd) {
+    std::lock_guard lock(mutex);
+    if (stopping) {
+      ::close(new_fd);
+      return false;
+    }
+    fd = new_fd;
+    return true;
   }
 };
 
@@ -131,6 +177,33 @@ bool GpsReceiver::disconnected() const {
   return channel_->closed() && channel_->size() == 0;
 }
 
+GpsLink GpsReceiver::link() const {
+  return socket_ ? socket_->link.load() : GpsLink::Fixed;
+}
+
+std::chrono::milliseconds gpsd_reconnect_delay(std::uint32_t attempt, std::chrono::milliseconds first,
+                                               std::chrono::milliseconds cap) {
+  auto delay = std::min(first, cap);
+  for (std::uint32_t i = 0; i < attempt && delay < cap; ++i) delay = std::min(delay * 2, cap);
+  return delay;
+}
+
+bool gps_position_stale(GpsLink link, std::optional<std::int64_t> fix_unix, std::int64_t now_unix) {
+  if (link != GpsLink::Fixed || !fix_unix) return true;
+  // A clock stepped back counts as fresh rather than old.
+  return now_unix > *fix_unix && now_unix - *fix_unix > kGpsFixStaleSeconds;
+}
+
+bool gpsd_line_reports_no_fix(std::string_view line) {
+  const auto v = nlohmann::json::parse(line, nullptr, false);
+  if (v.is_discarded() || !v.is_object()) return false;
+  const auto cls = v.find("class");
+  if (cls == v.end() || !cls->is_string() || cls->get_ref<const std::string&>() != "TPV") return false;
+  const auto mode = v.find("mode");
+  if (mode == v.end() || !mode->is_number_integer()) return false;
+  return mode->is_number_unsigned() ? mode->get<std::uint64_t>() < 2 : mode->get<std::int64_t>() < 2;
+}
+
 std::optional<GpsPosition> position_from_gpsd_line(std::string_view line) {
   const auto v = nlohmann::json::parse(line, nullptr, false);
   if (v.is_discarded() || !v.is_object()) return std::nullopt;
@@ -147,35 +220,40 @@ std::optional<GpsPosition> position_from_gpsd_line(std::string_view line) {
 }
 
 void run_gpsd_reader(int fd, std::shared_ptr<base::Channel<GpsPosition>> sender) {
-  run_gpsd_reader_on(fd, sender);
+  read_gpsd_session(fd, sender, nullptr);
+  sender->close();
   ::close(fd);
 }
 
-std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+std::optional<GpsReceiver> spawn_gpsd_thread(std::uint16_t port, std::chrono::milliseconds first_retry) {
+  const int fd = connect_gpsd(port);
   if (fd < 0) return std::nullopt;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  // Reads block until gpsd speaks or hangs up.
-  timeval none{};
-  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
   auto channel = std::make_shared<base::Channel<GpsPosition>>();
   auto socket = std::make_shared<GpsdSocket>();
   socket->fd = fd;
   std::thread reader;
   try {
-    reader = std::thread([socket, channel] {
-      run_gpsd_reader_on(socket->fd, channel);
+    reader = std::thread([socket, channel, port, first_retry] {
+      std::uint32_t attempt = 0;
+      for (;;) {
+        if (read_gpsd_session(socket->fd, channel, &socket->link)) break;
+        socket->close();
+        if (channel->closed()) break;
+        if (socket->link.exchange(GpsLink::Reconnecting) != GpsLink::Reconnecting)
+          base::log_warn("gustline::app", "GPS: gpsd on port {} went away; dialling again", port);
+        int again = -1;
+        while (again < 0) {
+          if (!socket->wait(gpsd_reconnect_delay(attempt++, first_retry))) break;
+          again = connect_gpsd(port);
+        }
+        if (again < 0 || !socket->adopt(again)) break;
+        attempt = 0;
+        // Connected again; a fix is reported as soon as gpsd has one.
+        socket->link.store(GpsLink::NoFix);
+        base::log_info("gustline::app", "GPS: gpsd on port {} answers again", port);
+      }
       socket->close();
+      channel->close();
     });
   } catch (const std::system_error& e) {
     base::log_warn("gustline::app", "GPS reader could not start: {}", e.what());

@@ -49,6 +49,10 @@ base::Result<ShareSocket> ShareSocket::bind(const std::string& address, std::uin
   const int on = 1;
   if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
     return base::fail(share_socket_errno_text(errno));
+  // A second station on the same machine binds the same port: reports are
+  // broadcasts, and every socket bound to a broadcast's port gets a copy.
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+    return base::fail(share_socket_errno_text(errno));
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
     return base::fail(fmt::format("cannot bind {}:{}: {}", address, port, share_socket_errno_text(errno)));
   return s;

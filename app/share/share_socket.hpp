@@ -33,7 +33,8 @@ std::vector<ShareTarget> share_broadcast_targets(const std::string& local_ipv4);
 class ShareSocket {
  public:
   // Binds `address`:`port` (0.0.0.0 and 41777 for the window; tests bind the
-  // loopback address and port 0) with broadcast permission.
+  // loopback address and port 0) with broadcast permission, shared with
+  // other stations on the machine bound to the same port.
   static base::Result<ShareSocket> bind(const std::string& address = "0.0.0.0", std::uint16_t port = kSharePort);
   ShareSocket(ShareSocket&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
   ShareSocket& operator=(ShareSocket&& o) noexcept;

@@ -151,6 +151,10 @@ struct AppMapState {
   // for and the last pre-warm's site and start.
   std::optional<GpsReceiver> gps_fixes;
   std::optional<GpsPosition> gps_fix;
+  std::optional<std::int64_t> gps_fix_unix;  // when gps_fix came
+  // The position shown is not where the user is now: the fix is lost, gpsd
+  // is gone or the reader was disconnected.
+  bool gps_position_stale = false;
   ChaseTrack chase_track;
   std::optional<GpsPosition> last_followed_fix;
   std::optional<std::pair<std::string, Instant>> last_prewarm;

@@ -24,6 +24,7 @@ struct CommandEntry {
   std::string_view description;  // static text
   bool featured = false;
   std::optional<bool> toggle_state;  // none for plain commands
+  std::string_view keywords{};       // static text: other words people search it by
 };
 
 using CommandCatalogue = std::shared_ptr<const std::vector<CommandEntry>>;

@@ -17,19 +17,21 @@ void exchange_share_relay(ShareRelayRun run, const ShareRelayLimits& limits) {
   options.max_body_bytes = limits.max_list_bytes;
   const base::HttpClient client(options);
 
-  auto body = encode_peer_json(run.own);
-  if (!body) {
-    base::log_warn(kShareRelayLog, "share encode failed: {}", body.error());
-    return;
-  }
-  base::HttpRequest post;
-  post.method = "POST";
-  post.url = run.relay;
-  post.headers = {{"content-type", "application/json"}};
-  post.body = std::move(*body);
-  if (auto r = client.send(post); !r) {
-    base::log_warn(kShareRelayLog, "share relay post failed: {}", r.error());
-    return;
+  if (run.own) {
+    auto body = encode_peer_json(*run.own);
+    if (!body) {
+      base::log_warn(kShareRelayLog, "share encode failed: {}", body.error());
+      return;
+    }
+    base::HttpRequest post;
+    post.method = "POST";
+    post.url = run.relay;
+    post.headers = {{"content-type", "application/json"}};
+    post.body = std::move(*body);
+    if (auto r = client.send(post); !r) {
+      base::log_warn(kShareRelayLog, "share relay post failed: {}", r.error());
+      return;
+    }
   }
   auto got = client.get(run.relay);
   if (!got) {

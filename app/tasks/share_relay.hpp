@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/share/peer.hpp"
@@ -15,7 +16,7 @@ namespace gustline {
 
 struct ShareRelayRun {
   std::shared_ptr<PeerChannel> out;
-  Peer own;
+  std::optional<Peer> own;  // none without a fix: the list is read, nothing posted
   std::string relay;   // the share_relay setting
   std::string own_id;  // equal to own.id
 };
@@ -29,8 +30,8 @@ struct ShareRelayLimits {
   std::uint64_t max_list_bytes = 1u << 20;
 };
 
-// One run: POST of the report ("content-type: application/json"), then GET of
-// the list, each with its own client of default settings. Failures are one
+// One run: POST of the report ("content-type: application/json") when there
+// is one, then GET of the list, each with its own client of default settings. Failures are one
 // warning under gustline::app ("share encode failed: ", "share relay post
 // failed: ", "share relay get failed: ", "share relay list unreadable: ")
 // and end the run. Blocks: run it on the runtime's blocking pool.

@@ -96,6 +96,50 @@ TEST_F(GpsStepsTest, IntakeKeepsTheNewestUsableFix) {
   EXPECT_EQ(app.chase_track.points.size(), 1u);
 }
 
+// The menu stops saying "GPS connected" once fixes stop coming: the position
+// turns stale after 10 s without one, and when the reader is disconnected.
+TEST_F(GpsStepsTest, APositionWithoutNewFixesTurnsStaleAndTheMenuSaysSo) {
+  fixes->send({-88.0, 41.0});
+  gps_fix_intake(app, 5000);
+  EXPECT_FALSE(app.gps_position_stale);
+  gps_fix_intake(app, 5010);
+  EXPECT_FALSE(app.gps_position_stale);
+  gps_fix_intake(app, 5011);
+  EXPECT_TRUE(app.gps_position_stale) << "11 s without a fix";
+  fixes->send({-88.0, 41.01});
+  gps_fix_intake(app, 5012);
+  EXPECT_FALSE(app.gps_position_stale) << "a new fix is fresh again";
+  app.gps_fixes.reset();
+  gps_fix_intake(app, 5013);
+  EXPECT_TRUE(app.gps_position_stale) << "disconnected: the last fix stays, as old";
+
+  struct Case {
+    bool running, has_fix;
+    GpsLink link;
+    bool stale;
+    std::string status;
+    bool warning;
+  };
+  const Case cases[] = {
+      {false, true, GpsLink::Fixed, false, "", false},
+      {true, false, GpsLink::NoFix, false, "\xF0\x9F\x93\xA1 waiting for GPS fix\xE2\x80\xA6", false},
+      {true, true, GpsLink::Fixed, false, "\xF0\x9F\x93\xA1 GPS connected", false},
+      {true, true, GpsLink::Fixed, true, "\xF0\x9F\x93\xA1 GPS fix lost \xE2\x80\x94 position stale", true},
+      {true, true, GpsLink::NoFix, false, "\xF0\x9F\x93\xA1 GPS fix lost \xE2\x80\x94 position stale", true},
+      {true, true, GpsLink::Reconnecting, true,
+       "\xF0\x9F\x93\xA1 gpsd lost \xE2\x80\x94 reconnecting\xE2\x80\xA6", true},
+      {true, false, GpsLink::Reconnecting, false,
+       "\xF0\x9F\x93\xA1 gpsd lost \xE2\x80\x94 reconnecting\xE2\x80\xA6", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    const GpsRowView v = gps_row_view(c.running, c.has_fix, c.link, c.stale);
+    EXPECT_EQ(v.connected, c.running);
+    EXPECT_EQ(v.status, c.status);
+    EXPECT_EQ(v.stale, c.warning);
+  }
+}
+
 TEST_F(GpsStepsTest, ChaseModeFollowsEachNewFixOnce) {
   app.gps_fix = GpsPosition{-88.0, 41.7};
   gps_follow_step(app, t0);

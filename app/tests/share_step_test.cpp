@@ -105,6 +105,40 @@ TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
   EXPECT_TRUE(a.peers.empty());
 }
 
+// Two stations on one machine bind the one sharing port, and each hears the
+// other's broadcast.
+TEST(ShareStep, TwoStationsOnOneMachineShareThePort) {
+  App a, b;
+  a.settings.share_position = b.settings.share_position = true;
+  a.share_transport = ShareTransport{"0.0.0.0", 0, std::vector<ShareTarget>{}};
+  const Instant t0{std::chrono::hours(10)};
+  const std::int64_t unix0 = 1'700'000'000;
+  share_step(a, t0, unix0);
+  ASSERT_TRUE(a.share_state && a.share_state->socket);
+  const auto port = a.share_state->socket->port();
+  b.share_transport = ShareTransport{"0.0.0.0", port, std::vector<ShareTarget>{}};
+  share_step(b, t0, unix0 + 1);
+  ASSERT_TRUE(b.share_state && b.share_state->socket) << "the second station could not bind :" << port;
+  EXPECT_EQ(b.share_state->socket->port(), port);
+  for (App* s : {&a, &b}) s->share_transport.targets = std::vector<ShareTarget>{{"127.255.255.255", port}};
+  a.settings.share_name = "Alpha";
+  b.settings.share_name = "Bravo";
+  a.gps_fix = GpsPosition{-97.5, 35.25};
+  b.gps_fix = GpsPosition{-88.0, 41.6};
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        // Broadcasts are not acknowledged: send again until both heard.
+        a.last_share_send.reset();
+        b.last_share_send.reset();
+        share_step(a, t0 + 1s, unix0 + 2);
+        share_step(b, t0 + 1s, unix0 + 2);
+        return a.peers.size() == 1 && b.peers.size() == 1;
+      },
+      10s));
+  EXPECT_EQ(a.peers.begin()->second.name, "Bravo");
+  EXPECT_EQ(b.peers.begin()->second.name, "Alpha");
+}
+
 // A relay as a user would host it: a POST stores the sender's report by id,
 // a GET answers every report held.
 struct ShareStepRelay {
@@ -170,6 +204,26 @@ TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
       20s));
   EXPECT_EQ(a.peers.begin()->second.name, "Bravo");
   EXPECT_EQ(a.peers.begin()->first, b.share_state->share_id);
+
+  // A station at home without a fix reads the list, and posts nothing.
+  App home;
+  home.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  home.settings.share_position = true;
+  home.settings.share_relay = "https://relay.example.net/positions";
+  home.share_transport = ShareTransport{"127.0.0.1", 0, std::vector<ShareTarget>{}};
+  const std::size_t posts_before = relay.server.requests().size();
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        share_step(home, t0, unix0 + 3);
+        return home.peers.size() == 2;
+      },
+      20s))
+      << "the station without a fix never read the relay";
+  ASSERT_TRUE(test_support::wait_until([&] { return !home.share_state->relay.in_flight(); }, 20s));
+  const auto after = relay.server.requests();
+  for (std::size_t i = posts_before; i < after.size(); ++i) EXPECT_EQ(after[i].method, "GET");
+  home.share_state.reset();
+  home.runtime.reset();
   const auto requests = relay.server.requests();
   ASSERT_GE(requests.size(), 4u);
   EXPECT_EQ(requests[0].method, "POST");

@@ -42,4 +42,27 @@ std::vector<TileDownloadRequest> collect_requests(BasemapTileRequests requests);
 std::uint64_t count_tiles_covering_bbox(double lon_a, double lat_a, double lon_b, double lat_b,
                                         std::uint8_t min_zoom, std::uint8_t max_zoom);
 
+// What an offline pack of a view holds, one zoom range per tile set: the
+// panel's estimate and the download both count from this one plan.
+enum class PackTileSet : std::uint8_t { basemap, vector, satellite, terrain };
+struct PackLayer {
+  PackTileSet set = PackTileSet::basemap;
+  std::uint8_t lo = 0, hi = 0;
+  friend bool operator==(const PackLayer&, const PackLayer&) = default;
+};
+struct PackPlanInput {
+  BasemapKind kind = BasemapKind::dark;  // "auto" counts as dark
+  std::uint8_t lo = 0, hi = 0;           // the view's tile zooms
+  bool include_vector = false;           // street vectors beside a raster basemap
+  bool include_satellite = false;        // the satellite imagery beside any other basemap
+  bool hires_dem = false;                // terrain at z12 instead of z10
+  std::uint8_t custom_max_zoom = 19;
+};
+// A vector style packs its vector tiles up to z14; a raster basemap its own
+// tiles up to its cap; the Esri reference styles and "none" only the rest.
+// Satellite imagery is packed up to z20 beside any basemap but itself.
+std::vector<PackLayer> offline_pack_layers(const PackPlanInput& in);
+std::uint64_t count_pack_tiles(const std::vector<PackLayer>& layers, double west, double south, double east,
+                               double north);
+
 }  // namespace gustline

@@ -19,6 +19,7 @@ constexpr ShapeColour kSpokeColour{58, 58, 58, 98};
 constexpr ShapeColour kSiteColour{120, 190, 255, 255};
 constexpr ShapeColour kWhite{255, 255, 255, 255};
 constexpr ShapeColour kOwnColour{60, 140, 255, 255};
+constexpr ShapeColour kOwnStaleColour{150, 150, 150, 255};
 
 ScreenPoint reference_project(const ReferenceOverlayInput& in, double lon, double lat) {
   return project_to_screen(*in.pane, in.rect, lon, lat);
@@ -118,6 +119,12 @@ void reference_position(const ReferenceOverlayInput& in, ShapeList& shapes, doub
 
 }  // namespace
 
+std::optional<LonLatPoint> own_position_marker(bool share_position, bool chase_mode,
+                                               const std::optional<LonLatPoint>& fix) {
+  if (!share_position && !chase_mode) return std::nullopt;
+  return fix;
+}
+
 ShapeColour overlay_accent(UiTheme theme, const std::optional<Rgb>& accent) {
   if (accent) return {(*accent)[0], (*accent)[1], (*accent)[2], 255};
   switch (theme) {
@@ -146,7 +153,9 @@ ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegiste
   reference_sites(in, shapes, labels);
   reference_places(in, shapes);
   if (in.own_position)
-    reference_position(in, shapes, in.own_position->lon, in.own_position->lat, kOwnColour, "You");
+    reference_position(in, shapes, in.own_position->lon, in.own_position->lat,
+                       in.own_position_stale ? kOwnStaleColour : kOwnColour,
+                       in.own_position_stale ? "You (no fix)" : "You");
   for (const Peer& peer : in.peers) {
     const std::int64_t age = peer_age_seconds(in.now_unix, peer.ts);
     const std::int64_t clamped = std::clamp<std::int64_t>(age, 0, 300);

@@ -32,9 +32,15 @@ struct ReferenceOverlayInput {
   // The uploaded texture of an icon name, none while it is not uploaded.
   std::function<std::optional<std::uint64_t>(std::string_view)> icon_texture{};
   std::optional<LonLatPoint> own_position{};
+  bool own_position_stale = false;  // drawn grey, "You (no fix)"
   std::span<const Peer> peers{};  // in the peer map's order
   std::int64_t now_unix = 0;
 };
+
+// Where "You" stands on the map: the fix, while sharing it or in chase mode
+// (where the track alone would not show where the chaser is).
+std::optional<LonLatPoint> own_position_marker(bool share_position, bool chase_mode,
+                                               const std::optional<LonLatPoint>& fix);
 
 ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegister& labels);
 

@@ -98,12 +98,25 @@ TEST(StormCells, FollowedCellIsReFound) {
   const auto near_old = destination_point(lon, lat, 0, 10);
   apply_storm_cells(still, "KTLX", {feed_results_cell("N1", near_old[0], near_old[1])}, now);
   EXPECT_TRUE(still.tracked);
-  // Another site ends the following quietly.
+  // The pane moved to another radar (chase mode follows the fix): its names
+  // mean nothing for the cell, its positions do, and a cell it does not see
+  // yet stays followed.
+  followed.movement_kt = 30;
   CellTrackState other;
   other.tracked = TrackedCell{"KFWS", followed, seen};
-  const auto u = apply_storm_cells(other, "KTLX", {feed_results_cell("Q7", lon, lat)}, now);
-  EXPECT_FALSE(other.tracked);
+  auto u = apply_storm_cells(other, "KTLX",
+                             {feed_results_cell("Q7", 1, 1), feed_results_cell("T4", pe[0], pe[1])}, now);
+  ASSERT_TRUE(other.tracked);
+  EXPECT_EQ(other.tracked->cell.id, "T4") << "the same name on another radar is another storm";
+  EXPECT_EQ(other.tracked->site, "KTLX");
+  EXPECT_TRUE(u.centre_on);
+  other.tracked = TrackedCell{"KFWS", followed, seen};
+  u = apply_storm_cells(other, "KTLX", {feed_results_cell("Q7", 1, 1)}, now);
+  ASSERT_TRUE(other.tracked) << "only the badge or the popover ends a follow";
+  EXPECT_EQ(other.tracked->site, "KFWS");
+  EXPECT_EQ(other.tracked->last_seen, seen);
   EXPECT_FALSE(u.lost);
+  EXPECT_FALSE(u.centre_on);
 }
 
 TEST(StormCells, MercatorCentre) {

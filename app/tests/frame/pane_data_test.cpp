@@ -79,6 +79,23 @@ TEST_F(PaneData, ANewSiteListsItsDayFetchesTheNewestAndCentresOnTheRadar) {
   EXPECT_FALSE(pane().keep_view_once);
 }
 
+TEST_F(PaneData, ASiteChangeKeepsTheFollowedCell) {
+  // Chase mode points the pane at the radar nearest the fix: the follow goes on.
+  pane().task_site = pane().site;
+  app.feeds.cells.cells_site = "KLOT";
+  StormCell cell;
+  cell.id = cell.storm_id = "D6";
+  cell.lon = -88.0, cell.lat = 41.6;
+  app.feeds.cells.cells = {cell};
+  app.feeds.cells.tracked = TrackedCell{"KLOT", cell, {}};
+  pane().site = "KILX";
+  step();
+  EXPECT_TRUE(app.feeds.cells.cells.empty()) << "the old radar's list goes";
+  ASSERT_TRUE(app.feeds.cells.tracked);
+  EXPECT_EQ(app.feeds.cells.tracked->cell.id, "D6");
+  EXPECT_EQ(started("cells"), (std::vector<std::string>{"KILX"}));
+}
+
 TEST_F(PaneData, OtherNetworksListNothing) {
   pane().site = "TORD";
   step();

@@ -10,19 +10,23 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "app/pane/overlays/radar_overlay_state.hpp"
-#include "app/tests/actions/recording_host.hpp"
-#include "dezova/features/radar_sites.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/frame/storm_digest_start.hpp"
 #include "app/tasks/digest_task.hpp"
+#include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/windows/cells_window.hpp"
 #include "app/ui/windows/storm_digest.hpp"
 #include "base/json_value.hpp"
+#include "dezova/features/radar_sites.hpp"
+#include "dezova/products/level3/storm_cell_table.hpp"
 #include "dezova/tests/products/level3_test_util.hpp"
+#include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/wait.hpp"
 
@@ -102,6 +106,51 @@ TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   r.archived();
   apply_storm_table_pick(r.app, "K3");
   EXPECT_EQ(r.app.storm_cell_card->id, "D6") << "a pick does nothing on an archived scan";
+}
+
+// The mesocyclone product names no storm: each of its rows reads "MDA", and
+// each must still open, fly to and follow its own cell, and say where it is.
+TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  const auto p = level3_test::parse(level3_test::slurp(dir / "LOT_NMD_2021_06_21_04_22_17"));
+  App app;
+  RecordingActionHost host;
+  const Instant t0 = Instant{} + 1000h;
+  app.panes.push_back(new_pane(std::string("KLOT"), 0.5, 0.5, 6));
+  app.feeds.cells.cells_site = "KLOT";
+  app.feeds.cells.cells = dezova::level3::build_storm_cells(nullptr, nullptr, nullptr, &p);
+  const auto& cells = app.feeds.cells.cells;
+  ASSERT_EQ(cells.size(), 25u);
+  const StormSeverityView view = storm_cells_severity_step(app);
+  const auto rows = storm_table_row_order(view.cells, view.severities, StormCellSortColumn{}, true);
+  const StormTableInput in{view.cells, view.severities, rows, &app.feeds.cells.history, &view.near_zdr};
+  std::set<std::string> keys;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    SCOPED_TRACE(row);
+    const StormCellRowView v = storm_cell_row_view(in, row);
+    EXPECT_NE(v.pos, "—");
+    keys.insert(v.key);
+    apply_storm_table_pick(app, v.key);
+    ASSERT_TRUE(app.storm_cell_card);
+    EXPECT_EQ(app.storm_cell_card->lon, cells[v.index].lon);
+    EXPECT_EQ(app.storm_cell_card->lat, cells[v.index].lat);
+    EXPECT_DOUBLE_EQ(app.panes[0].center_x, mercator_fraction(cells[v.index].lon, cells[v.index].lat)[0]);
+  }
+  EXPECT_EQ(keys.size(), cells.size());
+
+  // Follow one, then another: the second replaces the first, it does not
+  // read as the same cell and stop the follow.
+  app.storm_cell_card = cells[2];
+  apply_storm_cell_popover(app, true, true, false, t0, host);
+  app.storm_cell_card = cells[5];
+  apply_storm_cell_popover(app, true, true, false, t0, host);
+  ASSERT_TRUE(app.feeds.cells.tracked);
+  EXPECT_EQ(app.feeds.cells.tracked->cell.lon, cells[5].lon);
+  // The next volume's list finds the followed cell where it is, not the first "MDA".
+  apply_storm_cells(app.feeds.cells, "KLOT", cells, t0 + 5min);
+  ASSERT_TRUE(app.feeds.cells.tracked);
+  EXPECT_EQ(app.feeds.cells.tracked->cell.lon, cells[5].lon);
+  EXPECT_EQ(app.feeds.cells.tracked->cell.lat, cells[5].lat);
 }
 
 TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {

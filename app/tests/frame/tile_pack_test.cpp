@@ -15,6 +15,7 @@
 #include "app/tiles/elevation.hpp"
 #include "app/tiles/region.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/ui/panel/map_section.hpp"
 #include "base/runtime.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -151,6 +152,54 @@ TEST(TilePack, APackFetchesEachTileOnceThenFindsTheViewCached) {
   EXPECT_EQ(start_offline_pack(r.app, config), TilePackStart::nothing);
   EXPECT_EQ(r.app.tile_pack.total, total);
   EXPECT_EQ(server.request_count(), total);
+}
+
+// The panel's estimate is the number the download then fetches, for the same
+// view: raster alone, with the satellite imagery beside it (which a raster
+// basemap packs too), with the high-resolution terrain, and an Esri
+// reference style that packs only the rest.
+TEST(TilePack, TheEstimateCountsWhatTheDownloadFetches) {
+  struct Case {
+    B kind;
+    bool satellite, hires;
+  };
+  const Case cases[] = {{B::osm, false, false},
+                        {B::osm, true, false},
+                        {B::osm, false, true},
+                        {B::esri_ocean, true, false},
+                        {B::esri_ocean, false, false}};
+  test_support::FixtureServer server;  // answers nothing it is not asked; the job is cancelled at once
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " satellite " << c.satellite << " hires "
+                                    << c.hires);
+    PackRecord r;
+    r.app.panes[0].basemap = c.kind;
+    r.app.settings.pack_include_vector = false;
+    r.app.settings.pack_include_satellite = c.satellite;
+    r.app.settings.pack_hires_dem = c.hires;
+    PackInputs in;
+    in.kind = c.kind;
+    in.bounds = active_pane_view_bounds(r.app);
+    in.zooms = active_pane_tile_zoom_range(r.app);
+    in.hires_dem = c.hires;
+    in.include_vector = false;
+    in.include_satellite = c.satellite;
+    const OfflinePackEstimate estimate = offline_pack_estimate(in);
+    PrefetchConfig config;
+    config.rewrites = {{"https://", server.base_url() + "/"}, {"http://", server.base_url() + "/"}};
+    if (!estimate.available) continue;
+    ASSERT_EQ(start_offline_pack(r.app, config), TilePackStart::started);
+    EXPECT_EQ(r.app.tile_pack.total, estimate.tiles);
+    cancel_offline_pack(r.app);
+  }
+  // Satellite imagery beside a raster basemap adds its tiles.
+  PackInputs osm;
+  osm.kind = B::osm;
+  osm.bounds = kPackWorld;
+  osm.zooms = {2, 3};
+  const auto plain = offline_pack_estimate(osm).tiles;
+  osm.include_satellite = true;
+  EXPECT_GT(offline_pack_estimate(osm).tiles, plain);
 }
 
 }  // namespace

@@ -207,6 +207,33 @@ TEST(ReferenceOverlays, SharedPositionsAgeAndLabels) {
   EXPECT_EQ(peer_age_seconds(kMin, 1), kMin);
 }
 
+// "You" shows while sharing and in chase mode, grey once the fix is stale.
+TEST(ReferenceOverlays, OwnPositionInChaseModeAndWhenStale) {
+  const LonLatPoint fix{0.01, 0};
+  struct Case {
+    bool share, chase;
+    std::optional<LonLatPoint> fix;
+    bool shown;
+  };
+  const Case cases[] = {
+      {false, false, fix, false}, {true, false, fix, true},           {false, true, fix, true},
+      {true, true, fix, true},    {false, true, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.share << c.chase << c.fix.has_value());
+    EXPECT_EQ(own_position_marker(c.share, c.chase, c.fix).has_value(), c.shown);
+  }
+  const Pane pane = reference_pane(std::nullopt, 0, 0, 10);
+  ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect};
+  in.own_position = fix;
+  in.own_position_stale = true;
+  LabelRegister labels;
+  const auto texts = test_support::shapes_of<TextShape>(reference_overlay_shapes(in, labels));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "You (no fix)");
+  EXPECT_EQ(texts[0].colour, (ShapeColour{150, 150, 150, 255}));
+}
+
 TEST(ReferenceOverlays, AccentByTheme) {
   EXPECT_EQ(overlay_accent(UiTheme::Oled, std::nullopt), (ShapeColour{77, 163, 255, 255}));
   EXPECT_EQ(overlay_accent(UiTheme::Synthwave, std::nullopt), (ShapeColour{255, 61, 158, 255}));

@@ -16,6 +16,7 @@
 #include "test-support/gps_fake.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -67,6 +68,40 @@ TEST(GpsdReports, OnlyFixedTimePositionReportsBecomePositions) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(position_from_gpsd_line(c.line), c.expected);
   }
+}
+
+TEST(GpsdReports, ALostFixTheReconnectWaitAndAStalePosition) {
+  for (const auto& [line, lost] : std::vector<std::pair<const char*, bool>>{
+           {R"({"class":"TPV","mode":1,"lat":35.1,"lon":-97.2})", true},
+           {R"({"class":"TPV","mode":0})", true},
+           {R"({"class":"TPV","mode":2,"lat":35.1,"lon":-97.2})", false},
+           {R"({"class":"TPV"})", false},
+           {R"({"class":"SKY","mode":1})", false},
+           {"not json", false},
+       }) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(gpsd_line_reports_no_fix(line), lost);
+  }
+  const std::pair<std::uint32_t, std::chrono::milliseconds> waits[] = {
+      {0, 1s}, {1, 2s}, {2, 4s}, {4, 16s}, {5, 30s}, {6, 30s}, {4'000'000'000u, 30s}};
+  for (const auto& [attempt, wait] : waits) EXPECT_EQ(gpsd_reconnect_delay(attempt), wait) << attempt;
+  EXPECT_EQ(gpsd_reconnect_delay(3, 40ms, 100ms), 100ms);
+
+  struct Stale {
+    GpsLink link;
+    std::optional<std::int64_t> fix_at;
+    std::int64_t now;
+    bool stale;
+  };
+  const Stale stale[] = {
+      {GpsLink::Fixed, 100, 100, false},         {GpsLink::Fixed, 100, 110, false},
+      {GpsLink::Fixed, 100, 111, true},          {GpsLink::Fixed, 100, 50, false},  // the clock stepped back
+      {GpsLink::NoFix, 100, 100, true},          {GpsLink::Reconnecting, 100, 100, true},
+      {GpsLink::Fixed, std::nullopt, 100, true},
+  };
+  for (const auto& c : stale)
+    EXPECT_EQ(gps_position_stale(c.link, c.fix_at, c.now), c.stale)
+        << static_cast<int>(c.link) << " " << c.now;
 }
 
 TEST(GpsdReader, SendsTheWatchCommandAndReadsLineAfterLine) {
@@ -165,15 +200,45 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
   ASSERT_GE(second.size(), 2u);
   for (const auto& p : second) EXPECT_TRUE(is_logged(p, fixes));
 
-  // gpsd goes away: the reader ends, the channel reports it, and what was
-  // received stays readable.
-  fake.stop();
-  for (int i = 0; i < 100 && !again->disconnected(); ++i) {
-    (void)again->latest();
-    std::this_thread::sleep_for(50ms);
+}
+
+// gpsd goes away under a connected reader: the reader says so and dials
+// again, and a gpsd back on the port brings the positions back on the same
+// receiver. Stopping the receiver ends a reader that is waiting to dial.
+TEST(GpsdDaemon, AReaderWhoseDaemonWentAwayReconnects) {
+  const auto port = test_support::free_loopback_port();
+  test_support::TempDir dir;
+  const auto fixes = write_drive_log(dir.path() / "drive.nmea");
+  auto fake = std::make_unique<GpsFake>(dir.path() / "drive.nmea", port);
+  ASSERT_TRUE(fake->started()) << "gpsfake is not installed";
+  std::optional<GpsReceiver> rx;
+  for (int i = 0; i < 100 && !rx; ++i) {
+    rx = spawn_gpsd_thread(port, 50ms);
+    if (!rx) std::this_thread::sleep_for(100ms);
   }
-  EXPECT_TRUE(again->disconnected());
-  EXPECT_FALSE(spawn_gpsd_thread(port));
+  ASSERT_TRUE(rx);
+  ASSERT_GE(collect(*rx, 2).size(), 2u);
+  // The drive's stretch without a fix: gpsd reports it, and so does the link.
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::NoFix; }, 30s));
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Fixed; }, 30s));
+
+  fake->stop();
+  fake.reset();
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Reconnecting; }, 30s));
+  EXPECT_FALSE(rx->disconnected()) << "the reader goes on dialling";
+  while (rx->latest()) {
+  }
+
+  fake = std::make_unique<GpsFake>(dir.path() / "drive.nmea", port);
+  ASSERT_TRUE(fake->started());
+  const auto back = collect(*rx, 2);
+  ASSERT_GE(back.size(), 2u) << "no positions after gpsd came back";
+  for (const auto& p : back) EXPECT_TRUE(is_logged(p, fixes));
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Fixed; }, 30s));
+
+  fake->stop();
+  EXPECT_TRUE(test_support::wait_until([&] { return rx->link() == GpsLink::Reconnecting; }, 30s));
+  rx.reset();  // joins a reader between dials: the test ends
 }
 
 }  // namespace

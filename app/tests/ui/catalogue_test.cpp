@@ -384,6 +384,51 @@ TEST(CatalogueSections, GroupedByCategoryWithCounts) {
   EXPECT_EQ(catalogue_matches(entries, "  ").size(), 4u);
 }
 
+// What the real catalogue puts first for what people type: the title's own
+// words, then its keywords, above letters scattered through other titles and
+// words met in descriptions.
+TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits) {
+  App app;
+  catalogue_pane(app);
+  const auto list = build_command_registry(app);
+  const std::span<const CommandEntry> entries(*list);
+  struct Case {
+    const char* search;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"vad", "Wind with height (VAD hodograph)"},
+      {"VAD", "Wind with height (VAD hodograph)"},
+      {"wind profile", "Wind with height (VAD hodograph)"},
+      {"hodo", "Wind with height (VAD hodograph)"},
+      {"velocity", "Wind toward/away (velocity)"},
+      {"tropical (nhc)", "Tropical (NHC)"},
+      {"hurricane", "Tropical (NHC)"},
+      {"storm attributes", "Storm attributes…"},
+      {"cappi", "Constant-height slice (CAPPI)…"},
+      {"settings", "Settings…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    const auto found = catalogue_matches(entries, c.search);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(entries[found.front()].title, c.first);
+  }
+  // A description's words still find an entry, after every title hit.
+  const auto spin = catalogue_matches(entries, "wind profile");
+  const auto srh = std::find_if(spin.begin(), spin.end(),
+                                [&](std::size_t i) { return entries[i].title == "Storm spin (SRH)"; });
+  EXPECT_NE(srh, spin.end()) << "\"the wind profile can feed a storm\"";
+  // Scattered letters of a title still match, below the word hits.
+  const auto lsc = catalogue_matches(entries, "vad");
+  EXPECT_GT(lsc.size(), 1u);
+
+  EXPECT_TRUE(words_begin_words("wind prof", "Wind with height (VAD hodograph) wind profile"));
+  EXPECT_FALSE(words_begin_words("ind", "Wind"));
+  EXPECT_FALSE(words_begin_words("", "Wind"));
+  EXPECT_TRUE(words_begin_words("vad", "(VAD)"));
+}
+
 struct ListHarness {
   App app;
   CommandCatalogue list;

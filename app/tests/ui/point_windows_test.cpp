@@ -88,6 +88,30 @@ TEST(PointForecastTexts, ClockAndHourLabels) {
   }
 }
 
+// The hourly feed starts at its day's midnight; the strip starts at the hour under way.
+TEST(PointForecastTexts, NextTwentyFourHoursStartAtTheHourUnderWay) {
+  const auto midnight = std::chrono::sys_seconds(sys_days(std::chrono::year{2024} / 5 / 6));
+  std::vector<dezova::ForecastPeriod> hourly(48);
+  for (std::size_t i = 0; i < hourly.size(); ++i) hourly[i].start_time = midnight + std::chrono::hours(i);
+  struct Case {
+    std::chrono::sys_seconds now;
+    std::size_t first, count;
+  };
+  const Case cases[] = {
+      {midnight - 5h, 0, 24},  // before the feed: all of its first day
+      {midnight, 0, 24},
+      {midnight + 9h + 20min, 9, 24},  // nine past hours dropped, 09:00 under way
+      {midnight + 10h, 10, 24},        // an hour's end belongs to the next
+      {midnight + 30h + 1s, 30, 18},   // fewer than 24 left
+      {midnight + 48h, 48, 0},         // all over
+  };
+  for (const auto& c : cases) {
+    const auto hours = next_24_hours(hourly, c.now);
+    EXPECT_EQ(hours.size(), c.count) << c.first;
+    if (!hours.empty()) EXPECT_EQ(hours.front().start_time, hourly[c.first].start_time) << c.first;
+  }
+}
+
 TEST(PointForecastTexts, NowcastLabelsAndBars) {
   std::vector<NowcastSample> first_three(12, NowcastSample{10.0f});
   for (int i = 0; i < 3; ++i) first_three[i] = 30.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include <fmt/core.h>
@@ -208,19 +209,41 @@ bool compare_catalogue_entries(std::span<const std::string> layer_order, std::sp
 std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalogue, std::string_view search) {
   // Titles count in digits ("2 panes"): a search that spells a number finds them too.
   const std::string digits = catalogue_number_words_as_digits(search);
-  std::vector<std::pair<std::size_t, std::size_t>> scored;  // score, position
+  std::size_t letters = 0;
+  for (char c : search) letters += c != ' ';
+  const auto either = [&](auto&& test) { return test(search) || (digits != search && test(digits)); };
+  // (tier, score, position): lower tiers answer the search better.
+  std::vector<std::tuple<int, std::size_t, std::size_t>> scored;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    SearchMatch m = label_matches_search_query(search, catalogue[i].title);
+    const CommandEntry& e = catalogue[i];
+    if (letters > 0 &&
+        either([&](std::string_view q) { return lowercase_scalars(q) == lowercase_scalars(e.title); })) {
+      scored.emplace_back(0, 0, i);
+      continue;
+    }
+    if (either([&](std::string_view q) { return words_begin_words(q, e.title); })) {
+      scored.emplace_back(1, 0, i);
+      continue;
+    }
+    if (either([&](std::string_view q) { return words_begin_words(q, e.keywords); })) {
+      scored.emplace_back(2, 0, i);
+      continue;
+    }
+    SearchMatch m = label_matches_search_query(search, e.title);
     if (digits != search) {
-      const SearchMatch d = label_matches_search_query(digits, catalogue[i].title);
+      const SearchMatch d = label_matches_search_query(digits, e.title);
       if (d.matched && (!m.matched || d.score < m.score)) m = d;
     }
-    if (m.matched) scored.emplace_back(m.score, i);
+    if (m.matched) {
+      scored.emplace_back(3, m.score, i);
+      continue;
+    }
+    if (letters >= 3 && words_begin_words(search, e.description)) scored.emplace_back(4, 0, i);
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::stable_sort(scored.begin(), scored.end());
   std::vector<std::size_t> out;
   out.reserve(scored.size());
-  for (const auto& s : scored) out.push_back(s.second);
+  for (const auto& s : scored) out.push_back(std::get<2>(s));
   return out;
 }
 

@@ -239,6 +239,23 @@ constexpr std::array<RegistryWindowRow, 19> kRegistryWindows = {{
     {"Take the tour…", "A 60-second walk through the app's controls", W::Tour, false},
 }};
 
+// Words people search an entry by that its title does not hold.
+constexpr std::pair<std::string_view, std::string_view> kRegistryKeywords[] = {
+    {"Wind with height (VAD hodograph)", "wind profile VWP winds aloft"},
+    {"Rain intensity (reflectivity)", "dBZ base reflectivity"},
+    {"Wind toward/away (velocity)", "doppler base velocity"},
+    {"Storm rotation (SRV)", "storm-relative velocity"},
+    {"Storm attributes…", "storm cells table SCIT hail tops"},
+    {"Forecast discussion (AFD)…", "area forecast discussion office"},
+    {"Tropical (NHC)", "hurricane cone"},
+};
+
+std::string_view registry_keywords(std::string_view title) {
+  for (const auto& [t, words] : kRegistryKeywords)
+    if (t == title) return words;
+  return {};
+}
+
 using ShortcutPairs = std::vector<std::pair<PaletteAction, std::string>>;
 
 struct RegistryBuilder {
@@ -253,8 +270,9 @@ struct RegistryBuilder {
         shortcut = label;
         break;
       }
-    out.push_back(CommandEntry{std::move(title), std::move(shortcut), std::move(action), category, description,
-                               featured, toggle});
+    const std::string_view keywords = registry_keywords(title);
+    out.push_back(CommandEntry{std::move(title), std::move(shortcut), std::move(action), category,
+                               description, featured, toggle, keywords});
   }
 };
 

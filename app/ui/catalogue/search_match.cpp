@@ -1,5 +1,7 @@
 #include "app/ui/catalogue/search_match.hpp"
 
+#include <algorithm>
+
 #include "base/utf8.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -91,6 +93,37 @@ SearchMatch label_matches_search_query(std::string_view query, std::string_view 
     p = k + 1;
   }
   return out;
+}
+
+namespace {
+
+bool search_word_scalar(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c >= 0x80;
+}
+
+std::vector<std::u32string> search_words(std::string_view text, bool split_at_spaces_only) {
+  std::vector<std::u32string> out(1);
+  for (char32_t c : lowercase_scalars(text)) {
+    const bool part = split_at_spaces_only ? c != U' ' : search_word_scalar(c);
+    if (part)
+      out.back().push_back(c);
+    else if (!out.back().empty())
+      out.emplace_back();
+  }
+  if (out.back().empty()) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+bool words_begin_words(std::string_view query, std::string_view text) {
+  const auto wanted = search_words(query, true);
+  if (wanted.empty()) return false;
+  const auto words = search_words(text, false);
+  for (const auto& w : wanted)
+    if (std::none_of(words.begin(), words.end(), [&](const std::u32string& t) { return t.starts_with(w); }))
+      return false;
+  return true;
 }
 
 }  // namespace gustline

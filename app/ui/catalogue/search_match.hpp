@@ -19,6 +19,11 @@ struct SearchMatch {
 
 SearchMatch label_matches_search_query(std::string_view query, std::string_view label);
 
+// Every word of the query (split at spaces) begins a word of the text (split
+// at what is neither letter nor digit), case ignored; false for a query of
+// no words.
+bool words_begin_words(std::string_view query, std::string_view text);
+
 // The text's characters lower-cased (one may become several), as scalar values.
 std::vector<char32_t> lowercase_scalars(std::string_view text);
 // The text upper-cased, as UTF-8.

@@ -71,7 +71,11 @@ AppMenuView app_menu_view(const App& app) {
   if (v.chase_log && !app.chase_track.points.empty()) v.track_line = chase_track_line(app.chase_track);
   v.track_row = chase_track_row_view(app.settings.chase_log, app.chase_track);
   v.gps_connected = app.gps_fixes.has_value();
-  v.gps_line = app_menu_chase_location(app) ? "📡 GPS connected" : "📡 waiting for GPS fix…";
+  const GpsRowView gps =
+      gps_row_view(app.gps_fixes.has_value(), app_menu_chase_location(app).has_value(),
+                   app.gps_fixes ? app.gps_fixes->link() : GpsLink::Fixed, app.gps_position_stale);
+  v.gps_line = gps.status;
+  v.gps_stale = gps.stale;
   v.share_position = app.settings.share_position;
   v.share_fields = {app.settings.share_name, app.settings.share_relay, app.settings.share_video_url};
   v.peers_line = app.peers.empty() ? "no one else sharing yet" : fmt::format("👥 {} sharing", app.peers.size());
@@ -128,7 +132,9 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
     if (ui_button("Connect GPS (gpsd)")) out.connect_gps = true;
     hover_text("Stream your live position from a local gpsd on :2947");
   } else {
+    if (v.gps_stale) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(235, 170, 60, 255));
     ImGui::TextUnformatted(drawable_text(v.gps_line).c_str());
+    if (v.gps_stale) ImGui::PopStyleColor();
     if (ui_button("Disconnect GPS")) out.disconnect_gps = true;
   }
   out.share_position = app_menu_switch("Share my position", v.share_position,

@@ -27,7 +27,8 @@ struct AppMenuView {
   std::optional<std::string> track_line;  // "3 points · 2 mi"
   ChaseTrackRowView track_row;
   bool gps_connected = false;
-  std::string gps_line;  // with a reader: connected or waiting for a fix
+  std::string gps_line;    // with a reader: connected, waiting for a fix, fix lost or reconnecting
+  bool gps_stale = false;  // gps_line is a warning
   bool share_position = false;
   ShareFieldsView share_fields;
   std::string peers_line;

@@ -50,11 +50,21 @@ ChaseTrackAction draw_chase_track_actions(const ChaseTrackRowView& view) {
   return action;
 }
 
-GpsRowView gps_row_view(bool reader_running, bool has_fix) {
+GpsRowView gps_row_view(bool reader_running, bool has_fix, GpsLink link, bool stale) {
   GpsRowView v;
   v.connected = reader_running;
-  if (reader_running)
-    v.status = has_fix ? "\xF0\x9F\x93\xA1 GPS connected" : "\xF0\x9F\x93\xA1 waiting for GPS fix\xE2\x80\xA6";
+  if (!reader_running) return v;
+  if (link == GpsLink::Reconnecting) {
+    v.status = "\xF0\x9F\x93\xA1 gpsd lost \xE2\x80\x94 reconnecting\xE2\x80\xA6";
+    v.stale = true;
+  } else if (!has_fix) {
+    v.status = "\xF0\x9F\x93\xA1 waiting for GPS fix\xE2\x80\xA6";
+  } else if (stale || link == GpsLink::NoFix) {
+    v.status = "\xF0\x9F\x93\xA1 GPS fix lost \xE2\x80\x94 position stale";
+    v.stale = true;
+  } else {
+    v.status = "\xF0\x9F\x93\xA1 GPS connected";
+  }
   return v;
 }
 
@@ -64,7 +74,9 @@ GpsRowAction draw_gps_row(const GpsRowView& view) {
     chase_rows_tooltip("Stream your live position from a local gpsd on :2947");
     return clicked ? GpsRowAction::Connect : GpsRowAction::None;
   }
+  if (view.stale) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(235, 170, 60, 255));
   ImGui::TextUnformatted(drawable_text(view.status).c_str());
+  if (view.stale) ImGui::PopStyleColor();
   return ui_button("Disconnect GPS") ? GpsRowAction::Disconnect : GpsRowAction::None;
 }
 

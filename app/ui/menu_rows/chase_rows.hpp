@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/gps.hpp"
 #include "app/settings/records.hpp"
 #include "app/settings/settings.hpp"
 #include "app/share/gpx.hpp"
@@ -28,9 +29,13 @@ ChaseTrackAction draw_chase_track_actions(const ChaseTrackRowView& view);
 // --- GPS: "Connect GPS (gpsd)" / "Disconnect GPS" ---
 struct GpsRowView {
   bool connected = false;  // a gpsd reader runs
-  std::string status;      // while connected: "📡 GPS connected" or "📡 waiting for GPS fix…"
+  // While connected: "📡 GPS connected", "📡 waiting for GPS fix…", or
+  // what went wrong with a fix held ("📡 GPS fix lost — position stale",
+  // "📡 gpsd lost — reconnecting…").
+  std::string status;
+  bool stale = false;  // the status is a warning
 };
-GpsRowView gps_row_view(bool reader_running, bool has_fix);
+GpsRowView gps_row_view(bool reader_running, bool has_fix, GpsLink link = GpsLink::Fixed, bool stale = false);
 enum class GpsRowAction { None, Connect, Disconnect };
 GpsRowAction draw_gps_row(const GpsRowView& view);
 

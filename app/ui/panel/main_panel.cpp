@@ -187,6 +187,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
     pack.mapbox_token = app.tile_store->mapbox_key;
     pack.maptiler_key = app.tile_store->maptiler_key;
     pack.custom_template = app.tile_store->custom_template;
+    pack.custom_max_zoom = app.tile_store->custom_max_zoom;
   }
   pack.vector_source_known = app.vector_tiles.has_value();
   v.map = map_section_view(pane.basemap, app.settings, offline_pack_estimate(pack), thumbnails);

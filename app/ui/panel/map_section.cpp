@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/tiles/region.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -34,19 +35,9 @@ OfflinePackEstimate offline_pack_estimate(const PackInputs& in) {
     packable = tile_url_for(k, 0, 0, 0, false, in.mapbox_token, in.maptiler_key, in.custom_template).has_value();
   if (!packable) return e;
   const ViewBounds& b = in.bounds;
-  const auto count = [&](std::uint8_t a, std::uint8_t z) {
-    return count_tiles_in_bounds(b.west, b.south, b.east, b.north, a, z);
-  };
-  const std::uint8_t terrain = in.hires_dem ? 12 : 10;
-  e.tiles = count(lo, hi) + count(terrain, terrain);
-  if (!vector && in.include_vector) {
-    const std::uint8_t v = std::min<std::uint8_t>(hi, 14);
-    e.tiles += count(std::min(lo, v), v);
-  }
-  if (vector && in.include_satellite) {
-    const std::uint8_t s = std::min<std::uint8_t>(hi, 20);
-    e.tiles += count(std::min(lo, s), s);
-  }
+  e.tiles = count_pack_tiles(offline_pack_layers({k, lo, hi, in.include_vector, in.include_satellite,
+                                                  in.hires_dem, in.custom_max_zoom}),
+                             b.west, b.south, b.east, b.north);
   e.available = true;
   e.megabytes = static_cast<double>(e.tiles) * 25'000.0 / 1'000'000.0;
   return e;

@@ -32,6 +32,7 @@ struct PackInputs {
   bool hires_dem = false, include_vector = true, include_satellite = false;
   std::string_view mapbox_token, maptiler_key, custom_template;
   bool vector_source_known = false;  // the vector tiles' URL template is known
+  std::uint8_t custom_max_zoom = 19;
 };
 OfflinePackEstimate offline_pack_estimate(const PackInputs& in);
 

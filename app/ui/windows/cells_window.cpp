@@ -275,7 +275,7 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   StormCellRowView v;
   v.index = in.row_order[row];
   const StormCell& c = in.cells[v.index];
-  v.key = c.id;
+  v.key = storm_cell_key(c);
   v.severity = v.index < in.severities.size() ? in.severities[v.index] : 0;
   v.severity_colour = storm_severity_colour(v.severity);
   v.severity_text = fmt::format("{}", v.severity);
@@ -293,13 +293,13 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   v.hail = hail ? base::fixed_number(*hail, 1) : "—";
   v.hail_strong = hail && *hail >= 1.0f;
   if (in.history && !in.history->empty()) {
-    if (auto it = in.history->find(c.id); it != in.history->end()) {
+    if (auto it = in.history->find(v.key); it != in.history->end()) {
       v.peak_series = cell_sample_series(it->second, &CellSample::max_dbz);
       v.trend_popup = !it->second.empty();
     }
   }
   if (c.tvs) v.flags.push_back({"TVS", {235, 70, 70}, {}});
-  if (in.near_zdr && !in.near_zdr->empty() && in.near_zdr->contains(c.id))
+  if (in.near_zdr && !in.near_zdr->empty() && in.near_zdr->contains(v.key))
     v.flags.push_back({"Z▲", {120, 230, 160}, kCellsWindowZdrHover});
   if (c.meso) v.flags.push_back({"MESO", {235, 160, 60}, {}});
   return v;

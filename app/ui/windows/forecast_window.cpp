@@ -98,6 +98,14 @@ std::string format_short_time_label(std::chrono::sys_seconds t, const date::time
   return forecast_clock(t, zone, "%-I:%M %p", "%H:%MZ");
 }
 
+std::span<const dezova::ForecastPeriod> next_24_hours(std::span<const dezova::ForecastPeriod> hourly,
+                                                      std::chrono::sys_seconds now) {
+  std::size_t first = 0;
+  while (first < hourly.size() && hourly[first].start_time + std::chrono::hours(1) <= now) ++first;
+  const auto rest = hourly.subspan(first);
+  return rest.first(std::min<std::size_t>(24, rest.size()));
+}
+
 std::string forecast_hour_label(std::chrono::sys_seconds t, const date::time_zone* zone) {
   return forecast_clock(t, zone, "%-I%p", "%HZ");
 }
@@ -413,9 +421,8 @@ void draw_point_forecast(const PointForecastView& v) {
     return;
   }
   ImDrawList* list = ImGui::GetWindowDrawList();
-  if (!ready->hourly.empty()) {
+  if (const auto hours = next_24_hours(ready->hourly, v.now); !hours.empty()) {
     ui_label("Next 24 hours");
-    const auto hours = std::span(ready->hourly).first(std::min<std::size_t>(24, ready->hourly.size()));
     if (hours.size() >= 2) {
       const TemperatureChart t = temperature_chart(hours, forecast_chart_box(96), v.zone);
       for (const auto& bar : t.rain_bars)

@@ -117,6 +117,11 @@ struct PointGaugeCard {
 };
 std::optional<PointGaugeCard> point_gauge_card(const PointGauge& gauge);
 
+// "Next 24 hours": the hourly periods from the one under way at `now` on, at
+// most 24 (the feed starts at its day's midnight).
+std::span<const dezova::ForecastPeriod> next_24_hours(std::span<const dezova::ForecastPeriod> hourly,
+                                                      std::chrono::sys_seconds now);
+
 // What the frame hands the popover for one frame.
 struct PointForecastView {
   double lon = 0, lat = 0;

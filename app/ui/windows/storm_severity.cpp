@@ -80,7 +80,7 @@ StormSeverityView storm_severity_view(const StormSeverityInput& in) {
     for (const StormCell& c : v.cells)
       for (const SeverityPoint& z : *in.zdr_columns)
         if (cell_flat_km(c, z.lon, z.lat) <= kSeverityNearKm) {
-          v.near_zdr.insert(c.id);
+          v.near_zdr.insert(storm_cell_key(c));
           break;
         }
   }

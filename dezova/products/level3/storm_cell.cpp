@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <fmt/core.h>
+
 #include "base/numeric.hpp"
 
 namespace dezova {
@@ -20,6 +22,11 @@ bool is_storm_id(std::string_view token) {
       return false;
   }
   return letter && digit;
+}
+
+std::string storm_cell_key(const StormCell& cell) {
+  if (cell.origin != kCellFromDetection) return cell.id;
+  return fmt::format("{}@{:.4f},{:.4f}", cell.id, cell.lat, cell.lon);
 }
 
 std::optional<std::size_t> nearest_cell_within_10km(const std::vector<StormCell>& cells, double lon,

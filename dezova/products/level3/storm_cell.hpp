@@ -56,6 +56,11 @@ struct StormCell {
 // A storm identifier: two ASCII bytes, letters or digits, at least one of each.
 bool is_storm_id(std::string_view token);
 
+// What tells a cell apart in tables, histories and follows: its identifier,
+// or for a cell made from a detection alone (every mesocyclone of a product
+// is "MDA") its kind and position.
+std::string storm_cell_key(const StormCell& cell);
+
 // Among the cells from the storm tracking product, the nearest one not more
 // than 10 km from (lon, lat) on a flat-earth distance; the earliest on a tie.
 std::optional<std::size_t> nearest_cell_within_10km(const std::vector<StormCell>& cells, double lon,

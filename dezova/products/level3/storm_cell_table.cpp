@@ -83,6 +83,15 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
     (vortex ? cell.tvs : cell.meso) = feature.kind;
     cell.lon = lon;
     cell.lat = lat;
+    // The detection product has no table of its own; where it sits from the
+    // radar comes from its position, as the tracking table would give it.
+    const double x = feature.x, y = feature.y;
+    if (std::isfinite(x) && std::isfinite(y)) {
+      double az = std::atan2(x, y) * base::kDegPerRad;
+      if (az < 0) az += 360.0;
+      cell.azimuth_deg = static_cast<float>(az);
+      cell.range_nm = static_cast<float>(std::hypot(x, y) / base::kKmPerNauticalMile);
+    }
     cell.origin = kCellFromDetection;
     cells.push_back(std::move(cell));
   }

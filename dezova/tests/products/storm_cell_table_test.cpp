@@ -241,6 +241,40 @@ TEST(StormCellTable, DetectionsAttachOrMakeCellsOfTheirOwn) {
   EXPECT_EQ(cells[2].meso, "MDA");
 }
 
+// The mesocyclone product names no storm: every detection is "MDA" or "MDA
+// (elev.)". Each cell must still be told apart, and say where it is from the
+// radar as a tracked cell would.
+TEST(StormCellTable, RealMesocyclonesWithoutIdentifiersHaveKeysAndPlacesOfTheirOwn) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  const auto p = level3_test::parse(level3_test::slurp(dir / "LOT_NMD_2021_06_21_04_22_17"));
+  const auto cells = build_storm_cells(nullptr, nullptr, nullptr, &p);
+  ASSERT_EQ(cells.size(), 25u);
+  std::set<std::string> keys;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& c = cells[k];
+    EXPECT_EQ(c.origin, dezova::kCellFromDetection);
+    EXPECT_TRUE(c.id == "MDA" || c.id == "MDA (elev.)") << c.id;
+    keys.insert(dezova::storm_cell_key(c));
+    ASSERT_TRUE(c.azimuth_deg && c.range_nm);
+    EXPECT_GE(*c.azimuth_deg, 0.0f);
+    EXPECT_LT(*c.azimuth_deg, 360.0f);
+    // The bearing and range put the cell back where its position says.
+    const double a = *c.azimuth_deg * base::kRadPerDeg, r = *c.range_nm * base::kKmPerNauticalMile;
+    const auto [lon, lat] =
+        product_point_lonlat(p, static_cast<float>(r * std::sin(a)), static_cast<float>(r * std::cos(a)));
+    EXPECT_NEAR(lon, c.lon, 1e-4);
+    EXPECT_NEAR(lat, c.lat, 1e-4);
+  }
+  EXPECT_EQ(keys.size(), cells.size()) << "two cells share a key";
+  // The first detection, 104.75 km east and 107.5 km north: worked by hand.
+  EXPECT_NEAR(*cells[0].azimuth_deg, 44.2577, 1e-3);
+  EXPECT_NEAR(*cells[0].range_nm, 81.0454, 1e-3);
+  // A tracked cell keeps its identifier as its key.
+  const auto t = tracking_product();
+  EXPECT_EQ(dezova::storm_cell_key(build_storm_cells(&t, nullptr, nullptr, nullptr)[0]), "A1");
+}
+
 TEST(StormCellTable, PositionsNearThePoleUseTheCosineFloor) {
   const auto p = radar_at(89.99f, 10.0f);
   const auto [lon, lat] = product_point_lonlat(p, 11.132f, 0.0f);
