@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 
 #include "test-support/data.hpp"
 #include "test-support/grib_writer.hpp"
@@ -29,6 +32,35 @@ int run_program(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+// A fixture folder is made by its script once per build tree; its "complete"
+// mark holds a stamp of the script's text, so a changed script makes the
+// folder again instead of leaving tests to read the files of its old form.
+std::string fixture_script_stamp(const std::filesystem::path& script) {
+  std::ifstream in(script, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::to_string(std::hash<std::string>{}(text));
+}
+
+bool fixture_folder_current(const std::filesystem::path& out, const std::filesystem::path& script) {
+  std::ifstream in(out / "complete");
+  if (!in) return false;
+  std::stringstream mark;
+  mark << in.rdbuf();
+  if (mark.str() == fixture_script_stamp(script)) return true;
+  in.close();
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  return false;
+}
+
+void mark_fixture_folder(const std::filesystem::path& out, const std::filesystem::path& script) {
+  std::ofstream(out / "complete", std::ios::trunc) << fixture_script_stamp(script);
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> script_fixture_dir(const std::string& name, const std::string& script,
                                                         const std::vector<std::string>& args) {
   static std::mutex mu;
@@ -36,13 +68,14 @@ std::optional<std::filesystem::path> script_fixture_dir(const std::string& name,
   const auto dir = generated_dir(name);
   const FixtureLock file_lock(dir / "lock");
   const auto out = dir / "out";
-  if (std::filesystem::exists(out / "complete")) return out;
   const auto path = source_dir() / "test-support" / script;
+  if (fixture_folder_current(out, path)) return out;
   // Debian's python3, which has numpy; the first on PATH may not.
   std::vector<std::string> argv = {path.extension() == ".py" ? "/usr/bin/python3" : "bash", path.string(),
                                    out.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   if (run_program(argv) != 0) return std::nullopt;
+  mark_fixture_folder(out, path);
   return out;
 }
 
@@ -77,7 +110,8 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
   const auto dir = generated_dir("grib");
   // Test processes run in parallel: one makes the fixtures, the others wait.
   const FixtureLock file_lock(dir / "lock");
-  if (std::filesystem::exists(dir / "out" / "complete")) return dir / "out";
+  const auto script = source_dir() / "test-support" / "grib-fixtures.sh";
+  if (fixture_folder_current(dir / "out", script)) return dir / "out";
 
   grib2::LatLonGrid g{.ni = 1000, .nj = 1000, .la1 = 60.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
   std::vector<std::string> args = {"bash", (source_dir() / "test-support" / "grib-fixtures.sh").string(),
@@ -95,6 +129,7 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
   }
   if (run_program({"grib_set", "-V"}) != 0) return std::nullopt;
   if (run_program(args) != 0) return std::nullopt;
+  mark_fixture_folder(dir / "out", script);
   return dir / "out";
 }
 
