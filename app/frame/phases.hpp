@@ -39,13 +39,13 @@ struct FrameContext {
   std::int64_t unix_now = 0;  // the frame's wall time in whole seconds
   bool wind_on = false;       // wind particles animate: the next frame soon
   bool cheat_sheet_drawn = false;
-  TimeWindowOutcomes time_windows;
-  WindowOutcomes windows;
+  TimeWindowOutcomes time_windows{};
+  WindowOutcomes windows{};
   bool replay_playing = false;
-  std::vector<KeyPress> leftover_keys;  // the presses no binding took
+  std::vector<KeyPress> leftover_keys{};  // the presses no binding took
   EscapeTarget escaped{};
-  std::optional<double> pane_repaint;  // seconds until a pane's playback steps
-  CaptureStep captures;
+  std::optional<double> pane_repaint{};  // seconds until a pane's playback steps
+  CaptureStep captures{};
 };
 
 enum class PhaseKind : std::uint8_t {

@@ -16,11 +16,11 @@ namespace gustline {
 struct ProcessOptions {
   // Written to the child's standard input, which is then closed; none: the
   // child inherits ours.
-  std::optional<std::string> input;
+  std::optional<std::string> input{};
   bool capture_output = false;  // otherwise standard output is discarded
   // A stop request kills the child (SIGKILL) and the run returns with that
   // signal: a closing program never waits for a long utterance to end.
-  std::stop_token stop;
+  std::stop_token stop{};
 };
 
 struct ProcessOutput {

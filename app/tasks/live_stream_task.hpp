@@ -42,7 +42,7 @@ struct LiveStreamStart {
   std::shared_ptr<LiveStreamCancel> cancel;
   std::uint64_t generation = 0;
   // The runtime's: shutdown ends the stream as a cancel does.
-  std::stop_token shutdown;
+  std::stop_token shutdown{};
 };
 
 // Blocks until the stream is cancelled or the runtime shuts down (no log

@@ -36,7 +36,11 @@ std::optional<Grib1GridDescription> read_grib1_gds(Bytes g) {
     // latitude/longitude (10) give Ni and Nj in octets 7-10 and the scanning
     // mode in octet 28, as the plain grid does.
     const bool counted = type == 1 || type == 3 || type == 5 || type == 10;
-    if (!counted || g.size() < 28) return Grib1OtherGrid{type};
+    if (!counted || g.size() < 28) {
+      Grib1OtherGrid other;
+      other.type = type;
+      return other;
+    }
     return Grib1OtherGrid{type, read_be_u16(g, 7), read_be_u16(g, 9), read_u8(g, 28), copy(g)};
   }
   if (g.size() < 32) return std::nullopt;

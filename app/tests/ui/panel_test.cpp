@@ -8,6 +8,8 @@
 #include "app/ui/panel/site_rows.hpp"
 #include "app/ui/panel/map_section.hpp"
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -284,7 +286,11 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   // "Fly to" against a loopback place-search service.
   test_support::FixtureServer server;
   const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
+  // Each answer waits until the test has seen the search under way, so a
+  // fast machine cannot answer before the frame after the click is checked.
+  std::atomic<bool> answer{false};
   server.route("GET", "/search", [&](const test_support::FixtureRequest&) {
+    test_support::wait_until([&] { return answer.load(); }, 60s);
     return test_support::FixtureResponse{200, {{"Content-Type", "application/json"}}, place};
   });
   h.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
@@ -295,6 +301,7 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   EXPECT_TRUE(h.app.place_search.search_pending);
   ASSERT_TRUE(h.app.place_search.search_status);
   EXPECT_EQ(h.app.place_search.search_status->first, "Searching…");
+  answer = true;
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         h.ui.frame(draw);
@@ -312,8 +319,10 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   h.app.ui->panel_search_text.clear();
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.type_text("##panel search", "Qqqzzz", draw));
+  answer = false;
   h.ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_TRUE(h.app.place_search.search_pending);
+  answer = true;
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         h.ui.frame(draw);

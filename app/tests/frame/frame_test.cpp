@@ -2,6 +2,8 @@
 // harness: background failures, wake-up and link polls, the theme, the
 // release check against a loopback listing, the crash notice and the pace.
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -314,7 +316,11 @@ TEST(ReleaseCheck, AgainstTheLoopbackListing) {
 
 TEST_F(Frame, ReleaseCheckStartsOnceAfterThirtySecondsAndItsResultArrives) {
   test_support::FixtureServer server;
-  server.route("GET", "/repos/gustline/gustline/releases", [](const test_support::FixtureRequest&) {
+  // The answer waits until the test has seen the check under way: a fast
+  // machine could otherwise answer inside the frame that starts it.
+  std::atomic<bool> answer{false};
+  server.route("GET", "/repos/gustline/gustline/releases", [&](const test_support::FixtureRequest&) {
+    test_support::wait_until([&] { return answer.load(); }, 60s);
     return test_support::FixtureResponse{200, {}, "[" + release("v0.12.0") + "]"};
   });
   base::HttpClientOptions o;
@@ -330,6 +336,7 @@ TEST_F(Frame, ReleaseCheckStartsOnceAfterThirtySecondsAndItsResultArrives) {
   run(later);
   EXPECT_TRUE(std::holds_alternative<release_status::Checking>(app.release_check));
   start_release_check(app);  // the About page asking too
+  answer = true;
   test_support::wait_until(
       [&] {
         run(later);
