@@ -32,8 +32,6 @@ bool screen_layout_toast(const test_support::DrawnWindow& w) {
 // Overlaps still open, each with why it stands; any other is a fault.
 bool screen_layout_known(const std::string& fault) {
   constexpr std::string_view kKnown[] = {
-      // The moment row stands at the pane's top-left corner, under the pill.
-      "##pill overlaps pane moments",
       // The site dialog is a window of its own at the toolkit's default place
       // until the drawer hosts it.
       "Select Radar Site overlaps",

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/state/app_map.hpp"
 #include "app/ui/ui_record.hpp"
@@ -23,7 +24,20 @@ std::optional<std::uint8_t> draw_moment_row(const MomentRowView& view, std::size
   if (view.buttons.empty()) return std::nullopt;
   std::optional<std::uint8_t> clicked;
   const std::string name = fmt::format("pane moments {}", index);
-  ImGui::SetNextWindowPos({rect.min_x + 8, rect.min_y + 8});
+  // The pill and the side panel stand at the window's top-left corner: a row
+  // whose place would meet one of them (as the toolkit drew them the frame
+  // before) starts right of it, so neither hides the other's first controls.
+  ImVec2 at{rect.min_x + 8, rect.min_y + 8};
+  ImVec2 size{300, 34};
+  if (const ImGuiWindow* own = ImGui::FindWindowByName(name.c_str())) size = own->Size;
+  for (const char* other : {"##pill", "panel"}) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(other);
+    if (!w || !w->WasActive) continue;
+    const ImRect r = w->Rect();
+    if (at.x < r.Max.x && at.x + size.x > r.Min.x && at.y < r.Max.y && at.y + size.y > r.Min.y)
+      at.x = r.Max.x + 8;
+  }
+  ImGui::SetNextWindowPos(at);
   constexpr ImGuiWindowFlags kMomentRowFlags =
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
