@@ -160,8 +160,8 @@ void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionH
   if (!(p.scan && p.scan->name == key)) {
     if (const auto* cached = app.volume_cache.get(key); cached && *cached) {
       const auto time = parse_compact_timestamp(key);
-      const auto installed = install_pane_scan(p, index, app.radar_build_keys,
-                                               {p.site.value_or(""), p.data_generation, *cached});
+      const auto installed = install_pane_scan(
+          p, index, app.radar_build_keys, {p.site.value_or(""), p.data_generation, *cached, false, {}, true});
       if (installed == ScanInstall::installed) {
         p.scan->name = key;
         if (time) p.scan->time = *time;

@@ -47,20 +47,11 @@ ScrubberHandOff scrubber_hand_off(const App& app, float available_width) {
   ScrubberHandOff h;
   const Pane* p = time_active_pane(app);
   if (!p) return h;
-  const date::time_zone* zone = site_time_zone(p->site, app.settings.time_display);
-  const auto now = std::chrono::floor<std::chrono::seconds>(app.frame_times.wall);
-  bool fresh = false;
-  std::optional<std::string> age;
-  if (p->scan) {
-    const auto scan = std::chrono::floor<std::chrono::seconds>(p->scan->time);
-    fresh = scan_is_fresh(scan, now);
-    age = "· " + scan_age_text((now - scan).count()) + " ago";
-  }
+  const FrameOnScreen frame = pane_frame_on_screen(*p, app.settings.time_display, app.frame_times.wall);
   h.width = scrubber_width(available_width);
-  h.controls = scrubber_controls_view(*p, zone, fresh, h.width);
+  h.controls = scrubber_controls_view(*p, frame, h.width);
   const ShapeColour accent = overlay_accent(app.settings.theme, app.settings.accent);
   h.controls.accent = {accent.r, accent.g, accent.b};
-  h.controls.age_label = std::move(age);
   for (const auto& key : p->frame_keys)
     if (app.volume_cache.contains(key)) ++h.controls.cached_frames;
   h.strip.frame_keys = p->frame_keys;
@@ -68,7 +59,7 @@ ScrubberHandOff scrubber_hand_off(const App& app, float available_width) {
   h.strip.loop_frames = live_loop_window(app.settings.live_loop_frames);
   h.strip.at_latest = p->live;
   h.strip.pending = p->pending_frames;
-  h.strip.zone = zone;
+  h.strip.zone = frame.zone;
   return h;
 }
 

@@ -9,7 +9,7 @@ namespace gustline {
 ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival a) {
   if (!pane.site || *pane.site != a.site || !a.scan) return ScanInstall::other_site;
   if (a.generation < pane.data_generation) return ScanInstall::stale;
-  if (pane.scan && pane.scan->scan && pane.scan->generation == pane.data_generation) {
+  if (!a.chosen && pane.scan && pane.scan->scan && pane.scan->generation == pane.data_generation) {
     const auto& shown = pane.scan->scan->volume_time;
     const auto& incoming = a.scan->volume_time;
     // A pane that follows its newest volume never steps back to an older one;

@@ -27,6 +27,9 @@ struct ScanArrival {
   // the sweeps that received new radials.
   bool live = false;
   std::span<const float> updated_elevations{};
+  // The frame the pane's cursor stands on (the live loop's older frames
+  // among them): shown whatever its age, since the user chose it.
+  bool chosen = false;
 };
 
 // Installs the scan in pane `index` and forgets its radar build key, so the

@@ -223,6 +223,32 @@ TEST_F(PaneData, ACachedFrameIsShownWithoutALoad) {
   EXPECT_FALSE(pane().loading);
 }
 
+TEST_F(PaneData, TheLiveLoopShowsItsOlderFramesFromTheCache) {
+  // Following live, the newest volume drawn; the loop steps back onto an
+  // older cached frame, which is drawn in its place, not refused as late.
+  list_frames(4);
+  const auto cached_at = [&](std::size_t i) {
+    auto scan = std::make_shared<radar_archive::RadarScan>();
+    scan->volume_time = std::chrono::sys_days{pane().selected_day} + std::chrono::hours(20) +
+                        std::chrono::minutes(10 + static_cast<int>(i));
+    app.volume_cache.put(pane().frame_keys[i], scan);
+    return scan;
+  };
+  std::shared_ptr<radar_archive::RadarScan> newest;
+  for (std::size_t i = 0; i < 4; ++i) newest = cached_at(i);
+  pane().scan = std::make_shared<PaneScan>(make_pane_scan(newest, "KLOT", pane().data_generation));
+  pane().scan->name = pane().frame_keys[3];
+  pane().live = true;
+  pane().playing = true;
+  pane().anim_clock = now;  // the loop does not step in this test
+  pane().frame_cursor = 1;
+  step();
+  ASSERT_TRUE(pane().scan);
+  EXPECT_EQ(pane().scan->name, pane().frame_keys[1]);
+  EXPECT_EQ(pane().scan->scan->volume_time, app.volume_cache.get(pane().frame_keys[1])->get()->volume_time);
+  EXPECT_TRUE(pane().live);
+}
+
 // A pane that shows a volume of its site, as the intake leaves it.
 void pane_data_show_volume(Pane& pane, std::string name) {
   auto scan = std::make_shared<radar_archive::RadarScan>();

@@ -284,6 +284,33 @@ TEST_F(TimePhase, TheStripSeeksAndBlocksTheMap) {
   EXPECT_EQ(app.panes[0].frame_cursor, 9u);
 }
 
+TEST_F(TimePhase, TheRowNamesTheFrameOnScreen) {
+  // 20:00Z .. 20:45Z on May 20 in five-minute steps; the radar's clock is CDT.
+  Pane& p = app.panes[0];
+  const sys_seconds newest = sys_days{2024y / May / 20} + 20h + 45min;
+  app.frame_times.wall = time_point_cast<milliseconds>(newest + 90s);
+  p.scan = std::make_shared<PaneScan>();
+  const auto show = [&](std::size_t cursor) {
+    p.frame_cursor = cursor;
+    p.scan->time = time_point_cast<milliseconds>(newest - 5min * static_cast<int>(9 - cursor));
+    for (int i = 0; i < 2; ++i) ui.frame(draw());
+  };
+  show(9);
+  EXPECT_TRUE(ui.find(kScrubberWindow, "LIVE"));
+  EXPECT_TRUE(ui.find(kScrubberWindow, "· 1m ago"));
+  // The live loop on its oldest frames is not live, and ages with the frame.
+  p.playing = true;
+  show(3);
+  EXPECT_FALSE(ui.find(kScrubberWindow, "LIVE"));
+  EXPECT_TRUE(ui.find(kScrubberWindow, "LOOP"));
+  EXPECT_TRUE(ui.find(kScrubberWindow, "· 31m ago"));
+  // A volume dated ahead of the clock says so.
+  app.frame_times.wall = time_point_cast<milliseconds>(newest - 3min);
+  show(9);
+  EXPECT_TRUE(ui.find(kScrubberWindow, "LIVE"));
+  EXPECT_TRUE(ui.find(kScrubberWindow, "· 3m ahead of the clock"));
+}
+
 TEST_F(TimePhase, LoopSettingsFirstFrameAndLoopBox) {
   app.panes[0].playing = true;
   const auto body = [this] {

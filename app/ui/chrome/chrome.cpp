@@ -7,8 +7,8 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/pane/frame_on_screen.hpp"
 #include "app/pane/pane_scan.hpp"
-#include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/help/tour.hpp"
@@ -190,11 +190,11 @@ void draw_streamer_hint(const ChromeView& view) {
   ImGui::PopStyleColor();
 }
 
-// The scan time in the site's clock (UTC when chosen); nothing without a scan.
+// The time of the frame on screen, as the scrubber shows it, in the site's
+// clock (UTC when chosen); nothing without a scan.
 std::string chrome_scan_time_text(const App& app, const Pane& pane) {
   if (!pane.scan) return {};
-  const auto time = std::chrono::floor<std::chrono::seconds>(pane.scan->time);
-  return format_local_time_label(time, site_time_zone(pane.site, app.settings.time_display));
+  return frame_pill_time_text(pane_frame_on_screen(pane, app.settings.time_display, app.frame_times.wall));
 }
 
 }  // namespace

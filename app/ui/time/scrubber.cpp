@@ -112,19 +112,6 @@ std::size_t scrubber_seek_index(const ScrubberRect& strip, std::size_t slots, fl
   return static_cast<std::size_t>(std::min<std::uint64_t>(idx, slots - 1));
 }
 
-std::string scan_age_text(std::int64_t a) {
-  a = std::max<std::int64_t>(a, 0);
-  if (a < 60) return fmt::format("{}s", a);
-  if (a < 3600) return fmt::format("{}m", a / 60);
-  if (a < 172800) return fmt::format("{}h{}m", a / 3600, a % 3600 / 60);
-  if (a < 31536000) return fmt::format("{}d", a / 86400);
-  return fmt::format("{:.1f}y", static_cast<double>(a) / 31557600.0);
-}
-
-bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now) {
-  return now - scan < std::chrono::seconds(900);
-}
-
 float scrubber_width(float w) {
   return std::min(std::clamp(w - 160.0f, 420.0f, 900.0f), w - 16.0f);
 }
@@ -163,24 +150,26 @@ void store_pane_timeline(Pane& pane, const Timeline& t) {
   }
 }
 
-ScrubberControls scrubber_controls_view(const Pane& pane, const date::time_zone* zone, bool fresh, float room) {
+ScrubberControls scrubber_controls_view(const Pane& pane, const FrameOnScreen& frame, float room) {
   ScrubberControls c;
   c.title = pane.site.value_or("no site");
   c.playing = pane.playing;
-  // The badge and the label read a timeline of at most one key: the one on
-  // screen (or the newest, for a pending slot), so no frame list is copied.
-  Timeline t;
-  t.live = pane.live;
-  t.archive_day = pane.selected_day;
-  t.listing = pane.frame_list_loading;
+  c.badge = frame_status_badge(frame);
+  c.age_label = frame_age_text(frame);
   const std::size_t n = pane.frame_keys.size();
-  if (n > 0) {
-    const std::size_t at = std::min(pane.frame_cursor, n - 1);
-    t.frames = {pane.frame_keys[at]};
-    t.current = pane.frame_cursor >= n ? pane.frame_cursor - (n - 1) : 0;
+  if (n == 0 || pane.frame_cursor >= n) {
+    // The notes of an empty listing and the extrapolated slots after it; the
+    // timeline reads at most the newest key for them, so no list is copied.
+    Timeline t;
+    t.listing = pane.frame_list_loading;
+    if (n > 0) {
+      t.frames = {pane.frame_keys.back()};
+      t.current = pane.frame_cursor - (n - 1);
+    }
+    c.frame_label = timeline_frame_label(t, frame.zone, room);
+  } else {
+    c.frame_label = {frame_strip_time_text(frame, room), false};
   }
-  c.badge = timeline_status_badge(t, fresh);
-  c.frame_label = timeline_frame_label(t, zone, room);
   return c;
 }
 
@@ -225,6 +214,7 @@ ScrubberOutcome show_timeline_scrubber(const ScrubberControls& c, const Scrubber
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(150, 150, 150, 255));
     ImGui::TextUnformatted(drawable_text(**extra).c_str());
     ImGui::PopStyleColor();
+    note_last_item(**extra);
   }
   if (c.cached_frames > 1) {
     ImGui::SameLine();

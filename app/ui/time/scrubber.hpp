@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/pane/frame_on_screen.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/timeline.hpp"
 
@@ -71,10 +72,6 @@ std::optional<ScrubberView> timeline_scrubber_view(const ScrubberInputs& in, con
 std::size_t scrubber_seek_index(const ScrubberRect& strip, std::size_t slots, float x);
 
 // --- what the frame hands the scrubber (the hand-off step) ---
-// "59s", "1m", "3h5m", "3d", "1.1y" for an age in whole seconds (negative: 0).
-std::string scan_age_text(std::int64_t seconds);
-// Less than 900 s old, or in the future.
-bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now);
 // min(clamp(w - 160, 420, 900), w - 16).
 float scrubber_width(float available_width);
 struct ScrubberRainArrival {
@@ -95,9 +92,8 @@ struct ScrubberControls {
   std::optional<std::string> rain_chip{};
   std::size_t cached_frames = 0;
 };
-// The row of a pane as the timeline's rules show it (badge, frame label).
-ScrubberControls scrubber_controls_view(const Pane& pane, const date::time_zone* zone, bool fresh,
-                                        float room);
+// The row of a pane: its badge, frame label and age read the frame on screen.
+ScrubberControls scrubber_controls_view(const Pane& pane, const FrameOnScreen& frame, float room);
 
 enum class ScrubberButton : std::uint8_t { None, Previous, Play, Next };
 

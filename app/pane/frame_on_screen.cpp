@@ -1,0 +1,126 @@
+#include "app/pane/frame_on_screen.hpp"
+
+#include <date/date.h>
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/alerts/feature_time.hpp"
+#include "app/pane/pane.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/time_labels.hpp"
+
+namespace gustline {
+
+namespace {
+
+constexpr std::chrono::seconds kFreshAge{900};
+
+// The newest readable key's time: the newest frame of the listing.
+std::optional<std::chrono::sys_seconds> newest_key_time(std::span<const std::string> keys) {
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+    if (const auto t = frame_key_time(*k)) return t;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string scan_age_text(std::int64_t a) {
+  a = std::max<std::int64_t>(a, 0);
+  if (a < 60) return fmt::format("{}s", a);
+  if (a < 3600) return fmt::format("{}m", a / 60);
+  if (a < 172800) return fmt::format("{}h{}m", a / 3600, a % 3600 / 60);
+  if (a < 31536000) return fmt::format("{}d", a / 86400);
+  return fmt::format("{:.1f}y", static_cast<double>(a) / 31557600.0);
+}
+
+bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now) {
+  return now - scan < kFreshAge;
+}
+
+FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
+  FrameOnScreen f;
+  f.zone = in.zone;
+  f.live = in.live;
+  const std::size_t n = in.frame_keys.size();
+  // What is drawn wins over the slot the cursor stands on: until the volume
+  // stepped to arrives, the old one is still what the user sees.
+  if (in.scan_time)
+    f.time = std::chrono::floor<std::chrono::seconds>(*in.scan_time);
+  else if (n > 0)
+    f.time = frame_key_time(in.frame_keys[std::min(in.cursor, n - 1)]);
+  if (f.time) {
+    f.age = std::chrono::floor<std::chrono::seconds>(in.wall) - *f.time;
+    if (in.zone != nullptr) {
+      // The zone's local day, counted from the same epoch as a system day.
+      const auto local_day = date::floor<date::days>(in.zone->to_local(*f.time));
+      f.day = std::chrono::year_month_day{
+          std::chrono::sys_days{std::chrono::days{local_day.time_since_epoch().count()}}};
+    } else {
+      f.day = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(*f.time)};
+    }
+  } else {
+    f.day = in.selected_day;
+  }
+  const auto newest = newest_key_time(in.frame_keys);
+  if (!newest)
+    f.newest = n == 0 || in.cursor + 1 >= n;
+  else
+    f.newest = f.time && *f.time >= *newest;
+  return f;
+}
+
+FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::SysTime wall) {
+  FrameOnScreenInputs in;
+  if (pane.scan) in.scan_time = pane.scan->time;
+  in.frame_keys = pane.frame_keys;
+  in.cursor = pane.frame_cursor;
+  in.live = pane.live;
+  in.selected_day = pane.selected_day;
+  in.wall = wall;
+  in.zone = site_time_zone(pane.site, display);
+  return frame_on_screen(in);
+}
+
+bool frame_is_fresh(const FrameOnScreen& f) {
+  return f.time && scan_is_fresh(*f.time, *f.time + f.age);
+}
+
+TimelineBadge frame_status_badge(const FrameOnScreen& f) {
+  if (f.live && f.newest && frame_is_fresh(f))
+    return {"LIVE", {61, 213, 107}, "Following the newest volume."};
+  if (f.live && f.newest)
+    return {
+        "STALE",
+        {220, 180, 0},
+        "Following the newest volume, but this site has not produced one recently — its feed has stopped. "
+        "The age next to the clock is how far behind it is."};
+  if (f.live)
+    return {"LOOP",
+            {61, 160, 90},
+            "Looping the newest volumes; the frame shown is an older one. Click to stop on the newest."};
+  return {fmt::format("ARCHIVE {:02}/{:02}", static_cast<unsigned>(f.day.month()),
+                      static_cast<unsigned>(f.day.day())),
+          {150, 150, 150},
+          "Scrubbed to an archive day. Click to jump back to live."};
+}
+
+std::optional<std::string> frame_age_text(const FrameOnScreen& f) {
+  if (!f.time) return std::nullopt;
+  if (f.age < std::chrono::seconds::zero())
+    return "· " + scan_age_text((-f.age).count()) + " ahead of the clock";
+  return "· " + scan_age_text(f.age.count()) + " ago";
+}
+
+std::string frame_pill_time_text(const FrameOnScreen& f) {
+  return f.time ? format_local_time_label(*f.time, f.zone) : std::string();
+}
+
+std::string frame_strip_time_text(const FrameOnScreen& f, float room) {
+  if (!f.time) return {};
+  if (f.zone && room < 190.0f) return format_zone_clock(*f.time, *f.zone);
+  return format_feature_time_and_gpx(*f.time, f.zone, true);
+}
+
+}  // namespace gustline

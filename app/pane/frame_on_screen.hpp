@@ -1,0 +1,75 @@
+#pragma once
+// The frame a pane has on screen, as every text about its time reads it: the
+// pill, the scrubber's frame label, its LIVE / STALE / ARCHIVE badge and the
+// age beside it. One source, so they never name two different volumes.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/render/timeline.hpp"
+#include "app/settings/enums.hpp"
+#include "base/clock.hpp"
+
+namespace date {
+class time_zone;
+}
+
+namespace gustline {
+
+struct Pane;
+
+struct FrameOnScreenInputs {
+  std::optional<base::SysTime> scan_time;     // the volume drawn; none before one arrives
+  std::span<const std::string> frame_keys{};  // oldest first
+  std::size_t cursor = 0;
+  bool live = false;  // the pane follows its newest volume
+  std::chrono::year_month_day selected_day{};
+  base::SysTime wall{};                   // the frame clock
+  const date::time_zone* zone = nullptr;  // none: UTC
+};
+
+struct FrameOnScreen {
+  // The scan time: the drawn volume's, else the selected frame key's.
+  std::optional<std::chrono::sys_seconds> time;
+  // Wall clock minus `time`; below zero the volume is dated ahead of the clock.
+  std::chrono::seconds age{};
+  // The date of `time` in the zone (UTC without one); the chosen day without a time.
+  std::chrono::year_month_day day{};
+  // Nothing in the listing is newer than the frame shown.
+  bool newest = false;
+  bool live = false;
+  const date::time_zone* zone = nullptr;
+};
+
+// "59s", "1m", "3h5m", "3d", "1.1y" for an age in whole seconds (negative: 0).
+std::string scan_age_text(std::int64_t seconds);
+// Less than 900 s old, or in the future.
+bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now);
+
+FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in);
+// The same for a pane, its times in the site's zone unless times are shown in UTC.
+FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::SysTime wall);
+
+// Younger than 15 minutes, or ahead of the clock.
+bool frame_is_fresh(const FrameOnScreen& f);
+
+// "LIVE" only while following live with the newest frame on screen and fresh;
+// "STALE" for the newest frame of a feed that stopped; "LOOP" while the live
+// loop shows an older frame; otherwise "ARCHIVE mm/dd" of the frame's own day.
+TimelineBadge frame_status_badge(const FrameOnScreen& f);
+
+// "· 3m ago", "· 2m ahead of the clock"; nothing without a time.
+std::optional<std::string> frame_age_text(const FrameOnScreen& f);
+
+// The pill's "May 20, 4:35 PM CDT" ("2024-05-20 21:35Z" in UTC); empty without a time.
+std::string frame_pill_time_text(const FrameOnScreen& f);
+
+// The scrubber's "7:08:42 PM CDT" ("7:08 PM" with under 190 points of room,
+// "00:08:42Z" in UTC); empty without a time.
+std::string frame_strip_time_text(const FrameOnScreen& f, float room);
+
+}  // namespace gustline

@@ -1,0 +1,142 @@
+// The frame a pane has on screen: the pill, the scrubber's label, its badge
+// and the age all read one time, dated in the site's zone and aged on the
+// frame clock.
+
+#include "app/pane/frame_on_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <date/tz.h>
+#include <fmt/core.h>
+
+#include "app/pane/pane.hpp"
+#include "app/pane/pane_scan.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono;
+
+std::string klot_key(sys_seconds t) {
+  const auto day = floor<days>(t);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{t - day};
+  return fmt::format("KLOT{:04}{:02}{:02}_{:02}{:02}{:02}_V06", static_cast<int>(ymd.year()),
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                     hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+}
+
+// Ten volumes five minutes apart; the newest at 00:08:42Z on 03/17, which is
+// 7:08:42 PM CDT on 03/16 at the radar.
+const sys_seconds kNewest = sys_days{2024y / March / 17} + 8min + 42s;
+sys_seconds frame_time(int i) {
+  return kNewest - 5min * (9 - i);
+}
+const std::vector<std::string> kKeys = [] {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 10; ++i) keys.push_back(klot_key(frame_time(i)));
+  return keys;
+}();
+
+struct Case {
+  const char* what;
+  std::optional<sys_seconds> scan;  // the volume drawn
+  bool live;
+  std::size_t cursor;
+  sys_seconds wall;
+  bool utc;
+  // What the pill, the strip, the badge and the age say.
+  const char* pill;
+  const char* strip;
+  const char* badge;
+  std::optional<std::string> age;
+};
+
+TEST(FrameOnScreen, EveryTextNamesTheFrameShown) {
+  const Case cases[] = {
+      {"the pill and the strip name the drawn volume, not the slot stepped to", frame_time(6), false, 9,
+       kNewest + 11min, false, "Mar 16, 6:53 PM CDT", "6:53:42 PM CDT", "ARCHIVE 03/16", "· 26m ago"},
+      {"stepping back ages the frame", frame_time(7), false, 7, kNewest + 11min, false, "Mar 16, 6:58 PM CDT",
+       "6:58:42 PM CDT", "ARCHIVE 03/16", "· 21m ago"},
+      {"a frame after midnight UTC is dated on the radar's day", std::nullopt, false, 9, kNewest + 11min,
+       false, "Mar 16, 7:08 PM CDT", "7:08:42 PM CDT", "ARCHIVE 03/16", "· 11m ago"},
+      {"in UTC the same frame is of the next day", std::nullopt, false, 9, kNewest + 11min, true,
+       "2024-03-17 00:08Z", "00:08:42Z", "ARCHIVE 03/17", "· 11m ago"},
+      {"live on the newest volume", frame_time(9), true, 9, kNewest + 60s, false, "Mar 16, 7:08 PM CDT",
+       "7:08:42 PM CDT", "LIVE", "· 1m ago"},
+      {"live on the newest volume of a feed that stopped", frame_time(9), true, 9, kNewest + 20min, false,
+       "Mar 16, 7:08 PM CDT", "7:08:42 PM CDT", "STALE", "· 20m ago"},
+      {"the live loop on a frame 30 minutes old", frame_time(3), true, 3, kNewest + 60s, false,
+       "Mar 16, 6:38 PM CDT", "6:38:42 PM CDT", "LOOP", "· 31m ago"},
+      {"the newest slot chosen while the older volume is still drawn", frame_time(8), true, 9, kNewest + 60s,
+       false, "Mar 16, 7:03 PM CDT", "7:03:42 PM CDT", "LOOP", "· 6m ago"},
+      {"a live volume newer than the listing", kNewest + 4min, true, 9, kNewest + 5min, false,
+       "Mar 16, 7:12 PM CDT", "7:12:42 PM CDT", "LIVE", "· 1m ago"},
+      {"a volume dated ahead of the clock", frame_time(9), true, 9, kNewest - 125s, false,
+       "Mar 16, 7:08 PM CDT", "7:08:42 PM CDT", "LIVE", "· 2m ahead of the clock"},
+      {"a volume of this very second", frame_time(9), true, 9, kNewest, false, "Mar 16, 7:08 PM CDT",
+       "7:08:42 PM CDT", "LIVE", "· 0s ago"},
+  };
+  const auto* chicago = date::locate_zone("America/Chicago");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameOnScreenInputs in;
+    if (c.scan) in.scan_time = time_point_cast<milliseconds>(*c.scan);
+    in.frame_keys = kKeys;
+    in.cursor = c.cursor;
+    in.live = c.live;
+    in.selected_day = 2024y / March / 17;
+    in.wall = time_point_cast<milliseconds>(c.wall) + 400ms;  // a fraction of a second never counts
+    in.zone = c.utc ? nullptr : chicago;
+    const FrameOnScreen f = frame_on_screen(in);
+    EXPECT_EQ(frame_pill_time_text(f), c.pill);
+    EXPECT_EQ(frame_strip_time_text(f, 500), c.strip);
+    EXPECT_EQ(frame_status_badge(f).text, c.badge);
+    EXPECT_EQ(frame_age_text(f), c.age);
+  }
+}
+
+TEST(FrameOnScreen, NothingToShowAndNarrowRoom) {
+  FrameOnScreenInputs in;
+  in.selected_day = 2024y / March / 17;
+  in.wall = time_point_cast<milliseconds>(kNewest);
+  FrameOnScreen f = frame_on_screen(in);
+  EXPECT_EQ(f.time, std::nullopt);
+  EXPECT_EQ(frame_pill_time_text(f), "");
+  EXPECT_EQ(frame_strip_time_text(f, 500), "");
+  EXPECT_EQ(frame_age_text(f), std::nullopt);
+  EXPECT_EQ(frame_status_badge(f).text, "ARCHIVE 03/17") << "the day chosen, with no frame to date";
+  in.live = true;
+  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "STALE") << "following live with nothing in yet";
+
+  // Unreadable keys date nothing: the cursor's place says whether it is the newest.
+  const std::vector<std::string> unreadable = {"KLOT", "KLOT20240317"};
+  in.frame_keys = unreadable;
+  in.scan_time = time_point_cast<milliseconds>(kNewest);
+  in.cursor = 0;
+  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "LOOP");
+  in.cursor = 1;
+  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "LIVE");
+
+  in.zone = date::locate_zone("America/Chicago");
+  EXPECT_EQ(frame_strip_time_text(frame_on_screen(in), 189), "7:08 PM");
+}
+
+TEST(FrameOnScreen, APaneReadsItsDrawnScanInItsSitesZone) {
+  Pane pane = new_pane("KLOT", 0.25, 0.37, 8);
+  pane.frame_keys = kKeys;
+  pane.frame_cursor = 9;
+  pane.live = false;
+  pane.scan = std::make_shared<PaneScan>();
+  pane.scan->time = time_point_cast<milliseconds>(frame_time(6));
+  const auto wall = time_point_cast<milliseconds>(kNewest + 11min);
+  const FrameOnScreen local = pane_frame_on_screen(pane, TimeDisplay::SiteLocal, wall);
+  EXPECT_EQ(frame_pill_time_text(local), "Mar 16, 6:53 PM CDT");
+  EXPECT_EQ(frame_status_badge(local).text, "ARCHIVE 03/16");
+  const FrameOnScreen utc = pane_frame_on_screen(pane, TimeDisplay::Utc, wall);
+  EXPECT_EQ(frame_pill_time_text(utc), "2024-03-16 23:53Z");
+  EXPECT_EQ(frame_age_text(utc), "· 26m ago");
+}
+
+}  // namespace
+}  // namespace gustline
