@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "app/frame/point_windows.hpp"
 #include "app/image/image.hpp"
+#include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/windows/forecast_window.hpp"
@@ -588,6 +590,22 @@ TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
   EXPECT_NE(host.opened[0].find("/x%20y%23/"), std::string::npos);
   EXPECT_TRUE(host.opened[0].ends_with("/AFD-OUN.html"));
   std::filesystem::remove_all(home.parent_path());
+}
+
+// A page that cannot be written (the cache folder's place is a file) opens
+// nothing and says why on screen.
+TEST(ProductReader, APageThatCannotBeWrittenIsSaidInAToast) {
+  test_support::TempHome home;
+  std::filesystem::create_directories(home.cache_home());
+  std::ofstream(home.cache_home() / "gustline") << "a file where the folder goes";
+  App app;
+  RecordingActionHost host;
+  open_product_reader_or_say(app, {"AFD OUN", "2024-05-20T21:35:00+00:00", ".SYNOPSIS...\n\nStorms."}, host);
+  EXPECT_TRUE(host.opened.empty());
+  ASSERT_EQ(app.toasts.size(), 1u);
+  EXPECT_TRUE(app.toasts[0].text.starts_with("Couldn't write the reading page \u2014 "))
+      << app.toasts[0].text;
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Error);
 }
 
 // The page of a real discussion, written and addressed as "Read" does it
