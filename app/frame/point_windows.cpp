@@ -55,8 +55,9 @@ void discussion_window_phase(App& app, ActionHost& host) {
   DiscussionOutcome outcome;
   if (begin_tool_window(*window)) {
     note_window(window->title);
-    outcome = show_discussion_body(w.discussion ? &*w.discussion : nullptr, w.discussion_loading,
-                                   w.discussion_error ? &*w.discussion_error : nullptr);
+    outcome =
+        show_discussion_body(w.discussion ? &*w.discussion : nullptr, w.discussion_loading,
+                             w.discussion_error ? &*w.discussion_error : nullptr, point_windows_zone(app));
   }
   ImGui::End();
   if (outcome.read) open_product_reader_or_say(app, *outcome.read, host);

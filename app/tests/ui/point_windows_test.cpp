@@ -710,6 +710,24 @@ TEST(ProductReader, TheDiscussionPageOpensInAHeadlessBrowserAndFetchesNothing) {
   EXPECT_EQ(page_requests(), std::vector<std::string>{"GET http://reader-control.test/x.png"});
 }
 
+TEST(DiscussionBody, TheIssueTimeIsWrittenAsTheWindowWritesTimes) {
+  const auto* chicago = date::locate_zone("America/Chicago");
+  const struct {
+    const char* issued;
+    const date::time_zone* zone;
+    const char* shown;
+  } cases[] = {
+      {"2024-05-20T20:00:00Z", chicago, "May 20, 3:00 PM CDT"},
+      {"2024-05-20T20:00:00+00:00", nullptr, "2024-05-20 20:00Z"},
+      // The API writes offsets; past local midnight the date is the local one.
+      {"2024-01-03T04:05:59+00:00", chicago, "Jan 2, 10:05 PM CST"},
+      {"2024-01-02T22:05:00-06:00", chicago, "Jan 2, 10:05 PM CST"},
+      {"", chicago, ""},
+      {"this morning", chicago, "this morning"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(discussion_issued_label(c.issued, c.zone), c.shown) << c.issued;
+}
+
 TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   test_support::UiHarness ui;
   std::optional<dezova::ForecastDiscussion> discussion;
@@ -719,7 +737,8 @@ TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   const auto draw = [&] {
     ImGui::SetNextWindowSize({560, 600});
     ImGui::Begin(kDiscussionTitle);
-    auto o = show_discussion_body(discussion ? &*discussion : nullptr, fetching, error ? &*error : nullptr);
+    auto o = show_discussion_body(discussion ? &*discussion : nullptr, fetching, error ? &*error : nullptr,
+                                  date::locate_zone("America/Chicago"));
     if (o.refresh || o.read) out = o;
     ImGui::End();
   };
@@ -742,6 +761,8 @@ TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   out = {};
   ui.frame(draw);
   EXPECT_TRUE(ui.find("AFD OUN"));
+  EXPECT_TRUE(ui.find("May 20, 3:00 PM CDT")) << "the issue time as the window writes times";
+  EXPECT_FALSE(ui.find("2024-05-20T20:00:00Z"));
   EXPECT_TRUE(ui.find("Fetching discussion…"));
   EXPECT_TRUE(ui.find("product text"));
   ASSERT_TRUE(ui.click("Read", draw));
