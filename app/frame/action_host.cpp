@@ -79,7 +79,7 @@ void FrameActionHost::start_newest_volume(std::size_t pane, std::string site,
   }
   action_host_spawn(app_, [site = std::move(site), known = std::move(known_key), pane](
                               const RadarReply& reply, base::Runtime& runtime) {
-    run_newest_volume_task(reply, runtime, site, known, pane);
+    run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"));
   });
 }
 
