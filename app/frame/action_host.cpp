@@ -34,15 +34,15 @@ void FrameActionHost::copy_text(std::string text) {
 void FrameActionHost::open_address(std::string address) {
   if (!app_.runtime) return;
   // The opener may wait for the browser: never on the frame.
-  spawn_blocking_detached(*app_.runtime, [address = std::move(address)] {
-    auto r = run_process("xdg-open", {address});
-    std::string error;
-    if (!r)
-      error = r.error().text;
-    else if (r->signal != 0 || r->exit_code != 0)
-      error = describe_exit(*r);
-    if (!error.empty()) base::log_warn("gustline::app", "could not open {}: {}", address, error);
-  });
+  // A failure is said on screen: with no browser, nothing else would show.
+  spawn_blocking_detached(
+      *app_.runtime, [address = std::move(address), toasts = app_.dialog_toasts, repaint = app_.repaint] {
+        const auto error = open_with_desktop(address);
+        if (!error) return;
+        base::log_warn("gustline::app", "could not open {}: {}", address, *error);
+        toasts->send(DialogToast{open_failure_text(address, *error), ToastKind::Error});
+        if (repaint) repaint();
+      });
 }
 
 void FrameActionHost::refresh_visible_warnings() {
@@ -79,7 +79,7 @@ void FrameActionHost::start_newest_volume(std::size_t pane, std::string site,
   }
   action_host_spawn(app_, [site = std::move(site), known = std::move(known_key), pane](
                               const RadarReply& reply, base::Runtime& runtime) {
-    run_newest_volume_task(reply, runtime, site, known, pane);
+    run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"));
   });
 }
 

@@ -182,12 +182,16 @@ struct Apply {
     if (!is_active_site(app, p.site)) return;
     if (f.wind_profile_site != p.site) {
       f.wind_profiles.clear();
+      f.wind_profile.clear();
       f.wind_profile_site = p.site;
     }
     const bool same = !f.wind_profiles.empty() && f.wind_profiles.back().levels == p.levels;
     if (!same && !p.levels.empty()) f.wind_profiles.push_back({p.levels, app.frame_times.wall});
     while (f.wind_profiles.size() > kWindProfileHistoryLength) f.wind_profiles.pop_front();
-    f.wind_profile = std::move(p.levels);
+    // A failure keeps the profiles already had and only says why no new one came.
+    f.wind_profile_answered = true;
+    f.wind_profile_error = std::move(p.error);
+    if (!f.wind_profile_error) f.wind_profile = std::move(p.levels);
   }
   void operator()(pl::ArchivedWarnings& p) {
     file_archived(f.archived_warnings, f.archived_warnings_pending, p.slot, std::move(p.features));

@@ -141,7 +141,9 @@ void apply_gps_row_action(App& app, GpsRowAction action) {
 }
 
 void drain_dialog_toasts(App& app) {
-  while (auto t = app.dialog_toasts->try_recv()) push_status_toast(app, std::move(t->text), t->kind);
+  // Stamped with the frame's clock, which their expiry is measured against.
+  while (auto t = app.dialog_toasts->try_recv())
+    push_toast(app.toasts, std::move(t->text), t->kind, app.frame_times.now);
 }
 
 }  // namespace gustline

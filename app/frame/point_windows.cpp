@@ -55,11 +55,12 @@ void discussion_window_phase(App& app, ActionHost& host) {
   DiscussionOutcome outcome;
   if (begin_tool_window(*window)) {
     note_window(window->title);
-    outcome = show_discussion_body(w.discussion ? &*w.discussion : nullptr, w.discussion_loading,
-                                   w.discussion_error ? &*w.discussion_error : nullptr);
+    outcome =
+        show_discussion_body(w.discussion ? &*w.discussion : nullptr, w.discussion_loading,
+                             w.discussion_error ? &*w.discussion_error : nullptr, point_windows_zone(app));
   }
   ImGui::End();
-  if (outcome.read) open_product_reader(*outcome.read, host);
+  if (outcome.read) open_product_reader_or_say(app, *outcome.read, host);
   if (outcome.refresh) start_forecast_discussion_fetch(app);
 }
 
@@ -89,7 +90,7 @@ void tropical_window_phase(App& app, ActionHost& host) {
   if (outcome.kind) app.tropical_product_kind = static_cast<std::uint8_t>(*outcome.kind);
   if (outcome.request)
     open_tropical_product(app, outcome.request->storm, static_cast<std::uint8_t>(outcome.request->kind));
-  if (outcome.read) open_product_reader(*outcome.read, host);
+  if (outcome.read) open_product_reader_or_say(app, *outcome.read, host);
 }
 
 void sounding_window_phase(App& app) {
@@ -266,31 +267,33 @@ std::optional<std::vector<NowcastSample>> sample_nowcast(const dezova::SweepImag
   return out;
 }
 
-std::optional<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host) {
+base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host) {
+  const auto failed = [](std::string why) {
+    base::log_warn(kPointWindowsLog, "reader failed: {}", why);
+    return base::fail(std::move(why));
+  };
   const auto cache = app_dir("cache");
-  if (!cache) {
-    base::log_warn(kPointWindowsLog, "reader failed: {}", "no cache directory");
-    return std::nullopt;
-  }
+  if (!cache) return failed("no cache directory");
   std::error_code ec;
   std::filesystem::create_directories(*cache, ec);
-  if (ec) {
-    base::log_warn(kPointWindowsLog, "reader failed: {}", ec.message());
-    return std::nullopt;
-  }
+  if (ec) return failed(ec.message());
   const std::filesystem::path path = *cache / product_reader_file_name(request.title);
-  if (auto s = base::write_file_atomic(path, product_reader_page(request.title, request.issued, request.text)); !s) {
-    base::log_warn(kPointWindowsLog, "reader failed: {}", s.error());
-    return std::nullopt;
-  }
+  if (auto s =
+          base::write_file_atomic(path, product_reader_page(request.title, request.issued, request.text));
+      !s)
+    return failed(s.error());
   // Only pages of the cache folder go to the desktop's opener.
   const auto absolute = std::filesystem::absolute(path, ec);
-  if (ec || absolute.parent_path() != std::filesystem::absolute(*cache, ec)) {
-    base::log_warn(kPointWindowsLog, "reader failed: {}", "page outside the cache folder");
-    return std::nullopt;
-  }
+  if (ec || absolute.parent_path() != std::filesystem::absolute(*cache, ec))
+    return failed("page outside the cache folder");
   host.open_address(product_reader_file_url(absolute));
   return absolute.string();
+}
+
+void open_product_reader_or_say(App& app, const ProductReaderRequest& request, ActionHost& host) {
+  if (auto page = open_product_reader(request, host); !page)
+    push_status_toast(app, fmt::format("Couldn't write the reading page \u2014 {}", page.error()),
+                      ToastKind::Error);
 }
 
 void point_windows_phase(App& app, ActionHost& host, std::chrono::steady_clock::time_point now) {

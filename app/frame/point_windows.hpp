@@ -15,6 +15,7 @@
 #include "app/state/point_windows.hpp"
 #include "app/ui/windows/product_text.hpp"
 #include "base/clock.hpp"
+#include "base/result.hpp"
 #include "dezova/analysis/sweep_image.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
@@ -43,8 +44,11 @@ std::optional<std::vector<NowcastSample>> sample_nowcast(const dezova::SweepImag
 
 // Writes the reader's page into the cache folder (whole, atomically) and
 // opens its file address; a failure is the warning "reader failed: …".
-// Gives the page's path when it was written.
-std::optional<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host);
+// Gives the page's path when it was written, or why it was not.
+base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host);
+// The same for "Read": a page that could not be written is said in a toast
+// (one the browser did not take is said by the host).
+void open_product_reader_or_say(App& app, const ProductReaderRequest& request, ActionHost& host);
 
 // Once a frame, after the warning windows: each window's answers taken,
 // then the discussion, tropical, sounding and forecast windows drawn and

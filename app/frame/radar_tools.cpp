@@ -145,6 +145,8 @@ void radar_tool_windows_phase(App& app) {
     view.site = app.feeds.wind_profile_site;
     if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
     for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
+    view.answered = app.feeds.wind_profile_answered;
+    view.error = app.feeds.wind_profile_error;
     show_vad_profile_window(app.ui->drawer, hodo, view);
   }
 

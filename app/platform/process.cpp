@@ -412,6 +412,39 @@ std::string describe_exit(const ProcessOutput& out) {
   return fmt::format("exit code: {}", out.exit_code);
 }
 
+std::optional<std::string> open_with_desktop(const std::string& address) {
+  auto r = run_process("xdg-open", {address});
+  if (!r)
+    return r.error().not_found ? std::string("no desktop opener (xdg-open) is installed") : r.error().text;
+  if (r->signal != 0 || r->exit_code != 0) return "the opener failed, " + describe_exit(*r);
+  return std::nullopt;
+}
+
+std::string open_failure_text(std::string_view address, std::string_view error) {
+  std::string what;
+  if (address.starts_with("file://")) {
+    // The file addresses we build percent-encode every byte outside the unreserved set.
+    const std::string_view path = address.substr(7);
+    const auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+        what += static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+        i += 2;
+      } else {
+        what += path[i];
+      }
+    }
+  } else {
+    what = address;
+  }
+  return fmt::format("Couldn't open {} \u2014 {}", what, error);
+}
+
 bool is_absolute_executable(const std::string& path) {
   if (path.empty() || path.front() != '/') return false;
   struct stat st {};

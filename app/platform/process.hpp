@@ -44,6 +44,13 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
 // or "signal: N".
 std::string describe_exit(const ProcessOutput& out);
 
+// Hands `address` to the desktop's opener (xdg-open) and waits for it; the
+// reason when nothing took it: no opener, or one that failed (no browser).
+std::optional<std::string> open_with_desktop(const std::string& address);
+// What the user reads when an address did not open: "Couldn't open <what> —
+// <why>", a file address named by its path, so it can be opened by hand.
+std::string open_failure_text(std::string_view address, std::string_view error);
+
 // A run of outside code (a plug-in) under limits: its own process group,
 // standard input from the null device, standard output and standard error
 // read together (neither can fill its pipe and stall the other), each up to

@@ -151,6 +151,10 @@ struct FeedStores {
   std::optional<std::string> wind_profile_site;
   std::deque<WindProfileSample> wind_profiles;  // oldest first
   std::vector<dezova::level3::VwpLevel> wind_profile;
+  // The site's last answer came (with no usable profile, the page says so
+  // rather than "Loading"), and the error of that answer when it failed.
+  bool wind_profile_answered = false;
+  std::optional<std::string> wind_profile_error;
   std::vector<dezova::MetarObs> station_reports;
   dezova::TafMap tafs;
   std::vector<dezova::WebcamSite> webcams;

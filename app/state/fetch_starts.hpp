@@ -88,6 +88,9 @@ struct FetchStarts {
   // Switched feeds.
   std::optional<StartBox> gauges_box;
   std::optional<Instant> gauges_at, recon_at, tropical_at, mping_at, fronts_at;
+  // Tropical fetches that failed in a row since the last answer: the next
+  // ask waits 30 s, doubling to the 900 s of a good answer.
+  std::uint8_t tropical_failures = 0;
   std::uint8_t tropical_wind_radii = 0, tropical_wind_radii_kt = 0, tropical_storm_surge = 0;
   bool wind_upper_level = false;
   std::optional<Instant> wind_started_at;

@@ -41,9 +41,10 @@ base::SysTime volume_time(std::string_view key, const base::Clock& clock) {
 }
 
 base::Result<radar_archive::RadarScan> download_checked(
-    base::Runtime& runtime, const std::string& key, const std::optional<std::filesystem::path>& cache_dir) {
+    base::Runtime& runtime, const std::string& key, const std::optional<std::filesystem::path>& cache_dir,
+    dezova::level2::VolumeCacheUse use = dezova::level2::VolumeCacheUse::ReadAndStore) {
   if (!is_archive_volume_key(key)) return base::fail(fmt::format("not an archive volume key: {}", key));
-  return dezova::level2::download_level2_volume(runtime, key, cache_dir);
+  return dezova::level2::download_level2_volume(runtime, key, cache_dir, {}, use);
 }
 
 }  // namespace
@@ -116,7 +117,11 @@ void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, s
 }
 
 void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string site,
-                            std::optional<std::string> shown, std::size_t pane, const base::Clock& clock) {
+                            std::optional<std::string> shown, std::size_t pane,
+                            std::optional<std::filesystem::path> cache_dir, const base::Clock& clock) {
+  // Never read from the cache, but stored there: the loop's frames find it,
+  // and the Storage page counts what was downloaded.
+  constexpr auto kStoreOnly = dezova::level2::VolumeCacheUse::StoreOnly;
   const auto today = std::chrono::floor<std::chrono::days>(clock.now());
   std::vector<std::string> candidates;
   for (auto day : {today, today - std::chrono::days(1)}) {
@@ -132,7 +137,7 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
   }
   if (candidates[0] == shown) return reply.send(radar_fetch::Unchanged{std::move(site), pane});
 
-  auto first = download_checked(runtime, candidates[0], std::nullopt);
+  auto first = download_checked(runtime, candidates[0], cache_dir, kStoreOnly);
   if (first) {
     const auto time = volume_time(candidates[0], clock);
     return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time});
@@ -140,7 +145,7 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
   if (candidates.size() > 1 && candidates[1] != shown) {
     base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(),
                     candidates[1]);
-    if (auto second = download_checked(runtime, candidates[1], std::nullopt)) {
+    if (auto second = download_checked(runtime, candidates[1], cache_dir, kStoreOnly)) {
       const auto time = volume_time(candidates[1], clock);
       return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time});
     }

@@ -45,11 +45,12 @@ void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, s
                               std::optional<std::filesystem::path> cache_dir);
 
 // The newest archived volume of `site` (today's listing, then yesterday's,
-// two candidates), never from the cache: Unchanged when it is `shown`,
-// Volume, or LoadFailed with the first download's error after the second
-// candidate also failed.
+// two candidates), never read from the cache but stored in it: Unchanged
+// when it is `shown`, Volume, or LoadFailed with the first download's error
+// after the second candidate also failed.
 void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string site,
                             std::optional<std::string> shown, std::size_t pane,
+                            std::optional<std::filesystem::path> cache_dir,
                             const base::Clock& clock = base::clock());
 
 }  // namespace gustline

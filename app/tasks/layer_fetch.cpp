@@ -143,7 +143,10 @@ struct Dispatch {
     return pl::NearestObservation{r.site, std::move(*obs)};
   }
   Reply operator()(const rq::WindProfile& r) const {
-    return pl::WindProfile{r.site, dezova::level3::fetch_level3_vwp(client, r.site)};
+    // Its failure is shown on the wind profile page, so it travels as text.
+    auto levels = dezova::level3::load_level3_vwp(client, r.site);
+    if (!levels) return pl::WindProfile{r.site, {}, std::move(levels.error())};
+    return pl::WindProfile{r.site, std::move(*levels), std::nullopt};
   }
   Reply operator()(const rq::ArchivedWarnings& r) const {
     auto time = archived_warning_slot_time(r.slot);

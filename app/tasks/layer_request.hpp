@@ -298,6 +298,8 @@ struct NearestObservation {
 struct WindProfile {
   std::string site;  // the request's; a profile of another site than the pane's is dropped
   std::vector<dezova::level3::VwpLevel> levels;
+  // The fetch's error: the page says it instead of waiting for a profile.
+  std::optional<std::string> error;
 };
 struct ArchivedWarnings {
   std::int64_t slot = 0;

@@ -75,6 +75,11 @@ void LayerInFlight::cancel_all() {
   }
 }
 
+bool LayerInFlight::failed(const LayerSlot& slot) const {
+  const auto it = slots_.find(slot);
+  return it != slots_.end() && it->second.cell && it->second.wanted != 0 && it->second.cell->ended.load();
+}
+
 bool LayerInFlight::in_flight(const LayerSlot& slot) const {
   const auto it = slots_.find(slot);
   return it != slots_.end() && it->second.cell && !it->second.cell->ended.load();

@@ -83,6 +83,10 @@ class LayerInFlight {
 
   // A request of the slot was started and has neither answered nor ended.
   bool in_flight(const LayerSlot& slot) const;
+  // The slot's newest request ended without an answer: it failed. (A task
+  // sends its answer before it ends, so an ended request whose answer is
+  // still in the channel reads as failed only until the frame takes it.)
+  bool failed(const LayerSlot& slot) const;
   std::uint64_t generation(const LayerSlot& slot) const;
 
  private:

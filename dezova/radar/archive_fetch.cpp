@@ -108,7 +108,7 @@ base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view na
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
-    const radar_archive::WantedElevations& first_cuts) {
+    const radar_archive::WantedElevations& first_cuts, VolumeCacheUse use) {
   // Jobs queued on the pool still run once shutdown began, and a closing
   // window must not wait for each to download or decode a volume nobody
   // will see.
@@ -119,7 +119,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
   base::Result<radar_archive::RadarScan> scan = base::fail("volume not read");
   bool decoded_from_cache = false;
-  if (cache_path) {
+  if (cache_path && use == VolumeCacheUse::ReadAndStore) {
     if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
       scan = archive_fetch_decode(std::move(*file), first_cuts);
       // A cached file that does not decode (damaged on disk) or decodes only

@@ -5,6 +5,7 @@
 // on the runtime.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ base::Result<std::vector<std::string>> list_archive_day(std::string_view site, s
 base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,
                                                            const base::Clock& clock = base::clock());
 
+// How a download uses the disk cache: read it first and store what was
+// downloaded, or only store (a caller that must see the store's own copy).
+enum class VolumeCacheUse : std::uint8_t { ReadAndStore, StoreOnly };
+
 // One volume, from `cache_dir`/volumes/NAME when present, else downloaded (and
 // stored there), decoded on the calling thread. With `first_cuts`, only the
 // cuts it picks are decoded (archive_first_sweep_job), for a caller that
@@ -36,7 +41,8 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
 // downloaded or decoded.
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
-    const radar_archive::WantedElevations& first_cuts = {});
+    const radar_archive::WantedElevations& first_cuts = {},
+    VolumeCacheUse use = VolumeCacheUse::ReadAndStore);
 
 // The newest volume that list_level2_volumes names, always downloaded; a
 // failed download or decode reads "NAME: why".

@@ -74,7 +74,11 @@ void site_layers_feeds(App& app, Instant now, std::vector<LayerRequest>& out) {
   if (on(OverlayKind::Hodo) && site) {
     const bool moved = f.wind_profile_site != *site;
     if (moved || interval_passed(s.vad_at, now, seconds(300))) {
-      if (moved) f.wind_profile.clear();
+      if (moved) {
+        f.wind_profile.clear();
+        f.wind_profile_answered = false;
+        f.wind_profile_error.reset();
+      }
       s.vad_at = now;
       out.push_back(rq::WindProfile{*site});
     }

@@ -1,11 +1,13 @@
 #include "app/frame/fetch_starts/switched_feeds.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/frame/fetch_starts/start_rules.hpp"
 #include "app/state/app.hpp"
 #include "app/state/standing_feeds.hpp"
 #include "app/state/view_bounds.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
@@ -35,6 +37,10 @@ std::vector<LayerRequest> river_gauge_starts(App& app, Instant now) {
   return out;
 }
 
+std::chrono::seconds tropical_retry_wait(std::uint8_t failures_before) {
+  return std::min<seconds>(seconds(900), seconds(30 * (1 << std::min<int>(failures_before, 5))));
+}
+
 std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now) {
   std::vector<LayerRequest> out;
   FetchStarts& s = app.fetch_starts;
@@ -42,10 +48,21 @@ std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now) {
     s.recon_at = now;
     out.push_back(rq::Recon{});
   }
-  if (overlay_on(app.overlays, OverlayKind::Tropical) && interval_passed(s.tropical_at, now, seconds(900))) {
-    s.tropical_at = now;
-    out.push_back(rq::Tropical{s.tropical_wind_radii, s.tropical_wind_radii_kt, s.tropical_storm_surge});
+  if (!overlay_on(app.overlays, OverlayKind::Tropical)) {
+    // Switched on again, the layer asks at once.
+    s.tropical_at.reset();
+    s.tropical_failures = 0;
+    return out;
   }
+  rq::Tropical request{s.tropical_wind_radii, s.tropical_wind_radii_kt, s.tropical_storm_surge};
+  const LayerSlot slot = layer_slot_of(request);
+  if (app.layer_requests.in_flight(slot)) return out;
+  const bool failed = app.layer_requests.failed(slot);
+  if (!interval_passed(s.tropical_at, now, failed ? tropical_retry_wait(s.tropical_failures) : seconds(900)))
+    return out;
+  s.tropical_failures = failed ? static_cast<std::uint8_t>(std::min(s.tropical_failures + 1, 16)) : 0;
+  s.tropical_at = now;
+  out.push_back(std::move(request));
   return out;
 }
 

@@ -4,6 +4,8 @@
 // products, the alert feeds every 120 s, the animated wind's HRRR field,
 // mPING reports and surface fronts.
 
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "app/ui/ui_state.hpp"
@@ -15,7 +17,11 @@ struct App;
 
 // Each stamps what it starts and returns the requests.
 std::vector<LayerRequest> river_gauge_starts(App& app, Instant now);
-// Reconnaissance and tropical products; then the alert feeds when 120 s have
+// How long the tropical layer waits after a failed fetch before it asks
+// again, by the failures before that one: 30 s, doubling, at most 900 s.
+std::chrono::seconds tropical_retry_wait(std::uint8_t failures_before);
+// Reconnaissance and tropical products (a failed tropical fetch asked again
+// sooner, a layer switched on asked at once); then the alert feeds when 120 s have
 // passed (started by the standing-feed refresh itself).
 std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now);
 void alert_refresh_step(App& app, Instant now);

@@ -247,25 +247,36 @@ TEST_F(FeedPass, StormCellsOfTheActiveSiteMoveTheFollowedView) {
 }
 
 TEST_F(FeedPass, WindProfileHistory) {
-  send(pl::WindProfile{"KFWS", profile(10)});
+  send(pl::WindProfile{"KFWS", profile(10), std::nullopt});
   pass();
   EXPECT_TRUE(app.feeds.wind_profile.empty()) << "another site's profile is dropped";
-  send(pl::WindProfile{"KTLX", profile(10)});
-  send(pl::WindProfile{"KTLX", profile(10)});  // equal in every level: not appended
-  send(pl::WindProfile{"KTLX", {}});           // no levels: never appended
+  send(pl::WindProfile{"KTLX", profile(10), std::nullopt});
+  send(pl::WindProfile{"KTLX", profile(10), std::nullopt});  // equal in every level: not appended
+  send(pl::WindProfile{"KTLX", {}, std::nullopt});           // no levels: never appended
   pass();
   EXPECT_EQ(app.feeds.wind_profiles.size(), 1u);
   EXPECT_TRUE(app.feeds.wind_profile.empty()) << "the newest profile is the current one";
-  for (int i = 11; i < 35; ++i) send(pl::WindProfile{"KTLX", profile(static_cast<float>(i))});
+  for (int i = 11; i < 35; ++i) send(pl::WindProfile{"KTLX", profile(static_cast<float>(i)), std::nullopt});
   pass();
   ASSERT_EQ(app.feeds.wind_profiles.size(), 24u);
   EXPECT_EQ(app.feeds.wind_profiles.front().levels, profile(11)) << "the 25th pushed out the oldest";
   EXPECT_EQ(app.feeds.wind_profile, profile(34));
   app.panes[0].site = "KFWS";
-  send(pl::WindProfile{"KFWS", profile(5)});
+  send(pl::WindProfile{"KFWS", profile(5), std::nullopt});
   pass();
   EXPECT_EQ(app.feeds.wind_profiles.size(), 1u) << "a new site starts its own history";
   EXPECT_EQ(app.feeds.wind_profile_site, "KFWS");
+  EXPECT_TRUE(app.feeds.wind_profile_answered);
+  EXPECT_FALSE(app.feeds.wind_profile_error);
+  // A failed fetch keeps what the page had and says why nothing new came.
+  send(pl::WindProfile{"KFWS", {}, "HTTP status 404"});
+  pass();
+  EXPECT_EQ(app.feeds.wind_profile_error, "HTTP status 404");
+  EXPECT_EQ(app.feeds.wind_profile, profile(5));
+  EXPECT_EQ(app.feeds.wind_profiles.size(), 1u);
+  send(pl::WindProfile{"KFWS", profile(6), std::nullopt});
+  pass();
+  EXPECT_FALSE(app.feeds.wind_profile_error) << "the next good answer clears it";
 }
 
 TEST_F(FeedPass, WatchedStationsKeepAtMost720Samples) {

@@ -48,6 +48,50 @@ TEST(FetchStarts, TheSeamRecordsTheRequestAndTracksIt) {
   EXPECT_FALSE(r.app.layer_requests.in_flight(slot));
 }
 
+// The tropical layer asks every 900 s while its fetches come back; one that
+// failed is asked again after 30 s, the wait doubling with each failure in a
+// row up to the 900 s; switched off and on again it asks at once.
+TEST(FetchStarts, AFailedTropicalFetchIsAskedAgainSoonerAndASwitchOnAsksAtOnce) {
+  StartsRecord r;
+  bool& on = overlay_on(r.app.overlays, OverlayKind::Tropical);
+  on = true;
+  LayerTicket ticket;
+  // How many tropical requests a frame at `at` starts; the last one's ticket is kept.
+  const auto step = [&](Instant at) {
+    r.run(recon_tropical_starts(r.app, at));
+    const auto n = r.of_kind<rq::Tropical>().size();
+    if (!r.started.empty()) ticket = r.started.back().second;
+    r.take();
+    return n;
+  };
+  Instant t = r.t0;
+  ASSERT_EQ(step(t), 1u);
+  EXPECT_EQ(step(t + 901s), 0u) << "one fetch at a time";
+  for (const auto wait : {30s, 60s, 120s, 240s, 480s, 900s, 900s}) {
+    ticket.end();  // failed: ended without an answer
+    EXPECT_EQ(step(t + wait - 1s), 0u) << wait.count();
+    ASSERT_EQ(step(t + wait), 1u) << wait.count();
+    t += wait;
+  }
+  // An answer: the layer's own 900 s again, and the next failure starts the back-off anew.
+  ASSERT_TRUE(r.app.layer_requests.accept(ticket.id));
+  EXPECT_EQ(step(t + 899s), 0u);
+  ASSERT_EQ(step(t + 900s), 1u);
+  t += 900s;
+  ticket.end();
+  EXPECT_EQ(step(t + 29s), 0u);
+  ASSERT_EQ(step(t + 30s), 1u);
+  t += 30s;
+  ASSERT_TRUE(r.app.layer_requests.accept(ticket.id));
+  // Off, then on a second later: asked at once, not 900 s after the last.
+  on = false;
+  EXPECT_EQ(step(t + 1s), 0u);
+  on = true;
+  EXPECT_EQ(step(t + 2s), 1u);
+  EXPECT_EQ(tropical_retry_wait(0), 30s);
+  EXPECT_EQ(tropical_retry_wait(200), 900s) << "no overflow of a long run of failures";
+}
+
 TEST(FetchStarts, MetarsFollowTheViewInABoxGrownByAFifth) {
   StartsRecord r;
   overlay_on(r.app.overlays, OverlayKind::Metar) = true;

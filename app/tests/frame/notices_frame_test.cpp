@@ -93,6 +93,56 @@ TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
   EXPECT_FALSE(ui.find("##error_chip", "Archive volume failed: HTTP 503"));
 }
 
+// "Read" of a discussion, and every other link, with nothing to take the
+// address: the opener's failure is a toast naming what did not open (a page
+// by its path, so it can be opened by hand), not only a log line.
+TEST_F(NoticesFrame, AnAddressNothingOpensIsSaidInAToast) {
+  test_support::TempDir bin;
+  const std::string saved_path = std::getenv("PATH");
+  struct RestorePath {
+    std::string path;
+    ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+  } restore{saved_path};
+  setenv("PATH", bin.path().c_str(), 1);
+  const auto toast_with = [&](std::string_view part) -> const StatusToast* {
+    for (const auto& t : app.toasts)
+      if (t.text.find(part) != std::string::npos) return &t;
+    return nullptr;
+  };
+  FrameActionHost host(app);
+  struct Case {
+    const char* name;
+    const char* opener;  // the xdg-open script's body; none: no opener installed
+    std::string address;
+    std::string shown;
+  };
+  const Case cases[] = {
+      // xdg-open's answer when it finds no browser to hand the address to.
+      {"no browser", "exit 3", "file:///home/a%20b/50%25/AFD-OUN.html",
+       "Couldn't open /home/a b/50%/AFD-OUN.html \u2014 the opener failed, exit code: 3"},
+      {"no opener", nullptr, "https://www.weather.gov/oun",
+       "Couldn't open https://www.weather.gov/oun \u2014 no desktop opener (xdg-open) is installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(bin.path() / "xdg-open");
+    if (c.opener) {
+      std::ofstream(bin.path() / "xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+      std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    app.toasts.clear();
+    host.open_address(c.address);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          frame();
+          return toast_with("Couldn't open") != nullptr;
+        },
+        60s));
+    EXPECT_EQ(toast_with("Couldn't open")->text, c.shown);
+    EXPECT_EQ(toast_with("Couldn't open")->kind, ToastKind::Error);
+  }
+}
+
 TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) {
   const auto question = [&] {
     ImGui::SetCurrentContext(ui.context());

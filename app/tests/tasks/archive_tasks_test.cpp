@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "app/tasks/task_errors.hpp"
+#include "base/fs.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/log_capture.hpp"
@@ -227,7 +228,7 @@ class NewestVolume : public ArchiveTasks {
   std::vector<RadarFetchMessage> run_at(base::SysTime now, const std::string& site,
                                         std::optional<std::string> shown = std::nullopt) {
     const base::VirtualClock clock{now};
-    run_newest_volume_task(reply, runtime, site, std::move(shown), 4, clock);
+    run_newest_volume_task(reply, runtime, site, std::move(shown), 4, cache.path(), clock);
     return drain();
   }
 };
@@ -239,6 +240,12 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
   ASSERT_TRUE(put_real(kKlbb));
   put("KLOT20220316_235500_V06", "not a volume");  // yesterday's newest
   put("KLBB20160601_152000_V06", "not a volume");  // after the real one
+  // Another radar's volume under the newest KLOT name: read from the cache,
+  // it would show KLBB.
+  const auto klot_bytes = base::read_build_tree_file(klot), klbb_bytes = base::read_build_tree_file(klbb);
+  ASSERT_TRUE(klot_bytes && klbb_bytes);
+  std::filesystem::create_directories(cache.path() / "volumes");
+  ASSERT_TRUE(base::write_file_atomic(cache.path() / "volumes" / kKlot, *klbb_bytes));
 
   struct Case {
     std::string what;
@@ -272,6 +279,8 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
       EXPECT_EQ(v->key, c.key) << c.what;
       EXPECT_EQ(v->scan_time, parse_compact_timestamp(c.key));
       EXPECT_FALSE(v->scan.sweeps.empty());
+      ASSERT_TRUE(v->scan.site);
+      EXPECT_EQ(std::string(v->scan.site->identifier.data(), 4), c.site) << "never read from the cache";
     } else if (c.unchanged) {
       EXPECT_TRUE(std::holds_alternative<radar_fetch::Unchanged>(got[0])) << c.what;
       EXPECT_EQ(downloads(), before) << "nothing downloaded when " << c.what;
@@ -283,6 +292,9 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
     }
   }
   EXPECT_EQ(repaints, 5);
+  // What was downloaded is in the cache, where the loop and the Storage page find it.
+  EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlot).value_or(""), *klot_bytes);
+  EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlbb).value_or(""), *klbb_bytes);
 }
 
 TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
@@ -317,7 +329,7 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
 TEST_F(ArchiveTasks, ClosedChannelDropsTheAnswer) {
   channel->close();
   const base::VirtualClock clock{archive_tasks_at(sys_days(2018y / January / 1), 0s)};
-  run_newest_volume_task(reply, runtime, "KXXX", std::nullopt, 0, clock);
+  run_newest_volume_task(reply, runtime, "KXXX", std::nullopt, 0, std::nullopt, clock);
   EXPECT_EQ(repaints, 1);
   EXPECT_FALSE(channel->try_recv());
 }

@@ -296,6 +296,34 @@ TEST(GuidedTour, NextSkipAndDoneInTheHarness) {
   EXPECT_EQ(tour.step, 0u);
 }
 
+// The welcome list runs state by state: every state's sites in one run,
+// KAKQ with the Virginia sites and KAPX with Michigan's (the site table
+// lists both among Alaska's), the states in the table's order.
+TEST(FirstRunSites, EachSiteIsListedWithItsOwnState) {
+  for (const std::string_view query : {"", "ka"}) {
+    SCOPED_TRACE(query);
+    const auto rows = first_run_site_rows(query);
+    std::vector<std::string_view> runs;
+    for (const auto* s : rows)
+      if (runs.empty() || runs.back() != s->state) runs.push_back(s->state);
+    std::vector<std::string_view> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a state in two runs";
+  }
+  const auto all = first_run_site_rows("");
+  const auto state_of = [&](std::size_t i) { return std::string(all.at(i)->state); };
+  EXPECT_EQ(state_of(0), "AL");
+  const auto first_ak = std::find_if(all.begin(), all.end(), [](const auto* s) { return s->state == "AK"; });
+  ASSERT_NE(first_ak, all.end());
+  EXPECT_EQ((*(first_ak - 1))->state, "AL") << "Alaska follows Alabama as in the table";
+  const auto kakq = std::find_if(all.begin(), all.end(), [](const auto* s) { return s->id == "KAKQ"; });
+  ASSERT_NE(kakq + 1, all.end());
+  EXPECT_EQ((*(kakq + 1))->state, "VA");
+  const auto kapx = std::find_if(all.begin(), all.end(), [](const auto* s) { return s->id == "KAPX"; });
+  ASSERT_NE(kapx + 1, all.end());
+  EXPECT_EQ((*(kapx + 1))->state, "MI");
+}
+
 TEST(FirstRunSites, FilterByIdNameAndState) {
   const auto ids = [](std::string_view q) {
     std::vector<std::string> out;

@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "app/frame/point_windows.hpp"
 #include "app/image/image.hpp"
+#include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/windows/forecast_window.hpp"
@@ -590,6 +592,22 @@ TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
   std::filesystem::remove_all(home.parent_path());
 }
 
+// A page that cannot be written (the cache folder's place is a file) opens
+// nothing and says why on screen.
+TEST(ProductReader, APageThatCannotBeWrittenIsSaidInAToast) {
+  test_support::TempHome home;
+  std::filesystem::create_directories(home.cache_home());
+  std::ofstream(home.cache_home() / "gustline") << "a file where the folder goes";
+  App app;
+  RecordingActionHost host;
+  open_product_reader_or_say(app, {"AFD OUN", "2024-05-20T21:35:00+00:00", ".SYNOPSIS...\n\nStorms."}, host);
+  EXPECT_TRUE(host.opened.empty());
+  ASSERT_EQ(app.toasts.size(), 1u);
+  EXPECT_TRUE(app.toasts[0].text.starts_with("Couldn't write the reading page \u2014 "))
+      << app.toasts[0].text;
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Error);
+}
+
 // The page of a real discussion, written and addressed as "Read" does it
 // (into a cache folder whose path holds a space and a "#"), opened at that
 // address by headless Chromium: the address names the page, the browser
@@ -692,6 +710,24 @@ TEST(ProductReader, TheDiscussionPageOpensInAHeadlessBrowserAndFetchesNothing) {
   EXPECT_EQ(page_requests(), std::vector<std::string>{"GET http://reader-control.test/x.png"});
 }
 
+TEST(DiscussionBody, TheIssueTimeIsWrittenAsTheWindowWritesTimes) {
+  const auto* chicago = date::locate_zone("America/Chicago");
+  const struct {
+    const char* issued;
+    const date::time_zone* zone;
+    const char* shown;
+  } cases[] = {
+      {"2024-05-20T20:00:00Z", chicago, "May 20, 3:00 PM CDT"},
+      {"2024-05-20T20:00:00+00:00", nullptr, "2024-05-20 20:00Z"},
+      // The API writes offsets; past local midnight the date is the local one.
+      {"2024-01-03T04:05:59+00:00", chicago, "Jan 2, 10:05 PM CST"},
+      {"2024-01-02T22:05:00-06:00", chicago, "Jan 2, 10:05 PM CST"},
+      {"", chicago, ""},
+      {"this morning", chicago, "this morning"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(discussion_issued_label(c.issued, c.zone), c.shown) << c.issued;
+}
+
 TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   test_support::UiHarness ui;
   std::optional<dezova::ForecastDiscussion> discussion;
@@ -701,7 +737,8 @@ TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   const auto draw = [&] {
     ImGui::SetNextWindowSize({560, 600});
     ImGui::Begin(kDiscussionTitle);
-    auto o = show_discussion_body(discussion ? &*discussion : nullptr, fetching, error ? &*error : nullptr);
+    auto o = show_discussion_body(discussion ? &*discussion : nullptr, fetching, error ? &*error : nullptr,
+                                  date::locate_zone("America/Chicago"));
     if (o.refresh || o.read) out = o;
     ImGui::End();
   };
@@ -724,6 +761,8 @@ TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   out = {};
   ui.frame(draw);
   EXPECT_TRUE(ui.find("AFD OUN"));
+  EXPECT_TRUE(ui.find("May 20, 3:00 PM CDT")) << "the issue time as the window writes times";
+  EXPECT_FALSE(ui.find("2024-05-20T20:00:00Z"));
   EXPECT_TRUE(ui.find("Fetching discussion…"));
   EXPECT_TRUE(ui.find("product text"));
   ASSERT_TRUE(ui.click("Read", draw));

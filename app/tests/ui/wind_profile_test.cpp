@@ -95,6 +95,54 @@ TEST(WindProfileGeometry, TheSpeedRamp) {
   for (const auto& c : cases) EXPECT_EQ(wind_speed_colour(c.kt), c.colour) << c.kt;
 }
 
+TEST(WindProfileWindow, TheStatusLineSaysWhyNoProfileIsDrawn) {
+  const std::vector<VwpLevel> two = {wind_profile_level(1, 10), wind_profile_level(5, 30)};
+  struct Case {
+    const char* name;
+    std::vector<VwpLevel> newest;
+    bool answered;
+    std::optional<std::string> error;
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {"nothing back yet", {}, false, std::nullopt, "Loading VAD wind profile\u2026"},
+      {"the fetch failed",
+       {},
+       true,
+       "HTTP status 404",
+       "Couldn't load the VAD wind profile: HTTP status 404"},
+      {"one usable level",
+       {two[0]},
+       true,
+       std::nullopt,
+       "The radar's newest wind profile has no usable levels."},
+      {"a profile, up to date", two, true, std::nullopt, std::nullopt},
+      {"a profile, the refresh failed", two, true, "timed out", "Couldn't refresh the profile: timed out"},
+  };
+  for (const auto& c : cases) {
+    WindProfileWindowView view;
+    view.site = "KLOT";
+    view.newest = c.newest;
+    view.answered = c.answered;
+    view.error = c.error;
+    EXPECT_EQ(wind_profile_status_text(view), c.shown) << c.name;
+  }
+}
+
+TEST(WindProfileWindow, AFailedFetchIsOnThePageInsteadOfLoading) {
+  const test_support::UiMotionOff still;
+  test_support::UiHarness ui;
+  DrawerState drawer;
+  bool open = true;
+  WindProfileWindowView view;
+  view.site = "KLOT";
+  view.answered = true;
+  view.error = "HTTP status 404";
+  ui.frame([&] { show_vad_profile_window(drawer, open, view); });
+  EXPECT_TRUE(ui.find("Couldn't load the VAD wind profile: HTTP status 404"));
+  EXPECT_FALSE(ui.find("Loading VAD wind profile\u2026"));
+}
+
 TEST(WindProfileWindow, TheViewSwitchIsKept) {
   const test_support::UiMotionOff still;
   test_support::UiHarness ui;

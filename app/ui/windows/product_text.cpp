@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/pane/time_labels.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
+#include "base/rfc3339.hpp"
 
 namespace gustline {
 namespace {
@@ -203,12 +205,19 @@ std::optional<ProductReaderRequest> show_product_text_reader(std::string_view ti
   return ProductReaderRequest{std::string(title), std::string(issued), std::string(text)};
 }
 
-DiscussionOutcome show_discussion_body(const dezova::ForecastDiscussion* d, bool fetching, const std::string* error) {
+std::string discussion_issued_label(std::string_view issued, const date::time_zone* zone) {
+  const auto t = base::parse_rfc3339(issued);
+  if (!t) return std::string(issued);
+  return format_local_time_label(std::chrono::floor<std::chrono::seconds>(*t), zone);
+}
+
+DiscussionOutcome show_discussion_body(const dezova::ForecastDiscussion* d, bool fetching,
+                                       const std::string* error, const date::time_zone* zone) {
   DiscussionOutcome out;
   ui_label(d ? fmt::format("AFD {}", d->office) : std::string("AFD"));
   if (d) {
     ImGui::SameLine();
-    ui_weak_label(d->issued);
+    ui_weak_label(discussion_issued_label(d->issued, zone));
   }
   if (fetching) {
     ImGui::SameLine();

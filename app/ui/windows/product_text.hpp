@@ -15,6 +15,10 @@
 #include "dezova/feeds/forecast_discussion.hpp"
 #include "dezova/feeds/tropical/tropical.hpp"
 
+namespace date {
+class time_zone;
+}
+
 namespace gustline {
 
 inline constexpr const char* kDiscussionTitle = "Forecast Discussion";
@@ -41,12 +45,17 @@ struct ProductReaderRequest {
 std::optional<ProductReaderRequest> show_product_text_reader(std::string_view title, std::string_view issued,
                                                              std::string_view text);
 
+// The discussion's issue time as the window writes times ("May 20, 3:00 PM
+// CDT" in the zone, "2024-05-20 20:00Z" without one); a text that is no
+// RFC 3339 time as given.
+std::string discussion_issued_label(std::string_view issued, const date::time_zone* zone);
+
 struct DiscussionOutcome {
   bool refresh = false;
   std::optional<ProductReaderRequest> read;
 };
-DiscussionOutcome show_discussion_body(const dezova::ForecastDiscussion* discussion, bool fetching,
-                                       const std::string* error);
+DiscussionOutcome show_discussion_body(const dezova::ForecastDiscussion* d, bool fetching,
+                                       const std::string* error, const date::time_zone* zone);
 
 enum class TropicalProductKind : std::uint8_t { Advisory = 0, Discussion = 1 };
 std::string_view tropical_product_label(TropicalProductKind kind);

@@ -157,6 +157,16 @@ TimeHeightScale time_height_scale(std::span<const WindProfileColumn> columns) {
   return out;
 }
 
+std::optional<std::string> wind_profile_status_text(const WindProfileWindowView& view) {
+  if (view.newest.size() >= 2) {
+    if (view.error) return fmt::format("Couldn't refresh the profile: {}", *view.error);
+    return std::nullopt;
+  }
+  if (view.error) return fmt::format("Couldn't load the VAD wind profile: {}", *view.error);
+  if (view.answered) return std::string("The radar's newest wind profile has no usable levels.");
+  return std::string("Loading VAD wind profile\u2026");
+}
+
 WindProfileOutcome show_wind_profile_panel(const WindProfileWindowView& view) {
   WindProfileOutcome out;
   // The view switch is the window's own widget state.
@@ -179,7 +189,12 @@ WindProfileOutcome show_wind_profile_panel(const WindProfileWindowView& view) {
       ImGui::TextUnformatted("Barbs point the way the wind is coming from; color is speed.");
     }
   } else if (view.newest.size() < 2) {
-    ImGui::TextDisabled("%s", "Loading VAD wind profile\u2026");
+    const std::string status = wind_profile_status_text(view).value_or("");
+    if (view.error || view.answered)
+      ImGui::TextWrapped("%s", status.c_str());
+    else
+      ImGui::TextDisabled("%s", status.c_str());
+    note_last_item(status);
   } else {
     wind_profile_hodograph(view);
     ImGui::Dummy({0, 4});
@@ -190,6 +205,10 @@ WindProfileOutcome show_wind_profile_panel(const WindProfileWindowView& view) {
         lo.dir, lo.spd, hi.alt_kft, hi.dir, hi.spd);
     ImGui::TextUnformatted(summary.c_str());
     ImGui::TextDisabled("%s", "Blue = low altitude, red = high.");
+    if (const auto status = wind_profile_status_text(view)) {
+      ImGui::TextWrapped("%s", status->c_str());
+      note_last_item(*status);
+    }
   }
   return out;
 }

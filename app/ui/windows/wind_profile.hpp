@@ -53,7 +53,13 @@ struct WindProfileWindowView {
   std::optional<std::string> site;
   std::vector<dezova::level3::VwpLevel> newest;
   std::vector<WindProfileColumn> columns;  // oldest first
+  bool answered = false;                   // the site's last request has come back
+  std::optional<std::string> error;        // what that request failed with
 };
+// The line the hodograph view shows instead of, or under, the plot: the wait,
+// the failure of the last fetch, or a product without a usable profile. None
+// while a profile is up to date.
+std::optional<std::string> wind_profile_status_text(const WindProfileWindowView& view);
 struct WindProfileOutcome {
   bool time_height = false;  // the view switch, which the window keeps between frames
 };

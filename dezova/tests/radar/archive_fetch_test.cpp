@@ -182,6 +182,18 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
               *bytes);
   }
 
+  // Store only (the newest volume): asked of the store though the file is
+  // there, and what came is what the cache then holds.
+  const std::string stale = bytes->substr(0, bytes->size() / 2);
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "volumes" / "KLOT20220317_000842_V06", stale));
+  auto stored =
+      download_level2_volume(runtime, "KLOT20220317_000842_V06", dir.path(), {}, VolumeCacheUse::StoreOnly);
+  ASSERT_TRUE(stored.has_value()) << stored.error();
+  EXPECT_EQ(*stored, *scan);
+  EXPECT_EQ(store.requests().size(), ++requests);
+  EXPECT_EQ(base::read_build_tree_file(dir.path() / "volumes" / "KLOT20220317_000842_V06").value_or(""),
+            *bytes);
+
   // Names that are not archive names never reach the cache or the store.
   auto odd = download_level2_volume(runtime, "../../KLOT20220317_000842_V06", dir.path());
   ASSERT_FALSE(odd.has_value());
