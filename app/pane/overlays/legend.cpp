@@ -72,7 +72,7 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
   const float vmax = has_stops ? in.table->stops.back().value : mc.high;
   const float span = std::max(vmax - vmin, 1.1920929e-7f);
 
-  const float left = in.rect.max_x - 28, right = in.rect.max_x - 12;
+  const float left = in.rect.max_x - kLegendBarInset, right = in.rect.max_x - 12;
   const float top = in.rect.min_y + 44, bottom = in.rect.max_y - 12;
   const float height = bottom - top;
   const auto y_of = [&](float v) { return bottom - height * std::clamp((v - vmin) / span, 0.0f, 1.0f); };

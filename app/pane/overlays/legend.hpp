@@ -17,6 +17,9 @@ namespace gustline {
 
 // At most this many ticks, however small the step.
 inline constexpr int kLegendMaxTicks = 128;
+// The bar's left edge, from the pane's right edge: what floats at that edge
+// (the toasts) stands left of it.
+inline constexpr float kLegendBarInset = 28;
 
 struct LegendUnit {
   std::string_view text;

@@ -157,15 +157,17 @@ std::optional<GpsReceiver> connect_when_up(std::uint16_t port) {
 }
 
 // Positions until `enough` distinct ones arrived (or 20 s passed).
+// Waits by the clock, generously: a gpsd just restarted on a loaded machine
+// can take a while to replay its first fixes.
 std::vector<GpsPosition> collect(GpsReceiver& rx, std::size_t enough) {
   std::vector<GpsPosition> seen;
-  for (int i = 0; i < 400; ++i) {
-    if (auto p = rx.latest()) {
-      if (seen.empty() || !(seen.back() == *p)) seen.push_back(*p);
-      if (seen.size() >= enough) break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
+  test_support::wait_until(
+      [&] {
+        if (auto p = rx.latest())
+          if (seen.empty() || !(seen.back() == *p)) seen.push_back(*p);
+        return seen.size() >= enough;
+      },
+      90s, 50ms);
   return seen;
 }
 

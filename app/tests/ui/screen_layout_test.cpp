@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/pane/overlays/legend.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 
 namespace gustline {
@@ -19,8 +20,9 @@ std::string screen_layout_listed(const std::vector<test_support::DrawnWindow>& w
   std::string out;
   for (const auto& w : windows)
     out += "  " + w.name + " (" + std::to_string(int(w.min_x)) + "," + std::to_string(int(w.min_y)) + ")-(" +
-           std::to_string(int(w.max_x)) + "," + std::to_string(int(w.max_y)) + ")" + (w.popup ? " popup" : "") +
-           (w.tooltip ? " tooltip" : "") + (w.background ? " background" : "") + "\n";
+           std::to_string(int(w.max_x)) + "," + std::to_string(int(w.max_y)) + ")" +
+           (w.popup ? " popup" : "") + (w.tooltip ? " tooltip" : "") + (w.background ? " background" : "") +
+           "\n";
   return out;
 }
 
@@ -58,11 +60,26 @@ TEST(ScreenLayout, EveryWindowOfTheCatalogueWithAScanLoaded) {
       std::erase_if(faults, screen_layout_known);
       std::string all;
       for (const auto& f : faults) all += "  " + f + "\n";
-      EXPECT_TRUE(faults.empty()) << EnumNames<WindowKind>::names[k] << (panel ? " with the panel" : "") << ":\n"
+      EXPECT_TRUE(faults.empty()) << EnumNames<WindowKind>::names[k] << (panel ? " with the panel" : "")
+                                  << ":\n"
                                   << all << "drawn:\n"
                                   << screen_layout_listed(s.ui.drawn_windows());
     }
   }
+}
+
+// A toast stands left of the colour bar along the pane's right edge, so the
+// bar's colours and ticks stay readable while it shows.
+TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  push_status_toast(s.app, "Overlay unavailable \u2014 a long reason that fills the toast's whole width",
+                    ToastKind::Error);
+  s.settle();
+  const auto windows = s.ui.drawn_windows();
+  const auto toast = std::ranges::find_if(windows, [](const auto& w) { return w.name == "##toasts0"; });
+  ASSERT_NE(toast, windows.end()) << screen_layout_listed(windows);
+  EXPECT_LE(toast->max_x, 1280.0f - kLegendBarInset);  // the screen is 1280 points wide
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "app/alerts/rules.hpp"
+#include "app/pane/overlays/legend.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -96,7 +97,8 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
     CardFrame card = card_frame(dark, static_cast<std::uint8_t>(std::lround(std::clamp(220.0f * a, 0.0f, 255.0f))));
     card.stroke = premultiplied(toast_kind_colour(toast.kind, accent), a);
     const std::string id = "##toasts" + std::to_string(i);
-    if (begin_notice_area(id.c_str(), ImVec2(r.max_x - 14, y), ImVec2(1, 0), card)) {
+    // Left of the colour bar, whose ticks and colours a toast would cover.
+    if (begin_notice_area(id.c_str(), ImVec2(r.max_x - kLegendBarInset - 8, y), ImVec2(1, 0), card)) {
       const int grey = static_cast<int>(std::lround(235 * a));
       ui_sized_text(toast.text, 13, notice_rgba(grey, grey, grey, static_cast<int>(std::lround(255 * a))), 320);
       if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) clicked = i;
