@@ -214,10 +214,12 @@ TEST(GpsdDaemon, AReaderWhoseDaemonWentAwayReconnects) {
   auto fake = std::make_unique<GpsFake>(dir.path() / "drive.nmea", port);
   ASSERT_TRUE(fake->started()) << "gpsfake is not installed";
   std::optional<GpsReceiver> rx;
-  for (int i = 0; i < 100 && !rx; ++i) {
-    rx = spawn_gpsd_thread(port, 50ms);
-    if (!rx) std::this_thread::sleep_for(100ms);
-  }
+  test_support::wait_until(
+      [&] {
+        rx = spawn_gpsd_thread(port, 50ms);
+        return rx.has_value();
+      },
+      60s, 100ms);
   ASSERT_TRUE(rx);
   ASSERT_GE(collect(*rx, 2).size(), 2u);
   // The drive's stretch without a fix: gpsd reports it, and so does the link.

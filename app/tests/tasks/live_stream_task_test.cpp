@@ -12,6 +12,7 @@
 #include "dezova/tests/radar/real_chunks.hpp"
 #include "test-support/data.hpp"
 #include "test-support/log_capture.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -136,9 +137,14 @@ TEST(LiveStreamTask, AFailedStartIsLoggedAndEnds) {
     run_live_stream_task(out.reply, {"KLOT", 0, nullptr, cancel, cancel->generation()}, clock);
     ended = true;
   });
-  const auto give_up = steady_clock::now() + 120s;
-  while (!ended && steady_clock::now() < give_up)
-    if (!real_chunks::step_to_next_deadline(clock)) std::this_thread::sleep_for(1ms);
+  // The stream's waits are the virtual clock's: each is stepped to as soon as
+  // the stream sleeps on it, until the task ends by itself.
+  test_support::wait_until(
+      [&] {
+        if (!ended) real_chunks::step_to_next_deadline(clock);
+        return ended.load();
+      },
+      120s, 1ms);
   const bool ended_by_itself = ended;
   if (!ended_by_itself) cancel->advance();  // so the join below cannot hang
   task.join();
