@@ -55,6 +55,15 @@ cp "$samples/polar_stereographic_sfc_grib1.tmpl" "$grids/polar.grib1"
 cp "$samples/rotated_ll_sfc_grib2.tmpl" "$grids/rotated.grib2"
 grib_set -s latitudeOfSouthernPoleInDegrees=-36,longitudeOfSouthernPoleInDegrees=254,latitudeOfFirstGridPointInDegrees=-50.74345,longitudeOfFirstGridPointInDegrees=-57.992539,jScansPositively=1,iDirectionIncrementInDegrees=0.121833,jDirectionIncrementInDegrees=0.121833,latitudeOfLastGridPointInDegrees=-47.08846,longitudeOfLastGridPointInDegrees=-56.165044 "$samples/rotated_ll_sfc_grib2.tmpl" "$grids/rotated_centred.grib2"
 cp "$samples/rotated_ll_sfc_grib1.tmpl" "$grids/rotated.grib1"
+# Rotated grids turned about their new pole by 90 degrees, in both editions,
+# and the turn's equal without one: the pole of the centred form's grid with
+# its rotated longitudes moved on by 30 degrees, beside the same grid turned by 30.
+for ed in 1 2; do
+  grib_set -s angleOfRotationInDegrees=90 "$samples/rotated_ll_sfc_grib$ed.tmpl" "$grids/rotated_turned.grib$ed"
+done
+turned=latitudeOfSouthernPoleInDegrees=-36,longitudeOfSouthernPoleInDegrees=254,latitudeOfFirstGridPointInDegrees=-10,latitudeOfLastGridPointInDegrees=-40,iDirectionIncrementInDegrees=1,jDirectionIncrementInDegrees=1
+grib_set -s "$turned,angleOfRotationInDegrees=30,longitudeOfFirstGridPointInDegrees=-50,longitudeOfLastGridPointInDegrees=-35" "$samples/rotated_ll_sfc_grib2.tmpl" "$grids/rotated_turned30.grib2"
+grib_set -s "$turned,longitudeOfFirstGridPointInDegrees=-20,longitudeOfLastGridPointInDegrees=-5" "$samples/rotated_ll_sfc_grib2.tmpl" "$grids/rotated_turned30_unturned.grib2"
 cp "$samples/regular_gg_sfc_grib2.tmpl" "$grids/gaussian.grib2"
 cp "$samples/regular_gg_sfc_grib1.tmpl" "$grids/gaussian.grib1"
 cp "$samples/reduced_gg_pl_32_grib2.tmpl" "$grids/reduced_gaussian.grib2"

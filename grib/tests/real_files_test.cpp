@@ -298,6 +298,66 @@ TEST(RealFiles, CentredRotatedGridMatchesItsTemplateOneForm) {
   EXPECT_LT(worst, 2e-5);
 }
 
+// A rotated grid turned about its own new pole. The tools' samples put the
+// south pole at (0, 0) and the rows at rotated latitudes 60, 58 ... 0, the
+// columns at rotated longitudes 0, 2 ... 30; turned by 90 degrees, the
+// rotated meridian 0 lies on the geographic equator at longitude 90 + its
+// rotated latitude, and the rotated equator runs down meridian 90 E to
+// latitude minus its rotated longitude. (The reference iterator instead moves
+// the geographic longitudes by the angle, which is a turn about the
+// geographic axis, so it cannot be the check here.)
+TEST(RealFiles, GridTurnedAboutItsPoleLiesWhereTheTurnTakesIt) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  for (const char* name : {"rotated_turned.grib2", "rotated_turned.grib1"}) {
+    const auto bytes = grib_test::read_file((*dir / "grids" / name).string());
+    check_values(bytes, name);
+    const auto m = grib::read_grib_message(bytes);
+    ASSERT_TRUE(m) << name;
+    const auto md = grib::grib_message_metadata(*m);
+    ASSERT_TRUE(md) << name << ": " << grib::describe(md.error());
+    const auto ll = grib::project_grid_latlng(*md);
+    ASSERT_TRUE(ll) << name << ": " << grib::describe(ll.error());
+    ASSERT_EQ(ll->first.size(), 16u * 31u) << name;
+    for (std::size_t j = 0; j < 31; ++j) {
+      const double rotated_lat = 60.0 - 2.0 * double(j);
+      EXPECT_NEAR(ll->first[j * 16], 0.0, 1e-9) << name << " row " << j;
+      EXPECT_NEAR(lon_diff(ll->second[j * 16], 90.0 + rotated_lat), 0.0, 1e-9) << name << " row " << j;
+    }
+    for (std::size_t i = 0; i < 16; ++i) {
+      const double rotated_lon = 2.0 * double(i);
+      EXPECT_NEAR(ll->first[30 * 16 + i], -rotated_lon, 1e-9) << name << " column " << i;
+      EXPECT_NEAR(lon_diff(ll->second[30 * 16 + i], 90.0), 0.0, 1e-9) << name << " column " << i;
+    }
+  }
+}
+
+// A turn about the new pole moves only the rotated longitudes: the grid
+// turned by 30 degrees lies point for point where the reference puts the same
+// rotation unturned with its columns 30 degrees on.
+TEST(RealFiles, GridTurnedAboutItsPoleIsItsUnturnedGridMovedOn) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  const auto turned = grib_test::read_file((*dir / "grids" / "rotated_turned30.grib2").string());
+  const auto m = grib::read_grib_message(turned);
+  ASSERT_TRUE(m);
+  const auto md = grib::grib_message_metadata(*m);
+  ASSERT_TRUE(md) << grib::describe(md.error());
+  const auto ll = grib::project_grid_latlng(*md);
+  ASSERT_TRUE(ll) << grib::describe(ll.error());
+  const auto ref = grib_test::reference_decode(
+      grib_test::read_file((*dir / "grids" / "rotated_turned30_unturned.grib2").string()), true);
+  ASSERT_TRUE(ref);
+  ASSERT_EQ(ref->lats.size(), 16u * 31u);
+  ASSERT_EQ(ll->first.size(), ref->lats.size());
+  double worst = 0;
+  for (std::size_t k = 0; k < ref->lats.size(); ++k)
+    worst = std::max({worst, std::abs(ll->first[k] - ref->lats[k]), lon_diff(ll->second[k], ref->lons[k])});
+  EXPECT_LT(worst, 1e-5);
+}
+
 // Rotated, polar stereographic and spectral edition-1 fields: metadata with
 // the grid's size, the values and the coordinates of every point, as the
 // reference has them; a spectral field has no grid, and its values are refused.

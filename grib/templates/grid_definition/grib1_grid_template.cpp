@@ -88,9 +88,7 @@ GribResult<GridProjector> g1_projected(const Grib1OtherGrid& grid, const std::st
           la1,  lo1,    dx,    dy};
     }
     default: {  // 10: rotated latitude/longitude
-      if (ibm_to_float(g.subspan(38, 4)) != 0.0f) {
-        return grid_template_error("rotated grid turned about its pole is not drawn");
-      }
+      const double turn = ibm_to_float(g.subspan(38, 4));
       // Steps from the first and last points: the stated ones hold only
       // thousandths of a degree.
       const double la2 = g1_millidegrees(g, 18);
@@ -104,7 +102,8 @@ GribResult<GridProjector> g1_projected(const Grib1OtherGrid& grid, const std::st
                                     RegularAxis::make(la1, dj, grid.nj),
                                     RegularAxis::make(lo1, di, grid.ni),
                                     g1_millidegrees(g, 33),
-                                    g1_millidegrees(g, 36)};
+                                    g1_millidegrees(g, 36),
+                                    turn};
     }
   }
 }

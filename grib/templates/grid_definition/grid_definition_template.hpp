@@ -99,7 +99,10 @@ struct PolarStereographicProjector {
 };
 
 // A latitude/longitude grid on a sphere whose south pole was moved to
-// (south_pole_lat, south_pole_lon): the axes are in the rotated frame.
+// (south_pole_lat, south_pole_lon), then turned by `turn_deg` about that new
+// polar axis (clockwise looking from its south pole to its north pole, the
+// sense longitudes grow in): the axes are in the turned frame, so its
+// meridian 0 lies on meridian `turn_deg` of the frame before the turn.
 struct RotatedLatLngProjector {
   std::string proj_name;
   ProjParams proj_params;
@@ -107,6 +110,7 @@ struct RotatedLatLngProjector {
   RegularAxis latitudes;   // degrees, rotated
   RegularAxis longitudes;  // degrees, rotated
   double south_pole_lat = -90.0, south_pole_lon = 0.0;
+  double turn_deg = 0.0;
 };
 
 // Rows on the Gaussian latitudes of a grid of n parallels between a pole and

@@ -191,8 +191,8 @@ GribResult<GridProjector> ProjectedGridTemplate::projector() const {
                                          dy};
     }
     case 1: {
-      if (read_sm32(s(), 81) != 0)
-        return grid_template_error("rotated grid turned about its pole is not drawn");
+      const double turn = read_be_f32(s(), 81);
+      if (!std::isfinite(turn)) return grid_template_error("rotated grid turned by no finite angle");
       double di = read_be_u32(s(), 64) / 1e6, dj = read_be_u32(s(), 68) / 1e6;
       if (scan & 0x80) di = -di;
       if (!(scan & 0x40)) dj = -dj;
@@ -202,7 +202,8 @@ GribResult<GridProjector> ProjectedGridTemplate::projector() const {
                                     RegularAxis::make(micro_degrees(s(), 47), dj, nj()),
                                     RegularAxis::make(micro_degrees(s(), 51), di, ni()),
                                     micro_degrees(s(), 73),
-                                    micro_degrees(s(), 77)};
+                                    micro_degrees(s(), 77),
+                                    turn};
     }
     case 32769: {
       // The first and last points are geographic and the grid is centred on

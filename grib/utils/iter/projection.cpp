@@ -186,7 +186,7 @@ GribResult<LatLngLists> project(const PolarStereographicProjector& p) {
 GribResult<LatLngLists> project(const RotatedLatLngProjector& p) {
   return per_point(p.order, [&](std::uint64_t i, std::uint64_t j) {
     return rotate_to_geographic(p.latitudes.start + static_cast<double>(j) * p.latitudes.step,
-                                p.longitudes.start + static_cast<double>(i) * p.longitudes.step,
+                                p.longitudes.start + static_cast<double>(i) * p.longitudes.step + p.turn_deg,
                                 p.south_pole_lat, p.south_pole_lon);
   });
 }
