@@ -5,11 +5,12 @@
 // with its runtime, its record and the tasks it starts itself (the day's
 // list, the newest volume, the storm cells); the store serves the real KLOT
 // volume of 2022-03-17 00:08Z and the process clock stands a few minutes
-// after it. Each iteration times both in turn; the manual time is the
-// window's, and the counters give the medians of each (`window_ms`,
-// `peer_ms`), their ratio (`window_to_peer`), and where the window's time
-// went: until the pane held a scan (`scan_ms`) and from there to the image
-// on the map (`image_ms`).
+// after it. Each iteration lets the site go, waits until the runtime's pool
+// has nothing left of the last round, and times the peer and then the
+// window; the manual time is the window's, and the counters give the medians
+// of each (`window_ms`, `peer_ms`), their ratio (`window_to_peer`), and where
+// the window's time went: until the pane held a scan (`scan_ms`) and from
+// there to the image on the map (`image_ms`).
 
 #include <benchmark/benchmark.h>
 #include <fmt/chrono.h>
@@ -19,6 +20,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +53,8 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kSiteVolume = "KLOT20220317_000842_V06";
+// The window's blocking pool, at its default size.
+constexpr int kBlockingThreads = base::RuntimeOptions{}.blocking_threads;
 
 double ms_between(SteadyClock::time_point a, SteadyClock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -82,7 +87,8 @@ class SiteRig {
  public:
   SiteRig() {
     app_.runtime = std::make_unique<base::Runtime>(
-        base::RuntimeOptions{.worker_threads = int(std::max(2u, std::thread::hardware_concurrency()))});
+        base::RuntimeOptions{.worker_threads = int(std::max(2u, std::thread::hardware_concurrency())),
+                             .blocking_threads = kBlockingThreads});
     app_.http_client = std::make_shared<base::HttpClient>();
     app_.settings = default_settings();
     app_.settings.setup_done = true;
@@ -130,6 +136,19 @@ class SiteRig {
     return false;
   }
 
+  // True once every job queued on the blocking pool before the call has
+  // ended: one job for each of its threads, each waiting for all the others,
+  // holds the whole pool at once.
+  bool drain_pool() {
+    std::latch all(kBlockingThreads);
+    std::vector<std::future<void>> held;
+    for (int i = 0; i < kBlockingThreads; ++i)
+      held.push_back(app_.runtime->spawn_blocking([&all] { all.arrive_and_wait(); }));
+    for (auto& h : held)
+      if (h.wait_for(60s) != std::future_status::ready) return false;
+    return true;
+  }
+
   // The lowest reflectivity sweep of `site` handed to the map.
   bool site_drawn(const std::string& site) const {
     const auto it = app_.radar_build_keys.find(0);
@@ -167,6 +186,19 @@ void BM_SiteToFirstSweep(benchmark::State& state) {
     if (!rig.settle([&] { return !rig.app().panes[0].loading && !rig.app().panes[0].scan; }, 2000))
       return state.SkipWithError("the pane did not let its site go");
 
+    // Whatever the last round left to the pool (the new volume's detections,
+    // its other images) is done before either side is timed.
+    if (!rig.drain_pool()) return state.SkipWithError("the runtime's pool did not drain");
+
+    // The peer: the same bytes from the same store, decoded whole.
+    const auto asked = SteadyClock::now();
+    auto bytes = radar_archive::download_file(kSiteVolume);
+    if (!bytes) return state.SkipWithError("the peer's download failed");
+    auto volume = dezova::archive_decode_job(std::move(*bytes));
+    if (!volume) return state.SkipWithError(volume.error().c_str());
+    const auto decoded = SteadyClock::now();
+    benchmark::DoNotOptimize(volume);
+
     const auto chosen = SteadyClock::now();
     point_pane_at_site(rig.app().panes[0], site);
     std::optional<SteadyClock::time_point> scanned;
@@ -177,15 +209,6 @@ void BM_SiteToFirstSweep(benchmark::State& state) {
     const auto shown = SteadyClock::now();
     if (!drawn || !rig.site_drawn(site))
       return state.SkipWithError(("no first sweep on the pane: " + rig.app().panes[0].error).c_str());
-
-    // The peer: the same bytes from the same store, decoded whole.
-    const auto asked = SteadyClock::now();
-    auto bytes = radar_archive::download_file(kSiteVolume);
-    if (!bytes) return state.SkipWithError("the peer's download failed");
-    auto volume = dezova::archive_decode_job(std::move(*bytes));
-    if (!volume) return state.SkipWithError(volume.error().c_str());
-    const auto decoded = SteadyClock::now();
-    benchmark::DoNotOptimize(volume);
 
     window.push_back(ms_between(chosen, shown));
     peer.push_back(ms_between(asked, decoded));
