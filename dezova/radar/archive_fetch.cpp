@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/fs.hpp"
@@ -133,10 +135,21 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
     if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
     radar_archive::Bytes bytes = std::move(*downloaded);
     if (stop.stop_requested()) return archive_fetch_stopped(name);
+    // The stored copy is flushed to disk, which takes a good part of a
+    // decode's time: it is written beside the decode rather than before it,
+    // and is on disk by the time the call returns.
+    std::jthread store;
     if (cache_path) {
-      std::error_code ec;
-      std::filesystem::create_directories(cache_path->parent_path(), ec);
-      (void)base::write_file_atomic(*cache_path, std::as_bytes(std::span(bytes)));
+      const auto write = [path = *cache_path](const radar_archive::Bytes& b) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        (void)base::write_file_atomic(path, std::as_bytes(std::span(b)));
+      };
+      try {
+        store = std::jthread([write, copy = bytes] { write(copy); });
+      } catch (const std::system_error&) {
+        write(bytes);  // no thread to be had: written first, as the call promises
+      }
     }
     scan = archive_fetch_decode(std::move(bytes), first_cuts);
   }
