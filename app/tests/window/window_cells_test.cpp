@@ -130,7 +130,8 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   // The user stands still ahead of the cell.
   std::vector<test_support::NmeaFix> fixes(400, test_support::NmeaFix{spot->lat, spot->lon, true});
   test_support::write_nmea_log(home.path() / "spot.nmea", fixes);
-  const auto gpsd_port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held_gpsd_port;
+  const auto gpsd_port = held_gpsd_port.port();
 
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store.server().base_url() + "/bucket");
