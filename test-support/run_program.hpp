@@ -34,12 +34,33 @@ std::vector<std::string> lines_of(const std::string& text);
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);
 
-// A loopback port that is bound but not listening: connections to it are
-// refused, and nobody else can take it while this lives.
 // A loopback port that was free a moment ago, released again for a server
-// the test starts (gpsd, a second program instance).
+// the test starts (a second program instance). Between the release and the
+// server's bind any other process may take the number, so a test run beside
+// others that must reach its own server holds a SharedBindPort instead.
 std::uint16_t free_loopback_port();
 
+// A loopback port held for a server the test starts that binds it with
+// SO_REUSEADDR (gpsd does): a bound socket that never listens, with that
+// option set. The server may bind and listen beside it, while the kernel
+// hands the number to no port-0 bind and no outgoing connection, and a plain
+// bind of it is refused, as long as this lives: across the server's start
+// and restarts a connection to the number reaches that server or nothing.
+class SharedBindPort {
+ public:
+  SharedBindPort();
+  ~SharedBindPort();
+  SharedBindPort(const SharedBindPort&) = delete;
+  SharedBindPort& operator=(const SharedBindPort&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A loopback port that is bound but not listening: connections to it are
+// refused, and nobody else can take it while this lives.
 class ReservedPort {
  public:
   ReservedPort();

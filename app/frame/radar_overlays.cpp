@@ -4,6 +4,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <imgui_internal.h>
+
 #include "app/alerts/feature_time.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -134,6 +136,13 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   cells.cones_on = overlay_on(on, OverlayKind::ArrivalCones);
   cells.markers = app.settings.markers;
   cells.measure = measure;
+  // The pill floats over the top-left pane; the arrival list goes below it.
+  if (const ImGuiWindow* pill = ImGui::FindWindowByName("##pill"); pill && pill->WasActive) {
+    const PaneRect box{pill->Pos.x, pill->Pos.y, pill->Pos.x + pill->Size.x, pill->Pos.y + pill->Size.y};
+    if (box.min_x < rect.min_x + 300 && box.max_x > rect.min_x && box.max_y > rect.min_y + 40 &&
+        box.min_y < rect.max_y)
+      cells.list_top = box.max_y + 8;
+  }
   const auto labelled = place_cell_labels(cells, app.label_register);
   cells.labelled = &labelled;
   if (index < app.view_labels.size())

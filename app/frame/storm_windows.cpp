@@ -10,9 +10,10 @@
 #include "app/alerts/home_status.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/palette_run.hpp"
+#include "app/frame/storm_digest_start.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
-#include "app/frame/storm_digest_start.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
@@ -86,11 +87,51 @@ void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view) {
     }
     ImGui::End();
   }
-  if (outcome.picked_key) apply_storm_table_pick(app, *outcome.picked_key);
+  if (outcome.picked_key) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const auto panes = pane_rectangles(PaneRect{0, 0, io.DisplaySize.x, io.DisplaySize.y}, app.panes.size());
+    std::optional<StormPickPlacement> placement;
+    if (app.active_pane < panes.size()) {
+      const UiRect content = ui_content_rect();
+      const UiRect work = popover_work_area(content);
+      const DrawerGeometry g = drawer_geometry(content, 720);
+      placement =
+          storm_pick_placement(panes[app.active_pane], {work.min_x, work.min_y, work.max_x, work.max_y},
+                               g.x + g.width, io.MousePos.y);
+    }
+    apply_storm_table_pick(app, *outcome.picked_key, placement);
+  }
   if (outcome.csv) apply_csv_export(app, *outcome.csv);
 }
 
-void apply_storm_table_pick(App& app, std::string_view key) {
+StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
+                                        float row_y) {
+  constexpr float kGap = 10, kCellRoom = 300;
+  const float w = kStormCellPopoverWidth, h = kStormCellPopoverHeight;
+  StormPickPlacement out;
+  out.pane = pane;
+  const float free_left = std::max(table_right + kGap, work.min_x), free_right = work.max_x;
+  float cell_left = free_left, cell_right = free_right;
+  if (free_right - free_left >= w + kCellRoom) {
+    out.popover = {free_right - w, work.min_y + kGap};
+    cell_right = free_right - w - kGap;
+  } else {
+    const float y = std::isfinite(row_y) ? row_y : work.min_y;
+    out.popover = {std::max(work.min_x, table_right - w),
+                   std::clamp(y, work.min_y, std::max(work.min_y, work.max_y - h))};
+  }
+  // The map the pane shows clear of the table and the popover; the pane's
+  // middle when none of it is.
+  const float left = std::max(cell_left, pane.min_x), right = std::min(cell_right, pane.max_x);
+  const float top = std::max(work.min_y, pane.min_y), bottom = std::min(work.max_y, pane.max_y);
+  const bool seen = left < right && top < bottom;
+  out.cell.x = seen ? (left + right) / 2 : (pane.min_x + pane.max_x) / 2;
+  out.cell.y = seen ? (top + bottom) / 2 : (pane.min_y + pane.max_y) / 2;
+  return out;
+}
+
+void apply_storm_table_pick(App& app, std::string_view key,
+                            const std::optional<StormPickPlacement>& placement) {
   if (app.active_pane >= app.panes.size()) return;
   Pane& pane = app.panes[app.active_pane];
   if (!storm_windows_live(pane)) return;
@@ -101,10 +142,21 @@ void apply_storm_table_pick(App& app, std::string_view key) {
   if (it == cells.end() || !storm_windows_finite(*it)) return;
   app.storm_cell_card = *it;
   const auto at = mercator_fraction(it->lon, it->lat);
+  if (pane.zoom <= 8) pane.zoom = 8;
   pane.center_x = at[0];
   pane.center_y = at[1];
-  if (pane.zoom <= 8) pane.zoom = 8;
+  app.storm_popover_at.reset();
+  if (placement) {
+    // The cell goes where the table and its popover leave it in view.
+    const double s = world_points(pane.zoom);
+    const PaneRect& r = placement->pane;
+    pane.center_x -= (double{placement->cell.x} - (double{r.min_x} + double{r.width()} / 2)) / s;
+    pane.center_y -= (double{placement->cell.y} - (double{r.min_y} + double{r.height()} / 2)) / s;
+    app.storm_popover_at = placement->popover;
+  }
   keep_camera_in_range(pane);
+  // A popover already open for another cell opens again at the new place.
+  std::erase_if(app.ui->popovers.entries, [](const PopoverEntry& e) { return e.key == "cell"; });
 }
 
 std::array<float, 2> scale_pm150_pair(double offset_km) {
@@ -162,6 +214,8 @@ void storm_cell_popover_phase(App& app, Instant now, ActionHost& host) {
   const auto found = history.find(storm_cell_key(cell));
   const std::span<const CellSample> samples =
       found == history.end() ? std::span<const CellSample>{} : std::span<const CellSample>(found->second);
+  std::optional<ImVec2> open_at;
+  if (const auto at = std::exchange(app.storm_popover_at, std::nullopt)) open_at = ImVec2((*at)[0], (*at)[1]);
   const auto result = show_storm_cell_popover(
       cell.id,
       [&](bool follows, bool& follow_clicked, bool& volume_clicked) {
@@ -169,7 +223,7 @@ void storm_cell_popover_phase(App& app, Instant now, ActionHost& host) {
         follow_clicked = asked.follow_toggle_requested;
         volume_clicked = asked.storm_3d_requested;
       },
-      following, app.ui->popovers);
+      following, app.ui->popovers, open_at);
   apply_storm_cell_popover(app, result.open, result.follow_clicked, result.volume_clicked, now, host);
 }
 

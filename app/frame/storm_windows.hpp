@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include "app/actions/action_host.hpp"
+#include "app/pane/camera.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/windows/storm_cards.hpp"
 #include "app/ui/windows/storm_severity.hpp"
@@ -25,10 +26,27 @@ StormSeverityView storm_cells_severity_step(const App& app);
 
 // The table in the side drawer while open, and what its body handed back.
 void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view);
+// Where a row picked in the table puts its cell and the cell's popover.
+struct StormPickPlacement {
+  PaneRect pane;                 // the active pane on screen
+  ScreenPoint cell;              // where the cell lands
+  std::array<float, 2> popover;  // the popover's top-left corner
+};
+// `work` is the area popovers stay in, `table_right` the table's right edge
+// and `row_y` the height of the clicked row. The work area right of the
+// table is the map left in view: when it holds the popover and 300 points
+// more, the popover stands at its right end and the cell in the middle of
+// the rest; else the popover covers the table's right end at the row and the
+// cell goes to the middle of that part. The cell stays inside the pane (its
+// middle when the table covers all of it).
+StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
+                                        float row_y);
 // A picked row: the first cell of that id with a finite position becomes the
-// selected cell and the active pane centres on it (zoom at least 8). Nothing
-// while the active pane shows an archived scan.
-void apply_storm_table_pick(App& app, std::string_view key);
+// selected cell and the active pane flies to it (zoom at least 8): to the
+// placement's point with one, else to the pane's middle. Nothing while the
+// active pane shows an archived scan.
+void apply_storm_table_pick(App& app, std::string_view key,
+                            const std::optional<StormPickPlacement>& placement = std::nullopt);
 
 // The crop range (low, high) of a radar box 300 km wide for an offset in km
 // from the radar: 0.2 wide round the offset, held inside 0..1.

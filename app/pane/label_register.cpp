@@ -30,6 +30,15 @@ bool register_label_box(LabelRegister& reg, std::uint64_t id, LabelBox box, std:
   return true;
 }
 
+bool place_local_label(std::vector<LabelBox>& placed, LabelBox box) {
+  const bool overlaps = std::any_of(placed.begin(), placed.end(), [&](const LabelBox& s) {
+    return box.max_x >= s.min_x && box.max_y >= s.min_y && box.min_x <= s.max_x && box.min_y <= s.max_y;
+  });
+  if (overlaps) return false;
+  placed.push_back(box);
+  return true;
+}
+
 void order_label_candidates(std::vector<const LabelCandidate*>& candidates,
                             const std::unordered_set<std::uint64_t>& kept) {
   std::stable_sort(candidates.begin(), candidates.end(),

@@ -33,6 +33,10 @@ std::uint64_t label_id(std::string_view text);
 // box is stored and the id noted.
 bool register_label_box(LabelRegister& reg, std::uint64_t id, LabelBox box, std::uint32_t priority);
 
+// One layer's own labels kept apart: true when `box` overlaps none of
+// `placed` (touching edges overlap); then it joins them.
+bool place_local_label(std::vector<LabelBox>& placed, LabelBox box);
+
 struct LabelCandidate {
   std::uint64_t id = 0;
   bool flag = false;  // preferred within its group

@@ -79,6 +79,9 @@ struct AppFeeds {
   // tropical window shows (and the product kind chosen there).
   std::optional<std::vector<AlertAtPoint>> alerts_at_point;
   std::optional<dezova::StormCell> storm_cell_card;
+  // Where the card's popover opens when a table row picked the cell (top-left,
+  // points); taken by the popover's first frame. Without it: at the pointer.
+  std::optional<std::array<float, 2>> storm_popover_at;
   std::optional<std::string> selected_tropical_storm;
   bool tropical_window_open = false;
   std::uint8_t tropical_product_kind = 0;

@@ -13,6 +13,8 @@ namespace gustline {
 namespace {
 
 constexpr double kCellMercatorLat = 85.05112878;
+constexpr ShapeColour kCellForecastLight{235, 235, 235, 255};
+constexpr ShapeColour kCellForecastEdge{20, 20, 20, 220};
 
 ScreenPoint cell_project(const CellOverlayInput& in, double lon, double lat) {
   return project_to_screen(*in.pane, in.rect, lon, std::clamp(lat, -kCellMercatorLat, kCellMercatorLat));
@@ -89,7 +91,7 @@ ShapeList cell_cone_shapes(const CellOverlayInput& in) {
   }
   if (!in.active || entries.empty()) return shapes;
   sort_by_first_value(entries);
-  float y = in.rect.min_y + 40;
+  float y = std::max(in.rect.min_y + 40, in.list_top);
   for (std::size_t i = 0; i < std::min<std::size_t>(entries.size(), 6); ++i) {
     const std::string text = fmt::format("⏱ {}", texts[static_cast<std::size_t>(entries[i][1])]);
     const ScreenPoint size = in.measure ? in.measure(text, 12) : ScreenPoint{};
@@ -104,6 +106,7 @@ ShapeList cell_cone_shapes(const CellOverlayInput& in) {
 ShapeList cell_symbol_shapes(const CellOverlayInput& in) {
   ShapeList shapes;
   if (!in.pane) return shapes;
+  std::vector<LabelBox> forecast_labels;
   for (const StormCell& c : in.cells) {
     if (!cell_position_ok(c)) continue;
     const ShapeColour colour = cell_category_colour(cell_category(c));
@@ -117,19 +120,30 @@ ShapeList cell_symbol_shapes(const CellOverlayInput& in) {
         }
         shapes.push_back(std::move(path));
       }
+      // The light line and dots wear a dark edge, so they read on a light
+      // basemap as on a dark one.
       ScreenPoint from = p;
       for (const auto& f : c.forecast) {
         const ScreenPoint q = cell_project(in, f.lon, f.lat);
-        shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, {235, 235, 235, 255}, 1.5f});
-        shapes.push_back(CircleShape{q.x, q.y, 3, {235, 235, 235, 255}});
-        if (in.pane->zoom >= 7) {
+        shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, kCellForecastEdge, 3.5f});
+        shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, kCellForecastLight, 1.5f});
+        shapes.push_back(CircleShape{q.x, q.y, 4.5f, kCellForecastEdge});
+        shapes.push_back(CircleShape{q.x, q.y, 3, kCellForecastLight});
+        from = q;
+      }
+      if (in.pane->zoom >= 7) {
+        // A label only where it overlaps no other forecast label: close
+        // points of one cell, and neighbouring cells, would pile them up.
+        for (const auto& f : c.forecast) {
+          const ScreenPoint q = cell_project(in, f.lon, f.lat);
           const std::string label = fmt::format("T+{}m", f.minutes);
+          const float w = in.measure ? in.measure(label, 10).x : 6.0f * static_cast<float>(label.size());
+          if (!place_local_label(forecast_labels, {q.x + 3, q.y - 9, q.x + 8 + w, q.y + 5})) continue;
           const ShapeColour halo = premultiplied(0, 0, 0, 180);
           shapes.push_back(TextShape{q.x + 6, q.y - 1, label, halo, 10, TextAnchor::LeftMiddle});
           shapes.push_back(TextShape{q.x + 4, q.y - 3, label, halo, 10, TextAnchor::LeftMiddle});
           shapes.push_back(TextShape{q.x + 5, q.y - 2, label, {255, 90, 90, 255}, 10, TextAnchor::LeftMiddle});
         }
-        from = q;
       }
     }
     if (in.rect.contains(p.x, p.y)) {

@@ -32,6 +32,9 @@ struct CellOverlayInput {
   std::span<const Marker> markers;
   const std::unordered_set<std::string>* labelled = nullptr;
   MeasureText measure;
+  // Where the arrival list may start: below what floats over the pane's top
+  // left corner (the pill); never above 40 points into the pane.
+  float list_top = 0;
 };
 
 // The cones, their centre lines and the active pane's six soonest arrivals.

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/label_register.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/pane_utils.hpp"
 #include "app/pane/sweep_sampling.hpp"
@@ -259,15 +260,25 @@ ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool a
     line_y -= 16.0f;
   }
   if (layers.couplets) {
-    for (const auto& d : found.couplets) {
+    // Rings for all; a label only where it overlaps no other, the strongest first.
+    std::vector<std::size_t> order(found.couplets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return found.couplets[a].vrot > found.couplets[b].vrot;
+    });
+    std::vector<LabelBox> labels;
+    for (const std::size_t i : order) {
+      const auto& d = found.couplets[i];
       const auto p = at(d.lon, d.lat);
       if (!p) continue;
       const bool strong = d.vrot >= 36.0f;
       const ShapeColour c = strong ? detection_rgb(240, 60, 60) : detection_rgb(245, 160, 50);
       shapes.push_back(CircleShape{p->x, p->y, 11, c, 2});
       if (strong) shapes.push_back(CircleShape{p->x, p->y, 3.5f, c, 0});
-      shapes.push_back(TextShape{p->x, p->y + 13, fmt::format("ROT {:.0f} kt", d.vrot * 1.943844),
-                                 c, 11, TextAnchor::CentreTop});
+      const std::string text = fmt::format("ROT {:.0f} kt", d.vrot * 1.943844);
+      const float half = 3.2f * static_cast<float>(text.size());
+      if (place_local_label(labels, {p->x - half, p->y + 13, p->x + half, p->y + 26}))
+        shapes.push_back(TextShape{p->x, p->y + 13, text, c, 11, TextAnchor::CentreTop});
     }
   }
   return shapes;

@@ -201,7 +201,8 @@ TEST(GpsDrive, ChaseModeFollowsTheFakeDaemonPastKlot) {
   std::vector<test_support::NmeaFix> drive;
   for (int i = 0; i < 40; ++i) drive.push_back({41.58, -88.30 + 0.002 * i, true});
   test_support::write_nmea_log(dir.path() / "klot.nmea", drive);
-  const auto port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held;
+  const auto port = held.port();
   test_support::GpsFake fake(dir.path() / "klot.nmea", port, 0.2);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
 

@@ -339,7 +339,8 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   app.settings.setup_done = false;
   app.settings.default_site = "KTLX";
   restart_first_run(app.ui->first_run);
-  const auto port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held;
+  const auto port = held.port();
   app.ui->first_run.gpsd_port = port;
   // No gpsd yet: the note, and no receiver left behind, twice over.
   frame();  // the welcome window knows its size from its second frame on

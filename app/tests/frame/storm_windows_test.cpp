@@ -12,12 +12,13 @@
 #include <limits>
 #include <set>
 
+#include "app/frame/storm_digest_start.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_scan.hpp"
-#include "app/frame/storm_digest_start.hpp"
 #include "app/tasks/digest_task.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/windows/cells_window.hpp"
@@ -106,6 +107,63 @@ TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   r.archived();
   apply_storm_table_pick(r.app, "K3");
   EXPECT_EQ(r.app.storm_cell_card->id, "D6") << "a pick does nothing on an archived scan";
+}
+
+// A picked row's cell lands where neither the 720-point table nor the
+// cell's popover covers it, inside the active pane; on a window too narrow
+// for the popover beside the table the popover covers the table's end.
+TEST(StormWindowsPick, TheCellLandsClearOfTheTableAndItsPopover) {
+  struct Case {
+    const char* what;
+    PaneRect pane, work;
+    float table_right, row_y;
+    bool popover_on_table;
+  };
+  const Case cases[] = {
+      {"1280 x 800, one pane", {0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300, true},
+      {"1920 x 1080, one pane", {0, 0, 1920, 1080}, {10, 58, 1846, 984}, 730, 300, false},
+      {"1280 x 800, the right pane of two", {641, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 650, true},
+      {"1920 x 1080, the lower right of four", {961, 541, 1920, 1080}, {10, 58, 1846, 984}, 730, 120, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = storm_pick_placement(c.pane, c.work, c.table_right, c.row_y);
+    EXPECT_GT(p.cell.x, c.table_right + 10) << "under the table";
+    EXPECT_TRUE(c.pane.contains(p.cell.x, p.cell.y));
+    const PaneRect popover{p.popover[0], p.popover[1], p.popover[0] + kStormCellPopoverWidth,
+                           p.popover[1] + kStormCellPopoverHeight};
+    EXPECT_FALSE(popover.contains(p.cell.x, p.cell.y)) << "under the popover";
+    EXPECT_GE(popover.min_x, c.work.min_x);
+    EXPECT_LE(popover.max_x, c.work.max_x);
+    EXPECT_GE(popover.min_y, c.work.min_y);
+    EXPECT_LE(popover.max_y, c.work.max_y);
+    EXPECT_EQ(popover.max_x <= c.table_right, c.popover_on_table);
+  }
+  // A pane the table covers whole (the upper left of four): its middle.
+  const auto under = storm_pick_placement({0, 0, 639, 399}, {10, 58, 1206, 704}, 730, 300);
+  EXPECT_FLOAT_EQ(under.cell.x, 319.5f);
+  EXPECT_FLOAT_EQ(under.cell.y, 199.5f);
+}
+
+TEST(StormWindowsPick, FliesTheCellToThePlacementAndOpensThePopoverThere) {
+  StormWindowsRecord r;
+  r.app.ui->popovers.entries.push_back({"cell", 500, 300, 0});  // the popover of another cell
+  r.app.ui->popovers.entries.push_back({"forecast", 10, 10, 0});
+  const PaneRect pane{0, 0, 1280, 800};
+  const auto placement = storm_pick_placement(pane, {10, 58, 1206, 704}, 730, 300);
+  r.pane().zoom = 9.5;
+  apply_storm_table_pick(r.app, "K3", placement);
+  const ScreenPoint at = project_to_screen(r.pane(), pane, -82.6, 28.3);
+  EXPECT_NEAR(at.x, placement.cell.x, 0.01);
+  EXPECT_NEAR(at.y, placement.cell.y, 0.01);
+  EXPECT_EQ(r.pane().zoom, 9.5);
+  EXPECT_EQ(r.app.storm_popover_at, placement.popover);
+  ASSERT_EQ(r.app.ui->popovers.entries.size(), 1u) << "the open cell popover opens again at the new place";
+  EXPECT_EQ(r.app.ui->popovers.entries[0].key, "forecast");
+  // Without a placement (a pick from elsewhere) the cell is the pane's middle.
+  apply_storm_table_pick(r.app, "D6");
+  EXPECT_DOUBLE_EQ(r.pane().center_x, mercator_fraction(-82.0, 27.9)[0]);
+  EXPECT_FALSE(r.app.storm_popover_at);
 }
 
 // The mesocyclone product names no storm: each of its rows reads "MDA", and
@@ -298,9 +356,15 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ASSERT_TRUE(ui.click("row K3", draw));
   ASSERT_TRUE(r.app.storm_cell_card);
   EXPECT_EQ(r.pane().zoom, 8);
-  EXPECT_NEAR(r.pane().center_x, mercator_fraction(-82.6, 28.3)[0], 1e-12);
+  // The cell lands right of the 720-point table, not at the middle under it,
+  // and its popover opens over the table's right end.
+  const ScreenPoint at = project_to_screen(r.pane(), {0, 0, 1280, 900}, -82.6, 28.3);
+  EXPECT_GT(at.x, 740);
+  EXPECT_LT(at.x, 1280);
   ui.frame(draw);
-  ASSERT_TRUE(ui.find("Storm K3 Attributes", "⌖ Follow"));
+  const auto follow = ui.find("Storm K3 Attributes", "⌖ Follow");
+  ASSERT_TRUE(follow);
+  EXPECT_LT(follow->max_x, 730);
   ASSERT_TRUE(ui.click("⌖ Follow", draw));
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   ui.frame(draw);

@@ -216,8 +216,9 @@ TEST(RadarDetections, MarkersOnlyForLayersOnAndTheActivePane) {
   const ShapeList shapes = detection_marker_shapes(pane, rect, true, all, found);
   std::vector<std::string> texts;
   for (const auto& t : shapes_of<TextShape>(shapes)) texts.push_back(t.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"TDS ρ0.61", "melting layer ~3.2 km (bright band)", "ROT 70 kt",
-                                             "ROT 70 kt"}));
+  // Two couplets on one spot: both rings, one label (the stronger's) rather than a pile.
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"TDS ρ0.61", "melting layer ~3.2 km (bright band)", "ROT 70 kt"}));
   const auto circles = shapes_of<CircleShape>(shapes);
   ASSERT_EQ(circles.size(), 3u) << "36 m/s has its dot, 35.9 m/s only the ring";
   EXPECT_EQ(circles[0].colour, (ShapeColour{240, 60, 60, 255}));

@@ -111,6 +111,16 @@ TEST(StormCellSymbols, ConesArrivalsAndLabels) {
   for (const auto& t : shapes_of<TextShape>(cones)) texts.push_back(t.text);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], "⏱ Ten — K3 in 16 min");
+  // The list starts below what floats over the pane's corner (the pill),
+  // and never higher than 40 points into the pane.
+  for (const auto& [top, want] : {std::pair{0.0f, 40.0f}, {20.0f, 40.0f}, {96.0f, 96.0f}}) {
+    in.list_top = top;
+    const auto boxes = shapes_of<RectShape>(cell_cone_shapes(in));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].min_y, want) << "list top " << top;
+    EXPECT_GT(shapes_of<TextShape>(cell_cone_shapes(in))[0].y, want);
+  }
+  in.list_top = 0;
   in.active = false;
   EXPECT_TRUE(shapes_of<TextShape>(cell_cone_shapes(in)).empty()) << "arrivals only in the active pane";
 
@@ -127,6 +137,47 @@ TEST(StormCellSymbols, ConesArrivalsAndLabels) {
   std::vector<std::string> ids;
   for (const auto& t : shapes_of<TextShape>(cell_symbol_shapes(in))) ids.push_back(t.text);
   EXPECT_EQ(ids, (std::vector<std::string>{"Q1"}));
+}
+
+// The forecast track wears a dark edge under its light line and dots, so it
+// reads on a light basemap; a "T+" label that would overlap another is left out.
+TEST(StormCellSymbols, ForecastTrackEdgedAndItsLabelsKeptApart) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const double deg_per_pt = 360.0 / world_points(8);
+  StormCell c = layers_cell("K3", 0, 0, 90.0f, 20.0f);
+  c.forecast = {{40 * deg_per_pt, 0, 15}, {42 * deg_per_pt, 0, 30}, {120 * deg_per_pt, 0, 45}};
+  const std::vector<StormCell> cells = {c};
+  CellOverlayInput in{&pane, rect, true, cells, true, true, true, false, {}, nullptr, layers_measure};
+  const ShapeList shapes = cell_symbol_shapes(in);
+  const ShapeColour light{235, 235, 235, 255};
+  std::size_t lines = 0, edged = 0, dots = 0, edged_dots = 0;
+  const auto polylines = shapes_of<PolylineShape>(shapes);
+  for (std::size_t i = 0; i < polylines.size(); ++i) {
+    if (!(polylines[i].colour == light)) continue;
+    ++lines;
+    if (i == 0) continue;
+    // Drawn just before it: the same segment, wider and dark.
+    const auto& e = polylines[i - 1];
+    edged += e.points == polylines[i].points && e.thickness > polylines[i].thickness + 1 && e.colour.r < 60 &&
+             e.colour.g < 60 && e.colour.b < 60 && e.colour.a >= 200;
+  }
+  const auto circles = shapes_of<CircleShape>(shapes);
+  for (std::size_t i = 0; i < circles.size(); ++i) {
+    if (!(circles[i].colour == light)) continue;
+    ++dots;
+    if (i == 0) continue;
+    const auto& e = circles[i - 1];
+    edged_dots += e.x == circles[i].x && e.radius > circles[i].radius && e.colour.r < 60;
+  }
+  EXPECT_EQ(lines, 3u);
+  EXPECT_EQ(edged, 3u);
+  EXPECT_EQ(dots, 3u);
+  EXPECT_EQ(edged_dots, 3u);
+  std::vector<std::string> labels;
+  for (const auto& t : shapes_of<TextShape>(shapes))
+    if (t.colour == (ShapeColour{255, 90, 90, 255})) labels.push_back(t.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"T+15m", "T+45m"})) << "T+30m stands 2 points from T+15m";
 }
 
 TEST(SurfaceFronts, SymbolsEvery34PointsAcrossJointsAndOnlyWhereSeen) {

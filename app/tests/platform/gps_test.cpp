@@ -178,7 +178,8 @@ bool is_logged(const GpsPosition& p, const std::vector<test_support::NmeaFix>& f
 }
 
 TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
-  const auto port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held;
+  const auto port = held.port();
   EXPECT_FALSE(spawn_gpsd_thread(port)) << "nobody listens yet: no receiver";
 
   test_support::TempDir dir;
@@ -204,11 +205,42 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
 
 }
 
+// The daemon's port while tests run side by side: another test's server
+// that binds the number before gpsd does takes the IPv4 end (gpsd goes on
+// with IPv6 alone) and a reader dialling it never hears a report. A held
+// port is refused to such a bind, and gpsd still binds it and answers.
+TEST(GpsdDaemon, AHeldPortIsTheDaemonsAlone) {
+  const test_support::SharedBindPort held;
+  const auto port = held.port();
+  const auto stranger_binds = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return bound;
+  };
+  EXPECT_FALSE(stranger_binds()) << "a server of another test took the port before gpsd";
+  test_support::TempDir dir;
+  const auto fixes = write_drive_log(dir.path() / "drive.nmea");
+  GpsFake fake(dir.path() / "drive.nmea", port);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  auto rx = connect_when_up(port);
+  ASSERT_TRUE(rx);
+  const auto seen = collect(*rx, 2);
+  ASSERT_GE(seen.size(), 2u) << "gpsd on the held port never reported";
+  for (const auto& p : seen) EXPECT_TRUE(is_logged(p, fixes));
+  EXPECT_FALSE(stranger_binds()) << "gpsd listens there";
+}
+
 // gpsd goes away under a connected reader: the reader says so and dials
 // again, and a gpsd back on the port brings the positions back on the same
 // receiver. Stopping the receiver ends a reader that is waiting to dial.
 TEST(GpsdDaemon, AReaderWhoseDaemonWentAwayReconnects) {
-  const auto port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held;
+  const auto port = held.port();
   test_support::TempDir dir;
   const auto fixes = write_drive_log(dir.path() / "drive.nmea");
   auto fake = std::make_unique<GpsFake>(dir.path() / "drive.nmea", port);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/actions/palette_actions.hpp"
+#include "app/frame/storm_windows.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
@@ -130,7 +131,8 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   // The user stands still ahead of the cell.
   std::vector<test_support::NmeaFix> fixes(400, test_support::NmeaFix{spot->lat, spot->lon, true});
   test_support::write_nmea_log(home.path() / "spot.nmea", fixes);
-  const auto gpsd_port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held_gpsd_port;
+  const auto gpsd_port = held_gpsd_port.port();
 
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store.server().base_url() + "/bucket");
@@ -170,6 +172,89 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   for (std::size_t i = 0; i < reds.size(); ++i)
     EXPECT_NEAR(sev_reds[i], reds[i], 12) << "row " << i << ": severity " << int(severities[i]);
   EXPECT_GT(card_red, 400u) << "the chase card has no red outline";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// A row click in the 720-point table flies its cell to the map the table
+// leaves in view: on this 1280-point screen the popover covers the table's
+// right end and the cell's ring stands halfway between the table's edge and
+// the colour bar, where before it sat at the screen's middle, under the table.
+TEST(CellsOnDisplay, ARowClickPutsTheCellClearOfTheTableAndItsPopover) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  level3_test::Level3Services store;
+  store.put_tampa_bay_storm_products(dir);
+  const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
+  const auto cells = dezova::level3::fetch_storm_cell_table(store.client(), "KTBW", clock);
+  ASSERT_FALSE(cells.empty());
+  // The first row: the most severe cell.
+  std::vector<std::uint8_t> severities;
+  for (const auto& c : cells) severities.push_back(gustline::storm_cell_severity(c, {}, {}));
+  const auto rows =
+      gustline::storm_table_row_order(cells, severities, gustline::StormCellSortColumn::Severity, true);
+  ASSERT_FALSE(rows.empty());
+
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;
+  gustline::Binding table;
+  table.shortcut.logical_key = gustline::LogicalKey::F6;
+  table.action = gustline::binding_action::Palette{
+      gustline::palette_action::OpenWindow{gustline::WindowKind::StormTable}};
+  settings.keybinds = {table};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store.server().base_url() + "/bucket");
+  add_rewrite(env, "https://tgftp.nws.noaa.gov", store.server().base_url() + "/tgftp");
+  env["GUSTLINE_TEST_NOW"] = "2021-04-19T19:10:00Z";
+  std::string why;
+  // The view starts far west of the cells, so no ring is in sight before the pick.
+  const Child window = open_window({"gustline://goto/KTBW,-100.0,40.0,8"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(screenshot_when(home.path(), "start.png", [](const gustline::RgbaImage&) { return true; }));
+  ASSERT_TRUE(click_at(home.path(), kPanelToggleX, kPanelToggleY));  // the panel gives the left edge up
+  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
+
+  // The first Sev number in the table's left column: the first row (the ramp
+  // runs green to amber to red, all far from blue; the header is grey).
+  std::optional<int> first_row_y;
+  const auto listed = screenshot_when(
+      home.path(), "table.png",
+      [&](const gustline::RgbaImage& im) {
+        first_row_y.reset();
+        for (std::size_t y = 150; y < im.height / 2 && !first_row_y; ++y)
+          for (std::size_t x = 16; x < 46; ++x) {
+            const auto* p = &im.pixels[(y * im.width + x) * 4];
+            if (std::max(p[0], p[1]) > 110 && std::max(p[0], p[1]) > p[2] + 40) {
+              first_row_y = static_cast<int>(y);
+              break;
+            }
+          }
+        return first_row_y.has_value();
+      },
+      120s);
+  ASSERT_TRUE(listed && first_row_y) << "the table shows no rows\n" << slurp(window.err);
+  ASSERT_TRUE(click_at(home.path(), 300, *first_row_y + 4));
+
+  // Where the cell must land: the work area right of the table (1280 x 800:
+  // popovers keep 10..1206 x 58..704, the table ends at 730), its middle.
+  const auto placement = gustline::storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730,
+                                                        static_cast<float>(*first_row_y + 4));
+  const int cx = static_cast<int>(placement.cell.x), cy = static_cast<int>(placement.cell.y);
+  ASSERT_GT(cx, 730 + 10);
+  const gustline::StormCellRgb ring{255, 235, 60};
+  std::size_t at_target = 0;
+  const auto shot = screenshot_when(
+      home.path(), "picked.png",
+      [&](const gustline::RgbaImage& im) {
+        at_target = cells_window_count(im, ring, cx - 10, cy - 10, cx + 11, cy + 11);
+        return at_target >= 12;
+      },
+      120s);
+  ASSERT_TRUE(shot) << slurp(window.err);
+  EXPECT_GE(at_target, 12u) << "no ring of cell " << cells[rows[0]].id << " at " << cx << "," << cy;
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

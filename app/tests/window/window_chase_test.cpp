@@ -54,7 +54,8 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   std::vector<test_support::NmeaFix> drive;
   for (int i = 0; i < 160; ++i) drive.push_back({41.58, -88.40 + 0.002 * i, true});
   test_support::write_nmea_log(home.path() / "drive.nmea", drive);
-  const auto gpsd_port = test_support::free_loopback_port();
+  const test_support::SharedBindPort held_gpsd_port;
+  const auto gpsd_port = held_gpsd_port.port();
 
   const std::string bucket(radar_archive::kArchiveBucket);
   test_support::ObjectStoreServer store{{bucket}};

@@ -39,7 +39,8 @@ PopoverRise popover_rise(double now, double opened_at, bool animations_off) {
 }
 
 const PopoverEntry& popover_request(PopoverState& s, std::uint64_t frame_nr, double now, std::string_view key,
-                                    std::optional<ImVec2> pointer, const UiRect& area) {
+                                    std::optional<ImVec2> pointer, const UiRect& area,
+                                    std::optional<ImVec2> open_at) {
   if (frame_nr != s.frame_nr) {
     // A popover not called in the frame just before is forgotten, also after
     // frames in which no popover was called at all.
@@ -53,7 +54,10 @@ const PopoverEntry& popover_request(PopoverState& s, std::uint64_t frame_nr, dou
   if (it != s.entries.end()) return *it;
   PopoverEntry e;
   e.key = std::string(key);
-  if (pointer) {
+  if (open_at) {
+    e.pos_x = open_at->x;
+    e.pos_y = open_at->y;
+  } else if (pointer) {
     e.pos_x = pointer->x + 14;
     e.pos_y = pointer->y + 14;
   } else {
@@ -65,13 +69,14 @@ const PopoverEntry& popover_request(PopoverState& s, std::uint64_t frame_nr, dou
   return s.entries.back();
 }
 
-ToolWindow show_popover(PopoverState& state, std::string_view key, ToolWindow window) {
+ToolWindow show_popover(PopoverState& state, std::string_view key, ToolWindow window,
+                        std::optional<ImVec2> open_at) {
   const UiRect area = popover_work_area(ui_content_rect());
   std::optional<ImVec2> pointer;
   if (ImGui::IsMousePosValid()) pointer = ImGui::GetIO().MousePos;
   const double now = ImGui::GetTime();
-  const PopoverEntry& entry =
-      popover_request(state, static_cast<std::uint64_t>(ImGui::GetFrameCount()), now, key, pointer, area);
+  const PopoverEntry& entry = popover_request(state, static_cast<std::uint64_t>(ImGui::GetFrameCount()), now,
+                                              key, pointer, area, open_at);
   const PopoverRise rise = popover_rise(now, entry.opened_at, ui_animations_off());
   if (rise.moving) request_ui_frame_within(0);
   window.fixed_pos = ImVec2(entry.pos_x, entry.pos_y + rise.drop);
@@ -90,9 +95,11 @@ std::string storm_cell_popover_title(std::string_view cell_id) {
 }
 
 StormCellPopoverResult show_storm_cell_popover(std::string_view cell_id, const StormCellContent& content,
-                                               bool following, PopoverState& state) {
-  ToolWindow window = show_popover(state, "cell", new_tool_window(storm_cell_popover_title(cell_id)));
-  window.default_size = ImVec2(380, 460);
+                                               bool following, PopoverState& state,
+                                               std::optional<ImVec2> open_at) {
+  ToolWindow window =
+      show_popover(state, "cell", new_tool_window(storm_cell_popover_title(cell_id)), open_at);
+  window.default_size = ImVec2(kStormCellPopoverWidth, kStormCellPopoverHeight);
   StormCellPopoverResult out;
   if (popover_escaped(state, "cell")) {
     out.open = false;

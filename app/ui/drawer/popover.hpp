@@ -27,13 +27,16 @@ struct PopoverRise {
 PopoverRise popover_rise(double now, double opened_at, bool animations_off);
 
 // The stack steps of one call: forget what was not asked for last frame,
-// place a newcomer at the pointer plus (14, 14) (the area's centre without
-// a pointer). The entry for `key` afterwards.
-const PopoverEntry& popover_request(PopoverState& state, std::uint64_t frame_nr, double now, std::string_view key,
-                                    std::optional<ImVec2> pointer, const UiRect& area);
+// place a newcomer at `open_at` when given, else at the pointer plus
+// (14, 14) (the area's centre without a pointer). The entry for `key`
+// afterwards.
+const PopoverEntry& popover_request(PopoverState& state, std::uint64_t frame_nr, double now,
+                                    std::string_view key, std::optional<ImVec2> pointer, const UiRect& area,
+                                    std::optional<ImVec2> open_at = std::nullopt);
 
 // One popover's call: `window` fixed at its place and confined to the work area.
-ToolWindow show_popover(PopoverState& state, std::string_view key, ToolWindow window);
+ToolWindow show_popover(PopoverState& state, std::string_view key, ToolWindow window,
+                        std::optional<ImVec2> open_at = std::nullopt);
 // After show_popover: whether Escape closed the popover under `key`, the
 // newest one (the request is taken).
 bool popover_escaped(PopoverState& state, std::string_view key);
@@ -54,9 +57,12 @@ std::string storm_cell_popover_title(std::string_view cell_id);
 // The storm cell's content: given whether the map follows the cell, it sets
 // the two click flags.
 using StormCellContent = std::function<void(bool following, bool& follow_clicked, bool& volume_clicked)>;
-// The storm-cell popover (key "cell", 380 x 460, a close button); the caller
-// stops calling once `open` comes back false and acts on the clicks.
+inline constexpr float kStormCellPopoverWidth = 380, kStormCellPopoverHeight = 460;
+// The storm-cell popover (key "cell", 380 x 460, a close button), opening at
+// `open_at` when given; the caller stops calling once `open` comes back
+// false and acts on the clicks.
 StormCellPopoverResult show_storm_cell_popover(std::string_view cell_id, const StormCellContent& content,
-                                               bool following, PopoverState& state);
+                                               bool following, PopoverState& state,
+                                               std::optional<ImVec2> open_at = std::nullopt);
 
 }  // namespace gustline
