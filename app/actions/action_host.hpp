@@ -26,6 +26,10 @@ class ActionHost {
   virtual void copy_text(std::string text) = 0;
   // Returns at once: the opener runs off the frame.
   virtual void open_address(std::string address) = 0;
+  // The same for a caller that says the outcome itself: `answer` gets none
+  // once the desktop took the address, else why it did not (no toast).
+  virtual void open_address_answered(std::string address,
+                                     std::shared_ptr<base::Channel<std::optional<std::string>>> answer) = 0;
   virtual void refresh_visible_warnings() = 0;
   // The newest volume of `site` for pane `pane`; none known: fetched whole.
   // Sites of the other networks go to their own task.

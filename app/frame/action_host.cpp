@@ -45,6 +45,19 @@ void FrameActionHost::open_address(std::string address) {
       });
 }
 
+void FrameActionHost::open_address_answered(
+    std::string address, std::shared_ptr<base::Channel<std::optional<std::string>>> answer) {
+  if (!app_.runtime) return;
+  spawn_blocking_detached(*app_.runtime,
+                          [address = std::move(address), answer = std::move(answer), repaint = app_.repaint] {
+                            auto error = open_with_desktop(address);
+                            if (error)
+                              base::log_warn("gustline::app", "could not open {}: {}", address, *error);
+                            answer->send(std::move(error));
+                            if (repaint) repaint();
+                          });
+}
+
 void FrameActionHost::refresh_visible_warnings() {
   collect_visible_warning_features(app_);
 }

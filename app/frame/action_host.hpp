@@ -15,6 +15,8 @@ class FrameActionHost final : public ActionHost {
   explicit FrameActionHost(App& app) : app_(app) {}
   void copy_text(std::string text) override;
   void open_address(std::string address) override;
+  void open_address_answered(std::string address,
+                             std::shared_ptr<base::Channel<std::optional<std::string>>> answer) override;
   void refresh_visible_warnings() override;
   void start_newest_volume(std::size_t pane, std::string site, std::optional<std::string> known_key) override;
   void start_frame_list(std::size_t pane, std::string site, std::chrono::sys_days day) override;

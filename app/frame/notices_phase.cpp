@@ -183,10 +183,11 @@ void apply_account_action(App& app, AccountAction action, ActionHost& host) {
   switch (action) {
     case AccountAction::SignIn:
       if (auto link = begin_sign_in(app.cloud, app.settings, tasks)) {
-        // The opener runs off the frame; its failure is logged, and the
-        // page keeps the link to open or copy by hand.
-        host.open_address(*link);
-        app.cloud.status = "Finish in the browser window that just opened\u2026";
+        // The opener runs off the frame: the status follows its answer (the
+        // cloud intake), and on a failure the page keeps the link to open or
+        // copy by hand. An older sign-in's answer is dropped with its channel.
+        app.cloud.sign_in_opened = base::make_channel<std::optional<std::string>>();
+        host.open_address_answered(*link, app.cloud.sign_in_opened);
       }
       break;
     case AccountAction::SignOut:

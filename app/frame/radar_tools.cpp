@@ -163,6 +163,8 @@ void radar_tool_windows_phase(App& app) {
     view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
     view.picture = radar_tools_picture(app.section_texture);
     view.moment = app.section_moment;
+    view.axes = xsection_axes(app.section_grid->length_km, app.section_grid->top_km,
+                              xsection_height_unit(app.settings.velocity_unit));
     bool open = true;
     const auto out = show_cross_section_window(app.ui->drawer, open, view);
     if (!open) {

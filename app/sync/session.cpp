@@ -123,6 +123,11 @@ base::Result<std::string> begin_sign_in(CloudSession& session, const Settings& s
   return url;
 }
 
+std::string sign_in_opened_status(const std::optional<std::string>& error) {
+  if (error) return "Open the sign-in link below (" + *error + ")";
+  return "Finish in the browser window that just opened\u2026";
+}
+
 void sign_out(CloudSession& session) {
   // A sync or code exchange still running must not sign back in: what it
   // sends from now on is dropped.
@@ -131,6 +136,7 @@ void sign_out(CloudSession& session) {
   if (session.config_dir) delete_google_tokens(*session.config_dir);
   session.tokens.reset();
   session.pending_sign_in.reset();
+  session.sign_in_opened.reset();
   session.sync_state = {};
   save_state(session);
   session.status = "Signed out";
@@ -160,6 +166,14 @@ void start_settings_sync(CloudSession& session, const Settings& settings, const 
 
 CloudFrameOutcome cloud_frame_step(CloudSession& session, Settings& settings, const CloudTasks& tasks) {
   CloudFrameOutcome out;
+  if (session.sign_in_opened) {
+    // Said only while the sign-in still waits for the browser: a sign-in
+    // finished meanwhile has a status of its own.
+    if (auto error = session.sign_in_opened->try_recv()) {
+      if (session.pending_sign_in) session.status = sign_in_opened_status(*error);
+      session.sign_in_opened.reset();
+    }
+  }
   if (session.pending_sign_in) {
     if (auto result = session.pending_sign_in->result->try_recv()) {
       PendingSignIn pending = std::move(*session.pending_sign_in);

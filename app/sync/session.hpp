@@ -18,6 +18,7 @@
 #include "app/sync/cloud.hpp"
 #include "app/sync/settings_sync.hpp"
 #include "app/sync/sign_in.hpp"
+#include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/runtime.hpp"
 
@@ -32,6 +33,9 @@ struct CloudSession {
   std::string status;
   CloudChannel messages;  // receiving end of the latest task
   std::optional<PendingSignIn> pending_sign_in;
+  // The desktop opener's answer for the pending sign-in's link: none when
+  // the browser took it, else why not. The status waits for it.
+  std::shared_ptr<base::Channel<std::optional<std::string>>> sign_in_opened;
   std::optional<base::SysTime> last_sync_start;
   // Changes a pulled copy proposed that wait for the user's confirmation.
   std::vector<PendingConfirmation> pending_confirmations;
@@ -55,6 +59,8 @@ inline constexpr std::string_view kNoClientIdStatus = "Add your OAuth client id 
 // space alone starts nothing and asks for one.
 base::Result<std::string> begin_sign_in(CloudSession& session, const Settings& settings,
                                         const CloudTasks& tasks);
+// The status once the opener answered for the sign-in link.
+std::string sign_in_opened_status(const std::optional<std::string>& error);
 // Deletes the tokens file and forgets the tokens, the pending sign-in and
 // the sync bookkeeping; closes the channel of a task still running, so its
 // tokens cannot sign back in.

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 
 #include "app/settings/grid_overlay_kind.hpp"
 #include "app/tasks/layer_arms.hpp"
@@ -230,6 +231,57 @@ base::Result<LayerPayload> fetch_layer_data(const LayerRequest& request, const b
   return std::visit(Dispatch{client, clock}, request);
 }
 
+std::string_view layer_feed_name(const LayerRequest& request) {
+  // In the order of the request kinds.
+  static constexpr std::array<std::string_view, kLayerRequestKinds> kNames = {
+      "Warnings",
+      "Mesoscale discussions",
+      "Winter storm severity",
+      "Excessive rainfall outlook",
+      "mPING reports",
+      "Pilot reports",
+      "Recon flights",
+      "SPC outlook",
+      "Storm cells",
+      "Placefile",
+      "MRMS mosaic",
+      "Storm reports",
+      "Spotter network",
+      "ProbSevere",
+      "Surface fronts",
+      "HRRR field",
+      "Regional model",
+      "HRRR product",
+      "Global model",
+      "Model difference",
+      "Level III grid",
+      "Freezing levels",
+      "Snowfall analysis",
+      "Snow bands",
+      "Observation",
+      "Wind profile",
+      "Archived warnings",
+      "Aviation hazards",
+      "Flight restrictions",
+      "METAR/TAF",
+      "Plugin",
+      "Webcams",
+      "Wildfires",
+      "Air quality",
+      "Station observations",
+      "Electric field",
+      "DOT cameras",
+      "Field mill",
+      "Damage surveys",
+      "Level III mosaic",
+      "River gauges",
+      "Contours",
+      "Tropical",
+      "HRRR wind",
+  };
+  return kNames[request.index()];
+}
+
 std::uint32_t effective_grid_limit(std::uint32_t grid_limit) {
   return std::min(grid_limit, kMaxLayerGridLimit);
 }
@@ -252,7 +304,7 @@ void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
   // Nobody wants the answer, or its failure, any more.
   if (reply.ticket.cancelled()) return;
   if (!payload) {
-    log_task_failure(kLayerTaskName, std::move(payload.error()));
+    log_task_failure(layer_feed_name(request), std::move(payload.error()));
     return;
   }
   deliver_layer_payload(reply, std::move(*payload), grid_limit);

@@ -38,8 +38,10 @@ struct LayerReply {
   LayerTicket ticket;
 };
 
-// The task name of every failed layer fetch in the log and the failure list.
-inline constexpr std::string_view kLayerTaskName = "Overlay";
+// The task name of a failed layer fetch in the log and the failure list:
+// the feed a user knows it by ("Warnings", "SPC outlook"), so the toast
+// says which feed failed; one toast per feed, however often it fails.
+std::string_view layer_feed_name(const LayerRequest& request);
 // No grid side beyond this reaches the window, whatever the settings say.
 inline constexpr std::uint32_t kMaxLayerGridLimit = 8192;
 
@@ -52,7 +54,7 @@ base::Result<LayerPayload> fetch_layer_data(const LayerRequest& request, const b
 // One fetch: the payload (a `Grid` reduced so neither side exceeds
 // min(grid_limit, 8192); 0 leaves it as fetched) goes on the channel and a
 // repaint is asked for; a closed channel drops it. A failure is logged as
-// "Overlay: <error>" and listed, and nothing is sent or repainted. A
+// "<feed name>: <error>" and listed, and nothing is sent or repainted. A
 // cancelled ticket fetches nothing when cancelled before the start and sends
 // nothing when cancelled during the fetch. Blocks.
 void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,

@@ -84,6 +84,8 @@ class UiHarness {
   std::vector<std::string> layout_faults(const std::function<bool(const DrawnWindow&)>& layered = {}) const;
 
   ImGuiContext* context() const { return context_; }
+  // Every item of the last frame, for labels drawn more than once.
+  const gustline::UiRecorder& recorder() const { return recorder_; }
 
  private:
   ImGuiContext* context_ = nullptr;

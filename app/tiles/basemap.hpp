@@ -12,6 +12,10 @@
 
 namespace gustline {
 
+// The task name under which the basemap's failures reach the user (one
+// toast, "Basemap unavailable — …"), so a black map is never unexplained.
+inline constexpr std::string_view kBasemapTaskName = "Basemap";
+
 // Declaration order is the ordinal; it never changes.
 enum class BasemapKind : std::uint8_t {
   dark,

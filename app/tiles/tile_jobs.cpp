@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include <fmt/core.h>
+
+#include "app/tasks/task_errors.hpp"
 #include "app/tiles/cache.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -48,16 +51,21 @@ std::optional<RgbaImage> decode_raster_tile(const base::Result<std::string>& fet
 
 void run_raster_tile_job(RasterTileJob job) {
   auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
+  std::string why = fetched ? std::string("not an image") : fetched.error();
   // The client and URL go along: a cache hit that does not decode needs the network after all.
-  job.runtime->spawn_blocking([fetched = std::move(fetched), cache_path = std::move(job.cache_path),
-                               client = std::move(job.client), url = std::move(job.url),
-                               tx = std::move(job.result_tx), in_flight = std::move(job.in_flight),
-                               repaint = std::move(job.repaint), key = job.key]() mutable {
+  job.runtime->spawn_blocking([fetched = std::move(fetched), why = std::move(why),
+                               cache_path = std::move(job.cache_path), client = std::move(job.client),
+                               url = std::move(job.url), tx = std::move(job.result_tx),
+                               in_flight = std::move(job.in_flight), repaint = std::move(job.repaint),
+                               key = job.key]() mutable {
     std::optional<RgbaImage> image = decode_and_keep(std::move(fetched), *client, url, cache_path);
     if (image) {
       tx->send(RasterTileReady{DecodedTile{std::move(image->pixels), image->width, image->height, key.x,
                                            key.z, key.y, key.source}});
     } else {
+      // Said once per run as "Basemap unavailable — …": a map left black
+      // by its host is never unexplained.
+      log_task_failure(kBasemapTaskName, fmt::format("{}: {}", url, why));
       tx->send(RasterTileFailed{key});
     }  // a closed channel drops the message
     in_flight->fetch_sub(1);

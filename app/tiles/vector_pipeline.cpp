@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/core.h>
+
 #include "app/background/spawn.hpp"
+#include "app/tasks/task_errors.hpp"
 #include "app/tasks/url_template.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_source.hpp"
@@ -39,7 +42,10 @@ void run_download(DownloadJob job) {
   if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
     fetched = base::fail(std::string("not a vector tile"));
   if (!fetched) {
+    log_task_failure(kBasemapTaskName, fmt::format("{}: {}", job.url, fetched.error()));
     job.failures->send(VectorTileFailed{job.tile, job.generation});
+    // The frame says it, even in a window that is otherwise idle.
+    if (job.repaint) job.repaint();
     return;
   }
   if (job.cache_path && !fetched->from_cache) (void)store_tile_bytes(*job.cache_path, fetched->body);
@@ -87,7 +93,7 @@ VectorTilePipeline make_vector_tile_pipeline(base::Runtime& runtime,
   p.runtime = &runtime;
   p.tiles_channel = base::make_channel<VectorTileMessage>();
   p.failures = base::make_channel<VectorTileFailed>();
-  p.template_channel = base::make_channel<std::optional<std::string>>();
+  p.template_channel = base::make_channel<base::Result<std::string>>();
   p.client = std::move(client);
   p.repaint = std::move(repaint);
   if (config.cache_folder) {
@@ -105,12 +111,19 @@ std::filesystem::path vector_tile_cache_path(const std::filesystem::path& folder
 }
 
 void request_vector_template(VectorTilePipeline& p) {
-  while (auto answer = p.template_channel->try_recv()) p.tile_template = std::move(*answer);
+  while (auto answer = p.template_channel->try_recv())
+    if (*answer) p.tile_template = std::move(**answer);
   if (p.template_requested) return;
   p.template_requested = true;
-  p.runtime->spawn([tx = p.template_channel, folder = p.cache_folder, client = p.client] {
-    tx->send(resolve_vector_tile_template(*client, folder));
-  });
+  p.runtime->spawn(
+      [tx = p.template_channel, folder = p.cache_folder, client = p.client, repaint = p.repaint] {
+        auto answer = fetch_vector_tile_template(*client, folder);
+        // Without its index no tile can be asked for: the map stays black, so
+        // the user is told why.
+        if (!answer) log_task_failure(kBasemapTaskName, answer.error());
+        tx->send(std::move(answer));
+        if (repaint) repaint();
+      });
 }
 
 void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile) {

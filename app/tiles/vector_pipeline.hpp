@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/tiles/basemap.hpp"
 #include "app/tiles/cache.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "app/tiles/tile_range.hpp"
@@ -60,7 +61,7 @@ struct VectorTilePipeline {
   base::Runtime* runtime = nullptr;
   std::shared_ptr<base::Channel<VectorTileMessage>> tiles_channel;
   std::shared_ptr<base::Channel<VectorTileFailed>> failures;
-  std::shared_ptr<base::Channel<std::optional<std::string>>> template_channel;
+  std::shared_ptr<base::Channel<base::Result<std::string>>> template_channel;
   std::optional<std::filesystem::path> cache_folder;  // per-user cache / "vector"
   std::optional<std::string> tile_template;
   bool template_requested = false;

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include <fmt/core.h>
+
 #include "app/tasks/url_template.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/tiles/cache.hpp"
@@ -154,15 +156,25 @@ std::string_view vector_tile_host() {
 
 std::optional<std::string> resolve_vector_tile_template(
     const base::HttpClient& client, const std::optional<std::filesystem::path>& cache_folder) {
+  auto t = fetch_vector_tile_template(client, cache_folder);
+  if (!t) return std::nullopt;
+  return std::move(*t);
+}
+
+base::Result<std::string> fetch_vector_tile_template(
+    const base::HttpClient& client, const std::optional<std::filesystem::path>& cache_folder) {
   if (cache_folder)
-    if (auto t = cached_template(*cache_folder / kTemplateCacheFile)) return t;
-  auto response = client.get(std::string(vector_tile_host()) + "/planet");
-  if (!response || (response->status >= 400 && response->status <= 599)) return std::nullopt;
+    if (auto t = cached_template(*cache_folder / kTemplateCacheFile)) return *t;
+  const std::string index = std::string(vector_tile_host()) + "/planet";
+  auto response = client.get(index);
+  if (!response) return base::fail(response.error());
+  if (response->status >= 400 && response->status <= 599)
+    return base::fail(fmt::format("{} answered HTTP {}", index, response->status));
   const auto doc = nlohmann::json::parse(response->body, nullptr, false);
-  if (!doc.is_object()) return std::nullopt;
-  const auto tiles = doc.find("tiles");
-  if (tiles == doc.end() || !tiles->is_array() || tiles->empty() || !(*tiles)[0].is_string())
-    return std::nullopt;
+  const auto tiles = doc.is_object() ? doc.find("tiles") : doc.end();
+  if (!doc.is_object() || tiles == doc.end() || !tiles->is_array() || tiles->empty() ||
+      !(*tiles)[0].is_string())
+    return base::fail(fmt::format("{} is no tile index", index));
   std::string tmpl = (*tiles)[0].get<std::string>();
   if (cache_folder) {
     std::error_code ec;

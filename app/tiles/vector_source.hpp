@@ -31,6 +31,10 @@ inline constexpr std::string_view kTemplateCacheFile = "tilejson.txt";
 // None when neither gives one; every failure is silent.
 std::optional<std::string> resolve_vector_tile_template(
     const base::HttpClient& client, const std::optional<std::filesystem::path>& cache_folder);
+// The same, a failure saying what the tile index's host did ("… answered
+// HTTP 503", "… is no tile index" for an error page served as 200).
+base::Result<std::string> fetch_vector_tile_template(
+    const base::HttpClient& client, const std::optional<std::filesystem::path>& cache_folder);
 
 // Whether a body reads as a vector tile (plain or gzip): its fields of the
 // schema's types, each feature's tags in range and its geometry a whole

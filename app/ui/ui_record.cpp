@@ -66,6 +66,12 @@ void note_last_item(std::string_view label) {
   ui_record_item(label, ImGui::GetCurrentWindowRead());
 }
 
+void note_text_at(std::string_view label, ImVec2 min, ImVec2 max) {
+  if (!g_recorder) return;
+  g_recorder->add(
+      {std::string(label), min.x, min.y, max.x, max.y, ui_record_window_name(ImGui::GetCurrentWindowRead())});
+}
+
 void note_window(std::string_view title) {
   if (!g_recorder) return;
   const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();

@@ -42,6 +42,9 @@ class UiRecorder {
 
 // Records ImGui's last item under `label` when a recorder is installed.
 void note_last_item(std::string_view label);
+// Records a text painted on a draw list (no item of its own) by the
+// rectangle it covers on screen, in the current window.
+void note_text_at(std::string_view label, ImVec2 min, ImVec2 max);
 // Records the current window (between Begin and End) under its title.
 void note_window(std::string_view title);
 

@@ -29,6 +29,12 @@ struct RecordingActionHost final : ActionHost {
 
   void copy_text(std::string text) override { copied.push_back(std::move(text)); }
   void open_address(std::string address) override { opened.push_back(std::move(address)); }
+  // Addresses whose caller waits for the opener's answer, with its channel.
+  std::vector<std::pair<std::string, std::shared_ptr<base::Channel<std::optional<std::string>>>>> answered;
+  void open_address_answered(std::string address,
+                             std::shared_ptr<base::Channel<std::optional<std::string>>> answer) override {
+    answered.emplace_back(std::move(address), std::move(answer));
+  }
   void refresh_visible_warnings() override { ++warning_refreshes; }
   void start_newest_volume(std::size_t pane, std::string site, std::optional<std::string> known) override {
     started.push_back({"newest", pane, std::move(site)});

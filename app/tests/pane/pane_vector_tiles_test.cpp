@@ -20,7 +20,7 @@ VectorTilePipeline quiet_pipeline() {
   VectorTilePipeline p;
   p.tiles_channel = base::make_channel<VectorTileMessage>();
   p.failures = base::make_channel<VectorTileFailed>();
-  p.template_channel = base::make_channel<std::optional<std::string>>();
+  p.template_channel = base::make_channel<base::Result<std::string>>();
   p.template_requested = true;
   return p;
 }

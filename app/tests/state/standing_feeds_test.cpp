@@ -140,7 +140,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].what, "Overlay");
+  EXPECT_EQ(errors[0].what, "Mesoscale discussions") << "the toast names the feed that failed";
   EXPECT_NE(errors[0].error.find("503"), std::string::npos) << errors[0].error;
   ASSERT_EQ(app.layer_results->size(), 1u) << "the alerts arrived; the failure sent nothing";
   EXPECT_TRUE(app.alert_features.empty());

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <latch>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/task_errors.hpp"
@@ -49,6 +52,17 @@ class LayerTask : public ::testing::Test {
   void SetUp() override { (void)gustline::take_task_errors(); }
   Window window;
 };
+
+// A default request of the variant's kind `i`.
+template <std::size_t... I>
+gustline::LayerRequest layer_task_request_of_kind(std::size_t i, std::index_sequence<I...>) {
+  gustline::LayerRequest out;
+  ((i == I ? (out.emplace<I>(), 0) : 0), ...);
+  return out;
+}
+gustline::LayerRequest layer_task_request_of_kind(std::size_t i) {
+  return layer_task_request_of_kind(i, std::make_index_sequence<gustline::kLayerRequestKinds>{});
+}
 
 TEST_F(LayerTask, AGridIsShrunkByTheSmallestWholeFactorKeepingItsBounds) {
   gustline::deliver_layer_payload(window.reply(), pl::Grid{layer_task_grid(10000, 3000), 33}, 4096);
@@ -100,17 +114,31 @@ TEST_F(LayerTask, GridLimitsZeroUncappedAndOtherVariants) {
   EXPECT_EQ(gustline::effective_grid_limit(0), 0u);
 }
 
-TEST_F(LayerTask, AFailedFetchIsOneOverlayFailureAndNothingSent) {
+TEST(LayerFeedName, EachKindIsNamedAsTheUserKnowsTheFeed) {
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < gustline::kLayerRequestKinds; ++i) {
+    const auto name = gustline::layer_feed_name(layer_task_request_of_kind(i));
+    EXPECT_FALSE(name.empty()) << i;
+    EXPECT_TRUE(names.insert(name).second) << "two feeds read alike: " << name;
+  }
+  EXPECT_EQ(gustline::layer_feed_name(rq::ActiveAlerts{}), "Warnings");
+  EXPECT_EQ(gustline::layer_feed_name(rq::SpcOutlook{}), "SPC outlook");
+  EXPECT_EQ(gustline::layer_feed_name(rq::Placefile{}), "Placefile");
+  EXPECT_EQ(gustline::layer_feed_name(rq::Level3Mosaic{}), "Level III mosaic");
+  EXPECT_EQ(gustline::layer_feed_name(rq::HrrrWind{}), "HRRR wind");
+}
+
+TEST_F(LayerTask, AFailedFetchIsOneFailureOfItsFeedAndNothingSent) {
   test_support::LogCapture log("warn");
   const auto client = std::make_shared<const base::HttpClient>();
   gustline::run_layer_fetch_task(window.reply(), rq::Level3Grid{"KTLX", 0}, client, 4096);
   EXPECT_EQ(window.channel->size(), 0u);
   EXPECT_EQ(*window.repaints, 0);
-  EXPECT_EQ(log.count("Overlay: no L3 grid for KTLX"), 1u);
+  EXPECT_EQ(log.count("Level III grid: no L3 grid for KTLX"), 1u);
   EXPECT_EQ(log.lines().size(), 1u);
   const auto errors = gustline::take_task_errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].what, "Overlay");
+  EXPECT_EQ(errors[0].what, "Level III grid");
   EXPECT_EQ(errors[0].error, "no L3 grid for KTLX");
 }
 

@@ -8,13 +8,17 @@
 #include <atomic>
 #include <fstream>
 
+#include "app/tasks/task_errors.hpp"
+#include "app/tiles/vector_pipeline.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
+#include "base/runtime.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/compress.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/vector_tile_writer.hpp"
+#include "test-support/wait.hpp"
 #include "tile_fixtures.hpp"
 
 namespace gustline {
@@ -90,6 +94,49 @@ TEST_F(VectorSource, DocumentsWithoutATemplateGiveNoneAndWriteNothing) {
   });
   EXPECT_FALSE(resolve_vector_tile_template(c, dir.path()));
   EXPECT_FALSE(fs::exists(dir.path() / "tilejson.txt"));
+}
+
+// The basemap's host failing leaves the map black: the user is told which
+// host did what, through the failure list the frame turns into a toast.
+TEST_F(VectorSource, AFailingTileIndexIsReportedAsTheBasemapsFailure) {
+  struct Case {
+    const char* what;
+    FixtureResponse answer;
+    std::string said;
+  };
+  const std::string index = std::string(vector_tile_host()) + "/planet";
+  const Case cases[] = {
+      {"503",
+       {503, {{"Content-Type", "text/html"}}, "<html><body>Service Unavailable</body></html>"},
+       index + " answered HTTP 503"},
+      {"an error page at 200",
+       {200, {{"Content-Type", "text/html"}}, "<html><body>Oops</body></html>"},
+       index + " is no tile index"},
+  };
+  base::Runtime runtime{base::RuntimeOptions{1, 1}};
+  const auto client = std::make_shared<const base::HttpClient>(
+      test_support::rewritten_client_options({{std::string(vector_tile_host()), server.base_url()}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (void)take_task_errors();
+    server.route("GET", "/planet", [&c](const FixtureRequest&) { return c.answer; });
+    std::atomic<int> repaints{0};
+    VectorTilePipeline p = make_vector_tile_pipeline(runtime, client, {}, [&repaints] { ++repaints; });
+    request_vector_template(p);
+    std::vector<TaskError> errors;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          for (auto& e : take_task_errors()) errors.push_back(std::move(e));
+          return !errors.empty() && repaints.load() > 0;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(5)));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].what, "Basemap");
+    EXPECT_EQ(errors[0].error, c.said);
+    EXPECT_EQ(fetch_vector_tile_template(*client, std::nullopt).error(), c.said);
+    request_vector_template(p);
+    EXPECT_FALSE(p.tile_template);
+  }
 }
 
 TEST_F(VectorSource, WithoutACacheFolderEveryCallAsks) {

@@ -192,7 +192,7 @@ TEST(HelpHub, SearchShowsNothingMatchesAndTheTourButtonStartsIt) {
   EXPECT_TRUE(ui.find("Help", kHelpTips[0]));
   EXPECT_TRUE(ui.find("Help", "Keyboard shortcuts"));
   EXPECT_FALSE(ui.find("Help", "Nothing matches that."));
-  ASSERT_TRUE(ui.type_text("##help_search", "qqqq", draw));
+  ASSERT_TRUE(ui.type_text("##help search", "qqqq", draw));
   EXPECT_EQ(query, "qqqq");
   EXPECT_TRUE(ui.find("Help", "Nothing matches that."));
   EXPECT_FALSE(ui.find("Help", "Keyboard shortcuts"));

@@ -219,6 +219,12 @@ TEST(PointForecastBody, TheGaugeStandsUnderTheConditions) {
   EXPECT_LT(conditions->max_y, title->min_y + 1);
   EXPECT_LT(title->min_y, stage->min_y);
   EXPECT_TRUE(ui.find("Fetching forecast…")) << "the gauge shows while the forecast is still on its way";
+  // Framed as the list's card, the gauge's lines inside it.
+  const auto card = ui.find("card River gauge");
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->min_y, title->min_y);
+  EXPECT_GE(card->max_y, stage->max_y);
+  EXPECT_LT(card->min_x, title->min_x);
   gauge = PointGauge{std::string("HTTP 503"), std::nullopt, 0};
   ui.frame(draw);
   EXPECT_TRUE(ui.find("River gauge unavailable: HTTP 503"));

@@ -11,7 +11,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/frame/notices_phase.hpp"
+#include "app/state/app.hpp"
 #include "app/sync/session.hpp"
+#include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "base/runtime.hpp"
@@ -228,6 +231,47 @@ TEST(SyncPage, ABlankClientIdAsksForOneAndStartsNothing) {
     ImGui::End();
   });
   EXPECT_TRUE(ui.find("Settings", "Add your OAuth client id first (see docs/sync.md)"));
+}
+
+TEST(SyncPage, SigningInSaysWhatTheBrowserOpenerDid) {
+  App app;
+  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  app.settings = default_settings();
+  app.settings.sync_client_id = "123-abc.apps.example.com";
+  RecordingActionHost host;
+
+  // No browser: the status waits for the opener, then names its failure,
+  // and the link stays for the page to show.
+  apply_account_action(app, AccountAction::SignIn, host);
+  ASSERT_EQ(host.answered.size(), 1u);
+  ASSERT_TRUE(app.cloud.pending_sign_in);
+  EXPECT_EQ(host.answered[0].first, app.cloud.pending_sign_in->auth_url);
+  EXPECT_TRUE(host.opened.empty()) << "the sign-in link goes to the opener once";
+  EXPECT_EQ(app.cloud.status.find("Finish in the browser"), std::string::npos) << "nothing opened yet";
+  cloud_intake_phase(app);
+  EXPECT_EQ(app.cloud.status.find("Finish in the browser"), std::string::npos);
+  host.answered[0].second->send(std::string("xdg-open not found"));
+  cloud_intake_phase(app);
+  EXPECT_EQ(app.cloud.status, "Open the sign-in link below (xdg-open not found)");
+  EXPECT_TRUE(app.cloud.pending_sign_in) << "the link can still be opened by hand";
+
+  // Signing in again: the first attempt's late answer is no longer heard,
+  // the second one's success is.
+  apply_account_action(app, AccountAction::SignIn, host);
+  ASSERT_EQ(host.answered.size(), 2u);
+  host.answered[0].second->send(std::string("late"));
+  cloud_intake_phase(app);
+  EXPECT_EQ(app.cloud.status.find("late"), std::string::npos);
+  host.answered[1].second->send(std::optional<std::string>{});
+  cloud_intake_phase(app);
+  EXPECT_EQ(app.cloud.status, "Finish in the browser window that just opened\u2026");
+
+  // Signed out before the opener answered: its answer changes nothing.
+  apply_account_action(app, AccountAction::SignIn, host);
+  apply_account_action(app, AccountAction::SignOut, host);
+  host.answered[2].second->send(std::string("too late"));
+  cloud_intake_phase(app);
+  EXPECT_EQ(app.cloud.status, "Signed out");
 }
 
 }  // namespace

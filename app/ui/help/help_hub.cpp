@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/chrome/help_widgets.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/ascii.hpp"
@@ -162,8 +163,7 @@ std::string latest_release_notes(std::string_view notes) {
 
 HelpHubOutcome show_help_hub(std::string& query, double ui_time, std::span<const ShortcutRow> rows) {
   HelpHubOutcome out;
-  ImGui::SetNextItemWidth(-1);
-  ui_input_text_with_hint("##help_search", "Search help\u2026", &query);
+  (void)show_help_search_field(query);
   const std::string q = help_normalised_query(query);
   if (q.empty()) {
     ImGui::Dummy(ImVec2(0, 6));

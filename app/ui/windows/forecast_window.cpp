@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "app/pane/overlays/field_observers.hpp"
+#include "app/ui/chrome/help_widgets.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -389,9 +390,12 @@ void draw_point_forecast(const PointForecastView& v) {
   show_point_forecast_header(v.lon, v.lat, v.forecast);
   // 2. Conditions.
   if (v.observation) ui_label(current_conditions_label(v.observation->station_id, v.observation->observation));
-  // The river gauge.
+  // The river gauge, framed as a card of its own.
   if (v.gauge)
-    if (const auto card = point_gauge_card(*v.gauge)) draw_point_gauge(*card);
+    if (const auto card = point_gauge_card(*v.gauge)) {
+      const UiCardListEntry entry{"River gauge", [&] { draw_point_gauge(*card); }};
+      show_card_list({&entry, 1});
+    }
   // 3. Sun and moon.
   ui_weak_label(sun_and_moon_line(v.now, v.lat, v.lon, v.zone));
   // 4. The next hour.

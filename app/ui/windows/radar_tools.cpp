@@ -27,6 +27,84 @@ void radar_tool_tooltip(const char* text) {
   }
 }
 
+// Text painted at `size` points with its top-left corner at `at`, recorded
+// for the harness by its label.
+void radar_tool_label(ImDrawList* list, float size, ImVec2 at, ImU32 colour, const std::string& text) {
+  const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+  list->AddText(ImGui::GetFont(), size, at, colour, text.c_str());
+  note_text_at(text, at, {at.x + extent.x, at.y + extent.y});
+}
+ImVec2 radar_tool_text_size(float size, const std::string& text) {
+  return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+}
+
+// The section picture between its axes: heights up the left, distances
+// from A along the bottom, each tick labelled; the top height and the last
+// distance carry their unit, so the picture reads without the header.
+void cross_section_panel(const CrossSectionWindowView& view) {
+  const XsectionAxes& axes = view.axes;
+  const float label = std::max(10.0f, ImGui::GetFontSize() * 0.8f);
+  constexpr float kTick = 4, kGap = 3;
+  const auto height_text = [&](std::size_t i) {
+    std::string t = axes.heights[i].label;
+    if (i + 1 == axes.heights.size()) t += fmt::format(" {}", axes.height_unit);
+    return t;
+  };
+  const auto distance_text = [&](std::size_t i) {
+    std::string t = axes.distances[i].label;
+    if (i + 1 == axes.distances.size()) t += fmt::format(" {}", axes.distance_unit);
+    return t;
+  };
+  float gutter = 0;
+  for (std::size_t i = 0; i < axes.heights.size(); ++i)
+    gutter = std::max(gutter, radar_tool_text_size(label, height_text(i)).x);
+  gutter += kTick + kGap + 2;
+  const auto size = xsection_panel_size(ImGui::GetContentRegionAvail().x);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  // Half a label above the picture, so the top height's label is not cut.
+  const ImVec2 p0{at.x + gutter, at.y + label * 0.5f};
+  const float width = std::max(size.width - gutter, 1.0f), height = size.height;
+  const ImVec2 p1{p0.x + width, p0.y + height};
+  ImGui::SetCursorScreenPos(p0);
+  radar_tool_picture(view.picture, width, height);
+  if (!view.picture.texture) ImGui::Dummy({width, height});
+  note_last_item("section image");
+
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImU32 ink = IM_COL32(200, 200, 200, 255), rule = IM_COL32(150, 150, 150, 255);
+  list->AddLine({p0.x, p0.y}, {p0.x, p1.y}, rule);
+  list->AddLine({p0.x, p1.y}, {p1.x, p1.y}, rule);
+  for (std::size_t i = 0; i < axes.heights.size(); ++i) {
+    const float y = p1.y - axes.heights[i].at * height;
+    list->AddLine({p0.x - kTick, y}, {p0.x, y}, rule);
+    const std::string t = height_text(i);
+    const ImVec2 e = radar_tool_text_size(label, t);
+    radar_tool_label(list, label, {p0.x - kTick - kGap - e.x, y - e.y * 0.5f}, ink, t);
+  }
+  for (std::size_t i = 0; i < axes.distances.size(); ++i) {
+    const float x = p0.x + axes.distances[i].at * width;
+    list->AddLine({x, p1.y}, {x, p1.y + kTick}, rule);
+    const std::string t = distance_text(i);
+    const ImVec2 e = radar_tool_text_size(label, t);
+    // Centred under its tick, but never past either end of the picture.
+    const float left = std::clamp(x - e.x * 0.5f, p0.x - e.x * 0.5f, p1.x - e.x);
+    radar_tool_label(list, label, {left, p1.y + kTick + 1}, ink, t);
+  }
+  // The ends of the line the user drew.
+  radar_tool_label(list, label, {p0.x + 2, p1.y - 14 - label}, ink, "A");
+  const std::string b = "B";
+  radar_tool_label(list, label, {p1.x - 2 - radar_tool_text_size(label, b).x, p1.y - 14 - label}, ink, b);
+  ImGui::SetCursorScreenPos(at);
+  ImGui::Dummy({size.width, p1.y + kTick + 1 + label - at.y});
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0);
+  const char* caption = "A\u2192B left to right; height increases upward. Gaps = no beam coverage.";
+  ImGui::TextUnformatted(caption);
+  note_last_item(caption);
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
 }  // namespace
 
 CrossSectionOutcome draw_cross_section_body(const CrossSectionWindowView& view) {
@@ -48,9 +126,7 @@ CrossSectionOutcome draw_cross_section_body(const CrossSectionWindowView& view) 
       if (changed) out.moment = static_cast<std::uint8_t>(moment);
     }
   }
-  const auto size = xsection_panel_size(ImGui::GetContentRegionAvail().x);
-  radar_tool_picture(view.picture, size.width, size.height);
-  note_last_item("section image");
+  cross_section_panel(view);
   return out;
 }
 

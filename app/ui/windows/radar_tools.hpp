@@ -17,6 +17,7 @@
 #include "app/pane/camera.hpp"
 #include "app/render/volume3d.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/xsection_window.hpp"
 
 namespace gustline {
 
@@ -40,6 +41,7 @@ struct CrossSectionWindowView {
   std::string header;  // "Length 42 km · top 18 km"
   ToolPicture picture;
   std::uint8_t moment = 0;  // in the pane's moment order
+  XsectionAxes axes;
 };
 struct CrossSectionOutcome {
   std::optional<std::uint8_t> moment;  // another moment picked

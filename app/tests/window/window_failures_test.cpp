@@ -1,0 +1,95 @@
+// Hosts that fail, in the real window: the basemap's host answering 503, the
+// warnings' host an error page served as 200, the radar bucket 503. The map
+// must not stay black and silent: each failure is named in an error toast.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/tests/window_support.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+
+TEST(FailuresXvfb, RunsTheWindowCases) {
+  run_suite_under_xvfb("FailuresOnDisplay");
+}
+
+// Error toasts stand at the right, left of the colour bar, from about a
+// third of the way down; their border is (220, 90, 90).
+std::size_t failures_window_error_toast(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width);
+  return count_colour(im, 220, 90, 90, 12, w - 460, 300, w, 720);
+}
+
+TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  write_settings_past_first_run(home.path());
+  test_support::FixtureServer down;  // every answer a 503 with its HTML page
+  down.route_prefix("*", "/", [](const FixtureRequest&) {
+    return FixtureResponse{
+        503, {{"Content-Type", "text/html"}}, "<html><body>503 Service Unavailable</body></html>"};
+  });
+  test_support::FixtureServer portal;  // a captive portal: an HTML page at 200 for everything
+  portal.route_prefix("*", "/", [](const FixtureRequest&) {
+    return FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html><body>Please sign in</body></html>"};
+  });
+  auto env = window_env(home.path());
+  add_rewrite(env, std::string(gustline::vector_tile_host()), down.base_url());
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(std::string(radar_archive::kArchiveBucket)),
+              down.base_url());
+  add_rewrite(env, std::string(dezova::service::kNoaaMapServices), down.base_url());
+  add_rewrite(env, std::string(dezova::service::kNwsApi), portal.base_url());
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  std::string why;
+  const Child window = open_window({}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  std::size_t border = 0;
+  const auto shown = screenshot_when(
+      home.path(), "failed_hosts.png",
+      [&](const gustline::RgbaImage& im) {
+        border = failures_window_error_toast(im);
+        return border > 200;
+      },
+      120s);
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(border, 200u) << "no error toast while the basemap's host and the warnings fail\n"
+                          << slurp(window.err);
+  // Both hosts were asked, and each failure went out under the name a user
+  // knows it by, which is what the toast leads with.
+  test_support::wait_until(
+      [&] {
+        const std::string err = slurp(window.err);
+        return err.find("Basemap: ") != std::string::npos && err.find("Warnings: ") != std::string::npos;
+      },
+      60s, 50ms);
+  const std::string err = slurp(window.err);
+  EXPECT_NE(err.find("Basemap: " + std::string(gustline::vector_tile_host()) + "/planet answered HTTP 503"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Warnings: "), std::string::npos) << err;
+  EXPECT_GT(down.request_count(), 0u);
+  EXPECT_GT(portal.request_count(), 0u);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
