@@ -9,7 +9,6 @@
 #include "app/pane/time_labels.hpp"
 #include "app/platform/folders.hpp"
 #include "app/state/deep_links.hpp"
-#include "app/frame/verification_start.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -21,69 +20,30 @@
 namespace gustline {
 namespace {
 
-constexpr double kVerificationFlyZoom = 8.5;
-
 bool& alert_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
-void apply_verification_outcome(App& app, const VerificationOutcome& outcome) {
-  auto& form = app.ui->verification;
-  if (outcome.office) form.office = *outcome.office;
-  if (outcome.day) form.day = *outcome.day;
-  if (outcome.unwarned_only) form.unwarned_only = *outcome.unwarned_only;
-  if (outcome.refresh) {
-    app.verification_report.reset();
-    start_verification_fetch(app);
-  }
-  if (outcome.csv) apply_csv_export(app, *outcome.csv);
-  if (outcome.fly_to && !app.panes.empty()) {
-    const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
-    const std::string site = pane.site.value_or("");
-    point_active_pane_at_site(app, site, outcome.fly_to->lon, outcome.fly_to->lat, kVerificationFlyZoom,
-                              std::chrono::time_point_cast<base::SysTime::duration>(outcome.fly_to->at));
-  }
-}
-
-void verification_phase(App& app) {
-  take_verification_reply(app);
-  bool& open = alert_windows_flag(app, WindowKind::Verify);
-  if (!open) return;
+std::optional<VerificationOutcome> draw_verification_window(App& app) {
+  bool& open = app.ui->verification.open;
+  if (!open) return std::nullopt;
   const auto* zone = app.panes.empty()
                          ? nullptr
                          : site_time_zone(app.panes.at(std::min(app.active_pane, app.panes.size() - 1)).site,
                                           app.settings.time_display);
-  const auto outcome = show_drawer_page(app.ui->drawer, kVerificationTitle, open, 0, kVerificationWidth, [&] {
+  return show_drawer_page(app.ui->drawer, kVerificationTitle, open, 0, kVerificationWidth, [&] {
     return draw_verification_body(verification_view_model(app.ui->verification, app.verification_report, zone),
                                   app.ui->verification, app.verification_report ? &*app.verification_report : nullptr);
   });
-  if (outcome) apply_verification_outcome(app, *outcome);
 }
 
-namespace {
-
-void alert_windows_take_alerts_at_point(App& app) {
-  auto alerts = std::exchange(app.alerts_at_point, std::nullopt);
-  if (!alerts) return;
-  auto& view = app.ui->active_warnings_view;
-  view.entries.clear();
-  for (const AlertAtPoint& a : *alerts) view.entries.push_back(warning_card_entry(a.alert, a.colour));
-  view.selected.reset();
-  app.ui->active_warnings_open = !view.entries.empty();
-}
-
-}  // namespace
-
-void active_warnings_phase(App& app) {
-  alert_windows_take_alerts_at_point(app);
-  if (!app.ui->active_warnings_open) return;
-  const auto outcome =
-      show_popover_page(app.ui->popovers, "warnings", kActiveWarningsTitle, 460, 560, app.ui->active_warnings_open, [&] {
-        return draw_active_warnings_body(active_warnings_view_model(
-            app.ui->active_warnings_view,
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(app.frame_times.wall)));
-      });
-  if (outcome) apply_active_warnings_outcome(app.ui->active_warnings_view, *outcome);
+std::optional<ActiveWarningsOutcome> draw_active_warnings_window(App& app) {
+  auto& ui = *app.ui;
+  if (!ui.active_warnings_open) return std::nullopt;
+  const auto now = std::chrono::time_point_cast<std::chrono::system_clock::duration>(app.frame_times.wall);
+  return show_popover_page(ui.popovers, "warnings", kActiveWarningsTitle, 460, 560, ui.active_warnings_open, [&] {
+    return draw_active_warnings_body(active_warnings_view_model(ui.active_warnings_view, now));
+  });
 }
 
 void alert_rules_phase(App& app) {

@@ -11,8 +11,8 @@
 #include "app/ui/windows/marker_window.hpp"
 #include "app/ui/windows/rules_window.hpp"
 #include "app/ui/windows/tornado_climatology.hpp"
-#include "app/ui/windows/verification_window.hpp"
-#include "app/ui/windows/warning_cards.hpp"
+#include "app/ui/verification/verification_body.hpp"
+#include "app/ui/warning_cards/warning_cards_body.hpp"
 
 namespace gustline {
 
@@ -27,17 +27,13 @@ inline constexpr float kAlertRulesWidth = 380;
 inline constexpr float kMarkersWidth = 520;
 inline constexpr float kClimatologyWidth = 380;
 
-// Typed texts and the switch stored; "Verify" drops the report and starts
-// a fetch (a bad form shows its error and no report); a row clicked points
-// the active pane there, on its own radar, at zoom 8.5 and that moment.
-void apply_verification_outcome(App& app, const VerificationOutcome& outcome);
-
-// Every frame: the reply taken, then the window while it is open.
-void verification_phase(App& app);
-// Warnings an Interrogate click picked become the cards (list view) and
-// open the popover; then, while open, the cards of the warnings under the
-// clicked point.
-void active_warnings_phase(App& app);
+// The verification page while it is open; what the user did waits for
+// `apply_verification_outcome`.
+std::optional<VerificationOutcome> draw_verification_window(App& app);
+// While open, the cards of the warnings under the clicked point (taken by
+// `take_warnings_at_point` before); what the user did waits for
+// `apply_active_warnings_outcome`.
+std::optional<ActiveWarningsOutcome> draw_active_warnings_window(App& app);
 // While open: the rule editor, backtest and add rows (edits reach the file
 // through the once-a-second autosave, never a write per frame of a drag).
 void alert_rules_phase(App& app);

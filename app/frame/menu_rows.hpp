@@ -1,28 +1,16 @@
 #pragma once
-// The apply steps of the menu's chase, radio and sharing rows, and the file
-// dialogs they and the pickers start: every dialog runs on the blocking pool,
-// so while one is open the frame goes on (alerts are applied, spoken and
-// sent); its answer reaches the slot or the toast list on a later frame.
+// The apply steps of the menu's chase, radio and sharing rows (their file
+// dialogs are app/state/file_dialogs), and the dialogs' toasts.
 
 #include <string>
 
 #include "app/state/app.hpp"
+#include "app/state/file_dialogs.hpp"
 #include "app/state/picked_file.hpp"
 #include "app/ui/menu_rows/chase_rows.hpp"
-#include "app/ui/windows/csv_export.hpp"
+#include "app/ui/windows/csv_export_apply.hpp"
 
 namespace gustline {
-
-// Starts the open dialog of `kind`; a picked file goes to the slot.
-void request_file_pick(App& app, PickKind kind, std::string context);
-// Starts the save dialog for `text` ("chase.gpx", "gpx"); the outcome is a
-// toast: "<success_prefix>{path}" / "<failure_prefix>{}".
-void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
-                          std::string failure_prefix, std::string success_prefix = "Saved to ");
-
-// A table's "Save CSV…" (the save dialog off the frame, the file written
-// whole; a failure is "CSV export failed: …") or "Copy CSV" (the clipboard).
-void apply_csv_export(App& app, const CsvExportRequest& request);
 
 void apply_chase_track_action(App& app, ChaseTrackAction action);
 void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome);

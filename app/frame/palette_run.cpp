@@ -12,7 +12,7 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/alerts/rules.hpp"
 #include "app/frame/storm_digest_start.hpp"
-#include "app/frame/verification_start.hpp"
+#include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/settings_file.hpp"
@@ -50,7 +50,7 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       return;
     case WindowKind::Verify:
       // An empty form takes the pane's day; a filled one with no result yet is scored at once.
-      flag = true;
+      app.ui->verification.open = true;
       fill_verification_form(app);
       if (!app.verification_report && !app.verification_rx && !app.ui->verification.office.empty())
         start_verification_fetch(app);

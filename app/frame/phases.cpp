@@ -55,6 +55,8 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/verification/verification_apply.hpp"
+#include "app/ui/warning_cards/warning_cards_apply.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -200,9 +202,14 @@ constexpr FramePhase kFramePhases[] = {
     // Phase 35: the Placefile Manager page.
     {"placefile manager", P::Draw,
      [](FrameContext& c) { c.windows.placefile_manager = placefile_manager_phase(c.app); }},
-    // The warning windows: the verification (its reply taken each frame), the warning cards.
-    {"verification", P::DrawApply, [](FrameContext& c) { verification_phase(c.app); }},
-    {"active warnings", P::DrawApply, [](FrameContext& c) { active_warnings_phase(c.app); }},
+    // The warning windows: the verification (its reply taken each frame), the
+    // warning cards (the warnings an Interrogate click picked taken first).
+    {"verification reply", P::Intake, [](FrameContext& c) { take_verification_reply(c.app); }},
+    {"verification", P::Draw,
+     [](FrameContext& c) { c.windows.verification = draw_verification_window(c.app); }},
+    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
+    {"active warnings", P::Draw,
+     [](FrameContext& c) { c.windows.active_warnings = draw_active_warnings_window(c.app); }},
     {"alert rules", P::DrawApply, [](FrameContext& c) { alert_rules_phase(c.app); }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
@@ -246,6 +253,14 @@ constexpr FramePhase kFramePhases[] = {
     // The window outcomes, applied once all are drawn.
     {"window outcomes", P::Apply,
      [](FrameContext& c) { apply_window_outcomes(c.app, c.windows, c.host, c.in.now); }},
+    {"verification outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.verification) apply_verification_outcome(c.app, *c.windows.verification);
+     }},
+    {"active warnings outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.active_warnings) apply_active_warnings_outcome(c.app, *c.windows.active_warnings);
+     }},
     {"time window outcomes", P::Apply,
      [](FrameContext& c) {
        c.replay_playing = apply_time_window_outcomes(c.app, c.time_windows, c.in.ui_time, c.host);

@@ -8,6 +8,8 @@
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
 #include "app/ui/placefile_manager.hpp"
+#include "app/ui/verification/verification_body.hpp"
+#include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/windows/feature_details.hpp"
 #include "app/ui/windows/video_window.hpp"
 #include "app/ui/site_dialog/site_dialog.hpp"
@@ -22,6 +24,8 @@ struct WindowOutcomes {
   std::optional<FeatureDetailsOutcome> feature_details;
   std::optional<SiteDialogOutcome> site_dialog;
   std::optional<VideoWindowOutcome> video_window;
+  std::optional<VerificationOutcome> verification;
+  std::optional<ActiveWarningsOutcome> active_warnings;
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

@@ -21,6 +21,8 @@
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/notices/notice_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
+#include "app/ui/verification/verification_state.hpp"
+#include "app/ui/warning_cards/warning_cards_state.hpp"
 
 namespace gustline {
 
@@ -63,40 +65,6 @@ struct SiteDialogState {
   bool focus_filter = true;
   std::size_t highlight = 0;
   bool operator==(const SiteDialogState&) const = default;
-};
-
-// One warning as the active-warning cards show it (built by the frame from
-// the warnings under the clicked point).
-struct WarningCardEntry {
-  std::string event;
-  std::string headline;
-  std::string area_desc;
-  std::string description;
-  std::string instruction;
-  std::optional<std::string> max_wind_gust;
-  std::optional<std::string> tornado_detection;
-  std::optional<std::string> damage_threat;
-  std::optional<std::string> source;
-  std::optional<float> max_hail_in;
-  std::optional<std::chrono::system_clock::time_point> expires;
-  std::array<std::uint8_t, 3> color{};
-};
-// The cards and the one opened (none: the list; an index past the end shows
-// the list too, the entries being rebuilt by the frame).
-struct ActiveWarningsView {
-  std::optional<std::size_t> selected;
-  std::vector<WarningCardEntry> entries;
-};
-
-// The "Warning Verification" window's form: its two fields, the switch, the
-// last form or fetch error, and whether a fetch runs (the result and its
-// reply channel are the record's).
-struct VerificationFormState {
-  std::string office;
-  std::string day;
-  bool unwarned_only = false;
-  std::optional<std::string> status;
-  bool loading = false;
 };
 
 // The storm attributes table's sort column, in the order of its headers.

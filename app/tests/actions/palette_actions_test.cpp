@@ -272,7 +272,7 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   run(pa::OpenWindow{WindowKind::Placefiles});
   EXPECT_TRUE(app.ui->placefile_manager.open);
   run(pa::OpenWindow{WindowKind::Verify});
-  EXPECT_TRUE(app.ui->tool_windows[std::size_t(WindowKind::Verify)]);
+  EXPECT_TRUE(app.ui->verification.open);
   run(pa::TogglePanel{});
   EXPECT_TRUE(app.ui->panel_open);
   run(pa::SetContours{ContourField::Cape});

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "app/frame/alert_windows.hpp"
-#include "app/frame/verification_start.hpp"
+#include "app/ui/verification/verification_apply.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
@@ -163,10 +163,13 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   }());
   app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
   app.settings.time_display = TimeDisplay::Utc;
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Verify)] = true;
+  app.ui->verification.open = true;
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{1000, 800};
-  auto draw = [&] { verification_phase(app); };
+  auto draw = [&] {
+    take_verification_reply(app);
+    if (const auto outcome = draw_verification_window(app)) apply_verification_outcome(app, *outcome);
+  };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Verify"));
   ASSERT_TRUE(ui.type_text("##verify_office", "oun", draw));

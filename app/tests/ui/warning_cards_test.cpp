@@ -10,6 +10,7 @@
 #include "app/frame/map_input.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/warning_cards/warning_cards_apply.hpp"
 
 namespace gustline {
 namespace {
@@ -82,7 +83,10 @@ TEST(WarningCards, OpenACardAndGoBack) {
   // Many KiB of text with "%" in it: drawn whole, never read as a format.
   for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
   app.ui->active_warnings_view.entries = {e, warning_cards_entry()};
-  auto draw = [&] { active_warnings_phase(app); };
+  auto draw = [&] {
+    take_warnings_at_point(app);
+    if (const auto outcome = draw_active_warnings_window(app)) apply_active_warnings_outcome(app, *outcome);
+  };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Tornado Warning", draw));
   EXPECT_EQ(app.ui->active_warnings_view.selected, 0u);
@@ -108,7 +112,10 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   picked.alerts = {AlertAtPoint{watch, {255, 255, 0, 255}}};
   apply_interrogate_pick(app, picked, ScreenPoint{420, 310});
   EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
-  auto draw = [&] { active_warnings_phase(app); };
+  auto draw = [&] {
+    take_warnings_at_point(app);
+    if (const auto outcome = draw_active_warnings_window(app)) apply_active_warnings_outcome(app, *outcome);
+  };
   ui.frame(draw);
   EXPECT_TRUE(app.ui->active_warnings_open);
   EXPECT_FALSE(app.alerts_at_point) << "taken once";

@@ -1,16 +1,16 @@
 #pragma once
-// The "Warning Verification" window's body: the office and day form with
-// "Verify", the last error, the four score tiles, the summary and the two
-// lists of warnings and storm reports, each row a click that flies the map
-// there at the moment it was issued or reported.
+// What the "Warning Verification" window shows of its form and the last
+// report: the four score tiles, the summary and the two lists of warnings
+// and storm reports, each row carrying where and when it happened.
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/ui/ui_state.hpp"
-#include "app/ui/windows/csv_export.hpp"
+#include "app/ui/verification/verification_state.hpp"
 #include "dezova/feeds/reports/verification.hpp"
 
 namespace date {
@@ -48,21 +48,5 @@ struct VerificationViewModel {
 VerificationViewModel verification_view_model(const VerificationFormState& form,
                                               const std::optional<dezova::VerificationStats>& report,
                                               const date::time_zone* zone);
-
-struct VerificationOutcome {
-  bool refresh = false;  // "Verify"
-  std::optional<std::string> office, day;
-  std::optional<bool> unwarned_only;
-  // A row clicked: fly there at that moment.
-  std::optional<VerificationRow> fly_to;
-  std::optional<CsvExportRequest> csv;  // stats, warnings and reports
-};
-// One tile: the value in 20-point text over the label dimmed, the tooltip
-// over both, 12 points of space after.
-void show_stat_tile(const VerificationTile& tile);
-// `report` is the result the view was made of; its CSV is written only
-// when a button asks.
-VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form,
-                                           const dezova::VerificationStats* report);
 
 }  // namespace gustline

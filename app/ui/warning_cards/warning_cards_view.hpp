@@ -1,8 +1,7 @@
 #pragma once
-// The "Active Warnings" window's body: one card per warning in force under
-// the clicked point, and a card opened into its detail view (what to expect,
-// expected impacts, the full text). Warning texts run to many KiB and come
-// from outside: they are drawn unformatted.
+// What the "Active Warnings" popover shows: one card per warning in force
+// under the clicked point, or the card opened into its detail view (what to
+// expect, expected impacts, the full text).
 
 #include <array>
 #include <chrono>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/ui_state.hpp"
+#include "app/ui/warning_cards/warning_cards_state.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
@@ -51,13 +50,5 @@ struct ActiveWarningsViewModel {
 };
 ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsView& view,
                                                    std::chrono::system_clock::time_point now);
-
-struct ActiveWarningsOutcome {
-  std::optional<std::size_t> open_card;
-  bool back = false;
-  bool operator==(const ActiveWarningsOutcome&) const = default;
-};
-ActiveWarningsOutcome draw_active_warnings_body(const ActiveWarningsViewModel& view);
-void apply_active_warnings_outcome(ActiveWarningsView& view, const ActiveWarningsOutcome& outcome);
 
 }  // namespace gustline

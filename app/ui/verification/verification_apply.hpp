@@ -1,14 +1,21 @@
 #pragma once
-// The warning verification's form check and fetch start, its reply intake,
-// and the fill of an empty form when the window opens.
+// The one writer of the record for the "Warning Verification" window: what
+// its body answered, the form check and fetch start, the reply intake, and
+// the fill of an empty form when the window opens.
 
 #include <span>
 #include <string>
 
 #include "app/state/app.hpp"
+#include "app/ui/verification/verification_body.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
+
+// Typed texts and the switch stored; "Verify" drops the report and starts
+// a fetch (a bad form shows its error and no report); a row clicked points
+// the active pane there, on its own radar, at zoom 8.5 and that moment.
+void apply_verification_outcome(App& app, const VerificationOutcome& outcome);
 
 // The office typed trimmed and in capitals, the day trimmed as "%Y-%m-%d".
 // A day that does not read is reported first ("Day must look like

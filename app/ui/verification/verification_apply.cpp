@@ -1,5 +1,6 @@
-#include "app/frame/verification_start.hpp"
+#include "app/ui/verification/verification_apply.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -7,9 +8,11 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "app/state/deep_links.hpp"
 #include "app/tasks/point_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/windows/csv_export_apply.hpp"
 #include "base/calendar_day.hpp"
 #include "base/clock.hpp"
 #include "dezova/features/polygon.hpp"
@@ -17,6 +20,29 @@
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
+namespace {
+
+constexpr double kVerificationFlyZoom = 8.5;
+
+}  // namespace
+
+void apply_verification_outcome(App& app, const VerificationOutcome& outcome) {
+  auto& form = app.ui->verification;
+  if (outcome.office) form.office = *outcome.office;
+  if (outcome.day) form.day = *outcome.day;
+  if (outcome.unwarned_only) form.unwarned_only = *outcome.unwarned_only;
+  if (outcome.refresh) {
+    app.verification_report.reset();
+    start_verification_fetch(app);
+  }
+  if (outcome.csv) apply_csv_export(app, *outcome.csv);
+  if (outcome.fly_to && !app.panes.empty()) {
+    const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+    const std::string site = pane.site.value_or("");
+    point_active_pane_at_site(app, site, outcome.fly_to->lon, outcome.fly_to->lat, kVerificationFlyZoom,
+                              std::chrono::time_point_cast<base::SysTime::duration>(outcome.fly_to->at));
+  }
+}
 
 void start_verification_fetch(App& app) {
   auto& form = app.ui->verification;

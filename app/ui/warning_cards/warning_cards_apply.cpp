@@ -1,0 +1,25 @@
+#include "app/ui/warning_cards/warning_cards_apply.hpp"
+
+#include <utility>
+
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+
+void take_warnings_at_point(App& app) {
+  auto alerts = std::exchange(app.alerts_at_point, std::nullopt);
+  if (!alerts) return;
+  auto& view = app.ui->active_warnings_view;
+  view.entries.clear();
+  for (const AlertAtPoint& a : *alerts) view.entries.push_back(warning_card_entry(a.alert, a.colour));
+  view.selected.reset();
+  app.ui->active_warnings_open = !view.entries.empty();
+}
+
+void apply_active_warnings_outcome(App& app, const ActiveWarningsOutcome& outcome) {
+  auto& view = app.ui->active_warnings_view;
+  if (outcome.back) view.selected.reset();
+  if (outcome.open_card) view.selected = *outcome.open_card;
+}
+
+}  // namespace gustline

@@ -1,0 +1,37 @@
+#pragma once
+// The "Active Warnings" popover's own state: the warnings under the clicked
+// point as cards, and the one opened (none: the list; an index past the end
+// shows the list too, the entries being rebuilt by the frame).
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gustline {
+
+// One warning as the cards show it.
+struct WarningCardEntry {
+  std::string event;
+  std::string headline;
+  std::string area_desc;
+  std::string description;
+  std::string instruction;
+  std::optional<std::string> max_wind_gust;
+  std::optional<std::string> tornado_detection;
+  std::optional<std::string> damage_threat;
+  std::optional<std::string> source;
+  std::optional<float> max_hail_in;
+  std::optional<std::chrono::system_clock::time_point> expires;
+  std::array<std::uint8_t, 3> color{};
+};
+
+struct ActiveWarningsView {
+  std::optional<std::size_t> selected;
+  std::vector<WarningCardEntry> entries;
+};
+
+}  // namespace gustline

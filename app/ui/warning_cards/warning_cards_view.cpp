@@ -1,0 +1,76 @@
+#include "app/ui/warning_cards/warning_cards_view.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace gustline {
+namespace {
+
+constexpr const char* kWarningCardsActionsHeading = "\n\nPRECAUTIONARY/PREPAREDNESS ACTIONS...\n";
+
+std::string warning_cards_hail(float inches) { return fmt::format("{:.2f}\" hail", inches); }
+
+}  // namespace
+
+std::string warning_expiry_text(const WarningCardEntry& entry, std::chrono::system_clock::time_point now) {
+  if (!entry.expires) return "No expiry";
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(*entry.expires - now).count();
+  if (s <= 0) return "EXPIRED";
+  if (s < 3600) return fmt::format("Expires in {} min", s / 60);
+  return fmt::format("Expires in {}h {}m", s / 3600, (s / 60) % 60);
+}
+
+WarningCardEntry warning_card_entry(const dezova::AlertInfo& alert, const dezova::Rgba& color) {
+  WarningCardEntry e;
+  e.event = alert.event;
+  e.headline = alert.headline;
+  e.area_desc = alert.area;
+  e.description = alert.description;
+  e.instruction = alert.instruction;
+  e.max_wind_gust = alert.max_wind;
+  e.tornado_detection = alert.tornado_detection;
+  e.damage_threat = alert.damage_threat;
+  e.source = alert.source;
+  e.max_hail_in = alert.max_hail_in;
+  if (alert.expires)
+    e.expires = std::chrono::time_point_cast<std::chrono::system_clock::duration>(*alert.expires);
+  e.color = {color[0], color[1], color[2]};
+  return e;
+}
+
+ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsView& view,
+                                                   std::chrono::system_clock::time_point now) {
+  ActiveWarningsViewModel vm;
+  if (view.selected && *view.selected < view.entries.size()) {
+    const auto& e = view.entries[*view.selected];
+    WarningDetailView d;
+    d.expiry = warning_expiry_text(e, now);
+    d.event = e.event;
+    d.headline = e.headline;
+    d.color = e.color;
+    if (e.max_wind_gust) d.facts.push_back({"Max Wind", *e.max_wind_gust});
+    if (e.max_hail_in) d.facts.push_back({"Max Hail", fmt::format("{:.2f} in", *e.max_hail_in)});
+    if (e.source) d.facts.push_back({"Source", *e.source});
+    if (e.damage_threat) d.impacts.push_back("Damage threat: " + *e.damage_threat);
+    if (e.tornado_detection) d.impacts.push_back("Tornado: " + *e.tornado_detection);
+    d.text = e.description;
+    if (!e.instruction.empty()) d.text += kWarningCardsActionsHeading + e.instruction;
+    vm.detail = std::move(d);
+    return vm;
+  }
+  for (const auto& e : view.entries) {
+    WarningCardView c;
+    c.event = e.event;
+    std::vector<std::string> facts;
+    if (e.max_hail_in) facts.push_back(warning_cards_hail(*e.max_hail_in));
+    if (e.max_wind_gust) facts.push_back(*e.max_wind_gust);
+    facts.push_back(warning_expiry_text(e, now));
+    c.facts = fmt::format("{}", fmt::join(facts, "  \xC2\xB7  "));
+    c.area = e.area_desc;
+    c.color = e.color;
+    vm.cards.push_back(std::move(c));
+  }
+  return vm;
+}
+
+}  // namespace gustline

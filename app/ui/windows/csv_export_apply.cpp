@@ -1,0 +1,16 @@
+#include "app/ui/windows/csv_export_apply.hpp"
+
+#include <imgui.h>
+
+#include "app/state/file_dialogs.hpp"
+
+namespace gustline {
+
+void apply_csv_export(App& app, const CsvExportRequest& request) {
+  if (request.save)
+    save_text_via_dialog(app, request.file_name, "csv", request.text, "CSV export failed: ");
+  else
+    ImGui::SetClipboardText(request.text.c_str());
+}
+
+}  // namespace gustline

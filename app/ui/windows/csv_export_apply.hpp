@@ -1,0 +1,13 @@
+#pragma once
+// What a table's CSV pair asked for, carried out on the record.
+
+#include "app/state/app.hpp"
+#include "app/ui/windows/csv_export.hpp"
+
+namespace gustline {
+
+// A table's "Save CSV…" (the save dialog off the frame, the file written
+// whole; a failure is "CSV export failed: …") or "Copy CSV" (the clipboard).
+void apply_csv_export(App& app, const CsvExportRequest& request);
+
+}  // namespace gustline
