@@ -27,11 +27,10 @@
 #include "app/ui/notices/notices.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/voice_download.hpp"
-#include "app/ui/settings_window/alerts_page.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
-#include "app/ui/settings_window/storage_page.hpp"
+#include "app/ui/settings_window/settings_window_apply.hpp"
+#include "app/ui/settings_window/settings_window_work.hpp"
 #include "app/platform/folders.hpp"
-#include "app/tiles/cache_trim.hpp"
 #include "base/log.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -163,124 +162,18 @@ void cloud_intake_phase(App& app) {
   (void)cloud_frame_step(app.cloud, app.settings, tasks);
 }
 
-SyncStatusView sync_status_view(const CloudSession& session) {
-  SyncStatusView v;
-  v.status = session.status;
-  if (session.pending_sign_in) v.pending_link = session.pending_sign_in->auth_url;
-  v.last_sync = session.sync_state.last_sync;
-  v.signed_in = session.tokens.has_value();
-  for (const auto& p : session.pending_confirmations) {
-    std::string line = p.key;
-    for (std::size_t i = 0; i < p.items.size(); ++i) line += (i == 0 ? ": " : "; ") + p.items[i];
-    v.pending_changes.push_back(std::move(line));
-  }
-  return v;
-}
-
-void apply_account_action(App& app, AccountAction action, ActionHost& host) {
-  if (!app.runtime) return;
-  const CloudTasks tasks{*app.runtime, *app.clock, {}};
-  switch (action) {
-    case AccountAction::SignIn:
-      if (auto link = begin_sign_in(app.cloud, app.settings, tasks)) {
-        // The opener runs off the frame: the status follows its answer (the
-        // cloud intake), and on a failure the page keeps the link to open or
-        // copy by hand. An older sign-in's answer is dropped with its channel.
-        app.cloud.sign_in_opened = base::make_channel<std::optional<std::string>>();
-        host.open_address_answered(*link, app.cloud.sign_in_opened);
-      }
-      break;
-    case AccountAction::SignOut:
-      sign_out(app.cloud);
-      break;
-    case AccountAction::SyncNow:
-      start_settings_sync(app.cloud, app.settings, tasks);
-      break;
-    case AccountAction::Nothing:
-      break;
-  }
-}
-
-namespace {
-
-CacheCaps notices_cache_caps(const Settings& s) {
-  return {cache_cap_bytes(s.volume_cache_mb, kDefaultVolumeCacheCap),
-          cache_cap_bytes(s.tile_disk_cache_mb, kDefaultVectorTileCacheCap)};
-}
-
-}  // namespace
-
-void storage_measure_step(App& app) {
+std::optional<SettingsWindowOutcome> settings_window_phase(App& app) {
   auto& state = app.ui->settings_window;
-  if (state.cache_receiver) {
-    if (auto rows = state.cache_receiver->try_recv()) {
-      state.cache_results = std::move(*rows);
-      state.cache_receiver.reset();
-    }
-  }
-  if (state.cache_results || state.cache_receiver || !app.runtime || state.page != SettingsPage::Storage) return;
-  auto channel = base::make_channel<std::vector<CacheUsageRow>>();
-  state.cache_receiver = channel;
-  (void)app.runtime->spawn_blocking([channel, folder = app_dir("cache"), caps = notices_cache_caps(app.settings)] {
-    channel->send(measure_cache_usage(folder, caps));
-  });
-}
-
-void start_cache_clear(App& app, std::size_t row) {
-  auto& state = app.ui->settings_window;
-  const auto root = app_dir("cache");
-  if (!state.cache_results || row >= state.cache_results->size() || !root || !app.runtime) return;
-  const CacheUsageRow target = (*state.cache_results)[row];
-  state.cache_results.reset();
-  // Gigabytes may go: on the blocking pool, then measured again.
-  auto channel = base::make_channel<std::vector<CacheUsageRow>>();
-  state.cache_receiver = channel;
-  (void)app.runtime->spawn_blocking([channel, root = *root, target, caps = notices_cache_caps(app.settings)] {
-    if (auto cleared = clear_cache_folder(root, target.folder); !cleared)
-      base::log_warn("gustline::app", "clearing {}: {}", target.label, cleared.error());
-    channel->send(measure_cache_usage(root, caps));
-  });
-}
-
-void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out) {
-  if (out.preview && app.runtime) play_alert_sound(*app.runtime, *out.preview, out.preview_volume);
-  if (out.pick_sound_for) request_file_pick(app, PickKind::AlertSoundFile, *out.pick_sound_for);
-  if (out.download_voice) {
-    set_status_line(true, "starting\u2026");
-    app.ui->voice_download_requested = true;
-  }
-}
-
-void settings_window_phase(App& app, ActionHost& host) {
-  auto& state = app.ui->settings_window;
-  const OffFrameRunner runner{app.runtime.get(), app.repaint};
-  // A finished download (or a voice put there by hand) fills an empty field;
-  // whether the file is there is asked on the runtime, one check at a time.
-  if (state.open && state.page == SettingsPage::Alerts && app.settings.piper_voice.empty()) {
-    if (const auto found = state.voice_model_check.take())
-      fill_default_voice(app.settings, *found);
-    else if (!state.voice_model_check.pending())
-      state.voice_model_check.start(
-          runner, [] { return present_voice_model(speech_voice_model_path()); }, std::nullopt);
-  }
-  // Every opening measures the caches afresh.
-  if (state.open && !state.was_open && !state.cache_receiver) state.cache_results.reset();
-  // and lists the colour-table folder afresh.
-  if (state.open && !state.was_open) state.palettes_scanned = false;
-  state.was_open = state.open;
-  if (state.open) storage_measure_step(app);
-  PalettesPageInput palettes;
-  if (state.open) {
-    palettes.folder = colortables_dir();
-    palette_folder_step(state, palettes.folder, runner);
-    palettes.errors = app.color_tables.errors;
-  }
-  SettingsWindowOutcome out;
+  SettingsWorkInput work = settings_work_input(app);
+  if (state.open) work.palette_folder = colortables_dir();
+  std::optional<SettingsWindowOutcome> out;
+  auto found_voice = settings_window_work(state, work);
   if (state.open) {
     if (auto window =
             show_side_drawer(app.ui->drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
       if (begin_tool_window(*window)) {
         note_window(window->title);
+        PalettesPageInput palettes{work.palette_folder, app.color_tables.errors};
         const std::int64_t now_unix =
             std::chrono::floor<std::chrono::seconds>(app.frame_times.wall).time_since_epoch().count();
         const auto catalogue = build_command_registry(app);
@@ -289,21 +182,16 @@ void settings_window_phase(App& app, ActionHost& host) {
       ImGui::End();
     }
   }
+  if (found_voice) {
+    if (!out) out.emplace();
+    out->found_voice = std::move(found_voice);
+  }
   if (!state.open) state.capture.reset();
   state.capturing_key = state.open && state.capture.has_value();
-  if (std::exchange(state.setup_again_requested, false)) restart_first_run(app.ui->first_run);
-  if (std::exchange(state.tour_requested, false)) start_tour(app.ui->tour);
-  apply_account_action(app, out.account, host);
-  if (out.open_link) host.open_address(*out.open_link);
-  if (out.confirm_change) {
-    if (auto s = confirm_pending_change(app.cloud, app.settings, *out.confirm_change); !s)
-      push_status_toast(app, s.error(), ToastKind::Error);
-  }
-  if (out.dismiss_change) dismiss_pending_change(app.cloud, *out.dismiss_change);
-  if (out.clear_cache) start_cache_clear(app, *out.clear_cache);
-  if (out.open_folder) host.open_address(out.open_folder->string());
-  if (out.browse_palette) request_file_pick(app, PickKind::Palette, *out.browse_palette);
-  apply_alerts_page_outcome(app, out.alerts);
+  // The General page's two buttons are the window's own flags; the apply
+  // step carries them out even in a frame the window did not draw.
+  if (!out && (state.setup_again_requested || state.tour_requested)) out.emplace();
+  return out;
 }
 
 void help_phase(App& app, double ui_time) {

@@ -15,6 +15,7 @@
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 
@@ -35,21 +36,11 @@ void first_run_phase(App& app, Instant now);
 // After position sharing: the cloud session's sign-in completion, the
 // tasks' messages and the periodic sync.
 void cloud_intake_phase(App& app);
-// The Sync page's view of the record's cloud session.
-SyncStatusView sync_status_view(const CloudSession& session);
-// The Sync page's account action: sign in (the link opens off the frame),
-// sign out, sync now.
-void apply_account_action(App& app, AccountAction action, ActionHost& host);
-// The Storage page's measuring and clearing, off the UI thread: a new
-// measurement when the page has none and none runs, its result taken in,
-// a row's clear then a new measurement.
-void storage_measure_step(App& app);
-void start_cache_clear(App& app, std::size_t row);
-// "Settings" in the drawer while open; then its requests (set up again, the
-// tour, the account action, a link, a pending change).
-void settings_window_phase(App& app, ActionHost& host);
-// The Alerts page's preview, sound-file pick and voice download.
-void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out);
+// "Settings" in the drawer while open, after the window's work of the
+// frame (measuring, listing, the voice check) was started or taken in; it
+// writes only the window's own state and answers what the user did (none:
+// nothing to apply). `apply_settings_window_outcome` carries it out.
+std::optional<SettingsWindowOutcome> settings_window_phase(App& app);
 // The Help page while `help_open`.
 void help_phase(App& app, double ui_time);
 // The guided tour over the anchors the chrome registered.

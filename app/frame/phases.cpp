@@ -54,6 +54,7 @@
 #include "app/tasks/voice_download.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
@@ -193,7 +194,7 @@ constexpr FramePhase kFramePhases[] = {
     {"cheat sheet", P::DrawApply,
      [](FrameContext& c) { c.cheat_sheet_drawn = cheat_sheet_phase(c.app, c.in.ui_time, c.accent, c.dark); }},
     {"first run", P::DrawApply, [](FrameContext& c) { first_run_phase(c.app, c.in.now); }},
-    {"settings window", P::DrawApply, [](FrameContext& c) { settings_window_phase(c.app, c.host); }},
+    {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app); }},
     {"help", P::DrawApply, [](FrameContext& c) { help_phase(c.app, c.in.ui_time); }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
@@ -251,6 +252,10 @@ constexpr FramePhase kFramePhases[] = {
     {"storm follow", P::DrawApply, [](FrameContext& c) { storm_follow_phase(c.app, c.in.now, c.accent); }},
 
     // The window outcomes, applied once all are drawn.
+    {"settings window outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.settings_window) apply_settings_window_outcome(c.app, *c.settings_window, c.host);
+     }},
     {"window outcomes", P::Apply,
      [](FrameContext& c) { apply_window_outcomes(c.app, c.windows, c.host, c.in.now); }},
     {"verification outcome", P::Apply,

@@ -23,6 +23,7 @@
 #include "app/frame/frame.hpp"
 #include "app/frame/time_windows.hpp"
 #include "app/frame/windows.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 
@@ -39,6 +40,7 @@ struct FrameContext {
   std::int64_t unix_now = 0;  // the frame's wall time in whole seconds
   bool wind_on = false;       // wind particles animate: the next frame soon
   bool cheat_sheet_drawn = false;
+  std::optional<SettingsWindowOutcome> settings_window{};
   TimeWindowOutcomes time_windows{};
   WindowOutcomes windows{};
   bool replay_playing = false;

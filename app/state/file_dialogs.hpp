@@ -7,12 +7,11 @@
 #include <string>
 
 #include "app/state/app.hpp"
+#include "app/state/file_pick.hpp"
 #include "app/state/picked_file.hpp"
 
 namespace gustline {
 
-// Starts the open dialog of `kind`; a picked file goes to the slot.
-void request_file_pick(App& app, PickKind kind, std::string context);
 // Starts the save dialog for `text` ("chase.gpx", "gpx"); the outcome is a
 // toast: "<success_prefix>{path}" / "<failure_prefix>{}".
 void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,

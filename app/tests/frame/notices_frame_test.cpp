@@ -17,6 +17,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/palette_run.hpp"
+#include "app/frame/phases.hpp"
 #include "app/platform/folders.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
@@ -30,9 +31,9 @@
 #include "base/fs.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/gps_fake.hpp"
-#include "test-support/silent_gpsd.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
+#include "test-support/silent_gpsd.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
@@ -250,6 +251,46 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
   EXPECT_FALSE(app.ui->settings_window.open);
 }
 
+// The window draws from the record and answers its edit; the record
+// changes only at the apply row after every window drew, so no window drawn
+// later in the same frame sees another's half-done change.
+TEST_F(NoticesFrame, TheSettingsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  FrameActionHost host(app);
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
+  app.ui->settings_window.page = SettingsPage::Units;
+  // The drawer takes the page in, then the grid's columns know their widths.
+  for (int i = 0; i < 4; ++i) frame();
+  ASSERT_TRUE(ui.find(kSettingsTitle, "m/s"));
+  ASSERT_EQ(app.settings.velocity_unit, VelocityUnit::Knots);
+  // Each frame's table walked by hand: the unit at the frame's start, just
+  // before the window's apply row, and at the frame's end.
+  struct Seen {
+    VelocityUnit start, before_apply, end;
+  };
+  std::vector<Seen> frames;
+  const auto walk = [&] {
+    const FrameInput in = at();
+    FrameOutcome out;
+    FrameContext c{.app = app, .in = in, .out = out, .host = host};
+    Seen seen{app.settings.velocity_unit, {}, {}};
+    for (const FramePhase& phase : frame_phases()) {
+      if (phase.name == "settings window outcome") seen.before_apply = app.settings.velocity_unit;
+      phase.run(c);
+    }
+    seen.end = app.settings.velocity_unit;
+    frames.push_back(seen);
+  };
+  ASSERT_TRUE(ui.click("m/s", walk));
+  EXPECT_EQ(app.settings.velocity_unit, VelocityUnit::MetersPerSecond);
+  ASSERT_FALSE(frames.empty());
+  std::size_t changed_by_the_apply_row = 0;
+  for (const Seen& f : frames) {
+    EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the setting";
+    if (f.end != f.before_apply) ++changed_by_the_apply_row;
+  }
+  EXPECT_EQ(changed_by_the_apply_row, 1u);
+}
+
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {
   const auto folder = colortables_dir();
   ASSERT_TRUE(folder);
@@ -268,6 +309,9 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
         std::chrono::seconds(60), std::chrono::milliseconds(1));
   };
   ASSERT_TRUE(listed(2));
+  // The list may come before the page's rows were laid out once with it.
+  frame();
+  frame();
   ASSERT_TRUE(app.ui->settings_window.palettes_scanned);
   EXPECT_EQ(app.ui->settings_window.palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
   ASSERT_TRUE(ui.pick("##pal_comboREF", "storm.pal", draw()));

@@ -14,6 +14,7 @@
 #include "app/pane/scan_intake.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "test-support/client_options.hpp"
@@ -400,9 +401,7 @@ TEST(RadarIntakeFrame, TheFrameDrainsTheRadarChannel) {
   test_support::LoopbackOnly loopback;  // the standing feeds go nowhere
   test_support::TempHome home;
   test_support::UiHarness ui;
-  App app;
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
-  app.http_client = std::make_shared<base::HttpClient>();
+  TestRecord app({.runtime = RuntimeThreads{2, 2}, .http_client = true});
   app.settings = default_settings();
   app.saved_settings = app.settings;
   Pane p = new_pane("KLOT", 0.25, 0.37, 8);

@@ -18,6 +18,7 @@
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
@@ -234,11 +235,9 @@ RgbaImage capture_image(std::uint8_t shade) {
 }
 
 struct Captures : ::testing::Test {
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .runtime = RuntimeThreads{1, 1}}};
   test_support::TempDir dir;
   void SetUp() override {
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
-    app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
     // The order of captures without the caption's two frames (the caption
     // stamp has its own cases with the chrome).
     app.settings.share_card = false;

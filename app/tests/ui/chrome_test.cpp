@@ -18,6 +18,7 @@
 #include "app/settings/foreign_copy.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/chrome/app_menu.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
@@ -82,8 +83,7 @@ TEST(ChromeCaption, CountdownStopsAtZero) {
 }
 
 TEST(ChromePill, SiteScanAndTime) {
-  App app;
-  app.panes = {new_pane(std::nullopt, 0.25, 0.37, 8)};
+  TestRecord app({.panes = {std::nullopt}});
   PillView v = pill_view(app, {1, 2, 3});
   EXPECT_EQ(v.site, "—");
   EXPECT_EQ(v.summary, "");
@@ -108,13 +108,12 @@ TEST(ChromePill, SiteScanAndTime) {
 // Windows that size themselves to their content take their place one frame
 // after their first: a test draws two frames before it looks.
 struct ChromeHarness {
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   // Taller than the chrome's 1280 x 800 view, so the whole App menu fits.
   test_support::UiHarness ui{1280, 1000};
   WindowRequests requests;
   CaptureRowsAction capture_clicked = CaptureRowsAction::None;
   bool decorated = false, maximised = false, with_menu = false;
-  ChromeHarness() { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
   void settle() {
     ui.frame([&] { draw(); });
     ui.frame([&] { draw(); });
@@ -261,8 +260,7 @@ TEST(AppMenu, StreamerAndTourCouplings) {
       {"streamer on alone", false, false, true, std::nullopt, true, false, false},
   };
   for (const auto& c : cases) {
-    App app;
-    app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+    TestRecord app({.panes = {"KLOT"}});
     app.ui->streamer_mode = c.streamer;
     app.ui->streamer_tour = c.tour;
     app.ui->tour_last_step = Instant{};
@@ -346,10 +344,9 @@ TEST(AppMenu, CaptureRowsInThePartsOrderAndTheExportsHeldWhileALoopRuns) {
 
 // The frame's order for a capture: the caption phase, then the capture step.
 struct CaptionFrames {
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   test_support::UiHarness ui{1280, 800};
   CaptureStep last;
-  CaptionFrames() { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
   void frame() {
     ui.frame([&] {
       caption_stamp_phase(app, IM_COL32(80, 160, 255, 255), true);
@@ -389,8 +386,7 @@ TEST(CaptionStamp, ACaptionedCaptureIsAskedForAfterTwoFramesOfTheCard) {
     EXPECT_FALSE(f.ui.find("##caption_card", "KLOT"));
   }
   // A pane without a site is "no site" on the card.
-  App app;
-  app.panes = {new_pane("", 0.25, 0.37, 8)};
+  TestRecord app({.panes = {""}});
   app.panes[0].site.reset();
   EXPECT_EQ(caption_card_view(app, 0).site, "no site");
   EXPECT_TRUE(caption_card_view(app, 0).time.empty());
@@ -445,8 +441,7 @@ TEST(AppMenu, ChaseLines) {
   EXPECT_NEAR(chase_track_miles(track), 111.195 / 1.609344, 0.01);
   EXPECT_EQ(chase_track_line(track), "2 points · 69 mi");
   // With position sharing on and nobody else the line says so.
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  TestRecord app({.panes = {"KLOT"}});
   EXPECT_EQ(app_menu_view(app).peers_line, "no one else sharing yet");
   EXPECT_FALSE(app_menu_view(app).chase_line);
   app.chase_mode = true;

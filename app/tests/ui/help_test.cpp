@@ -13,8 +13,9 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/catalogue/command_registry.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/first_run/first_run.hpp"
 #include "app/ui/help/cheat_sheet.hpp"
 #include "app/ui/help/tour.hpp"
@@ -82,8 +83,7 @@ TEST(CheatSheet, DefaultBindingsGroupsAndColumns) {
 TEST(CheatSheet, TheFrameCatalogueNamesTheDefaultSheet) {
   // The frame's naming (the record's catalogue and its key labels) gives the
   // sheet the hand-written catalogue above describes, 29 lines.
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  TestRecord app({.panes = {"KLOT"}});
   const auto naming = catalogue_shortcut_naming(build_command_registry(app));
   const auto rows = shortcut_rows(default_keyboard_shortcuts(), naming);
   EXPECT_EQ(rows, shortcut_rows(default_keyboard_shortcuts(), help_test_naming()));

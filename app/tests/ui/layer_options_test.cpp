@@ -17,6 +17,7 @@
 #include "app/frame/panel_phase.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 
 namespace gustline {
@@ -308,8 +309,7 @@ TEST(LayerOptionsBody, TheValidTimeLinesUnderTheDifferenceAndTheFutureRadar) {
 
 TEST(LayerOptionsApply, TheValidTimesComeFromTheFieldsOnScreen) {
   using namespace std::chrono;
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  TestRecord app({.panes = {"KLOT"}});
   app.settings.time_display = TimeDisplay::Utc;
   EXPECT_FALSE(layer_options_view(app).diff_valid_times);
   EXPECT_FALSE(layer_options_view(app).future_radar_valid);
@@ -339,8 +339,7 @@ TEST(LayerOptionsApply, TheValidTimesComeFromTheFieldsOnScreen) {
 }
 
 TEST(LayerOptionsApply, RefetchOutlooksAndTheAlertFilter) {
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  TestRecord app({.panes = {"KLOT"}});
   std::vector<LayerRequest> started;
   app.layer_task_hook = [&](LayerRequest r, LayerTicket) { started.push_back(std::move(r)); };
   app.fetch_starts.grid_started_at[K::Rotation] = Instant{};

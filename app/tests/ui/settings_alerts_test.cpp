@@ -16,8 +16,11 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/voice_download.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
+#include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "test-support/disk_audio.hpp"
 #include "test-support/temp_home.hpp"
@@ -74,7 +77,7 @@ struct AlertsPageRig {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImVec2(380, 2580));
       ImGui::Begin("Settings");
-      const auto out = show_settings_window(state, s).alerts;
+      const auto out = draw_settings_and_apply(state, s).alerts;
       ImGui::End();
       if (out.preview) {
         seen.preview = out.preview;
@@ -235,8 +238,7 @@ TEST(AlertsPage, VoiceDownloadRow) {
 TEST(AlertsPage, PreviewPlaysOnTheAudioDevice) {
   test_support::TempDir dir;
   test_support::DiskAudio disk{dir.path() / "preview.raw"};
-  App app;
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{.worker_threads = 1, .blocking_threads = 1});
+  TestRecord app({.runtime = RuntimeThreads{1, 1}});
   AlertsPageOutcome out;
   out.preview = alert_sound::Ding{};
   out.preview_volume = 0.5f;
@@ -253,12 +255,13 @@ TEST(AlertsPage, PreviewPlaysOnTheAudioDevice) {
 TEST(SettingsWindowPhase, APendingCaptureRestsTheKeyMatcherUntilTheWindowCloses) {
   test_support::UiHarness ui;
   test_support::UiMotionOff still;
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
+  TestRecord app({.panes = {"KLOT"}});
   RecordingActionHost host;
   app.ui->settings_window.open = true;
   app.ui->settings_window.page = SettingsPage::Hotkeys;
-  const auto draw = [&] { settings_window_phase(app, host); };
+  const auto draw = [&] {
+    if (const auto out = settings_window_phase(app)) apply_settings_window_outcome(app, *out, host);
+  };
   ui.frame(draw);
   EXPECT_FALSE(app.ui->settings_window.capturing_key);
   ASSERT_TRUE(ui.click("Tilt up shortcut", draw));

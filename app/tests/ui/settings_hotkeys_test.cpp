@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
@@ -185,7 +186,7 @@ struct HotkeysPageRig {
   void draw() {
     ImGui::SetNextWindowSize(ImVec2(380, 760));
     ImGui::Begin("Settings");
-    show_settings_window(state, s, {}, 0, {}, catalogue);
+    draw_settings_and_apply(state, s, {}, 0, {}, catalogue);
     ImGui::End();
   }
   test_support::UiHarness::Draw drawer() {

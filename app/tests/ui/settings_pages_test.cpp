@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "test-support/temp_home.hpp"
@@ -77,7 +78,7 @@ TEST(StoragePage, MeasuringRowsRefreshAndLimits) {
   const auto draw = [&] {
     ImGui::SetNextWindowSize(ImVec2(380, 760));
     ImGui::Begin("Settings");
-    out = show_settings_window(state, s);
+    out = draw_settings_and_apply(state, s);
     ImGui::End();
   };
   ui.frame(draw);

@@ -12,6 +12,7 @@
 
 #include <fstream>
 
+#include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
@@ -179,7 +180,7 @@ class PalettesPageHarness : public ::testing::Test {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImVec2(380, 880));
       ImGui::Begin("Settings");
-      out = show_settings_window(state, s, {}, 0, input);
+      out = draw_settings_and_apply(state, s, {}, 0, input);
       ImGui::End();
     };
   }
@@ -271,7 +272,7 @@ TEST(BasemapsPage, KeysTemplateAndZoomInTheHarness) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(380, 1400));
     ImGui::Begin("Settings");
-    show_settings_window(state, s);
+    draw_settings_and_apply(state, s);
     ImGui::End();
   };
   ui.frame(draw);
@@ -319,7 +320,7 @@ TEST(GeneralPage, TheLanguageModelKeyRow) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(380, 1200));
     ImGui::Begin("Settings");
-    show_settings_window(state, s);
+    draw_settings_and_apply(state, s);
     ImGui::End();
   };
   ui.frame(draw);

@@ -8,13 +8,17 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "app/frame/notices_phase.hpp"
+#include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/state/app.hpp"
 #include "app/sync/session.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "base/runtime.hpp"
@@ -53,6 +57,40 @@ TEST(SettingsRows, FieldRules) {
   EXPECT_EQ(accent_in_effect(s), (Rgb{1, 2, 3}));
 }
 
+// The edit names only the keys the pages changed, and writing it back
+// leaves every other key as the record holds it: a key another step of the
+// same frame changed keeps that change. The table's first and last keys are
+// among them, where a walk of the key table is off by one.
+TEST(SettingsEdit, NamesTheChangedKeysAndWritesOnlyThose) {
+  const Settings drawn_from = default_settings();
+  EXPECT_FALSE(settings_edit_between(drawn_from, drawn_from));
+  Settings working = drawn_from;
+  working.default_site = "KLOT";
+  working.temp_unit = TempUnit::Celsius;
+  Workspace storm;
+  storm.name = "storm";
+  working.workspaces.push_back(storm);
+  working.tile_disk_cache_mb = 900;
+  const auto edit = settings_edit_between(drawn_from, working);
+  ASSERT_TRUE(edit);
+  std::vector<std::size_t> keys = {settings_field_index("default_site"), settings_field_index("temp_unit"),
+                                   settings_field_index("workspaces"),
+                                   settings_field_index("tile_disk_cache_mb")};
+  std::ranges::sort(keys);
+  EXPECT_EQ(keys.front(), 0u);
+  EXPECT_EQ(keys.back(), kSettingsFieldCount - 1);
+  EXPECT_EQ(edit->keys, keys);
+
+  Settings record = drawn_from;
+  record.mute_alerts = !drawn_from.mute_alerts;  // written by another step after the draw
+  record.temp_unit = TempUnit::Fahrenheit;
+  apply_settings_edit(record, *edit);
+  Settings expected = working;
+  expected.mute_alerts = record.mute_alerts;
+  EXPECT_EQ(record, expected);
+  EXPECT_NE(record.mute_alerts, drawn_from.mute_alerts);
+}
+
 TEST(SettingsWindowHarness, TabsGeneralAndUnits) {
   test_support::UiHarness ui;
   SettingsWindowState state;
@@ -68,7 +106,7 @@ TEST(SettingsWindowHarness, TabsGeneralAndUnits) {
   const auto draw = [&] {
     ImGui::SetNextWindowSize(ImVec2(380, 760));
     ImGui::Begin("Settings");
-    show_settings_window(state, s);
+    draw_settings_and_apply(state, s);
     ImGui::End();
   };
   ui.frame(draw);
@@ -133,7 +171,7 @@ TEST(SyncPage, TheThreeStatesAndTheirActions) {
   const auto draw = [&] {
     ImGui::SetNextWindowSize(ImVec2(380, 760));
     ImGui::Begin("Settings");
-    out = show_settings_window(state, s, view, 1780000000);
+    out = draw_settings_and_apply(state, s, view, 1780000000);
     ImGui::End();
   };
   ui.frame(draw);
@@ -227,7 +265,7 @@ TEST(SyncPage, ABlankClientIdAsksForOneAndStartsNothing) {
   view.status = session.status;
   ui.frame([&] {
     ImGui::Begin("Settings");
-    (void)show_settings_window(state, s, view, 1780000000);
+    (void)draw_settings_and_apply(state, s, view, 1780000000);
     ImGui::End();
   });
   EXPECT_TRUE(ui.find("Settings", "Add your OAuth client id first (see docs/sync.md)"));

@@ -13,6 +13,7 @@
 #include "app/frame/alert_windows.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/http.hpp"
@@ -154,8 +155,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
         200, {{"Content-Type", "application/json"}},
         test_support::source_fixture("dezova/tests/fixtures/reports/cow-oun-20130520.json")};
   });
-  App app;
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  TestRecord app({.runtime = RuntimeThreads{1, 1}});
   app.http_client = std::make_shared<base::HttpClient>([&] {
     base::HttpClientOptions o;
     o.rewrites.push_back({std::string(dezova::service::kIem), cow.base_url()});

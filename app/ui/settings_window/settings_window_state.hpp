@@ -1,7 +1,7 @@
 #pragma once
 // The settings window's own state, held by the record for the life of the
 // program and never saved: the page shown, whether it is open, and the
-// one-shot requests it hands the frame.
+// one-shot requests it hands the frame; and what the window answers.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/settings/records.hpp"
+#include "app/settings/settings.hpp"
 #include "app/tiles/cache_trim.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "base/channel.hpp"
@@ -43,8 +44,20 @@ struct AlertsPageOutcome {
   bool download_voice = false;
 };
 
+// What the pages changed in the settings: the numbers of the keys changed
+// (in the key table's order) and the window's working copy holding their new
+// values. Only those keys are written back, so a key another step changed in
+// the same frame keeps that change.
+struct SettingsEdit {
+  std::vector<std::size_t> keys;
+  Settings values;
+};
+
 // The window's answer to the frame, besides its own flags.
 struct SettingsWindowOutcome {
+  std::optional<SettingsEdit> edit;
+  // The stock voice found on disk while the Alerts page shows an empty voice field.
+  std::optional<std::filesystem::path> found_voice;
   AccountAction account = AccountAction::Nothing;
   std::optional<std::string> open_link;     // "Open sign-in page"
   std::optional<std::size_t> confirm_change;  // index into the pending changes

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
@@ -13,21 +14,9 @@
 #include "app/ui/settings_window/storage_page.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
-#include "base/ascii.hpp"
-#include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
 namespace {
-
-constexpr std::array<ThemeLook, 7> kSettingsThemeLooks = {{
-    {"Dark", {20, 22, 27}, {77, 163, 255}},
-    {"Light", {246, 247, 249}, {77, 163, 255}},
-    {"System", {20, 22, 27}, {77, 163, 255}},
-    {"Synthwave", {27, 19, 56}, {255, 61, 158}},
-    {"Aurora", {15, 26, 41}, {61, 255, 176}},
-    {"High contrast", {0, 0, 0}, {255, 230, 0}},
-    {"OLED black", {0, 0, 0}, {77, 163, 255}},
-}};
 
 ImU32 settings_rgb(const Rgb& c) {
   return IM_COL32(c[0], c[1], c[2], 255);
@@ -90,38 +79,6 @@ void show_theme_swatch(const Settings& s) {
 
 }  // namespace
 
-const std::array<std::string_view, kSettingsPageCount> kSettingsPageLabels = {
-    "General", "Palettes", "Units", "Basemaps", "Alerts", "Hotkeys", "Sync", "Storage"};
-
-ThemeLook theme_look(UiTheme theme) {
-  return kSettingsThemeLooks[std::min<std::size_t>(static_cast<std::size_t>(theme), 6)];
-}
-
-Rgb accent_in_effect(const Settings& s) {
-  return s.accent ? *s.accent : theme_look(s.theme).accent;
-}
-
-std::string default_site_text(std::string_view typed) {
-  return base::ascii_uppercase(typed);
-}
-
-bool unknown_site_warning(std::string_view site) {
-  return !site.empty() && dezova::find_radar_site(site) == nullptr;
-}
-
-float clamp_ui_scale(float scale) {
-  if (!std::isfinite(scale)) return 1.0f;
-  return std::clamp(scale, 0.7f, 1.6f);
-}
-
-std::uint64_t clamp_poll_interval(std::uint64_t secs) {
-  return std::clamp<std::uint64_t>(secs, 10, 600);
-}
-
-std::string workspace_pane_text(std::size_t panes) {
-  return std::to_string(panes) + " pane" + (panes == 1 ? "" : "s");
-}
-
 bool show_settings_tabs(SettingsWindowState& state) {
   bool clicked = false;
   const float right = ImGui::GetWindowContentRegionMax().x;
@@ -161,10 +118,10 @@ void show_appearance_grid(Settings& s) {
   settings_caption("Theme");
   const std::string current(theme_look(s.theme).name);
   ImGui::SetNextItemWidth(160);
-  std::array<std::string_view, 7> names;
-  std::array<bool, 7> selected{};
-  for (std::size_t i = 0; i < 7; ++i) {
-    names[i] = kSettingsThemeLooks[i].name;
+  std::array<std::string_view, kThemeLookCount> names;
+  std::array<bool, kThemeLookCount> selected{};
+  for (std::size_t i = 0; i < kThemeLookCount; ++i) {
+    names[i] = theme_look(static_cast<UiTheme>(i)).name;
     selected[i] = static_cast<std::size_t>(s.theme) == i;
   }
   if (const auto picked = ui_combo_list("##theme", current.c_str(), names, selected))
@@ -297,10 +254,13 @@ void show_units_page(Settings& s) {
   settings_hint("Reflectivity stays dBZ; internal data is unchanged (display-only).");
 }
 
-SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings& s, const SyncStatusView& sync,
-                                           std::int64_t now_unix, const PalettesPageInput& palettes,
-                                           std::span<const CommandEntry> catalogue) {
+SettingsWindowOutcome show_settings_window(SettingsWindowState& state, const Settings& current,
+                                           const SyncStatusView& sync, std::int64_t now_unix,
+                                           const PalettesPageInput& palettes, std::span<const CommandEntry> catalogue) {
   SettingsWindowOutcome out;
+  // The pages edit a working copy; what they changed goes back to the record
+  // only through the apply step.
+  Settings s = current;
   show_settings_tabs(state);
   ImGui::Separator();
   switch (state.page) {
@@ -331,6 +291,7 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, Settings&
     default:
       break;
   }
+  out.edit = settings_edit_between(current, std::move(s));
   return out;
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+// The record a test needs, from a few options instead of by hand: panes on
+// sites at the view most cases stand at, a runtime, an HTTP client through
+// the process's rewrite seam, settled settings. Everything else is the
+// record's own default; a test sets what it is about itself.
+//
+//   TestRecord app({.panes = {"KLOT"}, .runtime = RuntimeThreads{1, 1}});
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/pane/pane.hpp"
+#include "app/state/app.hpp"
+#include "base/http.hpp"
+#include "base/runtime.hpp"
+
+namespace gustline {
+
+// The view of a test pane: Oklahoma and the plains in a window's width.
+inline constexpr double kTestPaneX = 0.25, kTestPaneY = 0.37, kTestPaneZoom = 8;
+
+struct RuntimeThreads {
+  int workers = 1;
+  int blocking = 1;
+};
+
+struct TestRecordOptions {
+  // One pane per entry, each at the test view; an empty entry has no site.
+  std::vector<std::optional<std::string>> panes{};
+  // A runtime of these threads (none: the record has no runtime, so nothing
+  // the frame starts runs).
+  std::optional<RuntimeThreads> runtime{};
+  // An HTTP client, which reaches the loopback servers through the rewrite seam.
+  bool http_client = false;
+  // The default settings with the setup done and motion still, taken as the
+  // copy last saved (the settings check then writes nothing).
+  bool settled_settings = false;
+};
+
+// The record itself, made as the options say; used wherever an App is.
+class TestRecord : public App {
+ public:
+  explicit TestRecord(const TestRecordOptions& options = {}) {
+    if (options.runtime)
+      runtime = std::make_unique<base::Runtime>(
+          base::RuntimeOptions{options.runtime->workers, options.runtime->blocking});
+    if (options.http_client) http_client = std::make_shared<base::HttpClient>();
+    if (options.settled_settings) {
+      settings = default_settings();
+      settings.setup_done = true;
+      settings.reduce_motion = true;
+      saved_settings = settings;
+    }
+    for (const auto& site : options.panes)
+      App::panes.push_back(new_pane(site, kTestPaneX, kTestPaneY, kTestPaneZoom));
+  }
+};
+
+}  // namespace gustline
