@@ -4,7 +4,6 @@
 // is a popover, toast or tooltip, and none reaches past the view.
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <algorithm>
 #include <string_view>
@@ -67,41 +66,17 @@ TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
   EXPECT_LE(toast->max_x, 1280.0f - kLegendClearance);  // the screen is 1280 points wide
 }
 
-// The readout under the pointer by the colour bar stands left of the bar
-// and its labels, sized to its lines; the streamer hint as well.
-TEST(ScreenLayout, TheReadoutAndTheStreamerHintLeaveTheColourBarClear) {
+// The streamer hint along the top right stands left of the colour bar and
+// its labels.
+TEST(ScreenLayout, TheStreamerHintLeavesTheColourBarClear) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
-  constexpr float kBarLeft = 1280.0f - kLegendClearance;  // the screen is 1280 points wide
-  const auto window_named = [](const std::vector<test_support::DrawnWindow>& windows, std::string_view name) {
-    return std::ranges::find_if(windows, [&](const auto& w) { return w.name == name; });
-  };
-  {
-    LoadedScreen s(scan);
-    // KLOT 40 points left of the pointer, by the bar: its echoes under it.
-    s.app.panes[0].center_x = mercator_x(-88.08 - 5.6);
-    s.app.tool = MapTool::Interrogate;
-    s.ui.mouse_to(1190, 400);
-    s.settle();
-    const auto windows = s.ui.drawn_windows();
-    const auto readout = window_named(windows, "##pane_readout");
-    ASSERT_NE(readout, windows.end()) << "no readout by the bar\n" << screen_layout_listed(windows);
-    EXPECT_LE(readout->max_x, kBarLeft) << screen_layout_listed(windows);
-    const auto items = s.ui.items_in("##pane_readout");
-    ASSERT_EQ(items.size(), 1u);
-    // The box holds its lines and the padding, no empty rows under them.
-    const float padding = 2 * ImGui::GetStyle().WindowPadding.y;
-    EXPECT_NEAR(readout->max_y - readout->min_y, items[0].max_y - items[0].min_y + padding, 1.0f)
-        << items[0].label;
-  }
-  {
-    LoadedScreen s(scan);
-    s.app.ui->streamer_mode = true;
-    s.settle();
-    const auto windows = s.ui.drawn_windows();
-    const auto hint = window_named(windows, "obs_hint");
-    ASSERT_NE(hint, windows.end()) << screen_layout_listed(windows);
-    EXPECT_LE(hint->max_x, kBarLeft) << screen_layout_listed(windows);
-  }
+  LoadedScreen s(scan);
+  s.app.ui->streamer_mode = true;
+  s.settle();
+  const auto windows = s.ui.drawn_windows();
+  const auto hint = std::ranges::find_if(windows, [](const auto& w) { return w.name == "obs_hint"; });
+  ASSERT_NE(hint, windows.end()) << screen_layout_listed(windows);
+  EXPECT_LE(hint->max_x, 1280.0f - kLegendClearance) << screen_layout_listed(windows);
 }
 
 }  // namespace

@@ -170,7 +170,9 @@ TEST(PaneOnDisplay, TheReadoutLeavesTheColourBarAndTheStatusLineStandsAboveTheTi
   settings.poll_interval_secs = 3600;  // only the reload key lists the day again
   ASSERT_TRUE(klot.save(settings));
   std::string why;
-  const Child window = klot.open(why);
+  // Close in, so the echoes near the radar reach the column beside the bar.
+  const Child window =
+      open_window({"gustline://goto/KLOT,-88.0847,41.6044,10"}, klot.env, klot.home.path(), why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
   const auto& home = klot.home;
@@ -203,8 +205,9 @@ TEST(PaneOnDisplay, TheReadoutLeavesTheColourBarAndTheStatusLineStandsAboveTheTi
   };
   std::optional<gustline::RgbaImage> readout;
   int at_y = 0;
-  for (int y = 200; y <= 600 && !readout; y += 50) {
-    ASSERT_TRUE(move_pointer(home.path(), kW - 90, y));
+  for (int step = 0; step < 18 && !readout; ++step) {
+    const int x = step % 2 == 0 ? kW - 90 : kW - 160, y = 150 + 50 * (step / 2);
+    ASSERT_TRUE(move_pointer(home.path(), x, y));
     auto shot = screenshot_when(
         home.path(), "readout.png",
         [&](const gustline::RgbaImage& im) {
