@@ -378,7 +378,8 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
   for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
   for (const std::string& text : items.tooltips) show_pane_tooltip(text);
-  if (radar.readout) show_pane_tooltip(*radar.readout);
+  if (radar.readout && input.hover)
+    show_pane_readout(*radar.readout, rect, *input.hover, app.map_overlay_rects);
   if (items.model_diff) show_pane_tooltip(*items.model_diff);
 }
 
@@ -447,9 +448,14 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   const Pane& pane = app.panes.at(index);
   paint_placefile_symbols(*ImGui::GetWindowDrawList(), pane, rect, symbols);
   draw_pane_overlays(app, index, rect, basemap, in);
-  if (!pane.error.empty())
-    ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, rect.max_y - 24}, IM_COL32(255, 120, 120, 255),
+  if (!pane.error.empty()) {
+    // Above the time bar, which floats over the pane's bottom.
+    const float width = ImGui::CalcTextSize(pane.error.c_str()).x;
+    const float bottom =
+        pane_status_line_bottom(rect, rect.min_x + 8, rect.min_x + 8 + width, 24, app.map_overlay_rects);
+    ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, bottom - 24}, IM_COL32(255, 120, 120, 255),
                                         pane.error.c_str());
+  }
   app.pane_paints.push_back(std::move(paint));
 }
 

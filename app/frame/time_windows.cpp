@@ -34,7 +34,8 @@ bool& time_window_flag(App& app, WindowKind kind) {
 // itself hosts these pages.
 bool time_begin_drawer_window(const char* title, bool* open) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos({std::max(display.x - kTimeDrawerWidth - 8, 0.0f), 40}, ImGuiCond_FirstUseEver);
+  // Left of the drawer's icon strip, which stands 70 points in from the right edge.
+  ImGui::SetNextWindowPos({std::max(display.x - kTimeDrawerWidth - 78, 0.0f), 40}, ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize({kTimeDrawerWidth, std::max(display.y - 140, 200.0f)}, ImGuiCond_FirstUseEver);
   const bool shown = ImGui::Begin(title, open);
   if (shown) note_window(title);

@@ -129,7 +129,11 @@ std::optional<SiteDialogOutcome> site_dialog_phase(App& app) {
   std::optional<SiteDialogOutcome> out;
   bool open = true;
   // Until the side drawer hosts it, the dialog is a window of its own.
-  ImGui::SetNextWindowSize(ImVec2(460, 600), ImGuiCond_FirstUseEver);
+  // In the middle, below the pill and right of the panel's column, above the time bar.
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(display.x / 2, 80), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
+  ImGui::SetNextWindowSize(ImVec2(460, std::min(600.0f, std::max(200.0f, display.y - 200))),
+                           ImGuiCond_FirstUseEver);
   if (ImGui::Begin(kSiteDialogTitle, &open)) {
     note_window(kSiteDialogTitle);
     out = site_dialog_body(*app.ui->site_dialog, rows);

@@ -1,8 +1,10 @@
 #include "app/pane/pane_layout.hpp"
 
+#include "app/pane/overlays/legend.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace gustline {
 
@@ -43,6 +45,55 @@ void link_pane_cameras(std::vector<Pane>& panes, std::size_t active) {
     p.center_y = y;
     p.zoom = z;
   }
+}
+
+namespace {
+
+bool pane_rects_meet(const PaneRect& a, const PaneRect& b) {
+  return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+}
+
+}  // namespace
+
+ScreenPoint place_pane_readout(ScreenPoint pointer, float w, float h, const PaneRect& pane,
+                               std::span<const PaneRect> controls) {
+  constexpr float kOffset = 16;
+  const PaneRect area{pane.min_x, pane.min_y, std::max(pane.min_x, pane.max_x - kLegendClearance),
+                      pane.max_y};
+  const float right = pointer.x + kOffset, left = pointer.x - kOffset - w;
+  const float below = pointer.y + kOffset, above = pointer.y - kOffset - h;
+  const std::array<ScreenPoint, 4> candidates{{{right, below}, {left, below}, {right, above}, {left, above}}};
+  const auto inside = [&](ScreenPoint p) {
+    return p.x >= area.min_x && p.y >= area.min_y && p.x + w <= area.max_x && p.y + h <= area.max_y;
+  };
+  const auto clear = [&](ScreenPoint p) {
+    const PaneRect box{p.x, p.y, p.x + w, p.y + h};
+    return std::ranges::none_of(controls, [&](const PaneRect& c) { return pane_rects_meet(box, c); });
+  };
+  for (const ScreenPoint& p : candidates)
+    if (inside(p) && clear(p)) return p;
+  for (const ScreenPoint& p : candidates)
+    if (inside(p)) return p;
+  // Larger than the area or the pointer in a corner: the nearest place inside.
+  return {std::clamp(right, area.min_x, std::max(area.min_x, area.max_x - w)),
+          std::clamp(below, area.min_y, std::max(area.min_y, area.max_y - h))};
+}
+
+float pane_status_line_bottom(const PaneRect& pane, float left, float right, float line_height,
+                              std::span<const PaneRect> controls) {
+  float bottom = pane.max_y;
+  // Raised past one control, the line may meet another stacked above it.
+  for (bool moved = true; moved;) {
+    moved = false;
+    const PaneRect line{left, bottom - line_height, right, bottom};
+    for (const PaneRect& c : controls) {
+      if (pane_rects_meet(line, c) && c.min_y < bottom) {
+        bottom = c.min_y - 4;
+        moved = true;
+      }
+    }
+  }
+  return std::max(bottom, pane.min_y + line_height);
 }
 
 }  // namespace gustline

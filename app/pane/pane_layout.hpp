@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/pane/camera.hpp"
@@ -25,5 +26,18 @@ inline constexpr std::array<std::uint8_t, 4> kInactivePaneOutline = {60, 60, 60,
 
 // With linked cameras every pane takes the view of the active one.
 void link_pane_cameras(std::vector<Pane>& panes, std::size_t active);
+
+// Where the pane's hover readout of w x h points stands: beside the pointer
+// (below right, else below left, above right, above left), the first place
+// inside the pane left of its colour bar that covers none of the floating
+// controls; held inside that area when none is free.
+ScreenPoint place_pane_readout(ScreenPoint pointer, float w, float h, const PaneRect& pane,
+                               std::span<const PaneRect> controls);
+
+// The bottom of the pane's status line running from `left` to `right`: the
+// pane's bottom edge, raised above any floating control (the time bar)
+// standing in that span near the bottom.
+float pane_status_line_bottom(const PaneRect& pane, float left, float right, float line_height,
+                              std::span<const PaneRect> controls);
 
 }  // namespace gustline

@@ -186,6 +186,13 @@ bool UiHarness::drag(std::string_view label, float dx, float dy, const Draw& dra
   return true;
 }
 
+std::vector<gustline::UiItem> UiHarness::items_in(std::string_view window) const {
+  std::vector<gustline::UiItem> out;
+  for (const auto& item : recorder_.items())
+    if (item.window == window) out.push_back(item);
+  return out;
+}
+
 std::vector<DrawnWindow> UiHarness::drawn_windows() const {
   std::vector<DrawnWindow> out;
   for (ImGuiWindow* w : context_->Windows) {

@@ -45,6 +45,9 @@ class UiHarness {
   std::optional<gustline::UiItem> find(std::string_view label) const;
   std::optional<gustline::UiItem> find(std::string_view window, std::string_view label) const;
 
+  // Every item the last frame drew in the window of that name, in order.
+  std::vector<gustline::UiItem> items_in(std::string_view window) const;
+
   // Moves the mouse onto the item, presses and releases it over three frames
   // (each running `draw`) and draws one more, so the recorder holds the
   // layout after what the click changed. False when no item has that label.

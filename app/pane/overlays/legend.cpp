@@ -57,9 +57,9 @@ void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float va
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
       if (dx != 0 || dy != 0)
-        shapes.push_back(TextShape{ctx.centre_x + static_cast<float>(dx), y + static_cast<float>(dy), text,
-                                   kLegendBlack, 10, TextAnchor::Centre});
-  shapes.push_back(TextShape{ctx.centre_x, y, text, kLegendWhite, 10, TextAnchor::Centre});
+        shapes.push_back(TextShape{ctx.right_x + static_cast<float>(dx), y + static_cast<float>(dy), text,
+                                   kLegendBlack, kLegendTickSize, TextAnchor::RightMiddle});
+  shapes.push_back(TextShape{ctx.right_x, y, text, kLegendWhite, kLegendTickSize, TextAnchor::RightMiddle});
 }
 
 ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
@@ -103,11 +103,13 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
   shapes.push_back(RectShape{left - 1, top - 1, right + 1, bottom + 1, ShapeColour{90, 90, 90, 255}, 0, 1.0f});
 
   const LegendUnit unit = legend_unit(m, in.velocity_unit);
-  const LegendTickContext ctx{span * unit.scale >= 10 ? 0 : 2, unit.scale, (left + right) / 2};
+  // Labels stand beside the colours, never over them.
+  const LegendTickContext ctx{span * unit.scale >= 10 ? 0 : 2, unit.scale, left - 4};
+  const float centre_x = (left + right) / 2;
   const float step = in.table && in.table->step ? *in.table->step : 0.0f;
   if (step > 0 && std::isfinite(step)) {
     const float per_step = height * step / span;
-    const int every = std::max(1, static_cast<int>(std::ceil(18.0f / std::max(per_step, 0.1f))));
+    const int every = std::max(1, static_cast<int>(std::ceil(22.0f / std::max(per_step, 0.1f))));
     float v = std::ceil(vmin / step) * step;
     for (int i = 0; v <= vmax && i < kLegendMaxTicks; ++i) {
       const float y = y_of(v);
@@ -127,8 +129,8 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
     const float y = top - 32 + 11.0f * static_cast<float>(k);
     const float size = k == 0 ? 10.0f : 9.0f;
     const std::string text(lines[k]);
-    shapes.push_back(TextShape{ctx.centre_x + 1, y + 1, text, kLegendBlack, size, TextAnchor::CentreTop});
-    shapes.push_back(TextShape{ctx.centre_x, y, text, colours[k], size, TextAnchor::CentreTop});
+    shapes.push_back(TextShape{centre_x + 1, y + 1, text, kLegendBlack, size, TextAnchor::CentreTop});
+    shapes.push_back(TextShape{centre_x, y, text, colours[k], size, TextAnchor::CentreTop});
   }
   return shapes;
 }

@@ -17,9 +17,14 @@ namespace gustline {
 
 // At most this many ticks, however small the step.
 inline constexpr int kLegendMaxTicks = 128;
-// The bar's left edge, from the pane's right edge: what floats at that edge
-// (the toasts) stands left of it.
+// The bar's left edge, from the pane's right edge.
 inline constexpr float kLegendBarInset = 28;
+// The tick labels' size: read at a glance over any map.
+inline constexpr float kLegendTickSize = 13;
+// Room the bar and its labels (right-aligned just left of the colours) take
+// from the pane's right edge: what floats at that edge (toasts, hints, the
+// readout) stands left of it.
+inline constexpr float kLegendClearance = kLegendBarInset + 44;
 
 struct LegendUnit {
   std::string_view text;
@@ -33,11 +38,11 @@ LegendUnit legend_unit(std::uint8_t moment, VelocityUnit velocity_unit);
 struct LegendTickContext {
   int decimals = 0;
   float scale = 1;
-  float centre_x = 0;
+  float right_x = 0;
 };
 
-// value x scale with the decimals, centred on (centre_x, y): eight black
-// copies a point around it, then white.
+// value x scale with the decimals, its right end at (right_x, y) and centred
+// on y: eight black copies a point around it, then white.
 void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float value, float y);
 
 struct LegendBarInput {

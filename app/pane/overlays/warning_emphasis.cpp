@@ -11,6 +11,7 @@
 #include "app/pane/time_labels.hpp"
 #include "base/numeric.hpp"
 #include "dezova/features/polygon.hpp"
+#include "dezova/features/radar_sites.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 
 namespace gustline {
@@ -40,6 +41,59 @@ bool emphasis_outline_wanted(const WarningEmphasisInput& in, const dezova::GeoFe
   return dezova::point_in_polygon_ring(f.rings, centre.lon, centre.lat);
 }
 
+struct EmphasisBox {
+  float min_x, min_y, max_x, max_y;
+  bool meets(const EmphasisBox& o) const {
+    return min_x < o.max_x && o.min_x < max_x && min_y < o.max_y && o.min_y < max_y;
+  }
+};
+
+// The path's minute labels each take the first side of their dot (right,
+// above, below, left) where they meet no other label, no dot of the path and
+// not the radar's pin and name; a label with no free side is left out, as a
+// slow storm's dots stand closer than a label is wide.
+void emphasis_path_labels(const WarningEmphasisInput& in, const std::vector<ScreenPoint>& dots,
+                          ShapeList& shapes) {
+  constexpr float kSize = 10, kPad = 1;
+  std::vector<EmphasisBox> taken;
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    const float r = i == 0 ? 4.0f : 2.5f;  // the start's dot is the larger
+    taken.push_back({dots[i].x - r, dots[i].y - r, dots[i].x + r, dots[i].y + r});
+  }
+  if (in.pane->site)
+    if (const dezova::RadarSite* site = dezova::find_radar_site(*in.pane->site)) {
+      const ScreenPoint pin = emphasis_project(in, site->lon, site->lat);
+      const float name = 6.5f * static_cast<float>(site->id.size());
+      taken.push_back({pin.x - 7, pin.y - 7, pin.x + 7 + name + 2, pin.y + 7});
+    }
+  for (std::size_t i = 1; i < dots.size(); ++i) {
+    const ScreenPoint p = dots[i];
+    const std::string text = fmt::format("+{}m", 15 * i);
+    const ScreenPoint size =
+        in.measure ? in.measure(text, kSize) : ScreenPoint{6.0f * static_cast<float>(text.size()), kSize};
+    const float w = size.x, h = size.y;
+    struct Side {
+      float x, y;
+      TextAnchor anchor;
+      EmphasisBox box;
+    };
+    const Side sides[] = {
+        {p.x + 5, p.y - 2, TextAnchor::LeftMiddle, {p.x + 5, p.y - 2 - h / 2, p.x + 5 + w, p.y - 2 + h / 2}},
+        {p.x, p.y - 6, TextAnchor::CentreBottom, {p.x - w / 2, p.y - 6 - h, p.x + w / 2, p.y - 6}},
+        {p.x, p.y + 6, TextAnchor::CentreTop, {p.x - w / 2, p.y + 6, p.x + w / 2, p.y + 6 + h}},
+        {p.x - 5, p.y - 2, TextAnchor::RightMiddle, {p.x - 5 - w, p.y - 2 - h / 2, p.x - 5, p.y - 2 + h / 2}},
+    };
+    for (const Side& side : sides) {
+      const EmphasisBox padded{side.box.min_x - kPad, side.box.min_y - kPad, side.box.max_x + kPad,
+                               side.box.max_y + kPad};
+      if (std::ranges::any_of(taken, [&](const EmphasisBox& t) { return padded.meets(t); })) continue;
+      shapes.push_back(TextShape{side.x, side.y, text, kEmphasisYellow, kSize, side.anchor});
+      taken.push_back(padded);
+      break;
+    }
+  }
+}
+
 void emphasis_motion(const WarningEmphasisInput& in, const dezova::AlertInfo& alert, ShapeList& shapes,
                      std::vector<StormArrival>& arrivals) {
   if (!alert.motion || alert.motion->points.empty() || !(alert.motion->kt >= 1)) return;
@@ -48,17 +102,17 @@ void emphasis_motion(const WarningEmphasisInput& in, const dezova::AlertInfo& al
   const double travel = std::fmod(static_cast<double>(m.deg) + 180.0, 360.0);
   ScreenPoint previous = emphasis_project(in, lon0, lat0);
   shapes.push_back(CircleShape{previous.x, previous.y, 4, kEmphasisYellow, 0});
+  std::vector<ScreenPoint> dots{previous};
   for (const int minutes : {15, 30, 45, 60}) {
     const double km = m.kt * 1.852 * minutes / 60.0;
     const auto [lon, lat] = destination_point(lon0, lat0, travel, km);
     const ScreenPoint p = emphasis_project(in, lon, lat);
     shapes.push_back(PolylineShape{{previous.x, previous.y, p.x, p.y}, kEmphasisYellow, 1.5f, false});
     shapes.push_back(CircleShape{p.x, p.y, 2.5f, kEmphasisYellow, 0});
-    if (in.pane->zoom >= 7)
-      shapes.push_back(TextShape{p.x + 5, p.y - 2, fmt::format("+{}m", minutes), kEmphasisYellow, 10,
-                                 TextAnchor::LeftMiddle});
+    dots.push_back(p);
     previous = p;
   }
+  if (in.pane->zoom >= 7) emphasis_path_labels(in, dots, shapes);
   if (!(m.kt > 1)) return;
   for (const Marker& place : in.markers) {
     if (const auto t = storm_arrival_minutes(m.points.front(), travel, m.kt, place.lon, place.lat))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/pane_frame.hpp"
+#include "app/pane/overlays/legend.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 
@@ -63,6 +64,52 @@ TEST(PaneWalk, TwoPanesShareTheAreaAndTheActiveSizeIsTheViewport) {
   EXPECT_EQ(right->min_x - left->max_x, kPaneGap);
   EXPECT_EQ(app.map_viewport_size[0], 499.0f);
   EXPECT_EQ(app.panes[0].zoom, 6);
+}
+
+// The readout beside the pointer in a 1280 x 800 pane with the time bar at
+// its bottom middle: never over the colour bar, the right edge or the bar.
+TEST(PaneReadout, StandsBesideThePointerClearOfTheColourBarAndTheControls) {
+  const PaneRect pane{0, 0, 1280, 800};
+  const std::vector<PaneRect> controls{{340, 700, 940, 788}};
+  const float bar_left = pane.max_x - kLegendClearance;
+  struct Case {
+    const char* what;
+    ScreenPoint pointer;
+    float w, h;
+    ScreenPoint at;
+  };
+  const Case cases[] = {
+      {"room below right", {400, 300}, 200, 60, {416, 316}},
+      {"by the colour bar: below left", {1200, 300}, 200, 60, {984, 316}},
+      {"over the colour bar itself: held left of it", {1250, 300}, 200, 60, {1008, 316}},
+      {"above the time bar: above right", {500, 660}, 200, 60, {516, 584}},
+      {"at the bottom right corner: held inside", {1270, 795}, 200, 60, {1008, 740}},
+      {"wider than the area: held at its left edge", {600, 300}, 1400, 60, {0, 316}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScreenPoint at = place_pane_readout(c.pointer, c.w, c.h, pane, controls);
+    EXPECT_FLOAT_EQ(at.x, c.at.x);
+    EXPECT_FLOAT_EQ(at.y, c.at.y);
+    if (c.w < bar_left) {
+      EXPECT_LE(at.x + c.w, bar_left) << "over the colour bar";
+    }
+    EXPECT_LE(at.y + c.h, pane.max_y);
+    EXPECT_GE(at.x, pane.min_x);
+  }
+}
+
+// The pane's status line along its bottom left rises above the time bar when
+// the bar stands in its span, and stays at the bottom when it does not.
+TEST(PaneStatusLine, RisesAboveTheTimeBarInItsSpan) {
+  const PaneRect pane{0, 0, 1280, 800};
+  const std::vector<PaneRect> time_bar{{100, 712, 1180, 788}};
+  EXPECT_LE(pane_status_line_bottom(pane, 8, 300, 24, time_bar), 712.0f);
+  EXPECT_FLOAT_EQ(pane_status_line_bottom(pane, 8, 90, 24, time_bar), 800.0f) << "the bar is not in its span";
+  // A second control stacked just above the first is passed as well.
+  const std::vector<PaneRect> stacked{{100, 712, 1180, 788}, {200, 670, 600, 708}};
+  EXPECT_LE(pane_status_line_bottom(pane, 8, 300, 24, stacked), 670.0f);
+  EXPECT_FLOAT_EQ(pane_status_line_bottom(pane, 8, 300, 24, {}), 800.0f);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ using test_support::shapes_of;
 std::vector<std::string> legend_labels_of(const ShapeList& shapes) {
   std::vector<std::string> out;
   for (const auto& t : shapes_of<TextShape>(shapes))
-    if (t.size == 10 && t.anchor == TextAnchor::Centre && t.colour == ShapeColour{255, 255, 255, 255})
+    if (t.size == kLegendTickSize && t.anchor == TextAnchor::RightMiddle &&
+        t.colour == ShapeColour{255, 255, 255, 255})
       out.push_back(t.text);
   return out;
 }
@@ -71,6 +72,25 @@ TEST(RadarLegendBar, TicksAndLabelsFollowTheStepTheUnitAndTheCap) {
     EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + static_cast<long>(c.first_labels.size())),
               c.first_labels);
   }
+}
+
+// Labels printed over the colours hid both, and at 10 points they could not
+// be read: each stands right-aligned just left of the bar, its outline too.
+TEST(RadarLegendBar, LabelsStandBesideTheColoursAtAReadableSize) {
+  const ColorTable t = legend_table(-30, 80, 5.0f);
+  const PaneRect rect = legend_rect(300);
+  const float bar_left = rect.max_x - kLegendBarInset;
+  std::size_t labels = 0;
+  for (const auto& s :
+       shapes_of<TextShape>(radar_legend_bar_shapes({rect, 0, &t, std::nullopt, VelocityUnit::Knots}))) {
+    if (s.anchor == TextAnchor::CentreTop) continue;  // the header above the bar
+    ++labels;
+    SCOPED_TRACE(s.text + "@" + std::to_string(int(s.y)));
+    EXPECT_GE(s.size, 12.0f);
+    EXPECT_EQ(s.anchor, TextAnchor::RightMiddle);
+    EXPECT_LE(s.x, bar_left - 2) << "the label's right end reaches into the colours";
+  }
+  EXPECT_EQ(labels, 12u * 9u) << "twelve labels, each with its eight outline copies";
 }
 
 TEST(RadarLegendBar, BandsRunBottomToTopInTheTableColours) {

@@ -15,6 +15,7 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/pane.hpp"
 #include "app/tests/pane/shapes_of.hpp"
+#include "dezova/features/radar_sites.hpp"
 
 namespace {
 
@@ -143,11 +144,7 @@ TEST(WarningEmphasis, StormPathOfAnyKindWithMotion) {
   EXPECT_NEAR(dots[1].x, 413.98, 0.05);
   EXPECT_NEAR(dots[1].y, 300, 0.05);
   EXPECT_NEAR(dots[4].x, 400 + 4 * 13.98, 0.2);
-  const auto texts = test_support::shapes_of<TextShape>(view.shapes);
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0].text, "+15m");
-  EXPECT_EQ(texts[3].text, "+60m");
-  EXPECT_FLOAT_EQ(texts[0].x, dots[1].x + 5);
+  EXPECT_FALSE(test_support::shapes_of<TextShape>(view.shapes).empty());
   EXPECT_EQ(test_support::shapes_of<PolylineShape>(view.shapes)[1].points[0], dots[1].x);
 
   const Pane far = emphasis_pane(6.9);
@@ -156,6 +153,86 @@ TEST(WarningEmphasis, StormPathOfAnyKindWithMotion) {
 
   features[0].alert->motion->kt = 0.99f;
   EXPECT_TRUE(warning_emphasis_view(emphasis_input(pane, features)).shapes.empty());
+}
+
+// The box a path label takes on screen, by its anchor (7 points a letter).
+struct EmphasisLabelBox {
+  float min_x, min_y, max_x, max_y;
+};
+EmphasisLabelBox emphasis_label_box(const TextShape& t) {
+  const float w = 7.0f * static_cast<float>(t.text.size()), h = t.size;
+  switch (t.anchor) {
+    case TextAnchor::LeftMiddle:
+      return {t.x, t.y - h / 2, t.x + w, t.y + h / 2};
+    case TextAnchor::RightMiddle:
+      return {t.x - w, t.y - h / 2, t.x, t.y + h / 2};
+    case TextAnchor::CentreBottom:
+      return {t.x - w / 2, t.y - h, t.x + w / 2, t.y};
+    case TextAnchor::CentreTop:
+      return {t.x - w / 2, t.y, t.x + w / 2, t.y + h};
+    default:
+      ADD_FAILURE() << "a path label anchored another way: " << t.text;
+      return {};
+  }
+}
+bool emphasis_boxes_meet(const EmphasisLabelBox& a, const EmphasisLabelBox& b) {
+  return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+}
+
+// A slow storm's minute dots stand closer than a label is wide, and the
+// radar's pin (KTLX, 20 points east and 19 south of the start at zoom 7)
+// lies under the path: no label meets another, a dot or the pin; a fast
+// storm's labels all stand right of their dots.
+TEST(WarningEmphasis, PathLabelsKeepClearOfEachOtherTheDotsAndTheRadarPin) {
+  const dezova::RadarSite* ktlx = dezova::find_radar_site("KTLX");
+  ASSERT_TRUE(ktlx);
+  struct Case {
+    const char* what;
+    double zoom;
+    float kt;
+    bool all_right;
+  };
+  const Case cases[] = {{"30 kt at zoom 7: 14 points a step", 7, 30, false},
+                        {"10 kt at zoom 7: 5 points a step", 7, 10, false},
+                        {"60 kt at zoom 8: 56 points a step", 8, 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Pane pane = emphasis_pane(c.zoom);
+    std::vector<dezova::GeoFeature> features = {emphasis_warning({emphasis_square(0.2)})};
+    features[0].alert->motion = dezova::StormMotion{270, c.kt, {{kEmphasisLon, kEmphasisLat}}};
+    const auto view = warning_emphasis_view(emphasis_input(pane, features));
+    std::vector<CircleShape> dots;
+    for (const auto& d : test_support::shapes_of<CircleShape>(view.shapes))
+      if (d.colour == ShapeColour{255, 235, 90, 255}) dots.push_back(d);
+    const auto texts = test_support::shapes_of<TextShape>(view.shapes);
+    std::vector<TextShape> labels;
+    for (const auto& t : texts)
+      if (t.text.starts_with("+")) labels.push_back(t);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels[0].text, "+15m");
+    const ScreenPoint pin = project_to_screen(pane, kEmphasisRect, ktlx->lon, ktlx->lat);
+    const EmphasisLabelBox pin_box{pin.x - 5, pin.y - 5, pin.x + 5, pin.y + 5};
+    const EmphasisLabelBox pin_name{pin.x + 6, pin.y - 6, pin.x + 6 + 6.5f * 4, pin.y + 6};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      SCOPED_TRACE(labels[i].text);
+      const auto box = emphasis_label_box(labels[i]);
+      EXPECT_FALSE(emphasis_boxes_meet(box, pin_box)) << "on the radar pin";
+      EXPECT_FALSE(emphasis_boxes_meet(box, pin_name)) << "on the radar's name";
+      for (const auto& d : dots)
+        EXPECT_FALSE(
+            emphasis_boxes_meet(box, {d.x - d.radius, d.y - d.radius, d.x + d.radius, d.y + d.radius}))
+            << "on the dot at " << d.x;
+      for (std::size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_FALSE(emphasis_boxes_meet(box, emphasis_label_box(labels[j]))) << "on " << labels[j].text;
+    }
+    if (c.all_right) {
+      ASSERT_EQ(labels.size(), 4u);
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(labels[i].anchor, TextAnchor::LeftMiddle);
+        EXPECT_FLOAT_EQ(labels[i].x, dots[i + 1].x + 5);
+      }
+    }
+  }
 }
 
 TEST(WarningEmphasis, ArrivalsAtSavedPlaces) {

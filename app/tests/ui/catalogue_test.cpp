@@ -338,7 +338,7 @@ TEST(CatalogueRow, ColoursAndMarkPlacesByState) {
   EXPECT_EQ(v.outline, (CatalogueColour{70, 140, 35, 179}));
   EXPECT_EQ(v.dot, (CatalogueColour{100, 200, 50, 255}));
   EXPECT_EQ(v.term, 10u);
-  EXPECT_EQ(v.shortcut_right, 36);
+  EXPECT_EQ(v.shortcut_right, 47);
   EXPECT_EQ(v.marker_centre, 34);
   e.toggle_state = false;
   v = catalogue_row_view(e, accent);
@@ -352,6 +352,16 @@ TEST(CatalogueRow, ColoursAndMarkPlacesByState) {
   EXPECT_FALSE(v.term);
   EXPECT_EQ(v.shortcut_right, 8);  // 14 further right than a toggle
   EXPECT_EQ(v.marker_centre, 20);
+  // A row with a glossary term and a shortcut ("Drop shape (ZDR)", key 4):
+  // the shortcut's text ends clear of the marker's click area, toggle or not.
+  for (const std::optional<bool> toggle : {std::optional<bool>{}, std::optional<bool>{true}}) {
+    CommandEntry zdr{"Drop shape (ZDR)", "4", pa::Reload{}, "Radar", "", false};
+    zdr.toggle_state = toggle;
+    const auto row = catalogue_row_view(zdr, accent);
+    ASSERT_TRUE(row.term);
+    ASSERT_TRUE(row.shortcut);
+    EXPECT_GE(row.shortcut_right, row.marker_centre + 9 + 4) << (toggle ? "a toggle" : "a command");
+  }
   // The marker takes a click within 9 across and 14 up or down, bounds included.
   EXPECT_TRUE(catalogue_marker_takes_click(109, 86, 100, 100));
   EXPECT_FALSE(catalogue_marker_takes_click(109.5f, 100, 100, 100));

@@ -14,6 +14,7 @@
 
 #include "app/frame/captures.hpp"
 #include "app/frame/chrome_phase.hpp"
+#include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/state/app.hpp"
@@ -43,7 +44,8 @@ TEST(ChromeLayout, PlacesFollowTheViewport) {
     EXPECT_EQ(l.window_buttons_right, x1 - 70);
     EXPECT_EQ(l.window_buttons_top, c.viewport.min_y + 8);
     EXPECT_EQ(l.pill_x, c.viewport.min_x + 10);
-    EXPECT_EQ(l.hint_right, x1 - 10);
+    // The streamer hint stands clear of the colour bar and its labels.
+    EXPECT_EQ(l.hint_right, x1 - kLegendClearance);
     // Corners 12 square, edges 6 thick between them.
     for (const auto& [edge, r] : l.resize_borders) {
       const float w = r.max_x - r.min_x, h = r.max_y - r.min_y;

@@ -255,6 +255,10 @@ TEST(GuidedTour, SpotlightAndCardPlacement) {
   const auto edge = tour_layout(s, TourAnchor{1250, 0, 1280, 40});
   EXPECT_EQ(edge.target->max_x, 1280);
   EXPECT_EQ(edge.target->min_y, 0);
+  // Its card stands wholly on the screen, 16 points in, not centred off the edge.
+  EXPECT_EQ(edge.card_pos.x, 1280 - 16 - 160);
+  EXPECT_EQ(edge.card_pivot.x, 0.5f);
+  EXPECT_EQ(tour_layout(s, TourAnchor{0, 300, 20, 340}).card_pos.x, 16 + 160);
   // No anchor: centred over a fully dimmed screen.
   const auto none = tour_layout(s, std::nullopt);
   EXPECT_FALSE(none.target);

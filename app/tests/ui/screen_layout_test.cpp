@@ -1,7 +1,7 @@
 // The whole frame drawn in the harness with a real KLOT volume on screen and
-// each window of the catalogue open in turn, with the side panel shut and
-// open: no two windows cover each other unless one is a popover, toast or
-// tooltip, and none reaches past the view.
+// each window of the catalogue open in turn, with the side panel shut, opened
+// before it and opened after it: no two windows cover each other unless one
+// is a popover, toast or tooltip, and none reaches past the view.
 
 #include <gtest/gtest.h>
 
@@ -31,37 +31,21 @@ bool screen_layout_toast(const test_support::DrawnWindow& w) {
   return w.name.starts_with("##toasts");
 }
 
-// Overlaps still open, each with why it stands; any other is a fault.
-bool screen_layout_known(const std::string& fault) {
-  constexpr std::string_view kKnown[] = {
-      // The site dialog is a window of its own at the toolkit's default place
-      // until the drawer hosts it.
-      "Select Radar Site overlaps",
-      // The pill's site and time row, shown while the panel is shut, reaches
-      // 9 points into the drawer's header card.
-      "##side_drawer_header overlaps ##pill by",
-      // Floating tool windows open where the toolkit puts them, over the
-      // drawer's icon strip at the right edge.
-      "Event Library overlaps ##drawer_strip by",
-      "Chase Replay overlaps ##drawer_strip by",
-  };
-  return std::ranges::any_of(kKnown, [&](std::string_view k) { return fault.starts_with(k); });
-}
-
 TEST(ScreenLayout, EveryWindowOfTheCatalogueWithAScanLoaded) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
-  for (bool panel : {false, true}) {
+  // The panel shut, opened before the window, or opened after it.
+  constexpr std::string_view kPanel[] = {"", " with the panel", " then the panel"};
+  for (int panel = 0; panel < 3; ++panel) {
     for (std::size_t k = 0; k < EnumNames<WindowKind>::names.size(); ++k) {
       LoadedScreen s(scan);
       ASSERT_TRUE(s.app.panes[0].scan);
-      if (panel) s.act(pa::TogglePanel{});
+      if (panel == 1) s.act(pa::TogglePanel{});
       s.act(pa::OpenWindow{static_cast<WindowKind>(k)});
+      if (panel == 2) s.act(pa::TogglePanel{});
       auto faults = s.ui.layout_faults(screen_layout_toast);
-      std::erase_if(faults, screen_layout_known);
       std::string all;
       for (const auto& f : faults) all += "  " + f + "\n";
-      EXPECT_TRUE(faults.empty()) << EnumNames<WindowKind>::names[k] << (panel ? " with the panel" : "")
-                                  << ":\n"
+      EXPECT_TRUE(faults.empty()) << EnumNames<WindowKind>::names[k] << kPanel[panel] << ":\n"
                                   << all << "drawn:\n"
                                   << screen_layout_listed(s.ui.drawn_windows());
     }
@@ -79,7 +63,20 @@ TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
   const auto windows = s.ui.drawn_windows();
   const auto toast = std::ranges::find_if(windows, [](const auto& w) { return w.name == "##toasts0"; });
   ASSERT_NE(toast, windows.end()) << screen_layout_listed(windows);
-  EXPECT_LE(toast->max_x, 1280.0f - kLegendBarInset);  // the screen is 1280 points wide
+  EXPECT_LE(toast->max_x, 1280.0f - kLegendClearance);  // the screen is 1280 points wide
+}
+
+// The streamer hint along the top right stands left of the colour bar and
+// its labels.
+TEST(ScreenLayout, TheStreamerHintLeavesTheColourBarClear) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  s.app.ui->streamer_mode = true;
+  s.settle();
+  const auto windows = s.ui.drawn_windows();
+  const auto hint = std::ranges::find_if(windows, [](const auto& w) { return w.name == "obs_hint"; });
+  ASSERT_NE(hint, windows.end()) << screen_layout_listed(windows);
+  EXPECT_LE(hint->max_x, 1280.0f - kLegendClearance) << screen_layout_listed(windows);
 }
 
 }  // namespace

@@ -329,8 +329,9 @@ CatalogueRowView catalogue_row_view(const CommandEntry& entry, const Rgb& accent
   const bool toggle = state != EntryState::NotToggle;
   v.shortcut = entry.shortcut;
   v.term = find_glossary_acronym(entry.title);
-  v.shortcut_right = (toggle ? 22.0f : 8.0f) + (v.term ? 14.0f : 0.0f);
   v.marker_centre = toggle ? 34.0f : 20.0f;
+  // The shortcut ends left of the marker's 18-point click area, 4 points apart.
+  v.shortcut_right = v.term ? v.marker_centre + 13.0f : (toggle ? 22.0f : 8.0f);
   return v;
 }
 

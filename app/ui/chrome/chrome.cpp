@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/pane/frame_on_screen.hpp"
+#include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
@@ -137,7 +138,7 @@ PillOutcome draw_pill(const ChromeView& view) {
     if (ImGui::Button(hint.c_str(), {226, 26})) out.open_search = true;
     ImGui::PopStyleColor();
     note_last_item("Search layers, tools, places");
-    if (!p.panel_open) {
+    if (!p.panel_open && !p.drawer_page) {
       const std::string site = chrome_label_text(p.site) + "##site";
       if (ImGui::SmallButton(site.c_str())) out.open_site_dialog = true;
       note_last_item("Choose the radar site");
@@ -224,7 +225,8 @@ ChromeLayout chrome_layout(const ChromeRect& viewport) {
   }};
   l.pill_x = x0 + 10;
   l.pill_y = y0 + 10;
-  l.hint_right = x1 - 10;
+  // Left of the colour bar and its labels along the pane's right edge.
+  l.hint_right = x1 - kLegendClearance;
   l.hint_top = y0 + 10;
   return l;
 }
@@ -240,6 +242,7 @@ PillView pill_view(const App& app, const Rgb& accent) {
     v.partial = partial_scan_mark(pane.scan->scan.get());
   }
   v.panel_open = app.ui->panel_open;
+  v.drawer_page = !app.ui->drawer.stack.empty();
   v.accent = accent;
   return v;
 }

@@ -46,6 +46,8 @@ struct PillView {
   std::string time;                        // the scan time, site-local unless UTC is chosen
   std::optional<PartialScanMark> partial;  // after the time, for a scan shown incomplete
   bool panel_open = false;
+  // A drawer page's header card stands where the pill's site and time row would.
+  bool drawer_page = false;
   Rgb accent{};
 };
 PillView pill_view(const App& app, const Rgb& accent);

@@ -91,7 +91,11 @@ TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor)
   l.bands[2] = {s.min_x, t.min_y, t.min_x, t.max_y};  // left
   l.bands[3] = {t.max_x, t.min_y, s.max_x, t.max_y};  // right
   l.band_count = 4;
-  const float cx = (t.min_x + t.max_x) / 2;
+  // Under the target's middle, but held 16 points inside the screen: a target
+  // at an edge (the drawer's strip) would push half the card off it.
+  const float half = l.card_width / 2;
+  const float low = s.min_x + 16 + half, high = std::max(low, s.max_x - 16 - half);
+  const float cx = std::clamp((t.min_x + t.max_x) / 2, low, high);
   if (s.max_y - t.max_y > 220) {
     l.card_pos = ImVec2(cx, t.max_y + 12);
     l.card_pivot = ImVec2(0.5f, 0);

@@ -98,7 +98,7 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
     card.stroke = premultiplied(toast_kind_colour(toast.kind, accent), a);
     const std::string id = "##toasts" + std::to_string(i);
     // Left of the colour bar, whose ticks and colours a toast would cover.
-    if (begin_notice_area(id.c_str(), ImVec2(r.max_x - kLegendBarInset - 8, y), ImVec2(1, 0), card)) {
+    if (begin_notice_area(id.c_str(), ImVec2(r.max_x - kLegendClearance, y), ImVec2(1, 0), card)) {
       const int grey = static_cast<int>(std::lround(235 * a));
       ui_sized_text(toast.text, 13, notice_rgba(grey, grey, grey, static_cast<int>(std::lround(255 * a))), 320);
       if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) clicked = i;
