@@ -187,10 +187,16 @@ TEST(ChaseReplayTexts, LengthAndTimes) {
 
 TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
   app.ui->tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = true;
+  app.chase_track.points = {{-97.5, 35.2, 0}};
+  ui.frame(draw());
+  EXPECT_FALSE(ui.find("replay play")) << "one point: nothing to replay";
+  // Logging with no drive opened: the logged chase is replayed at once.
   app.chase_track.points = {{-97.5, 35.2, 0}, {-97.4, 35.3, 1'700'000'060}, {-97.3, 35.4, 1'700'000'120}};
   app.chase_track.marks = {{1, "hail"}, {1, "funnel"}};
   ui.frame(draw());
-  EXPECT_FALSE(ui.find("replay play")) << "no track: no controls";
+  EXPECT_TRUE(ui.find("replay play")) << "the logged points have their controls";
+  EXPECT_EQ(app.replay_label, "This session");
+  EXPECT_EQ(app.replay_track.points.size(), 3u);
   ASSERT_TRUE(ui.click("This session", draw()));
   EXPECT_EQ(app.replay_label, "This session");
   EXPECT_EQ(app.replay_track.points.size(), 3u);
@@ -314,6 +320,50 @@ TEST_F(Captures, ALoopOfOneFrameAndTheEmptyTimeline) {
   const auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes);
   EXPECT_TRUE(bytes->starts_with("GIF89a"));
+}
+
+// The export steps the pane through its frames; once they are in, the pane
+// is where it was: live (playing or not) at its newest frame, or on the
+// archive frame it stood on.
+TEST_F(Captures, AnExportGoesBackToWhereThePaneWas) {
+  struct Case {
+    const char* what;
+    bool live, playing;
+    std::size_t cursor, after;
+  };
+  const Case cases[] = {
+      {"live", true, false, 2, 2},
+      {"the live loop", true, true, 1, 1},
+      {"an archive frame", false, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pane& p = app.panes[0];
+    p.frame_keys = {"KLOT20220317_000842_V06", "KLOT20220317_001500_V06", "KLOT20220317_002100_V06"};
+    p.live = c.live;
+    p.playing = p.looping = c.playing;
+    p.frame_cursor = c.cursor;
+    begin_loop_export(app, LoopFormat::Gif, dir.path() / "back.gif");
+    ASSERT_TRUE(app.captures.loop_recorder);
+    for (int frame = 0; app.captures.loop_recorder && frame < 200; ++frame) {
+      auto scan = std::make_shared<PaneScan>();
+      scan->name = p.frame_keys[std::min(p.frame_cursor, p.frame_keys.size() - 1)];
+      p.scan = scan;
+      const bool asked = capture_step(app, std::nullopt).want_screenshot;
+      if (asked) capture_step(app, capture_image(40));
+    }
+    ASSERT_FALSE(app.captures.loop_recorder);
+    EXPECT_EQ(p.live, c.live);
+    EXPECT_EQ(p.playing, c.playing);
+    EXPECT_EQ(p.looping, c.playing);
+    EXPECT_EQ(p.frame_cursor, c.after);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          capture_step(app, std::nullopt);
+          return loop_export_available(app);
+        },
+        60s));
+  }
 }
 
 TEST_F(Captures, AFailedWriteKeepsTheFileThatWasThere) {
