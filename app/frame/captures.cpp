@@ -106,11 +106,36 @@ void capture_alert_snapshot(App& app, RgbaImage image, std::string text) {
              });
 }
 
+// The exported pane as it was before the export: live again at its newest
+// frame, or on the frame it stood on, playing as it played.
+void capture_return_pane(App& app, const LoopReturn& back) {
+  if (back.pane >= app.panes.size()) return;
+  Pane& p = app.panes[back.pane];
+  if (p.site != back.site) return;
+  p.live = back.live;
+  p.playing = back.playing;
+  p.looping = back.looping;
+  p.loop_range_on = back.loop_range_on;
+  p.loop_start = back.loop_start;
+  p.loop_end = back.loop_end;
+  p.anim_clock.reset();
+  const std::size_t n = p.frame_keys.size();
+  if (n == 0) return;
+  const auto at = back.key ? std::find(p.frame_keys.begin(), p.frame_keys.end(), *back.key) : p.frame_keys.end();
+  if (back.live && !back.playing)
+    p.frame_cursor = n - 1;
+  else if (at != p.frame_keys.end())
+    p.frame_cursor = static_cast<std::size_t>(at - p.frame_keys.begin());
+  else
+    p.frame_cursor = std::min(back.cursor, n - 1);
+}
+
 // The recording's end: the frames go to the blocking pool with the recorder,
 // encoded at 5 frames a second, and the toast says how it went.
 void capture_finish_loop(App& app) {
   LoopRecorder rec = std::move(*app.captures.loop_recorder);
   app.captures.loop_recorder.reset();
+  if (rec.back) capture_return_pane(app, *rec.back);
   if (!app.runtime) return;
   app.captures.loop_encoding = true;
   spawn_task(*app.runtime, "loop export",
@@ -233,11 +258,15 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
     return;
   }
   const std::size_t count = std::min(n, kLoopExportMaxFrames);
+  LoopReturn back{static_cast<std::size_t>(p - app.panes.data()), p->site, p->live, p->playing, p->looping,
+                  p->loop_range_on, p->loop_start, p->loop_end, p->frame_cursor, std::nullopt};
+  if (p->frame_cursor < n) back.key = p->frame_keys[p->frame_cursor];
   p->live = false;
   p->playing = false;
   p->loop_range_on = false;
   p->frame_cursor = n - count;
   LoopRecorder rec;
+  rec.back = std::move(back);
   rec.path = std::move(path);
   rec.frames.reserve(count);
   rec.remaining = count;
