@@ -1,12 +1,14 @@
 #include "app/frame/captures.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include <fmt/core.h>
 
 #include "app/icon/codec.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/platform/file_dialog.hpp"
 #include "app/platform/process.hpp"
@@ -276,6 +278,33 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
 
 bool loop_export_available(const App& app) {
   return loop_export_available(app.captures);
+}
+
+std::optional<MapPaneCapture> map_pane_capture(const App& app, float width, float height) {
+  const auto& pending = app.captures.pending_capture;
+  if (!pending || pending->kind != CaptureKind::LoopFrame || app.panes.empty()) return std::nullopt;
+  const auto rects = pane_rectangles({0, 0, width, height}, app.panes.size());
+  const PaneRect& r = rects.at(std::min(app.active_pane, rects.size() - 1));
+  return MapPaneCapture{r.min_x, r.min_y, r.max_x, r.max_y};
+}
+
+RgbaImage cut_to_points(const RgbaImage& image, const MapPaneCapture& r, float scale_x, float scale_y) {
+  const auto edge = [](float points, float scale, std::uint32_t limit) {
+    const double px = std::round(static_cast<double>(points) * static_cast<double>(scale));
+    if (!std::isfinite(px) || px <= 0) return std::uint32_t{0};
+    return static_cast<std::uint32_t>(std::min<double>(px, limit));
+  };
+  const std::uint32_t x0 = edge(r.x0, scale_x, image.width), x1 = edge(r.x1, scale_x, image.width);
+  const std::uint32_t y0 = edge(r.y0, scale_y, image.height), y1 = edge(r.y1, scale_y, image.height);
+  if (x1 <= x0 || y1 <= y0 || image.pixels.size() < std::size_t{image.width} * image.height * 4) return image;
+  RgbaImage out;
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  out.pixels.resize(std::size_t{out.width} * out.height * 4);
+  for (std::uint32_t y = 0; y < out.height; ++y)
+    std::copy_n(image.pixels.data() + ((std::size_t{y0} + y) * image.width + x0) * 4, std::size_t{out.width} * 4,
+                out.pixels.data() + std::size_t{y} * out.width * 4);
+  return out;
 }
 
 CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {

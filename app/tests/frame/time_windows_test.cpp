@@ -14,6 +14,7 @@
 
 #include "app/frame/captures.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
@@ -364,6 +365,45 @@ TEST_F(Captures, AnExportGoesBackToWhereThePaneWas) {
         },
         60s));
   }
+}
+
+// A loop frame is read back as the active pane's map alone: its rectangle
+// among the panes, and the cut of the read-back frame in pixels.
+TEST_F(Captures, ALoopFrameIsCutToTheActivePane) {
+  EXPECT_FALSE(map_pane_capture(app, 1280, 800)) << "nothing asked";
+  app.captures.pending_capture = CapturePurpose{CaptureKind::SaveFile, dir.path() / "shot.png", {}};
+  EXPECT_FALSE(map_pane_capture(app, 1280, 800)) << "a screenshot keeps the whole window";
+  app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 8));
+  app.active_pane = 1;
+  app.captures.pending_capture = CapturePurpose{CaptureKind::LoopFrame, {}, {}};
+  const auto pane = map_pane_capture(app, 1280, 800);
+  ASSERT_TRUE(pane);
+  const auto rects = pane_rectangles({0, 0, 1280, 800}, 2);
+  EXPECT_EQ(pane->x0, rects[1].min_x);
+  EXPECT_EQ(pane->y0, rects[1].min_y);
+  EXPECT_EQ(pane->x1, rects[1].max_x);
+  EXPECT_EQ(pane->y1, rects[1].max_y);
+  EXPECT_GT(pane->x0, 600.0f) << "the right-hand pane";
+
+  // An 8 x 4 frame whose pixel (x, y) holds x + 10 y, read at 2 pixels a point.
+  RgbaImage frame;
+  frame.width = 8;
+  frame.height = 4;
+  for (std::uint8_t y = 0; y < 4; ++y)
+    for (std::uint8_t x = 0; x < 8; ++x)
+      for (int c = 0; c < 4; ++c) frame.pixels.push_back(static_cast<std::uint8_t>(x + 10 * y));
+  const RgbaImage cut = cut_to_points(frame, {1, 0.5f, 3, 2}, 2, 2);
+  ASSERT_EQ(cut.width, 4u);
+  ASSERT_EQ(cut.height, 3u);
+  ASSERT_EQ(cut.pixels.size(), 4u * 3u * 4u);
+  EXPECT_EQ(cut.pixels[0], 12) << "pixel (2, 1)";
+  EXPECT_EQ(cut.pixels[(2 * 4 + 3) * 4], 5 + 30) << "pixel (5, 3)";
+  // Held to the frame; nothing left of it: the whole frame.
+  const RgbaImage held = cut_to_points(frame, {2, -5, 99, 99}, 2, 2);
+  EXPECT_EQ(held.width, 4u);
+  EXPECT_EQ(held.height, 4u);
+  EXPECT_EQ(held.pixels[0], 4);
+  EXPECT_EQ(cut_to_points(frame, {9, 0, 12, 2}, 2, 2).width, 8u);
 }
 
 TEST_F(Captures, AFailedWriteKeepsTheFileThatWasThere) {
