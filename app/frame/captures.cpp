@@ -13,9 +13,9 @@
 #include "app/platform/file_dialog.hpp"
 #include "app/platform/process.hpp"
 #include "app/serve/animation.hpp"
-#include "app/ui/chrome/chrome.hpp"
 #include "app/tasks/snapshot_push.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -123,7 +123,8 @@ void capture_return_pane(App& app, const LoopReturn& back) {
   p.anim_clock.reset();
   const std::size_t n = p.frame_keys.size();
   if (n == 0) return;
-  const auto at = back.key ? std::find(p.frame_keys.begin(), p.frame_keys.end(), *back.key) : p.frame_keys.end();
+  const auto at =
+      back.key ? std::find(p.frame_keys.begin(), p.frame_keys.end(), *back.key) : p.frame_keys.end();
   if (back.live && !back.playing)
     p.frame_cursor = n - 1;
   else if (at != p.frame_keys.end())
@@ -260,8 +261,16 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
     return;
   }
   const std::size_t count = std::min(n, kLoopExportMaxFrames);
-  LoopReturn back{static_cast<std::size_t>(p - app.panes.data()), p->site, p->live, p->playing, p->looping,
-                  p->loop_range_on, p->loop_start, p->loop_end, p->frame_cursor, std::nullopt};
+  LoopReturn back;
+  back.pane = static_cast<std::size_t>(p - app.panes.data());
+  back.site = p->site;
+  back.live = p->live;
+  back.playing = p->playing;
+  back.looping = p->looping;
+  back.loop_range_on = p->loop_range_on;
+  back.loop_start = p->loop_start;
+  back.loop_end = p->loop_end;
+  back.cursor = p->frame_cursor;
   if (p->frame_cursor < n) back.key = p->frame_keys[p->frame_cursor];
   p->live = false;
   p->playing = false;
@@ -302,8 +311,8 @@ RgbaImage cut_to_points(const RgbaImage& image, const MapPaneCapture& r, float s
   out.height = y1 - y0;
   out.pixels.resize(std::size_t{out.width} * out.height * 4);
   for (std::uint32_t y = 0; y < out.height; ++y)
-    std::copy_n(image.pixels.data() + ((std::size_t{y0} + y) * image.width + x0) * 4, std::size_t{out.width} * 4,
-                out.pixels.data() + std::size_t{y} * out.width * 4);
+    std::copy_n(image.pixels.data() + ((std::size_t{y0} + y) * image.width + x0) * 4,
+                std::size_t{out.width} * 4, out.pixels.data() + std::size_t{y} * out.width * 4);
   return out;
 }
 

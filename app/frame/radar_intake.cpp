@@ -107,8 +107,9 @@ void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
     // stepping back to an older one that answered late.
     // The loop's older frame the pane asked for is shown whatever its age.
     const bool chosen = pane_behind_newest(pane) && pane.frame_keys[pane.frame_cursor] == v.key;
-    const auto installed = install_pane_scan(pane, v.pane, app.radar_build_keys,
-                                             {v.site, pane.data_generation, std::move(shared), false, {}, chosen});
+    const auto installed =
+        install_pane_scan(pane, v.pane, app.radar_build_keys,
+                          {v.site, pane.data_generation, std::move(shared), false, {}, chosen});
     if (installed == ScanInstall::installed) {
       pane.scan->name = v.key;
       pane.scan->time = v.scan_time;

@@ -407,8 +407,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       glViewport(0, 0, w, h);
       glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
       glClear(GL_COLOR_BUFFER_BIT);
-      const auto map_pane = out.want_screenshot ? map_pane_capture(*app, io.DisplaySize.x, io.DisplaySize.y)
-                                                : std::nullopt;
+      const auto map_pane =
+          out.want_screenshot ? map_pane_capture(*app, io.DisplaySize.x, io.DisplaySize.y) : std::nullopt;
       if (map_pane) {
         screenshot = read_back_map_pane(*ImGui::GetDrawData(), *map_pane, w, h);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -148,7 +148,8 @@ void set_pane_count(App& app, std::uint64_t n) {
     // The model's volume and frames at once, each pane with its own sweep
     // images; the pane's own tasks then list and poll as any pane does.
     if (model.scan && model.scan->scan) {
-      p.scan = std::make_shared<PaneScan>(make_pane_scan(model.scan->scan, model.scan->site, p.data_generation));
+      p.scan =
+          std::make_shared<PaneScan>(make_pane_scan(model.scan->scan, model.scan->site, p.data_generation));
       p.scan->name = model.scan->name;
       p.scan->time = model.scan->time;
       p.frame_keys = model.frame_keys;

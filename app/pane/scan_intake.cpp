@@ -72,7 +72,8 @@ bool restore_live_frame(Pane& pane, std::uint64_t index, RadarBuildKeys& keys) {
   if (!pane.live_frame) return false;
   pane.scan = std::move(pane.live_frame);
   pane.live_frame.reset();
-  if (pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1) pane.tilt = pane.scan->tilt_count - 1;
+  if (pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
+    pane.tilt = pane.scan->tilt_count - 1;
   keys.erase(index);
   return true;
 }

@@ -288,8 +288,9 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
     app.volume_cache.put(pane().frame_keys[static_cast<std::size_t>(i)],
                          scan_fixture::make_scan({.minute = 10 + i}));
   const std::string newest = pane().frame_keys.back();
-  apply_radar_message(app, radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 13}), 0,
-                                               *parse_compact_timestamp(newest)},
+  apply_radar_message(app,
+                      radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 13}), 0,
+                                          *parse_compact_timestamp(newest)},
                       now);
   ASSERT_TRUE(pane().scan);
   pane().loading = true;  // no newest-volume poll within the test
@@ -299,11 +300,16 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
   const auto chunk = [&](const char* name, int minute, std::vector<float> elevations) {
     const float top = elevations.back();
     auto grown = scan_fixture::make_scan({.elevations = std::move(elevations), .minute = 13});
-    apply_radar_message(app,
-                        radar_fetch::LiveUpdate{"KLOT", name, {top}, grown, 0,
-                                                *parse_compact_timestamp(newest) + std::chrono::minutes(minute),
-                                                app.live_stream_of->generation},
-                        now);
+    apply_radar_message(
+        app,
+        radar_fetch::LiveUpdate{"KLOT",
+                                name,
+                                {top},
+                                grown,
+                                0,
+                                *parse_compact_timestamp(newest) + std::chrono::minutes(minute),
+                                app.live_stream_of->generation},
+        now);
     return grown;
   };
   chunk("20240506-201300-002-I", 0, {0.5f, 1.5f});
@@ -319,10 +325,11 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
   EXPECT_EQ(pane().scan->name, pane().frame_keys[0]);
   EXPECT_EQ(pane().scan->scan, *app.volume_cache.peek(pane().frame_keys[0]));
   // The poll's fallback past a newest volume still being written.
-  apply_radar_message(app,
-                      radar_fetch::Volume{"KLOT", pane().frame_keys[2], *scan_fixture::make_scan({.minute = 12}),
-                                          0, *parse_compact_timestamp(pane().frame_keys[2])},
-                      now);
+  apply_radar_message(
+      app,
+      radar_fetch::Volume{"KLOT", pane().frame_keys[2], *scan_fixture::make_scan({.minute = 12}), 0,
+                          *parse_compact_timestamp(pane().frame_keys[2])},
+      now);
   EXPECT_EQ(pane().scan->name, pane().frame_keys[0]);
 
   for (std::size_t slot = 1; slot < 4; ++slot) {
