@@ -161,7 +161,8 @@ void pane_data_animate(Pane& p, Instant now, std::uint64_t loop_frames) {
 // is the newest-volume poll's.
 void pane_data_newest_slot(App& app, std::size_t index) {
   Pane& p = app.panes[index];
-  if (p.frame_keys.empty()) return;
+  // A live loop paused on an older frame keeps that frame.
+  if (p.frame_keys.empty() || p.frame_cursor + 1 != p.frame_keys.size()) return;
   if (p.live_frame && !pane_scan_is_newest(p, *p.live_frame)) p.live_frame.reset();
   if (restore_live_frame(p, index, app.radar_build_keys)) {
     update_available_moments(p);

@@ -102,7 +102,7 @@ struct Pane {
   std::unordered_set<GridOverlayKind> fields_on;
 };
 
-// Following live, with the cursor on an older frame than the newest listed.
+// The live loop plays an older frame than the newest listed.
 bool pane_behind_newest(const Pane& pane);
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.
