@@ -336,7 +336,9 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
     now += 1s;
     step();
     ASSERT_EQ(pane().frame_cursor, slot);
-    if (slot < 3) EXPECT_EQ(pane().scan->name, pane().frame_keys[slot]);
+    if (slot < 3) {
+      EXPECT_EQ(pane().scan->name, pane().frame_keys[slot]);
+    }
   }
   EXPECT_EQ(pane().scan->name, "20240506-201300-005-I");
   EXPECT_EQ(pane().scan->scan, grown);
