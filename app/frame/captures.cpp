@@ -1,19 +1,21 @@
 #include "app/frame/captures.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include <fmt/core.h>
 
 #include "app/icon/codec.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/platform/file_dialog.hpp"
 #include "app/platform/process.hpp"
 #include "app/serve/animation.hpp"
-#include "app/ui/chrome/chrome.hpp"
 #include "app/tasks/snapshot_push.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -106,11 +108,37 @@ void capture_alert_snapshot(App& app, RgbaImage image, std::string text) {
              });
 }
 
+// The exported pane as it was before the export: live again at its newest
+// frame, or on the frame it stood on, playing as it played.
+void capture_return_pane(App& app, const LoopReturn& back) {
+  if (back.pane >= app.panes.size()) return;
+  Pane& p = app.panes[back.pane];
+  if (p.site != back.site) return;
+  p.live = back.live;
+  p.playing = back.playing;
+  p.looping = back.looping;
+  p.loop_range_on = back.loop_range_on;
+  p.loop_start = back.loop_start;
+  p.loop_end = back.loop_end;
+  p.anim_clock.reset();
+  const std::size_t n = p.frame_keys.size();
+  if (n == 0) return;
+  const auto at =
+      back.key ? std::find(p.frame_keys.begin(), p.frame_keys.end(), *back.key) : p.frame_keys.end();
+  if (back.live && !back.playing)
+    p.frame_cursor = n - 1;
+  else if (at != p.frame_keys.end())
+    p.frame_cursor = static_cast<std::size_t>(at - p.frame_keys.begin());
+  else
+    p.frame_cursor = std::min(back.cursor, n - 1);
+}
+
 // The recording's end: the frames go to the blocking pool with the recorder,
 // encoded at 5 frames a second, and the toast says how it went.
 void capture_finish_loop(App& app) {
   LoopRecorder rec = std::move(*app.captures.loop_recorder);
   app.captures.loop_recorder.reset();
+  if (rec.back) capture_return_pane(app, *rec.back);
   if (!app.runtime) return;
   app.captures.loop_encoding = true;
   spawn_task(*app.runtime, "loop export",
@@ -233,11 +261,23 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
     return;
   }
   const std::size_t count = std::min(n, kLoopExportMaxFrames);
+  LoopReturn back;
+  back.pane = static_cast<std::size_t>(p - app.panes.data());
+  back.site = p->site;
+  back.live = p->live;
+  back.playing = p->playing;
+  back.looping = p->looping;
+  back.loop_range_on = p->loop_range_on;
+  back.loop_start = p->loop_start;
+  back.loop_end = p->loop_end;
+  back.cursor = p->frame_cursor;
+  if (p->frame_cursor < n) back.key = p->frame_keys[p->frame_cursor];
   p->live = false;
   p->playing = false;
   p->loop_range_on = false;
   p->frame_cursor = n - count;
   LoopRecorder rec;
+  rec.back = std::move(back);
   rec.path = std::move(path);
   rec.frames.reserve(count);
   rec.remaining = count;
@@ -247,6 +287,33 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
 
 bool loop_export_available(const App& app) {
   return loop_export_available(app.captures);
+}
+
+std::optional<MapPaneCapture> map_pane_capture(const App& app, float width, float height) {
+  const auto& pending = app.captures.pending_capture;
+  if (!pending || pending->kind != CaptureKind::LoopFrame || app.panes.empty()) return std::nullopt;
+  const auto rects = pane_rectangles({0, 0, width, height}, app.panes.size());
+  const PaneRect& r = rects.at(std::min(app.active_pane, rects.size() - 1));
+  return MapPaneCapture{r.min_x, r.min_y, r.max_x, r.max_y};
+}
+
+RgbaImage cut_to_points(const RgbaImage& image, const MapPaneCapture& r, float scale_x, float scale_y) {
+  const auto edge = [](float points, float scale, std::uint32_t limit) {
+    const double px = std::round(static_cast<double>(points) * static_cast<double>(scale));
+    if (!std::isfinite(px) || px <= 0) return std::uint32_t{0};
+    return static_cast<std::uint32_t>(std::min<double>(px, limit));
+  };
+  const std::uint32_t x0 = edge(r.x0, scale_x, image.width), x1 = edge(r.x1, scale_x, image.width);
+  const std::uint32_t y0 = edge(r.y0, scale_y, image.height), y1 = edge(r.y1, scale_y, image.height);
+  if (x1 <= x0 || y1 <= y0 || image.pixels.size() < std::size_t{image.width} * image.height * 4) return image;
+  RgbaImage out;
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  out.pixels.resize(std::size_t{out.width} * out.height * 4);
+  for (std::uint32_t y = 0; y < out.height; ++y)
+    std::copy_n(image.pixels.data() + ((std::size_t{y0} + y) * image.width + x0) * 4,
+                std::size_t{out.width} * 4, out.pixels.data() + std::size_t{y} * out.width * 4);
+  return out;
 }
 
 CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {

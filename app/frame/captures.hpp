@@ -37,6 +37,18 @@ struct CaptureStep {
 };
 CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot);
 
+// The capture asked of the shell is a loop frame: it is read back with the
+// map window's drawing alone (no panel, readout or toast over it) and cut to
+// the active pane's rectangle (points of a display of `width` x `height`).
+struct MapPaneCapture {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::optional<MapPaneCapture> map_pane_capture(const App& app, float width, float height);
+
+// The part of `image` under the rectangle, given in points at `scale` pixels
+// a point, held to the image; the whole image when nothing of it is left.
+RgbaImage cut_to_points(const RgbaImage& image, const MapPaneCapture& r, float scale_x, float scale_y);
+
 // A capture row clicked (the App menu's or the scrubber's settings').
 void apply_capture_rows_action(App& app, CaptureRowsAction action);
 

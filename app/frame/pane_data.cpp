@@ -33,6 +33,7 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   if (p.site == p.task_site) return false;
   p.task_site = p.site;
   p.scan.reset();
+  p.live_frame.reset();
   p.shown_archive_key.reset();
   p.error.clear();
   p.available_moments.fill(false);
@@ -84,16 +85,19 @@ std::chrono::seconds pane_data_live_restart_wait(const App& app) {
 }
 
 // Step 9: the active pane's live stream. It runs while the pane follows the
-// newest volume of a Level II site and is not playing back older frames;
-// another site or pane stops it at once, a new one starts only over a shown
-// volume, which it grows, and no sooner than its restart wait, when the step
-// asks for a repaint so the start is not left to the next input.
+// newest volume of a Level II site, through a loop of older frames too while
+// the newest is held for its slot; another site or pane stops it at once, a
+// new one starts only over the newest volume shown or held, which it grows,
+// and no sooner than its restart wait, when the step asks for a repaint so
+// the start is not left to the next input.
 std::optional<double> pane_data_live_stream(App& app, std::size_t index, Instant now, ActionHost& host) {
   if (index != app.active_pane) return std::nullopt;
   const Pane& p = app.panes[index];
-  const bool mid_playback = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
-  const bool qualifies = p.live && !mid_playback && p.site && dezova::is_not_tdwr_or_dwd_site(*p.site);
-  const bool shown = p.scan && p.scan->scan;
+  const bool qualifies = p.live && p.site && dezova::is_not_tdwr_or_dwd_site(*p.site);
+  // The stream grows the newest volume, on screen or held while the loop
+  // shows an older frame.
+  const PaneScan* newest = pane_behind_newest(p) ? p.live_frame.get() : p.scan.get();
+  const bool shown = newest && newest->scan;
   if (!app.live_stream_cancel) app.live_stream_cancel = std::make_shared<LiveStreamCancel>();
   if (app.live_stream_of) {
     if (qualifies && shown && app.live_stream_of->pane == index && app.live_stream_of->site == *p.site)
@@ -107,7 +111,7 @@ std::optional<double> pane_data_live_stream(App& app, std::size_t index, Instant
     return std::chrono::duration<double>(wait - (now - *app.live_stream_started)).count();
   app.live_stream_started = now;
   const std::uint64_t generation = app.live_stream_cancel->generation();
-  host.start_live_stream(index, *p.site, p.scan->scan, app.live_stream_cancel, generation);
+  host.start_live_stream(index, *p.site, newest->scan, app.live_stream_cancel, generation);
   app.live_stream_of = LiveStreamRecord{*p.site, index, generation};
   return std::nullopt;
 }
@@ -152,9 +156,35 @@ void pane_data_animate(Pane& p, Instant now, std::uint64_t loop_frames) {
   }
 }
 
+// Step 8 at the live loop's newest slot: the newest volume back on screen,
+// as held while the loop showed older frames, else from the cache; its load
+// is the newest-volume poll's.
+void pane_data_newest_slot(App& app, std::size_t index) {
+  Pane& p = app.panes[index];
+  // A live loop paused on an older frame keeps that frame.
+  if (p.frame_keys.empty() || p.frame_cursor + 1 != p.frame_keys.size()) return;
+  if (p.live_frame && !pane_scan_is_newest(p, *p.live_frame)) p.live_frame.reset();
+  if (restore_live_frame(p, index, app.radar_build_keys)) {
+    update_available_moments(p);
+    return;
+  }
+  if (p.scan && pane_scan_is_newest(p, *p.scan)) return;
+  const std::string& key = p.frame_keys.back();
+  if (const auto* cached = app.volume_cache.get(key); cached && *cached) {
+    const auto installed = install_pane_scan(
+        p, index, app.radar_build_keys, {p.site.value_or(""), p.data_generation, *cached, false, {}, true});
+    if (installed == ScanInstall::installed) {
+      p.scan->name = key;
+      if (const auto time = parse_compact_timestamp(key)) p.scan->time = *time;
+      update_available_moments(p);
+    }
+  }
+}
+
 // Step 8: the frame on screen from the cache, else its load, then neighbours.
 void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionHost& host) {
   Pane& p = app.panes[index];
+  if (!p.live) p.live_frame.reset();
   if (p.frame_cursor >= p.frame_keys.size()) return;
   const std::string key = p.frame_keys[p.frame_cursor];
   if (!(p.scan && p.scan->name == key)) {
@@ -211,8 +241,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
         pane_data_seconds(*p.live_polled_at, now) < std::chrono::duration<double>(interval).count();
     if (!recent && !p.loading) {
       std::optional<std::string> known;
-      const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
-      if (behind)
+      if (pane_behind_newest(p))
         known = p.frame_keys.back();
       else if (p.shown_archive_key)
         known = p.shown_archive_key;
@@ -242,8 +271,10 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
   }
 
   // Step 8.
-  const bool behind = p.playing && p.frame_cursor + 1 < p.frame_keys.size();
-  if (!p.live || behind) pane_data_frame_on_screen(app, index, now, host);
+  if (!p.live || pane_behind_newest(p))
+    pane_data_frame_on_screen(app, index, now, host);
+  else
+    pane_data_newest_slot(app, index);
   if (const auto restart = pane_data_live_stream(app, index, now, host))
     if (!out.repaint_within || *restart < *out.repaint_within) out.repaint_within = restart;
   return out;

@@ -64,8 +64,7 @@ void take_frame_list(Pane& pane, std::vector<std::string> keys, std::string_view
 // Whether a pane that follows its newest frame shows this volume, and what
 // the volume does to its frames and listing day.
 bool follow_newest(Pane& pane, const std::string& key, base::SysTime scan_time) {
-  const bool behind =
-      pane.playing && !pane.frame_keys.empty() && pane.frame_cursor + 1 < pane.frame_keys.size();
+  const bool behind = pane_behind_newest(pane);
   if (!dezova::is_not_tdwr_or_dwd_site(*pane.site)) return true;
   const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(scan_time)};
   if (day != pane.selected_day) {
@@ -77,9 +76,15 @@ bool follow_newest(Pane& pane, const std::string& key, base::SysTime scan_time) 
       pane.frame_keys.empty() ? std::nullopt : parse_compact_timestamp(pane.frame_keys.back());
   if (pane.frame_keys.empty() || (newest && scan_time > *newest)) {
     if (pane.frame_keys.empty() || pane.frame_keys.back() != key) pane.frame_keys.push_back(key);
-    return !behind;
+    // A newer volume than the one held for the loop's newest slot.
+    pane.live_frame.reset();
+    if (behind) return false;
+    pane.frame_cursor = pane.frame_keys.size() - 1;
+    return true;
   }
-  return true;
+  // An older volume (the fallback past a newest one still being written)
+  // never takes the place of the loop's older frame on screen.
+  return !behind || pane.frame_keys[pane.frame_cursor] == key;
 }
 
 void after_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {
@@ -100,8 +105,11 @@ void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
   if (show) {
     // The pane's own guard keeps a pane that follows its newest volume from
     // stepping back to an older one that answered late.
-    const auto installed = install_pane_scan(pane, v.pane, app.radar_build_keys,
-                                             {v.site, pane.data_generation, std::move(shared)});
+    // The loop's older frame the pane asked for is shown whatever its age.
+    const bool chosen = pane_behind_newest(pane) && pane.frame_keys[pane.frame_cursor] == v.key;
+    const auto installed =
+        install_pane_scan(pane, v.pane, app.radar_build_keys,
+                          {v.site, pane.data_generation, std::move(shared), false, {}, chosen});
     if (installed == ScanInstall::installed) {
       pane.scan->name = v.key;
       pane.scan->time = v.scan_time;
@@ -120,6 +128,21 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
   Pane& pane = app.panes[u.pane];
   if (!pane.live) return;
   const std::uint16_t pattern = u.scan->coverage_pattern.number;
+  if (pane_behind_newest(pane)) {
+    // The loop shows an older frame: the chunk grows the newest one only,
+    // which comes back on screen at the loop's newest slot.
+    if (hold_live_frame(pane, {u.site, pane.data_generation, std::move(u.scan), true, u.changed_tilts}) !=
+        ScanInstall::installed)
+      return;
+    app.live_stream_failures = 0;
+    pane.coverage_label = coverage_pattern_label(pattern);
+    pane.live_frame->name = std::move(u.chunk_name);
+    pane.live_frame->time = u.scan_time;
+    pane.updated_at = now;
+    for (std::size_t m = 0; m < kPaneProducts; ++m) pane.available_moments[m] |= pane.live_frame->moments[m];
+    chime_new_scan(app, u.pane, u.scan_time, chime);
+    return;
+  }
   const auto installed =
       install_pane_scan(pane, u.pane, app.radar_build_keys,
                         {u.site, pane.data_generation, std::move(u.scan), true, u.changed_tilts});

@@ -42,6 +42,13 @@ bool time_begin_drawer_window(const char* title, bool* open) {
   return shown;
 }
 
+constexpr std::string_view kReplaySessionLabel = "This session";
+
+// No drive of two points is open while the chase log holds one.
+bool replay_takes_session(const App& app) {
+  return app.replay_track.points.size() < 2 && app.chase_track.points.size() > 1;
+}
+
 }  // namespace
 
 ScrubberHandOff scrubber_hand_off(const App& app, float available_width) {
@@ -135,9 +142,12 @@ TimeWindowOutcomes time_windows_phase(App& app) {
   if (bool& open = time_window_flag(app, WindowKind::ChaseReplay); open) {
     if (time_begin_drawer_window(kChaseReplayTitle, &open)) {
       out.replay_shown = true;
-      out.replay = show_chase_replay_body(
-          {&app.replay_track, app.replay_label, app.replay_cursor, app.replay_playing, app.replay_speed,
-           app.chase_track.points.size()});
+      // With no drive opened, the chase being logged is what there is to replay.
+      const bool session = replay_takes_session(app);
+      out.replay = show_chase_replay_body({session ? &app.chase_track : &app.replay_track,
+                                           session ? std::string(kReplaySessionLabel) : app.replay_label,
+                                           app.replay_cursor, app.replay_playing, app.replay_speed,
+                                           app.chase_track.points.size()});
     }
     ImGui::End();
   }
@@ -177,9 +187,9 @@ bool time_apply_replay(App& app, const TimeWindowOutcomes& out, double ui_time) 
   const ChaseReplayOutcome o = out.replay.value_or(ChaseReplayOutcome{});
   bool seek = false;
   auto& points = app.replay_track.points;
-  if (o.load_session) {
+  if (o.load_session || replay_takes_session(app)) {
     app.replay_track = app.chase_track;
-    app.replay_label = "This session";
+    app.replay_label = kReplaySessionLabel;
     app.replay_cursor = 0;
     app.replay_playing = false;
     app.replay_carry = 0;

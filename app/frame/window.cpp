@@ -19,8 +19,10 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
 
 #include "app/actions/key_actions.hpp"
+#include "app/frame/captures.hpp"
 #include "app/frame/drawn_frame.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame.hpp"
@@ -144,6 +146,22 @@ RgbaImage read_back_frame(int width, int height) {
     std::copy_n(raw.data() + (image.height - 1 - y) * row, row, image.pixels.data() + y * row);
   for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
   return image;
+}
+
+// A loop frame: the map window's drawing alone into the back buffer, read
+// back and cut to the active pane; the caller then draws the whole frame.
+RgbaImage read_back_map_pane(const ImDrawData& full, const MapPaneCapture& pane, int width, int height) {
+  ImGuiWindow* map = ImGui::FindWindowByName("map");
+  if (!map || !map->DrawList || !map->WasActive) return read_back_frame(width, height);
+  ImDrawList* lists[] = {map->DrawList};
+  ImDrawData only = full;
+  only.CmdLists = lists;
+  only.CmdListsCount = 1;
+  only.TotalVtxCount = map->DrawList->VtxBuffer.Size;
+  only.TotalIdxCount = map->DrawList->IdxBuffer.Size;
+  ImGui_ImplOpenGL3_RenderDrawData(&only);
+  const RgbaImage whole = read_back_frame(width, height);
+  return cut_to_points(whole, pane, full.FramebufferScale.x, full.FramebufferScale.y);
 }
 
 // A move or resize the drawn chrome started: it follows the pointer, in
@@ -389,8 +407,14 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       glViewport(0, 0, w, h);
       glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
       glClear(GL_COLOR_BUFFER_BIT);
+      const auto map_pane =
+          out.want_screenshot ? map_pane_capture(*app, io.DisplaySize.x, io.DisplaySize.y) : std::nullopt;
+      if (map_pane) {
+        screenshot = read_back_map_pane(*ImGui::GetDrawData(), *map_pane, w, h);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      if (out.want_screenshot) screenshot = read_back_frame(w, h);
+      if (out.want_screenshot && !map_pane) screenshot = read_back_frame(w, h);
       glfwSwapBuffers(window);
       drawn_width = w;
       drawn_height = h;

@@ -145,7 +145,29 @@ void set_pane_count(App& app, std::uint64_t n) {
       p.selected_time = seek;
       p.selected_day = std::chrono::floor<std::chrono::days>(*seek);
     }
-    p.reload = true;
+    // The model's volume and frames at once, each pane with its own sweep
+    // images; the pane's own tasks then list and poll as any pane does.
+    if (model.scan && model.scan->scan) {
+      p.scan =
+          std::make_shared<PaneScan>(make_pane_scan(model.scan->scan, model.scan->site, p.data_generation));
+      p.scan->name = model.scan->name;
+      p.scan->time = model.scan->time;
+      p.frame_keys = model.frame_keys;
+      p.frame_cursor = model.frame_cursor;
+      p.frame_list_for = model.frame_list_for;
+      p.shown_archive_key = model.shown_archive_key;
+      p.live_polled_at = model.live_polled_at;
+      p.available_moments = model.available_moments;
+      for (std::size_t m = 0; m < kPaneProducts; ++m) p.available_moments[m] |= p.scan->moments[m];
+      // A moment the volume does not carry: the first one it does.
+      if (!p.available_moments[p.product]) {
+        const auto& seen = p.available_moments;
+        const auto first = std::find(seen.begin(), seen.end(), true);
+        if (first != seen.end()) p.product = static_cast<std::uint8_t>(first - seen.begin());
+      }
+    } else {
+      p.reload = true;
+    }
     app.panes.push_back(std::move(p));
   }
   app.active_pane = std::min(app.active_pane, app.panes.size() - 1);

@@ -2,6 +2,10 @@
 
 namespace gustline {
 
+bool pane_behind_newest(const Pane& pane) {
+  return pane.live && pane.playing && pane.frame_cursor + 1 < pane.frame_keys.size();
+}
+
 Pane new_pane(std::optional<std::string> site, double x, double y, double zoom) {
   Pane p;
   p.site = std::move(site);

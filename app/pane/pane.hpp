@@ -78,6 +78,9 @@ struct Pane {
   // (direction the storm moves toward in degrees, speed in knots) and the
   // last radar error.
   std::shared_ptr<PaneScan> scan;
+  // The newest volume, as the live stream grows it, while the live loop
+  // shows an older frame: it comes back at the loop's newest slot.
+  std::shared_ptr<PaneScan> live_frame;
   bool radar_on = true;
   // The pane's legends: the radar colour bar and the field legend box.
   bool legend_on = true;
@@ -98,6 +101,9 @@ struct Pane {
   // The gridded fields the pane draws over its basemap.
   std::unordered_set<GridOverlayKind> fields_on;
 };
+
+// The live loop plays an older frame than the newest listed.
+bool pane_behind_newest(const Pane& pane);
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.
 Pane new_pane(std::optional<std::string> site, double x, double y, double zoom);

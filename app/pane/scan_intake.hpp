@@ -38,4 +38,16 @@ struct ScanArrival {
 // The tilt is clamped to the new scan's tilts and the error cleared.
 ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival arrival);
 
+// The scan is the newest frame of the pane's listing (or newer, as a live
+// volume is), by its name or its time.
+bool pane_scan_is_newest(const Pane& pane, const PaneScan& scan);
+
+// A live chunk that reaches a pane whose loop shows an older frame: it grows
+// the pane's held newest volume (`Pane::live_frame`, made on the first one)
+// and leaves the frame on screen alone. Same site and request rules as above.
+ScanInstall hold_live_frame(Pane& pane, ScanArrival arrival);
+
+// Takes the held newest volume back on screen; false when none is held.
+bool restore_live_frame(Pane& pane, std::uint64_t index, RadarBuildKeys& keys);
+
 }  // namespace gustline

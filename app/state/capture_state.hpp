@@ -35,7 +35,17 @@ enum class LoopFormat : std::uint8_t { Gif = 0, Mp4 = 1 };
 inline constexpr std::uint8_t kLoopSettleFrames = 12;
 inline constexpr std::size_t kLoopExportMaxFrames = 120;
 
+// Where the exported pane stood: it goes back there once its frames are in.
+struct LoopReturn {
+  std::size_t pane = 0;
+  std::optional<std::string> site;
+  bool live = false, playing = false, looping = false, loop_range_on = false;
+  std::size_t loop_start = 0, loop_end = 0, cursor = 0;
+  std::optional<std::string> key;  // the frame the cursor stood on
+};
+
 struct LoopRecorder {
+  std::optional<LoopReturn> back;
   std::filesystem::path path;
   std::vector<RgbaImage> frames;
   std::size_t remaining = 0;

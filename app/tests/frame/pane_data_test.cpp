@@ -277,6 +277,80 @@ TEST_F(PaneData, TheNewestPollComparesTheArchiveKeyAfterALiveUpdate) {
   EXPECT_EQ(host.known_keys.back(), newest);
 }
 
+// The live loop plays four cached frames while the stream grows the newest:
+// a chunk that arrives while an older frame is on screen changes only the
+// held newest volume, which the loop shows again at its newest slot; an
+// older volume answering the newest-volume poll takes no frame's place.
+TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
+  list_frames(4);  // 20:10 .. 20:13
+  app.settings.live_loop_frames = 6;
+  for (int i = 0; i < 4; ++i)
+    app.volume_cache.put(pane().frame_keys[static_cast<std::size_t>(i)],
+                         scan_fixture::make_scan({.minute = 10 + i}));
+  const std::string newest = pane().frame_keys.back();
+  apply_radar_message(app,
+                      radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 13}), 0,
+                                          *parse_compact_timestamp(newest)},
+                      now);
+  ASSERT_TRUE(pane().scan);
+  pane().loading = true;  // no newest-volume poll within the test
+  pane().frame_cursor = 3;
+  step();
+  ASSERT_EQ(started("live").size(), 1u);
+  const auto chunk = [&](const char* name, int minute, std::vector<float> elevations) {
+    const float top = elevations.back();
+    auto grown = scan_fixture::make_scan({.elevations = std::move(elevations), .minute = 13});
+    apply_radar_message(
+        app,
+        radar_fetch::LiveUpdate{"KLOT",
+                                name,
+                                {top},
+                                grown,
+                                0,
+                                *parse_compact_timestamp(newest) + std::chrono::minutes(minute),
+                                app.live_stream_of->generation},
+        now);
+    return grown;
+  };
+  chunk("20240506-201300-002-I", 0, {0.5f, 1.5f});
+  ASSERT_EQ(pane().scan->name, "20240506-201300-002-I");
+
+  pane().playing = pane().looping = true;
+  pane().frame_rate = 1;
+  step();  // wraps to the oldest frame
+  ASSERT_EQ(pane().frame_cursor, 0u);
+  ASSERT_EQ(pane().scan->name, pane().frame_keys[0]);
+  ASSERT_TRUE(app.live_stream_of);  // the stream goes on through the loop
+  const auto grown = chunk("20240506-201300-005-I", 1, {0.5f, 1.5f, 2.4f});
+  EXPECT_EQ(pane().scan->name, pane().frame_keys[0]);
+  EXPECT_EQ(pane().scan->scan, *app.volume_cache.peek(pane().frame_keys[0]));
+  // The poll's fallback past a newest volume still being written.
+  apply_radar_message(
+      app,
+      radar_fetch::Volume{"KLOT", pane().frame_keys[2], *scan_fixture::make_scan({.minute = 12}), 0,
+                          *parse_compact_timestamp(pane().frame_keys[2])},
+      now);
+  EXPECT_EQ(pane().scan->name, pane().frame_keys[0]);
+
+  for (std::size_t slot = 1; slot < 4; ++slot) {
+    now += 1s;
+    step();
+    ASSERT_EQ(pane().frame_cursor, slot);
+    if (slot < 3) {
+      EXPECT_EQ(pane().scan->name, pane().frame_keys[slot]);
+    }
+  }
+  EXPECT_EQ(pane().scan->name, "20240506-201300-005-I");
+  EXPECT_EQ(pane().scan->scan, grown);
+  EXPECT_EQ(pane().scan->tilt_count, 3u);
+  EXPECT_EQ(started("live").size(), 1u);
+  // At the newest slot a chunk grows the volume on screen again.
+  const auto* entry = pane().scan.get();
+  const auto later = chunk("20240506-201300-006-I", 2, {0.5f, 1.5f, 2.4f, 3.4f});
+  EXPECT_EQ(pane().scan.get(), entry);
+  EXPECT_EQ(pane().scan->scan, later);
+}
+
 TEST_F(PaneData, TheActivePaneStreamsLiveAndASiteChangeStopsItAndRestartsAMinuteLater) {
   list_frames(3);
   pane().loading = true;  // the newest volume is in flight: only the stream is new

@@ -14,6 +14,7 @@
 
 #include "app/frame/captures.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
@@ -188,10 +189,16 @@ TEST(ChaseReplayTexts, LengthAndTimes) {
 
 TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
   app.ui->tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = true;
+  app.chase_track.points = {{-97.5, 35.2, 0}};
+  ui.frame(draw());
+  EXPECT_FALSE(ui.find("replay play")) << "one point: nothing to replay";
+  // Logging with no drive opened: the logged chase is replayed at once.
   app.chase_track.points = {{-97.5, 35.2, 0}, {-97.4, 35.3, 1'700'000'060}, {-97.3, 35.4, 1'700'000'120}};
   app.chase_track.marks = {{1, "hail"}, {1, "funnel"}};
   ui.frame(draw());
-  EXPECT_FALSE(ui.find("replay play")) << "no track: no controls";
+  EXPECT_TRUE(ui.find("replay play")) << "the logged points have their controls";
+  EXPECT_EQ(app.replay_label, "This session");
+  EXPECT_EQ(app.replay_track.points.size(), 3u);
   ASSERT_TRUE(ui.click("This session", draw()));
   EXPECT_EQ(app.replay_label, "This session");
   EXPECT_EQ(app.replay_track.points.size(), 3u);
@@ -313,6 +320,89 @@ TEST_F(Captures, ALoopOfOneFrameAndTheEmptyTimeline) {
   const auto bytes = base::read_build_tree_file(path);
   ASSERT_TRUE(bytes);
   EXPECT_TRUE(bytes->starts_with("GIF89a"));
+}
+
+// The export steps the pane through its frames; once they are in, the pane
+// is where it was: live (playing or not) at its newest frame, or on the
+// archive frame it stood on.
+TEST_F(Captures, AnExportGoesBackToWhereThePaneWas) {
+  struct Case {
+    const char* what;
+    bool live, playing;
+    std::size_t cursor, after;
+  };
+  const Case cases[] = {
+      {"live", true, false, 2, 2},
+      {"the live loop", true, true, 1, 1},
+      {"an archive frame", false, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pane& p = app.panes[0];
+    p.frame_keys = {"KLOT20220317_000842_V06", "KLOT20220317_001500_V06", "KLOT20220317_002100_V06"};
+    p.live = c.live;
+    p.playing = p.looping = c.playing;
+    p.frame_cursor = c.cursor;
+    begin_loop_export(app, LoopFormat::Gif, dir.path() / "back.gif");
+    ASSERT_TRUE(app.captures.loop_recorder);
+    for (int frame = 0; app.captures.loop_recorder && frame < 200; ++frame) {
+      auto scan = std::make_shared<PaneScan>();
+      scan->name = p.frame_keys[std::min(p.frame_cursor, p.frame_keys.size() - 1)];
+      p.scan = scan;
+      const bool asked = capture_step(app, std::nullopt).want_screenshot;
+      if (asked) capture_step(app, capture_image(40));
+    }
+    ASSERT_FALSE(app.captures.loop_recorder);
+    EXPECT_EQ(p.live, c.live);
+    EXPECT_EQ(p.playing, c.playing);
+    EXPECT_EQ(p.looping, c.playing);
+    EXPECT_EQ(p.frame_cursor, c.after);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          capture_step(app, std::nullopt);
+          return loop_export_available(app);
+        },
+        60s));
+  }
+}
+
+// A loop frame is read back as the active pane's map alone: its rectangle
+// among the panes, and the cut of the read-back frame in pixels.
+TEST_F(Captures, ALoopFrameIsCutToTheActivePane) {
+  EXPECT_FALSE(map_pane_capture(app, 1280, 800)) << "nothing asked";
+  app.captures.pending_capture = CapturePurpose{CaptureKind::SaveFile, dir.path() / "shot.png", {}};
+  EXPECT_FALSE(map_pane_capture(app, 1280, 800)) << "a screenshot keeps the whole window";
+  app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 8));
+  app.active_pane = 1;
+  app.captures.pending_capture = CapturePurpose{CaptureKind::LoopFrame, {}, {}};
+  const auto pane = map_pane_capture(app, 1280, 800);
+  ASSERT_TRUE(pane);
+  const auto rects = pane_rectangles({0, 0, 1280, 800}, 2);
+  EXPECT_EQ(pane->x0, rects[1].min_x);
+  EXPECT_EQ(pane->y0, rects[1].min_y);
+  EXPECT_EQ(pane->x1, rects[1].max_x);
+  EXPECT_EQ(pane->y1, rects[1].max_y);
+  EXPECT_GT(pane->x0, 600.0f) << "the right-hand pane";
+
+  // An 8 x 4 frame whose pixel (x, y) holds x + 10 y, read at 2 pixels a point.
+  RgbaImage frame;
+  frame.width = 8;
+  frame.height = 4;
+  for (std::uint8_t y = 0; y < 4; ++y)
+    for (std::uint8_t x = 0; x < 8; ++x)
+      for (int c = 0; c < 4; ++c) frame.pixels.push_back(static_cast<std::uint8_t>(x + 10 * y));
+  const RgbaImage cut = cut_to_points(frame, {1, 0.5f, 3, 2}, 2, 2);
+  ASSERT_EQ(cut.width, 4u);
+  ASSERT_EQ(cut.height, 3u);
+  ASSERT_EQ(cut.pixels.size(), 4u * 3u * 4u);
+  EXPECT_EQ(cut.pixels[0], 12) << "pixel (2, 1)";
+  EXPECT_EQ(cut.pixels[(2 * 4 + 3) * 4], 5 + 30) << "pixel (5, 3)";
+  // Held to the frame; nothing left of it: the whole frame.
+  const RgbaImage held = cut_to_points(frame, {2, -5, 99, 99}, 2, 2);
+  EXPECT_EQ(held.width, 4u);
+  EXPECT_EQ(held.height, 4u);
+  EXPECT_EQ(held.pixels[0], 4);
+  EXPECT_EQ(cut_to_points(frame, {9, 0, 12, 2}, 2, 2).width, 8u);
 }
 
 TEST_F(Captures, AFailedWriteKeepsTheFileThatWasThere) {

@@ -53,6 +53,40 @@ TEST_F(Workspaces, PaneCountIsHeldAndNewPanesCopyTheActivePane) {
   EXPECT_EQ(app.active_pane, 0u);
 }
 
+// A new pane shows the active pane's volume at once, in its own moment and
+// with its own sweep images, and its frames; with no volume shown it loads.
+TEST_F(Workspaces, ANewPaneShowsTheActivePanesRadarAtOnce) {
+  auto volume = std::make_shared<radar_archive::RadarScan>();
+  app.panes[0].scan = std::make_shared<PaneScan>(make_pane_scan(volume, "KLOT", 0));
+  app.panes[0].scan->moments = {true, true, false, false, false, false, false};
+  app.panes[0].scan->name = "KLOT20240506_201000_V06";
+  app.panes[0].available_moments = {true, true, false, false, false, false, false};
+  app.panes[0].frame_keys = {"KLOT20240506_200000_V06", "KLOT20240506_201000_V06"};
+  app.panes[0].frame_cursor = 1;
+  app.panes[0].shown_archive_key = "KLOT20240506_201000_V06";
+  set_pane_count(app, 4);
+  for (std::size_t i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Pane& p = app.panes[i];
+    ASSERT_TRUE(p.scan);
+    EXPECT_EQ(p.scan->scan, volume);
+    EXPECT_NE(p.scan, app.panes[0].scan) << "each pane builds its own sweep images";
+    EXPECT_EQ(p.scan->name, "KLOT20240506_201000_V06");
+    EXPECT_EQ(p.frame_keys, app.panes[0].frame_keys);
+    EXPECT_EQ(p.frame_cursor, 1u);
+    EXPECT_EQ(p.shown_archive_key, app.panes[0].shown_archive_key);
+    EXPECT_TRUE(p.available_moments[p.product]);
+  }
+  EXPECT_EQ(app.panes[1].product, 1) << "velocity, which the volume carries";
+  EXPECT_EQ(app.panes[2].product, 0) << "spectrum width is not there: reflectivity";
+  // Nothing shown: the new pane asks for its data.
+  set_pane_count(app, 1);
+  app.panes[0].scan.reset();
+  set_pane_count(app, 2);
+  EXPECT_FALSE(app.panes[1].scan);
+  EXPECT_TRUE(app.panes[1].reload);
+}
+
 TEST_F(Workspaces, NewPanesSeekTheArchivedFrameOfTheActivePane) {
   // Pane 0 by index: adding panes moves the list.
   const auto first = [&]() -> Pane& { return app.panes[0]; };

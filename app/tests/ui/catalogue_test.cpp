@@ -417,6 +417,9 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
       {"storm attributes", "Storm attributes…"},
       {"cappi", "Constant-height slice (CAPPI)…"},
       {"settings", "Settings…"},
+      {"two panes", "2 panes"},
+      {"four panes", "4 panes"},
+      {"split screen", "2 panes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);

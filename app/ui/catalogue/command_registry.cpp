@@ -248,6 +248,9 @@ constexpr std::pair<std::string_view, std::string_view> kRegistryKeywords[] = {
     {"Storm attributes…", "storm cells table SCIT hail tops"},
     {"Forecast discussion (AFD)…", "area forecast discussion office"},
     {"Tropical (NHC)", "hurricane cone"},
+    {"1 pane", "one pane single map"},
+    {"2 panes", "two panes split screen side by side compare"},
+    {"4 panes", "four panes quad split screen grid compare"},
 };
 
 std::string_view registry_keywords(std::string_view title) {
