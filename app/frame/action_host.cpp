@@ -25,6 +25,10 @@ namespace gustline {
 namespace {
 // Neighbour-frame downloads that may hold pool threads at once.
 constexpr std::size_t kPrefetchLaneWidth = 2;
+// Downloads of frames on screen and of newest volumes that may hold pool
+// threads at once; with both lanes full, the rest of the window's pool
+// (kWindowBlockingThreads) stays free for every other fetch.
+constexpr std::size_t kVolumeLaneWidth = 2;
 }  // namespace
 
 void FrameActionHost::copy_text(std::string text) {
@@ -68,6 +72,23 @@ namespace {
 bool action_host_is_dwd(std::string_view site) {
   return site.size() == 4 && (site[0] == 'D' || site[0] == 'd') && (site[1] == 'E' || site[1] == 'e');
 }
+// Runs a volume download in the record's volume lane with its reply; a
+// download whose key is already under way is not asked for twice.
+template <class F>
+void action_host_spawn_volume(App& app, std::string lane_key, F job) {
+  if (!app.runtime) return;
+  base::Runtime& runtime = *app.runtime;
+  if (!app.volume_lane) app.volume_lane = std::make_unique<base::BlockingLane>(runtime, kVolumeLaneWidth);
+  (void)app.volume_lane->spawn(std::move(lane_key),
+                               [reply = RadarReply{app.radar_messages, app.repaint}, &runtime,
+                                job = std::move(job)]() mutable {
+                                 try {
+                                   job(reply, runtime);
+                                 } catch (...) {
+                                   report_caught_panic(std::current_exception());
+                                 }
+                               });
+}
 // Runs a radar task on the record's runtime with its reply.
 template <class F>
 void action_host_spawn(App& app, F job) {
@@ -84,16 +105,20 @@ void FrameActionHost::start_newest_volume(std::size_t pane, std::string site,
   if (!dezova::is_not_tdwr_or_dwd_site(site)) {
     if (!app_.http_client) return;
     const bool dwd = action_host_is_dwd(site);
-    action_host_spawn(app_, [client = app_.http_client, site = std::move(site), known = std::move(known_key),
-                             pane, dwd](const RadarReply& reply, base::Runtime&) {
-      run_other_radar_task(reply, site, known, *client, pane, dwd);
-    });
+    std::string lane_key = fmt::format("newest/{}/{}", pane, site);
+    action_host_spawn_volume(app_, std::move(lane_key),
+                             [client = app_.http_client, site = std::move(site), known = std::move(known_key),
+                              pane, dwd](const RadarReply& reply, base::Runtime&) {
+                               run_other_radar_task(reply, site, known, *client, pane, dwd);
+                             });
     return;
   }
-  action_host_spawn(app_, [site = std::move(site), known = std::move(known_key), pane](
-                              const RadarReply& reply, base::Runtime& runtime) {
-    run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"));
-  });
+  std::string lane_key = fmt::format("newest/{}/{}", pane, site);
+  action_host_spawn_volume(app_, std::move(lane_key),
+                           [site = std::move(site), known = std::move(known_key), pane](
+                               const RadarReply& reply, base::Runtime& runtime) {
+                             run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"));
+                           });
 }
 
 void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::chrono::sys_days day) {
@@ -103,17 +128,19 @@ void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::
 }
 
 void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, std::string site) {
-  action_host_spawn(app_, [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
-                                                                               base::Runtime& runtime) {
-    run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
-  });
+  std::string lane_key = fmt::format("volume/{}/{}", pane, key);
+  action_host_spawn_volume(app_, std::move(lane_key),
+                           [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
+                                                                                base::Runtime& runtime) {
+                             run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+                           });
 }
 
 void FrameActionHost::start_prefetch_volume(std::size_t pane, std::string key, std::string site) {
   if (!app_.runtime) return;
   base::Runtime& runtime = *app_.runtime;
-  // Half the pool: with every neighbour frame stalled on its connection, the
-  // frame on screen, F5 and the place search still find a thread.
+  // A lane of its own: with every neighbour frame stalled on its connection,
+  // the frame on screen, F5 and the place search still find a thread.
   if (!app_.prefetch_lane) app_.prefetch_lane = std::make_unique<base::BlockingLane>(runtime, kPrefetchLaneWidth);
   const std::string lane_key = fmt::format("{}/{}", pane, key);
   (void)app_.prefetch_lane->spawn(lane_key, [reply = RadarReply{app_.radar_messages, app_.repaint}, &runtime,

@@ -35,6 +35,11 @@ class MapRenderer;
 class MqttService;
 struct TileStore;
 
+// The window's blocking pool: its jobs wait on the network and the disk far
+// more than they compute. The radar downloads' two lanes hold four of these
+// threads at most, so two always serve listings, searches and dialogs.
+inline constexpr int kWindowBlockingThreads = 6;
+
 struct AppServices {
   // The clock the record hands its tasks and alert rules: the process clock
   // (which a test run can set), or a test's own.
@@ -43,6 +48,9 @@ struct AppServices {
   // The neighbour-frame downloads' share of the runtime's pool (made by the
   // first one): stalled ones cannot starve the window's other fetches.
   std::unique_ptr<base::BlockingLane> prefetch_lane;
+  // The same for the downloads of the frame on screen and the newest volume:
+  // with those stalled too, listings, F5 and the place search keep threads.
+  std::unique_ptr<base::BlockingLane> volume_lane;
   std::shared_ptr<base::HttpClient> http_client;  // every task the frame starts
   std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
   std::shared_ptr<TileStore> tile_store;

@@ -110,9 +110,10 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   a.repaint = ctx.repaint;
   const HttpClientFactory make_client = ctx.make_http_client ? ctx.make_http_client : real_client;
 
-  // 2. Async runtime: a worker per core, the default blocking pool.
+  // 2. Async runtime: a worker per core, the window's blocking pool.
   base::RuntimeOptions rt;
   rt.worker_threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  rt.blocking_threads = kWindowBlockingThreads;
   a.runtime = std::make_unique<base::Runtime>(rt);
 
   // 3. GPU state.

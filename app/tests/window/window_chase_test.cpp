@@ -157,7 +157,7 @@ TEST(ChaseOnDisplay, AGpxOpenedThroughTheDialogIsToasted) {
     std::size_t border = 0;
     test_support::wait_until(
         [&] {
-          click_at(home.path(), 940, 85);
+          click_at(home.path(), 870, 85);
           (void)screenshot_when(
               home.path(), name,
               [&](const gustline::RgbaImage& im) {

@@ -71,11 +71,11 @@ TEST(ChromeOnDisplay, PillHintAndACloseByTheDrawnButton) {
   const auto pill_shown = [&](const gustline::RgbaImage& im) {
     return magenta_in(im, 14, 14, 200, 40) < area_of(14, 14, 200, 40) / 5 &&
            magenta_in(im, 500, 60, 900, 400) > area_of(500, 60, 900, 400) / 2 &&
-           dimmed_magenta(im, 1215, 12, 1268, 32) < 50;
+           dimmed_magenta(im, 1153, 12, 1206, 32) < 50;
   };
   const auto hint_shown = [&](const gustline::RgbaImage& im) {
     return magenta_in(im, 14, 14, 200, 40) > area_of(14, 14, 200, 40) / 2 &&
-           dimmed_magenta(im, 1215, 12, 1268, 32) > 400;
+           dimmed_magenta(im, 1153, 12, 1206, 32) > 400;
   };
   const auto first = screenshot_when(home.path(), "pill.png", pill_shown);
   ASSERT_TRUE(first);

@@ -158,11 +158,9 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
-// The readout beside the colour bar and the pane's status line, on the real
-// screen with the KLOT volume drawn: the bar keeps its colours row for row
-// while the readout shows next to it, and a failed listing's line stands
-// whole above the time bar instead of under it.
-TEST(PaneOnDisplay, TheReadoutLeavesTheColourBarAndTheStatusLineStandsAboveTheTimeBar) {
+// The pane's status line on the real screen with the KLOT volume drawn: a
+// failed listing's line stands whole above the time bar instead of under it.
+TEST(PaneOnDisplay, TheStatusLineStandsAboveTheTimeBar) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   PaneWindowKlot klot(volume);
@@ -170,7 +168,6 @@ TEST(PaneOnDisplay, TheReadoutLeavesTheColourBarAndTheStatusLineStandsAboveTheTi
   settings.poll_interval_secs = 3600;  // only the reload key lists the day again
   ASSERT_TRUE(klot.save(settings));
   std::string why;
-  // Close in, so the echoes near the radar reach the column beside the bar.
   const Child window =
       open_window({"gustline://goto/KLOT,-88.0847,41.6044,10"}, klot.env, klot.home.path(), why);
   ASSERT_NE(window.pid, -1) << why;
@@ -196,40 +193,6 @@ TEST(PaneOnDisplay, TheReadoutLeavesTheColourBarAndTheStatusLineStandsAboveTheTi
       120s);
   ASSERT_TRUE(bar) << slurp(window.err);
   ASSERT_TRUE(std::ranges::all_of(bar_rows, [](int n) { return n > 60; })) << "the colour bar never showed";
-
-  // Down the column beside the bar until the pointer rests on an echo and
-  // the readout's text shows by it.
-  const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
-  const auto px = [](const gustline::RgbaImage& im, int x, int y) {
-    return &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
-  };
-  std::optional<gustline::RgbaImage> readout;
-  int at_y = 0;
-  for (int step = 0; step < 18 && !readout; ++step) {
-    const int x = step % 2 == 0 ? kW - 90 : kW - 160, y = 150 + 50 * (step / 2);
-    ASSERT_TRUE(move_pointer(home.path(), x, y));
-    auto shot = screenshot_when(
-        home.path(), "readout.png",
-        [&](const gustline::RgbaImage& im) {
-          if (im.width != kW || im.height != kH) return false;
-          std::size_t text = 0;
-          for (int yy = std::max(0, y - 200); yy < std::min(kH, y + 200); ++yy)
-            for (int x = kW - 500; x < kW; ++x) text += light(px(im, x, yy)) && !light(px(*bar, x, yy));
-          return text > 300;
-        },
-        15s);
-    if (shot && shot->width == kW) {
-      std::size_t text = 0;
-      for (int yy = std::max(0, y - 200); yy < std::min(kH, y + 200); ++yy)
-        for (int x = kW - 500; x < kW; ++x) text += light(px(*shot, x, yy)) && !light(px(*bar, x, yy));
-      if (text > 300) readout = std::move(shot), at_y = y;
-    }
-  }
-  ASSERT_TRUE(readout) << "no readout showed beside the colour bar";
-  const auto covered = colour_bar_rows_matching(*readout, *ref);
-  for (std::size_t q = 0; q < 4; ++q)
-    EXPECT_GE(covered[q], bar_rows[q] - 4)
-        << "the readout at y " << at_y << " covers the bar's quarter " << q << " from the bottom";
 
   // A listing that fails leaves the volume on screen and says why along the
   // pane's bottom left, in its red, wholly above the time bar.

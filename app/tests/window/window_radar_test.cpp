@@ -142,6 +142,10 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
       180s);
   ASSERT_TRUE(tip);
   EXPECT_GT(text_pixels, 300u) << "no tooltip text beside the pointer at " << px << ", " << py;
+  // The readout stands clear of the bar: its colours stay, row for row.
+  const auto covered = colour_bar_rows_matching(*tip, ref);
+  for (std::size_t q = 0; q < 4; ++q)
+    EXPECT_GE(covered[q], rows[q] - 4) << "the readout covers the bar's quarter " << q << " from the bottom";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);

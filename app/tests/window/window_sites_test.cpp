@@ -77,19 +77,19 @@ TEST(SitesOnDisplay, ARowPickedInTheSiteDialogShowsThatRadar) {
   const std::size_t radar_before = sites_radar_pixels(*before);
 
   ASSERT_TRUE(press_key(home.path(), "F3"));
-  // The dialog opens at the toolkit's first place, (60, 60): its filter field
-  // on the first line (y 104), the first row of the table under the headers
-  // (y 165).
-  const std::size_t light_before = count_colour(*before, 230, 230, 230, 30, 60, 60, 520, 400);
+  // The dialog opens 460 wide in the middle below the pill, at (410, 80): its
+  // filter field on the first line (y 124), the first row of the table under
+  // the headers (y 185).
+  const std::size_t light_before = count_colour(*before, 230, 230, 230, 30, 410, 80, 870, 420);
   const auto dialog = screenshot_when(home.path(), "site-dialog.png", [&](const gustline::RgbaImage& im) {
-    return count_colour(im, 230, 230, 230, 30, 60, 60, 520, 400) > light_before + 300;
+    return count_colour(im, 230, 230, 230, 30, 410, 80, 870, 420) > light_before + 300;
   });
   ASSERT_TRUE(dialog);
-  ASSERT_TRUE(click_at(home.path(), 240, 104));
+  ASSERT_TRUE(click_at(home.path(), 590, 124));
   ASSERT_TRUE(type_text(home.path(), "KLOT"));
   const auto filtered = screenshot(home.path(), "site-dialog-klot.png");
   ASSERT_TRUE(filtered);
-  ASSERT_TRUE(click_at(home.path(), 200, 165));
+  ASSERT_TRUE(click_at(home.path(), 550, 185));
   std::size_t radar = 0;
   const auto shown = screenshot_when(
       home.path(), "klot-picked.png",
