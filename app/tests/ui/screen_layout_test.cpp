@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/frame/workspace.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 
@@ -49,6 +50,28 @@ TEST(ScreenLayout, EveryWindowOfTheCatalogueWithAScanLoaded) {
                                   << all << "drawn:\n"
                                   << screen_layout_listed(s.ui.drawn_windows());
     }
+  }
+}
+
+// Four panes, each with the volume and its moment row, with the side panel
+// shut and open: no pane's row covers the panel, the pill or another row.
+TEST(ScreenLayout, FourPanesWithAndWithoutThePanel) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  for (bool panel : {false, true}) {
+    LoadedScreen s(scan);
+    set_pane_count(s.app, 4);
+    s.settle();
+    ASSERT_EQ(s.app.panes.size(), 4u);
+    if (panel) s.act(pa::TogglePanel{});
+    const auto windows = s.ui.drawn_windows();
+    EXPECT_EQ(std::ranges::count_if(windows, [](const auto& w) { return w.name.starts_with("pane moments"); }), 4)
+        << screen_layout_listed(windows);
+    auto faults = s.ui.layout_faults(screen_layout_toast);
+    std::string all;
+    for (const auto& f : faults) all += "  " + f + "\n";
+    EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n"
+                                << all << "drawn:\n"
+                                << screen_layout_listed(windows);
   }
 }
 
