@@ -75,6 +75,27 @@ TEST(ScreenLayout, FourPanesWithAndWithoutThePanel) {
   }
 }
 
+// The basemap picker opened beside the button column ends above the time
+// bar, with the side panel shut and open.
+TEST(ScreenLayout, TheBasemapPickerEndsAboveTheTimeBar) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  for (bool panel : {false, true}) {
+    LoadedScreen s(scan);
+    if (panel) s.act(pa::TogglePanel{});
+    s.app.ui->basemap_open = true;
+    s.settle();
+    const auto windows = s.ui.drawn_windows();
+    ASSERT_TRUE(std::ranges::any_of(windows, [](const auto& w) { return w.name == "##basemap popup"; }))
+        << screen_layout_listed(windows);
+    auto faults = s.ui.layout_faults(screen_layout_toast);
+    std::string all;
+    for (const auto& f : faults) all += "  " + f + "\n";
+    EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n"
+                                << all << "drawn:\n"
+                                << screen_layout_listed(windows);
+  }
+}
+
 // A toast stands left of the colour bar along the pane's right edge, so the
 // bar's colours and ticks stay readable while it shows.
 TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
