@@ -213,6 +213,7 @@ class FrameRig {
   double frame() {
     FrameInput in;
     in.now = now_ += 16ms;
+    in.wall = base::clock().now();
     in.focused = true;
     in.ui_time = 2 + double(frames_++) * 0.016;
     const double start = gl_ ? process_cpu_ms() : frame_thread_cpu_ms();

@@ -125,6 +125,7 @@ class SiteRig {
     for (int n = 0; n < limit; ++n) {
       FrameInput in;
       in.now = now_ += 16ms;
+      in.wall = base::clock().now();
       in.focused = true;
       in.ui_time = 2 + double(frames_++) * 0.016;
       ui_.frame([&] { outcome_ = update_frame(app_, in); });

@@ -72,22 +72,27 @@ namespace {
 bool action_host_is_dwd(std::string_view site) {
   return site.size() == 4 && (site[0] == 'D' || site[0] == 'd') && (site[1] == 'E' || site[1] == 'e');
 }
-// Runs a volume download in the record's volume lane with its reply; a
-// download whose key is already under way is not asked for twice.
+// Runs a radar download in one of the record's lanes (made by its first
+// download) with its reply; a download whose key is already under way is not
+// asked for twice.
 template <class F>
-void action_host_spawn_volume(App& app, std::string lane_key, F job) {
+void action_host_spawn_in_lane(App& app, std::unique_ptr<base::BlockingLane>& lane, std::size_t width,
+                               std::string lane_key, F job) {
   if (!app.runtime) return;
   base::Runtime& runtime = *app.runtime;
-  if (!app.volume_lane) app.volume_lane = std::make_unique<base::BlockingLane>(runtime, kVolumeLaneWidth);
-  (void)app.volume_lane->spawn(std::move(lane_key),
-                               [reply = RadarReply{app.radar_messages, app.repaint}, &runtime,
-                                job = std::move(job)]() mutable {
-                                 try {
-                                   job(reply, runtime);
-                                 } catch (...) {
-                                   report_caught_panic(std::current_exception());
-                                 }
-                               });
+  if (!lane) lane = std::make_unique<base::BlockingLane>(runtime, width);
+  (void)lane->spawn(std::move(lane_key), [reply = RadarReply{app.radar_messages, app.repaint}, &runtime,
+                                          job = std::move(job)]() mutable {
+    try {
+      job(reply, runtime);
+    } catch (...) {
+      report_caught_panic(std::current_exception());
+    }
+  });
+}
+template <class F>
+void action_host_spawn_volume(App& app, std::string lane_key, F job) {
+  action_host_spawn_in_lane(app, app.volume_lane, kVolumeLaneWidth, std::move(lane_key), std::move(job));
 }
 // Runs a radar task on the record's runtime with its reply.
 template <class F>
@@ -137,20 +142,14 @@ void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, st
 }
 
 void FrameActionHost::start_prefetch_volume(std::size_t pane, std::string key, std::string site) {
-  if (!app_.runtime) return;
-  base::Runtime& runtime = *app_.runtime;
   // A lane of its own: with every neighbour frame stalled on its connection,
   // the frame on screen, F5 and the place search still find a thread.
-  if (!app_.prefetch_lane) app_.prefetch_lane = std::make_unique<base::BlockingLane>(runtime, kPrefetchLaneWidth);
-  const std::string lane_key = fmt::format("{}/{}", pane, key);
-  (void)app_.prefetch_lane->spawn(lane_key, [reply = RadarReply{app_.radar_messages, app_.repaint}, &runtime,
-                                             key = std::move(key), site = std::move(site), pane] {
-    try {
-      run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
-    } catch (...) {
-      report_caught_panic(std::current_exception());
-    }
-  });
+  std::string lane_key = fmt::format("{}/{}", pane, key);
+  action_host_spawn_in_lane(app_, app_.prefetch_lane, kPrefetchLaneWidth, std::move(lane_key),
+                            [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
+                                                                                 base::Runtime& runtime) {
+                              run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+                            });
 }
 
 void FrameActionHost::start_live_stream(std::size_t pane, std::string site, radar_archive::SharedScan scan,

@@ -20,8 +20,9 @@ namespace gustline {
 
 // What the shell tells the frame about this frame.
 struct FrameInput {
-  Instant now = std::chrono::steady_clock::now();
-  base::SysTime wall = base::clock().now();  // the same moment on the wall clock
+  // Set by the shell (or the test driving the frame): the frame reads no clock.
+  Instant now{};
+  base::SysTime wall{};  // the same moment on the wall clock
   std::optional<bool> focused;   // none: the shell does not know
   double ui_time = 0;            // seconds since the window opened
   bool os_dark = true;           // the desktop prefers a dark look

@@ -56,6 +56,7 @@ class Frame : public ::testing::Test {
   FrameInput at(Instant t, bool focused = true) {
     FrameInput in;
     in.now = t;
+    in.wall = base::clock().now();
     in.focused = focused;
     in.ui_time = 2;  // past the launch sweep, before the release check
     return in;

@@ -75,6 +75,7 @@ struct LoadedScreen {
   FrameInput input() const {
     FrameInput in;
     in.now = t0;
+    in.wall = base::clock().now();
     in.focused = true;
     in.ui_time = ui_time;
     return in;

@@ -70,6 +70,7 @@ class NoticesFrame : public ::testing::Test {
   FrameInput at() const {
     FrameInput in;
     in.now = t0;
+    in.wall = base::clock().now();
     in.focused = true;
     return in;
   }

@@ -416,6 +416,7 @@ TEST(RadarIntakeFrame, TheFrameDrainsTheRadarChannel) {
   ASSERT_TRUE(sender->send(volume(10)));
   FrameInput in;
   in.now = Instant{} + 100h;
+  in.wall = base::clock().now();
   ui.frame([&] { update_frame(app, in); });
   EXPECT_FALSE(app.radar_messages->try_recv());
   EXPECT_EQ(app.volume_cache.size(), 2u);

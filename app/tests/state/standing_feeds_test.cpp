@@ -127,6 +127,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   const auto frame = [&](Instant t) {
     FrameInput in;
     in.now = t;
+    in.wall = base::clock().now();
     in.focused = false;  // an unfocused window never wakes the feeds early
     ui.frame([&] { update_frame(app, in); });
   };

@@ -32,6 +32,16 @@ bool screen_layout_toast(const test_support::DrawnWindow& w) {
   return w.name.starts_with("##toasts");
 }
 
+// Every overlap or overflow on the screen as drawn, one per line, then what
+// was drawn; empty when the layout is clear.
+std::string screen_layout_faults(LoadedScreen& s) {
+  const auto faults = s.ui.layout_faults(screen_layout_toast);
+  if (faults.empty()) return {};
+  std::string all;
+  for (const auto& f : faults) all += "  " + f + "\n";
+  return all + "drawn:\n" + screen_layout_listed(s.ui.drawn_windows());
+}
+
 TEST(ScreenLayout, EveryWindowOfTheCatalogueWithAScanLoaded) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   // The panel shut, opened before the window, or opened after it.
@@ -43,12 +53,8 @@ TEST(ScreenLayout, EveryWindowOfTheCatalogueWithAScanLoaded) {
       if (panel == 1) s.act(pa::TogglePanel{});
       s.act(pa::OpenWindow{static_cast<WindowKind>(k)});
       if (panel == 2) s.act(pa::TogglePanel{});
-      auto faults = s.ui.layout_faults(screen_layout_toast);
-      std::string all;
-      for (const auto& f : faults) all += "  " + f + "\n";
-      EXPECT_TRUE(faults.empty()) << EnumNames<WindowKind>::names[k] << kPanel[panel] << ":\n"
-                                  << all << "drawn:\n"
-                                  << screen_layout_listed(s.ui.drawn_windows());
+      const std::string faults = screen_layout_faults(s);
+      EXPECT_TRUE(faults.empty()) << EnumNames<WindowKind>::names[k] << kPanel[panel] << ":\n" << faults;
     }
   }
 }
@@ -66,12 +72,8 @@ TEST(ScreenLayout, FourPanesWithAndWithoutThePanel) {
     const auto windows = s.ui.drawn_windows();
     EXPECT_EQ(std::ranges::count_if(windows, [](const auto& w) { return w.name.starts_with("pane moments"); }), 4)
         << screen_layout_listed(windows);
-    auto faults = s.ui.layout_faults(screen_layout_toast);
-    std::string all;
-    for (const auto& f : faults) all += "  " + f + "\n";
-    EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n"
-                                << all << "drawn:\n"
-                                << screen_layout_listed(windows);
+    const std::string faults = screen_layout_faults(s);
+    EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n" << faults;
   }
 }
 
@@ -87,12 +89,8 @@ TEST(ScreenLayout, TheBasemapPickerEndsAboveTheTimeBar) {
     const auto windows = s.ui.drawn_windows();
     ASSERT_TRUE(std::ranges::any_of(windows, [](const auto& w) { return w.name == "##basemap popup"; }))
         << screen_layout_listed(windows);
-    auto faults = s.ui.layout_faults(screen_layout_toast);
-    std::string all;
-    for (const auto& f : faults) all += "  " + f + "\n";
-    EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n"
-                                << all << "drawn:\n"
-                                << screen_layout_listed(windows);
+    const std::string faults = screen_layout_faults(s);
+    EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n" << faults;
   }
 }
 
