@@ -224,9 +224,13 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return std::unexpected(ProcessError{false, process_errno_text(errno)});
   }
-  if (write_error) return std::unexpected(ProcessError{false, *write_error});
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  // A child that failed before it read all its input closed the pipe under
+  // us: its own exit says why, the broken pipe only echoes it. Whether our
+  // write lost that race depends on the scheduler, so the exit must win.
+  const bool failed = result.signal != 0 || result.exit_code != 0;
+  if (write_error && !failed) return std::unexpected(ProcessError{false, *write_error});
   return result;
 }
 

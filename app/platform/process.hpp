@@ -35,7 +35,9 @@ struct ProcessError {
 };
 
 // Runs `program` (looked up on PATH when it holds no '/') with `args` and
-// waits for it. Standard error is discarded.
+// waits for it. Standard error is discarded. A child that ends in failure
+// before it has read all of `input` is reported by its exit; one that ends
+// well without reading it all is an error (the text never arrived).
 std::expected<ProcessOutput, ProcessError> run_process(const std::string& program,
                                                        const std::vector<std::string>& args,
                                                        const ProcessOptions& options = {});
