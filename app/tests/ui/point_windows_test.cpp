@@ -18,13 +18,14 @@
 #include <limits>
 
 #include "app/frame/point_windows.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/windows/forecast_window.hpp"
-#include "app/ui/windows/product_text.hpp"
-#include "app/ui/windows/sounding_window.hpp"
+#include "app/ui/point_windows/forecast_window.hpp"
+#include "app/ui/point_windows/product_text.hpp"
+#include "app/ui/point_windows/sounding_window.hpp"
 #include "base/fs.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
