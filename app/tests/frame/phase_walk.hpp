@@ -13,7 +13,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/phases.hpp"
 
-namespace gustline::test_support {
+namespace test_support {
 
 class PhaseWalk {
  public:
@@ -22,17 +22,17 @@ class PhaseWalk {
   };
 
   // `read` gives the value as text; `row` is the name of the apply row.
-  PhaseWalk(App& app, std::string_view row, std::function<std::string()> read)
+  PhaseWalk(gustline::App& app, std::string_view row, std::function<std::string()> read)
       : app_(app), row_(row), read_(std::move(read)) {}
 
   // One frame of the table at `in`.
-  void frame(const FrameInput& in) {
-    FrameActionHost host(app_);
-    FrameOutcome out;
-    FrameContext c{.app = app_, .in = in, .out = out, .host = host};
+  void frame(const gustline::FrameInput& in) {
+    gustline::FrameActionHost host(app_);
+    gustline::FrameOutcome out;
+    gustline::FrameContext c{.app = app_, .in = in, .out = out, .host = host};
     Seen s{read_(), {}, {}};
     bool reached = false;
-    for (const FramePhase& phase : frame_phases()) {
+    for (const gustline::FramePhase& phase : gustline::frame_phases()) {
       if (phase.name == row_) {
         s.before_row = read_();
         reached = true;
@@ -57,10 +57,10 @@ class PhaseWalk {
   }
 
  private:
-  App& app_;
+  gustline::App& app_;
   std::string row_;
   std::function<std::string()> read_;
   std::vector<Seen> frames_;
 };
 
-}  // namespace gustline::test_support
+}  // namespace test_support

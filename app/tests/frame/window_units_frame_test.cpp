@@ -15,6 +15,7 @@
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/frame.hpp"
 #include "app/tests/frame/phase_walk.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/point_windows/product_text.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
@@ -33,18 +34,10 @@ class WindowUnitsFrame : public ::testing::Test {
   test_support::TempHome home;
   test_support::UiMotionOff still;
   test_support::UiHarness ui;
-  App app;
+  // A pane with no site: the pane's data step starts no fetch.
+  TestRecord app{{.panes = {std::nullopt}, .settled_settings = true}};
   Instant t0 = Instant{} + 100h;
 
-  void SetUp() override {
-    app.settings = default_settings();
-    app.settings.setup_done = true;
-    app.settings.reduce_motion = true;
-    app.saved_settings = app.settings;
-    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
-    // No site: the pane's data step starts no fetch.
-    app.panes.back().site.reset();
-  }
   FrameInput at() const {
     FrameInput in;
     in.now = t0;
