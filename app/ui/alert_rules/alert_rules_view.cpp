@@ -17,7 +17,7 @@ namespace {
 
 namespace rt = rule_trigger;
 
-bool rules_window_same_place(const RulePlace& a, const RulePlace& b) { return a == b; }
+bool alert_rules_same_place(const RulePlace& a, const RulePlace& b) { return a == b; }
 
 }  // namespace
 
@@ -82,7 +82,7 @@ std::vector<RulePlaceChoice> rule_place_choices(const Settings& settings) {
 
 std::string rule_place_text(const RulePlace& place, const std::vector<RulePlaceChoice>& choices) {
   for (const auto& c : choices)
-    if (rules_window_same_place(c.place, place)) return c.label;
+    if (alert_rules_same_place(c.place, place)) return c.label;
   return "(missing)";
 }
 

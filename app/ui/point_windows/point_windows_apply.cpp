@@ -29,7 +29,7 @@ const Pane* point_windows_active_pane(const App& app) {
 // Asks the cell again unless its cache holds an answer younger than 900 s;
 // the request in flight, if any, is closed, so its late answer is dropped.
 template <class Cache, class Message, class Run>
-void point_starts_ask(App& app, const Cache& cache, std::shared_ptr<base::Channel<Message>>& rx,
+void point_windows_ask(App& app, const Cache& cache, std::shared_ptr<base::Channel<Message>>& rx,
                       ForecastCellKey& asked_key, ForecastCellKey key, std::chrono::steady_clock::time_point now,
                       const char* name, Run run) {
   const auto cached = cache.find(key);
@@ -76,11 +76,11 @@ void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_
   w.forecast_point = LonLat{lon, lat};
   app.ui->point_windows.forecast_open = true;
   const ForecastCellKey key = forecast_cell_key(lat, lon);
-  point_starts_ask(app, w.gauge_cache, w.gauge_rx, w.gauge_key, key, now, "River gauge",
+  point_windows_ask(app, w.gauge_cache, w.gauge_rx, w.gauge_key, key, now, "River gauge",
                    [lat, lon](const base::HttpClient& client, std::shared_ptr<PointGaugeChannel> tx) {
                      run_point_gauge_task(client, lat, lon, std::move(tx));
                    });
-  point_starts_ask(app, w.observation_cache, w.observation_rx, w.observation_key, key, now, "Point observation",
+  point_windows_ask(app, w.observation_cache, w.observation_rx, w.observation_key, key, now, "Point observation",
                    [lat, lon](const base::HttpClient& client, std::shared_ptr<PointObservationChannel> tx) {
                      run_point_observation_task(client, lat, lon, std::move(tx));
                    });
