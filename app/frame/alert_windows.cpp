@@ -46,24 +46,17 @@ std::optional<ActiveWarningsOutcome> draw_active_warnings_window(App& app) {
   });
 }
 
-void alert_rules_phase(App& app) {
+std::optional<AlertRulesOutcome> draw_alert_rules_window(App& app) {
   bool& open = alert_windows_flag(app, WindowKind::AlertRules);
-  if (!open) return;
+  if (!open) return std::nullopt;
   std::optional<BacktestView> progress;
   if (app.backtest_status) progress = app.backtest_status->view();
   const auto today = std::chrono::floor<std::chrono::days>(app.frame_times.wall);
   // The header's gear flips the drawer's quick settings, which the panel shows.
-  const auto outcome = show_drawer_page(app.ui->drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] {
-    return show_alert_rules_panel(
-        alert_rules_panel_view(app.settings, app.ui->rules_backtest_day, progress, today, app.ui->drawer.quick_settings));
+  return show_drawer_page(app.ui->drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] {
+    return show_alert_rules_panel(alert_rules_panel_view(app.settings, app.ui->alert_rules.backtest_day, progress,
+                                                         today, app.ui->drawer.quick_settings));
   });
-  if (!outcome) return;
-  if (outcome->backtest_day) app.ui->rules_backtest_day = *outcome->backtest_day;
-  if (outcome->backtest) {
-    app.backtest_rule_index = outcome->backtest->first;
-    app.backtest_request = std::chrono::sys_days(outcome->backtest->second);
-  }
-  apply_alert_rules_outcome(app.settings, *outcome, outcome->add_rule ? new_short_id() : std::string());
 }
 
 void zone_name_card_phase(App& app) {

@@ -8,9 +8,10 @@
 // popovers at the click.
 
 #include "app/state/app.hpp"
+#include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/windows/marker_window.hpp"
-#include "app/ui/windows/rules_window.hpp"
 #include "app/ui/windows/tornado_climatology.hpp"
+#include "app/ui/windows/zone_name_card.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 
@@ -34,9 +35,9 @@ std::optional<VerificationOutcome> draw_verification_window(App& app);
 // `take_warnings_at_point` before); what the user did waits for
 // `apply_active_warnings_outcome`.
 std::optional<ActiveWarningsOutcome> draw_active_warnings_window(App& app);
-// While open: the rule editor, backtest and add rows (edits reach the file
-// through the once-a-second autosave, never a write per frame of a drag).
-void alert_rules_phase(App& app);
+// While open: the rule editor, backtest and add rows; what the user did
+// waits for `apply_alert_rules_outcome`.
+std::optional<AlertRulesOutcome> draw_alert_rules_window(App& app);
 // While a drawn zone waits for its name: Save (or Enter) appends it to the
 // zones, Cancel drops it.
 void zone_name_card_phase(App& app);

@@ -14,7 +14,7 @@ EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
   // The popovers' and the drawer's books hold what was asked this frame; an
   // older frame's entries are stale once their owners stopped calling.
   if (app.ui->popovers.frame_nr == frame_nr && !app.ui->popovers.entries.empty()) return T::Popover;
-  if (app.point_windows.forecast_open) return T::Forecast;
+  if (app.ui->point_windows.forecast_open) return T::Forecast;
   if (app.ui->basemap_open) return T::BasemapPicker;
   if (app.ui->first_run.open) return T::Welcome;
   if (app.ui->site_dialog) return T::SiteDialog;
@@ -30,7 +30,7 @@ void close_escape_target(App& app, EscapeTarget target) {
       app.ui->popovers.close_front = true;
       break;
     case EscapeTarget::Forecast:
-      app.point_windows.forecast_open = false;
+      app.ui->point_windows.forecast_open = false;
       break;
     case EscapeTarget::BasemapPicker:
       app.ui->basemap_open = false;

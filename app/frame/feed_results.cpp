@@ -8,7 +8,7 @@
 #include "app/alerts/new_warnings.hpp"
 #include "app/alerts/visible_overlays.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
-#include "app/ui/windows/station_card.hpp"
+#include "app/ui/station_cards/station_cards_view.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/state_files.hpp"
@@ -259,10 +259,6 @@ struct Apply {
 };
 
 }  // namespace
-
-std::string station_reading_key(const dezova::StationObs& reading) {
-  return fmt::format("{}:{}", station_source_name(reading.source), reading.station_id);
-}
 
 void apply_layer_payload(App& app, LayerPayload payload, Instant now) {
   std::visit(Apply{app, now}, payload);

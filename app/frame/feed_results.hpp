@@ -22,7 +22,4 @@ void apply_layer_payload(App& app, LayerPayload payload, Instant now);
 // Rebuilds `app.feeds.visible_warnings` from the stores and the overlay switches.
 void collect_visible_warning_features(App& app);
 
-// "<source label>:<station id>", the key a watched station is matched by.
-std::string station_reading_key(const dezova::StationObs& reading);
-
 }  // namespace gustline

@@ -30,18 +30,4 @@ void refresh_site_freezing_level(App& app, Instant now);
 // the last answer is not for that site (its layer or a rule asks for columns).
 bool freezing_level_wanted(const App& app);
 
-// The model sounding of the Sounding tool's point, if there is one: opens
-// the sounding window as loading and drops the answer of any earlier request.
-void start_model_sounding(App& app);
-
-inline constexpr std::uint8_t kTropicalAdvisory = 0;
-inline constexpr std::uint8_t kTropicalDiscussion = 1;
-
-// The advisory (0) or discussion (1) text of the storm keyed `key` for the
-// product reader; without a published address the reader's error says so.
-void open_tropical_product(App& app, std::string_view key, std::uint8_t kind);
-
-// Takes the one answer of the model sounding and of the product text.
-void take_point_answers(App& app);
-
 }  // namespace gustline

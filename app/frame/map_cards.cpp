@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "app/frame/camera_links.hpp"
-#include "app/frame/station_cards.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/pane/card_details.hpp"
+#include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -124,6 +125,16 @@ void take_card_pictures(App& app) {
     }
     app.feeds.picture_textures[picture->key] = app.ui_textures.load("pficon:" + picture->key, image);
   }
+}
+
+std::optional<StationCardsOutcome> draw_station_cards_window(const App& app) {
+  const auto& cards = app.feeds.watched_stations;
+  if (cards.empty()) return std::nullopt;
+  const std::optional<std::string> site =
+      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
+  const date::time_zone* zone = site_time_zone(site, app.settings.time_display);
+  return draw_station_cards(
+      station_cards_view_model(cards, app.frame_times.wall, zone, app.feeds.field_mill_kv_per_m.has_value()));
 }
 
 }  // namespace gustline

@@ -1,12 +1,13 @@
 #pragma once
 // What a click on a map feed opens: the clickable points of the record's
 // feeds in list order, and the click's outcome carried out (a station card,
-// a peer's video link, a webcam or damage-survey card), and the pictures of
-// those cards taken from their channel.
+// a peer's video link, a webcam or damage-survey card), the pictures of
+// those cards taken from their channel, and the station cards drawn.
 
 #include "app/actions/action_host.hpp"
 #include "app/frame/map_input.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/station_cards/station_cards_body.hpp"
 
 namespace gustline {
 
@@ -26,5 +27,9 @@ void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, 
 // The arrived pictures of the cards, each a "pficon:<key>" picture, and
 // the reasons of those that failed.
 void take_card_pictures(App& app);
+
+// The open station cards, each in its window, times in the active pane's
+// site zone; what the user closed waits for `apply_station_cards_outcome`.
+std::optional<StationCardsOutcome> draw_station_cards_window(const App& app);
 
 }  // namespace gustline

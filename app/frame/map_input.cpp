@@ -9,7 +9,7 @@
 
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/point_windows.hpp"
-#include "app/state/point_starts.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/pane/map_pick.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/pane/site_pick.hpp"
@@ -159,9 +159,9 @@ void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
     app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   };
   if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
-    app.selected_tropical_storm = storm->key;
-    app.tropical_window_open = true;
-    open_tropical_product(app, storm->key, app.tropical_product_kind);
+    app.ui->point_windows.selected_tropical_storm = storm->key;
+    app.ui->point_windows.tropical_open = true;
+    open_tropical_product(app, storm->key, app.ui->point_windows.tropical_product_kind);
   } else if (auto* point = std::get_if<interrogate_pick::PointPopup>(&pick)) {
     app.storm_cell_card.reset();
     app.alerts_at_point.reset();

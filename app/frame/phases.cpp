@@ -10,7 +10,6 @@
 #include "app/crash/crash_report.hpp"
 #include "app/frame/action_host.hpp"
 #include "app/frame/alert_windows.hpp"
-#include "app/frame/backtest_start.hpp"
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/chrome_phase.hpp"
@@ -39,7 +38,6 @@
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/sensors_phase.hpp"
 #include "app/frame/share_step.hpp"
-#include "app/frame/station_cards.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/tile_pack.hpp"
@@ -52,7 +50,11 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
+#include "app/ui/station_cards/station_cards_apply.hpp"
+#include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/ui_state.hpp"
@@ -211,14 +213,20 @@ constexpr FramePhase kFramePhases[] = {
     {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
     {"active warnings", P::Draw,
      [](FrameContext& c) { c.windows.active_warnings = draw_active_warnings_window(c.app); }},
-    {"alert rules", P::DrawApply, [](FrameContext& c) { alert_rules_phase(c.app); }},
+    {"alert rules", P::Draw, [](FrameContext& c) { c.windows.alert_rules = draw_alert_rules_window(c.app); }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
     {"zone name card", P::DrawApply, [](FrameContext& c) { zone_name_card_phase(c.app); }},
     {"place windows", P::DrawApply, [](FrameContext& c) { place_windows_phase(c.app); }},
     {"climatology", P::DrawApply, [](FrameContext& c) { climatology_phase(c.app); }},
-    // The point windows: discussion, tropical products, sounding, forecast popover.
-    {"point windows", P::DrawApply, [](FrameContext& c) { point_windows_phase(c.app, c.host, c.in.now); }},
+    // The point windows: their answers and the popover's nowcast, then the
+    // discussion, tropical products, sounding and forecast popover.
+    {"point window answers", P::Intake,
+     [](FrameContext& c) {
+       take_point_window_answers(c.app, c.in.now);
+       update_point_nowcast(c.app);
+     }},
+    {"point windows", P::Draw, [](FrameContext& c) { c.windows.point_windows = draw_point_windows_window(c.app); }},
     // The Sensors page of the Sensors overlay.
     {"sensors window", P::DrawApply, [](FrameContext& c) { sensors_window_phase(c.app); }},
     // The radar tool windows: cross-section, CAPPI slice, 3D view.
@@ -230,22 +238,22 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The colour-table editor.
     {"palette editor", P::DrawApply, [](FrameContext& c) { palette_editor_phase(c.app); }},
-    // The Storm Digest and its rewrite's answer.
-    {"storm digest", P::DrawApply, [](FrameContext& c) { storm_digest_phase(c.app); }},
-    // Phase 38: the rule backtest the rule window asked for.
-    {"rule backtest", P::Intake, [](FrameContext& c) { start_rule_backtest(c.app); }},
+    // The Storm Digest's rewrite answer, then its window.
+    {"storm digest reply", P::Intake, [](FrameContext& c) { take_storm_digest_reply(c.app.ui->digest); }},
+    {"storm digest", P::Draw, [](FrameContext& c) { c.windows.storm_digest = draw_storm_digest_window(c.app); }},
     // The details popup of a clicked map feature.
     {"feature details", P::Draw,
      [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app); }},
     // A clicked spotter's details for that popup.
     {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app); }},
 
-    // The open station cards and the pictures of the map's cards.
-    {"station cards", P::DrawApply,
+    // The pictures of the map's cards and the station cards' cameras, then the open station cards.
+    {"card pictures", P::Intake,
      [](FrameContext& c) {
-       station_cards_phase(c.app);
+       take_station_card_pictures(c.app);
        take_card_pictures(c.app);
      }},
+    {"station cards", P::Draw, [](FrameContext& c) { c.windows.station_cards = draw_station_cards_window(c.app); }},
     // The video window of a direct camera stream.
     {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
     // The follow badge and the chase HUD.
@@ -265,6 +273,23 @@ constexpr FramePhase kFramePhases[] = {
     {"active warnings outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.active_warnings) apply_active_warnings_outcome(c.app, *c.windows.active_warnings);
+     }},
+    // The rule backtest the rule window asked for starts with its outcome.
+    {"alert rules outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.alert_rules) apply_alert_rules_outcome(c.app, *c.windows.alert_rules);
+       start_rule_backtest(c.app);
+     }},
+    {"storm digest outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.storm_digest) apply_storm_digest_outcome(c.app, *c.windows.storm_digest);
+     }},
+    {"point windows outcome", P::Apply,
+     [](FrameContext& c) { apply_point_windows_outcome(c.app, c.windows.point_windows, c.host); }},
+    // Closed cards are dropped every frame, whoever closed them.
+    {"station cards outcome", P::Apply,
+     [](FrameContext& c) {
+       apply_station_cards_outcome(c.app, c.windows.station_cards.value_or(StationCardsOutcome{}));
      }},
     {"time window outcomes", P::Apply,
      [](FrameContext& c) {

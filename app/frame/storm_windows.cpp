@@ -10,7 +10,6 @@
 #include "app/alerts/home_status.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/palette_run.hpp"
-#include "app/frame/storm_digest_start.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_layout.hpp"
@@ -20,7 +19,8 @@
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/windows/cells_window.hpp"
-#include "app/ui/windows/storm_digest.hpp"
+#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -364,20 +364,11 @@ void storm_follow_phase(App& app, Instant now, ImU32 accent) {
   chase_hud_phase(app, now, accent);
 }
 
-void storm_digest_phase(App& app) {
-  take_storm_digest_reply(app.ui->digest);
+std::optional<StormDigestOutcome> draw_storm_digest_window(App& app) {
   bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)];
-  if (!open) return;
-  const std::string title(kStormDigestTitle);
-  bool generate = false;
-  if (auto window = show_side_drawer(app.ui->drawer, title, open, 0, 380, new_tool_window(title))) {
-    if (begin_tool_window(*window)) {
-      note_window(title);
-      generate = storm_digest_body(app.ui->digest);
-    }
-    ImGui::End();
-  }
-  if (generate) start_storm_digest(app);
+  if (!open) return std::nullopt;
+  return show_drawer_page(app.ui->drawer, kStormDigestTitle, open, 0, kStormDigestWidth,
+                          [&] { return storm_digest_body(app.ui->digest); });
 }
 
 }  // namespace gustline

@@ -16,6 +16,7 @@
 #include "app/actions/action_host.hpp"
 #include "app/pane/camera.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/windows/storm_cards.hpp"
 #include "app/ui/windows/storm_severity.hpp"
 
@@ -85,7 +86,8 @@ void chase_hud_phase(App& app, Instant now, ImU32 accent);
 void storm_cells_phase(App& app, ImU32 accent, Instant now, ActionHost& host);
 void storm_follow_phase(App& app, Instant now, ImU32 accent);
 
-// The rewrite's answer taken, then the Storm Digest window in the drawer.
-void storm_digest_phase(App& app);
+// The Storm Digest window in the drawer while open; what the user did waits
+// for `apply_storm_digest_outcome`.
+std::optional<StormDigestOutcome> draw_storm_digest_window(App& app);
 
 }  // namespace gustline

@@ -7,12 +7,16 @@
 
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
+#include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/placefile_manager.hpp"
+#include "app/ui/point_windows/point_windows_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/windows/feature_details.hpp"
 #include "app/ui/windows/video_window.hpp"
 #include "app/ui/site_dialog/site_dialog.hpp"
+#include "app/ui/station_cards/station_cards_body.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
 
 namespace gustline {
 
@@ -26,6 +30,10 @@ struct WindowOutcomes {
   std::optional<VideoWindowOutcome> video_window;
   std::optional<VerificationOutcome> verification;
   std::optional<ActiveWarningsOutcome> active_warnings;
+  std::optional<AlertRulesOutcome> alert_rules;
+  std::optional<StationCardsOutcome> station_cards;
+  std::optional<StormDigestOutcome> storm_digest;
+  PointWindowsOutcome point_windows;  // each window's part absent while it is shut
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

@@ -67,7 +67,6 @@ struct AppFeeds {
   std::uint8_t sounding_model_option = 0;
   SoundingRequests model_sounding_results;
   bool model_sounding_loading = false;
-  bool sounding_window_open = false;
   std::optional<dezova::ModelSounding> model_sounding;
   std::optional<std::string> model_sounding_error;
   std::shared_ptr<base::Channel<dezova::ProductTextResult>> product_text_results;
@@ -75,16 +74,13 @@ struct AppFeeds {
   std::optional<std::string> product_text_error;
   std::optional<dezova::ProductText> product_text;
   // What an Interrogate click picked besides the details popup: the warnings
-  // at the point, the storm-cell card, the tropical storm whose products the
-  // tropical window shows (and the product kind chosen there).
+  // at the point and the storm-cell card (a tropical storm's pick is the
+  // tropical window's own state).
   std::optional<std::vector<AlertAtPoint>> alerts_at_point;
   std::optional<dezova::StormCell> storm_cell_card;
   // Where the card's popover opens when a table row picked the cell (top-left,
   // points); taken by the popover's first frame. Without it: at the pointer.
   std::optional<std::array<float, 2>> storm_popover_at;
-  std::optional<std::string> selected_tropical_storm;
-  bool tropical_window_open = false;
-  std::uint8_t tropical_product_kind = 0;
   // The forecast popover, the discussion and the observed sounding.
   PointWindowsState point_windows;
   // Satellite lightning: the feed the background polls merge into (made on the

@@ -48,8 +48,7 @@ struct GaugeCacheEntry {
 };
 
 struct PointWindowsState {
-  // The Forecast popover.
-  bool forecast_open = false;
+  // The Forecast popover's point and answers.
   std::optional<LonLat> forecast_point;
   PointForecastState forecast;
   std::shared_ptr<PointForecastChannel> forecast_rx;
@@ -73,8 +72,6 @@ struct PointWindowsState {
   std::optional<dezova::ModelSounding> observed_sounding;
   std::optional<std::string> observed_sounding_error;
   std::string observed_sounding_label;
-  bool show_observed_sounding = true;
-  bool sounding_refetch = false;
 };
 
 }  // namespace gustline

@@ -18,9 +18,12 @@
 #include "app/platform/instant.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
+#include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/notices/notice_state.hpp"
+#include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
+#include "app/ui/storm_digest/storm_digest_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
 
@@ -77,18 +80,6 @@ struct StormCellWindowState {
   StormCellSortColumn sort_column = StormCellSortColumn::Severity;
 };
 
-// The language model's rewrite of the storm digest, or why there is none.
-using DigestReply = base::Result<std::string>;
-// The Storm Digest (its open flag is the Digest window flag): the text shown,
-// whether it is the model's rewrite, and the rewrite under way (a newer one
-// replaces the channel, so an older answer is never taken).
-struct StormDigestState {
-  std::string text;
-  bool busy = false;
-  bool enhanced = false;
-  std::shared_ptr<base::Channel<DigestReply>> reply;
-};
-
 // Windows the command catalogue opens (the settings' WindowKind, in order).
 inline constexpr std::size_t kToolWindowCount = 20;
 
@@ -137,8 +128,8 @@ struct UiState {
   bool active_warnings_open = false;
   ActiveWarningsView active_warnings_view;
   VerificationFormState verification;
-  // The "Alert rules" window's backtest day field ("YYYY-MM-DD").
-  std::string rules_backtest_day;
+  PointWindowsUiState point_windows;
+  AlertRulesState alert_rules;
   // The notices: the error chip and the update chip's dismissal for this run.
   ErrorChipState error_chip;
   bool update_chip_dismissed = false;

@@ -6,7 +6,7 @@
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/start_rules.hpp"
-#include "app/frame/station_cards.hpp"
+#include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"

@@ -2,6 +2,8 @@
 // runtime (so nothing is fetched).
 
 #include "app/frame/fetch_starters.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
+#include "app/ui/ui_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +97,13 @@ TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {
   app.model_sounding = dezova::ModelSounding{};
   app.model_sounding_error = "no HRRR run found";
   gustline::start_model_sounding(app);
-  EXPECT_FALSE(app.sounding_window_open);
+  EXPECT_FALSE(app.ui->point_windows.sounding_open);
   EXPECT_FALSE(app.model_sounding_loading);
   EXPECT_TRUE(app.model_sounding);
 
   app.sounding_point = gustline::LonLat{-97.44, 35.22};
   gustline::start_model_sounding(app);
-  EXPECT_TRUE(app.sounding_window_open);
+  EXPECT_TRUE(app.ui->point_windows.sounding_open);
   EXPECT_TRUE(app.model_sounding_loading);
   EXPECT_FALSE(app.model_sounding);
   EXPECT_EQ(app.model_sounding_error, "no HRRR run found");  // left as it was until the answer

@@ -15,7 +15,7 @@
 #include "app/frame/fetch_starts/site_layers.hpp"
 #include "app/frame/fetch_starts/switched_feeds.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
-#include "app/frame/station_cards.hpp"
+#include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/pane/mosaic_sites.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"

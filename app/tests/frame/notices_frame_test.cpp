@@ -21,6 +21,7 @@
 #include "app/platform/folders.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
@@ -265,31 +266,11 @@ TEST_F(NoticesFrame, TheSettingsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   ASSERT_EQ(app.settings.velocity_unit, VelocityUnit::Knots);
   // Each frame's table walked by hand: the unit at the frame's start, just
   // before the window's apply row, and at the frame's end.
-  struct Seen {
-    VelocityUnit start, before_apply, end;
-  };
-  std::vector<Seen> frames;
-  const auto walk = [&] {
-    const FrameInput in = at();
-    FrameOutcome out;
-    FrameContext c{.app = app, .in = in, .out = out, .host = host};
-    Seen seen{app.settings.velocity_unit, {}, {}};
-    for (const FramePhase& phase : frame_phases()) {
-      if (phase.name == "settings window outcome") seen.before_apply = app.settings.velocity_unit;
-      phase.run(c);
-    }
-    seen.end = app.settings.velocity_unit;
-    frames.push_back(seen);
-  };
-  ASSERT_TRUE(ui.click("m/s", walk));
+  test_support::PhaseWalk walk(app, "settings window outcome",
+                               [&] { return std::to_string(static_cast<int>(app.settings.velocity_unit)); });
+  ASSERT_TRUE(ui.click("m/s", [&] { walk.frame(at()); }));
   EXPECT_EQ(app.settings.velocity_unit, VelocityUnit::MetersPerSecond);
-  ASSERT_FALSE(frames.empty());
-  std::size_t changed_by_the_apply_row = 0;
-  for (const Seen& f : frames) {
-    EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the setting";
-    if (f.end != f.before_apply) ++changed_by_the_apply_row;
-  }
-  EXPECT_EQ(changed_by_the_apply_row, 1u);
+  walk.expect_only_the_row_wrote();
 }
 
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {

@@ -13,7 +13,7 @@
 #include "app/frame/point_windows.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
-#include "app/state/point_starts.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 
@@ -48,7 +48,7 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, -97.49, 35.01, t0);
   auto& f = app.point_windows;
-  EXPECT_TRUE(f.forecast_open);
+  EXPECT_TRUE(app.ui->point_windows.forecast_open);
   ASSERT_TRUE(f.forecast_point);
   EXPECT_EQ((*f.forecast_point)[1], 35.01);
   EXPECT_EQ(f.forecast_key, (ForecastCellKey{700, -1950}));

@@ -12,7 +12,7 @@
 #include <limits>
 #include <set>
 
-#include "app/frame/storm_digest_start.hpp"
+#include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tasks/digest_task.hpp"
@@ -22,7 +22,6 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/windows/cells_window.hpp"
-#include "app/ui/windows/storm_digest.hpp"
 #include "base/json_value.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/products/level3/storm_cell_table.hpp"
@@ -500,7 +499,10 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
   set_ui_motion(true, false);
   test_support::UiHarness ui{1000, 800};
-  const auto draw = [&] { storm_digest_phase(r.app); };
+  const auto draw = [&] {
+    take_storm_digest_reply(r.app.ui->digest);
+    if (const auto outcome = draw_storm_digest_window(r.app)) apply_storm_digest_outcome(r.app, *outcome);
+  };
   start_storm_digest(r.app);
   ui.frame(draw);
   const auto first_reply = r.app.ui->digest.reply;
@@ -538,7 +540,10 @@ TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
   set_ui_motion(true, false);  // no slide: Generate stands still for the click
   test_support::UiHarness ui{1000, 800};
-  const auto draw = [&] { storm_digest_phase(r.app); };
+  const auto draw = [&] {
+    take_storm_digest_reply(r.app.ui->digest);
+    if (const auto outcome = draw_storm_digest_window(r.app)) apply_storm_digest_outcome(r.app, *outcome);
+  };
   ui.frame(draw);
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm Digest", "Click Generate for a plain-language briefing of the in-view weather."));

@@ -18,13 +18,14 @@
 #include <limits>
 
 #include "app/frame/point_windows.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/windows/forecast_window.hpp"
-#include "app/ui/windows/product_text.hpp"
-#include "app/ui/windows/sounding_window.hpp"
+#include "app/ui/point_windows/forecast_window.hpp"
+#include "app/ui/point_windows/product_text.hpp"
+#include "app/ui/point_windows/sounding_window.hpp"
 #include "base/fs.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
@@ -825,6 +826,42 @@ TEST(TropicalPanel, ChooserKindsAndTexts) {
   view.error = &error;
   ui.frame(draw);
   EXPECT_TRUE(ui.find(error));
+}
+
+// The tropical window as the frame runs it: drawn from the record, shut it
+// draws nothing; a storm picked is kept and its product asked for only when
+// the outcome is applied.
+TEST(TropicalWindow, APickedStormIsKeptAndItsProductAskedForAtTheApply) {
+  test_support::UiMotionOff still;
+  test_support::UiHarness ui;
+  App app;
+  RecordingActionHost host;
+  dezova::TropicalStorm milton;
+  milton.id = "al142024";
+  milton.name = "Milton";
+  milton.classification = "HU";
+  app.feeds.tropical.emplace().storms = {milton};
+  PointWindowsOutcome outcome;
+  bool drawn = false;
+  const auto draw = [&] {
+    auto o = draw_point_windows_window(app);
+    drawn |= o.tropical.has_value();
+    if (o.tropical && o.tropical->select) outcome = std::move(o);
+  };
+  ui.frame(draw);
+  EXPECT_FALSE(ui.find(kTropicalProductsTitle, "HU Milton")) << "shut: nothing drawn";
+  EXPECT_FALSE(drawn);
+  app.ui->point_windows.tropical_open = true;
+  for (int i = 0; i < 3; ++i) ui.frame(draw);
+  ASSERT_TRUE(ui.find(kTropicalProductsTitle, "HU Milton"));
+  ASSERT_TRUE(ui.click("HU Milton", draw));
+  ASSERT_TRUE(outcome.tropical);
+  EXPECT_EQ(outcome.tropical->select, "al142024");
+  EXPECT_FALSE(app.ui->point_windows.selected_tropical_storm) << "the draw keeps nothing";
+  EXPECT_FALSE(app.product_text_error);
+  apply_point_windows_outcome(app, outcome, host);
+  EXPECT_EQ(app.ui->point_windows.selected_tropical_storm, "al142024");
+  EXPECT_EQ(app.product_text_error, "no Advisory published for Milton") << "its product was asked for";
 }
 
 }  // namespace

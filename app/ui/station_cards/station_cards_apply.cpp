@@ -1,29 +1,13 @@
-#include "app/frame/station_cards.hpp"
-
-#include <imgui.h>
+#include "app/ui/station_cards/station_cards_apply.hpp"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "app/frame/feed_results.hpp"
 #include "app/pane/pane_utils.hpp"
-#include "app/pane/time_labels.hpp"
 #include "app/ui/drawer/tool_window.hpp"
-#include "app/ui/ui_record.hpp"
-#include "app/ui/windows/station_card.hpp"
-#include "base/clock.hpp"
 
 namespace gustline {
-
-namespace {
-
-std::optional<DetailPicture> station_card_picture(const SharedUiTexture& t) {
-  if (!t) return std::nullopt;
-  return DetailPicture{t->handle.id(), static_cast<float>(t->width), static_cast<float>(t->height)};
-}
-
-}  // namespace
 
 const dezova::TrafficCamera* nearest_webcam_within_25km(std::span<const dezova::TrafficCamera> cameras, double lat,
                                                         double lon, bool with_stream) {
@@ -110,29 +94,19 @@ bool station_card_pictures(App& app) {
   return streaming;
 }
 
-void station_cards_phase(App& app) {
-  auto& cards = app.feeds.watched_stations;
-  if (cards.empty()) return;
+bool take_station_card_pictures(App& app) {
+  if (app.feeds.watched_stations.empty()) return false;
   attach_nearest_cameras(app);
   const bool streaming = station_card_pictures(app);
-  const std::optional<std::string> site =
-      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
-  const date::time_zone* zone = site_time_zone(site, app.settings.time_display);
-  const base::SysTime now = app.frame_times.wall;
-  const bool field_mill = app.feeds.field_mill_kv_per_m.has_value();
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    WatchedStation& card = cards[i];
-    const StationCardView view = station_card_view(card, i, now, zone, field_mill);
-    ImGui::SetNextWindowPos(view.default_pos, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({330, 420}, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin(view.window_name.c_str(), &card.open)) {
-      note_window(view.title);
-      show_station_card_body(view, station_card_picture(card.texture));
-    }
-    ImGui::End();
-  }
-  std::erase_if(cards, [](const WatchedStation& c) { return !c.open; });
   if (streaming) request_ui_frame_within(0.033);
+  return streaming;
+}
+
+void apply_station_cards_outcome(App& app, const StationCardsOutcome& outcome) {
+  auto& cards = app.feeds.watched_stations;
+  for (WatchedStation& card : cards)
+    if (std::ranges::find(outcome.closed, card.key) != outcome.closed.end()) card.open = false;
+  std::erase_if(cards, [](const WatchedStation& c) { return !c.open; });
 }
 
 }  // namespace gustline

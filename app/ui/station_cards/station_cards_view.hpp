@@ -1,9 +1,8 @@
 #pragma once
-// A station card: the nearest camera's picture (or its state), the
-// station's source, place and clock, temperature, wind with a compass and
-// the peak gusts of six windows, the electric field, and sparklines of the
-// samples collected while the card is open. The view model is worked out
-// without a window; the body draws it and reports the close.
+// What a station card shows: the nearest camera's picture (or its state),
+// the station's source, place and clock, temperature, wind with a compass
+// and the peak gusts of six windows, the electric field, and sparklines of
+// the samples collected while the card is open; worked out without a window.
 
 #include <array>
 #include <chrono>
@@ -51,10 +50,12 @@ StationAge station_observation_age(std::chrono::sys_seconds observed, base::SysT
 std::string_view station_source_name(dezova::StationSource source);
 
 struct StationCardView {
+  std::string key;          // the card's station, as `station_reading_key` gives it
   std::string title;        // "<name> — <network>", "##" taken out
   std::string window_name;  // the title with the id "station-card" and the station
   ImVec2 default_pos{};     // a cascade of eight steps
   bool camera_block = false;
+  std::optional<DetailPicture> picture;  // the camera's still or newest frame
   std::optional<std::string> camera_placeholder;  // while there is no picture
   std::string camera_badge, camera_caption;
   std::string source;
@@ -76,8 +77,11 @@ struct StationCardView {
 // `zone` null: UTC.
 StationCardView station_card_view(const WatchedStation& card, std::size_t index, base::SysTime now,
                                   const date::time_zone* zone, bool field_mill);
+// One view per card, in opening order; `zone` null: UTC.
+std::vector<StationCardView> station_cards_view_model(std::span<const WatchedStation> cards, base::SysTime now,
+                                                      const date::time_zone* zone, bool field_mill);
 
-// The content in the current window.
-void show_station_card_body(const StationCardView& view, const std::optional<DetailPicture>& picture);
+// "<source label>:<station id>", the key a watched station is matched by.
+std::string station_reading_key(const dezova::StationObs& reading);
 
 }  // namespace gustline

@@ -1,4 +1,4 @@
-#include "app/ui/windows/storm_digest.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
 
 #include <imgui.h>
 
@@ -19,12 +19,12 @@ void storm_digest_weak(std::string_view text) {
 
 }  // namespace
 
-bool storm_digest_body(const StormDigestState& digest) {
-  bool generate = false;
+StormDigestOutcome storm_digest_body(const StormDigestState& digest) {
+  StormDigestOutcome out;
   ImGui::BeginDisabled(digest.busy);
   const bool pressed = ui_button("↻ Generate");
   ImGui::EndDisabled();
-  generate = pressed && !digest.busy;
+  out.generate = pressed && !digest.busy;
   if (digest.busy) {
     ImGui::SameLine();
     ui_spinner();
@@ -42,7 +42,7 @@ bool storm_digest_body(const StormDigestState& digest) {
   ImGui::Dummy({0, 6});
   storm_digest_weak(
       "Set an Anthropic key in Settings ▸ Audio for friendlier prose; otherwise a built-in summary is used.");
-  return generate;
+  return out;
 }
 
 }  // namespace gustline

@@ -1,4 +1,4 @@
-#include "app/ui/windows/sounding_window.hpp"
+#include "app/ui/point_windows/sounding_window.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>

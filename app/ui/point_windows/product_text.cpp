@@ -1,4 +1,4 @@
-#include "app/ui/windows/product_text.hpp"
+#include "app/ui/point_windows/product_text.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>

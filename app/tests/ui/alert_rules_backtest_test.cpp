@@ -1,8 +1,8 @@
-// The frame's start of a rule backtest on a record built by hand: the request
+// The alert rules window's start of a rule backtest on a record built by hand: the request
 // is taken once, a replay needs a rule and a site, and each replay gets a
 // fresh progress record.
 
-#include "app/frame/backtest_start.hpp"
+#include "app/ui/alert_rules/alert_rules_apply.hpp"
 
 #include <gtest/gtest.h>
 

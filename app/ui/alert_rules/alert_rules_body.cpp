@@ -1,38 +1,33 @@
-#include "app/ui/windows/rules_window.hpp"
+#include "app/ui/alert_rules/alert_rules_body.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "app/alerts/rule_places.hpp"
 #include "app/alerts/rules.hpp"
-#include "app/alerts/scan_detections.hpp"
 #include "app/alerts/sounds.hpp"
 #include "app/ui/ui_record.hpp"
-#include "base/calendar_day.hpp"
 
 namespace gustline {
 namespace {
 
 namespace rt = rule_trigger;
 
-void rules_window_tooltip(const char* text) {
+void alert_rules_tooltip(const char* text) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
 }
 
 // A drag format for a value with its unit: "%" in the unit doubled.
-std::string rules_window_drag_format(std::string_view unit) {
+std::string alert_rules_drag_format(std::string_view unit) {
   std::string out = "%.0f ";
   for (char c : unit) out += c == '%' ? std::string("%%") : std::string(1, c);
   return out;
 }
 
-std::optional<std::size_t> rules_window_combo(const std::string& id, const std::string& preview,
+std::optional<std::size_t> alert_rules_combo(const std::string& id, const std::string& preview,
                                               const std::vector<std::string>& labels,
                                               const std::vector<bool>& selected, float width) {
   std::vector<std::string_view> names(labels.begin(), labels.end());
@@ -42,16 +37,14 @@ std::optional<std::size_t> rules_window_combo(const std::string& id, const std::
   return ui_combo_list(id.c_str(), preview.c_str(), names, std::span<const bool>(marks.get(), names.size()));
 }
 
-std::vector<std::string> rules_window_trigger_labels() {
+std::vector<std::string> alert_rules_trigger_labels() {
   std::vector<std::string> out;
   for (std::size_t k = 0; k < kRuleTriggerKinds; ++k) out.emplace_back(trigger_label(rule_trigger_of_kind(k)));
   return out;
 }
 
-bool rules_window_same_place(const RulePlace& a, const RulePlace& b) { return a == b; }
-
 // The threshold drag of a rule (held to 0..200) or a condition (no bounds).
-bool rules_window_threshold(const std::string& id, const RuleTrigger& trigger, std::optional<double>& threshold,
+bool alert_rules_threshold(const std::string& id, const RuleTrigger& trigger, std::optional<double>& threshold,
                             bool bounded) {
   const auto fallback = trigger_threshold_default(trigger);
   if (!fallback) {
@@ -61,7 +54,7 @@ bool rules_window_threshold(const std::string& id, const RuleTrigger& trigger, s
   double v = threshold.value_or(*fallback);
   if (bounded) v = std::clamp(v, 0.0, kRuleThresholdMax);
   const double lo = 0.0, hi = kRuleThresholdMax;
-  const auto format = rules_window_drag_format(trigger_threshold_unit(trigger));
+  const auto format = alert_rules_drag_format(trigger_threshold_unit(trigger));
   ImGui::SetNextItemWidth(110);
   const bool changed =
       ui_drag_scalar(id.c_str(), ImGuiDataType_Double, &v, 1.0f, bounded ? &lo : nullptr,
@@ -71,11 +64,11 @@ bool rules_window_threshold(const std::string& id, const RuleTrigger& trigger, s
 }
 
 // The conditions cell of rule i; true when the rule changed.
-bool rules_window_conditions(AlertRule& rule, std::size_t i, const std::vector<std::string>& trigger_labels) {
+bool alert_rules_conditions(AlertRule& rule, std::size_t i, const std::vector<std::string>& trigger_labels) {
   bool changed = false;
   const std::vector<std::string> combine_labels = {"and also", "and either"};
   const std::size_t current = rule.combine == RuleCombine::Or ? 1 : 0;
-  if (const auto pick = rules_window_combo(fmt::format("##rule_combine{}", i), combine_labels[current],
+  if (const auto pick = alert_rules_combo(fmt::format("##rule_combine{}", i), combine_labels[current],
                                            combine_labels, {current == 0, current == 1}, 90);
       pick && *pick != current) {
     rule.combine = *pick == 1 ? RuleCombine::Or : RuleCombine::And;
@@ -87,14 +80,14 @@ bool rules_window_conditions(AlertRule& rule, std::size_t i, const std::vector<s
     ImGui::SameLine();
     std::vector<bool> selected(kRuleTriggerKinds);
     for (std::size_t k = 0; k < kRuleTriggerKinds; ++k) selected[k] = c.trigger == rule_trigger_of_kind(k);
-    if (const auto pick = rules_window_combo(fmt::format("##rule_condition{}_{}", i, j),
+    if (const auto pick = alert_rules_combo(fmt::format("##rule_condition{}_{}", i, j),
                                              std::string(trigger_label(c.trigger)), trigger_labels, selected, 130)) {
       choose_condition_trigger(c, *pick);
       changed = true;
     }
     if (trigger_threshold_default(c.trigger)) {
       ImGui::SameLine();
-      changed |= rules_window_threshold(fmt::format("##condition_threshold{}_{}", i, j), c.trigger, c.threshold,
+      changed |= alert_rules_threshold(fmt::format("##condition_threshold{}_{}", i, j), c.trigger, c.threshold,
                                         false);
     }
     ImGui::SameLine();
@@ -109,25 +102,25 @@ bool rules_window_conditions(AlertRule& rule, std::size_t i, const std::vector<s
     rule.conditions.push_back(RuleCondition{rt::Tds{}, std::nullopt});
     changed = true;
   }
-  rules_window_tooltip("Also require another signature within 20 km and 15 minutes");
+  alert_rules_tooltip("Also require another signature within 20 km and 15 minutes");
   return changed;
 }
 
-bool rules_window_sound(AlertRule& rule, std::size_t i) {
+bool alert_rules_sound(AlertRule& rule, std::size_t i) {
   bool changed = false;
   bool has = rule.sound.has_value();
   if (ui_checkbox(fmt::format("Sound##{}", i).c_str(), &has)) {
     rule.sound = has ? std::optional<AlertSound>(alert_sound::Chime{}) : std::nullopt;
     changed = true;
   }
-  rules_window_tooltip("Play a sound when this rule fires");
+  alert_rules_tooltip("Play a sound when this rule fires");
   if (rule.sound) {
     ImGui::SameLine();
     std::vector<std::string> labels;
     for (const auto& sound : kBuiltinAlertSounds) labels.emplace_back(alert_sound_name(sound));
     std::vector<bool> selected(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) selected[k] = *rule.sound == kBuiltinAlertSounds[k];
-    if (const auto pick = rules_window_combo(fmt::format("##rule_sound{}", i),
+    if (const auto pick = alert_rules_combo(fmt::format("##rule_sound{}", i),
                                              std::string(alert_sound_name(*rule.sound)), labels, selected, 110);
         pick && !selected[*pick]) {
       rule.sound = kBuiltinAlertSounds[*pick];
@@ -136,123 +129,11 @@ bool rules_window_sound(AlertRule& rule, std::size_t i) {
   }
   ImGui::SameLine();
   changed |= ui_checkbox(fmt::format("Snapshot##{}", i).c_str(), &rule.snapshot);
-  rules_window_tooltip("Attach a picture of the map to this rule's push (desktop only)");
+  alert_rules_tooltip("Attach a picture of the map to this rule's push (desktop only)");
   return changed;
 }
 
 }  // namespace
-
-RuleTrigger rule_trigger_of_kind(std::size_t kind) {
-  switch (kind) {
-    case 0: return rt::Tds{};
-    case 1: return rt::Tbss{};
-    case 2: return rt::ZdrColumn{};
-    case 3: return rt::Rotation{};
-    case 4: return rt::ProbSevere{};
-    case 5: return rt::GlmFed{};
-    case 6: return rt::GlmJump{};
-    default: return rt::Warning{};
-  }
-}
-
-std::optional<double> trigger_threshold_default(const RuleTrigger& trigger) {
-  switch (trigger.index()) {
-    case 3: return 40.0;
-    case 4: return 50.0;
-    case 5: return 20.0;
-    case 6: return 4.0;
-    default: return std::nullopt;
-  }
-}
-
-std::string_view trigger_threshold_unit(const RuleTrigger& trigger) {
-  switch (trigger.index()) {
-    case 3: return "kt Vrot";
-    case 4: return "% severe";
-    case 5: return "flashes";
-    case 6: return "flashes/min rise";
-    default: return "";
-  }
-}
-
-void choose_rule_trigger(AlertRule& rule, std::size_t kind) {
-  if (rule.trigger.index() == kind) return;
-  rule.trigger = rule_trigger_of_kind(kind);
-  rule.threshold = trigger_threshold_default(rule.trigger);
-}
-
-void choose_condition_trigger(RuleCondition& condition, std::size_t kind) {
-  condition.trigger = rule_trigger_of_kind(kind);
-  condition.threshold = trigger_threshold_default(condition.trigger);
-}
-
-AlertRule clamp_alert_rule(AlertRule rule) {
-  if (rule.threshold)
-    rule.threshold = std::isnan(*rule.threshold) ? 0.0 : std::clamp(*rule.threshold, 0.0, kRuleThresholdMax);
-  rule.cooldown_min = std::clamp(rule.cooldown_min, kRuleCooldownMin, kRuleCooldownMax);
-  return rule;
-}
-
-std::vector<RulePlaceChoice> rule_place_choices(const Settings& settings) {
-  std::vector<RulePlaceChoice> out{{rule_place::Anywhere{}, "Anywhere"}};
-  for (const auto& m : settings.markers)
-    out.push_back({rule_place::Marker{m.id}, fmt::format("{} ({:.0f} mi)", m.name, m.alert_radius_mi)});
-  for (const auto& z : settings.alert_polygons) out.push_back({rule_place::Zone{z.name}, "zone: " + z.name});
-  return out;
-}
-
-std::string rule_place_text(const RulePlace& place, const std::vector<RulePlaceChoice>& choices) {
-  for (const auto& c : choices)
-    if (rules_window_same_place(c.place, place)) return c.label;
-  return "(missing)";
-}
-
-std::vector<std::size_t> backtest_scan_rules(const std::vector<AlertRule>& rules) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < rules.size(); ++i)
-    if (is_scan_trigger(rules[i].trigger)) out.push_back(i);
-  return out;
-}
-
-std::vector<std::string> backtest_progress_lines(const std::optional<BacktestView>& progress) {
-  if (!progress) return {};
-  const auto& p = *progress;
-  // The run sets its message only when it stops or ends: until then it is busy.
-  if (!p.message)
-    return {fmt::format("checking volume {} of {}\xE2\x80\xA6", p.done, std::max<std::uint64_t>(p.total, 1))};
-  std::vector<std::string> out{*p.message};
-  if (!p.fire_times.empty()) {
-    std::vector<std::string> times;
-    for (const auto& t : p.fire_times) times.push_back(fmt::format("{:%H:%MZ}", std::chrono::floor<std::chrono::minutes>(t)));
-    std::string line;
-    for (const auto& t : times) line += (line.empty() ? "" : "  ") + t;
-    out.push_back(line);
-  }
-  return out;
-}
-
-AlertRulesPanelView alert_rules_panel_view(const Settings& settings, std::string_view day_text,
-                                           const std::optional<BacktestView>& progress,
-                                           std::chrono::sys_days today, bool show_mute) {
-  AlertRulesPanelView v;
-  v.show_mute = show_mute;
-  v.mute = settings.mute_alerts;
-  for (const auto& r : settings.alert_rules) v.rules.push_back(clamp_alert_rule(r));
-  v.places = rule_place_choices(settings);
-  for (const auto& r : v.rules) {
-    v.place_exists.push_back(rule_place_exists(r.place, settings));
-    v.place_text.push_back(rule_place_text(r.place, v.places));
-  }
-  v.backtest_day = day_text.empty() ? fmt::format("{:%Y-%m-%d}", today) : std::string(day_text);
-  v.day = base::parse_calendar_day(v.backtest_day);
-  v.busy = progress && !progress->message;
-  v.progress_lines = backtest_progress_lines(progress);
-  v.scan_rules = backtest_scan_rules(v.rules);
-  for (auto i : v.scan_rules) v.scan_names.push_back(alert_rule_display_name(v.rules[i]));
-  const auto armed = std::ranges::count_if(v.rules, [](const AlertRule& r) { return r.enabled; });
-  v.armed = fmt::format("{} armed of {}", armed, v.rules.size());
-  return v;
-}
 
 AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
   AlertRulesOutcome out;
@@ -268,7 +149,7 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
 
   std::vector<AlertRule> rules = view.rules;
   bool changed = false;
-  const auto trigger_labels = rules_window_trigger_labels();
+  const auto trigger_labels = alert_rules_trigger_labels();
   std::vector<std::string> place_labels;
   for (const auto& p : view.places) place_labels.push_back(p.label);
   // One block per rule, its fields in short rows: the drawer page is 380
@@ -277,18 +158,18 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
     auto& r = rules[i];
     ImGui::Separator();
     changed |= ui_checkbox(fmt::format("##rule_on{}", i).c_str(), &r.enabled);
-    rules_window_tooltip("Arm this rule");
+    alert_rules_tooltip("Arm this rule");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(180);
     changed |= ui_input_text_with_hint(fmt::format("##rule_name{}", i).c_str(),
                                        std::string(trigger_label(r.trigger)).c_str(), &r.name);
     ImGui::SameLine();
     if (ui_button(fmt::format("\xF0\x9F\x97\x91##rule_delete{}", i).c_str())) out.remove = i;
-    rules_window_tooltip("Delete this rule");
+    alert_rules_tooltip("Delete this rule");
 
     std::vector<bool> selected(kRuleTriggerKinds);
     for (std::size_t k = 0; k < kRuleTriggerKinds; ++k) selected[k] = r.trigger.index() == k;
-    if (const auto pick = rules_window_combo(fmt::format("##rule_trigger{}", i),
+    if (const auto pick = alert_rules_combo(fmt::format("##rule_trigger{}", i),
                                              std::string(trigger_label(r.trigger)), trigger_labels, selected, 170);
         pick && *pick != r.trigger.index()) {
       choose_rule_trigger(r, *pick);
@@ -299,32 +180,32 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
       ImGui::SetNextItemWidth(110);
       changed |= ui_input_text_with_hint(fmt::format("##rule_event{}", i).c_str(), "any warning",
                                          &w->event_contains);
-      rules_window_tooltip("Matches when the event name contains this \xE2\x80\x94 e.g. \"tornado\"");
+      alert_rules_tooltip("Matches when the event name contains this \xE2\x80\x94 e.g. \"tornado\"");
     }
     ImGui::SameLine();
-    changed |= rules_window_threshold(fmt::format("##rule_threshold{}", i), r.trigger, r.threshold, true);
+    changed |= alert_rules_threshold(fmt::format("##rule_threshold{}", i), r.trigger, r.threshold, true);
 
     std::vector<bool> at(view.places.size());
     for (std::size_t k = 0; k < at.size(); ++k) at[k] = view.places[k].place == r.place;
-    if (const auto pick = rules_window_combo(fmt::format("##rule_place{}", i), view.place_text[i], place_labels,
+    if (const auto pick = alert_rules_combo(fmt::format("##rule_place{}", i), view.place_text[i], place_labels,
                                              at, 170)) {
       r.place = view.places[*pick].place;
       changed = true;
     }
     ImGui::SameLine();
     changed |= ui_checkbox(fmt::format("Urgent##rule_urgent{}", i).c_str(), &r.urgent);
-    rules_window_tooltip("Push through quiet hours");
+    alert_rules_tooltip("Push through quiet hours");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(80);
     const std::uint16_t lo = kRuleCooldownMin, hi = kRuleCooldownMax;
     changed |= ui_drag_scalar(fmt::format("##rule_cooldown{}", i).c_str(), ImGuiDataType_U16, &r.cooldown_min,
                               0.25f, &lo, &hi, "%u min", ImGuiSliderFlags_AlwaysClamp);
     r.cooldown_min = std::clamp(r.cooldown_min, lo, hi);
-    rules_window_tooltip("How long before this rule may fire for the same place again");
+    alert_rules_tooltip("How long before this rule may fire for the same place again");
 
-    changed |= rules_window_conditions(r, i, trigger_labels);
+    changed |= alert_rules_conditions(r, i, trigger_labels);
     ImGui::SameLine();
-    changed |= rules_window_sound(r, i);
+    changed |= alert_rules_sound(r, i);
     if (!view.place_exists[i]) {
       ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(240 / 255.0f, 170 / 255.0f, 60 / 255.0f, 1.0f));
       ImGui::PushTextWrapPos(0.0f);
@@ -344,11 +225,13 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
   std::string day = view.backtest_day;
   ImGui::SetNextItemWidth(96);
   if (ui_input_text_with_hint("##backtest_day", "YYYY-MM-DD", &day)) out.backtest_day = day;
-  ImGui::SameLine();
   const bool can_run = view.day && !view.busy && !view.scan_rules.empty();
   ImGui::BeginDisabled(!can_run);
   std::vector<bool> none(view.scan_names.size());
-  if (const auto pick = rules_window_combo("##backtest_rule", "Run a rule\xE2\x80\xA6", view.scan_names, none, 160);
+  // Its own row, as wide as the page: beside the day field a 380-point page
+  // leaves it too little room for its label.
+  if (const auto pick = alert_rules_combo("##backtest_rule", "Run a rule\xE2\x80\xA6", view.scan_names, none,
+                                          ImGui::GetContentRegionAvail().x);
       pick && can_run)
     out.backtest = std::pair{view.scan_rules[*pick], *view.day};
   ImGui::EndDisabled();
@@ -373,43 +256,6 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
         "arrival) keep working regardless.");
     ImGui::PopTextWrapPos();
   }
-  return out;
-}
-
-void apply_alert_rules_outcome(Settings& settings, const AlertRulesOutcome& outcome, std::string new_id) {
-  if (outcome.mute) settings.mute_alerts = *outcome.mute;
-  if (outcome.rules) {
-    settings.alert_rules.clear();
-    for (const auto& r : *outcome.rules) settings.alert_rules.push_back(clamp_alert_rule(r));
-  }
-  if (outcome.remove && *outcome.remove < settings.alert_rules.size())
-    settings.alert_rules.erase(settings.alert_rules.begin() + static_cast<std::ptrdiff_t>(*outcome.remove));
-  if (outcome.add_rule) {
-    AlertRule r;
-    r.id = std::move(new_id);
-    r.trigger = rt::Tds{};
-    r.place = rule_place::Anywhere{};
-    r.cooldown_min = 10;
-    settings.alert_rules.push_back(std::move(r));
-  }
-}
-
-ZoneNameCardOutcome show_zone_name_card(std::size_t corners, const std::string& name) {
-  ZoneNameCardOutcome out;
-  ImGui::Text("%zu corners", corners);
-  std::string text = name;
-  ImGui::SetNextItemWidth(220);
-  // Typing goes straight into the name; a button being pressed keeps its press.
-  if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-  // Enter in the field is the commonest Save: the field reports it itself.
-  const bool entered =
-      ui_input_text_with_hint("##zone_name", "Home area", &text, ImGuiInputTextFlags_EnterReturnsTrue);
-  if (text != name) out.name = text;
-  ImGui::TextUnformatted("Alerts fire when a warning polygon touches this area.");
-  out.save = ui_button("Save");
-  ImGui::SameLine();
-  out.cancel = ui_button("Cancel");
-  if (entered || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) out.save = true;
   return out;
 }
 

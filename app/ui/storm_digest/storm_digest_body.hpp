@@ -5,13 +5,16 @@
 
 #include <string_view>
 
-#include "app/ui/ui_state.hpp"
+#include "app/ui/storm_digest/storm_digest_state.hpp"
 
 namespace gustline {
 
 inline constexpr std::string_view kStormDigestTitle = "Storm Digest";
+inline constexpr float kStormDigestWidth = 380;
 
-// True when "↻ Generate" was pressed.
-bool storm_digest_body(const StormDigestState& digest);
+struct StormDigestOutcome {
+  bool generate = false;  // "↻ Generate", never while a rewrite runs
+};
+StormDigestOutcome storm_digest_body(const StormDigestState& digest);
 
 }  // namespace gustline

@@ -1,13 +1,15 @@
 // Station cards: the nearest camera a card gets (a stream within 25 km
 // before a nearer still), the card's rows worked out without a window (age,
 // gust cells, sparklines, texts), the still shared by two cards of one
-// camera and kept alive for the one left open, and the cascade of windows.
+// camera and kept alive for the one left open, the cascade of windows, and
+// a card's window closed by its button.
 
-#include "app/ui/windows/station_card.hpp"
+#include "app/ui/station_cards/station_cards_view.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/frame/station_cards.hpp"
+#include "app/ui/station_cards/station_cards_apply.hpp"
+#include "app/ui/station_cards/station_cards_body.hpp"
 #include "app/pane/pane_utils.hpp"
 #include "app/tests/ui/fake_ui_textures.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -101,11 +103,16 @@ TEST(StationCards, CardsOfOneStillShareItsPictureUntilTheLastCloses) {
   ASSERT_TRUE(cards[0].texture);
   EXPECT_EQ(cards[0].texture, cards[1].texture) << "one picture for both";
   EXPECT_EQ(cards[0].texture->name, "station-still:http://127.0.0.1:9/still.jpg");
+  const auto views = station_cards_view_model(cards, {}, nullptr, false);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[1].key, "Mesonet:B");
+  ASSERT_TRUE(views[0].picture);
+  EXPECT_EQ(views[0].picture->texture, cards[0].texture->handle.id());
+  EXPECT_EQ(views[0].picture->width, 2);
+  EXPECT_EQ(views[1].default_pos.x, views[0].default_pos.x + 24) << "the second window steps down the cascade";
 
-  // The close button of the first card's window.
-  test_support::UiHarness ui;
-  cards[0].open = false;
-  ui.frame([&] { station_cards_phase(app); });
+  // The first card's window closed.
+  apply_station_cards_outcome(app, StationCardsOutcome{{"Mesonet:A"}});
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].key, "Mesonet:B");
   ASSERT_TRUE(cards[0].texture);
@@ -219,7 +226,7 @@ TEST(StationCardRows, TheBodyShowsThePlaceholderNoticeAndCollectingLines) {
   const auto v = station_card_view(card, 0, {}, nullptr, false);
   ui.frame([&] {
     ImGui::Begin(v.window_name.c_str());
-    show_station_card_body(v, std::nullopt);
+    show_station_card_body(v);
     ImGui::End();
   });
   EXPECT_TRUE(ui.find("Waiting for a frame…"));
@@ -228,6 +235,39 @@ TEST(StationCardRows, TheBodyShowsThePlaceholderNoticeAndCollectingLines) {
   EXPECT_TRUE(ui.find("NOT FOR BROADCAST WITHOUT OWNER PERMISSION"));
   EXPECT_TRUE(ui.find("collecting…"));
   EXPECT_TRUE(ui.find("Electric field (ionospheric, PPEF)"));
+}
+
+// The body draws a window per card and answers the one whose close button
+// was pressed; the record is left to the apply.
+TEST(StationCards, TheCloseButtonOfACardAnswersItsKey) {
+  test_support::UiHarness ui;
+  App app;
+  open_station_card(app, station_card_obs("A", 35.18, -97.44));
+  open_station_card(app, station_card_obs("B", 36.18, -97.44));
+  const auto views = station_cards_view_model(app.feeds.watched_stations, {}, nullptr, false);
+  StationCardsOutcome outcome;
+  const auto draw = [&] { outcome = draw_station_cards(views); };
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(outcome.closed.empty());
+  const auto windows = ui.drawn_windows();
+  const auto second = std::ranges::find(windows, views[1].window_name, &test_support::DrawnWindow::name);
+  ASSERT_NE(second, windows.end());
+  // The close cross sits at the title bar's right end.
+  ImGui::SetCurrentContext(ui.context());
+  const float font = ImGui::GetFontSize();
+  ui.mouse_to(second->max_x - ImGui::GetStyle().FramePadding.x - font / 2,
+              second->min_y + ImGui::GetStyle().FramePadding.y + font / 2);
+  ui.frame(draw);
+  ui.mouse_button(true);
+  ui.frame(draw);
+  ui.mouse_button(false);
+  ui.frame(draw);
+  EXPECT_EQ(outcome.closed, std::vector<std::string>{"Mesonet:B"});
+  EXPECT_EQ(app.feeds.watched_stations.size(), 2u) << "the draw closes nothing in the record";
+  apply_station_cards_outcome(app, outcome);
+  ASSERT_EQ(app.feeds.watched_stations.size(), 1u);
+  EXPECT_EQ(app.feeds.watched_stations[0].key, "Mesonet:A");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/ui/windows/forecast_window.hpp"
+#include "app/ui/point_windows/forecast_window.hpp"
 
 #include <date/date.h>
 #include <date/tz.h>

@@ -1,7 +1,8 @@
-// The "Alert rules" panel: its labels, trigger switches and ranges as
-// tables, the panel driven in the headless harness on the record (add,
-// trigger, condition, backtest pick, the missing-place row), and the watch
-// zone's naming card saved with Enter.
+// The "Alert rules" window: its labels, trigger switches and ranges as
+// tables, the window drawn and applied in the headless harness on the
+// record (add, trigger, condition, backtest pick, the missing-place row, the
+// backtest picker inside the page), and the watch zone's naming card saved
+// with Enter.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/frame/alert_windows.hpp"
+#include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -133,7 +135,9 @@ struct RulesPanelTest : ::testing::Test {
   test_support::UiMotionOff still;
   test_support::UiHarness ui{1200, 800};
   App app;
-  test_support::UiHarness::Draw draw = [this] { alert_rules_phase(app); };
+  test_support::UiHarness::Draw draw = [this] {
+    if (const auto outcome = draw_alert_rules_window(app)) apply_alert_rules_outcome(app, *outcome);
+  };
   void SetUp() override {
     app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
     app.ui->tool_windows[static_cast<std::size_t>(WindowKind::AlertRules)] = true;
@@ -164,7 +168,7 @@ TEST_F(RulesPanelTest, AddTriggerConditionBacktestAndDelete) {
   ASSERT_TRUE(ui.click("\xE2\x9C\x95##condition_remove1_0", draw));
   EXPECT_TRUE(app.settings.alert_rules[1].conditions.empty());
   // The backtest picker offers the scan rules; a pick leaves the request for the frame.
-  app.ui->rules_backtest_day = "2013-05-20";
+  app.ui->alert_rules.backtest_day = "2013-05-20";
   ui.frame(draw);
   ASSERT_TRUE(ui.pick("##backtest_rule", "Rotation", draw));
   ASSERT_TRUE(app.backtest_request);
@@ -188,6 +192,28 @@ TEST_F(RulesPanelTest, ARuleWatchingAMarkerThatIsGone) {
   EXPECT_EQ(v.place_exists, std::vector<bool>{false});
   ASSERT_TRUE(ui.pick("##rule_place0", "Anywhere", draw));
   EXPECT_EQ(app.settings.alert_rules[0].place, RulePlace(rule_place::Anywhere{}));
+}
+
+// The backtest row fits the 380-point page: the day field and the picker end
+// inside the page's content, the picker as wide as the page allows.
+TEST_F(RulesPanelTest, TheBacktestRowEndsInsideThePage) {
+  AlertRule r;
+  r.trigger = rt::Rotation{};
+  app.settings.alert_rules = {r};
+  for (int i = 0; i < 3; ++i) ui.frame(draw);
+  const auto windows = ui.drawn_windows();
+  const auto page = std::ranges::find(windows, std::string(kAlertRulesTitle), &test_support::DrawnWindow::name);
+  ASSERT_NE(page, windows.end());
+  ImGui::SetCurrentContext(ui.context());
+  const float right = page->max_x - ImGui::GetStyle().WindowPadding.x;
+  for (const char* label : {"##backtest_day", "##backtest_rule"}) {
+    const auto item = ui.find(kAlertRulesTitle, label);
+    ASSERT_TRUE(item) << label;
+    EXPECT_LE(item->max_x, right + 0.5f) << label << " ends past the page's content";
+    EXPECT_GT(item->max_x - item->min_x, 40.0f) << label;
+  }
+  const auto picker = ui.find(kAlertRulesTitle, "##backtest_rule");
+  EXPECT_GE(picker->max_x, right - 20.0f) << "the picker takes the page's width";
 }
 
 TEST(ZoneNameCard, EnterSavesTheZone) {

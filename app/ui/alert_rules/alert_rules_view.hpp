@@ -1,8 +1,7 @@
 #pragma once
-// The "Alert rules" panel: the rule editor (on, name, trigger, threshold,
-// place, urgency, re-fire interval, conditions, sound, snapshot), the
-// backtest row, the add-rule row, and the card that names a drawn watch
-// zone. The bodies edit copies and return them; the frame applies them.
+// What the "Alert rules" window shows: the rules held in range, their place
+// choices and texts, the backtest row's day, rules and progress, and the
+// armed count; with the trigger tables the editor and its apply share.
 
 #include <chrono>
 #include <cstdint>
@@ -69,27 +68,5 @@ struct AlertRulesPanelView {
 AlertRulesPanelView alert_rules_panel_view(const Settings& settings, std::string_view day_text,
                                            const std::optional<BacktestView>& progress,
                                            std::chrono::sys_days today, bool show_mute);
-
-struct AlertRulesOutcome {
-  std::optional<std::vector<AlertRule>> rules;  // the list as edited this frame
-  std::optional<bool> mute;
-  std::optional<std::string> backtest_day;
-  std::optional<std::pair<std::size_t, std::chrono::year_month_day>> backtest;
-  bool add_rule = false;
-  std::optional<std::size_t> remove;
-};
-AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view);
-
-// Applies the outcome to the settings; the new rule's id from `new_id`. Nothing
-// is written here: the once-a-second autosave sees the change.
-void apply_alert_rules_outcome(Settings& settings, const AlertRulesOutcome& outcome, std::string new_id);
-
-// The "Name this watch zone" card.
-struct ZoneNameCardOutcome {
-  std::optional<std::string> name;
-  bool save = false;  // "Save", or Enter
-  bool cancel = false;
-};
-ZoneNameCardOutcome show_zone_name_card(std::size_t corners, const std::string& name);
 
 }  // namespace gustline

@@ -1,17 +1,12 @@
-#include "app/frame/storm_digest_start.hpp"
+#include "app/ui/storm_digest/storm_digest_view.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
-
-#include "app/state/view_bounds.hpp"
-#include "app/tasks/digest_task.hpp"
-#include "app/tasks/task_errors.hpp"
-#include "app/ui/ui_state.hpp"
-#include "base/log.hpp"
 
 namespace gustline {
 namespace {
@@ -28,13 +23,6 @@ bool storm_digest_in_view(const dezova::Polygon& rings, const ViewBounds& view) 
     }
   if (!(west <= east)) return false;
   return west <= view.east && east >= view.west && south <= view.north && north >= view.south;
-}
-
-std::string storm_digest_trim(std::string_view s) {
-  constexpr std::string_view blanks = " \t\r\n\f\v";
-  const auto first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(blanks) - first + 1));
 }
 
 }  // namespace
@@ -79,41 +67,6 @@ std::string storm_digest_text(std::span<const dezova::GeoFeature> alerts, const 
   if (tornado + wind + hail > 0)
     text += fmt::format(" Today's storm reports: {} tornado, {} wind, {} hail.", tornado, wind, hail);
   return text;
-}
-
-void start_storm_digest(App& app) {
-  const FeedStores& f = app.feeds;
-  const std::vector<dezova::StormReport>* archived =
-      f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
-  const ViewBounds view = app.panes.empty() ? ViewBounds{} : active_pane_view_bounds(app);
-  StormDigestState& digest = app.ui->digest;
-  digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports);
-  digest.enhanced = false;
-  std::string key = storm_digest_trim(app.settings.anthropic_key);
-  if (key.empty() || !app.runtime || !app.http_client) return;
-  digest.reply = base::make_channel<DigestReply>();
-  digest.busy = true;
-  spawn_task(*app.runtime, "Storm digest",
-             [facts = digest.text, key = std::move(key), client = app.http_client, reply = digest.reply,
-              repaint = app.repaint]() mutable {
-               enhance_storm_digest_task(std::move(facts), std::move(key), *client, reply);
-               if (repaint) repaint();
-             });
-}
-
-bool take_storm_digest_reply(StormDigestState& digest) {
-  if (!digest.reply) return false;
-  auto answer = digest.reply->try_recv();
-  if (!answer) return false;
-  digest.busy = false;
-  digest.reply.reset();
-  if (*answer) {
-    digest.text = std::move(**answer);
-    digest.enhanced = true;
-  } else {
-    base::log_warn("gustline::app", "digest enhancement failed: {}", answer->error());
-  }
-  return true;
 }
 
 }  // namespace gustline

@@ -1,13 +1,15 @@
 #pragma once
-// The station cards of a click on a weather station: opening one, the
-// nearest camera for each card (a stream before a still, within 25 km), the
-// stills and stream frames made pictures, and one window per card.
+// The one writer of the record for the station cards: opening one on a
+// click, the nearest camera for each card (a stream before a still, within
+// 25 km) and its start, the stills and stream frames made pictures, and the
+// cards the user closed.
 
 #include <optional>
 #include <span>
 #include <string>
 
 #include "app/state/app.hpp"
+#include "app/ui/station_cards/station_cards_body.hpp"
 
 namespace gustline {
 
@@ -35,9 +37,12 @@ void start_camera_still_fetch(App& app, const std::string& url);
 // own picture. True while any card plays a stream.
 bool station_card_pictures(App& app);
 
-// Each frame: cameras attached, pictures taken, one window per card,
-// closed cards dropped, and the next frame asked within 33 ms while a
-// stream plays.
-void station_cards_phase(App& app);
+// Each frame while a card is open: cameras attached, pictures taken, and
+// the next frame asked within 33 ms while a stream plays (true then).
+bool take_station_card_pictures(App& app);
+
+// The cards the user closed are closed; every closed card is dropped, and
+// with it its player and its hold on the picture.
+void apply_station_cards_outcome(App& app, const StationCardsOutcome& outcome);
 
 }  // namespace gustline

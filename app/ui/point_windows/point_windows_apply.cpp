@@ -1,0 +1,320 @@
+#include "app/ui/point_windows/point_windows_apply.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/alerts/cell_tracking.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/point_queries.hpp"
+#include "app/platform/folders.hpp"
+#include "app/tasks/task_errors.hpp"
+#include "app/ui/ui_state.hpp"
+#include "app/ui/windows/csv_export_apply.hpp"
+#include "base/fs.hpp"
+#include "base/log.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+constexpr std::string_view kPointWindowsLog = "gustline::ui";
+
+const Pane* point_windows_active_pane(const App& app) {
+  if (app.panes.empty()) return nullptr;
+  return &app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+}
+
+// Asks the cell again unless its cache holds an answer younger than 900 s;
+// the request in flight, if any, is closed, so its late answer is dropped.
+template <class Cache, class Message, class Run>
+void point_windows_ask(App& app, const Cache& cache, std::shared_ptr<base::Channel<Message>>& rx,
+                      ForecastCellKey& asked_key, ForecastCellKey key, std::chrono::steady_clock::time_point now,
+                      const char* name, Run run) {
+  const auto cached = cache.find(key);
+  if (cached != cache.end() && point_answer_fresh(cached->second.arrived, now)) return;
+  if (rx) rx->close();
+  rx = base::make_channel<Message>();
+  asked_key = key;
+  if (!app.runtime || !app.http_client) return;
+  spawn_task(*app.runtime, name, [tx = rx, client = app.http_client, run = std::move(run), repaint = app.repaint] {
+    run(*client, tx);
+    if (repaint) repaint();
+  });
+}
+
+}  // namespace
+
+void start_forecast_discussion_fetch(App& app) {
+  auto& w = app.point_windows;
+  const dezova::RadarSite* site = nullptr;
+  if (!app.panes.empty()) {
+    const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+    if (pane.site) site = dezova::find_radar_site(*pane.site);
+  }
+  if (site == nullptr) {
+    w.discussion_error = "no site selected";
+    return;
+  }
+  auto channel = base::make_channel<DiscussionReply>();
+  if (w.discussion_rx) w.discussion_rx->close();
+  w.discussion_rx = channel;
+  w.discussion_loading = true;
+  w.discussion_error.reset();
+  if (!app.runtime || !app.http_client) return;
+  spawn_task(*app.runtime, "Forecast discussion",
+             [channel, client = SharedClient(app.http_client), lat = static_cast<double>(site->lat),
+              lon = static_cast<double>(site->lon), repaint = app.repaint] {
+               run_forecast_discussion_task(channel, client, lat, lon);
+               if (repaint) repaint();
+             });
+}
+
+void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_clock::time_point now) {
+  auto& w = app.point_windows;
+  w.forecast_point = LonLat{lon, lat};
+  app.ui->point_windows.forecast_open = true;
+  const ForecastCellKey key = forecast_cell_key(lat, lon);
+  point_windows_ask(app, w.gauge_cache, w.gauge_rx, w.gauge_key, key, now, "River gauge",
+                   [lat, lon](const base::HttpClient& client, std::shared_ptr<PointGaugeChannel> tx) {
+                     run_point_gauge_task(client, lat, lon, std::move(tx));
+                   });
+  point_windows_ask(app, w.observation_cache, w.observation_rx, w.observation_key, key, now, "Point observation",
+                   [lat, lon](const base::HttpClient& client, std::shared_ptr<PointObservationChannel> tx) {
+                     run_point_observation_task(client, lat, lon, std::move(tx));
+                   });
+  const auto cached = w.forecast_cache.find(key);
+  if (cached != w.forecast_cache.end() && point_answer_fresh(cached->second.arrived, now)) {
+    w.forecast = cached->second.forecast;
+    return;
+  }
+  w.forecast = PointForecastLoading{};
+  if (w.forecast_rx) w.forecast_rx->close();
+  w.forecast_rx = base::make_channel<PointForecastMessage>();
+  w.forecast_key = key;
+  if (!app.runtime || !app.http_client) return;
+  spawn_task(*app.runtime, "Point forecast",
+             [tx = w.forecast_rx, client = app.http_client, lat, lon, repaint = app.repaint] {
+               run_point_forecast_task(*client, lat, lon, tx);
+               if (repaint) repaint();
+             });
+}
+
+void take_point_window_answers(App& app, std::chrono::steady_clock::time_point now) {
+  auto& w = app.point_windows;
+  if (w.discussion_rx) {
+    if (auto reply = w.discussion_rx->try_recv()) {
+      w.discussion_loading = false;
+      w.discussion_rx.reset();
+      if (*reply)
+        w.discussion = std::move(**reply);
+      else
+        w.discussion_error = reply->error();
+    }
+  }
+  if (w.forecast_rx) {
+    if (auto message = w.forecast_rx->try_recv()) {
+      w.forecast_rx.reset();
+      if (auto* forecast = std::get_if<dezova::PointForecast>(&*message)) {
+        w.forecast_cache[w.forecast_key] = ForecastCacheEntry{now, *forecast};
+        w.forecast = std::move(*forecast);
+      } else {
+        w.forecast = std::get<std::string>(std::move(*message));
+      }
+    }
+  }
+  if (w.observation_rx) {
+    if (auto observation = w.observation_rx->try_recv()) {
+      w.observation_rx.reset();
+      w.observation_cache[w.observation_key] = ObservationCacheEntry{now, std::move(*observation)};
+    }
+  }
+  if (w.gauge_rx) {
+    if (auto gauge = w.gauge_rx->try_recv()) {
+      w.gauge_rx.reset();
+      w.gauge_cache[w.gauge_key] = GaugeCacheEntry{now, std::move(*gauge)};
+    }
+  }
+  if (auto answer = w.observed_results.poll()) {
+    if (auto* sounding = std::get_if<dezova::ModelSounding>(&*answer))
+      w.observed_sounding = std::move(*sounding);
+    else
+      w.observed_sounding_error = std::get<std::string>(std::move(*answer));
+  }
+}
+
+void start_model_sounding(App& app) {
+  if (!app.sounding_point) return;
+  auto tx = app.model_sounding_results.start();
+  app.model_sounding_loading = true;
+  app.ui->point_windows.sounding_open = true;
+  app.model_sounding.reset();
+  if (!app.runtime || !app.http_client) return;
+  const LonLat point = *app.sounding_point;
+  app.runtime->spawn([tx = std::move(tx), client = app.http_client, point, hour = app.sounding_model_option,
+                      repaint = app.repaint] {
+    run_model_sounding_task(tx, *client, point[0], point[1], hour);
+    if (repaint) repaint();
+  });
+}
+
+void open_tropical_product(App& app, std::string_view key, std::uint8_t kind) {
+  const auto* storms = app.feeds.tropical ? &app.feeds.tropical->storms : nullptr;
+  const auto it = storms ? std::find_if(storms->begin(), storms->end(),
+                                        [key](const dezova::TropicalStorm& s) { return s.id == key; })
+                         : std::vector<dezova::TropicalStorm>::const_iterator{};
+  if (!storms || it == storms->end()) {
+    app.product_text_error = "that storm is no longer being advised on";
+    app.product_text.reset();
+    return;
+  }
+  const dezova::TropicalStorm storm = *it;
+  const std::string_view label = kind == kTropicalAdvisory ? "Advisory" : "Discussion";
+  const std::optional<std::string>& url = kind == kTropicalAdvisory ? storm.advisory_url : storm.discussion_url;
+  if (!url) {
+    app.product_text_error = fmt::format("no {} published for {}", label, storm.name);
+    app.product_text.reset();
+    return;
+  }
+  std::string title = fmt::format("{} {} — {}", storm.classification, storm.name, label);
+  if (app.product_text_results) app.product_text_results->close();
+  app.product_text_results = base::make_channel<dezova::ProductTextResult>();
+  app.product_text_loading = true;
+  app.product_text_error.reset();
+  if (!app.runtime || !app.http_client) return;
+  app.runtime->spawn([tx = app.product_text_results, client = app.http_client, url = *url,
+                      title = std::move(title), repaint = app.repaint] {
+    dezova::fetch_tropical_product_text(client, url, title, tx);
+    if (repaint) repaint();
+  });
+}
+
+void take_point_answers(App& app) {
+  if (auto answer = app.model_sounding_results.poll()) {
+    app.model_sounding_loading = false;
+    if (auto* sounding = std::get_if<dezova::ModelSounding>(&*answer)) {
+      app.model_sounding = std::move(*sounding);
+      app.model_sounding_error.reset();
+    } else {
+      app.model_sounding_error = std::get<std::string>(std::move(*answer));
+    }
+  }
+  if (!app.product_text_results) return;
+  if (auto answer = app.product_text_results->try_recv()) {
+    app.product_text_results.reset();
+    app.product_text_loading = false;
+    // A product or an error, never both: a stale product never stands beside
+    // an error about another one.
+    if (*answer) {
+      app.product_text = std::move(answer->value());
+      app.product_text_error.reset();
+    } else {
+      app.product_text.reset();
+      app.product_text_error = answer->error();
+    }
+  }
+}
+
+void start_sounding_at(App& app, double lon, double lat) {
+  auto& w = app.point_windows;
+  app.sounding_model_option = 0;
+  app.sounding_point = LonLat{lon, lat};
+  start_model_sounding(app);
+  app.model_sounding_error.reset();
+  w.observed_sounding_label.clear();
+  w.observed_sounding.reset();
+  w.observed_sounding_error.reset();
+  w.observed_results.drop();  // a late answer to the last click is dropped
+  const auto nearest = nearest_upper_air_station(lat, lon);
+  if (!nearest) return;  // the point keeps only its model sounding
+  auto tx = w.observed_results.start();
+  const UpperAirStation station = upper_air_stations()[nearest->index];
+  const Pane* pane = point_windows_active_pane(app);
+  const std::string volume = pane && pane->scan ? pane->scan->name : std::string();
+  const base::SysTime launch = sounding_launch_time(volume, app.frame_times.wall);
+  w.observed_sounding_label = observed_sounding_label(station, launch);
+  if (!app.runtime || !app.http_client) return;
+  spawn_task(*app.runtime, "Observed sounding",
+             [tx, client = app.http_client, station, launch, repaint = app.repaint] {
+               run_observed_sounding_task(tx, app_dir("cache"), *client, station, launch);
+               if (repaint) repaint();
+             });
+}
+
+void update_point_nowcast(App& app) {
+  auto& w = app.point_windows;
+  if (!app.ui->point_windows.forecast_open || app.panes.empty()) return;
+  Pane& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  const LonLat point = w.forecast_point.value_or(LonLat{0, 0});
+  if (!pane.live) {
+    w.nowcast_key.reset();
+    w.nowcast.reset();
+    return;
+  }
+  const auto motion = mean_storm_motion(app.feeds.cells.cells);
+  if (!motion) return;
+  const std::string volume = pane.scan ? pane.scan->name : std::string();
+  std::string key = nowcast_key_of(volume, point[0], point[1], *motion);
+  if (w.nowcast_key == key) return;
+  w.nowcast_key = std::move(key);
+  w.nowcast.reset();
+  if (!pane.scan) return;
+  auto image = pane_sweep_image(*pane.scan, 0, pane.tilt, false, nullptr);
+  if (!image || !*image) return;
+  w.nowcast = sample_nowcast(**image, point[0], point[1], *motion);
+}
+
+
+base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host) {
+  const auto failed = [](std::string why) {
+    base::log_warn(kPointWindowsLog, "reader failed: {}", why);
+    return base::fail(std::move(why));
+  };
+  const auto cache = app_dir("cache");
+  if (!cache) return failed("no cache directory");
+  std::error_code ec;
+  std::filesystem::create_directories(*cache, ec);
+  if (ec) return failed(ec.message());
+  const std::filesystem::path path = *cache / product_reader_file_name(request.title);
+  if (auto s =
+          base::write_file_atomic(path, product_reader_page(request.title, request.issued, request.text));
+      !s)
+    return failed(s.error());
+  // Only pages of the cache folder go to the desktop's opener.
+  const auto absolute = std::filesystem::absolute(path, ec);
+  if (ec || absolute.parent_path() != std::filesystem::absolute(*cache, ec))
+    return failed("page outside the cache folder");
+  host.open_address(product_reader_file_url(absolute));
+  return absolute.string();
+}
+
+void open_product_reader_or_say(App& app, const ProductReaderRequest& request, ActionHost& host) {
+  if (auto page = open_product_reader(request, host); !page)
+    push_status_toast(app, fmt::format("Couldn't write the reading page \u2014 {}", page.error()),
+                      ToastKind::Error);
+}
+
+void apply_point_windows_outcome(App& app, const PointWindowsOutcome& outcome, ActionHost& host) {
+  auto& ui = app.ui->point_windows;
+  if (const auto& d = outcome.discussion) {
+    if (d->read) open_product_reader_or_say(app, *d->read, host);
+    if (d->refresh) start_forecast_discussion_fetch(app);
+  }
+  if (const auto& t = outcome.tropical) {
+    if (t->select) ui.selected_tropical_storm = *t->select;
+    if (t->kind) ui.tropical_product_kind = static_cast<std::uint8_t>(*t->kind);
+    if (t->request) open_tropical_product(app, t->request->storm, static_cast<std::uint8_t>(t->request->kind));
+    if (t->read) open_product_reader_or_say(app, *t->read, host);
+  }
+  if (const auto& s = outcome.sounding) {
+    if (s->show_observed) ui.show_observed_sounding = *s->show_observed;
+    if (s->forecast_hour) {
+      app.sounding_model_option = *s->forecast_hour;
+      start_model_sounding(app);
+    }
+    if (s->csv) apply_csv_export(app, *s->csv);
+  }
+}
+
+}  // namespace gustline

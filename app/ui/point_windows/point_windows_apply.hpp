@@ -1,0 +1,73 @@
+#pragma once
+// The one writer of the record for the point windows: their fetch starts
+// (the forecast discussion of the active pane's office, the Forecast tool's
+// forecast, observation and river gauge of a clicked point, the model and
+// balloon soundings, the tropical products) and their answers' intake, each
+// answer taken once; the popover's nowcast; and what the windows answered,
+// the product reader's page among it.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/actions/action_host.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/point_windows/point_windows_body.hpp"
+#include "base/result.hpp"
+
+namespace gustline {
+
+// The discussion of the office serving the active pane's radar; "no site
+// selected" (and nothing started) without a known site.
+void start_forecast_discussion_fetch(App& app);
+
+// Opens the Forecast popover at the point and asks for what its 0.05° cell
+// does not hold fresh (900 s): the forecast, the nearest observation and the
+// nearest river gauge.
+void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_clock::time_point now);
+
+// Takes the answers that have arrived: the discussion, the forecast (into its
+// cell's cache; an error only into the popover), the observation, the
+// gauge (whatever the look-up sent) and the observed sounding.
+void take_point_window_answers(App& app, std::chrono::steady_clock::time_point now);
+
+// The model sounding of the Sounding tool's point, if there is one: opens
+// the sounding window as loading and drops the answer of any earlier request.
+void start_model_sounding(App& app);
+
+// The model sounding at the point and the balloon sounding of the nearest
+// upper-air station within 800 km; the hour goes back to f00. A new click
+// drops the late answer of the last; a point with no station within 800 km
+// keeps only its model sounding (no label, nothing in flight).
+void start_sounding_at(App& app, double lon, double lat);
+
+inline constexpr std::uint8_t kTropicalAdvisory = 0;
+inline constexpr std::uint8_t kTropicalDiscussion = 1;
+
+// The advisory (0) or discussion (1) text of the storm keyed `key` for the
+// product reader; without a published address the reader's error says so.
+void open_tropical_product(App& app, std::string_view key, std::uint8_t kind);
+
+// Takes the one answer of the model sounding and of the product text.
+void take_point_answers(App& app);
+
+// The nowcast of the open Forecast popover: sampled again when the active
+// pane's volume, the point or the storms' mean motion changed; dropped while
+// the pane shows the archive.
+void update_point_nowcast(App& app);
+
+// Writes the reader's page into the cache folder (whole, atomically) and
+// opens its file address; a failure is the warning "reader failed: …".
+// Gives the page's path when it was written, or why it was not.
+base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host);
+// The same for "Read": a page that could not be written is said in a toast
+// (one the browser did not take is said by the host).
+void open_product_reader_or_say(App& app, const ProductReaderRequest& request, ActionHost& host);
+
+// The discussion's Refresh fetches again; the tropical window's storm and
+// product kept and its product asked for; the sounding's switch kept, its
+// hour asked for again; "Read" opens the reader; a CSV request saves.
+void apply_point_windows_outcome(App& app, const PointWindowsOutcome& outcome, ActionHost& host);
+
+}  // namespace gustline

@@ -1,0 +1,30 @@
+#pragma once
+// The point windows' bodies: the "Forecast Discussion", "Tropical products"
+// and "Point Sounding" pages in the side drawer, and the "Forecast" popover
+// beside the click, each drawn while open from its view; what the user did
+// in each comes back for the apply.
+
+#include <optional>
+
+#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/point_windows/point_windows_state.hpp"
+#include "app/ui/point_windows/point_windows_view.hpp"
+
+namespace gustline {
+
+inline constexpr float kDiscussionWidth = 560;
+inline constexpr float kTropicalProductsWidth = 600;
+inline constexpr float kPointForecastSide = 460;
+
+struct PointWindowsOutcome {
+  std::optional<DiscussionOutcome> discussion;
+  std::optional<TropicalPanelOutcome> tropical;
+  std::optional<PointSoundingOutcome> sounding;
+};
+
+// `discussion_open` is the discussion's window flag; the other windows'
+// flags are in `state`. A close writes only those flags.
+PointWindowsOutcome draw_point_windows(const PointWindowsView& view, bool& discussion_open,
+                                       PointWindowsUiState& state, DrawerState& drawer);
+
+}  // namespace gustline

@@ -1,0 +1,25 @@
+#pragma once
+// The Storm Digest window's own state: the text shown, whether it is the
+// model's rewrite, and the rewrite under way (a newer one replaces the
+// channel, so an older answer is never taken). Its open flag is the window
+// flag of its kind.
+
+#include <memory>
+#include <string>
+
+#include "base/channel.hpp"
+#include "base/result.hpp"
+
+namespace gustline {
+
+// The language model's rewrite of the storm digest, or why there is none.
+using DigestReply = base::Result<std::string>;
+
+struct StormDigestState {
+  std::string text;
+  bool busy = false;
+  bool enhanced = false;
+  std::shared_ptr<base::Channel<DigestReply>> reply;
+};
+
+}  // namespace gustline
