@@ -7,6 +7,7 @@
 
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
+#include "app/frame/notices_phase.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
@@ -26,6 +27,7 @@ struct WindowOutcomes {
   std::optional<VideoWindowOutcome> video_window;
   std::optional<VerificationOutcome> verification;
   std::optional<ActiveWarningsOutcome> active_warnings;
+  GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

@@ -156,22 +156,22 @@ TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) 
   };
   question();
   // The '?' that opened it was the binding's: the sheet shows.
-  ASSERT_TRUE(app.ui->cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet.open);
   EXPECT_TRUE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   EXPECT_TRUE(ui.find("##cheat_sheet", "Tilt up"));
   question();
-  EXPECT_FALSE(app.ui->cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet.open);
   frame();
   EXPECT_FALSE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   // Escape closes it, and so does a click anywhere.
   question();
-  ASSERT_TRUE(app.ui->cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet.open);
   ui.press_key(ImGuiKey_Escape, draw());
-  EXPECT_FALSE(app.ui->cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet.open);
   question();
-  ASSERT_TRUE(app.ui->cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet.open);
   ASSERT_TRUE(ui.click("Tilt up", draw()));
-  EXPECT_FALSE(app.ui->cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet.open);
 }
 
 TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
@@ -179,7 +179,7 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   frame();
   ui.key(kNoticesSlotF1, false);
   frame();
-  ASSERT_TRUE(app.ui->help_open);
+  ASSERT_TRUE(app.ui->help.open);
   EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kHelpTitle});
   ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
   const auto body = ui.find(kHelpTitle, kHelpTitle);
@@ -187,13 +187,13 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   EXPECT_FLOAT_EQ(body->min_x, 10);
   ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
   EXPECT_TRUE(app.ui->tour.open);
-  EXPECT_TRUE(app.ui->help_open);  // the page stays open
+  EXPECT_TRUE(app.ui->help.open);  // the page stays open
   frame();  // the card knows its size from its second frame on
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   ASSERT_TRUE(ui.click("Skip tour", draw()));
   EXPECT_FALSE(app.ui->tour.open);
   ASSERT_TRUE(ui.click("Close", draw()));
-  EXPECT_FALSE(app.ui->help_open);
+  EXPECT_FALSE(app.ui->help.open);
   frame();
   EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
 }
@@ -204,12 +204,11 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
 TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
   app.settings.reduce_motion = false;
   app.saved_settings = app.settings;
-  const MotionGovernor before = std::exchange(motion_governor(), MotionGovernor{});
   const auto help_left_edge = [&] {
-    app.ui->help_open = true;
+    app.ui->help.open = true;
     frame();
     const auto body = ui.find(kHelpTitle, kHelpTitle);
-    app.ui->help_open = false;
+    app.ui->help.open = false;
     frame();
     frame();
     return body ? std::optional<float>(body->min_x) : std::nullopt;
@@ -222,11 +221,11 @@ TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
   ImGui::GetIO().DeltaTime = 0.05f;
   for (int i = 0; i < 30; ++i) frame();
   ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-  EXPECT_TRUE(motion_governor().motion_reduced);
+  ASSERT_TRUE(motion_governor());
+  EXPECT_TRUE(motion_governor()->motion_reduced);
   const auto still = help_left_edge();
   ASSERT_TRUE(still);
   EXPECT_FLOAT_EQ(*still, 10);
-  motion_governor() = before;
 }
 
 TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
@@ -341,7 +340,7 @@ TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {
   run_palette_action(app, palette_action::OpenWindow{WindowKind::About}, host);
   frame();
   frame();
-  EXPECT_TRUE(app.ui->about_open);
+  EXPECT_TRUE(app.ui->about.open);
   EXPECT_TRUE(ui.find("About Gustline", "Version 0.12.0-beta.1"));
   // Opening About also starts the release check (here against nothing: it fails quietly).
   EXPECT_FALSE(std::holds_alternative<release_status::NotStarted>(app.release_check));

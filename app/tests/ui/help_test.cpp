@@ -2,7 +2,7 @@
 // columns over the default bindings, the guided tour's advance, placement
 // and buttons, and the first-run site list; bodies clicked in the harness.
 
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/help/help_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
-#include "app/ui/first_run/first_run.hpp"
-#include "app/ui/help/cheat_sheet.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_view.hpp"
+#include "app/ui/first_run/first_run_view.hpp"
 #include "app/ui/help/tour.hpp"
 
 namespace gustline {
@@ -177,14 +177,15 @@ TEST(HelpHub, TipsRotateEveryTwelveSeconds) {
 
 TEST(HelpHub, SearchShowsNothingMatchesAndTheTourButtonStartsIt) {
   test_support::UiHarness ui;
-  std::string query;
+  HelpState help;
+  const std::string& query = help.query;
   HelpHubOutcome last;
   bool tour = false;
   const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
   const auto draw = [&] {
     ImGui::SetNextWindowSize(ImVec2(380, 700));
     ImGui::Begin("Help");
-    last = show_help_hub(query, 0, rows);
+    last = show_help_hub(help, 0, rows);
     tour = tour || last.start_tour;
     ImGui::End();
   };

@@ -1,25 +1,12 @@
 #pragma once
-// The notices' and guides' own state held by the record: the error chip,
-// the update chip's dismissal, the guided tour and the first-run guide.
+// The guided tour's own state held by the record: its step, the baseline
+// it waits to see changed and the anchors the chrome registered.
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
-
-#include "app/platform/gps.hpp"
 
 namespace gustline {
-
-// The error the chip shows and when it was armed or last hovered (UI clock,
-// seconds). `last_armed` is the text it last took from the pane: a pane
-// error that stays is not shown again once its chip went (clicked or timed
-// out); only a new text arms the chip.
-struct ErrorChipState {
-  std::optional<std::string> text;
-  double since = 0;
-  std::optional<std::string> last_armed;
-};
 
 // A screen rectangle the chrome registered this frame for the tour.
 struct TourAnchor {
@@ -52,28 +39,6 @@ inline void start_tour(TourState& tour) {
   tour.open = true;
   tour.step = 0;
   tour.baseline.reset();
-}
-
-struct FirstRunState {
-  std::optional<GpsReceiver> fix;
-  std::string query;
-  // The search takes the keys when the guide shows; Up and Down move the
-  // highlighted radar, Enter opens it.
-  bool focus_search = true;
-  std::size_t highlight = 0;
-  bool open = false;
-  bool no_gpsd = false;
-  std::uint16_t gpsd_port = kGpsdPort;  // another port only in tests
-};
-
-// Shows the guide again: its search emptied, a running lookup released.
-inline void restart_first_run(FirstRunState& state) {
-  state.open = true;
-  state.query.clear();
-  state.focus_search = true;
-  state.highlight = 0;
-  state.fix.reset();
-  state.no_gpsd = false;
 }
 
 }  // namespace gustline
