@@ -19,6 +19,8 @@ int g_motion_off = 0;
 
 UiHarness::UiHarness(float width, float height) {
   context_ = ImGui::CreateContext();
+  // A context made while another is current leaves that one current.
+  ImGui::SetCurrentContext(context_);
   ui_state_.recorder = &recorder_;
   gustline::attach_ui_context_state(ui_state_);
   if (g_motion_off > 0) gustline::set_ui_motion(true, false);

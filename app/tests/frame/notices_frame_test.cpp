@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <utility>
@@ -23,8 +24,8 @@
 #include "app/tasks/release_check.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
-#include "app/ui/first_run/first_run.hpp"
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/first_run/first_run_body.hpp"
+#include "app/ui/help/help_body.hpp"
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_state.hpp"
@@ -289,6 +290,84 @@ TEST_F(NoticesFrame, TheSettingsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     if (f.end != f.before_apply) ++changed_by_the_apply_row;
   }
   EXPECT_EQ(changed_by_the_apply_row, 1u);
+}
+
+// The guides and notices follow the same contract: each draw answers what
+// was clicked and the record changes only at that unit's apply row.
+TEST_F(NoticesFrame, EachGuideDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  FrameActionHost host(app);
+  const auto has_toast = [](const App& a, std::string_view text) {
+    return std::ranges::any_of(a.toasts, [&](const StatusToast& t) { return t.text == text; });
+  };
+  const auto first_rows = first_run_site_rows("");
+  ASSERT_GE(first_rows.size(), 2u);
+  const std::string second_site(first_rows[1]->id);
+  struct Case {
+    const char* name;
+    std::string_view apply_row;
+    std::function<void()> arrange;
+    std::string click;
+    // What the unit's apply writes, read off the record.
+    std::function<std::string(const App&)> written;
+  };
+  const Case cases[] = {
+      {"help's tour button", "help outcome", [&] { app.ui->help.open = true; },
+       "\xee\x8f\x92 Take the 60-second tour", [](const App& a) { return std::to_string(a.ui->tour.open); }},
+      {"a toast clicked", "notices outcome",
+       [&] {
+         app.ui->help.open = app.ui->tour.open = false;
+         push_toast(app.toasts, "Volume saved", ToastKind::Success, t0);
+       },
+       "Volume saved",
+       [&](const App& a) { return std::to_string(has_toast(a, "Volume saved")); }},
+      {"the error chip clicked", "chips outcome",
+       [&] { active_pane(app).error = "Archive volume failed: HTTP 503"; }, "Archive volume failed: HTTP 503",
+       [&](const App& a) { return std::to_string(has_toast(a, "Error copied")); }},
+      {"a radar picked in the first-run guide", "first run outcome",
+       [&] {
+         app.settings.default_site = "KTLX";
+         restart_first_run(app.ui->first_run);
+       },
+       first_run_row_text(*first_rows[1]), [](const App& a) { return a.settings.default_site; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    // The drawer and the self-sizing areas take their places first.
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(ui.find(c.click));
+    struct Seen {
+      std::string start, before_apply, end;
+    };
+    std::vector<Seen> frames;
+    const auto walk = [&] {
+      const FrameInput in = at();
+      FrameOutcome out;
+      FrameContext context{.app = app, .in = in, .out = out, .host = host};
+      Seen seen{c.written(app), {}, {}};
+      bool reached = false;
+      for (const FramePhase& phase : frame_phases()) {
+        if (phase.name == c.apply_row) {
+          seen.before_apply = c.written(app);
+          reached = true;
+        }
+        phase.run(context);
+      }
+      ASSERT_TRUE(reached) << "no row named " << c.apply_row;
+      seen.end = c.written(app);
+      frames.push_back(seen);
+    };
+    const std::string before = c.written(app);
+    ASSERT_TRUE(ui.click(c.click, walk));
+    EXPECT_NE(c.written(app), before) << "the click changed nothing";
+    std::size_t changed_by_the_apply_row = 0;
+    for (const Seen& f : frames) {
+      EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the record";
+      if (f.end != f.before_apply) ++changed_by_the_apply_row;
+    }
+    EXPECT_EQ(changed_by_the_apply_row, 1u);
+  }
+  EXPECT_EQ(app.settings.default_site, second_site);
 }
 
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {

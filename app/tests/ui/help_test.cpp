@@ -127,6 +127,63 @@ TEST(CheatSheet, SplitEdgeCasesAndMissingCatalogueEntries) {
   EXPECT_FALSE(cheat_sheet_closes({}));
 }
 
+// The view's sheet: the groups and their split as the plain functions give
+// them, the fade over its first 0.12 s, full at once with animations off.
+TEST(CheatSheet, TheViewGroupsSplitsAndFades) {
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  struct Case {
+    double ui_time, opened_at;
+    bool animations_off;
+    float fade;
+  };
+  const Case cases[] = {
+      {10.0, 10.0, false, 0.0f}, {10.06, 10.0, false, 0.5f}, {10.5, 10.0, false, 1.0f},
+      {10.0, 10.0, true, 1.0f},  {9.0, 10.0, false, 0.0f},  // a clock that reads earlier
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ui_time - c.opened_at);
+    const auto view = cheat_sheet_view_model(rows, c.ui_time, c.opened_at, c.animations_off);
+    EXPECT_NEAR(view.fade, c.fade, 1e-4);
+    EXPECT_EQ(view.groups, cheat_sheet_groups(rows));
+    EXPECT_EQ(view.split, 2u);
+  }
+  const auto none = cheat_sheet_view_model({}, 0, 0, false);
+  EXPECT_TRUE(none.groups.empty());
+  EXPECT_EQ(none.split, 0u);
+}
+
+// What the page shows for a query: the tip only while it is empty, the
+// sections that hold it, and "nothing matches" only when none does.
+TEST(HelpHub, TheViewOfAQuery) {
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  struct Case {
+    const char* query;
+    bool tip;
+    std::size_t shortcuts, glossary;
+    bool notes, nothing;
+  };
+  const Case cases[] = {
+      {"", true, rows.size(), kGlossary.size(), true, false},
+      {"  ", true, rows.size(), kGlossary.size(), true, false},
+      {"ctrl", false, 1, 0, false, false},
+      {"KDP", false, 1, 1, false, false},
+      {"zzzz", false, 0, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto view = help_view_model(c.query, 13, rows);
+    EXPECT_EQ(view.tip.has_value(), c.tip);
+    if (view.tip) {
+      EXPECT_EQ(*view.tip, kHelpTips[1]);  // the second tip at 13 s
+    }
+    EXPECT_EQ(view.shortcuts.size(), c.shortcuts);
+    EXPECT_EQ(view.glossary.size(), c.glossary);
+    EXPECT_EQ(view.release_notes_match, c.notes);
+    EXPECT_EQ(view.nothing_matches, c.nothing);
+    EXPECT_EQ(view.release_notes, latest_release_notes(release_notes_text()));
+  }
+}
+
 TEST(HelpHub, QueryFilters) {
   const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
   struct Case {

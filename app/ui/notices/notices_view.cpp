@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace gustline {
 
@@ -59,6 +60,17 @@ bool error_chip_step(ErrorChipState& chip, const std::optional<std::string>& pan
     return false;
   }
   return true;
+}
+
+ErrorChipEffects apply_error_chip_outcome(ErrorChipState& chip, const ErrorChipOutcome& out, double t) {
+  ErrorChipEffects fx;
+  if (!chip.text) return fx;
+  if (out.hovered) chip.since = t;
+  if (out.clicked) {
+    fx.copy = std::move(*chip.text);
+    chip.text.reset();
+  }
+  return fx;
 }
 
 std::optional<SweepFigure> launch_sweep_figure(double time, ImVec2 c, float h, bool animations_off) {
