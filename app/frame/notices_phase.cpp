@@ -20,7 +20,7 @@
 #include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
 #include "app/ui/help/help_body.hpp"
-#include "app/ui/help/tour.hpp"
+#include "app/ui/tour/tour_body.hpp"
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/notices/notices_body.hpp"
 #include "app/tasks/radar_messages.hpp"
@@ -132,22 +132,20 @@ std::optional<HelpHubOutcome> help_phase(App& app, double ui_time) {
   });
 }
 
-void tour_phase(App& app, ImU32 accent, bool dark) {
+std::optional<TourOutcome> tour_phase(App& app, ImU32 accent, bool dark) {
   auto& tour = app.ui->tour;
-  if (tour.open && tour.step == 1) {
-    app.ui->panel_open = true;
-    overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
-  }
+  std::optional<TourOutcome> out;
   if (tour.open && !app.ui->first_run.open && !app.ui->cheat_sheet.open) {
     const Pane& pane = active_pane(app);
     const TourBaseline now{static_cast<std::int64_t>(pane.frame_cursor), pane.product, pane.srv,
                            static_cast<std::uint8_t>(std::min<std::uint64_t>(pane.tilt, 255)), pane.live};
     const std::size_t index = tour_advance(tour, now);
     const auto layout = tour_layout(ui_content_rect(), tour.anchors[index]);
-    const auto action = show_tour(layout, tour_body_text(index, pane.product), index, accent, dark);
-    apply_tour_action(tour, action);
+    out = TourOutcome{show_tour(layout, tour_body_text(index, pane.product), index, accent, dark)};
   }
+  // The chrome registers them anew as it draws.
   tour.anchors = {};
+  return out;
 }
 
 std::optional<ChipsOutcome> chips_phase(App& app, double ui_time, ImU32 accent) {

@@ -4,8 +4,8 @@
 // toasts, the strip and the caption card. The units' draws (About, Help, the
 // cheat sheet, the first-run guide, the chips, the banners and toasts) write
 // only their own state and answer an outcome, which the frame keeps in
-// `GuideOutcomes` until the unit's apply row; the tour and the strip still
-// draw and apply in place.
+// `GuideOutcomes` until the unit's apply row (the tour's too); the strip
+// still draws and applies in place.
 
 #include <imgui.h>
 
@@ -23,6 +23,7 @@
 #include "app/ui/help/shortcut_rows.hpp"
 #include "app/ui/notices/notices_body.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
+#include "app/ui/tour/tour_body.hpp"
 
 namespace gustline {
 
@@ -33,6 +34,7 @@ struct GuideOutcomes {
   std::optional<FirstRunOutcome> first_run;
   std::optional<ChipsOutcome> chips;
   std::optional<NoticesOutcome> notices;
+  std::optional<TourOutcome> tour;
 };
 
 // The accent of the look in use: the user's `accent`, else the theme's.
@@ -59,8 +61,9 @@ void cloud_intake_phase(App& app);
 std::optional<SettingsWindowOutcome> settings_window_phase(App& app);
 // The Help page while open.
 std::optional<HelpHubOutcome> help_phase(App& app, double ui_time);
-// The guided tour over the anchors the chrome registered.
-void tour_phase(App& app, ImU32 accent, bool dark);
+// The guided tour over the anchors the chrome registered (not while the
+// first-run guide or the cheat sheet shows); the anchors are emptied after.
+std::optional<TourOutcome> tour_phase(App& app, ImU32 accent, bool dark);
 // The error chip, the update chip and the launch sweep (none in streamer mode).
 std::optional<ChipsOutcome> chips_phase(App& app, double ui_time, ImU32 accent);
 // The strip of icon buttons at the top right (the tour's fourth anchor).

@@ -59,6 +59,7 @@
 #include "app/ui/notices/notices_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
+#include "app/ui/tour/tour_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
@@ -186,7 +187,7 @@ constexpr FramePhase kFramePhases[] = {
     // The strip of icon buttons, the guided tour over the anchors the chrome
     // registered, then the chips.
     {"drawer strip", P::DrawApply, [](FrameContext& c) { drawer_strip_phase(c.app, c.accent, c.host); }},
-    {"tour", P::DrawApply, [](FrameContext& c) { tour_phase(c.app, c.accent, c.dark); }},
+    {"tour", P::Draw, [](FrameContext& c) { c.windows.guides.tour = tour_phase(c.app, c.accent, c.dark); }},
     {"chips", P::Draw,
      [](FrameContext& c) { c.windows.guides.chips = chips_phase(c.app, c.in.ui_time, c.accent); }},
     // Phase 30: release check.
@@ -272,6 +273,8 @@ constexpr FramePhase kFramePhases[] = {
     // Every frame: a guide shut by any way counts as done.
     {"first run outcome", P::Apply,
      [](FrameContext& c) { apply_first_run_outcome(c.app, c.windows.guides.first_run, c.in.now); }},
+    // Every frame: the tour's second stop keeps the panel open.
+    {"tour outcome", P::Apply, [](FrameContext& c) { apply_tour_outcome(c.app, c.windows.guides.tour); }},
     {"help outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.guides.help) apply_help_outcome(c.app, *c.windows.guides.help);

@@ -23,9 +23,9 @@
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/help/help_state.hpp"
-#include "app/ui/notices/notice_state.hpp"
 #include "app/ui/notices/notices_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
 

@@ -18,7 +18,7 @@
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_view.hpp"
 #include "app/ui/first_run/first_run_view.hpp"
-#include "app/ui/help/tour.hpp"
+#include "app/ui/tour/tour_body.hpp"
 
 namespace gustline {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// The guided tour's own state held by the record: its step, the baseline
-// it waits to see changed and the anchors the chrome registered.
+// The guided tour's own state: open, its step, the baseline it waits to see
+// changed and the anchors the chrome registered this frame.
 
 #include <array>
 #include <cstdint>
