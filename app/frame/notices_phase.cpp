@@ -35,6 +35,7 @@
 #include "base/clock.hpp"
 
 namespace gustline {
+
 ImU32 ui_accent_colour(const App& app, bool os_dark) {
   Rgb c = theme_colours(app.settings.theme, os_dark).accent;
   if (app.settings.accent) c = *app.settings.accent;
@@ -42,7 +43,7 @@ ImU32 ui_accent_colour(const App& app, bool os_dark) {
 }
 
 void motion_phase(const App& app) {
-  // The setting alone: the governor's trip stays for the rest of the run.
+  // The setting alone: the governor's trip stays for the window's life.
   if (MotionGovernor* governor = motion_governor()) governor->reduce_motion_flag = app.settings.reduce_motion;
 }
 

@@ -2,10 +2,10 @@
 // The frame's phases for the drawer pages of its own (About, Help), the
 // cheat sheet, the first-run guide, the tour, the chips, the banners and the
 // toasts, the strip and the caption card. The units' draws (About, Help, the
-// cheat sheet, the first-run guide, the chips, the banners and toasts) write
-// only their own state and answer an outcome, which the frame keeps in
-// `GuideOutcomes` until the unit's apply row (the tour's too); the strip
-// still draws and applies in place.
+// cheat sheet, the first-run guide, the tour, the chips, the banners and
+// toasts) write only their own state and answer an outcome, which the frame
+// keeps in `GuideOutcomes` until the unit's apply row; the strip still draws
+// and applies in place.
 
 #include <imgui.h>
 
