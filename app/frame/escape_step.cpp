@@ -10,7 +10,7 @@ namespace gustline {
 
 EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
   using T = EscapeTarget;
-  if (app.ui->cheat_sheet_open) return T::CheatSheet;
+  if (app.ui->cheat_sheet.open) return T::CheatSheet;
   // The popovers' and the drawer's books hold what was asked this frame; an
   // older frame's entries are stale once their owners stopped calling.
   if (app.ui->popovers.frame_nr == frame_nr && !app.ui->popovers.entries.empty()) return T::Popover;

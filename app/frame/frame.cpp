@@ -109,7 +109,6 @@ void apply_theme_and_scale(App& app, bool os_dark) {
     app.settings.ui_scale = app.applied_ui_scale = app.ui_zoom;
   }
   if (!rebuild) return;
-  set_accent_override(s.accent);
   ImGuiStyle& style = ImGui::GetStyle();
   build_style(style, s.theme, s.density, s.accent, os_dark);
   style.ScaleAllSizes(app.ui_zoom);

@@ -73,7 +73,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
           app.ui->panel_search_text.clear();
           key_open_drawer(app);
         } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
-          app.ui->cheat_sheet_open = !app.ui->cheat_sheet_open;
+          app.ui->cheat_sheet.open = !app.ui->cheat_sheet.open;
         } else if constexpr (std::is_same_v<A, ba::ToggleMute>) {
           app.settings.mute_alerts = !app.settings.mute_alerts;
           push_status_toast(app, app.settings.mute_alerts ? "Audio alerts muted" : "Audio alerts unmuted",

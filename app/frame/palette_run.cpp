@@ -45,8 +45,8 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
       return;
     case WindowKind::Help:
-      app.ui->help_open = !app.ui->help_open;
-      if (app.ui->help_open) app.ui->help_query.clear();
+      app.ui->help.open = !app.ui->help.open;
+      if (app.ui->help.open) app.ui->help.query.clear();
       return;
     case WindowKind::Verify:
       // An empty form takes the pane's day; a filled one with no result yet is scored at once.
@@ -78,7 +78,7 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       flag = true;
       return;
     case WindowKind::About:
-      app.ui->about_open = true;
+      app.ui->about.open = true;
       return;
     case WindowKind::Settings:
       app.ui->settings_window.open = true;
@@ -222,8 +222,8 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           upsert_recent_alert(app.feeds.rules, "Link copied", link, app.frame_times.wall);
           host.copy_text(std::move(link));
         } else if constexpr (std::is_same_v<A, pa::Explain>) {
-          app.ui->help_open = true;
-          app.ui->help_query = glossary_search_word(a.item);
+          app.ui->help.open = true;
+          app.ui->help.query = glossary_search_word(a.item);
         } else if constexpr (std::is_same_v<A, pa::SaveWorkspace>) {
           save_current_workspace(app);
         } else if constexpr (std::is_same_v<A, pa::ApplyWorkspace>) {

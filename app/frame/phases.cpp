@@ -50,13 +50,18 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/about/about_apply.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/first_run/first_run_apply.hpp"
+#include "app/ui/help/help_apply.hpp"
+#include "app/ui/notices/notices_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
+#include "app/ui/tour/tour_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
@@ -92,9 +97,10 @@ void first_steps(App& app, const FrameInput& in) {
   if (std::exchange(app.ui->voice_download_requested, false)) start_voice_download(app);
 }
 
-// Phase 30: the release check after 30 s of uptime, and its result.
+// Phase 30: the release check after 30 s of uptime (at once while the About
+// page shows it), and its result.
 void release_check_phase(App& app, double ui_time) {
-  if (ui_time > kReleaseCheckDelaySeconds) start_release_check(app);
+  if (ui_time > kReleaseCheckDelaySeconds || app.ui->about.open) start_release_check(app);
   while (auto status = app.release_results->try_recv()) app.release_check = std::move(*status);
 }
 
@@ -183,21 +189,21 @@ constexpr FramePhase kFramePhases[] = {
     // The strip of icon buttons, the guided tour over the anchors the chrome
     // registered, then the chips.
     {"drawer strip", P::DrawApply, [](FrameContext& c) { drawer_strip_phase(c.app, c.accent, c.host); }},
-    {"tour", P::DrawApply, [](FrameContext& c) { tour_phase(c.app, c.accent, c.dark); }},
-    {"chips", P::DrawApply, [](FrameContext& c) { chips_phase(c.app, c.in.now, c.in.ui_time, c.accent, c.host); }},
+    {"tour", P::Draw, [](FrameContext& c) { c.windows.guides.tour = tour_phase(c.app, c.accent, c.dark); }},
+    {"chips", P::Draw,
+     [](FrameContext& c) { c.windows.guides.chips = chips_phase(c.app, c.in.ui_time, c.accent); }},
     // Phase 30: release check.
     {"release check", P::Intake, [](FrameContext& c) { release_check_phase(c.app, c.in.ui_time); }},
     // The About page, the cheat sheet, the first-run guide and Help.
-    {"about", P::DrawApply,
-     [](FrameContext& c) {
-       if (c.app.ui->about_open) start_release_check(c.app);
-       about_phase(c.app, c.accent, c.host);
-     }},
-    {"cheat sheet", P::DrawApply,
+    {"about", P::Draw, [](FrameContext& c) { c.windows.guides.about = about_phase(c.app, c.accent); }},
+    // The cheat sheet writes nothing of the record; it closes at the escape row.
+    {"cheat sheet", P::Draw,
      [](FrameContext& c) { c.cheat_sheet_drawn = cheat_sheet_phase(c.app, c.in.ui_time, c.accent, c.dark); }},
-    {"first run", P::DrawApply, [](FrameContext& c) { first_run_phase(c.app, c.in.now); }},
+    // The first-run guide's position fix, before the guide draws on it.
+    {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.in.now); }},
+    {"first run", P::Draw, [](FrameContext& c) { c.windows.guides.first_run = first_run_phase(c.app); }},
     {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app); }},
-    {"help", P::DrawApply, [](FrameContext& c) { help_phase(c.app, c.in.ui_time); }},
+    {"help", P::Draw, [](FrameContext& c) { c.windows.guides.help = help_phase(c.app, c.in.ui_time); }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
     // Phase 34: the radar site dialog.
@@ -264,6 +270,23 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.settings_window) apply_settings_window_outcome(c.app, *c.settings_window, c.host);
      }},
+    {"chips outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.guides.chips) apply_chips_outcome(c.app, *c.windows.guides.chips, c.host, c.in.now);
+     }},
+    {"about outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.guides.about) apply_about_outcome(*c.windows.guides.about, c.host);
+     }},
+    // Every frame: a guide shut by any way counts as done.
+    {"first run outcome", P::Apply,
+     [](FrameContext& c) { apply_first_run_outcome(c.app, c.windows.guides.first_run, c.in.now); }},
+    // Every frame: the tour's second stop keeps the panel open.
+    {"tour outcome", P::Apply, [](FrameContext& c) { apply_tour_outcome(c.app, c.windows.guides.tour); }},
+    {"help outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.guides.help) apply_help_outcome(c.app, *c.windows.guides.help);
+     }},
     {"window outcomes", P::Apply,
      [](FrameContext& c) { apply_window_outcomes(c.app, c.windows, c.host, c.in.now); }},
     {"verification outcome", P::Apply,
@@ -313,10 +336,18 @@ constexpr FramePhase kFramePhases[] = {
     {"warning tour", P::After, [](FrameContext& c) { warning_tour_step(c.app, c.in.now); }},
     {"motion governor", P::After,
      [](FrameContext& c) {
-       motion_governor_step(motion_governor(), c.app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
+       if (MotionGovernor* governor = motion_governor())
+         motion_governor_step(*governor, c.app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
      }},
-    // Phase 41: warning banners and toasts.
-    {"notices", P::DrawApply, [](FrameContext& c) { notices_phase(c.app, c.in.now, c.accent, c.dark); }},
+    // Phase 41: warning banners and toasts, expired by the frame's clocks,
+    // drawn, and a clicked toast dismissed.
+    {"notices expiry", P::Intake, [](FrameContext& c) { expire_notices(c.app, c.in.now); }},
+    {"notices", P::Draw,
+     [](FrameContext& c) { c.windows.guides.notices = notices_phase(c.app, c.in.now, c.accent, c.dark); }},
+    {"notices outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.guides.notices) apply_notices_outcome(c.app, *c.windows.guides.notices);
+     }},
     // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its
     // content or the zoom step changed.
     {"pane data", P::After,

@@ -1,6 +1,5 @@
 #include "app/frame/theme.hpp"
 
-#include <atomic>
 #include <cmath>
 
 #include <imgui.h>
@@ -24,8 +23,6 @@ ImVec4 at(const Rgb& c, int percent) {
   for (int i = 0; i < 3; ++i) scaled[i] = static_cast<std::uint8_t>(std::lround(c[i] * f));
   return col(scaled, std::round(percent * 255.0f / 100.0f) / 255.0f);
 }
-
-std::atomic<std::uint32_t> g_accent{0};
 
 }  // namespace
 
@@ -110,16 +107,6 @@ void build_style(ImGuiStyle& style, UiTheme theme, Density density, const std::o
   style.FramePadding = compact ? ImVec2(8, 3) : ImVec2(10, 5);
   style.WindowPadding = ImVec2(10, 10);
   style.ItemInnerSpacing = ImVec2(8, 8);
-}
-
-std::uint32_t accent_override() {
-  return g_accent.load(std::memory_order_relaxed);
-}
-
-void set_accent_override(const std::optional<Rgb>& accent) {
-  g_accent.store(
-      accent ? (std::uint32_t{(*accent)[0]} << 16 | std::uint32_t{(*accent)[1]} << 8 | (*accent)[2]) : 0,
-      std::memory_order_relaxed);
 }
 
 }  // namespace gustline

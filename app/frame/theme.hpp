@@ -32,8 +32,4 @@ struct TextSizes {
 };
 TextSizes density_text_sizes(Density density);
 
-// The user's accent as 0xRRGGBB, 0 when unset; the toasts read it.
-std::uint32_t accent_override();
-void set_accent_override(const std::optional<Rgb>& accent);
-
 }  // namespace gustline

@@ -34,6 +34,7 @@
 #include "app/render/map_renderer.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/state_files.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
@@ -95,6 +96,8 @@ struct WindowHolder {
 // Shut down while the window and its context still exist.
 struct ImGuiSession {
   bool glfw = false, gl = false;
+  // The window's UI state beside its context (the governor's trip lasts the run).
+  UiContextState ui;
   ~ImGuiSession() {
     if (gl) ImGui_ImplOpenGL3_Shutdown();
     if (glfw) ImGui_ImplGlfw_Shutdown();
@@ -315,6 +318,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiSession imgui;
+  attach_ui_context_state(imgui.ui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // saved by us, atomically
   load_ui_memory();

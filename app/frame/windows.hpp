@@ -7,6 +7,7 @@
 
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
+#include "app/frame/notices_phase.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
@@ -34,6 +35,7 @@ struct WindowOutcomes {
   std::optional<StationCardsOutcome> station_cards;
   std::optional<StormDigestOutcome> storm_digest;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
+  GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

@@ -10,9 +10,20 @@
 #include "app/ui/drawer/tool_window.hpp"
 
 namespace test_support {
+namespace {
+
+// UiMotionOff guards alive: a harness made under one stands still too.
+int g_motion_off = 0;
+
+}  // namespace
 
 UiHarness::UiHarness(float width, float height) {
   context_ = ImGui::CreateContext();
+  // A context made while another is current leaves that one current.
+  ImGui::SetCurrentContext(context_);
+  ui_state_.recorder = &recorder_;
+  gustline::attach_ui_context_state(ui_state_);
+  if (g_motion_off > 0) gustline::set_ui_motion(true, false);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.DisplaySize = ImVec2(width, height);
@@ -246,7 +257,13 @@ std::vector<std::string> UiHarness::layout_faults(const std::function<bool(const
   return faults;
 }
 
-UiMotionOff::UiMotionOff() { gustline::set_ui_motion(true, false); }
-UiMotionOff::~UiMotionOff() { gustline::set_ui_motion(false, false); }
+UiMotionOff::UiMotionOff() {
+  ++g_motion_off;
+  gustline::set_ui_motion(true, false);
+}
+UiMotionOff::~UiMotionOff() {
+  --g_motion_off;
+  gustline::set_ui_motion(false, false);
+}
 
 }  // namespace test_support

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
 struct ImGuiContext;
@@ -93,11 +94,13 @@ class UiHarness {
  private:
   ImGuiContext* context_ = nullptr;
   gustline::UiRecorder recorder_;
+  gustline::UiContextState ui_state_;  // attached to the context, holds the recorder
 };
 
 // Drawer pages and popovers stand still while it lives (the frame's motion
 // switches off), so a click lands where the item was recorded; the
-// switches are back on afterwards.
+// switches are back on afterwards. It holds for the harness alive when it
+// is made and for every harness made while it lives.
 struct UiMotionOff {
   UiMotionOff();
   ~UiMotionOff();

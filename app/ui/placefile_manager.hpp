@@ -21,7 +21,7 @@
 #include "app/settings/settings.hpp"
 #include "dezova/features/placefile.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/notices/notices.hpp"
+#include "app/ui/notices/notices_body.hpp"
 
 namespace gustline {
 

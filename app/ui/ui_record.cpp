@@ -8,13 +8,17 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_glyphs.hpp"
 
 namespace gustline {
 namespace {
 
-// The UI runs on one thread; the recorder belongs to it.
-UiRecorder* g_recorder = nullptr;
+// The recorder attached to the current context, if any.
+UiRecorder* ui_recorder() {
+  const UiContextState* state = ui_context_state();
+  return state ? state->recorder : nullptr;
+}
 
 // Child windows (a scrolled list) count as the window they sit in.
 std::string ui_record_window_name(const ImGuiWindow* window) {
@@ -32,8 +36,9 @@ UiFramePlace ui_next_frame_place() {
   return {ImGui::GetCursorScreenPos(), ImVec2(ImGui::CalcItemWidth(), ImGui::GetFrameHeight())};
 }
 void ui_record_frame(std::string_view label, const UiFramePlace& place, const ImGuiWindow* window) {
-  if (!g_recorder) return;
-  g_recorder->add({std::string(label), place.at.x, place.at.y, place.at.x + place.size.x,
+  UiRecorder* recorder = ui_recorder();
+  if (!recorder) return;
+  recorder->add({std::string(label), place.at.x, place.at.y, place.at.x + place.size.x,
                    place.at.y + place.size.y, ui_record_window_name(window)});
 }
 
@@ -46,36 +51,29 @@ bool ui_framed_widget(const char* label, Draw&& draw) {
   return changed;
 }
 
-void ui_record_item(std::string_view label, const ImGuiWindow* window) {
+void ui_record_item(UiRecorder& recorder, std::string_view label, const ImGuiWindow* window) {
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_recorder->add({std::string(label), a.x, a.y, b.x, b.y, ui_record_window_name(window)});
+  recorder.add({std::string(label), a.x, a.y, b.x, b.y, ui_record_window_name(window)});
 }
 
 }  // namespace
 
-UiRecorder::UiRecorder() {
-  g_recorder = this;
-}
-
-UiRecorder::~UiRecorder() {
-  if (g_recorder == this) g_recorder = nullptr;
-}
-
 void note_last_item(std::string_view label) {
-  if (!g_recorder) return;
-  ui_record_item(label, ImGui::GetCurrentWindowRead());
+  if (UiRecorder* recorder = ui_recorder()) ui_record_item(*recorder, label, ImGui::GetCurrentWindowRead());
 }
 
 void note_text_at(std::string_view label, ImVec2 min, ImVec2 max) {
-  if (!g_recorder) return;
-  g_recorder->add(
+  UiRecorder* recorder = ui_recorder();
+  if (!recorder) return;
+  recorder->add(
       {std::string(label), min.x, min.y, max.x, max.y, ui_record_window_name(ImGui::GetCurrentWindowRead())});
 }
 
 void note_window(std::string_view title) {
-  if (!g_recorder) return;
+  UiRecorder* recorder = ui_recorder();
+  if (!recorder) return;
   const ImVec2 a = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-  g_recorder->add({std::string(title), a.x, a.y, a.x + size.x, a.y + size.y,
+  recorder->add({std::string(title), a.x, a.y, a.x + size.x, a.y + size.y,
                    ui_record_window_name(ImGui::GetCurrentWindowRead())});
 }
 
@@ -136,7 +134,7 @@ std::optional<std::size_t> ui_combo_list(const char* label, const char* preview,
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::Selectable(option.c_str(), i < selected.size() && selected[i])) clicked = i;
     ImGui::PopID();
-    if (g_recorder) ui_record_item(std::string(label) + "/" + option, owner);
+    if (UiRecorder* recorder = ui_recorder()) ui_record_item(*recorder, std::string(label) + "/" + option, owner);
   }
   ImGui::EndCombo();
   return clicked;

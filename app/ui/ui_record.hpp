@@ -2,7 +2,8 @@
 // The items a frame drew, by window, label and screen rectangle, for tests
 // that drive the UI like a user (the headless UI harness clicks, types and
 // drags by label). Every widget a user can operate is drawn through the
-// helpers below; while no recorder is installed they cost one pointer test.
+// helpers below; they record into the recorder attached to the current ImGui
+// context's state (app/ui/ui_context), and cost one pointer test without.
 
 #include <imgui.h>
 
@@ -25,9 +26,7 @@ struct UiItem {
 
 class UiRecorder {
  public:
-  // Installs itself as the process's recorder until it is destroyed.
-  UiRecorder();
-  ~UiRecorder();
+  UiRecorder() = default;
   UiRecorder(const UiRecorder&) = delete;
   UiRecorder& operator=(const UiRecorder&) = delete;
 
@@ -40,7 +39,7 @@ class UiRecorder {
   std::vector<UiItem> items_;
 };
 
-// Records ImGui's last item under `label` when a recorder is installed.
+// Records ImGui's last item under `label` when a recorder is attached.
 void note_last_item(std::string_view label);
 // Records a text painted on a draw list (no item of its own) by the
 // rectangle it covers on screen, in the current window.

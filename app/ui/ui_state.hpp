@@ -18,12 +18,17 @@
 #include "app/platform/instant.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
+#include "app/ui/about/about_state.hpp"
 #include "app/ui/alert_rules/alert_rules_state.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
-#include "app/ui/notices/notice_state.hpp"
+#include "app/ui/first_run/first_run_state.hpp"
+#include "app/ui/help/help_state.hpp"
+#include "app/ui/notices/notices_state.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/storm_digest/storm_digest_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
 
@@ -94,10 +99,8 @@ struct UiState {
   // The side drawer's stack of windows and the popovers' places.
   DrawerState drawer;
   PopoverState popovers;
-  bool help_open = false;
-  std::string help_query;
-  bool cheat_sheet_open = false;
-  std::optional<double> cheat_sheet_opened_at;  // UI clock: start of its fade
+  HelpState help;
+  CheatSheetState cheat_sheet;
   bool streamer_mode = false;
   bool streamer_tour = false;
   std::optional<Instant> tour_last_step;
@@ -130,12 +133,10 @@ struct UiState {
   VerificationFormState verification;
   PointWindowsUiState point_windows;
   AlertRulesState alert_rules;
-  // The notices: the error chip and the update chip's dismissal for this run.
-  ErrorChipState error_chip;
-  bool update_chip_dismissed = false;
+  NoticesState notices;
   TourState tour;
   FirstRunState first_run;
-  bool about_open = false;
+  AboutState about;
   SettingsWindowState settings_window;
   // The storm cells on screen: the table's sort, the follow badge's short
   // hint (dropped 5 s after it was set), the chase HUD's last spoken distance

@@ -208,7 +208,7 @@ TEST_F(KeyActions, StreamerModeTourMuteSiteDialogAndCheatSheet) {
   ASSERT_TRUE(app.ui->site_dialog);
   EXPECT_EQ(app.ui->site_dialog->sort_key, 3);
   act(ba::CheatSheet{});
-  EXPECT_TRUE(app.ui->cheat_sheet_open);
+  EXPECT_TRUE(app.ui->cheat_sheet.open);
   act(ba::Fullscreen{});
   EXPECT_EQ(app.ui->fullscreen_request, std::optional<bool>(true));
   app.ui->fullscreen = true;
@@ -257,7 +257,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   ui.frame(draw);
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
-  EXPECT_TRUE(app.ui->cheat_sheet_open);
+  EXPECT_TRUE(app.ui->cheat_sheet.open);
 
   // Bindings from the settings replace the defaults.
   Binding f2;

@@ -226,15 +226,15 @@ TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {
 
 TEST_F(PaletteActions, ExplainSearchesTheLeadingWord) {
   run(pa::Explain{4});
-  EXPECT_TRUE(app.ui->help_open);
-  EXPECT_EQ(app.ui->help_query, "Bright");
+  EXPECT_TRUE(app.ui->help.open);
+  EXPECT_EQ(app.ui->help.query, "Bright");
   run(pa::Explain{1});
-  EXPECT_EQ(app.ui->help_query, "TDS");
+  EXPECT_EQ(app.ui->help.query, "TDS");
   run(pa::Explain{13});
-  EXPECT_EQ(app.ui->help_query, "Dual-pol");
+  EXPECT_EQ(app.ui->help.query, "Dual-pol");
   run(pa::Explain{15});
-  EXPECT_TRUE(app.ui->help_open);
-  EXPECT_EQ(app.ui->help_query, "");
+  EXPECT_TRUE(app.ui->help.open);
+  EXPECT_EQ(app.ui->help.query, "");
   EXPECT_FALSE(glossary_search_word(0).empty());
 }
 
@@ -260,12 +260,12 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   app.ui->site_dialog->filter = "chi";
   run(pa::OpenWindow{WindowKind::Site});
   EXPECT_EQ(app.ui->site_dialog->filter, "chi");
-  app.ui->help_query = "old";
+  app.ui->help.query = "old";
   run(pa::OpenWindow{WindowKind::Help});
-  EXPECT_TRUE(app.ui->help_open);
-  EXPECT_EQ(app.ui->help_query, "");
+  EXPECT_TRUE(app.ui->help.open);
+  EXPECT_EQ(app.ui->help.query, "");
   run(pa::OpenWindow{WindowKind::Help});
-  EXPECT_FALSE(app.ui->help_open);
+  EXPECT_FALSE(app.ui->help.open);
   run(pa::OpenWindow{WindowKind::StormTable});
   run(pa::OpenWindow{WindowKind::StormTable});
   EXPECT_FALSE(app.ui->tool_windows[std::size_t(WindowKind::StormTable)]);

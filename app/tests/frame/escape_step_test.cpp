@@ -33,7 +33,7 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
   };
   const Case cases[] = {
       {"Help", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); },
-       [](const App& a) { return a.ui->help_open; }},
+       [](const App& a) { return a.ui->help.open; }},
       {"Settings", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); },
        [](const App& a) { return a.ui->settings_window.open; }},
       {"CAPPI", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Cappi}); }, flag(WindowKind::Cappi)},
@@ -77,11 +77,11 @@ TEST(EscapeStep, OnePressOneThingFrontFirst) {
   s.act(pa::TogglePanel{});
   s.act(pa::OpenWindow{WindowKind::Settings});
   s.act(pa::OpenWindow{WindowKind::Help});  // stacked over Settings
-  s.app.ui->cheat_sheet_open = true;
+  s.app.ui->cheat_sheet.open = true;
   s.settle();
   ASSERT_EQ(s.app.ui->drawer.stack.size(), 2u);
   const auto open_now = [&] {
-    return std::vector<bool>{s.app.ui->cheat_sheet_open, s.app.ui->help_open, s.app.ui->settings_window.open, s.app.ui->panel_open};
+    return std::vector<bool>{s.app.ui->cheat_sheet.open, s.app.ui->help.open, s.app.ui->settings_window.open, s.app.ui->panel_open};
   };
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(open_now(), (std::vector<bool>{false, true, true, true}));

@@ -177,7 +177,6 @@ TEST_F(Frame, StyleIsRebuiltOnlyWhenItsInputsChange) {
 
   app.settings.accent = Rgb{255, 0, 0};
   run(light);
-  EXPECT_EQ(accent_override(), 0xFF0000u);
   EXPECT_NEAR(ImGui::GetStyle().Colors[ImGuiCol_CheckMark].x, 1.0f, 1e-6);
   EXPECT_NEAR(ImGui::GetStyle().Colors[ImGuiCol_CheckMark].y, 0.0f, 1e-6);
   app.settings.density = Density::Compact;

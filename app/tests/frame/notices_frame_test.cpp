@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <utility>
@@ -24,8 +25,8 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
-#include "app/ui/first_run/first_run.hpp"
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/first_run/first_run_body.hpp"
+#include "app/ui/help/help_body.hpp"
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_state.hpp"
@@ -157,22 +158,22 @@ TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) 
   };
   question();
   // The '?' that opened it was the binding's: the sheet shows.
-  ASSERT_TRUE(app.ui->cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet.open);
   EXPECT_TRUE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   EXPECT_TRUE(ui.find("##cheat_sheet", "Tilt up"));
   question();
-  EXPECT_FALSE(app.ui->cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet.open);
   frame();
   EXPECT_FALSE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   // Escape closes it, and so does a click anywhere.
   question();
-  ASSERT_TRUE(app.ui->cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet.open);
   ui.press_key(ImGuiKey_Escape, draw());
-  EXPECT_FALSE(app.ui->cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet.open);
   question();
-  ASSERT_TRUE(app.ui->cheat_sheet_open);
+  ASSERT_TRUE(app.ui->cheat_sheet.open);
   ASSERT_TRUE(ui.click("Tilt up", draw()));
-  EXPECT_FALSE(app.ui->cheat_sheet_open);
+  EXPECT_FALSE(app.ui->cheat_sheet.open);
 }
 
 TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
@@ -180,7 +181,7 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   frame();
   ui.key(kNoticesSlotF1, false);
   frame();
-  ASSERT_TRUE(app.ui->help_open);
+  ASSERT_TRUE(app.ui->help.open);
   EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kHelpTitle});
   ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
   const auto body = ui.find(kHelpTitle, kHelpTitle);
@@ -188,13 +189,13 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   EXPECT_FLOAT_EQ(body->min_x, 10);
   ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
   EXPECT_TRUE(app.ui->tour.open);
-  EXPECT_TRUE(app.ui->help_open);  // the page stays open
+  EXPECT_TRUE(app.ui->help.open);  // the page stays open
   frame();  // the card knows its size from its second frame on
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   ASSERT_TRUE(ui.click("Skip tour", draw()));
   EXPECT_FALSE(app.ui->tour.open);
   ASSERT_TRUE(ui.click("Close", draw()));
-  EXPECT_FALSE(app.ui->help_open);
+  EXPECT_FALSE(app.ui->help.open);
   frame();
   EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
 }
@@ -205,12 +206,11 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
 TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
   app.settings.reduce_motion = false;
   app.saved_settings = app.settings;
-  const MotionGovernor before = std::exchange(motion_governor(), MotionGovernor{});
   const auto help_left_edge = [&] {
-    app.ui->help_open = true;
+    app.ui->help.open = true;
     frame();
     const auto body = ui.find(kHelpTitle, kHelpTitle);
-    app.ui->help_open = false;
+    app.ui->help.open = false;
     frame();
     frame();
     return body ? std::optional<float>(body->min_x) : std::nullopt;
@@ -223,11 +223,11 @@ TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
   ImGui::GetIO().DeltaTime = 0.05f;
   for (int i = 0; i < 30; ++i) frame();
   ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-  EXPECT_TRUE(motion_governor().motion_reduced);
+  ASSERT_TRUE(motion_governor());
+  EXPECT_TRUE(motion_governor()->motion_reduced);
   const auto still = help_left_edge();
   ASSERT_TRUE(still);
   EXPECT_FLOAT_EQ(*still, 10);
-  motion_governor() = before;
 }
 
 TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
@@ -271,6 +271,84 @@ TEST_F(NoticesFrame, TheSettingsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   ASSERT_TRUE(ui.click("m/s", [&] { walk.frame(at()); }));
   EXPECT_EQ(app.settings.velocity_unit, VelocityUnit::MetersPerSecond);
   walk.expect_only_the_row_wrote();
+}
+
+// The guides and notices follow the same contract: each draw answers what
+// was clicked and the record changes only at that unit's apply row.
+TEST_F(NoticesFrame, EachGuideDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  FrameActionHost host(app);
+  const auto has_toast = [](const App& a, std::string_view text) {
+    return std::ranges::any_of(a.toasts, [&](const StatusToast& t) { return t.text == text; });
+  };
+  const auto first_rows = first_run_site_rows("");
+  ASSERT_GE(first_rows.size(), 2u);
+  const std::string second_site(first_rows[1]->id);
+  struct Case {
+    const char* name;
+    std::string_view apply_row;
+    std::function<void()> arrange;
+    std::string click;
+    // What the unit's apply writes, read off the record.
+    std::function<std::string(const App&)> written;
+  };
+  const Case cases[] = {
+      {"help's tour button", "help outcome", [&] { app.ui->help.open = true; },
+       "\xee\x8f\x92 Take the 60-second tour", [](const App& a) { return std::to_string(a.ui->tour.open); }},
+      {"a toast clicked", "notices outcome",
+       [&] {
+         app.ui->help.open = app.ui->tour.open = false;
+         push_toast(app.toasts, "Volume saved", ToastKind::Success, t0);
+       },
+       "Volume saved",
+       [&](const App& a) { return std::to_string(has_toast(a, "Volume saved")); }},
+      {"the error chip clicked", "chips outcome",
+       [&] { active_pane(app).error = "Archive volume failed: HTTP 503"; }, "Archive volume failed: HTTP 503",
+       [&](const App& a) { return std::to_string(has_toast(a, "Error copied")); }},
+      {"a radar picked in the first-run guide", "first run outcome",
+       [&] {
+         app.settings.default_site = "KTLX";
+         restart_first_run(app.ui->first_run);
+       },
+       first_run_row_text(*first_rows[1]), [](const App& a) { return a.settings.default_site; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    // The drawer and the self-sizing areas take their places first.
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(ui.find(c.click));
+    struct Seen {
+      std::string start, before_apply, end;
+    };
+    std::vector<Seen> frames;
+    const auto walk = [&] {
+      const FrameInput in = at();
+      FrameOutcome out;
+      FrameContext context{.app = app, .in = in, .out = out, .host = host};
+      Seen seen{c.written(app), {}, {}};
+      bool reached = false;
+      for (const FramePhase& phase : frame_phases()) {
+        if (phase.name == c.apply_row) {
+          seen.before_apply = c.written(app);
+          reached = true;
+        }
+        phase.run(context);
+      }
+      ASSERT_TRUE(reached) << "no row named " << c.apply_row;
+      seen.end = c.written(app);
+      frames.push_back(seen);
+    };
+    const std::string before = c.written(app);
+    ASSERT_TRUE(ui.click(c.click, walk));
+    EXPECT_NE(c.written(app), before) << "the click changed nothing";
+    std::size_t changed_by_the_apply_row = 0;
+    for (const Seen& f : frames) {
+      EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the record";
+      if (f.end != f.before_apply) ++changed_by_the_apply_row;
+    }
+    EXPECT_EQ(changed_by_the_apply_row, 1u);
+  }
+  EXPECT_EQ(app.settings.default_site, second_site);
 }
 
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {
@@ -322,7 +400,7 @@ TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {
   run_palette_action(app, palette_action::OpenWindow{WindowKind::About}, host);
   frame();
   frame();
-  EXPECT_TRUE(app.ui->about_open);
+  EXPECT_TRUE(app.ui->about.open);
   EXPECT_TRUE(ui.find("About Gustline", "Version 0.12.0-beta.1"));
   // Opening About also starts the release check (here against nothing: it fails quietly).
   EXPECT_FALSE(std::holds_alternative<release_status::NotStarted>(app.release_check));

@@ -340,7 +340,7 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
-  set_ui_motion(true, false);  // no slide: the rows stand still for the clicks
+  const test_support::UiMotionOff still;  // no slide: the rows stand still for the clicks
   r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
   r.app.ui->storm_cells_window = {.sort_descending = true, .sort_initialised = true};
   Instant now = r.t0;
@@ -379,7 +379,6 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ui.frame(draw);
   EXPECT_FALSE(r.app.ui->transient_hint);
   EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
-  set_ui_motion(false, false);
 }
 
 TEST(StormDigestText, InViewWarningsAffectedAreasAndReports) {
@@ -497,7 +496,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   r.app.http_client = s.client;
   r.app.settings.anthropic_key = "  sk-test  ";
   r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
-  set_ui_motion(true, false);
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
     take_storm_digest_reply(r.app.ui->digest);
@@ -531,14 +530,13 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   ASSERT_TRUE(ui.find("Storm Digest", "second: a 40% chance %s%n"));
   ASSERT_TRUE(ui.find("Storm Digest", "· enhanced by Claude"));
   r.app.runtime.reset();
-  set_ui_motion(false, false);
 }
 
 TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   StormWindowsRecord r;
   r.app.settings.anthropic_key = "   ";
   r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
-  set_ui_motion(true, false);  // no slide: Generate stands still for the click
+  const test_support::UiMotionOff still;  // no slide: Generate stands still for the click
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
     take_storm_digest_reply(r.app.ui->digest);
@@ -565,7 +563,6 @@ TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   r.app.ui->digest.text = std::string(5000, 'x') + " 100% %d";
   ui.frame(draw);
   EXPECT_TRUE(ui.find("Storm Digest", r.app.ui->digest.text));
-  set_ui_motion(false, false);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/about/about.hpp"
+#include "app/ui/about/about_body.hpp"
 
 namespace gustline {
 namespace {
@@ -121,12 +121,13 @@ TEST(AboutPage, ReleaseCheckRows) {
     std::string text;
     bool checking;
     bool update;
+    std::optional<std::string> newer{};
   };
   const Case cases[] = {
       {release_status::NotStarted{}, "Checking for updates\u2026", true, false},
       {release_status::Checking{}, "Checking for updates\u2026", true, false},
       {release_status::UpToDate{}, "You're on the latest release.", false, false},
-      {release_status::Newer{"v0.13.0"}, "Version v0.13.0 is available", false, true},
+      {release_status::Newer{"v0.13.0"}, "Version v0.13.0 is available", false, true, "v0.13.0"},
       {release_status::NoRelease{}, "No published release to compare against.", false, false},
       {release_status::Failed{}, "Couldn't check for updates.", false, false},
   };
@@ -136,14 +137,17 @@ TEST(AboutPage, ReleaseCheckRows) {
     EXPECT_EQ(row.text, c.text);
     EXPECT_EQ(row.checking, c.checking);
     EXPECT_EQ(row.update, c.update);
+    EXPECT_EQ(row.newer, c.newer);
   }
   test_support::UiHarness ui;
-  std::optional<std::string_view> link;
+  std::optional<std::string> link;
   const auto draw = [&] {
     ImGui::SetNextWindowPos(ImVec2(10, 106));
     ImGui::SetNextWindowSize(ImVec2(380, 500));
     ImGui::Begin("About");
-    if (auto l = show_about_window(std::nullopt, IM_COL32(77, 163, 255, 255), release_status::Newer{"v0.13.0"}))
+    if (auto l = show_about_window(std::nullopt, IM_COL32(77, 163, 255, 255),
+                                   about_check_row(release_status::Newer{"v0.13.0"}))
+                     .link)
       link = l;
     ImGui::End();
   };

@@ -247,7 +247,7 @@ struct DrawerHarnessPages {
 };
 
 TEST(SideDrawerHarness, CloseBackAndGear) {
-  set_ui_motion(true, false);
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui;
   DrawerHarnessPages pages;
   const auto draw = [&] { pages.frame(); };
@@ -288,11 +288,10 @@ TEST(SideDrawerHarness, CloseBackAndGear) {
   ui.frame(draw);
   EXPECT_EQ(pages.drawer.stack, std::vector<std::string>{"About Gustline"});
   EXPECT_TRUE(ui.find(kDrawerHeaderId, "Close"));
-  set_ui_motion(false, false);
 }
 
 TEST(PopoverHarness, StormCellPopoverClosesOnceAndIsForgotten) {
-  set_ui_motion(true, false);
+  const test_support::UiMotionOff still;
   test_support::UiHarness ui;
   PopoverState state;
   bool showing = true;
@@ -332,7 +331,55 @@ TEST(PopoverHarness, StormCellPopoverClosesOnceAndIsForgotten) {
   ui.frame([&] { show_popover(state, "marker", new_tool_window("Marker")); });
   ASSERT_EQ(state.entries.size(), 1u);
   EXPECT_EQ(state.entries[0].key, "marker");
-  set_ui_motion(false, false);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+// The recorder, the motion switches and the repaint asks belong to the
+// ImGui context they were made in: a second window (or the next test's
+// harness) starts with none of the first one's.
+TEST(UiContextState, EachContextKeepsItsOwnRecorderMotionAndRepaintAsks) {
+  test_support::UiHarness first;
+  test_support::UiHarness second;
+  ImGui::SetCurrentContext(first.context());
+  set_ui_motion(false, true);
+  request_ui_frame_within(0.5);
+  request_ui_frame_within(2);
+  ImGui::SetCurrentContext(second.context());
+  EXPECT_FALSE(ui_animations_off());
+  EXPECT_FALSE(take_ui_frame_request());
+  ImGui::SetCurrentContext(first.context());
+  EXPECT_TRUE(ui_animations_off());
+  EXPECT_EQ(take_ui_frame_request(), 0.5);
+  EXPECT_FALSE(take_ui_frame_request()) << "an ask is taken once";
+
+  const auto button = [](const char* window, const char* label) {
+    return [=] {
+      ImGui::Begin(window);
+      (void)ui_button(label);
+      ImGui::End();
+    };
+  };
+  second.frame(button("Second", "Only here"));
+  first.frame(button("First", "Over there"));
+  EXPECT_TRUE(second.find("Second", "Only here"));
+  EXPECT_FALSE(first.find("Only here"));
+  EXPECT_TRUE(first.find("First", "Over there"));
+  EXPECT_FALSE(second.find("Over there"));
+
+  // Without a context the switches read off and an ask goes nowhere.
+  ImGui::SetCurrentContext(nullptr);
+  set_ui_motion(true, true);
+  request_ui_frame_within(0);
+  EXPECT_FALSE(ui_animations_off());
+  EXPECT_FALSE(take_ui_frame_request());
+  ImGui::SetCurrentContext(first.context());
+  EXPECT_TRUE(ui_animations_off()) << "the first window's trip stays";
+  EXPECT_FALSE(take_ui_frame_request());
 }
 
 }  // namespace

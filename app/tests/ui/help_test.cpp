@@ -2,7 +2,7 @@
 // columns over the default bindings, the guided tour's advance, placement
 // and buttons, and the first-run site list; bodies clicked in the harness.
 
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/help/help_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
-#include "app/ui/first_run/first_run.hpp"
-#include "app/ui/help/cheat_sheet.hpp"
-#include "app/ui/help/tour.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_view.hpp"
+#include "app/ui/first_run/first_run_view.hpp"
+#include "app/ui/tour/tour_body.hpp"
 
 namespace gustline {
 namespace {
@@ -127,6 +127,63 @@ TEST(CheatSheet, SplitEdgeCasesAndMissingCatalogueEntries) {
   EXPECT_FALSE(cheat_sheet_closes({}));
 }
 
+// The view's sheet: the groups and their split as the plain functions give
+// them, the fade over its first 0.12 s, full at once with animations off.
+TEST(CheatSheet, TheViewGroupsSplitsAndFades) {
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  struct Case {
+    double ui_time, opened_at;
+    bool animations_off;
+    float fade;
+  };
+  const Case cases[] = {
+      {10.0, 10.0, false, 0.0f}, {10.06, 10.0, false, 0.5f}, {10.5, 10.0, false, 1.0f},
+      {10.0, 10.0, true, 1.0f},  {9.0, 10.0, false, 0.0f},  // a clock that reads earlier
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ui_time - c.opened_at);
+    const auto view = cheat_sheet_view_model(rows, c.ui_time, c.opened_at, c.animations_off);
+    EXPECT_NEAR(view.fade, c.fade, 1e-4);
+    EXPECT_EQ(view.groups, cheat_sheet_groups(rows));
+    EXPECT_EQ(view.split, 2u);
+  }
+  const auto none = cheat_sheet_view_model({}, 0, 0, false);
+  EXPECT_TRUE(none.groups.empty());
+  EXPECT_EQ(none.split, 0u);
+}
+
+// What the page shows for a query: the tip only while it is empty, the
+// sections that hold it, and "nothing matches" only when none does.
+TEST(HelpHub, TheViewOfAQuery) {
+  const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
+  struct Case {
+    const char* query;
+    bool tip;
+    std::size_t shortcuts, glossary;
+    bool notes, nothing;
+  };
+  const Case cases[] = {
+      {"", true, rows.size(), kGlossary.size(), true, false},
+      {"  ", true, rows.size(), kGlossary.size(), true, false},
+      {"ctrl", false, 1, 0, false, false},
+      {"KDP", false, 1, 1, false, false},
+      {"zzzz", false, 0, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto view = help_view_model(c.query, 13, rows);
+    EXPECT_EQ(view.tip.has_value(), c.tip);
+    if (view.tip) {
+      EXPECT_EQ(*view.tip, kHelpTips[1]);  // the second tip at 13 s
+    }
+    EXPECT_EQ(view.shortcuts.size(), c.shortcuts);
+    EXPECT_EQ(view.glossary.size(), c.glossary);
+    EXPECT_EQ(view.release_notes_match, c.notes);
+    EXPECT_EQ(view.nothing_matches, c.nothing);
+    EXPECT_EQ(view.release_notes, latest_release_notes(release_notes_text()));
+  }
+}
+
 TEST(HelpHub, QueryFilters) {
   const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
   struct Case {
@@ -177,14 +234,15 @@ TEST(HelpHub, TipsRotateEveryTwelveSeconds) {
 
 TEST(HelpHub, SearchShowsNothingMatchesAndTheTourButtonStartsIt) {
   test_support::UiHarness ui;
-  std::string query;
+  HelpState help;
+  const std::string& query = help.query;
   HelpHubOutcome last;
   bool tour = false;
   const auto rows = shortcut_rows(default_keyboard_shortcuts(), help_test_naming());
   const auto draw = [&] {
     ImGui::SetNextWindowSize(ImVec2(380, 700));
     ImGui::Begin("Help");
-    last = show_help_hub(query, 0, rows);
+    last = show_help_hub(help, 0, rows);
     tour = tour || last.start_tour;
     ImGui::End();
   };

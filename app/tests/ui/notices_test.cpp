@@ -3,7 +3,7 @@
 // fades as tables, the chip's arming over a run of frames, the bodies
 // clicked in the headless harness.
 
-#include "app/ui/notices/notices.hpp"
+#include "app/ui/notices/notices_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "app/alerts/rules.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/notices/notices_apply.hpp"
 
 namespace gustline {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
-#include "app/ui/help/tour.hpp"
+#include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/ui_text.hpp"

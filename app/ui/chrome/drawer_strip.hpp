@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/notices/notice_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 
 namespace gustline {

@@ -8,16 +8,10 @@
 #include <utility>
 
 #include "app/ui/motion_flags.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
-namespace {
-
-// The UI runs on one thread; these belong to it.
-std::optional<double> g_frame_request;
-
-}  // namespace
-
 std::string strip_id_markers(std::string_view text) {
   std::string out(text);
   for (auto at = out.find("##"); at != std::string::npos; at = out.find("##", at)) out.erase(at, 2);
@@ -146,9 +140,10 @@ void show_spinner_line(std::string_view text) {
 }
 
 void set_ui_motion(bool reduce_motion, bool slow_frames_cut) {
-  MotionGovernor& g = motion_governor();
-  g.reduce_motion_flag = reduce_motion;
-  g.motion_reduced = slow_frames_cut;
+  MotionGovernor* g = motion_governor();
+  if (!g) return;
+  g->reduce_motion_flag = reduce_motion;
+  g->motion_reduced = slow_frames_cut;
 }
 
 bool ui_animations_off() {
@@ -156,12 +151,15 @@ bool ui_animations_off() {
 }
 
 void request_ui_frame_within(double seconds) {
+  UiContextState* state = ui_context_state();
+  if (!state) return;
   if (!(seconds >= 0)) seconds = 0;
-  if (!g_frame_request || seconds < *g_frame_request) g_frame_request = seconds;
+  if (!state->frame_request || seconds < *state->frame_request) state->frame_request = seconds;
 }
 
 std::optional<double> take_ui_frame_request() {
-  return std::exchange(g_frame_request, std::nullopt);
+  UiContextState* state = ui_context_state();
+  return state ? std::exchange(state->frame_request, std::nullopt) : std::nullopt;
 }
 
 }  // namespace gustline

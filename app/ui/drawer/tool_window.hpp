@@ -87,11 +87,13 @@ void show_spinner_line(std::string_view text);
 // setting as the frame copied it and the governor's trip. Every animation
 // reads `ui_animations_off` at the start of its frame and shows its final
 // state while it is true. `set_ui_motion` writes both flags at once (tests
-// stand animations still with it; the frame only copies the setting).
+// stand animations still with it; the frame only copies the setting). Both
+// work on the current ImGui context's state and do nothing without one.
 void set_ui_motion(bool reduce_motion, bool slow_frames_cut);
 bool ui_animations_off();
 
-// Asks for another frame within `seconds`; the frame takes the soonest ask.
+// Asks for another frame within `seconds`; the frame takes the soonest ask
+// (both of the current context's state; an ask without one goes nowhere).
 void request_ui_frame_within(double seconds);
 std::optional<double> take_ui_frame_request();
 

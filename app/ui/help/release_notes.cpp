@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/help/help_view.hpp"
 
 namespace gustline {
 namespace {

@@ -7,7 +7,6 @@
 #include "app/state/file_pick.hpp"
 #include "app/sync/session.hpp"
 #include "app/tasks/radar_messages.hpp"
-#include "app/ui/notices/notice_state.hpp"
 #include "app/ui/settings_window/alerts_page.hpp"
 #include "app/ui/ui_state.hpp"
 

@@ -1,20 +1,21 @@
 #pragma once
 // The guided tour: four stops over the live map, each a card beside a
 // spotlit control. Steps 0 and 1 move on by themselves when the user does
-// what the card suggests; the others wait for "Next". Conditions, advance,
-// spotlight and card placement are plain functions; the card returns the
-// button clicked.
-
-#include <imgui.h>
+// what the card suggests; the others wait for "Next". The texts, the
+// advance, the spotlight and the card's place, and what a button does to
+// the tour, are plain functions.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/ui/notices/notice_state.hpp"
+#include <imgui.h>
+
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/tour/tour_state.hpp"
 
 namespace gustline {
 
@@ -47,14 +48,7 @@ struct TourLayout {
 TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor);
 
 enum class TourAction : std::uint8_t { Skip = 0, Next = 1, None = 2 };
-// The card's pieces and the card.
-void show_tour_step_counter(std::size_t index);
-void show_tour_header(std::size_t index, ImU32 accent);
-void show_tour_next_button(std::size_t index, TourAction& action);
-void show_tour_footer(TourAction& action, std::size_t index);
-void show_tour_card(std::string_view body, float width, std::size_t index, ImU32 accent, TourAction& action);
-// The spotlight and the card on the foreground; the button clicked.
-TourAction show_tour(const TourLayout& layout, std::string_view body, std::size_t index, ImU32 accent, bool dark);
+// "Skip tour" closes it; "Next" moves to the next stop (past the last it closes).
 void apply_tour_action(TourState& tour, TourAction action);
 
 }  // namespace gustline

@@ -1,9 +1,6 @@
-#include "app/ui/help/tour.hpp"
+#include "app/ui/tour/tour_view.hpp"
 
 #include <algorithm>
-#include <cmath>
-
-#include "app/ui/ui_record.hpp"
 
 namespace gustline {
 namespace {
@@ -20,10 +17,6 @@ constexpr std::array<TourMoment, 7> kTourMoments = {{
 
 constexpr std::array<std::string_view, kTourSteps> kTourTitles = {"Time travel", "The products", "Everything else",
                                                                   "What's out there"};
-
-std::string tour_counter_text(std::size_t index) {
-  return std::to_string(std::min<std::size_t>(index, 3) + 1) + "/" + std::to_string(kTourSteps);
-}
 
 }  // namespace
 
@@ -104,74 +97,6 @@ TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor)
     l.card_pivot = ImVec2(0.5f, 1);
   }
   return l;
-}
-
-void show_tour_step_counter(std::size_t index) {
-  ui_sized_text(tour_counter_text(index), 11, IM_COL32(150, 150, 150, 255));
-}
-
-void show_tour_header(std::size_t index, ImU32 accent) {
-  const float right = ImGui::GetContentRegionAvail().x;
-  const ImVec2 start = ImGui::GetCursorPos();
-  ui_sized_text(tour_step_title(index), 13, accent | IM_COL32_A_MASK);
-  // Right-aligned counter on the same line.
-  const std::string counter = tour_counter_text(index);
-  const float w = ImGui::GetFont()->CalcTextSizeA(11, FLT_MAX, 0, counter.c_str()).x;
-  ImGui::SameLine();
-  ImGui::SetCursorPos(ImVec2(std::max(ImGui::GetCursorPosX(), start.x + right - w), start.y));
-  show_tour_step_counter(index);
-}
-
-void show_tour_next_button(std::size_t index, TourAction& action) {
-  if (ui_button(std::min<std::size_t>(index, 3) == 3 ? "Done" : "Next")) action = TourAction::Next;
-}
-
-void show_tour_footer(TourAction& action, std::size_t index) {
-  if (ImGui::SmallButton("Skip tour")) action = TourAction::Skip;
-  note_last_item("Skip tour");
-  ImGui::SameLine();
-  show_tour_next_button(index, action);
-}
-
-void show_tour_card(std::string_view body, float width, std::size_t index, ImU32 accent, TourAction& action) {
-  ImGui::Dummy(ImVec2(width, 0));
-  show_tour_header(index, accent);
-  ImGui::Dummy(ImVec2(0, 4));
-  ui_sized_text(body, 13, IM_COL32(238, 238, 238, 255), width);
-  ImGui::Dummy(ImVec2(0, 8));
-  show_tour_footer(action, index);
-}
-
-TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t index, ImU32 accent, bool dark) {
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
-  for (std::size_t i = 0; i < l.band_count; ++i) {
-    const auto& b = l.bands[i];
-    if (b.max_x > b.min_x && b.max_y > b.min_y)
-      dl->AddRectFilled(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), IM_COL32(0, 0, 0, 160));
-  }
-  if (l.target)
-    dl->AddRect(ImVec2(l.target->min_x, l.target->min_y), ImVec2(l.target->max_x, l.target->max_y),
-                accent | IM_COL32_A_MASK, 6, 0, 2);
-  TourAction action = TourAction::None;
-  ImGui::SetNextWindowPos(l.card_pos, ImGuiCond_Always, l.card_pivot);
-  CardFrame card = card_frame(dark, 245);
-  card.stroke = accent | IM_COL32_A_MASK;
-  card.stroke_width = 1.5f;
-  push_card_frame(card);
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
-  // Never focused by force: that would end a press on another window mid-click.
-  // The width is the card's; only its height follows the text.
-  const float outer = l.card_width + 2 * card.margin.x;
-  ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
-  const bool shown = ImGui::Begin("##tour_card", nullptr, flags);
-  pop_card_frame();
-  if (shown) {
-    note_window("##tour_card");
-    show_tour_card(body, l.card_width, index, accent, action);
-  }
-  ImGui::End();
-  return action;
 }
 
 void apply_tour_action(TourState& tour, TourAction action) {

@@ -1,10 +1,11 @@
 #pragma once
-// The "Help" page of the drawer: a search over the shortcuts, the glossary
-// and the newest release's notes, a rotating tip and the way into the tour.
-// The filters and the release-notes cut are plain functions.
+// What the "Help" page shows for a query: the rotating tip (only while the
+// query is empty), the shortcuts, glossary entries and newest release notes
+// that hold the query, or that nothing does.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,9 +14,6 @@
 #include "app/ui/help/shortcut_rows.hpp"
 
 namespace gustline {
-
-inline constexpr const char* kHelpTitle = "Help";
-inline constexpr float kHelpWidth = 380;
 
 struct GlossaryEntry {
   std::string_view term;
@@ -41,10 +39,14 @@ std::vector<std::size_t> help_glossary_matches(std::string_view query);
 // white space removed.
 std::string latest_release_notes(std::string_view notes);
 
-struct HelpHubOutcome {
-  bool start_tour = false;
+struct HelpViewModel {
+  std::optional<std::string> tip;
+  std::vector<ShortcutRow> shortcuts;
+  std::vector<std::size_t> glossary;  // indices into kGlossary
+  std::string release_notes;
+  bool release_notes_match = true;
+  bool nothing_matches = false;
 };
-// The page's content; the query is edited in place.
-HelpHubOutcome show_help_hub(std::string& query, double ui_time, std::span<const ShortcutRow> rows);
+HelpViewModel help_view_model(std::string_view query, double ui_time, std::span<const ShortcutRow> rows);
 
 }  // namespace gustline

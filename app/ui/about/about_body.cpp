@@ -1,26 +1,10 @@
-#include "app/ui/about/about.hpp"
-
-#include <type_traits>
+#include "app/ui/about/about_body.hpp"
 
 #include "app/platform/version.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
-AboutCheckRow about_check_row(const ReleaseStatus& status) {
-  return std::visit(
-      [](const auto& s) -> AboutCheckRow {
-        using S = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<S, release_status::UpToDate>) return {"You're on the latest release.", false, false};
-        if constexpr (std::is_same_v<S, release_status::Newer>)
-          return {"Version " + s.tag + " is available", false, true};
-        if constexpr (std::is_same_v<S, release_status::NoRelease>)
-          return {"No published release to compare against.", false, false};
-        if constexpr (std::is_same_v<S, release_status::Failed>) return {"Couldn't check for updates.", false, false};
-        return {"Checking for updates\u2026", true, false};
-      },
-      status);
-}
 
 void show_about_title(ImU32 header_colour) {
   ImGui::BeginGroup();
@@ -49,25 +33,24 @@ bool show_update_available(std::string_view version) {
   return ui_button("Download");
 }
 
-std::optional<std::string_view> show_about_window(std::optional<ImTextureID> logo, ImU32 header_colour,
-                                                  const ReleaseStatus& status) {
-  std::optional<std::string_view> link;
+AboutOutcome show_about_window(std::optional<ImTextureID> logo, ImU32 header_colour, const AboutCheckRow& row) {
+  AboutOutcome out;
+  ImGui::TextDisabled("Version, links, and whether a newer release is out");
   show_about_header(logo, header_colour);
   ImGui::Dummy(ImVec2(0, 8));
   ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted("An advanced NEXRAD weather radar viewer. It is free, open-source software.");
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0, 8));
-  if (ui_button("Source, releases and issues")) link = kProjectPage;
+  if (ui_button("Source, releases and issues")) out.link = std::string(kProjectPage);
   ImGui::Dummy(ImVec2(0, 10));
-  const auto row = about_check_row(status);
   if (row.checking) {
     ui_spinner();
     ImGui::SameLine();
     ImGui::TextUnformatted(row.text.c_str());
     note_last_item(row.text);
-  } else if (const auto* newer = std::get_if<release_status::Newer>(&status)) {
-    if (show_update_available(newer->tag)) link = kLatestReleasePage;
+  } else if (row.newer) {
+    if (show_update_available(*row.newer)) out.link = std::string(kLatestReleasePage);
   } else {
     ImGui::TextUnformatted(row.text.c_str());
     note_last_item(row.text);
@@ -76,7 +59,7 @@ std::optional<std::string_view> show_about_window(std::optional<ImTextureID> log
   ui_sized_text("Radar and warning data from NOAA/NWS and Iowa State's IEM archive. The interface is drawn with "
                 "Dear ImGui and the map with OpenGL.",
                 11, ImGui::GetColorU32(ImGuiCol_TextDisabled), ImGui::GetContentRegionAvail().x);
-  return link;
+  return out;
 }
 
 }  // namespace gustline

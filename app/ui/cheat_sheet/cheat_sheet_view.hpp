@@ -1,16 +1,13 @@
 #pragma once
-// The keyboard cheat sheet: every binding, grouped by category in two
-// columns on a card in the middle of the window over a dimmed map. The
-// groups and the column split are plain functions; the frame owns the open
-// flag, the fade and the two overlay areas.
+// What the keyboard cheat sheet shows: every binding grouped by category,
+// the groups split into two columns, and the fade of its opening. When it
+// closes is a plain rule too.
 
-#include <imgui.h>
-
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/help/shortcut_rows.hpp"
 
 namespace gustline {
@@ -29,17 +26,16 @@ std::vector<ShortcutGroup> cheat_sheet_groups(std::span<const ShortcutRow> rows)
 std::size_t cheat_sheet_split(std::span<const ShortcutGroup> groups);
 // The card's content width on a content area of width `w`.
 float cheat_sheet_width(float w);
-
-void show_cheat_sheet_row(const ShortcutRow& row);
-void fill_cheat_sheet_columns(std::span<const ShortcutGroup> groups, std::size_t split, float column_width);
-// The card's content: heading in the accent, two columns, footer.
-void show_cheat_sheet(const UiRect& content, ImU32 accent, std::span<const ShortcutGroup> groups);
-
-// The overlay: the fade t (0..1) over 0.12 s since `opened_at`, the backdrop
-// and the card around show_cheat_sheet.
+// The fade t (0..1) over 0.12 s since `opened_at`.
 float cheat_sheet_fade(double now, double opened_at);
-void show_cheat_sheet_overlay(const UiRect& content, ImU32 accent, bool dark, float fade,
-                              std::span<const ShortcutGroup> groups);
+
+struct CheatSheetViewModel {
+  std::vector<ShortcutGroup> groups;
+  std::size_t split = 0;  // groups in the first column
+  float fade = 1;         // 1 with animations off
+};
+CheatSheetViewModel cheat_sheet_view_model(std::span<const ShortcutRow> rows, double ui_time, double opened_at,
+                                           bool animations_off);
 
 // Whether the sheet closes after this frame: a click anywhere, Escape, or a
 // '?' the shortcut step left over.

@@ -1,27 +1,18 @@
 #pragma once
 // The first-run guide "Welcome to Gustline": which radar to open to, picked
 // from the site list or found through a local gpsd, then straight to the
-// map or with the tour. The list filter is a plain function; the page
-// returns what was clicked and the frame applies it.
+// map or with the tour. It writes only its own state (the search, the
+// highlighted row) and answers what was clicked; the apply step does it.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/ui/notices/notice_state.hpp"
-#include "dezova/features/radar_sites.hpp"
+#include "app/ui/first_run/first_run_state.hpp"
+#include "app/ui/first_run/first_run_view.hpp"
 
 namespace gustline {
-
-inline constexpr const char* kWelcomeTitle = "Welcome to Gustline";
-
-// The NEXRAD sites whose identifier, place name or state holds the query
-// (A..Z compared in capitals, other bytes as they are), in table order.
-std::vector<const dezova::RadarSite*> first_run_site_rows(std::string_view query);
-// "KBMX  —  Birmingham, AL"
-std::string first_run_row_text(const dezova::RadarSite& site);
 
 enum class FirstRunChoice : std::uint8_t { ShowRadar = 0, WithTour = 1, Nothing = 2 };
 
@@ -29,6 +20,7 @@ struct FirstRunOutcome {
   std::optional<std::string> picked_site;  // a row clicked: becomes `default_site` at once
   bool locate_clicked = false;             // "Use my location"
   FirstRunChoice choice = FirstRunChoice::Nothing;
+  bool closed = false;  // the window's close button, without a choice
 };
 
 // The location control: the button, or the searching line while a fix
@@ -36,5 +28,7 @@ struct FirstRunOutcome {
 void show_locate_me_button(const FirstRunState& state, FirstRunOutcome& out);
 // The page's body; `chosen_site` is the current `default_site`.
 FirstRunOutcome show_first_run_page(FirstRunState& state, std::string_view chosen_site, float screen_width);
+// The guide's own window, in the middle of the screen the first time.
+FirstRunOutcome show_first_run_window(FirstRunState& state, std::string_view chosen_site);
 
 }  // namespace gustline

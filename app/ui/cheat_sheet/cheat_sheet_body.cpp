@@ -1,4 +1,4 @@
-#include "app/ui/help/cheat_sheet.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,34 +13,6 @@ ImU32 cheat_sheet_faint() {
 }
 
 }  // namespace
-
-std::vector<ShortcutGroup> cheat_sheet_groups(std::span<const ShortcutRow> rows) {
-  std::vector<ShortcutGroup> groups;
-  for (const auto& r : rows) {
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const ShortcutGroup& g) { return g.category == r.category; });
-    if (it == groups.end()) {
-      groups.push_back({r.category, {}});
-      it = groups.end() - 1;
-    }
-    it->rows.push_back(r);
-  }
-  return groups;
-}
-
-std::size_t cheat_sheet_split(std::span<const ShortcutGroup> groups) {
-  std::size_t total = 0;
-  for (const auto& g : groups) total += g.rows.size() + 1;
-  std::size_t sum = 0;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    sum += groups[i].rows.size() + 1;
-    if (2 * sum >= total) return i + 1;
-  }
-  return groups.size();
-}
-
-float cheat_sheet_width(float w) {
-  return std::min(w - 80, 720.0f);
-}
 
 void show_cheat_sheet_row(const ShortcutRow& row) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -75,22 +47,18 @@ void fill_cheat_sheet_columns(std::span<const ShortcutGroup> groups, std::size_t
   }
 }
 
-void show_cheat_sheet(const UiRect& content, ImU32 accent, std::span<const ShortcutGroup> groups) {
+void show_cheat_sheet(const UiRect& content, ImU32 accent, const CheatSheetViewModel& view) {
   const float width = cheat_sheet_width(content.width());
   ui_sized_text("Keyboard shortcuts", 16, accent | IM_COL32_A_MASK);
   ImGui::Dummy(ImVec2(0, 6));
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  fill_cheat_sheet_columns(groups, cheat_sheet_split(groups), (width - spacing) / 2);
+  fill_cheat_sheet_columns(view.groups, view.split, (width - spacing) / 2);
   ImGui::Dummy(ImVec2(0, ImGui::GetStyle().ItemSpacing.y));
   ui_sized_text(kCheatSheetFooter, 11, cheat_sheet_faint(), width);
 }
 
-float cheat_sheet_fade(double now, double opened_at) {
-  return static_cast<float>(std::clamp((now - opened_at) / 0.12, 0.0, 1.0));
-}
-
-void show_cheat_sheet_overlay(const UiRect& r, ImU32 accent, bool dark, float t,
-                              std::span<const ShortcutGroup> groups) {
+void show_cheat_sheet_overlay(const UiRect& r, ImU32 accent, bool dark, const CheatSheetViewModel& view) {
+  const float t = view.fade;
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
   ImGui::SetNextWindowPos(ImVec2(r.min_x, r.min_y), ImGuiCond_Always);
@@ -114,13 +82,9 @@ void show_cheat_sheet_overlay(const UiRect& r, ImU32 accent, bool dark, float t,
   pop_card_frame();
   if (shown) {
     note_window("##cheat_sheet");
-    show_cheat_sheet(r, accent, groups);
+    show_cheat_sheet(r, accent, view);
   }
   ImGui::End();
-}
-
-bool cheat_sheet_closes(const CheatSheetCloseInput& in) {
-  return in.clicked || in.escape || in.question_mark;
 }
 
 }  // namespace gustline

@@ -1,42 +1,14 @@
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/help/help_view.hpp"
 
-#include <imgui.h>
-
-#include <algorithm>
 #include <cmath>
 
-#include "app/ui/chrome/help_widgets.hpp"
-#include "app/ui/drawer/tool_window.hpp"
-#include "app/ui/ui_record.hpp"
 #include "base/ascii.hpp"
 
 namespace gustline {
 namespace {
 
-constexpr const char* kHelpPlayGlyph = "\xee\x8f\x92";  // U+E3D2
-
 bool help_contains(std::string_view haystack_lower, std::string_view needle_lower) {
   return needle_lower.empty() || haystack_lower.find(needle_lower) != std::string_view::npos;
-}
-
-// A section heading in the theme's accent (the check mark's colour).
-bool help_section(const char* heading) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_CheckMark));
-  const bool open = ImGui::CollapsingHeader(heading, ImGuiTreeNodeFlags_DefaultOpen);
-  ImGui::PopStyleColor();
-  note_last_item(heading);
-  return open;
-}
-
-void help_key_chip(const std::string& label) {
-  const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const ImVec2 pad(4, 1);
-  ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + size.x + 2 * pad.x, at.y + size.y + 2 * pad.y),
-                                            IM_COL32(255, 255, 255, 18), 4);
-  ImGui::SetCursorScreenPos(ImVec2(at.x + pad.x, at.y + pad.y));
-  ImGui::TextUnformatted(label.c_str());
-  note_last_item(label);
 }
 
 }  // namespace
@@ -161,71 +133,16 @@ std::string latest_release_notes(std::string_view notes) {
   return out;
 }
 
-HelpHubOutcome show_help_hub(std::string& query, double ui_time, std::span<const ShortcutRow> rows) {
-  HelpHubOutcome out;
-  (void)show_help_search_field(query);
+HelpViewModel help_view_model(std::string_view query, double ui_time, std::span<const ShortcutRow> rows) {
+  HelpViewModel view;
   const std::string q = help_normalised_query(query);
-  if (q.empty()) {
-    ImGui::Dummy(ImVec2(0, 6));
-    // No italic face: the tip is drawn in the faint text colour.
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::PushTextWrapPos(0);
-    const std::string tip(help_tip_at(ui_time));
-    ImGui::TextUnformatted(tip.c_str());
-    note_last_item(tip);
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    request_ui_frame_within(1.0);
-  }
-  ImGui::Dummy(ImVec2(0, 4));
-  const std::string tour = std::string(kHelpPlayGlyph) + " Take the 60-second tour";
-  if (ui_button(tour.c_str())) out.start_tour = true;
-  if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Four stops on the live map: the timeline, the products, where everything lives, and how to "
-                      "read a storm");
-  ImGui::Separator();
-
-  const auto passing = help_shortcut_rows(rows, query);
-  if (!passing.empty() && help_section("Keyboard shortcuts")) {
-    ImGui::Dummy(ImVec2(0, 2));
-    for (std::size_t i = 0; i < passing.size(); ++i) {
-      ImGui::PushID(static_cast<int>(i));
-      help_key_chip(passing[i].key_label);
-      ImGui::SameLine();
-      ImGui::TextUnformatted(passing[i].title.c_str());
-      note_last_item(passing[i].title);
-      ImGui::PopID();
-    }
-    ImGui::Dummy(ImVec2(0, 4));
-  }
-  const auto terms = help_glossary_matches(query);
-  if (!terms.empty() && help_section("What the map is saying")) {
-    ImGui::Dummy(ImVec2(0, 2));
-    for (const auto i : terms) {
-      const std::string term(kGlossary[i].term), definition(kGlossary[i].definition);
-      ImGui::TextUnformatted(term.c_str());
-      note_last_item(term);
-      ImGui::PushTextWrapPos(0);
-      ImGui::TextUnformatted(definition.c_str());
-      ImGui::PopTextWrapPos();
-      ImGui::Dummy(ImVec2(0, 6));
-    }
-    ImGui::Dummy(ImVec2(0, 4));
-  }
-  const std::string notes = latest_release_notes(release_notes_text());
-  const bool notes_match = q.empty() || help_lower(notes).find(q) != std::string::npos;
-  if (notes_match && help_section("What's new")) {
-    ImGui::Dummy(ImVec2(0, 2));
-    ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(notes.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::Dummy(ImVec2(0, 4));
-  }
-  if (!q.empty() && passing.empty() && terms.empty() && !notes_match) {
-    ImGui::TextDisabled("Nothing matches that.");
-    note_last_item("Nothing matches that.");
-  }
-  return out;
+  if (q.empty()) view.tip = std::string(help_tip_at(ui_time));
+  view.shortcuts = help_shortcut_rows(rows, query);
+  view.glossary = help_glossary_matches(query);
+  view.release_notes = latest_release_notes(release_notes_text());
+  view.release_notes_match = q.empty() || help_lower(view.release_notes).find(q) != std::string::npos;
+  view.nothing_matches = !q.empty() && view.shortcuts.empty() && view.glossary.empty() && !view.release_notes_match;
+  return view;
 }
 
 }  // namespace gustline

@@ -1,8 +1,7 @@
-#include "app/ui/notices/notices.hpp"
+#include "app/ui/notices/notices_body.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,14 +15,6 @@ namespace gustline {
 namespace {
 
 constexpr const char* kNoticeCloseGlyph = "\xee\x93\xb6";  // U+E4F6
-
-ImU32 notice_rgba(int r, int g, int b, int a) {
-  return IM_COL32(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255), std::clamp(a, 0, 255));
-}
-
-int notice_channel(ImU32 c, int shift) {
-  return static_cast<int>((c >> shift) & 0xFF);
-}
 
 // A floating area with the card look and `stroke` at `pos` with `pivot`.
 bool begin_notice_area(const char* id, ImVec2 pos, ImVec2 pivot, const CardFrame& card) {
@@ -41,43 +32,6 @@ bool begin_notice_area(const char* id, ImVec2 pos, ImVec2 pivot, const CardFrame
 }
 
 }  // namespace
-
-float toast_fade(float age, bool animations_off) {
-  if (animations_off) return age < kToastLifeSeconds ? 1.0f : 0.0f;
-  return std::clamp(kToastLifeSeconds - age, 0.0f, 1.0f);
-}
-
-float banner_fade(double age, bool animations_off) {
-  if (animations_off) return age < kBannerLifeSeconds ? 1.0f : 0.0f;
-  return static_cast<float>(std::clamp((kBannerLifeSeconds - age) * 0.5, 0.0, 1.0));
-}
-
-double banner_age_seconds(std::chrono::system_clock::time_point at, std::chrono::system_clock::time_point now) {
-  if (now <= at) return 0;
-  return std::chrono::duration<double>(now - at).count();
-}
-
-void expire_banners(std::vector<RecentAlert>& banners, std::chrono::system_clock::time_point now) {
-  std::erase_if(banners, [&](const RecentAlert& b) { return banner_age_seconds(b.at, now) >= kBannerLifeSeconds; });
-}
-
-ImU32 toast_kind_colour(ToastKind kind, ImU32 accent) {
-  switch (kind) {
-    case ToastKind::Success:
-      return IM_COL32(61, 213, 107, 255);
-    case ToastKind::Error:
-      return IM_COL32(220, 90, 90, 255);
-    case ToastKind::Info:
-      break;
-  }
-  return accent | IM_COL32_A_MASK;
-}
-
-ImU32 premultiplied(ImU32 c, float a) {
-  const auto scale = [&](int v) { return static_cast<int>(std::lround(v * a)); };
-  return notice_rgba(scale(notice_channel(c, IM_COL32_R_SHIFT)), scale(notice_channel(c, IM_COL32_G_SHIFT)),
-                     scale(notice_channel(c, IM_COL32_B_SHIFT)), scale(255));
-}
 
 std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Instant now, ImU32 accent, bool dark) {
   if (toasts.empty()) return std::nullopt;
@@ -109,10 +63,6 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
   return clicked;
 }
 
-void dismiss_toast(std::vector<StatusToast>& toasts, std::optional<std::size_t> clicked) {
-  if (clicked && *clicked < toasts.size()) toasts.erase(toasts.begin() + static_cast<std::ptrdiff_t>(*clicked));
-}
-
 void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::system_clock::time_point now) {
   if (banners.empty()) return;
   const bool still = ui_animations_off();
@@ -139,20 +89,6 @@ void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::sys
   }
 }
 
-bool error_chip_step(ErrorChipState& chip, const std::optional<std::string>& pane_error, double t) {
-  if (pane_error && !pane_error->empty() && pane_error != chip.last_armed) {
-    chip.text = *pane_error;
-    chip.last_armed = *pane_error;
-    chip.since = t;
-  }
-  if (!chip.text) return false;
-  if (t - chip.since > kErrorChipSeconds) {
-    chip.text.reset();
-    return false;
-  }
-  return true;
-}
-
 ErrorChipOutcome show_error_chip(const ErrorChipState& chip) {
   ErrorChipOutcome out;
   if (!chip.text) return out;
@@ -168,17 +104,6 @@ ErrorChipOutcome show_error_chip(const ErrorChipState& chip) {
   }
   ImGui::End();
   return out;
-}
-
-ErrorChipEffects apply_error_chip_outcome(ErrorChipState& chip, const ErrorChipOutcome& out, double t) {
-  ErrorChipEffects fx;
-  if (!chip.text) return fx;
-  if (out.hovered) chip.since = t;
-  if (out.clicked) {
-    fx.copy = std::move(*chip.text);
-    chip.text.reset();
-  }
-  return fx;
 }
 
 bool show_update_chip_body(std::string_view version, ImU32 accent, bool& dismissed) {
@@ -213,24 +138,6 @@ bool show_update_area(const std::optional<std::string>& newer, bool banners_show
   return download;
 }
 
-std::optional<SweepFigure> launch_sweep_figure(double time, ImVec2 c, float h, bool animations_off) {
-  if (animations_off || !(time <= 1.4)) return std::nullopt;
-  const double u = time / 1.4;
-  const double fade = std::clamp(1 - 2 * std::max(u - 0.5, 0.0), 0.0, 1.0);
-  const double e = 1 - std::pow(1 - std::clamp(u, 0.0, 1.0), 3);
-  const double theta = 2 * std::numbers::pi * e - std::numbers::pi / 2;
-  SweepFigure f;
-  for (int i = 0; i < 3; ++i) {
-    const double phi = 0.12 * i;
-    f.beam_ends[i] = ImVec2(c.x + h * static_cast<float>(std::cos(theta - phi)),
-                            c.y + h * static_cast<float>(std::sin(theta - phi)));
-    f.beam_alpha[i] = static_cast<float>(std::min(255.0, 150 * fade / (1.6 * i + 1)) / 255.0);
-  }
-  f.ring_radius = static_cast<float>(e * h);
-  f.ring_alpha = static_cast<float>(fade / 4);
-  return f;
-}
-
 void paint_launch_sweep(double time, ImU32 accent, bool animations_off) {
   const UiRect r = ui_content_rect();
   const ImVec2 c((r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2);
@@ -247,13 +154,6 @@ void paint_launch_sweep(double time, ImU32 accent, bool animations_off) {
   dl->AddCircle(c, figure->ring_radius, with_alpha(figure->ring_alpha), 0, 1);
 }
 
-std::optional<LoadStateText> load_state_text(const std::optional<LoadState>& state) {
-  if (!state) return std::nullopt;
-  if (state->failed) return LoadStateText{"failed", IM_COL32(230, 130, 130, 255)};
-  if (state->items) return LoadStateText{std::to_string(*state->items) + " items", std::nullopt};
-  return LoadStateText{"loading\u2026", std::nullopt};
-}
-
 void show_load_state_line(const std::optional<LoadState>& state) {
   const auto line = load_state_text(state);
   if (!line) return;
@@ -261,20 +161,6 @@ void show_load_state_line(const std::optional<LoadState>& state) {
   ImGui::TextUnformatted(line->text.c_str());
   if (line->colour) ImGui::PopStyleColor();
   note_last_item(line->text);
-}
-
-double bind_u32_slider_value(std::uint32_t& setting, std::optional<double> write) {
-  if (write) {
-    const double v = *write;
-    if (!(v >= 0)) {
-      setting = 0;  // below the range, and NaN, whose conversion is undefined
-    } else if (v >= 4294967295.0) {
-      setting = 4294967295u;
-    } else {
-      setting = static_cast<std::uint32_t>(v);
-    }
-  }
-  return static_cast<double>(setting);
 }
 
 }  // namespace gustline

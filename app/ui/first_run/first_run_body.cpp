@@ -1,47 +1,18 @@
-#include "app/ui/first_run/first_run.hpp"
+#include "app/ui/first_run/first_run_body.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
-#include "base/ascii.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr const char* kFirstRunLocateGlyph = "\xee\x87\x96";  // U+E1D6
 
-
-
 }  // namespace
-
-std::vector<const dezova::RadarSite*> first_run_site_rows(std::string_view query) {
-  const std::string q = base::ascii_uppercase(query);
-  const auto sites = dezova::nexrad_sites();
-  // The table runs state by state, but a few rows (KAKQ in Virginia, KAPX in
-  // Michigan) sit among another state's: each row goes with its own state,
-  // whose place in the list is where that state's rows end in the table.
-  std::map<std::string_view, std::size_t> state_end;
-  for (std::size_t i = 0; i < sites.size(); ++i) state_end[sites[i].state] = i;
-  std::vector<const dezova::RadarSite*> rows;
-  for (const auto& s : sites) {
-    if (q.empty() || base::ascii_uppercase(s.id).find(q) != std::string::npos ||
-        base::ascii_uppercase(s.name).find(q) != std::string::npos || base::ascii_uppercase(s.state).find(q) != std::string::npos)
-      rows.push_back(&s);
-  }
-  std::stable_sort(rows.begin(), rows.end(), [&](const dezova::RadarSite* a, const dezova::RadarSite* b) {
-    return state_end.at(a->state) < state_end.at(b->state);
-  });
-  return rows;
-}
-
-std::string first_run_row_text(const dezova::RadarSite& s) {
-  return std::string(s.id) + "  \u2014  " + std::string(s.name) + ", " + std::string(s.state);
-}
 
 void show_locate_me_button(const FirstRunState& state, FirstRunOutcome& out) {
   if (!state.fix) {
@@ -109,6 +80,20 @@ FirstRunOutcome show_first_run_page(FirstRunState& state, std::string_view chose
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Four stops on the live map: the timeline, the products, where everything lives, and how to "
                       "read a storm");
+  return out;
+}
+
+FirstRunOutcome show_first_run_window(FirstRunState& state, std::string_view chosen_site) {
+  bool window_open = true;
+  FirstRunOutcome out;
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(460, 0), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kWelcomeTitle, &window_open, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse)) {
+    note_window(kWelcomeTitle);
+    out = show_first_run_page(state, chosen_site, ImGui::GetMainViewport()->WorkSize.x);
+  }
+  ImGui::End();
+  out.closed = !window_open;
   return out;
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// The keyboard cheat sheet drawn from its view: a card in the middle of the
+// window over a dimmed map, two columns of groups and the footer. It answers
+// nothing; the frame's close step reads the presses left after it.
+
+#include <imgui.h>
+
+#include <span>
+
+#include "app/ui/cheat_sheet/cheat_sheet_view.hpp"
+#include "app/ui/drawer/tool_window.hpp"
+
+namespace gustline {
+
+void show_cheat_sheet_row(const ShortcutRow& row);
+void fill_cheat_sheet_columns(std::span<const ShortcutGroup> groups, std::size_t split, float column_width);
+// The card's content: heading in the accent, two columns, footer.
+void show_cheat_sheet(const UiRect& content, ImU32 accent, const CheatSheetViewModel& view);
+// The backdrop at the view's fade and the card around show_cheat_sheet.
+void show_cheat_sheet_overlay(const UiRect& content, ImU32 accent, bool dark, const CheatSheetViewModel& view);
+
+}  // namespace gustline

@@ -1,0 +1,11 @@
+#include "app/ui/help/help_apply.hpp"
+
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+
+void apply_help_outcome(App& app, const HelpHubOutcome& outcome) {
+  if (outcome.start_tour) start_tour(app.ui->tour);
+}
+
+}  // namespace gustline

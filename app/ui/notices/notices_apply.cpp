@@ -1,0 +1,36 @@
+#include "app/ui/notices/notices_apply.hpp"
+
+#include <string>
+#include <utility>
+
+#include "app/alerts/rules.hpp"
+#include "app/platform/version.hpp"
+
+namespace gustline {
+
+void expire_banners(std::vector<RecentAlert>& banners, std::chrono::system_clock::time_point now) {
+  std::erase_if(banners, [&](const RecentAlert& b) { return banner_age_seconds(b.at, now) >= kBannerLifeSeconds; });
+}
+
+void dismiss_toast(std::vector<StatusToast>& toasts, std::optional<std::size_t> clicked) {
+  if (clicked && *clicked < toasts.size()) toasts.erase(toasts.begin() + static_cast<std::ptrdiff_t>(*clicked));
+}
+
+void expire_notices(App& app, Instant now) {
+  expire_banners(app.feeds.rules.recent_alerts, app.frame_times.wall);
+  expire_toasts(app.toasts, now);
+}
+
+void apply_notices_outcome(App& app, const NoticesOutcome& outcome) {
+  dismiss_toast(app.toasts, outcome.toast_clicked);
+}
+
+void apply_chips_outcome(App& app, const ChipsOutcome& outcome, ActionHost& host, Instant now) {
+  if (outcome.copy) {
+    host.copy_text(*outcome.copy);
+    push_toast(app.toasts, "Error copied", ToastKind::Success, now);
+  }
+  if (outcome.download) host.open_address(std::string(kLatestReleasePage));
+}
+
+}  // namespace gustline

@@ -1,0 +1,70 @@
+#pragma once
+// The short-lived messages over the map: status toasts (top right, 4 s, a
+// click dismisses), warning banners (top centre, 45 s), the error chip (the
+// active pane's error for 6 s, a click copies it), the update chip (a newer
+// release until dismissed), the launch sweep, plus the load-state line. The
+// bodies draw from the record's lists as they stand and return clicks; the
+// apply steps remove and copy.
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/ui/notices/notices_view.hpp"
+
+namespace gustline {
+
+struct RecentAlert;
+
+// What the banners and toasts of one frame answered.
+struct NoticesOutcome {
+  std::optional<std::size_t> toast_clicked;
+};
+// What the chips of one frame answered: the error text to copy, "Download"
+// of the update chip.
+struct ChipsOutcome {
+  std::optional<std::string> copy;
+  bool download = false;
+};
+
+// The toast stack at the top right; the index of the toast clicked, if any
+// (the last one when several were).
+std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Instant now, ImU32 accent, bool dark);
+
+// The banner stack at the top centre.
+void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::system_clock::time_point now);
+
+// The chip at the bottom centre, 92 points up; only while it has a text.
+ErrorChipOutcome show_error_chip(const ErrorChipState& chip);
+
+// The update chip's content: "Gustline {} is available", "Download" and the
+// dismiss button, which sets `dismissed`; true when "Download" was clicked
+// (the caller opens the release page).
+bool show_update_chip_body(std::string_view version, ImU32 accent, bool& dismissed);
+// The same laid out as one row.
+bool show_update_chip(std::string_view version, ImU32 accent, bool& dismissed);
+// The info chip: whatever body the frame hands it (the map tool's), laid out
+// as one row; the body's answer comes back.
+template <class InfoChipBody>
+decltype(auto) show_info_chip(InfoChipBody&& body) {
+  ImGui::BeginGroup();
+  struct InfoChipRowEnd {
+    ~InfoChipRowEnd() { ImGui::EndGroup(); }
+  } row_end;
+  return std::forward<InfoChipBody>(body)();
+}
+// The whole chip at the top centre when a newer version is known, it was
+// not dismissed and no warning banner is up.
+bool show_update_area(const std::optional<std::string>& newer, bool banners_showing, ImU32 accent, bool& dismissed);
+
+void paint_launch_sweep(double time, ImU32 accent, bool animations_off);
+
+void show_load_state_line(const std::optional<LoadState>& state);
+
+}  // namespace gustline

@@ -1,0 +1,16 @@
+#include "app/ui/tour/tour_apply.hpp"
+
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+
+void apply_tour_outcome(App& app, const std::optional<TourOutcome>& outcome) {
+  auto& tour = app.ui->tour;
+  if (outcome) apply_tour_action(tour, outcome->action);
+  if (tour.open && tour.step == 1) {
+    app.ui->panel_open = true;
+    overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
+  }
+}
+
+}  // namespace gustline

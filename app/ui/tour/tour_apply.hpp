@@ -1,0 +1,15 @@
+#pragma once
+// The one writer of the record for the guided tour: the button the card
+// answered, then, while the tour stands at its second stop, the panel shown
+// with its layers tab (the alert panel's switch off), where that stop points.
+
+#include <optional>
+
+#include "app/state/app.hpp"
+#include "app/ui/tour/tour_body.hpp"
+
+namespace gustline {
+
+void apply_tour_outcome(App& app, const std::optional<TourOutcome>& outcome);
+
+}  // namespace gustline
