@@ -7,6 +7,10 @@
 
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
+#include "app/frame/map_tool_step.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/panel/panel_body.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
@@ -26,6 +30,11 @@ struct WindowOutcomes {
   std::optional<VideoWindowOutcome> video_window;
   std::optional<VerificationOutcome> verification;
   std::optional<ActiveWarningsOutcome> active_warnings;
+  // Drawn over the map area, applied at their own rows after it.
+  std::optional<ChromeOutcome> chrome;
+  std::optional<MainPanelOutcome> panel;
+  std::optional<MapToolStep> map_tool_chip;
+  std::optional<BasemapPickerOutcome> basemap_popup;
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

@@ -18,8 +18,10 @@
 #include "app/platform/instant.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/notices/notice_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
@@ -93,12 +95,8 @@ struct StormDigestState {
 inline constexpr std::size_t kToolWindowCount = 20;
 
 struct UiState {
-  // The side panel (its alerts tab is the AlertPanel overlay switch), its
-  // search and the one-shot request for keyboard focus on it.
-  bool panel_open = false;
-  bool basemap_open = false;
-  bool focus_panel_search = false;
-  std::string panel_search_text;
+  PanelState panel;
+  BasemapPopupState basemap_popup;
   std::optional<SiteDialogState> site_dialog;
   // The side drawer's stack of windows and the popovers' places.
   DrawerState drawer;
