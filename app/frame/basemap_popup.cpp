@@ -10,7 +10,7 @@
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/tiles/tile_store.hpp"
-#include "app/ui/ui_record.hpp"
+#include "app/ui/basemap_popup/basemap_popup_body.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -43,40 +43,12 @@ BasemapThumbnailLookup basemap_thumbnail_lookup(const App& app) {
   };
 }
 
-void request_basemap_previews(App& app, std::span<const BasemapKind> kinds) {
-  if (app.tile_store && !kinds.empty()) request_basemap_thumbnails(*app.tile_store, kinds);
-}
-
-void choose_active_basemap(App& app, BasemapKind kind) {
-  active_pane(app).basemap = kind;
-  app.settings.basemap = std::string(basemap_key(kind));
-}
-
-void basemap_popup_phase(App& app) {
-  if (!app.ui->basemap_open || app.ui->streamer_mode) return;
-  take_basemap_thumbnails(app);
+std::optional<BasemapPickerOutcome> basemap_popup_phase(App& app) {
+  if (!app.ui->basemap_popup.open || app.ui->streamer_mode) return std::nullopt;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  // Beside the button column (70 in from the right edge, 44 down).
-  ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x - 80, vp->Pos.y + 44}, ImGuiCond_Always, {1, 0});
-  ImGui::SetNextWindowSizeConstraints({460, 0}, {FLT_MAX, FLT_MAX});
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
-                                      ImGuiWindowFlags_NoFocusOnAppearing;
-  BasemapPickerOutcome picked;
-  if (ImGui::Begin("##basemap popup", nullptr, kFlags)) {
-    note_window("##basemap popup");
-    const float height = std::max(vp->Size.y - 44 - 120, 200.0f);
-    ImGui::BeginChild("basemap cards", {460, height}, false);
-    picked = show_basemap_picker(basemap_picker_view(active_pane(app).basemap, app.settings,
-                                                     basemap_thumbnail_lookup(app)));
-    ImGui::EndChild();
-  }
-  ImGui::End();
-  request_basemap_previews(app, picked.wanted_previews);
-  if (picked.chosen) {
-    choose_active_basemap(app, *picked.chosen);
-    app.ui->basemap_open = false;
-  }
+  return draw_basemap_popup(basemap_popup_view(active_pane(app).basemap, app.settings,
+                                               {vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y},
+                                               basemap_thumbnail_lookup(app)));
 }
 
 }  // namespace gustline

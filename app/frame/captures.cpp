@@ -15,7 +15,7 @@
 #include "app/serve/animation.hpp"
 #include "app/tasks/snapshot_push.hpp"
 #include "app/tasks/task_errors.hpp"
-#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/chrome_view.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"

@@ -8,7 +8,7 @@
 #include "app/frame/palette_run.hpp"
 #include "app/frame/theme.hpp"
 #include "app/settings/foreign_copy.hpp"
-#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
@@ -76,14 +76,11 @@ Rgb chrome_accent(const Settings& settings, bool os_dark) {
   return settings.accent.value_or(theme_colours(settings.theme, os_dark).accent);
 }
 
-WindowRequests chrome_phase(App& app, const ChromeFrame& frame) {
+ChromeOutcome chrome_phase(const App& app, const ChromeFrame& frame) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const ChromeRect rect{vp->Pos.x, vp->Pos.y, vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y};
-  const ChromeView view =
-      chrome_view(app, rect, frame.decorated, frame.maximised, chrome_accent(app.settings, frame.os_dark));
-  ChromeOutcome out = draw_window_chrome(view);
-  apply_pill_outcome(app, out.pill);
-  return out.window;
+  return draw_window_chrome(
+      chrome_view(app, rect, frame.decorated, frame.maximised, chrome_accent(app.settings, frame.os_dark)));
 }
 
 void caption_stamp_phase(App& app, ImU32 accent, bool dark) {

@@ -1,13 +1,14 @@
 #pragma once
-// The frame's chrome phase: the drawn window chrome, the pill and the
-// streamer hint, their choices applied to the record, and the window
-// requests handed to the shell. The App menu's apply step and the settings
-// bundle export live here, beside the dialogs they start.
+// The frame's chrome phase: the window chrome, the pill and the streamer
+// hint drawn from their view (their outcome applied at the chrome's Apply
+// row, its window requests handed to the shell). The App menu's apply step
+// and the settings bundle export live here, beside the dialogs they start.
 
 #include "app/actions/action_host.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 
 namespace gustline {
@@ -31,7 +32,7 @@ struct ChromeFrame {
   bool maximised = false;
   bool os_dark = true;
 };
-WindowRequests chrome_phase(App& app, const ChromeFrame& frame);
+ChromeOutcome chrome_phase(const App& app, const ChromeFrame& frame);
 
 // The caption card over the view while a captioned capture waits (also in
 // streamer mode), and the capture handed on when its wait is over.

@@ -15,12 +15,12 @@ EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
   // older frame's entries are stale once their owners stopped calling.
   if (app.ui->popovers.frame_nr == frame_nr && !app.ui->popovers.entries.empty()) return T::Popover;
   if (app.ui->point_windows.forecast_open) return T::Forecast;
-  if (app.ui->basemap_open) return T::BasemapPicker;
+  if (app.ui->basemap_popup.open) return T::BasemapPicker;
   if (app.ui->first_run.open) return T::Welcome;
   if (app.ui->site_dialog) return T::SiteDialog;
   if (app.tool != MapTool::Interrogate) return T::MapTool;
   if (app.ui->drawer.frame_nr == frame_nr && !app.ui->drawer.stack.empty()) return T::DrawerPage;
-  if (app.ui->panel_open) return T::Panel;
+  if (app.ui->panel.open) return T::Panel;
   return T::Nothing;
 }
 
@@ -33,7 +33,7 @@ void close_escape_target(App& app, EscapeTarget target) {
       app.ui->point_windows.forecast_open = false;
       break;
     case EscapeTarget::BasemapPicker:
-      app.ui->basemap_open = false;
+      app.ui->basemap_popup.open = false;
       break;
     case EscapeTarget::Welcome:
       // As its own close button: the guide counts as done.
@@ -47,7 +47,7 @@ void close_escape_target(App& app, EscapeTarget target) {
       app.ui->drawer.close_top = true;
       break;
     case EscapeTarget::Panel:
-      app.ui->panel_open = false;
+      app.ui->panel.open = false;
       break;
     case EscapeTarget::Nothing:
     case EscapeTarget::CheatSheet:

@@ -25,9 +25,9 @@ void key_step_frame(Pane& p, int delta) {
 }
 
 void key_open_drawer(App& app) {
-  app.ui->panel_open = true;
+  app.ui->panel.open = true;
   overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
-  app.ui->focus_panel_search = true;
+  app.ui->panel.focus_search = true;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
           if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
         } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
-          app.ui->panel_open = app.ui->panel_open ? !alerts_tab : true;
+          app.ui->panel.open = app.ui->panel.open ? !alerts_tab : true;
           alerts_tab = true;
         } else if constexpr (std::is_same_v<A, ba::ToggleObs>) {
           app.ui->streamer_mode = !app.ui->streamer_mode;
@@ -59,8 +59,8 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::ToggleDrawer>) {
           // Open on its layers tab it closes, as the key's name says; from the
           // alerts tab or closed it opens on the layers.
-          if (app.ui->panel_open && !alerts_tab)
-            app.ui->panel_open = false;
+          if (app.ui->panel.open && !alerts_tab)
+            app.ui->panel.open = false;
           else
             key_open_drawer(app);
         } else if constexpr (std::is_same_v<A, ba::StepBack>) {
@@ -70,7 +70,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::Fullscreen>) {
           app.ui->fullscreen_request = !app.ui->fullscreen;
         } else if constexpr (std::is_same_v<A, ba::CommandSearch>) {
-          app.ui->panel_search_text.clear();
+          app.ui->panel.search_text.clear();
           key_open_drawer(app);
         } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
           app.ui->cheat_sheet.open = !app.ui->cheat_sheet.open;

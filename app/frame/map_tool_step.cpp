@@ -5,25 +5,17 @@
 
 namespace gustline {
 
-MapToolStep map_tool_chip_phase(App& app, bool escape_pressed, ImU32 accent, bool dark) {
+MapToolStep map_tool_chip_phase(const App& app, bool escape_pressed, ImU32 accent, bool dark) {
   MapToolStep step;
   if (app.ui->streamer_mode || app.tool == MapTool::Interrogate) return step;
   if (escape_pressed) {
-    app.tool = MapTool::Interrogate;
+    step.chip.end_tool = true;
     return step;
   }
   step.crosshair = true;
   const auto view = build_map_tool_chip(app.tool, accent, app.draw_color, !app.draw_strokes.empty());
   if (view) step.chip = host_map_tool_chip(*view, ImGui::GetIO().DisplaySize, dark);
   return step;
-}
-
-void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome) {
-  if (outcome.pen) app.draw_color = *outcome.pen;
-  if (outcome.clear)
-    app.draw_strokes.clear();
-  else if (outcome.undo && !app.draw_strokes.empty())
-    app.draw_strokes.pop_back();
 }
 
 }  // namespace gustline

@@ -2,11 +2,11 @@
 // The frame's side of the map tools: Escape ends the active tool, the chip at
 // the bottom right names it (with the Draw tool's pens, "Undo" and "Clear"),
 // and the pointer shows a crosshair while a tool waits for a click. Streamer
-// mode shows none of it.
+// mode shows none of it. The chip's outcome is applied at its Apply row.
 
 #include <imgui.h>
 
-#include "app/ui/map_tool_chip/map_tool_chip.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 
 namespace gustline {
 
@@ -18,8 +18,8 @@ struct MapToolStep {
 };
 
 // `escape_pressed`: Escape went down this frame (repeats included). Escape
-// wins over a click on the chip: the chip is not drawn in that frame.
-MapToolStep map_tool_chip_phase(App& app, bool escape_pressed, ImU32 accent, bool dark);
-void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome);
+// wins over a click on the chip: the chip is not drawn in that frame, and
+// its outcome ends the tool.
+MapToolStep map_tool_chip_phase(const App& app, bool escape_pressed, ImU32 accent, bool dark);
 
 }  // namespace gustline

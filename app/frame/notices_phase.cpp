@@ -172,9 +172,9 @@ void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
   if (app.ui->streamer_mode) return;
   bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   DrawerStripInput in;
-  in.panel_open = app.ui->panel_open;
+  in.panel_open = app.ui->panel.open;
   in.alerts_tab = alerts_tab;
-  in.basemap_open = app.ui->basemap_open;
+  in.basemap_open = app.ui->basemap_popup.open;
   in.accent = accent;
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
   in.mute = app.settings.mute_alerts;
@@ -196,10 +196,10 @@ void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
   ImGui::PopStyleVar();
   if (out.alerts_rect) app.ui->tour.anchors[3] = out.alerts_rect;
   const auto flags_after =
-      apply_drawer_strip_clicks({app.ui->panel_open, alerts_tab, app.ui->basemap_open}, out);
-  app.ui->panel_open = flags_after.panel_open;
+      apply_drawer_strip_clicks({app.ui->panel.open, alerts_tab, app.ui->basemap_popup.open}, out);
+  app.ui->panel.open = flags_after.panel_open;
   alerts_tab = flags_after.alerts_tab;
-  app.ui->basemap_open = flags_after.basemap_open;
+  app.ui->basemap_popup.open = flags_after.basemap_open;
   if (out.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
   if (out.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
 }

@@ -208,7 +208,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::ToggleMute>) {
           handle_frame_shortcuts(app, binding_action::ToggleMute{}, host);
         } else if constexpr (std::is_same_v<A, pa::TogglePanel>) {
-          app.ui->panel_open = !app.ui->panel_open;
+          app.ui->panel.open = !app.ui->panel.open;
         } else if constexpr (std::is_same_v<A, pa::Reload>) {
           reload_active_pane(app, host);
         } else if constexpr (std::is_same_v<A, pa::InstantReplay>) {

@@ -1,40 +1,28 @@
 #pragma once
-// The frame's main-panel phase: the panel drawn while it is open, its
-// outcome applied in one step (a catalogue command, an alert to centre on, a
-// tilt, product options, the order of the catalogue, a place search, the App
-// section), and the answers of the place searches taken by their origin.
+// The frame's side of the side panel: its draw from the view while it is
+// open (its column not taken by a drawer page), and its Apply row, which
+// hands the outcome to the panel's apply step and the parts it hosts to
+// their own: the catalogue command, the App section and the startup pack.
 
-#include <string>
+#include <optional>
 
 #include "app/actions/action_host.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/chrome/window_requests.hpp"
-#include "app/ui/panel/main_panel.hpp"
+#include "app/ui/panel/panel_apply.hpp"
 
 namespace gustline {
-
-// Starts one place search on the runtime; its answer carries `origin`.
-void start_place_search(App& app, std::string query, PlaceSearchOrigin origin);
-// Every waiting answer: the panel's moves the map there and drops the pin,
-// the markers page's saves a marker.
-void drain_place_search(App& app, Instant now);
-
-// The active pane centred on (lon, lat), zoomed in to at least `min_zoom`.
-void centre_active_pane(App& app, double lon, double lat, double min_zoom);
-
-// The layer options written back where they live (only those the user
-// changed), the gridded layers to fetch again, the outlooks discarded and
-// fetched for their new day, and the visible warnings gathered again.
-void apply_layer_options_outcome(App& app, const LayerOptionsOutcome& outcome);
-
-void apply_main_panel_outcome(App& app, MainPanelOutcome outcome, WindowRequests& window, ActionHost& host,
-                              Instant now);
 
 struct PanelFrame {
   float window_height = 800;
   bool os_dark = true;
-  Instant now;
 };
-WindowRequests panel_phase(App& app, const PanelFrame& frame, ActionHost& host);
+// None while the panel is not shown. Writes only the panel's own state.
+std::optional<MainPanelOutcome> panel_phase(App& app, const PanelFrame& frame);
+
+// The panel's Apply row: the outcome on the record, the warnings in view
+// gathered again when the layer options changed what is drawn, then the
+// command, the App section (its window requests returned) and the pack.
+WindowRequests apply_panel_row(App& app, const MainPanelOutcome& outcome, ActionHost& host, Instant now);
 
 }  // namespace gustline

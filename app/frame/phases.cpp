@@ -52,6 +52,7 @@
 #include "app/tasks/voice_download.hpp"
 #include "app/ui/about/about_apply.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
+#include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/help/help_apply.hpp"
@@ -363,24 +364,50 @@ constexpr FramePhase kFramePhases[] = {
            c.app, std::chrono::time_point_cast<std::chrono::nanoseconds>(c.in.wall));
        draw_map_area(c.app, placefile_symbols(c.app, items));
      }},
-    // The window chrome and the pill, or the streamer hint, over the map.
-    {"chrome", P::DrawApply,
-     [](FrameContext& c) { c.out.window = chrome_phase(c.app, {c.in.decorated, c.in.maximised, c.in.os_dark}); }},
-    // The main panel under the pill with its App section, and the place searches' answers.
-    {"panel", P::DrawApply,
+    // The place searches' answers, and the preview tiles the basemap pickers show.
+    {"place search answers", P::Intake, [](FrameContext& c) { drain_place_search(c.app, c.in.now); }},
+    {"basemap thumbnails", P::Intake,
      [](FrameContext& c) {
-       merge_window_requests(c.out.window,
-                             panel_phase(c.app, {ImGui::GetIO().DisplaySize.y, c.in.os_dark, c.in.now}, c.host));
+       if (c.app.ui->panel.open || c.app.ui->basemap_popup.open) take_basemap_thumbnails(c.app);
      }},
-    // The active map tool: Escape (unless a binding took it) ends it; else its chip.
-    {"map tool chip", P::DrawApply,
+    // The window chrome and the pill, or the streamer hint, over the map.
+    {"chrome", P::Draw,
      [](FrameContext& c) {
-       const MapToolStep step = map_tool_chip_phase(c.app, c.escaped == EscapeTarget::MapTool, c.accent, c.dark);
-       apply_map_tool_chip_outcome(c.app, step.chip);
-       c.out.crosshair_cursor = step.crosshair;
+       c.windows.chrome = chrome_phase(c.app, {c.in.decorated, c.in.maximised, c.in.os_dark});
+     }},
+    // The main panel under the pill with its App section.
+    {"panel", P::Draw,
+     [](FrameContext& c) { c.windows.panel = panel_phase(c.app, {ImGui::GetIO().DisplaySize.y, c.in.os_dark}); }},
+    // The active map tool: Escape (unless a binding took it) ends it; else its chip.
+    {"map tool chip", P::Draw,
+     [](FrameContext& c) {
+       c.windows.map_tool_chip =
+           map_tool_chip_phase(c.app, c.escaped == EscapeTarget::MapTool, c.accent, c.dark);
      }},
     // The map's basemap picker under the button column's "Background map".
-    {"basemap picker", P::DrawApply, [](FrameContext& c) { basemap_popup_phase(c.app); }},
+    {"basemap picker", P::Draw, [](FrameContext& c) { c.windows.basemap_popup = basemap_popup_phase(c.app); }},
+    // Their outcomes, once the four are drawn.
+    {"chrome outcome", P::Apply,
+     [](FrameContext& c) {
+       if (!c.windows.chrome) return;
+       apply_pill_outcome(c.app, c.windows.chrome->pill);
+       merge_window_requests(c.out.window, c.windows.chrome->window);
+     }},
+    {"panel outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.panel)
+         merge_window_requests(c.out.window, apply_panel_row(c.app, *c.windows.panel, c.host, c.in.now));
+     }},
+    {"map tool chip outcome", P::Apply,
+     [](FrameContext& c) {
+       if (!c.windows.map_tool_chip) return;
+       apply_map_tool_chip_outcome(c.app, c.windows.map_tool_chip->chip);
+       c.out.crosshair_cursor = c.windows.map_tool_chip->crosshair;
+     }},
+    {"basemap picker outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.basemap_popup) apply_basemap_popup_outcome(c.app, *c.windows.basemap_popup);
+     }},
     // Phase 44: settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
     // Phase 45: the mini loop window.

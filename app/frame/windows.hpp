@@ -7,8 +7,12 @@
 
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
+#include "app/frame/map_tool_step.hpp"
 #include "app/frame/notices_phase.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/panel/panel_body.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
@@ -36,6 +40,11 @@ struct WindowOutcomes {
   std::optional<StormDigestOutcome> storm_digest;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
   GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
+  // Drawn over the map area, applied at their own rows after it.
+  std::optional<ChromeOutcome> chrome;
+  std::optional<MainPanelOutcome> panel;
+  std::optional<MapToolStep> map_tool_chip;
+  std::optional<BasemapPickerOutcome> basemap_popup;
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

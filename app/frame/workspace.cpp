@@ -213,9 +213,9 @@ Workspace snapshot_workspace(const App& app) {
   w.adopt_site = false;
   w.fields_on = grid_overlay_keys_on_any_pane(app.panes);
   Chrome c;
-  c.panel_open = app.ui->panel_open;
+  c.panel_open = app.ui->panel.open;
   c.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  c.basemap_open = app.ui->basemap_open;
+  c.basemap_open = app.ui->basemap_popup.open;
   if (!app.ui->drawer.stack.empty()) c.drawer = app.ui->drawer.stack.back();
   w.chrome = c;
   return w;
@@ -280,9 +280,9 @@ std::optional<WorkspaceApplied> apply_workspace(App& app, std::uint64_t index) {
           std::find(w.overlays_on.begin(), w.overlays_on.end(), kOverlayKindNames[i]) != w.overlays_on.end();
     }
     if (w.chrome) {
-      app.ui->panel_open = w.chrome->panel_open;
+      app.ui->panel.open = w.chrome->panel_open;
       overlay_on(app.overlays, OverlayKind::AlertPanel) = w.chrome->alerts_tab;
-      app.ui->basemap_open = w.chrome->basemap_open;
+      app.ui->basemap_popup.open = w.chrome->basemap_open;
       if (w.chrome->drawer) out.drawer = drawer_window_of_title(*w.chrome->drawer);
     }
     app.radar_build_keys.clear();

@@ -32,7 +32,7 @@ struct FrameTimes {
 };
 
 struct AppUi {
-  // Every window's own state: app.ui->panel_open.
+  // Every window's own state: app.ui->panel.open.
   UiHandle ui;
   std::vector<StatusToast> toasts;
   std::uint64_t frame_count = 0;

@@ -20,11 +20,13 @@
 #include "base/result.hpp"
 #include "app/ui/about/about_state.hpp"
 #include "app/ui/alert_rules/alert_rules_state.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/help/help_state.hpp"
 #include "app/ui/notices/notices_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/storm_digest/storm_digest_state.hpp"
@@ -89,12 +91,8 @@ struct StormCellWindowState {
 inline constexpr std::size_t kToolWindowCount = 20;
 
 struct UiState {
-  // The side panel (its alerts tab is the AlertPanel overlay switch), its
-  // search and the one-shot request for keyboard focus on it.
-  bool panel_open = false;
-  bool basemap_open = false;
-  bool focus_panel_search = false;
-  std::string panel_search_text;
+  PanelState panel;
+  BasemapPopupState basemap_popup;
   std::optional<SiteDialogState> site_dialog;
   // The side drawer's stack of windows and the popovers' places.
   DrawerState drawer;

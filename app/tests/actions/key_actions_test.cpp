@@ -161,29 +161,29 @@ TEST_F(KeyActions, TiltsStayInsideTheVolume) {
 TEST_F(KeyActions, PanelDrawerAndSearch) {
   const bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.ui->panel_open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel.open && alerts_tab);
   act(ba::ToggleAlertPanel{});
-  EXPECT_FALSE(app.ui->panel_open);
+  EXPECT_FALSE(app.ui->panel.open);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.ui->panel_open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel.open && alerts_tab);
   act(ba::ToggleDrawer{});
-  EXPECT_TRUE(app.ui->panel_open);
+  EXPECT_TRUE(app.ui->panel.open);
   EXPECT_FALSE(alerts_tab);
-  EXPECT_TRUE(app.ui->focus_panel_search);
+  EXPECT_TRUE(app.ui->panel.focus_search);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.ui->panel_open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel.open && alerts_tab);
 
-  app.ui->panel_search_text = "rad";
+  app.ui->panel.search_text = "rad";
   act(ba::ToggleDrawer{});
-  EXPECT_EQ(app.ui->panel_search_text, "rad");
+  EXPECT_EQ(app.ui->panel.search_text, "rad");
   act(ba::CommandSearch{});
-  EXPECT_EQ(app.ui->panel_search_text, "");
-  EXPECT_TRUE(app.ui->panel_open);
+  EXPECT_EQ(app.ui->panel.search_text, "");
+  EXPECT_TRUE(app.ui->panel.open);
   // On the layers tab the same key closes the panel, and opens it again.
   act(ba::ToggleDrawer{});
-  EXPECT_FALSE(app.ui->panel_open);
+  EXPECT_FALSE(app.ui->panel.open);
   act(ba::ToggleDrawer{});
-  EXPECT_TRUE(app.ui->panel_open);
+  EXPECT_TRUE(app.ui->panel.open);
   EXPECT_FALSE(alerts_tab);
 }
 
@@ -240,16 +240,16 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   EXPECT_EQ(pane().frame_cursor, 0u);
 
   // Ctrl+K empties the search; K alone is no binding and stays for others.
-  app.ui->panel_search_text = "rad";
+  app.ui->panel.search_text = "rad";
   press_slot(kKeyActionsSlotK);
-  EXPECT_EQ(app.ui->panel_search_text, "rad");
+  EXPECT_EQ(app.ui->panel.search_text, "rad");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].key, LogicalKey::K);
   ImGui::SetCurrentContext(ui.context());
   ImGui::GetIO().KeyCtrl = true;
   press_slot(kKeyActionsSlotK);
   ImGui::GetIO().KeyCtrl = false;
-  EXPECT_EQ(app.ui->panel_search_text, "");
+  EXPECT_EQ(app.ui->panel.search_text, "");
 
   // '?' comes as a typed character with Shift held.
   ImGui::GetIO().KeyShift = true;

@@ -274,7 +274,7 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   run(pa::OpenWindow{WindowKind::Verify});
   EXPECT_TRUE(app.ui->verification.open);
   run(pa::TogglePanel{});
-  EXPECT_TRUE(app.ui->panel_open);
+  EXPECT_TRUE(app.ui->panel.open);
   run(pa::SetContours{ContourField::Cape});
   EXPECT_EQ(app.contour_field, ContourField::Cape);
 }

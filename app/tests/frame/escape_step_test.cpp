@@ -45,17 +45,17 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
        [](const App& a) { return a.ui->first_run.open; }, true},
       {"basemap picker",
        [](LoadedScreen& s) {
-         s.app.ui->basemap_open = true;
+         s.app.ui->basemap_popup.open = true;
          s.settle();
        },
-       [](const App& a) { return a.ui->basemap_open; }},
+       [](const App& a) { return a.ui->basemap_popup.open; }},
       {"active warnings",
        [](LoadedScreen& s) {
          s.app.ui->active_warnings_open = true;
          s.settle();
        },
        [](const App& a) { return a.ui->active_warnings_open; }},
-      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel_open; }},
+      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel.open; }},
   };
   for (const auto& c : cases) {
     LoadedScreen s(scan);
@@ -81,7 +81,7 @@ TEST(EscapeStep, OnePressOneThingFrontFirst) {
   s.settle();
   ASSERT_EQ(s.app.ui->drawer.stack.size(), 2u);
   const auto open_now = [&] {
-    return std::vector<bool>{s.app.ui->cheat_sheet.open, s.app.ui->help.open, s.app.ui->settings_window.open, s.app.ui->panel_open};
+    return std::vector<bool>{s.app.ui->cheat_sheet.open, s.app.ui->help.open, s.app.ui->settings_window.open, s.app.ui->panel.open};
   };
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(open_now(), (std::vector<bool>{false, true, true, true}));

@@ -1,6 +1,7 @@
 // The basemap picker: groups and their order, locks without keys, the
 // custom card only for a usable template, the previews asked for, and the
-// cards in the harness (a locked card does nothing, an open one is chosen).
+// cards in the harness (a locked card does nothing, an open one is chosen);
+// the map's own popup: where it stands, and what a choice does to the record.
 
 #include "app/ui/panel/basemap_picker.hpp"
 
@@ -10,7 +11,11 @@
 
 #include <algorithm>
 
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/basemap_popup/basemap_popup_apply.hpp"
+#include "app/ui/basemap_popup/basemap_popup_view.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -129,6 +134,51 @@ TEST(BasemapPickerBody, LockedCardsDoNothingAndPreviewsAreAskedForPaintedCards) 
   EXPECT_FALSE(chosen);
   ASSERT_TRUE(ui.click("basemap Streets", draw));
   EXPECT_EQ(chosen, BasemapKind::osm);
+}
+
+TEST(BasemapPopupView, StandsBesideTheButtonColumnWithThePanesBackgroundSelected) {
+  const Settings s = default_settings();
+  struct Case {
+    BasemapPopupViewport viewport;
+    float right, top, cards_height;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 800}, 1200, 44, 636},
+      {{100, 50, 1000, 300}, 1020, 94, 200},  // a short window: the cards keep 200 points
+  };
+  for (const Case& c : cases) {
+    const BasemapPopupView v = basemap_popup_view(BasemapKind::osm, s, c.viewport);
+    EXPECT_FLOAT_EQ(v.right, c.right) << c.viewport.width;
+    EXPECT_FLOAT_EQ(v.top, c.top) << c.viewport.width;
+    EXPECT_FLOAT_EQ(v.cards_height, c.cards_height) << c.viewport.height;
+  }
+  const BasemapPopupView v = basemap_popup_view(BasemapKind::osm, s, {0, 0, 1280, 800});
+  std::vector<BasemapKind> selected;
+  for (const auto& section : v.picker)
+    for (const auto& card : section.cards)
+      if (card.selected) selected.push_back(card.kind);
+  EXPECT_EQ(selected, std::vector<BasemapKind>{BasemapKind::osm});
+  EXPECT_EQ(basemap_picker_test_kinds(v.picker), basemap_picker_test_kinds(basemap_picker_view(BasemapKind::osm, s)));
+}
+
+// A card chosen is the active pane's background and the saved one, and
+// shuts the popup; previews alone leave it open and the map as it was.
+TEST(BasemapPopupApply, AChoiceSetsTheActivePaneAndTheSettingAndShutsThePopup) {
+  TestRecord app({.panes = {"KLOT", "KTLX"}});
+  app.active_pane = 1;
+  app.ui->basemap_popup.open = true;
+  const BasemapKind first = app.panes[0].basemap, second = app.panes[1].basemap;
+  const std::string saved = app.settings.basemap;
+  apply_basemap_popup_outcome(app, {std::nullopt, {BasemapKind::osm}});
+  EXPECT_TRUE(app.ui->basemap_popup.open);
+  EXPECT_EQ(app.panes[1].basemap, second);
+  EXPECT_EQ(app.settings.basemap, saved);
+  const BasemapKind chosen = second == BasemapKind::esri_topo ? BasemapKind::osm : BasemapKind::esri_topo;
+  apply_basemap_popup_outcome(app, {chosen, {}});
+  EXPECT_FALSE(app.ui->basemap_popup.open);
+  EXPECT_EQ(app.panes[1].basemap, chosen);
+  EXPECT_EQ(app.panes[0].basemap, first);
+  EXPECT_EQ(app.settings.basemap, basemap_key(chosen));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // double click and the pill's panel controls in the harness, and the App
 // menu's rows and couplings.
 
-#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/chrome_apply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -194,17 +194,17 @@ TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
   EXPECT_LT(pill->min_x, 40);
   EXPECT_LT(pill->min_y, 40);
   ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
-  EXPECT_TRUE(h.app.ui->panel_open);
+  EXPECT_TRUE(h.app.ui->panel.open);
   // While the panel is open the pill is one row: no site line under it.
   EXPECT_FALSE(h.ui.find("Choose the radar site"));
   ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
-  EXPECT_FALSE(h.app.ui->panel_open);
+  EXPECT_FALSE(h.app.ui->panel.open);
   overlay_on(h.app.overlays, OverlayKind::AlertPanel) = true;
   ASSERT_TRUE(h.ui.click("Search layers, tools, places", draw));
-  EXPECT_TRUE(h.app.ui->panel_open);
-  EXPECT_TRUE(h.app.ui->focus_panel_search);
+  EXPECT_TRUE(h.app.ui->panel.open);
+  EXPECT_TRUE(h.app.ui->panel.focus_search);
   EXPECT_FALSE(overlay_on(h.app.overlays, OverlayKind::AlertPanel));
-  h.app.ui->panel_open = false;
+  h.app.ui->panel.open = false;
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.click("Choose the radar site", draw));
   EXPECT_TRUE(h.app.ui->site_dialog);

@@ -1,7 +1,8 @@
 // The catalogue's "Layer options": which groups show for which layers, the
 // model-difference and contour rows, values typed beyond their ranges, the
-// rows in the harness (outlook day and hazard, windows, nowcast note, reset)
-// and what the frame does with the section's requests.
+// rows in the harness (outlook day and hazard, windows, nowcast note, reset),
+// the edit that names what changed, and what the apply step does with it and
+// the section's requests.
 
 #include "app/ui/panel/layer_options.hpp"
 
@@ -14,7 +15,7 @@
 #include <limits>
 
 #include "app/frame/feed_results.hpp"
-#include "app/frame/panel_phase.hpp"
+#include "app/ui/panel/panel_apply.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/test_record.hpp"
@@ -168,7 +169,7 @@ struct LayerOptionsHarness {
     ImGui::Begin("options");
     const LayerOptionsOutcome out = draw_layer_options(view);
     ImGui::End();
-    view.values = out.values;
+    if (out.edit) view.values = out.edit->values;
     last = out.requests;
     if (out.requests != LayerOptionRequests{}) seen.push_back(out.requests);
   }
@@ -338,6 +339,97 @@ TEST(LayerOptionsApply, TheValidTimesComeFromTheFieldsOnScreen) {
   EXPECT_EQ(layer_options_view(app).future_radar_valid, std::optional<std::string>("May 20, 8:00 AM CDT"));
 }
 
+// The edit names only the options that differ from the values drawn from,
+// in field order (the first and last fields among them), and writing it back
+// leaves every other option as the record holds it: one another step of the
+// same frame changed keeps that change.
+TEST(LayerOptionsEdit, NamesTheChangedOptionsAndWritesOnlyThose) {
+  TestRecord app({.panes = {"KLOT"}});
+  const LayerOptionValues drawn_from = layer_options_view(app).values;
+  EXPECT_FALSE(layer_options_edit_between(drawn_from, drawn_from));
+  LayerOptionValues working = drawn_from;
+  working.spc_outlook_day = 3;
+  working.tropical_wind_kt = 64;  // its switch stays off
+  working.cape_parcel = 1;
+  working.detectors.zdr_min_db = 2.5f;
+  const auto edit = layer_options_edit_between(drawn_from, working);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->changed, (std::vector<LayerOption>{LayerOption::spc_outlook_day, LayerOption::tropical_wind_kt,
+                                                     LayerOption::cape_parcel, LayerOption::detectors}));
+  // Written by other steps after the draw: an option the edit does not name,
+  // a settings key beside them, and one it names (the edit's value wins).
+  app.nowcast_minutes = 90;
+  app.settings.etop_dbz = 30;
+  app.spc_outlook_day = 5;
+  apply_layer_options_edit(app, *edit);
+  LayerOptionValues expected = working;
+  expected.nowcast_lead_min = 90;
+  expected.etop_dbz = 30;
+  EXPECT_EQ(layer_options_view(app).values, expected);
+  EXPECT_EQ(app.fetch_starts.tropical_wind_radii, 0);
+  EXPECT_EQ(app.fetch_starts.tropical_wind_radii_kt, 64);
+  EXPECT_TRUE(app.fetch_starts.cape_mixed_layer);
+}
+
+// Every option, changed alone, is written to the place the view reads it
+// from, and to no other: the record read back is the edited values.
+TEST(LayerOptionsEdit, EachOptionLandsWhereTheViewReadsIt) {
+  struct Case {
+    LayerOption option;
+    void (*edit)(LayerOptionValues&);
+  };
+  using O = LayerOption;
+  const Case cases[] = {
+      {O::spc_outlook_day, [](LayerOptionValues& v) { v.spc_outlook_day = v.spc_outlook_day == 4 ? 2 : 4; }},
+      {O::spc_hazard, [](LayerOptionValues& v) { v.spc_hazard = v.spc_hazard == 2 ? 1 : 2; }},
+      {O::rainfall_outlook_day, [](LayerOptionValues& v) { v.rainfall_outlook_day = v.rainfall_outlook_day == 3 ? 1 : 3; }},
+      {O::winter_impacts_day, [](LayerOptionValues& v) { v.winter_impacts_day = v.winter_impacts_day == 2 ? 1 : 2; }},
+      {O::rotation_window_min, [](LayerOptionValues& v) { v.rotation_window_min = v.rotation_window_min == 120 ? 60 : 120; }},
+      {O::hail_swath_window_min, [](LayerOptionValues& v) { v.hail_swath_window_min = v.hail_swath_window_min == 360 ? 60 : 360; }},
+      {O::snow_analysis_window_h, [](LayerOptionValues& v) { v.snow_analysis_window_h = v.snow_analysis_window_h == 72 ? 6 : 72; }},
+      {O::scit_tracks, [](LayerOptionValues& v) { v.scit_tracks = !v.scit_tracks; }},
+      {O::arrival_cones, [](LayerOptionValues& v) { v.arrival_cones = !v.arrival_cones; }},
+      {O::nowcast_lead_min, [](LayerOptionValues& v) { v.nowcast_lead_min = v.nowcast_lead_min == 60 ? 30 : 60; }},
+      {O::alert_filter, [](LayerOptionValues& v) { v.alert_filter[2] = !v.alert_filter[2]; }},
+      {O::tropical_wind_on, [](LayerOptionValues& v) { v.tropical_wind_on = !v.tropical_wind_on; }},
+      {O::tropical_wind_kt, [](LayerOptionValues& v) { v.tropical_wind_kt = v.tropical_wind_kt == 50 ? 64 : 50; }},
+      {O::storm_surge, [](LayerOptionValues& v) { v.storm_surge = !v.storm_surge; }},
+      {O::global_model, [](LayerOptionValues& v) { v.global_model = v.global_model == 1 ? 0 : 1; }},
+      {O::global_forecast_hour, [](LayerOptionValues& v) { v.global_forecast_hour = v.global_forecast_hour == 24 ? 48 : 24; }},
+      {O::diff_field, [](LayerOptionValues& v) { v.diff_field = v.diff_field == 3 ? 5 : 3; }},
+      {O::environment_model, [](LayerOptionValues& v) { v.environment_model = v.environment_model == 1 ? 3 : 1; }},
+      {O::contour_field, [](LayerOptionValues& v) {
+         v.contour_field = v.contour_field == ContourField::StpEff ? ContourField::Off : ContourField::StpEff;
+       }},
+      {O::future_radar_hour, [](LayerOptionValues& v) { v.future_radar_hour = v.future_radar_hour == 6 ? 12 : 6; }},
+      {O::cape_parcel, [](LayerOptionValues& v) { v.cape_parcel = v.cape_parcel == 1 ? 0 : 1; }},
+      {O::srh_depth_km, [](LayerOptionValues& v) { v.srh_depth_km = v.srh_depth_km == 1 ? 3 : 1; }},
+      {O::spotter_range_km, [](LayerOptionValues& v) { v.spotter_range_km = v.spotter_range_km == 400 ? 100 : 400; }},
+      {O::etop_dbz, [](LayerOptionValues& v) { v.etop_dbz = v.etop_dbz == 30 ? 20 : 30; }},
+      {O::lightning_minutes, [](LayerOptionValues& v) { v.lightning_minutes = v.lightning_minutes == 15 ? 30 : 15; }},
+      {O::glm_goes_west, [](LayerOptionValues& v) { v.glm_goes_west = !v.glm_goes_west; }},
+      {O::detectors, [](LayerOptionValues& v) { v.detectors.tbss_core_dbz = v.detectors.tbss_core_dbz == 60 ? 55 : 60; }},
+  };
+  std::vector<LayerOption> covered;
+  for (const Case& c : cases) {
+    TestRecord app({.panes = {"KLOT"}});
+    const LayerOptionValues drawn_from = layer_options_view(app).values;
+    LayerOptionValues working = drawn_from;
+    c.edit(working);
+    const auto edit = layer_options_edit_between(drawn_from, working);
+    ASSERT_TRUE(edit) << layer_option_name(c.option);
+    EXPECT_EQ(edit->changed, std::vector<LayerOption>{c.option}) << layer_option_name(c.option);
+    apply_layer_options_edit(app, *edit);
+    EXPECT_EQ(layer_options_view(app).values, working) << layer_option_name(c.option);
+    covered.push_back(c.option);
+  }
+  std::vector<LayerOption> all;
+#define GUSTLINE_LAYER_OPTION_ALL(name) all.push_back(LayerOption::name);
+  GUSTLINE_LAYER_OPTION_FIELDS(GUSTLINE_LAYER_OPTION_ALL)
+#undef GUSTLINE_LAYER_OPTION_ALL
+  EXPECT_EQ(covered, all) << "every option has its case, in field order";
+}
+
 TEST(LayerOptionsApply, RefetchOutlooksAndTheAlertFilter) {
   TestRecord app({.panes = {"KLOT"}});
   std::vector<LayerRequest> started;
@@ -347,10 +439,12 @@ TEST(LayerOptionsApply, RefetchOutlooksAndTheAlertFilter) {
   app.feeds.excessive_rainfall = {dezova::GeoFeature{}};
   app.feeds.outlook_slots[0] = {dezova::GeoFeature{}};
   app.spc_outlook_day = 1;
-  LayerOptionsOutcome o{layer_options_view(app).values, {}};
-  o.values.rainfall_outlook_day = 2;
-  o.values.spc_hazard = 3;
-  o.values.alert_filter[0] = false;
+  const LayerOptionValues drawn_from = layer_options_view(app).values;
+  LayerOptionValues edited = drawn_from;
+  edited.rainfall_outlook_day = 2;
+  edited.spc_hazard = 3;
+  edited.alert_filter[0] = false;
+  LayerOptionsOutcome o{layer_options_edit_between(drawn_from, edited), {}};
   o.requests.rainfall_outlook_changed = true;
   o.requests.spc_outlook_changed = true;
   o.requests.layers_changed = true;
@@ -373,7 +467,9 @@ TEST(LayerOptionsApply, RefetchOutlooksAndTheAlertFilter) {
   // A value the section left alone is not written back: the frame's own
   // future-radar hour beyond the slider's range stays.
   app.fetch_starts.hrrr_hour = 40;
-  LayerOptionsOutcome same{layer_options_view(app).values, {}};
+  const LayerOptionValues held = layer_options_view(app).values;
+  EXPECT_EQ(held.future_radar_hour, 18);
+  LayerOptionsOutcome same{layer_options_edit_between(held, held), {}};
   apply_layer_options_outcome(app, same);
   EXPECT_EQ(app.fetch_starts.hrrr_hour, 40);
 }

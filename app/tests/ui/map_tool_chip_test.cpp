@@ -2,7 +2,7 @@
 // harness (a pen, "Undo", "Clear"), and the frame's side (Escape, the
 // crosshair, the outcome applied on a record).
 
-#include "app/ui/map_tool_chip/map_tool_chip.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // panel in the harness (tabs, a tilt, "From storm cells", an alert card,
 // Enter in the search, "Fly to").
 
-#include "app/ui/panel/main_panel.hpp"
+#include "app/ui/panel/panel_body.hpp"
 #include "app/ui/panel/site_rows.hpp"
 #include "app/ui/panel/map_section.hpp"
 
@@ -20,6 +20,7 @@
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -211,6 +212,59 @@ TEST(PlaceSearchAnswers, EachAnswerGoesToTheSearchThatAskedForIt) {
   EXPECT_EQ(app.settings.markers.size(), 1u);
 }
 
+// The view reads the active pane, not the first: its site (or "Pick a
+// site"), its product's title (SRV only for velocity; a byte past the table
+// reads the last row), its tilts and options, and the height the window leaves.
+TEST(MainPanelView, TheActivePanesSiteProductTiltsAndOptions) {
+  test_support::TempHome home;
+  TestRecord app({.panes = {"KLOT", std::nullopt}});
+  app.active_pane = 1;
+  struct Case {
+    std::optional<std::string> site;
+    std::uint8_t product;
+    bool srv;
+    const char* site_text;
+    const char* product_text;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, false, "Pick a site", "Rain intensity (reflectivity)"},
+      {"", 1, false, "Pick a site", "Wind toward/away (velocity)"},
+      {"KTLX", 1, true, "KTLX", "Storm rotation (SRV)"},
+      {"KTLX", 2, true, "KTLX", "Turbulence (spectrum width)"},
+      {"KTLX", 200, false, "KTLX", "Debris and mixtures (CC)"},
+  };
+  for (const Case& c : cases) {
+    Pane& pane = app.panes[1];
+    pane.site = c.site;
+    pane.product = c.product;
+    pane.srv = c.srv;
+    const MainPanelView v = main_panel_view(app, {1, 2, 3}, 800, kNow);
+    EXPECT_EQ(v.site, c.site_text) << c.product_text;
+    EXPECT_EQ(v.product, c.product_text);
+  }
+  Pane& pane = app.panes[1];
+  auto scan = std::make_shared<PaneScan>();
+  scan->tilt_angles = {0.5f, 1.5f};
+  pane.scan = scan;
+  pane.tilt = 1;
+  pane.product = 1;
+  pane.storm_motion_kt = std::numeric_limits<float>::quiet_NaN();
+  pane.threshold_on[1] = true;
+  pane.thresholds[1] = 10;
+  app.settings.velocity_unit = VelocityUnit::Knots;
+  const MainPanelView v = main_panel_view(app, {1, 2, 3}, 800, kNow);
+  EXPECT_EQ(v.tilts, (std::vector<float>{0.5f, 1.5f}));
+  EXPECT_EQ(v.tilt, 1u);
+  EXPECT_EQ(v.options.moment, 1);
+  EXPECT_TRUE(v.options.threshold_on);
+  EXPECT_EQ(v.options.threshold, std::optional<float>(10));
+  EXPECT_EQ(v.options.range.unit, "kt");
+  EXPECT_EQ(v.options.motion_kt, 0);  // not a number: held to the range's default
+  EXPECT_TRUE(app.panes[0].site);     // the first pane is not what the view shows
+  EXPECT_EQ(v.height, 658);
+  EXPECT_EQ(main_panel_view(app, {}, 200, kNow).height, 160);
+}
+
 struct PanelHarness {
   test_support::TempHome home;
   App app;
@@ -219,15 +273,16 @@ struct PanelHarness {
   PanelHarness() {
     app.panes = {new_pane("KLOT", mercator_x(-88.08), mercator_y(41.6), 6)};
     app.map_viewport_size = {1280, 800};
-    app.ui->panel_open = true;
+    app.ui->panel.open = true;
     auto scan = std::make_shared<PaneScan>();
     scan->tilt_angles = {0.5f, 0.9f, 1.3f};
     app.panes[0].scan = scan;
   }
+  // The panel's draw, then its apply row, as the frame runs them; the place
+  // searches' answers first, as their intake row does.
   void draw() {
-    WindowRequests w;
-    panel_phase(app, {1400, true, Instant{}}, host);
-    (void)w;
+    drain_place_search(app, Instant{});
+    if (const auto out = panel_phase(app, {1400, true})) apply_panel_row(app, *out, host, Instant{});
   }
 };
 
@@ -271,7 +326,7 @@ TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
   ASSERT_TRUE(h.ui.click("Smooth radar data", draw));
   EXPECT_EQ(h.app.panes[0].smooth, h.app.settings.smooth_radar);
   ASSERT_TRUE(h.ui.click("Close this panel", draw));
-  EXPECT_FALSE(h.app.ui->panel_open);
+  EXPECT_FALSE(h.app.ui->panel.open);
 }
 
 TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
@@ -282,7 +337,7 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   EXPECT_TRUE(h.ui.find("Fly to"));
   h.ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_EQ(h.app.tool, MapTool::Measure);
-  EXPECT_TRUE(h.app.ui->panel_search_text.empty());  // a command run clears the search
+  EXPECT_TRUE(h.app.ui->panel.search_text.empty());  // a command run clears the search
   // "Fly to" against a loopback place-search service.
   test_support::FixtureServer server;
   const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
@@ -313,10 +368,10 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   ASSERT_TRUE(h.app.place_search.search_pin);
   EXPECT_EQ(h.app.place_search.search_pin->label, "Norman");
   EXPECT_EQ(server.requests().at(0).query, "q=Norman&format=json&limit=1");
-  EXPECT_EQ(h.app.ui->panel_search_text, "  Norman ");  // the field keeps what was typed
+  EXPECT_EQ(h.app.ui->panel.search_text, "  Norman ");  // the field keeps what was typed
 
   // Enter on a text the catalogue has nothing for flies there, as the button does.
-  h.app.ui->panel_search_text.clear();
+  h.app.ui->panel.search_text.clear();
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.type_text("##panel search", "Qqqzzz", draw));
   answer = false;

@@ -84,7 +84,7 @@ TEST(ScreenLayout, TheBasemapPickerEndsAboveTheTimeBar) {
   for (bool panel : {false, true}) {
     LoadedScreen s(scan);
     if (panel) s.act(pa::TogglePanel{});
-    s.app.ui->basemap_open = true;
+    s.app.ui->basemap_popup.open = true;
     s.settle();
     const auto windows = s.ui.drawn_windows();
     ASSERT_TRUE(std::ranges::any_of(windows, [](const auto& w) { return w.name == "##basemap popup"; }))

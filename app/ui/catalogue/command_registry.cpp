@@ -333,7 +333,7 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
   add.push("Mute audio alerts", kTools, "Silence every chime and spoken warning without changing your sound choices",
            true, pa::ToggleMute{}, app.settings.mute_alerts);
   add.push("Layers panel", kReference, "The floating panel — close it and nothing covers the map", false,
-           pa::TogglePanel{}, app.ui->panel_open);
+           pa::TogglePanel{}, app.ui->panel.open);
   add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
            pa::OpenWindow{WindowKind::About}, std::nullopt);
   for (const auto& t : kRegistryTools)

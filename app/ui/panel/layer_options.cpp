@@ -9,10 +9,10 @@
 #include <imgui.h>
 
 #include "app/pane/time_labels.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "base/clock.hpp"
+#include "dezova/feeds/models/contour_fields.hpp"
 
 namespace gustline {
 namespace {
@@ -230,10 +230,34 @@ void apply_environment_change(std::uint8_t before, LayerOptionValues& v, LayerOp
   r.layers_changed = true;
 }
 
+std::string_view layer_option_name(LayerOption option) {
+  switch (option) {
+#define GUSTLINE_LAYER_OPTION_CASE(name) \
+  case LayerOption::name:                \
+    return #name;
+    GUSTLINE_LAYER_OPTION_FIELDS(GUSTLINE_LAYER_OPTION_CASE)
+#undef GUSTLINE_LAYER_OPTION_CASE
+  }
+  return {};
+}
+
+std::optional<LayerOptionsEdit> layer_options_edit_between(const LayerOptionValues& drawn_from,
+                                                           const LayerOptionValues& edited) {
+  LayerOptionsEdit edit{{}, edited};
+#define GUSTLINE_LAYER_OPTION_DIFF(name) \
+  if (edited.name != drawn_from.name) edit.changed.push_back(LayerOption::name);
+  GUSTLINE_LAYER_OPTION_FIELDS(GUSTLINE_LAYER_OPTION_DIFF)
+#undef GUSTLINE_LAYER_OPTION_DIFF
+  if (edit.changed.empty()) return std::nullopt;
+  return edit;
+}
+
 LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
   using G = LayerOptionGroup;
-  LayerOptionsOutcome out{view.values, {}};
-  LayerOptionValues& v = out.values;
+  LayerOptionsOutcome out;
+  // The rows edit a working copy; what differs from the view is the edit.
+  LayerOptionValues working = view.values;
+  LayerOptionValues& v = working;
   LayerOptionRequests& r = out.requests;
   bool changed = false;
   for (const G group : visible_layer_option_groups(view)) {
@@ -473,6 +497,7 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
   }
   hold_layer_option_ranges(v);
   r.layers_changed = r.layers_changed || changed;
+  out.edit = layer_options_edit_between(view.values, working);
   return out;
 }
 
@@ -487,61 +512,6 @@ std::string mosaic_status_text(bool at_newest, const std::vector<std::string>& s
   if (oldest.time_since_epoch().count() != 0 && now > oldest)
     minutes = std::chrono::duration_cast<std::chrono::minutes>(now - oldest).count();
   return fmt::format("{} \u2014 oldest scan {} min old", joined, minutes);
-}
-
-LayerOptionsView layer_options_view(const App& app) {
-  LayerOptionsView v;
-  const Pane& pane = app.panes.at(app.active_pane);
-  v.fields = pane.fields_on;
-  const auto on = [&](OverlayKind k) { return overlay_on(app.overlays, k); };
-  v.spotters = on(OverlayKind::Spotters);
-  v.cells = on(OverlayKind::Cells);
-  v.nowcast = on(OverlayKind::Nowcast);
-  v.alerts = on(OverlayKind::Alerts);
-  v.tropical = on(OverlayKind::Tropical);
-  v.tbss = on(OverlayKind::Tbss);
-  v.zdr_columns = on(OverlayKind::ZdrColumns);
-  v.glm = on(OverlayKind::GlmLightning);
-  v.site = pane.site && !pane.site->empty() ? *pane.site : "—";
-  v.mosaic_note = mosaic_status_text(
-      pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size(), app.feeds.mosaic_sites,
-      app.feeds.mosaic_oldest, std::chrono::time_point_cast<std::chrono::nanoseconds>(app.frame_times.wall));
-  LayerOptionValues& o = v.values;
-  const FetchStarts& s = app.fetch_starts;
-  o.spc_outlook_day = app.spc_outlook_day;
-  o.spc_hazard = app.spc_outlook_kind;
-  o.rainfall_outlook_day = app.ero_day;
-  o.winter_impacts_day = app.wssi_day;
-  o.rotation_window_min = app.rotation_track_minutes;
-  o.hail_swath_window_min = app.mesh_window_minutes;
-  o.snow_analysis_window_h = s.snow_analysis_window;
-  o.scit_tracks = app.scit_tracks;
-  o.arrival_cones = app.arrival_cones;
-  o.nowcast_lead_min = app.nowcast_minutes;
-  o.alert_filter = app.alert_filter;
-  o.tropical_wind_on = s.tropical_wind_radii != 0;
-  o.tropical_wind_kt = s.tropical_wind_radii_kt;
-  o.storm_surge = s.tropical_storm_surge != 0;
-  o.global_model = s.global_model;
-  o.global_forecast_hour = s.global_model_hour;
-  o.diff_field = app.model_diff_selector;
-  o.environment_model = s.meso_model;
-  o.contour_field = app.contour_field;
-  o.future_radar_hour = s.hrrr_hour;
-  o.cape_parcel = s.cape_mixed_layer ? 1 : 0;
-  o.srh_depth_km = s.srh_depth_km;
-  v.diff_valid_times = model_diff_valid_times(app.model_diff_description);
-  v.future_radar_valid = future_radar_valid_label(app.feeds.hrrr_run_time, app.feeds.hrrr_valid_time,
-                                                  std::min<std::uint8_t>(s.hrrr_hour, 18),
-                                                  site_time_zone(pane.site, app.settings.time_display));
-  o.spotter_range_km = app.settings.spotter_range_km;
-  o.etop_dbz = app.settings.etop_dbz;
-  o.lightning_minutes = app.settings.lightning_minutes;
-  o.glm_goes_west = app.settings.glm_goes_west;
-  o.detectors = app.settings.detectors;
-  // A hand-edited settings file is held to the ranges when read, too.
-  hold_layer_option_ranges(o);
-  return v;
 }
 
 }  // namespace gustline

@@ -4,8 +4,8 @@
 // outlook days and hazard, alert categories, detector thresholds) and five
 // rows always there (convective, rainfall and winter outlook days, the
 // environment model, the contour field). The view holds the values from the
-// record; the body returns them edited with what the change sets in motion,
-// which the frame applies after the panel.
+// record; the body returns the options it changed with what the change sets
+// in motion, which the panel's apply step writes after every window drew.
 
 #include <array>
 #include <chrono>
@@ -79,11 +79,6 @@ struct LayerOptionsView {
   LayerOptionValues values;
 };
 
-struct App;
-// The view from the record: the active pane's fields, the overlays and the
-// values (held to their ranges).
-LayerOptionsView layer_options_view(const App& app);
-
 // The mosaic's line: live only; "building…" until it holds a site; else its
 // sites and the age of its oldest scan in whole minutes (0 when not known,
 // never below 0).
@@ -150,8 +145,38 @@ struct LayerOptionRequests {
   std::vector<GridOverlayKind> refetch;
   friend bool operator==(const LayerOptionRequests&, const LayerOptionRequests&) = default;
 };
-struct LayerOptionsOutcome {
+// The options in the order of `LayerOptionValues`, one name per field: an
+// edit names the ones it changed.
+#define GUSTLINE_LAYER_OPTION_FIELDS(X)                                                                   \
+  X(spc_outlook_day) X(spc_hazard) X(rainfall_outlook_day) X(winter_impacts_day) X(rotation_window_min)  \
+  X(hail_swath_window_min) X(snow_analysis_window_h) X(scit_tracks) X(arrival_cones) X(nowcast_lead_min) \
+  X(alert_filter) X(tropical_wind_on) X(tropical_wind_kt) X(storm_surge) X(global_model)                 \
+  X(global_forecast_hour) X(diff_field) X(environment_model) X(contour_field) X(future_radar_hour)       \
+  X(cape_parcel) X(srh_depth_km) X(spotter_range_km) X(etop_dbz) X(lightning_minutes) X(glm_goes_west)   \
+  X(detectors)
+
+enum class LayerOption : std::uint8_t {
+#define GUSTLINE_LAYER_OPTION_NAME(name) name,
+  GUSTLINE_LAYER_OPTION_FIELDS(GUSTLINE_LAYER_OPTION_NAME)
+#undef GUSTLINE_LAYER_OPTION_NAME
+};
+std::string_view layer_option_name(LayerOption option);
+
+// What the section changed: the options that differ from the values it was
+// drawn from (in field order) and those values edited. Only the named ones
+// are written back, so an option another step changed in the same frame
+// keeps that change.
+struct LayerOptionsEdit {
+  std::vector<LayerOption> changed;
   LayerOptionValues values;
+  friend bool operator==(const LayerOptionsEdit&, const LayerOptionsEdit&) = default;
+};
+// None when the two hold the same values.
+std::optional<LayerOptionsEdit> layer_options_edit_between(const LayerOptionValues& drawn_from,
+                                                           const LayerOptionValues& edited);
+
+struct LayerOptionsOutcome {
+  std::optional<LayerOptionsEdit> edit;
   LayerOptionRequests requests;
 };
 // The section's body into the current window.

@@ -1,9 +1,10 @@
 #pragma once
-// The main panel under the pill: its header (Data and Alerts tabs, close),
-// the Alerts tab's cards, and the Data tab's site and product, tilt strip,
-// product options, catalogue search with its results, "Fly to" and the App
-// section. A view from the record, a body returning what the user did, and
-// one apply step on the record.
+// What the side panel under the pill shows: its header (Data and Alerts
+// tabs), the Alerts tab's cards, and the Data tab's site and product, tilt
+// strip, product options, the catalogue with its layer options, the Map
+// section and the App section; read from the record, and the pure rules
+// behind it (the moment table, values held to their ranges, the cells' mean
+// motion, the catalogue's best match).
 
 #include <cstdint>
 #include <optional>
@@ -53,16 +54,6 @@ struct ProductOptionsView {
   std::optional<float> threshold;
   MomentRange range;
 };
-struct ProductOptionsEdit {
-  std::optional<bool> precip_tint, dealias, srv;
-  std::optional<float> motion_dir, motion_kt;
-  bool from_cells = false;
-  std::optional<bool> threshold_on;
-  std::optional<float> threshold;
-  friend bool operator==(const ProductOptionsEdit&, const ProductOptionsEdit&) = default;
-};
-ProductOptionsEdit draw_product_options(const ProductOptionsView& view);
-
 struct MainPanelView {
   Rgb accent{};
   bool alerts_tab = false;
@@ -88,24 +79,9 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
 // The panel's height: the window less 142 points, at least 160.
 float main_panel_height(float window_height);
 
-struct MainPanelOutcome {
-  std::optional<PaletteAction> command;  // a catalogue entry picked
-  bool close = false;
-  std::optional<bool> alerts_tab;
-  std::optional<AlertChoice> alert;
-  std::optional<std::uint64_t> tilt;
-  std::optional<bool> mute;
-  bool open_site_dialog = false;
-  ProductOptionsEdit options;
-  std::optional<std::vector<std::string>> layer_order;
-  std::optional<std::string> place_request;  // "Fly to" with the trimmed query
-  MapSectionOutcome map;
-  AppMenuOutcome menu;
-  std::optional<LayerOptionsOutcome> layer_options;  // while the section is open
-};
-// `query` and `focus_search` are the panel's own state (the search text and
-// the one-shot focus request, cleared once the search field has taken it).
-MainPanelOutcome draw_main_panel(const MainPanelView& view, std::string& query, bool& focus_search);
+// The view from the record: the active pane's fields, the overlays and the
+// values (held to their ranges).
+LayerOptionsView layer_options_view(const App& app);
 
 // The best match of a typed query, for Enter: none for an empty query or no match.
 std::optional<std::size_t> best_catalogue_match(std::span<const CommandEntry> catalogue, std::string_view query);

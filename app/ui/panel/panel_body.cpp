@@ -1,44 +1,18 @@
-#include "app/ui/panel/main_panel.hpp"
+#include "app/ui/panel/panel_body.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include <fmt/core.h>
 #include <imgui.h>
 
-#include "app/pane/pane_scan.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/catalogue/catalogue_list.hpp"
-#include "app/ui/catalogue/command_registry.hpp"
-#include "app/ui/ui_text.hpp"
 #include "app/ui/ui_record.hpp"
-#include "app/state/view_bounds.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
-
-struct PanelMomentRow {
-  float min, max;
-  std::string_view unit;
-  bool velocity;
-};
-constexpr std::array<PanelMomentRow, 7> kPanelMomentRows = {{
-    {-32, 95, "dBZ", false},
-    {-127, 127, "", true},
-    {0, 63, "", true},
-    {-7.9f, 7.9f, "dB", false},
-    {0, 360, "deg", false},
-    {-2, 8, "deg/km", false},
-    {0, 1.05f, "", false},
-}};
-
-constexpr std::array<std::string_view, 7> kPanelProductTitles = {
-    "Rain intensity (reflectivity)", "Wind toward/away (velocity)", "Turbulence (spectrum width)",
-    "Drop shape (ZDR)",              "Phase shift (PhiDP)",         "Rain rate in cores (KDP)",
-    "Debris and mixtures (CC)"};
 
 std::string_view panel_trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n\f\v");
@@ -93,114 +67,6 @@ void draw_threshold_row(const ProductOptionsView& v, ProductOptionsEdit& e) {
 
 }  // namespace
 
-MomentRange moment_threshold_range(std::uint8_t moment, VelocityUnit unit) {
-  const auto& row = kPanelMomentRows[std::min<std::size_t>(moment, kPanelMomentRows.size() - 1)];
-  MomentRange r{row.min, row.max, row.unit, 1};
-  if (row.velocity) {
-    switch (unit) {
-      case VelocityUnit::Knots:
-        r.unit = "kt", r.factor = 1.943844f;
-        break;
-      case VelocityUnit::MetersPerSecond:
-        r.unit = "m/s", r.factor = 1;
-        break;
-      case VelocityUnit::Mph:
-        r.unit = "mph", r.factor = 2.236936f;
-        break;
-    }
-  }
-  return r;
-}
-
-float clamp_finite(float v, float lo, float hi, float fallback) {
-  if (!std::isfinite(v)) v = std::isfinite(fallback) ? fallback : lo;
-  return std::clamp(v, lo, hi);
-}
-
-std::optional<PanelCellMotion> mean_cell_motion(std::span<const dezova::StormCell> cells) {
-  double sx = 0, sy = 0;
-  std::size_t n = 0;
-  for (const auto& c : cells) {
-    if (!c.movement_deg || !c.movement_kt) continue;
-    const double d = *c.movement_deg, s = *c.movement_kt;
-    if (!std::isfinite(d) || !std::isfinite(s)) continue;
-    const double t = d * std::numbers::pi / 180.0;
-    sx += s * std::cos(t);
-    sy += s * std::sin(t);
-    ++n;
-  }
-  if (n == 0) return std::nullopt;
-  const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
-  double dir = std::fmod(std::atan2(my, mx) * 180.0 / std::numbers::pi, 360.0);
-  if (dir < 0) dir += 360.0;
-  if (dir >= 360.0) dir = 0;
-  return PanelCellMotion{static_cast<float>(dir), static_cast<float>(std::hypot(mx, my))};
-}
-
-float main_panel_height(float window_height) {
-  return std::max(window_height - 142.0f, 160.0f);
-}
-
-std::optional<std::size_t> best_catalogue_match(std::span<const CommandEntry> catalogue, std::string_view query) {
-  if (query.empty()) return std::nullopt;
-  const auto matches = catalogue_matches(catalogue, query);
-  if (matches.empty()) return std::nullopt;
-  return matches.front();
-}
-
-MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, base::UtcTime now,
-                              const BasemapThumbnailLookup& thumbnails) {
-  MainPanelView v;
-  v.accent = accent;
-  v.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  const ViewBounds b = active_pane_view_bounds(app);
-  v.alerts = alert_cards_view(alerts_in_view(app.alert_features, b), now);
-  v.mute = app.settings.mute_alerts;
-  const Pane& pane = app.panes.at(app.active_pane);
-  v.site = pane.site && !pane.site->empty() ? *pane.site : "Pick a site";
-  v.product = pane.product == 1 && pane.srv ? std::string("Storm rotation (SRV)")
-                                             : std::string(kPanelProductTitles[std::min<std::size_t>(pane.product, 6)]);
-  if (pane.scan) v.tilts = pane.scan->tilt_angles;
-  v.tilt = pane.tilt;
-  ProductOptionsView& o = v.options;
-  o.moment = pane.product;
-  o.precip_tint = app.settings.precip_tint;
-  o.dealias = app.settings.dealias_velocity;
-  o.srv = pane.srv;
-  o.motion_dir = clamp_finite(pane.storm_motion_dir_deg, 0, 359, 0);
-  o.motion_kt = clamp_finite(pane.storm_motion_kt, 0, 150, 0);
-  const std::size_t m = std::min<std::size_t>(pane.product, kPaneProducts - 1);
-  o.threshold_on = pane.threshold_on[m];
-  o.threshold = pane.thresholds[m];
-  o.range = moment_threshold_range(pane.product, app.settings.velocity_unit);
-  v.catalogue = build_command_registry(app);
-  v.layer_order = app.settings.layer_order;
-  v.height = main_panel_height(window_height);
-  PackInputs pack;
-  pack.kind = pane.basemap;
-  pack.bounds = b;
-  pack.zooms = active_pane_tile_zoom_range(app);
-  pack.hires_dem = app.settings.pack_hires_dem;
-  pack.include_vector = app.settings.pack_include_vector;
-  pack.include_satellite = app.settings.pack_include_satellite;
-  if (app.tile_store) {
-    pack.mapbox_token = app.tile_store->mapbox_key;
-    pack.maptiler_key = app.tile_store->maptiler_key;
-    pack.custom_template = app.tile_store->custom_template;
-    pack.custom_max_zoom = app.tile_store->custom_max_zoom;
-  }
-  pack.vector_source_known = app.vector_tiles.has_value();
-  v.map = map_section_view(pane.basemap, app.settings, offline_pack_estimate(pack), thumbnails);
-  v.map.startup.pane_site = pane.site;
-  v.map.startup.running = app.tile_pack.job.has_value();
-  v.map.startup.total = app.tile_pack.total;
-  v.map.startup.received = app.tile_pack.received;
-  v.map.startup.failed = app.tile_pack.failed;
-  v.layer_options = layer_options_view(app);
-  v.menu = app_menu_view(app);
-  return v;
-}
-
 ProductOptionsEdit draw_product_options(const ProductOptionsView& v) {
   ProductOptionsEdit e;
   if (v.moment == 1) {
@@ -234,8 +100,9 @@ ProductOptionsEdit draw_product_options(const ProductOptionsView& v) {
   return e;
 }
 
-MainPanelOutcome draw_main_panel(const MainPanelView& v, std::string& query, bool& focus_search) {
+MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
   MainPanelOutcome out;
+  std::string& query = state.search_text;
   ImGui::SetNextWindowPos({10, 58});
   ImGui::SetNextWindowSizeConstraints({300, 0}, {300, std::round(v.height * 32) / 32});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18.0f);
@@ -291,8 +158,8 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, std::string& query, boo
       // The catalogue search.
       // The focus waits for the panel's second frame: on its first the
       // panel has no size yet, and the focus would scroll the header away.
-      if (focus_search && !ImGui::IsWindowAppearing()) {
-        focus_search = false;
+      if (state.focus_search && !ImGui::IsWindowAppearing()) {
+        state.focus_search = false;
         ImGui::SetKeyboardFocusHere();
       }
       ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 4, 40.0f));

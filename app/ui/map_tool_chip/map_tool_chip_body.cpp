@@ -1,4 +1,4 @@
-#include "app/ui/map_tool_chip/map_tool_chip.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 
 #include <string>
 
@@ -9,23 +9,6 @@
 
 namespace gustline {
 namespace {
-
-struct MapToolChipTexts {
-  std::string_view icon, name, hint;
-};
-
-constexpr std::array<MapToolChipTexts, 10> kMapToolChipTexts{{
-    {"", "", ""},
-    {"\uE6B8", "Measure", "click two points"},
-    {"\uE316", "Drop marker", "click the map"},
-    {"\uE154", "Cross-section", "click two points"},
-    {"\uE5CC", "Sounding", "click a point"},
-    {"\uE1D6", "Chase", "click your location"},
-    {"\uE540", "Forecast", "click a point"},
-    {"\uE88C", "Climatology", "click a point"},
-    {"\uE3B4", "Draw", "drag to scribble"},
-    {"\uE6D0", "Watch zone", "click each corner · double-click to close"},
-}};
 
 ImU32 map_tool_chip_weak() {
   return ImGui::GetColorU32(ImGuiCol_TextDisabled);
@@ -45,14 +28,6 @@ bool map_tool_chip_swatch(std::size_t index, const MapToolPen& pen, bool current
 }
 
 }  // namespace
-
-std::optional<MapToolChipView> build_map_tool_chip(MapTool tool, ImU32 accent, const MapToolPen& pen,
-                                                   bool has_strokes) {
-  const auto index = static_cast<std::size_t>(tool);
-  if (tool == MapTool::Interrogate || index >= kMapToolChipTexts.size()) return std::nullopt;
-  const MapToolChipTexts& t = kMapToolChipTexts[index];
-  return MapToolChipView{t.icon, t.name, t.hint, accent, tool == MapTool::Draw, pen, has_strokes};
-}
 
 MapToolChipOutcome show_map_tool_chip(const MapToolChipView& view) {
   MapToolChipOutcome out;

@@ -1,9 +1,9 @@
 #pragma once
-// The window's own chrome when it has no system title bar (a drag strip, the
-// minimise / maximise / close buttons, resize borders), the pill at the top
-// left (panel toggle, site, scan and time, the search hint) and the
-// streamer-mode hint. Places are rectangles computed from the viewport; the
-// bodies return what the user asked, which the frame applies.
+// What the window's own chrome shows when it has no system title bar (a
+// drag strip, the minimise / maximise / close buttons, resize borders), the
+// pill at the top left (panel toggle, site, scan and time, the search hint)
+// and the streamer-mode hint: places are rectangles computed from the
+// viewport, texts from the record. Also the caption card's view.
 
 #include <array>
 #include <cstdint>
@@ -52,14 +52,6 @@ struct PillView {
 };
 PillView pill_view(const App& app, const Rgb& accent);
 
-struct PillOutcome {
-  bool toggle_panel = false;
-  bool open_search = false;  // panel on its Data tab, focus in its search
-  bool open_site_dialog = false;
-  bool close_panel = false;
-  friend bool operator==(const PillOutcome&, const PillOutcome&) = default;
-};
-
 // --- the streamer hint --------------------------------------------------------------
 // The hint's fixed text: the keys are named as F8 and F9 whatever is bound.
 std::string_view streamer_hint_text(bool tour);
@@ -75,7 +67,7 @@ bool caption_countdown_step(std::uint8_t& countdown);
 struct CaptionCardInput;
 CaptionCardInput caption_card_view(const App& app, std::uint32_t accent);
 
-// --- drawing ------------------------------------------------------------------------
+// --- the whole chrome ---------------------------------------------------------------
 struct ChromeView {
   ChromeLayout layout;
   bool decorated = false;  // the system draws the title bar
@@ -86,19 +78,5 @@ struct ChromeView {
 };
 ChromeView chrome_view(const App& app, const ChromeRect& viewport, bool decorated, bool maximised,
                        const Rgb& accent);
-
-struct ChromeOutcome {
-  WindowRequests window;
-  PillOutcome pill;
-};
-// The strip, window buttons and resize borders (unless decorated) and the
-// pill, or the streamer hint in streamer mode.
-ChromeOutcome draw_window_chrome(const ChromeView& view);
-
-// The pill's choices on the panel flags.
-void apply_pill_outcome(App& app, const PillOutcome& outcome);
-
-// The window buttons: "Minimize", "Maximize" or "Restore", "Close".
-WindowRequests draw_window_buttons(bool maximised);
 
 }  // namespace gustline

@@ -1,0 +1,21 @@
+#pragma once
+// The one writer of the record for the basemap pickers: the card chosen on
+// the active pane and in the settings, and the previews the cards painted
+// without a tile asked of the tile store. The map's popup closes on a choice.
+
+#include <span>
+
+#include "app/state/app.hpp"
+#include "app/tiles/basemap.hpp"
+#include "app/ui/panel/basemap_picker.hpp"
+
+namespace gustline {
+
+// The active pane shows `kind`, and it becomes the saved basemap.
+void choose_active_basemap(App& app, BasemapKind kind);
+// The tile store fetches these previews (at most four at a time).
+void request_basemap_previews(App& app, std::span<const BasemapKind> kinds);
+
+void apply_basemap_popup_outcome(App& app, const BasemapPickerOutcome& outcome);
+
+}  // namespace gustline

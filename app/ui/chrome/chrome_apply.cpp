@@ -1,0 +1,18 @@
+#include "app/ui/chrome/chrome_apply.hpp"
+
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+
+void apply_pill_outcome(App& app, const PillOutcome& outcome) {
+  if (outcome.toggle_panel) app.ui->panel.open = !app.ui->panel.open;
+  if (outcome.open_search) {
+    app.ui->panel.open = true;
+    overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
+    app.ui->panel.focus_search = true;
+  }
+  if (outcome.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+  if (outcome.close_panel) app.ui->panel.open = false;
+}
+
+}  // namespace gustline

@@ -1,0 +1,103 @@
+#include "app/ui/chrome/chrome_view.hpp"
+
+#include <cmath>
+
+#include "app/pane/frame_on_screen.hpp"
+#include "app/pane/overlays/legend.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/chrome/drawer_strip.hpp"
+#include "app/ui/tour/tour_view.hpp"
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+namespace {
+
+// The time of the frame on screen, as the scrubber shows it, in the site's
+// clock (UTC when chosen); nothing without a scan.
+std::string chrome_scan_time_text(const App& app, const Pane& pane) {
+  if (!pane.scan) return {};
+  return frame_pill_time_text(pane_frame_on_screen(pane, app.settings.time_display, app.frame_times.wall));
+}
+
+}  // namespace
+
+float snap_to_32nd(float v) {
+  return std::round(v * 32.0f) / 32.0f;
+}
+
+ChromeLayout chrome_layout(const ChromeRect& viewport) {
+  ChromeLayout l;
+  const float x0 = snap_to_32nd(viewport.min_x), y0 = snap_to_32nd(viewport.min_y);
+  const float x1 = snap_to_32nd(viewport.max_x), y1 = snap_to_32nd(viewport.max_y);
+  l.viewport = {x0, y0, x1, y1};
+  l.drag_strip = {x0, y0, std::max(x0, x1 - 60), y0 + 44};
+  l.window_buttons_right = x1 - 70;
+  l.window_buttons_top = y0 + 8;
+  constexpr float c = 12, e = 6;
+  l.resize_borders = {{
+      {ResizeEdge::NorthWest, {x0, y0, x0 + c, y0 + c}},
+      {ResizeEdge::NorthEast, {x1 - c, y0, x1, y0 + c}},
+      {ResizeEdge::SouthWest, {x0, y1 - c, x0 + c, y1}},
+      {ResizeEdge::SouthEast, {x1 - c, y1 - c, x1, y1}},
+      {ResizeEdge::North, {x0 + c, y0, x1 - c, y0 + e}},
+      {ResizeEdge::South, {x0 + c, y1 - e, x1 - c, y1}},
+      {ResizeEdge::East, {x1 - e, y0 + c, x1, y1 - c}},
+      {ResizeEdge::West, {x0, y0 + c, x0 + e, y1 - c}},
+  }};
+  l.pill_x = x0 + 10;
+  l.pill_y = y0 + 10;
+  // Left of the colour bar and its labels along the pane's right edge.
+  l.hint_right = x1 - kLegendClearance;
+  l.hint_top = y0 + 10;
+  return l;
+}
+
+PillView pill_view(const App& app, const Rgb& accent) {
+  PillView v;
+  const Pane& pane = app.panes.at(app.active_pane);
+  v.site = pane.site && !pane.site->empty() ? *pane.site : "—";
+  if (pane.scan) {
+    const std::string& summary = pane.coverage_label;
+    v.summary = summary.substr(0, summary.find(" ("));
+    v.time = chrome_scan_time_text(app, pane);
+    v.partial = partial_scan_mark(pane.scan->scan.get());
+  }
+  v.panel_open = app.ui->panel.open;
+  v.drawer_page = !app.ui->drawer.stack.empty();
+  v.accent = accent;
+  return v;
+}
+
+std::string_view streamer_hint_text(bool tour) {
+  return tour ? "OBS · tour (F8 exit · F9 stop tour)" : "OBS mode (F8 exit · F9 tour)";
+}
+
+bool caption_countdown_step(std::uint8_t& countdown) {
+  if (countdown > 0) --countdown;
+  return countdown == 0;
+}
+
+CaptionCardInput caption_card_view(const App& app, std::uint32_t accent) {
+  CaptionCardInput in;
+  const Pane& pane = app.panes.at(app.active_pane);
+  in.site = pane.site && !pane.site->empty() ? *pane.site : "no site";
+  in.title = std::string(tour_moment(pane.product).name);
+  in.accent = accent;
+  in.time = chrome_scan_time_text(app, pane);
+  return in;
+}
+
+ChromeView chrome_view(const App& app, const ChromeRect& viewport, bool decorated, bool maximised,
+                       const Rgb& accent) {
+  ChromeView v;
+  v.layout = chrome_layout(viewport);
+  v.decorated = decorated;
+  v.streamer = app.ui->streamer_mode;
+  v.tour = app.ui->streamer_tour;
+  v.maximised = maximised;
+  v.pill = pill_view(app, accent);
+  return v;
+}
+
+}  // namespace gustline

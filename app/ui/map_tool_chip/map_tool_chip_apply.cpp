@@ -1,0 +1,14 @@
+#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
+
+namespace gustline {
+
+void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome) {
+  if (outcome.end_tool) app.tool = MapTool::Interrogate;
+  if (outcome.pen) app.draw_color = *outcome.pen;
+  if (outcome.clear)
+    app.draw_strokes.clear();
+  else if (outcome.undo && !app.draw_strokes.empty())
+    app.draw_strokes.pop_back();
+}
+
+}  // namespace gustline

@@ -1,0 +1,33 @@
+#include "app/ui/map_tool_chip/map_tool_chip_view.hpp"
+
+namespace gustline {
+namespace {
+
+struct MapToolChipTexts {
+  std::string_view icon, name, hint;
+};
+
+constexpr std::array<MapToolChipTexts, 10> kMapToolChipTexts{{
+    {"", "", ""},
+    {"\uE6B8", "Measure", "click two points"},
+    {"\uE316", "Drop marker", "click the map"},
+    {"\uE154", "Cross-section", "click two points"},
+    {"\uE5CC", "Sounding", "click a point"},
+    {"\uE1D6", "Chase", "click your location"},
+    {"\uE540", "Forecast", "click a point"},
+    {"\uE88C", "Climatology", "click a point"},
+    {"\uE3B4", "Draw", "drag to scribble"},
+    {"\uE6D0", "Watch zone", "click each corner · double-click to close"},
+}};
+
+}  // namespace
+
+std::optional<MapToolChipView> build_map_tool_chip(MapTool tool, ImU32 accent, const MapToolPen& pen,
+                                                   bool has_strokes) {
+  const auto index = static_cast<std::size_t>(tool);
+  if (tool == MapTool::Interrogate || index >= kMapToolChipTexts.size()) return std::nullopt;
+  const MapToolChipTexts& t = kMapToolChipTexts[index];
+  return MapToolChipView{t.icon, t.name, t.hint, accent, tool == MapTool::Draw, pen, has_strokes};
+}
+
+}  // namespace gustline
