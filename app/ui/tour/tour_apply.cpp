@@ -8,7 +8,7 @@ void apply_tour_outcome(App& app, const std::optional<TourOutcome>& outcome) {
   auto& tour = app.ui->tour;
   if (outcome) apply_tour_action(tour, outcome->action);
   if (tour.open && tour.step == 1) {
-    app.ui->panel_open = true;
+    app.ui->panel.open = true;
     overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
   }
 }
