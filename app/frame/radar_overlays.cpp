@@ -8,6 +8,7 @@
 
 #include "app/alerts/feature_time.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/storm_windows.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/cell_symbols.hpp"
@@ -136,6 +137,9 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   cells.cones_on = overlay_on(on, OverlayKind::ArrivalCones);
   cells.markers = app.settings.markers;
   cells.measure = measure;
+  const std::vector<ShapeColour> ring_colours =
+      storm_ring_colours(cells.cells, storm_cell_severities(app, cells.cells));
+  cells.ring_colours = ring_colours;
   // The pill floats over the top-left pane; the arrival list goes below it.
   if (const ImGuiWindow* pill = ImGui::FindWindowByName("##pill"); pill && pill->WasActive) {
     const PaneRect box{pill->Pos.x, pill->Pos.y, pill->Pos.x + pill->Size.x, pill->Pos.y + pill->Size.y};

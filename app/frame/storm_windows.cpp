@@ -11,6 +11,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/pane/camera.hpp"
+#include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/ui/drawer/drawer.hpp"
@@ -69,6 +70,30 @@ StormSeverityView storm_cells_severity_step(const App& app) {
   in.zdr_columns = storm_windows_zdr(app);
   in.zdr_on = overlay_on(app.overlays, OverlayKind::ZdrColumns);
   return storm_severity_view(in);
+}
+
+std::vector<std::uint8_t> storm_cell_severities(const App& app, std::span<const StormCell> cells) {
+  const auto couplets = storm_windows_couplets(app);
+  std::vector<std::uint8_t> out;
+  out.reserve(cells.size());
+  for (const StormCell& c : cells) out.push_back(storm_cell_severity(c, app.feeds.probsevere, couplets));
+  return out;
+}
+
+std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
+                                            std::span<const std::uint8_t> severities) {
+  std::vector<ShapeColour> out;
+  out.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::uint8_t category = cell_category(cells[i]);
+    if (category != 0) {
+      out.push_back(cell_category_colour(category));
+      continue;
+    }
+    const StormCellRgb rgb = storm_severity_colour(i < severities.size() ? severities[i] : 0);
+    out.push_back({rgb[0], rgb[1], rgb[2], 255});
+  }
+  return out;
 }
 
 void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view) {

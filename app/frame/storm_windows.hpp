@@ -8,13 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
 #include "app/actions/action_host.hpp"
 #include "app/pane/camera.hpp"
+#include "app/pane/shape_list.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/windows/storm_cards.hpp"
@@ -24,6 +27,14 @@ namespace gustline {
 
 // The cells of the active pane with their severities and ZDR marks.
 StormSeverityView storm_cells_severity_step(const App& app);
+// The severity of each of `cells` from the record's ProbSevere objects and
+// the last scan's couplets, as the table reckons it.
+std::vector<std::uint8_t> storm_cell_severities(const App& app, std::span<const StormCell> cells);
+// The map's ring colour of each cell: a tracked cell wears the ramp colour of
+// its severity, so the strong ones stand out; a cell from a detection alone
+// keeps its category colour, which tells where it came from.
+std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
+                                            std::span<const std::uint8_t> severities);
 
 // The table in the side drawer while open, and what its body handed back.
 void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view);

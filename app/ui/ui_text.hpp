@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -36,14 +37,49 @@ inline std::string glyph_text(char32_t c) {
   return out;
 }
 
-// The tooltip while the last item is hovered, wrapped at about 24 letters' width.
-inline void hover_text(std::string_view text) {
-  if (!ImGui::IsItemHovered() || text.empty()) return;
+// The tooltip of a hover text, wrapped at about 24 letters' width, where the
+// toolkit places tooltips; none for an empty text.
+inline void show_hover_tooltip(std::string_view text) {
+  if (text.empty()) return;
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
+}
+
+// The tooltip while the last item is hovered.
+inline void hover_text(std::string_view text) {
+  if (ImGui::IsItemHovered()) show_hover_tooltip(text);
+}
+
+// The same tooltip for a hover found earlier in the frame, kept clear of the
+// box `keep_min`..`keep_max` (a progress line under the pointer): where the
+// toolkit would put it (right of the pointer, going down) when that is
+// clear, else above the pointer, else right of the box.
+inline void hover_text_clear_of(std::string_view text, ImVec2 keep_min, ImVec2 keep_max) {
+  if (text.empty()) return;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 mouse = ImGui::GetMousePos(), screen = ImGui::GetIO().DisplaySize;
+  const float wrap = ImGui::GetFontSize() * 24;
+  // The wrap position counts from the tooltip's left edge, inside its padding.
+  const ImVec2 body =
+      ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap - style.WindowPadding.x);
+  const float w = body.x + 2 * style.WindowPadding.x, h = body.y + 2 * style.WindowPadding.y;
+  const float offset = 24 * style.MouseCursorScale;
+  const auto clear = [&](ImVec2 at) {
+    return at.x + w <= keep_min.x || at.x >= keep_max.x || at.y + h <= keep_min.y || at.y >= keep_max.y;
+  };
+  const float right = std::min(mouse.x + offset, std::max(0.0f, screen.x - w));
+  const ImVec2 places[] = {{right, mouse.y}, {right, mouse.y - 8 - h}, {keep_max.x + 8, mouse.y}};
+  ImVec2 at = places[0];
+  for (const ImVec2& p : places)
+    if (p.y >= 0 && p.y + h <= screen.y && p.x >= 0 && p.x + w <= screen.x && clear(p)) {
+      at = p;
+      break;
+    }
+  ImGui::SetNextWindowPos(at);
+  show_hover_tooltip(text);
 }
 
 // A label drawn unformatted and recorded under its text; the weak one in

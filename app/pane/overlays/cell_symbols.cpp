@@ -107,9 +107,11 @@ ShapeList cell_symbol_shapes(const CellOverlayInput& in) {
   ShapeList shapes;
   if (!in.pane) return shapes;
   std::vector<LabelBox> forecast_labels;
-  for (const StormCell& c : in.cells) {
+  for (std::size_t i = 0; i < in.cells.size(); ++i) {
+    const StormCell& c = in.cells[i];
     if (!cell_position_ok(c)) continue;
-    const ShapeColour colour = cell_category_colour(cell_category(c));
+    const ShapeColour colour =
+        i < in.ring_colours.size() ? in.ring_colours[i] : cell_category_colour(cell_category(c));
     const ScreenPoint p = cell_project(in, c.lon, c.lat);
     if (in.tracks_on) {
       if (c.track.size() >= 2) {

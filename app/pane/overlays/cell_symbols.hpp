@@ -35,6 +35,9 @@ struct CellOverlayInput {
   // Where the arrival list may start: below what floats over the pane's top
   // left corner (the pill); never above 40 points into the pane.
   float list_top = 0;
+  // The ring, dot and identifier colour of each cell, in the list's order; a
+  // cell past its end wears its category colour.
+  std::span<const ShapeColour> ring_colours;
 };
 
 // The cones, their centre lines and the active pane's six soonest arrivals.

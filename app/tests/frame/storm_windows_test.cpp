@@ -13,7 +13,9 @@
 #include <set>
 
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
+#include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
+#include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tasks/digest_task.hpp"
 #include "app/tests/actions/recording_host.hpp"
@@ -379,6 +381,141 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ui.frame(draw);
   EXPECT_FALSE(r.app.ui->transient_hint);
   EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
+}
+
+// The Tampa Bay cells of 2021-04-19 19:02 in the 720-point drawer, the two
+// most severe wearing every tag (a ZDR column beside the first): each tag
+// shows whole inside its cell and the table's window, where the stretched
+// last column used to keep the few points the fixed ones left it.
+TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  const auto nst = level3_test::parse(level3_test::slurp(dir / "TBW_NST_2021_04_19_19_02"));
+  const auto nss = level3_test::parse(level3_test::slurp(dir / "TBW_NSS_2021_04_19_19_02"));
+  const auto nhi = level3_test::parse(level3_test::slurp(dir / "TBW_NHI_2021_04_19_19_02"));
+  App app;
+  RecordingActionHost host;
+  app.panes.push_back(new_pane(std::string("KTBW"), 0.5, 0.5, 6));
+  app.feeds.cells.cells_site = "KTBW";
+  app.feeds.cells.cells = dezova::level3::build_storm_cells(&nst, &nss, &nhi, nullptr);
+  auto& cells = app.feeds.cells.cells;
+  ASSERT_GE(cells.size(), 10u);
+  const auto first = storm_table_row_order(cells, storm_cell_severities(app, cells), StormCellSortColumn::Severity,
+                                           true);
+  StormCell& top = cells[first[0]];
+  StormCell& second = cells[first[1]];
+  top.tvs = "TVS";
+  top.meso = second.meso = "MESO";
+  app.radar_overlays = std::make_shared<RadarOverlayState>();
+  app.radar_overlays->detections.zdr = {DetectionKey{}, ZdrResult{{dezova::ZdrColumnDetection{top.lat, top.lon}}, {}}};
+  overlay_on(app.overlays, OverlayKind::ZdrColumns) = true;
+  const std::string top_key = storm_cell_key(top), second_key = storm_cell_key(second);
+
+  const test_support::UiMotionOff still;
+  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
+  app.ui->storm_cells_window = {.sort_descending = true, .sort_initialised = true};
+  test_support::UiHarness ui{1280, 900};
+  const auto draw = [&] { storm_cells_phase(app, IM_COL32(90, 160, 255, 255), Instant{} + 1000h, host); };
+  ui.frame(draw);
+  ui.frame(draw);
+  std::optional<test_support::DrawnWindow> table;
+  for (const auto& w : ui.drawn_windows())
+    if (w.name == kStormTableTitle) table = w;
+  ASSERT_TRUE(table);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tagged{
+      {top_key, {"TVS", "Z▲", "MESO"}}, {second_key, {"MESO"}}};
+  for (const auto& [key, tags] : tagged) {
+    const auto cell = ui.find("flags cell " + key);
+    ASSERT_TRUE(cell) << key;
+    for (const auto& tag : tags) {
+      SCOPED_TRACE(key + " " + tag);
+      const auto item = ui.find("tag " + key + " " + tag);
+      ASSERT_TRUE(item);
+      EXPECT_GT(item->max_x - item->min_x, 8);
+      EXPECT_GE(item->min_x, cell->min_x);
+      EXPECT_LE(item->max_x, cell->max_x) << "the tag is cut at the cell's edge";
+      EXPECT_LE(item->max_x, table->max_x) << "the tag is cut at the table's edge";
+    }
+  }
+}
+
+// Cells of rising severity wear the ramp's colours on the map, up to its red
+// for a strong cell; a cell from a detection alone keeps its category colour.
+TEST(StormWindowsRings, EachCellWearsTheColourOfItsSeverity) {
+  const auto cell = [](std::string id, std::optional<float> dbz, std::optional<float> hail,
+                       std::optional<std::int32_t> posh, bool tvs) {
+    StormCell c = storm_windows_cell(std::move(id), -82.4, 27.7);
+    c.max_dbz = dbz, c.hail_in = hail, c.posh = posh;
+    if (tvs) c.tvs = "TVS";
+    return c;
+  };
+  struct Case {
+    StormCell cell;
+    std::uint8_t severity;
+  };
+  const std::vector<Case> cases{
+      {cell("A1", 45, std::nullopt, std::nullopt, false), 8},
+      {cell("B2", 55, std::nullopt, std::nullopt, false), 25},
+      {cell("C3", 60, 1.75f, 60, false), 56},
+      {cell("D4", 70, 3.0f, 100, true), 100},
+  };
+  App app;
+  std::vector<StormCell> cells;
+  for (const auto& c : cases) cells.push_back(c.cell);
+  const auto severities = storm_cell_severities(app, cells);
+  ASSERT_EQ(severities.size(), cases.size());
+  const auto colours = storm_ring_colours(cells, severities);
+  ASSERT_EQ(colours.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].cell.id);
+    EXPECT_EQ(severities[i], cases[i].severity);
+    const StormCellRgb rgb = storm_severity_colour(cases[i].severity);
+    EXPECT_EQ(colours[i], (ShapeColour{rgb[0], rgb[1], rgb[2], 255}));
+    for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(colours[i] == colours[j]) << "same as " << cases[j].cell.id;
+  }
+  EXPECT_EQ(colours[0], (ShapeColour{91, 200, 60, 255})) << "a weak cell is green";
+  EXPECT_EQ(colours[2].r, 255) << "a hail cell reaches the amber";
+  EXPECT_EQ(colours[3], (ShapeColour{255, 40, 40, 255})) << "the strongest is red";
+
+  cells[1].origin = dezova::kCellFromDetection;
+  EXPECT_EQ(storm_ring_colours(cells, severities)[1], cell_category_colour(2));
+  EXPECT_EQ(storm_ring_colours(cells, {})[0], (ShapeColour{60, 200, 60, 255})) << "no severity reads as 0";
+}
+
+// On the pane: a weak and a strong cell of the record get rings of two
+// colours, each its severity's; before, every tracked ring was one yellow.
+TEST(StormWindowsRings, TheMapRingsOfAWeakAndAStrongCellDiffer) {
+  StormWindowsRecord r;
+  r.pane().center_x = mercator_fraction(-82.3, 28.1)[0];
+  r.pane().center_y = mercator_fraction(-82.3, 28.1)[1];
+  r.pane().zoom = 8;
+  const auto severities = storm_cell_severities(r.app, r.app.feeds.cells.cells);
+  ASSERT_EQ(severities.size(), 2u);
+  ASSERT_LT(severities[0], severities[1]);
+  test_support::UiHarness ui{1280, 900};
+  const PaneRect rect{0, 0, 1280, 900};
+  std::vector<CircleShape> rings;
+  ui.frame([&] {
+    ImGui::Begin("map");
+    const auto sections = radar_overlay_sections(r.app, 0, rect, BasemapKind{}, PaneInput{},
+                                                 [](std::string_view t, float size) {
+                                                   return ScreenPoint{0.6f * size * t.size(), size};
+                                                 });
+    ImGui::End();
+    for (const auto& s : sections.under)
+      if (const auto* c = std::get_if<CircleShape>(&s); c && c->radius == 6) rings.push_back(*c);
+  });
+  ASSERT_EQ(rings.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& c = r.app.feeds.cells.cells[i];
+    const ScreenPoint at = project_to_screen(r.pane(), rect, c.lon, c.lat);
+    const auto ring = std::find_if(rings.begin(), rings.end(), [&](const CircleShape& s) {
+      return std::abs(s.x - at.x) < 0.5 && std::abs(s.y - at.y) < 0.5;
+    });
+    ASSERT_NE(ring, rings.end()) << c.id;
+    const StormCellRgb rgb = storm_severity_colour(severities[i]);
+    EXPECT_EQ(ring->colour, (ShapeColour{rgb[0], rgb[1], rgb[2], 255})) << c.id;
+  }
+  EXPECT_FALSE(rings[0].colour == rings[1].colour);
 }
 
 TEST(StormDigestText, InViewWarningsAffectedAreasAndReports) {

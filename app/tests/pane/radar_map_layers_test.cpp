@@ -139,6 +139,29 @@ TEST(StormCellSymbols, ConesArrivalsAndLabels) {
   EXPECT_EQ(ids, (std::vector<std::string>{"Q1"}));
 }
 
+// A ring, its dot and its identifier wear the colour the frame gives the
+// cell; a cell past the end of the colours wears its category colour.
+TEST(StormCellSymbols, RingsWearTheColourGivenForTheirCell) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const std::vector<StormCell> cells = {layers_cell("K3", 0, 0, 0.0f, 20.0f), layers_cell("Q1", 0.5, 0, 0.0f, 20.0f)};
+  const std::vector<ShapeColour> given{{255, 120, 50, 255}};
+  const std::unordered_set<std::string> labelled{"K3", "Q1"};
+  CellOverlayInput in{&pane, rect, true, cells, true, true, false, false, {}, &labelled, layers_measure};
+  in.ring_colours = given;
+  const ShapeList shapes = cell_symbol_shapes(in);
+  const auto circles = shapes_of<CircleShape>(shapes);
+  ASSERT_EQ(circles.size(), 4u);
+  for (const auto& [i, colour] : {std::pair{0, given[0]}, {1, given[0]}, {2, cell_category_colour(0)},
+                                  {3, cell_category_colour(0)}})
+    EXPECT_EQ(circles[static_cast<std::size_t>(i)].colour, colour) << "circle " << i;
+  const auto texts = shapes_of<TextShape>(shapes);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "K3");
+  EXPECT_EQ(texts[0].colour, given[0]);
+  EXPECT_EQ(texts[1].colour, cell_category_colour(0));
+}
+
 // The forecast track wears a dark edge under its light line and dots, so it
 // reads on a light basemap; a "T+" label that would overlap another is left out.
 TEST(StormCellSymbols, ForecastTrackEdgedAndItsLabelsKeptApart) {

@@ -141,6 +141,33 @@ TEST(StormCellTable, RowTexts) {
   EXPECT_EQ(storm_table_summary_text(1), "1 cells");
 }
 
+// Each column is as wide as the widest of its header (a sort button in its
+// frame, with the arrow on the sorted column) and its row texts; the tags
+// column holds a row's tags side by side, the trend column the plot.
+TEST(StormCellTable, ColumnWidthsHoldTheHeaderAndEveryRow) {
+  const auto measure = [](std::string_view t) { return 7.0f * static_cast<float>(t.size()); };
+  StormCellRowView a, b;
+  a.severity_text = "100", a.id = "K3", a.pos = "245° 132nm", a.moving = "—";
+  a.flags = {{"TVS", {}, {}}, {"MESO", {}, {}}};
+  b.moving = "250° 35kt", b.hail = "2.5";
+  b.flags = {{"Z▲", {}, {}}};
+  const std::vector<StormCellRowView> rows{a, b};
+  const auto w = storm_table_column_widths(rows, StormCellSortColumn::Severity, measure, 4, 8);
+  const auto header = [&](std::string_view label, bool sorted) {
+    return measure(column_sort_header_text(label, sorted, true)) + 8;
+  };
+  EXPECT_EQ(w[0], header("Sev", true)) << "the sorted column with its arrow";
+  EXPECT_EQ(w[1], header("ID", false));
+  EXPECT_EQ(w[2], measure("245° 132nm")) << "a row wider than its header";
+  EXPECT_EQ(w[3], measure("250° 35kt")) << "the widest row of a plain column";
+  EXPECT_EQ(w[9], header("Hail", false));
+  EXPECT_EQ(storm_table_column_widths(rows, StormCellSortColumn::Hail, measure, 4, 8)[9], header("Hail", true));
+  EXPECT_EQ(w[10], 60) << "the plot";
+  EXPECT_EQ(w[11], measure("TVS") + 8 + measure("MESO")) << "the widest row of tags, spacing between";
+  const auto none = storm_table_column_widths({}, StormCellSortColumn::Severity, measure, 4, 8);
+  EXPECT_EQ(none[11], measure("Flags")) << "no rows: the header";
+}
+
 TEST(StormCellTable, HeaderClicksFlipTheArrowAndRowsHandBackTheirKey) {
   std::vector<StormCell> cells{cells_test_cell("D6"), cells_test_cell("K3")};
   cells[0].max_dbz = 50, cells[1].max_dbz = 60;

@@ -8,6 +8,8 @@
 
 #include <imgui.h>
 
+#include <optional>
+
 #include "app/frame/tile_pack.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -122,6 +124,52 @@ TEST(StartupPack, OptionsChangeTheSettingsAndTheButtonAsksForAPack) {
   ASSERT_TRUE(h.ui.click("Cancel download", h.drawer()));
   ASSERT_EQ(h.outcomes.size(), 1u);
   EXPECT_TRUE(h.outcomes[0].cancel);
+}
+
+// While a pack downloads, the hover text of every row above the progress
+// stands clear of the progress line and its cancel, wherever on its row the
+// pointer rests; the toolkit's own place, down from the pointer, covered it.
+TEST(StartupPack, HoverTextsStandClearOfTheDownloadProgress) {
+  StartupPackHarness h;
+  h.view.running = true;
+  h.view.total = 480;
+  h.view.received = 120;
+  h.ui.frame(h.drawer());
+  const auto progress = h.ui.find("panel", "Downloading 120 / 480 tiles · 0 failed");
+  const auto cancel = h.ui.find("panel", "Cancel download");
+  ASSERT_TRUE(progress && cancel);
+  const auto overlaps = [](const test_support::DrawnWindow& w, const UiItem& i) {
+    return w.min_x < i.max_x && i.min_x < w.max_x && w.min_y < i.max_y && i.min_y < w.max_y;
+  };
+  for (const char* row : {"Save as startup view", "Include streets", "Include satellite", "High-detail terrain"}) {
+    const auto item = h.ui.find("panel", row);
+    ASSERT_TRUE(item) << row;
+    for (const float fraction : {0.1f, 0.5f, 0.9f}) {
+      SCOPED_TRACE(testing::Message() << row << " at " << fraction);
+      h.ui.mouse_to(item->min_x + fraction * (item->max_x - item->min_x), (item->min_y + item->max_y) / 2);
+      for (int i = 0; i < 3; ++i) h.ui.frame(h.drawer());
+      std::optional<test_support::DrawnWindow> tip;
+      for (const auto& w : h.ui.drawn_windows())
+        if (w.tooltip) tip = w;
+      ASSERT_TRUE(tip) << "no hover text";
+      EXPECT_GT(tip->max_y - tip->min_y, 10);
+      EXPECT_FALSE(overlaps(*tip, *progress)) << "the hover text covers the progress";
+      EXPECT_FALSE(overlaps(*tip, *cancel)) << "the hover text covers the cancel";
+      EXPECT_GE(tip->min_y, 0);
+    }
+  }
+  // With no pack running the toolkit places it as ever: down from the pointer.
+  h.view.running = false;
+  h.view.total = 0;
+  const auto terrain = h.ui.find("panel", "High-detail terrain");
+  ASSERT_TRUE(terrain);
+  h.ui.mouse_to(terrain->min_x + 4, (terrain->min_y + terrain->max_y) / 2);
+  for (int i = 0; i < 3; ++i) h.ui.frame(h.drawer());
+  std::optional<test_support::DrawnWindow> tip;
+  for (const auto& w : h.ui.drawn_windows())
+    if (w.tooltip) tip = w;
+  ASSERT_TRUE(tip);
+  EXPECT_GE(tip->min_y, (terrain->min_y + terrain->max_y) / 2 - 1);
 }
 
 }  // namespace

@@ -178,8 +178,9 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
 
 // A row click in the 720-point table flies its cell to the map the table
 // leaves in view: on this 1280-point screen the popover covers the table's
-// right end and the cell's ring stands halfway between the table's edge and
-// the colour bar, where before it sat at the screen's middle, under the table.
+// right end and the cell's ring, in its severity's colour, stands halfway
+// between the table's edge and the colour bar, where before it sat at the
+// screen's middle, under the table.
 TEST(CellsOnDisplay, ARowClickPutsTheCellClearOfTheTableAndItsPopover) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(dir, "level3");
@@ -244,7 +245,8 @@ TEST(CellsOnDisplay, ARowClickPutsTheCellClearOfTheTableAndItsPopover) {
                                                         static_cast<float>(*first_row_y + 4));
   const int cx = static_cast<int>(placement.cell.x), cy = static_cast<int>(placement.cell.y);
   ASSERT_GT(cx, 730 + 10);
-  const gustline::StormCellRgb ring{255, 235, 60};
+  // The ring wears the ramp colour of the cell's severity.
+  const gustline::StormCellRgb ring = gustline::storm_severity_colour(severities[rows[0]]);
   std::size_t at_target = 0;
   const auto shot = screenshot_when(
       home.path(), "picked.png",

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <fmt/core.h>
 
 #include "app/settings/settings.hpp"
@@ -105,6 +110,78 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
   const std::string saved = slurp(config_dir(home.path()) / "settings.json");
   EXPECT_NE(saved.find("\"KLOT\""), std::string::npos) << "the last view is not KLOT's";
+}
+
+// Chase mode with "Share my position" off (as a new home has it): the user
+// standing at a fix north-west of KLOT sees the own-position marker, the
+// blue disc with its white rim, where the fix is: the middle of the pane
+// the chase centres on it. Before, the marker needed sharing on.
+TEST(ChaseOnDisplay, TheOwnPositionMarkerStandsAtTheFixWithSharingOff) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.chase_log = true;  // the chase rows show, with "Connect GPS (gpsd)"
+  settings.setup_done = true;
+  ASSERT_FALSE(settings.share_position);
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+
+  std::vector<test_support::NmeaFix> fixes(400, test_support::NmeaFix{41.70, -88.20, true});
+  test_support::write_nmea_log(home.path() / "spot.nmea", fixes);
+  const test_support::SharedBindPort held_gpsd_port;
+  const auto gpsd_port = held_gpsd_port.port();
+  // KLOT's listing answers from loopback, empty: no radar colours near the marker.
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:20:00Z";
+  env["GUSTLINE_TEST_GPSD_PORT"] = std::to_string(gpsd_port);
+
+  std::string why;
+  const Child window = open_window({"gustline://goto/KTLX,-97.3,35.3,7"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  test_support::GpsFake fake(home.path() / "spot.nmea", gpsd_port, 0.3);
+  ASSERT_TRUE(fake.started()) << "gpsfake is not installed (scripts/setup installs gpsd-clients)";
+  ASSERT_TRUE(connect_gps_through_app_menu(home.path(), window.err, why)) << why;
+  // The pill closes the panel again, so nothing covers the map's middle.
+  ASSERT_TRUE(click_at(home.path(), kPanelToggleX, kPanelToggleY));
+
+  // The marker's colour (60, 140, 255) in a box round the screen's middle;
+  // the disc is the leftmost cluster, its "You" label stands right of it.
+  constexpr int kMidX = 640, kMidY = 400, kBox = 60;
+  std::optional<std::pair<double, double>> disc;
+  std::size_t rim = 0;
+  const auto shot = screenshot_when(
+      home.path(), "marker.png",
+      [&](const gustline::RgbaImage& im) {
+        std::vector<std::pair<int, int>> blue;
+        for (int y = kMidY - kBox; y < kMidY + kBox; ++y)
+          for (int x = kMidX - kBox; x < kMidX + kBox; ++x) {
+            const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+            if (std::abs(p[0] - 60) <= 10 && std::abs(p[1] - 140) <= 10 && p[2] >= 240) blue.push_back({x, y});
+          }
+        if (blue.size() < 20) return false;
+        int left = kMidX + kBox;
+        for (const auto& [x, y] : blue) left = std::min(left, x);
+        double sx = 0, sy = 0;
+        std::size_t n = 0;
+        for (const auto& [x, y] : blue)
+          if (x <= left + 10) sx += x, sy += y, ++n;
+        if (n < 15) return false;
+        disc = std::pair{sx / double(n), sy / double(n)};
+        rim = count_colour(im, 255, 255, 255, 20, static_cast<int>(disc->first) - 8, static_cast<int>(disc->second) - 8,
+                           static_cast<int>(disc->first) + 9, static_cast<int>(disc->second) + 9);
+        return rim >= 10;
+      },
+      120s);
+  ASSERT_TRUE(shot && disc) << "no own-position marker near the middle\n" << slurp(window.err);
+  EXPECT_NEAR(disc->first, kMidX, 4) << "the marker is not at the fix";
+  EXPECT_NEAR(disc->second, kMidY, 4) << "the marker is not at the fix";
+  EXPECT_GE(rim, 10u) << "the disc's white rim";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
 // A drive another program recorded, in GPX 1.1's own form.

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,33 +126,135 @@ int first_surface_x(const gustline::RgbaImage& im, int x0, int y) {
   return x0;
 }
 
+// The real KLOT volume under four keys of 2026-12-15, 17:00 to 17:30, in the
+// loopback object store; the window's home past its first run, with the
+// save dialog answered into `out`, and its clock at `now`.
+struct TimeWindowSetup {
+  const std::string archive{radar_archive::kArchiveBucket}, chunks{radar_archive::kChunksBucket};
+  test_support::ObjectStoreServer store{{archive, chunks}};
+  test_support::TempDir home;
+  std::filesystem::path out;
+  std::map<std::string, std::string> env;
+
+  TimeWindowSetup(const std::string& volume, const std::string& now) {
+    const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
+    for (int i = 0; i < 4; ++i) {
+      const auto at = day + 17h + std::chrono::minutes(10 * i);
+      store.put(archive, fmt::format("2026/12/15/KLOT/KLOT20261215_17{}000_V06", i), volume, base::SysTime(at));
+    }
+    write_settings_past_first_run(home.path());
+    out = home.path() / "exports";
+    std::filesystem::create_directories(out);
+    env = window_env_without_basemap(home.path());
+    for (const auto& b : {archive, chunks})
+      add_rewrite(env, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
+    env["GUSTLINE_TEST_NOW"] = now;
+    env["GUSTLINE_TEST_DIALOG_ANSWER"] = out.string();
+  }
+  // The window on KLOT at zoom 7.
+  Child open(std::string& why) const {
+    return open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  }
+};
+
+// The scrubber's buttons left of the badge on its row, left to right: runs
+// of columns holding the buttons' colour (the theme's surface) over the
+// window's own, split by the spacing between them. Their middles.
+std::vector<int> find_scrubber_buttons(const gustline::RgbaImage& im, const std::pair<int, int>& badge) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < badge.first; ++x) {
+    bool button = false;
+    for (int y = std::max(badge.second - 9, 0); y <= std::min(badge.second + 9, static_cast<int>(im.height) - 1); ++y)
+      button |= time_near(&im.pixels[(std::size_t(y) * im.width + x) * 4], 28, 31, 38, 2);
+    if (!button) continue;
+    if (!runs.empty() && runs.back().second >= x - 2)
+      runs.back().second = x;
+    else
+      runs.push_back({x, x});
+  }
+  std::erase_if(runs, [](const auto& r) { return r.second - r.first < 12; });
+  std::vector<int> middles;
+  for (const auto& r : runs) middles.push_back((r.first + r.second) / 2);
+  return middles;
+}
+
+// The slot of four the playhead stands on.
+int playhead_slot(const StripOnScreen& strip) {
+  return std::clamp(static_cast<int>(std::floor(strip.fraction() * 4)), 0, 3);
+}
+
+// Pixels of the radar's colours (far from grey) in the map's middle, clear of
+// the pill, the colour bar and the scrubber.
+std::size_t radar_colour_pixels(const gustline::RgbaImage& im) {
+  std::size_t n = 0;
+  for (std::size_t y = im.height / 5; y < im.height * 3 / 4; ++y)
+    for (std::size_t x = im.width / 5; x < im.width * 4 / 5; ++x) {
+      const auto* p = &im.pixels[(y * im.width + x) * 4];
+      n += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+    }
+  return n;
+}
+
+// The most pixels of the strip's colours on one row of the bottom band.
+int strip_row_pixels(const gustline::RgbaImage& im) {
+  int best = 0;
+  for (int y = std::max(static_cast<int>(im.height) - 110, 0); y < static_cast<int>(im.height); ++y) {
+    int count = 0;
+    for (int x = 0; x < static_cast<int>(im.width); ++x)
+      count += time_strip_pixel(&im.pixels[(std::size_t(y) * im.width + x) * 4]);
+    best = std::max(best, count);
+  }
+  return best;
+}
+
+// "Loop saved" on screen: the success toast's green frame at the top right.
+std::size_t loop_toast_green(const gustline::RgbaImage& im) { return count_colour(im, 61, 213, 107, 20, 860, 330, 1280, 620); }
+
+// The loop exported through the badge's settings, whose export rows are its
+// last two (`from_last` 2 for the GIF, 1 for the MP4), answered by the toast
+// and the log line of its four frames.
+void export_loop(const TimeWindowSetup& w, const Child& window, const std::pair<int, int>& badge,
+                 const StripOnScreen& strip, int from_last, const std::string& file) {
+  SCOPED_TRACE(file);
+  const auto& dir = w.home.path();
+  // The earlier export's toast has gone first, so the frame counted is this one's.
+  const auto clear = screenshot_when(dir, "clear-" + file + ".png",
+                                     [&](const gustline::RgbaImage& im) { return loop_toast_green(im) == 0; });
+  ASSERT_TRUE(clear);
+  ASSERT_EQ(loop_toast_green(*clear), 0u);
+  ASSERT_TRUE(right_click_at(dir, badge.first + 4, badge.second));
+  std::vector<std::pair<int, int>> bands;
+  const int scrubber_x0 = strip.x0 - 8;
+  const auto menu = screenshot_when(dir, "menu-" + file + ".png", [&](const gustline::RgbaImage& im) {
+    bands = find_menu_bands(im, scrubber_x0, strip.cy - 62);
+    return bands.size() >= 6;
+  });
+  ASSERT_TRUE(menu) << "the settings menu";
+  ASSERT_GE(bands.size(), 6u);
+  const auto& row = bands[bands.size() - static_cast<std::size_t>(from_last)];
+  const int y = (row.first + row.second) / 2;
+  ASSERT_TRUE(click_at(dir, first_surface_x(*menu, scrubber_x0, y) + 15, y));
+  // The toast stands for 4 s from the encode's end: watched from the click on.
+  const auto toast = screenshot_when(
+      dir, "toast-" + file + ".png", [&](const gustline::RgbaImage& im) { return loop_toast_green(im) >= 150; }, 240s);
+  ASSERT_TRUE(toast);
+  EXPECT_GE(loop_toast_green(*toast), 150u) << "no \"Loop saved\" toast on screen";
+  const std::string line = fmt::format("loop saved: {} (4 frames)", (w.out / file).string());
+  ASSERT_TRUE(test_support::wait_until([&] { return slurp(window.err).find(line) != std::string::npos; }, 240s))
+      << slurp(window.err);
+}
+
 TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_FFMPEG();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
   const auto volume = base::read_build_tree_file(volume_path);
   ASSERT_TRUE(volume);
-  const std::string archive(radar_archive::kArchiveBucket), chunks(radar_archive::kChunksBucket);
-  test_support::ObjectStoreServer store({archive, chunks});
-  const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
-  std::vector<std::string> keys;
-  for (int i = 0; i < 4; ++i) {
-    const auto at = day + 17h + std::chrono::minutes(10 * i);
-    keys.push_back(fmt::format("KLOT20261215_17{}000_V06", i));
-    store.put(archive, "2026/12/15/KLOT/" + keys.back(), *volume, base::SysTime(at));
-  }
-
-  test_support::TempDir home;
-  write_settings_past_first_run(home.path());
-  const auto out = home.path() / "exports";
-  std::filesystem::create_directories(out);
-  auto env = window_env_without_basemap(home.path());
-  for (const auto& b : {archive, chunks})
-    add_rewrite(env, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
-  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
-  env["GUSTLINE_TEST_DIALOG_ANSWER"] = out.string();
+  TimeWindowSetup w(*volume, "2026-12-15T18:00:00Z");
+  const auto& home = w.home;
+  const auto& out = w.out;
   std::string why;
-  const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  const Child window = w.open(why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -176,42 +282,8 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   ASSERT_TRUE(seeked && strip);
   EXPECT_NEAR(strip->fraction(), 0.125, 0.02);
 
-  // "Loop saved" on screen: the success toast's green frame at the top right.
-  const auto toast_green = [](const gustline::RgbaImage& im) {
-    return count_colour(im, 61, 213, 107, 20, 860, 330, 1280, 620);
-  };
-  // The badge's secondary click opens the settings; the export rows are its last two.
-  const auto export_as = [&](int from_last, const std::string& file) {
-    SCOPED_TRACE(file);
-    // The earlier export's toast has gone first, so the frame counted is this one's.
-    const auto clear = screenshot_when(home.path(), "clear-" + file + ".png",
-                                       [&](const gustline::RgbaImage& im) { return toast_green(im) == 0; });
-    ASSERT_TRUE(clear);
-    ASSERT_EQ(toast_green(*clear), 0u);
-    ASSERT_TRUE(right_click_at(home.path(), badge->first + 4, badge->second));
-    std::vector<std::pair<int, int>> bands;
-    const int scrubber_x0 = strip->x0 - 8;
-    const auto menu = screenshot_when(home.path(), "menu-" + file + ".png", [&](const gustline::RgbaImage& im) {
-      bands = find_menu_bands(im, scrubber_x0, strip->cy - 62);
-      return bands.size() >= 6;
-    });
-    ASSERT_TRUE(menu) << "the settings menu";
-    ASSERT_GE(bands.size(), 6u);
-    const auto& row = bands[bands.size() - from_last];
-    const int y = (row.first + row.second) / 2;
-    ASSERT_TRUE(click_at(home.path(), first_surface_x(*menu, scrubber_x0, y) + 15, y));
-    // The toast stands for 4 s from the encode's end: watched from the click on.
-    const auto toast = screenshot_when(
-        home.path(), "toast-" + file + ".png", [&](const gustline::RgbaImage& im) { return toast_green(im) >= 150; },
-        240s);
-    ASSERT_TRUE(toast);
-    EXPECT_GE(toast_green(*toast), 150u) << "no \"Loop saved\" toast on screen";
-    const std::string line = fmt::format("loop saved: {} (4 frames)", (out / file).string());
-    ASSERT_TRUE(test_support::wait_until([&] { return window_test::slurp(window.err).find(line) != std::string::npos; }, 240s))
-        << window_test::slurp(window.err);
-  };
-  export_as(2, "gustline-loop.gif");
-  export_as(1, "gustline-loop.mp4");
+  ASSERT_NO_FATAL_FAILURE(export_loop(w, window, *badge, *strip, 2, "gustline-loop.gif"));
+  ASSERT_NO_FATAL_FAILURE(export_loop(w, window, *badge, *strip, 1, "gustline-loop.mp4"));
 
   const auto gif = video_probe::probe(out / "gustline-loop.gif");
   ASSERT_TRUE(gif);
@@ -227,6 +299,105 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
+}
+
+// Play pressed on the newest frame plays the loop from its start: the
+// playhead leaves the newest slot and walks the others on screen, where
+// before it stopped at once, there being no frame after the newest.
+TEST(TimeOnDisplay, PlayAtTheNewestFramePlaysTheLoop) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
+  const auto volume = base::read_build_tree_file(volume_path);
+  ASSERT_TRUE(volume);
+  TimeWindowSetup w(*volume, "2026-12-15T18:00:00Z");
+  std::string why;
+  const Child window = w.open(why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  std::optional<std::pair<int, int>> badge;
+  std::vector<int> buttons;
+  const auto live = screenshot_when(w.home.path(), "live.png", [&](const gustline::RgbaImage& im) {
+    const auto strip = find_strip(im);
+    if (!strip || std::abs(strip->fraction() - 0.875) > 0.02) return false;
+    badge = find_badge(im, strip->cy - 20);
+    if (badge) buttons = find_scrubber_buttons(im, *badge);
+    return badge && buttons.size() >= 3;
+  });
+  ASSERT_TRUE(live && badge) << slurp(window.err);
+  ASSERT_GE(buttons.size(), 3u) << "previous, play and next left of the badge";
+  // Previous, Play, Next: Play is the middle one of the three next to the badge.
+  ASSERT_TRUE(click_at(w.home.path(), buttons[buttons.size() - 2], badge->second));
+
+  std::set<int> slots;
+  const auto played = screenshot_when(
+      w.home.path(), "playing.png",
+      [&](const gustline::RgbaImage& im) {
+        if (const auto strip = find_strip(im)) slots.insert(playhead_slot(*strip));
+        return slots.size() >= 3;
+      },
+      120s);
+  EXPECT_TRUE(played) << "the playhead stood on " << slots.size() << " slots";
+  EXPECT_GE(slots.size(), 3u);
+  EXPECT_TRUE(slots.contains(0) || slots.contains(1)) << "the loop never left the newest frames";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// A loop exported while live comes back live on the newest frame ("LIVE",
+// not "ARCHIVE"), and its frames hold the map alone: the radar without the
+// scrubber that floated over it on screen.
+TEST(TimeOnDisplay, ALoopExportedLiveComesBackLiveWithFramesOfTheMapAlone) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_FFMPEG();
+  GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
+  const auto volume = base::read_build_tree_file(volume_path);
+  ASSERT_TRUE(volume);
+  // Five minutes after the newest volume: fresh, so the badge reads "LIVE".
+  TimeWindowSetup w(*volume, "2026-12-15T17:35:00Z");
+  std::string why;
+  const Child window = w.open(why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  const auto live_green = [](const gustline::RgbaImage& im, const StripOnScreen& strip) {
+    return count_colour(im, 61, 213, 107, 20, 0, strip.cy - 80, im.width, strip.cy - 12);
+  };
+  std::optional<StripOnScreen> strip;
+  std::optional<std::pair<int, int>> badge;
+  const auto live = screenshot_when(w.home.path(), "live.png", [&](const gustline::RgbaImage& im) {
+    strip = find_strip(im);
+    if (!strip || std::abs(strip->fraction() - 0.875) > 0.02) return false;
+    badge = find_badge(im, strip->cy - 20);
+    return badge && live_green(im, *strip) >= 10 && radar_colour_pixels(im) > 500;
+  });
+  ASSERT_TRUE(live && strip && badge) << slurp(window.err);
+  ASSERT_GE(strip_row_pixels(*live), 300) << "the scrubber's strip on screen";
+
+  ASSERT_NO_FATAL_FAILURE(export_loop(w, window, *badge, *strip, 2, "gustline-loop.gif"));
+  std::optional<StripOnScreen> after;
+  const auto back = screenshot_when(w.home.path(), "back.png", [&](const gustline::RgbaImage& im) {
+    after = find_strip(im);
+    return after && std::abs(after->fraction() - 0.875) < 0.02 && live_green(im, *after) >= 10;
+  });
+  ASSERT_TRUE(back && after) << "the pane did not come back live on its newest frame";
+  EXPECT_NEAR(after->fraction(), 0.875, 0.02);
+  EXPECT_GE(live_green(*back, *after), 10u) << "the badge does not read LIVE";
+
+  const auto gif = video_probe::probe(w.out / "gustline-loop.gif");
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames, 4u);
+  for (std::uint32_t i = 0; i < gif->frames; ++i) {
+    SCOPED_TRACE(i);
+    const auto frame = video_probe::decoded_frame(w.out / "gustline-loop.gif", i, gif->width, gif->height);
+    ASSERT_TRUE(frame);
+    EXPECT_GT(radar_colour_pixels(*frame), 500u) << "no radar in the frame";
+    EXPECT_LT(strip_row_pixels(*frame), 60) << "the scrubber is in the frame";
+  }
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/core.h>
+#include <imgui_internal.h>
 
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -83,23 +84,24 @@ constexpr std::string_view kCellsWindowZdrHover =
 
 struct CellsWindowColumn {
   const char* label;
-  float width;  // 0: the rest
   std::optional<StormCellSortColumn> sort;
 };
-constexpr std::array<CellsWindowColumn, 12> kCellsWindowColumns{{
-    {"Sev", 46, StormCellSortColumn::Severity},
-    {"ID", 52, StormCellSortColumn::Id},
-    {"Pos", 92, StormCellSortColumn::Range},
-    {"Moving", 86, std::nullopt},
-    {"dBZ", 56, StormCellSortColumn::MaxDbz},
-    {"Top", 52, StormCellSortColumn::Top},
-    {"VIL", 52, StormCellSortColumn::Vil},
-    {"POH", 48, StormCellSortColumn::Poh},
-    {"SVR", 52, StormCellSortColumn::Posh},
-    {"Hail", 56, StormCellSortColumn::Hail},
-    {"Trend", 64, std::nullopt},
-    {"Flags", 0, std::nullopt},
+constexpr std::array<CellsWindowColumn, kStormTableColumns> kCellsWindowColumns{{
+    {"Sev", StormCellSortColumn::Severity},
+    {"ID", StormCellSortColumn::Id},
+    {"Pos", StormCellSortColumn::Range},
+    {"Moving", std::nullopt},
+    {"dBZ", StormCellSortColumn::MaxDbz},
+    {"Top", StormCellSortColumn::Top},
+    {"VIL", StormCellSortColumn::Vil},
+    {"POH", StormCellSortColumn::Poh},
+    {"SVR", StormCellSortColumn::Posh},
+    {"Hail", StormCellSortColumn::Hail},
+    {"Trend", std::nullopt},
+    {"Flags", std::nullopt},
 }};
+constexpr float kCellsWindowTrendWidth = 60, kCellsWindowTrendHeight = 16;
+constexpr float kCellsWindowTagSpacing = 4;
 
 void cells_window_trend_popup(const StormCellRowView& row, const std::vector<CellSample>& history) {
   ImGui::BeginTooltip();
@@ -111,8 +113,8 @@ void cells_window_trend_popup(const StormCellRowView& row, const std::vector<Cel
   ImGui::EndTooltip();
 }
 
-void cells_window_row(const StormTableInput& in, std::size_t r, StormTableOutcome& out) {
-  const StormCellRowView row = storm_cell_row_view(in, r);
+void cells_window_row(const StormTableInput& in, const StormCellRowView& row, std::size_t r,
+                      StormTableOutcome& out) {
   ImGui::TableNextRow(0, 20);
   ImGui::TableSetColumnIndex(0);
   ImGui::PushID(static_cast<int>(r));
@@ -137,18 +139,23 @@ void cells_window_row(const StormTableInput& in, std::size_t r, StormTableOutcom
   else
     cells_window_text(row.hail);
   ImGui::TableSetColumnIndex(10);
-  const bool hovered = draw_sparkline(row.peak_series, IM_COL32(240, 170, 60, 255), 60, 16);
+  const bool hovered = draw_sparkline(row.peak_series, IM_COL32(240, 170, 60, 255), kCellsWindowTrendWidth,
+                                      kCellsWindowTrendHeight);
   if (hovered && row.trend_popup && in.history) {
     if (auto it = in.history->find(row.key); it != in.history->end()) cells_window_trend_popup(row, it->second);
   }
   ImGui::TableSetColumnIndex(11);
   bool first = true;
   for (const StormCellFlagTag& tag : row.flags) {
-    if (!first) ImGui::SameLine();
+    if (!first) ImGui::SameLine(0, kCellsWindowTagSpacing);
     first = false;
     cells_window_coloured(tag.text, tag.colour);
+    note_last_item(fmt::format("tag {} {}", row.key, tag.text));
     hover_text(tag.hover);
   }
+  // What of the tags cell shows: the column's clip within the table's.
+  const ImRect shown = ImGui::GetCurrentWindow()->ClipRect;
+  note_text_at("flags cell " + row.key, shown.Min, shown.Max);
   ImGui::PopID();
   if (clicked) out.picked_key = row.key;
 }
@@ -305,6 +312,31 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   return v;
 }
 
+std::array<float, kStormTableColumns> storm_table_column_widths(std::span<const StormCellRowView> rows,
+                                                                StormCellSortColumn sorted,
+                                                                const StormTableMeasure& measure,
+                                                                float frame_padding_x, float tag_spacing) {
+  std::array<float, kStormTableColumns> w{};
+  for (std::size_t c = 0; c < kStormTableColumns; ++c) {
+    const CellsWindowColumn& col = kCellsWindowColumns[c];
+    // Only the sorted column's button carries the arrow: room for nine
+    // arrows would not leave the twelve columns inside the drawer.
+    w[c] = col.sort ? measure(column_sort_header_text(col.label, col.sort == sorted, true)) + 2 * frame_padding_x
+                    : measure(col.label);
+  }
+  w[10] = std::max(w[10], kCellsWindowTrendWidth);
+  for (const StormCellRowView& r : rows) {
+    const std::array<const std::string*, 10> texts{&r.severity_text, &r.id,  &r.pos, &r.moving, &r.dbz,
+                                                   &r.top,           &r.vil, &r.poh, &r.svr,    &r.hail};
+    for (std::size_t c = 0; c < texts.size(); ++c) w[c] = std::max(w[c], measure(*texts[c]));
+    float tags = 0;
+    for (std::size_t t = 0; t < r.flags.size(); ++t) tags += (t ? tag_spacing : 0.0f) + measure(r.flags[t].text);
+    w[11] = std::max(w[11], tags);
+  }
+  for (float& v : w) v = std::ceil(v);
+  return w;
+}
+
 std::string storm_table_summary_text(std::size_t cells) { return fmt::format("{} cells", cells); }
 
 StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowState& state) {
@@ -333,21 +365,30 @@ StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowSta
   out.csv = show_csv_export_buttons(
       kStormCellsCsv, [&] { return write_storm_cells_csv(in.cells, in.severities, in.row_order); });
 
-  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoPadOuterX;
-  // The column widths are the content's: a narrow cell padding keeps all
-  // twelve inside the drawer's 720 points.
-  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(1, 2));
+  std::vector<StormCellRowView> rows;
+  rows.reserve(in.row_order.size());
+  for (std::size_t r = 0; r < in.row_order.size(); ++r) rows.push_back(storm_cell_row_view(in, r));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const auto widths = storm_table_column_widths(
+      rows, state.sort_column, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; },
+      style.FramePadding.x, kCellsWindowTagSpacing);
+  // Every column is as wide as its content over all rows, with a narrow cell
+  // padding, so the twelve fit the drawer's 720 points and the tags show
+  // whole. Only a table wider than its window scrolls sideways, rather than
+  // cutting its last column at the window's edge.
+  const ImVec2 kCellPadding(1, 2);
+  float total = 0;
+  for (const float v : widths) total += v + 2 * kCellPadding.x;
+  ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoPadOuterX;
+  if (total > ImGui::GetContentRegionAvail().x - style.ScrollbarSize) flags |= ImGuiTableFlags_ScrollX;
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, kCellPadding);
   const bool table = ImGui::BeginTable("storm_cells", static_cast<int>(kCellsWindowColumns.size()), flags);
   ImGui::PopStyleVar();
   if (!table) return out;
   ImGui::TableSetupScrollFreeze(0, 1);
-  for (const CellsWindowColumn& col : kCellsWindowColumns) {
-    if (col.width > 0)
-      ImGui::TableSetupColumn(col.label, ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize,
-                              col.width);
-    else
-      ImGui::TableSetupColumn(col.label, ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_NoResize);
-  }
+  for (std::size_t c = 0; c < kCellsWindowColumns.size(); ++c)
+    ImGui::TableSetupColumn(kCellsWindowColumns[c].label,
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, widths[c]);
   ImGui::TableNextRow(ImGuiTableRowFlags_Headers, 22);
   for (std::size_t c = 0; c < kCellsWindowColumns.size(); ++c) {
     ImGui::TableSetColumnIndex(static_cast<int>(c));
@@ -363,7 +404,7 @@ StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowSta
   clipper.Begin(static_cast<int>(in.row_order.size()), 20 + ImGui::GetStyle().ItemSpacing.y);
   while (clipper.Step())
     for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r)
-      cells_window_row(in, static_cast<std::size_t>(r), out);
+      cells_window_row(in, rows[static_cast<std::size_t>(r)], static_cast<std::size_t>(r), out);
   ImGui::EndTable();
   return out;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +82,18 @@ struct StormTableInput {
 };
 
 StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row);
+
+// The width of each of the twelve columns' content, so none is cut: a sort
+// header inside its button frame (with its arrow when `sorted` is its
+// column), a plain header's text, every row's text, the trend plot, and the
+// row's tags side by side `tag_spacing` apart. `measure` is a text's width in
+// the table's font.
+using StormTableMeasure = std::function<float(std::string_view)>;
+inline constexpr std::size_t kStormTableColumns = 12;
+std::array<float, kStormTableColumns> storm_table_column_widths(std::span<const StormCellRowView> rows,
+                                                                StormCellSortColumn sorted,
+                                                                const StormTableMeasure& measure,
+                                                                float frame_padding_x, float tag_spacing);
 // "3 cells" and so on (no singular form).
 std::string storm_table_summary_text(std::size_t cells);
 
