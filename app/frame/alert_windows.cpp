@@ -12,15 +12,14 @@
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 #include "base/clock.hpp"
-#include "base/log.hpp"
-#include "dezova/feeds/reports/track_segments.hpp"
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
 
-bool& alert_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
+bool& alert_windows_flag(App& app, WindowKind kind) { return *window_open_flag(*app.ui, kind); }
 
 }  // namespace
 
@@ -55,10 +54,10 @@ void alert_rules_phase(App& app) {
   // The header's gear flips the drawer's quick settings, which the panel shows.
   const auto outcome = show_drawer_page(app.ui->drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] {
     return show_alert_rules_panel(
-        alert_rules_panel_view(app.settings, app.ui->rules_backtest_day, progress, today, app.ui->drawer.quick_settings));
+        alert_rules_panel_view(app.settings, app.ui->alert_rules.backtest_day, progress, today, app.ui->drawer.quick_settings));
   });
   if (!outcome) return;
-  if (outcome->backtest_day) app.ui->rules_backtest_day = *outcome->backtest_day;
+  if (outcome->backtest_day) app.ui->alert_rules.backtest_day = *outcome->backtest_day;
   if (outcome->backtest) {
     app.backtest_rule_index = outcome->backtest->first;
     app.backtest_request = std::chrono::sys_days(outcome->backtest->second);
@@ -146,43 +145,9 @@ void place_windows_phase(App& app) {
   if (outcome->removal) app.selected_marker = marker_index_after_removal(app.selected_marker, *outcome->removal);
 }
 
-void climatology_intake(App& app) {
-  if (take_tornado_database_reply(app.tornado_tracks) && app.tornado_tracks.database) {
-    if (const auto point = std::exchange(app.climatology_pending_point, std::nullopt)) {
-      app.climatology_tracks =
-          dezova::select_segments_within_40km(*app.tornado_tracks.database, (*point)[1], (*point)[0]);
-      app.climatology_point = point;
-    }
-  }
-  if (!app.warning_history_rx) return;
-  auto reply = app.warning_history_rx->try_recv();
-  if (!reply) return;
-  app.warning_history_rx.reset();
-  if (*reply)
-    app.warning_history = std::move(**reply);
-  else
-    base::log_warn("gustline::app", "warning history: {}", reply->error());
-}
-
-TornadoClimatologyInputs climatology_inputs(const App& app) {
-  TornadoClimatologyInputs in;
-  if (app.climatology_point) in.point = std::pair{(*app.climatology_point)[1], (*app.climatology_point)[0]};
-  in.tornadoes_loading = app.tornado_tracks.loading;
-  in.tornado_error = app.tornado_tracks.error;
-  in.tornadoes = app.climatology_tracks;
-  in.history = app.warning_history ? &*app.warning_history : nullptr;
-  in.history_pending = app.warning_history_rx != nullptr;
-  return in;
-}
-
-void climatology_phase(App& app) {
-  climatology_intake(app);
-  bool& open = alert_windows_flag(app, WindowKind::Climatology);
-  if (!open) return;
-  const auto csv = show_drawer_page(app.ui->drawer, kClimatologyTitle, open, 0, kClimatologyWidth, [&] {
-    return tornado_climatology_body(tornado_climatology_view(climatology_inputs(app)), app.climatology_tracks);
-  });
-  if (csv && *csv) apply_csv_export(app, **csv);
+std::optional<ClimatologyOutcome> draw_climatology_window(App& app) {
+  if (!app.ui->climatology.open) return std::nullopt;
+  return show_climatology_window(app.ui->drawer, app.ui->climatology, climatology_view(app));
 }
 
 }  // namespace gustline

@@ -10,7 +10,7 @@
 #include "app/state/app.hpp"
 #include "app/ui/windows/marker_window.hpp"
 #include "app/ui/windows/rules_window.hpp"
-#include "app/ui/windows/tornado_climatology.hpp"
+#include "app/ui/climatology/climatology_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 
@@ -20,12 +20,10 @@ inline constexpr const char* kVerificationTitle = "Warning Verification";
 inline constexpr const char* kActiveWarningsTitle = "Active Warnings";
 inline constexpr const char* kAlertRulesTitle = "Alert rules";
 inline constexpr const char* kZoneNameTitle = "Name this watch zone";
-inline constexpr const char* kClimatologyTitle = "Tornado climatology";
 // The drawer widths of the pages.
 inline constexpr float kVerificationWidth = 560;
 inline constexpr float kAlertRulesWidth = 380;
 inline constexpr float kMarkersWidth = 520;
-inline constexpr float kClimatologyWidth = 380;
 
 // The verification page while it is open; what the user did waits for
 // `apply_verification_outcome`.
@@ -53,15 +51,8 @@ void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopov
 // that no longer fits closes its popover.
 void place_windows_phase(App& app);
 
-// The climatology's intakes, every frame: the track set (a point that waited
-// for it gets its selection), then the county's warning history (a failure
-// is logged, the last history kept).
-void climatology_intake(App& app);
-// What the climatology body is given: the selection's point (latitude
-// first), the track set's load, the selection and the county's history.
-TornadoClimatologyInputs climatology_inputs(const App& app);
-// The intakes, then the "Tornado climatology" page while it is open; its
-// CSV button saves the selection through the dialog.
-void climatology_phase(App& app);
+// The "Tornado climatology" page while it is open (its replies are taken
+// at its intake row); what the user did waits for `apply_climatology_outcome`.
+std::optional<ClimatologyOutcome> draw_climatology_window(App& app);
 
 }  // namespace gustline

@@ -46,13 +46,16 @@
 #include "app/frame/time_windows.hpp"
 #include "app/frame/windows.hpp"
 #include "app/notify/quiet_hours.hpp"
+#include "app/platform/folders.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/palette_editor/palette_editor_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/ui_state.hpp"
@@ -216,20 +219,27 @@ constexpr FramePhase kFramePhases[] = {
     {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
     {"zone name card", P::DrawApply, [](FrameContext& c) { zone_name_card_phase(c.app); }},
     {"place windows", P::DrawApply, [](FrameContext& c) { place_windows_phase(c.app); }},
-    {"climatology", P::DrawApply, [](FrameContext& c) { climatology_phase(c.app); }},
+    {"climatology intake", P::Intake, [](FrameContext& c) { climatology_intake(c.app); }},
+    {"climatology", P::Draw, [](FrameContext& c) { c.windows.climatology = draw_climatology_window(c.app); }},
     // The point windows: discussion, tropical products, sounding, forecast popover.
     {"point windows", P::DrawApply, [](FrameContext& c) { point_windows_phase(c.app, c.host, c.in.now); }},
     // The Sensors page of the Sensors overlay.
     {"sensors window", P::DrawApply, [](FrameContext& c) { sensors_window_phase(c.app); }},
-    // The radar tool windows: cross-section, CAPPI slice, 3D view.
-    {"radar tool windows", P::DrawApply, [](FrameContext& c) { radar_tool_windows_phase(c.app); }},
+    // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
+    // slice and the Layer Manager, after the pictures they show came in.
+    {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app); }},
+    {"radar tool windows", P::Draw, [](FrameContext& c) { c.windows.radar_tools = draw_radar_tool_windows(c.app); }},
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
      [](FrameContext& c) {
        if (drain_offline_pack(c.app)) request_ui_frame_within(0.25);
      }},
-    // The colour-table editor.
-    {"palette editor", P::DrawApply, [](FrameContext& c) { palette_editor_phase(c.app); }},
+    // The colour-table editor, its working copy loaded (or a picked file read) first.
+    {"palette editor intake", P::Intake, [](FrameContext& c) { palette_editor_intake(c.app); }},
+    {"palette editor", P::Draw,
+     [](FrameContext& c) {
+       c.windows.palette_editor = show_palette_editor_window(c.app.ui->drawer, c.app.ui->palette_editor);
+     }},
     // The Storm Digest and its rewrite's answer.
     {"storm digest", P::DrawApply, [](FrameContext& c) { storm_digest_phase(c.app); }},
     // Phase 38: the rule backtest the rule window asked for.
@@ -265,6 +275,18 @@ constexpr FramePhase kFramePhases[] = {
     {"active warnings outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.active_warnings) apply_active_warnings_outcome(c.app, *c.windows.active_warnings);
+     }},
+    {"climatology outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.climatology) apply_climatology_outcome(c.app, *c.windows.climatology);
+     }},
+    {"radar tool outcomes", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.radar_tools) apply_radar_tools_outcome(c.app, *c.windows.radar_tools);
+     }},
+    {"palette editor outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, *c.windows.palette_editor, colortables_dir());
      }},
     {"time window outcomes", P::Apply,
      [](FrameContext& c) {

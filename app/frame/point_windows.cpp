@@ -21,6 +21,7 @@
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 #include "app/ui/windows/forecast_window.hpp"
 #include "app/ui/windows/sounding_window.hpp"
 #include "base/clock.hpp"
@@ -44,7 +45,7 @@ const date::time_zone* point_windows_zone(const App& app) {
   return pane ? site_time_zone(pane->site, app.settings.time_display) : nullptr;
 }
 
-bool& point_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
+bool& point_windows_flag(App& app, WindowKind kind) { return *window_open_flag(*app.ui, kind); }
 
 void discussion_window_phase(App& app, ActionHost& host) {
   bool& open = point_windows_flag(app, WindowKind::Afd);

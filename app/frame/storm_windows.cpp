@@ -72,7 +72,7 @@ StormSeverityView storm_cells_severity_step(const App& app) {
 }
 
 void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view) {
-  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)];
+  bool& open = app.ui->storm_cells_window.open;
   if (!open) return;
   // The sort as it stands at the start of the frame; a header click shows next frame.
   const StormCellWindowState sort = app.ui->storm_cells_window;
@@ -366,7 +366,7 @@ void storm_follow_phase(App& app, Instant now, ImU32 accent) {
 
 void storm_digest_phase(App& app) {
   take_storm_digest_reply(app.ui->digest);
-  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)];
+  bool& open = app.ui->digest.open;
   if (!open) return;
   const std::string title(kStormDigestTitle);
   bool generate = false;

@@ -7,7 +7,10 @@
 
 #include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
+#include "app/ui/climatology/climatology_body.hpp"
+#include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "app/ui/placefile_manager.hpp"
+#include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/windows/feature_details.hpp"
@@ -26,6 +29,9 @@ struct WindowOutcomes {
   std::optional<VideoWindowOutcome> video_window;
   std::optional<VerificationOutcome> verification;
   std::optional<ActiveWarningsOutcome> active_warnings;
+  std::optional<ClimatologyOutcome> climatology;
+  std::optional<RadarToolsOutcome> radar_tools;
+  std::optional<PaletteEditorOutcome> palette_editor;
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

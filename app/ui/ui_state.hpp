@@ -18,8 +18,15 @@
 #include "app/platform/instant.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
+#include "app/ui/alert_rules/alert_rules_state.hpp"
+#include "app/ui/climatology/climatology_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/events/event_library_state.hpp"
 #include "app/ui/notices/notice_state.hpp"
+#include "app/ui/palette_editor/palette_editor_state.hpp"
+#include "app/ui/place_windows/place_windows_state.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
+#include "app/ui/replay/chase_replay_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
@@ -69,9 +76,10 @@ struct SiteDialogState {
 
 // The storm attributes table's sort column, in the order of its headers.
 enum class StormCellSortColumn : std::uint8_t { Severity, Id, Range, MaxDbz, Top, Vil, Poh, Posh, Hail };
-// The table's sort (its open flag is the StormTable window flag). Not saved:
-// the first opening of a run sorts by severity, most severe first.
+// The table: open, and its sort. Not saved: the first opening of a run sorts
+// by severity, most severe first.
 struct StormCellWindowState {
+  bool open = false;
   bool sort_descending = false;
   bool sort_initialised = false;
   StormCellSortColumn sort_column = StormCellSortColumn::Severity;
@@ -79,18 +87,21 @@ struct StormCellWindowState {
 
 // The language model's rewrite of the storm digest, or why there is none.
 using DigestReply = base::Result<std::string>;
-// The Storm Digest (its open flag is the Digest window flag): the text shown,
-// whether it is the model's rewrite, and the rewrite under way (a newer one
-// replaces the channel, so an older answer is never taken).
+// The Storm Digest: open, the text shown, whether it is the model's rewrite,
+// and the rewrite under way (a newer one replaces the channel, so an older
+// answer is never taken).
 struct StormDigestState {
+  bool open = false;
   std::string text;
   bool busy = false;
   bool enhanced = false;
   std::shared_ptr<base::Channel<DigestReply>> reply;
 };
 
-// Windows the command catalogue opens (the settings' WindowKind, in order).
-inline constexpr std::size_t kToolWindowCount = 20;
+// The "Forecast Discussion" window (its text and fetch are the record's).
+struct DiscussionWindowState {
+  bool open = false;
+};
 
 struct UiState {
   // The side panel (its alerts tab is the AlertPanel overlay switch), its
@@ -115,8 +126,6 @@ struct UiState {
   // asked of the shell (it takes the request at the next frame).
   bool fullscreen = false;
   std::optional<bool> fullscreen_request;
-  // Open flags by WindowKind for the windows whose bodies have not landed.
-  std::array<bool, kToolWindowCount> tool_windows{};
   // The mini loop: open while its overlay switch is on; its own camera, and
   // its own playback over the pane's loop, apart from the frame the main
   // window shows (`mini_loop_position` counts from the loop's first frame and
@@ -132,13 +141,11 @@ struct UiState {
   std::optional<std::array<float, 2>> popover_anchor;
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
-  // The active warnings popover and the verification window (their open
-  // flags are the tool-window flags of their kinds, or the popover's own).
+  // The active warnings popover and the verification window.
   bool active_warnings_open = false;
   ActiveWarningsView active_warnings_view;
   VerificationFormState verification;
-  // The "Alert rules" window's backtest day field ("YYYY-MM-DD").
-  std::string rules_backtest_day;
+  AlertRulesState alert_rules;
   // The notices: the error chip and the update chip's dismissal for this run.
   ErrorChipState error_chip;
   bool update_chip_dismissed = false;
@@ -153,6 +160,16 @@ struct UiState {
   std::optional<std::pair<std::string, Instant>> transient_hint;
   std::optional<std::pair<Instant, std::int32_t>> chase_spoken_at;
   StormDigestState digest;
+  DiscussionWindowState discussion;
+  // The tool windows a command opens by kind (`window_open_flag`).
+  PaletteEditorState palette_editor;
+  Volume3dWindowState volume3d;
+  CappiSliceState cappi_slice;
+  LayerManagerState layer_manager;
+  LocationMarkersState location_markers;
+  ClimatologyState climatology;
+  EventLibraryState event_library;
+  ChaseReplayState chase_replay;
 };
 
 }  // namespace gustline

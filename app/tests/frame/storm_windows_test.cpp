@@ -235,7 +235,7 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   EXPECT_TRUE(r.app.ui->transient_hint);
   apply_storm_cell_popover(r.app, false, false, true, r.t0, r.host);
   EXPECT_FALSE(r.app.storm_cell_card);
-  EXPECT_TRUE(r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)]) << "See in 3D opens the view";
+  EXPECT_TRUE(r.app.ui->volume3d.open) << "See in 3D opens the view";
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -342,8 +342,7 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
   set_ui_motion(true, false);  // no slide: the rows stand still for the clicks
-  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
-  r.app.ui->storm_cells_window = {.sort_descending = true, .sort_initialised = true};
+  r.app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
@@ -497,7 +496,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   r.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
   r.app.http_client = s.client;
   r.app.settings.anthropic_key = "  sk-test  ";
-  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  r.app.ui->digest.open = true;
   set_ui_motion(true, false);
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] { storm_digest_phase(r.app); };
@@ -535,7 +534,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
 TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   StormWindowsRecord r;
   r.app.settings.anthropic_key = "   ";
-  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  r.app.ui->digest.open = true;
   set_ui_motion(true, false);  // no slide: Generate stands still for the click
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] { storm_digest_phase(r.app); };

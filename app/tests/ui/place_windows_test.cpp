@@ -95,8 +95,8 @@ TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
   ui.mouse_to((watch->min_x + watch->max_x) / 2, (watch->min_y + watch->max_y) / 2);
   for (int i = 0; i < 3; ++i) ui.frame(draw);  // the tooltip shows after the hover delay
   ASSERT_TRUE(ui.click("All markers\xE2\x80\xA6", draw));
-  EXPECT_TRUE(app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)]);
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = false;  // the list would lie over the popover
+  EXPECT_TRUE(app.ui->location_markers.open);
+  app.ui->location_markers.open = false;  // the list would lie over the popover
   ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x9C\x96 Remove", draw));
   ASSERT_EQ(app.settings.markers.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(PlaceWindowsTest, ListEditsAndBrowseGoesThroughTheSlot) {
   test_support::TempHome home;
   app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   app.settings.markers = {place_windows_marker("A"), place_windows_marker("B")};
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = true;
+  app.ui->location_markers.open = true;
   ui.frame(draw);
   ASSERT_TRUE(ui.type_text("##marker_name1", "Barn", draw));
   EXPECT_EQ(app.settings.markers[1].name, "BBarn");
@@ -162,7 +162,7 @@ TEST_F(PlaceWindowsTest, AddByAddressSearchesOnceAndSavesTheMarker) {
   app.http_client = std::make_shared<base::HttpClient>(
       test_support::rewritten_client_options({{std::string(dezova::service::kPlaceSearch), server.base_url()}}));
   app.panes = {new_pane("KTLX", 0.25, 0.37, 6)};
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = true;
+  app.ui->location_markers.open = true;
   auto& ps = app.place_search;
   ui.frame(draw);
   ASSERT_TRUE(ui.find(kMarkersTitle, "Add by address"));

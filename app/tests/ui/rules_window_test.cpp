@@ -136,7 +136,7 @@ struct RulesPanelTest : ::testing::Test {
   test_support::UiHarness::Draw draw = [this] { alert_rules_phase(app); };
   void SetUp() override {
     app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
-    app.ui->tool_windows[static_cast<std::size_t>(WindowKind::AlertRules)] = true;
+    app.ui->alert_rules.open = true;
   }
 };
 
@@ -164,7 +164,7 @@ TEST_F(RulesPanelTest, AddTriggerConditionBacktestAndDelete) {
   ASSERT_TRUE(ui.click("\xE2\x9C\x95##condition_remove1_0", draw));
   EXPECT_TRUE(app.settings.alert_rules[1].conditions.empty());
   // The backtest picker offers the scan rules; a pick leaves the request for the frame.
-  app.ui->rules_backtest_day = "2013-05-20";
+  app.ui->alert_rules.backtest_day = "2013-05-20";
   ui.frame(draw);
   ASSERT_TRUE(ui.pick("##backtest_rule", "Rotation", draw));
   ASSERT_TRUE(app.backtest_request);

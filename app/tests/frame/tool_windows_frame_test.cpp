@@ -1,0 +1,228 @@
+// The tool windows as units: every window kind opens its own window's flag
+// through the one way in (the catalogue, bindings, workspaces and menus all
+// go through it), and the units split into Draw and Apply rows leave the
+// record alone while they draw and write it at their Apply row.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/action_host.hpp"
+#include "app/frame/frame.hpp"
+#include "app/frame/palette_run.hpp"
+#include "app/frame/phases.hpp"
+#include "app/frame/workspace.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/test_record.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/palette_editor/palette_editor_view.hpp"
+#include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
+#include "app/ui/windows/wind_profile.hpp"
+#include "test-support/client_options.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct KindCase {
+  WindowKind kind;
+  std::function<bool(const UiState&)> open;
+};
+
+// Each kind with the flag of the window it names, written out apart from
+// the code under test so a kind wired to another window's flag shows.
+std::vector<KindCase> kind_cases() {
+  using W = WindowKind;
+  return {
+      {W::Site, [](const UiState& u) { return u.site_dialog.has_value(); }},
+      {W::Settings, [](const UiState& u) { return u.settings_window.open; }},
+      {W::Markers, [](const UiState& u) { return u.location_markers.open; }},
+      {W::Placefiles, [](const UiState& u) { return u.placefile_manager.open; }},
+      {W::Palettes, [](const UiState& u) { return u.palette_editor.open; }},
+      {W::Events, [](const UiState& u) { return u.event_library.open; }},
+      {W::ChaseReplay, [](const UiState& u) { return u.chase_replay.open; }},
+      {W::Digest, [](const UiState& u) { return u.digest.open; }},
+      {W::Afd, [](const UiState& u) { return u.discussion.open; }},
+      {W::Cappi, [](const UiState& u) { return u.cappi_slice.open; }},
+      {W::Volume3d, [](const UiState& u) { return u.volume3d.open; }},
+      {W::StormTable, [](const UiState& u) { return u.storm_cells_window.open; }},
+      {W::Help, [](const UiState& u) { return u.help_open; }},
+      {W::AlertRules, [](const UiState& u) { return u.alert_rules.open; }},
+      {W::Verify, [](const UiState& u) { return u.verification.open; }},
+      {W::Climatology, [](const UiState& u) { return u.climatology.open; }},
+      {W::LayerManager, [](const UiState& u) { return u.layer_manager.open; }},
+      {W::Setup, [](const UiState& u) { return u.first_run.open; }},
+      {W::Tour, [](const UiState& u) { return u.tour.open; }},
+      {W::About, [](const UiState& u) { return u.about_open; }},
+  };
+}
+
+std::string kind_name(WindowKind k) {
+  return std::string(EnumNames<WindowKind>::names.at(static_cast<std::size_t>(k)));
+}
+
+// How many windows of the table are open.
+std::size_t open_count(const UiState& ui) {
+  std::size_t n = 0;
+  for (const auto& c : kind_cases()) n += c.open(ui);
+  return n;
+}
+
+TEST(WindowKinds, EachKindOpensItsOwnWindowAndNoOther) {
+  const auto cases = kind_cases();
+  ASSERT_EQ(cases.size(), EnumNames<WindowKind>::names.size()) << "a kind without a case";
+  for (const auto& c : cases) {
+    const std::string name = kind_name(c.kind);
+    SCOPED_TRACE(name);
+    // No site: the discussion and the digest start nothing that leaves the process.
+    TestRecord app({.panes = {std::optional<std::string>{}}});
+    FrameActionHost host(app);
+    ASSERT_EQ(open_count(*app.ui), 0u);
+    run_palette_action(app, palette_action::OpenWindow{c.kind}, host);
+    EXPECT_TRUE(c.open(*app.ui)) << name << " did not open";
+    EXPECT_TRUE(window_open(*app.ui, c.kind));
+    EXPECT_EQ(open_count(*app.ui), 1u) << name << " opened another window too";
+  }
+}
+
+TEST(WindowKinds, AKindStandsForTheFlagItsWindowIsDrawnBy) {
+  std::set<const bool*> seen;
+  for (const auto& c : kind_cases()) {
+    const std::string name = kind_name(c.kind);
+    SCOPED_TRACE(name);
+    UiState ui;
+    bool* flag = window_open_flag(ui, c.kind);
+    if (c.kind == WindowKind::Site) {
+      EXPECT_EQ(flag, nullptr) << "the site dialog is open while its state exists";
+      ui.site_dialog = SiteDialogState{};
+      EXPECT_TRUE(window_open(ui, c.kind));
+      continue;
+    }
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(seen.insert(flag).second) << "two kinds share one flag";
+    *flag = true;
+    EXPECT_TRUE(c.open(ui));
+    EXPECT_TRUE(window_open(std::as_const(ui), c.kind));
+  }
+}
+
+// A workspace saved with a page on top of the drawer opens that page's window
+// again: the stored titles read as before, and the window opens through the
+// same way in as the catalogue's.
+TEST(WindowKinds, AWorkspaceOpensTheDrawerPageItWasSavedWith) {
+  const test_support::TempHome home;
+  const auto cases = kind_cases();
+  for (const std::string_view title :
+       {"Select Radar Site", "Settings", "Location Markers", "Placefile Manager", "Color-Table Editor",
+        "Event Library", "Chase Replay", "Storm Digest", "Forecast Discussion", "CAPPI slice", "3D Reflectivity",
+        "Storm attributes", "Help", "Alert rules", "Warning Verification", "Tornado climatology", "Layer Manager",
+        "About Gustline"}) {
+    SCOPED_TRACE(std::string(title));
+    const auto kind = drawer_window_of_title(title);
+    ASSERT_TRUE(kind);
+    const auto c = std::ranges::find_if(cases, [&](const KindCase& k) { return k.kind == *kind; });
+    ASSERT_NE(c, cases.end());
+    TestRecord app({.panes = {std::optional<std::string>{}}});
+    Workspace w = snapshot_workspace(app);
+    w.chrome = Chrome{};
+    w.chrome->drawer = std::string(title);
+    app.settings.workspaces = {w};
+    FrameActionHost host(app);
+    run_palette_action(app, palette_action::ApplyWorkspace{0}, host);
+    EXPECT_TRUE(c->open(*app.ui)) << kind_name(*kind) << " is not open";
+    EXPECT_EQ(open_count(*app.ui), 1u);
+  }
+}
+
+class ToolWindowsFrame : public ::testing::Test {
+ protected:
+  test_support::LoopbackOnly loopback;
+  test_support::TempHome home;
+  test_support::UiHarness ui;
+  TestRecord app{{.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2}, .http_client = true,
+                  .settled_settings = true}};
+  FrameActionHost host{app};
+  Instant t0 = Instant{} + 100h;
+
+  FrameInput at() const {
+    FrameInput in;
+    in.now = t0;
+    in.wall = base::clock().now();
+    in.focused = true;
+    return in;
+  }
+  void frame() { ui.frame([&] { update_frame(app, at()); }); }
+
+  // One frame's table walked by hand, with what `read` sees at the frame's
+  // start, just before the row `apply_row` and at the frame's end.
+  template <class T>
+  struct Seen {
+    T start, before_apply, end;
+  };
+  template <class T>
+  std::function<void()> walk(std::string_view apply_row, std::function<T()> read, std::vector<Seen<T>>& frames) {
+    return [this, apply_row, read, &frames] {
+      const FrameInput in = at();
+      FrameOutcome out;
+      FrameContext c{.app = app, .in = in, .out = out, .host = host};
+      Seen<T> seen{read(), {}, {}};
+      bool found = false;
+      for (const FramePhase& phase : frame_phases()) {
+        if (phase.name == apply_row) {
+          seen.before_apply = read();
+          found = true;
+        }
+        phase.run(c);
+      }
+      EXPECT_TRUE(found) << "no row " << apply_row;
+      seen.end = read();
+      frames.push_back(seen);
+    };
+  }
+  template <class T>
+  static void expect_written_once_by_the_apply_row(const std::vector<Seen<T>>& frames) {
+    ASSERT_FALSE(frames.empty());
+    std::size_t changed_by_the_apply_row = 0;
+    for (const auto& f : frames) {
+      EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the record";
+      if (f.end != f.before_apply) ++changed_by_the_apply_row;
+    }
+    EXPECT_EQ(changed_by_the_apply_row, 1u);
+  }
+};
+
+TEST_F(ToolWindowsFrame, ThePaletteEditorDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  run_palette_action(app, palette_action::OpenWindow{WindowKind::Palettes}, host);
+  for (int i = 0; i < 4; ++i) frame();
+  ASSERT_TRUE(ui.find(kPaletteEditorTitle, "\U0001F4BE Save & apply"));
+  ASSERT_FALSE(app.settings.palettes.contains("REF"));
+  std::vector<Seen<std::size_t>> frames;
+  const auto saved = [this] { return app.settings.palettes.size(); };
+  ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", walk<std::size_t>("palette editor outcome", saved, frames)));
+  EXPECT_TRUE(app.settings.palettes.contains("REF"));
+  expect_written_once_by_the_apply_row(frames);
+}
+
+TEST_F(ToolWindowsFrame, TheWindProfileCloseLeavesTheOverlayOnUntilItsApplyRow) {
+  overlay_on(app.overlays, OverlayKind::Hodo) = true;
+  for (int i = 0; i < 4; ++i) frame();
+  ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
+  ASSERT_EQ(app.ui->drawer.stack.back(), kWindProfileTitle);
+  std::vector<Seen<bool>> frames;
+  const auto hodo = [this] { return overlay_on(app.overlays, OverlayKind::Hodo); };
+  ASSERT_TRUE(ui.click("Close", walk<bool>("radar tool outcomes", hodo, frames)));
+  EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::Hodo));
+  expect_written_once_by_the_apply_row(frames);
+}
+
+}  // namespace
+}  // namespace gustline
