@@ -56,6 +56,7 @@
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/palette_editor/palette_editor_apply.hpp"
+#include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/ui_state.hpp"
@@ -217,8 +218,8 @@ constexpr FramePhase kFramePhases[] = {
     {"alert rules", P::DrawApply, [](FrameContext& c) { alert_rules_phase(c.app); }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
-    {"zone name card", P::DrawApply, [](FrameContext& c) { zone_name_card_phase(c.app); }},
-    {"place windows", P::DrawApply, [](FrameContext& c) { place_windows_phase(c.app); }},
+    {"zone name card", P::Draw, [](FrameContext& c) { c.windows.zone_name_card = draw_zone_name_card(c.app); }},
+    {"place windows", P::Draw, [](FrameContext& c) { c.windows.place_windows = draw_place_windows(c.app); }},
     {"climatology intake", P::Intake, [](FrameContext& c) { climatology_intake(c.app); }},
     {"climatology", P::Draw, [](FrameContext& c) { c.windows.climatology = draw_climatology_window(c.app); }},
     // The point windows: discussion, tropical products, sounding, forecast popover.
@@ -275,6 +276,14 @@ constexpr FramePhase kFramePhases[] = {
     {"active warnings outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.active_warnings) apply_active_warnings_outcome(c.app, *c.windows.active_warnings);
+     }},
+    {"zone name card outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.zone_name_card) apply_zone_name_card_outcome(c.app, *c.windows.zone_name_card);
+     }},
+    {"place windows outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.place_windows) apply_place_windows_outcome(c.app, *c.windows.place_windows, c.host);
      }},
     {"climatology outcome", P::Apply,
      [](FrameContext& c) {

@@ -9,6 +9,7 @@
 #include "app/actions/action_host.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
+#include "app/ui/place_windows/place_windows_body.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
@@ -29,6 +30,8 @@ struct WindowOutcomes {
   std::optional<VideoWindowOutcome> video_window;
   std::optional<VerificationOutcome> verification;
   std::optional<ActiveWarningsOutcome> active_warnings;
+  std::optional<ZoneNameCardOutcome> zone_name_card;
+  std::optional<PlaceWindowsOutcome> place_windows;
   std::optional<ClimatologyOutcome> climatology;
   std::optional<RadarToolsOutcome> radar_tools;
   std::optional<PaletteEditorOutcome> palette_editor;

@@ -22,9 +22,9 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/palette_editor/palette_editor_view.hpp"
+#include "app/ui/place_windows/place_windows_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/window_flags.hpp"
-#include "app/ui/windows/wind_profile.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -33,14 +33,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct KindCase {
+struct ToolWindowKindCase {
   WindowKind kind;
   std::function<bool(const UiState&)> open;
 };
 
 // Each kind with the flag of the window it names, written out apart from
 // the code under test so a kind wired to another window's flag shows.
-std::vector<KindCase> kind_cases() {
+std::vector<ToolWindowKindCase> tool_window_kind_cases() {
   using W = WindowKind;
   return {
       {W::Site, [](const UiState& u) { return u.site_dialog.has_value(); }},
@@ -66,38 +66,38 @@ std::vector<KindCase> kind_cases() {
   };
 }
 
-std::string kind_name(WindowKind k) {
+std::string tool_window_kind_name(WindowKind k) {
   return std::string(EnumNames<WindowKind>::names.at(static_cast<std::size_t>(k)));
 }
 
 // How many windows of the table are open.
-std::size_t open_count(const UiState& ui) {
+std::size_t tool_windows_open_count(const UiState& ui) {
   std::size_t n = 0;
-  for (const auto& c : kind_cases()) n += c.open(ui);
+  for (const auto& c : tool_window_kind_cases()) n += c.open(ui);
   return n;
 }
 
 TEST(WindowKinds, EachKindOpensItsOwnWindowAndNoOther) {
-  const auto cases = kind_cases();
+  const auto cases = tool_window_kind_cases();
   ASSERT_EQ(cases.size(), EnumNames<WindowKind>::names.size()) << "a kind without a case";
   for (const auto& c : cases) {
-    const std::string name = kind_name(c.kind);
+    const std::string name = tool_window_kind_name(c.kind);
     SCOPED_TRACE(name);
     // No site: the discussion and the digest start nothing that leaves the process.
     TestRecord app({.panes = {std::optional<std::string>{}}});
     FrameActionHost host(app);
-    ASSERT_EQ(open_count(*app.ui), 0u);
+    ASSERT_EQ(tool_windows_open_count(*app.ui), 0u);
     run_palette_action(app, palette_action::OpenWindow{c.kind}, host);
     EXPECT_TRUE(c.open(*app.ui)) << name << " did not open";
     EXPECT_TRUE(window_open(*app.ui, c.kind));
-    EXPECT_EQ(open_count(*app.ui), 1u) << name << " opened another window too";
+    EXPECT_EQ(tool_windows_open_count(*app.ui), 1u) << name << " opened another window too";
   }
 }
 
 TEST(WindowKinds, AKindStandsForTheFlagItsWindowIsDrawnBy) {
   std::set<const bool*> seen;
-  for (const auto& c : kind_cases()) {
-    const std::string name = kind_name(c.kind);
+  for (const auto& c : tool_window_kind_cases()) {
+    const std::string name = tool_window_kind_name(c.kind);
     SCOPED_TRACE(name);
     UiState ui;
     bool* flag = window_open_flag(ui, c.kind);
@@ -120,7 +120,7 @@ TEST(WindowKinds, AKindStandsForTheFlagItsWindowIsDrawnBy) {
 // same way in as the catalogue's.
 TEST(WindowKinds, AWorkspaceOpensTheDrawerPageItWasSavedWith) {
   const test_support::TempHome home;
-  const auto cases = kind_cases();
+  const auto cases = tool_window_kind_cases();
   for (const std::string_view title :
        {"Select Radar Site", "Settings", "Location Markers", "Placefile Manager", "Color-Table Editor",
         "Event Library", "Chase Replay", "Storm Digest", "Forecast Discussion", "CAPPI slice", "3D Reflectivity",
@@ -129,7 +129,7 @@ TEST(WindowKinds, AWorkspaceOpensTheDrawerPageItWasSavedWith) {
     SCOPED_TRACE(std::string(title));
     const auto kind = drawer_window_of_title(title);
     ASSERT_TRUE(kind);
-    const auto c = std::ranges::find_if(cases, [&](const KindCase& k) { return k.kind == *kind; });
+    const auto c = std::ranges::find_if(cases, [&](const ToolWindowKindCase& k) { return k.kind == *kind; });
     ASSERT_NE(c, cases.end());
     TestRecord app({.panes = {std::optional<std::string>{}}});
     Workspace w = snapshot_workspace(app);
@@ -138,8 +138,8 @@ TEST(WindowKinds, AWorkspaceOpensTheDrawerPageItWasSavedWith) {
     app.settings.workspaces = {w};
     FrameActionHost host(app);
     run_palette_action(app, palette_action::ApplyWorkspace{0}, host);
-    EXPECT_TRUE(c->open(*app.ui)) << kind_name(*kind) << " is not open";
-    EXPECT_EQ(open_count(*app.ui), 1u);
+    EXPECT_TRUE(c->open(*app.ui)) << tool_window_kind_name(*kind) << " is not open";
+    EXPECT_EQ(tool_windows_open_count(*app.ui), 1u);
   }
 }
 
@@ -200,28 +200,46 @@ class ToolWindowsFrame : public ::testing::Test {
   }
 };
 
-TEST_F(ToolWindowsFrame, ThePaletteEditorDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  run_palette_action(app, palette_action::OpenWindow{WindowKind::Palettes}, host);
-  for (int i = 0; i < 4; ++i) frame();
-  ASSERT_TRUE(ui.find(kPaletteEditorTitle, "\U0001F4BE Save & apply"));
-  ASSERT_FALSE(app.settings.palettes.contains("REF"));
-  std::vector<Seen<std::size_t>> frames;
-  const auto saved = [this] { return app.settings.palettes.size(); };
-  ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", walk<std::size_t>("palette editor outcome", saved, frames)));
-  EXPECT_TRUE(app.settings.palettes.contains("REF"));
-  expect_written_once_by_the_apply_row(frames);
-}
-
-TEST_F(ToolWindowsFrame, TheWindProfileCloseLeavesTheOverlayOnUntilItsApplyRow) {
-  overlay_on(app.overlays, OverlayKind::Hodo) = true;
-  for (int i = 0; i < 4; ++i) frame();
-  ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
-  ASSERT_EQ(app.ui->drawer.stack.back(), kWindProfileTitle);
-  std::vector<Seen<bool>> frames;
-  const auto hodo = [this] { return overlay_on(app.overlays, OverlayKind::Hodo); };
-  ASSERT_TRUE(ui.click("Close", walk<bool>("radar tool outcomes", hodo, frames)));
-  EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::Hodo));
-  expect_written_once_by_the_apply_row(frames);
+// Each unit's click is seen by its Apply row alone: the frames are walked
+// row by row, and what the click writes is read at the frame's start, just
+// before the unit's Apply row and at its end.
+TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(ToolWindowsFrame&)> open;
+    const char* window;  // where the button is
+    const char* button;
+    std::string_view apply_row;
+    std::function<std::size_t(const App&)> read;
+  };
+  const Case cases[] = {
+      {"the colour-table editor's save",
+       [](ToolWindowsFrame& t) { run_palette_action(t.app, palette_action::OpenWindow{WindowKind::Palettes}, t.host); },
+       kPaletteEditorTitle, "\U0001F4BE Save & apply", "palette editor outcome",
+       [](const App& a) { return a.settings.palettes.size(); }},
+      {"the wind profile's close",
+       [](ToolWindowsFrame& t) { overlay_on(t.app.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId, "Close",
+       "radar tool outcomes", [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
+      {"the watch zone card's save",
+       [](ToolWindowsFrame& t) { t.app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
+       kZoneNameTitle, "Save", "zone name card outcome", [](const App& a) { return a.settings.alert_polygons.size(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open(*this);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(ui.find(c.window, c.button));
+    const std::size_t before = c.read(app);
+    std::vector<Seen<std::size_t>> frames;
+    ASSERT_TRUE(ui.click(c.button, walk<std::size_t>(c.apply_row, [&] { return c.read(app); }, frames)));
+    EXPECT_NE(c.read(app), before) << "the click wrote nothing";
+    expect_written_once_by_the_apply_row(frames);
+    // The next case finds every window shut.
+    app.ui->palette_editor.open = false;
+    overlay_on(app.overlays, OverlayKind::Hodo) = false;
+    app.pending_zone.reset();
+    for (int i = 0; i < 2; ++i) frame();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/frame/alert_windows.hpp"
+#include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -194,7 +195,10 @@ TEST(ZoneNameCard, EnterSavesTheZone) {
   test_support::UiHarness ui{800, 600};
   App app;
   app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, ""};
-  auto draw = [&] { zone_name_card_phase(app); };
+  // The card's rows as the frame runs them.
+  auto draw = [&] {
+    if (const auto out = draw_zone_name_card(app)) apply_zone_name_card_outcome(app, *out);
+  };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("##zone_name"));
   ASSERT_TRUE(ui.type_text("##zone_name", "Home area 2", draw));

@@ -2,7 +2,7 @@
 
 #include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/xsection_window.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
 
 namespace gustline {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "app/render/ui_texture.hpp"
-#include "app/ui/windows/layer_window.hpp"
-#include "app/ui/windows/radar_tools.hpp"
-#include "app/ui/windows/wind_profile.hpp"
+#include "app/ui/radar_tools/layer_manager_page.hpp"
+#include "app/ui/radar_tools/radar_tool_pages.hpp"
+#include "app/ui/radar_tools/wind_profile_page.hpp"
 
 namespace gustline {
 

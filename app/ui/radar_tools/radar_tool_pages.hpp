@@ -17,7 +17,7 @@
 #include "app/pane/camera.hpp"
 #include "app/render/volume3d.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
-#include "app/ui/xsection_window.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
 
 namespace gustline {
 
