@@ -21,6 +21,7 @@
 #include "app/platform/folders.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/first_run/first_run.hpp"
@@ -67,13 +68,7 @@ class NoticesFrame : public ::testing::Test {
   std::function<void()> draw() {
     return [this] { update_frame(app, at()); };
   }
-  FrameInput at() const {
-    FrameInput in;
-    in.now = t0;
-    in.wall = base::clock().now();
-    in.focused = true;
-    return in;
-  }
+  FrameInput at() const { return focused_frame_at(t0); }
 };
 
 TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
@@ -265,31 +260,17 @@ TEST_F(NoticesFrame, TheSettingsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   ASSERT_EQ(app.settings.velocity_unit, VelocityUnit::Knots);
   // Each frame's table walked by hand: the unit at the frame's start, just
   // before the window's apply row, and at the frame's end.
-  struct Seen {
-    VelocityUnit start, before_apply, end;
-  };
-  std::vector<Seen> frames;
+  std::vector<PhaseWalkSeen<VelocityUnit>> frames;
+  const std::function<VelocityUnit()> unit = [&] { return app.settings.velocity_unit; };
   const auto walk = [&] {
     const FrameInput in = at();
     FrameOutcome out;
     FrameContext c{.app = app, .in = in, .out = out, .host = host};
-    Seen seen{app.settings.velocity_unit, {}, {}};
-    for (const FramePhase& phase : frame_phases()) {
-      if (phase.name == "settings window outcome") seen.before_apply = app.settings.velocity_unit;
-      phase.run(c);
-    }
-    seen.end = app.settings.velocity_unit;
-    frames.push_back(seen);
+    walk_phases_reading(c, "settings window outcome", unit, frames);
   };
   ASSERT_TRUE(ui.click("m/s", walk));
   EXPECT_EQ(app.settings.velocity_unit, VelocityUnit::MetersPerSecond);
-  ASSERT_FALSE(frames.empty());
-  std::size_t changed_by_the_apply_row = 0;
-  for (const Seen& f : frames) {
-    EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the setting";
-    if (f.end != f.before_apply) ++changed_by_the_apply_row;
-  }
-  EXPECT_EQ(changed_by_the_apply_row, 1u);
+  expect_written_once_from_the_row(frames);
 }
 
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {

@@ -18,6 +18,7 @@
 #include "app/frame/phases.hpp"
 #include "app/frame/workspace.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
@@ -153,50 +154,18 @@ class ToolWindowsFrame : public ::testing::Test {
   FrameActionHost host{app};
   Instant t0 = Instant{} + 100h;
 
-  FrameInput at() const {
-    FrameInput in;
-    in.now = t0;
-    in.wall = base::clock().now();
-    in.focused = true;
-    return in;
-  }
+  FrameInput at() const { return focused_frame_at(t0); }
   void frame() { ui.frame([&] { update_frame(app, at()); }); }
 
-  // One frame's table walked by hand, with what `read` sees at the frame's
-  // start, just before the row `apply_row` and at the frame's end.
-  template <class T>
-  struct Seen {
-    T start, before_apply, end;
-  };
-  template <class T>
-  std::function<void()> walk(std::string_view apply_row, std::function<T()> read, std::vector<Seen<T>>& frames) {
+  // A frame whose table is walked row by row, reading `read` around `apply_row`.
+  std::function<void()> walk(std::string_view apply_row, std::function<std::size_t()> read,
+                             std::vector<PhaseWalkSeen<std::size_t>>& frames) {
     return [this, apply_row, read, &frames] {
       const FrameInput in = at();
       FrameOutcome out;
       FrameContext c{.app = app, .in = in, .out = out, .host = host};
-      Seen<T> seen{read(), {}, {}};
-      bool found = false;
-      for (const FramePhase& phase : frame_phases()) {
-        if (phase.name == apply_row) {
-          seen.before_apply = read();
-          found = true;
-        }
-        phase.run(c);
-      }
-      EXPECT_TRUE(found) << "no row " << apply_row;
-      seen.end = read();
-      frames.push_back(seen);
+      walk_phases_reading(c, apply_row, read, frames);
     };
-  }
-  template <class T>
-  static void expect_written_once_by_the_apply_row(const std::vector<Seen<T>>& frames) {
-    ASSERT_FALSE(frames.empty());
-    std::size_t changed_by_the_apply_row = 0;
-    for (const auto& f : frames) {
-      EXPECT_EQ(f.before_apply, f.start) << "a step before the apply row wrote the record";
-      if (f.end != f.before_apply) ++changed_by_the_apply_row;
-    }
-    EXPECT_EQ(changed_by_the_apply_row, 1u);
   }
 };
 
@@ -206,7 +175,7 @@ class ToolWindowsFrame : public ::testing::Test {
 TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   struct Case {
     const char* what;
-    std::function<void(ToolWindowsFrame&)> open;
+    std::function<void(App&, ActionHost&)> open;
     const char* window;  // where the button is
     const char* button;
     std::string_view apply_row;
@@ -214,26 +183,30 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   };
   const Case cases[] = {
       {"the colour-table editor's save",
-       [](ToolWindowsFrame& t) { run_palette_action(t.app, palette_action::OpenWindow{WindowKind::Palettes}, t.host); },
+       [](App& a, ActionHost& h) {
+         // The built-in tables, as the map holds them before any setting names a file.
+         for (std::size_t m = 0; m < kMomentCount; ++m) a.color_tables.tables[m] = builtin_color_tables()[m].table;
+         run_palette_action(a, palette_action::OpenWindow{WindowKind::Palettes}, h);
+       },
        kPaletteEditorTitle, "\U0001F4BE Save & apply", "palette editor outcome",
        [](const App& a) { return a.settings.palettes.size(); }},
       {"the wind profile's close",
-       [](ToolWindowsFrame& t) { overlay_on(t.app.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId, "Close",
+       [](App& a, ActionHost&) { overlay_on(a.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId, "Close",
        "radar tool outcomes", [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
       {"the watch zone card's save",
-       [](ToolWindowsFrame& t) { t.app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
+       [](App& a, ActionHost&) { a.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
        kZoneNameTitle, "Save", "zone name card outcome", [](const App& a) { return a.settings.alert_polygons.size(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.open(*this);
+    c.open(app, host);
     for (int i = 0; i < 4; ++i) frame();
     ASSERT_TRUE(ui.find(c.window, c.button));
     const std::size_t before = c.read(app);
-    std::vector<Seen<std::size_t>> frames;
-    ASSERT_TRUE(ui.click(c.button, walk<std::size_t>(c.apply_row, [&] { return c.read(app); }, frames)));
+    std::vector<PhaseWalkSeen<std::size_t>> frames;
+    ASSERT_TRUE(ui.click(c.button, walk(c.apply_row, [&] { return c.read(app); }, frames)));
     EXPECT_NE(c.read(app), before) << "the click wrote nothing";
-    expect_written_once_by_the_apply_row(frames);
+    expect_written_once_from_the_row(frames);
     // The next case finds every window shut.
     app.ui->palette_editor.open = false;
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
