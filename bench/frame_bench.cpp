@@ -436,7 +436,7 @@ void BM_FrameCappiChange(benchmark::State& state) {
   auto rig = open_rig(state);
   if (!rig) return;
   App& app = rig->app();
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Cappi)] = true;
+  app.ui->cappi_slice.open = true;
   rig->settle([&] { return shown_cappi(app) != nullptr; });
   rig->clear_record();
   int frames = 0, events = 0;

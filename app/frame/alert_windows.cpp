@@ -1,7 +1,5 @@
 #include "app/frame/alert_windows.hpp"
 
-#include <imgui.h>
-
 #include "app/frame/action_host.hpp"
 #include "app/frame/camera_links.hpp"
 #include "app/frame/menu_rows.hpp"
@@ -12,15 +10,14 @@
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 #include "base/clock.hpp"
-#include "base/log.hpp"
-#include "dezova/feeds/reports/track_segments.hpp"
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
 
-bool& alert_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
+bool& alert_windows_flag(App& app, WindowKind kind) { return *window_open_flag(*app.ui, kind); }
 
 }  // namespace
 
@@ -59,36 +56,22 @@ std::optional<AlertRulesOutcome> draw_alert_rules_window(App& app) {
   });
 }
 
-void zone_name_card_phase(App& app) {
-  if (!app.pending_zone) return;
-  std::optional<ZoneNameCardOutcome> outcome;
-  ImGui::SetNextWindowSize(ImVec2(260, 0), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin(kZoneNameTitle)) {
-    note_window(kZoneNameTitle);
-    outcome = show_zone_name_card(app.pending_zone->vertices.size(), app.pending_zone->name);
-  }
-  ImGui::End();
-  if (!outcome) return;
-  if (outcome->name) app.pending_zone->name = *outcome->name;
-  if (outcome->save) {
-    app.settings.alert_polygons.push_back(AlertPolygon{app.pending_zone->name, app.pending_zone->vertices});
-    app.pending_zone.reset();
-  } else if (outcome->cancel) {
-    app.pending_zone.reset();
-  }
+std::optional<ZoneNameCardOutcome> draw_zone_name_card(const App& app) {
+  const auto view = zone_name_card_view(app);
+  if (!view) return std::nullopt;
+  return show_zone_name_card_window(*view);
 }
 
 void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopoverOutcome& outcome,
-                                  bool still_open) {
+                                  bool still_open, ActionHost& host) {
   auto& markers = app.settings.markers;
   if (index >= markers.size()) return;
   if (outcome.name) markers[index].name = *outcome.name;
   if (outcome.watch) {
     // A direct stream plays in the video window; other web links leave for the opener.
-    FrameActionHost host(app);
     open_camera_link(app, host, markers[index].name, std::string(dezova::trim_whitespace(markers[index].video_url)));
   }
-  if (outcome.show_all) alert_windows_flag(app, WindowKind::Markers) = true;
+  if (outcome.show_all) app.ui->location_markers.open = true;
   if (outcome.remove) {
     markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(index));
     app.selected_marker.reset();
@@ -97,85 +80,45 @@ void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopov
   }
 }
 
-void place_windows_phase(App& app) {
+PlaceWindowsOutcome draw_place_windows(App& app) {
+  return draw_place_windows_body(*app.ui, place_windows_view(app));
+}
+
+void apply_place_windows_outcome(App& app, const PlaceWindowsOutcome& out, ActionHost& host) {
+  // An index the markers or zones no longer hold (an edit elsewhere) closes its popover.
   if (app.selected_marker && *app.selected_marker >= app.settings.markers.size()) app.selected_marker.reset();
-  if (const auto i = app.selected_marker) {
-    bool open = true;
-    const auto outcome = show_popover_page(app.ui->popovers, "marker", kMarkerTitle, 260, 0, open,
-                                           [&] { return show_marker_popover_body(app.settings.markers[*i]); });
-    apply_marker_popover_outcome(app, *i, outcome.value_or(MarkerPopoverOutcome{}), open);
-  }
   if (app.selected_zone && *app.selected_zone >= app.settings.alert_polygons.size()) app.selected_zone.reset();
-  if (const auto z = app.selected_zone) {
-    bool open = true;
-    const auto outcome = show_popover_page(app.ui->popovers, "zone", kZonePopoverTitle, 240, 0, open,
-                                           [&] { return show_watch_zone_popover_body(app.settings.alert_polygons[*z]); });
+  // The zone first: a marker's Watch or Remove does not move the zones.
+  if (out.zone && *out.zone < app.settings.alert_polygons.size()) {
     auto& zones = app.settings.alert_polygons;
-    if (outcome && outcome->name) zones[*z].name = *outcome->name;
-    if (outcome && outcome->remove) {
-      zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(*z));
+    const std::size_t z = *out.zone;
+    if (out.zone_popover && out.zone_popover->name) zones[z].name = *out.zone_popover->name;
+    if (out.zone_popover && out.zone_popover->remove) {
+      zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(z));
       app.selected_zone.reset();
-    } else if (!open) {
+    } else if (!out.zone_open) {
       app.selected_zone.reset();
     }
   }
-  bool& list_open = alert_windows_flag(app, WindowKind::Markers);
-  if (!list_open) return;
+  if (out.marker) apply_marker_popover_outcome(app, *out.marker, out.marker_popover, out.marker_open, host);
+  if (!out.list) return;
+  const MarkerListOutcome& list = *out.list;
   auto& search = app.place_search;
-  const MarkerAddressView address{search.marker_address, search.marker_search_busy, search.marker_status};
-  const auto outcome = show_drawer_page(app.ui->drawer, kMarkersTitle, list_open, 0, kMarkersWidth, [&] {
-    return show_location_markers(address, app.settings.markers, app.marker_icon_textures);
-  });
-  if (!outcome) return;
-  if (outcome->address.address) search.marker_address = *outcome->address.address;
-  if (outcome->address.request && !search.marker_search_busy) {
+  if (list.address.address) search.marker_address = *list.address.address;
+  if (list.address.request && !search.marker_search_busy) {
     search.marker_search_busy = true;
     search.marker_status = "Searching\xE2\x80\xA6";
-    start_place_search(app, std::move(*outcome->address.request), PlaceSearchOrigin::Markers);
+    start_place_search(app, *list.address.request, PlaceSearchOrigin::Markers);
   }
   // The icon dialog runs off the frame; its pick arrives in the slot.
-  if (outcome->browse_icon) request_file_pick(app, PickKind::MarkerIcon, std::to_string(*outcome->browse_icon));
-  apply_marker_list_outcome(app.settings.markers, *outcome, outcome->add_blank ? new_short_id() : std::string());
-  if (outcome->removal) app.selected_marker = marker_index_after_removal(app.selected_marker, *outcome->removal);
+  if (list.browse_icon) request_file_pick(app, PickKind::MarkerIcon, std::to_string(*list.browse_icon));
+  apply_marker_list_outcome(app.settings.markers, list, list.add_blank ? new_short_id() : std::string());
+  if (list.removal) app.selected_marker = marker_index_after_removal(app.selected_marker, *list.removal);
 }
 
-void climatology_intake(App& app) {
-  if (take_tornado_database_reply(app.tornado_tracks) && app.tornado_tracks.database) {
-    if (const auto point = std::exchange(app.climatology_pending_point, std::nullopt)) {
-      app.climatology_tracks =
-          dezova::select_segments_within_40km(*app.tornado_tracks.database, (*point)[1], (*point)[0]);
-      app.climatology_point = point;
-    }
-  }
-  if (!app.warning_history_rx) return;
-  auto reply = app.warning_history_rx->try_recv();
-  if (!reply) return;
-  app.warning_history_rx.reset();
-  if (*reply)
-    app.warning_history = std::move(**reply);
-  else
-    base::log_warn("gustline::app", "warning history: {}", reply->error());
-}
-
-TornadoClimatologyInputs climatology_inputs(const App& app) {
-  TornadoClimatologyInputs in;
-  if (app.climatology_point) in.point = std::pair{(*app.climatology_point)[1], (*app.climatology_point)[0]};
-  in.tornadoes_loading = app.tornado_tracks.loading;
-  in.tornado_error = app.tornado_tracks.error;
-  in.tornadoes = app.climatology_tracks;
-  in.history = app.warning_history ? &*app.warning_history : nullptr;
-  in.history_pending = app.warning_history_rx != nullptr;
-  return in;
-}
-
-void climatology_phase(App& app) {
-  climatology_intake(app);
-  bool& open = alert_windows_flag(app, WindowKind::Climatology);
-  if (!open) return;
-  const auto csv = show_drawer_page(app.ui->drawer, kClimatologyTitle, open, 0, kClimatologyWidth, [&] {
-    return tornado_climatology_body(tornado_climatology_view(climatology_inputs(app)), app.climatology_tracks);
-  });
-  if (csv && *csv) apply_csv_export(app, **csv);
+std::optional<ClimatologyOutcome> draw_climatology_window(App& app) {
+  if (!app.ui->climatology.open) return std::nullopt;
+  return show_climatology_window(app.ui->drawer, app.ui->climatology, climatology_view(app));
 }
 
 }  // namespace gustline

@@ -7,10 +7,12 @@
 // the climatology are drawer pages; the cards and the two place windows are
 // popovers at the click.
 
+#include "app/actions/action_host.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/windows/marker_window.hpp"
-#include "app/ui/windows/tornado_climatology.hpp"
+#include "app/ui/climatology/climatology_body.hpp"
+#include "app/ui/place_windows/place_windows_body.hpp"
 #include "app/ui/windows/zone_name_card.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
@@ -20,13 +22,9 @@ namespace gustline {
 inline constexpr const char* kVerificationTitle = "Warning Verification";
 inline constexpr const char* kActiveWarningsTitle = "Active Warnings";
 inline constexpr const char* kAlertRulesTitle = "Alert rules";
-inline constexpr const char* kZoneNameTitle = "Name this watch zone";
-inline constexpr const char* kClimatologyTitle = "Tornado climatology";
 // The drawer widths of the pages.
 inline constexpr float kVerificationWidth = 560;
 inline constexpr float kAlertRulesWidth = 380;
-inline constexpr float kMarkersWidth = 520;
-inline constexpr float kClimatologyWidth = 380;
 
 // The verification page while it is open; what the user did waits for
 // `apply_verification_outcome`.
@@ -38,31 +36,26 @@ std::optional<ActiveWarningsOutcome> draw_active_warnings_window(App& app);
 // While open: the rule editor, backtest and add rows; what the user did
 // waits for `apply_alert_rules_outcome`.
 std::optional<AlertRulesOutcome> draw_alert_rules_window(App& app);
-// While a drawn zone waits for its name: Save (or Enter) appends it to the
-// zones, Cancel drops it.
-void zone_name_card_phase(App& app);
-
-inline constexpr const char* kMarkerTitle = "Marker";
-inline constexpr const char* kZonePopoverTitle = "Watch zone";
-inline constexpr const char* kMarkersTitle = "Location Markers";
+// The naming card while a drawn zone waits for its name; what the user did
+// waits for `apply_zone_name_card_outcome`.
+std::optional<ZoneNameCardOutcome> draw_zone_name_card(const App& app);
 
 // "▶ Watch" opens the link trimmed (before a removal of the same frame),
 // "All markers…" the list, "✖ Remove" deletes the marker and closes.
 void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopoverOutcome& outcome,
-                                  bool still_open);
-// The clicked marker's and zone's popovers, then the markers list; an index
-// that no longer fits closes its popover.
-void place_windows_phase(App& app);
+                                  bool still_open, ActionHost& host);
+// The clicked marker's and zone's popovers, then the markers list while open;
+// an index that no longer fits draws no popover.
+PlaceWindowsOutcome draw_place_windows(App& app);
+// What the place windows answered, after every window drew: the zone's
+// popover, the marker's, then the list (its address search started, its
+// icon pick asked of the dialog); an index that no longer fits is closed.
+// The list's address search is the panel's place search, so this apply
+// stays with the frame.
+void apply_place_windows_outcome(App& app, const PlaceWindowsOutcome& outcome, ActionHost& host);
 
-// The climatology's intakes, every frame: the track set (a point that waited
-// for it gets its selection), then the county's warning history (a failure
-// is logged, the last history kept).
-void climatology_intake(App& app);
-// What the climatology body is given: the selection's point (latitude
-// first), the track set's load, the selection and the county's history.
-TornadoClimatologyInputs climatology_inputs(const App& app);
-// The intakes, then the "Tornado climatology" page while it is open; its
-// CSV button saves the selection through the dialog.
-void climatology_phase(App& app);
+// The "Tornado climatology" page while it is open (its replies are taken
+// at its intake row); what the user did waits for `apply_climatology_outcome`.
+std::optional<ClimatologyOutcome> draw_climatology_window(App& app);
 
 }  // namespace gustline

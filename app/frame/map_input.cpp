@@ -11,7 +11,7 @@
 #include "app/frame/point_windows.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/pane/map_pick.hpp"
-#include "app/frame/radar_tools.hpp"
+#include "app/ui/radar_tools/radar_tools_apply.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
 #include "app/ui/ui_state.hpp"

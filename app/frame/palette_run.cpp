@@ -20,6 +20,7 @@
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "base/rfc3339.hpp"
@@ -39,49 +40,45 @@ bool palette_overlay_refreshes_warnings(OverlayKind o) {
 }
 
 void palette_open_window(App& app, WindowKind w, ActionHost& host) {
-  auto& flag = app.ui->tool_windows[static_cast<std::size_t>(w)];
+  bool* const flag = window_open_flag(*app.ui, w);
   switch (w) {
     case WindowKind::Site:
       if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
       return;
     case WindowKind::Help:
-      app.ui->help.open = !app.ui->help.open;
-      if (app.ui->help.open) app.ui->help.query.clear();
+      *flag = !*flag;
+      if (*flag) app.ui->help.query.clear();
       return;
     case WindowKind::Verify:
       // An empty form takes the pane's day; a filled one with no result yet is scored at once.
-      app.ui->verification.open = true;
+      *flag = true;
       fill_verification_form(app);
       if (!app.verification_report && !app.verification_rx && !app.ui->verification.office.empty())
         start_verification_fetch(app);
       return;
     case WindowKind::Afd:
-      flag = true;
+      *flag = true;
       start_forecast_discussion_fetch(app);
       return;
     case WindowKind::StormTable:
-      flag = !flag;
+      *flag = !*flag;
       // The first opening of a run: most severe first.
-      if (flag && !app.ui->storm_cells_window.sort_initialised)
-        app.ui->storm_cells_window = {
-            .sort_descending = true, .sort_initialised = true, .sort_column = StormCellSortColumn::Severity};
+      if (*flag && !app.ui->storm_cells_window.sort_initialised)
+        app.ui->storm_cells_window = {.open = true,
+                                      .sort_descending = true,
+                                      .sort_initialised = true,
+                                      .sort_column = StormCellSortColumn::Severity};
       return;
     case WindowKind::Digest:
-      flag = true;
+      *flag = true;
       start_storm_digest(app);
       return;
     case WindowKind::AlertRules:
-      flag = !flag;
-      return;
-    case WindowKind::Placefiles:
-      app.ui->placefile_manager.open = true;
-      flag = true;
+      *flag = !*flag;
       return;
     case WindowKind::About:
-      app.ui->about.open = true;
-      return;
     case WindowKind::Settings:
-      app.ui->settings_window.open = true;
+      *flag = true;
       return;
     case WindowKind::Setup:
       restart_first_run(app.ui->first_run);
@@ -93,9 +90,8 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       start_volume3d_build(app, host);
       return;
     default:
-      // The windows' own starts (digest, discussion, climatology, release
-      // check) come with their windows; until then the flag opens.
-      flag = true;
+      // The rest open by their flag alone; what they show starts at their phase.
+      if (flag) *flag = true;
       return;
   }
 }
@@ -146,7 +142,7 @@ void seek_active_pane_to_cached_frame(App& app) {
 }
 
 void start_volume3d_build(App& app, ActionHost& host) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] = true;
+  app.ui->volume3d.open = true;
   const Pane& p = active_pane(app);
   if (!p.scan || !p.scan->scan) return;
   std::pair<std::string, std::uint64_t> wanted{p.scan->name, kVolume3dGridSize};
@@ -199,7 +195,8 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::Tool>) {
           app.tool = app.tool == a.tool ? MapTool::Interrogate : a.tool;
         } else if constexpr (std::is_same_v<A, pa::OpenWindow>) {
-          if (static_cast<std::size_t>(a.window) < kToolWindowCount) palette_open_window(app, a.window, host);
+          if (static_cast<std::size_t>(a.window) < EnumNames<WindowKind>::names.size())
+            palette_open_window(app, a.window, host);
         } else if constexpr (std::is_same_v<A, pa::SetPanes>) {
           set_pane_count(app, a.panes);
           if (a.panes >= 2) show_hint_once(app, "panes", kPaletteHintPanes);

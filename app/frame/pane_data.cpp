@@ -281,7 +281,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
 }
 
 bool poll_volume3d_build(App& app) {
-  if (!app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)] || !app.volume3d_job) return false;
+  if (!app.ui->volume3d.open || !app.volume3d_job) return false;
   if (auto built = app.volume3d_job->try_recv()) {
     app.volume3d_upload = std::move(*built);
     app.volume3d_job.reset();

@@ -279,7 +279,7 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
   in.chase = &app.chase_track;
   in.measure_points = app.measure_points;
   in.section_points = app.section_points;
-  in.climatology_open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
+  in.climatology_open = app.ui->climatology.open;
   if (in.climatology_open) {
     tracks.clear();
     for (const dezova::TornadoTrack& t : app.climatology_tracks)  // an unknown rating (-1) reads as 255: grey

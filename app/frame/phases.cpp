@@ -44,6 +44,7 @@
 #include "app/frame/time_windows.hpp"
 #include "app/frame/windows.hpp"
 #include "app/notify/quiet_hours.hpp"
+#include "app/platform/folders.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
@@ -53,10 +54,13 @@
 #include "app/ui/about/about_apply.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/chrome/chrome_apply.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/help/help_apply.hpp"
 #include "app/ui/notices/notices_apply.hpp"
+#include "app/ui/palette_editor/palette_editor_apply.hpp"
+#include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
@@ -223,9 +227,10 @@ constexpr FramePhase kFramePhases[] = {
     {"alert rules", P::Draw, [](FrameContext& c) { c.windows.alert_rules = draw_alert_rules_window(c.app); }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
-    {"zone name card", P::DrawApply, [](FrameContext& c) { zone_name_card_phase(c.app); }},
-    {"place windows", P::DrawApply, [](FrameContext& c) { place_windows_phase(c.app); }},
-    {"climatology", P::DrawApply, [](FrameContext& c) { climatology_phase(c.app); }},
+    {"zone name card", P::Draw, [](FrameContext& c) { c.windows.zone_name_card = draw_zone_name_card(c.app); }},
+    {"place windows", P::Draw, [](FrameContext& c) { c.windows.place_windows = draw_place_windows(c.app); }},
+    {"climatology intake", P::Intake, [](FrameContext& c) { climatology_intake(c.app); }},
+    {"climatology", P::Draw, [](FrameContext& c) { c.windows.climatology = draw_climatology_window(c.app); }},
     // The point windows: their answers and the popover's nowcast, then the
     // discussion, tropical products, sounding and forecast popover.
     {"point window answers", P::Intake,
@@ -236,15 +241,21 @@ constexpr FramePhase kFramePhases[] = {
     {"point windows", P::Draw, [](FrameContext& c) { c.windows.point_windows = draw_point_windows_window(c.app); }},
     // The Sensors page of the Sensors overlay.
     {"sensors window", P::DrawApply, [](FrameContext& c) { sensors_window_phase(c.app); }},
-    // The radar tool windows: cross-section, CAPPI slice, 3D view.
-    {"radar tool windows", P::DrawApply, [](FrameContext& c) { radar_tool_windows_phase(c.app); }},
+    // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
+    // slice and the Layer Manager, after the pictures they show came in.
+    {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app); }},
+    {"radar tool windows", P::Draw, [](FrameContext& c) { c.windows.radar_tools = draw_radar_tool_windows(c.app); }},
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
      [](FrameContext& c) {
        if (drain_offline_pack(c.app)) request_ui_frame_within(0.25);
      }},
-    // The colour-table editor.
-    {"palette editor", P::DrawApply, [](FrameContext& c) { palette_editor_phase(c.app); }},
+    // The colour-table editor, its working copy loaded (or a picked file read) first.
+    {"palette editor intake", P::Intake, [](FrameContext& c) { palette_editor_intake(c.app); }},
+    {"palette editor", P::Draw,
+     [](FrameContext& c) {
+       c.windows.palette_editor = show_palette_editor_window(c.app.ui->drawer, c.app.ui->palette_editor);
+     }},
     // The Storm Digest's rewrite answer, then its window.
     {"storm digest reply", P::Intake, [](FrameContext& c) { take_storm_digest_reply(c.app.ui->digest); }},
     {"storm digest", P::Draw, [](FrameContext& c) { c.windows.storm_digest = draw_storm_digest_window(c.app); }},
@@ -314,6 +325,26 @@ constexpr FramePhase kFramePhases[] = {
     {"station cards outcome", P::Apply,
      [](FrameContext& c) {
        apply_station_cards_outcome(c.app, c.windows.station_cards.value_or(StationCardsOutcome{}));
+     }},
+    {"zone name card outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.zone_name_card) apply_zone_name_card_outcome(c.app, *c.windows.zone_name_card);
+     }},
+    {"place windows outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.place_windows) apply_place_windows_outcome(c.app, *c.windows.place_windows, c.host);
+     }},
+    {"climatology outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.climatology) apply_climatology_outcome(c.app, *c.windows.climatology);
+     }},
+    {"radar tool outcomes", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.radar_tools) apply_radar_tools_outcome(c.app, *c.windows.radar_tools);
+     }},
+    {"palette editor outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, *c.windows.palette_editor, colortables_dir());
      }},
     {"time window outcomes", P::Apply,
      [](FrameContext& c) {

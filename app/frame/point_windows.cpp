@@ -11,6 +11,7 @@
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 #include "dezova/feeds/reports/track_segments.hpp"
 
 namespace gustline {
@@ -26,7 +27,7 @@ const date::time_zone* point_windows_zone(const App& app) {
   return pane ? site_time_zone(pane->site, app.settings.time_display) : nullptr;
 }
 
-bool& point_windows_flag(App& app, WindowKind kind) { return app.ui->tool_windows[static_cast<std::size_t>(kind)]; }
+bool& point_windows_flag(App& app, WindowKind kind) { return *window_open_flag(*app.ui, kind); }
 
 }  // namespace
 

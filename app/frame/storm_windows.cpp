@@ -97,7 +97,7 @@ std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
 }
 
 void storm_table_phase(App& app, ImU32 accent, const StormSeverityView& view) {
-  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)];
+  bool& open = app.ui->storm_cells_window.open;
   if (!open) return;
   // The sort as it stands at the start of the frame; a header click shows next frame.
   const StormCellWindowState sort = app.ui->storm_cells_window;
@@ -390,7 +390,7 @@ void storm_follow_phase(App& app, Instant now, ImU32 accent) {
 }
 
 std::optional<StormDigestOutcome> draw_storm_digest_window(App& app) {
-  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)];
+  bool& open = app.ui->digest.open;
   if (!open) return std::nullopt;
   return show_drawer_page(app.ui->drawer, kStormDigestTitle, open, 0, kStormDigestWidth,
                           [&] { return storm_digest_body(app.ui->digest); });

@@ -14,6 +14,7 @@
 #include "app/state/deep_links.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -27,7 +28,7 @@ const Pane* time_active_pane(const App& app) {
 }
 
 bool& time_window_flag(App& app, WindowKind kind) {
-  return app.ui->tool_windows[static_cast<std::size_t>(kind)];
+  return *window_open_flag(*app.ui, kind);
 }
 
 // A window of the side drawer's width at the right edge, until the drawer

@@ -11,10 +11,14 @@
 #include "app/frame/notices_phase.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/climatology/climatology_body.hpp"
+#include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
 #include "app/ui/panel/panel_body.hpp"
+#include "app/ui/place_windows/place_windows_body.hpp"
 #include "app/ui/placefile_manager.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
+#include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/windows/feature_details.hpp"
@@ -45,6 +49,11 @@ struct WindowOutcomes {
   std::optional<MainPanelOutcome> panel;
   std::optional<MapToolStep> map_tool_chip;
   std::optional<BasemapPickerOutcome> basemap_popup;
+  std::optional<ZoneNameCardOutcome> zone_name_card;
+  std::optional<PlaceWindowsOutcome> place_windows;
+  std::optional<ClimatologyOutcome> climatology;
+  std::optional<RadarToolsOutcome> radar_tools;
+  std::optional<PaletteEditorOutcome> palette_editor;
 };
 
 // The rows of the open site dialog, from the active pane's map centre.

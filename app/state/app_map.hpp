@@ -94,14 +94,6 @@ struct PendingZone {
 
 inline constexpr std::size_t kVolumeCacheEntries = 30;
 
-// The colour-table editor's own state: the moment edited, the moment the
-// working copy was loaded for (none: load it again), the working copy.
-struct PaletteEditorState {
-  std::uint8_t moment = 0;
-  std::optional<std::uint8_t> loaded;
-  std::optional<ColorTable> table;
-};
-
 struct AppMapState {
   // Panes and view
   std::vector<Pane> panes;  // at least one
@@ -238,7 +230,6 @@ struct AppMapState {
   Volume3dCamera volume3d_camera;
   std::optional<std::array<float, 2>> volume3d_range;
   std::shared_ptr<Volume3dPaint> volume3d_paint;
-  PaletteEditorState palette_editor;
 
   // Counted up by every change of what the overlay mesh is built from (the
   // alert features, the placefile layers); it starts ahead of the mesh's so

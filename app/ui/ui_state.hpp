@@ -22,12 +22,18 @@
 #include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/basemap_popup/basemap_popup_state.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
+#include "app/ui/climatology/climatology_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/events/event_library_state.hpp"
 #include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/help/help_state.hpp"
 #include "app/ui/notices/notices_state.hpp"
+#include "app/ui/palette_editor/palette_editor_state.hpp"
 #include "app/ui/panel/panel_state.hpp"
+#include "app/ui/place_windows/place_windows_state.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
+#include "app/ui/replay/chase_replay_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/storm_digest/storm_digest_state.hpp"
 #include "app/ui/tour/tour_state.hpp"
@@ -79,16 +85,19 @@ struct SiteDialogState {
 
 // The storm attributes table's sort column, in the order of its headers.
 enum class StormCellSortColumn : std::uint8_t { Severity, Id, Range, MaxDbz, Top, Vil, Poh, Posh, Hail };
-// The table's sort (its open flag is the StormTable window flag). Not saved:
-// the first opening of a run sorts by severity, most severe first.
+// The table: open, and its sort. Not saved: the first opening of a run sorts
+// by severity, most severe first.
 struct StormCellWindowState {
+  bool open = false;
   bool sort_descending = false;
   bool sort_initialised = false;
   StormCellSortColumn sort_column = StormCellSortColumn::Severity;
 };
 
-// Windows the command catalogue opens (the settings' WindowKind, in order).
-inline constexpr std::size_t kToolWindowCount = 20;
+// The "Forecast Discussion" window (its text and fetch are the record's).
+struct DiscussionWindowState {
+  bool open = false;
+};
 
 struct UiState {
   PanelState panel;
@@ -107,8 +116,6 @@ struct UiState {
   // asked of the shell (it takes the request at the next frame).
   bool fullscreen = false;
   std::optional<bool> fullscreen_request;
-  // Open flags by WindowKind for the windows whose bodies have not landed.
-  std::array<bool, kToolWindowCount> tool_windows{};
   // The mini loop: open while its overlay switch is on; its own camera, and
   // its own playback over the pane's loop, apart from the frame the main
   // window shows (`mini_loop_position` counts from the loop's first frame and
@@ -124,8 +131,7 @@ struct UiState {
   std::optional<std::array<float, 2>> popover_anchor;
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
-  // The active warnings popover and the verification window (their open
-  // flags are the tool-window flags of their kinds, or the popover's own).
+  // The active warnings popover and the verification window.
   bool active_warnings_open = false;
   ActiveWarningsView active_warnings_view;
   VerificationFormState verification;
@@ -143,6 +149,16 @@ struct UiState {
   std::optional<std::pair<std::string, Instant>> transient_hint;
   std::optional<std::pair<Instant, std::int32_t>> chase_spoken_at;
   StormDigestState digest;
+  DiscussionWindowState discussion;
+  // The tool windows a command opens by kind (`window_open_flag`).
+  PaletteEditorState palette_editor;
+  Volume3dWindowState volume3d;
+  CappiSliceState cappi_slice;
+  LayerManagerState layer_manager;
+  LocationMarkersState location_markers;
+  ClimatologyState climatology;
+  EventLibraryState event_library;
+  ChaseReplayState chase_replay;
 };
 
 }  // namespace gustline

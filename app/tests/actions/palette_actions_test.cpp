@@ -268,7 +268,7 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   EXPECT_FALSE(app.ui->help.open);
   run(pa::OpenWindow{WindowKind::StormTable});
   run(pa::OpenWindow{WindowKind::StormTable});
-  EXPECT_FALSE(app.ui->tool_windows[std::size_t(WindowKind::StormTable)]);
+  EXPECT_FALSE(app.ui->storm_cells_window.open);
   run(pa::OpenWindow{WindowKind::Placefiles});
   EXPECT_TRUE(app.ui->placefile_manager.open);
   run(pa::OpenWindow{WindowKind::Verify});
@@ -280,7 +280,7 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
 }
 
 TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
-  const auto volume3d_open = [&] { return app.ui->tool_windows[std::size_t(WindowKind::Volume3d)]; };
+  const auto volume3d_open = [&] { return app.ui->volume3d.open; };
   // No volume on screen: the window opens, nothing starts.
   run(pa::OpenWindow{WindowKind::Volume3d});
   EXPECT_TRUE(volume3d_open());

@@ -12,6 +12,7 @@
 
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
 
 namespace gustline {
 namespace {
@@ -29,7 +30,7 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
     bool field_first = false;
   };
   const auto flag = [](WindowKind k) {
-    return [k](const App& a) { return a.ui->tool_windows[static_cast<std::size_t>(k)]; };
+    return [k](const App& a) { return window_open(*a.ui, k); };
   };
   const Case cases[] = {
       {"Help", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); },

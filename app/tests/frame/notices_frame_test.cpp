@@ -69,13 +69,7 @@ class NoticesFrame : public ::testing::Test {
   std::function<void()> draw() {
     return [this] { update_frame(app, at()); };
   }
-  FrameInput at() const {
-    FrameInput in;
-    in.now = t0;
-    in.wall = base::clock().now();
-    in.focused = true;
-    return in;
-  }
+  FrameInput at() const { return focused_frame_at(t0); }
 };
 
 TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {

@@ -3,14 +3,13 @@
 // refused, a see-through stop kept), the buttons by label and the step that
 // loads the working copy and takes a picked file.
 
-#include "app/ui/windows/palette_editor.hpp"
+#include "app/ui/palette_editor/palette_editor_apply.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "app/frame/radar_tools.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
@@ -68,6 +67,30 @@ TEST(PaletteEditorEdits, TheStripShowsWhatTheMapWillDrawForAnUnsortedTable) {
   for (const auto& c : palette_strip_colours(empty, 0, 8)) EXPECT_FALSE(c);
 }
 
+TEST(PaletteEditorView, ThePickerRowHoldsAnyMomentAndTheStripFollowsTheWorkingCopy) {
+  struct Case {
+    std::uint8_t moment;
+    std::size_t row;
+    const char* key;
+  };
+  for (const Case c : {Case{0, 0, "REF"}, Case{6, 6, "CC"}, Case{7, 0, "REF"}, Case{9, 2, "SW"}}) {
+    SCOPED_TRACE(int(c.moment));
+    PaletteEditorState state;
+    state.moment = c.moment;
+    const PaletteEditorView empty = palette_editor_view(state, 40);
+    EXPECT_EQ(empty.moment, c.row);
+    EXPECT_EQ(empty.moment_key, c.key);
+    EXPECT_FALSE(empty.has_table) << "no working copy loaded yet";
+    EXPECT_TRUE(empty.strip.empty());
+    ColorTable table;
+    table.stops = {palette_test_stop(0, {0, 0, 255, 255}), palette_test_stop(0.5f, {255, 0, 0, 255})};
+    state.table = table;
+    const PaletteEditorView shown = palette_editor_view(state, 40);
+    EXPECT_TRUE(shown.has_table);
+    EXPECT_EQ(shown.strip, palette_strip_colours(table, std::uint8_t(c.row), 40)) << "the strip of the row shown";
+  }
+}
+
 TEST(PaletteEditorSave, IntoTheFolderOrTheSettingsAndNeverEmpty) {
   test_support::TempDir dir;
   ColorTable table;
@@ -107,14 +130,12 @@ class PaletteEditorWindow : public ::testing::Test {
   void SetUp() override {
     app.panes = {new_pane("KLOT", 0.25, 0.37, 7)};
     for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
-    app.ui->tool_windows[std::size_t(WindowKind::Palettes)] = true;
+    app.ui->palette_editor.open = true;
   }
-  // One frame of the page as the frame runs it, saving into the test's folder.
+  // One frame of the page as the frame's rows run it, saving into the test's folder.
   void frame() {
-    bool& open = app.ui->tool_windows[std::size_t(WindowKind::Palettes)];
-    if (!open) return;
-    palette_editor_step(app);
-    if (const auto out = show_palette_editor_window(app.ui->drawer, open, app.palette_editor))
+    palette_editor_intake(app);
+    if (const auto out = show_palette_editor_window(app.ui->drawer, app.ui->palette_editor))
       apply_palette_editor_outcome(app, *out, folder.path());
   }
 
@@ -128,13 +149,13 @@ class PaletteEditorWindow : public ::testing::Test {
 TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
   const auto draw = [&] { frame(); };
   ui.frame(draw);
-  ASSERT_TRUE(app.palette_editor.table);
-  const std::size_t n = app.palette_editor.table->stops.size();
+  ASSERT_TRUE(app.ui->palette_editor.table);
+  const std::size_t n = app.ui->palette_editor.table->stops.size();
   ASSERT_TRUE(ui.click("\u2795 Add stop", draw));
-  ASSERT_EQ(app.palette_editor.table->stops.size(), n + 1);
-  app.palette_editor.table->stops.back().value = -100;
+  ASSERT_EQ(app.ui->palette_editor.table->stops.size(), n + 1);
+  app.ui->palette_editor.table->stops.back().value = -100;
   ASSERT_TRUE(ui.click("Sort by value", draw));
-  EXPECT_EQ(app.palette_editor.table->stops.front().value, -100);
+  EXPECT_EQ(app.ui->palette_editor.table->stops.front().value, -100);
   EXPECT_EQ(app.color_tables.tables[0].stops.size(), n) << "the map keeps its table until saved";
 
   ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
@@ -142,10 +163,10 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "REF.pal"));
 
   ASSERT_TRUE(ui.click("Revert to default", draw));
-  EXPECT_EQ(*app.palette_editor.table, builtin_color_tables()[0].table);
+  EXPECT_EQ(*app.ui->palette_editor.table, builtin_color_tables()[0].table);
 
   // Every stop removed: the save is refused with an error and the settings stay.
-  app.palette_editor.table->stops.clear();
+  app.ui->palette_editor.table->stops.clear();
   const auto before = app.settings.palettes;
   ui.frame(draw);  // the buttons move up without the grid's rows
   ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
@@ -157,20 +178,20 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
 TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
   const auto frame = [&] { ui.frame([&] { this->frame(); }); };
   frame();
-  ASSERT_TRUE(app.palette_editor.table);
-  const ColorTable loaded = *app.palette_editor.table;
+  ASSERT_TRUE(app.ui->palette_editor.table);
+  const ColorTable loaded = *app.ui->palette_editor.table;
   app.picked_palette_text = "no colour lines here\n";
   frame();
   EXPECT_FALSE(app.picked_palette_text);
-  EXPECT_EQ(*app.palette_editor.table, loaded);
+  EXPECT_EQ(*app.ui->palette_editor.table, loaded);
   app.picked_palette_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
   frame();
-  ASSERT_EQ(app.palette_editor.table->stops.size(), 2u);
-  EXPECT_EQ(app.palette_editor.table->stops[1].value, 20);
+  ASSERT_EQ(app.ui->palette_editor.table->stops.size(), 2u);
+  EXPECT_EQ(app.ui->palette_editor.table->stops[1].value, 20);
   // Another moment loads its live table.
-  app.palette_editor.moment = 1;
+  app.ui->palette_editor.moment = 1;
   frame();
-  EXPECT_EQ(*app.palette_editor.table, app.color_tables.tables[1]);
+  EXPECT_EQ(*app.ui->palette_editor.table, app.color_tables.tables[1]);
 }
 
 }  // namespace

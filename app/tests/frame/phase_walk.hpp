@@ -1,10 +1,12 @@
 #pragma once
-// The frame's table walked by hand for tests of a window's Draw and Apply
-// rows: a value of the record read at each frame's start, just before one
-// row and at the frame's end, so a test sees which step wrote it.
+// One frame's phase table walked row by row, reading a value of the record
+// at the frame's start, just before one row and at the frame's end: how a
+// test shows that a window's draw leaves the record alone and its Apply row
+// writes it.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,15 +14,62 @@
 
 #include "app/frame/action_host.hpp"
 #include "app/frame/phases.hpp"
+#include "base/clock.hpp"
+
+namespace gustline {
+
+// A focused frame at `now`, its wall time the clock's.
+inline FrameInput focused_frame_at(Instant now) {
+  FrameInput in;
+  in.now = now;
+  in.wall = base::clock().now();
+  in.focused = true;
+  return in;
+}
+
+template <class T>
+struct PhaseWalkSeen {
+  T start, before_row, end;
+};
+
+// Runs every row of the table on `c`, reading `read` around the row `row`.
+template <class T>
+void walk_phases_reading(FrameContext& c, std::string_view row, const std::function<T()>& read,
+                         std::vector<PhaseWalkSeen<T>>& frames) {
+  PhaseWalkSeen<T> seen{read(), read(), read()};
+  bool found = false;
+  for (const FramePhase& phase : frame_phases()) {
+    if (phase.name == row) {
+      seen.before_row = read();
+      found = true;
+    }
+    phase.run(c);
+  }
+  EXPECT_TRUE(found) << "no row " << row;
+  seen.end = read();
+  frames.push_back(seen);
+}
+
+// No row before the walked one changed the value in any frame, and the row
+// and those after it changed it in exactly one.
+template <class T>
+void expect_written_once_from_the_row(const std::vector<PhaseWalkSeen<T>>& frames) {
+  ASSERT_FALSE(frames.empty());
+  std::size_t changed_from_the_row = 0;
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.before_row, f.start) << "a step before the apply row wrote the record";
+    if (f.end != f.before_row) ++changed_from_the_row;
+  }
+  EXPECT_EQ(changed_from_the_row, 1u);
+}
+
+}  // namespace gustline
 
 namespace test_support {
 
+// The walk above over frames of a whole record, the value read as text.
 class PhaseWalk {
  public:
-  struct Seen {
-    std::string start, before_row, end;
-  };
-
   // `read` gives the value as text; `row` is the name of the apply row.
   PhaseWalk(gustline::App& app, std::string_view row, std::function<std::string()> read)
       : app_(app), row_(row), read_(std::move(read)) {}
@@ -30,37 +79,18 @@ class PhaseWalk {
     gustline::FrameActionHost host(app_);
     gustline::FrameOutcome out;
     gustline::FrameContext c{.app = app_, .in = in, .out = out, .host = host};
-    Seen s{read_(), {}, {}};
-    bool reached = false;
-    for (const gustline::FramePhase& phase : gustline::frame_phases()) {
-      if (phase.name == row_) {
-        s.before_row = read_();
-        reached = true;
-      }
-      phase.run(c);
-    }
-    EXPECT_TRUE(reached) << "no row named " << row_;
-    s.end = read_();
-    frames_.push_back(std::move(s));
+    gustline::walk_phases_reading<std::string>(c, row_, read_, frames_);
   }
 
   // Every frame's steps before the row left the value alone, and the row
   // and those after it changed it in exactly one frame.
-  void expect_only_the_row_wrote() const {
-    ASSERT_FALSE(frames_.empty());
-    std::size_t changed = 0;
-    for (const Seen& f : frames_) {
-      EXPECT_EQ(f.before_row, f.start) << "a step before " << row_ << " wrote the record";
-      if (f.end != f.before_row) ++changed;
-    }
-    EXPECT_EQ(changed, 1u) << "frames in which " << row_ << " changed the record";
-  }
+  void expect_only_the_row_wrote() const { gustline::expect_written_once_from_the_row(frames_); }
 
  private:
   gustline::App& app_;
   std::string row_;
   std::function<std::string()> read_;
-  std::vector<Seen> frames_;
+  std::vector<gustline::PhaseWalkSeen<std::string>> frames_;
 };
 
 }  // namespace test_support

@@ -164,7 +164,7 @@ TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
   app.warning_history = dezova::WarningHistory{};
   app.tornado_tracks.error = "HTTP 503";
   start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
-  EXPECT_TRUE(app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Climatology)]);
+  EXPECT_TRUE(app.ui->climatology.open);
   EXPECT_FALSE(app.warning_history);
   EXPECT_FALSE(app.tornado_tracks.error);
   EXPECT_TRUE(app.warning_history_rx);

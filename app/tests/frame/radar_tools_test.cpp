@@ -21,9 +21,10 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/layer_window.hpp"
-#include "app/ui/windows/radar_tools.hpp"
-#include "app/ui/windows/wind_profile.hpp"
+#include "app/ui/window_flags.hpp"
+#include "app/ui/radar_tools/layer_manager_page.hpp"
+#include "app/ui/radar_tools/radar_tool_pages.hpp"
+#include "app/ui/radar_tools/wind_profile_page.hpp"
 #include "base/fs.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/data.hpp"
@@ -34,6 +35,13 @@ namespace gustline {
 namespace {
 
 constexpr float kRadarToolsInf = std::numeric_limits<float>::infinity();
+
+// The unit's three rows of the frame, in their order.
+void radar_tools_rows(App& app) {
+  radar_tools_intake(app);
+  const RadarToolsOutcome out = draw_radar_tool_windows(app);
+  apply_radar_tools_outcome(app, out);
+}
 
 TEST(RadarToolsCamera, DragsAndZoomsStayInRange) {
   struct Case {
@@ -145,7 +153,7 @@ class RadarToolsOnKlot : public ::testing::Test {
     app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
     show_cross_section_tool(app, 0);
   }
-  bool& flag(WindowKind w) { return app.ui->tool_windows[static_cast<std::size_t>(w)]; }
+  bool& flag(WindowKind w) { return *window_open_flag(*app.ui, w); }
   // No page open, an empty drawer and the volume back in the pane.
   void close_pages() {
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
@@ -162,7 +170,7 @@ class RadarToolsOnKlot : public ::testing::Test {
   void open_alone(test_support::UiHarness& ui, void (*open)(RadarToolsOnKlot&)) {
     close_pages();
     open(*this);
-    ui.frame([this] { radar_tool_windows_phase(app); });
+    ui.frame([this] { radar_tools_rows(app); });
   }
   // The width the drawer gave the page in the last frame (0: not drawn).
   static float page_width(const test_support::UiHarness& ui, const char* title) {
@@ -234,7 +242,7 @@ TEST_F(RadarToolsOnKlot, TheSectionAndTheSliceAreBuiltOffTheFrameAndTheSectionFo
   app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   test_support::PoolHold hold(*app.runtime);
   test_support::UiHarness ui;
-  const auto frame = [&] { ui.frame([this] { radar_tool_windows_phase(app); }); };
+  const auto frame = [&] { ui.frame([this] { radar_tools_rows(app); }); };
 
   build_section();
   flag(WindowKind::Cappi) = true;
@@ -321,7 +329,7 @@ TEST_F(RadarToolsOnKlot, TheCappiEntryKeepsItsPlaceAsThePaneGainsAndLosesItsVolu
   const test_support::UiMotionOff still;
   test_support::UiHarness ui;
   flag(WindowKind::Cappi) = true;
-  const auto draw = [&] { radar_tool_windows_phase(app); };
+  const auto draw = [&] { radar_tools_rows(app); };
   const std::vector<std::string> one{kCappiTitle};
   ui.frame(draw);
   ASSERT_TRUE(ui.find(kCappiTitle, "cappi image"));
@@ -347,7 +355,7 @@ TEST_F(RadarToolsOnKlot, TheCappiEntryKeepsItsPlaceAsThePaneGainsAndLosesItsVolu
 TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
   const test_support::UiMotionOff still;
   test_support::UiHarness ui;
-  const auto draw = [&] { radar_tool_windows_phase(app); };
+  const auto draw = [&] { radar_tools_rows(app); };
   flag(WindowKind::Cappi) = true;
   ui.frame(draw);
   const auto altitude = ui.find(kCappiTitle, "Altitude");
@@ -397,7 +405,7 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
     SCOPED_TRACE(c.what);
     test_support::UiHarness ui;
     open_alone(ui, c.open);
-    const auto draw = [&] { radar_tool_windows_phase(app); };
+    const auto draw = [&] { radar_tools_rows(app); };
     ASSERT_TRUE(c.still_open(*this));
     const float width = page_width(ui, app.ui->drawer.stack.at(0).c_str());
     ASSERT_GT(width, 0);
@@ -415,7 +423,7 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
   close_pages();
   test_support::UiHarness ui;
   build_section();
-  ui.frame([&] { radar_tool_windows_phase(app); });
+  ui.frame([&] { radar_tools_rows(app); });
   EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kCrossSectionTitle});
   EXPECT_TRUE(ui.find(kCrossSectionTitle, "section image"));
 }
@@ -425,7 +433,7 @@ TEST_F(RadarToolsOnKlot, AnotherMomentOnTheSectionPageBuildsItOnce) {
   test_support::UiHarness ui;
   build_section();
   ASSERT_EQ(loads.size(), 1u);
-  const auto draw = [&] { radar_tool_windows_phase(app); };
+  const auto draw = [&] { radar_tools_rows(app); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("VEL", draw));
   EXPECT_EQ(app.section_moment, std::uint8_t(dezova::Moment::Velocity));

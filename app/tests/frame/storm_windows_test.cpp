@@ -236,7 +236,7 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   EXPECT_TRUE(r.app.ui->transient_hint);
   apply_storm_cell_popover(r.app, false, false, true, r.t0, r.host);
   EXPECT_FALSE(r.app.storm_cell_card);
-  EXPECT_TRUE(r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Volume3d)]) << "See in 3D opens the view";
+  EXPECT_TRUE(r.app.ui->volume3d.open) << "See in 3D opens the view";
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -343,8 +343,7 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
   const test_support::UiMotionOff still;  // no slide: the rows stand still for the clicks
-  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
-  r.app.ui->storm_cells_window = {.sort_descending = true, .sort_initialised = true};
+  r.app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
@@ -411,8 +410,7 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   const std::string top_key = storm_cell_key(top), second_key = storm_cell_key(second);
 
   const test_support::UiMotionOff still;
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::StormTable)] = true;
-  app.ui->storm_cells_window = {.sort_descending = true, .sort_initialised = true};
+  app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] { storm_cells_phase(app, IM_COL32(90, 160, 255, 255), Instant{} + 1000h, host); };
   ui.frame(draw);
@@ -632,7 +630,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   r.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
   r.app.http_client = s.client;
   r.app.settings.anthropic_key = "  sk-test  ";
-  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  r.app.ui->digest.open = true;
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
@@ -672,7 +670,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
 TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   StormWindowsRecord r;
   r.app.settings.anthropic_key = "   ";
-  r.app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  r.app.ui->digest.open = true;
   const test_support::UiMotionOff still;  // no slide: Generate stands still for the click
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {

@@ -99,7 +99,7 @@ TEST(Bookmarks, PositionTimeAndReplayTexts) {
 }
 
 TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
+  app.ui->event_library.open = true;
   ui.frame(draw());
   ASSERT_TRUE(ui.click("jump Moore, OK EF5 tornado", draw()));
   const Pane& p = app.panes[0];
@@ -116,7 +116,7 @@ TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
 }
 
 TEST_F(TimeWindows, BookmarksAreAddedNumberedAndDeleted) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Events)] = true;
+  app.ui->event_library.open = true;
   auto scan = std::make_shared<PaneScan>();
   scan->name = "KLOT20220317_000842_V06";
   app.panes[0].scan = scan;
@@ -188,7 +188,7 @@ TEST(ChaseReplayTexts, LengthAndTimes) {
 }
 
 TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = true;
+  app.ui->chase_replay.open = true;
   app.chase_track.points = {{-97.5, 35.2, 0}};
   ui.frame(draw());
   EXPECT_FALSE(ui.find("replay play")) << "one point: nothing to replay";
@@ -224,7 +224,7 @@ TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
   EXPECT_EQ(app.replay_speed, 60.0);
   ASSERT_TRUE(ui.click("replay play", draw()));
   EXPECT_EQ(app.replay_cursor, 0u) << "play at the end starts over";
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::ChaseReplay)] = false;
+  app.ui->chase_replay.open = false;
   ui_time += 5;
   ui.frame(draw());
   EXPECT_EQ(app.replay_cursor, 0u);

@@ -59,7 +59,7 @@ class WindowUnitsFrame : public ::testing::Test {
 };
 
 TEST_F(WindowUnitsFrame, TheRulesDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::AlertRules)] = true;
+  app.ui->alert_rules.open = true;
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find(kAlertRulesTitle, "\xE2\x9E\x95 Add rule"));
   auto rules = walk("alert rules outcome", [&] { return std::to_string(app.settings.alert_rules.size()); });
@@ -97,7 +97,7 @@ TEST_F(WindowUnitsFrame, AStationCardClosedByItsButtonGoesAtItsApplyRow) {
 }
 
 TEST_F(WindowUnitsFrame, TheDiscussionDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Afd)] = true;
+  app.ui->discussion.open = true;
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find(kDiscussionTitle, "\u27F3 Refresh"));
   // With no site the refresh says so: the error is the record's.
@@ -108,7 +108,7 @@ TEST_F(WindowUnitsFrame, TheDiscussionDrawLeavesTheRecordAndItsApplyRowWritesIt)
 }
 
 TEST_F(WindowUnitsFrame, TheDigestDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Digest)] = true;
+  app.ui->digest.open = true;
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find("Storm Digest", "↻ Generate"));
   auto text = walk("storm digest outcome", [&] { return app.ui->digest.text; });

@@ -11,6 +11,7 @@
 #include "app/alerts/rules.hpp"
 #include "app/frame/alert_windows.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
+#include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -140,7 +141,7 @@ struct RulesPanelTest : ::testing::Test {
   };
   void SetUp() override {
     app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
-    app.ui->tool_windows[static_cast<std::size_t>(WindowKind::AlertRules)] = true;
+    app.ui->alert_rules.open = true;
   }
 };
 
@@ -220,7 +221,10 @@ TEST(ZoneNameCard, EnterSavesTheZone) {
   test_support::UiHarness ui{800, 600};
   App app;
   app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, ""};
-  auto draw = [&] { zone_name_card_phase(app); };
+  // The card's rows as the frame runs them.
+  auto draw = [&] {
+    if (const auto out = draw_zone_name_card(app)) apply_zone_name_card_outcome(app, *out);
+  };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("##zone_name"));
   ASSERT_TRUE(ui.type_text("##zone_name", "Home area 2", draw));

@@ -1,7 +1,7 @@
 // The Layer Manager: its model from the settings and panes, names and
 // tooltips, and its order buttons and switches by label.
 
-#include "app/ui/windows/layer_window.hpp"
+#include "app/ui/radar_tools/layer_manager_page.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "app/frame/action_host.hpp"
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
@@ -73,11 +74,40 @@ TEST(MarkerList, RangesRemovalAndHome) {
   EXPECT_EQ(marker_index_after_removal(0, 1), 0u);
 }
 
+// The view draws only popovers whose index still fits, and the naming card
+// only while a zone waits, with what was typed so far.
+TEST(PlaceWindowsView, PopoversOfIndicesThatFitAndTheCardOfAWaitingZone) {
+  App app;
+  app.settings.markers = {place_windows_marker("A"), place_windows_marker("B")};
+  app.settings.alert_polygons = {AlertPolygon{"Home", {{-97, 35}, {-96, 35}, {-96, 36}}}};
+  struct Case {
+    std::optional<std::size_t> marker, zone;
+    std::optional<std::size_t> shown_marker, shown_zone;
+  };
+  for (const Case c : {Case{std::nullopt, std::nullopt, std::nullopt, std::nullopt}, Case{1, 0, 1, 0},
+                       Case{2, 1, std::nullopt, std::nullopt}}) {
+    app.selected_marker = c.marker;
+    app.selected_zone = c.zone;
+    const PlaceWindowsView view = place_windows_view(app);
+    EXPECT_EQ(view.marker, c.shown_marker);
+    EXPECT_EQ(view.zone, c.shown_zone);
+    EXPECT_EQ(view.markers, &app.settings.markers);
+  }
+  EXPECT_FALSE(zone_name_card_view(app)) << "no zone waits";
+  app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}, {-97, 36}}, "Barn"};
+  EXPECT_EQ(zone_name_card_view(app), (ZoneNameCardView{4, "Barn"}));
+}
+
 struct PlaceWindowsTest : ::testing::Test {
   test_support::UiMotionOff still;
   test_support::UiHarness ui{1200, 800};
   App app;
-  test_support::UiHarness::Draw draw = [this] { place_windows_phase(app); };
+  // The windows' two rows as the frame runs them.
+  test_support::UiHarness::Draw draw = [this] {
+    const PlaceWindowsOutcome out = draw_place_windows(app);
+    FrameActionHost host(app);
+    apply_place_windows_outcome(app, out, host);
+  };
 };
 
 TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
@@ -95,8 +125,8 @@ TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
   ui.mouse_to((watch->min_x + watch->max_x) / 2, (watch->min_y + watch->max_y) / 2);
   for (int i = 0; i < 3; ++i) ui.frame(draw);  // the tooltip shows after the hover delay
   ASSERT_TRUE(ui.click("All markers\xE2\x80\xA6", draw));
-  EXPECT_TRUE(app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)]);
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = false;  // the list would lie over the popover
+  EXPECT_TRUE(app.ui->location_markers.open);
+  app.ui->location_markers.open = false;  // the list would lie over the popover
   ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x9C\x96 Remove", draw));
   ASSERT_EQ(app.settings.markers.size(), 1u);
@@ -120,7 +150,7 @@ TEST_F(PlaceWindowsTest, ListEditsAndBrowseGoesThroughTheSlot) {
   test_support::TempHome home;
   app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   app.settings.markers = {place_windows_marker("A"), place_windows_marker("B")};
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = true;
+  app.ui->location_markers.open = true;
   ui.frame(draw);
   ASSERT_TRUE(ui.type_text("##marker_name1", "Barn", draw));
   EXPECT_EQ(app.settings.markers[1].name, "BBarn");
@@ -162,7 +192,7 @@ TEST_F(PlaceWindowsTest, AddByAddressSearchesOnceAndSavesTheMarker) {
   app.http_client = std::make_shared<base::HttpClient>(
       test_support::rewritten_client_options({{std::string(dezova::service::kPlaceSearch), server.base_url()}}));
   app.panes = {new_pane("KTLX", 0.25, 0.37, 6)};
-  app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Markers)] = true;
+  app.ui->location_markers.open = true;
   auto& ps = app.place_search;
   ui.frame(draw);
   ASSERT_TRUE(ui.find(kMarkersTitle, "Add by address"));

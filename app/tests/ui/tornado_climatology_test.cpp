@@ -12,6 +12,7 @@
 
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
@@ -131,12 +132,16 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
   const test_support::UiMotionOff still;
   test_support::UiHarness ui(900, 700);
   App app;
-  bool& open = app.ui->tool_windows[static_cast<std::size_t>(WindowKind::Climatology)];
+  bool& open = app.ui->climatology.open;
   open = true;
   app.tornado_tracks.loading = true;
   app.tornado_tracks.receiver = base::make_channel<TornadoDatabaseReply>();
   app.climatology_pending_point = LonLat{-97.49, 35.34};
-  const auto draw = [&] { climatology_phase(app); };
+  // The page's rows as the frame runs them.
+  const auto draw = [&] {
+    climatology_intake(app);
+    if (const auto out = draw_climatology_window(app)) apply_climatology_outcome(app, *out);
+  };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Close")) << "the drawer's header";
   EXPECT_FALSE(app.climatology_point) << "nothing selected before the set";

@@ -2,7 +2,7 @@
 // window (damaged levels included), the speed ramp, and the view switch by
 // label.
 
-#include "app/ui/windows/wind_profile.hpp"
+#include "app/ui/radar_tools/wind_profile_page.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/xsection_window.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/radar_tools/radar_tool_pages.hpp"
 
 namespace gustline {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
-// The "Alert rules" window's own state: the backtest row's day as typed
-// ("YYYY-MM-DD"; empty shows today). Its open flag is the window flag of
-// its kind.
+// The "Alert rules" page's own state: open, and the backtest row's day as
+// typed ("YYYY-MM-DD"; empty shows today).
 
 #include <string>
 
 namespace gustline {
 
 struct AlertRulesState {
+  bool open = false;
   std::string backtest_day;
 };
 

@@ -8,7 +8,7 @@
 
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
-#include "app/ui/windows/palette_editor.hpp"
+#include "app/ui/palette_editor/palette_editor_view.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 

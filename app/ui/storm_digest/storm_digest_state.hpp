@@ -1,8 +1,7 @@
 #pragma once
-// The Storm Digest window's own state: the text shown, whether it is the
-// model's rewrite, and the rewrite under way (a newer one replaces the
-// channel, so an older answer is never taken). Its open flag is the window
-// flag of its kind.
+// The Storm Digest window's own state: open, the text shown, whether it is
+// the model's rewrite, and the rewrite under way (a newer one replaces the
+// channel, so an older answer is never taken).
 
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@ namespace gustline {
 using DigestReply = base::Result<std::string>;
 
 struct StormDigestState {
+  bool open = false;
   std::string text;
   bool busy = false;
   bool enhanced = false;

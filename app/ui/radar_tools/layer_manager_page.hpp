@@ -2,7 +2,7 @@
 // The "Layer Manager": the opacity of every gridded field that a pane shows,
 // and for each configured placefile its switch, its place in the paint order
 // and its opacity. The body edits a copy of those settings and says whether
-// anything changed; the frame writes them back and redraws the overlays.
+// anything changed; the unit's apply writes them back and redraws the overlays.
 // It is a side-drawer page, 420 points wide.
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/ui/windows/wind_profile.hpp"
+#include "app/ui/radar_tools/wind_profile_page.hpp"
 
 #include <algorithm>
 #include <cmath>

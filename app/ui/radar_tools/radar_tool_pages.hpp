@@ -4,8 +4,8 @@
 // 3D reflectivity view with its controls. Each body draws from its view and
 // returns what the user changed; each page runs its body only while the
 // drawer shows it on top and clears the caller's open flag when the user
-// closed it. The frame keeps the pictures and the 3D paint and applies the
-// outcome.
+// closed it. The record keeps the pictures and the 3D paint; the unit's
+// apply carries out the outcome.
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include "app/pane/camera.hpp"
 #include "app/render/volume3d.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
-#include "app/ui/xsection_window.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
 
 namespace gustline {
 

@@ -1,4 +1,4 @@
-#include "app/ui/windows/layer_window.hpp"
+#include "app/ui/radar_tools/layer_manager_page.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/radar_tools/radar_tool_pages.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
-#include "app/ui/xsection_window.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
 
 namespace gustline {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/xsection_window.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
 
 #include <fmt/format.h>
 

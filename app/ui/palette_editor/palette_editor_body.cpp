@@ -1,4 +1,4 @@
-#include "app/ui/windows/palette_editor.hpp"
+#include "app/ui/palette_editor/palette_editor_body.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,6 @@
 
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
-#include "base/fs.hpp"
 
 namespace gustline {
 namespace {
@@ -37,65 +36,17 @@ bool palette_colour_button(const char* id, Rgba& colour) {
 
 }  // namespace
 
-void add_palette_stop(ColorTable& table) {
-  ColorStop stop;
-  stop.value = table.stops.empty() ? 0.0f : table.stops.back().value + 5.0f;
-  stop.color = {255, 255, 255, 255};
-  table.stops.push_back(stop);
-}
-
-void sort_palette_stops(ColorTable& table) {
-  // An insertion sort: stable, and well defined with values that compare to nothing.
-  auto& s = table.stops;
-  for (std::size_t i = 1; i < s.size(); ++i)
-    for (std::size_t j = i; j > 0 && s[j].value < s[j - 1].value; --j) std::swap(s[j], s[j - 1]);
-}
-
-std::vector<std::optional<Rgba>> palette_strip_colours(const ColorTable& table, std::uint8_t moment,
-                                                       std::size_t columns) {
-  ColorTable sorted = table;
-  sort_palette_stops(sorted);
-  const auto& info = kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0);
-  std::vector<std::optional<Rgba>> out(columns);
-  for (std::size_t i = 0; i < columns; ++i) {
-    const float v = info.preview_low + float(double(i) / double(columns)) * (info.preview_high - info.preview_low);
-    out[i] = color_table_lookup(sorted.stops, v);
-  }
-  return out;
-}
-
-float finite_stop_value(float typed, float previous) {
-  return std::isfinite(typed) ? typed : previous;
-}
-
-base::Status save_palette_table(Settings& settings, std::uint8_t moment, const ColorTable& table,
-                                const std::optional<std::filesystem::path>& folder) {
-  if (table.stops.empty()) return base::fail("a colour table needs at least one stop");
-  const std::string key(kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0).key);
-  const std::string name = key + ".pal";
-  const std::string text = write_pal_color_table(table);
-  if (!folder) {
-    settings.web_files[name] = text;
-    settings.palettes[key] = name;
-    return {};
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(*folder, ec);
-  const auto path = *folder / name;
-  if (auto written = base::write_file_atomic(path, text); !written) return written;
-  settings.palettes[key] = path.string();
-  return {};
-}
-
 PaletteEditorOutcome palette_editor_body(PaletteEditorState& state) {
   PaletteEditorOutcome out;
+  const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  const PaletteEditorView view = palette_editor_view(state, std::size_t(width));
   ImGui::TextUnformatted("Moment");
   ImGui::SameLine();
   std::array<std::string_view, kPaletteMoments.size()> keys{};
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kPaletteMoments[i].key;
   std::array<bool, kPaletteMoments.size()> chosen{};
-  chosen[state.moment % kPaletteMoments.size()] = true;
-  const std::string preview(kPaletteMoments[state.moment % kPaletteMoments.size()].key);
+  chosen[view.moment] = true;
+  const std::string preview(view.moment_key);
   if (auto picked = ui_combo_list("##moment", preview.c_str(), keys, chosen)) {
     // The current moment again reloads the live table too: unsaved edits go.
     state.moment = static_cast<std::uint8_t>(*picked);
@@ -103,15 +54,14 @@ PaletteEditorOutcome palette_editor_body(PaletteEditorState& state) {
   }
   note_last_item("Moment");
   ImGui::Separator();
-  if (state.table) {
+  if (view.has_table && state.table) {
     ColorTable& table = *state.table;
     // The preview strip.
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     ImGui::InvisibleButton("preview", {width, 26});
     note_last_item("preview");
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const auto colours = palette_strip_colours(table, state.moment, std::size_t(width));
+    const auto& colours = view.strip;
     for (std::size_t i = 0; i < colours.size(); ++i) {
       if (!colours[i]) continue;
       const auto& c = *colours[i];
@@ -178,9 +128,9 @@ PaletteEditorOutcome palette_editor_body(PaletteEditorState& state) {
   return out;
 }
 
-std::optional<PaletteEditorOutcome> show_palette_editor_window(DrawerState& drawer, bool& open,
-                                                               PaletteEditorState& state) {
-  return show_drawer_page(drawer, kPaletteEditorTitle, open, 0, kPaletteEditorWidth,
+std::optional<PaletteEditorOutcome> show_palette_editor_window(DrawerState& drawer, PaletteEditorState& state) {
+  if (!state.open) return std::nullopt;
+  return show_drawer_page(drawer, kPaletteEditorTitle, state.open, 0, kPaletteEditorWidth,
                           [&] { return palette_editor_body(state); });
 }
 

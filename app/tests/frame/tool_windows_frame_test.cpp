@@ -1,0 +1,219 @@
+// The tool windows as units: every window kind opens its own window's flag
+// through the one way in (the catalogue, bindings, workspaces and menus all
+// go through it), and the units split into Draw and Apply rows leave the
+// record alone while they draw and write it at their Apply row.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/frame/action_host.hpp"
+#include "app/frame/frame.hpp"
+#include "app/frame/palette_run.hpp"
+#include "app/frame/phases.hpp"
+#include "app/frame/workspace.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/frame/phase_walk.hpp"
+#include "app/tests/test_record.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/palette_editor/palette_editor_view.hpp"
+#include "app/ui/place_windows/place_windows_view.hpp"
+#include "app/ui/ui_state.hpp"
+#include "app/ui/window_flags.hpp"
+#include "test-support/client_options.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace gustline {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ToolWindowKindCase {
+  WindowKind kind;
+  std::function<bool(const UiState&)> open;
+};
+
+// Each kind with the flag of the window it names, written out apart from
+// the code under test so a kind wired to another window's flag shows.
+std::vector<ToolWindowKindCase> tool_window_kind_cases() {
+  using W = WindowKind;
+  return {
+      {W::Site, [](const UiState& u) { return u.site_dialog.has_value(); }},
+      {W::Settings, [](const UiState& u) { return u.settings_window.open; }},
+      {W::Markers, [](const UiState& u) { return u.location_markers.open; }},
+      {W::Placefiles, [](const UiState& u) { return u.placefile_manager.open; }},
+      {W::Palettes, [](const UiState& u) { return u.palette_editor.open; }},
+      {W::Events, [](const UiState& u) { return u.event_library.open; }},
+      {W::ChaseReplay, [](const UiState& u) { return u.chase_replay.open; }},
+      {W::Digest, [](const UiState& u) { return u.digest.open; }},
+      {W::Afd, [](const UiState& u) { return u.discussion.open; }},
+      {W::Cappi, [](const UiState& u) { return u.cappi_slice.open; }},
+      {W::Volume3d, [](const UiState& u) { return u.volume3d.open; }},
+      {W::StormTable, [](const UiState& u) { return u.storm_cells_window.open; }},
+      {W::Help, [](const UiState& u) { return u.help_open; }},
+      {W::AlertRules, [](const UiState& u) { return u.alert_rules.open; }},
+      {W::Verify, [](const UiState& u) { return u.verification.open; }},
+      {W::Climatology, [](const UiState& u) { return u.climatology.open; }},
+      {W::LayerManager, [](const UiState& u) { return u.layer_manager.open; }},
+      {W::Setup, [](const UiState& u) { return u.first_run.open; }},
+      {W::Tour, [](const UiState& u) { return u.tour.open; }},
+      {W::About, [](const UiState& u) { return u.about_open; }},
+  };
+}
+
+std::string tool_window_kind_name(WindowKind k) {
+  return std::string(EnumNames<WindowKind>::names.at(static_cast<std::size_t>(k)));
+}
+
+// How many windows of the table are open.
+std::size_t tool_windows_open_count(const UiState& ui) {
+  std::size_t n = 0;
+  for (const auto& c : tool_window_kind_cases()) n += c.open(ui);
+  return n;
+}
+
+TEST(WindowKinds, EachKindOpensItsOwnWindowAndNoOther) {
+  const auto cases = tool_window_kind_cases();
+  ASSERT_EQ(cases.size(), EnumNames<WindowKind>::names.size()) << "a kind without a case";
+  for (const auto& c : cases) {
+    const std::string name = tool_window_kind_name(c.kind);
+    SCOPED_TRACE(name);
+    // No site: the discussion and the digest start nothing that leaves the process.
+    TestRecord app({.panes = {std::optional<std::string>{}}});
+    FrameActionHost host(app);
+    ASSERT_EQ(tool_windows_open_count(*app.ui), 0u);
+    run_palette_action(app, palette_action::OpenWindow{c.kind}, host);
+    EXPECT_TRUE(c.open(*app.ui)) << name << " did not open";
+    EXPECT_TRUE(window_open(*app.ui, c.kind));
+    EXPECT_EQ(tool_windows_open_count(*app.ui), 1u) << name << " opened another window too";
+  }
+}
+
+TEST(WindowKinds, AKindStandsForTheFlagItsWindowIsDrawnBy) {
+  std::set<const bool*> seen;
+  for (const auto& c : tool_window_kind_cases()) {
+    const std::string name = tool_window_kind_name(c.kind);
+    SCOPED_TRACE(name);
+    UiState ui;
+    bool* flag = window_open_flag(ui, c.kind);
+    if (c.kind == WindowKind::Site) {
+      EXPECT_EQ(flag, nullptr) << "the site dialog is open while its state exists";
+      ui.site_dialog = SiteDialogState{};
+      EXPECT_TRUE(window_open(ui, c.kind));
+      continue;
+    }
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(seen.insert(flag).second) << "two kinds share one flag";
+    *flag = true;
+    EXPECT_TRUE(c.open(ui));
+    EXPECT_TRUE(window_open(std::as_const(ui), c.kind));
+  }
+}
+
+// A workspace saved with a page on top of the drawer opens that page's window
+// again: the stored titles read as before, and the window opens through the
+// same way in as the catalogue's.
+TEST(WindowKinds, AWorkspaceOpensTheDrawerPageItWasSavedWith) {
+  const test_support::TempHome home;
+  const auto cases = tool_window_kind_cases();
+  for (const std::string_view title :
+       {"Select Radar Site", "Settings", "Location Markers", "Placefile Manager", "Color-Table Editor",
+        "Event Library", "Chase Replay", "Storm Digest", "Forecast Discussion", "CAPPI slice", "3D Reflectivity",
+        "Storm attributes", "Help", "Alert rules", "Warning Verification", "Tornado climatology", "Layer Manager",
+        "About Gustline"}) {
+    SCOPED_TRACE(std::string(title));
+    const auto kind = drawer_window_of_title(title);
+    ASSERT_TRUE(kind);
+    const auto c = std::ranges::find_if(cases, [&](const ToolWindowKindCase& k) { return k.kind == *kind; });
+    ASSERT_NE(c, cases.end());
+    TestRecord app({.panes = {std::optional<std::string>{}}});
+    Workspace w = snapshot_workspace(app);
+    w.chrome = Chrome{};
+    w.chrome->drawer = std::string(title);
+    app.settings.workspaces = {w};
+    FrameActionHost host(app);
+    run_palette_action(app, palette_action::ApplyWorkspace{0}, host);
+    EXPECT_TRUE(c->open(*app.ui)) << tool_window_kind_name(*kind) << " is not open";
+    EXPECT_EQ(tool_windows_open_count(*app.ui), 1u);
+  }
+}
+
+class ToolWindowsFrame : public ::testing::Test {
+ protected:
+  test_support::LoopbackOnly loopback;
+  test_support::TempHome home;
+  test_support::UiHarness ui;
+  TestRecord app{{.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2}, .http_client = true,
+                  .settled_settings = true}};
+  FrameActionHost host{app};
+  Instant t0 = Instant{} + 100h;
+
+  FrameInput at() const { return focused_frame_at(t0); }
+  void frame() { ui.frame([&] { update_frame(app, at()); }); }
+
+  // A frame whose table is walked row by row, reading `read` around `apply_row`.
+  std::function<void()> walk(std::string_view apply_row, std::function<std::size_t()> read,
+                             std::vector<PhaseWalkSeen<std::size_t>>& frames) {
+    return [this, apply_row, read, &frames] {
+      const FrameInput in = at();
+      FrameOutcome out;
+      FrameContext c{.app = app, .in = in, .out = out, .host = host};
+      walk_phases_reading(c, apply_row, read, frames);
+    };
+  }
+};
+
+// Each unit's click is seen by its Apply row alone: the frames are walked
+// row by row, and what the click writes is read at the frame's start, just
+// before the unit's Apply row and at its end.
+TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  struct Case {
+    const char* what;
+    std::function<void(App&, ActionHost&)> open;
+    const char* window;  // where the button is
+    const char* button;
+    std::string_view apply_row;
+    std::function<std::size_t(const App&)> read;
+  };
+  const Case cases[] = {
+      {"the colour-table editor's save",
+       [](App& a, ActionHost& h) {
+         // The built-in tables, as the map holds them before any setting names a file.
+         for (std::size_t m = 0; m < kMomentCount; ++m) a.color_tables.tables[m] = builtin_color_tables()[m].table;
+         run_palette_action(a, palette_action::OpenWindow{WindowKind::Palettes}, h);
+       },
+       kPaletteEditorTitle, "\U0001F4BE Save & apply", "palette editor outcome",
+       [](const App& a) { return a.settings.palettes.size(); }},
+      {"the wind profile's close",
+       [](App& a, ActionHost&) { overlay_on(a.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId, "Close",
+       "radar tool outcomes", [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
+      {"the watch zone card's save",
+       [](App& a, ActionHost&) { a.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
+       kZoneNameTitle, "Save", "zone name card outcome", [](const App& a) { return a.settings.alert_polygons.size(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open(app, host);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(ui.find(c.window, c.button));
+    const std::size_t before = c.read(app);
+    std::vector<PhaseWalkSeen<std::size_t>> frames;
+    ASSERT_TRUE(ui.click(c.button, walk(c.apply_row, [&] { return c.read(app); }, frames)));
+    EXPECT_NE(c.read(app), before) << "the click wrote nothing";
+    expect_written_once_from_the_row(frames);
+    // The next case finds every window shut.
+    app.ui->palette_editor.open = false;
+    overlay_on(app.overlays, OverlayKind::Hodo) = false;
+    app.pending_zone.reset();
+    for (int i = 0; i < 2; ++i) frame();
+  }
+}
+
+}  // namespace
+}  // namespace gustline

@@ -1,0 +1,26 @@
+#pragma once
+// What the "Tornado climatology" page shows, from the record: the
+// selection's point (latitude first), the track set's load, the selection
+// and the county's warning history.
+
+#include <span>
+
+#include "app/ui/windows/tornado_climatology.hpp"
+
+namespace gustline {
+
+struct App;
+
+inline constexpr const char* kClimatologyTitle = "Tornado climatology";
+inline constexpr float kClimatologyWidth = 380;
+
+// What the climatology body is given.
+TornadoClimatologyInputs climatology_inputs(const App& app);
+
+struct ClimatologyView {
+  TornadoClimatologyView page;
+  std::span<const dezova::TornadoTrack> tornadoes;  // the selection, for its CSV
+};
+ClimatologyView climatology_view(const App& app);
+
+}  // namespace gustline

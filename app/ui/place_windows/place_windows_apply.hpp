@@ -1,0 +1,13 @@
+#pragma once
+// The one writer of the record for the place windows' naming card.
+
+#include "app/state/app.hpp"
+#include "app/ui/windows/zone_name_card.hpp"
+
+namespace gustline {
+
+// The name as typed kept on the waiting zone; Save (or Enter) appends the
+// zone to the watch zones, Cancel drops it. Nothing without a waiting zone.
+void apply_zone_name_card_outcome(App& app, const ZoneNameCardOutcome& outcome);
+
+}  // namespace gustline

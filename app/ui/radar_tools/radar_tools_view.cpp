@@ -1,0 +1,46 @@
+#include "app/ui/radar_tools/radar_tools_view.hpp"
+
+#include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
+#include "app/ui/radar_tools/xsection_axes.hpp"
+
+namespace gustline {
+
+ToolPicture radar_tools_picture(const SharedUiTexture& t) {
+  return t ? ToolPicture{t->toolkit_id(), float(t->width), float(t->height)} : ToolPicture{};
+}
+
+RadarToolsView radar_tools_view(const App& app) {
+  RadarToolsView out;
+  if (overlay_on(app.overlays, OverlayKind::Hodo)) {
+    WindProfileWindowView& view = out.wind_profile.emplace();
+    view.site = app.feeds.wind_profile_site;
+    if (!app.feeds.wind_profiles.empty()) view.newest = app.feeds.wind_profiles.back().levels;
+    for (const auto& sample : app.feeds.wind_profiles) view.columns.push_back({sample.at, sample.levels});
+    view.answered = app.feeds.wind_profile_answered;
+    view.error = app.feeds.wind_profile_error;
+  }
+  if (app.section_grid && app.section_texture) {
+    CrossSectionWindowView& view = out.cross_section.emplace();
+    view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
+    view.picture = radar_tools_picture(app.section_texture);
+    view.moment = app.section_moment;
+    view.axes = xsection_axes(app.section_grid->length_km, app.section_grid->top_km,
+                              xsection_height_unit(app.settings.velocity_unit));
+  }
+  if (app.ui->volume3d.open) {
+    Volume3dWindowView& view = out.volume3d.emplace();
+    view.camera = app.volume3d_camera;
+    if (app.volume3d_range) view.value_range = *app.volume3d_range;
+    // A build not yet painted already gives the range it will be painted with.
+    if (app.volume3d_upload) view.value_range = {app.volume3d_upload->value_min, app.volume3d_upload->value_max};
+    view.has_volume = app.volume3d_range || app.volume3d_upload;
+  }
+  out.cappi_open = app.ui->cappi_slice.open;
+  if (out.cappi_open && app.cappi_texture)
+    out.cappi = CappiWindowView{.height_km = app.cappi_height, .picture = radar_tools_picture(app.cappi_texture)};
+  if (app.ui->layer_manager.open) out.layers = layer_window_model(app.settings, app.panes);
+  return out;
+}
+
+}  // namespace gustline
