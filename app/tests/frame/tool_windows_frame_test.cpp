@@ -56,14 +56,14 @@ std::vector<ToolWindowKindCase> tool_window_kind_cases() {
       {W::Cappi, [](const UiState& u) { return u.cappi_slice.open; }},
       {W::Volume3d, [](const UiState& u) { return u.volume3d.open; }},
       {W::StormTable, [](const UiState& u) { return u.storm_cells_window.open; }},
-      {W::Help, [](const UiState& u) { return u.help_open; }},
+      {W::Help, [](const UiState& u) { return u.help.open; }},
       {W::AlertRules, [](const UiState& u) { return u.alert_rules.open; }},
       {W::Verify, [](const UiState& u) { return u.verification.open; }},
       {W::Climatology, [](const UiState& u) { return u.climatology.open; }},
       {W::LayerManager, [](const UiState& u) { return u.layer_manager.open; }},
       {W::Setup, [](const UiState& u) { return u.first_run.open; }},
       {W::Tour, [](const UiState& u) { return u.tour.open; }},
-      {W::About, [](const UiState& u) { return u.about_open; }},
+      {W::About, [](const UiState& u) { return u.about.open; }},
   };
 }
 
