@@ -82,6 +82,7 @@ WindowRequests chrome_phase(App& app, const ChromeFrame& frame) {
   const ChromeView view =
       chrome_view(app, rect, frame.decorated, frame.maximised, chrome_accent(app.settings, frame.os_dark));
   ChromeOutcome out = draw_window_chrome(view);
+  if (out.pill.rect) add_tour_anchor(app.ui->tour, 2, *out.pill.rect);
   apply_pill_outcome(app, out.pill);
   return out.window;
 }

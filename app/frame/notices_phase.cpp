@@ -220,10 +220,11 @@ void tour_phase(App& app, ImU32 accent, bool dark) {
                            static_cast<std::uint8_t>(std::min<std::uint64_t>(pane.tilt, 255)), pane.live};
     const std::size_t index = tour_advance(tour, now);
     const auto layout = tour_layout(ui_content_rect(), tour.anchors[index]);
-    const auto action = show_tour(layout, tour_body_text(index, pane.product), index, accent, dark);
+    const auto action = show_tour(layout, tour_body_text(index, pane.product, tour.panel_drawn), index, accent, dark);
     apply_tour_action(tour, action);
   }
   tour.anchors = {};
+  tour.panel_drawn = false;
 }
 
 void chips_phase(App& app, Instant now, double ui_time, ImU32 accent, ActionHost& host) {

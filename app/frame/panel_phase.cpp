@@ -222,6 +222,11 @@ WindowRequests panel_phase(App& app, const PanelFrame& frame, ActionHost& host) 
   const MainPanelView view = main_panel_view(app, chrome_accent(app.settings, frame.os_dark), frame.window_height,
                                              utc_now, basemap_thumbnail_lookup(app));
   MainPanelOutcome out = draw_main_panel(view, app.ui->panel_search_text, app.ui->focus_panel_search);
+  if (out.tour_rows) add_tour_anchor(app.ui->tour, 1, *out.tour_rows);
+  if (out.tour_panel) {
+    add_tour_anchor(app.ui->tour, 2, *out.tour_panel);
+    app.ui->tour.panel_drawn = true;
+  }
   apply_main_panel_outcome(app, std::move(out), window, host, frame.now);
   return window;
 }

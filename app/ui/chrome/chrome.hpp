@@ -15,6 +15,7 @@
 #include "app/pane/partial_mark.hpp"
 #include "app/settings/settings.hpp"
 #include "app/ui/chrome/window_requests.hpp"
+#include "app/ui/notices/notice_state.hpp"
 
 namespace gustline {
 
@@ -57,6 +58,7 @@ struct PillOutcome {
   bool open_search = false;  // panel on its Data tab, focus in its search
   bool open_site_dialog = false;
   bool close_panel = false;
+  std::optional<TourAnchor> rect;  // the pill as drawn, for the tour
   friend bool operator==(const PillOutcome&, const PillOutcome&) = default;
 };
 

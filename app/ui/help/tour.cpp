@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <imgui_internal.h>
+
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -21,6 +23,13 @@ constexpr std::array<TourMoment, 7> kTourMoments = {{
 constexpr std::array<std::string_view, kTourSteps> kTourTitles = {"Time travel", "The products", "Everything else",
                                                                   "What's out there"};
 
+// Room for the card, 12 points off the target and 16 inside the screen, on
+// its right or its left.
+bool beside_fits(const UiRect& s, const UiRect& t, float card_width) {
+  const float need = card_width + 28;
+  return s.max_x - t.max_x >= need || t.min_x - s.min_x >= need;
+}
+
 std::string tour_counter_text(std::size_t index) {
   return std::to_string(std::min<std::size_t>(index, 3) + 1) + "/" + std::to_string(kTourSteps);
 }
@@ -35,7 +44,7 @@ std::string_view tour_step_title(std::size_t index) {
   return kTourTitles[std::min<std::size_t>(index, 3)];
 }
 
-std::string tour_body_text(std::size_t index, std::uint8_t moment) {
+std::string tour_body_text(std::size_t index, std::uint8_t moment, bool panel_shown) {
   switch (std::min<std::size_t>(index, 3)) {
     case 0:
       return "Drag the scrubber along the bottom to walk back through the storm, or click LIVE to snap to the "
@@ -47,8 +56,13 @@ std::string tour_body_text(std::size_t index, std::uint8_t moment) {
              "above the ground the beam is aimed.";
     }
     case 2:
-      return "This pill opens the panel, and the panel holds everything else: products, overlays, tools, settings. "
-             "Ctrl+K jumps straight to its search \u2014 type what you want in plain English (\"hail\", "
+      // While the panel shows it is what the user sees under the pill's one
+      // row: the card points at both instead of at a pill it reads as hidden.
+      return std::string(panel_shown ? "The panel on the left holds everything else: products, overlays, tools, "
+                                       "settings, and the pill above it shows and hides it."
+                                     : "This pill opens the panel, and the panel holds everything else: products, "
+                                       "overlays, tools, settings.") +
+             " Ctrl+K jumps straight to its search \u2014 type what you want in plain English (\"hail\", "
              "\"sounding\", a town name) and Enter runs the top match. Tools you read rather than watch open as "
              "pages in a drawer down the left edge; the buttons down the right edge are the layers, the background "
              "map and the alert bell.";
@@ -99,11 +113,46 @@ TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor)
   if (s.max_y - t.max_y > 220) {
     l.card_pos = ImVec2(cx, t.max_y + 12);
     l.card_pivot = ImVec2(0.5f, 0);
-  } else {
+  } else if (t.min_y - s.min_y > 220 || !beside_fits(s, t, l.card_width)) {
     l.card_pos = ImVec2(cx, t.min_y - 12);
     l.card_pivot = ImVec2(0.5f, 1);
+  } else if (s.max_x - t.max_x >= t.min_x - s.min_x) {
+    l.card_pos = ImVec2(t.max_x + 12, t.min_y);
+    l.card_pivot = ImVec2(0, 0);
+  } else {
+    l.card_pos = ImVec2(t.min_x - 12, t.min_y);
+    l.card_pivot = ImVec2(1, 0);
   }
   return l;
+}
+
+std::vector<UiRect> rect_minus(const UiRect& a, const UiRect& hole) {
+  const UiRect h{std::max(hole.min_x, a.min_x), std::max(hole.min_y, a.min_y), std::min(hole.max_x, a.max_x),
+                 std::min(hole.max_y, a.max_y)};
+  if (!(h.min_x < h.max_x && h.min_y < h.max_y)) return {a};
+  std::vector<UiRect> out;
+  const auto keep = [&out](const UiRect& r) {
+    if (r.min_x < r.max_x && r.min_y < r.max_y) out.push_back(r);
+  };
+  keep({a.min_x, a.min_y, a.max_x, h.min_y});  // above
+  keep({a.min_x, h.max_y, a.max_x, a.max_y});  // below
+  keep({a.min_x, h.min_y, h.min_x, h.max_y});  // left
+  keep({h.max_x, h.min_y, a.max_x, h.max_y});  // right
+  return out;
+}
+
+std::vector<UiRect> tour_dim_rects(const TourLayout& l, const std::optional<UiRect>& card) {
+  std::vector<UiRect> out;
+  for (std::size_t i = 0; i < l.band_count; ++i) {
+    const UiRect& b = l.bands[i];
+    if (!(b.min_x < b.max_x && b.min_y < b.max_y)) continue;
+    if (!card) {
+      out.push_back(b);
+      continue;
+    }
+    for (const UiRect& piece : rect_minus(b, *card)) out.push_back(piece);
+  }
+  return out;
 }
 
 void show_tour_step_counter(std::size_t index) {
@@ -143,15 +192,6 @@ void show_tour_card(std::string_view body, float width, std::size_t index, ImU32
 }
 
 TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t index, ImU32 accent, bool dark) {
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
-  for (std::size_t i = 0; i < l.band_count; ++i) {
-    const auto& b = l.bands[i];
-    if (b.max_x > b.min_x && b.max_y > b.min_y)
-      dl->AddRectFilled(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), IM_COL32(0, 0, 0, 160));
-  }
-  if (l.target)
-    dl->AddRect(ImVec2(l.target->min_x, l.target->min_y), ImVec2(l.target->max_x, l.target->max_y),
-                accent | IM_COL32_A_MASK, 6, 0, 2);
   TourAction action = TourAction::None;
   ImGui::SetNextWindowPos(l.card_pos, ImGuiCond_Always, l.card_pivot);
   CardFrame card = card_frame(dark, 245);
@@ -166,11 +206,25 @@ TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t ind
   ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
   const bool shown = ImGui::Begin("##tour_card", nullptr, flags);
   pop_card_frame();
+  std::optional<UiRect> card_rect;
   if (shown) {
     note_window("##tour_card");
+    // In front of the windows drawn later in the frame (the panel the second
+    // stop opens), so nothing covers the card and its buttons.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    card_rect = UiRect{at.x, at.y, at.x + size.x, at.y + size.y};
     show_tour_card(body, l.card_width, index, accent, action);
   }
   ImGui::End();
+  // The foreground lies over every window, the card's too: the dim leaves
+  // out the card as it leaves out the target.
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  for (const UiRect& b : tour_dim_rects(l, card_rect))
+    dl->AddRectFilled(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), kTourDim);
+  if (l.target)
+    dl->AddRect(ImVec2(l.target->min_x, l.target->min_y), ImVec2(l.target->max_x, l.target->max_y),
+                accent | IM_COL32_A_MASK, 6, 0, 2);
   return action;
 }
 

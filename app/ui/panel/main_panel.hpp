@@ -14,6 +14,7 @@
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/notices/notice_state.hpp"
 #include "app/ui/panel/alerts_view.hpp"
 #include "app/ui/panel/layer_options.hpp"
 #include "app/ui/panel/map_section.hpp"
@@ -102,6 +103,9 @@ struct MainPanelOutcome {
   MapSectionOutcome map;
   AppMenuOutcome menu;
   std::optional<LayerOptionsOutcome> layer_options;  // while the section is open
+  // The site, product and tilt rows and the whole panel as drawn, for the
+  // tour's products stop and its stop on the pill and the panel.
+  std::optional<TourAnchor> tour_rows, tour_panel;
 };
 // `query` and `focus_search` are the panel's own state (the search text and
 // the one-shot focus request, cleared once the search field has taken it).
