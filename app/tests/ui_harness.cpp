@@ -253,8 +253,10 @@ std::vector<std::string> UiHarness::items_past_side_edges(std::string_view windo
       w = candidate;
   if (!w) return {std::string(window) + " was not drawn"};
   // What the toolkit clips at: the window less half its padding (a header
-  // row spans into that half on purpose).
-  const float left = w->InnerClipRect.Min.x, right = w->InnerClipRect.Max.x;
+  // row spans into that half on purpose), and less its border, which a
+  // window without padding lets its buttons run under.
+  const float left = w->InnerClipRect.Min.x - w->WindowBorderSize;
+  const float right = w->InnerClipRect.Max.x + w->WindowBorderSize;
   // A child's name is its parent's, a slash and its own.
   const std::string child_prefix = std::string(window) + "/";
   constexpr float kEdge = 0.5f;

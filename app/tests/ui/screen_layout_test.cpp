@@ -97,6 +97,28 @@ TEST(ScreenLayout, ThePanelsRowsEndInsideItsEdges) {
   EXPECT_TRUE(clipped.empty()) << clipped;
 }
 
+// Each window of the catalogue open in turn, with the side panel shut and
+// open: no window's rows run past its edges (the drawer's header with its
+// gear, the Placefile Manager's add row among them).
+TEST(ScreenLayout, EveryWindowsRowsEndInsideItsEdges) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  for (bool panel : {false, true}) {
+    for (std::size_t k = 0; k < EnumNames<WindowKind>::names.size(); ++k) {
+      LoadedScreen s(scan);
+      if (panel) s.act(pa::TogglePanel{});
+      s.act(pa::OpenWindow{static_cast<WindowKind>(k)});
+      std::string clipped;
+      for (const auto& w : s.ui.drawn_windows()) {
+        // The rules window's backtest row is its own unit's to lay out.
+        if (w.background || w.tooltip || w.name == "Alert rules") continue;
+        for (const auto& line : s.ui.items_past_side_edges(w.name)) clipped += "  " + line + "\n";
+      }
+      EXPECT_TRUE(clipped.empty()) << EnumNames<WindowKind>::names[k] << (panel ? " with the panel" : "") << ":\n"
+                                   << clipped;
+    }
+  }
+}
+
 // The basemap picker opened beside the button column ends above the time
 // bar, with the side panel shut and open.
 TEST(ScreenLayout, TheBasemapPickerEndsAboveTheTimeBar) {
