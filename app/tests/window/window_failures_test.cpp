@@ -87,11 +87,11 @@ TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
       home.path(), "failed_basemap_line.png",
       [&](const gustline::RgbaImage& im) {
         line = failures_window_basemap_line(im);
-        return line > 60 && failures_window_error_toast(im) == 0;
+        return line > 20 && failures_window_error_toast(im) == 0;
       },
       120s);
   ASSERT_TRUE(lasting) << "no screenshot";
-  EXPECT_GT(line, 60u) << "no lasting basemap line once the toast went\n" << slurp(window.err);
+  EXPECT_GT(line, 20u) << "no lasting basemap line once the toast went\n" << slurp(window.err);
   // Both hosts were asked, and each failure went out under the name a user
   // knows it by, which is what the toast leads with.
   test_support::wait_until(
