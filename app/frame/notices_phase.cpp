@@ -142,10 +142,11 @@ std::optional<TourOutcome> tour_phase(App& app, ImU32 accent, bool dark) {
                            static_cast<std::uint8_t>(std::min<std::uint64_t>(pane.tilt, 255)), pane.live};
     const std::size_t index = tour_advance(tour, now);
     const auto layout = tour_layout(ui_content_rect(), tour.anchors[index]);
-    out = TourOutcome{show_tour(layout, tour_body_text(index, pane.product), index, accent, dark)};
+    out = TourOutcome{show_tour(layout, tour_body_text(index, pane.product, tour.panel_drawn), index, accent, dark)};
   }
   // The chrome registers them anew as it draws.
   tour.anchors = {};
+  tour.panel_drawn = false;
   return out;
 }
 

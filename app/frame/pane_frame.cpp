@@ -17,6 +17,7 @@
 #include "app/frame/pane_tooltip.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"
+#include "app/pane/basemap_load.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
@@ -448,14 +449,24 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   const Pane& pane = app.panes.at(index);
   paint_placefile_symbols(*ImGui::GetWindowDrawList(), pane, rect, symbols);
   draw_pane_overlays(app, index, rect, basemap, in);
-  if (!pane.error.empty()) {
-    // Above the time bar, which floats over the pane's bottom.
-    const float width = ImGui::CalcTextSize(pane.error.c_str()).x;
+  // The status lines stand above the time bar, which floats over the
+  // pane's bottom: the pane's error, and over it what keeps the basemap from
+  // loading, for as long as it does.
+  float line_bottom = rect.max_y;
+  const auto status_line = [&](const std::string& text, ImU32 colour) {
+    const float width = ImGui::CalcTextSize(text.c_str()).x;
+    const PaneRect below_lines{rect.min_x, rect.min_y, rect.max_x, line_bottom};
     const float bottom =
-        pane_status_line_bottom(rect, rect.min_x + 8, rect.min_x + 8 + width, 24, app.map_overlay_rects);
-    ImGui::GetWindowDrawList()->AddText({rect.min_x + 8, bottom - 24}, IM_COL32(255, 120, 120, 255),
-                                        pane.error.c_str());
-  }
+        pane_status_line_bottom(below_lines, rect.min_x + 8, rect.min_x + 8 + width, 24, app.map_overlay_rects);
+    const ImVec2 at{rect.min_x + 8, bottom - 24};
+    ImGui::GetWindowDrawList()->AddText(at, colour, text.c_str());
+    note_text_at(text, at, {at.x + width, at.y + ImGui::GetTextLineHeight()});
+    line_bottom = bottom - 24;
+  };
+  if (!pane.error.empty()) status_line(pane.error, IM_COL32(255, 120, 120, 255));
+  if (const auto failure = pane_basemap_failure(basemap, app.tile_store.get(),
+                                                app.vector_tiles ? &*app.vector_tiles : nullptr))
+    status_line(basemap_failure_line(*failure), IM_COL32(240, 190, 90, 255));
   app.pane_paints.push_back(std::move(paint));
 }
 

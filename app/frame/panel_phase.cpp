@@ -30,6 +30,12 @@ std::optional<MainPanelOutcome> panel_phase(App& app, const PanelFrame& frame) {
 
 WindowRequests apply_panel_row(App& app, const MainPanelOutcome& outcome, ActionHost& host, Instant now) {
   show_hint_once(app, "info_links", "Rows with an \u24d8 explain themselves \u2014 click it for what the abbreviation means");
+  // The rows the tour describes, as the panel drew them.
+  if (outcome.tour_rows) add_tour_anchor(app.ui->tour, 1, *outcome.tour_rows);
+  if (outcome.tour_panel) {
+    add_tour_anchor(app.ui->tour, 2, *outcome.tour_panel);
+    app.ui->tour.panel_drawn = true;
+  }
   apply_main_panel_outcome(app, outcome, now);
   if (outcome.layer_options && outcome.layer_options->requests.layers_changed) collect_visible_warning_features(app);
   apply_startup_pack_outcome(app, outcome.map.startup);

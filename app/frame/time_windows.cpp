@@ -238,7 +238,10 @@ bool time_apply_replay(App& app, const TimeWindowOutcomes& out, double ui_time) 
 bool apply_time_window_outcomes(App& app, const TimeWindowOutcomes& out, double ui_time, ActionHost& host) {
   if (out.scrubber && app.active_pane < app.panes.size()) {
     apply_scrubber_outcome_to_pane(app.panes[app.active_pane], *out.scrubber, app.settings.live_loop_frames);
-    if (const auto& r = out.scrubber->strip) app.map_overlay_rects.push_back({r->x0, r->y0, r->x1, r->y1});
+    if (const auto& r = out.scrubber->strip) {
+      app.map_overlay_rects.push_back({r->x0, r->y0, r->x1, r->y1});
+      add_tour_anchor(app.ui->tour, 0, TourAnchor{r->x0, r->y0, r->x1, r->y1});
+    }
   }
   if (out.loop_settings && app.active_pane < app.panes.size()) {
     apply_loop_settings_to_pane(app.panes[app.active_pane], *out.loop_settings);

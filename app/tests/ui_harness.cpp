@@ -265,5 +265,75 @@ UiMotionOff::~UiMotionOff() {
   --g_motion_off;
   gustline::set_ui_motion(false, false);
 }
+std::vector<std::string> UiHarness::items_past_side_edges(std::string_view window) const {
+  const ImGuiWindow* w = nullptr;
+  for (ImGuiWindow* candidate : context_->Windows)
+    if (candidate->WasActive && !(candidate->Flags & ImGuiWindowFlags_ChildWindow) && window == candidate->Name)
+      w = candidate;
+  if (!w) return {std::string(window) + " was not drawn"};
+  // What the toolkit clips at: the window less half its padding (a header
+  // row spans into that half on purpose), and less its border, which a
+  // window without padding lets its buttons run under.
+  const float left = w->InnerClipRect.Min.x - w->WindowBorderSize;
+  const float right = w->InnerClipRect.Max.x + w->WindowBorderSize;
+  // A child's name is its parent's, a slash and its own.
+  const std::string child_prefix = std::string(window) + "/";
+  constexpr float kEdge = 0.5f;
+  std::vector<std::string> out;
+  for (const auto& item : recorder_.items()) {
+    if (item.window != window && !item.window.starts_with(child_prefix)) continue;
+    if (item.label == item.window) continue;  // the window itself
+    if (item.min_x < left - kEdge || item.max_x > right + kEdge)
+      out.push_back("\"" + item.label + "\" spans x " + std::to_string(int(item.min_x)) + ".." +
+                    std::to_string(int(item.max_x)) + " in " + std::string(window) + "'s " + std::to_string(int(left)) +
+                    ".." + std::to_string(int(right)));
+  }
+  return out;
+}
+
+std::vector<std::string> UiHarness::windows_over(const gustline::UiItem& item) const {
+  // The item's own top-level window: its name up to a child's slash.
+  const std::string own = item.window.substr(0, item.window.find('/'));
+  std::vector<std::string> out;
+  bool in_front = false;
+  for (const auto& w : drawn_windows()) {
+    if (w.name == own) {
+      in_front = true;
+      continue;
+    }
+    if (!in_front || w.tooltip) continue;
+    if (std::min(w.max_x, item.max_x) - std::max(w.min_x, item.min_x) > 0.5f &&
+        std::min(w.max_y, item.max_y) - std::max(w.min_y, item.min_y) > 0.5f)
+      out.push_back(w.name);
+  }
+  return out;
+}
+
+std::vector<DrawnWindow> UiHarness::foreground_fills(unsigned colour) const {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  const ImDrawList* list = ImGui::GetForegroundDrawList();
+  ImGui::SetCurrentContext(previous);
+  // A filled rectangle without rounding is four vertices in a row, all of
+  // its colour.
+  std::vector<DrawnWindow> out;
+  const auto& v = list->VtxBuffer;
+  for (int i = 0; i + 4 <= v.Size;) {
+    if (v[i].col != colour || v[i + 1].col != colour || v[i + 2].col != colour || v[i + 3].col != colour) {
+      ++i;
+      continue;
+    }
+    DrawnWindow r;
+    r.name = "fill";
+    r.min_x = std::min({v[i].pos.x, v[i + 1].pos.x, v[i + 2].pos.x, v[i + 3].pos.x});
+    r.min_y = std::min({v[i].pos.y, v[i + 1].pos.y, v[i + 2].pos.y, v[i + 3].pos.y});
+    r.max_x = std::max({v[i].pos.x, v[i + 1].pos.x, v[i + 2].pos.x, v[i + 3].pos.x});
+    r.max_y = std::max({v[i].pos.y, v[i + 1].pos.y, v[i + 2].pos.y, v[i + 3].pos.y});
+    out.push_back(std::move(r));
+    i += 4;
+  }
+  return out;
+}
+
 
 }  // namespace test_support

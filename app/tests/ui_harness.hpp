@@ -86,6 +86,17 @@ class UiHarness {
   // a tooltip, a popup, the background or one that `layered` says is placed
   // over others on purpose (a toast, a popover).
   std::vector<std::string> layout_faults(const std::function<bool(const DrawnWindow&)>& layered = {}) const;
+  // The items the last frame drew in the top-level window of that name, or
+  // in a child of it, that reach past the rectangle the window clips its
+  // content to, on the left or the right: what the window's edge cuts off.
+  // One line each; none when every item fits its width.
+  std::vector<std::string> items_past_side_edges(std::string_view window) const;
+  // The windows drawn in front of the window of that name (later in the
+  // display order, tooltips left out) that cover part of `item`, by name.
+  std::vector<std::string> windows_over(const gustline::UiItem& item) const;
+  // The rectangles the last frame filled on the foreground layer in exactly
+  // that colour (a dim, a highlight), as (min, max) corners.
+  std::vector<DrawnWindow> foreground_fills(unsigned colour) const;
 
   ImGuiContext* context() const { return context_; }
   // Every item of the last frame, for labels drawn more than once.

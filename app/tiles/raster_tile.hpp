@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tiles/basemap.hpp"
+#include "app/tiles/basemap_failure.hpp"
 #include "app/image/image.hpp"
 
 namespace gustline {
@@ -38,6 +39,7 @@ struct RasterTileReady {
 };
 struct RasterTileFailed {
   TileKey key;  // this attempt gave no image, whatever the reason
+  BasemapFailure failure;  // the host and what it did
 };
 using RasterTileResult = std::variant<RasterTileReady, RasterTileFailed>;
 

@@ -66,7 +66,7 @@ void run_raster_tile_job(RasterTileJob job) {
       // Said once per run as "Basemap unavailable — …": a map left black
       // by its host is never unexplained.
       log_task_failure(kBasemapTaskName, fmt::format("{}: {}", url, why));
-      tx->send(RasterTileFailed{key});
+      tx->send(RasterTileFailed{key, basemap_failure(url, why)});
     }  // a closed channel drops the message
     in_flight->fetch_sub(1);
     if (repaint) repaint();

@@ -172,12 +172,14 @@ std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock
       store.requested.erase(failed->key);
       store.failed_at[failed->key] = clock.now();
       ++store.failures_in_row[failed->key];
+      store.failures[failed->key.source] = std::move(failed->failure);
       continue;
     }
     DecodedTile& tile = std::get<RasterTileReady>(*message).tile;
     const TileKey key{tile.source, tile.x, tile.z, tile.y};
     store.failed_at.erase(key);
     store.failures_in_row.erase(key);
+    store.failures.erase(key.source);
     ready(key, std::move(tile));
   }
   return n;

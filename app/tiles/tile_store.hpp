@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/tiles/basemap.hpp"
+#include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/cache.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "app/tiles/raster_tile.hpp"
@@ -94,6 +95,8 @@ struct TileStore {
   std::unordered_map<TileKey, base::SysTime> failed_at;
   std::unordered_map<TileKey, std::uint32_t> failures_in_row;  // until the tile arrives
   std::unordered_set<TileKey> requested;
+  // Per tile source, what keeps its tiles from loading, until one arrives.
+  std::unordered_map<std::uint8_t, BasemapFailure> failures;
   LruMap<TileKey, HeldTile> held{kHeldTileCapacity};
   std::unordered_map<BasemapKind, ThumbnailState> thumbnails;
   std::function<void()> repaint;                // absent in headless renders
@@ -134,8 +137,9 @@ std::filesystem::path raster_tile_cache_path(const std::filesystem::path& tile_f
 std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
                                          std::span<const VisibleTile> tiles, const base::Clock& clock);
 
-// Drains channel A. A failure frees the key for a retry after the wait; a
-// decoded tile is handed to `ready`. Returns the number of messages.
+// Drains channel A. A failure frees the key for a retry after the wait and
+// stands as its source's failure; a decoded tile ends that and is handed to
+// `ready`. Returns the number of messages.
 std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock,
                                       const std::function<void(const TileKey&, DecodedTile&&)>& ready);
 

@@ -43,7 +43,7 @@ void run_download(DownloadJob job) {
     fetched = base::fail(std::string("not a vector tile"));
   if (!fetched) {
     log_task_failure(kBasemapTaskName, fmt::format("{}: {}", job.url, fetched.error()));
-    job.failures->send(VectorTileFailed{job.tile, job.generation});
+    job.failures->send(VectorTileFailed{job.tile, job.generation, basemap_failure(job.url, fetched.error())});
     // The frame says it, even in a window that is otherwise idle.
     if (job.repaint) job.repaint();
     return;
@@ -110,10 +110,21 @@ std::filesystem::path vector_tile_cache_path(const std::filesystem::path& folder
   return folder / std::to_string(tile.z) / std::to_string(tile.x) / (std::to_string(tile.y) + ".pbf");
 }
 
-void request_vector_template(VectorTilePipeline& p) {
-  while (auto answer = p.template_channel->try_recv())
-    if (*answer) p.tile_template = std::move(**answer);
-  if (p.template_requested) return;
+void request_vector_template(VectorTilePipeline& p, std::chrono::steady_clock::time_point now) {
+  while (auto answer = p.template_channel->try_recv()) {
+    p.template_requested = false;
+    if (*answer) {
+      p.tile_template = std::move(**answer);
+      p.template_failures = 0;
+      p.failure.reset();
+    } else {
+      ++p.template_failures;
+      p.template_failed_at = now;
+      p.failure = basemap_failure(vector_tile_host(), answer->error());
+    }
+  }
+  if (p.tile_template || p.template_requested) return;
+  if (p.template_failures > 0 && now - p.template_failed_at < tile_retry_delay(p.template_failures)) return;
   p.template_requested = true;
   p.runtime->spawn(
       [tx = p.template_channel, folder = p.cache_folder, client = p.client, repaint = p.repaint] {
@@ -167,7 +178,7 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
     clear_tiles(p, evicted);
   }
 
-  request_vector_template(p);
+  request_vector_template(p, now);
   std::size_t started = 0;
   if (p.tile_template) {
     for (const VisibleTile& v : visible) {
@@ -190,6 +201,7 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
     p.requested.erase(failed->tile);
     p.failed_at[failed->tile] = now;
     ++p.failures_in_row[failed->tile];
+    p.failure = std::move(failed->failure);
   }
   while (auto msg = p.tiles_channel->try_recv()) {
     // Fetched before the tiles were emptied: another style or zoom, and its
@@ -197,6 +209,7 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
     if (msg->generation != p.generation) continue;
     // The renderer and the labels keep the tile they have.
     p.failures_in_row.erase(msg->tile);
+    p.failure.reset();
     if (p.tiles.get(msg->tile)) continue;
     if (p.tiles.capacity() > 0 && p.tiles.size() >= p.tiles.capacity()) evict_least_recent(p, evicted);
     p.tiles.put(msg->tile, std::move(msg->mesh));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/tiles/basemap.hpp"
+#include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/cache.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "app/tiles/tile_range.hpp"
@@ -42,6 +43,7 @@ struct VectorTileMessage {
 struct VectorTileFailed {
   TileId tile;
   std::uint64_t generation = 0;  // as for VectorTileMessage
+  BasemapFailure failure;        // the host and what it did
 };
 
 inline constexpr std::size_t kVectorTileCapacity = 256;
@@ -64,7 +66,14 @@ struct VectorTilePipeline {
   std::shared_ptr<base::Channel<base::Result<std::string>>> template_channel;
   std::optional<std::filesystem::path> cache_folder;  // per-user cache / "vector"
   std::optional<std::string> tile_template;
-  bool template_requested = false;
+  bool template_requested = false;  // a lookup is out
+  // The tile index's failures in a row and when the last came back: it is
+  // asked again after tile_retry_delay of them, so the map comes back with
+  // its host instead of staying black for the run.
+  std::uint32_t template_failures = 0;
+  std::chrono::steady_clock::time_point template_failed_at{};
+  // What keeps the map from loading, until a tile arrives.
+  std::optional<BasemapFailure> failure;
   std::shared_ptr<const base::HttpClient> client;
   std::unordered_set<TileId> requested;
   std::unordered_map<TileId, std::chrono::steady_clock::time_point> failed_at;
@@ -94,8 +103,10 @@ VectorTilePipeline make_vector_tile_pipeline(base::Runtime& runtime,
 // The cache file of a tile: folder / z / x / y ".pbf".
 std::filesystem::path vector_tile_cache_path(const std::filesystem::path& folder, TileId tile);
 
-// Takes the template job's answers (the last wins) and starts the job once.
-void request_vector_template(VectorTilePipeline& pipeline);
+// Takes the template job's answers (the last wins) and starts the job while
+// there is no template: once, and after a failure again when its retry wait
+// (tile_retry_delay of the failures in a row) has passed at `now`.
+void request_vector_template(VectorTilePipeline& pipeline, std::chrono::steady_clock::time_point now);
 
 // One download job for a tile already added to `requested`.
 void start_vector_tile_fetch(VectorTilePipeline& pipeline, TileId tile);

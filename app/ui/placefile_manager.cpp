@@ -103,7 +103,11 @@ void draw_add_plugin_row(const PlacefileManagerView& view, std::string& name, st
   ImGui::SameLine();
   text("Command:");
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(240);
+  // The field takes what the Add button leaves of the row, so the button
+  // ends inside the page.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float add = ImGui::CalcTextSize("Add##plugin", nullptr, true).x + style.FramePadding.x * 2;
+  ImGui::SetNextItemWidth(std::clamp(ImGui::GetContentRegionAvail().x - add - style.ItemSpacing.x, 80.0f, 240.0f));
   ui_input_text_with_hint("##new plugin command", "python3 /path/to/plugin.py", &command);
   ImGui::SameLine();
   ImGui::BeginDisabled(!view.can_add_plugin);

@@ -29,7 +29,7 @@ class VectorPipelineTest : public ::testing::Test {
   void SetUp() override {
     server.route("GET", "/planet", [this](const FixtureRequest&) {
       ++template_asks;
-      if (!serve_template) return FixtureResponse{404, {}, "<html>Not Found</html>"};
+      if (!serve_template) return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>"};
       return FixtureResponse{200, {}, R"({"tiles":["https://vt.example/planet/{z}/{x}/{y}.pbf"]})"};
     });
     server.route_prefix("GET", "/planet/", [this](const FixtureRequest& r) {
@@ -171,17 +171,42 @@ TEST_F(VectorPipelineTest, AFailedTileIsRetriedAfterTheWaitAndNeverCachedBroken)
   EXPECT_TRUE(fs::exists(p.cache_folder.value() / "7" / "29" / "50.pbf"));
 }
 
-TEST_F(VectorPipelineTest, NoTemplateMeansNoTilesAndNoSecondLookup) {
+// The tile index's host answering 503, then 200: no tile is asked for
+// without the index, the index is asked again only after its wait (5 s, then
+// 10 s: no lookup in between, however many frames), the failure names the
+// host until the tiles load, and the map comes back when the host does.
+TEST_F(VectorPipelineTest, AFailedTileIndexIsAskedAgainAfterItsWaitUntilItsHostAnswers) {
   serve_template = false;
   auto p = make();
   const auto tiles = row(7, 50, 28, 30);
-  for (int i = 0; i < 50; ++i) {
-    EXPECT_EQ(update_vector_tiles(p, VectorStyle::Dark, 7, tiles, Clock::now()), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const auto t0 = Clock::now();
+  const BasemapFailure down{"tiles.openfreemap.org", "answered HTTP 503"};
+  // The frames of one instant: every answer taken, no new lookup due.
+  const auto idle = [&](Clock::time_point at) {
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(update_vector_tiles(p, VectorStyle::Dark, 7, tiles, at), 0u);
+    EXPECT_FALSE(p.template_requested) << "a lookup before its wait";
+  };
+  EXPECT_EQ(frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.template_failures == 1; }, t0), 0u);
+  EXPECT_EQ(p.failure, std::optional(down));
+  idle(t0 + std::chrono::milliseconds(4999));
   EXPECT_EQ(template_asks.load(), 1);
+
+  const auto t1 = t0 + std::chrono::seconds(5);
+  EXPECT_EQ(frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.template_failures == 2; }, t1), 0u);
+  EXPECT_EQ(template_asks.load(), 2);
+  EXPECT_EQ(p.failure, std::optional(down));
+  idle(t1 + std::chrono::milliseconds(9999));  // the second wait is twice the first
+  EXPECT_EQ(template_asks.load(), 2);
   EXPECT_EQ(tile_requests(), 0u);
   EXPECT_TRUE(p.requested.empty());
+
+  serve_template = true;
+  const std::size_t started =
+      frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 3; }, t1 + std::chrono::seconds(10));
+  EXPECT_EQ(started, 3u);
+  EXPECT_EQ(template_asks.load(), 3);
+  EXPECT_EQ(p.failure, std::nullopt) << "the tiles loaded";
+  EXPECT_EQ(p.template_failures, 0u);
 }
 
 TEST_F(VectorPipelineTest, StyleAndSettledZoomChangesStartOver) {

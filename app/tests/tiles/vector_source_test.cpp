@@ -122,7 +122,8 @@ TEST_F(VectorSource, AFailingTileIndexIsReportedAsTheBasemapsFailure) {
     server.route("GET", "/planet", [&c](const FixtureRequest&) { return c.answer; });
     std::atomic<int> repaints{0};
     VectorTilePipeline p = make_vector_tile_pipeline(runtime, client, {}, [&repaints] { ++repaints; });
-    request_vector_template(p);
+    const auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    request_vector_template(p, now);
     std::vector<TaskError> errors;
     ASSERT_TRUE(test_support::wait_until(
         [&] {
@@ -134,7 +135,7 @@ TEST_F(VectorSource, AFailingTileIndexIsReportedAsTheBasemapsFailure) {
     EXPECT_EQ(errors[0].what, "Basemap");
     EXPECT_EQ(errors[0].error, c.said);
     EXPECT_EQ(fetch_vector_tile_template(*client, std::nullopt).error(), c.said);
-    request_vector_template(p);
+    request_vector_template(p, now);
     EXPECT_FALSE(p.tile_template);
   }
 }

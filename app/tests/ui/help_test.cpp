@@ -327,6 +327,56 @@ TEST(GuidedTour, SpotlightAndCardPlacement) {
   EXPECT_EQ(tour_layout({0, 0, 300, 800}, std::nullopt).card_width, 268);
 }
 
+// A target too tall for a card above or below it (the pill and the panel)
+// has the card beside it, on the side with room.
+TEST(GuidedTour, ACardBesideATallTarget) {
+  const UiRect s{0, 0, 1280, 800};
+  const auto left_column = tour_layout(s, TourAnchor{10, 10, 310, 716});
+  EXPECT_EQ(left_column.card_pos.x, 316 + 12);
+  EXPECT_EQ(left_column.card_pos.y, 4);
+  EXPECT_EQ(left_column.card_pivot.x, 0);
+  EXPECT_EQ(left_column.card_pivot.y, 0);
+  const auto right_column = tour_layout(s, TourAnchor{970, 10, 1270, 716});
+  EXPECT_EQ(right_column.card_pos.x, 964 - 12);
+  EXPECT_EQ(right_column.card_pivot.x, 1);
+  // No room beside either: above, as before.
+  const auto wide = tour_layout(s, TourAnchor{200, 10, 1080, 716});
+  EXPECT_EQ(wide.card_pivot.y, 1);
+}
+
+TEST(GuidedTour, TheDimLeavesOutTheTargetAndTheCard) {
+  struct Case {
+    const char* name;
+    UiRect hole;
+    std::vector<UiRect> left;
+  };
+  const UiRect a{0, 0, 100, 50};
+  const Case cases[] = {
+      {"apart", {200, 0, 300, 50}, {a}},
+      {"edge to edge", {100, 0, 200, 50}, {a}},
+      {"covering", {-10, -10, 110, 60}, {}},
+      {"inside", {40, 10, 60, 20}, {{0, 0, 100, 10}, {0, 20, 100, 50}, {0, 10, 40, 20}, {60, 10, 100, 20}}},
+      {"over the right end", {80, 10, 120, 60}, {{0, 0, 100, 10}, {0, 10, 80, 50}}},
+  };
+  const auto same = [](const std::vector<UiRect>& x, const std::vector<UiRect>& y) {
+    return std::ranges::equal(x, y, [](const UiRect& p, const UiRect& q) {
+      return p.min_x == q.min_x && p.min_y == q.min_y && p.max_x == q.max_x && p.max_y == q.max_y;
+    });
+  };
+  for (const Case& c : cases) EXPECT_TRUE(same(rect_minus(a, c.hole), c.left)) << c.name;
+  // The bands around a target, less the card: the dim's area is the
+  // screen's less both.
+  const UiRect s{0, 0, 1280, 800};
+  const auto l = tour_layout(s, TourAnchor{600, 100, 680, 140});
+  const UiRect card{l.card_pos.x - 172, l.card_pos.y, l.card_pos.x + 172, l.card_pos.y + 160};
+  float area = 0;
+  for (const UiRect& r : tour_dim_rects(l, card)) area += r.width() * r.height();
+  EXPECT_FLOAT_EQ(area, 1280.0f * 800 - l.target->width() * l.target->height() - card.width() * card.height());
+  float whole = 0;
+  for (const UiRect& r : tour_dim_rects(tour_layout(s, std::nullopt), std::nullopt)) whole += r.width() * r.height();
+  EXPECT_FLOAT_EQ(whole, 1280.0f * 800);
+}
+
 TEST(GuidedTour, NextSkipAndDoneInTheHarness) {
   test_support::UiHarness ui;
   TourState tour;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include <fmt/core.h>
+
 #include "app/frame/workspace.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
@@ -74,6 +76,46 @@ TEST(ScreenLayout, FourPanesWithAndWithoutThePanel) {
         << screen_layout_listed(windows);
     const std::string faults = screen_layout_faults(s);
     EXPECT_TRUE(faults.empty()) << (panel ? "with the panel" : "without the panel") << ":\n" << faults;
+  }
+}
+
+// With the volume's nine tilts (wider together than the panel) its rows end inside
+// its edges: the tilt buttons wrap under each other and the Map section's
+// hint wraps, instead of running on under the panel's right edge.
+TEST(ScreenLayout, ThePanelsRowsEndInsideItsEdges) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  s.act(pa::TogglePanel{});
+  ASSERT_GE(s.app.panes[0].scan->tilt_angles.size(), 8u);
+  const auto items = s.ui.items_in("panel");
+  const auto tilt = fmt::format("{:.1f}\u00b0", s.app.panes[0].scan->tilt_angles.back());
+  EXPECT_TRUE(std::ranges::any_of(items, [&](const auto& i) { return i.label == tilt; }))
+      << "the last tilt is drawn in the panel itself";
+  EXPECT_TRUE(s.ui.find("panel", "Z cycles backgrounds \u00b7 more styles with Mapbox/MapTiler keys in Settings"));
+  std::string clipped;
+  for (const auto& line : s.ui.items_past_side_edges("panel")) clipped += "  " + line + "\n";
+  EXPECT_TRUE(clipped.empty()) << clipped;
+}
+
+// Each window of the catalogue open in turn, with the side panel shut and
+// open: no window's rows run past its edges (the drawer's header with its
+// gear, the Placefile Manager's add row among them).
+TEST(ScreenLayout, EveryWindowsRowsEndInsideItsEdges) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  for (bool panel : {false, true}) {
+    for (std::size_t k = 0; k < EnumNames<WindowKind>::names.size(); ++k) {
+      LoadedScreen s(scan);
+      if (panel) s.act(pa::TogglePanel{});
+      s.act(pa::OpenWindow{static_cast<WindowKind>(k)});
+      std::string clipped;
+      for (const auto& w : s.ui.drawn_windows()) {
+        // The rules window's backtest row is its own unit's to lay out.
+        if (w.background || w.tooltip || w.name == "Alert rules") continue;
+        for (const auto& line : s.ui.items_past_side_edges(w.name)) clipped += "  " + line + "\n";
+      }
+      EXPECT_TRUE(clipped.empty()) << EnumNames<WindowKind>::names[k] << (panel ? " with the panel" : "") << ":\n"
+                                   << clipped;
+    }
   }
 }
 

@@ -36,6 +36,13 @@ std::size_t failures_window_error_toast(const gustline::RgbaImage& im) {
   return count_colour(im, 220, 90, 90, 12, w - 460, 300, w, 720);
 }
 
+// The pane's basemap line: amber text along the bottom left, above the
+// time bar.
+std::size_t failures_window_basemap_line(const gustline::RgbaImage& im) {
+  const int h = static_cast<int>(im.height);
+  return count_colour(im, 240, 190, 90, 12, 0, h - 200, 720, h);
+}
+
 TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
   GUSTLINE_WINDOW_CASE();
   test_support::TempDir home;
@@ -72,6 +79,19 @@ TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
   ASSERT_TRUE(shown) << "no screenshot";
   EXPECT_GT(border, 200u) << "no error toast while the basemap's host and the warnings fail\n"
                           << slurp(window.err);
+  // The toast goes after its seconds; the pane's load-state line, in amber
+  // (240, 190, 90) at the bottom left above the time bar, stays while the
+  // basemap's host fails.
+  std::size_t line = 0;
+  const auto lasting = screenshot_when(
+      home.path(), "failed_basemap_line.png",
+      [&](const gustline::RgbaImage& im) {
+        line = failures_window_basemap_line(im);
+        return line > 20 && failures_window_error_toast(im) == 0;
+      },
+      120s);
+  ASSERT_TRUE(lasting) << "no screenshot";
+  EXPECT_GT(line, 20u) << "no lasting basemap line once the toast went\n" << slurp(window.err);
   // Both hosts were asked, and each failure went out under the name a user
   // knows it by, which is what the toast leads with.
   test_support::wait_until(

@@ -13,6 +13,7 @@ void apply_pill_outcome(App& app, const PillOutcome& outcome) {
   }
   if (outcome.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
   if (outcome.close_panel) app.ui->panel.open = false;
+  if (outcome.rect) add_tour_anchor(app.ui->tour, 2, *outcome.rect);
 }
 
 }  // namespace gustline

@@ -116,6 +116,8 @@ PillOutcome draw_pill(const ChromeView& view) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8, 6});
   if (ImGui::Begin("##pill", nullptr, kChromeAreaFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
     note_window("##pill");
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    out.rect = TourAnchor{at.x, at.y, at.x + size.x, at.y + size.y};
     const ImU32 accent = IM_COL32(p.accent[0], p.accent[1], p.accent[2], 255);
     ImGui::PushStyleColor(ImGuiCol_Text, p.panel_open ? accent : ImGui::GetColorU32(ImGuiCol_Text));
     const std::string toggle = glyph_text(0xE2F0) + "##panel toggle";

@@ -14,6 +14,7 @@ struct PillOutcome {
   bool open_search = false;  // panel on its Data tab, focus in its search
   bool open_site_dialog = false;
   bool close_panel = false;
+  std::optional<TourAnchor> rect;  // the pill as drawn, for the tour
   friend bool operator==(const PillOutcome&, const PillOutcome&) = default;
 };
 

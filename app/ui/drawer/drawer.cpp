@@ -105,7 +105,9 @@ std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view
     ImGui::AlignTextToFramePadding();
     ui_sized_text(shown_title, 16, ImGui::GetColorU32(ImGuiCol_Text));
     if (gear == 1) {
-      ImGui::SameLine(std::max(ImGui::GetCursorPosX(), g.width - 12 - ImGui::GetFrameHeight()));
+      // At the card's right edge inside its margin, by the button's own width.
+      const float button = ImGui::CalcTextSize(kDrawerGearGlyph).x + ImGui::GetStyle().FramePadding.x * 2;
+      ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - button));
       if (drawer_icon_button(kDrawerGearGlyph, "drawer_gear", "Quick settings for this page"))
         drawer.quick_settings = !drawer.quick_settings;
     }

@@ -85,9 +85,14 @@ MapSectionOutcome draw_map_section(const MapSectionView& v) {
     }
     ImGui::EndPopup();
   }
+  // Wrapped at the section's edge: the hint with the keys' mention is wider
+  // than the panel.
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(v.hint.data(), v.hint.data() + v.hint.size());
+  ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
+  note_last_item(v.hint);
   bool smooth = v.smooth;
   if (ui_checkbox("Smooth radar data", &smooth)) out.smooth = smooth;
   hover_text("Interpolate between gates instead of drawing hard gate squares");

@@ -112,6 +112,8 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
                                            ImGuiWindowFlags_NoFocusOnAppearing;
   if (ImGui::Begin("panel", nullptr, kPanelFlags)) {
     note_window("panel");
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    out.tour_panel = TourAnchor{at.x, at.y, at.x + size.x, at.y + size.y};
     draw_panel_header(v, out);
     ImGui::Separator();
     if (v.alerts_tab) {
@@ -119,7 +121,8 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
       out.alert = draw_alerts_view(v.alerts, mute);
       if (mute != v.mute) out.mute = mute;
     } else {
-      // Site and product.
+      // Site and product, then the tilts: one group, the tour's products stop.
+      ImGui::BeginGroup();
       std::string site = glyph_text(0xE0F2) + "  " + v.site;
       for (std::size_t at = site.find("##"); at != std::string::npos; at = site.find("##")) site.erase(at, 1);
       site += "##panel site";
@@ -127,7 +130,10 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
       note_last_item("Choose the radar site");
       hover_text("Choose the radar site");
       ImGui::SameLine();
+      ImGui::PushTextWrapPos(0);
       ImGui::TextUnformatted(v.product.c_str());
+      ImGui::PopTextWrapPos();
+      note_last_item(v.product);
       // The tilt strip.
       ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(150, 150, 150, 255));
       ImGui::TextUnformatted("Tilt");
@@ -136,22 +142,28 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
       ImGui::SameLine();
       if (v.tilts.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-        ImGui::TextUnformatted("—");
+        ImGui::TextUnformatted("\u2014");
         ImGui::PopStyleColor();
       } else {
-        ImGui::BeginChild("tilt strip", {0, 24 + ImGui::GetStyle().ScrollbarSize}, false,
-                          ImGuiWindowFlags_HorizontalScrollbar);
+        // A volume has a dozen and more tilts: they wrap under the first one
+        // at the panel's edge instead of running on past it.
+        ImGui::BeginGroup();
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
         for (std::size_t i = 0; i < v.tilts.size(); ++i) {
-          if (i > 0) ImGui::SameLine(0, 2);
-          const std::string label = fmt::format("{:.1f}°##tilt{}", v.tilts[i], i);
+          const std::string label = fmt::format("{:.1f}\u00b0##tilt{}", v.tilts[i], i);
+          const float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+          if (i > 0 && ImGui::GetItemRectMax().x + 2 + width <= right) ImGui::SameLine(0, 2);
           const bool selected = i == v.tilt;
           if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
           if (ImGui::Button(label.c_str())) out.tilt = i;
-          note_last_item(fmt::format("{:.1f}°", v.tilts[i]));
+          note_last_item(fmt::format("{:.1f}\u00b0", v.tilts[i]));
           if (selected) ImGui::PopStyleColor();
         }
-        ImGui::EndChild();
+        ImGui::EndGroup();
       }
+      ImGui::EndGroup();
+      const ImVec2 rows_min = ImGui::GetItemRectMin(), rows_max = ImGui::GetItemRectMax();
+      out.tour_rows = TourAnchor{rows_min.x, rows_min.y, rows_max.x, rows_max.y};
       if (ImGui::CollapsingHeader("Product options", ImGuiTreeNodeFlags_DefaultOpen))
         out.options = draw_product_options(v.options);
       ImGui::Separator();

@@ -39,6 +39,9 @@ struct MainPanelOutcome {
   MapSectionOutcome map;
   AppMenuOutcome menu;
   std::optional<LayerOptionsOutcome> layer_options;  // while the section is open
+  // The site, product and tilt rows and the whole panel as drawn, for the
+  // tour's products stop and its stop on the pill and the panel.
+  std::optional<TourAnchor> tour_rows, tour_panel;
 };
 // The search field writes `state.search_text`; the one-shot focus request is
 // cleared once the field has taken it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <imgui_internal.h>
+
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -50,15 +52,6 @@ void show_tour_card(std::string_view body, float width, std::size_t index, ImU32
 }
 
 TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t index, ImU32 accent, bool dark) {
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
-  for (std::size_t i = 0; i < l.band_count; ++i) {
-    const auto& b = l.bands[i];
-    if (b.max_x > b.min_x && b.max_y > b.min_y)
-      dl->AddRectFilled(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), IM_COL32(0, 0, 0, 160));
-  }
-  if (l.target)
-    dl->AddRect(ImVec2(l.target->min_x, l.target->min_y), ImVec2(l.target->max_x, l.target->max_y),
-                accent | IM_COL32_A_MASK, 6, 0, 2);
   TourAction action = TourAction::None;
   ImGui::SetNextWindowPos(l.card_pos, ImGuiCond_Always, l.card_pivot);
   CardFrame card = card_frame(dark, 245);
@@ -73,12 +66,27 @@ TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t ind
   ImGui::SetNextWindowSizeConstraints(ImVec2(outer, 0), ImVec2(outer, FLT_MAX));
   const bool shown = ImGui::Begin("##tour_card", nullptr, flags);
   pop_card_frame();
+  std::optional<UiRect> card_rect;
   if (shown) {
     note_window("##tour_card");
+    // In front of the windows drawn later in the frame (the panel the second
+    // stop opens), so nothing covers the card and its buttons.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    card_rect = UiRect{at.x, at.y, at.x + size.x, at.y + size.y};
     show_tour_card(body, l.card_width, index, accent, action);
   }
   ImGui::End();
+  // The foreground lies over every window, the card's too: the dim leaves
+  // out the card as it leaves out the target.
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  for (const UiRect& b : tour_dim_rects(l, card_rect))
+    dl->AddRectFilled(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), kTourDim);
+  if (l.target)
+    dl->AddRect(ImVec2(l.target->min_x, l.target->min_y), ImVec2(l.target->max_x, l.target->max_y),
+                accent | IM_COL32_A_MASK, 6, 0, 2);
   return action;
 }
+
 
 }  // namespace gustline

@@ -2,7 +2,9 @@
 // The guided tour's own state: open, its step, the baseline it waits to see
 // changed and the anchors the chrome registered this frame.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -28,10 +30,27 @@ struct TourState {
   bool open = false;
   std::uint64_t step = 0;
   std::optional<TourBaseline> baseline;  // none: taken anew next frame
-  // Filled by the chrome as it draws: 0 the scrubber, 1 the product and tilt
-  // rows, 2 the panel pill, 3 the right-edge buttons. Emptied every frame.
+  // Filled from what the chrome and the panel drew: 0 the scrubber, 1 the
+  // product and tilt rows, 2 the panel pill (and the panel while it shows),
+  // 3 the right-edge buttons. Emptied every frame.
   std::array<std::optional<TourAnchor>, 4> anchors{};
+  // The side panel was drawn in the frame the anchors come from: the third
+  // stop then speaks of the panel on screen rather than of the pill alone.
+  bool panel_drawn = false;
 };
+
+// Grows stop `step`'s anchor to take in `r` too (a stop can describe
+// controls of two windows, the moment row and the panel's tilt row).
+inline void add_tour_anchor(TourState& tour, std::size_t step, const TourAnchor& r) {
+  if (step >= tour.anchors.size()) return;
+  auto& a = tour.anchors[step];
+  if (!a) {
+    a = r;
+    return;
+  }
+  a = TourAnchor{std::min(a->min_x, r.min_x), std::min(a->min_y, r.min_y), std::max(a->max_x, r.max_x),
+                 std::max(a->max_y, r.max_y)};
+}
 
 // Restarts the tour at its first stop with no baseline (the first-run
 // guide, the settings' request, the help page and the catalogue start it).

@@ -18,6 +18,13 @@ constexpr std::array<TourMoment, 7> kTourMoments = {{
 constexpr std::array<std::string_view, kTourSteps> kTourTitles = {"Time travel", "The products", "Everything else",
                                                                   "What's out there"};
 
+// Room for the card, 12 points off the target and 16 inside the screen, on
+// its right or its left.
+bool beside_fits(const UiRect& s, const UiRect& t, float card_width) {
+  const float need = card_width + 28;
+  return s.max_x - t.max_x >= need || t.min_x - s.min_x >= need;
+}
+
 }  // namespace
 
 TourMoment tour_moment(std::uint8_t moment) {
@@ -28,7 +35,7 @@ std::string_view tour_step_title(std::size_t index) {
   return kTourTitles[std::min<std::size_t>(index, 3)];
 }
 
-std::string tour_body_text(std::size_t index, std::uint8_t moment) {
+std::string tour_body_text(std::size_t index, std::uint8_t moment, bool panel_shown) {
   switch (std::min<std::size_t>(index, 3)) {
     case 0:
       return "Drag the scrubber along the bottom to walk back through the storm, or click LIVE to snap to the "
@@ -40,8 +47,13 @@ std::string tour_body_text(std::size_t index, std::uint8_t moment) {
              "above the ground the beam is aimed.";
     }
     case 2:
-      return "This pill opens the panel, and the panel holds everything else: products, overlays, tools, settings. "
-             "Ctrl+K jumps straight to its search \u2014 type what you want in plain English (\"hail\", "
+      // While the panel shows it is what the user sees under the pill's one
+      // row: the card points at both instead of at a pill it reads as hidden.
+      return std::string(panel_shown ? "The panel on the left holds everything else: products, overlays, tools, "
+                                       "settings, and the pill above it shows and hides it."
+                                     : "This pill opens the panel, and the panel holds everything else: products, "
+                                       "overlays, tools, settings.") +
+             " Ctrl+K jumps straight to its search \u2014 type what you want in plain English (\"hail\", "
              "\"sounding\", a town name) and Enter runs the top match. Tools you read rather than watch open as "
              "pages in a drawer down the left edge; the buttons down the right edge are the layers, the background "
              "map and the alert bell.";
@@ -92,11 +104,46 @@ TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor)
   if (s.max_y - t.max_y > 220) {
     l.card_pos = ImVec2(cx, t.max_y + 12);
     l.card_pivot = ImVec2(0.5f, 0);
-  } else {
+  } else if (t.min_y - s.min_y > 220 || !beside_fits(s, t, l.card_width)) {
     l.card_pos = ImVec2(cx, t.min_y - 12);
     l.card_pivot = ImVec2(0.5f, 1);
+  } else if (s.max_x - t.max_x >= t.min_x - s.min_x) {
+    l.card_pos = ImVec2(t.max_x + 12, t.min_y);
+    l.card_pivot = ImVec2(0, 0);
+  } else {
+    l.card_pos = ImVec2(t.min_x - 12, t.min_y);
+    l.card_pivot = ImVec2(1, 0);
   }
   return l;
+}
+
+std::vector<UiRect> rect_minus(const UiRect& a, const UiRect& hole) {
+  const UiRect h{std::max(hole.min_x, a.min_x), std::max(hole.min_y, a.min_y), std::min(hole.max_x, a.max_x),
+                 std::min(hole.max_y, a.max_y)};
+  if (!(h.min_x < h.max_x && h.min_y < h.max_y)) return {a};
+  std::vector<UiRect> out;
+  const auto keep = [&out](const UiRect& r) {
+    if (r.min_x < r.max_x && r.min_y < r.max_y) out.push_back(r);
+  };
+  keep({a.min_x, a.min_y, a.max_x, h.min_y});  // above
+  keep({a.min_x, h.max_y, a.max_x, a.max_y});  // below
+  keep({a.min_x, h.min_y, h.min_x, h.max_y});  // left
+  keep({h.max_x, h.min_y, a.max_x, h.max_y});  // right
+  return out;
+}
+
+std::vector<UiRect> tour_dim_rects(const TourLayout& l, const std::optional<UiRect>& card) {
+  std::vector<UiRect> out;
+  for (std::size_t i = 0; i < l.band_count; ++i) {
+    const UiRect& b = l.bands[i];
+    if (!(b.min_x < b.max_x && b.min_y < b.max_y)) continue;
+    if (!card) {
+      out.push_back(b);
+      continue;
+    }
+    for (const UiRect& piece : rect_minus(b, *card)) out.push_back(piece);
+  }
+  return out;
 }
 
 void apply_tour_action(TourState& tour, TourAction action) {

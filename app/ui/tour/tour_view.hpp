@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -20,6 +21,8 @@
 namespace gustline {
 
 inline constexpr std::size_t kTourSteps = 4;
+// The spotlight's shade over everything but the target and the card.
+inline constexpr ImU32 kTourDim = IM_COL32(0, 0, 0, 160);
 
 // The moment's friendly name and description (moments above 5 read as CC).
 struct TourMoment {
@@ -29,7 +32,9 @@ struct TourMoment {
 TourMoment tour_moment(std::uint8_t moment);
 
 std::string_view tour_step_title(std::size_t index);
-std::string tour_body_text(std::size_t index, std::uint8_t moment);
+// The third stop speaks of what is on screen: with the side panel shown it
+// names the panel and the pill above it, else the pill alone.
+std::string tour_body_text(std::size_t index, std::uint8_t moment, bool panel_shown = false);
 
 // Takes the baseline when there is none, then moves step 0 on when the
 // pane's live flag or time position changed, step 1 when its moment,
@@ -37,6 +42,8 @@ std::string tour_body_text(std::size_t index, std::uint8_t moment);
 std::size_t tour_advance(TourState& tour, const TourBaseline& pane_now);
 
 // Spotlight and card from the content rectangle S and the step's anchor.
+// The card hangs below the target, else stands above it; a target too tall
+// for either (the panel) has the card beside it.
 struct TourLayout {
   std::optional<UiRect> target;  // the anchor grown by 6 and limited to S
   std::array<UiRect, 4> bands{};  // S outside the target (all of S when no target)
@@ -46,6 +53,13 @@ struct TourLayout {
   ImVec2 card_pivot;
 };
 TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor);
+
+// The parts of `a` outside `hole` (at most four; `a` itself when they do
+// not meet, none when the hole covers it).
+std::vector<UiRect> rect_minus(const UiRect& a, const UiRect& hole);
+// What the spotlight dims: the layout's bands less the card, so neither the
+// control described nor the card describing it is darkened.
+std::vector<UiRect> tour_dim_rects(const TourLayout& layout, const std::optional<UiRect>& card);
 
 enum class TourAction : std::uint8_t { Skip = 0, Next = 1, None = 2 };
 // "Skip tour" closes it; "Next" moves to the next stop (past the last it closes).

@@ -1,0 +1,90 @@
+// The pane's basemap load state over the whole frame with the KLOT volume
+// loaded: the vector basemap's tile index host answering 503 leaves a
+// lasting line on the pane that names the host, the index is asked again
+// after its wait (not every frame), and once the host answers 200 the tiles
+// load and the line goes.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "app/tests/frame/loaded_screen.hpp"
+#include "app/tiles/basemap_failure.hpp"
+#include "app/tiles/tile_store.hpp"
+#include "app/tiles/vector_pipeline.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/vector_tile_writer.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using loaded_screen::LoadedScreen;
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+
+TEST(BasemapLoadLine, AFailingIndexHostIsNamedOnThePaneUntilItsTilesLoad) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  test_support::FixtureServer server;
+  std::atomic<bool> up{false};
+  std::atomic<int> index_asks{0};
+  server.route("GET", "/planet", [&](const FixtureRequest&) {
+    ++index_asks;
+    if (!up) return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>"};
+    return FixtureResponse{200, {{"Content-Type", "application/json"}},
+                           R"({"tiles":["https://vt.example/planet/{z}/{x}/{y}.pbf"]})"};
+  });
+  const std::string tile = test_support::write_vector_tile({{"water", {}}});
+  server.route_prefix("GET", "/planet/", [&](const FixtureRequest&) { return FixtureResponse{200, {}, tile}; });
+
+  LoadedScreen s(scan);
+  ASSERT_EQ(s.app.panes[0].basemap, BasemapKind::dark) << "a vector basemap";
+  const auto client = std::make_shared<const base::HttpClient>(test_support::rewritten_client_options(
+      {{std::string(vector_tile_host()), server.base_url()}, {"https://vt.example", server.base_url()}}));
+  s.app.vector_tiles = make_vector_tile_pipeline(*s.app.runtime, client, {});
+  const std::string line =
+      basemap_failure_line({std::string(url_host(vector_tile_host())), "answered HTTP 503"});
+
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        s.frame();
+        return s.ui.find("map", line).has_value();
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(5)))
+      << "no load-state line while the index's host answers 503";
+  // The line stands on the pane, clear of the time bar and every other window.
+  const auto shown = *s.ui.find("map", line);
+  EXPECT_GE(shown.min_x, 0);
+  EXPECT_LE(shown.max_y, 800);
+  for (const auto& w : s.ui.drawn_windows()) {
+    if (w.background || w.name.starts_with("##toasts")) continue;
+    const bool meets = std::min(w.max_x, shown.max_x) > std::max(w.min_x, shown.min_x) &&
+                       std::min(w.max_y, shown.max_y) > std::max(w.min_y, shown.min_y);
+    EXPECT_FALSE(meets) << "the line is under " << w.name;
+  }
+
+  // Two seconds of frames: the line stays and the host is not asked again.
+  for (int i = 0; i < 125; ++i) s.frame();
+  EXPECT_TRUE(s.ui.find("map", line));
+  EXPECT_EQ(index_asks.load(), 1);
+
+  // Past the wait the index is asked again; the host answers now, the tiles
+  // come and the line goes.
+  up = true;
+  s.t0 += kTileRetryDelay;
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        s.frame();
+        return !s.ui.find("map", line) && s.app.vector_tiles->tiles.size() > 0;
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(5)))
+      << "the map did not come back with its host";
+  EXPECT_EQ(index_asks.load(), 2);
+  EXPECT_FALSE(s.app.vector_tiles->failure);
+}
+
+}  // namespace
+}  // namespace gustline

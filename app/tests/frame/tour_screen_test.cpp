@@ -1,0 +1,153 @@
+// The guided tour over the whole frame with the KLOT volume loaded: each
+// stop's spotlight leaves the controls it describes and its own card out of
+// the dim, and the third stop speaks of what is on screen, the panel with
+// the pill above it or the pill alone.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/frame/time_windows.hpp"
+#include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/help/tour.hpp"
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+namespace {
+
+using loaded_screen::LoadedScreen;
+using test_support::DrawnWindow;
+
+bool tour_meets(const DrawnWindow& a, float min_x, float min_y, float max_x, float max_y) {
+  return std::min(a.max_x, max_x) - std::max(a.min_x, min_x) > 0.5f &&
+         std::min(a.max_y, max_y) - std::max(a.min_y, min_y) > 0.5f;
+}
+
+// Each dimmed rectangle of the last frame that covers part of the box, listed.
+std::string tour_dimmed(LoadedScreen& s, float min_x, float min_y, float max_x, float max_y) {
+  std::string out;
+  for (const auto& d : s.ui.foreground_fills(kTourDim))
+    if (tour_meets(d, min_x, min_y, max_x, max_y))
+      out += "  dim (" + std::to_string(int(d.min_x)) + "," + std::to_string(int(d.min_y)) + ")-(" +
+             std::to_string(int(d.max_x)) + "," + std::to_string(int(d.max_y)) + ")\n";
+  return out;
+}
+
+std::optional<DrawnWindow> tour_window(LoadedScreen& s, std::string_view name) {
+  for (auto& w : s.ui.drawn_windows())
+    if (w.name == name) return w;
+  return std::nullopt;
+}
+
+// A drawn window as one control, for a stop that describes it whole.
+gustline::UiItem tour_whole(LoadedScreen& s, std::string_view name) {
+  const auto w = tour_window(s, name);
+  if (!w) return {};
+  return {w->name, w->min_x, w->min_y, w->max_x, w->max_y, w->name};
+}
+
+// The stop's controls and its card stand out of the dim, while the rest of
+// the screen is dimmed.
+void expect_spotlit(LoadedScreen& s, const std::vector<gustline::UiItem>& controls, const char* stop) {
+  SCOPED_TRACE(stop);
+  ASSERT_FALSE(controls.empty());
+  EXPECT_FALSE(s.ui.foreground_fills(kTourDim).empty()) << "nothing is dimmed";
+  for (const auto& c : controls) {
+    EXPECT_GT(c.max_x - c.min_x, 0) << c.label << " is drawn";
+    EXPECT_EQ(tour_dimmed(s, c.min_x, c.min_y, c.max_x, c.max_y), "") << c.label << " in " << c.window;
+  }
+  const auto card = tour_window(s, "##tour_card");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(tour_dimmed(s, card->min_x, card->min_y, card->max_x, card->max_y), "") << "the card";
+  // Nor does a window drawn later in the frame cover it (toasts stand over
+  // everything for their seconds, on purpose).
+  std::string over;
+  for (const auto& w : s.ui.windows_over(tour_whole(s, "##tour_card")))
+    if (!w.starts_with("##toasts")) over += " " + w;
+  EXPECT_EQ(over, "") << "the card is under another window";
+}
+
+// The card's own "Next" (the scrubber has a button of that name too).
+bool tour_next(LoadedScreen& s) {
+  const auto next = s.ui.find("##tour_card", "Next");
+  return next && s.ui.click(*next, s.draw());
+}
+
+TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  s.act(pa::OpenWindow{WindowKind::Tour});
+  ASSERT_TRUE(s.app.ui->tour.open);
+  ASSERT_TRUE(s.ui.find("##tour_card", "Time travel"));
+
+  // The scrubber, LIVE and the frames' strip.
+  const auto scrubber = s.ui.items_in(kScrubberWindow);
+  expect_spotlit(s, scrubber, "time travel");
+
+  ASSERT_TRUE(tour_next(s));
+  s.settle();
+  ASSERT_TRUE(s.ui.find("##tour_card", "The products"));
+  ASSERT_TRUE(s.app.ui->panel_open) << "the products stop opens the panel";
+  // The panel's site and product row and every tilt button.
+  std::vector<gustline::UiItem> rows;
+  const std::string product(tour_moment(s.app.panes[0].product).name);
+  // The product's title comes first; the catalogue further down has a row
+  // of that name too.
+  bool product_seen = false;
+  for (const auto& i : s.ui.items_in("panel")) {
+    const bool title = i.label == product && !std::exchange(product_seen, true);
+    if (i.label == "Choose the radar site" || title || i.label.ends_with("\u00b0")) rows.push_back(i);
+  }
+  ASSERT_GE(rows.size(), 10u);
+  expect_spotlit(s, rows, "the products");
+
+  ASSERT_TRUE(tour_next(s));
+  s.settle();
+  ASSERT_TRUE(s.ui.find("##tour_card", "Everything else"));
+  expect_spotlit(s, {tour_whole(s, "##pill"), tour_whole(s, "panel")}, "everything else, with the panel");
+  // With the panel closed the stop is about the pill alone.
+  s.act(pa::TogglePanel{});
+  ASSERT_FALSE(s.app.ui->panel_open);
+  expect_spotlit(s, {tour_whole(s, "##pill")}, "everything else, the pill alone");
+
+  ASSERT_TRUE(tour_next(s));
+  s.settle();
+  ASSERT_TRUE(s.ui.find("##tour_card", "What's out there"));
+  const auto bell = s.ui.find("##drawer_strip", "Active alerts in view");
+  ASSERT_TRUE(bell);
+  expect_spotlit(s, {*bell}, "what's out there");
+}
+
+// The third stop's words follow the screen: the panel when it shows (the
+// products stop opened it), the pill when the panel is shut.
+TEST(TourOnScreen, TheThirdStopSpeaksOfWhatIsOnScreen) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  struct Case {
+    const char* name;
+    bool panel;
+    const char* opening;
+  };
+  const Case cases[] = {
+      {"the panel open", true, "The panel on the left holds everything else"},
+      {"the panel shut", false, "This pill opens the panel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedScreen s(scan);
+    s.act(pa::OpenWindow{WindowKind::Tour});
+    s.app.ui->tour.step = 2;
+    if (s.app.ui->panel_open != c.panel) s.act(pa::TogglePanel{});
+    s.settle();
+    ASSERT_EQ(s.app.ui->panel_open, c.panel);
+    const std::string text = tour_body_text(2, s.app.panes[0].product, c.panel);
+    EXPECT_TRUE(text.starts_with(c.opening)) << text;
+    EXPECT_TRUE(s.ui.find("##tour_card", text)) << "the card shows the other stop's words";
+    EXPECT_FALSE(s.ui.find("##tour_card", tour_body_text(2, s.app.panes[0].product, !c.panel)));
+  }
+}
+
+}  // namespace
+}  // namespace gustline
