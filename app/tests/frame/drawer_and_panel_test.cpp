@@ -12,9 +12,10 @@
 
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/drawer/drawer.hpp"
-#include "app/ui/help/help_hub.hpp"
+#include "app/ui/help/help_view.hpp"
+#include "app/ui/help/help_body.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/radar_tools.hpp"
+#include "app/ui/radar_tools/radar_tool_pages.hpp"
 
 namespace gustline {
 namespace {
@@ -71,12 +72,12 @@ TEST(DrawerAndPanel, OpeningThePanelOverAPageNeverDrawsBoth) {
       run_palette_action(s.app, pa::TogglePanel{}, s.host);
     }
     for (int i = 0; i < 6; ++i) s.ui.frame(watch.draw());
-    EXPECT_TRUE(s.app.ui->panel_open) << "the panel waits, open, under the page";
+    EXPECT_TRUE(s.app.ui->panel.open) << "the panel waits, open, under the page";
     EXPECT_EQ(watch.faults, "");
     EXPECT_TRUE(s.ui.find(kDrawerHeaderId, "Close")) << "the page stays";
     EXPECT_FALSE(s.ui.find("panel", "Close this panel"));
     // Closing the page shows the panel in its place.
-    s.app.ui->help_open = false;
+    s.app.ui->help.open = false;
     s.settle();
     EXPECT_TRUE(s.ui.find("panel", "Close this panel"));
   }

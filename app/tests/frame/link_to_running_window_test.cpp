@@ -11,7 +11,7 @@
 #include "app/main/instance.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
-#include "app/ui/first_run/first_run.hpp"
+#include "app/ui/first_run/first_run_body.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

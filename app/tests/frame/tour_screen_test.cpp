@@ -12,7 +12,8 @@
 
 #include "app/frame/time_windows.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
-#include "app/ui/help/tour.hpp"
+#include "app/ui/tour/tour_view.hpp"
+#include "app/ui/tour/tour_body.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -90,7 +91,7 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
   ASSERT_TRUE(tour_next(s));
   s.settle();
   ASSERT_TRUE(s.ui.find("##tour_card", "The products"));
-  ASSERT_TRUE(s.app.ui->panel_open) << "the products stop opens the panel";
+  ASSERT_TRUE(s.app.ui->panel.open) << "the products stop opens the panel";
   // The panel's site and product row and every tilt button.
   std::vector<gustline::UiItem> rows;
   const std::string product(tour_moment(s.app.panes[0].product).name);
@@ -110,7 +111,7 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
   expect_spotlit(s, {tour_whole(s, "##pill"), tour_whole(s, "panel")}, "everything else, with the panel");
   // With the panel closed the stop is about the pill alone.
   s.act(pa::TogglePanel{});
-  ASSERT_FALSE(s.app.ui->panel_open);
+  ASSERT_FALSE(s.app.ui->panel.open);
   expect_spotlit(s, {tour_whole(s, "##pill")}, "everything else, the pill alone");
 
   ASSERT_TRUE(tour_next(s));
@@ -139,9 +140,9 @@ TEST(TourOnScreen, TheThirdStopSpeaksOfWhatIsOnScreen) {
     LoadedScreen s(scan);
     s.act(pa::OpenWindow{WindowKind::Tour});
     s.app.ui->tour.step = 2;
-    if (s.app.ui->panel_open != c.panel) s.act(pa::TogglePanel{});
+    if (s.app.ui->panel.open != c.panel) s.act(pa::TogglePanel{});
     s.settle();
-    ASSERT_EQ(s.app.ui->panel_open, c.panel);
+    ASSERT_EQ(s.app.ui->panel.open, c.panel);
     const std::string text = tour_body_text(2, s.app.panes[0].product, c.panel);
     EXPECT_TRUE(text.starts_with(c.opening)) << text;
     EXPECT_TRUE(s.ui.find("##tour_card", text)) << "the card shows the other stop's words";

@@ -15,7 +15,7 @@
 #include "app/pane/partial_mark.hpp"
 #include "app/settings/settings.hpp"
 #include "app/ui/chrome/window_requests.hpp"
-#include "app/ui/notices/notice_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 
 namespace gustline {
 

@@ -15,7 +15,7 @@
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/ui/chrome/app_menu.hpp"
-#include "app/ui/notices/notice_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/panel/alerts_view.hpp"
 #include "app/ui/panel/layer_options.hpp"
 #include "app/ui/panel/map_section.hpp"
