@@ -10,12 +10,15 @@ namespace gustline {
 namespace {
 
 // The order rules a new row must keep: the frame's moment is set before any
-// step reads it, no window draws after the outcomes were applied (it would
-// see another window's outcome of the same frame), and the pace is decided
-// last, from everything the frame did. The windows over the map (the chrome,
-// the panel, the tool chip, the map's basemap popup) are made after the map
-// area so they stand above it: among them too every draw comes before any of
-// their outcomes is applied, and all are applied before the settings are saved.
+// step reads it, and the pace is decided last, from everything the frame did.
+// The windows come in groups, each ended by a whole-frame step (`After`) that
+// reads what the group applied: the tool windows, then the notices after the
+// keys and Escape, then the windows over the map (the chrome, the panel, the
+// tool chip, the map's basemap popup), made after the map area so they stand
+// above it. Within a group no window draws after an outcome was applied (it
+// would see another window's outcome of the same frame), the first group's
+// outcomes come before any whole-frame step, and every outcome is applied
+// before the settings are saved.
 TEST(FramePhases, DrawsComeBeforeTheirOutcomesAreAppliedAndTheFrameTimeFirst) {
   const auto phases = frame_phases();
   ASSERT_FALSE(phases.empty());
@@ -30,19 +33,31 @@ TEST(FramePhases, DrawsComeBeforeTheirOutcomesAreAppliedAndTheFrameTimeFirst) {
     return std::find_if(phases.begin(), phases.end(), [&](const FramePhase& p) { return p.name == name; });
   };
   const auto is_apply = [](const FramePhase& p) { return p.kind == PhaseKind::Apply; };
-  const auto map_area = named("map area");
-  ASSERT_NE(map_area, phases.end());
-  const auto first_apply = std::find_if(phases.begin(), map_area, is_apply);
-  ASSERT_NE(first_apply, map_area);
-  for (auto it = first_apply; it != map_area; ++it)
-    EXPECT_NE(it->kind, PhaseKind::Draw) << it->name << " draws after the outcomes were applied";
+  const auto first_apply = std::find_if(phases.begin(), phases.end(), is_apply);
+  ASSERT_NE(first_apply, phases.end());
   for (auto it = phases.begin(); it != first_apply; ++it)
     EXPECT_NE(it->kind, PhaseKind::After) << it->name << " reads the whole frame before its windows drew";
-  // Over the map.
-  const auto over_apply = std::find_if(map_area, phases.end(), is_apply);
-  ASSERT_NE(over_apply, phases.end());
-  for (auto it = over_apply; it != phases.end(); ++it)
-    EXPECT_NE(it->kind, PhaseKind::Draw) << it->name << " draws after the outcomes over the map were applied";
+  bool applied_in_group = false;
+  std::size_t groups_with_windows = 0;
+  bool group_drew = false;
+  for (const FramePhase& p : phases) {
+    if (p.kind == PhaseKind::After) {
+      groups_with_windows += group_drew;
+      applied_in_group = group_drew = false;
+      continue;
+    }
+    if (p.kind == PhaseKind::Apply) applied_in_group = true;
+    if (p.kind == PhaseKind::Draw) {
+      EXPECT_FALSE(applied_in_group) << p.name << " draws after its group's outcomes were applied";
+      group_drew = true;
+    }
+  }
+  EXPECT_GE(groups_with_windows, 3u) << "the tool windows, the notices and the windows over the map";
+  const auto map_area = named("map area");
+  ASSERT_NE(map_area, phases.end());
+  EXPECT_NE(std::find_if(map_area, phases.end(), [](const FramePhase& p) { return p.name == "chrome"; }),
+            phases.end())
+      << "the chrome is made after the map area, so it stands above it";
   const auto save = named("settings save");
   ASSERT_NE(save, phases.end());
   EXPECT_EQ(std::find_if(save, phases.end(), is_apply), phases.end()) << "an outcome applied after the settings save";
