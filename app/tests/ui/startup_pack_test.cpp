@@ -23,6 +23,7 @@ struct StartupPackHarness {
   App app;
   StartupPackView view;
   std::vector<StartupPackOutcome> outcomes;
+  float width = 420;
 
   StartupPackHarness() {
     app.panes.push_back(new_pane(std::string("KLOT"), 0.25, 0.37, 9));
@@ -38,7 +39,7 @@ struct StartupPackHarness {
     view.include_vector = app.settings.pack_include_vector;
     view.hires_dem = app.settings.pack_hires_dem;
     ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({420, 400});
+    ImGui::SetNextWindowSize({width, 400});
     ImGui::Begin("panel");
     note_window("panel");
     const auto out = show_startup_and_offline_pack(view);
@@ -121,6 +122,26 @@ TEST(StartupPack, OptionsChangeTheSettingsAndTheButtonAsksForAPack) {
   EXPECT_TRUE(h.ui.find("panel", "Downloading 12 / 40 tiles · 1 failed"));
   h.outcomes.clear();
   EXPECT_FALSE(h.ui.find("Cancel"));
+  ASSERT_TRUE(h.ui.click("Cancel download", h.drawer()));
+  ASSERT_EQ(h.outcomes.size(), 1u);
+  EXPECT_TRUE(h.outcomes[0].cancel);
+}
+
+// At the side panel's width a long count leaves no room beside it: the
+// cancel goes under the count instead of past the panel's edge.
+TEST(StartupPack, TheCancelStaysInsideANarrowPanel) {
+  StartupPackHarness h;
+  h.width = 300;
+  h.view.running = true;
+  h.view.total = 4096;
+  h.view.received = 1234;
+  h.view.failed = 12;
+  h.ui.frame(h.drawer());
+  h.ui.frame(h.drawer());
+  ASSERT_TRUE(h.ui.find("panel", "Downloading 1234 / 4096 tiles · 12 failed"));
+  ASSERT_TRUE(h.ui.find("panel", "Cancel download"));
+  EXPECT_EQ(h.ui.items_past_side_edges("panel"), std::vector<std::string>{});
+  h.outcomes.clear();
   ASSERT_TRUE(h.ui.click("Cancel download", h.drawer()));
   ASSERT_EQ(h.outcomes.size(), 1u);
   EXPECT_TRUE(h.outcomes[0].cancel);

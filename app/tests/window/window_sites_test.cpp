@@ -148,16 +148,16 @@ TEST(SitesOnDisplay, AToolKeyShowsTheChipAndEscapeEndsIt) {
   EXPECT_LE(after, before + 5) << "Escape ended the tool: no chip";
 }
 
-// The lit text of "⬇ Download offline pack" at (22, 658)-(172, 680): none
+// The lit text of "⬇ Download offline pack" at (22, 672)-(172, 694): none
 // while a pack runs (the button is greyed).
 std::size_t sites_pack_button_lit(const gustline::RgbaImage& im) {
-  return count_colour(im, 200, 208, 218, 28, 22, 658, 172, 680);
+  return count_colour(im, 200, 208, 218, 28, 22, 672, 172, 694);
 }
 // The grey text of the pack's progress line under the button, past where
 // the next section's title would stand.
 std::size_t sites_pack_line(const gustline::RgbaImage& im) {
   std::size_t n = 0;
-  for (std::size_t y = 684; y < 706 && y < im.height; ++y)
+  for (std::size_t y = 698; y < 720 && y < im.height; ++y)
     for (std::size_t x = 100; x < 300 && x < im.width; ++x) {
       const auto* p = &im.pixels[(y * im.width + x) * 4];
       n += p[0] > 90 && p[1] > 90 && p[2] > 90;
@@ -233,16 +233,16 @@ TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
     return count_colour(im, 230, 30, 200, 8, 20, 300, 300, 700) < 280 * 400 / 10;
   });
   ASSERT_TRUE(panel);
-  // "Startup & offline" at the Map section's end opens; three notches of the
-  // wheel bring "⬇ Download offline pack" up to (97, 669), its progress line
-  // under it.
-  ASSERT_TRUE(click_at(home.path(), 107, 695));
+  // "Startup & offline" at the Map section's end (under the section's hint,
+  // two lines at the panel's width) opens; three notches of the wheel bring
+  // "⬇ Download offline pack" up to (97, 683), its progress line under it.
+  ASSERT_TRUE(click_at(home.path(), 107, 708));
   // The wheel must reach a frame after the one that opened the section: in
   // the same frame the scroll is held to the closed panel's height, and the
   // button stops lower down. The header's arrow turning down shows it open.
   const auto rows_below_header_changed = [&](const gustline::RgbaImage& im) {
     std::size_t changed = 0;
-    for (std::size_t y = 686; y < 705 && y < im.height && y < panel->height; ++y)
+    for (std::size_t y = 699; y < 718 && y < im.height && y < panel->height; ++y)
       for (std::size_t x = 26; x < 52 && x < im.width && x < panel->width; ++x)
         changed += std::memcmp(&im.pixels[(y * im.width + x) * 4], &panel->pixels[(y * panel->width + x) * 4], 3) != 0;
     return changed > 12;
@@ -257,7 +257,7 @@ TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
   ASSERT_TRUE(rows && ready) << "no enabled download button at its place";
   const std::size_t asked_before = tiles.request_count();
 
-  ASSERT_TRUE(click_at(home.path(), 97, 669));
+  ASSERT_TRUE(click_at(home.path(), 97, 683));
   ASSERT_TRUE(test_support::wait_until(
       [&] { return window_test::slurp(window.err).find("offline pack: ") != std::string::npos; }, 60s))
       << window_test::slurp(window.err);

@@ -15,7 +15,9 @@ namespace {
 
 void startup_pack_weak(const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0);  // a long count wraps at the panel's edge
   ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+  ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   note_last_item(text);
 }
@@ -66,7 +68,9 @@ StartupPackOutcome show_startup_and_offline_pack(const StartupPackView& v) {
     return out;
   }
   const std::string figures = startup_pack_figures(v);
+  ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(figures.c_str(), figures.c_str() + figures.size());
+  ImGui::PopTextWrapPos();
   note_last_item(figures);
   out.include_vector = startup_pack_checkbox(
       "Include streets", v.include_vector,
@@ -91,7 +95,11 @@ StartupPackOutcome show_startup_and_offline_pack(const StartupPackView& v) {
                                   v.received, v.total, v.failed));
     ImVec2 line_min = ImGui::GetItemRectMin(), line_max = ImGui::GetItemRectMax();
     if (v.running) {
-      ImGui::SameLine();
+      // Beside the count while it fits, else under it: never past the panel's edge.
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const float button = ImGui::CalcTextSize("Cancel download").x + 2 * style.FramePadding.x;
+      const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+      if (line_max.x + style.ItemSpacing.x + button <= right) ImGui::SameLine();
       if (ImGui::SmallButton("Cancel download##pack")) out.cancel = true;
       note_last_item("Cancel download");
       const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
