@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/frame/action_host.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/phases.hpp"
 #include "app/tests/test_record.hpp"
@@ -33,13 +34,7 @@ class PanelRows : public ::testing::Test {
   FrameActionHost host{app};
   Instant t0 = Instant{} + 100h;
 
-  FrameInput at() const {
-    FrameInput in;
-    in.now = t0;
-    in.wall = base::clock().now();
-    in.focused = true;
-    return in;
-  }
+  FrameInput at() const { return focused_frame_at(t0); }
   // One frame through the table; `before` runs just ahead of the row named `row`.
   template <class Before>
   void walk(std::string_view row, const Before& before) {

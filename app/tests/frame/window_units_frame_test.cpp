@@ -38,13 +38,7 @@ class WindowUnitsFrame : public ::testing::Test {
   TestRecord app{{.panes = {std::nullopt}, .settled_settings = true}};
   Instant t0 = Instant{} + 100h;
 
-  FrameInput at() const {
-    FrameInput in;
-    in.now = t0;
-    in.wall = base::clock().now();
-    in.focused = true;
-    return in;
-  }
+  FrameInput at() const { return focused_frame_at(t0); }
   void frame() {
     ui.frame([&] { update_frame(app, at()); });
   }
