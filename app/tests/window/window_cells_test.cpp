@@ -96,20 +96,30 @@ std::vector<double> cells_window_sev_reds(const gustline::RgbaImage& im, std::si
   return out;
 }
 
+// The Tampa Bay cells the window reads at 19:10 and the severity of each, as
+// the window scores them (no ProbSevere objects and no rotation detections
+// reach it).
+struct TampaBayCells {
+  std::vector<gustline::StormCell> cells;
+  std::vector<std::uint8_t> severities;
+};
+TampaBayCells tampa_bay_cells(level3_test::Level3Services& store) {
+  const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
+  TampaBayCells out{dezova::level3::fetch_storm_cell_table(store.client(), "KTBW", clock), {}};
+  for (const auto& c : out.cells) out.severities.push_back(gustline::storm_cell_severity(c, {}, {}));
+  return out;
+}
+
 TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   level3_test::Level3Services store;
   store.put_tampa_bay_storm_products(dir);
-  // The cells the window will read, and the colours their severities wear
-  // (no ProbSevere objects and no rotation detections reach the window).
-  const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
-  const auto cells = dezova::level3::fetch_storm_cell_table(store.client(), "KTBW", clock);
+  // The cells the window will read, and the colours their severities wear.
+  auto [cells, severities] = tampa_bay_cells(store);
   ASSERT_FALSE(cells.empty());
   // The table opens most severe first: the red of the ramp colour of the
   // first twelve rows, which stand above the chase card.
-  std::vector<std::uint8_t> severities;
-  for (const auto& c : cells) severities.push_back(gustline::storm_cell_severity(c, {}, {}));
   std::sort(severities.rbegin(), severities.rend());
   severities.resize(std::min<std::size_t>(severities.size(), 12));
   std::vector<int> reds;
@@ -186,12 +196,9 @@ TEST(CellsOnDisplay, ARowClickPutsTheCellClearOfTheTableAndItsPopover) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   level3_test::Level3Services store;
   store.put_tampa_bay_storm_products(dir);
-  const base::VirtualClock clock(*base::parse_rfc3339("2021-04-19T19:10:00Z"));
-  const auto cells = dezova::level3::fetch_storm_cell_table(store.client(), "KTBW", clock);
+  const auto [cells, severities] = tampa_bay_cells(store);
   ASSERT_FALSE(cells.empty());
   // The first row: the most severe cell.
-  std::vector<std::uint8_t> severities;
-  for (const auto& c : cells) severities.push_back(gustline::storm_cell_severity(c, {}, {}));
   const auto rows =
       gustline::storm_table_row_order(cells, severities, gustline::StormCellSortColumn::Severity, true);
   ASSERT_FALSE(rows.empty());
