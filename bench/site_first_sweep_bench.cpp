@@ -6,7 +6,8 @@
 // list, the newest volume, the storm cells); the store serves the real KLOT
 // volume of 2022-03-17 00:08Z and the process clock stands a few minutes
 // after it. Each iteration lets the site go, waits until the runtime's pool
-// has nothing left of the last round, and times the peer and then the
+// has nothing left of the last round, forgets the volumes the last round kept
+// (a revisit served from them is not what is measured), and times the peer and then the
 // window; the manual time is the window's, and the counters give the medians
 // of each (`window_ms`, `peer_ms`), their ratio (`window_to_peer`), and where
 // the window's time went: until the pane held a scan (`scan_ms`) and from
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <latch>
@@ -32,6 +34,7 @@
 #include "app/frame/frame.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/site_pick.hpp"
+#include "app/platform/folders.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings.hpp"
@@ -150,6 +153,17 @@ class SiteRig {
     return true;
   }
 
+  // Nothing of an earlier round's volume kept, in memory or on disk, so each
+  // round downloads and decodes it as a first visit does.
+  void forget_volumes() {
+    while (app_.volume_cache.pop_least_recent()) {
+    }
+    if (const auto cache = app_dir("cache")) {
+      std::error_code ignored;
+      std::filesystem::remove_all(*cache / "volumes", ignored);
+    }
+  }
+
   // The lowest reflectivity sweep of `site` handed to the map.
   bool site_drawn(const std::string& site) const {
     const auto it = app_.radar_build_keys.find(0);
@@ -190,6 +204,7 @@ void BM_SiteToFirstSweep(benchmark::State& state) {
     // Whatever the last round left to the pool (the new volume's detections,
     // its other images) is done before either side is timed.
     if (!rig.drain_pool()) return state.SkipWithError("the runtime's pool did not drain");
+    rig.forget_volumes();
 
     // The peer: the same bytes from the same store, decoded whole.
     const auto asked = SteadyClock::now();
