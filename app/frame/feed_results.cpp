@@ -110,11 +110,10 @@ struct Apply {
   void operator()(pl::Placefile& p) {
     PlacefileLayer* layer = find_placefile_layer(app, p.source);
     if (!layer) return;
-    layer->payload = std::move(p.placefile);
+    layer->payload = std::make_shared<const dezova::Placefile>(std::move(p.placefile));
     layer->loaded = true;
     layer->error.reset();
     layer->result_at = now;
-    ++f.placefile_generation;
   }
   void operator()(pl::Grid& p) {
     const auto kind = static_cast<GridOverlayKind>(p.overlay);
@@ -162,16 +161,9 @@ struct Apply {
     f.wind_fetch_started.reset();
     const auto& sel = f.hrrr_wind_selector;
     if (sel[0] == kHrrrWindOff || p.level != sel[0] || p.hour != sel[1] || !p.wind) return;
-    ++f.wind_generation;
-    const auto run =
-        std::chrono::duration_cast<std::chrono::seconds>(p.wind->run_time.time_since_epoch()).count();
     WindField field;
     field.u = std::make_shared<const dezova::ModelGrid>(std::move(p.wind->u));
     field.v = std::make_shared<const dezova::ModelGrid>(std::move(p.wind->v));
-    field.stamp.words = {static_cast<std::uint32_t>(static_cast<std::uint64_t>(run)),
-                         static_cast<std::uint32_t>(static_cast<std::uint64_t>(run) >> 32),
-                         f.wind_generation};
-    field.stamp.bytes = {p.level, p.hour};
     app.wind_field = std::move(field);
   }
   void operator()(pl::NearestObservation& p) {
@@ -304,9 +296,7 @@ void collect_visible_warning_features(App& app) {
     src.tropical = &*tropical;
   }
   src.flight_restrictions = &f.flight_restrictions;
-  app.feeds.visible_warnings = collect_visible_features(src, sel);
-  ++app.feeds.visible_rebuilds;
-  ++app.overlay_generation;  // the overlay mesh draws them
+  app.feeds.visible_warnings = std::make_shared<const Features>(collect_visible_features(src, sel));
 }
 
 void process_alert_feed_results(App& app, Instant now) {

@@ -27,7 +27,6 @@ void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& 
     raster->bounds = {static_cast<float>(grid.west), static_cast<float>(grid.south),
                       static_cast<float>(grid.east), static_cast<float>(grid.north)};
     app.precip_type_raster = std::move(raster);
-    ++app.precip_type_generation;
   }
   // Table 0 is reflectivity.
   store_overlay(app, build_grid_overlay(app.color_tables.tables[0], kind, field_of(grid)));

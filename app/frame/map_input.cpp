@@ -147,7 +147,7 @@ void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, S
   in.air_quality = f.air_quality;
   in.cells_pickable = cells_pickable(app, pane);
   in.cells = f.cells.cells;
-  in.features = &f.visible_warnings;
+  in.features = f.visible_warnings.get();
   apply_interrogate_pick(app, pick_under_click(in), click);
 }
 
@@ -240,7 +240,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     const bool cell_under = first_within(layers.storm_cells, 196.0f).has_value();
     // A warning drawn over a radar pin is what the user sees there: its card
     // opens, the radar stays.
-    const auto warnings_under = dezova::features_at_point(app.feeds.visible_warnings, at.lon, at.lat);
+    const auto warnings_under = dezova::features_at_point(*app.feeds.visible_warnings, at.lon, at.lat);
     const bool warning_under = std::ranges::any_of(
         warnings_under, [](const dezova::GeoFeature* f) { return f->alert.has_value(); });
     if (!report_under && !cell_under && !warning_under &&

@@ -38,11 +38,11 @@ void update_overlay_mesh(App& app, base::UtcTime now) {
   take_overlay_mesh(app);
   const auto items = collect_visible_placefile_items(app, now);
   const auto& warnings = app.feeds.visible_warnings;
-  if (warnings.empty() && items.empty()) {
+  if ((!warnings || warnings->empty()) && items.empty()) {
     app.overlay_mesh_ready = false;
     // Hidden, kept as built; whatever shows next is built anew, and a mesh
     // still being built never shows.
-    app.overlay_mesh_items = 0;
+    app.overlay_mesh_key = {};
     app.overlay_mesh_job.drop();
     return;
   }
@@ -50,30 +50,24 @@ void update_overlay_mesh(App& app, base::UtcTime now) {
   const double zoom =
       app.panes.empty() ? 0.0 : app.panes[std::min(app.active_pane, app.panes.size() - 1)].zoom;
   const std::int32_t z2 = overlay_zoom_step(zoom);
-  // Content that arrived, a time range that opened or closed and a view that
-  // crossed an item's height change the visible items without a new
-  // generation: their fingerprint goes with it.
-  const std::uint64_t visible = placefile_items_fingerprint(items) ^ (app.feeds.placefile_generation * 0x9E3779B97F4A7C15ull);
-  if (app.overlay_generation == app.overlay_mesh_generation && z2 == app.overlay_mesh_zoom2 &&
-      visible == app.overlay_mesh_items)
-    return;
-  app.overlay_mesh_generation = app.overlay_generation;
-  app.overlay_mesh_zoom2 = z2;
-  app.overlay_mesh_items = visible;
-  // The job tessellates copies: the layers may change under it meanwhile.
-  std::vector<dezova::PlacefileItem> copies;
-  std::vector<float> opacities;
-  for (const auto& entry : placefile_overlay_entries(items)) {
-    copies.push_back(*entry.item);
-    opacities.push_back(entry.opacity);
+  // A time range that opened or closed, a view that crossed an item's height
+  // and a switch or opacity of the settings change the visible items of the
+  // same contents: their fingerprint goes with the contents' identity.
+  OverlayMeshKey key{warnings, {}, z2, placefile_items_fingerprint(items)};
+  for (const auto& v : items) {
+    const auto& payload = app.feeds.placefile_layers[v.layer].payload;
+    if (key.payloads.empty() || key.payloads.back() != payload) key.payloads.push_back(payload);
   }
+  if (key == app.overlay_mesh_key) return;
+  app.overlay_mesh_key = std::move(key);
+  // The contents are never changed in place, so the job reads the items
+  // where they are, holding the contents they belong to.
   app.overlay_mesh_job.start(
       {app.runtime.get(), app.repaint},
-      [warnings = warnings, copies = std::move(copies), opacities = std::move(opacities),
+      [warnings = warnings, held = app.overlay_mesh_key.payloads, entries = placefile_overlay_entries(items),
        zoom]() -> std::shared_ptr<const OverlayGeometry> {
-        auto mesh = std::make_shared<OverlayGeometry>(tessellate_polygon_features(warnings, zoom));
-        std::vector<PlacefileOverlayEntry> entries;
-        for (std::size_t i = 0; i < copies.size(); ++i) entries.push_back({&copies[i], opacities[i]});
+        static const Features kNone;
+        auto mesh = std::make_shared<OverlayGeometry>(tessellate_polygon_features(warnings ? *warnings : kNone, zoom));
         build_placefile_mesh(*mesh, entries, zoom);
         return mesh;
       },

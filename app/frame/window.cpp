@@ -243,8 +243,19 @@ void shell_take_requests(GLFWwindow* window, const WindowRequests& r, std::optio
 struct HeldRelease {
   int key = 0, scancode = 0, mods = 0;
 };
-std::vector<int> g_pressed_this_frame;
-std::vector<HeldRelease> g_held_releases;
+
+// What the window system told the shell between frames, reached by the
+// callbacks through the window's user pointer, so the window owns it.
+struct ShellEvents {
+  std::vector<int> pressed_this_frame;
+  std::vector<HeldRelease> held_releases;
+  // The window system lost what the window showed (an expose): draw again.
+  bool redraw_requested = true;
+};
+
+ShellEvents& shell_events(GLFWwindow* window) {
+  return *static_cast<ShellEvents*>(glfwGetWindowUserPointer(window));
+}
 
 Modifiers glfw_modifiers(int mods) {
   const bool ctrl = (mods & GLFW_MOD_CONTROL) != 0;
@@ -256,20 +267,19 @@ Modifiers glfw_modifiers(int mods) {
 }
 
 extern "C" void shell_key_callback(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  ShellEvents& events = shell_events(window);
   if (action == GLFW_PRESS) {
     queue_key_press(key, glfw_modifiers(mods));
-    g_pressed_this_frame.push_back(key);
-  } else if (action == GLFW_RELEASE && std::ranges::find(g_pressed_this_frame, key) != g_pressed_this_frame.end()) {
-    g_held_releases.push_back({key, scancode, mods});
+    events.pressed_this_frame.push_back(key);
+  } else if (action == GLFW_RELEASE && std::ranges::find(events.pressed_this_frame, key) != events.pressed_this_frame.end()) {
+    events.held_releases.push_back({key, scancode, mods});
     return;
   }
   ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
 }
 
-// The window system lost what the window showed (an expose): draw again.
-bool g_redraw_requested = true;
-extern "C" void shell_refresh_callback(GLFWwindow*) {
-  g_redraw_requested = true;
+extern "C" void shell_refresh_callback(GLFWwindow* window) {
+  shell_events(window).redraw_requested = true;
 }
 
 extern "C" void shell_char_callback(GLFWwindow* window, unsigned int c) {
@@ -281,8 +291,9 @@ extern "C" void shell_char_callback(GLFWwindow* window, unsigned int c) {
 
 // After a frame is drawn: the releases held for it reach the toolkit.
 void release_held_keys(GLFWwindow* window) {
-  g_pressed_this_frame.clear();
-  for (const HeldRelease& r : std::exchange(g_held_releases, {}))
+  ShellEvents& events = shell_events(window);
+  events.pressed_this_frame.clear();
+  for (const HeldRelease& r : std::exchange(events.held_releases, {}))
     ImGui_ImplGlfw_KeyCallback(window, r.key, r.scancode, GLFW_RELEASE, r.mods);
 }
 
@@ -290,6 +301,8 @@ void release_held_keys(GLFWwindow* window) {
 
 base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
   const WindowOptions options = window_options(decorated);
+  // Outlives the window, whose callbacks reach it.
+  ShellEvents events;
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) return base::fail("cannot open the window: " + g_glfw_error);
   Glfw glfw_session;
@@ -328,6 +341,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   imgui.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
   // Replaces the backend's own key and character callbacks (they chain to
   // nothing, since none was installed before).
+  glfwSetWindowUserPointer(window, &events);
   glfwSetKeyCallback(window, shell_key_callback);
   glfwSetCharCallback(window, shell_char_callback);
   glfwSetWindowRefreshCallback(window, shell_refresh_callback);
@@ -406,7 +420,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     // shown: an idle window costs the frame's own work and the event wait.
     const bool same_lists = drawn.same_as_last(*ImGui::GetDrawData());
     const bool draw = !same_lists || out.map_layers_redraw || out.want_screenshot ||
-                      std::exchange(g_redraw_requested, false) || w != drawn_width || h != drawn_height;
+                      std::exchange(events.redraw_requested, false) || w != drawn_width || h != drawn_height;
     if (draw) {
       glViewport(0, 0, w, h);
       glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);

@@ -39,7 +39,7 @@ float pane_wind_opacity(const Pane& pane) {
 }
 
 std::optional<PaneWind> pane_wind_layer(const Pane& pane, float width, float height,
-                                        const WindLayerInputs& in, std::optional<WindStamp>& texture_key) {
+                                        const WindLayerInputs& in, WindTextureKey& texture_key) {
   const float opacity = pane_wind_opacity(pane);
   if (!(opacity > 0.01f) || !in.overlay_on || !in.gpu_wind || !in.field || !in.field->u) return std::nullopt;
   const dezova::ModelGrid& u = *in.field->u;
@@ -55,8 +55,8 @@ std::optional<PaneWind> pane_wind_layer(const Pane& pane, float width, float hei
   p.dt = in.dt;
   p.world_per_px = static_cast<float>(1 / s);
   p.opacity = opacity;
-  if (texture_key != in.field->stamp) {
-    texture_key = in.field->stamp;
+  if (texture_key != in.field->u) {
+    texture_key = in.field->u;
     static const dezova::ModelGrid kNoGrid;
     out.texture = build_wind_grid_upload(u, in.field->v ? *in.field->v : kNoGrid);
   }

@@ -17,19 +17,16 @@
 
 namespace gustline {
 
-// Changes with every new wind field; the texture is keyed on it.
-struct WindStamp {
-  std::array<std::uint32_t, 3> words{};
-  std::array<std::uint8_t, 2> bytes{};
-  bool operator==(const WindStamp&) const = default;
-};
-
 // The 10 m wind the feed results install as a whole (eastward U, northward
-// V, m/s); no U means no wind field.
+// V, m/s); no U means no wind field. Every field installed has U grids of its
+// own, so the U grid's identity tells one field from the next.
 struct WindField {
   std::shared_ptr<const dezova::ModelGrid> u, v;
-  WindStamp stamp;
 };
+
+// The U grid the GPU wind texture was built from; holding it keeps its
+// address from being reused by a later field.
+using WindTextureKey = std::shared_ptr<const dezova::ModelGrid>;
 
 // (kind, opacity) for each field of the pane's `fields_on`, in the set's
 // order; a field without a chosen opacity is drawn at 1.
@@ -53,9 +50,9 @@ struct PaneWind {
 };
 
 // None when the layer is off for this pane (faint, switched off, the CPU
-// path, or no U). Otherwise the parameters, and the texture when the field's
-// stamp differs from `texture_key`, which then takes the stamp.
+// path, or no U). Otherwise the parameters, and the texture when the field
+// is not the one `texture_key` holds, which then takes the field's U grid.
 std::optional<PaneWind> pane_wind_layer(const Pane& pane, float width, float height,
-                                        const WindLayerInputs& in, std::optional<WindStamp>& texture_key);
+                                        const WindLayerInputs& in, WindTextureKey& texture_key);
 
 }  // namespace gustline

@@ -88,9 +88,8 @@ struct AppFeeds {
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;
   std::optional<Instant> last_glm_poll;
   // The precipitation classes of the newest precipitation-type field, replaced
-  // whole (readers keep the one they hold), and a count of replacements.
+  // whole: readers keep the one they hold and see a new one by its address.
   std::shared_ptr<const PrecipTypeRaster> precip_type_raster;
-  std::uint32_t precip_type_generation = 0;
   std::uint8_t model_diff_selector = 0;  // which model field the difference shows (0..6)
   std::optional<dezova::ModelGrid> model_diff_grid;
   std::string model_diff_description;

@@ -41,12 +41,27 @@
 #include "app/tiles/lru_map.hpp"
 #include "base/channel.hpp"
 #include "dezova/analysis/cross_section.hpp"
+#include "dezova/features/geo_feature.hpp"
+#include "dezova/features/placefile.hpp"
 
 namespace dezova {
 class DealiasReferences;
 }  // namespace dezova
 
 namespace gustline {
+
+// What the overlay mesh is built from, seen by identity: the visible warning
+// list and the placefile contents its items come from (held, so that no later
+// list or file can take their addresses), the doubled zoom of the active pane
+// and a fingerprint of the visible placefile items (their addresses,
+// opacities and layers).
+struct OverlayMeshKey {
+  std::shared_ptr<const std::vector<dezova::GeoFeature>> warnings;
+  std::vector<std::shared_ptr<const dezova::Placefile>> payloads;
+  std::int32_t zoom2 = 0;
+  std::uint64_t items = 0;
+  bool operator==(const OverlayMeshKey&) const = default;
+};
 
 class LiveStreamCancel;
 struct PanePaint;
@@ -231,18 +246,11 @@ struct AppMapState {
   std::optional<std::array<float, 2>> volume3d_range;
   std::shared_ptr<Volume3dPaint> volume3d_paint;
 
-  // Counted up by every change of what the overlay mesh is built from (the
-  // alert features, the placefile layers); it starts ahead of the mesh's so
-  // the first frame builds one.
-  std::uint64_t overlay_generation = 1;
   // The mesh of warning polygons and placefile shapes (app/frame/overlay_mesh.hpp),
-  // the generation and doubled zoom it was last asked for, whether the mesh
-  // held has triangles, and whether a rebuilt mesh still waits to be handed
-  // to the renderer.
+  // what it was last asked for, whether the mesh held has triangles, and
+  // whether a rebuilt mesh still waits to be handed to the renderer.
   OverlayGeometry overlay_mesh;
-  std::uint64_t overlay_mesh_generation = 0;
-  std::int32_t overlay_mesh_zoom2 = 0;
-  std::uint64_t overlay_mesh_items = 0;  // fingerprint of the placefile items it holds
+  OverlayMeshKey overlay_mesh_key;
   bool overlay_mesh_ready = false;
   bool overlay_mesh_upload = false;
   // The mesh being tessellated on the runtime for the generation, zoom and
@@ -255,7 +263,7 @@ struct AppMapState {
   // The stamp the GPU wind texture was last built for (one texture for every
   // pane), and the wind layer's frame time: seconds since the previous frame
   // with the Wind overlay on, at most 0.15.
-  std::optional<WindStamp> wind_texture_key;
+  WindTextureKey wind_texture_key;
   float wind_dt = 0;
   std::optional<Instant> wind_frame_at;
 

@@ -50,7 +50,8 @@ inline constexpr std::uint8_t kHrrrWindOff = 2;
 // when its last answer came, and its switch as the settings have it.
 struct PlacefileLayer {
   std::string key;
-  std::optional<dezova::Placefile> payload;
+  // Replaced whole by each answer, never changed in place.
+  std::shared_ptr<const dezova::Placefile> payload;
   bool loaded = false;
   std::optional<std::string> error;
   std::optional<std::chrono::steady_clock::time_point> result_at;
@@ -146,7 +147,6 @@ struct FeedStores {
   // last wind fetch started, and a count of installed wind fields.
   std::array<std::uint8_t, 2> hrrr_wind_selector{kHrrrWindOff, 0};
   std::optional<std::chrono::steady_clock::time_point> wind_fetch_started;
-  std::uint32_t wind_generation = 0;
   std::optional<NearestObservationAt> nearest_observation;
   std::optional<std::string> wind_profile_site;
   std::deque<WindProfileSample> wind_profiles;  // oldest first
@@ -176,7 +176,6 @@ struct FeedStores {
   std::optional<float> field_mill_kv_per_m;
   dezova::DamageAssessments damage;
   std::vector<PlacefileLayer> placefile_layers;
-  std::uint64_t placefile_generation = 0;
   std::vector<std::string> mosaic_sites;
   std::chrono::sys_time<std::chrono::nanoseconds> mosaic_oldest{};  // the epoch: not known
   std::vector<dezova::RiverGauge> river_gauges;
@@ -184,10 +183,10 @@ struct FeedStores {
   std::optional<dezova::TropicalProducts> tropical;
   std::map<std::string, dezova::GeoFeature> flight_restrictions;
   std::uint64_t tfr_pending = 0;  // the last restriction answer left this many unfetched: ask again soon
-  // What the map draws its warning and outlook polygons from, rebuilt after
-  // every frame that applied a result.
-  Features visible_warnings;
-  std::uint64_t visible_rebuilds = 0;
+  // What the map draws its warning and outlook polygons from, replaced whole
+  // after every frame that applied a result (never null): a new list is seen
+  // by its address.
+  std::shared_ptr<const Features> visible_warnings = std::make_shared<const Features>();
 
   RuleState rules;
   bool warnings_primed = false;  // the first alerts list only fills the seen set

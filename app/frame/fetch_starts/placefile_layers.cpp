@@ -54,11 +54,9 @@ void sync_placefile_layers(App& app) {
   std::vector<std::pair<std::string, bool>> sources;
   for (const auto& p : st.plugins) sources.emplace_back(plugin_layer_key(p.name), p.enabled);
   for (const auto& p : st.placefiles) sources.emplace_back(p.url, p.enabled);
-  const auto before = layers.size();
   std::erase_if(layers, [&](const PlacefileLayer& layer) {
     return std::ranges::none_of(sources, [&](const auto& src) { return src.first == layer.key; });
   });
-  bool changed = layers.size() != before;
   for (const auto& [key, enabled] : sources) {
     const auto it = std::ranges::find(layers, key, &PlacefileLayer::key);
     if (it == layers.end()) {
@@ -66,13 +64,10 @@ void sync_placefile_layers(App& app) {
       layer.key = key;
       layer.enabled = enabled;
       layers.push_back(std::move(layer));
-      changed = true;
-    } else if (it->enabled != enabled) {
+    } else {
       it->enabled = enabled;
-      changed = true;
     }
   }
-  if (changed) ++app.overlay_generation;
 }
 
 base::UtcTime plugin_run_time(const App& app, base::UtcTime now) {

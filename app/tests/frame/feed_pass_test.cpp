@@ -91,9 +91,9 @@ class FeedPass : public ::testing::Test {
 };
 
 TEST_F(FeedPass, AFrameWithoutResultsChangesNothing) {
+  const auto visible = app.feeds.visible_warnings;
   pass();
-  EXPECT_EQ(app.feeds.visible_rebuilds, 0u);
-  EXPECT_EQ(app.overlay_generation, 1u);
+  EXPECT_EQ(app.feeds.visible_warnings, visible) << "the visible list is not rebuilt";
 }
 
 // Answers carry their request's identity: the answer of a request that a
@@ -122,6 +122,7 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
   pass();
   EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
+  const auto visible_after_first = app.feeds.visible_warnings;
   EXPECT_FALSE(requests.in_flight(discussions));
   EXPECT_FALSE(requests.in_flight(day2));
 
@@ -142,7 +143,7 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
   pass();
   EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
-  EXPECT_EQ(app.feeds.visible_rebuilds, 2u) << "the second pass applied the untracked answer";
+  EXPECT_NE(app.feeds.visible_warnings, visible_after_first) << "the second pass applied the untracked answer";
 }
 
 // Later results of a kind win; stale days and other sites are dropped; the
@@ -178,14 +179,16 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   EXPECT_EQ(f.freezing_levels->site, "KFWS") << "filed under the site the request named";
   EXPECT_EQ(f.freezing_levels->k253_m, 6100);
 
-  EXPECT_EQ(f.visible_rebuilds, 1u);
+  const auto built = f.visible_warnings;
   overlay_on(app.overlays, OverlayKind::Mds) = true;
-  EXPECT_EQ(feed_pass_titles(f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "ERO day 1"}))
+  EXPECT_EQ(feed_pass_titles(*f.visible_warnings), (std::vector<std::string>{"Day 2 slight", "ERO day 1"}))
       << "built before the discussions were switched on";
   send(pl::Spotters{});
   pass();
-  EXPECT_EQ(f.visible_rebuilds, 2u);
-  EXPECT_EQ(feed_pass_titles(f.visible_warnings),
+  EXPECT_NE(f.visible_warnings, built);
+  EXPECT_EQ(feed_pass_titles(*built), (std::vector<std::string>{"Day 2 slight", "ERO day 1"}))
+      << "a reader of the previous list keeps it unchanged";
+  EXPECT_EQ(feed_pass_titles(*f.visible_warnings),
             (std::vector<std::string>{"Day 2 slight", "MD 0102", "ERO day 1"}));
 }
 
@@ -211,8 +214,7 @@ TEST_F(FeedPass, AlertsReachTheWarningStepTheSnapshotAndTheStore) {
   ASSERT_EQ(app.feeds.rules.recent_alerts.size(), 1u);
   EXPECT_EQ(app.feeds.rules.recent_alerts[0].text, "covers Home");
   EXPECT_EQ(app.alert_features.size(), 2u);
-  EXPECT_EQ(app.overlay_generation, 3u) << "the overlay mesh is rebuilt from the new list";
-  EXPECT_EQ(app.feeds.visible_warnings.size(), 2u);
+  EXPECT_EQ(app.feeds.visible_warnings->size(), 2u) << "the overlay mesh is rebuilt from the new list";
   const auto snapshot =
       base::read_build_tree_file(home.cache_home() / "gustline" / "cache" / "alerts-last.json");
   ASSERT_TRUE(snapshot);
@@ -357,7 +359,6 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   EXPECT_EQ(layer.error, "HTTP 404");
   EXPECT_TRUE(layer.loaded);
   EXPECT_EQ(layer.result_at, now);
-  EXPECT_EQ(f.placefile_generation, 1u);
   EXPECT_EQ(log.count("https://spotters.example/pf.txt: HTTP 404"), 1u);
 }
 
@@ -382,10 +383,10 @@ TEST_F(FeedPass, WindFieldOnlyForTheCurrentSelector) {
   pass();
   ASSERT_TRUE(app.wind_field.u);
   EXPECT_EQ(app.wind_field.u->values, (std::vector<float>{1, 2}));
-  const auto first = app.wind_field.stamp;
+  const auto first = app.wind_field.u;
   send(wind(0, 3));
   pass();
-  EXPECT_NE(app.wind_field.stamp, first) << "every field gets its own texture";
+  EXPECT_NE(app.wind_field.u, first) << "every field gets its own texture";
 }
 
 // ProbSevere objects reach the rules; a lightning grid raises the alarm for

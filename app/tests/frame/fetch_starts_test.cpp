@@ -251,7 +251,7 @@ TEST(FetchStarts, APastScanShowsNoWarningsUntilItsSlotArrivesAndAFailedFetchIsAs
   overlay_on(r.app.overlays, OverlayKind::Alerts) = true;
   r.app.alert_features = {fetch_starts_warning("live warning")};
   collect_visible_warning_features(r.app);
-  ASSERT_EQ(r.app.feeds.visible_warnings.size(), 1u);
+  ASSERT_EQ(r.app.feeds.visible_warnings->size(), 1u);
 
   const base::SysTime t{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + 20h + 1min};
   show_past_scan(r.pane(), t);
@@ -259,7 +259,7 @@ TEST(FetchStarts, APastScanShowsNoWarningsUntilItsSlotArrivesAndAFailedFetchIsAs
   r.run(view_feed_starts(r.app, r.t0));
   ASSERT_EQ(r.of_kind<rq::ArchivedWarnings>().size(), 1u);
   EXPECT_EQ(r.of_kind<rq::ArchivedWarnings>()[0].slot, slot);
-  EXPECT_TRUE(r.app.feeds.visible_warnings.empty()) << "the live warnings are not those of the scan's time";
+  EXPECT_TRUE(r.app.feeds.visible_warnings->empty()) << "the live warnings are not those of the scan's time";
   // Scrubbing within the slot asks nothing more while the fetch runs.
   r.pane().scan->time = t + 2min;
   r.run(view_feed_starts(r.app, r.t0 + 1s));
@@ -277,12 +277,12 @@ TEST(FetchStarts, APastScanShowsNoWarningsUntilItsSlotArrivesAndAFailedFetchIsAs
   // The slot's warnings arrive: they are shown; back on the newest frame the live ones are.
   r.app.layer_results->send(LayerAnswer(layer_payload::ArchivedWarnings{slot, {fetch_starts_warning("old")}}));
   process_alert_feed_results(r.app, r.t0 + 40s);
-  ASSERT_EQ(r.app.feeds.visible_warnings.size(), 1u);
-  EXPECT_EQ(r.app.feeds.visible_warnings[0].title, "old");
+  ASSERT_EQ(r.app.feeds.visible_warnings->size(), 1u);
+  EXPECT_EQ((*r.app.feeds.visible_warnings)[0].title, "old");
   r.pane().live = true;
   r.run(view_feed_starts(r.app, r.t0 + 41s));
-  ASSERT_EQ(r.app.feeds.visible_warnings.size(), 1u);
-  EXPECT_EQ(r.app.feeds.visible_warnings[0].title, "live warning");
+  ASSERT_EQ(r.app.feeds.visible_warnings->size(), 1u);
+  EXPECT_EQ((*r.app.feeds.visible_warnings)[0].title, "live warning");
 }
 
 TEST(FetchStarts, MrmsProductPaths) {

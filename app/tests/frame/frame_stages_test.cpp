@@ -187,9 +187,9 @@ TEST(FrameStages, PlacefileLayersFollowTheSettingsAndTheirOwnRefresh) {
   StagesRecord r;
   r.app.settings.placefiles = {PlacefileConfig{"http://a/pf.txt", true, 1.0f}};
   sync_placefile_layers(r.app);
-  const auto generation = r.app.overlay_generation;
   sync_placefile_layers(r.app);
-  EXPECT_EQ(r.app.overlay_generation, generation) << "nothing changed";
+  ASSERT_EQ(r.app.feeds.placefile_layers.size(), 1u) << "one layer per source, however often the list is synced";
+  EXPECT_TRUE(r.app.feeds.placefile_layers[0].enabled);
   start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0, r.wall));
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_EQ(std::get<rq::Placefile>(r.started[0].first).source, "http://a/pf.txt");
@@ -207,7 +207,7 @@ TEST(FrameStages, PlacefileLayersFollowTheSettingsAndTheirOwnRefresh) {
   // Off: no fetch; removed from the settings: its state goes.
   r.app.settings.placefiles[0].enabled = false;
   sync_placefile_layers(r.app);
-  EXPECT_GT(r.app.overlay_generation, generation);
+  EXPECT_FALSE(r.app.feeds.placefile_layers[0].enabled);
   start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 100s, r.wall));
   EXPECT_EQ(r.take(), 0u);
   r.app.settings.placefiles.clear();
@@ -248,7 +248,8 @@ TEST(FrameStages, VisibleItemsByViewHeightTimeRangeAndSwitch) {
   pf.items = {stages_polygon(0), stages_polygon(120),
               stages_polygon(0, dezova::TimeRange{r.wall - 1h, r.wall}),
               stages_polygon(0, dezova::TimeRange{r.wall + 1ns, r.wall + 1h})};
-  std::ranges::find(layers, "http://a", &PlacefileLayer::key)->payload = pf;
+  std::ranges::find(layers, "http://a", &PlacefileLayer::key)->payload =
+      std::make_shared<const dezova::Placefile>(pf);
   // The plug-in's layer has not loaded yet: it gives nothing.
 
   // Zoom so the view is just under 120 nautical miles tall, then just over.
@@ -292,6 +293,13 @@ TEST(FrameStages, TheMeshFollowsTheVisibleItemsNotOnlyTheLayerList) {
   EXPECT_TRUE(rebuilt(r.wall));
   ASSERT_TRUE(r.app.overlay_mesh_ready);
   EXPECT_FALSE(rebuilt(r.wall + 1min)) << "the same items";
+  // A new file of the same content is new content; the mesh it was built
+  // from stays whole while it is held.
+  const auto held = r.app.feeds.placefile_layers[0].payload;
+  r.app.feeds.placefile_layers[0].payload = std::make_shared<const dezova::Placefile>(pf);
+  EXPECT_TRUE(rebuilt(r.wall + 1min));
+  EXPECT_FALSE(rebuilt(r.wall + 1min));
+  EXPECT_EQ(held.use_count(), 1) << "the mesh no longer holds the file it replaced";
   // Its time range closes: the shape goes without any list change.
   EXPECT_TRUE(rebuilt(r.wall + 2h) || !r.app.overlay_mesh_ready);
   EXPECT_FALSE(r.app.overlay_mesh_ready);

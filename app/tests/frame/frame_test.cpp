@@ -392,7 +392,8 @@ TEST_F(Frame, AppliesThePlacefileManagersEdits) {
   app.feeds.placefile_layers.resize(2);
   app.feeds.placefile_layers[0].key = "https://a.example/1.txt";
   app.feeds.placefile_layers[0].payload =
-      dezova::Placefile{"Storms", std::vector<dezova::PlacefileItem>(12), {}, 0};
+      std::make_shared<const dezova::Placefile>(
+          dezova::Placefile{"Storms", std::vector<dezova::PlacefileItem>(12), {}, 0});
   app.feeds.placefile_layers[0].loaded = true;
   app.feeds.placefile_layers[1].key = "plugin:hail";
   app.feeds.placefile_layers[1].loaded = true;

@@ -97,11 +97,9 @@ TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   EXPECT_EQ(first->classes, (std::vector<std::uint8_t>{2, 1, 0, 0, 0, 0}));
   EXPECT_EQ(first->nx, 3.0f);
   EXPECT_EQ(first->bounds, (std::array{-100.0f, 30.0f, -90.0f, 40.0f})) << "west, south, east, north";
-  EXPECT_EQ(app.precip_type_generation, 1u);
   ASSERT_TRUE(app.grid_overlays.at(K::PrecipType)) << "the field is drawn too";
 
   apply_grid_result(app, K::PrecipType, grid_overlays_grid({3, 3}, 2, 1));
-  EXPECT_EQ(app.precip_type_generation, 2u);
   EXPECT_NE(app.precip_type_raster, first);
   EXPECT_EQ(first->classes.size(), 6u) << "a reader of the previous raster keeps it unchanged";
   EXPECT_EQ(app.precip_type_raster->classes, (std::vector<std::uint8_t>{1, 1}));

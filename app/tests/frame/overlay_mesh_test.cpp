@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 
 #include "app/frame/pane_frame.hpp"
 #include "test-support/pool_hold.hpp"
@@ -20,6 +22,12 @@ dezova::GeoFeature overlay_mesh_warning(double west) {
   f.fill = {255, 0, 0, 80};
   f.stroke = {255, 0, 0, 255};
   return f;
+}
+
+std::shared_ptr<const Features> overlay_mesh_list(std::initializer_list<double> wests) {
+  Features list;
+  for (const double west : wests) list.push_back(overlay_mesh_warning(west));
+  return std::make_shared<const Features>(std::move(list));
 }
 
 TEST(OverlayMesh, ZoomStepsRoundTheDoubledZoom) {
@@ -45,14 +53,13 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   update_overlay_mesh(app);  // nothing to draw
   EXPECT_FALSE(app.overlay_mesh_ready);
   EXPECT_FALSE(app.overlay_mesh_upload);
-  EXPECT_EQ(app.overlay_mesh_generation, 0u);
 
-  app.feeds.visible_warnings = {overlay_mesh_warning(-98)};
+  app.feeds.visible_warnings = overlay_mesh_list({-98});
   update_overlay_mesh(app);
   ASSERT_TRUE(app.overlay_mesh_ready);
   EXPECT_TRUE(app.overlay_mesh_upload);
-  EXPECT_EQ(app.overlay_mesh_generation, app.overlay_generation);
-  EXPECT_EQ(app.overlay_mesh_zoom2, 14);
+  EXPECT_EQ(app.overlay_mesh_key.warnings, app.feeds.visible_warnings);
+  EXPECT_EQ(app.overlay_mesh_key.zoom2, 14);
   const std::size_t one = app.overlay_mesh.indices.size();
 
   const auto rebuilt_after = [&](auto change) {
@@ -64,18 +71,16 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
   EXPECT_FALSE(rebuilt_after([&] { app.panes[1].zoom = 7.2; }));
   EXPECT_FALSE(rebuilt_after([&] { app.panes[0].zoom = 12; }));  // not the active pane
   EXPECT_TRUE(rebuilt_after([&] { app.panes[1].zoom = 7.3; }));
-  EXPECT_EQ(app.overlay_mesh_zoom2, 15);
-  // New features without a new generation are not seen; with one they are.
-  EXPECT_FALSE(rebuilt_after([&] { app.feeds.visible_warnings.push_back(overlay_mesh_warning(-90)); }));
-  EXPECT_TRUE(rebuilt_after([&] { ++app.overlay_generation; }));
+  EXPECT_EQ(app.overlay_mesh_key.zoom2, 15);
+  // A new list of the same warnings is new content; the same list is not.
+  EXPECT_FALSE(rebuilt_after([] {}));
+  EXPECT_TRUE(rebuilt_after([&] { app.feeds.visible_warnings = overlay_mesh_list({-98}); }));
+  EXPECT_TRUE(rebuilt_after([&] { app.feeds.visible_warnings = overlay_mesh_list({-98, -90}); }));
   EXPECT_GT(app.overlay_mesh.indices.size(), one);
 
   // Warnings gone: the mesh is hidden, kept as it was built.
   const auto kept = app.overlay_mesh.indices.size();
-  EXPECT_FALSE(rebuilt_after([&] {
-    app.feeds.visible_warnings.clear();
-    ++app.overlay_generation;
-  }));
+  EXPECT_FALSE(rebuilt_after([&] { app.feeds.visible_warnings = overlay_mesh_list({}); }));
   EXPECT_FALSE(app.overlay_mesh_ready);
   EXPECT_EQ(app.overlay_mesh.indices.size(), kept);
 }
@@ -89,7 +94,7 @@ TEST(OverlayMesh, WithARuntimeTheMeshIsTessellatedOffTheFrame) {
   app.panes[0].zoom = 7.0;
   app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   auto first = std::make_unique<test_support::PoolHold>(*app.runtime);
-  app.feeds.visible_warnings = {overlay_mesh_warning(-98)};
+  app.feeds.visible_warnings = overlay_mesh_list({-98});
   update_overlay_mesh(app);
   EXPECT_FALSE(app.overlay_mesh_upload);
   EXPECT_FALSE(app.overlay_mesh_ready);
@@ -106,11 +111,9 @@ TEST(OverlayMesh, WithARuntimeTheMeshIsTessellatedOffTheFrame) {
 
   app.overlay_mesh_upload = false;
   test_support::PoolHold second(*app.runtime);
-  app.feeds.visible_warnings.push_back(overlay_mesh_warning(-90));
-  ++app.overlay_generation;
+  app.feeds.visible_warnings = overlay_mesh_list({-98, -90});
   update_overlay_mesh(app);
-  app.feeds.visible_warnings.clear();
-  ++app.overlay_generation;
+  app.feeds.visible_warnings = overlay_mesh_list({});
   update_overlay_mesh(app);
   second.release();
   app.runtime->shutdown();  // the tessellation has ended
@@ -123,7 +126,7 @@ TEST(OverlayMesh, WithARuntimeTheMeshIsTessellatedOffTheFrame) {
 TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsIt) {
   App app;
   app.panes.resize(2);
-  app.feeds.visible_warnings = {overlay_mesh_warning(-98)};
+  app.feeds.visible_warnings = overlay_mesh_list({-98});
   update_overlay_mesh(app);
   const PaneRect rect{0, 0, 400, 300};
   const MapFrame first = assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f);
@@ -133,7 +136,7 @@ TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsI
   EXPECT_FALSE(second.overlay);
   EXPECT_TRUE(first.draw_overlay && second.draw_overlay);
 
-  app.feeds.visible_warnings.clear();
+  app.feeds.visible_warnings = overlay_mesh_list({});
   update_overlay_mesh(app);
   EXPECT_FALSE(assemble_map_frame(app, 0, rect, BasemapKind::osm, {}, 1.0f).draw_overlay);
 }

@@ -50,7 +50,7 @@ struct SymbolsRecord {
     layer.key = url;
     layer.enabled = enabled;
     layer.loaded = true;
-    layer.payload = symbols_placefile(sheet);
+    layer.payload = std::make_shared<const dezova::Placefile>(symbols_placefile(sheet));
     app.feeds.placefile_layers.push_back(std::move(layer));
   }
 };

@@ -28,12 +28,10 @@ std::shared_ptr<const dezova::ModelGrid> flat_grid(double west, double east, dou
   return g;
 }
 
-WindField wind_field(std::uint32_t stamp_word) {
+WindField wind_field() {
   WindField f;
   f.u = flat_grid(-100, -80, 45, 25, 10);
   f.v = flat_grid(-100, -80, 45, 25, -5);
-  f.stamp.words = {stamp_word, 7, 9};
-  f.stamp.bytes = {1, 2};
   return f;
 }
 
@@ -88,12 +86,12 @@ TEST(PaneWindOpacity, FadesWithZoomOverReflectivityAndOnOlderVolumes) {
 }
 
 TEST(PaneWindLayer, ParametersOfTheViewAndOneTexturePerWindField) {
-  const WindField field = wind_field(1);
+  const WindField field = wind_field();
   Pane pane;
   pane.center_x = 0.25;
   pane.center_y = 0.375;
   pane.zoom = 4;
-  std::optional<WindStamp> key;
+  WindTextureKey key;
   const WindLayerInputs in{&field, true, true, 0.05f};
 
   auto first = pane_wind_layer(pane, 800, 400, in, key);
@@ -113,7 +111,7 @@ TEST(PaneWindLayer, ParametersOfTheViewAndOneTexturePerWindField) {
   EXPECT_FLOAT_EQ(p.opacity, 1.0f);
   ASSERT_TRUE(first->texture);
   EXPECT_EQ(first->texture->pixels.size(), kWindGridBytes);
-  EXPECT_EQ(key, field.stamp);
+  EXPECT_EQ(key, field.u);
 
   // A second pane, or the next frame: parameters only.
   Pane other = pane;
@@ -124,15 +122,16 @@ TEST(PaneWindLayer, ParametersOfTheViewAndOneTexturePerWindField) {
   EXPECT_EQ(second->params.width_px, 300u);
   EXPECT_EQ(second->params.height_px, 0u);  // a negative size saturates to 0
 
-  // A new field: built again.
-  const WindField next = wind_field(2);
+  // A new field of equal values: built again, since it is another field.
+  const WindField next = wind_field();
   const WindLayerInputs next_in{&next, true, true, 0.05f};
   EXPECT_TRUE(pane_wind_layer(pane, 800, 400, next_in, key)->texture);
-  EXPECT_EQ(key, next.stamp);
+  EXPECT_EQ(key, next.u);
+  EXPECT_FALSE(pane_wind_layer(pane, 800, 400, next_in, key)->texture);
 }
 
 TEST(PaneWindLayer, OffBuildsNothing) {
-  const WindField field = wind_field(3);
+  const WindField field = wind_field();
   WindField no_u = field;
   no_u.u.reset();
   Pane pane;
@@ -150,7 +149,7 @@ TEST(PaneWindLayer, OffBuildsNothing) {
       {&pane, {nullptr, true, true, 0}},
   };
   for (const Case& c : cases) {
-    std::optional<WindStamp> key;
+    WindTextureKey key;
     EXPECT_FALSE(pane_wind_layer(*c.pane, 800, 400, c.in, key));
     EXPECT_FALSE(key);
   }
@@ -159,7 +158,7 @@ TEST(PaneWindLayer, OffBuildsNothing) {
 TEST(PaneWindLayer, TwoPanesOfOneFrameHandOverOneTexture) {
   App app;
   app.panes.resize(2);
-  app.wind_field = wind_field(5);
+  app.wind_field = wind_field();
   overlay_on(app.overlays, OverlayKind::Wind) = true;
   app.panes[1].fields_on = {GridOverlayKind::Rotation};
   app.settings.field_opacity[GridOverlayKind::Rotation] = 0.6f;
@@ -177,7 +176,7 @@ TEST(PaneWindLayer, TwoPanesOfOneFrameHandOverOneTexture) {
       assemble_map_frame(app, 0, left, BasemapKind::dark, {false, false, true, false}, 1).wind_grid_upload);
 
   app.gpu_wind = false;
-  app.wind_field = wind_field(6);
+  app.wind_field = wind_field();
   MapFrame cpu = assemble_map_frame(app, 0, left, BasemapKind::dark, {false, false, true, false}, 1);
   EXPECT_FALSE(cpu.wind_params);
   EXPECT_FALSE(cpu.wind_grid_upload);

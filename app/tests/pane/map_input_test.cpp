@@ -416,7 +416,7 @@ TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
     }
     return f;
   };
-  app.feeds.visible_warnings = {square(true)};
+  app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(true)});
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::tool_acted);
   EXPECT_EQ(pane.site, "KLOT");
   ASSERT_TRUE(app.alerts_at_point);
@@ -424,7 +424,7 @@ TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
   EXPECT_EQ(app.alerts_at_point->front().alert.id, "w1");
 
   app.alerts_at_point.reset();
-  app.feeds.visible_warnings = {square(false)};
+  app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(false)});
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::changed_site);
   EXPECT_EQ(pane.site, "KTLX");
 }

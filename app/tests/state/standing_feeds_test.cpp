@@ -146,11 +146,12 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   ASSERT_EQ(app.layer_results->size(), 1u) << "the alerts arrived; the failure sent nothing";
   EXPECT_TRUE(app.alert_features.empty());
 
+  const auto visible_before = app.feeds.visible_warnings;
   frame(t0 + 2s);
   EXPECT_EQ(app.layer_results->size(), 0u);
   EXPECT_FALSE(app.alert_features.empty());
   EXPECT_FALSE(app.seen_alert_keys.items().empty());
-  EXPECT_EQ(app.feeds.visible_rebuilds, 1u);
+  EXPECT_NE(app.feeds.visible_warnings, visible_before) << "the visible list is built anew after the alerts";
   frame(t0 + 119s);
   EXPECT_EQ(app.last_feed_refresh, t0);
   EXPECT_EQ(count("/alerts/active"), 1u);

@@ -277,7 +277,7 @@ TEST(PlacefileManagerApply, LayerStatusesOfTheRecord) {
   storms.items.resize(3);
   std::vector<PlacefileLayer> layers(4);
   layers[0].key = "https://a.example/1.txt";
-  layers[0].payload = storms;
+  layers[0].payload = std::make_shared<const dezova::Placefile>(storms);
   layers[0].loaded = true;
   layers[1].key = "plugin:hail";  // the plug-in layer key
   layers[1].loaded = true;

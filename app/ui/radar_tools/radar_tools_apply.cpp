@@ -124,10 +124,7 @@ void apply_radar_tools_outcome(App& app, const RadarToolsOutcome& out) {
     }
   }
   if (out.cappi_height_km) app.cappi_height = std::clamp(*out.cappi_height_km, 0.5f, 15.0f);
-  if (out.layers) {
-    apply_layer_window_model(app.settings, *out.layers);
-    ++app.overlay_generation;
-  }
+  if (out.layers) apply_layer_window_model(app.settings, *out.layers);
 }
 
 }  // namespace gustline
