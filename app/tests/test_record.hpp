@@ -1,8 +1,9 @@
 #pragma once
 // The record a test needs, from a few options instead of by hand: panes on
-// sites at the view most cases stand at, a runtime, an HTTP client through
-// the process's rewrite seam, settled settings. Everything else is the
-// record's own default; a test sets what it is about itself.
+// sites at the view most cases stand at (or at the case's own), a runtime,
+// an HTTP client through the process's rewrite seam, settled settings.
+// Everything else is the record's own default; a test sets what it is about
+// itself.
 //
 //   TestRecord app({.panes = {"KLOT"}, .runtime = RuntimeThreads{1, 1}});
 
@@ -22,6 +23,11 @@ namespace gustline {
 // The view of a test pane: Oklahoma and the plains in a window's width.
 inline constexpr double kTestPaneX = 0.25, kTestPaneY = 0.37, kTestPaneZoom = 8;
 
+// Where the test panes stand: the centre (Mercator x and y) and the zoom.
+struct TestPaneView {
+  double x = kTestPaneX, y = kTestPaneY, zoom = kTestPaneZoom;
+};
+
 struct RuntimeThreads {
   int workers = 1;
   int blocking = 1;
@@ -30,6 +36,9 @@ struct RuntimeThreads {
 struct TestRecordOptions {
   // One pane per entry, each at the test view; an empty entry has no site.
   std::vector<std::optional<std::string>> panes{};
+  // The view of every pane: the test view unless a case stands at its own
+  // place or zoom (`.view = {.zoom = 6}`).
+  TestPaneView view{};
   // A runtime of these threads (none: the record has no runtime, so nothing
   // the frame starts runs).
   std::optional<RuntimeThreads> runtime{};
@@ -55,7 +64,7 @@ class TestRecord : public App {
       saved_settings = settings;
     }
     for (const auto& site : options.panes)
-      App::panes.push_back(new_pane(site, kTestPaneX, kTestPaneY, kTestPaneZoom));
+      App::panes.push_back(new_pane(site, options.view.x, options.view.y, options.view.zoom));
   }
 };
 
