@@ -128,10 +128,7 @@ TEST(PaletteEditorSave, IntoTheFolderOrTheSettingsAndNeverEmpty) {
 
 class PaletteEditorWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
-    app.ui->palette_editor.open = true;
-  }
+  void SetUp() override { app.ui->palette_editor.open = true; }
   // One frame of the page as the frame's rows run it, saving into the test's folder.
   void frame() {
     palette_editor_intake(app);
@@ -142,7 +139,7 @@ class PaletteEditorWindow : public ::testing::Test {
   const test_support::UiMotionOff still;
   test_support::TempHome home;
   test_support::TempDir folder;
-  TestRecord app{{.panes = {"KLOT"}}};
+  TestRecord app{{.panes = {"KLOT"}, .builtin_color_tables = true}};
   test_support::UiHarness ui;
 };
 

@@ -134,7 +134,6 @@ class RadarToolsOnKlot : public ::testing::Test {
     ASSERT_TRUE(scan) << scan.error();
     volume = std::make_shared<radar_archive::RadarScan>(std::move(*scan));
     show(volume);
-    for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
     app.ui_textures = UiTextures([this](std::string name, const RgbaImage& image) {
       loads.push_back(name);
       auto t = std::make_shared<UiTexture>();
@@ -179,7 +178,7 @@ class RadarToolsOnKlot : public ::testing::Test {
     return w && w->Active ? w->Size.x : 0.0f;
   }
 
-  TestRecord app{{.panes = {"KLOT"}}};
+  TestRecord app{{.panes = {"KLOT"}, .builtin_color_tables = true}};
   radar_archive::SharedScan volume;
   std::vector<std::string> loads;
 };
