@@ -1,8 +1,9 @@
 #pragma once
 // The record a test needs, from a few options instead of by hand: panes on
-// sites at the view most cases stand at, a runtime, an HTTP client through
-// the process's rewrite seam, settled settings. Everything else is the
-// record's own default; a test sets what it is about itself.
+// sites at the view most cases stand at (or at the case's own), a runtime,
+// an HTTP client through the process's rewrite seam, settled settings, the
+// built-in colour tables. Everything else is the record's own default; a
+// test sets what it is about itself.
 //
 //   TestRecord app({.panes = {"KLOT"}, .runtime = RuntimeThreads{1, 1}});
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "app/pane/pane.hpp"
+#include "app/render/colormap.hpp"
+#include "app/render/palettes.hpp"
 #include "app/state/app.hpp"
 #include "base/http.hpp"
 #include "base/runtime.hpp"
@@ -22,14 +25,22 @@ namespace gustline {
 // The view of a test pane: Oklahoma and the plains in a window's width.
 inline constexpr double kTestPaneX = 0.25, kTestPaneY = 0.37, kTestPaneZoom = 8;
 
+// Where the test panes stand: the centre (Mercator x and y) and the zoom.
+struct TestPaneView {
+  double x = kTestPaneX, y = kTestPaneY, zoom = kTestPaneZoom;
+};
+
 struct RuntimeThreads {
   int workers = 1;
   int blocking = 1;
 };
 
 struct TestRecordOptions {
-  // One pane per entry, each at the test view; an empty entry has no site.
+  // One pane per entry, each at `view`; an empty entry has no site.
   std::vector<std::optional<std::string>> panes{};
+  // The view of every pane: the test view unless a case stands at its own
+  // place or zoom (`.view = {.zoom = 6}`).
+  TestPaneView view{};
   // A runtime of these threads (none: the record has no runtime, so nothing
   // the frame starts runs).
   std::optional<RuntimeThreads> runtime{};
@@ -38,6 +49,9 @@ struct TestRecordOptions {
   // The default settings with the setup done and motion still, taken as the
   // copy last saved (the settings check then writes nothing).
   bool settled_settings = false;
+  // Each moment's built-in colour table in its slot (a record's own tables
+  // are empty until the configured ones are loaded).
+  bool builtin_color_tables = false;
 };
 
 // The record itself, made as the options say; used wherever an App is.
@@ -54,8 +68,10 @@ class TestRecord : public App {
       settings.reduce_motion = true;
       saved_settings = settings;
     }
+    if (options.builtin_color_tables)
+      for (std::size_t m = 0; m < kMomentCount; ++m) color_tables.tables[m] = builtin_color_tables()[m].table;
     for (const auto& site : options.panes)
-      App::panes.push_back(new_pane(site, kTestPaneX, kTestPaneY, kTestPaneZoom));
+      App::panes.push_back(new_pane(site, options.view.x, options.view.y, options.view.zoom));
   }
 };
 

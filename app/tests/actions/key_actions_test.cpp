@@ -15,6 +15,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -100,12 +101,11 @@ TEST(KeyBindingMatch, SettingsBindingsReplaceTheDefaults) {
 
 class KeyActions : public ::testing::Test {
  protected:
-  void SetUp() override { app.panes = {new_pane("KLOT", 0.5, 0.5, 8)}; }
   void act(const BindingAction& a) { handle_frame_shortcuts(app, a, host); }
   Pane& pane() { return app.panes.at(app.active_pane); }
 
   test_support::TempHome home;
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   RecordingActionHost host;
 };
 

@@ -10,6 +10,7 @@
 #include "app/frame/captures.hpp"
 #include "app/icon/codec.hpp"
 #include "app/settings/settings.hpp"
+#include "app/tests/test_record.hpp"
 #include "base/runtime.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -31,7 +32,7 @@ TEST(ClipboardCopy, TheProgramOfTheSession) {
 
 struct ClipboardCopyRecord {
   test_support::TempDir dir;
-  App app;
+  TestRecord app;
   RgbaImage picture{std::vector<std::uint8_t>(4 * 2 * 4, 200), 4, 2};
 
   // A stand-in clipboard program that writes its arguments and its input

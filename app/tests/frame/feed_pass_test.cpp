@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/tests/test_record.hpp"
 #include "base/fs.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
@@ -63,15 +64,13 @@ std::vector<dezova::level3::VwpLevel> profile(float speed) {
 class FeedPass : public ::testing::Test {
  protected:
   test_support::TempHome home;
-  App app;
+  TestRecord app{{.panes = {"KTLX"}}};
   Instant now = Instant{} + 100h;
   std::vector<std::string> notified, spoken;
   int bells = 0;
 
   void SetUp() override {
-    app.settings = default_settings();
     app.settings.alert_sound = false;
-    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
     // The outputs are handed the record's own settings.
     app.feeds.outputs.notify = [this](const Settings& s, const std::string& t, const std::string&, bool) {
       EXPECT_EQ(&s, &app.settings);

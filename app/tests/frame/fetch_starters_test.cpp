@@ -9,6 +9,7 @@
 
 #include "app/state/app.hpp"
 #include "app/tasks/layer_tickets.hpp"
+#include "app/tests/test_record.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace {
@@ -16,10 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FetchStarters, FreezingLevelOncePer900Seconds) {
-  gustline::App app;
-  app.panes.resize(2);
-  app.panes[0].site = "KTLX";
-  app.panes[1].site = "KLOT";
+  gustline::TestRecord app({.panes = {"KTLX", "KLOT"}});
   app.active_pane = 0;
   const gustline::Instant t0{1000s};
   const auto first = gustline::freezing_level_request(app, t0);
@@ -54,8 +52,7 @@ TEST(FetchStarters, FreezingLevelOncePer900Seconds) {
 }
 
 TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {
-  gustline::App app;
-  app.panes.resize(1);
+  gustline::TestRecord app({.panes = {std::nullopt}});
   for (const std::optional<std::string>& site :
        {std::optional<std::string>{}, std::optional<std::string>{"KXYZ"}}) {
     app.panes[0].site = site;
@@ -71,9 +68,7 @@ TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {
 // The ZDR-column detector asks for the freezing level while its layer or an
 // enabled rule wants columns and the answer held is not for the active site.
 TEST(FetchStarters, FreezingLevelWantedForColumnsOfTheActiveSite) {
-  gustline::App app;
-  app.panes.resize(1);
-  app.panes[0].site = "KTLX";
+  gustline::TestRecord app({.panes = {"KTLX"}});
   EXPECT_FALSE(gustline::freezing_level_wanted(app));  // nothing wants columns
   gustline::AlertRule rule;
   rule.trigger = gustline::rule_trigger::ZdrColumn{};
@@ -93,7 +88,7 @@ TEST(FetchStarters, FreezingLevelWantedForColumnsOfTheActiveSite) {
 }
 
 TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {
-  gustline::App app;
+  gustline::TestRecord app;
   app.model_sounding = dezova::ModelSounding{};
   app.model_sounding_error = "no HRRR run found";
   gustline::start_model_sounding(app);
@@ -112,7 +107,7 @@ TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {
 }
 
 TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
-  gustline::App app;
+  gustline::TestRecord app;
   gustline::open_tropical_product(app, "al142024", gustline::kTropicalAdvisory);  // nothing loaded
   EXPECT_EQ(app.product_text_error, "that storm is no longer being advised on");
   EXPECT_FALSE(app.product_text_results);

@@ -12,6 +12,7 @@
 #include "app/alerts/home_status.hpp"
 #include "app/pane/pane.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/tests/test_record.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "base/channel.hpp"
 #include "test-support/gps_fake.hpp"
@@ -67,13 +68,11 @@ TEST(ChaseLookahead, SpeedCaseAndTrackShape) {
 }
 
 struct GpsStepsTest : ::testing::Test {
-  App app;
+  // Below the zoom chase mode takes.
+  TestRecord app{{.panes = {"KTLX"}, .view = {.zoom = 6}}};
   std::shared_ptr<base::Channel<GpsPosition>> fixes = base::make_channel<GpsPosition>();
   Instant t0{std::chrono::hours(100)};
-  void SetUp() override {
-    app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
-    app.gps_fixes.emplace(fixes);
-  }
+  void SetUp() override { app.gps_fixes.emplace(fixes); }
 };
 
 TEST_F(GpsStepsTest, IntakeKeepsTheNewestUsableFix) {
@@ -206,8 +205,7 @@ TEST(GpsDrive, ChaseModeFollowsTheFakeDaemonPastKlot) {
   test_support::GpsFake fake(dir.path() / "klot.nmea", port, 0.2);
   ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
 
-  App app;
-  app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
+  TestRecord app({.panes = {"KTLX"}, .view = {.zoom = 6}});  // below the zoom chase mode takes
   app.settings.chase_log = true;
   test_support::ScopedEnv rewrite("GUSTLINE_TEST_REWRITE", "https://unused.example=http://127.0.0.1:9");
   test_support::ScopedEnv gpsd("GUSTLINE_TEST_GPSD_PORT", std::to_string(port).c_str());

@@ -11,6 +11,7 @@
 
 #include "app/render/grid_overlay.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/test_record.hpp"
 
 namespace gustline {
 namespace {
@@ -44,7 +45,7 @@ ColorTable reflectivity_table() {
 }
 
 TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
-  App app;
+  TestRecord app;
   app.color_tables.tables[0] = reflectivity_table();
   app.grid_overlays[K::Mrms];
   apply_grid_result(app, K::Mrms, grid_overlays_grid({95, 20, kGridOverlaysNan, -40, 200, 0}, 3, 2));
@@ -76,7 +77,7 @@ TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
 }
 
 TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
-  App app;
+  TestRecord app;
   app.grid_overlays[K::Mrms];
   apply_grid_result(app, K::Hrrr, grid_overlays_grid({10}, 1, 1));
   EXPECT_EQ(app.grid_overlays.size(), 1u);
@@ -88,7 +89,7 @@ TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
 }
 
 TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
-  App app;
+  TestRecord app;
   app.grid_overlays[K::PrecipType];
   apply_grid_result(app, K::PrecipType,
                     grid_overlays_grid({6.0f, 3.7f, -1, 9, kGridOverlaysNan, 1e12f}, 3, 2));
@@ -106,7 +107,7 @@ TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
 }
 
 TEST(GridOverlays, ModelDifferenceBySelector) {
-  App app;
+  TestRecord app;
   app.grid_overlays[K::ModelDiff];
   app.model_diff_selector = 0;  // range 8, scale 0.01
   apply_model_diff_result(

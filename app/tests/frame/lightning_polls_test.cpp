@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "app/tests/test_record.hpp"
 #include "base/clock.hpp"
 #include "dezova/feeds/lightning/glm.hpp"
 #include "test-support/data.hpp"
@@ -35,7 +36,7 @@ class LightningPolls : public ::testing::Test {
  protected:
   test_support::TempHome home;
   test_support::ObjectStoreServer store{{"noaa-goes19", "noaa-goes18"}};
-  App app;
+  TestRecord app{{.runtime = RuntimeThreads{2, 2}, .http_client = true}};
   Instant t0 = Instant{} + 100h;
   std::atomic<int> repaints{0};
 
@@ -46,9 +47,6 @@ class LightningPolls : public ::testing::Test {
     for (std::size_t i = 0; i < expected["poll"].size(); ++i)
       store.put("noaa-goes19", expected["poll"][i],
                 lightning_polls_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
-    app.http_client = std::make_shared<base::HttpClient>();
-    app.settings = default_settings();
     app.repaint = [this] { ++repaints; };
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "app/render/mercator.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "base/http.hpp"
 #include "base/runtime.hpp"
@@ -48,23 +49,21 @@ struct LoadedScreen {
   test_support::UiMotionOff still;
   test_support::UiHarness ui{1280, 800};
   RecordingActionHost host;
-  App app;
+  // Settled settings: past the first-run guide, drawer pages and popovers at
+  // their place at once (no slide to wait for).
+  TestRecord app{{.panes = {"KLOT"},
+                  .view = {mercator_x(-88.08), mercator_y(41.6), 7},
+                  .runtime = RuntimeThreads{2, 2},
+                  .http_client = true,
+                  .settled_settings = true}};
   Instant t0 = Instant{} + std::chrono::hours(100);
   double ui_time = 2;  // past the launch sweep, before the release check
 
   explicit LoadedScreen(const std::shared_ptr<const radar_archive::RadarScan>& scan) {
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
-    app.http_client = std::make_shared<base::HttpClient>();
-    app.settings = default_settings();
-    app.settings.setup_done = true;
-    // Drawer pages and popovers at their place at once: no slide to wait for.
-    app.settings.reduce_motion = true;
-    app.saved_settings = app.settings;
-    Pane p = new_pane("KLOT", mercator_x(-88.08), mercator_y(41.6), 7);
+    Pane& p = app.panes[0];
     p.live = false;
     // Its day is listed already: the frame's data step starts nothing.
     p.frame_list_for = {{"KLOT", p.selected_day}};
-    app.panes.push_back(std::move(p));
     if (scan) {
       using namespace std::chrono;
       const base::SysTime when{sys_days{year{2022} / 3 / 17} + minutes(8) + seconds(42)};

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/frame/pane_frame.hpp"
+#include "app/tests/test_record.hpp"
 #include "test-support/pool_hold.hpp"
 #include "test-support/wait.hpp"
 
@@ -45,8 +46,7 @@ TEST(OverlayMesh, ZoomStepsRoundTheDoubledZoom) {
 }
 
 TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
-  App app;
-  app.panes.resize(2);
+  TestRecord app({.panes = {std::nullopt, std::nullopt}});
   app.active_pane = 1;
   app.panes[1].zoom = 7.0;
 
@@ -89,10 +89,8 @@ TEST(OverlayMesh, RebuiltOnNewContentOrAHalfLevelOfZoomOnly) {
 // frame has returned without a mesh); a mesh whose warnings went while it
 // was being built never shows.
 TEST(OverlayMesh, WithARuntimeTheMeshIsTessellatedOffTheFrame) {
-  App app;
-  app.panes.resize(1);
+  TestRecord app({.panes = {std::nullopt}, .runtime = RuntimeThreads{1, 1}});
   app.panes[0].zoom = 7.0;
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   auto first = std::make_unique<test_support::PoolHold>(*app.runtime);
   app.feeds.visible_warnings = overlay_mesh_list({-98});
   update_overlay_mesh(app);
@@ -124,8 +122,7 @@ TEST(OverlayMesh, WithARuntimeTheMeshIsTessellatedOffTheFrame) {
 }
 
 TEST(OverlayMesh, TheFirstPaneFrameAfterARebuildCarriesTheMeshAndEveryPaneDrawsIt) {
-  App app;
-  app.panes.resize(2);
+  TestRecord app({.panes = {std::nullopt, std::nullopt}});
   app.feeds.visible_warnings = overlay_mesh_list({-98});
   update_overlay_mesh(app);
   const PaneRect rect{0, 0, 400, 300};

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
@@ -127,11 +128,7 @@ TEST(PaletteEditorSave, IntoTheFolderOrTheSettingsAndNeverEmpty) {
 
 class PaletteEditorWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.panes = {new_pane("KLOT", 0.25, 0.37, 7)};
-    for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
-    app.ui->palette_editor.open = true;
-  }
+  void SetUp() override { app.ui->palette_editor.open = true; }
   // One frame of the page as the frame's rows run it, saving into the test's folder.
   void frame() {
     palette_editor_intake(app);
@@ -142,7 +139,7 @@ class PaletteEditorWindow : public ::testing::Test {
   const test_support::UiMotionOff still;
   test_support::TempHome home;
   test_support::TempDir folder;
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .builtin_color_tables = true}};
   test_support::UiHarness ui;
 };
 

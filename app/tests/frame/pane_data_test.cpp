@@ -18,6 +18,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
+#include "app/tests/test_record.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -28,10 +29,7 @@ using namespace std::chrono_literals;
 
 class PaneData : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.panes = {new_pane("KLOT", 0.1, 0.1, 8)};
-    app.panes[0].selected_day = std::chrono::year{2024} / 5 / 6;
-  }
+  void SetUp() override { app.panes[0].selected_day = std::chrono::year{2024} / 5 / 6; }
   Pane& pane() { return app.panes[0]; }
   void step() { start_pane_data_tasks(app, 0, now, host); }
   // Frames 0..n-1 listed for the pane's day, none cached.
@@ -49,7 +47,8 @@ class PaneData : public ::testing::Test {
     return out;
   }
 
-  App app;
+  // Away from the radar, so that centring on it shows.
+  TestRecord app{{.panes = {"KLOT"}, .view = {0.1, 0.1}}};
   RecordingActionHost host;
   Instant now = Instant{} + 1000h;
 };
@@ -435,8 +434,7 @@ TEST_F(PaneData, WhatStopsOrNeverStartsTheLiveStream) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    App a;
-    a.panes = {new_pane("KLOT", 0.1, 0.1, 8), new_pane("KLOT", 0.1, 0.1, 8)};
+    TestRecord a({.panes = {"KLOT", "KLOT"}});
     for (auto& p : a.panes) {
       p.task_site = p.site;
       p.frame_list_for = {{"KLOT", p.selected_day}};

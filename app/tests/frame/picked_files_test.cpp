@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/settings/foreign_copy.hpp"
+#include "app/tests/test_record.hpp"
 #include "base/fs.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
@@ -37,7 +38,7 @@ std::string picked_last_toast(const gustline::App& app) {
 
 struct PickedFilesTest : ::testing::Test {
   test_support::TempDir dir;
-  gustline::App app;
+  gustline::TestRecord app;
   gustline::PickFolders folders{dir.path() / "colortables", dir.path() / "icons"};
   void SetUp() override { fs::create_directories(*folders.marker_icons); }
 };

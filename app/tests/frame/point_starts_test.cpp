@@ -13,6 +13,7 @@
 #include "app/frame/point_windows.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
@@ -44,7 +45,7 @@ dezova::PointForecast point_starts_forecast(const char* source) {
 }
 
 TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
-  App app;
+  TestRecord app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, -97.49, 35.01, t0);
   auto& f = app.point_windows;
@@ -100,7 +101,7 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
 }
 
 TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) {
-  App app;
+  TestRecord app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, -97.49, 35.01, t0);
   const auto first = app.point_windows.forecast_rx;
@@ -132,8 +133,7 @@ TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
   const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    App app;
-    app.panes.resize(1);
+    TestRecord app({.panes = {std::nullopt}});
     if (*c.volume) {
       app.panes[0].scan = std::make_shared<PaneScan>();
       app.panes[0].scan->name = c.volume;
@@ -150,7 +150,7 @@ TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
 
 TEST(PointStarts, ASoundingClickFarFromEveryStationDropsTheLastClicksBalloonRequest) {
   const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
-  App app;
+  TestRecord app;
   start_sounding_at(app, -97.44, 35.18);
   ASSERT_TRUE(app.point_windows.observed_results.waiting());
   start_sounding_at(app, -45.0, 35.0);
@@ -160,7 +160,7 @@ TEST(PointStarts, ASoundingClickFarFromEveryStationDropsTheLastClicksBalloonRequ
 }
 
 TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
-  App app;
+  TestRecord app;
   app.warning_history = dezova::WarningHistory{};
   app.tornado_tracks.error = "HTTP 503";
   start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
@@ -183,11 +183,7 @@ TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
 }
 
 TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
-  App app;
-  app.panes.resize(1);
-  app.panes[0].center_x = mercator_x(-97.44);
-  app.panes[0].center_y = mercator_y(35.18);
-  app.panes[0].zoom = 8;
+  TestRecord app({.panes = {std::nullopt}, .view = {mercator_x(-97.44), mercator_y(35.18)}});
   const PaneRect rect{0, 0, 800, 600};
   app.tool = MapTool::Forecast;
   handle_map_click(app, 0, rect, {400, 300});

@@ -55,7 +55,7 @@ radar_archive::SharedScan live_scan(std::vector<float> elevations, std::uint16_t
 
 class RadarIntake : public ::testing::Test {
  protected:
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   Instant now = Instant{} + 100h;
   std::vector<std::pair<AlertSound, float>> played;
   int hour = 12;
@@ -63,12 +63,7 @@ class RadarIntake : public ::testing::Test {
   ScanChime chime{[this](const AlertSound& s, float v) { played.emplace_back(s, v); },
                   [this](base::SysTime) { return hour; }, &wall};
 
-  void SetUp() override {
-    app.settings = default_settings();
-    Pane p = new_pane("KLOT", 0.25, 0.37, 8);
-    p.selected_day = kRadarIntakeDay;
-    app.panes.push_back(std::move(p));
-  }
+  void SetUp() override { pane().selected_day = kRadarIntakeDay; }
   Pane& pane() { return app.panes[0]; }
   void apply(RadarFetchMessage m) { apply_radar_message(app, std::move(m), now, chime); }
   bool cached(const std::string& key) const { return app.volume_cache.contains(key); }

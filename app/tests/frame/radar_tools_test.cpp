@@ -18,6 +18,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/render/colormap.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_state.hpp"
@@ -132,9 +133,7 @@ class RadarToolsOnKlot : public ::testing::Test {
     auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes->begin(), bytes->end()));
     ASSERT_TRUE(scan) << scan.error();
     volume = std::make_shared<radar_archive::RadarScan>(std::move(*scan));
-    app.panes = {new_pane("KLOT", 0.25, 0.37, 7)};
     show(volume);
-    for (std::size_t m = 0; m < kMomentCount; ++m) app.color_tables.tables[m] = builtin_color_tables()[m].table;
     app.ui_textures = UiTextures([this](std::string name, const RgbaImage& image) {
       loads.push_back(name);
       auto t = std::make_shared<UiTexture>();
@@ -179,7 +178,7 @@ class RadarToolsOnKlot : public ::testing::Test {
     return w && w->Active ? w->Size.x : 0.0f;
   }
 
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .builtin_color_tables = true}};
   radar_archive::SharedScan volume;
   std::vector<std::string> loads;
 };

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/state/share_state.hpp"
+#include "app/tests/test_record.hpp"
 #include "base/http.hpp"
 #include "base/runtime.hpp"
 #include "test-support/http_server.hpp"
@@ -65,7 +66,7 @@ TEST(SharePeers, PruneAtMoreThanFiveMinutes) {
 }
 
 TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
-  App a, b;
+  TestRecord a, b;
   for (App* s : {&a, &b}) {
     s->settings.share_position = true;
     s->share_transport = ShareTransport{"127.0.0.1", 0, std::vector<ShareTarget>{}};
@@ -108,7 +109,7 @@ TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
 // Two stations on one machine bind the one sharing port, and each hears the
 // other's broadcast.
 TEST(ShareStep, TwoStationsOnOneMachineShareThePort) {
-  App a, b;
+  TestRecord a, b;
   a.settings.share_position = b.settings.share_position = true;
   a.share_transport = ShareTransport{"0.0.0.0", 0, std::vector<ShareTarget>{}};
   const Instant t0{std::chrono::hours(10)};
@@ -165,9 +166,9 @@ struct ShareStepRelay {
 TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
   ShareStepRelay relay;
   base::set_process_rewrites({{"https://relay.example.net", relay.server.base_url()}});
-  App a, b;
+  const TestRecordOptions station{.runtime = RuntimeThreads{1, 1}};
+  TestRecord a(station), b(station);
   for (App* s : {&a, &b}) {
-    s->runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
     s->settings.share_position = true;
     s->settings.share_relay = "https://relay.example.net/positions";
     // No LAN at all: whatever arrives came through the relay.
@@ -206,8 +207,7 @@ TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
   EXPECT_EQ(a.peers.begin()->first, b.share_state->share_id);
 
   // A station at home without a fix reads the list, and posts nothing.
-  App home;
-  home.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
+  TestRecord home(station);
   home.settings.share_position = true;
   home.settings.share_relay = "https://relay.example.net/positions";
   home.share_transport = ShareTransport{"127.0.0.1", 0, std::vector<ShareTarget>{}};

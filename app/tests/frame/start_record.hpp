@@ -10,17 +10,18 @@
 
 #include "app/frame/fetch_starts/start_rules.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 
 namespace gustline {
 
 struct StartRecord {
-  App app;
+  // Its pane at 0 N 0 E until a case takes a view of its own (`view`).
+  TestRecord app{{.panes = {"KLOT"}, .view = {0.5, 0.5}}};
   std::vector<std::pair<LayerRequest, LayerTicket>> started;
   Instant t0 = Instant{} + std::chrono::hours(1000);
   base::UtcTime wall = base::UtcTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours(20)};
 
   StartRecord() {
-    app.panes.push_back(new_pane(std::string("KLOT"), 0.5, 0.5, 8));
     app.map_viewport_size = {800, 600};
     app.layer_task_hook = [this](LayerRequest r, LayerTicket t) { started.emplace_back(std::move(r), std::move(t)); };
   }

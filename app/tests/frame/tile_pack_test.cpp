@@ -12,6 +12,7 @@
 #include "app/icon/codec.hpp"
 #include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tiles/elevation.hpp"
 #include "app/tiles/region.hpp"
 #include "app/tiles/tile_store.hpp"
@@ -40,15 +41,13 @@ std::set<int> pack_zooms(const std::vector<TileDownloadRequest>& list) {
 
 struct PackRecord {
   test_support::TempDir home;
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .view = {0.2559, 0.3725, 10}, .runtime = RuntimeThreads{1, 2}}};  // near Chicago
   PackRecord() {
-    app.panes.push_back(new_pane(std::string("KLOT"), 0.2559, 0.3725, 10));  // near Chicago
     app.panes[0].basemap = B::osm;
     app.map_viewport_size = {64, 64};
     auto store = std::make_shared<TileStore>();
     store->tile_folder = home.path() / "tiles";
     app.tile_store = store;
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 2});
   }
   ~PackRecord() { set_terrain_detail(0); }
 };
@@ -103,7 +102,7 @@ TEST(TilePack, AViewOfMoreThanEightyThousandTilesIsRefusedBeforeAnyList) {
 }
 
 TEST(TilePack, AClosedChannelEndsTheJobAndTheShortfallCountsAsFailed) {
-  App app;
+  TestRecord app;
   auto progress = base::make_channel<PrefetchOutcome>();
   app.tile_pack.job = TilePackJob{progress, std::make_shared<std::atomic<bool>>(false)};
   app.tile_pack.total = 5;

@@ -36,10 +36,9 @@ using namespace std::chrono_literals;
 
 struct TimeWindows : ::testing::Test {
   test_support::UiHarness ui{1280, 900};
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   RecordingActionHost host;
   double ui_time = 100.0;
-  void SetUp() override { app.panes = {new_pane("KLOT", 0.25, 0.37, 8)}; }
   test_support::UiHarness::Draw draw() {
     return [this] {
       app.map_overlay_rects.clear();

@@ -15,6 +15,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/pane/pane_at.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -23,12 +24,8 @@ namespace {
 
 class Workspaces : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.panes = {pane_at(-88.0847, 41.6044, 8)};
-    app.panes[0].site = "KLOT";
-  }
   test_support::TempHome home;
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .view = {mercator_x(-88.0847), mercator_y(41.6044)}}};
 };
 
 TEST_F(Workspaces, PaneCountIsHeldAndNewPanesCopyTheActivePane) {

@@ -11,6 +11,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/test_record.hpp"
 
 namespace gustline {
 namespace {
@@ -156,8 +157,7 @@ TEST(PaneWindLayer, OffBuildsNothing) {
 }
 
 TEST(PaneWindLayer, TwoPanesOfOneFrameHandOverOneTexture) {
-  App app;
-  app.panes.resize(2);
+  TestRecord app({.panes = {std::nullopt, std::nullopt}});
   app.wind_field = wind_field();
   overlay_on(app.overlays, OverlayKind::Wind) = true;
   app.panes[1].fields_on = {GridOverlayKind::Rotation};
@@ -183,7 +183,7 @@ TEST(PaneWindLayer, TwoPanesOfOneFrameHandOverOneTexture) {
 }
 
 TEST(WindClock, SecondsSinceThePreviousWindFrameCapped) {
-  App app;
+  TestRecord app;
   const Instant t0{std::chrono::seconds(100)};
   update_wind_clock(app, t0);
   EXPECT_EQ(app.wind_dt, 0);
@@ -203,9 +203,8 @@ TEST(WindClock, SecondsSinceThePreviousWindFrameCapped) {
 }
 
 TEST(WindClock, AClosedPaneLosesItsParticlesOnTheNextFrame) {
-  App app;
+  TestRecord app({.panes = {std::nullopt, std::nullopt}});
   overlay_on(app.overlays, OverlayKind::Wind) = true;
-  app.panes.resize(2);
   app.radar_overlays = std::make_shared<RadarOverlayState>();
   app.radar_overlays->wind_particles[0].particles.resize(3);
   app.radar_overlays->wind_particles[1].particles.resize(3);

@@ -9,6 +9,7 @@
 #include "app/frame/map_input.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/render/mercator.hpp"
+#include "app/tests/test_record.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -20,16 +21,11 @@ const PaneRect kMapInputRect{0, 0, 800, 600};
 
 class MapInput : public ::testing::Test {
  protected:
-  App app;
+  // Both panes over the KTLX radar.
+  TestRecord app{{.panes = {std::nullopt, std::nullopt}, .view = {mercator_x(-97.2778), mercator_y(35.3331)}}};
   Instant t0 = Instant{} + 100h;
 
   void SetUp() override {
-    app.panes.resize(2);
-    for (Pane& p : app.panes) {
-      p.center_x = mercator_x(-97.2778);
-      p.center_y = mercator_y(35.3331);
-      p.zoom = 8;
-    }
     overlay_on(app.overlays, OverlayKind::RadarSites) = true;
   }
   PaneInput at(Instant now) {

@@ -8,6 +8,7 @@
 #include "app/frame/pane_frame.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 
 namespace gustline {
@@ -53,7 +54,7 @@ TEST(PaneLayout, OutlineColoursAndLinkedCameras) {
 }
 
 TEST(PaneWalk, TwoPanesShareTheAreaAndTheActiveSizeIsTheViewport) {
-  App app;
+  TestRecord app;
   app.panes = {new_pane(std::nullopt, 0.5, 0.5, 4), new_pane(std::nullopt, 0.3, 0.4, 6)};
   app.active_pane = 1;
   overlay_on(app.overlays, OverlayKind::LinkCameras) = true;

@@ -8,6 +8,7 @@
 #include "app/pane/pane_vector_tiles.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/pane/pane_at.hpp"
+#include "app/tests/test_record.hpp"
 
 namespace gustline {
 namespace {
@@ -116,9 +117,8 @@ TEST(PaneVectorTiles, ThePaneWalkKeepsTheActiveVectorBasemap) {
   EXPECT_EQ(vector_basemap_pane({BasemapKind::esri_imagery}, 0), std::nullopt);
   EXPECT_EQ(vector_basemap_pane({BasemapKind::liberty}, 4), 0u);
 
-  App app;
+  TestRecord app({.panes = {std::nullopt, std::nullopt}});
   app.vector_tiles = quiet_pipeline();
-  app.panes.resize(2);
   app.panes[0].basemap = BasemapKind::liberty;
   app.panes[1].basemap = BasemapKind::midnight;
   app.active_pane = 1;
@@ -257,7 +257,7 @@ TEST(ViewLabels, TheFirstPaneKeepsItsVisibleTilesHeld) {
 }
 
 TEST(ViewLabels, ARasterPaneShowsPlaceNamesWithoutVectorGeometry) {
-  App app;
+  TestRecord app;
   app.vector_tiles = quiet_pipeline();
   app.panes = {pane_at(-88.0, 41.6, 9)};
   app.panes[0].basemap = BasemapKind::esri_imagery;

@@ -26,6 +26,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/pane/radar_scan_fixture.hpp"
 #include "app/tests/pane/shapes_of.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/data.hpp"
@@ -376,10 +377,7 @@ TEST(RadarDetections, TheRealKlotVolumeRaisesNoDebrisAlarm) {
 
 TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {
   test_support::UiHarness ui{1000, 700};
-  App app;
-  const auto& builtin = builtin_color_tables();
-  for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
-    app.color_tables.tables[m] = builtin[m].table;
+  TestRecord app({.builtin_color_tables = true});
   std::vector<std::string> notes;
   app.feeds.outputs.notify = [&](const Settings&, const std::string& t, const std::string&, bool) {
     notes.push_back(t);

@@ -11,6 +11,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
+#include "app/tests/test_record.hpp"
 #include "base/fs.hpp"
 #include "test-support/file_size_limit.hpp"
 #include "test-support/log_capture.hpp"
@@ -28,16 +29,12 @@ std::string settings_copy_slurp(const std::filesystem::path& p) {
 class SettingsCopy : public ::testing::Test {
  protected:
   test_support::TempHome home;
-  App app;
+  // The view the pane stands at is the one the check keeps as the last view.
+  TestRecord app{{.panes = {"KTLX"}, .view = {0.2, 0.4, 7}}};
   Instant t0 = Instant{} + 100h;
   std::filesystem::path file() const { return home.config_home() / "gustline" / "config" / "settings.json"; }
 
-  void SetUp() override {
-    app.settings = default_settings();
-    app.saved_settings = app.settings;
-    app.installed_palettes = app.settings.palettes;
-    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
-  }
+  void SetUp() override { app.installed_palettes = app.settings.palettes; }
   // Writes the check makes from now on, counted by the file's contents changing.
   std::string written() { return std::filesystem::exists(file()) ? settings_copy_slurp(file()) : ""; }
 };

@@ -10,6 +10,7 @@
 
 #include "app/frame/frame.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "test-support/alerts_service.hpp"
@@ -68,8 +69,7 @@ TEST(StandingFeeds, RequestsOfOneRefresh) {
       {std::nullopt, false, 4, 4, 9, 1, "alerts[] mds"},
   };
   for (const auto& c : cases) {
-    App app;
-    app.panes.push_back(new_pane(c.site, 0.2, 0.4, 7));
+    TestRecord app({.panes = {c.site}});
     if (c.marker) {
       Marker m;
       m.lat = 36;
@@ -108,16 +108,12 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
                            "text/html");
   (void)take_task_errors();
 
-  App app;
+  TestRecord app({.panes = {std::nullopt}, .runtime = RuntimeThreads{2, 2}});
   std::atomic<int> repaints{0};
   app.repaint = [&] { ++repaints; };
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
   app.http_client = std::make_shared<base::HttpClient>(test_support::rewritten_client_options(
       {{std::string(dezova::service::kNwsApi), server.base_url()},
        {std::string(dezova::service::kNoaaMapServices), server.base_url()}}));
-  app.settings = default_settings();
-  app.saved_settings = app.settings;
-  app.panes.push_back(new_pane(std::nullopt, 0.2, 0.4, 7));
   const auto count = [&](std::string_view path) {
     std::size_t n = 0;
     for (const auto& r : server.requests()) n += r.path == path;

@@ -14,6 +14,7 @@
 #include "app/platform/folders.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/radar_messages.hpp"
+#include "app/tests/test_record.hpp"
 #include "base/fs.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -226,7 +227,7 @@ TEST(VoiceModelPath, IsInTheDataFolderAndWithoutOneTheStatusSaysSo) {
   ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   ScopedEnv home("HOME", nullptr);
   EXPECT_FALSE(gustline::speech_voice_model_path());
-  gustline::App app;
+  gustline::TestRecord app;
   gustline::start_voice_download(app);
   const auto line = gustline::status_line();
   ASSERT_TRUE(line);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tasks/rule_backtest.hpp"
+#include "app/tests/test_record.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -17,14 +18,12 @@ using namespace std::chrono;
 class BacktestStart : public ::testing::Test {
  protected:
   test_support::TempHome home;
-  App app;
+  TestRecord app{{.panes = {"KTLX"}, .runtime = RuntimeThreads{1, 1}}};
 
   void SetUp() override {
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
     AlertRule warning;
     warning.trigger = dezova::rule_trigger::Warning{"Tornado"};  // ends at once, nothing listed
     app.settings.alert_rules = {warning};
-    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
   }
   // Lets every started replay finish.
   void finish() { app.runtime->shutdown(); }

@@ -10,6 +10,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/frame/alert_windows.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -135,12 +136,11 @@ TEST(RulesPanelView, BacktestRow) {
 struct RulesPanelTest : ::testing::Test {
   test_support::UiMotionOff still;
   test_support::UiHarness ui{1200, 800};
-  App app;
+  TestRecord app{{.panes = {"KTLX"}}};
   test_support::UiHarness::Draw draw = [this] {
     if (const auto outcome = draw_alert_rules_window(app)) apply_alert_rules_outcome(app, *outcome);
   };
   void SetUp() override {
-    app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
     app.ui->alert_rules.open = true;
   }
 };
@@ -219,7 +219,7 @@ TEST_F(RulesPanelTest, TheBacktestRowEndsInsideThePage) {
 
 TEST(ZoneNameCard, EnterSavesTheZone) {
   test_support::UiHarness ui{800, 600};
-  App app;
+  TestRecord app;
   app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, ""};
   // The card's rows as the frame runs them.
   auto draw = [&] {

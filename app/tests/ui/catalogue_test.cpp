@@ -12,6 +12,7 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/catalogue/search_match.hpp"
@@ -21,10 +22,6 @@ namespace {
 
 namespace pa = palette_action;
 namespace ba = binding_action;
-
-void catalogue_pane(App& app) {
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
-}
 
 const CommandEntry* entry_titled(const std::vector<CommandEntry>& list, std::string_view title) {
   for (const auto& e : list)
@@ -52,8 +49,7 @@ TEST(CommandRegistry, EntryCountsFollowTheScanAndTheWorkspaces) {
       {"reflectivity only", {true, false, false, false, false, false, false}, 1, 133, false},
   };
   for (const auto& c : cases) {
-    App app;
-    catalogue_pane(app);
+    TestRecord app({.panes = {"KLOT"}});
     app.panes[0].available_moments = c.moments;
     Workspace named;
     named.name = "W";
@@ -83,8 +79,7 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
       {"reflectivity", 0, true, false, false, true},
   };
   for (const auto& c : cases) {
-    App app;
-    catalogue_pane(app);
+    TestRecord app({.panes = {"KLOT"}});
     app.panes[0].product = c.product;
     app.panes[0].srv = c.srv;
     const auto list = build_command_registry(app);
@@ -92,8 +87,7 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
     EXPECT_EQ(entry_titled(*list, "Storm rotation (SRV)")->toggle_state, c.srv_on) << c.name;
     EXPECT_EQ(entry_titled(*list, "Rain intensity (reflectivity)")->toggle_state, c.reflectivity_on) << c.name;
   }
-  App app;
-  catalogue_pane(app);
+  TestRecord app({.panes = {"KLOT"}});
   app.tool = MapTool::Measure;
   app.contour_field = ContourField::Cape;
   overlay_on(app.overlays, OverlayKind::AlertPanel) = true;
@@ -118,8 +112,7 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
 }
 
 TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
-  App app;
-  catalogue_pane(app);
+  TestRecord app({.panes = {"KLOT"}});
   std::map<std::string, std::string> labelled;
   for (const auto& e : *build_command_registry(app))
     if (e.shortcut) labelled[e.title] = *e.shortcut;
@@ -148,8 +141,7 @@ TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
 }
 
 TEST(CommandRegistry, OneListPerFrame) {
-  App app;
-  catalogue_pane(app);
+  TestRecord app({.panes = {"KLOT"}});
   app.frame_count = 7;
   const auto first = build_command_registry(app);
   app.tool = MapTool::Draw;
@@ -398,8 +390,7 @@ TEST(CatalogueSections, GroupedByCategoryWithCounts) {
 // words, then its keywords, above letters scattered through other titles and
 // words met in descriptions.
 TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits) {
-  App app;
-  catalogue_pane(app);
+  TestRecord app({.panes = {"KLOT"}});
   const auto list = build_command_registry(app);
   const std::span<const CommandEntry> entries(*list);
   struct Case {
@@ -443,7 +434,7 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
 }
 
 struct ListHarness {
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   CommandCatalogue list;
   std::string search;
   std::vector<std::string> order;
@@ -451,7 +442,6 @@ struct ListHarness {
   std::optional<PaletteAction> chosen;
   test_support::UiHarness ui{600, 3000};
   ListHarness() {
-    catalogue_pane(app);
     list = build_command_registry(app);
   }
   void draw() {

@@ -12,6 +12,7 @@
 
 #include "app/frame/map_tool_step.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -45,7 +46,7 @@ TEST(MapToolChip, TextsComeFromTheToolAndInterrogateHasNoChip) {
 
 struct MapToolChipHarness {
   test_support::UiHarness ui{1280, 800};
-  App app;
+  TestRecord app;
   bool escape = false;
   MapToolStep last;
 

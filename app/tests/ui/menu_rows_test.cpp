@@ -14,6 +14,7 @@
 
 #include "app/alerts/audio_output.hpp"
 #include "app/alerts/radio.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/menu_rows/chase_rows.hpp"
 #include "base/fs.hpp"
@@ -76,9 +77,8 @@ TEST(MenuRowViews, ShareNameCapKeepsWholeCharacters) {
 struct ChaseRowTest : ::testing::Test {
   test_support::UiHarness ui{800, 400};
   test_support::TempDir dir;
-  App app;
+  TestRecord app{{.runtime = RuntimeThreads{1, 1}}};
   void SetUp() override {
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
     app.settings.chase_log = true;
     app.chase_track.points = {{-97.5, 35.25, 1700000000}, {-97.4, 35.3, 1700000060}};
   }
@@ -170,7 +170,7 @@ TEST(RadioRow, PlayThenStopOfALoopbackRelay) {
   });
   base::set_process_rewrites({{kMenuRadioRelay, relay.base_url()}});
   test_support::UiHarness ui{800, 400};
-  App app;
+  TestRecord app;
   app.settings.nwr_streams = {{"KEC83", kMenuRadioRelay + "/kec83.mp3"},
                               {"KEC83", kMenuRadioRelay + "/other.mp3"}};
   app.settings.alert_volume = 1.0f;

@@ -7,6 +7,7 @@
 
 #include "app/frame/pane_frame.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 
 namespace gustline {
@@ -23,8 +24,7 @@ TEST(MomentRow, ButtonsForTheMomentsPresentWithTheShownOneSelected) {
 }
 
 TEST(MomentRow, ClickingVelPutsItOnThatPane) {
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 8), new_pane("KTLX", 0.2, 0.4, 8)};
+  TestRecord app({.panes = {"KLOT", "KTLX"}});
   app.panes[1].available_moments = {true, true, true, false, false, false, false};
   test_support::UiHarness ui(1000, 600);
   const auto draw = [&] { draw_map_area(app); };

@@ -178,8 +178,7 @@ TEST(PanelValues, MeanCellMotionAveragesVectorsOfFiniteCells) {
 
 TEST(PlaceSearchAnswers, EachAnswerGoesToTheSearchThatAskedForIt) {
   test_support::TempHome home;
-  App app;
-  app.panes = {new_pane("KLOT", 0.25, 0.37, 6)};
+  TestRecord app({.panes = {"KLOT"}, .view = {.zoom = 6}});
   auto& ps = app.place_search;
   ps.search_pending = true;  // the panel's search is waiting
   ps.marker_search_busy = true;
@@ -267,11 +266,10 @@ TEST(MainPanelView, TheActivePanesSiteProductTiltsAndOptions) {
 
 struct PanelHarness {
   test_support::TempHome home;
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .view = {mercator_x(-88.08), mercator_y(41.6), 6}}};
   RecordingActionHost host;
   test_support::UiHarness ui{1280, 1400};
   PanelHarness() {
-    app.panes = {new_pane("KLOT", mercator_x(-88.08), mercator_y(41.6), 6)};
     app.map_viewport_size = {1280, 800};
     app.ui->panel.open = true;
     auto scan = std::make_shared<PaneScan>();

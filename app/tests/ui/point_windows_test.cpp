@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "app/frame/point_windows.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
@@ -605,7 +606,7 @@ TEST(ProductReader, APageThatCannotBeWrittenIsSaidInAToast) {
   test_support::TempHome home;
   std::filesystem::create_directories(home.cache_home());
   std::ofstream(home.cache_home() / "gustline") << "a file where the folder goes";
-  App app;
+  TestRecord app;
   RecordingActionHost host;
   open_product_reader_or_say(app, {"AFD OUN", "2024-05-20T21:35:00+00:00", ".SYNOPSIS...\n\nStorms."}, host);
   EXPECT_TRUE(host.opened.empty());
@@ -834,7 +835,7 @@ TEST(TropicalPanel, ChooserKindsAndTexts) {
 TEST(TropicalWindow, APickedStormIsKeptAndItsProductAskedForAtTheApply) {
   test_support::UiMotionOff still;
   test_support::UiHarness ui;
-  App app;
+  TestRecord app;
   RecordingActionHost host;
   dezova::TropicalStorm milton;
   milton.id = "al142024";

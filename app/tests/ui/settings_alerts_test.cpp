@@ -210,7 +210,7 @@ TEST(AlertsPage, VoiceDownloadRow) {
 
   // The frame takes the request: the status line says work is under way and
   // the button goes while it is.
-  App app;
+  TestRecord app;
   apply_alerts_page_outcome(app, rig.seen);
   EXPECT_TRUE(app.ui->voice_download_requested);
   const auto line = status_line();

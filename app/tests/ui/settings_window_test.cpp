@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frame/notices_phase.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/state/app.hpp"
 #include "app/sync/session.hpp"
@@ -272,9 +273,7 @@ TEST(SyncPage, ABlankClientIdAsksForOneAndStartsNothing) {
 }
 
 TEST(SyncPage, SigningInSaysWhatTheBrowserOpenerDid) {
-  App app;
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
-  app.settings = default_settings();
+  TestRecord app({.runtime = RuntimeThreads{1, 1}});
   app.settings.sync_client_id = "123-abc.apps.example.com";
   RecordingActionHost host;
 

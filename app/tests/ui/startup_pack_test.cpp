@@ -12,6 +12,7 @@
 
 #include "app/frame/tile_pack.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -20,13 +21,12 @@ namespace {
 
 struct StartupPackHarness {
   test_support::UiHarness ui{1280, 800};
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .view = {.zoom = 9}}};
   StartupPackView view;
   std::vector<StartupPackOutcome> outcomes;
   float width = 420;
 
   StartupPackHarness() {
-    app.panes.push_back(new_pane(std::string("KLOT"), 0.25, 0.37, 9));
     view.packable = true;
     view.tiles = 1200;
     view.megabytes = 30;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tests/test_record.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
 #include "app/pane/pane_utils.hpp"
@@ -64,7 +65,7 @@ TEST(StationCards, TheNearestStreamWithin25KmBeatsANearerStill) {
                                                station_card_camera("b", station_card_north(lat, 5), lon, true)};
   EXPECT_EQ(nearest_webcam_within_25km(tie, lat, lon, true)->source, "a");
 
-  App app;
+  TestRecord app;
   app.feeds.dot_cameras = {station_card_camera("still", station_card_north(lat, 3), lon, false)};
   app.feeds.dot_cameras[0].nearby_place = "Norman";
   open_station_card(app, station_card_obs("NRMN", lat, lon));
@@ -79,7 +80,7 @@ TEST(StationCards, TheNearestStreamWithin25KmBeatsANearerStill) {
 }
 
 TEST(StationCards, ACardWithoutACameraGetsOneWhenTheListGrows) {
-  App app;
+  TestRecord app;
   open_station_card(app, station_card_obs("KOUN", 35.18, -97.44));
   EXPECT_FALSE(app.feeds.watched_stations[0].camera_still_url);
   app.feeds.dot_cameras = {station_card_camera("late", 35.2, -97.44, false)};
@@ -90,7 +91,7 @@ TEST(StationCards, ACardWithoutACameraGetsOneWhenTheListGrows) {
 }
 
 TEST(StationCards, CardsOfOneStillShareItsPictureUntilTheLastCloses) {
-  App app;
+  TestRecord app;
   app.ui_textures = UiTextures(fake_ui_texture_upload);
   app.feeds.dot_cameras = {station_card_camera("still", 35.19, -97.44, false)};
   open_station_card(app, station_card_obs("A", 35.18, -97.44));
@@ -241,7 +242,7 @@ TEST(StationCardRows, TheBodyShowsThePlaceholderNoticeAndCollectingLines) {
 // was pressed; the record is left to the apply.
 TEST(StationCards, TheCloseButtonOfACardAnswersItsKey) {
   test_support::UiHarness ui;
-  App app;
+  TestRecord app;
   open_station_card(app, station_card_obs("A", 35.18, -97.44));
   open_station_card(app, station_card_obs("B", 36.18, -97.44));
   const auto views = station_cards_view_model(app.feeds.watched_stations, {}, nullptr, false);

@@ -18,6 +18,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/time/goes_bar.hpp"
 #include "app/ui/time/loop_settings.hpp"
@@ -238,10 +239,9 @@ TEST(LoopSettingsLimits, TypedValuesPastTheLimitsNeverReachThePane) {
 
 struct TimePhase : ::testing::Test {
   test_support::UiHarness ui{1280, 800};
-  App app;
+  TestRecord app{{.panes = {"KLOT"}}};
   RecordingActionHost host;
   void SetUp() override {
-    app.panes = {new_pane("KLOT", 0.25, 0.37, 8)};
     app.panes[0].frame_keys = time_keys(sys_days{2024y / May / 20} + 20h, 5min, 10);
     app.panes[0].frame_cursor = 9;
     app.panes[0].live = true;

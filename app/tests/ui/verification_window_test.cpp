@@ -43,7 +43,7 @@ TEST(VerificationForm, ChecksTheDayFirstThenTheOffice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.office) + "|" + c.day);
-    App app;
+    TestRecord app;
     app.ui->verification.office = c.office;
     app.ui->verification.day = c.day;
     app.ui->verification.status = "an older message";
@@ -87,9 +87,8 @@ TEST(VerificationForm, TheOfficeComesFromTheWarningAreasAroundThePaneCentre) {
       << "no area with a usable point and an office";
 
   // Opening the window fills only what is empty.
-  App app;
+  TestRecord app({.panes = {"KTLX"}, .view = {mercator_x(-97.49), mercator_y(35.34)}});
   app.alert_features = areas;
-  app.panes.push_back(new_pane(std::string("KTLX"), mercator_x(-97.49), mercator_y(35.34), 8.0));
   app.panes[0].selected_time = base::SysTime(std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
   fill_verification_form(app);
   EXPECT_EQ(app.ui->verification.office, "OUN");

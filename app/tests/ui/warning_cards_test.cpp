@@ -8,6 +8,7 @@
 
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/map_input.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
@@ -77,7 +78,7 @@ TEST(WarningCards, CardAndDetailViews) {
 
 TEST(WarningCards, OpenACardAndGoBack) {
   test_support::UiHarness ui{900, 800};
-  App app;
+  TestRecord app;
   app.ui->active_warnings_open = true;
   auto e = warning_cards_entry();
   // Many KiB of text with "%" in it: drawn whole, never read as a format.
@@ -102,7 +103,7 @@ TEST(WarningCards, OpenACardAndGoBack) {
 TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{900, 800};
-  App app;
+  TestRecord app;
   app.ui->active_warnings_view.entries = {warning_cards_entry(), warning_cards_entry()};
   app.ui->active_warnings_view.selected = 1;
   dezova::AlertInfo watch;
