@@ -15,7 +15,6 @@
 #include "app/serve/animation.hpp"
 #include "app/tasks/snapshot_push.hpp"
 #include "app/tasks/task_errors.hpp"
-#include "app/ui/chrome/chrome_view.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -228,16 +227,6 @@ void apply_capture_rows_action(App& app, CaptureRowsAction action) {
     case CaptureRowsAction::ExportMp4:
       return start_loop_export(app, LoopFormat::Mp4);
   }
-}
-
-bool caption_stamp_step(App& app) {
-  auto& c = app.captures;
-  if (!c.pending_caption_capture) return false;
-  if (caption_countdown_step(c.caption_countdown)) {
-    c.user_capture = std::move(*c.pending_caption_capture);
-    c.pending_caption_capture.reset();
-  }
-  return true;
 }
 
 void start_screenshot_to_file(App& app) {

@@ -64,10 +64,6 @@ std::optional<ClipboardCommand> clipboard_image_command(bool wayland, bool x11);
 
 // Frames the caption card is on screen before its capture is asked for.
 inline constexpr std::uint8_t kCaptionFrames = 2;
-// Once a frame while a captioned capture waits: counts down (never below 0)
-// and at 0 hands it to the user's slot. True while the caption is to be drawn
-// this frame.
-bool caption_stamp_step(App& app);
 
 // Whether the export rows are offered (no loop recording or encoding).
 bool loop_export_available(const App& app);

@@ -9,7 +9,6 @@
 #include "app/frame/theme.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
-#include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
@@ -83,8 +82,10 @@ ChromeOutcome chrome_phase(const App& app, const ChromeFrame& frame) {
       chrome_view(app, rect, frame.decorated, frame.maximised, chrome_accent(app.settings, frame.os_dark)));
 }
 
-void caption_stamp_phase(App& app, ImU32 accent, bool dark) {
-  if (caption_stamp_step(app)) show_caption_area(caption_card_view(app, accent), dark);
+std::optional<CaptionStampOutcome> caption_stamp_phase(const App& app, ImU32 accent, bool dark) {
+  const auto view = caption_stamp_view(app, accent);
+  if (!view) return std::nullopt;
+  return draw_caption_stamp(*view, dark);
 }
 
 }  // namespace gustline

@@ -1,8 +1,10 @@
 #pragma once
 // The frame's chrome phase: the window chrome, the pill and the streamer
 // hint drawn from their view (their outcome applied at the chrome's Apply
-// row, its window requests handed to the shell). The App menu's apply step
+// row, its window requests handed to the shell), and the caption stamp's card. The App menu's apply step
 // and the settings bundle export live here, beside the dialogs they start.
+
+#include <optional>
 
 #include "app/actions/action_host.hpp"
 #include "app/settings/settings.hpp"
@@ -35,7 +37,7 @@ struct ChromeFrame {
 ChromeOutcome chrome_phase(const App& app, const ChromeFrame& frame);
 
 // The caption card over the view while a captioned capture waits (also in
-// streamer mode), and the capture handed on when its wait is over.
-void caption_stamp_phase(App& app, std::uint32_t accent, bool dark);
+// streamer mode); its countdown steps at the caption stamp's Apply row.
+std::optional<CaptionStampOutcome> caption_stamp_phase(const App& app, std::uint32_t accent, bool dark);
 
 }  // namespace gustline

@@ -1,7 +1,6 @@
 #include "app/frame/notices_phase.hpp"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "app/alerts/rules.hpp"
@@ -11,10 +10,9 @@
 #include "app/frame/palette_run.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
-#include "app/state/alert_level.hpp"
 #include "app/ui/about/about_body.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
-#include "app/ui/chrome/drawer_strip.hpp"
+#include "app/ui/drawer_strip/drawer_strip_apply.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
@@ -168,41 +166,15 @@ std::optional<ChipsOutcome> chips_phase(App& app, double ui_time, ImU32 accent) 
   return out;
 }
 
-void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host) {
+std::optional<DrawerStripOutcome> drawer_strip_phase(const App& app, ImU32 accent) {
   // Streamer mode shows the map alone.
-  if (app.ui->streamer_mode) return;
-  bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  DrawerStripInput in;
-  in.panel_open = app.ui->panel.open;
-  in.alerts_tab = alerts_tab;
-  in.basemap_open = app.ui->basemap_popup.open;
-  in.accent = accent;
-  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
-  in.mute = app.settings.mute_alerts;
-  const UiRect r = ui_content_rect();
-  ImGui::SetNextWindowPos(ImVec2(r.max_x - 70, r.min_y + 44), ImGuiCond_Always, ImVec2(0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
-  DrawerStripOutcome out;
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
-                                 ImGuiWindowFlags_NoFocusOnAppearing;
-  if (ImGui::Begin("##drawer_strip", nullptr, flags)) {
-    note_window("##drawer_strip");
-    out = show_drawer_strip(in);
-  }
-  ImGui::End();
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar();
-  if (out.alerts_rect) app.ui->tour.anchors[3] = out.alerts_rect;
-  const auto flags_after =
-      apply_drawer_strip_clicks({app.ui->panel.open, alerts_tab, app.ui->basemap_popup.open}, out);
-  app.ui->panel.open = flags_after.panel_open;
-  alerts_tab = flags_after.alerts_tab;
-  app.ui->basemap_popup.open = flags_after.basemap_open;
-  if (out.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
-  if (out.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
+  if (app.ui->streamer_mode) return std::nullopt;
+  return host_drawer_strip(drawer_strip_view(app, accent));
+}
+
+void apply_drawer_strip_row(App& app, const DrawerStripOutcome& outcome, ActionHost& host) {
+  apply_drawer_strip_outcome(app, outcome);
+  if (outcome.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
 }
 
 NoticesOutcome notices_phase(const App& app, Instant now, ImU32 accent, bool dark) {

@@ -4,8 +4,8 @@
 // toasts, the strip and the caption card. The units' draws (About, Help, the
 // cheat sheet, the first-run guide, the tour, the chips, the banners and
 // toasts) write only their own state and answer an outcome, which the frame
-// keeps in `GuideOutcomes` until the unit's apply row; the strip still draws
-// and applies in place.
+// keeps in `GuideOutcomes` (the strip's in `WindowOutcomes`) until the
+// unit's apply row.
 
 #include <imgui.h>
 
@@ -18,6 +18,7 @@
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/about/about_body.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
 #include "app/ui/help/help_body.hpp"
 #include "app/ui/help/shortcut_rows.hpp"
@@ -66,8 +67,11 @@ std::optional<HelpHubOutcome> help_phase(App& app, double ui_time);
 std::optional<TourOutcome> tour_phase(App& app, ImU32 accent, bool dark);
 // The error chip, the update chip and the launch sweep (none in streamer mode).
 std::optional<ChipsOutcome> chips_phase(App& app, double ui_time, ImU32 accent);
-// The strip of icon buttons at the top right (the tour's fourth anchor).
-void drawer_strip_phase(App& app, ImU32 accent, ActionHost& host);
+// The strip of icon buttons at the top right (none in streamer mode).
+std::optional<DrawerStripOutcome> drawer_strip_phase(const App& app, ImU32 accent);
+// The strip's apply, then its share click handed to the catalogue's "copy
+// view link".
+void apply_drawer_strip_row(App& app, const DrawerStripOutcome& outcome, ActionHost& host);
 // Warning banners and toasts as the record holds them (expired just before).
 NoticesOutcome notices_phase(const App& app, Instant now, ImU32 accent, bool dark);
 

@@ -193,7 +193,7 @@ constexpr FramePhase kFramePhases[] = {
 
     // The strip of icon buttons, the guided tour over the anchors the chrome
     // registered, then the chips.
-    {"drawer strip", P::DrawApply, [](FrameContext& c) { drawer_strip_phase(c.app, c.accent, c.host); }},
+    {"drawer strip", P::Draw, [](FrameContext& c) { c.windows.drawer_strip = drawer_strip_phase(c.app, c.accent); }},
     {"tour", P::Draw, [](FrameContext& c) { c.windows.guides.tour = tour_phase(c.app, c.accent, c.dark); }},
     {"chips", P::Draw,
      [](FrameContext& c) { c.windows.guides.chips = chips_phase(c.app, c.in.ui_time, c.accent); }},
@@ -277,7 +277,12 @@ constexpr FramePhase kFramePhases[] = {
     // The follow badge and the chase HUD.
     {"storm follow", P::DrawApply, [](FrameContext& c) { storm_follow_phase(c.app, c.in.now, c.accent); }},
 
-    // The window outcomes, applied once all are drawn.
+    // The window outcomes, applied once all are drawn; the strip's share
+    // click handed on after its own apply.
+    {"drawer strip outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.drawer_strip) apply_drawer_strip_row(c.app, *c.windows.drawer_strip, c.host);
+     }},
     {"settings window outcome", P::Apply,
      [](FrameContext& c) {
        if (c.settings_window) apply_settings_window_outcome(c.app, *c.settings_window, c.host);
@@ -417,7 +422,10 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The map's basemap picker under the button column's "Background map".
     {"basemap picker", P::Draw, [](FrameContext& c) { c.windows.basemap_popup = basemap_popup_phase(c.app); }},
-    // Their outcomes, once the four are drawn.
+    // The caption card of a captioned capture, drawn in the frames before it.
+    {"caption stamp", P::Draw,
+     [](FrameContext& c) { c.windows.caption_stamp = caption_stamp_phase(c.app, c.accent, c.dark); }},
+    // Their outcomes, once all are drawn.
     {"chrome outcome", P::Apply,
      [](FrameContext& c) {
        if (!c.windows.chrome) return;
@@ -439,12 +447,15 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.basemap_popup) apply_basemap_popup_outcome(c.app, *c.windows.basemap_popup);
      }},
+    // A frame the card was drawn counts down its capture's wait.
+    {"caption stamp outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.caption_stamp) apply_caption_stamp_outcome(c.app, *c.windows.caption_stamp);
+     }},
     // Phase 44: settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
     // Phase 45: the mini loop window.
     {"mini loop", P::DrawApply, [](FrameContext& c) { draw_mini_loop_window(c.app); }},
-    // The caption card of a captioned capture, drawn in the frames before it.
-    {"caption stamp", P::DrawApply, [](FrameContext& c) { caption_stamp_phase(c.app, c.accent, c.dark); }},
     // Screenshots: the one handed in delivered, the next asked of the shell.
     {"captures", P::After,
      [](FrameContext& c) {

@@ -12,6 +12,7 @@
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
 #include "app/ui/panel/panel_body.hpp"
@@ -42,6 +43,7 @@ struct WindowOutcomes {
   std::optional<AlertRulesOutcome> alert_rules;
   std::optional<StationCardsOutcome> station_cards;
   std::optional<StormDigestOutcome> storm_digest;
+  std::optional<DrawerStripOutcome> drawer_strip;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
   GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
   // Drawn over the map area, applied at their own rows after it.
@@ -49,6 +51,7 @@ struct WindowOutcomes {
   std::optional<MainPanelOutcome> panel;
   std::optional<MapToolStep> map_tool_chip;
   std::optional<BasemapPickerOutcome> basemap_popup;
+  std::optional<CaptionStampOutcome> caption_stamp;
   std::optional<ZoneNameCardOutcome> zone_name_card;
   std::optional<PlaceWindowsOutcome> place_windows;
   std::optional<ClimatologyOutcome> climatology;

@@ -1,7 +1,8 @@
-// The notices and guides as the frame runs them on a record built by hand,
-// in the headless harness: the error chip's click, the cheat sheet opened
-// and closed by its keys, Help in the drawer, and the first-run guide's
-// "Use my location" against a real gpsd fed by gpsfake.
+// The notices and guides as the frame runs them on a test record, in the
+// headless harness: the error chip's click, the cheat sheet opened and
+// closed by its keys, Help in the drawer, the strip's and the caption
+// stamp's rows, and the first-run guide's "Use my location" against a real
+// gpsd fed by gpsfake.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/action_host.hpp"
+#include "app/frame/captures.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/frame/phases.hpp"
@@ -23,8 +25,10 @@
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
 #include "app/tests/frame/phase_walk.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
 #include "app/ui/help/help_body.hpp"
 #include "app/ui/motion_flags.hpp"
@@ -51,20 +55,11 @@ class NoticesFrame : public ::testing::Test {
   test_support::LoopbackOnly loopback;
   test_support::TempHome home;
   test_support::UiHarness ui;
-  App app;
+  // No site: the pane's data step starts no fetch, so its error is the test's.
+  TestRecord app{{.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2}, .http_client = true,
+                  .settled_settings = true}};
   Instant t0 = Instant{} + 100h;
 
-  void SetUp() override {
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
-    app.http_client = std::make_shared<base::HttpClient>();
-    app.settings = default_settings();
-    app.settings.setup_done = true;
-    app.settings.reduce_motion = true;
-    app.saved_settings = app.settings;
-    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
-    // No site: the pane's data step starts no fetch, so its error is the test's.
-    app.panes.back().site.reset();
-  }
   void frame() { ui.frame([&] { update_frame(app, at()); }); }
   std::function<void()> draw() {
     return [this] { update_frame(app, at()); };
@@ -343,6 +338,57 @@ TEST_F(NoticesFrame, EachGuideDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     EXPECT_EQ(changed_by_the_apply_row, 1u);
   }
   EXPECT_EQ(app.settings.default_site, second_site);
+}
+
+// The strip's clicks and the caption stamp's countdown change the record
+// only at their units' Apply rows; the strip's share is handed on there too.
+TEST_F(NoticesFrame, TheStripsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  struct Case {
+    const char* button;
+    std::function<std::string(const App&)> written;
+  };
+  const Case cases[] = {
+      {"Active alerts in view",
+       [](const App& a) {
+         return std::to_string(a.ui->panel.open) + std::to_string(overlay_on(a.overlays, OverlayKind::AlertPanel));
+       }},
+      {"Background map", [](const App& a) { return std::to_string(a.ui->basemap_popup.open); }},
+      {"Mute all alert sounds", [](const App& a) { return std::to_string(a.settings.mute_alerts); }},
+      // The catalogue's "copy view link" notes the link among the recent alerts.
+      {"Share this view", [](const App& a) { return std::to_string(a.feeds.rules.recent_alerts.size()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(ui.find(kDrawerStripId, c.button));
+    const std::string before = c.written(app);
+    test_support::PhaseWalk walk(app, "drawer strip outcome", [&] { return c.written(app); });
+    ASSERT_TRUE(ui.click(c.button, [&] { walk.frame(at()); }));
+    EXPECT_NE(c.written(app), before) << "the click changed nothing";
+    walk.expect_only_the_row_wrote();
+  }
+}
+
+TEST_F(NoticesFrame, TheCaptionStampsDrawLeavesTheCountdownAndItsApplyRowStepsIt) {
+  app.settings.share_card = true;
+  request_screenshot(app, {CaptureKind::CopyToClipboard, {}, {}});
+  const auto wait = [&] {
+    return std::to_string(app.captures.caption_countdown) + "/" +
+           std::to_string(app.captures.pending_caption_capture.has_value());
+  };
+  // Each of the two frames of the card steps the wait once, at the row.
+  for (const char* left : {"1/1", "0/0"}) {
+    SCOPED_TRACE(left);
+    test_support::PhaseWalk walk(app, "caption stamp outcome", wait);
+    ui.frame([&] { walk.frame(at()); });
+    EXPECT_TRUE(ui.find("##caption_card", "Gustline \u00b7 data: NOAA/NWS"));
+    EXPECT_EQ(wait(), left);
+    walk.expect_only_the_row_wrote();
+  }
+  // The second frame's capture was asked of the shell; the card then goes.
+  EXPECT_TRUE(app.captures.pending_capture);
+  frame();
+  EXPECT_FALSE(ui.find("##caption_card", "Gustline \u00b7 data: NOAA/NWS"));
 }
 
 TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShowsWhy) {

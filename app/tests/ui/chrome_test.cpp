@@ -22,7 +22,6 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/chrome/app_menu.hpp"
-#include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/chrome/help_widgets.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
@@ -344,18 +343,52 @@ TEST(AppMenu, CaptureRowsInThePartsOrderAndTheExportsHeldWhileALoopRuns) {
   EXPECT_EQ(h.capture_clicked, CaptureRowsAction::ExportMp4);
 }
 
-// The frame's order for a capture: the caption phase, then the capture step.
+// The frame's order for a capture: the caption stamp's draw, its apply,
+// then the capture step.
 struct CaptionFrames {
   TestRecord app{{.panes = {"KLOT"}}};
   test_support::UiHarness ui{1280, 800};
   CaptureStep last;
   void frame() {
     ui.frame([&] {
-      caption_stamp_phase(app, IM_COL32(80, 160, 255, 255), true);
+      if (const auto drawn = caption_stamp_phase(app, IM_COL32(80, 160, 255, 255), true))
+        apply_caption_stamp_outcome(app, *drawn);
       last = capture_step(app, std::nullopt);
     });
   }
 };
+
+// The wait counts the frames the card was drawn in: a capture asked after
+// the card's row in a frame (the panel's App menu asks there) waits for
+// two frames of the card as well.
+TEST(CaptionStamp, TheWaitCountsOnlyFramesTheCardWasDrawnIn) {
+  struct Case {
+    const char* name;
+    bool pending;
+    std::uint8_t countdown;
+    bool drawn;
+    std::uint8_t after;
+    bool handed_on;
+  };
+  const Case cases[] = {
+      {"drawn: one frame less to wait", true, 2, true, 1, false},
+      {"drawn in its last frame: the capture goes to the user's slot", true, 1, true, 0, true},
+      {"not drawn: the wait stands", true, 2, false, 2, false},
+      {"not drawn in what would be its last frame", true, 1, false, 1, false},
+      {"no captioned capture: nothing to count", false, 2, true, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRecord app({.panes = {"KLOT"}});
+    if (c.pending) app.captures.pending_caption_capture = CapturePurpose{CaptureKind::CopyToClipboard, {}, {}};
+    app.captures.caption_countdown = c.countdown;
+    EXPECT_EQ(caption_stamp_view(app, 0).has_value(), c.pending);
+    apply_caption_stamp_outcome(app, {.card_drawn = c.drawn});
+    EXPECT_EQ(app.captures.caption_countdown, c.after);
+    EXPECT_EQ(app.captures.user_capture.has_value(), c.handed_on);
+    EXPECT_EQ(app.captures.pending_caption_capture.has_value(), c.pending && !c.handed_on);
+  }
+}
 
 TEST(CaptionStamp, ACaptionedCaptureIsAskedForAfterTwoFramesOfTheCard) {
   for (const bool streamer : {false, true}) {

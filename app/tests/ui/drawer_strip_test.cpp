@@ -1,15 +1,18 @@
-// The right-edge strip's clicks and badge, the caption card's title and
-// the About page's release-check row, as tables; the strip and About
-// clicked in the harness.
-
-#include "app/ui/chrome/drawer_strip.hpp"
+// The right-edge strip's view, clicks and badge, its apply on the record,
+// the caption card's title and place, and the About page's release-check
+// row, as tables; the strip, the caption card and About in the harness.
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/about/about_body.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/drawer_strip/drawer_strip_apply.hpp"
+#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -37,6 +40,93 @@ TEST(DrawerStrip, ClicksOnThePanelButtons) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(apply_drawer_strip_clicks(c.before, c.clicks), c.after);
   }
+}
+
+// The view lights the button of what is open, badges the bell only while
+// alerts are in view and words the mute button by the switch.
+TEST(DrawerStrip, TheViewLightsWhatIsOpenAndBadgesTheBell) {
+  struct Case {
+    const char* name;
+    DrawerStripInputs in;
+    bool layers, basemap, alerts;
+    std::optional<DrawerStripBadge> badge;
+    std::string_view mute_text;
+  };
+  const ImU32 orange = IM_COL32(242, 160, 51, 255), red = IM_COL32(200, 20, 20, 255);
+  const Case cases[] = {
+      {"all shut, nothing in view", {}, false, false, false, std::nullopt, "Mute all alert sounds"},
+      {"the panel on its layers", {.panel_open = true}, true, false, false, std::nullopt, "Mute all alert sounds"},
+      {"the panel on its alerts", {.panel_open = true, .alerts_tab = true}, false, false, true, std::nullopt,
+       "Mute all alert sounds"},
+      {"the alerts tab kept while the panel is shut", {.alerts_tab = true}, false, false, false, std::nullopt,
+       "Mute all alert sounds"},
+      {"the basemap popup beside the shut panel", {.basemap_open = true}, false, true, false, std::nullopt,
+       "Mute all alert sounds"},
+      {"seven alerts of the base level", {.alerts_in_view = 7}, false, false, false, DrawerStripBadge{"7", orange},
+       "Mute all alert sounds"},
+      {"150 alerts, one catastrophic", {.alerts_in_view = 150, .highest_level = 2}, false, false, false,
+       DrawerStripBadge{"99", red}, "Mute all alert sounds"},
+      {"muted", {.mute = true}, false, false, false, std::nullopt, "Alert sounds are muted — click to unmute"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DrawerStripView v = build_drawer_strip_view(c.in, IM_COL32(1, 2, 3, 255));
+    EXPECT_EQ(v.layers_selected, c.layers);
+    EXPECT_EQ(v.basemap_selected, c.basemap);
+    EXPECT_EQ(v.alerts_selected, c.alerts);
+    EXPECT_EQ(v.badge, c.badge);
+    EXPECT_EQ(v.mute, c.in.mute);
+    EXPECT_EQ(v.mute_text, c.mute_text);
+    EXPECT_EQ(v.accent, IM_COL32(1, 2, 3, 255));
+  }
+}
+
+// What the strip reads off the record: the panel and its alerts tab, the
+// map's basemap popup and the mute switch.
+TEST(DrawerStrip, TheViewReadsThePanelThePopupAndTheMuteOffTheRecord) {
+  TestRecord app({.panes = {"KLOT"}});
+  EXPECT_EQ(drawer_strip_view(app, 0), build_drawer_strip_view({}, 0));
+  app.ui->panel.open = true;
+  overlay_on(app.overlays, OverlayKind::AlertPanel) = true;
+  app.ui->basemap_popup.open = true;
+  app.settings.mute_alerts = true;
+  const DrawerStripInputs in = drawer_strip_inputs(app);
+  EXPECT_TRUE(in.panel_open);
+  EXPECT_TRUE(in.alerts_tab);
+  EXPECT_TRUE(in.basemap_open);
+  EXPECT_TRUE(in.mute);
+  EXPECT_EQ(in.alerts_in_view, 0u);
+  const DrawerStripView v = drawer_strip_view(app, 0);
+  EXPECT_TRUE(v.alerts_selected);
+  EXPECT_FALSE(v.layers_selected);
+  EXPECT_TRUE(v.basemap_selected);
+}
+
+// The apply writes the clicks on the record: the panel's flags, the mute
+// switch and the bell's place as the tour's fourth anchor; the share click
+// is not its own.
+TEST(DrawerStrip, TheApplyWritesTheClicksAndTheTourAnchorOnTheRecord) {
+  TestRecord app({.panes = {"KLOT"}});
+  DrawerStripOutcome out;
+  out.alerts = true;
+  out.basemap = true;
+  out.toggle_mute = true;
+  out.share = true;
+  out.alerts_rect = TourAnchor{1210, 100, 1254, 144};
+  apply_drawer_strip_outcome(app, out);
+  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::AlertPanel));
+  EXPECT_TRUE(app.ui->basemap_popup.open);
+  EXPECT_TRUE(app.settings.mute_alerts);
+  EXPECT_EQ(app.ui->tour.anchors[3], out.alerts_rect);
+  EXPECT_FALSE(app.ui->tour.anchors[2]);
+  EXPECT_TRUE(app.feeds.rules.recent_alerts.empty()) << "the share click is the frame's to hand on";
+  // A frame without clicks leaves the flags; the mute toggles back.
+  apply_drawer_strip_outcome(app, {});
+  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.settings.mute_alerts);
+  apply_drawer_strip_outcome(app, {.toggle_mute = true});
+  EXPECT_FALSE(app.settings.mute_alerts);
 }
 
 TEST(DrawerStrip, BadgeAndCaption) {
@@ -67,7 +157,7 @@ TEST(CaptionCard, CentredAtTheBottomAndKeptInsideTheMap) {
   // On a window narrower than the card the site label stays on screen, and
   // the card sits 10 points above the bottom.
   test_support::UiHarness ui(300, 400);
-  CaptionCardInput in{"Rain intensity (reflectivity)", "KLOT", IM_COL32(77, 163, 255, 255), "18:04 CST", {}};
+  CaptionCardView in{"Rain intensity (reflectivity)", "KLOT", IM_COL32(77, 163, 255, 255), "18:04 CST", {}};
   const auto draw = [&] { show_caption_area(in, true); };
   ui.frame(draw);
   ui.frame(draw);
@@ -81,7 +171,7 @@ TEST(CaptionCard, CentredAtTheBottomAndKeptInsideTheMap) {
 
 TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
   test_support::UiHarness ui;
-  DrawerStripInput in;
+  DrawerStripInputs in;
   in.alerts_in_view = 150;
   DrawerStripOutcome last;
   DrawerStripFlags flags;
@@ -90,7 +180,7 @@ TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
     ImGui::Begin("strip");
     in.panel_open = flags.panel_open;
     in.alerts_tab = flags.alerts_tab;
-    last = show_drawer_strip(in);
+    last = show_drawer_strip(build_drawer_strip_view(in, IM_COL32(77, 163, 255, 255)));
     flags = apply_drawer_strip_clicks(flags, last);
     if (last.toggle_mute) in.mute = !in.mute;
     ImGui::End();

@@ -1,5 +1,7 @@
 #include "app/ui/chrome/chrome_apply.hpp"
 
+#include <utility>
+
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -14,6 +16,15 @@ void apply_pill_outcome(App& app, const PillOutcome& outcome) {
   if (outcome.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
   if (outcome.close_panel) app.ui->panel.open = false;
   if (outcome.rect) add_tour_anchor(app.ui->tour, 2, *outcome.rect);
+}
+
+void apply_caption_stamp_outcome(App& app, const CaptionStampOutcome& outcome) {
+  auto& c = app.captures;
+  if (!outcome.card_drawn || !c.pending_caption_capture) return;
+  if (caption_countdown_step(c.caption_countdown)) {
+    c.user_capture = std::move(*c.pending_caption_capture);
+    c.pending_caption_capture.reset();
+  }
 }
 
 }  // namespace gustline

@@ -1,7 +1,8 @@
 #pragma once
 // The one writer of the record for the window chrome: the pill's choices on
-// the panel's state, its Alerts tab and the site dialog. What the chrome asks
-// of the window shell is no record's: the frame hands it on as a value.
+// the panel's state, its Alerts tab and the site dialog, and the caption
+// stamp's countdown. What the chrome asks of the window shell is no
+// record's: the frame hands it on as a value.
 
 #include "app/state/app.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
@@ -9,5 +10,10 @@
 namespace gustline {
 
 void apply_pill_outcome(App& app, const PillOutcome& outcome);
+
+// A frame the caption card was drawn counts down the captioned capture's
+// wait; when it is over the capture goes to the user's slot, so the card is
+// on screen in the frame read back.
+void apply_caption_stamp_outcome(App& app, const CaptionStampOutcome& outcome);
 
 }  // namespace gustline

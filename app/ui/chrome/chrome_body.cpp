@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -210,6 +211,56 @@ ChromeOutcome draw_window_chrome(const ChromeView& view) {
   if (!view.decorated) draw_chrome_strip(view, out.window);
   out.pill = draw_pill(view);
   return out;
+}
+
+std::string caption_title_text(std::string_view title, std::string_view time) {
+  std::string out(title);
+  if (!time.empty()) {
+    out += " \u00b7 ";
+    out += time;
+  }
+  return out;
+}
+
+float caption_card_left(const UiRect& area, float width) {
+  const float centred = (area.min_x + area.max_x - width) / 2;
+  return std::max(area.min_x, std::min(centred, area.max_x - width));
+}
+
+void show_caption_card(const CaptionCardView& in) {
+  ImGui::BeginGroup();
+  ui_sized_text(in.site, 13, in.accent | IM_COL32_A_MASK);
+  ImGui::SameLine();
+  ui_sized_text(caption_title_text(in.title, in.time), 13, IM_COL32(238, 238, 238, 255));
+  if (in.logo) {
+    ImGui::SameLine();
+    ImGui::Image(*in.logo, ImVec2(16, 16));
+  }
+  ImGui::SameLine();
+  ui_sized_text("Gustline \u00b7 data: NOAA/NWS", 11, IM_COL32(160, 160, 160, 255));
+  ImGui::EndGroup();
+}
+
+void show_caption_area(const CaptionCardView& in, bool dark) {
+  const UiRect r = ui_content_rect();
+  // A placed area is not pushed back by the toolkit: the card's width of the
+  // last frame keeps it inside the map on a narrow window.
+  float width = 0;
+  if (const ImGuiWindow* known = ImGui::FindWindowByName("##caption_card")) width = known->Size.x;
+  ImGui::SetNextWindowPos(ImVec2(caption_card_left(r, width), r.max_y - 10), ImGuiCond_Always, ImVec2(0, 1));
+  push_card_frame(card_frame(dark, 245));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs;
+  const bool shown = ImGui::Begin("##caption_card", nullptr, flags);
+  pop_card_frame();
+  if (shown) show_caption_card(in);
+  ImGui::End();
+}
+
+CaptionStampOutcome draw_caption_stamp(const CaptionCardView& view, bool dark) {
+  show_caption_area(view, dark);
+  return {.card_drawn = true};
 }
 
 }  // namespace gustline

@@ -6,7 +6,6 @@
 #include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/chrome/drawer_strip.hpp"
 #include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -78,14 +77,19 @@ bool caption_countdown_step(std::uint8_t& countdown) {
   return countdown == 0;
 }
 
-CaptionCardInput caption_card_view(const App& app, std::uint32_t accent) {
-  CaptionCardInput in;
+CaptionCardView caption_card_view(const App& app, std::uint32_t accent) {
+  CaptionCardView in;
   const Pane& pane = app.panes.at(app.active_pane);
   in.site = pane.site && !pane.site->empty() ? *pane.site : "no site";
   in.title = std::string(tour_moment(pane.product).name);
   in.accent = accent;
   in.time = chrome_scan_time_text(app, pane);
   return in;
+}
+
+std::optional<CaptionCardView> caption_stamp_view(const App& app, std::uint32_t accent) {
+  if (!app.captures.pending_caption_capture) return std::nullopt;
+  return caption_card_view(app, accent);
 }
 
 ChromeView chrome_view(const App& app, const ChromeRect& viewport, bool decorated, bool maximised,

@@ -3,7 +3,7 @@
 // drag strip, the minimise / maximise / close buttons, resize borders), the
 // pill at the top left (panel toggle, site, scan and time, the search hint)
 // and the streamer-mode hint: places are rectangles computed from the
-// viewport, texts from the record. Also the caption card's view.
+// viewport, texts from the record. Also the caption stamp's card.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <imgui.h>
 
 #include "app/pane/partial_mark.hpp"
 #include "app/settings/settings.hpp"
@@ -65,8 +67,17 @@ bool caption_countdown_step(std::uint8_t& countdown);
 // The caption card of a captioned capture: the active pane's site ("no
 // site" without one), its product's title and the scan time as the pill
 // gives it.
-struct CaptionCardInput;
-CaptionCardInput caption_card_view(const App& app, std::uint32_t accent);
+struct CaptionCardView {
+  std::string title;
+  std::string site;
+  ImU32 accent = IM_COL32(77, 163, 255, 255);
+  std::string time;
+  std::optional<ImTextureID> logo;
+};
+CaptionCardView caption_card_view(const App& app, std::uint32_t accent);
+// The card while a captioned capture waits for its frames (also in
+// streamer mode); none otherwise.
+std::optional<CaptionCardView> caption_stamp_view(const App& app, std::uint32_t accent);
 
 // --- the whole chrome ---------------------------------------------------------------
 struct ChromeView {

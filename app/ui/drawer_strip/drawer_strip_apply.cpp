@@ -1,0 +1,33 @@
+#include "app/ui/drawer_strip/drawer_strip_apply.hpp"
+
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+
+DrawerStripFlags apply_drawer_strip_clicks(DrawerStripFlags f, const DrawerStripOutcome& out) {
+  const bool data_selected = f.panel_open && !f.alerts_tab;
+  const bool alerts_selected = f.panel_open && f.alerts_tab;
+  if (out.layers) {
+    f.panel_open = !data_selected;
+    f.alerts_tab = false;
+  }
+  if (out.basemap) f.basemap_open = !f.basemap_open;
+  if (out.alerts) {
+    f.panel_open = !alerts_selected;
+    f.alerts_tab = true;
+  }
+  return f;
+}
+
+void apply_drawer_strip_outcome(App& app, const DrawerStripOutcome& outcome) {
+  bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  const DrawerStripFlags after =
+      apply_drawer_strip_clicks({app.ui->panel.open, alerts_tab, app.ui->basemap_popup.open}, outcome);
+  app.ui->panel.open = after.panel_open;
+  alerts_tab = after.alerts_tab;
+  app.ui->basemap_popup.open = after.basemap_open;
+  if (outcome.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
+  if (outcome.alerts_rect) add_tour_anchor(app.ui->tour, 3, *outcome.alerts_rect);
+}
+
+}  // namespace gustline

@@ -1,0 +1,45 @@
+#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "app/state/alert_level.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+
+std::string drawer_badge_text(std::uint64_t count) {
+  return std::to_string(std::min<std::uint64_t>(count, 99));
+}
+
+ImU32 drawer_badge_colour(std::uint8_t level) {
+  if (level == 0) return IM_COL32(242, 160, 51, 255);
+  if (level == 1) return IM_COL32(230, 120, 60, 255);
+  return IM_COL32(200, 20, 20, 255);
+}
+
+DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accent) {
+  DrawerStripView v;
+  v.layers_selected = in.panel_open && !in.alerts_tab;
+  v.alerts_selected = in.panel_open && in.alerts_tab;
+  v.basemap_selected = in.basemap_open;
+  v.accent = accent;
+  if (in.alerts_in_view > 0)
+    v.badge = DrawerStripBadge{drawer_badge_text(in.alerts_in_view), drawer_badge_colour(in.highest_level)};
+  v.mute = in.mute;
+  v.mute_text = in.mute ? "Alert sounds are muted — click to unmute" : "Mute all alert sounds";
+  return v;
+}
+
+DrawerStripInputs drawer_strip_inputs(const App& app) {
+  DrawerStripInputs in;
+  in.panel_open = app.ui->panel.open;
+  in.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  in.basemap_open = app.ui->basemap_popup.open;
+  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
+  in.mute = app.settings.mute_alerts;
+  return in;
+}
+
+}  // namespace gustline
