@@ -12,6 +12,7 @@
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/runtime.hpp"
@@ -77,7 +78,7 @@ TEST(MarkerList, RangesRemovalAndHome) {
 // The view draws only popovers whose index still fits, and the naming card
 // only while a zone waits, with what was typed so far.
 TEST(PlaceWindowsView, PopoversOfIndicesThatFitAndTheCardOfAWaitingZone) {
-  App app;
+  TestRecord app;
   app.settings.markers = {place_windows_marker("A"), place_windows_marker("B")};
   app.settings.alert_polygons = {AlertPolygon{"Home", {{-97, 35}, {-96, 35}, {-96, 36}}}};
   struct Case {
@@ -101,7 +102,7 @@ TEST(PlaceWindowsView, PopoversOfIndicesThatFitAndTheCardOfAWaitingZone) {
 struct PlaceWindowsTest : ::testing::Test {
   test_support::UiMotionOff still;
   test_support::UiHarness ui{1200, 800};
-  App app;
+  TestRecord app;
   // The windows' two rows as the frame runs them.
   test_support::UiHarness::Draw draw = [this] {
     const PlaceWindowsOutcome out = draw_place_windows(app);
