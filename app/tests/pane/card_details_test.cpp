@@ -8,6 +8,7 @@
 #include "app/frame/map_cards.hpp"
 #include "app/frame/windows.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/feature_details/feature_details_view.hpp"
@@ -90,7 +91,7 @@ TEST(CardDetails, SurveyLinesByConditionAndTheRatingsAccent) {
 }
 
 TEST(CardDetails, ASecondClickShowsTheCardAgainAndAsksForNothing) {
-  App app;
+  TestRecord app;
   const dezova::WebcamSite camera = card_details_camera(false);
   app.storm_cell_card = dezova::StormCell{};
   open_webcam_card(app, camera, {200, 150});
@@ -126,7 +127,7 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
   EXPECT_EQ(detail_picture_line(std::nullopt), "loading image…");
   EXPECT_EQ(detail_picture_line(std::string("HTTP 404 %s")), "image unavailable: HTTP 404 %s");
 
-  App app;
+  TestRecord app;
   app.ui_textures = UiTextures(fake_ui_texture_upload);
   open_webcam_card(app, card_details_camera(false), {200, 150});
   test_support::UiHarness ui;
@@ -153,7 +154,7 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
 // The tracked cells are click targets only in a pane that can pick them:
 // there they hold off the radar-site pick under them.
 TEST(CardDetails, StormCellsJoinTheClickLayersWhereThePaneCanPickThem) {
-  App app;
+  TestRecord app;
   app.panes.push_back(new_pane(std::string("KTLX"), mercator_x(-97.2778), mercator_y(35.3331), 8));
   dezova::StormCell cell;
   cell.id = "K4";
@@ -189,7 +190,7 @@ TEST(CardDetails, StormCellsJoinTheClickLayersWhereThePaneCanPickThem) {
 }
 
 TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
-  App app;
+  TestRecord app;
   app.panes.resize(1);
   app.panes[0].center_x = mercator_x(-97.44);
   app.panes[0].center_y = mercator_y(35.18);
