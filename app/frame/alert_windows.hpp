@@ -10,10 +10,10 @@
 #include "app/actions/action_host.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
-#include "app/ui/windows/marker_window.hpp"
+#include "app/ui/place_windows/marker_window.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
 #include "app/ui/place_windows/place_windows_body.hpp"
-#include "app/ui/windows/zone_name_card.hpp"
+#include "app/ui/place_windows/zone_name_card.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 

@@ -56,17 +56,21 @@
 #include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/feature_details/feature_details_apply.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/help/help_apply.hpp"
 #include "app/ui/notices/notices_apply.hpp"
 #include "app/ui/palette_editor/palette_editor_apply.hpp"
 #include "app/ui/place_windows/place_windows_apply.hpp"
+#include "app/ui/placefile_manager/placefile_manager_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
+#include "app/ui/site_dialog/site_dialog_apply.hpp"
 #include "app/ui/tour/tour_apply.hpp"
+#include "app/ui/video_window/video_window_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
@@ -272,7 +276,8 @@ constexpr FramePhase kFramePhases[] = {
        take_card_pictures(c.app);
      }},
     {"station cards", P::Draw, [](FrameContext& c) { c.windows.station_cards = draw_station_cards_window(c.app); }},
-    // The video window of a direct camera stream.
+    // The video window of a direct camera stream, its player's newest frame taken first.
+    {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app); }},
     {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
     // The follow badge and the chase HUD.
     {"storm follow", P::DrawApply, [](FrameContext& c) { storm_follow_phase(c.app, c.in.now, c.accent); }},
@@ -304,8 +309,22 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.guides.help) apply_help_outcome(c.app, *c.windows.guides.help);
      }},
-    {"window outcomes", P::Apply,
-     [](FrameContext& c) { apply_window_outcomes(c.app, c.windows, c.host, c.in.now); }},
+    {"site dialog outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.site_dialog) apply_site_dialog_outcome(c.app, *c.windows.site_dialog, c.in.now);
+     }},
+    {"placefile manager outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.placefile_manager) apply_placefile_manager_outcome(c.app, *c.windows.placefile_manager);
+     }},
+    {"feature details outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.feature_details) apply_feature_details_outcome(c.app, *c.windows.feature_details, c.host);
+     }},
+    {"video window outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.video_window) apply_video_window_outcome(c.app, *c.windows.video_window, c.host);
+     }},
     {"verification outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.verification) apply_verification_outcome(c.app, *c.windows.verification);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/state/app.hpp"
-#include "app/ui/placefile_manager.hpp"
+#include "app/ui/placefile_manager/placefile_manager_view.hpp"
 
 namespace gustline {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The frame's windows: each open window is drawn at its phase from its view
-// model and answers with its outcome value; after the last window phase the
-// one apply step changes the record. The toast phase follows.
+// The frame's windows: each open window is drawn at its Draw row from its
+// view model and answers with its outcome value, kept here until the unit's
+// Apply row after the last Draw row of its group changes the record.
 
 #include <optional>
 
@@ -17,20 +17,18 @@
 #include "app/ui/panel/basemap_picker.hpp"
 #include "app/ui/panel/panel_body.hpp"
 #include "app/ui/place_windows/place_windows_body.hpp"
-#include "app/ui/placefile_manager.hpp"
+#include "app/ui/placefile_manager/placefile_manager_body.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
-#include "app/ui/windows/feature_details.hpp"
-#include "app/ui/windows/video_window.hpp"
-#include "app/ui/site_dialog/site_dialog.hpp"
+#include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/video_window/video_window_body.hpp"
+#include "app/ui/site_dialog/site_dialog_body.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
 
 namespace gustline {
-
-inline constexpr const char* kPlacefileManagerTitle = "Placefile Manager";
 
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
@@ -59,35 +57,18 @@ struct WindowOutcomes {
   std::optional<PaletteEditorOutcome> palette_editor;
 };
 
-// The rows of the open site dialog, from the active pane's map centre.
-std::vector<SiteRow> site_dialog_rows_of(const App& app);
 // Phase 34: the site dialog while open; its own state (filter, sort, open) is
 // written here, the rest by the apply step.
 std::optional<SiteDialogOutcome> site_dialog_phase(App& app);
-// The presets toggle first, then one of: no site, the home site (only a site
-// the tables know; otherwise an error toast), the picked site. A pane change
-// closes the dialog.
-void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Instant now);
 
 // Phase 35: the Placefile Manager page when open. Like every window phase it
 // writes only the window's own state (typed texts, open flag), never the
 // rest of the record.
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);
-// A spotter the map picked becomes the feature details' content.
-void take_picked_spotter(App& app);
 // The "Feature Details" popup while the record holds a clicked feature.
 std::optional<FeatureDetailsOutcome> feature_details_phase(App& app);
-// Closing clears the record; a link goes to the outside opener only when it
-// is an http or https address (the feeds and peers that wrote it are not ours).
-void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host);
-// The video window while the record holds one: the player's newest frame
-// becomes its "video" picture (and the next frame is asked for), the page is
-// drawn in the side drawer, 480 wide.
+// The video window while the record holds one, a page of the side drawer
+// showing the picture its intake last took.
 std::optional<VideoWindowOutcome> video_window_phase(App& app);
-// "Open in browser" hands the address to the outside opener; closing drops
-// the window and with it the player and the picture.
-void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, ActionHost& host);
-// After the window phases: every outcome applied, in phase order, at `now`.
-void apply_window_outcomes(App& app, const WindowOutcomes& outcomes, ActionHost& host, Instant now);
 
 }  // namespace gustline

@@ -31,10 +31,12 @@
 #include "app/ui/palette_editor/palette_editor_state.hpp"
 #include "app/ui/panel/panel_state.hpp"
 #include "app/ui/place_windows/place_windows_state.hpp"
+#include "app/ui/placefile_manager/placefile_manager_state.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/radar_tools/radar_tools_state.hpp"
 #include "app/ui/replay/chase_replay_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
+#include "app/ui/site_dialog/site_dialog_state.hpp"
 #include "app/ui/storm_digest/storm_digest_state.hpp"
 #include "app/ui/tour/tour_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
@@ -57,30 +59,6 @@ struct MiniLoopPlayback {
   std::shared_ptr<PaneScan> scan;
   std::weak_ptr<PaneScan> built_from;
   std::uint64_t built_radials = 0;
-};
-
-// What is being typed in the placefile manager's two add rows; kept from
-// frame to frame so a half-typed entry survives.
-struct PlacefileManagerBuffers {
-  std::string new_url;
-  std::string new_plugin_name;
-  std::string new_plugin_command;
-};
-struct PlacefileManagerState {
-  bool open = false;
-  PlacefileManagerBuffers buffers;
-};
-
-// The site dialog's list: filter text, reverse order, sort key (0..3).
-struct SiteDialogState {
-  std::string filter;
-  bool reverse = false;
-  std::uint8_t sort_key = 3;
-  // The keyboard's way in: the filter takes the keys when the dialog opens,
-  // Up and Down move the highlighted row, Enter picks it.
-  bool focus_filter = true;
-  std::size_t highlight = 0;
-  bool operator==(const SiteDialogState&) const = default;
 };
 
 // The storm attributes table's sort column, in the order of its headers.

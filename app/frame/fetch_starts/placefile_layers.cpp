@@ -9,7 +9,7 @@
 #include "app/tasks/archive_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/layer_tickets.hpp"
-#include "app/ui/placefile_manager.hpp"
+#include "app/ui/placefile_manager/placefile_manager_view.hpp"
 
 namespace gustline {
 namespace {

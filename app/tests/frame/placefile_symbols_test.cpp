@@ -11,7 +11,6 @@
 
 #include "app/frame/fetch_starts/placefile_layers.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/placefile_manager.hpp"
 
 namespace gustline {
 namespace {

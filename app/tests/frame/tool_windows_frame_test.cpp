@@ -13,9 +13,11 @@
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/action_host.hpp"
+#include "app/frame/camera_links.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/frame/phases.hpp"
+#include "app/frame/windows.hpp"
 #include "app/frame/workspace.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/frame/phase_walk.hpp"
@@ -196,6 +198,20 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
       {"the watch zone card's save",
        [](App& a, ActionHost&) { a.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
        kZoneNameTitle, "Save", "zone name card outcome", [](const App& a) { return a.settings.alert_polygons.size(); }},
+      {"the placefile manager's add",
+       [](App& a, ActionHost&) {
+         a.ui->placefile_manager.open = true;
+         a.ui->placefile_manager.buffers.new_url = "https://placefiles.example/storms.txt";
+       },
+       kPlacefileManagerTitle, "Add##placefile", "placefile manager outcome",
+       [](const App& a) { return a.settings.placefiles.size(); }},
+      {"the video window's close",
+       [](App& a, ActionHost& h) { open_camera_link(a, h, "Tower", "http://127.0.0.1:9/tower.mjpg"); },
+       kDrawerHeaderId, "Close", "video window outcome", [](const App& a) { return std::size_t(a.video_window.has_value()); }},
+      // Last: the pane it points at a radar asks for that radar's data.
+      {"the site dialog's Home",
+       [](App& a, ActionHost&) { a.ui->site_dialog = SiteDialogState{}; }, kSiteDialogTitle, "Home",
+       "site dialog outcome", [](const App& a) { return std::size_t(a.panes[0].site.has_value()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,6 +227,10 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     app.ui->palette_editor.open = false;
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
     app.pending_zone.reset();
+    app.ui->placefile_manager.open = false;
+    app.settings.placefiles.clear();
+    app.video_window.reset();
+    app.ui->site_dialog.reset();
     for (int i = 0; i < 2; ++i) frame();
   }
 }

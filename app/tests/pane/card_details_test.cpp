@@ -11,7 +11,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/feature_details.hpp"
+#include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/ui/fake_ui_textures.hpp"

@@ -88,7 +88,7 @@ TEST(FolderLayers, NoCycleWithAWindowBodyOnTheWholeRecord) {
        {{"app/ui/probe_window.cpp", "#include \"app/state/app.hpp\"\n#include \"app/state/app_ui.hpp\"\n"}},
        {}},
       {"the record including a window body",
-       {{"app/state/probe.cpp", "#include \"app/ui/placefile_manager.hpp\"\n"}},
+       {{"app/state/probe.cpp", "#include \"app/ui/placefile_manager/placefile_manager_body.hpp\"\n"}},
        // The window bodies include the actions (the catalogue's bindings and glossary),
        // which include the record: the cycle takes in all three folders.
        {"include cycle between folders: app/actions app/state app/ui",

@@ -1,15 +1,17 @@
-// The "Feature Details" window in the headless harness: what it shows for a
-// detail with and without picture and link, the link button's address, and
-// the apply step that opens only web addresses and clears the record on close.
+// The "Feature Details" window: its view of the record's picture, what the
+// body shows in the headless harness for a detail with and without picture
+// and link, the link button's address, and the apply step that opens only
+// web addresses and clears the record on close.
 
-#include "app/ui/windows/feature_details.hpp"
+#include "app/ui/feature_details/feature_details_apply.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/frame/windows.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
+#include "app/tests/ui/fake_ui_textures.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -62,7 +64,7 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
   EXPECT_EQ(*opened->open_address, "https://www.spc.noaa.gov/products/md/md2345.html");
   EXPECT_FALSE(opened->closed);
 
-  App app;
+  TestRecord app;
   app.ui->feature_details = detail;
   app.ui->popover_anchor = std::array<float, 2>{50, 50};
   RecordingActionHost host;
@@ -86,6 +88,47 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
   EXPECT_FALSE(app.ui->popover_anchor);
 }
 
+// The view of the record: the card's picture once its texture came (its
+// size, the texture's), the failure while none came, and the click it stands
+// beside; nothing while no feature is clicked.
+TEST(FeatureDetails, TheViewTakesTheCardsPictureOrWhyItWillNotCome) {
+  TestRecord app;
+  EXPECT_FALSE(feature_details_view(app));
+
+  FeatureDetail detail = details_of_discussion();
+  detail.image_key = "cam:102";
+  app.ui->feature_details = detail;
+  auto view = feature_details_view(app);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->detail.title, detail.title);
+  EXPECT_FALSE(view->picture);
+  EXPECT_FALSE(view->failure);
+  EXPECT_EQ(view->anchor, (std::array<float, 2>{0, 0}));
+
+  app.ui->popover_anchor = std::array<float, 2>{120, 80};
+  app.feeds.picture_failures["cam:101"] = "HTTP 404";  // another card's
+  app.feeds.picture_failures["cam:102"] = "HTTP 503 %s";
+  view = feature_details_view(app);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->failure, "HTTP 503 %s");
+  EXPECT_FALSE(view->picture);
+  EXPECT_EQ(view->anchor, (std::array<float, 2>{120, 80}));
+
+  app.feeds.picture_textures["cam:102"] = fake_ui_texture_upload("cam:102", RgbaImage{{}, 320, 240});
+  app.feeds.picture_textures["cam:101"] = fake_ui_texture_upload("cam:101", RgbaImage{{}, 64, 48});
+  view = feature_details_view(app);
+  ASSERT_TRUE(view && view->picture);
+  EXPECT_EQ(view->picture->width, 320);
+  EXPECT_EQ(view->picture->height, 240);
+
+  detail.image_key.reset();  // a card without a picture looks up none
+  app.ui->feature_details = detail;
+  view = feature_details_view(app);
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->picture);
+  EXPECT_FALSE(view->failure);
+}
+
 TEST(FeatureDetails, PicturesAreNeverEnlargedAndKeepTheirProportions) {
   struct Case {
     float available, width, height;
@@ -102,8 +145,7 @@ TEST(FeatureDetails, PicturesAreNeverEnlargedAndKeepTheirProportions) {
 // A spotter the map picked fills the details (UTC without a site in the
 // active pane) and is taken; a second one replaces the first.
 TEST(FeatureDetails, APickedSpotterBecomesTheDetailsAndASecondReplacesIt) {
-  App app;
-  app.panes.resize(1);
+  TestRecord app({.panes = {std::optional<std::string>{}}});
   dezova::Spotter first;
   first.name = "KT5ABC";
   first.detail = "Stream: https://stream.example.net/kt5abc";

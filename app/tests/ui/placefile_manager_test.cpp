@@ -1,7 +1,7 @@
 // The placefile and plug-in manager: its rules on the records directly, and
 // its drawing driven like a user in the headless UI harness.
 
-#include "app/ui/placefile_manager.hpp"
+#include "app/ui/placefile_manager/placefile_manager_apply.hpp"
 
 #include <gtest/gtest.h>
 

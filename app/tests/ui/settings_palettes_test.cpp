@@ -14,7 +14,7 @@
 
 #include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/placefile_manager.hpp"
+#include "app/ui/placefile_manager/placefile_manager_body.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "base/runtime.hpp"

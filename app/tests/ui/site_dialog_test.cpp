@@ -1,14 +1,15 @@
 // The radar site dialog: its body in the headless UI harness (a row, a star,
 // the sort buttons, "None" and "Home"), and its outcome applied on a record.
 
-#include "app/ui/site_dialog/site_dialog.hpp"
+#include "app/ui/site_dialog/site_dialog_apply.hpp"
 
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
-#include "app/frame/windows.hpp"
-#include "app/state/app.hpp"
+#include <algorithm>
+
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -106,9 +107,27 @@ TEST(SiteDialog, RowsStarsAndButtonsReportWhatTheUserDid) {
   EXPECT_EQ(site_sort_label("Dist", SiteSortKey::Distance, h.dialog), "Dist");
 }
 
+// The open dialog's rows on the record: its filter, column and order and
+// the settings' presets.
+TEST(SiteDialog, TheRecordsRowsFollowTheDialogsFilterAndSort) {
+  TestRecord app({.panes = {"KLOT"}});
+  app.settings.presets = {"KTLX"};
+  SiteDialogState& dialog = app.ui->site_dialog.emplace();
+  dialog.filter = "kt";
+  dialog.reverse = true;
+  dialog.sort_key = 0;
+  const auto rows = site_dialog_rows_of(app);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_TRUE(std::ranges::all_of(rows, [](const SiteRow& r) { return r.id.find("KT") != std::string::npos; }));
+  EXPECT_TRUE(std::ranges::is_sorted(rows, std::ranges::greater{}, &SiteRow::id)) << "by identifier, descending";
+  const auto tlx = std::ranges::find(rows, std::string("KTLX"), &SiteRow::id);
+  ASSERT_NE(tlx, rows.end());
+  EXPECT_TRUE(tlx->preset);
+  EXPECT_EQ(std::ranges::count_if(rows, &SiteRow::preset), 1);
+}
+
 TEST(SiteDialog, OutcomesOnTheRecord) {
-  App app;
-  app.panes.push_back(new_pane(std::string("KLOT"), 0.3, 0.4, 8));
+  TestRecord app({.panes = {"KLOT"}});
   const Instant t0 = Instant{} + 10h;
   const auto open = [&] { app.ui->site_dialog = SiteDialogState{}; };
   const auto generation = [&] { return app.panes[0].data_generation; };

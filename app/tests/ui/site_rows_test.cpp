@@ -1,7 +1,7 @@
 // The rows of the radar site dialog from the built-in site tables: the
 // filter, the networks, the distances, the presets and the stable sorts.
 
-#include "app/ui/site_dialog/site_rows.hpp"
+#include "app/ui/site_dialog/site_dialog_view.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // counted, the warning-history cases, the two CSV formats, and "Copy CSV"
 // putting the whole list on the clipboard.
 
-#include "app/ui/windows/tornado_climatology.hpp"
+#include "app/ui/climatology/tornado_climatology.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -80,7 +81,7 @@ TEST(CsvFormats, CrossSectionAndTornadoTexts) {
 
 TEST(TornadoClimatology, CopyCsvPutsTheWholeListOnTheClipboard) {
   test_support::UiHarness ui(900, 700);
-  App app;
+  TestRecord app;
   const auto tracks = climatology_tracks(60);
   const auto view = tornado_climatology_view({{{35.0, -97.0}}, false, std::nullopt, tracks, nullptr, false});
   const auto draw = [&] {
@@ -99,7 +100,7 @@ TEST(TornadoClimatology, CopyCsvPutsTheWholeListOnTheClipboard) {
 
 TEST(TornadoClimatology, LoadingLineAndTheCountRowWithItsPairAtTheRightEnd) {
   test_support::UiHarness ui(900, 700);
-  App app;
+  TestRecord app;
   TornadoClimatologyView view = tornado_climatology_view({{{35.0, -97.0}}, true, std::nullopt, {}, nullptr, false});
   const auto draw = [&] {
     ImGui::SetNextWindowPos({0, 0});
@@ -131,7 +132,7 @@ TEST(TornadoClimatology, LoadingLineAndTheCountRowWithItsPairAtTheRightEnd) {
 TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKeepsIt) {
   const test_support::UiMotionOff still;
   test_support::UiHarness ui(900, 700);
-  App app;
+  TestRecord app;
   bool& open = app.ui->climatology.open;
   open = true;
   app.tornado_tracks.loading = true;

@@ -4,7 +4,7 @@
 // browser" and its close, and a real MJPEG stream from loopback turning the
 // picture from the first colour to the second.
 
-#include "app/ui/windows/video_window.hpp"
+#include "app/ui/video_window/video_window_apply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "app/frame/camera_links.hpp"
 #include "app/frame/windows.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui/fake_ui_textures.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/tests/video_probe.hpp"
@@ -55,7 +56,7 @@ TEST(CameraLinks, DirectStreamsPlayHereAndEveryOtherWebAddressGoesOut) {
 }
 
 TEST(CameraLinks, OnlyWebAddressesReachTheOpenerAndASecondStreamStopsTheFirst) {
-  App app;
+  TestRecord app;
   app.camera_options = video_window_quick();
   RecordingActionHost host;
   open_camera_link(app, host, "Chaser", "");
@@ -121,7 +122,7 @@ TEST(VideoWindow, OpenInBrowserInAnyStateAndCloseDropsThePlayer) {
   ASSERT_TRUE(ui.click("Open in browser", draw));
   EXPECT_TRUE(last.open_in_browser);
 
-  App app;
+  TestRecord app;
   app.camera_options = video_window_quick();
   RecordingActionHost host;
   open_camera_link(app, host, "Tower", "http://127.0.0.1:9/a.mjpg");
@@ -150,7 +151,7 @@ TEST(VideoWindow, ARealMjpegStreamFillsThePictureFirstRedThenBlue) {
       r.parts.emplace_back(std::chrono::milliseconds(400), test_support::mjpeg_multipart({frames[i]}));
     return r;
   });
-  App app;
+  TestRecord app;
   app.camera_options = video_window_quick();
   app.camera_options.backoff_second = 5000ms;  // one pass of the stream
   std::vector<std::array<std::uint8_t, 3>> seen;
@@ -162,7 +163,10 @@ TEST(VideoWindow, ARealMjpegStreamFillsThePictureFirstRedThenBlue) {
   RecordingActionHost host;
   open_camera_link(app, host, "Tower", camera.base_url() + "/tower.mjpg");
   test_support::UiHarness ui;
-  const auto draw = [&] { (void)video_window_phase(app); };
+  const auto draw = [&] {
+    take_video_frame(app);
+    (void)video_window_phase(app);
+  };
   const auto near = [](const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b) {
     int d = 0;
     for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "app/ui/windows/tornado_climatology.hpp"
+#include "app/ui/climatology/tornado_climatology.hpp"
 
 namespace gustline {
 

@@ -2,7 +2,7 @@
 // The one writer of the record for the place windows' naming card.
 
 #include "app/state/app.hpp"
-#include "app/ui/windows/zone_name_card.hpp"
+#include "app/ui/place_windows/zone_name_card.hpp"
 
 namespace gustline {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/ui/place_windows/place_windows_view.hpp"
-#include "app/ui/windows/zone_name_card.hpp"
+#include "app/ui/place_windows/zone_name_card.hpp"
 
 namespace gustline {
 

@@ -10,7 +10,7 @@
 
 #include "app/settings/records.hpp"
 #include "app/state/marker_icon_textures.hpp"
-#include "app/ui/windows/marker_window.hpp"
+#include "app/ui/place_windows/marker_window.hpp"
 
 namespace gustline {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/ui/ui_record.hpp"
-#include "app/ui/windows/video_window.hpp"
+#include "app/ui/video_window/video_window_body.hpp"
 
 namespace gustline {
 namespace {

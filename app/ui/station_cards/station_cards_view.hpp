@@ -15,7 +15,7 @@
 #include <imgui.h>
 
 #include "app/state/feed_stores.hpp"
-#include "app/ui/windows/feature_details.hpp"
+#include "app/ui/feature_details/feature_details_view.hpp"
 
 namespace date {
 class time_zone;

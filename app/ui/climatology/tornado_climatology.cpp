@@ -1,4 +1,4 @@
-#include "app/ui/windows/tornado_climatology.hpp"
+#include "app/ui/climatology/tornado_climatology.hpp"
 
 #include <fmt/core.h>
 #include <imgui.h>

@@ -1,4 +1,4 @@
-#include "app/ui/windows/zone_name_card.hpp"
+#include "app/ui/place_windows/zone_name_card.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/placefile_manager.hpp"
+#include "app/ui/placefile_manager/placefile_manager_body.hpp"
 
 #include <imgui.h>
 
@@ -6,9 +6,8 @@
 
 #include <fmt/core.h>
 
+#include "app/ui/notices/notices_body.hpp"
 #include "app/ui/ui_record.hpp"
-#include "base/http.hpp"
-#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
@@ -117,83 +116,6 @@ void draw_add_plugin_row(const PlacefileManagerView& view, std::string& name, st
 
 }  // namespace
 
-std::string plugin_layer_key(std::string_view name) {
-  return "plugin:" + std::string(name);
-}
-
-const PlacefileLayerStatus* find_layer_status(std::span<const PlacefileLayerStatus> statuses,
-                                              std::string_view key) {
-  for (const auto& s : statuses)
-    if (s.source == key) return &s;
-  return nullptr;
-}
-
-std::string layer_status_text(const PlacefileLayerStatus* status) {
-  if (!status) return {};
-  if (status->error) return "failed";
-  if (status->loaded) return fmt::format("{} items", status->item_count);
-  return "loading\xE2\x80\xA6";
-}
-
-std::string placefile_row_title(const PlacefileLayerStatus* status) {
-  return status && !status->title.empty() ? status->title : "(untitled)";
-}
-
-std::string plugin_command_line(const PluginConfig& plugin) {
-  std::string line = plugin.command + " ";
-  for (std::size_t i = 0; i < plugin.args.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += plugin.args[i];
-  }
-  return line;
-}
-
-bool can_add_placefile(std::string_view new_url, const std::vector<PlacefileConfig>& placefiles) {
-  const auto url = dezova::trim_whitespace(new_url);
-  if (!new_url.starts_with("http") || !base::is_http_url(url)) return false;
-  for (const auto& p : placefiles)
-    if (p.url == url) return false;
-  return true;
-}
-
-bool add_placefile(std::string& new_url, std::vector<PlacefileConfig>& placefiles) {
-  if (!can_add_placefile(new_url, placefiles)) return false;
-  placefiles.push_back(PlacefileConfig{std::string(dezova::trim_whitespace(new_url)), true, 1.0f});
-  new_url.clear();
-  return true;
-}
-
-bool can_add_plugin(std::string_view name, std::string_view command,
-                    const std::vector<PluginConfig>& plugins) {
-  const auto n = dezova::trim_whitespace(name);
-  if (n.empty() || dezova::trim_whitespace(command).empty()) return false;
-  for (const auto& p : plugins)
-    if (p.name == n) return false;
-  return true;
-}
-
-bool add_plugin(std::string& name, std::string& command, std::vector<PluginConfig>& plugins) {
-  if (!can_add_plugin(name, command, plugins)) return false;
-  const auto words = dezova::split_whitespace_tokens(command);
-  PluginConfig plugin;
-  plugin.name = std::string(dezova::trim_whitespace(name));
-  plugin.command = std::string(words.front());
-  for (std::size_t i = 1; i < words.size(); ++i) plugin.args.emplace_back(words[i]);
-  plugin.refresh_secs = 60;
-  plugin.enabled = true;
-  plugins.push_back(std::move(plugin));
-  name.clear();
-  command.clear();
-  return true;
-}
-
-std::optional<LoadState> layer_load_state(const PlacefileLayerStatus* status) {
-  if (!status) return std::nullopt;
-  if (status->error) return LoadState{true, std::nullopt};
-  if (status->loaded) return LoadState{false, status->item_count};
-  return LoadState{};
-}
-
 bool show_plugin_refresh_field(std::uint32_t& refresh_secs, const std::optional<LoadState>& load) {
   const std::uint32_t lo = 5, hi = 3600;
   std::uint32_t refresh = std::clamp(refresh_secs, lo, hi);
@@ -207,26 +129,6 @@ bool show_plugin_refresh_field(std::uint32_t& refresh_secs, const std::optional<
   if (!edited || refresh == refresh_secs) return false;
   refresh_secs = refresh;
   return true;
-}
-
-PlacefileManagerView placefile_manager_view(const Settings& settings,
-                                            std::span<const PlacefileLayerStatus> statuses,
-                                            const PlacefileManagerBuffers& buffers) {
-  PlacefileManagerView view;
-  for (const auto& placefile : settings.placefiles) {
-    const auto* status = find_layer_status(statuses, placefile.url);
-    view.placefiles.push_back({placefile_row_title(status), placefile.url, layer_status_text(status),
-                               status && status->error, placefile.enabled});
-  }
-  for (const auto& plugin : settings.plugins) {
-    const auto* status = find_layer_status(statuses, plugin_layer_key(plugin.name));
-    view.plugins.push_back({plugin.name, plugin_command_line(plugin), layer_status_text(status),
-                            status ? status->error : std::nullopt, plugin.enabled, plugin.refresh_secs,
-                            layer_load_state(status)});
-  }
-  view.can_add_placefile = can_add_placefile(buffers.new_url, settings.placefiles);
-  view.can_add_plugin = can_add_plugin(buffers.new_plugin_name, buffers.new_plugin_command, settings.plugins);
-  return view;
 }
 
 PlacefileManagerOutcome draw_placefile_manager(const PlacefileManagerView& view,
@@ -267,45 +169,6 @@ PlacefileManagerOutcome draw_placefile_manager(const PlacefileManagerView& view,
   if (remove_plugin) out.edits.emplace_back(placefile_edit::RemovePlugin{*remove_plugin});
   draw_add_plugin_row(view, buffers.new_plugin_name, buffers.new_plugin_command, out);
   return out;
-}
-
-namespace {
-
-struct PlacefileEditApply {
-  Settings& settings;
-  PlacefileManagerBuffers& buffers;
-
-  void operator()(const placefile_edit::SetPlacefileEnabled& e) {
-    if (e.index < settings.placefiles.size()) settings.placefiles[e.index].enabled = e.enabled;
-  }
-  void operator()(const placefile_edit::RemovePlacefile& e) {
-    apply_remove_request(settings.placefiles, e.index);
-  }
-  void operator()(const placefile_edit::AddPlacefile& e) {
-    std::string url = e.url;
-    if (add_placefile(url, settings.placefiles)) buffers.new_url.clear();
-  }
-  void operator()(const placefile_edit::SetPluginEnabled& e) {
-    if (e.index < settings.plugins.size()) settings.plugins[e.index].enabled = e.enabled;
-  }
-  void operator()(const placefile_edit::SetPluginRefresh& e) {
-    if (e.index < settings.plugins.size()) settings.plugins[e.index].refresh_secs = e.refresh_secs;
-  }
-  void operator()(const placefile_edit::RemovePlugin& e) { apply_remove_request(settings.plugins, e.index); }
-  void operator()(const placefile_edit::AddPlugin& e) {
-    std::string name = e.name, command = e.command;
-    if (!add_plugin(name, command, settings.plugins)) return;
-    buffers.new_plugin_name.clear();
-    buffers.new_plugin_command.clear();
-  }
-};
-
-}  // namespace
-
-void apply_placefile_manager_outcome(Settings& settings, PlacefileManagerBuffers& buffers,
-                                     const PlacefileManagerOutcome& outcome) {
-  PlacefileEditApply apply{settings, buffers};
-  for (const auto& edit : outcome.edits) std::visit(apply, edit);
 }
 
 }  // namespace gustline

@@ -1,9 +1,14 @@
-#include "app/ui/site_dialog/site_rows.hpp"
+#include "app/ui/site_dialog/site_dialog_view.hpp"
 
 #include <algorithm>
 #include <compare>
 #include <span>
 
+#include <fmt/core.h>
+
+#include "app/pane/camera.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/ascii.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -52,6 +57,18 @@ std::vector<SiteRow> site_dialog_rows(std::string_view filter, std::uint8_t sort
   }
   if (descending) std::ranges::reverse(rows);
   return rows;
+}
+
+std::vector<SiteRow> site_dialog_rows_of(const App& app) {
+  // The view's centre: the middle of an empty rectangle at the origin.
+  const LonLatPoint centre = screen_to_lonlat(app.panes.at(app.active_pane), PaneRect{}, 0, 0);
+  const SiteDialogState& d = *app.ui->site_dialog;
+  return site_dialog_rows(d.filter, d.sort_key, d.reverse, centre.lon, centre.lat, app.settings.presets);
+}
+
+std::string site_sort_label(std::string_view label, SiteSortKey key, const SiteDialogState& dialog) {
+  if (dialog.sort_key != static_cast<std::uint8_t>(key)) return std::string(label);
+  return fmt::format("{} {}", label, dialog.reverse ? "▼" : "▲");
 }
 
 }  // namespace gustline

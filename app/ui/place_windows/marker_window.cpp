@@ -1,4 +1,4 @@
-#include "app/ui/windows/marker_window.hpp"
+#include "app/ui/place_windows/marker_window.hpp"
 
 #include <imgui.h>
 

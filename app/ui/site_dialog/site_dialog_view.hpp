@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the radar site dialog: every built-in radar (WSR-88D, then
+// What the radar site dialog lists: every built-in radar (WSR-88D, then
 // TDWR, then DWD, each in table order) whose identifier, city or state holds
 // the filter, with its network, its distance from the map centre and whether
 // it is one of the user's preset sites, sorted stably by the chosen column.
@@ -9,7 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ui/site_dialog/site_dialog_state.hpp"
+
 namespace gustline {
+
+struct App;
 
 enum class SiteSortKey : std::uint8_t { Id = 0, City = 1, State = 2, Distance = 3 };
 
@@ -26,5 +30,11 @@ struct SiteRow {
 std::vector<SiteRow> site_dialog_rows(std::string_view filter, std::uint8_t sort_key, bool descending,
                                       double centre_lon, double centre_lat,
                                       const std::vector<std::string>& presets);
+
+// The rows of the open dialog, from the active pane's map centre.
+std::vector<SiteRow> site_dialog_rows_of(const App& app);
+
+// A sort button's text: the label, and for the current column an arrow.
+std::string site_sort_label(std::string_view label, SiteSortKey key, const SiteDialogState& dialog);
 
 }  // namespace gustline

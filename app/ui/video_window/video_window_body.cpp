@@ -1,4 +1,4 @@
-#include "app/ui/windows/video_window.hpp"
+#include "app/ui/video_window/video_window_body.hpp"
 
 #include <imgui.h>
 
@@ -7,27 +7,6 @@
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
-
-std::string video_placeholder_text(const CameraStatus& status) {
-  switch (status.state) {
-    case CameraState::Offline:
-      return "Stream offline: " + status.text;
-    case CameraState::DecoderMissing:
-      return "This stream is HLS — install ffmpeg to watch it here";
-    default:
-      return "Connecting…";
-  }
-}
-
-VideoWindowView video_window_view(std::string_view name, std::string_view url, const CameraStatus& status,
-                                  bool has_picture) {
-  VideoWindowView v;
-  v.title = "📹 " + strip_label_ids(name);
-  v.window_name = v.title + "###video-window" + std::string(url);
-  if (!has_picture) v.placeholder = video_placeholder_text(status);
-  v.url = std::string(url);
-  return v;
-}
 
 void show_camera_placeholder(const std::string& text, float height) {
   const float w = ImGui::GetContentRegionAvail().x;

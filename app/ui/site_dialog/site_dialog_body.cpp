@@ -1,4 +1,4 @@
-#include "app/ui/site_dialog/site_dialog.hpp"
+#include "app/ui/site_dialog/site_dialog_body.hpp"
 
 #include <algorithm>
 
@@ -20,11 +20,6 @@ void site_dialog_sort_cell(SiteDialogState& dialog, std::string_view label, Site
 }
 
 }  // namespace
-
-std::string site_sort_label(std::string_view label, SiteSortKey key, const SiteDialogState& dialog) {
-  if (dialog.sort_key != static_cast<std::uint8_t>(key)) return std::string(label);
-  return fmt::format("{} {}", label, dialog.reverse ? "▼" : "▲");
-}
 
 void click_site_sort(SiteDialogState& dialog, SiteSortKey key) {
   const auto k = static_cast<std::uint8_t>(key);

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/ui_state.hpp"
-#include "app/ui/site_dialog/site_rows.hpp"
+#include "app/ui/site_dialog/site_dialog_view.hpp"
 
 namespace gustline {
 
@@ -23,8 +22,6 @@ struct SiteDialogOutcome {
   bool operator==(const SiteDialogOutcome&) const = default;
 };
 
-// A sort button's text: the label, and for the current column an arrow.
-std::string site_sort_label(std::string_view label, SiteSortKey key, const SiteDialogState& dialog);
 // A click on a sort button: the current column flips the order, another one
 // becomes the column, ascending.
 void click_site_sort(SiteDialogState& dialog, SiteSortKey key);

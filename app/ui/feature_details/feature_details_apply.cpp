@@ -1,0 +1,36 @@
+#include "app/ui/feature_details/feature_details_apply.hpp"
+
+#include <utility>
+
+#include "app/pane/spotter_details.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
+#include "base/http.hpp"
+#include "base/log.hpp"
+
+namespace gustline {
+
+void take_picked_spotter(App& app) {
+  if (!app.picked_spotter) return;
+  const dezova::Spotter spotter = std::move(*app.picked_spotter);
+  app.picked_spotter.reset();
+  const std::optional<std::string> site =
+      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
+  app.ui->feature_details = spotter_detail(spotter, site_time_zone(site, app.settings.time_display));
+}
+
+void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {
+  if (outcome.open_address) {
+    if (base::is_http_url(*outcome.open_address))
+      host.open_address(*outcome.open_address);
+    else
+      base::log_warn("gustline::ui::detail_window", "could not open {}: not a web address", *outcome.open_address);
+  }
+  if (outcome.closed) {
+    app.ui->feature_details.reset();
+    app.ui->popover_anchor.reset();
+  }
+}
+
+}  // namespace gustline

@@ -1,0 +1,20 @@
+#pragma once
+// The one writer of the record for the "Feature Details" popup: a spotter
+// the map picked becomes its content, a clicked link goes to the outside
+// opener, and closing clears the detail and the click it stood beside.
+
+#include "app/actions/action_host.hpp"
+#include "app/ui/feature_details/feature_details_body.hpp"
+
+namespace gustline {
+
+struct App;
+
+// A spotter the map picked becomes the feature details' content.
+void take_picked_spotter(App& app);
+
+// Closing clears the record; a link goes to the outside opener only when it
+// is an http or https address (the feeds and peers that wrote it are not ours).
+void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host);
+
+}  // namespace gustline

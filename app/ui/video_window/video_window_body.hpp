@@ -1,0 +1,27 @@
+#pragma once
+// The video window's content: the newest picture at the window's width, or a
+// dark placeholder with the player's state before the first one, and under it
+// "Open in browser" with the stream's address.
+
+#include <optional>
+#include <string>
+
+#include "app/ui/feature_details/feature_details_view.hpp"
+#include "app/ui/video_window/video_window_view.hpp"
+
+namespace gustline {
+
+struct VideoWindowOutcome {
+  bool open_in_browser = false;
+  bool closed = false;
+  bool operator==(const VideoWindowOutcome&) const = default;
+};
+
+// A dark box of the available width and `height` with `text` centred in it,
+// where a camera's picture will stand.
+void show_camera_placeholder(const std::string& text, float height);
+
+// The window's content in the current window.
+VideoWindowOutcome show_video_body(const VideoWindowView& view, const std::optional<DetailPicture>& picture);
+
+}  // namespace gustline
