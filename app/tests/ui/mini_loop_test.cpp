@@ -23,7 +23,7 @@
 namespace gustline {
 namespace {
 
-using Started = RecordingActionHost::Started;
+using MiniLoopStarted = RecordingActionHost::Started;
 using namespace std::chrono_literals;
 
 TEST(MiniLoopSpan, TheLoopRangeElseTheNewestFramesOfTheLiveWindow) {
@@ -148,14 +148,14 @@ TEST_F(MiniLoop, StepsItsOwnFramesAtThePaneRateWhileTheMainFrameStands) {
   }
   EXPECT_FALSE(app.panes[0].scan) << "the pane's scan is not the mini loop's";
   // One fetch for the missing frame, with the pane's site: asked once, not every frame.
-  EXPECT_EQ(host.started, (std::vector<Started>{{"prefetch", 0, key(2)}}));
+  EXPECT_EQ(host.started, (std::vector<MiniLoopStarted>{{"prefetch", 0, key(2)}}));
 }
 
 TEST_F(MiniLoop, AFetchedFrameIsShownOnItsTurnAndThePaneScanIsShared) {
   cache(0);
   step_at(0ms);
   step_at(200ms);  // frame 1 is fetched
-  ASSERT_EQ(host.started, (std::vector<Started>{{"prefetch", 0, key(1)}}));
+  ASSERT_EQ(host.started, (std::vector<MiniLoopStarted>{{"prefetch", 0, key(1)}}));
   EXPECT_EQ(shown(), key(0));
   cache(1);  // the answer lands in the cache
   const auto repaint = step_at(300ms);
@@ -187,7 +187,7 @@ TEST_F(MiniLoop, AShrunkListOrAnotherSiteStartsAgainAndNoListShowsThePaneScan) {
   p.frame_keys = {"KTLX20261215_170000_V06", "KTLX20261215_171000_V06"};
   step_at(750ms);
   EXPECT_EQ(shown(), "none");
-  EXPECT_EQ(host.started.back(), (Started{"prefetch", 0, "KTLX20261215_170000_V06"}));
+  EXPECT_EQ(host.started.back(), (MiniLoopStarted{"prefetch", 0, "KTLX20261215_170000_V06"}));
   // No frame list at all: nothing of its own, the pane's scan is drawn.
   p.frame_keys.clear();
   EXPECT_FALSE(step_at(800ms));
