@@ -208,11 +208,6 @@ void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionH
 
 }  // namespace
 
-double frame_interval_seconds(float frame_rate) {
-  if (!std::isfinite(frame_rate) || frame_rate <= 0) return 10.0;
-  return std::clamp(1.0 / static_cast<double>(frame_rate), 0.05, 10.0);
-}
-
 PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, ActionHost& host) {
   PaneDataStep out;
   const bool changed = pane_data_site_change(app, index, host);

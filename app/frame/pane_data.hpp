@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/actions/action_host.hpp"
+#include "app/pane/playback_pace.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -17,14 +18,8 @@ namespace gustline {
 struct App;
 struct Pane;
 
-inline constexpr std::chrono::seconds kVolumeRequestLife{15};
 inline constexpr std::size_t kMostPrefetches = 4;
-inline constexpr std::chrono::seconds kPlaybackHold{8};
 inline constexpr std::chrono::seconds kLiveStreamRestart{60};
-
-// 1 / rate seconds held to 0.05..10 s; a rate that is not a finite number
-// counts as none (the longest interval).
-double frame_interval_seconds(float frame_rate);
 
 // What the step asks of the window: a repaint within this many seconds.
 struct PaneDataStep {

@@ -13,7 +13,6 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
-#include "app/frame/mini_loop.hpp"
 #include "app/frame/pane_tooltip.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"
@@ -44,7 +43,6 @@ namespace {
 
 // Wheel notches arrive as lines; the map zooms by points scrolled.
 constexpr float kPointsPerWheelLine = 50.0f;
-constexpr float kMiniLoopTitleHeight = 18.0f;
 
 bool dark_visuals() {
   const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
@@ -540,49 +538,23 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
   if (moment_pick) apply_moment_row_outcome(app, *moment_pick);
 }
 
-std::string mini_loop_title(const Pane& pane) {
-  const std::string site = pane.site ? *pane.site : "—";
-  const std::string_view moment = kPaneMomentLabels[std::min<std::size_t>(pane.product, 6)];
-  std::string time = "—";
-  if (pane.scan && pane.scan->scan && pane.scan->scan->volume_time)
-    time = fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*pane.scan->scan->volume_time));
-  return fmt::format("{} {} {}", site, moment, time);
-}
+namespace {
 
-std::size_t mini_loop_pane_index(const App& app) {
-  return app.panes.empty() ? 0 : std::min(app.active_pane, app.panes.size() - 1);
-}
-
-void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool& close) {
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  const float mid = r.min_y + 9;
-  list->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.min_y + kMiniLoopTitleHeight},
-                      IM_COL32(24, 24, 24, 255));
-  ImGui::SetCursorScreenPos({r.min_x, r.min_y});
-  ImGui::InvisibleButton("mini_loop_title", {std::max(r.width() - 20, 1.0f), kMiniLoopTitleHeight});
-  if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-    const ImVec2 d = ImGui::GetIO().MouseDelta, at = ImGui::GetWindowPos();
-    ImGui::SetWindowPos({at.x + d.x, at.y + d.y});
-  }
-  const std::string title = mini_loop_title(app.panes.at(index));
-  ImFont* font = ImGui::GetFont();
-  list->AddText(font, 11, {r.min_x + 6, mid - 11 * 0.5f}, IM_COL32(190, 190, 190, 255), title.c_str());
-  ImGui::SetCursorScreenPos({r.max_x - 18, mid - 8});
-  if (ImGui::InvisibleButton("mini_loop_close", {16, 16})) close = true;
-  note_last_item("mini loop close");
-  const ImVec2 glyph = font->CalcTextSizeA(11, FLT_MAX, 0, "✕");
-  list->AddText(font, 11, {r.max_x - 10 - glyph.x / 2, mid - glyph.y / 2}, IM_COL32(190, 190, 190, 255), "✕");
-
+// The pane under the mini loop's own camera with the scan of its own frame,
+// in a renderer view of its own; the pane's camera, scan and error in the
+// main window stay as they were.
+void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   Pane& pane = app.panes.at(index);
   const PaneCamera own{pane.center_x, pane.center_y, pane.zoom};
-  if (app.ui->mini_loop_camera) {
-    pane.center_x = app.ui->mini_loop_camera->center_x;
-    pane.center_y = app.ui->mini_loop_camera->center_y;
-    pane.zoom = app.ui->mini_loop_camera->zoom;
+  MiniLoopState& mini = app.ui->mini_loop;
+  if (mini.camera) {
+    pane.center_x = mini.camera->center_x;
+    pane.center_y = mini.camera->center_y;
+    pane.zoom = mini.camera->zoom;
   }
   // The mini loop's frame in the pane for this drawing; its layer is built
   // again whenever that scan is another or has grown.
-  MiniLoopPlayback& ml = app.ui->mini_loop;
+  MiniLoopPlayback& ml = mini.playback;
   const std::shared_ptr<PaneScan> shown = ml.scan ? ml.scan : pane.scan;
   const std::uint64_t radials = shown ? shown->radial_count : 0;
   if (ml.built_from.lock() != shown || ml.built_radials != radials) {
@@ -595,9 +567,9 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
   const std::uint64_t own_tilt = pane.tilt;
   PaneFrameFlags flags;
   flags.view = kMiniLoopView;
-  draw_pane_frame(app, index, {r.min_x, r.min_y + kMiniLoopTitleHeight, r.max_x, r.max_y}, flags);
+  draw_pane_frame(app, index, r, flags);
   Pane& after = app.panes.at(index);
-  app.ui->mini_loop_camera = PaneCamera{after.center_x, after.center_y, after.zoom};
+  mini.camera = PaneCamera{after.center_x, after.center_y, after.zoom};
   after.center_x = own.center_x;
   after.center_y = own.center_y;
   after.zoom = own.zoom;
@@ -606,28 +578,12 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
   after.tilt = own_tilt;
 }
 
-void draw_mini_loop_window(App& app) {
-  {
-    FrameActionHost host(app);
-    if (const auto within = mini_loop_step(app, app.frame_times.now, host))
-      request_ui_frame_within(*within);
-  }
-  if (!app.ui->mini_loop_open || app.panes.empty()) return;
-  bool close = false;
-  bool open = true;
-  ImGui::SetNextWindowSize({340, 260 + kMiniLoopTitleHeight}, ImGuiCond_FirstUseEver);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  if (ImGui::Begin("Gustline — mini loop###mini-loop", &open,
-                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar)) {
-    note_window("mini-loop");
-    const ImVec2 a = ImGui::GetWindowContentRegionMin(), b = ImGui::GetWindowContentRegionMax();
-    const ImVec2 pos = ImGui::GetWindowPos();
-    draw_mini_loop_content(app, mini_loop_pane_index(app),
-                           {pos.x + a.x, pos.y + a.y, pos.x + b.x, pos.y + b.y}, close);
-  }
-  ImGui::End();
-  ImGui::PopStyleVar();
-  if (close || !open) close_mini_loop(app);
+}  // namespace
+
+std::optional<MiniLoopOutcome> draw_mini_loop_window(App& app) {
+  const std::optional<MiniLoopView> view = mini_loop_view(app);
+  if (!view) return std::nullopt;
+  return draw_mini_loop_body(*view, [&](const PaneRect& r) { draw_mini_loop_pane(app, view->pane, r); });
 }
 
 }  // namespace gustline

@@ -13,6 +13,7 @@
 
 #include "app/frame/placefile_items.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/mini_loop/mini_loop_body.hpp"
 
 namespace gustline {
 
@@ -66,20 +67,10 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols = {});
 void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,
                              std::span<const PlacefileSymbol> symbols);
 
-// "KLOT REF 21:04Z": site, moment, scan time; a dash for what is missing.
-std::string mini_loop_title(const Pane& pane);
-
-// The pane the mini loop shows: the active one, or the last when the active
-// index lies beyond the list.
-std::size_t mini_loop_pane_index(const App& app);
-
-// The mini loop's content in `area`: title bar, close button, and the pane
-// under its own camera with the scan of the mini loop's own frame, in a
-// renderer view of its own (the pane's camera, scan and error in the main
-// window stay as they were).
-void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& area, bool& close);
-
-// Phase 45: the mini loop's playback step, then its window, when open.
-void draw_mini_loop_window(App& app);
+// The mini loop's window when open: its body over the pane under the mini
+// loop's own camera with the scan of its own frame, in a renderer view of its
+// own (the pane's camera, scan and error in the main window stay as they
+// were). The pane's input is the map's own, as in the map area.
+std::optional<MiniLoopOutcome> draw_mini_loop_window(App& app);
 
 }  // namespace gustline

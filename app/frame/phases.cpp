@@ -59,11 +59,13 @@
 #include "app/ui/feature_details/feature_details_apply.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/help/help_apply.hpp"
+#include "app/ui/mini_loop/mini_loop_apply.hpp"
 #include "app/ui/notices/notices_apply.hpp"
 #include "app/ui/palette_editor/palette_editor_apply.hpp"
 #include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/ui/placefile_manager/placefile_manager_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
+#include "app/ui/sensors/sensors_apply.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
@@ -244,7 +246,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"point windows", P::Draw, [](FrameContext& c) { c.windows.point_windows = draw_point_windows_window(c.app); }},
     // The Sensors page of the Sensors overlay.
-    {"sensors window", P::DrawApply, [](FrameContext& c) { sensors_window_phase(c.app); }},
+    {"sensors window", P::Draw, [](FrameContext& c) { c.windows.sensors = sensors_window_phase(c.app); }},
     // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
     // slice and the Layer Manager, after the pictures they show came in.
     {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app); }},
@@ -345,6 +347,10 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"point windows outcome", P::Apply,
      [](FrameContext& c) { apply_point_windows_outcome(c.app, c.windows.point_windows, c.host); }},
+    {"sensors window outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.sensors) apply_sensors_outcome(c.app, *c.windows.sensors);
+     }},
     // Closed cards are dropped every frame, whoever closed them.
     {"station cards outcome", P::Apply,
      [](FrameContext& c) {
@@ -444,6 +450,13 @@ constexpr FramePhase kFramePhases[] = {
     // The caption card of a captioned capture, drawn in the frames before it.
     {"caption stamp", P::Draw,
      [](FrameContext& c) { c.windows.caption_stamp = caption_stamp_phase(c.app, c.accent, c.dark); }},
+    // Phase 45: the mini loop's playback (the overlay switch opens and closes
+    // it), then its window.
+    {"mini loop playback", P::Intake,
+     [](FrameContext& c) {
+       if (const auto within = mini_loop_step(c.app, c.in.now, c.host)) request_ui_frame_within(*within);
+     }},
+    {"mini loop", P::Draw, [](FrameContext& c) { c.windows.mini_loop = draw_mini_loop_window(c.app); }},
     // Their outcomes, once all are drawn.
     {"chrome outcome", P::Apply,
      [](FrameContext& c) {
@@ -471,10 +484,12 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.caption_stamp) apply_caption_stamp_outcome(c.app, *c.windows.caption_stamp);
      }},
+    {"mini loop outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, *c.windows.mini_loop);
+     }},
     // Phase 44: settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
-    // Phase 45: the mini loop window.
-    {"mini loop", P::DrawApply, [](FrameContext& c) { draw_mini_loop_window(c.app); }},
     // Screenshots: the one handed in delivered, the next asked of the shell.
     {"captures", P::After,
      [](FrameContext& c) {

@@ -1,12 +1,21 @@
 #pragma once
 // The "Sensors" drawer page, open while the Sensors overlay is on: the
-// nearest station's observations of the active radar's site. Closing the
-// page turns the overlay off, which the settings autosave then records.
+// nearest station's observations of the active radar's site. The page's
+// close comes back as its outcome; `apply_sensors_outcome` turns the overlay
+// off at the unit's Apply row.
+
+#include <optional>
 
 #include "app/state/app.hpp"
+#include "app/ui/sensors/sensors_body.hpp"
 
 namespace gustline {
 
-void sensors_window_phase(App& app);
+// The page's view from the record: the slot's answer only while it is for
+// the active pane's site, times in that site's zone.
+SensorsView sensors_view_of(const App& app);
+
+// Nothing while the overlay is off.
+std::optional<SensorsOutcome> sensors_window_phase(App& app);
 
 }  // namespace gustline

@@ -11,6 +11,7 @@
 #include "app/frame/notices_phase.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/mini_loop/mini_loop_body.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
@@ -20,6 +21,7 @@
 #include "app/ui/placefile_manager/placefile_manager_body.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
+#include "app/ui/sensors/sensors_body.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/feature_details/feature_details_body.hpp"
@@ -43,6 +45,7 @@ struct WindowOutcomes {
   std::optional<StormDigestOutcome> storm_digest;
   std::optional<DrawerStripOutcome> drawer_strip;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
+  std::optional<SensorsOutcome> sensors;
   GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
   // Drawn over the map area, applied at their own rows after it.
   std::optional<ChromeOutcome> chrome;
@@ -50,6 +53,7 @@ struct WindowOutcomes {
   std::optional<MapToolStep> map_tool_chip;
   std::optional<BasemapPickerOutcome> basemap_popup;
   std::optional<CaptionStampOutcome> caption_stamp;
+  std::optional<MiniLoopOutcome> mini_loop;
   std::optional<ZoneNameCardOutcome> zone_name_card;
   std::optional<PlaceWindowsOutcome> place_windows;
   std::optional<ClimatologyOutcome> climatology;

@@ -27,6 +27,7 @@
 #include "app/ui/events/event_library_state.hpp"
 #include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/help/help_state.hpp"
+#include "app/ui/mini_loop/mini_loop_state.hpp"
 #include "app/ui/notices/notices_state.hpp"
 #include "app/ui/palette_editor/palette_editor_state.hpp"
 #include "app/ui/panel/panel_state.hpp"
@@ -43,23 +44,6 @@
 #include "app/ui/warning_cards/warning_cards_state.hpp"
 
 namespace gustline {
-
-struct PaneCamera {
-  double center_x = 0.5, center_y = 0.5, zoom = 8;
-};
-
-struct PaneScan;  // app/pane/pane_scan.hpp
-
-// The mini loop's playback besides its position: when it last stepped, the
-// scan of the frame it shows (the pane's own entry when that is the frame),
-// and what its radar layer was last built from (the scan and its radials, as
-// a live volume grows in place).
-struct MiniLoopPlayback {
-  std::optional<Instant> stepped_at;
-  std::shared_ptr<PaneScan> scan;
-  std::weak_ptr<PaneScan> built_from;
-  std::uint64_t built_radials = 0;
-};
 
 // The storm attributes table's sort column, in the order of its headers.
 enum class StormCellSortColumn : std::uint8_t { Severity, Id, Range, MaxDbz, Top, Vil, Poh, Posh, Hail };
@@ -94,14 +78,7 @@ struct UiState {
   // asked of the shell (it takes the request at the next frame).
   bool fullscreen = false;
   std::optional<bool> fullscreen_request;
-  // The mini loop: open while its overlay switch is on; its own camera, and
-  // its own playback over the pane's loop, apart from the frame the main
-  // window shows (`mini_loop_position` counts from the loop's first frame and
-  // is 0 again after a close).
-  bool mini_loop_open = false;
-  std::optional<PaneCamera> mini_loop_camera;
-  std::size_t mini_loop_position = 0;
-  MiniLoopPlayback mini_loop;
+  MiniLoopState mini_loop;
   PlacefileManagerState placefile_manager;
   // The details of the map feature last clicked ("Feature Details") and the
   // click it stands beside; closing it clears both.

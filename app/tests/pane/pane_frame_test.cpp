@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-#include "app/frame/mini_loop.hpp"
+#include "app/frame/action_host.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
@@ -19,7 +19,9 @@
 #include "app/state/view_bounds.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
 #include "app/tests/render/gl_fixture.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/mini_loop/mini_loop_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
@@ -38,12 +40,10 @@ void use_builtin_tables(App& app) {
 class PaneFrame : public ::testing::Test {
  protected:
   test_support::UiHarness ui{1000, 600};
-  App app;
+  TestRecord app{{.panes = {"KLOT", "KLOT"}}};
 
   void SetUp() override {
-    app.panes.resize(2);
     for (Pane& p : app.panes) {
-      p.site = "KLOT";
       p.center_x = mercator_x(-97.2778);
       p.center_y = mercator_y(35.3331);
       p.zoom = 8;
@@ -51,9 +51,12 @@ class PaneFrame : public ::testing::Test {
     overlay_on(app.overlays, OverlayKind::RadarSites) = true;
     use_builtin_tables(app);
   }
+  // The map area, then the mini loop's rows as the frame has them.
   void draw() {
     draw_map_area(app);
-    draw_mini_loop_window(app);
+    FrameActionHost host(app);
+    mini_loop_step(app, app.frame_times.now, host);
+    if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, *outcome);
   }
   void frame() {
     ui.frame([&] { draw(); });
@@ -169,20 +172,20 @@ TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
   app.active_pane = 1;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   frame();
-  EXPECT_TRUE(app.ui->mini_loop_open);
-  ASSERT_TRUE(app.ui->mini_loop_camera);  // the first frame shows the pane's own view
-  EXPECT_EQ(app.ui->mini_loop_camera->center_x, app.panes[1].center_x);
+  EXPECT_TRUE(app.ui->mini_loop.open);
+  ASSERT_TRUE(app.ui->mini_loop.camera);  // the first frame shows the pane's own view
+  EXPECT_EQ(app.ui->mini_loop.camera->center_x, app.panes[1].center_x);
   const auto window = ui.find("mini-loop");
   ASSERT_TRUE(window);
   const double main_x = app.panes[1].center_x;
   drag((window->min_x + window->max_x) / 2, (window->min_y + window->max_y) / 2 + 20, 40, 0);
   EXPECT_EQ(app.panes[1].center_x, main_x);
-  EXPECT_NEAR(app.ui->mini_loop_camera->center_x, main_x - 40 / world_points(8), 1e-12);
+  EXPECT_NEAR(app.ui->mini_loop.camera->center_x, main_x - 40 / world_points(8), 1e-12);
 
   ASSERT_TRUE(ui.click("mini loop close", [&] { draw(); }));
-  EXPECT_FALSE(app.ui->mini_loop_open);
+  EXPECT_FALSE(app.ui->mini_loop.open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
-  EXPECT_FALSE(app.ui->mini_loop_camera);
+  EXPECT_FALSE(app.ui->mini_loop.camera);
 }
 
 TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
@@ -207,8 +210,8 @@ TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
   };
 
   frame();
-  ASSERT_TRUE(app.ui->mini_loop.scan);
-  EXPECT_EQ(app.ui->mini_loop.scan->name, second);
+  ASSERT_TRUE(app.ui->mini_loop.playback.scan);
+  EXPECT_EQ(app.ui->mini_loop.playback.scan->name, second);
   EXPECT_EQ(app.panes[1].scan, main_scan) << "the main window keeps its own frame";
   const MapFrame* mini = paint_of(kMiniLoopView);
   const MapFrame* own = paint_of(1);
@@ -226,23 +229,12 @@ TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
   // The loop moves onto the pane's own frame: the mini view alone is built again.
   app.panes[1].loop_start = app.panes[1].loop_end = 0;
   frame();
-  EXPECT_EQ(app.ui->mini_loop.scan, main_scan);
+  EXPECT_EQ(app.ui->mini_loop.playback.scan, main_scan);
   mini = paint_of(kMiniLoopView);
   own = paint_of(1);
   ASSERT_TRUE(mini && own);
   EXPECT_TRUE(mini->radar);
   EXPECT_FALSE(own->radar);
-}
-
-TEST(MiniLoopTitle, SiteMomentAndScanTime) {
-  Pane p;
-  EXPECT_EQ(mini_loop_title(p), "— REF —");
-  p.site = "KLOT";
-  p.product = 1;
-  RadarBuildKeys keys;
-  ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, scan_fixture::make_scan({.minute = 10})}),
-            ScanInstall::installed);
-  EXPECT_EQ(mini_loop_title(p), "KLOT VEL 20:10Z");
 }
 
 // A real volume on a pane over a green basemap, rendered as the window's
@@ -256,9 +248,8 @@ TEST(PaneMapFrame, RealSweepOverTheBasemapFollowsAPan) {
   const auto scan = std::make_shared<const radar_archive::RadarScan>(std::move(*decoded));
 
   constexpr std::uint32_t kEdge = 512;
-  App app;
+  TestRecord app({.runtime = RuntimeThreads{1, 1}});
   use_builtin_tables(app);
-  app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   app.tile_store = std::make_shared<TileStore>(spawn_tile_store(*app.runtime));
   app.tile_store->in_flight->store(kMaxRasterJobsInFlight);  // nothing is fetched
   Pane pane;
@@ -363,7 +354,7 @@ namespace {
 
 TEST(BasemapTileUpkeep, KeysTemplatesAndPixelDensity) {
   base::Runtime runtime{base::RuntimeOptions{1, 1}};
-  App app;
+  TestRecord app;
   app.tile_store = std::make_shared<TileStore>(spawn_tile_store(runtime));
   TileStore& store = *app.tile_store;
   const auto fill = [&] {

@@ -28,6 +28,7 @@
 #include "test-support/alerts_service.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace {
 
@@ -365,6 +366,36 @@ TEST(PointsOnDisplay, TheSensorsPageShowsTheNearestStationsReadings) {
   EXPECT_GE(dewpoint(*shot), 150u) << "the dewpoint plot (120, 200, 140)";
   EXPECT_GE(humidity(*shot), 150u) << "the humidity plot (90, 170, 255)";
   EXPECT_GE(points_requests(server, "/stations/KOUN/observations"), 1u);
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// With the mini loop saved on, its window stands over the map with its
+// dark title bar; its close shuts it and the autosave records the switch off.
+TEST(PointsOnDisplay, TheMiniLoopStandsOverTheMapAndItsCloseIsSaved) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  test_support::TempDir home;
+  points_settings(home.path(), {"MiniLoop"});
+  const Child window = points_window(home.path(), points_env(home.path(), server));
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+
+  // A new window stands first at (60, 60), 340 wide; the title bar is 18
+  // points of (24, 24, 24), its close button at the right end.
+  const auto title_bar = [](const gustline::RgbaImage& im) { return count_colour(im, 24, 24, 24, 0, 60, 60, 400, 78); };
+  const auto shown = screenshot_when(
+      home.path(), "mini-loop.png", [&](const gustline::RgbaImage& im) { return title_bar(im) >= 4000; }, 60s);
+  ASSERT_TRUE(shown) << slurp(window.err);
+  ASSERT_TRUE(click_at(home.path(), 391, 69)) << "xdotool is missing (scripts/setup installs it)";
+  const auto closed = screenshot_when(
+      home.path(), "mini-loop-closed.png", [&](const gustline::RgbaImage& im) { return title_bar(im) < 400; }, 30s);
+  ASSERT_TRUE(closed) << "the mini loop still stands after its close";
+  const auto saved_off = [&] {
+    const std::string text = slurp(config_dir(home.path()) / "settings.json");
+    return !text.empty() && text.find("MiniLoop") == std::string::npos;
+  };
+  EXPECT_TRUE(test_support::wait_until(saved_off, 30s)) << slurp(config_dir(home.path()) / "settings.json");
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

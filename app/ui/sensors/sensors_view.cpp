@@ -1,14 +1,10 @@
-#include "app/ui/windows/sensors_window.hpp"
-
-#include <imgui.h>
+#include "app/ui/sensors/sensors_view.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/alerts/feature_time.hpp"
 #include "app/alerts/home_status.hpp"
-#include "app/ui/drawer/tool_window.hpp"
-#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
@@ -33,8 +29,6 @@ constexpr std::array<SensorsPlotSpec, 4> kSensorsPlots{{
     {"Humidity %", SensorsReading::HumidityPct, {90, 170, 255}},
     {"Wind mph", SensorsReading::WindMph, {200, 200, 200}},
 }};
-
-ImU32 sensors_style_colour(ImGuiCol which) { return ImGui::GetColorU32(ImGui::GetStyleColorVec4(which)); }
 
 }  // namespace
 
@@ -114,46 +108,6 @@ SensorsView sensors_view(const SensorsResult* result, base::SysTime now, const d
   for (const auto& spec : kSensorsPlots)
     v.plots.push_back({spec.caption, collect_observation_series(station.observations, spec.reading), spec.colour});
   return v;
-}
-
-void show_sensors_body(const SensorsView& v) {
-  switch (v.state) {
-    case SensorsView::State::Loading:
-      ui_weak_label("Loading nearest station…");
-      return;
-    case SensorsView::State::Failed:
-      ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(220, 120, 120, 255));
-      ui_label("No nearby station");
-      ImGui::PopStyleColor();
-      ui_weak_label(v.error);
-      return;
-    case SensorsView::State::Station:
-      break;
-  }
-  // The station's identifier and name in one row.
-  ui_label(v.station_id);
-  if (!v.name.empty()) {
-    ImGui::SameLine();
-    ui_weak_label(v.name);
-  }
-  if (v.no_observations) {
-    ui_weak_label("(no observations)");
-    return;
-  }
-  if (v.observed) ui_weak_label(*v.observed);
-  ImGui::Separator();
-  if (ImGui::BeginChild("sensors readings", {0, 0})) {
-    ui_sized_text(v.temperature, 34, sensors_style_colour(ImGuiCol_Text));
-    show_value_cards(v.cards);
-    ImGui::Dummy({0, 6});
-    for (const SensorsPlot& plot : v.plots) {
-      ImGui::Dummy({0, 2});
-      ui_weak_label(plot.caption);
-      const float width = std::min(ImGui::GetContentRegionAvail().x, 300.0f);
-      draw_sparkline(plot.series, IM_COL32(plot.colour[0], plot.colour[1], plot.colour[2], 255), width, 34);
-    }
-  }
-  ImGui::EndChild();
 }
 
 }  // namespace gustline

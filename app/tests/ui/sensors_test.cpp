@@ -5,7 +5,7 @@
 // page that closes the Sensors overlay with it. Also the two tool-window
 // header rows.
 
-#include "app/ui/windows/sensors_window.hpp"
+#include "app/ui/sensors/sensors_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,10 @@
 #include <cmath>
 
 #include "app/frame/sensors_phase.hpp"
-#include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/sensors/sensors_apply.hpp"
+#include "app/ui/sensors/sensors_body.hpp"
 #include "app/ui/windows/tool_headers.hpp"
 
 namespace gustline {
@@ -201,30 +203,63 @@ TEST(SensorsBody, EachStateShowsItsTexts) {
 TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
   const test_support::UiMotionOff still;
   test_support::UiHarness ui(900, 700);
-  App app;
-  app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 8));
+  TestRecord app({.panes = {"KTLX"}});
   app.settings.time_display = TimeDisplay::Utc;
-  const auto draw = [&] { sensors_window_phase(app); };
+  std::optional<SensorsOutcome> outcome;
+  const auto draw = [&] {
+    outcome = sensors_window_phase(app);
+    if (outcome) apply_sensors_outcome(app, *outcome);
+  };
   ui.frame(draw);
-  EXPECT_FALSE(ui.find(kSensorsTitle, "Loading nearest station…")) << "shut while the overlay is off";
+  EXPECT_FALSE(outcome) << "shut while the overlay is off";
+  EXPECT_FALSE(ui.find(kSensorsTitle, "Loading nearest station…"));
 
   overlay_on(app.overlays, OverlayKind::Sensors) = true;
   ui.frame(draw);
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kSensorsTitle, "Loading nearest station…"));
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->closed);
   // An answer for the site the pane has left is not shown as this one's.
   app.feeds.nearest_observation = NearestObservationAt{"KFWS", sensors_station({sensors_obs(30, 40)})};
+  EXPECT_EQ(sensors_view_of(app).state, SensorsView::State::Loading);
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kSensorsTitle, "Loading nearest station…"));
   app.feeds.nearest_observation = NearestObservationAt{"KTLX", sensors_station({sensors_obs(30, 40)})};
+  EXPECT_EQ(sensors_view_of(app).temperature, "86°F");
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kSensorsTitle, "KOUN"));
   EXPECT_TRUE(ui.find(kSensorsTitle, "86°F"));
 
-  ASSERT_TRUE(ui.click("Close", draw));
+  // The close is the page's outcome; the overlay goes off only where it is applied.
+  std::optional<SensorsOutcome> closed;
+  ASSERT_TRUE(ui.click("Close", [&] {
+    outcome = sensors_window_phase(app);
+    if (outcome && outcome->closed) closed = outcome;
+  }));
+  ASSERT_TRUE(closed) << "the close came back as no outcome";
+  EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::Sensors)) << "the draw wrote the record";
+  apply_sensors_outcome(app, *closed);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::Sensors));
   ui.frame(draw);
   EXPECT_FALSE(ui.find(kSensorsTitle, "KOUN"));
+}
+
+// Without a pane there is no site, so no answer is this page's; an answer
+// is shown in the site's zone unless the times are set to UTC.
+TEST(SensorsPage, TheViewTakesOnlyTheActivePanesSiteAndItsZone) {
+  TestRecord app({.panes = {"KTLX", "KFWS"}});
+  app.frame_times.wall = kSensorsObserved + 2min;
+  app.feeds.nearest_observation =
+      NearestObservationAt{"KFWS", sensors_station({sensors_obs(30, 40, kSensorsObserved)})};
+  EXPECT_EQ(sensors_view_of(app).state, SensorsView::State::Loading) << "the first pane is active";
+  app.active_pane = 1;
+  app.settings.time_display = TimeDisplay::Utc;
+  EXPECT_EQ(sensors_view_of(app).observed, "Observed 02:35Z (2 min ago)");
+  app.settings.time_display = TimeDisplay::SiteLocal;
+  EXPECT_EQ(sensors_view_of(app).observed, "Observed 9:35 PM CDT (2 min ago)") << "Fort Worth's zone";
+  app.active_pane = 2;  // beyond the list
+  EXPECT_EQ(sensors_view_of(app).state, SensorsView::State::Loading);
 }
 
 TEST(ToolHeaders, TheWindProfileSwitchAndTheForecastPoint) {

@@ -1,14 +1,12 @@
-#include "app/frame/mini_loop.hpp"
+#include "app/ui/mini_loop/mini_loop_apply.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 
-#include "app/frame/pane_data.hpp"
-#include "app/frame/pane_frame.hpp"
 #include "app/pane/pane_scan.hpp"
-#include "app/render/timeline.hpp"
+#include "app/pane/playback_pace.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/ui_state.hpp"
@@ -26,7 +24,7 @@ double mini_loop_seconds(Instant from, Instant to) {
 bool mini_loop_find_frame(App& app, std::size_t index, const std::string& key, Instant now, ActionHost& host) {
   const Pane& p = app.panes[index];
   const std::string site = p.site.value_or("");
-  MiniLoopPlayback& ml = app.ui->mini_loop;
+  MiniLoopPlayback& ml = app.ui->mini_loop.playback;
   if (ml.scan && ml.scan->site != site) ml.scan.reset();
   if (ml.scan && ml.scan->name == key) return true;
   if (p.scan && p.scan->name == key && p.scan->site == site) {
@@ -49,32 +47,12 @@ bool mini_loop_find_frame(App& app, std::size_t index, const std::string& key, I
 
 }  // namespace
 
-MiniLoopSpan mini_loop_span(const Pane& pane, std::uint64_t live_loop_frames) {
-  const std::size_t n = pane.frame_keys.size();
-  if (n == 0) return {};
-  if (pane.loop_range_on) {
-    const std::size_t hi = std::min(pane.loop_end, n - 1);
-    const std::size_t lo = std::min(pane.loop_start, hi);
-    return {lo, hi - lo + 1};
-  }
-  const auto window = static_cast<std::size_t>(live_loop_window(live_loop_frames));
-  const std::size_t count = std::min(n, window);
-  return {n - count, count};
-}
-
-std::optional<std::size_t> mini_loop_frame_index(const App& app) {
-  if (app.panes.empty()) return std::nullopt;
-  const MiniLoopSpan span = mini_loop_span(app.panes[mini_loop_pane_index(app)], app.settings.live_loop_frames);
-  if (span.count == 0) return std::nullopt;
-  return span.first + std::min(app.ui->mini_loop_position, span.count - 1);
-}
-
 std::optional<double> mini_loop_step(App& app, Instant now, ActionHost& host) {
   const bool on = overlay_on(app.overlays, OverlayKind::MiniLoop);
-  if (on && !app.ui->mini_loop_open) app.ui->mini_loop_open = true;
-  if (!on && app.ui->mini_loop_open) close_mini_loop(app);
-  if (!app.ui->mini_loop_open || app.panes.empty()) return std::nullopt;
-  MiniLoopPlayback& ml = app.ui->mini_loop;
+  if (on && !app.ui->mini_loop.open) app.ui->mini_loop.open = true;
+  if (!on && app.ui->mini_loop.open) close_mini_loop(app);
+  if (!app.ui->mini_loop.open || app.panes.empty()) return std::nullopt;
+  MiniLoopPlayback& ml = app.ui->mini_loop.playback;
   // Requests that never answered are asked again (as the pane's own are).
   std::erase_if(app.prefetching, [&](const auto& e) { return now - e.second >= kVolumeRequestLife; });
   const std::size_t index = mini_loop_pane_index(app);
@@ -85,13 +63,13 @@ std::optional<double> mini_loop_step(App& app, Instant now, ActionHost& host) {
     // pane's own scan is the loop.
     ml.scan.reset();
     ml.stepped_at.reset();
-    app.ui->mini_loop_position = 0;
+    app.ui->mini_loop.position = 0;
     return std::nullopt;
   }
   // A list that shrank (another site or day) starts again at its first frame.
-  if (app.ui->mini_loop_position >= span.count) app.ui->mini_loop_position = 0;
+  if (app.ui->mini_loop.position >= span.count) app.ui->mini_loop.position = 0;
   const auto key_at = [&](std::size_t position) { return p.frame_keys[span.first + position]; };
-  const bool shown = mini_loop_find_frame(app, index, key_at(app.ui->mini_loop_position), now, host);
+  const bool shown = mini_loop_find_frame(app, index, key_at(app.ui->mini_loop.position), now, host);
   if (span.count == 1) return std::nullopt;
   if (!ml.stepped_at) ml.stepped_at = now;
   const double interval = frame_interval_seconds(p.frame_rate);
@@ -99,22 +77,23 @@ std::optional<double> mini_loop_step(App& app, Instant now, ActionHost& host) {
     return interval - mini_loop_seconds(*ml.stepped_at, now);
   // A frame still being fetched holds the loop, for a while.
   if (!shown) {
-    const auto asked = app.prefetching.find(key_at(app.ui->mini_loop_position));
+    const auto asked = app.prefetching.find(key_at(app.ui->mini_loop.position));
     if (asked != app.prefetching.end() && now - asked->second < kPlaybackHold) return interval;
   }
-  app.ui->mini_loop_position = (app.ui->mini_loop_position + 1) % span.count;
+  app.ui->mini_loop.position = (app.ui->mini_loop.position + 1) % span.count;
   ml.stepped_at = now;
-  mini_loop_find_frame(app, index, key_at(app.ui->mini_loop_position), now, host);
+  mini_loop_find_frame(app, index, key_at(app.ui->mini_loop.position), now, host);
   return interval;
 }
 
 void close_mini_loop(App& app) {
-  app.ui->mini_loop_open = false;
-  overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
-  app.ui->mini_loop_camera.reset();
-  app.ui->mini_loop_position = 0;
   app.ui->mini_loop = {};
+  overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
   app.radar_build_keys.erase(static_cast<std::uint64_t>(kMiniLoopView));
+}
+
+void apply_mini_loop_outcome(App& app, const MiniLoopOutcome& outcome) {
+  if (outcome.closed) close_mini_loop(app);
 }
 
 }  // namespace gustline

@@ -1,8 +1,8 @@
 #pragma once
-// The "Sensors" window: the latest observations of the weather service's
-// station nearest the active radar, as the nearest-station fetch returns
-// them in the service's units, shown in °F, mph and millibars. The view is
-// worked out without a window: the loading and failure texts, the station's
+// What the "Sensors" window shows: the latest observations of the weather
+// service's station nearest the active radar, as the nearest-station fetch
+// returns them in the service's units, shown in °F, mph and millibars. Worked
+// out without a window: the loading and failure texts, the station's
 // identifier and name, the "Observed" line with its age, the big
 // temperature, six value cards and four plots of the station's history.
 
@@ -23,9 +23,6 @@ class time_zone;
 }
 
 namespace gustline {
-
-inline constexpr const char* kSensorsTitle = "Sensors";
-inline constexpr float kSensorsWidth = 380;
 
 // What the window reads: nothing yet, the failure's text or the station.
 using SensorsResult = std::variant<dezova::NwsStationObservations, std::string>;
@@ -63,8 +60,5 @@ struct SensorsView {
 
 // `zone` null: times in UTC. An observation from the future is 0 min old.
 SensorsView sensors_view(const SensorsResult* result, base::SysTime now, const date::time_zone* zone);
-
-// The window's content (inside the drawer page).
-void show_sensors_body(const SensorsView& view);
 
 }  // namespace gustline

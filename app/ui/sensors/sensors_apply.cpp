@@ -1,0 +1,11 @@
+#include "app/ui/sensors/sensors_apply.hpp"
+
+#include "app/state/app.hpp"
+
+namespace gustline {
+
+void apply_sensors_outcome(App& app, const SensorsOutcome& outcome) {
+  if (outcome.closed) overlay_on(app.overlays, OverlayKind::Sensors) = false;
+}
+
+}  // namespace gustline

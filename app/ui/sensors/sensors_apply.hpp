@@ -1,0 +1,13 @@
+#pragma once
+// The one writer of the record for the Sensors page: its close turns the
+// Sensors overlay off, which the settings autosave then records.
+
+#include "app/ui/sensors/sensors_body.hpp"
+
+namespace gustline {
+
+struct App;
+
+void apply_sensors_outcome(App& app, const SensorsOutcome& outcome);
+
+}  // namespace gustline
