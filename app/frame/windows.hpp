@@ -25,7 +25,9 @@
 #include "app/ui/windows/video_window.hpp"
 #include "app/ui/site_dialog/site_dialog.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
+#include "app/ui/storm_cells/storm_cells_body.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
+#include "app/ui/storm_follow/storm_follow_body.hpp"
 
 namespace gustline {
 
@@ -41,7 +43,9 @@ struct WindowOutcomes {
   std::optional<ActiveWarningsOutcome> active_warnings;
   std::optional<AlertRulesOutcome> alert_rules;
   std::optional<StationCardsOutcome> station_cards;
+  std::optional<StormCellsOutcome> storm_cells;
   std::optional<StormDigestOutcome> storm_digest;
+  std::optional<StormFollowOutcome> storm_follow;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
   GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
   // Drawn over the map area, applied at their own rows after it.
