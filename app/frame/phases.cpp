@@ -30,6 +30,7 @@
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/palette_run.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/placefile_items.hpp"
@@ -67,7 +68,9 @@
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/sensors/sensors_apply.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
+#include "app/ui/storm_cells/storm_cells_apply.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
+#include "app/ui/storm_follow/storm_follow_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/site_dialog/site_dialog_apply.hpp"
@@ -232,7 +235,8 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) { c.windows.active_warnings = draw_active_warnings_window(c.app); }},
     {"alert rules", P::Draw, [](FrameContext& c) { c.windows.alert_rules = draw_alert_rules_window(c.app); }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
-    {"storm cells", P::DrawApply, [](FrameContext& c) { storm_cells_phase(c.app, c.accent, c.in.now, c.host); }},
+    {"storm cells", P::Draw,
+     [](FrameContext& c) { c.windows.storm_cells = draw_storm_cells_window(c.app, c.accent); }},
     {"zone name card", P::Draw, [](FrameContext& c) { c.windows.zone_name_card = draw_zone_name_card(c.app); }},
     {"place windows", P::Draw, [](FrameContext& c) { c.windows.place_windows = draw_place_windows(c.app); }},
     {"climatology intake", P::Intake, [](FrameContext& c) { climatology_intake(c.app); }},
@@ -282,7 +286,8 @@ constexpr FramePhase kFramePhases[] = {
     {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app); }},
     {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
     // The follow badge and the chase HUD.
-    {"storm follow", P::DrawApply, [](FrameContext& c) { storm_follow_phase(c.app, c.in.now, c.accent); }},
+    {"storm follow", P::Draw,
+     [](FrameContext& c) { c.windows.storm_follow = draw_storm_follow(c.app, c.in.now, c.accent); }},
 
     // The window outcomes, applied once all are drawn; the strip's share
     // click handed on after its own apply.
@@ -341,6 +346,12 @@ constexpr FramePhase kFramePhases[] = {
        if (c.windows.alert_rules) apply_alert_rules_outcome(c.app, *c.windows.alert_rules);
        start_rule_backtest(c.app);
      }},
+    // The popover's "See in 3D" starts the 3D view's build after the unit's apply.
+    {"storm cells outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.storm_cells && apply_storm_cells_outcome(c.app, *c.windows.storm_cells, c.in.now))
+         start_volume3d_build(c.app, c.host);
+     }},
     {"storm digest outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.storm_digest) apply_storm_digest_outcome(c.app, *c.windows.storm_digest);
@@ -355,6 +366,10 @@ constexpr FramePhase kFramePhases[] = {
     {"station cards outcome", P::Apply,
      [](FrameContext& c) {
        apply_station_cards_outcome(c.app, c.windows.station_cards.value_or(StationCardsOutcome{}));
+     }},
+    {"storm follow outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.storm_follow) apply_storm_follow_outcome(c.app, *c.windows.storm_follow);
      }},
     {"zone name card outcome", P::Apply,
      [](FrameContext& c) {

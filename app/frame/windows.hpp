@@ -28,7 +28,9 @@
 #include "app/ui/video_window/video_window_body.hpp"
 #include "app/ui/site_dialog/site_dialog_body.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
+#include "app/ui/storm_cells/storm_cells_body.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
+#include "app/ui/storm_follow/storm_follow_body.hpp"
 
 namespace gustline {
 
@@ -42,7 +44,9 @@ struct WindowOutcomes {
   std::optional<ActiveWarningsOutcome> active_warnings;
   std::optional<AlertRulesOutcome> alert_rules;
   std::optional<StationCardsOutcome> station_cards;
+  std::optional<StormCellsOutcome> storm_cells;
   std::optional<StormDigestOutcome> storm_digest;
+  std::optional<StormFollowOutcome> storm_follow;
   std::optional<DrawerStripOutcome> drawer_strip;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
   std::optional<SensorsOutcome> sensors;

@@ -38,23 +38,14 @@
 #include "app/ui/replay/chase_replay_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/site_dialog/site_dialog_state.hpp"
+#include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_digest/storm_digest_state.hpp"
+#include "app/ui/storm_follow/storm_follow_state.hpp"
 #include "app/ui/tour/tour_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
 
 namespace gustline {
-
-// The storm attributes table's sort column, in the order of its headers.
-enum class StormCellSortColumn : std::uint8_t { Severity, Id, Range, MaxDbz, Top, Vil, Poh, Posh, Hail };
-// The table: open, and its sort. Not saved: the first opening of a run sorts
-// by severity, most severe first.
-struct StormCellWindowState {
-  bool open = false;
-  bool sort_descending = false;
-  bool sort_initialised = false;
-  StormCellSortColumn sort_column = StormCellSortColumn::Severity;
-};
 
 // The "Forecast Discussion" window (its text and fetch are the record's).
 struct DiscussionWindowState {
@@ -97,12 +88,10 @@ struct UiState {
   FirstRunState first_run;
   AboutState about;
   SettingsWindowState settings_window;
-  // The storm cells on screen: the table's sort, the follow badge's short
-  // hint (dropped 5 s after it was set), the chase HUD's last spoken distance
-  // (when, and the whole miles), and the storm digest.
+  // The storm cells on screen: the table, the follow badge and chase card,
+  // and the storm digest.
   StormCellWindowState storm_cells_window;
-  std::optional<std::pair<std::string, Instant>> transient_hint;
-  std::optional<std::pair<Instant, std::int32_t>> chase_spoken_at;
+  StormFollowState storm_follow;
   StormDigestState digest;
   DiscussionWindowState discussion;
   // The tool windows a command opens by kind (`window_open_flag`).

@@ -1,7 +1,8 @@
 // The storm cells in the frame: severities of the active pane's list, a
 // picked row flying there and opening the popover, Follow and the badge, the
-// 3D crop, the chase numbers and spoken distance, and the Storm Digest with
-// its rewrite against a loopback stand-in of the language-model service.
+// 3D crop, the chase numbers and spoken distance, each unit's draw leaving
+// the record to its Apply row, and the Storm Digest with its rewrite against
+// a loopback stand-in of the language-model service.
 
 #include "app/frame/storm_windows.hpp"
 
@@ -12,24 +13,29 @@
 #include <limits>
 #include <set>
 
-#include "app/ui/storm_digest/storm_digest_apply.hpp"
+#include "app/frame/frame.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tasks/digest_task.hpp"
-#include "app/tests/actions/recording_host.hpp"
+#include "app/tests/frame/phase_walk.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/cells_window.hpp"
+#include "app/ui/storm_cells/storm_cells_apply.hpp"
+#include "app/ui/storm_digest/storm_digest_apply.hpp"
+#include "app/ui/storm_follow/storm_follow_apply.hpp"
 #include "base/json_value.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/products/level3/storm_cell_table.hpp"
 #include "dezova/tests/products/level3_test_util.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
 namespace gustline {
@@ -46,11 +52,11 @@ StormCell storm_windows_cell(std::string id, double lon, double lat) {
 
 // A record on KTBW with two cells, K3 the stronger.
 struct StormWindowsRecord {
-  App app;
-  RecordingActionHost host;
+  TestRecord app;
   Instant t0 = Instant{} + 1000h;
-  StormWindowsRecord() {
-    app.panes.push_back(new_pane(std::string("KTBW"), 0.5, 0.5, 6));
+  explicit StormWindowsRecord(const TestRecordOptions& options = {.panes = {"KTBW"}}) : app(options) {
+    pane().center_x = pane().center_y = 0.5;
+    pane().zoom = 6;
     app.map_viewport_size = {800, 600};
     app.feeds.cells.cells_site = "KTBW";
     app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};
@@ -172,10 +178,8 @@ TEST(StormWindowsPick, FliesTheCellToThePlacementAndOpensThePopoverThere) {
 TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   const auto p = level3_test::parse(level3_test::slurp(dir / "LOT_NMD_2021_06_21_04_22_17"));
-  App app;
-  RecordingActionHost host;
+  TestRecord app({.panes = {"KLOT"}});
   const Instant t0 = Instant{} + 1000h;
-  app.panes.push_back(new_pane(std::string("KLOT"), 0.5, 0.5, 6));
   app.feeds.cells.cells_site = "KLOT";
   app.feeds.cells.cells = dezova::level3::build_storm_cells(nullptr, nullptr, nullptr, &p);
   const auto& cells = app.feeds.cells.cells;
@@ -199,10 +203,11 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
 
   // Follow one, then another: the second replaces the first, it does not
   // read as the same cell and stop the follow.
+  const StormCellPopoverOutcome follow{.follow_clicked = true};
   app.storm_cell_card = cells[2];
-  apply_storm_cell_popover(app, true, true, false, t0, host);
+  apply_storm_cell_popover(app, follow, t0);
   app.storm_cell_card = cells[5];
-  apply_storm_cell_popover(app, true, true, false, t0, host);
+  apply_storm_cell_popover(app, follow, t0);
   ASSERT_TRUE(app.feeds.cells.tracked);
   EXPECT_EQ(app.feeds.cells.tracked->cell.lon, cells[5].lon);
   // The next volume's list finds the followed cell where it is, not the first "MDA".
@@ -214,29 +219,52 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
 
 TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   StormWindowsRecord r;
+  const StormCellPopoverOutcome follow{.follow_clicked = true};
   r.app.storm_cell_card = r.app.feeds.cells.cells[1];
-  r.app.ui->transient_hint = std::pair{std::string("Lost K9"), r.t0};
-  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  r.app.ui->storm_follow.transient_hint = std::pair{std::string("Lost K9"), r.t0};
+  r.app.storm_popover_at = std::array<float, 2>{400, 80};
+  EXPECT_FALSE(apply_storm_cell_popover(r.app, follow, r.t0));
+  EXPECT_FALSE(r.app.storm_popover_at) << "the place the pick asked for was taken";
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "K3");
   EXPECT_EQ(r.app.feeds.cells.tracked->site, "KTBW");
-  EXPECT_FALSE(r.app.ui->transient_hint);
-  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  EXPECT_FALSE(r.app.ui->storm_follow.transient_hint);
+  apply_storm_cell_popover(r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked) << "a second toggle stops following";
-  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  apply_storm_cell_popover(r.app, follow, r.t0);
   r.app.storm_cell_card = r.app.feeds.cells.cells[0];
-  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  apply_storm_cell_popover(r.app, follow, r.t0);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "D6") << "another cell replaces the followed one";
   // With no storm-cell site nothing happens and the hint stays.
   r.app.feeds.cells.tracked.reset();
   r.app.feeds.cells.cells_site.reset();
-  r.app.ui->transient_hint = std::pair{std::string("hint"), r.t0};
-  apply_storm_cell_popover(r.app, true, true, false, r.t0, r.host);
+  r.app.ui->storm_follow.transient_hint = std::pair{std::string("hint"), r.t0};
+  apply_storm_cell_popover(r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked);
-  EXPECT_TRUE(r.app.ui->transient_hint);
-  apply_storm_cell_popover(r.app, false, false, true, r.t0, r.host);
+  EXPECT_TRUE(r.app.ui->storm_follow.transient_hint);
+  // "See in 3D" and the close: the crop goes round the cell, the 3D view is asked for.
+  EXPECT_TRUE(apply_storm_cell_popover(r.app, {.open = false, .volume_clicked = true}, r.t0));
   EXPECT_FALSE(r.app.storm_cell_card);
-  EXPECT_TRUE(r.app.ui->volume3d.open) << "See in 3D opens the view";
+  EXPECT_EQ(r.app.volume3d_camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
+  EXPECT_NE(r.app.volume3d_camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_FALSE(apply_storm_cell_popover(r.app, {.volume_clicked = true}, r.t0)) << "no cell, no 3D";
+}
+
+// The popover's answer is applied before the table's pick: a pick in the
+// frame the old cell's popover closed still selects the new cell and keeps
+// the place its popover opens at.
+TEST(StormWindowsPopover, ThePickOfTheFrameOutlivesTheOldPopoversClose) {
+  StormWindowsRecord r;
+  r.app.storm_cell_card = r.app.feeds.cells.cells[0];
+  const auto placement = storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300);
+  StormCellsOutcome out;
+  out.picked_key = "K3";
+  out.placement = placement;
+  out.popover = StormCellPopoverOutcome{.open = false};
+  EXPECT_FALSE(apply_storm_cells_outcome(r.app, out, r.t0));
+  ASSERT_TRUE(r.app.storm_cell_card);
+  EXPECT_EQ(r.app.storm_cell_card->id, "K3");
+  EXPECT_EQ(r.app.storm_popover_at, placement.popover);
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -288,9 +316,18 @@ struct StormWindowsChaseRecord : StormWindowsRecord {
   }
 };
 
+// One frame's chase step, what it speaks applied as the frame applies it.
+ChaseHudStep storm_windows_chase_frame(App& app, Instant now, ImU32 accent = 0) {
+  ChaseHudStep step = chase_hud_step(app, now, accent);
+  apply_storm_follow_outcome(app, {.sentence = step.sentence, .spoken = step.spoken});
+  return step;
+}
+
 TEST(StormWindowsChase, TheNearestCellItsDangerAndTheSpokenMiles) {
   StormWindowsChaseRecord r;
-  auto step = chase_hud_step(r.app, r.t0, IM_COL32(1, 2, 3, 255));
+  std::vector<std::string> said;
+  r.app.feeds.outputs.speak = [&](const Settings&, const std::string& text) { said.push_back(text); };
+  auto step = storm_windows_chase_frame(r.app, r.t0, IM_COL32(1, 2, 3, 255));
   ASSERT_TRUE(step.hud);
   EXPECT_EQ(step.hud->cell_id, "K3");
   EXPECT_NEAR(step.hud->distance_km, 20, 0.01);
@@ -298,33 +335,34 @@ TEST(StormWindowsChase, TheNearestCellItsDangerAndTheSpokenMiles) {
   EXPECT_EQ(step.hud->closest_minutes, 16);  // 40 kt is 1.23 km a minute
   EXPECT_NEAR(step.hud->escape_deg, 180, 1e-9) << "right of the track: away to the right";
   EXPECT_EQ(step.sentence, "Cell K3 is 12 miles to your west, moving east.");
+  EXPECT_EQ(said, std::vector<std::string>{*step.sentence}) << "the apply speaks it";
   // The next frames: the same miles say nothing; a new count waits for 60 s.
-  EXPECT_FALSE(chase_hud_step(r.app, r.t0 + 1s, 0).sentence);
+  EXPECT_FALSE(storm_windows_chase_frame(r.app, r.t0 + 1s).sentence);
   auto& k3 = r.app.feeds.cells.cells[1];
   const auto closer = destination_point(r.app.gps_fix->longitude, r.app.gps_fix->latitude, 275, 0.5);
   k3.lon = closer[0], k3.lat = closer[1];  // 0.5 km: 0 miles now
-  EXPECT_FALSE(chase_hud_step(r.app, r.t0 + 59s, 0).sentence);
-  EXPECT_TRUE(chase_hud_step(r.app, r.t0 + 60s, 0).sentence);
-  EXPECT_EQ(r.app.ui->chase_spoken_at->second, 0);
+  EXPECT_FALSE(storm_windows_chase_frame(r.app, r.t0 + 59s).sentence);
+  EXPECT_TRUE(storm_windows_chase_frame(r.app, r.t0 + 60s).sentence);
+  EXPECT_EQ(r.app.ui->storm_follow.chase_spoken_at->second, 0);
   // Muted, nothing is spoken; the card still shows.
   r.app.settings.mute_alerts = true;
-  r.app.ui->chase_spoken_at.reset();
-  step = chase_hud_step(r.app, r.t0 + 200s, 0);
+  r.app.ui->storm_follow.chase_spoken_at.reset();
+  step = storm_windows_chase_frame(r.app, r.t0 + 200s);
   EXPECT_TRUE(step.hud);
   EXPECT_FALSE(step.sentence);
   // A slow cell: the pass is now, at the current distance.
   k3.movement_kt = 0.5f;
-  step = chase_hud_step(r.app, r.t0, 0);
+  step = storm_windows_chase_frame(r.app, r.t0);
   EXPECT_EQ(step.hud->closest_minutes, 0);
   EXPECT_NEAR(step.hud->closest_km, step.hud->distance_km, 1e-9);
   EXPECT_TRUE(step.hud->danger) << "a slow cell within 5 miles is a danger at minute 0";
   // No cell within 300 km and none followed: no card.
   r.app.gps_fix = GpsPosition{-100, 40};
-  EXPECT_FALSE(chase_hud_step(r.app, r.t0, 0).hud);
+  EXPECT_FALSE(storm_windows_chase_frame(r.app, r.t0).hud);
   r.app.feeds.cells.tracked = TrackedCell{"KTBW", k3, r.t0};
-  EXPECT_TRUE(chase_hud_step(r.app, r.t0, 0).hud) << "a followed cell is shown at any distance";
+  EXPECT_TRUE(storm_windows_chase_frame(r.app, r.t0).hud) << "a followed cell is shown at any distance";
   r.app.chase_mode = false;
-  EXPECT_FALSE(chase_hud_step(r.app, r.t0, 0).hud);
+  EXPECT_FALSE(storm_windows_chase_frame(r.app, r.t0).hud);
 }
 
 TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
@@ -347,8 +385,10 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
-    storm_cells_phase(r.app, IM_COL32(90, 160, 255, 255), now, r.host);
-    storm_follow_phase(r.app, now, IM_COL32(90, 160, 255, 255));
+    const auto cells = draw_storm_cells_window(r.app, IM_COL32(90, 160, 255, 255));
+    const auto follow = draw_storm_follow(r.app, now, IM_COL32(90, 160, 255, 255));
+    if (cells) apply_storm_cells_outcome(r.app, *cells, now);
+    apply_storm_follow_outcome(r.app, follow);
   };
   ui.frame(draw);
   ui.frame(draw);
@@ -372,13 +412,13 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ASSERT_TRUE(ui.click("⌖ Following K3  ✕", draw));
   EXPECT_FALSE(r.app.feeds.cells.tracked);
   // A hint shows for 5 s, gone at the first frame at or after.
-  r.app.ui->transient_hint = std::pair{std::string("Lost track of K3"), now};
+  r.app.ui->storm_follow.transient_hint = std::pair{std::string("Lost track of K3"), now};
   now += 4900ms;
   ui.frame(draw);
   EXPECT_TRUE(ui.find("follow_badge", "Lost track of K3"));
   now += 100ms;
   ui.frame(draw);
-  EXPECT_FALSE(r.app.ui->transient_hint);
+  EXPECT_FALSE(r.app.ui->storm_follow.transient_hint);
   EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
 }
 
@@ -391,9 +431,7 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   const auto nst = level3_test::parse(level3_test::slurp(dir / "TBW_NST_2021_04_19_19_02"));
   const auto nss = level3_test::parse(level3_test::slurp(dir / "TBW_NSS_2021_04_19_19_02"));
   const auto nhi = level3_test::parse(level3_test::slurp(dir / "TBW_NHI_2021_04_19_19_02"));
-  App app;
-  RecordingActionHost host;
-  app.panes.push_back(new_pane(std::string("KTBW"), 0.5, 0.5, 6));
+  TestRecord app({.panes = {"KTBW"}});
   app.feeds.cells.cells_site = "KTBW";
   app.feeds.cells.cells = dezova::level3::build_storm_cells(&nst, &nss, &nhi, nullptr);
   auto& cells = app.feeds.cells.cells;
@@ -412,7 +450,7 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   const test_support::UiMotionOff still;
   app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
   test_support::UiHarness ui{1280, 900};
-  const auto draw = [&] { storm_cells_phase(app, IM_COL32(90, 160, 255, 255), Instant{} + 1000h, host); };
+  const auto draw = [&] { (void)draw_storm_cells_window(app, IM_COL32(90, 160, 255, 255)); };
   ui.frame(draw);
   ui.frame(draw);
   std::optional<test_support::DrawnWindow> table;
@@ -436,6 +474,54 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   }
 }
 
+// Each storm unit's click is seen by its Apply row alone: whole frames are
+// walked row by row, and what the click writes is read at the frame's
+// start, just before the unit's Apply row and at its end.
+TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
+  const test_support::LoopbackOnly loopback;
+  const test_support::TempHome home;
+  const test_support::UiMotionOff still;
+  test_support::UiHarness ui{1280, 900};
+  // No runtime: the feeds' fetches never start, so no failure toast stands over the badge.
+  TestRecord app({.panes = {std::optional<std::string>{}}, .settled_settings = true});
+  app.feeds.cells.cells_site = "KTBW";
+  app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};
+  app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  const FrameInput in = focused_frame_at(Instant{} + 100h);
+  const auto id_or_none = [](const std::optional<StormCell>& c) { return c ? c->id : std::string("none"); };
+  const auto card = [&] { return id_or_none(app.storm_cell_card); };
+  const auto followed = [&] {
+    return id_or_none(app.feeds.cells.tracked ? std::optional(app.feeds.cells.tracked->cell) : std::nullopt);
+  };
+  struct Case {
+    const char* what;
+    const char* window;  // where the button is
+    const char* button;
+    std::string_view apply_row;
+    std::function<std::string()> read;
+  };
+  // In turn: the row selects K3 and opens its popover, whose Follow comes
+  // next; the badge the follow showed stops it; last the popover's "See in 3D".
+  const Case cases[] = {
+      {"the table's row", "Storm attributes", "row K3", "storm cells outcome", card},
+      {"the popover's Follow", "Storm K3 Attributes", "⌖ Follow", "storm cells outcome", followed},
+      {"the badge's stop", "follow_badge", "⌖ Following K3  ✕", "storm follow outcome", followed},
+      {"the popover's 3D", "Storm K3 Attributes", "▦ See in 3D", "storm cells outcome",
+       [&] { return std::string(app.ui->volume3d.open ? "open" : "shut"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 3; ++i) ui.frame([&] { update_frame(app, in); });
+    const auto button = ui.find(c.window, c.button);
+    ASSERT_TRUE(button);
+    const std::string before = c.read();
+    test_support::PhaseWalk walk(app, c.apply_row, c.read);
+    ASSERT_TRUE(ui.click(*button, [&] { walk.frame(in); }));
+    EXPECT_NE(c.read(), before) << "the click wrote nothing";
+    walk.expect_only_the_row_wrote();
+  }
+}
+
 // Cells of rising severity wear the ramp's colours on the map, up to its red
 // for a strong cell; a cell from a detection alone keeps its category colour.
 TEST(StormWindowsRings, EachCellWearsTheColourOfItsSeverity) {
@@ -456,7 +542,7 @@ TEST(StormWindowsRings, EachCellWearsTheColourOfItsSeverity) {
       {cell("C3", 60, 1.75f, 60, false), 56},
       {cell("D4", 70, 3.0f, 100, true), 100},
   };
-  App app;
+  const TestRecord app;
   std::vector<StormCell> cells;
   for (const auto& c : cases) cells.push_back(c.cell);
   const auto severities = storm_cell_severities(app, cells);
@@ -618,7 +704,7 @@ TEST(StormDigestTask, StatusFailuresAndATimeOutAreOneFailedReply) {
 }
 
 TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
-  StormWindowsRecord r;
+  StormWindowsRecord r({.panes = {"KTBW"}, .runtime = RuntimeThreads{2, 2}});
   StormDigestService s;
   // The first answer comes after the second.
   s.answer = [&](int n) {
@@ -627,8 +713,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
     late.delay = 500ms;
     return late;
   };
-  r.app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
-  r.app.http_client = s.client;
+  r.app.http_client = s.client;  // the service's own, through its rewrite
   r.app.settings.anthropic_key = "  sk-test  ";
   r.app.ui->digest.open = true;
   const test_support::UiMotionOff still;

@@ -2,7 +2,8 @@
 // roundings, the detail cards, the sections shown for a history, the chase
 // card's rows and compass, and the popover body's buttons driven by label.
 
-#include "app/ui/windows/storm_cards.hpp"
+#include "app/ui/storm_cells/storm_cards.hpp"
+#include "app/ui/storm_follow/storm_follow_body.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // reflectivity with the vortex and mesocyclone bonus, values that are not
 // numbers left out, and the list and ZDR marks of the active pane.
 
-#include "app/ui/windows/storm_severity.hpp"
+#include "app/ui/storm_cells/storm_severity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
-// The "Storm attributes" table: the cells of the active pane in one sortable
-// table, most severe first at its first opening, with their severity in a
-// green-to-red ramp, a peak-reflectivity trend and their feature tags. A row
-// click hands the cell's key back to the frame, which flies there. The sort,
-// the CSV text and the row texts are plain functions; the body draws them.
+// What the storm cells' table shows, worked out without a window: the cells
+// of the active pane with their severities and ZDR marks, the sort, the CSV
+// text, each row's texts and tags and each column's width; where a picked
+// row's cell and its popover go on screen, and the 3D view's crop round a
+// cell.
 
 #include <array>
 #include <cstdint>
@@ -19,14 +19,32 @@
 #include <imgui.h>
 
 #include "app/alerts/cell_tracking.hpp"
-#include "app/ui/ui_state.hpp"
-#include "app/ui/windows/csv_export.hpp"
+#include "app/pane/camera.hpp"
+#include "app/ui/storm_cells/storm_cells_state.hpp"
+#include "app/ui/storm_cells/storm_severity.hpp"
 
 namespace gustline {
+
+struct App;
+struct Pane;
 
 using StormCellRgb = std::array<std::uint8_t, 3>;
 
 inline constexpr std::string_view kStormTableTitle = "Storm attributes";
+
+// The cells of the list are the active pane's while it shows the live
+// radar (or no scan): an archived scan has none.
+bool storm_cells_live_on(const Pane& pane);
+// A position that is not a number would take the camera nowhere.
+bool storm_cell_finite(const StormCell& cell);
+// The active pane, none when the record has no pane there.
+const Pane* storm_cells_active_pane(const App& app);
+
+// The cells of the active pane with their severities and ZDR marks.
+StormSeverityView storm_cells_severity_step(const App& app);
+// The severity of each of `cells` from the record's ProbSevere objects and
+// the last scan's couplets, as the table reckons it.
+std::vector<std::uint8_t> storm_cell_severities(const App& app, std::span<const StormCell> cells);
 
 // -1, 0 or 1: how cell a orders against cell b under the column and the
 // direction. A cell whose key is absent (or not a number) orders after every
@@ -45,12 +63,30 @@ std::string write_storm_cells_csv(std::span<const StormCell> cells, std::span<co
 // The severity ramp: green (60, 200, 60) at 0, amber at 50, red (255, 40, 40) at 100.
 StormCellRgb storm_severity_colour(std::uint8_t severity);
 
-// The sort buttons of a table header: the label, with " ▼" or " ▲" on the
-// sorted column; a click on the sorted column flips the direction, on another
-// one sorts by it, descending (or ascending, for the second kind).
-bool column_sort_header(const char* label, std::uint8_t column, std::uint8_t& sorted, bool& descending);
-bool column_sort_header_ascending(std::uint8_t& sorted, bool& descending, const char* label, std::uint8_t column);
+// A sort header's text: the label, with " ▼" or " ▲" on the sorted column.
 std::string column_sort_header_text(std::string_view label, bool sorted, bool descending);
+
+// The table's twelve columns: each header's label, and the sort its button sets (none: a plain header).
+struct StormTableColumn {
+  const char* label;
+  std::optional<StormCellSortColumn> sort;
+};
+inline constexpr std::size_t kStormTableColumns = 12;
+inline constexpr std::array<StormTableColumn, kStormTableColumns> kStormTableColumnList{{
+    {"Sev", StormCellSortColumn::Severity},
+    {"ID", StormCellSortColumn::Id},
+    {"Pos", StormCellSortColumn::Range},
+    {"Moving", std::nullopt},
+    {"dBZ", StormCellSortColumn::MaxDbz},
+    {"Top", StormCellSortColumn::Top},
+    {"VIL", StormCellSortColumn::Vil},
+    {"POH", StormCellSortColumn::Poh},
+    {"SVR", StormCellSortColumn::Posh},
+    {"Hail", StormCellSortColumn::Hail},
+    {"Trend", std::nullopt},
+    {"Flags", std::nullopt},
+}};
+inline constexpr float kStormTableTrendWidth = 60, kStormTableTrendHeight = 16;
 
 struct StormCellFlagTag {
   std::string_view text;
@@ -89,7 +125,6 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
 // row's tags side by side `tag_spacing` apart. `measure` is a text's width in
 // the table's font.
 using StormTableMeasure = std::function<float(std::string_view)>;
-inline constexpr std::size_t kStormTableColumns = 12;
 std::array<float, kStormTableColumns> storm_table_column_widths(std::span<const StormCellRowView> rows,
                                                                 StormCellSortColumn sorted,
                                                                 const StormTableMeasure& measure,
@@ -97,12 +132,27 @@ std::array<float, kStormTableColumns> storm_table_column_widths(std::span<const 
 // "3 cells" and so on (no singular form).
 std::string storm_table_summary_text(std::size_t cells);
 
-struct StormTableOutcome {
-  std::optional<std::string> picked_key;  // a row was clicked
-  std::optional<CsvExportRequest> csv;
+// Where a row picked in the table puts its cell and the cell's popover.
+struct StormPickPlacement {
+  PaneRect pane;                 // the active pane on screen
+  ScreenPoint cell;              // where the cell lands
+  std::array<float, 2> popover;  // the popover's top-left corner
 };
+// `work` is the area popovers stay in, `table_right` the table's right edge
+// and `row_y` the height of the clicked row. The work area right of the
+// table is the map left in view: when it holds the popover and 300 points
+// more, the popover stands at its right end and the cell in the middle of
+// the rest; else the popover covers the table's right end at the row and the
+// cell goes to the middle of that part. The cell stays inside the pane (its
+// middle when the table covers all of it).
+StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
+                                        float row_y);
 
-// The whole body: the empty notice, or the summary line, the header row and the rows.
-StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowState& state);
+// The crop range (low, high) of a radar box 300 km wide for an offset in km
+// from the radar: 0.2 wide round the offset, held inside 0..1.
+std::array<float, 2> scale_pm150_pair(double offset_km);
+// The 3D view's crop (E-W, N-S, up) round `cell` for the radar `site`; the
+// whole box without a known site or with a position that is not finite.
+std::array<float, 6> storm_crop_box(const StormCell& cell, const std::optional<std::string>& site);
 
 }  // namespace gustline

@@ -1,11 +1,10 @@
-#include "app/ui/windows/storm_cards.hpp"
+#include "app/ui/storm_cells/storm_cards.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
 
-#include "app/alerts/home_status.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -137,50 +136,6 @@ StormAttributesOutcome storm_attributes_body(bool following, const StormCell& ce
   }
   ImGui::EndChild();
   return out;
-}
-
-ChaseHudCardView chase_hud_card_view(const ChaseHudInput& in) {
-  ChaseHudCardView v;
-  v.title = in.cell_id.empty() ? std::string("Storm") : "Storm " + in.cell_id;
-  v.rows.emplace_back("Now", fmt::format("{:.1f} mi {} ({:.0f}°)", in.distance_km * 0.621371,
-                                         compass_octant(in.bearing_deg), in.bearing_deg));
-  if (in.speed_kt > 1) {
-    v.rows.emplace_back("Closest",
-                        fmt::format("{:.1f} mi in {:.0f} min", in.closest_km * 0.621371, in.closest_minutes));
-    v.rows.emplace_back("Escape", fmt::format("{} ({:.0f}°)", compass_octant(in.escape_deg), in.escape_deg));
-    v.rows.emplace_back("Motion", fmt::format("{} at {:.0f} kt", compass_octant(in.motion_deg), in.speed_kt));
-  } else {
-    v.rows.emplace_back("Motion", "stationary");
-  }
-  v.rows.emplace_back("Radar", std::string(nearest_nexrad_site(in.lat, in.lon)));
-  return v;
-}
-
-void chase_hud_row(std::string_view label, std::string_view value) {
-  ui_sized_text(label, 12, IM_COL32(160, 160, 160, 255));
-  ImGui::SameLine(64);
-  ImGui::BeginGroup();
-  ui_sized_text(value, 13, IM_COL32(235, 235, 235, 255));
-  ImGui::EndGroup();
-}
-
-void chase_hud_card(const ChaseHudInput& in) {
-  const ChaseHudCardView v = chase_hud_card_view(in);
-  ui_sized_text(v.title, 14, in.danger ? in.danger_colour : in.normal_colour);
-  for (const auto& [label, value] : v.rows) chase_hud_row(label, value);
-}
-
-std::string follow_badge_text(std::string_view cell_id) { return fmt::format("⌖ Following {}  ✕", cell_id); }
-
-bool follow_badge(bool following, std::string_view text) {
-  if (!following) {
-    ui_sized_text(text, ImGui::GetFontSize(), IM_COL32(210, 210, 210, 210));
-    return false;
-  }
-  const std::string label(text);
-  const bool clicked = ui_button(label.c_str());
-  hover_text("Stop following this storm");
-  return clicked;
 }
 
 }  // namespace gustline

@@ -1,4 +1,4 @@
-#include "app/ui/windows/storm_severity.hpp"
+#include "app/ui/storm_cells/storm_severity.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // directions, ties in list order), the CSV lines, the severity ramp, the row
 // texts, and the body driven by label: the header arrows and a row click.
 
-#include "app/ui/windows/cells_window.hpp"
+#include "app/ui/storm_cells/storm_cells_body.hpp"
 
 #include <gtest/gtest.h>
 

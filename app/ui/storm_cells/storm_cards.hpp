@@ -1,8 +1,7 @@
 #pragma once
 // One storm cell on screen: the body of its attributes popover (follow, 3D
-// and the sections of its attributes), the chase card over the map in chase
-// mode, and the follow badge. The row and card texts are plain functions; the
-// bodies draw them and return what the user asked for.
+// and the sections of its attributes). The section texts are plain
+// functions; the body draws them and returns what the user asked for.
 
 #include <array>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -50,31 +48,5 @@ struct StormAttributesOutcome {
 // The popover's content: the two buttons and the sections, in a scroll area.
 StormAttributesOutcome storm_attributes_body(bool following, const StormCell& cell,
                                              std::span<const CellSample> history);
-
-// The chase card's inputs, computed by the frame.
-struct ChaseHudInput {
-  std::string cell_id;
-  bool danger = false;
-  ImU32 danger_colour = IM_COL32(230, 70, 70, 255);
-  ImU32 normal_colour = IM_COL32(90, 160, 255, 255);
-  double distance_km = 0, bearing_deg = 0, speed_kt = 0;
-  double closest_km = 0, closest_minutes = 0, escape_deg = 0, motion_deg = 0;
-  double lon = 0, lat = 0;  // the user
-};
-struct ChaseHudCardView {
-  std::string title;
-  std::vector<std::pair<std::string, std::string>> rows;  // label, value
-};
-ChaseHudCardView chase_hud_card_view(const ChaseHudInput& in);
-// The card's content (the frame opens the area).
-void chase_hud_card(const ChaseHudInput& in);
-// One row: the label small and grey, the value strong.
-void chase_hud_row(std::string_view label, std::string_view value);
-
-// The badge's content: a button while following (true when clicked: stop
-// following), else the hint as plain text.
-bool follow_badge(bool following, std::string_view text);
-// "⌖ Following K3  ✕".
-std::string follow_badge_text(std::string_view cell_id);
 
 }  // namespace gustline

@@ -1,0 +1,193 @@
+#include "app/ui/storm_cells/storm_cells_body.hpp"
+
+#include <fmt/core.h>
+#include <imgui_internal.h>
+
+#include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
+#include "app/ui/storm_cells/storm_cards.hpp"
+#include "app/ui/windows/value_widgets.hpp"
+
+namespace gustline {
+namespace {
+
+ImVec4 storm_cells_colour(const StormCellRgb& c) {
+  return ImVec4(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+}
+
+void storm_cells_text(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
+
+void storm_cells_coloured(std::string_view text, const StormCellRgb& c) {
+  ImGui::PushStyleColor(ImGuiCol_Text, storm_cells_colour(c));
+  storm_cells_text(text);
+  ImGui::PopStyleColor();
+}
+
+constexpr StormCellRgb kStormCellsAmber{240, 170, 60};
+constexpr std::string_view kStormCellsSevHover =
+    "Severity 0–100: ProbSevere, rotation (Vrot) and hail size blended, nudged by the radar's TVS/MESO flags";
+constexpr std::string_view kStormCellsTrendHover =
+    "Peak reflectivity over the volumes this cell has been tracked for — whether it is strengthening or falling "
+    "apart";
+constexpr float kStormCellsTagSpacing = 4;
+
+void storm_cells_trend_popup(const StormCellRowView& row, const std::vector<CellSample>& history) {
+  ImGui::BeginTooltip();
+  storm_cells_text(fmt::format("{} over {} volumes", row.id, history.size()));
+  const std::array<CellHistoryPlot, 3> plots{{{"Peak dBZ", &CellSample::max_dbz, IM_COL32(240, 170, 60, 255)},
+                                              {"VIL", &CellSample::vil, IM_COL32(120, 200, 240, 255)},
+                                              {"Top (kft)", &CellSample::top_kft, IM_COL32(150, 230, 170, 255)}}};
+  draw_cell_history_plots(history, plots, 160, 26);
+  ImGui::EndTooltip();
+}
+
+void storm_cells_row(const StormTableInput& in, const StormCellRowView& row, std::size_t r,
+                      StormTableOutcome& out) {
+  ImGui::TableNextRow(0, 20);
+  ImGui::TableSetColumnIndex(0);
+  ImGui::PushID(static_cast<int>(r));
+  // One selectable over the whole row senses the click; it is never drawn as selected.
+  const bool clicked = ImGui::Selectable("##row", false,
+                                         ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap,
+                                         ImVec2(0, 20));
+  note_last_item("row " + row.key);
+  ImGui::SameLine(0, 0);
+  storm_cells_coloured(row.severity_text, row.severity_colour);
+  note_last_item("sev " + row.key);
+  hover_text(kStormCellsSevHover);
+  const std::array<const std::string*, 8> plain{&row.id,  &row.pos, &row.moving, &row.dbz,
+                                                &row.top, &row.vil, &row.poh,    &row.svr};
+  for (std::size_t c = 0; c < plain.size(); ++c) {
+    ImGui::TableSetColumnIndex(static_cast<int>(c + 1));
+    storm_cells_text(*plain[c]);
+  }
+  ImGui::TableSetColumnIndex(9);
+  if (row.hail_strong)
+    storm_cells_coloured(row.hail, kStormCellsAmber);
+  else
+    storm_cells_text(row.hail);
+  ImGui::TableSetColumnIndex(10);
+  const bool hovered = draw_sparkline(row.peak_series, IM_COL32(240, 170, 60, 255), kStormTableTrendWidth,
+                                      kStormTableTrendHeight);
+  if (hovered && row.trend_popup && in.history) {
+    if (auto it = in.history->find(row.key); it != in.history->end()) storm_cells_trend_popup(row, it->second);
+  }
+  ImGui::TableSetColumnIndex(11);
+  bool first = true;
+  for (const StormCellFlagTag& tag : row.flags) {
+    if (!first) ImGui::SameLine(0, kStormCellsTagSpacing);
+    first = false;
+    storm_cells_coloured(tag.text, tag.colour);
+    note_last_item(fmt::format("tag {} {}", row.key, tag.text));
+    hover_text(tag.hover);
+  }
+  // What of the tags cell shows: the column's clip within the table's.
+  const ImRect shown = ImGui::GetCurrentWindow()->ClipRect;
+  note_text_at("flags cell " + row.key, shown.Min, shown.Max);
+  ImGui::PopID();
+  if (clicked) out.picked_key = row.key;
+}
+
+void storm_cells_sort_button(const StormTableColumn& col, StormCellWindowState& state) {
+  auto sorted = static_cast<std::uint8_t>(state.sort_column);
+  if (column_sort_header(col.label, static_cast<std::uint8_t>(*col.sort), sorted, state.sort_descending))
+    state.sort_column = static_cast<StormCellSortColumn>(sorted);
+}
+
+bool storm_cells_header(const char* label, std::uint8_t column, std::uint8_t& sorted, bool& descending,
+                         bool new_descending) {
+  const bool is_sorted = sorted == column;
+  // The label stays the button's identity while its arrow changes.
+  const std::string text = column_sort_header_text(label, is_sorted, descending) + "###sort_" + label;
+  const bool clicked = ImGui::Button(text.c_str());
+  note_last_item(label);
+  if (!clicked) return false;
+  if (is_sorted) {
+    descending = !descending;
+  } else {
+    sorted = column;
+    descending = new_descending;
+  }
+  return true;
+}
+}  // namespace
+
+bool column_sort_header(const char* label, std::uint8_t column, std::uint8_t& sorted, bool& descending) {
+  return storm_cells_header(label, column, sorted, descending, true);
+}
+
+bool column_sort_header_ascending(std::uint8_t& sorted, bool& descending, const char* label, std::uint8_t column) {
+  return storm_cells_header(label, column, sorted, descending, false);
+}
+
+StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowState& state) {
+  StormTableOutcome out;
+  if (in.cells.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    storm_cells_text("No tracked storm cells for this site right now.");
+    ImGui::PopStyleColor();
+    storm_cells_text("Cells come from the radar's own storm-tracking product (SCIT).");
+    return out;
+  }
+  // The summary line: the count in the accent, the hint, the export pair at the right.
+  ImGui::PushStyleColor(ImGuiCol_Text, in.accent);
+  storm_cells_text(storm_table_summary_text(in.cells.size()));
+  ImGui::PopStyleColor();
+  note_last_item("summary");
+  ImGui::SameLine();
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  storm_cells_text("· click a row to fly there");
+  ImGui::PopStyleColor();
+  ImGui::SameLine();
+  const float right = ImGui::GetContentRegionAvail().x;
+  const float buttons = ImGui::CalcTextSize("Copy CSVSave CSV…").x + ImGui::GetStyle().FramePadding.x * 4 +
+                        ImGui::GetStyle().ItemSpacing.x;
+  if (right > buttons) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + right - buttons);
+  out.csv = show_csv_export_buttons(
+      kStormCellsCsv, [&] { return write_storm_cells_csv(in.cells, in.severities, in.row_order); });
+
+  std::vector<StormCellRowView> rows;
+  rows.reserve(in.row_order.size());
+  for (std::size_t r = 0; r < in.row_order.size(); ++r) rows.push_back(storm_cell_row_view(in, r));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const auto widths = storm_table_column_widths(
+      rows, state.sort_column, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; },
+      style.FramePadding.x, kStormCellsTagSpacing);
+  // Every column is as wide as its content over all rows, with a narrow cell
+  // padding, so the twelve fit the drawer's 720 points and the tags show
+  // whole. Only a table wider than its window scrolls sideways, rather than
+  // cutting its last column at the window's edge.
+  const ImVec2 kCellPadding(1, 2);
+  float total = 0;
+  for (const float v : widths) total += v + 2 * kCellPadding.x;
+  ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoPadOuterX;
+  if (total > ImGui::GetContentRegionAvail().x - style.ScrollbarSize) flags |= ImGuiTableFlags_ScrollX;
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, kCellPadding);
+  const bool table = ImGui::BeginTable("storm_cells", static_cast<int>(kStormTableColumnList.size()), flags);
+  ImGui::PopStyleVar();
+  if (!table) return out;
+  ImGui::TableSetupScrollFreeze(0, 1);
+  for (std::size_t c = 0; c < kStormTableColumnList.size(); ++c)
+    ImGui::TableSetupColumn(kStormTableColumnList[c].label,
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoResize, widths[c]);
+  ImGui::TableNextRow(ImGuiTableRowFlags_Headers, 22);
+  for (std::size_t c = 0; c < kStormTableColumnList.size(); ++c) {
+    ImGui::TableSetColumnIndex(static_cast<int>(c));
+    const StormTableColumn& col = kStormTableColumnList[c];
+    if (col.sort) {
+      storm_cells_sort_button(col, state);
+    } else {
+      storm_cells_text(col.label);
+      if (c == 10) hover_text(kStormCellsTrendHover);
+    }
+  }
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(in.row_order.size()), 20 + ImGui::GetStyle().ItemSpacing.y);
+  while (clipper.Step())
+    for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r)
+      storm_cells_row(in, rows[static_cast<std::size_t>(r)], static_cast<std::size_t>(r), out);
+  ImGui::EndTable();
+  return out;
+}
+
+}  // namespace gustline

@@ -1,0 +1,299 @@
+#include "app/ui/storm_cells/storm_cells_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "app/pane/overlays/radar_overlay_state.hpp"
+#include "app/state/app.hpp"
+#include "app/ui/drawer/popover.hpp"
+#include "app/ui/storm_cells/storm_cards.hpp"
+#include "base/number_text.hpp"
+#include "base/numeric.hpp"
+#include "dezova/features/radar_sites.hpp"
+
+namespace gustline {
+namespace {
+
+std::optional<std::vector<SeverityPoint>> storm_cells_couplets(const App& app) {
+  if (!app.radar_overlays || !app.radar_overlays->detections.couplets) return std::nullopt;
+  std::vector<SeverityPoint> out;
+  for (const auto& c : app.radar_overlays->detections.couplets->second) out.push_back({c.lon, c.lat, c.vrot});
+  return out;
+}
+
+std::optional<std::vector<SeverityPoint>> storm_cells_zdr(const App& app) {
+  if (!app.radar_overlays || !app.radar_overlays->detections.zdr) return std::nullopt;
+  std::vector<SeverityPoint> out;
+  for (const auto& c : app.radar_overlays->detections.zdr->second.columns) out.push_back({c.lon, c.lat, 0});
+  return out;
+}
+
+// A float key that is not a number counts as absent: "equal to everything"
+// would break the sort's ordering.
+std::optional<float> storm_cells_key(std::optional<float> v) {
+  if (v && std::isfinite(*v)) return v;
+  return std::nullopt;
+}
+
+template <class T>
+int storm_cells_three_way(T a, T b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// Present keys compared, absent last whatever the direction.
+template <class T>
+int storm_cells_optional(std::optional<T> a, std::optional<T> b, bool descending) {
+  if (a && b) {
+    const int c = storm_cells_three_way(*a, *b);
+    return descending ? -c : c;
+  }
+  if (a) return -1;
+  if (b) return 1;
+  return 0;
+}
+
+int storm_cells_bytes(std::string_view a, std::string_view b) {
+  const auto n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return storm_cells_three_way(a.size(), b.size());
+}
+
+std::string storm_cells_float(std::optional<float> v) {
+  const auto k = storm_cells_key(v);
+  return k ? base::plain_number(*k) : std::string();
+}
+
+std::string storm_cells_int(std::optional<std::int32_t> v) { return v ? fmt::format("{}", *v) : std::string(); }
+
+// No decimals, ties to even on the stored value; "—" when absent.
+std::string storm_cells_whole(std::optional<float> v) {
+  const auto k = storm_cells_key(v);
+  return k ? base::fixed_number(*k, 0) : std::string("—");
+}
+
+constexpr std::string_view kStormCellsZdrHover =
+    "A ZDR column reaches above the freezing level here — the updraft is deep";
+
+}  // namespace
+
+bool storm_cells_live_on(const Pane& pane) { return pane.live || !pane.scan; }
+
+bool storm_cell_finite(const StormCell& c) { return std::isfinite(c.lon) && std::isfinite(c.lat); }
+
+const Pane* storm_cells_active_pane(const App& app) {
+  return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
+}
+
+StormSeverityView storm_cells_severity_step(const App& app) {
+  StormSeverityInput in;
+  in.cells = app.feeds.cells.cells;
+  const Pane* pane = storm_cells_active_pane(app);
+  in.active_live_or_no_scan = !pane || storm_cells_live_on(*pane);
+  in.probsevere = app.feeds.probsevere;
+  in.couplets = storm_cells_couplets(app);
+  in.zdr_columns = storm_cells_zdr(app);
+  in.zdr_on = overlay_on(app.overlays, OverlayKind::ZdrColumns);
+  return storm_severity_view(in);
+}
+
+std::vector<std::uint8_t> storm_cell_severities(const App& app, std::span<const StormCell> cells) {
+  const auto couplets = storm_cells_couplets(app);
+  std::vector<std::uint8_t> out;
+  out.reserve(cells.size());
+  for (const StormCell& c : cells) out.push_back(storm_cell_severity(c, app.feeds.probsevere, couplets));
+  return out;
+}
+
+int compare_storm_cells(std::span<const StormCell> cells, std::span<const std::uint8_t> severities,
+                        StormCellSortColumn column, bool descending, std::size_t a, std::size_t b) {
+  const StormCell& x = cells[a];
+  const StormCell& y = cells[b];
+  const auto sev = [&](std::size_t i) -> std::uint8_t { return i < severities.size() ? severities[i] : 0; };
+  switch (column) {
+    case StormCellSortColumn::Severity: {
+      const int c = storm_cells_three_way(sev(a), sev(b));
+      return descending ? -c : c;
+    }
+    case StormCellSortColumn::Id: {
+      const int c = storm_cells_bytes(x.id, y.id);
+      return descending ? -c : c;
+    }
+    case StormCellSortColumn::Range:
+      return storm_cells_optional(storm_cells_key(x.range_nm), storm_cells_key(y.range_nm), descending);
+    case StormCellSortColumn::MaxDbz:
+      return storm_cells_optional(storm_cells_key(x.max_dbz), storm_cells_key(y.max_dbz), descending);
+    case StormCellSortColumn::Top:
+      return storm_cells_optional(storm_cells_key(x.top_kft), storm_cells_key(y.top_kft), descending);
+    case StormCellSortColumn::Vil:
+      return storm_cells_optional(storm_cells_key(x.vil), storm_cells_key(y.vil), descending);
+    case StormCellSortColumn::Poh:
+      return storm_cells_optional(x.poh, y.poh, descending);
+    case StormCellSortColumn::Posh:
+      return storm_cells_optional(x.posh, y.posh, descending);
+    case StormCellSortColumn::Hail:
+      return storm_cells_optional(storm_cells_key(x.hail_in), storm_cells_key(y.hail_in), descending);
+  }
+  return 0;
+}
+
+std::vector<std::size_t> storm_table_row_order(std::span<const StormCell> cells,
+                                               std::span<const std::uint8_t> severities,
+                                               StormCellSortColumn column, bool descending) {
+  std::vector<std::size_t> rows(cells.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  if (rows.size() < 2) return rows;
+  std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+    return compare_storm_cells(cells, severities, column, descending, a, b) < 0;
+  });
+  return rows;
+}
+
+std::string write_storm_cells_csv(std::span<const StormCell> cells, std::span<const std::uint8_t> severities,
+                                  std::span<const std::size_t> row_order) {
+  constexpr std::string_view header =
+      "severity,id,azimuth_deg,range_nm,movement_deg,movement_kt,max_dbz,top_kft,vil,poh,posh,hail_in,tvs,meso\n";
+  std::string out;
+  out.reserve(header.size() + row_order.size() * 64);
+  out += header;
+  for (const std::size_t i : row_order) {
+    if (i >= cells.size()) continue;
+    const StormCell& c = cells[i];
+    out += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", i < severities.size() ? severities[i] : 0,
+                       c.id, storm_cells_float(c.azimuth_deg), storm_cells_float(c.range_nm),
+                       storm_cells_float(c.movement_deg), storm_cells_float(c.movement_kt),
+                       storm_cells_float(c.max_dbz), storm_cells_float(c.top_kft), storm_cells_float(c.vil),
+                       storm_cells_int(c.poh), storm_cells_int(c.posh), storm_cells_float(c.hail_in),
+                       c.tvs ? 1 : 0, c.meso ? 1 : 0);
+  }
+  return out;
+}
+
+StormCellRgb storm_severity_colour(std::uint8_t severity) {
+  const float s = static_cast<float>(severity) / 100.0f;
+  float r = 0, g = 0, b = 0;
+  if (s < 0.5f) {
+    r = 60.0f + 390.0f * s, g = 200.0f, b = 60.0f;
+  } else {
+    const float t = 2.0f * (s - 0.5f);
+    r = 255.0f, g = 200.0f - 160.0f * t, b = 60.0f - 20.0f * t;
+  }
+  const auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); };
+  return {byte(r), byte(g), byte(b)};
+}
+
+std::string column_sort_header_text(std::string_view label, bool sorted, bool descending) {
+  std::string text(label);
+  if (sorted) text += descending ? " ▼" : " ▲";
+  return text;
+}
+
+StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row) {
+  StormCellRowView v;
+  v.index = in.row_order[row];
+  const StormCell& c = in.cells[v.index];
+  v.key = storm_cell_key(c);
+  v.severity = v.index < in.severities.size() ? in.severities[v.index] : 0;
+  v.severity_colour = storm_severity_colour(v.severity);
+  v.severity_text = fmt::format("{}", v.severity);
+  v.id = c.id;
+  const auto az = storm_cells_key(c.azimuth_deg), range = storm_cells_key(c.range_nm);
+  v.pos = az && range ? fmt::format("{}° {}nm", base::fixed_number(*az, 0), base::fixed_number(*range, 0)) : "—";
+  const auto dir = storm_cells_key(c.movement_deg), kt = storm_cells_key(c.movement_kt);
+  v.moving = dir && kt ? fmt::format("{}° {}kt", base::fixed_number(*dir, 0), base::fixed_number(*kt, 0)) : "—";
+  v.dbz = storm_cells_whole(c.max_dbz);
+  v.top = storm_cells_whole(c.top_kft);
+  v.vil = storm_cells_whole(c.vil);
+  v.poh = c.poh ? fmt::format("{}", *c.poh) : "—";
+  v.svr = c.posh ? fmt::format("{}", *c.posh) : "—";
+  const auto hail = storm_cells_key(c.hail_in);
+  v.hail = hail ? base::fixed_number(*hail, 1) : "—";
+  v.hail_strong = hail && *hail >= 1.0f;
+  if (in.history && !in.history->empty()) {
+    if (auto it = in.history->find(v.key); it != in.history->end()) {
+      v.peak_series = cell_sample_series(it->second, &CellSample::max_dbz);
+      v.trend_popup = !it->second.empty();
+    }
+  }
+  if (c.tvs) v.flags.push_back({"TVS", {235, 70, 70}, {}});
+  if (in.near_zdr && !in.near_zdr->empty() && in.near_zdr->contains(v.key))
+    v.flags.push_back({"Z▲", {120, 230, 160}, kStormCellsZdrHover});
+  if (c.meso) v.flags.push_back({"MESO", {235, 160, 60}, {}});
+  return v;
+}
+
+std::array<float, kStormTableColumns> storm_table_column_widths(std::span<const StormCellRowView> rows,
+                                                                StormCellSortColumn sorted,
+                                                                const StormTableMeasure& measure,
+                                                                float frame_padding_x, float tag_spacing) {
+  std::array<float, kStormTableColumns> w{};
+  for (std::size_t c = 0; c < kStormTableColumns; ++c) {
+    const StormTableColumn& col = kStormTableColumnList[c];
+    // Only the sorted column's button carries the arrow: room for nine
+    // arrows would not leave the twelve columns inside the drawer.
+    w[c] = col.sort ? measure(column_sort_header_text(col.label, col.sort == sorted, true)) + 2 * frame_padding_x
+                    : measure(col.label);
+  }
+  w[10] = std::max(w[10], kStormTableTrendWidth);
+  for (const StormCellRowView& r : rows) {
+    const std::array<const std::string*, 10> texts{&r.severity_text, &r.id,  &r.pos, &r.moving, &r.dbz,
+                                                   &r.top,           &r.vil, &r.poh, &r.svr,    &r.hail};
+    for (std::size_t c = 0; c < texts.size(); ++c) w[c] = std::max(w[c], measure(*texts[c]));
+    float tags = 0;
+    for (std::size_t t = 0; t < r.flags.size(); ++t) tags += (t ? tag_spacing : 0.0f) + measure(r.flags[t].text);
+    w[11] = std::max(w[11], tags);
+  }
+  for (float& v : w) v = std::ceil(v);
+  return w;
+}
+
+std::string storm_table_summary_text(std::size_t cells) { return fmt::format("{} cells", cells); }
+
+StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
+                                        float row_y) {
+  constexpr float kGap = 10, kCellRoom = 300;
+  const float w = kStormCellPopoverWidth, h = kStormCellPopoverHeight;
+  StormPickPlacement out;
+  out.pane = pane;
+  const float free_left = std::max(table_right + kGap, work.min_x), free_right = work.max_x;
+  float cell_left = free_left, cell_right = free_right;
+  if (free_right - free_left >= w + kCellRoom) {
+    out.popover = {free_right - w, work.min_y + kGap};
+    cell_right = free_right - w - kGap;
+  } else {
+    const float y = std::isfinite(row_y) ? row_y : work.min_y;
+    out.popover = {std::max(work.min_x, table_right - w),
+                   std::clamp(y, work.min_y, std::max(work.min_y, work.max_y - h))};
+  }
+  // The map the pane shows clear of the table and the popover; the pane's
+  // middle when none of it is.
+  const float left = std::max(cell_left, pane.min_x), right = std::min(cell_right, pane.max_x);
+  const float top = std::max(work.min_y, pane.min_y), bottom = std::min(work.max_y, pane.max_y);
+  const bool seen = left < right && top < bottom;
+  out.cell.x = seen ? (left + right) / 2 : (pane.min_x + pane.max_x) / 2;
+  out.cell.y = seen ? (top + bottom) / 2 : (pane.min_y + pane.max_y) / 2;
+  return out;
+}
+
+std::array<float, 2> scale_pm150_pair(double offset_km) {
+  if (!std::isfinite(offset_km)) return {0, 1};
+  const float u = std::clamp(static_cast<float>((offset_km + 150.0) / 300.0), 0.0f, 1.0f);
+  if (u - 0.1f < 0) return {0, 0.2f};
+  if (u + 0.1f > 1) return {0.8f, 1};
+  return {u - 0.1f, u + 0.1f};
+}
+
+std::array<float, 6> storm_crop_box(const StormCell& cell, const std::optional<std::string>& site) {
+  const dezova::RadarSite* s = site ? dezova::find_radar_site(*site) : nullptr;
+  if (!s || !storm_cell_finite(cell)) return {0, 1, 0, 1, 0, 1};
+  const double east = (cell.lon - s->lon) * 111.0 * std::cos(s->lat * base::kRadPerDeg);
+  const double north = (cell.lat - s->lat) * 111.0;
+  const auto ew = scale_pm150_pair(east), ns = scale_pm150_pair(north);
+  return {ew[0], ew[1], ns[0], ns[1], 0, 1};
+}
+
+}  // namespace gustline
