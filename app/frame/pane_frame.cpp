@@ -591,6 +591,8 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
     ml.built_radials = radials;
   }
   std::shared_ptr<PaneScan> own_scan = std::exchange(pane.scan, shown);
+  // A first sweep the pane waits with is the pane's, not the loop frame's.
+  std::shared_ptr<PaneScan> own_first = ml.scan ? std::exchange(pane.first_sweep, nullptr) : nullptr;
   const std::string own_error = pane.error;
   const std::uint64_t own_tilt = pane.tilt;
   PaneFrameFlags flags;
@@ -602,6 +604,7 @@ void draw_mini_loop_content(App& app, std::size_t index, const PaneRect& r, bool
   after.center_y = own.center_y;
   after.zoom = own.zoom;
   if (after.scan == shown) after.scan = std::move(own_scan);
+  if (own_first && !after.first_sweep) after.first_sweep = std::move(own_first);
   after.error = own_error;
   after.tilt = own_tilt;
 }
