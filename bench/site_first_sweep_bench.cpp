@@ -10,8 +10,10 @@
 // (a revisit served from them is not what is measured), and times the peer and then the
 // window; the manual time is the window's, and the counters give the medians
 // of each (`window_ms`, `peer_ms`), their ratio (`window_to_peer`), and where
-// the window's time went: until the pane held a scan (`scan_ms`) and from
-// there to the image on the map (`image_ms`).
+// the window's time went: until the pane held a scan, its first sweep or the
+// volume (`scan_ms`), and from there to the image on the map (`image_ms`);
+// `volume_ms` is until the whole volume is the pane's, after which the round
+// ends.
 
 #include <benchmark/benchmark.h>
 #include <fmt/chrono.h>
@@ -194,7 +196,7 @@ void BM_SiteToFirstSweep(benchmark::State& state) {
   ClockAfterVolume clock;
   SiteRig rig;
   const std::string site = "KLOT";
-  std::vector<double> window, peer, scan, image;
+  std::vector<double> window, peer, scan, image, whole;
   for (auto _ : state) {
     // No site, and nothing of the last round left running.
     point_pane_at_site(rig.app().panes[0], std::nullopt);
@@ -218,13 +220,19 @@ void BM_SiteToFirstSweep(benchmark::State& state) {
     const auto chosen = SteadyClock::now();
     point_pane_at_site(rig.app().panes[0], site);
     std::optional<SteadyClock::time_point> scanned;
+    const Pane& pane = rig.app().panes[0];
     const bool drawn = rig.settle([&] {
-      if (!scanned && rig.app().panes[0].scan && rig.app().panes[0].scan->scan) scanned = SteadyClock::now();
-      return rig.site_drawn(site) || !rig.app().panes[0].error.empty();
+      if (!scanned && ((pane.scan && pane.scan->scan) || pane.first_sweep)) scanned = SteadyClock::now();
+      return rig.site_drawn(site) || !pane.error.empty();
     });
     const auto shown = SteadyClock::now();
     if (!drawn || !rig.site_drawn(site))
-      return state.SkipWithError(("no first sweep on the pane: " + rig.app().panes[0].error).c_str());
+      return state.SkipWithError(("no first sweep on the pane: " + pane.error).c_str());
+    // The whole volume follows the first sweep: it lands in this round, not
+    // in the next one's pick of the same site.
+    if (!rig.settle([&] { return !pane.loading && pane.scan && pane.scan->scan; }))
+      return state.SkipWithError("the whole volume did not come");
+    whole.push_back(ms_between(chosen, SteadyClock::now()));
 
     window.push_back(ms_between(chosen, shown));
     peer.push_back(ms_between(asked, decoded));
@@ -237,6 +245,7 @@ void BM_SiteToFirstSweep(benchmark::State& state) {
   state.counters["window_to_peer"] = median(peer) > 0 ? median(window) / median(peer) : 0.0;
   state.counters["scan_ms"] = median(scan);
   state.counters["image_ms"] = median(image);
+  state.counters["volume_ms"] = median(whole);
 }
 BENCHMARK(BM_SiteToFirstSweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 

@@ -90,6 +90,12 @@ void action_host_spawn_in_lane(App& app, std::unique_ptr<base::BlockingLane>& la
     }
   });
 }
+// The tilt a volume load hands over first: the pane's when the load is
+// asked for.
+std::optional<std::size_t> action_host_pane_tilt(const App& app, std::size_t pane) {
+  if (pane >= app.panes.size()) return std::nullopt;
+  return static_cast<std::size_t>(app.panes[pane].tilt);
+}
 template <class F>
 void action_host_spawn_volume(App& app, std::string lane_key, F job) {
   action_host_spawn_in_lane(app, app.volume_lane, kVolumeLaneWidth, std::move(lane_key), std::move(job));
@@ -120,9 +126,11 @@ void FrameActionHost::start_newest_volume(std::size_t pane, std::string site,
   }
   std::string lane_key = fmt::format("newest/{}/{}", pane, site);
   action_host_spawn_volume(app_, std::move(lane_key),
-                           [site = std::move(site), known = std::move(known_key), pane](
-                               const RadarReply& reply, base::Runtime& runtime) {
-                             run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"));
+                           [site = std::move(site), known = std::move(known_key), pane,
+                            tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply,
+                                                                      base::Runtime& runtime) {
+                             run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"),
+                                                    base::clock(), tilt);
                            });
 }
 
@@ -135,9 +143,11 @@ void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::
 void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, std::string site) {
   std::string lane_key = fmt::format("volume/{}/{}", pane, key);
   action_host_spawn_volume(app_, std::move(lane_key),
-                           [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
-                                                                                base::Runtime& runtime) {
-                             run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+                           [key = std::move(key), site = std::move(site), pane,
+                            tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply,
+                                                                      base::Runtime& runtime) {
+                             run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"),
+                                                     base::clock(), tilt);
                            });
 }
 

@@ -563,6 +563,8 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
     ml.built_radials = radials;
   }
   std::shared_ptr<PaneScan> own_scan = std::exchange(pane.scan, shown);
+  // A first sweep the pane waits with is the pane's, not the loop frame's.
+  std::shared_ptr<PaneScan> own_first = ml.scan ? std::exchange(pane.first_sweep, nullptr) : nullptr;
   const std::string own_error = pane.error;
   const std::uint64_t own_tilt = pane.tilt;
   PaneFrameFlags flags;
@@ -574,6 +576,7 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   after.center_y = own.center_y;
   after.zoom = own.zoom;
   if (after.scan == shown) after.scan = std::move(own_scan);
+  if (own_first && !after.first_sweep) after.first_sweep = std::move(own_first);
   after.error = own_error;
   after.tilt = own_tilt;
 }

@@ -61,16 +61,30 @@ void take_frame_list(Pane& pane, std::vector<std::string> keys, std::string_view
   }
 }
 
+// Whether a pane that follows its newest frame shows this volume.
+bool newest_follow_shows(const Pane& pane, const std::string& key, base::SysTime scan_time) {
+  const bool behind = pane_behind_newest(pane);
+  if (!dezova::is_not_tdwr_or_dwd_site(*pane.site)) return true;
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(scan_time)};
+  if (day != pane.selected_day) return !behind;
+  const auto newest =
+      pane.frame_keys.empty() ? std::nullopt : parse_compact_timestamp(pane.frame_keys.back());
+  if (pane.frame_keys.empty() || (newest && scan_time > *newest)) return !behind;
+  // An older volume (the fallback past a newest one still being written)
+  // never takes the place of the loop's older frame on screen.
+  return !behind || pane.frame_keys[pane.frame_cursor] == key;
+}
+
 // Whether a pane that follows its newest frame shows this volume, and what
 // the volume does to its frames and listing day.
 bool follow_newest(Pane& pane, const std::string& key, base::SysTime scan_time) {
-  const bool behind = pane_behind_newest(pane);
-  if (!dezova::is_not_tdwr_or_dwd_site(*pane.site)) return true;
+  const bool shows = newest_follow_shows(pane, key, scan_time);
+  if (!dezova::is_not_tdwr_or_dwd_site(*pane.site)) return shows;
   const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(scan_time)};
   if (day != pane.selected_day) {
     // The new day's frames come with its frame list.
     pane.selected_day = day;
-    return !behind;
+    return shows;
   }
   const auto newest =
       pane.frame_keys.empty() ? std::nullopt : parse_compact_timestamp(pane.frame_keys.back());
@@ -78,13 +92,14 @@ bool follow_newest(Pane& pane, const std::string& key, base::SysTime scan_time) 
     if (pane.frame_keys.empty() || pane.frame_keys.back() != key) pane.frame_keys.push_back(key);
     // A newer volume than the one held for the loop's newest slot.
     pane.live_frame.reset();
-    if (behind) return false;
-    pane.frame_cursor = pane.frame_keys.size() - 1;
-    return true;
+    if (shows) pane.frame_cursor = pane.frame_keys.size() - 1;
   }
-  // An older volume (the fallback past a newest one still being written)
-  // never takes the place of the loop's older frame on screen.
-  return !behind || pane.frame_keys[pane.frame_cursor] == key;
+  return shows;
+}
+
+// The loop's older frame the pane asked for is shown whatever its age.
+bool chosen_frame(const Pane& pane, const std::string& key) {
+  return pane_behind_newest(pane) && pane.frame_keys[pane.frame_cursor] == key;
 }
 
 void after_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {
@@ -105,18 +120,42 @@ void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
   if (show) {
     // The pane's own guard keeps a pane that follows its newest volume from
     // stepping back to an older one that answered late.
-    // The loop's older frame the pane asked for is shown whatever its age.
-    const bool chosen = pane_behind_newest(pane) && pane.frame_keys[pane.frame_cursor] == v.key;
     const auto installed =
         install_pane_scan(pane, v.pane, app.radar_build_keys,
-                          {v.site, pane.data_generation, std::move(shared), false, {}, chosen});
+                          {v.site, pane.data_generation, std::move(shared), false, {}, chosen_frame(pane, v.key)});
     if (installed == ScanInstall::installed) {
       pane.scan->name = v.key;
       pane.scan->time = v.scan_time;
       pane.shown_archive_key = v.key;
     }
   }
+  // Not shown after all: its first sweep is not shown in its place either.
+  if (pane.first_sweep && pane.first_sweep->name == v.key) {
+    pane.first_sweep.reset();
+    app.radar_build_keys.erase(v.pane);
+  }
   after_scan(app, v.pane, v.scan_time, chime);
+}
+
+// On screen ahead of its volume, under the volume's rules, and only while
+// the pane still waits for that volume: nothing is cached, chimed or
+// detected, and the pane stays loading until the volume comes.
+void apply_first_sweep(App& app, radar_fetch::FirstSweep f) {
+  Pane& pane = app.panes[f.pane];
+  // Its volume came first (or the pane shows it already).
+  if (app.volume_cache.contains(f.key) || (pane.scan && pane.scan->name == f.key)) return;
+  if (pane.live ? !newest_follow_shows(pane, f.key, f.scan_time)
+                : !pane.frame_keys.empty() &&
+                      (pane.frame_cursor >= pane.frame_keys.size() || pane.frame_keys[pane.frame_cursor] != f.key))
+    return;
+  auto shared = std::make_shared<const radar_archive::RadarScan>(std::move(f.scan));
+  const auto installed =
+      install_first_sweep(pane, f.pane, app.radar_build_keys,
+                          {f.site, pane.data_generation, std::move(shared), false, {}, chosen_frame(pane, f.key)},
+                          f.tilt);
+  if (installed != ScanInstall::installed) return;
+  pane.first_sweep->name = std::move(f.key);
+  pane.first_sweep->time = f.scan_time;
 }
 
 void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const ScanChime& chime) {
@@ -155,8 +194,14 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
   after_scan(app, u.pane, u.scan_time, chime);
 }
 
-void apply_load_failed(Pane& pane, radar_fetch::LoadFailed f) {
+void apply_load_failed(App& app, radar_fetch::LoadFailed f) {
+  Pane& pane = app.panes[f.pane];
   pane.loading = false;
+  // A first sweep whose volume then failed stands for nothing.
+  if (pane.first_sweep) {
+    pane.first_sweep.reset();
+    app.radar_build_keys.erase(f.pane);
+  }
   // A newest volume still being written is expected while the radar scans.
   if (is_incomplete_volume_error(f.error)) {
     base::log_debug(kRadarIntakeLog, "head volume not complete yet: {}", f.error);
@@ -228,7 +273,7 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
         if constexpr (std::is_same_v<M, radar_fetch::Unchanged>) {
           pane.loading = false;
         } else if constexpr (std::is_same_v<M, radar_fetch::LoadFailed>) {
-          apply_load_failed(pane, std::move(m));
+          apply_load_failed(app, std::move(m));
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {
           pane.frame_list_loading = false;
           if (pane.selected_day != std::chrono::year_month_day{m.date}) return;
@@ -243,6 +288,8 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
           app.volume_cache.put(m.key, std::make_shared<const radar_archive::RadarScan>(std::move(m.scan)));
         } else if constexpr (std::is_same_v<M, radar_fetch::Volume>) {
           apply_volume(app, std::move(m), chime);
+        } else if constexpr (std::is_same_v<M, radar_fetch::FirstSweep>) {
+          apply_first_sweep(app, std::move(m));
         } else if constexpr (std::is_same_v<M, radar_fetch::LiveUpdate>) {
           apply_live_update(app, std::move(m), now, chime);
         }

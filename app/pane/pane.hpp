@@ -81,6 +81,12 @@ struct Pane {
   // The newest volume, as the live stream grows it, while the live loop
   // shows an older frame: it comes back at the loop's newest slot.
   std::shared_ptr<PaneScan> live_frame;
+  // The first sweep of the volume the pane waits for (its key is the entry's
+  // name), drawn by the radar layer alone until a volume is installed, and the
+  // pane's tilt its one tilt stands for. Nothing else reads it, so readouts,
+  // detectors and the tilt list never take one tilt for a volume.
+  std::shared_ptr<PaneScan> first_sweep;
+  std::uint64_t first_sweep_tilt = 0;
   bool radar_on = true;
   // The pane's legends: the radar colour bar and the field legend box.
   bool legend_on = true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/pane/pane.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
@@ -37,6 +38,14 @@ PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::u
   }
   e.scan = std::move(scan);
   return e;
+}
+
+PaneScan* first_sweep_on_screen(const Pane& pane) {
+  PaneScan* first = pane.first_sweep.get();
+  if (!first || !pane.site || first->site != *pane.site || first->generation != pane.data_generation ||
+      pane.tilt != pane.first_sweep_tilt)
+    return nullptr;
+  return first;
 }
 
 base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,

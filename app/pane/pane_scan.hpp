@@ -25,6 +25,8 @@ class DealiasReferences;  // dezova/analysis/dealias.hpp
 
 namespace gustline {
 
+struct Pane;  // app/pane/pane.hpp
+
 struct SweepCacheKey {
   std::uint8_t moment = 0;
   std::size_t tilt = 0;
@@ -89,6 +91,10 @@ std::uint64_t scan_volume_stamp(const radar_archive::RadarScan& scan, std::strin
 std::uint64_t scan_radial_count(const radar_archive::RadarScan& scan);
 
 PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::uint64_t generation);
+
+// The pane's first sweep when the layer draws it: it answers the pane's
+// current site and request, and the pane is on its tilt.
+PaneScan* first_sweep_on_screen(const Pane& pane);
 
 // The sweep image from the cache, built on a miss; only successes are kept.
 base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,

@@ -51,12 +51,16 @@ std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt
 
 RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
                                 const RadarLayerInputs& in) {
-  if (!pane.scan || !pane.radar_on) {
+  PaneScan* first = first_sweep_on_screen(pane);
+  if ((!pane.scan && !first) || !pane.radar_on) {
     keys.erase(index);
     return {};
   }
-  PaneScan& entry = *pane.scan;
-  if (entry.tilt_count > 0 && pane.tilt > entry.tilt_count - 1) pane.tilt = entry.tilt_count - 1;
+  // A first sweep holds the pane's tilt alone: it is its tilt 0, and the
+  // pane's tilt is not clamped to it.
+  PaneScan& entry = first ? *first : *pane.scan;
+  if (!first && entry.tilt_count > 0 && pane.tilt > entry.tilt_count - 1) pane.tilt = entry.tilt_count - 1;
+  const std::size_t entry_tilt = first ? 0 : static_cast<std::size_t>(pane.tilt);
 
   std::optional<std::uint8_t> moment;
   if (pane.product < entry.moments.size() && entry.moments[pane.product]) {
@@ -95,8 +99,8 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))
     return {.draw = true};
 
-  auto built = in.builds ? pane_sweep_image_off_frame(entry, *moment, pane.tilt, key.dealias, *in.builds)
-                         : pane_sweep_image(entry, *moment, pane.tilt, key.dealias, in.references);
+  auto built = in.builds ? pane_sweep_image_off_frame(entry, *moment, entry_tilt, key.dealias, *in.builds)
+                         : pane_sweep_image(entry, *moment, entry_tilt, key.dealias, in.references);
   if (!built) return {.draw = true};
   auto& sweep = *built;
   if (!sweep) {

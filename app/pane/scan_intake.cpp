@@ -27,7 +27,7 @@ bool pane_scan_is_newest(const Pane& pane, const PaneScan& scan) {
   return newest && scan.time >= *newest;
 }
 
-ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival a) {
+ScanInstall check_scan_arrival(const Pane& pane, const ScanArrival& a) {
   if (!pane.site || *pane.site != a.site || !a.scan) return ScanInstall::other_site;
   if (a.generation < pane.data_generation) return ScanInstall::stale;
   if (!a.chosen && pane.scan && pane.scan->scan && pane.scan->generation == pane.data_generation) {
@@ -37,6 +37,24 @@ ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& k
     // a pane that asked for a time gets what it asked for.
     if (pane.live && shown && incoming && *incoming < *shown) return ScanInstall::stale;
   }
+  return ScanInstall::installed;
+}
+
+ScanInstall install_first_sweep(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival a,
+                                std::uint64_t tilt) {
+  if (const auto verdict = check_scan_arrival(pane, a); verdict != ScanInstall::installed) return verdict;
+  pane.first_sweep =
+      std::make_shared<PaneScan>(make_pane_scan(std::move(a.scan), std::string(a.site), a.generation));
+  pane.first_sweep_tilt = tilt;
+  keys.erase(index);
+  return ScanInstall::installed;
+}
+
+ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival a) {
+  if (const auto verdict = check_scan_arrival(pane, a); verdict != ScanInstall::installed) return verdict;
+  // The volume (or a newer scan) is here: its own sweep replaces the first
+  // one, which the renderer keeps on screen until that sweep is built.
+  pane.first_sweep.reset();
   auto previous = pane.scan;
   const bool same_volume =
       a.live && pane.scan && pane.scan->site == a.site && pane.scan->generation == a.generation;

@@ -32,10 +32,21 @@ struct ScanArrival {
   bool chosen = false;
 };
 
+// Whether install_pane_scan would install the scan, without changing the pane.
+ScanInstall check_scan_arrival(const Pane& pane, const ScanArrival& arrival);
+
+// The first sweep of a volume still decoding, under the same rules as the
+// volume: it becomes the pane's `first_sweep` for its tilt `tilt` (the pane's
+// scan, moments and loading state stay as they are) and the layer's key is
+// forgotten, so the sweep is drawn at once.
+ScanInstall install_first_sweep(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival arrival,
+                                std::uint64_t tilt);
+
 // Installs the scan in pane `index` and forgets its radar build key, so the
 // layer is rebuilt once from the new data. A full volume brings a new scan
 // entry; a live chunk keeps the entry and drops the sweep images it touched.
-// The tilt is clamped to the new scan's tilts and the error cleared.
+// The tilt is clamped to the new scan's tilts, the error cleared and a first
+// sweep shown meanwhile dropped.
 ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& keys, ScanArrival arrival);
 
 // The scan is the newest frame of the pane's listing (or newer, as a live

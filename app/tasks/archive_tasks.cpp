@@ -9,6 +9,7 @@
 #include "base/debug_text.hpp"
 #include "base/log.hpp"
 #include "dezova/radar/archive_fetch.hpp"
+#include "radar-archive/volume/decode.hpp"
 
 namespace gustline {
 
@@ -40,11 +41,32 @@ base::SysTime volume_time(std::string_view key, const base::Clock& clock) {
   return parse_compact_timestamp(key).value_or(clock.now());
 }
 
+// What a volume task asks the decoder to hand over first: the cuts of the
+// tilt, as a FirstSweep for the volume `key` of the pane.
+struct FirstSweepAsk {
+  const RadarReply* reply = nullptr;
+  std::string_view site;
+  std::size_t pane = 0;
+  std::size_t tilt = 0;
+  base::SysTime time;
+};
+
 base::Result<radar_archive::RadarScan> download_checked(
     base::Runtime& runtime, const std::string& key, const std::optional<std::filesystem::path>& cache_dir,
-    dezova::level2::VolumeCacheUse use = dezova::level2::VolumeCacheUse::ReadAndStore) {
+    dezova::level2::VolumeCacheUse use = dezova::level2::VolumeCacheUse::ReadAndStore,
+    const std::optional<FirstSweepAsk>& first = std::nullopt) {
   if (!is_archive_volume_key(key)) return base::fail(fmt::format("not an archive volume key: {}", key));
-  return dezova::level2::download_level2_volume(runtime, key, cache_dir, {}, use);
+  if (!first) return dezova::level2::download_level2_volume(runtime, key, cache_dir, {}, use);
+  const std::size_t tilt = first->tilt;
+  const radar_archive::WantedElevations wanted = [tilt](const radar_archive::CoveragePattern& p) {
+    return radar_archive::first_cuts_at_tilt(p, tilt);
+  };
+  // On a decoding thread under the decode's lock: one copy of the cuts (their
+  // gate words are shared, not copied) and a send.
+  const auto hand_over = [&](const radar_archive::RadarScan& scan) {
+    first->reply->send(radar_fetch::FirstSweep{std::string(first->site), key, scan, first->pane, first->time, tilt});
+  };
+  return dezova::level2::download_level2_volume(runtime, key, cache_dir, wanted, use, hand_over);
 }
 
 }  // namespace
@@ -99,9 +121,12 @@ void run_frame_list_task(const RadarReply& reply, std::string site, std::size_t 
 
 void run_archive_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
                              std::string site, std::size_t pane,
-                             std::optional<std::filesystem::path> cache_dir, const base::Clock& clock) {
+                             std::optional<std::filesystem::path> cache_dir, const base::Clock& clock,
+                             std::optional<std::size_t> first_sweep_tilt) {
   const base::SysTime time = volume_time(key, clock);
-  auto scan = download_checked(runtime, key, cache_dir);
+  std::optional<FirstSweepAsk> first;
+  if (first_sweep_tilt) first = FirstSweepAsk{&reply, site, pane, *first_sweep_tilt, time};
+  auto scan = download_checked(runtime, key, cache_dir, dezova::level2::VolumeCacheUse::ReadAndStore, first);
   if (scan)
     reply.send(radar_fetch::Volume{std::move(site), std::move(key), std::move(*scan), pane, time});
   else
@@ -118,7 +143,8 @@ void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, s
 
 void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string site,
                             std::optional<std::string> shown, std::size_t pane,
-                            std::optional<std::filesystem::path> cache_dir, const base::Clock& clock) {
+                            std::optional<std::filesystem::path> cache_dir, const base::Clock& clock,
+                            std::optional<std::size_t> first_sweep_tilt) {
   // Never read from the cache, but stored there: the loop's frames find it,
   // and the Storage page counts what was downloaded.
   constexpr auto kStoreOnly = dezova::level2::VolumeCacheUse::StoreOnly;
@@ -137,7 +163,11 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
   }
   if (candidates[0] == shown) return reply.send(radar_fetch::Unchanged{std::move(site), pane});
 
-  auto first = download_checked(runtime, candidates[0], cache_dir, kStoreOnly);
+  const auto first_of = [&](const std::string& key) -> std::optional<FirstSweepAsk> {
+    if (!first_sweep_tilt) return std::nullopt;
+    return FirstSweepAsk{&reply, site, pane, *first_sweep_tilt, volume_time(key, clock)};
+  };
+  auto first = download_checked(runtime, candidates[0], cache_dir, kStoreOnly, first_of(candidates[0]));
   if (first) {
     const auto time = volume_time(candidates[0], clock);
     return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time});
@@ -145,7 +175,7 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
   if (candidates.size() > 1 && candidates[1] != shown) {
     base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(),
                     candidates[1]);
-    if (auto second = download_checked(runtime, candidates[1], cache_dir, kStoreOnly)) {
+    if (auto second = download_checked(runtime, candidates[1], cache_dir, kStoreOnly, first_of(candidates[1]))) {
       const auto time = volume_time(candidates[1], clock);
       return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time});
     }

@@ -33,11 +33,14 @@ bool is_archive_volume_key(std::string_view key);
 void run_frame_list_task(const RadarReply& reply, std::string site, std::size_t pane,
                          std::chrono::sys_days date, const base::Clock& clock = base::clock());
 
-// One archived volume through the volume cache: Volume or LoadFailed.
+// One archived volume through the volume cache: Volume or LoadFailed. With
+// `first_sweep_tilt`, the cuts of that tilt go ahead as a FirstSweep as soon
+// as they are decoded (none for a volume without a pattern or that tilt).
 void run_archive_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
                              std::string site, std::size_t pane,
                              std::optional<std::filesystem::path> cache_dir,
-                             const base::Clock& clock = base::clock());
+                             const base::Clock& clock = base::clock(),
+                             std::optional<std::size_t> first_sweep_tilt = std::nullopt);
 
 // One volume of the animation loop: Prefetched, or nothing at all on failure.
 void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
@@ -47,10 +50,12 @@ void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, s
 // The newest archived volume of `site` (today's listing, then yesterday's,
 // two candidates), never read from the cache but stored in it: Unchanged
 // when it is `shown`, Volume, or LoadFailed with the first download's error
-// after the second candidate also failed.
+// after the second candidate also failed. `first_sweep_tilt` as above, for
+// each candidate downloaded.
 void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string site,
                             std::optional<std::string> shown, std::size_t pane,
                             std::optional<std::filesystem::path> cache_dir,
-                            const base::Clock& clock = base::clock());
+                            const base::Clock& clock = base::clock(),
+                            std::optional<std::size_t> first_sweep_tilt = std::nullopt);
 
 }  // namespace gustline

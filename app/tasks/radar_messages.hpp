@@ -33,6 +33,16 @@ struct Volume {
   std::size_t pane = 0;
   base::SysTime scan_time;
 };
+// The first sweep of a Volume still decoding: the cuts of the pane's tilt
+// `tilt` when the load was asked for, alone in `scan`. Its Volume follows.
+struct FirstSweep {
+  std::string site;
+  std::string key;
+  radar_archive::RadarScan scan;
+  std::size_t pane = 0;
+  base::SysTime scan_time;
+  std::size_t tilt = 0;
+};
 // The live volume grew; `changed_tilts` (degrees) are new or changed.
 // `generation` is the stream's own, as the window started it.
 struct LiveUpdate {
@@ -85,7 +95,7 @@ struct FrameListFailed {
 }  // namespace radar_fetch
 
 using RadarFetchMessage =
-    std::variant<radar_fetch::Volume, radar_fetch::LiveUpdate, radar_fetch::LiveEnded, radar_fetch::FrameList,
+    std::variant<radar_fetch::Volume, radar_fetch::FirstSweep, radar_fetch::LiveUpdate, radar_fetch::LiveEnded, radar_fetch::FrameList,
                  radar_fetch::Unchanged, radar_fetch::Prefetched, radar_fetch::LoadFailed,
                  radar_fetch::FrameListFailed>;
 

@@ -90,11 +90,21 @@ namespace {
 // The decode runs on the calling thread, which holds the bytes already: the
 // caller is itself a blocking-pool task, and one that waited on the same pool
 // for its decode would deadlock once every pool thread held such a wait.
-// With `first_cuts` only the cuts it picks are decoded.
-base::Result<radar_archive::RadarScan> archive_fetch_decode(radar_archive::Bytes bytes,
-                                                            const radar_archive::WantedElevations& first_cuts) {
+// With `first_cuts` only the cuts it picks are decoded, unless `first_sweep`
+// takes them ahead of the whole volume.
+base::Result<radar_archive::RadarScan> archive_fetch_decode(
+    radar_archive::Bytes bytes, const radar_archive::WantedElevations& first_cuts,
+    const std::function<void(const radar_archive::RadarScan&)>& first_sweep, const std::stop_token& stop) {
   try {
-    return first_cuts ? archive_first_sweep_job(std::move(bytes), first_cuts) : archive_decode_job(std::move(bytes));
+    if (!first_cuts) return archive_decode_job(std::move(bytes));
+    if (!first_sweep) return archive_first_sweep_job(std::move(bytes), first_cuts);
+    return archive_decode_job(std::move(bytes), first_cuts, [&](const radar_archive::RadarScan& scan) {
+      // Closing: the rest of the volume is not worth decoding, and the
+      // stopped decode's answer (those cuts alone) is never a volume.
+      if (stop.stop_requested()) return radar_archive::AfterFirstSweep::Stop;
+      first_sweep(scan);
+      return radar_archive::AfterFirstSweep::Continue;
+    });
   } catch (const std::exception& e) {
     return base::fail(fmt::format("decode task failed: {}", e.what()));
   } catch (...) {
@@ -110,7 +120,8 @@ base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view na
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
-    const radar_archive::WantedElevations& first_cuts, VolumeCacheUse use) {
+    const radar_archive::WantedElevations& first_cuts, VolumeCacheUse use,
+    const std::function<void(const radar_archive::RadarScan&)>& first_sweep) {
   // Jobs queued on the pool still run once shutdown began, and a closing
   // window must not wait for each to download or decode a volume nobody
   // will see.
@@ -123,7 +134,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   bool decoded_from_cache = false;
   if (cache_path && use == VolumeCacheUse::ReadAndStore) {
     if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
-      scan = archive_fetch_decode(std::move(*file), first_cuts);
+      scan = archive_fetch_decode(std::move(*file), first_cuts, first_sweep, stop);
       // A cached file that does not decode (damaged on disk) or decodes only
       // in part (cut short by a write that never finished) would show the
       // same on every later call: download it afresh instead.
@@ -151,8 +162,10 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
         write(bytes);  // no thread to be had: written first, as the call promises
       }
     }
-    scan = archive_fetch_decode(std::move(bytes), first_cuts);
+    scan = archive_fetch_decode(std::move(bytes), first_cuts, first_sweep, stop);
   }
+  // A handover cut short by the shutdown answers with its first cuts alone.
+  if (first_sweep && stop.stop_requested()) return archive_fetch_stopped(name);
   // A volume whose header names no site is placed by its object name.
   if (scan && !scan->site)
     scan->site = tabled_radar_site(name.substr(0, std::min<std::size_t>(4, name.size())));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,14 +36,18 @@ base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site
 enum class VolumeCacheUse : std::uint8_t { ReadAndStore, StoreOnly };
 
 // One volume, from `cache_dir`/volumes/NAME when present, else downloaded (and
-// stored there), decoded on the calling thread. With `first_cuts`, only the
-// cuts it picks are decoded (archive_first_sweep_job), for a caller that
-// draws one sweep. Once the runtime's shutdown began, nothing more is read,
-// downloaded or decoded.
+// stored there), decoded on the calling thread. With `first_cuts` alone, only
+// the cuts it picks are decoded (archive_first_sweep_job), for a caller that
+// draws one sweep; with `first_sweep` too, the whole volume is decoded and
+// `first_sweep` is handed those cuts before it (archive_decode_job's
+// handover: on a decoding thread, under the decode's lock), for a caller that
+// shows them while the rest decodes. Once the runtime's shutdown began,
+// nothing more is read, downloaded or decoded.
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
     const radar_archive::WantedElevations& first_cuts = {},
-    VolumeCacheUse use = VolumeCacheUse::ReadAndStore);
+    VolumeCacheUse use = VolumeCacheUse::ReadAndStore,
+    const std::function<void(const radar_archive::RadarScan&)>& first_sweep = {});
 
 // The newest volume that list_level2_volumes names, always downloaded; a
 // failed download or decode reads "NAME: why".

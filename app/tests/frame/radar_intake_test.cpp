@@ -11,6 +11,7 @@
 
 #include "app/frame/frame.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/radar_layer.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
@@ -45,6 +46,14 @@ std::string key_at(int minute, std::string_view site = "KLOT") {
 radar_fetch::Volume volume(int minute, std::string site = "KLOT", std::size_t pane = 0, ScanSpec spec = {}) {
   spec.minute = minute;
   return {site, key_at(minute, site), *make_scan(spec), pane, time_at(minute)};
+}
+
+// The first sweep of the fixture's volume of `minute`: its tilt `tilt` alone,
+// at another strength than the whole volume's, so the two draw differently.
+radar_fetch::FirstSweep first_sweep(int minute, std::size_t tilt = 1, std::string site = "KLOT") {
+  const float elevations[] = {0.5f, 1.5f, 2.4f};
+  auto scan = *make_scan({.elevations = {elevations[tilt]}, .dbz = 55.0f, .minute = minute});
+  return {site, key_at(minute, site), std::move(scan), 0, time_at(minute), tilt};
 }
 
 radar_archive::SharedScan live_scan(std::vector<float> elevations, std::uint16_t pattern) {
@@ -275,6 +284,107 @@ TEST_F(RadarIntake, LoadFailuresEndOnThePaneButAnIncompleteVolumeDoesNot) {
   pane().loading = true;
   apply(radar_fetch::Unchanged{"KLOT", 0});
   EXPECT_FALSE(pane().loading);
+}
+
+TEST_F(RadarIntake, AFirstSweepIsDrawnUntilItsVolumeReplacesIt) {
+  Pane& p = pane();
+  app.settings.scan_chime = true;
+  app.last_chimed_scan = time_at(0);
+  p.loading = true;
+  p.tilt = 1;
+  const RadarLayerInputs in;
+  const auto layer = [&] { return radar_layer_step(p, 0, app.radar_build_keys, in); };
+
+  apply(first_sweep(5));
+  ASSERT_TRUE(p.first_sweep);
+  EXPECT_EQ(p.first_sweep->name, key_at(5));
+  EXPECT_EQ(p.first_sweep->time, time_at(5));
+  // Drawn, and nothing else: no volume cached or shown, no chime, still loading.
+  EXPECT_FALSE(cached(key_at(5)));
+  EXPECT_FALSE(p.scan);
+  EXPECT_TRUE(p.loading);
+  EXPECT_TRUE(played.empty());
+  EXPECT_EQ(app.last_chimed_scan, time_at(0));
+  const auto early = layer();
+  ASSERT_TRUE(early.draw);
+  ASSERT_TRUE(early.radar);
+  EXPECT_EQ(p.tilt, 1u) << "the pane's tilt is not clamped to the sweep's one tilt";
+  EXPECT_TRUE(p.first_sweep->sweeps.contains({0, 0, false}));
+
+  // The whole volume replaces it and is the pane's from then on.
+  apply(volume(5));
+  EXPECT_FALSE(p.first_sweep);
+  EXPECT_TRUE(cached(key_at(5)));
+  EXPECT_EQ(shown(), key_at(5));
+  EXPECT_FALSE(p.loading);
+  EXPECT_EQ(played.size(), 1u);
+  EXPECT_EQ(p.tilt, 1u);
+  const auto whole = layer();
+  ASSERT_TRUE(whole.draw);
+  ASSERT_TRUE(whole.radar);
+  EXPECT_NE(whole.radar->codes, early.radar->codes) << "the volume's own sweep is drawn";
+  EXPECT_TRUE(p.scan->sweeps.contains({0, 1, false}));
+
+  // A first sweep whose volume then fails is forgotten with it.
+  p.loading = true;
+  apply(first_sweep(10));
+  ASSERT_TRUE(p.first_sweep);
+  apply(radar_fetch::LoadFailed{"KLOT", "download_file: HTTP 500", 0});
+  EXPECT_FALSE(p.first_sweep);
+  EXPECT_EQ(shown(), key_at(5));
+}
+
+TEST_F(RadarIntake, FirstSweepsThePaneNoLongerWaitsForAreDropped) {
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    radar_fetch::FirstSweep sweep;
+  };
+  const Case cases[] = {
+      {"after its volume", [&] { apply(volume(5)); }, first_sweep(5)},
+      {"the volume came by prefetch",
+       [&] { apply(radar_fetch::Prefetched{"KLOT", key_at(5), *make_scan({.minute = 5}), 0}); },
+       first_sweep(5)},
+      {"another site", [] {}, first_sweep(5, 1, "KTLX")},
+      {"a pane without a site", [&] { pane().site.reset(); }, first_sweep(5)},
+      {"a frame the pane stepped off",
+       [&] {
+         pane().live = false;
+         pane().frame_keys = {key_at(0), key_at(5), key_at(10)};
+         pane().frame_cursor = 2;
+       },
+       first_sweep(5)},
+      {"a pane following live that shows a newer volume", [&] { show(10); }, first_sweep(5)},
+      {"a following pane whose loop plays an older frame",
+       [&] {
+         pane().frame_keys = {key_at(0), key_at(5), key_at(10)};
+         pane().frame_cursor = 0;
+         pane().playing = true;
+         show(0);
+       },
+       first_sweep(15)},
+  };
+  for (const auto& c : cases) {
+    app.panes.clear();
+    while (app.volume_cache.pop_least_recent()) {
+    }
+    SetUp();
+    c.set();
+    const auto scan_before = pane().scan;
+    apply(c.sweep);
+    EXPECT_FALSE(pane().first_sweep) << c.what;
+    EXPECT_EQ(pane().scan, scan_before) << c.what;
+  }
+  // The same checks let through what the pane does wait for: its chosen older frame.
+  app.panes.clear();
+  SetUp();
+  pane().frame_keys = {key_at(0), key_at(5), key_at(10)};
+  pane().frame_cursor = 0;
+  pane().playing = true;
+  show(10);
+  apply(first_sweep(0));
+  ASSERT_TRUE(pane().first_sweep);
+  EXPECT_EQ(pane().first_sweep->name, key_at(0));
 }
 
 TEST_F(RadarIntake, FrameListsOfThePanesDayReplaceItsFrames) {

@@ -122,6 +122,47 @@ TEST_F(RadarLayer, TiltIsClampedAndMissingMomentsFallBackToReflectivity) {
   EXPECT_FALSE(key.dealias);
 }
 
+// The first sweep of a volume still decoding stands for the pane's tilt it was
+// asked for: drawn on that tilt only, for the pane's current request only, and
+// gone once a volume is installed.
+TEST_F(RadarLayer, AFirstSweepIsDrawnOnItsTiltUntilAVolumeComes) {
+  pane.tilt = 2;
+  const auto whole_tilt2 = step();
+  ASSERT_TRUE(whole_tilt2.radar);
+  ASSERT_EQ(install_first_sweep(pane, 0, keys,
+                                {"KLOT", pane.data_generation, make_scan({.elevations = {2.4f}, .dbz = 55.0f})}, 2),
+            ScanInstall::installed);
+  const auto first = step();
+  ASSERT_TRUE(first.radar);
+  EXPECT_NE(first.radar->codes, whole_tilt2.radar->codes) << "the first sweep is drawn";
+  EXPECT_EQ(pane.tilt, 2u);
+  EXPECT_EQ(pane.scan->tilt_count, 3u) << "the pane's scan is left alone";
+  // Another tilt is the shown volume's; back on its tilt, the first sweep again.
+  pane.tilt = 1;
+  ASSERT_TRUE(step().radar);
+  EXPECT_TRUE(pane.scan->sweeps.contains({0, 1, false}));
+  pane.tilt = 2;
+  const auto again = step();
+  ASSERT_TRUE(again.radar);
+  EXPECT_EQ(again.radar->codes, first.radar->codes);
+  // The pane asked for other data since: not drawn, and an answer to the
+  // older request is not taken; nor is one of another site.
+  ++pane.data_generation;
+  EXPECT_FALSE(first_sweep_on_screen(pane));
+  EXPECT_EQ(install_first_sweep(pane, 0, keys, {"KLOT", pane.data_generation - 1, make_scan({})}, 2),
+            ScanInstall::stale);
+  --pane.data_generation;
+  EXPECT_EQ(install_first_sweep(pane, 0, keys, {"KTLX", pane.data_generation, make_scan({})}, 2),
+            ScanInstall::other_site);
+  // A volume installed drops it.
+  ASSERT_TRUE(first_sweep_on_screen(pane));
+  show(make_scan({.minute = 5}));
+  EXPECT_FALSE(pane.first_sweep);
+  const auto after = step();
+  ASSERT_TRUE(after.radar);
+  EXPECT_EQ(after.radar->codes, whole_tilt2.radar->codes);
+}
+
 TEST_F(RadarLayer, VelocityDealiasingAndStormMotion) {
   show(make_scan({.velocity = true}));
   pane.product = 1;

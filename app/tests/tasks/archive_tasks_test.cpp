@@ -8,11 +8,13 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/tasks/task_errors.hpp"
 #include "base/fs.hpp"
 #include "radar-archive/aws/object_store.hpp"
+#include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/object_store_server.hpp"
@@ -178,6 +180,63 @@ TEST_F(ArchiveTasks, VolumeByKeyKeepsItInTheCache) {
   EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[0]));
   EXPECT_EQ(downloads(), 1u);
   EXPECT_EQ(repaints, 2);
+}
+
+// A volume task handed the pane's tilt sends that tilt's cuts first, equal to
+// the whole volume's, then the whole volume; a tilt the pattern lacks gets the
+// whole volume alone.
+TEST_F(ArchiveTasks, TheFirstSweepGoesAheadOfItsVolume) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real(kKlot));
+  const auto day = sys_days(2022y / March / 17);
+  const auto time = archive_tasks_at(day, 8min + 42s);
+  struct Case {
+    const char* what;
+    std::size_t tilt;
+    bool newest;
+    bool first_sent;
+  };
+  const Case cases[] = {
+      {"by key, lowest tilt, downloaded", 0, false, true},
+      {"by key, third tilt, from the cache", 2, false, true},
+      {"the newest volume, lowest tilt", 0, true, true},
+      {"a tilt the pattern does not have", 40, false, false},
+  };
+  for (const auto& c : cases) {
+    const base::VirtualClock clock{archive_tasks_at(day, 30min)};
+    if (c.newest)
+      run_newest_volume_task(reply, runtime, "KLOT", std::nullopt, 2, cache.path(), clock, c.tilt);
+    else
+      run_archive_volume_task(reply, runtime, std::string(kKlot), "KLOT", 2, cache.path(), clock, c.tilt);
+    auto got = drain();
+    ASSERT_EQ(got.size(), c.first_sent ? 2u : 1u) << c.what;
+    const auto* whole = std::get_if<radar_fetch::Volume>(&got.back());
+    ASSERT_TRUE(whole) << c.what;
+    EXPECT_EQ(whole->key, kKlot) << c.what;
+    if (!c.first_sent) continue;
+    const auto* first = std::get_if<radar_fetch::FirstSweep>(&got.front());
+    ASSERT_TRUE(first) << c.what << ": the first sweep comes before the volume";
+    EXPECT_EQ(first->site, "KLOT");
+    EXPECT_EQ(first->key, kKlot);
+    EXPECT_EQ(first->pane, 2u);
+    EXPECT_EQ(first->tilt, c.tilt);
+    EXPECT_EQ(first->scan_time, time);
+    EXPECT_EQ(first->scan.site, whole->scan.site);
+    EXPECT_EQ(first->scan.volume_time, whole->scan.volume_time);
+    // The same cuts, gate for gate, and they are the pane's tilt of the volume.
+    const auto numbers = radar_archive::first_cuts_at_tilt(whole->scan.coverage_pattern, c.tilt);
+    ASSERT_FALSE(numbers.empty()) << c.what;
+    std::vector<radar_archive::RadarSweep> expected;
+    for (const auto& sweep : whole->scan.sweeps)
+      if (std::ranges::find(numbers, sweep.elevation_number) != numbers.end()) expected.push_back(sweep);
+    EXPECT_EQ(first->scan.sweeps, expected) << c.what;
+    const auto first_angles = radar_archive::scan_tilt_angles(first->scan.sweeps);
+    const auto whole_angles = radar_archive::scan_tilt_angles(whole->scan.sweeps);
+    ASSERT_EQ(first_angles.size(), 1u) << c.what;
+    ASSERT_GT(whole_angles.size(), c.tilt);
+    EXPECT_EQ(first_angles[0], whole_angles[c.tilt]) << c.what;
+  }
+  EXPECT_EQ(downloads(), 2u) << "the second by-key load read the cache";
 }
 
 TEST_F(ArchiveTasks, VolumeByKeyFailures) {
