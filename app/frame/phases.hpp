@@ -5,8 +5,7 @@
 // Window steps come in two kinds. A `Draw` step draws its window, writes
 // only that window's own state and leaves what the user did in the context;
 // the `Apply` steps after every draw carry those outcomes out on the record,
-// so no window sees another's outcome of the same frame. A `DrawApply` step
-// still does both in place; its window's outcome waits to be split out.
+// so no window sees another's outcome of the same frame.
 
 #include <cstdint>
 #include <optional>
@@ -53,7 +52,6 @@ struct FrameContext {
 enum class PhaseKind : std::uint8_t {
   Intake,     // takes what arrived, starts what is due; draws nothing
   Draw,       // draws a window; its outcome waits in the context
-  DrawApply,  // draws a window and applies what the user did at once
   Apply,      // carries out the outcomes of the Draw steps
   After,      // reads the whole frame's input: keys, the map, saves, captures, pace
 };

@@ -18,7 +18,7 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/sensors/sensors_apply.hpp"
 #include "app/ui/sensors/sensors_body.hpp"
-#include "app/ui/windows/tool_headers.hpp"
+#include "app/ui/widgets/tool_headers.hpp"
 
 namespace gustline {
 namespace {

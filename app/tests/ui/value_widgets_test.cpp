@@ -1,7 +1,7 @@
 // The sparkline's layout and labels, the optional value's text, and the value
 // card's cut caption with its tooltip in the headless harness.
 
-#include "app/ui/windows/value_widgets.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 #include <gtest/gtest.h>
 

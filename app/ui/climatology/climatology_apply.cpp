@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/tasks/point_tasks.hpp"
-#include "app/ui/windows/csv_export_apply.hpp"
+#include "app/ui/csv_export/csv_export_apply.hpp"
 #include "base/log.hpp"
 #include "dezova/feeds/reports/track_segments.hpp"
 

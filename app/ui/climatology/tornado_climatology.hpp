@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/windows/csv_export.hpp"
-#include "app/ui/windows/value_widgets.hpp"
+#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 #include "dezova/feeds/alerts/warning_history.hpp"
 #include "dezova/feeds/reports/tornado_database.hpp"
 

@@ -14,7 +14,7 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
-#include "app/ui/windows/tool_headers.hpp"
+#include "app/ui/widgets/tool_headers.hpp"
 
 namespace gustline {
 namespace {

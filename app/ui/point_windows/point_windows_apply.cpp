@@ -11,7 +11,7 @@
 #include "app/platform/folders.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/csv_export_apply.hpp"
+#include "app/ui/csv_export/csv_export_apply.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "dezova/features/radar_sites.hpp"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/windows/csv_export.hpp"
+#include "app/ui/csv_export/csv_export.hpp"
 #include "dezova/feeds/models/sounding_indices.hpp"
 
 namespace date {

@@ -9,7 +9,7 @@
 
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
-#include "app/ui/windows/tool_headers.hpp"
+#include "app/ui/widgets/tool_headers.hpp"
 #include "dezova/feeds/observations/wind_barb.hpp"
 
 namespace gustline {

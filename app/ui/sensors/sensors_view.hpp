@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/ui/windows/value_widgets.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 #include "base/clock.hpp"
 #include "dezova/feeds/observations/nearest_station.hpp"
 

@@ -14,7 +14,7 @@
 #include <imgui.h>
 
 #include "app/alerts/cell_tracking.hpp"
-#include "app/ui/windows/value_widgets.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 namespace gustline {
 

@@ -5,7 +5,7 @@
 #include "app/pane/camera.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/csv_export_apply.hpp"
+#include "app/ui/csv_export/csv_export_apply.hpp"
 
 namespace gustline {
 

@@ -6,7 +6,7 @@
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
-#include "app/ui/windows/value_widgets.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 namespace gustline {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/tasks/point_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/windows/csv_export_apply.hpp"
+#include "app/ui/csv_export/csv_export_apply.hpp"
 #include "base/calendar_day.hpp"
 #include "base/clock.hpp"
 #include "dezova/features/polygon.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/ui/verification/verification_view.hpp"
-#include "app/ui/windows/csv_export.hpp"
+#include "app/ui/csv_export/csv_export.hpp"
 
 namespace gustline {
 

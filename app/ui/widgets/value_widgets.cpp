@@ -1,4 +1,4 @@
-#include "app/ui/windows/value_widgets.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // What a table's CSV pair asked for, carried out on the record.
 
 #include "app/state/app.hpp"
-#include "app/ui/windows/csv_export.hpp"
+#include "app/ui/csv_export/csv_export.hpp"
 
 namespace gustline {
 

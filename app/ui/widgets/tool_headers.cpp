@@ -1,4 +1,4 @@
-#include "app/ui/windows/tool_headers.hpp"
+#include "app/ui/widgets/tool_headers.hpp"
 
 #include <fmt/core.h>
 #include <imgui.h>

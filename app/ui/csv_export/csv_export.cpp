@@ -1,4 +1,4 @@
-#include "app/ui/windows/csv_export.hpp"
+#include "app/ui/csv_export/csv_export.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ui/windows/csv_export_apply.hpp"
+#include "app/ui/csv_export/csv_export_apply.hpp"
 
 #include <imgui.h>
 
