@@ -73,6 +73,13 @@ class RadarIntake : public ::testing::Test {
                   [this](base::SysTime) { return hour; }, &wall};
 
   void SetUp() override { pane().selected_day = kRadarIntakeDay; }
+  // A fresh pane on KLOT in place of the one a case changed, with nothing cached.
+  void reset_pane() {
+    app.panes.assign(1, new_pane(std::string("KLOT"), kTestPaneX, kTestPaneY, kTestPaneZoom));
+    while (app.volume_cache.pop_least_recent()) {
+    }
+    SetUp();
+  }
   Pane& pane() { return app.panes[0]; }
   void apply(RadarFetchMessage m) { apply_radar_message(app, std::move(m), now, chime); }
   bool cached(const std::string& key) const { return app.volume_cache.contains(key); }
@@ -365,10 +372,7 @@ TEST_F(RadarIntake, FirstSweepsThePaneNoLongerWaitsForAreDropped) {
        first_sweep(15)},
   };
   for (const auto& c : cases) {
-    app.panes.clear();
-    while (app.volume_cache.pop_least_recent()) {
-    }
-    SetUp();
+    reset_pane();
     c.set();
     const auto scan_before = pane().scan;
     apply(c.sweep);
@@ -376,8 +380,7 @@ TEST_F(RadarIntake, FirstSweepsThePaneNoLongerWaitsForAreDropped) {
     EXPECT_EQ(pane().scan, scan_before) << c.what;
   }
   // The same checks let through what the pane does wait for: its chosen older frame.
-  app.panes.clear();
-  SetUp();
+  reset_pane();
   pane().frame_keys = {key_at(0), key_at(5), key_at(10)};
   pane().frame_cursor = 0;
   pane().playing = true;
