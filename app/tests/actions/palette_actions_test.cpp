@@ -13,6 +13,7 @@
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/pane/pane_at.hpp"
 #include "app/ui/ui_state.hpp"
@@ -25,10 +26,6 @@ namespace pa = palette_action;
 
 class PaletteActions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.panes = {pane_at(-88.0847, 41.6044, 8)};
-    app.panes[0].site = "KLOT";
-  }
   void run(const PaletteAction& a) { run_palette_action(app, a, host); }
   Pane& pane() { return app.panes.at(app.active_pane); }
   static std::shared_ptr<PaneScan> scan_with_tilts(std::vector<float> angles) {
@@ -40,7 +37,7 @@ class PaletteActions : public ::testing::Test {
   }
 
   test_support::TempHome home;
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .view = {mercator_x(-88.0847), mercator_y(41.6044), 8}}};
   RecordingActionHost host;
 };
 

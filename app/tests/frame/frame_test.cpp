@@ -19,6 +19,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/tasks/release_check.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "test-support/client_options.hpp"
@@ -37,17 +38,10 @@ class Frame : public ::testing::Test {
   test_support::LoopbackOnly loopback;  // the standing feeds go nowhere
   test_support::TempHome home;
   test_support::UiHarness ui;
-  App app;
+  TestRecord app{{.panes = {"KTLX"}, .view = {0.2, 0.4, 7}, .runtime = RuntimeThreads{2, 2}, .http_client = true}};
   Instant t0 = Instant{} + 100h;
 
-  void SetUp() override {
-    (void)take_task_errors();
-    app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{2, 2});
-    app.http_client = std::make_shared<base::HttpClient>();
-    app.settings = default_settings();
-    app.saved_settings = app.settings;
-    app.panes.push_back(new_pane("KTLX", 0.2, 0.4, 7));
-  }
+  void SetUp() override { (void)take_task_errors(); }
   FrameOutcome run(FrameInput in) {
     FrameOutcome out;
     ui.frame([&] { out = update_frame(app, in); });

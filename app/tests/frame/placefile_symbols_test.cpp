@@ -11,6 +11,7 @@
 
 #include "app/frame/fetch_starts/placefile_layers.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/test_record.hpp"
 
 namespace gustline {
 namespace {
@@ -33,10 +34,9 @@ dezova::Placefile symbols_placefile(const std::string& sheet) {
 }
 
 struct SymbolsRecord {
-  App app;
+  TestRecord app{{.panes = {"KLOT"}, .view = {0.2559, 0.3725, 8}}};
   std::vector<std::string> uploaded;
   SymbolsRecord() {
-    app.panes.push_back(new_pane(std::string("KLOT"), 0.2559, 0.3725, 8));
     app.map_viewport_size = {800, 600};
     app.ui_textures = UiTextures([this](std::string name, const RgbaImage& image) {
       uploaded.push_back(name);
