@@ -1,7 +1,7 @@
-// The time windows as units of the frame: a click in the Event Library or
-// the Chase Replay is seen by the time windows' Apply row alone. The frames
-// are walked row by row, and what the click changes is read at the frame's
-// start, just before that row and at the frame's end.
+// The time windows as units of the frame: a click in the Event Library, the
+// Chase Replay or on the GOES bar is seen by the time windows' Apply row
+// alone. The frames are walked row by row, and what the click changes is
+// read at the frame's start, just before that row and at the frame's end.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,15 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilTheTimeWindowsApplyRow) {
          app.ui->chase_replay.open = true;
        },
        [](const App& app) { return fmt::format("{}", app.replay_speed); }},
+      {"a step back on the GOES bar", kGoesBarWindow, "goes previous",
+       [](App& app) {
+         const base::UtcTime t0{base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 21}}};
+         app.panes[0].basemap = BasemapKind::goes_east;
+         app.satellite.times = {t0, t0 + 10min, t0 + 20min};
+         // As if the live window's times had been asked for and answered.
+         app.satellite.kind = static_cast<std::uint8_t>(BasemapKind::goes_east);
+       },
+       [](const App& app) { return fmt::format("{}", app.satellite.pick ? int(*app.satellite.pick) : -1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
