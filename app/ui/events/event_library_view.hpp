@@ -1,8 +1,7 @@
 #pragma once
-// The Event Library: eight famous storms to jump to, the user's bookmarks
-// with their open and delete buttons, and the two buttons that bookmark the
-// current view or the hour around it. The body only answers with requests;
-// the frame opens, adds and deletes.
+// What the Event Library offers: the eight famous storms and where each
+// takes the active pane, where a bookmark takes it and how its row reads,
+// and the bookmark the two buttons make of a pane's view.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,18 +40,6 @@ EventJump famous_event_jump(const FamousEvent& event);
 EventJump bookmark_jump(const Bookmark& bookmark);
 // "· 60 min replay", "· archive", or none for a bookmark without a time.
 std::optional<std::string> bookmark_replay_text(const Bookmark& bookmark);
-
-struct EventLibraryOutcome {
-  std::optional<EventJump> jump{};
-  std::optional<std::uint16_t> bookmark_request{};  // the span: 0 still, 60 replay
-  std::optional<std::size_t> bookmark_delete{};
-  friend bool operator==(const EventLibraryOutcome&, const EventLibraryOutcome&) = default;
-};
-
-// One famous event's row: the jump button (a press replaces the slot's
-// request), its name, site and replay length.
-void show_famous_event_row(std::optional<EventJump>& slot, const FamousEvent& event);
-EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks);
 
 // The bookmark "🔖 Bookmark current view" / "▶ Save as replay" makes of a
 // pane (site, shown volume's time, view), numbered after the list; none

@@ -1,14 +1,12 @@
-#include "app/ui/events/event_library.hpp"
+#include "app/ui/events/event_library_view.hpp"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
 #include <fmt/core.h>
-#include <imgui.h>
 
 #include "app/tasks/archive_tasks.hpp"
-#include "app/ui/ui_record.hpp"
 #include "base/rfc3339.hpp"
 
 namespace gustline {
@@ -32,14 +30,6 @@ constexpr std::array<FamousEvent, 8> kFamousEvents = {{
     {"Hurricane Ian landfall", "KTBW", "2022-09-28T19:00:00Z", "Sep 28 2022 — Cat 5 landfall at Cayo Costa / SW Florida.",
      -82.2, 26.7, 7, 60},
 }};
-
-constexpr const char* kJumpGlyph = "\xEE\x84\xBA";  // U+E13A
-
-void event_weak_text(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopStyleColor();
-}
 
 }  // namespace
 
@@ -73,61 +63,6 @@ std::optional<std::string> bookmark_replay_text(const Bookmark& b) {
   if (!b.time_secs) return std::nullopt;
   if (b.span_min != 0) return fmt::format("· {} min replay", b.span_min);
   return std::string("· archive");
-}
-
-void show_famous_event_row(std::optional<EventJump>& slot, const FamousEvent& e) {
-  const std::string id = fmt::format("{}##jump {}", kJumpGlyph, e.name);
-  if (ui_button(id.c_str())) slot = famous_event_jump(e);
-  note_last_item(fmt::format("jump {}", e.name));
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Jump the active pane here");
-  ImGui::SameLine();
-  const std::string name(e.name);
-  ImGui::TextUnformatted(name.c_str());
-  ImGui::SameLine();
-  event_weak_text(std::string(e.site));
-  ImGui::SameLine();
-  const std::string replay = fmt::format("· {} min replay", e.replay_minutes);
-  ImGui::TextUnformatted(replay.c_str());
-}
-
-EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks) {
-  EventLibraryOutcome out;
-  if (ImGui::CollapsingHeader("Famous events", ImGuiTreeNodeFlags_DefaultOpen)) {
-    for (const auto& e : kFamousEvents) {
-      show_famous_event_row(out.jump, e);
-      event_weak_text(std::string(e.blurb));
-      ImGui::Dummy({0, 4});
-    }
-  }
-  if (ImGui::CollapsingHeader("My bookmarks", ImGuiTreeNodeFlags_DefaultOpen)) {
-    if (bookmarks.empty()) event_weak_text("None yet — click “Bookmark current view”.");
-    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
-      const Bookmark& b = bookmarks[i];
-      ImGui::PushID(static_cast<int>(i));
-      if (ui_button(kJumpGlyph)) out.jump = bookmark_jump(b);
-      note_last_item(fmt::format("open {}", b.name));
-      ImGui::SameLine();
-      ImGui::TextUnformatted(b.name.c_str());
-      ImGui::SameLine();
-      event_weak_text(b.site);
-      if (auto text = bookmark_replay_text(b)) {
-        ImGui::SameLine();
-        ImGui::TextUnformatted(text->c_str());
-      }
-      ImGui::SameLine();
-      if (ui_button("✖")) out.bookmark_delete = i;
-      note_last_item(fmt::format("delete {}", b.name));
-      ImGui::PopID();
-    }
-    if (ui_button("🔖 Bookmark current view")) out.bookmark_request = std::uint16_t{0};
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The frame you are on, as a still");
-    ImGui::SameLine();
-    if (ui_button("▶ Save as replay")) out.bookmark_request = std::uint16_t{60};
-    if (ImGui::IsItemHovered())
-      ImGui::SetTooltip(
-          "The hour around this frame, looped — the storm becoming the thing worth saving, not one volume of it");
-  }
-  return out;
 }
 
 std::optional<Bookmark> bookmark_of_view(const std::optional<std::string>& site,

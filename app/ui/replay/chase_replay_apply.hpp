@@ -1,0 +1,17 @@
+#pragma once
+// The one writer of the record for the Chase Replay: the track loaded (a GPX
+// file asked for, or the session's log), playback started, stopped, seeked
+// and sped up, the replay played on by the clock, and the active pane moved
+// to the point it stands on.
+
+#include "app/ui/replay/chase_replay_body.hpp"
+
+namespace gustline {
+
+struct App;
+
+// A frame the window was drawn in; whether the replay plays on (the next
+// frame soon).
+bool apply_chase_replay_outcome(App& app, const ChaseReplayOutcome& outcome, double ui_time);
+
+}  // namespace gustline
