@@ -19,6 +19,7 @@
 #include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tasks/digest_task.hpp"
+#include "app/tasks/task_errors.hpp"
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -482,7 +483,9 @@ TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   const test_support::TempHome home;
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{1280, 900};
-  // No runtime: the feeds' fetches never start, so no failure toast stands over the badge.
+  // No runtime: the feeds' fetches never start, so no failure toast stands over the badge;
+  // nor does one of an earlier test's tasks, whose failures wait in the process's queue.
+  (void)take_task_errors();
   TestRecord app({.panes = {std::optional<std::string>{}}, .settled_settings = true});
   app.feeds.cells.cells_site = "KTBW";
   app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};

@@ -81,6 +81,20 @@ std::optional<gustline::RgbaImage> settings_press_until(const std::filesystem::p
   return shot;
 }
 
+// A click at (x, y) until the screen shows what it brings: on two loaded cores
+// a click can reach the window before the frame that lays out its target.
+template <class Holds>
+std::optional<gustline::RgbaImage> settings_click_until(const std::filesystem::path& dir, int x, int y,
+                                                        const std::string& name, Holds holds) {
+  std::optional<gustline::RgbaImage> shot;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!click_at(dir, x, y)) return std::nullopt;
+    shot = screenshot_when(dir, name, holds, 15s);
+    if (shot && holds(*shot)) break;
+  }
+  return shot;
+}
+
 // Where the drawer's controls lie at 1280 x 800 (the drawer has no motion).
 struct SettingsScreenPoint {
   int x, y;
@@ -242,11 +256,10 @@ TEST(SettingsOnDisplay, APalettePickedForReflectivityRecoloursTheColourBar) {
     return count_colour(im, 28, 31, 38, 2, 110, 273, 190, 285) < 60 &&
            count_colour(im, 185, 190, 200, 30, 110, 273, 190, 285) > 30;
   };
-  ASSERT_TRUE(click_at(dir, kSettingsPalettesTab.x, kSettingsPalettesTab.y));
-  const auto page = screenshot_when(dir, "palette-page.png", browse_drawn, 30s);
+  const auto page =
+      settings_click_until(dir, kSettingsPalettesTab.x, kSettingsPalettesTab.y, "palette-page.png", browse_drawn);
   ASSERT_TRUE(page && browse_drawn(*page)) << "no Palettes page";
-  ASSERT_TRUE(click_at(dir, kSettingsRefCombo.x, kSettingsRefCombo.y));
-  const auto list = screenshot_when(dir, "palette-list.png", list_open, 30s);
+  const auto list = settings_click_until(dir, kSettingsRefCombo.x, kSettingsRefCombo.y, "palette-list.png", list_open);
   ASSERT_TRUE(list && list_open(*list)) << "the REF list did not open";
   ASSERT_TRUE(click_at(dir, kSettingsViridisEntry.x, kSettingsViridisEntry.y));
   const auto after = screenshot_when(
