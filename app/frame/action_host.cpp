@@ -126,11 +126,11 @@ void FrameActionHost::start_newest_volume(std::size_t pane, std::string site,
   }
   std::string lane_key = fmt::format("newest/{}/{}", pane, site);
   action_host_spawn_volume(app_, std::move(lane_key),
-                           [site = std::move(site), known = std::move(known_key), pane,
+                           [site = std::move(site), known = std::move(known_key), pane, clock = app_.clock,
                             tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply,
                                                                       base::Runtime& runtime) {
                              run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"),
-                                                    base::clock(), tilt);
+                                                    *clock, tilt);
                            });
 }
 
@@ -143,11 +143,11 @@ void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::
 void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, std::string site) {
   std::string lane_key = fmt::format("volume/{}/{}", pane, key);
   action_host_spawn_volume(app_, std::move(lane_key),
-                           [key = std::move(key), site = std::move(site), pane,
+                           [key = std::move(key), site = std::move(site), pane, clock = app_.clock,
                             tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply,
                                                                       base::Runtime& runtime) {
                              run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"),
-                                                     base::clock(), tilt);
+                                                     *clock, tilt);
                            });
 }
 
