@@ -11,6 +11,7 @@
 #include "app/links/deep_link.hpp"
 #include "app/main/instance.hpp"
 #include "app/main/modes.hpp"
+#include "app/platform/process.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -32,6 +33,9 @@ int job_status(RunMode mode, const base::Status& result) {
 }
 
 int run_window_mode(const cmd::Window& w) {
+  // Before the hand-off socket, the sign-in listener, MQTT or sharing exist:
+  // a peer that goes away mid-write costs that connection, never the window.
+  ignore_broken_pipes();
   if (w.link) {
     if (hand_off_link(*w.link)) {
       base::log_info(kEntryLog, "handed {} to the running instance", *w.link);
@@ -107,6 +111,10 @@ int run_command(const Command& command) {
     }
     int operator()(const cmd::Status& c) const { return run_status(c); }
     int operator()(const cmd::Serve& c) const {
+      // A client that resets in the middle of an answer (sendfile cannot be
+      // told not to raise SIGPIPE) must cost that connection, not the server.
+      // The jobs keep the default, so `gustline --headless-alerts | head` ends quietly.
+      ignore_broken_pipes();
       // Returns only when serving fails.
       return job_status(M::serve, serve_without_window(c));
     }

@@ -30,19 +30,11 @@ std::string process_errno_text(int e) {
   return std::error_code(e, std::generic_category()).message();
 }
 
-// A child that exits before reading all its input must not kill us with
-// SIGPIPE; the write then fails with EPIPE instead.
-void ignore_sigpipe_once() {
+// Library callers (the test executables among them) may not have come through
+// main; a write to a child that already exited must not end them either.
+void ignore_broken_pipes_once() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction old {};
-    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-      struct sigaction ign {};
-      ign.sa_handler = SIG_IGN;
-      sigemptyset(&ign.sa_mask);
-      sigaction(SIGPIPE, &ign, nullptr);
-    }
-  });
+  std::call_once(once, [] { ignore_broken_pipes(); });
 }
 
 struct Fd {
@@ -86,7 +78,7 @@ struct Launch {
 };
 
 std::expected<Launch, ProcessError> prepare_launch(const std::string& program, const std::vector<std::string>& args) {
-  ignore_sigpipe_once();
+  ignore_broken_pipes_once();
   auto where = resolve_program(program);
   if (!where) return std::unexpected(std::move(where.error()));
   Launch l{std::move(*where), {program}};
@@ -137,10 +129,17 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
 
 }  // namespace
 
+void ignore_broken_pipes() {
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGPIPE, &ign, nullptr);
+}
+
 std::expected<ProcessOutput, ProcessError> run_process(const std::string& program,
                                                        const std::vector<std::string>& args,
                                                        const ProcessOptions& options) {
-  ignore_sigpipe_once();
+  ignore_broken_pipes_once();
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -165,9 +164,17 @@ std::expected<ProcessOutput, ProcessError> run_process(const std::string& progra
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const bool search = program.find('/') == std::string::npos;
-  const int rc = search ? posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ)
-                        : posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &pipe_only);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const int rc = search ? posix_spawnp(&pid, program.c_str(), &fa, &attr, argv.data(), environ)
+                        : posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) return std::unexpected(ProcessError{rc == ENOENT, process_errno_text(rc)});
   in_r.reset();
   out_w.reset();

@@ -34,6 +34,13 @@ struct ProcessError {
   std::string text;
 };
 
+// A peer that closes its end (a browser that stops reading an answer, a child
+// that exits before it read its input) must never end this process: every
+// send path, sendfile included, then fails with EPIPE instead. The window and
+// the server call it before they open a socket; children started here get
+// SIGPIPE back at its default.
+void ignore_broken_pipes();
+
 // Runs `program` (looked up on PATH when it holds no '/') with `args` and
 // waits for it. Standard error is discarded. A child that ends in failure
 // before it has read all of `input` is reported by its exit; one that ends

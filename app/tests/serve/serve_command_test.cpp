@@ -425,6 +425,39 @@ int good_answers(std::uint16_t port) {
   return good;
 }
 
+// A client that takes part of a large answer and then resets (SO_LINGER 0)
+// or just closes: the server's next write, sendfile's included, meets a
+// dead peer. That must cost the one connection, never the server.
+TEST_F(ServeCommand, ClientsThatResetOrCloseInTheMiddleOfAnAnswerLeaveTheServerRunning) {
+  std::filesystem::create_directories(dir.path() / "site");
+  std::ofstream(dir.path() / "site" / "big.bin") << std::string(8u << 20, 'f');
+  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  for (const bool reset : {true, false, true, false}) {
+    for (int i = 0; i < 4; ++i) {
+      const int fd = connect_loopback(port);
+      ASSERT_GE(fd, 0);
+      ASSERT_TRUE(send_all(fd, get_request("/big.bin", port)));
+      // Part of the answer, so the server is in the middle of sending the file.
+      std::size_t got = 0;
+      char buf[65536];
+      while (got < (256u << 10)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << "the answer stopped after " << got << " bytes";
+        got += static_cast<std::size_t>(n);
+      }
+      if (reset) {
+        const linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      }
+      ::close(fd);
+    }
+    // The server took every cut and still answers.
+    const auto a = split_answer(round_trip(port, get_request("/health.json", port)).bytes);
+    ASSERT_EQ(a.status, "200 OK") << (reset ? "after resets" : "after closes") << "\n" << program->err();
+  }
+  EXPECT_EQ(program->wait_exit(std::chrono::milliseconds(0)), -1) << program->err();
+}
+
 TEST_F(ServeCommand, ClientsThatNeverReadALargeFileCannotKeepGoodRequestsOut) {
   std::filesystem::create_directories(dir.path() / "site");
   std::ofstream(dir.path() / "site" / "big.bin") << std::string(32u << 20, 'f');
