@@ -399,6 +399,29 @@ std::size_t strip_wmo_header(Bytes data) {
 
 namespace {
 
+// A zlib stream's two header bytes, or a message header whose divider and
+// repeated product code are in place (either, where a heading was read whole).
+bool starts_product(Bytes d, std::size_t at, bool both) {
+  if (at + 2 <= d.size() && d[at] == 0x78 && ((0x78u << 8) | d[at + 1]) % 31 == 0) return true;
+  if (d.size() < 32 || at > d.size() - 32) return false;
+  const bool divider = d[at + 18] == 0xFF && d[at + 19] == 0xFF;
+  const bool codes = d[at] == d[at + 30] && d[at + 1] == d[at + 31];
+  return both ? divider && codes : divider || codes;
+}
+
+// Where the product's own blocks begin: past its heading lines, or, when a
+// damaged heading byte hides where the heading ends, at the first place within
+// the heading's reach where a stream or a message header starts.
+std::size_t product_start(Bytes data) {
+  const std::size_t pos = strip_wmo_header(data);
+  if (starts_product(data, pos, false)) return pos;
+  const std::size_t reach = std::min(data.size(), kHeadingWindow + 3 * (kMaxLine + 3));
+  for (std::size_t at = 0; at < reach; ++at) {
+    if (starts_product(data, at, true)) return at;
+  }
+  return pos;
+}
+
 // Back-to-back zlib streams; `fault` names the stream that stopped early.
 std::optional<std::vector<std::uint8_t>> inflate_streams(Bytes data, std::string& fault) {
   std::vector<std::uint8_t> out;
@@ -486,14 +509,14 @@ std::expected<RadialImage, Level3Error> parse_radial_packet(Bytes data, std::uin
 }
 
 Level3Result parse_level3_product(Bytes input) {
-  Bytes body = input.subspan(strip_wmo_header(input));
+  Bytes body = input.subspan(product_start(input));
   std::optional<std::vector<std::uint8_t>> inflated;
   std::string zlib_fault;
   if (body.size() >= 2 && body[0] == 0x78) {
     inflated = inflate_streams(body, zlib_fault);
     if (inflated) body = *inflated;
   }
-  body = body.subspan(strip_wmo_header(body));
+  body = body.subspan(product_start(body));
 
   const Reader r(body);
   Level3Product p;

@@ -123,6 +123,43 @@ TEST(Level3RealProducts, OneDamagedHeaderByteStillReads) {
   }
 }
 
+// A NUL anywhere in the WMO heading, or a broken end of its first line, hides
+// where the heading ends; the product is found by its own header and reads
+// as before.
+TEST(Level3RealProducts, ADamagedHeadingStillReads) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  std::size_t cases = 0;
+  for (const auto& e : kProducts) {
+    const auto bytes = real_products_slurp(dir / e.file);
+    const Level3Product whole = parse_file(dir / e.file);
+    const auto line_end = std::search(bytes.begin(), bytes.begin() + 64, std::begin("\r\r\n"),
+                                      std::begin("\r\r\n") + 3);
+    ASSERT_NE(line_end, bytes.begin() + 64) << e.file;
+    const auto eol = static_cast<std::size_t>(line_end - bytes.begin());
+    std::vector<std::pair<std::size_t, std::uint8_t>> damage;
+    for (std::size_t at = 4; at <= 26; ++at) damage.emplace_back(at, 0x00);
+    for (std::size_t at = eol; at < eol + 3; ++at) damage.emplace_back(at, 'X');
+    damage.emplace_back(eol + 1, '\n');
+    for (const auto& [at, value] : damage) {
+      SCOPED_TRACE(testing::Message() << e.file << ", byte " << at << " = " << int{value});
+      auto damaged = bytes;
+      damaged[at] = value;
+      const auto p = nexrad_level3::parse_level3_product(damaged);
+      ASSERT_TRUE(p) << nexrad_level3::describe(p.error());
+      EXPECT_EQ(p->prod_code, e.prod_code);
+      EXPECT_FLOAT_EQ(p->lat, e.lat);
+      EXPECT_EQ(p->volume_time, whole.volume_time);
+      EXPECT_EQ(p->radials.has_value(), e.radials.has_value());
+      EXPECT_EQ(p->storm_ids.size(), e.storm_ids);
+      EXPECT_EQ(p->features.size(), e.features);
+      EXPECT_EQ(p->tabular_text.has_value(), e.tabular);
+      EXPECT_EQ(p->partial, whole.partial);
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, std::size(kProducts) * 27);
+}
+
 TEST(Level3RealProducts, DigitalRadialArraysDecodeFromBzip2Blocks) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   struct Case {
