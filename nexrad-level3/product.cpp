@@ -342,6 +342,11 @@ std::optional<std::string> tabular_lines(const Reader& r, Bytes data, std::uint6
   return read_tabular_pages(data, t + kTabularPagesAt, data.size());
 }
 
+std::string block_past_end(std::string_view block, std::uint64_t at, std::uint64_t size) {
+  return fmt::format("the {} block's offset ({} bytes) lies past the product's end ({} bytes)", block, at,
+                     size);
+}
+
 // Products whose description block points at tabular pages where a
 // symbology block would be.
 bool tabular_only(std::uint16_t prod_code) {
@@ -581,14 +586,26 @@ Level3Result parse_level3_product(Bytes input) {
     const auto id = block_id(product, s);
     if (tabular_only(prod_code) || (id && *id != 1)) {
       p.tabular_text = read_tabular_pages(body, s, body.size());
+    } else if (!id) {
+      mark_partial(p, fmt::format("no symbology block at its offset ({} bytes): {}", s, describe(id.error())));
     } else if (auto drawn = parse_symbology_block(body, s, p); !drawn) {
       mark_partial(p, "the symbology block is cut short: " + describe(drawn.error()));
     }
   }
-  if (graph_off != 0) p.graphic_text = graphic_lines(product, 2 * std::uint64_t{graph_off});
+  // A cut compressed stream has said why the blocks are gone already.
+  if (sym_off != 0 && s >= body.size() && !p.partial)
+    mark_partial(p, block_past_end("symbology", s, body.size()));
+  // Real storm products point their graphic offset at other data, so only an
+  // offset past the product's end counts as a lost block here.
+  if (graph_off != 0) {
+    const std::uint64_t g = 2 * std::uint64_t{graph_off};
+    p.graphic_text = graphic_lines(product, g);
+    if (g >= body.size() && !p.partial) mark_partial(p, block_past_end("graphic", g, body.size()));
+  }
   if (tab_off != 0) {
-    if (auto lines = tabular_lines(product, body, 2 * std::uint64_t{tab_off}))
-      p.tabular_text = std::move(lines);
+    const std::uint64_t t = 2 * std::uint64_t{tab_off};
+    if (auto lines = tabular_lines(product, body, t)) p.tabular_text = std::move(lines);
+    if (t >= body.size() && !p.partial) mark_partial(p, block_past_end("tabular", t, body.size()));
   }
   p.text = extract_block_text(body, 0, body.size());
   return p;

@@ -160,6 +160,41 @@ TEST(Level3RealProducts, ADamagedHeadingStillReads) {
   EXPECT_EQ(cases, std::size(kProducts) * 27);
 }
 
+// A damaged block offset loses that block; the product says so instead of
+// reading as whole with the image or text missing.
+TEST(Level3RealProducts, ADamagedBlockOffsetMarksTheProductPartial) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  std::size_t cases = 0;
+  for (const auto& e : kProducts) {
+    const auto bytes = real_products_slurp(dir / e.file);
+    const std::size_t h = nexrad_level3::strip_wmo_header(bytes);
+    if (bytes.size() < h + 120 || bytes[h] == 0x78) continue;  // wrapped whole in zlib: offsets not at hand
+    struct Offset {
+      const char* block;
+      std::size_t at;
+    };
+    for (const Offset& o : {Offset{"symbology", 108}, Offset{"graphic", 112}, Offset{"tabular", 116}}) {
+      const std::size_t at = h + o.at;
+      if ((bytes[at] | bytes[at + 1] | bytes[at + 2] | bytes[at + 3]) == 0) continue;  // no such block
+      // Past the end for every block; into the message header for the symbology.
+      for (const std::uint32_t halfwords : {0x7FFFFFF0u, 5u}) {
+        // (Storm structure products point it at bare tabular pages, which have no
+        // marks to tell a wrong place by.)
+        if (halfwords == 5u && (std::string_view(o.block) != "symbology" || e.prod_code == 62)) continue;
+        SCOPED_TRACE(testing::Message() << e.file << ", " << o.block << " offset " << halfwords);
+        auto damaged = bytes;
+        for (int k = 0; k < 4; ++k) damaged[at + k] = static_cast<std::uint8_t>(halfwords >> (24 - 8 * k));
+        const auto p = nexrad_level3::parse_level3_product(damaged);
+        ASSERT_TRUE(p) << nexrad_level3::describe(p.error());
+        EXPECT_TRUE(p->partial);
+        EXPECT_NE(p->warning.find(o.block), std::string::npos) << p->warning;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GE(cases, 30u);
+}
+
 TEST(Level3RealProducts, DigitalRadialArraysDecodeFromBzip2Blocks) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");
   struct Case {
