@@ -115,6 +115,7 @@ RadarResult<DownloadedChunk> download_chunk(std::string_view site, const ChunkId
   if (!kind) return std::unexpected(std::move(kind.error()));
   auto data = *kind == ChunkPayloadKind::Start ? ChunkData::start(std::move(object->data))
                                                : ChunkData::record(std::move(object->data));
+  data.number = fresh->sequence;
   return DownloadedChunk{std::move(*fresh), std::move(data)};
 }
 
