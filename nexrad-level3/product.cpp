@@ -249,6 +249,16 @@ Read<RadialImage> radial_packet(const Reader& r, std::uint64_t start, std::uint6
   return image;
 }
 
+void mark_partial(Level3Product& p, const std::string& what);
+
+// Packet codes a product may carry: the numbered packets and the few with
+// codes of their own. Anything else is a damaged packet header, after which
+// the layer's framing is lost.
+bool known_packet_code(std::uint16_t code) {
+  return (code >= 1 && code <= 32) || code == 0x0802 || code == 0x0E03 || code == 0x3501 ||
+         code == kRunLengthRadials || code == 0xBA07 || code == 0xBA0F;
+}
+
 Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
   L3_CHECK(r.need(s, 2, "sym divider"));
   L3_CHECK(r.need(s + 2, 2, "sym block_id"));
@@ -258,17 +268,34 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
   for (int n = 0; n < nlayers; ++n) {
     L3_CHECK(r.need(layer, 2, "layer divider"));
     L3_TRY(layer_len, r.u32(layer + 2, "layer len"));
+    if (layer + 6 + layer_len > r.size()) {
+      mark_partial(p, fmt::format("the symbology block is cut short: layer {} needs {} bytes, {} are there", n + 1,
+                                  layer_len, r.size() - std::min<std::uint64_t>(layer + 6, r.size())));
+    }
     const std::uint64_t layer_end = std::min<std::uint64_t>(layer + 6 + layer_len, r.size());
     std::uint64_t q = layer + 6;
     while (q + 4 <= layer_end) {
       L3_TRY(code, r.u16(q, "packet code"));
+      if (!known_packet_code(code)) {
+        mark_partial(p, fmt::format("damaged packet at byte {} of layer {} (code {}); the rest of the layer is "
+                                    "left out",
+                                    q, n + 1, code));
+        break;
+      }
       if (code == 16 || code == kRunLengthRadials) {
         auto image = radial_packet(r, q, layer_end);
         p.radials = image ? std::optional<RadialImage>(std::move(*image)) : std::nullopt;
         break;  // the radial array fills the rest of its layer
       }
       L3_TRY(len, r.u16(q + 2, "packet len"));
-      const std::uint64_t packet_end = std::min<std::uint64_t>(q + 4 + len, layer_end);
+      if (q + 4 + len > layer_end) {
+        // Its length is damaged, or the layer is cut: what it would hold is not there.
+        mark_partial(p, fmt::format("packet at byte {} of layer {} (code {}) runs past its layer; it and the rest "
+                                    "of the layer are left out",
+                                    q, n + 1, code));
+        break;
+      }
+      const std::uint64_t packet_end = q + 4 + len;
       if (const auto chars = text_packet_chars(code))
         add_line(p.packet_text, line_chars(r, q + *chars, packet_end));
       switch (code) {
@@ -560,6 +587,8 @@ Level3Result parse_level3_product(Bytes input) {
     L3_TRY(t, r.u16(60 + 2 * k, "threshold"));
     p.thresholds[k] = t;
   }
+  const auto sent_length = r.u32(8, "message length");
+  const std::uint64_t stored_length = body.size();
   L3_TRY(sym_off, r.u32(108, "sym_off"));
   L3_TRY(graph_off, r.u32(112, "graph_off"));
   L3_TRY(tab_off, r.u32(116, "tab_off"));
@@ -608,6 +637,12 @@ Level3Result parse_level3_product(Bytes input) {
     if (t >= body.size() && !p.partial) mark_partial(p, block_past_end("tabular", t, body.size()));
   }
   p.text = extract_block_text(body, 0, body.size());
+  // The message header gives the product's length as sent: fewer bytes here
+  // is a product cut in transfer, whatever of it still reads (unless a
+  // block's own fault has said so already).
+  if (!p.partial && sent_length && *sent_length > stored_length)
+    mark_partial(p, fmt::format("the product is cut short: its header gives {} bytes, {} are there", *sent_length,
+                                stored_length));
   return p;
 }
 
