@@ -621,26 +621,31 @@ Level3Result parse_level3_product(Bytes input) {
       mark_partial(p, "the symbology block is cut short: " + describe(drawn.error()));
     }
   }
-  // A cut compressed stream has said why the blocks are gone already.
-  if (sym_off != 0 && s >= body.size() && !p.partial)
-    mark_partial(p, block_past_end("symbology", s, body.size()));
+  // A cut compressed stream, or a product shorter than its header says, has
+  // said why the blocks are gone already; otherwise a block past the end had a
+  // damaged offset.
+  const bool cut_in_transfer = sent_length && *sent_length > stored_length;
+  auto lost_past_end = [&](std::string_view block, std::uint64_t at) {
+    if (at >= body.size() && !p.partial && !cut_in_transfer) mark_partial(p, block_past_end(block, at, body.size()));
+  };
+  if (sym_off != 0) lost_past_end("symbology", s);
   // Real storm products point their graphic offset at other data, so only an
   // offset past the product's end counts as a lost block here.
   if (graph_off != 0) {
     const std::uint64_t g = 2 * std::uint64_t{graph_off};
     p.graphic_text = graphic_lines(product, g);
-    if (g >= body.size() && !p.partial) mark_partial(p, block_past_end("graphic", g, body.size()));
+    lost_past_end("graphic", g);
   }
   if (tab_off != 0) {
     const std::uint64_t t = 2 * std::uint64_t{tab_off};
     if (auto lines = tabular_lines(product, body, t)) p.tabular_text = std::move(lines);
-    if (t >= body.size() && !p.partial) mark_partial(p, block_past_end("tabular", t, body.size()));
+    lost_past_end("tabular", t);
   }
   p.text = extract_block_text(body, 0, body.size());
   // The message header gives the product's length as sent: fewer bytes here
   // is a product cut in transfer, whatever of it still reads (unless a
   // block's own fault has said so already).
-  if (!p.partial && sent_length && *sent_length > stored_length)
+  if (!p.partial && cut_in_transfer)
     mark_partial(p, fmt::format("the product is cut short: its header gives {} bytes, {} are there", *sent_length,
                                 stored_length));
   return p;
