@@ -9,7 +9,6 @@
 namespace gustline {
 
 base::Status serve_without_window(const cmd::Serve& serve) {
-  if (serve.port_error) return base::fail(*serve.port_error);
   const Settings settings = load_settings();
   std::vector<WatchedPlace> places = configured_spots(settings, std::nullopt);
   MqttService mqtt;  // for as long as the server runs

@@ -114,8 +114,8 @@ TEST_F(EnvJob, HelicityToAChosenFile) {
     const char* file;
   } cases[] = {
       {{"--headless-env", "srh1", "srh.png"}, "srh1", "1000-0 m above ground", "srh.png"},
-      // An option after the keyword is no output path.
-      {{"--headless-env", "srh3", "--basemap", "x.png"}, "srh3", "3000-0 m above ground", "env.png"},
+      // Without OUT the image is env.png.
+      {{"--headless-env", "srh3"}, "srh3", "3000-0 m above ground", "env.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slug);
@@ -131,7 +131,7 @@ TEST_F(EnvJob, HelicityToAChosenFile) {
 }
 
 TEST_F(EnvJob, UnknownKeywordsFailBeforeAnyRequest) {
-  for (const char* slug : {"SBCAPE", "srh", "--basemap"}) {
+  for (const char* slug : {"SBCAPE", "srh"}) {
     const auto r = run({"--headless-env", slug, "out.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -140,6 +140,10 @@ TEST_F(EnvJob, UnknownKeywordsFailBeforeAnyRequest) {
         lines_of(r.err).back(),
         fmt::format("headless env render failed: unknown env slug '{}' (sbcape|mlcape|srh1|srh3)", slug));
   }
+  // An option in the slug's place is one the job does not take.
+  const auto r = run({"--headless-env", "--basemap", "out.png"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err).back(), "--headless-env: unknown option --basemap (--headless-env takes no options)");
   EXPECT_EQ(store.server().request_count(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.png"));
 }

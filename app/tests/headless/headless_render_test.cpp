@@ -121,17 +121,24 @@ TEST_F(HeadlessRender, ArchiveDayPicksTheVolumeNearestTheTime) {
   // 00:08:42 is minute 8 of the day, 00:15:00 minute 15.
   const Case cases[] = {
       {"0:10", "KLOT20220317_000842_V06", 0},     {"0:11", "KLOT20220317_000842_V06", 0},
-      {"0:12", "KLOT20220317_001500_V06", 1},     {"+0:+13", "KLOT20220317_001500_V06", 1},
-      {"00:10:00", "KLOT20220317_001500_V06", 1},  // no H:M reading: the newest volume
-      {"ten", "KLOT20220317_001500_V06", 1},
+      {"0:12", "KLOT20220317_001500_V06", 1},     {"00:13", "KLOT20220317_001500_V06", 1},
+      // No H:MM time of day: refused, where it once gave the day's newest volume.
+      {"+0:+13", "", 2},
+      {"00:10:00", "", 2},
+      {"ten", "", 2},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(at("a.png"));
     const auto r = run({"--headless", "a.png", "KLOT", "--date", "2022-03-17", "--time", c.time},
                        "2022-03-20T12:00:00Z");
     EXPECT_EQ(r.status, c.status) << c.time << "\n" << r.err;
-    EXPECT_NE(r.err.find("archive frame: " + c.chosen + "\n"), std::string::npos) << c.time << "\n" << r.err;
     EXPECT_EQ(std::filesystem::exists(at("a.png")), c.status == 0) << c.time;
+    if (c.status == 2) {
+      EXPECT_EQ(lines_of(r.err).back(), "--time: '" + c.time + "' is not a time of day (H:MM, 0:00 to 23:59)");
+      EXPECT_EQ(r.err.find("archive frame: "), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_NE(r.err.find("archive frame: " + c.chosen + "\n"), std::string::npos) << c.time << "\n" << r.err;
     if (c.status != 0) {
       EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: ")) << r.err;
       EXPECT_EQ(r.out, "") << c.time;
@@ -213,8 +220,10 @@ TEST_F(HeadlessRender, ASilentArchiveMeetsTheJobsTimeLimit) {
 TEST_F(HeadlessRender, SiteTextIsCheckedBeforeAnyRequest) {
   for (const std::string site : {"../x", "KT", "KTLXXX", "K%2FX", "KT X", "KTLX?a=b"}) {
     const auto r = run({"--headless", "s.png", site}, "2022-03-17T00:30:00Z");
-    EXPECT_EQ(r.status, 1) << site;
-    EXPECT_EQ(lines_of(r.err).back(), "headless render failed: invalid radar site \"" + site + "\"") << r.err;
+    EXPECT_EQ(r.status, 2) << site;
+    EXPECT_EQ(lines_of(r.err).back(),
+              "--headless SITE: '" + site + "' is not a radar site (3 to 5 letters or digits, e.g. KTLX)")
+        << r.err;
   }
   EXPECT_TRUE(store.requests().empty());
 }
@@ -280,6 +289,28 @@ TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
   EXPECT_EQ(lines_of(r.err).back(), "snapshot failed: no volumes for KLOT in last 3 days");
   EXPECT_EQ(slurp(at("snap.png")), before);
   EXPECT_FALSE(std::filesystem::exists(at("snap.png.tmp.png")));
+}
+
+// A loop runs until it is stopped: each pass says so on standard error, and
+// standard output holds what a single pass prints, nothing more.
+TEST_F(HeadlessRender, SnapshotLoopShowsEachPassOnStandardErrorOnly) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  std::map<std::string, std::string> env{
+      {"GUSTLINE_TEST_REWRITE", fmt::format("https://tile.openstreetmap.org={}", tiles.base_url())}};
+  test_support::RunningProgram loop(
+      {"--snapshot", "snap.png", "KLOT", "--size", "300", "--basemap", "osm", "--every", "10"}, dir.path(),
+      job_env("2022-03-17T00:30:00Z", env));
+  const auto err = loop.wait_for_err("snapshot pass 1 done; the next in 10 s\n", std::chrono::seconds(120));
+  ASSERT_TRUE(err) << loop.err();
+  const auto lines = lines_of(loop.out());
+  ASSERT_EQ(lines.size(), 5u) << loop.out();
+  EXPECT_EQ(lines[0], expected_sweep_line(volume));
+  EXPECT_TRUE(lines[1].starts_with("basemap OpenStreetMap: ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("adapter: "));
+  EXPECT_EQ(lines[3], "wrote snap.png.tmp.png");
+  EXPECT_EQ(lines[4], "wrote snap.png");
+  EXPECT_EQ(err->find("snapshot failed"), std::string::npos) << *err;
 }
 
 TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
@@ -357,12 +388,10 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
        "headless l3grid render failed: no dvl grid for KTLX: HTTP status client error (404 Not Found) for "
        "url "
        "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.134il/SI.ktlx/sn.last)"},
-      {{"--headless-l3grid", "eet", "--x", "e.png"},
+      {{"--headless-l3grid", "eet"},
        "headless l3grid render failed: no eet grid for KTLX: HTTP status client error (404 Not Found) for "
        "url "
        "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.135et/SI.ktlx/sn.last)"},
-      {{"--headless-l3grid", "hhc", "K/../X"},
-       "headless l3grid render failed: invalid radar site \"K/../X\""},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args, "2021-01-31T11:30:00Z");
@@ -370,6 +399,11 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
     EXPECT_EQ(lines_of(r.err).back(), c.line) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // A site that is no site never reaches a URL: the command line refuses it.
+  const auto r = run({"--headless-l3grid", "hhc", "K/../X"}, "2021-01-31T11:30:00Z");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err).back(),
+            "--headless-l3grid SITE: 'K/../X' is not a radar site (3 to 5 letters or digits, e.g. KTLX)");
   EXPECT_FALSE(std::filesystem::exists(at("l3grid.png")));
   EXPECT_FALSE(std::filesystem::exists(at("e.png")));
 }

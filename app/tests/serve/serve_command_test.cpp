@@ -173,11 +173,11 @@ TEST_F(ServeCommand, TokensThroughTheCurlProgram) {
   EXPECT_EQ(program->err().find("t0k-en"), std::string::npos) << program->err();
 }
 
-TEST_F(ServeCommand, TheSettingsTokenWhenTheOptionHasNoValue) {
+TEST_F(ServeCommand, TheSettingsTokenWithoutTheOption) {
   std::filesystem::create_directories(home.path() / "config" / "gustline" / "config");
   std::ofstream(home.path() / "config" / "gustline" / "config" / "settings.json")
       << R"({"serve_token":"from-settings"})";
-  start({"--serve", "0", "--serve-token"});
+  start({"--serve", "0"});
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "401 Unauthorized");
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=from-settings", port)).bytes).status,
             "200 OK");
@@ -205,11 +205,11 @@ TEST_F(ServeCommand, BeyondLoopbackOnlyWithAToken) {
 }
 
 TEST_F(ServeCommand, APortOutOfRangeIsRefused) {
-  for (const char* given : {"99999", "-5"}) {
+  for (const char* given : {"99999", "-5", "http"}) {
     const auto r = test_support::run_gustline({"--serve", given}, dir.path(), env());
-    EXPECT_EQ(r.status, 1) << given;
+    EXPECT_EQ(r.status, 2) << given;
     EXPECT_EQ(test_support::lines_of(r.err).back(),
-              fmt::format("serve failed: port {} is out of range (0 to 65535)", given))
+              fmt::format("--serve PORT: '{}' is not a port, a whole number from 0 to 65535", given))
         << r.err;
     EXPECT_EQ(r.err.find("serving on"), std::string::npos) << r.err;
   }
