@@ -68,8 +68,8 @@ constexpr JobOptions headless_alerts{};
 constexpr std::array<ValueSpec, 1> kStatusPlaces{{text_place(
     "PLACES", "a site, LAT,LON or marker names", "", "default the saved markers, else the radar site")}};
 constexpr std::array<ValueSpec, 2> kStatusOptions{{
-    {.name = "--json", .kind = K::flag, .help = "JSON output (wins over --line)"},
-    {.name = "--line", .kind = K::flag, .help = "one-line output"},
+    {.name = "--json", .kind = K::flag, .what = "a switch", .help = "JSON output (wins over --line)"},
+    {.name = "--line", .kind = K::flag, .what = "a switch", .help = "one-line output"},
 }};
 constexpr JobOptions status{kStatusPlaces, kStatusOptions};
 
@@ -215,8 +215,8 @@ constexpr std::array<ValueSpec, 9> kRenderOptions{{
      .help = "UTC; the archive volume nearest it", .needs = "--date"},
     {.name = "--srv", .kind = K::motion, .what = "a storm motion", .help = "storm-relative velocity"},
     basemap_option("", true),
-    {.name = "--smooth", .kind = K::flag, .help = "smooths the image"},
-    {.name = "--dealias", .kind = K::flag, .help = "dealiases the velocity"},
+    {.name = "--smooth", .kind = K::flag, .what = "a switch", .help = "smooths the image"},
+    {.name = "--dealias", .kind = K::flag, .what = "a switch", .help = "dealiases the velocity"},
 }};
 constexpr JobOptions headless{kRenderPlaces, kRenderOptions};
 
@@ -551,7 +551,7 @@ namespace {
 // that a job's line with its mode option misspelt is refused for that
 // option and not for the first modifier.
 const ValueSpec* find_any_modifier(std::string_view a) {
-  static constexpr ValueSpec kDecorated{.name = "--decorated", .kind = ValueKind::flag};
+  static constexpr ValueSpec kDecorated{.name = "--decorated", .kind = ValueKind::flag, .what = "a switch"};
   if (a == kDecorated.name) return &kDecorated;
   for (const auto& row : kRows)
     for (const auto& spec : row.options.options)
