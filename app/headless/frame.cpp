@@ -75,9 +75,13 @@ JobProgress::~JobProgress() {
 }
 
 void JobProgress::update(std::uint64_t done, std::uint64_t total, std::uint64_t bytes) {
-  std::string text = total > 0 ? fmt::format("{}: {} of {}", what_, done, total) : fmt::format("{}: {}", what_, done);
+  std::string text = total > 0 ? fmt::format("{} of {}", done, total) : fmt::format("{}", done);
   if (bytes > 0) text += fmt::format(", {} MB", base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1));
-  emit(std::move(text), false);
+  show(text);
+}
+
+void JobProgress::show(std::string_view state) {
+  emit(fmt::format("{}: {}", what_, state), false);
 }
 
 void JobProgress::note(std::string_view text) {

@@ -97,7 +97,9 @@ class JobProgress {
 
   // `total` 0: the count is not known.
   void update(std::uint64_t done, std::uint64_t total, std::uint64_t bytes = 0);
-  // A state without a count ("waiting 60 s for the next pass").
+  // A state in words ("waiting for the first update, 12 of 180 s"), throttled as update().
+  void show(std::string_view state);
+  // A state written at once, whatever the throttle.
   void note(std::string_view text);
   void finish();
 

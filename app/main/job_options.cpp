@@ -149,7 +149,8 @@ std::string describe_value(const ValueSpec& spec) {
     case ValueKind::text:
       return std::string(spec.what);
     case ValueKind::site:
-      return fmt::format("{} (3 to 5 letters or digits, e.g. KTLX)", spec.what);
+      return fmt::format("{} (3 to 5 letters or digits, e.g. {})", spec.what,
+                         spec.words.empty() ? std::string_view("KTLX") : spec.words.front());
     case ValueKind::word:
       return fmt::format("{} ({})", spec.what, joined(spec.word_list ? spec.word_list() : spec.words));
     case ValueKind::integer:

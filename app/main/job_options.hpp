@@ -46,7 +46,8 @@ struct ValueSpec {
   ValueKind kind = ValueKind::text;
   std::string_view what;  // the noun of the messages: "a moment", "a map zoom"
   double min = 0, max = 0;                // integer and number
-  std::span<const std::string_view> words = {};  // word: the list the help and the messages show
+  // word: the list the help and the messages show; site: the example, when not KTLX.
+  std::span<const std::string_view> words = {};
   // word: the acceptance test when it is wider than the list (aliases, case);
   // none: exactly one of `words`.
   bool (*accepts)(std::string_view) = nullptr;

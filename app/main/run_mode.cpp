@@ -22,8 +22,8 @@ using K = ValueKind;
 constexpr ValueSpec site_place(std::string_view fallback = "KTLX") {
   return {.name = "SITE", .kind = K::site, .what = "a radar site", .fallback = fallback};
 }
-constexpr ValueSpec out_place(std::string_view fallback, std::string_view help = "the image file written") {
-  return {.name = "OUT", .kind = K::text, .what = "an output file", .fallback = fallback, .help = help};
+constexpr ValueSpec out_place(std::string_view fallback) {
+  return {.name = "OUT", .kind = K::text, .what = "the image file to write", .fallback = fallback};
 }
 constexpr ValueSpec text_place(std::string_view name, std::string_view what, std::string_view fallback,
                                std::string_view help = {}) {
@@ -68,8 +68,8 @@ constexpr JobOptions headless_alerts{};
 constexpr std::array<ValueSpec, 1> kStatusPlaces{{text_place(
     "PLACES", "a site, LAT,LON or marker names", "", "default the saved markers, else the radar site")}};
 constexpr std::array<ValueSpec, 2> kStatusOptions{{
-    {.name = "--json", .kind = K::flag, .help = "JSON output (wins over --line)"},
-    {.name = "--line", .kind = K::flag, .help = "one-line output"},
+    {.name = "--json", .kind = K::flag, .what = "a switch", .help = "JSON output (wins over --line)"},
+    {.name = "--line", .kind = K::flag, .what = "a switch", .help = "one-line output"},
 }};
 constexpr JobOptions status{kStatusPlaces, kStatusOptions};
 
@@ -169,7 +169,10 @@ constexpr JobOptions headless_xsection{kXsectionPlaces};
 constexpr ValueSpec day_place(std::string_view name) {
   return {.name = name, .kind = K::day_or_instant, .what = "a date"};
 }
-constexpr std::array<ValueSpec, 2> kReportsPlaces{{day_place("START"), day_place("END")}};
+constexpr std::array<ValueSpec, 2> kReportsPlaces{{
+    {.name = "START", .kind = K::day_or_instant, .what = "a date", .help = "with END; both left out: the last 6 h"},
+    day_place("END"),
+}};
 constexpr JobOptions headless_reports{kReportsPlaces, {}, PlaceRule::all_or_none};
 
 constexpr std::array<ValueSpec, 2> kIndicesPlaces{
@@ -186,8 +189,9 @@ constexpr JobOptions headless_lightning{kLightningPlaces};
 constexpr std::array<ValueSpec, 2> kPlacefilePlaces{
     {text_place("FILE", "a placefile", "placefile.txt"), out_place("placefile.png")}};
 constexpr JobOptions headless_placefile{kPlacefilePlaces};
+constexpr std::array<std::string_view, 1> kOfficeExample{"OUN"};
 constexpr std::array<ValueSpec, 3> kVerifyPlaces{{
-    {.name = "WFO", .kind = K::site, .what = "a forecast office"},
+    {.name = "WFO", .kind = K::site, .what = "a forecast office", .words = kOfficeExample},
     day_place("START"),
     day_place("END"),
 }};
@@ -211,8 +215,8 @@ constexpr std::array<ValueSpec, 9> kRenderOptions{{
      .help = "UTC; the archive volume nearest it", .needs = "--date"},
     {.name = "--srv", .kind = K::motion, .what = "a storm motion", .help = "storm-relative velocity"},
     basemap_option("", true),
-    {.name = "--smooth", .kind = K::flag, .help = "smoothing"},
-    {.name = "--dealias", .kind = K::flag, .help = "velocity dealiasing"},
+    {.name = "--smooth", .kind = K::flag, .what = "a switch", .help = "smooths the image"},
+    {.name = "--dealias", .kind = K::flag, .what = "a switch", .help = "dealiases the velocity"},
 }};
 constexpr JobOptions headless{kRenderPlaces, kRenderOptions};
 
@@ -547,7 +551,7 @@ namespace {
 // that a job's line with its mode option misspelt is refused for that
 // option and not for the first modifier.
 const ValueSpec* find_any_modifier(std::string_view a) {
-  static constexpr ValueSpec kDecorated{.name = "--decorated", .kind = ValueKind::flag};
+  static constexpr ValueSpec kDecorated{.name = "--decorated", .kind = ValueKind::flag, .what = "a switch"};
   if (a == kDecorated.name) return &kDecorated;
   for (const auto& row : kRows)
     for (const auto& spec : row.options.options)
