@@ -317,6 +317,14 @@ CaptureStep capture_step(App& app, std::optional<RgbaImage> screenshot) {
       request_screenshot(app, {CaptureKind::SaveFile, std::move(*answer->path), {}});
   }
   while (c.loop_done->try_recv()) c.loop_encoding = false;
+  // An alert of this frame that asked for a picture of the view (the setting
+  // for serious warnings, or its rule's own flag): the newest one is taken;
+  // without a push topic there is nowhere to send it, and nothing is read back.
+  if (auto& caption = app.feeds.rules.pending_snapshot_caption; caption) {
+    if (!dezova::trim_whitespace(app.settings.ntfy_topic).empty())
+      request_screenshot(app, {CaptureKind::AlertSnapshot, {}, std::move(*caption)});
+    caption.reset();
+  }
   // Delivery: the image the shell read back for the capture in flight.
   if (c.pending_capture && screenshot) {
     const CapturePurpose purpose = std::move(*c.pending_capture);

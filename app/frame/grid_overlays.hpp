@@ -5,8 +5,15 @@
 // also becomes the shared raster of precipitation classes, and the model
 // difference keeps its grid for the legend and the probe.
 //
+// The entries follow the panes: every frame, a kind some pane shows has one
+// and a kind no pane shows has none, whichever way it was switched (catalogue,
+// panel, key, workspace, link). Each record reaches the renderer once, in the
+// first pane's map frame, and a dropped kind's layer is released the same way.
+//
 // A lightning grid raises the lightning alarm before it is stored; that is the
 // caller's step (the alarm needs the alert contexts, not the overlay map).
+
+#include <vector>
 
 #include "app/state/app.hpp"
 #include "dezova/products/model_grid.hpp"
@@ -19,5 +26,18 @@ void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& 
 // The difference of two models, coded by `model_diff_selector`; the grid and
 // its description (which models, which times) are kept for the legend.
 void apply_model_diff_result(App& app, dezova::ModelGrid grid, std::string description);
+
+// Adds an empty entry for each kind some pane shows and has none, and makes
+// its fetch due now (an earlier answer was dropped with the entry); removes
+// the entries of kinds no pane shows, marking their layers for release.
+void sync_grid_overlay_entries(App& app);
+
+// What the renderer has not had yet: the records that arrived since the last
+// hand-off (each once) and the kinds dropped since.
+struct GridHandOff {
+  std::vector<GridUpload> uploads;
+  std::vector<GridOverlayKind> removals;
+};
+GridHandOff take_grid_hand_off(App& app);
 
 }  // namespace gustline

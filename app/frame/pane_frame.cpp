@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/frame/action_host.hpp"
+#include "app/frame/grid_overlays.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
@@ -178,8 +179,8 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const RadarLayerInputs radar_in{&app.color_tables,
                                   app.settings.dealias_velocity,
                                   app.settings.precip_tint,
-                                  nullptr,
-                                  0,
+                                  app.precip_type_raster.get(),
+                                  app.precip_type_generation,
                                   app.dealias_references.get(),
                                   app.runtime ? &builds : nullptr};
   RadarLayerStep radar =
@@ -189,6 +190,13 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const double s = world_points(pane.zoom);
   const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
   f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
+  // The grids are shared by every view: the first pane hands over what
+  // arrived or went since the last frame, once.
+  if (flags.first_pane) {
+    GridHandOff grids = take_grid_hand_off(app);
+    f.grid_uploads = std::move(grids.uploads);
+    f.grid_removals = std::move(grids.removals);
+  }
   const WindLayerInputs wind_in{&app.wind_field, overlay_on(app.overlays, OverlayKind::Wind), app.gpu_wind,
                                 app.wind_dt};
   if (auto wind = pane_wind_layer(pane, w, h, wind_in, app.wind_texture_key)) {
@@ -289,6 +297,26 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
   return in;
 }
 
+WarningEmphasisInput pane_warning_emphasis_input(const App& app, std::size_t index, const PaneRect& rect) {
+  const Pane& pane = app.panes.at(index);
+  WarningEmphasisInput emphasis;
+  emphasis.pane = &pane;
+  emphasis.rect = rect;
+  emphasis.active = index == app.active_pane;
+  emphasis.alerts_on = overlay_on(app.overlays, OverlayKind::Alerts);
+  emphasis.time_seconds = ImGui::GetTime();
+  emphasis.warnings = app.alert_features;
+  emphasis.markers = app.settings.markers;
+  emphasis.probsevere_on = overlay_on(app.overlays, OverlayKind::ProbSevere);
+  emphasis.probsevere = app.feeds.probsevere;
+  emphasis.hrrr_hour = app.fetch_starts.hrrr_hour;
+  if (app.feeds.hrrr_valid_time)
+    emphasis.hrrr_valid = std::chrono::floor<std::chrono::seconds>(*app.feeds.hrrr_valid_time);
+  emphasis.zone = site_time_zone(pane.site, app.settings.time_display);
+  emphasis.measure = pane_overlay_text_size;
+  return emphasis;
+}
+
 // The overlays over the radar, in the pane's clip, in the pane's order: the
 // radar overlays, the point feeds, spotters, gauges and storms, warning
 // emphasis, station plots, the blockage image, the map items, the reference
@@ -317,16 +345,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
     if (input.pointer) app.ui->popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
   }
 
-  WarningEmphasisInput emphasis;
-  emphasis.pane = &pane;
-  emphasis.rect = rect;
-  emphasis.active = index == app.active_pane;
-  emphasis.alerts_on = overlay_on(app.overlays, OverlayKind::Alerts);
-  emphasis.time_seconds = ImGui::GetTime();
-  emphasis.warnings = app.alert_features;
-  emphasis.markers = app.settings.markers;
-  emphasis.measure = pane_overlay_text_size;
-  WarningEmphasisView warnings = warning_emphasis_view(emphasis);
+  WarningEmphasisView warnings = warning_emphasis_view(pane_warning_emphasis_input(app, index, rect));
   if (warnings.pulse) app.warning_pulse = true;
 
   StationPlotInput plots{&pane,
@@ -435,7 +454,8 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
         pane_pixels(rect, 0, 0, io.DisplaySize.y, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
     paint->redraw_layers = layers_need_redraw(*paint->renderer, paint->frame, px.width, px.height);
   }
-  const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty();
+  const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty() ||
+                       !paint->frame.grid_uploads.empty();
   if (uploads && app.repaint) app.repaint();
   if (paint->renderer) {
     ImDrawList* list = ImGui::GetWindowDrawList();

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "app/frame/placefile_items.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 
@@ -48,6 +49,11 @@ bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock:
 // raster tiles and the radar layer. `pixels_per_point` picks the tile zoom.
 MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                             const PaneFrameFlags& flags, float pixels_per_point);
+
+// What the pane's warning emphasis draws from: the warnings and saved places,
+// the ProbSevere objects while their overlay is on, and the HRRR banner's
+// forecast hour, valid time and the zone `time_display` picks for the pane.
+WarningEmphasisInput pane_warning_emphasis_input(const App& app, std::size_t index, const PaneRect& rect);
 
 // The wind layer's frame time: seconds since the previous frame with the Wind
 // overlay on, at most kMaxWindFrameSeconds (0 on the first such frame).

@@ -19,6 +19,7 @@
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
+#include "app/frame/grid_overlays.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/key_run.hpp"
@@ -180,6 +181,9 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // Phase 14: radar-data intake.
     {"radar intake", P::Intake, [](FrameContext& c) { drain_radar_messages(c.app, c.in.now); }},
+    // The gridded fields' entries follow what the panes show, before their
+    // answers are taken and their fetches started.
+    {"grid layers", P::Intake, [](FrameContext& c) { sync_grid_overlay_entries(c.app); }},
     // Phase 15: finished layer results.
     {"layer results", P::Intake, [](FrameContext& c) { process_alert_feed_results(c.app, c.in.now); }},
     // Phase 16: the fetch starts of the view, the gridded layers, the switched

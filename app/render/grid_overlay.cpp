@@ -25,7 +25,10 @@ Lut256 reflectivity_overlay_lut(const ColorTable& table) {
 }
 
 GridUpload build_grid_overlay(const ColorTable& reflectivity, GridOverlayKind kind, const FieldGrid& grid) {
-  if (kind != K::Mrms && kind != K::Hrrr && kind != K::Mosaic) return build_field_lut(kind, grid);
+  // The composite of the shown volume is reflectivity too: on the field ramps
+  // it would have no colour at all.
+  if (kind != K::Mrms && kind != K::Hrrr && kind != K::Mosaic && kind != K::CompositeLocal)
+    return build_field_lut(kind, grid);
   // The generic build gives the placement (quad, bounds, sizes); the codes and
   // the table are the reflectivity ones.
   GridUpload up = build_field_lut(kind, FieldGrid{{}, grid.nx, grid.ny, grid.lon_west, grid.lon_east,

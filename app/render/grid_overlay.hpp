@@ -1,9 +1,9 @@
 #pragma once
 // The overlay record of one gridded field as the map draws it (a GridUpload:
 // one code per cell, the 256-entry table of those codes, the placement):
-// reflectivity-like fields (MRMS, HRRR reflectivity, the mosaic) coloured with
-// a reflectivity colour table, the model difference on the signed difference
-// ramp, every other field on its fixed field ramp.
+// reflectivity-like fields (MRMS, HRRR reflectivity, the mosaic, the local
+// composite) coloured with a reflectivity colour table, the model difference
+// on the signed difference ramp, every other field on its fixed field ramp.
 
 #include <cstdint>
 #include <span>
@@ -19,7 +19,8 @@ namespace gustline {
 // scaled to 217/255 (clear where the table has no colour).
 Lut256 reflectivity_overlay_lut(const ColorTable& reflectivity);
 
-// `reflectivity` colours Mrms, Hrrr and Mosaic; the other kinds use their ramps.
+// `reflectivity` colours Mrms, Hrrr, Mosaic and CompositeLocal; the other
+// kinds use their ramps.
 GridUpload build_grid_overlay(const ColorTable& reflectivity, GridOverlayKind kind, const FieldGrid& grid);
 
 // Entry i stands for (i / 255 x 2 - 1) x full scale: clear within the dead

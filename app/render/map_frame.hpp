@@ -87,6 +87,7 @@ struct MapFrame {
   std::vector<TileKey> tile_evictions;
   std::vector<GridUpload> grid_uploads;
   std::vector<std::pair<GridOverlayKind, float>> grid_opacities;  // kinds this view shows, with opacity
+  std::vector<GridOverlayKind> grid_removals;                     // layers to drop, before the uploads
   std::vector<VectorTileUpload> vector_uploads;
   std::vector<VectorTileKey> vector_draw_list;
   std::vector<VectorTileKey> vector_removals;

@@ -297,7 +297,8 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
   // 6: evictions.
   for (const auto& key : frame.tile_evictions) r.tile_textures.erase(key);
 
-  // 7: gridded fields.
+  // 7: gridded fields, the ones switched off dropped first.
+  for (const GridOverlayKind kind : frame.grid_removals) r.grid_layers.erase(kind);
   for (const auto& up : frame.grid_uploads) {
     if (auto layer = make_grid_layer(up)) r.grid_layers.insert_or_assign(up.kind, std::move(*layer));
   }
@@ -416,7 +417,7 @@ void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
 
 bool map_frame_changes_shared(const MapFrame& f) {
   return f.clear_tiles || f.clear_vector_tiles || !f.tile_uploads.empty() || !f.tile_evictions.empty() ||
-         !f.vector_uploads.empty() || !f.vector_removals.empty() || !f.grid_uploads.empty() || f.overlay ||
+         !f.vector_uploads.empty() || !f.vector_removals.empty() || !f.grid_uploads.empty() || !f.grid_removals.empty() || f.overlay ||
          f.wind_grid_upload;
 }
 

@@ -20,6 +20,7 @@
 #include "app/state/fetch_starts.hpp"
 #include "app/state/point_windows.hpp"
 #include "app/platform/instant.hpp"
+#include "app/render/radar_lut.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
 #include "app/tasks/sounding_tasks.hpp"
@@ -32,13 +33,9 @@ struct SharedGlmFeed;
 
 namespace gustline {
 
-// Precipitation classes per grid cell (0 rain, 1 snow, 2 ice), bounds west,
-// south, east, north.
-struct PrecipTypeRaster {
-  std::vector<std::uint8_t> classes;
-  float nx = 0, ny = 0;
-  std::array<float, 4> bounds{};
-};
+// Precipitation classes per grid cell (0 rain, 1 snow, 2 ice), in the form
+// the radar layer tints with.
+using PrecipTypeRaster = PrecipFlagGrid;
 
 struct AppFeeds {
   // Every layer fetch (the standing feeds among them) answers here; the frame
@@ -90,6 +87,8 @@ struct AppFeeds {
   // The precipitation classes of the newest precipitation-type field, replaced
   // whole: readers keep the one they hold and see a new one by its address.
   std::shared_ptr<const PrecipTypeRaster> precip_type_raster;
+  // Raised with every new raster: the radar layers rebuild their tint on it.
+  std::uint32_t precip_type_generation = 0;
   std::uint8_t model_diff_selector = 0;  // which model field the difference shows (0..6)
   std::optional<dezova::ModelGrid> model_diff_grid;
   std::string model_diff_description;

@@ -260,6 +260,11 @@ struct AppMapState {
   // a record is a field switched on whose result has not arrived; the window
   // adds and removes entries as fields are switched.
   std::map<GridOverlayKind, std::optional<GridUpload>> grid_overlays;
+  // Kinds whose record arrived since the renderer last had it, and kinds
+  // whose entry went since: the first pane's map frame hands both over once,
+  // so a field that does not change costs the renderer nothing per frame.
+  std::set<GridOverlayKind> grid_overlays_fresh;
+  std::set<GridOverlayKind> grid_overlays_dropped;
   // The stamp the GPU wind texture was last built for (one texture for every
   // pane), and the wind layer's frame time: seconds since the previous frame
   // with the Wind overlay on, at most 0.15.

@@ -1,5 +1,6 @@
 #include "app/frame/fetch_starts/derived_layers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -36,6 +37,10 @@ std::uint8_t derived_layer_mask(const App& app) {
   for (std::size_t i = 0; i < kDerivedKinds.size(); ++i)
     if (grid_kind_shown(app, kDerivedKinds[i])) mask |= static_cast<std::uint8_t>(1u << i);
   return mask;
+}
+
+bool is_derived_layer_kind(GridOverlayKind kind) {
+  return std::ranges::find(kDerivedKinds, kind) != kDerivedKinds.end();
 }
 
 std::optional<DerivedLayerJob> derived_layer_start(App& app, Instant now) {

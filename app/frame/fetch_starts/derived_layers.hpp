@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/settings/grid_overlay_kind.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/tasks/radar_layer_tasks.hpp"
 #include "radar-archive/scan.hpp"
@@ -18,6 +19,8 @@ struct App;
 // Bit i of the mask: CompositeLocal, VilLocal, VilDensity, EtopLocal,
 // HailMehs, HailPosh.
 std::uint8_t derived_layer_mask(const App& app);
+// One of those six.
+bool is_derived_layer_kind(GridOverlayKind kind);
 
 // One computation to run on the blocking pool: the volume (its reflectivity
 // sweeps are imaged there, not on the frame) and what to derive.

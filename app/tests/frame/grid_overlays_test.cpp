@@ -96,14 +96,18 @@ TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   ASSERT_TRUE(app.precip_type_raster);
   const auto first = app.precip_type_raster;
   EXPECT_EQ(first->classes, (std::vector<std::uint8_t>{2, 1, 0, 0, 0, 0}));
-  EXPECT_EQ(first->nx, 3.0f);
-  EXPECT_EQ(first->bounds, (std::array{-100.0f, 30.0f, -90.0f, 40.0f})) << "west, south, east, north";
+  EXPECT_EQ(first->width, 3.0f);
+  EXPECT_EQ(first->height, 2.0f);
+  EXPECT_EQ((std::array{first->west, first->north, first->east, first->south}),
+            (std::array{-100.0f, 40.0f, -90.0f, 30.0f}));
+  EXPECT_EQ(app.precip_type_generation, 1u);
   ASSERT_TRUE(app.grid_overlays.at(K::PrecipType)) << "the field is drawn too";
 
   apply_grid_result(app, K::PrecipType, grid_overlays_grid({3, 3}, 2, 1));
   EXPECT_NE(app.precip_type_raster, first);
   EXPECT_EQ(first->classes.size(), 6u) << "a reader of the previous raster keeps it unchanged";
   EXPECT_EQ(app.precip_type_raster->classes, (std::vector<std::uint8_t>{1, 1}));
+  EXPECT_EQ(app.precip_type_generation, 2u) << "raised with every raster";
 }
 
 TEST(GridOverlays, ModelDifferenceBySelector) {
@@ -139,6 +143,27 @@ TEST(GridOverlays, DifferenceRamp) {
   EXPECT_EQ(e[0], 255);
   EXPECT_GT(e[1], 240);
   EXPECT_EQ(e[3], static_cast<std::uint8_t>(60.0f + 195.0f * ((145.0f / 255.0f * 2 - 1) * 10 - 1) / 9));
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST(GridOverlays, EveryReflectivityLikeFieldTakesTheReflectivityTable) {
+  TestRecord app;
+  app.color_tables.tables[0] = reflectivity_table();
+  for (const K kind : {K::Mrms, K::Hrrr, K::Mosaic, K::CompositeLocal}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    app.grid_overlays[kind];
+    apply_grid_result(app, kind, grid_overlays_grid({20, kGridOverlaysNan}, 2, 1));
+    const auto& stored = app.grid_overlays.at(kind);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->codes, (std::vector<std::uint8_t>{105, 0}));
+    EXPECT_EQ(stored->lut, reflectivity_overlay_lut(reflectivity_table()));
+    EXPECT_NE(stored->lut[4 * 105 + 3], 0) << "20 dBZ shows";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// Every gridded row of the command catalogue, followed through the whole
+// frame: switched on, the overlay map waits for it; its answer reaches the
+// renderer once, in the first pane's map frame, with the field's opacity;
+// switched off, its entry and its layer go. Only the first pane hands shared
+// grids over; a field shown again is fetched at once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starts/grid_fetches.hpp"
+#include "app/frame/grid_overlays.hpp"
+#include "app/render/colormap.hpp"
+#include "app/render/field_ramps.hpp"
+#include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
+#include "test-support/wait.hpp"
+
+namespace gustline {
+namespace {
+
+using K = GridOverlayKind;
+using loaded_screen::LoadedScreen;
+
+// A 4 x 2 field over the loaded view (KLOT, 41.6 N 88.08 W); its north row
+// 45 to 60, its south row 3, 6, 1, 2 (precipitation classes among them).
+dezova::ModelGrid grid_layers_fixture(std::vector<float> values = {45, 50, 55, 60, 3, 6, 1, 2}) {
+  dezova::ModelGrid g;
+  g.nx = 4;
+  g.ny = 2;
+  g.west = -90;
+  g.east = -86;
+  g.north = 42.5;
+  g.south = 40.5;
+  g.values = std::move(values);
+  return g;
+}
+
+// A value each field shows in a colour, in the units its answer carries: the
+// middle of a continuous ramp, the first class of a categorical one, 50 dBZ
+// for the reflectivity-like fields.
+float grid_layers_shown_value(GridOverlayKind kind) {
+  const FieldRamp* ramp = field_ramp(kind);
+  if (!ramp) return kind == K::ModelDiff ? 400.0f : 50.0f;
+  if (const auto* c = std::get_if<ContinuousRamp>(&ramp->shape)) {
+    const float mid = c->scale == RampScale::Log10 ? std::sqrt(c->min * c->max) : (c->min + c->max) / 2;
+    return mid / ramp->multiplier;
+  }
+  const auto& categories = std::get<CategoricalRamp>(ramp->shape).categories;
+  return static_cast<float>(categories.back().code) / ramp->multiplier;
+}
+
+void grid_layers_answer(App& app, GridOverlayKind kind) {
+  auto grid = grid_layers_fixture(std::vector<float>(8, grid_layers_shown_value(kind)));
+  if (kind == K::ModelDiff) {
+    apply_layer_payload(app, layer_payload::ModelDifference{std::move(grid), "HRRR 18Z", "RAP 18Z"},
+                        app.frame_times.now);
+    return;
+  }
+  apply_layer_payload(app, layer_payload::Grid{std::move(grid), static_cast<std::uint8_t>(kind)},
+                      app.frame_times.now);
+}
+
+// Some cell of the upload has a visible colour in its own table.
+bool grid_layers_coloured(const GridUpload& up) {
+  return std::ranges::any_of(up.codes, [&](std::uint8_t c) { return c != 0 && up.lut[4 * c + 3] != 0; });
+}
+
+// The catalogue's field rows: (title, kind).
+std::vector<std::pair<std::string, GridOverlayKind>> grid_layers_rows(App& app) {
+  std::vector<std::pair<std::string, GridOverlayKind>> rows;
+  for (const CommandEntry& e : *build_command_registry(app))
+    if (const auto* t = std::get_if<palette_action::ToggleField>(&e.action)) rows.emplace_back(e.title, t->field);
+  return rows;
+}
+
+// The program's own colour tables, as the window loads them at start.
+void grid_layers_builtin_tables(App& app) {
+  const auto& builtin = builtin_color_tables();
+  for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
+    app.color_tables.tables[m] = builtin[m].table;
+  ++app.color_tables.generation;
+}
+
+const MapFrame& grid_layers_first_frame(const App& app) {
+  return app.pane_paints.at(0)->frame;
+}
+
+bool grid_layers_listed(const MapFrame& f, GridOverlayKind kind, float opacity) {
+  return std::ranges::any_of(f.grid_opacities, [&](const auto& p) { return p.first == kind && p.second == opacity; });
+}
+
+TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwitchedOff) {
+  LoadedScreen screen(nullptr);
+  App& app = screen.app;
+  grid_layers_builtin_tables(app);
+  const auto rows = grid_layers_rows(app);
+  std::set<GridOverlayKind> kinds;
+  for (const auto& [title, kind] : rows) kinds.insert(kind);
+  ASSERT_EQ(kinds.size(), kGridOverlayKindCount) << "every gridded field has a catalogue row";
+
+  for (const auto& [title, kind] : rows) {
+    SCOPED_TRACE(title);
+    app.settings.field_opacity[kind] = 0.625f;
+    screen.act(palette_action::ToggleField{kind});
+    ASSERT_TRUE(app.panes[0].fields_on.contains(kind));
+    ASSERT_TRUE(app.grid_overlays.contains(kind)) << "switched on: the overlay map waits for its answer";
+    EXPECT_FALSE(app.grid_overlays.at(kind));
+
+    grid_layers_answer(app, kind);
+    ASSERT_TRUE(app.grid_overlays.at(kind)) << "the answer is kept";
+    screen.frame();
+    const MapFrame& carried = grid_layers_first_frame(app);
+    ASSERT_EQ(carried.grid_uploads.size(), 1u) << "the new record is handed to the renderer";
+    EXPECT_EQ(carried.grid_uploads[0].kind, kind);
+    EXPECT_EQ(carried.grid_uploads[0].codes, app.grid_overlays.at(kind)->codes);
+    EXPECT_EQ(carried.grid_uploads[0].nx, 4u);
+    EXPECT_TRUE(grid_layers_coloured(carried.grid_uploads[0])) << "a value of the field's range shows in colour";
+    EXPECT_TRUE(grid_layers_listed(carried, kind, 0.625f)) << "drawn in this view at its chosen opacity";
+
+    screen.frame();
+    EXPECT_TRUE(grid_layers_first_frame(app).grid_uploads.empty()) << "a field that did not change costs no upload";
+    EXPECT_TRUE(grid_layers_listed(grid_layers_first_frame(app), kind, 0.625f));
+
+    run_palette_action(app, palette_action::ToggleField{kind}, screen.host);
+    screen.frame();
+    EXPECT_FALSE(app.grid_overlays.contains(kind)) << "switched off: the entry goes";
+    const MapFrame& after = grid_layers_first_frame(app);
+    EXPECT_FALSE(grid_layers_listed(after, kind, 0.625f));
+    EXPECT_EQ(after.grid_removals, std::vector<GridOverlayKind>{kind}) << "and the renderer lets its layer go";
+    screen.frame();
+    EXPECT_TRUE(grid_layers_first_frame(app).grid_removals.empty()) << "once";
+
+    grid_layers_answer(app, kind);
+    EXPECT_FALSE(app.grid_overlays.contains(kind)) << "a late answer for a field switched off is dropped";
+  }
+}
+
+TEST(GridLayersFrame, OnlyTheFirstPaneHandsSharedGridsOverAndEachPaneListsItsOwnFields) {
+  LoadedScreen screen(nullptr);
+  App& app = screen.app;
+  screen.act(palette_action::SetPanes{2});
+  ASSERT_EQ(app.panes.size(), 2u);
+  app.panes[1].fields_on = {K::Cape};
+  app.panes[0].fields_on = {K::Mrms};
+  screen.settle();
+  ASSERT_EQ(app.pane_paints.size(), 2u);
+  grid_layers_answer(app, K::Cape);
+  grid_layers_answer(app, K::Mrms);
+  screen.frame();
+  const MapFrame& first = app.pane_paints[0]->frame;
+  const MapFrame& second = app.pane_paints[1]->frame;
+  ASSERT_EQ(first.grid_uploads.size(), 2u) << "both records, shown in either pane, go with the first";
+  EXPECT_TRUE(second.grid_uploads.empty());
+  EXPECT_TRUE(grid_layers_listed(first, K::Mrms, 1.0f)) << "no opacity chosen draws at 1";
+  EXPECT_FALSE(grid_layers_listed(first, K::Cape, 1.0f));
+  EXPECT_TRUE(grid_layers_listed(second, K::Cape, 1.0f));
+  EXPECT_FALSE(grid_layers_listed(second, K::Mrms, 1.0f));
+
+  // Cape leaves pane 1 only when no pane shows it any more.
+  app.panes[0].fields_on.insert(K::Cape);
+  app.panes[1].fields_on.clear();
+  screen.frame();
+  EXPECT_TRUE(app.grid_overlays.at(K::Cape)) << "still shown in pane 0: the record stays";
+  EXPECT_TRUE(app.pane_paints[0]->frame.grid_removals.empty());
+}
+
+TEST(GridLayersFrame, AFieldShownAgainIsFetchedAtOnceNotAfterItsRefreshInterval) {
+  LoadedScreen screen(nullptr);
+  App& app = screen.app;
+  // Started a moment ago: by its pace, not due for another 30 minutes.
+  const Instant now = app.frame_times.now;
+  for (const K kind : {K::GlobalMslp, K::Vil, K::Cape, K::Mrms}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    app.fetch_starts.grid_started_at[kind] = now;
+    ASSERT_FALSE(grid_kind_due(app, kind, now));
+    app.panes[0].fields_on.insert(kind);
+    sync_grid_overlay_entries(app);
+    EXPECT_TRUE(grid_kind_due(app, kind, now)) << "its earlier answer went with its entry";
+    app.fetch_starts.grid_started_at[kind] = now;
+    sync_grid_overlay_entries(app);
+    EXPECT_FALSE(grid_kind_due(app, kind, now)) << "a field already shown keeps its pace";
+  }
+  app.fetch_starts.hrrr_requested = true;
+  app.panes[0].fields_on.insert(K::Hrrr);
+  sync_grid_overlay_entries(app);
+  EXPECT_FALSE(app.fetch_starts.hrrr_requested);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+// Frames until the first pane's map frame carries a rebuilt radar layer.
+std::optional<RadarUpload> grid_layers_next_radar(LoadedScreen& screen) {
+  std::optional<RadarUpload> radar;
+  test_support::wait_until(
+      [&] {
+        screen.frame();
+        auto& carried = screen.app.pane_paints.at(0)->frame.radar;
+        if (carried) radar = std::move(carried);
+        return radar.has_value();
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(5));
+  return radar;
+}
+
+TEST(GridLayersFrame, PrecipitationTintReachesTheRadarLayerAndFollowsEachNewRaster) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen screen(scan);
+  App& app = screen.app;
+  grid_layers_builtin_tables(app);
+  ASSERT_EQ(app.panes[0].product, 0u) << "reflectivity, the moment the tint colours";
+  app.settings.precip_tint = true;
+  // The fixture's south row: codes 3 and 6 are snow and ice, 1 and 2 rain.
+  apply_layer_payload(app, layer_payload::Grid{grid_layers_fixture(), static_cast<std::uint8_t>(K::PrecipType)},
+                      app.frame_times.now);
+  const auto tinted = grid_layers_next_radar(screen);
+  ASSERT_TRUE(tinted) << "a new raster rebuilds the radar layer";
+  EXPECT_EQ(tinted->precip_flags, (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 2, 0, 0}));
+  EXPECT_EQ(tinted->radar.tint, 1.0f);
+  EXPECT_EQ(tinted->radar.flag_nx, 4.0f);
+  EXPECT_EQ(tinted->radar.flag_ny, 2.0f);
+  EXPECT_EQ((std::array{tinted->radar.flag_west, tinted->radar.flag_north, tinted->radar.flag_east,
+                        tinted->radar.flag_south}),
+            (std::array{-90.0f, 42.5f, -86.0f, 40.5f}));
+  EXPECT_NE(std::memcmp(tinted->lut.data(), tinted->lut.data() + 1024, 1024), 0)
+      << "the snow row differs from the user's table";
+
+  dezova::ModelGrid all_snow = grid_layers_fixture();
+  std::ranges::fill(all_snow.values, 3.0f);
+  apply_layer_payload(app, layer_payload::Grid{all_snow, static_cast<std::uint8_t>(K::PrecipType)},
+                      app.frame_times.now);
+  const auto next = grid_layers_next_radar(screen);
+  ASSERT_TRUE(next) << "the next raster rebuilds it again";
+  EXPECT_EQ(next->precip_flags, std::vector<std::uint8_t>(8, 1));
+
+  app.settings.precip_tint = false;
+  const auto plain = grid_layers_next_radar(screen);
+  ASSERT_TRUE(plain) << "switching the tint off rebuilds it untinted";
+  EXPECT_TRUE(plain->precip_flags.empty());
+  EXPECT_EQ(plain->radar.tint, 0.0f);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST(GridLayersFrame, TheLightningWindowSettingPicksTheDensityProductFetched) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {
+      {1, "CONUS/NLDN_CG_001min_AvgDensity_00.00"},
+      {15, "CONUS/NLDN_CG_015min_AvgDensity_00.00"},
+      {30, "CONUS/NLDN_CG_030min_AvgDensity_00.00"},
+      {7, "CONUS/NLDN_CG_005min_AvgDensity_00.00"},  // not a window the service has: 5 minutes
+  };
+  for (const auto& [minutes, product] : cases) {
+    SCOPED_TRACE(minutes);
+    TestRecord app{{.panes = {"KLOT"}}};
+    app.settings.lightning_minutes = minutes;
+    app.panes[0].fields_on = {K::Lightning};
+    const auto starts = grid_fetch_starts(app, Instant{} + std::chrono::hours(1));
+    ASSERT_EQ(starts.size(), 1u);
+    const auto* mrms = std::get_if<layer_request::Mrms>(&starts[0]);
+    ASSERT_TRUE(mrms);
+    EXPECT_EQ(mrms->product, product);
+    EXPECT_EQ(mrms->overlay, static_cast<std::uint8_t>(K::Lightning));
+  }
+}
+
+}  // namespace
+}  // namespace gustline

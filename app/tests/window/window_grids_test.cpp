@@ -1,0 +1,241 @@
+// Gridded layers in the real window under Xvfb, switched on by a key bound to
+// the catalogue's toggle: the composite reflectivity the window derives from
+// the real KLBB volume of a loopback archive bucket, and the national MRMS
+// mosaic from a loopback copy of the MRMS bucket. Each changes the screen
+// where the field has values, in the field's own colours.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/core.h>
+
+#include "app/pane/camera.hpp"
+#include "app/pane/pane.hpp"
+#include "app/render/colormap.hpp"
+#include "app/render/grid_overlay.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "base/clock.hpp"
+#include "test-support/compress.hpp"
+#include "test-support/data.hpp"
+#include "test-support/model_fixtures.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
+
+namespace {
+
+using namespace window_test;
+
+TEST(GridLayersXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("GridLayersOnDisplay"); }
+
+constexpr int kGridsW = 1280, kGridsH = 800;
+
+std::string grids_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::uint8_t* grids_px(const gustline::RgbaImage& im, int x, int y) {
+  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+}
+
+double grids_linear(double c) {
+  c /= 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double grids_encoded(double l) {
+  const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+  return std::clamp(c * 255.0, 0.0, 255.0);
+}
+
+// `after` is `colour` at `alpha` laid over `before`, blended in linear light
+// as the map's framebuffer blends, within `tolerance` in every channel.
+bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const std::uint8_t* colour,
+                   double alpha, double tolerance) {
+  for (int k = 0; k < 3; ++k) {
+    const double want = grids_encoded(grids_linear(before[k]) * (1 - alpha) + grids_linear(colour[k]) * alpha);
+    if (std::fabs(want - after[k]) > tolerance) return false;
+  }
+  return true;
+}
+
+// The window at `link` with `field` bound to F6, the bucket of `store` in
+// place of the public one, on the test day's clock; the pointer parked in a
+// corner. The child, or pid -1 with the reason in `why`.
+Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
+                   test_support::ObjectStoreServer& store, const std::string& bucket, const std::string& link,
+                   std::string& why) {
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
+  gustline::Binding b;
+  b.shortcut.logical_key = gustline::LogicalKey::F6;
+  b.action = gustline::binding_action::Palette{gustline::palette_action::ToggleField{field}};
+  settings.keybinds = {b};
+  if (!gustline::try_save_settings_in(config_dir(home), settings)) {
+    why = "settings not written";
+    return {};
+  }
+  auto env = window_env_without_basemap(home);
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  Child window = open_window({gustline_exe().string(), link}, env, home, why);
+  if (window.pid != -1) move_pointer(home, 5, kGridsH - 5);
+  return window;
+}
+
+// The map area clear of the chrome: the pill and chips at the top, the time
+// bar at the bottom, the colour bar on the right.
+bool grids_in_map(int x, int y) {
+  return x >= 20 && x < kGridsW - 90 && y >= 90 && y < kGridsH - 110;
+}
+
+std::size_t grids_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b) {
+  std::size_t n = 0;
+  for (int y = 0; y < kGridsH; ++y)
+    for (int x = 0; x < kGridsW; ++x) {
+      if (!grids_in_map(x, y)) continue;
+      const auto* p = grids_px(a, x, y);
+      const auto* q = grids_px(b, x, y);
+      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
+    }
+  return n;
+}
+
+TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klbb, "level2/KLBB20160601_150025_V06");
+  test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
+  store.put("unidata-nexrad-level2", "2026/12/15/KLBB/KLBB20261215_175842_V06", grids_file(klbb),
+            *base::parse_rfc3339("2026-12-15T17:59:30Z"));
+  test_support::TempDir home;
+  std::string why;
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::CompositeLocal, store,
+                                    "unidata-nexrad-level2", "gustline://goto/KLBB,-101.81,33.65,7", why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  // The sweep on screen, and the screen settled: two shots alike.
+  const gustline::ColorTable& ref = gustline::builtin_color_tables()[0].table;
+  std::optional<gustline::RgbaImage> previous;
+  const auto before = screenshot_when(
+      home.path(), "composite-before.png",
+      [&](const gustline::RgbaImage& im) {
+        const auto rows = colour_bar_rows_matching(im, ref);
+        const bool bar = std::ranges::all_of(rows, [](int n) { return n > 60; });
+        const bool still = previous && grids_changed(*previous, im) == 0;
+        previous = im;
+        return bar && still;
+      },
+      180s);
+  ASSERT_TRUE(before);
+
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  std::size_t changed = 0;
+  const auto after = screenshot_when(
+      home.path(), "composite-after.png",
+      [&](const gustline::RgbaImage& im) {
+        changed = grids_changed(*before, im);
+        return changed > 2000;
+      },
+      180s);
+  ASSERT_TRUE(after);
+  ASSERT_GT(changed, 2000u) << "switched on, the composite changes the map where the volume has echoes";
+
+  // Every changed pixel is a colour of the reflectivity table at the layer's
+  // alpha (217 of 255) over what was there before.
+  const gustline::Lut256 lut = gustline::reflectivity_overlay_lut(ref);
+  std::size_t explained = 0, looked = 0;
+  for (int y = 0; y < kGridsH; ++y)
+    for (int x = 0; x < kGridsW; ++x) {
+      if (!grids_in_map(x, y)) continue;
+      const auto* p = grids_px(*before, x, y);
+      const auto* q = grids_px(*after, x, y);
+      if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12) continue;
+      ++looked;
+      for (std::size_t code = 2; code < 256; ++code) {
+        const std::uint8_t* colour = &lut[4 * code];
+        if (colour[3] == 0) continue;
+        if (grids_blended(p, q, colour, colour[3] / 255.0, 6)) {
+          ++explained;
+          break;
+        }
+      }
+    }
+  EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked
+                                        << " changed pixels are reflectivity colours over the sweep";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours) {
+  GUSTLINE_WINDOW_CASE();
+  // A storm of 65 dBZ at its centre, 35.5 N 97.5 W, falling 20 dBZ a degree.
+  test_support::MosaicSpec spec;
+  spec.la1 = 54.99;
+  spec.lo1 = 230.01;
+  spec.time = std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict("2026-12-15T17:58:38Z").value());
+  const auto gz = test_support::pack(test_support::Packing::gzip,
+                                     test_support::mrms_mosaic(spec, test_support::mosaic_test_values(spec)));
+  test_support::ObjectStoreServer store{{"noaa-mrms-pds"}};
+  store.put("noaa-mrms-pds",
+            "CONUS/MergedReflectivityQCComposite_00.50/20261215/"
+            "MRMS_MergedReflectivityQCComposite_00.50_20261215-175838.grib2.gz",
+            std::string(gz.begin(), gz.end()), {});
+  test_support::TempDir home;
+  std::string why;
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Mrms, store, "noaa-mrms-pds",
+                                    "gustline://goto/KTLX,-97.5,35.5,7", why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  // The storm's centre lies at the centre of the map.
+  const gustline::Pane view = [] {
+    gustline::Pane p = gustline::new_pane("KTLX", 0.5, 0.5, 7);
+    p.center_x = (-97.5 + 180.0) / 360.0;
+    const double s = std::sin(35.5 * M_PI / 180.0);
+    p.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+    return p;
+  }();
+  const auto centre = gustline::project_to_screen(view, {0, 0, kGridsW, kGridsH}, -97.5, 35.5);
+  const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+  ASSERT_TRUE(grids_in_map(cx, cy));
+  const auto before = screenshot(home.path(), "mosaic-before.png");
+  ASSERT_TRUE(before);
+
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  // 63 to 65 dBZ at the centre's cell, each code of that span in the
+  // reflectivity table at its alpha over the empty map.
+  const gustline::Lut256 lut = gustline::reflectivity_overlay_lut(gustline::builtin_color_tables()[0].table);
+  const auto code_of = [](double dbz) { return static_cast<std::size_t>(std::clamp((dbz + 32) / 127, 0.0, 1.0) * 253 + 2); };
+  const auto storm_colour = [&](const gustline::RgbaImage& im) {
+    for (std::size_t code = code_of(63.0); code <= code_of(65.0); ++code)
+      if (lut[4 * code + 3] != 0 &&
+          grids_blended(grids_px(*before, cx, cy), grids_px(im, cx, cy), &lut[4 * code], lut[4 * code + 3] / 255.0, 6))
+        return true;
+    return false;
+  };
+  const auto after = screenshot_when(home.path(), "mosaic-after.png", storm_colour, 180s);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(storm_colour(*after)) << "the storm's centre in the 63-65 dBZ colour, at " << cx << ", " << cy;
+  // Far from the storm (5 degrees west, no echo) the map stays as it was.
+  const auto west = gustline::project_to_screen(view, {0, 0, kGridsW, kGridsH}, -102.8, 35.5);
+  const auto* was = grids_px(*before, static_cast<int>(west.x), static_cast<int>(west.y));
+  const auto* is = grids_px(*after, static_cast<int>(west.x), static_cast<int>(west.y));
+  EXPECT_LE(std::abs(was[0] - is[0]) + std::abs(was[1] - is[1]) + std::abs(was[2] - is[2]), 6)
+      << "no echo, no colour";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
