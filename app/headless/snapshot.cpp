@@ -127,14 +127,14 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, iso_day(day)));
     const std::string& name = choose_archive_volume(*names, time);
     progress("archive frame: {}", name);
-    auto scan = dezova::level2::download_level2_volume(runtime, name, std::nullopt, first_cuts);
+    auto scan = dezova::level2::download_level2_volume_shared(runtime, name, first_cuts);
     if (!scan) return base::fail(scan.error());
     return sweep_image(*scan);
   }
   std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
   VolumeWalkFailure why;
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
-    auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock, first_cuts);
+    auto scan = dezova::level2::fetch_latest_level2_volume_shared(runtime, site, day, clock, first_cuts);
     if (scan) return sweep_image(*scan);
     progress("{}: {}", iso_day(day), scan.error());
     why.failed(scan.error());
