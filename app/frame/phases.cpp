@@ -98,6 +98,7 @@ void first_steps(App& app, const FrameInput& in) {
   const bool was_focused = app.previous_focused;
   const auto previous = app.previous_frame_at;
   app.previous_focused = focused;
+  app.pointer_in_window = in.pointer_in_window.value_or(true);
   app.previous_frame_at = in.now;
   const auto gap = previous && in.now > *previous ? in.now - *previous : Instant::duration::zero();
   if (focused && (!was_focused || gap > kWakeGap)) {

@@ -122,7 +122,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
 
   // The readout, the labels, the lightning.
   CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
-                        app.settings.dealias_velocity, app.dealias_references.get()};
+                        app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window};
   out.readout = build_cursor_readout(ri);
 
   const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));

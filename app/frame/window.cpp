@@ -391,6 +391,9 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     in.now = std::chrono::steady_clock::now();
     in.wall = base::clock().now();
     in.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    // A focused window keeps being told where the pointer is after it left:
+    // the window's own hover attribute says whether it is still over it.
+    in.pointer_in_window = glfwGetWindowAttrib(window, GLFW_HOVERED) != 0 || ImGui::IsAnyMouseDown();
     in.ui_time = std::chrono::duration<double>(in.now - opened).count();
     in.input_active = input_active(io);
     in.close_requested = close_requested;

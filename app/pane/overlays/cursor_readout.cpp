@@ -20,7 +20,10 @@ constexpr std::uint8_t kReadoutReflectivity = 0, kReadoutKdp = 5, kReadoutCorrel
 }  // namespace
 
 std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
-  if (!in.pane || !in.inspect_tool || !in.pane->radar_on || !in.hovered || !in.pointer) return std::nullopt;
+  // Checked first: the sweep images below are built only for a readout
+  // that will be shown.
+  if (!in.pane || !in.inspect_tool || !in.pane->radar_on || !in.hovered || !in.pointer || !in.pointer_in_window)
+    return std::nullopt;
   if (!in.rect.contains(in.pointer->x, in.pointer->y) || !in.pane->scan) return std::nullopt;
   PaneScan& entry = *in.pane->scan;
   const LonLatPoint at = screen_to_lonlat(*in.pane, in.rect, in.pointer->x, in.pointer->y);

@@ -21,6 +21,7 @@ struct CursorReadoutInput {
   std::optional<ScreenPoint> pointer;
   bool dealias_velocity = false;
   dezova::DealiasReferences* references = nullptr;
+  bool pointer_in_window = true;  // false: the pointer left the window
 };
 
 // None unless every condition holds and some moment samples at the point.

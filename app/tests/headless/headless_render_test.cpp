@@ -3,6 +3,9 @@
 // server, with a fixed clock.
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include <fmt/core.h>
@@ -13,6 +16,7 @@
 #include <map>
 
 #include "app/icon/codec.hpp"
+#include "app/headless/corner_note.hpp"
 #include "app/image/image.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
 #include "base/number_text.hpp"
@@ -432,6 +436,68 @@ TEST_F(HeadlessRender, MultiPaneSelfTestPasses) {
   const auto none = run({"--headless-multipane", "KLOT"}, "2022-03-25T00:30:00Z");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(lines_of(none.err).back(), "headless multipane failed: no volume for KLOT");
+}
+
+// Pixels of the corner note's letters in the picture's lower left quarter.
+std::size_t note_ink(const Png& png) {
+  std::size_t n = 0;
+  for (std::uint32_t y = png.image.height * 3 / 4; y < png.image.height; ++y)
+    for (std::uint32_t x = 0; x < png.image.width / 2; ++x)
+      n += png.at(x, y) == std::array<std::uint8_t, 4>{gustline::kCornerNoteInk[0], gustline::kCornerNoteInk[1],
+                                                       gustline::kCornerNoteInk[2], 255};
+  return n;
+}
+
+// A basemap that fails, whole or in part, vector or raster, costs the
+// picture its map and nothing else: the radar over the plain background,
+// a note in the corner and a line on standard error.
+TEST_F(HeadlessRender, ASnapshotWhoseBasemapFailsStillShowsTheRadar) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  enum class Tiles { fine, all_fail, odd_columns_fail };
+  std::atomic<Tiles> mode{Tiles::fine};
+  const std::string tile = solid_tile(kLand);
+  tiles.route_prefix("GET", "/", [&mode, tile](const test_support::FixtureRequest& req) {
+    // "/7/32/47.png": the column is the second number.
+    const auto first = req.path.find('/', 1);
+    const int column = std::atoi(req.path.c_str() + first + 1);
+    const bool fails = mode == Tiles::all_fail || (mode == Tiles::odd_columns_fail && column % 2 == 1);
+    if (fails) return test_support::FixtureResponse{503, {{"Content-Type", "text/plain"}}, "down"};
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+  });
+  struct Case {
+    const char* name;
+    Tiles tiles;
+    const char* basemap;
+    const char* note;  // in the picture and on standard error; none when the map is whole
+  };
+  const Case cases[] = {
+      {"raster tiles arrive", Tiles::fine, "osm", nullptr},
+      {"raster host down", Tiles::all_fail, "osm", "Basemap unavailable: 0 of "},
+      {"some raster tiles fail", Tiles::odd_columns_fail, "osm", "Basemap incomplete: "},
+      {"vector index down", Tiles::all_fail, "dark", "Basemap unavailable: "},
+  };
+  for (const Case& c : cases) {
+    mode = c.tiles;
+    std::filesystem::remove(at("snap.png"));
+    // The vector host is the tile server too: its index fails as the tiles do.
+    const auto r = run({"--snapshot", "snap.png", "KLOT", "--size", "300", "--basemap", c.basemap},
+                       "2022-03-17T00:30:00Z",
+                       {{"GUSTLINE_TEST_REWRITE",
+                         fmt::format("https://tile.openstreetmap.org={0},https://tiles.openfreemap.org={0}",
+                                     tiles.base_url())}});
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    const auto png = read_png(at("snap.png"));
+    ASSERT_TRUE(png) << c.name;
+    EXPECT_GT(png->coloured_near_centre(60, kLand, kHeadlessRenderBackground), 50u) << c.name;
+    if (c.note) {
+      EXPECT_NE(r.err.find(c.note), std::string::npos) << c.name << "\n" << r.err;
+      EXPECT_GT(note_ink(*png), 40u) << c.name;
+    } else {
+      EXPECT_EQ(r.err.find("Basemap "), std::string::npos) << c.name << "\n" << r.err;
+      EXPECT_EQ(note_ink(*png), 0u) << c.name;
+    }
+  }
 }
 
 }  // namespace
