@@ -107,7 +107,7 @@ RadarResult<std::vector<ChunkId>> list_chunks_in_volume(std::string_view site, s
 }
 
 RadarResult<DownloadedChunk> download_chunk(std::string_view site, const ChunkId& id) {
-  auto object = download_object(kChunksBucket, chunk_key(site, id.volume, id.name));
+  auto object = download_object(kChunksBucket, chunk_key(site, id.volume, id.name), kChunkBodyCap);
   if (!object) return std::unexpected(std::move(object.error()));
   auto fresh = parse_chunk_name(std::string(site), id.volume, id.name, object->object.last_modified);
   if (!fresh) return std::unexpected(std::move(fresh.error()));
