@@ -80,8 +80,8 @@ TEST(SwitchReach, EverySettingsKeyAndOverlayIsReachedByATestOutsideTheSettingsCo
 
   std::vector<std::string> overlays;
   for (const auto name : EnumNames<OverlayKind>::names) overlays.emplace_back(name);
-  const std::set<std::string> overlays_unreached = {"ArrivalCones", "Aviation", "Couplets", "Mping",
-                                                    "Nowcast",      "RangeRings", "Recon",   "Tbss"};
+  const std::set<std::string> overlays_unreached = {"ArrivalCones", "Aviation", "Mping",
+                                                    "RangeRings",   "Recon",    "Tbss"};
   EXPECT_EQ(switch_reach_missing(text, overlays, {"OverlayKind::"}), overlays_unreached);
 }
 

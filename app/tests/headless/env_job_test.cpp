@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "app/headless/corner_note.hpp"
 #include "app/image/image.hpp"
 #include "base/number_text.hpp"
 #include "base/rfc3339.hpp"
@@ -84,9 +85,15 @@ class EnvJob : public ::testing::Test {
   std::size_t coloured(const std::string& name) const {
     const auto img = gustline::decode_image(test_support::slurp(dir.path() / name));
     if (!img || img->width != 1000 || img->height != 1000) return 0;
+    // The picture says its basemap is missing (no tile host here) in a note
+    // of its own; the field is everything else.
+    const auto note = gustline::corner_note_box(1000, gustline::kBasemapUnavailableNote.size());
     std::size_t n = 0;
-    for (std::size_t i = 0; i < img->pixels.size(); i += 4)
+    for (std::size_t i = 0; i < img->pixels.size(); i += 4) {
+      const auto pixel = static_cast<std::uint32_t>(i / 4);
+      if (note.holds(pixel % 1000, pixel / 1000)) continue;
       n += std::memcmp(img->pixels.data() + i, kEnvJobBackground.data(), 4) != 0;
+    }
     return n;
   }
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/headless/corner_note.hpp"
 #include "app/headless/gridded.hpp"
 #include "app/image/image.hpp"
 #include "base/number_text.hpp"
@@ -44,11 +45,19 @@ constexpr const char* kHeadlessModelsNow = "2024-05-20T14:35:00Z";
 using test_support::lines_of;
 
 // Pixels of the image that are not the background.
+// The note that says the basemap is missing (no tile host here) is not
+// counted: it is the picture's own word, not the field.
 std::size_t coloured(const gustline::RgbaImage& img) {
+  const auto note = img.width == img.height
+                        ? gustline::corner_note_box(img.width, gustline::kBasemapUnavailableNote.size())
+                        : gustline::CornerNoteBox{};
   std::size_t n = 0;
-  for (std::size_t i = 0; i < img.pixels.size(); i += 4)
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+    const auto pixel = static_cast<std::uint32_t>(i / 4);
+    if (img.width > 0 && note.holds(pixel % img.width, pixel / img.width)) continue;
     n += !std::equal(kHeadlessModelsBackground.begin(), kHeadlessModelsBackground.end(),
                      img.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   return n;
 }
 
