@@ -76,7 +76,7 @@ struct JobOptions {
 
 // "'<value>' is not <what><allowed>" in a message, and "<what><allowed>" in the help.
 std::string describe_value(const ValueSpec& spec);
-// Whether `text` is a value of the spec's kind and range.
+// Whether `text` is a value of the declared kind and range.
 bool value_fits(const ValueSpec& spec, std::string_view text);
 
 // The checked values of one job, by name.
@@ -88,7 +88,7 @@ class JobValues {
   // The value given on the command line, if any.
   std::optional<std::string_view> given(std::string_view name) const;
   bool has(std::string_view name) const { return given(name).has_value(); }
-  // The given value, else the spec's default ("" when it has none).
+  // The given value, else the declared default ("" when there is none).
   std::string text(std::string_view name) const;
   // Readers of checked values; the default is read when none was given.
   double number(std::string_view name) const;
