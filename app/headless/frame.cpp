@@ -1,5 +1,6 @@
 #include "app/headless/frame.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,6 +55,19 @@ void progress_line(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+namespace {
+std::atomic<bool> g_partial_noted{false};
+}  // namespace
+
+void note_partial(std::string_view what, std::string_view reason) {
+  g_partial_noted = true;
+  progress("partial {}: {}", what, reason.empty() ? std::string_view("part of it could not be read") : reason);
+}
+
+bool partial_result_noted() {
+  return g_partial_noted;
 }
 
 base::Status check_site_text(std::string_view site) {
