@@ -105,9 +105,22 @@ void draw_chrome_strip(const ChromeView& view, WindowRequests& out) {
   ImGui::PopStyleVar(2);
 }
 
+// A mark of the pill in its colour, its hover wrapped at `wrap_em` font sizes.
+void chrome_marked_label(const std::string& text, const std::string& hover, ImU32 colour, float wrap_em) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ui_label(text);
+  ImGui::PopStyleColor();
+  if (!ImGui::IsItemHovered()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * wrap_em);
+  ui_label(hover);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 // One row while the panel is open (its card starts 48 points lower): the
 // panel toggle and the search hint; while it is closed a second row with the
-// site, the scan and its time.
+// site, the scan and its time. A row naming the stale feeds stands between.
 PillOutcome draw_pill(const ChromeView& view) {
   PillOutcome out;
   const PillView& p = view.pill;
@@ -133,6 +146,10 @@ PillOutcome draw_pill(const ChromeView& view) {
     if (ImGui::Button(hint.c_str(), {226, 26})) out.open_search = true;
     ImGui::PopStyleColor();
     note_last_item("Search layers, tools, places");
+    if (p.stale) {
+      // The one place a stale feed is named: over whatever else the pill shows.
+      chrome_marked_label(p.stale->text, p.stale->hover, IM_COL32(235, 170, 40, 255), 30);
+    }
     if (!p.panel_open && !p.drawer_page) {
       const std::string site = chrome_label_text(p.site) + "##site";
       if (ImGui::SmallButton(site.c_str())) out.open_site_dialog = true;
@@ -147,16 +164,7 @@ PillOutcome draw_pill(const ChromeView& view) {
       }
       if (p.partial) {
         ImGui::SameLine();
-        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(220, 180, 0, 255));
-        ui_label(p.partial->text);
-        ImGui::PopStyleColor();
-        if (ImGui::IsItemHovered()) {
-          ImGui::BeginTooltip();
-          ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
-          ui_label(p.partial->hover);
-          ImGui::PopTextWrapPos();
-          ImGui::EndTooltip();
-        }
+        chrome_marked_label(p.partial->text, p.partial->hover, IM_COL32(220, 180, 0, 255), 24);
       }
     }
   }

@@ -68,7 +68,8 @@ DrawerStripOutcome show_drawer_strip(const DrawerStripView& v) {
   out.basemap = with_hover_text(strip_icon_button(kStripBasemapGlyph, v.basemap_selected, v.accent, "strip_basemap"),
                                 "Background map", v.basemap_selected);
   out.alerts = with_hover_text(strip_icon_button(kStripAlertsGlyph, v.alerts_selected, v.accent, "strip_alerts"),
-                               "Active alerts in view", v.alerts_selected);
+                               v.badge && !v.badge->hover.empty() ? v.badge->hover : "Active alerts in view",
+                               v.alerts_selected);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   out.alerts_rect = TourAnchor{a.x, a.y, b.x, b.y};
   if (v.badge) paint_badge(*v.badge, a, b);
