@@ -91,7 +91,7 @@ TEST_F(XsectionJob, Failures) {
       // A site that is no bucket key is no volume, and reaches no request.
       {{"--headless-xsection", "--klot"},
        "2022-03-17T00:30:00Z",
-       "no volume for --klot: list_files(--klot, 2022-03-15): invalid radar site identifier",
+       "no volume for --klot: listing --klot volumes of 2022-03-15: invalid radar site identifier",
        false},
   };
   for (const auto& c : cases) {
