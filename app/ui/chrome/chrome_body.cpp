@@ -120,7 +120,8 @@ void chrome_marked_label(const std::string& text, const std::string& hover, ImU3
 
 // One row while the panel is open (its card starts 48 points lower): the
 // panel toggle and the search hint; while it is closed a second row with the
-// site, the scan and its time. A row naming the stale feeds stands between.
+// site, the scan and its time. A row naming the stale feeds stands between
+// (a mark on the first row while the panel is open).
 PillOutcome draw_pill(const ChromeView& view) {
   PillOutcome out;
   const PillView& p = view.pill;
@@ -143,12 +144,25 @@ PillOutcome draw_pill(const ChromeView& view) {
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     const std::string hint = glyph_text(0xE30C) + "  Search layers, tools, places##search hint";
-    if (ImGui::Button(hint.c_str(), {226, 26})) out.open_search = true;
+    // With the panel or a drawer page open the pill keeps its one row (their
+    // cards start below it): a stale feed is then a mark after a narrower
+    // search hint, named in full on hover.
+    const bool one_row = p.panel_open || p.drawer_page;
+    const bool stale_mark = p.stale && one_row;
+    if (ImGui::Button(hint.c_str(), {stale_mark ? 196.0f : 226.0f, 26})) out.open_search = true;
     ImGui::PopStyleColor();
     note_last_item("Search layers, tools, places");
-    if (p.stale) {
-      // The one place a stale feed is named: over whatever else the pill shows.
-      chrome_marked_label(p.stale->text, p.stale->hover, IM_COL32(235, 170, 40, 255), 30);
+    constexpr ImU32 kStaleColour = IM_COL32(235, 170, 40, 255);
+    if (stale_mark) {
+      ImGui::SameLine();
+      ImGui::AlignTextToFramePadding();
+      chrome_marked_label("⚠", p.stale->hover, kStaleColour, 30);
+    } else if (p.stale) {
+      // The one place a stale feed is named: over whatever else the pill
+      // shows, wrapped inside its width.
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 280);
+      chrome_marked_label(p.stale->text, p.stale->hover, kStaleColour, 30);
+      ImGui::PopTextWrapPos();
     }
     if (!p.panel_open && !p.drawer_page) {
       const std::string site = chrome_label_text(p.site) + "##site";

@@ -75,7 +75,17 @@ PillView pill_view(const App& app, const Rgb& accent) {
 std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now) {
   if (stale.empty()) return std::nullopt;
   StaleFeedsMark m;
-  m.text = "⚠ " + stale_feed_text(stale.front(), now);
+  // The pill is narrow: its row gives the failure's opening words (the age
+  // and next try after them), the hover every feed in full.
+  constexpr std::size_t kRowFailure = 48;
+  StaleFeed first = stale.front();
+  if (first.failure.size() > kRowFailure) {
+    std::size_t cut = first.failure.rfind(' ', kRowFailure);
+    if (cut == std::string::npos || cut < kRowFailure / 2) cut = kRowFailure;
+    while (cut > 0 && (static_cast<unsigned char>(first.failure[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    first.failure = first.failure.substr(0, cut) + "…";
+  }
+  m.text = "⚠ " + stale_feed_text(first, now);
   if (stale.size() > 1) m.text += fmt::format("  (+{} more)", stale.size() - 1);
   for (const auto& feed : stale) m.hover += (m.hover.empty() ? "" : "\n") + stale_feed_text(feed, now);
   return m;
