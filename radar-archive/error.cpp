@@ -1,6 +1,7 @@
 #include "radar-archive/error.hpp"
 
 #include "base/debug_text.hpp"
+#include "base/http.hpp"
 
 #include <fmt/core.h>
 
@@ -68,7 +69,20 @@ std::string describe(const AwsError& error) {
           [](const E::S3GetObjectRequest& e) -> std::string {
             return with_source("error requesting AWS S3 object", e.source);
           },
-          [](const E::S3GetObject&) -> std::string { return "error getting AWS S3 object"; },
+          // The status and the address say whether the archive is down, refuses
+          // or lost the file; the store's own message (its XML <Message>) why.
+          [](const E::S3GetObject& e) -> std::string {
+            std::string text = "error getting AWS S3 object";
+            if (e.status != 0)
+              text += fmt::format(": HTTP status {} {}", e.status, base::http_reason_phrase(e.status));
+            if (!e.url.empty()) text += " for " + e.url;
+            if (e.text) {
+              const auto open = e.text->find("<Message>"), close = e.text->find("</Message>");
+              if (open != std::string::npos && close != std::string::npos && close > open)
+                text += ": " + e.text->substr(open + 9, std::min<std::size_t>(close - open - 9, 200));
+            }
+            return text;
+          },
           [](const E::S3ObjectNotFound&) -> std::string { return "AWS S3 object not found"; },
           [](const E::S3Streaming& e) -> std::string {
             return with_source("error streaming/downloading AWS S3 object", e.source);

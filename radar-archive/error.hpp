@@ -44,7 +44,9 @@ struct AwsError {
     std::string source;
   };
   struct S3GetObject {
-    std::optional<std::string> text;
+    std::optional<std::string> text;  // the answer's body
+    long status = 0;                  // the answer's HTTP status; 0 when not known
+    std::string url;
   };
   struct S3ObjectNotFound {};
   struct S3Streaming {

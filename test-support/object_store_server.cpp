@@ -95,6 +95,11 @@ void ObjectStoreServer::fail_listings(std::optional<int> status) {
   failing_listings_ = status;
 }
 
+void ObjectStoreServer::fail_downloads(std::optional<int> status) {
+  std::lock_guard lock(mutex_);
+  failing_downloads_ = status;
+}
+
 void ObjectStoreServer::set_page_limit(std::size_t n) {
   std::lock_guard lock(mutex_);
   page_limit_ = n;
@@ -146,6 +151,8 @@ FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
   auto it = objects.find(key);
   if (it == objects.end() || !visible(it->second))
     return error_document(404, "NoSuchKey", "The specified key does not exist.");
+  if (failing_downloads_)
+    return error_document(*failing_downloads_, "SlowDown", "Please reduce your request rate.");
   FixtureResponse r;
   r.headers = {{"Last-Modified", http_date(it->second.last_modified)},
                {"Content-Type", "application/octet-stream"}};

@@ -41,6 +41,8 @@ class ObjectStoreServer {
   // Listings answer this error status with the store's error document until
   // given none again.
   void fail_listings(std::optional<int> status);
+  // Object downloads the same way (a store that lists but will not serve).
+  void fail_downloads(std::optional<int> status);
   // The most keys one listing answer holds (the store's own cap is 1000); a
   // truncated answer carries a NextContinuationToken for the next page.
   void set_page_limit(std::size_t n);
@@ -80,6 +82,7 @@ class ObjectStoreServer {
   std::map<std::string, std::map<std::string, Object>> objects_;  // bucket -> key (sorted as the store does)
   std::size_t page_limit_ = 1000;
   std::optional<int> failing_listings_;
+  std::optional<int> failing_downloads_;
   std::chrono::milliseconds download_delay_{0};
   std::vector<std::chrono::steady_clock::time_point> download_answers_;  // when each delayed answer goes out
   std::size_t max_in_flight_ = 0;

@@ -1,5 +1,7 @@
 #include "app/alerts/cell_tracking.hpp"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -95,9 +97,9 @@ CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std
     return update;
   }
   if (!same_site) {
-    // Out of the new radar's sight for now: followed still, looked for again
-    // in its next list.
-    state.tracked = std::move(tracked);
+    // The badge would go on naming a cell that no longer is on the map: the
+    // new radar's products hold nothing where it should be.
+    update.lost = fmt::format("{} is not among {}'s storm cells — follow ended", tracked.cell.id, site);
     return update;
   }
   update.lost = "Lost " + tracked.cell.id + " — follow ended";

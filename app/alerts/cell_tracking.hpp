@@ -61,8 +61,8 @@ struct CellUpdate {
 
 // Applies a cell list of the active pane's site. The followed cell is found
 // again by its key, else near where its motion has taken it; on another
-// site's list (the pane switched radar) by position only, and a cell not
-// found there stays followed.
+// site's list (the pane switched radar) by position only. A cell not found
+// ends the follow, with the toast saying why.
 CellUpdate apply_storm_cells(CellTrackState& state, const std::string& site, std::vector<StormCell> cells,
                              CellInstant now);
 

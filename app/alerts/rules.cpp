@@ -3,13 +3,19 @@
 #include "app/alerts/grid_rules.hpp"
 #include "app/alerts/rule_places.hpp"
 
+#include <date/date.h>
+#include <date/tz.h>
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "app/alerts/feature_time.hpp"
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/features/polygon.hpp"
+#include "dezova/features/radar_time_zones.hpp"
 #include "dezova/text/tokens.hpp"
 
 namespace gustline {
@@ -291,7 +297,7 @@ void evaluate_warning_rules(RuleContext& ctx, const dezova::GeoFeature& warning)
     }
     const auto aged = clone_rule_detections(ctx.state.recent_detections, ctx.clock.now());
     if (!conditions_hold(rule, aged, point)) continue;
-    fire_alert_rule(ctx, rule, false, 0.0, event);
+    fire_alert_rule(ctx, rule, false, 0.0, event, warning.alert ? &*warning.alert : nullptr);
   }
 }
 
@@ -362,8 +368,39 @@ void upsert_recent_alert(RuleState& state, const std::string& key, const std::st
   state.recent_alerts.push_back({key, text, now});
 }
 
+namespace {
+
+// "4:35 PM CDT" in the home radar's zone, "21:35Z" when times are shown in
+// UTC or the zone is unknown: warnings end within hours, so no date.
+std::string notice_clock(std::chrono::sys_seconds t, const Settings& settings) {
+  const date::time_zone* zone = nullptr;
+  if (settings.time_display != TimeDisplay::Utc) {
+    if (const auto name = dezova::radar_site_code_lookup(settings.default_site)) {
+      try {
+        zone = date::locate_zone(*name);
+      } catch (const std::exception&) {
+        zone = nullptr;  // a zone name the installed database lacks
+      }
+    }
+  }
+  if (!zone) return date::format("%H:%MZ", t);
+  return format_zone_clock(t, *zone) + " " + zone->get_info(t).abbrev;
+}
+
+}  // namespace
+
+std::string warning_notice_body(const std::string& event, const RulePlace& place, const std::string& label,
+                                const dezova::AlertInfo& alert, const Settings& settings) {
+  const bool anywhere = std::holds_alternative<rule_place::Anywhere>(place);
+  std::string body = anywhere ? event : event + " at " + label;
+  const auto area = dezova::trim_whitespace(alert.area);
+  if (!area.empty()) body += fmt::format("{}{}", anywhere ? " for " : ": ", area);
+  if (alert.expires) body += " until " + notice_clock(std::chrono::floor<std::chrono::seconds>(*alert.expires), settings);
+  return body;
+}
+
 void fire_alert_rule(RuleContext& ctx, const AlertRule& rule, bool has_value, double value,
-                     const std::optional<std::string>& event) {
+                     const std::optional<std::string>& event, const dezova::AlertInfo* alert) {
   const auto now = ctx.clock.now();
   const std::string label = area_label_for_rule(rule.place, ctx.settings.markers);
   const std::string key = rule.id + ":" + label;
@@ -375,7 +412,9 @@ void fire_alert_rule(RuleContext& ctx, const AlertRule& rule, bool has_value, do
 
   const std::string title = "◉ " + alert_rule_display_name(rule);
   std::string body;
-  if (event)
+  if (event && alert)
+    body = warning_notice_body(*event, rule.place, label, *alert, ctx.settings);
+  else if (event)
     body = *event + " at " + label;
   else if (has_value)
     body = std::string(trigger_label(rule.trigger)) + " — " + base::fixed_number(value, 0) + " at " + label;

@@ -170,7 +170,12 @@ std::vector<TriggerDetection> grid_detections(const CellGrid& grid);
 
 void upsert_recent_alert(RuleState& state, const std::string& key, const std::string& text,
                          base::SysTime now);
+// A warning's notice names what it is, where (the rule's place, and the
+// warning's own area) and until when: "Tornado Warning for Oklahoma, OK
+// until May 20, 4:35 PM CDT", or "Tornado Warning at Home: Oklahoma, OK until ...".
+std::string warning_notice_body(const std::string& event, const RulePlace& place, const std::string& label,
+                                const dezova::AlertInfo& alert, const Settings& settings);
 void fire_alert_rule(RuleContext& ctx, const AlertRule& rule, bool has_value, double value,
-                     const std::optional<std::string>& event);
+                     const std::optional<std::string>& event, const dezova::AlertInfo* alert = nullptr);
 
 }  // namespace gustline

@@ -21,6 +21,13 @@ namespace {
 constexpr std::string_view kFeedResultsLog = "gustline::app";
 namespace pl = layer_payload;
 
+bool warnings_feed_failed(const App& app) {
+  const FeedFreshness* warnings = app.freshness.find(layer_slot_of(layer_request::ActiveAlerts{}));
+  if (!warnings) return false;
+  const auto stale = feed_staleness("", *warnings, app.clock->now());
+  return stale && stale->reason == StaleReason::Failed;
+}
+
 bool is_active_site(const App& app, std::string_view site) {
   const auto& pane_site = app.panes.at(app.active_pane).site;
   return pane_site && *pane_site == site;
@@ -238,6 +245,8 @@ struct Apply {
     f.mosaic_oldest = p.mosaic.oldest;
   }
   void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
+  // What the feed holds stays on screen, marked stale (process_alert_feed_results).
+  void operator()(pl::LayerFailed&) {}
   void operator()(pl::Contours& p) { f.contours = std::move(p); }
   void operator()(pl::Tropical& p) { f.tropical = std::move(p.products); }
   void operator()(pl::AviationHazards& p) { f.aviation_hazards = std::move(p.features); }
@@ -296,12 +305,28 @@ void collect_visible_warning_features(App& app) {
     src.tropical = &*tropical;
   }
   src.flight_restrictions = &f.flight_restrictions;
-  app.feeds.visible_warnings = std::make_shared<const Features>(collect_visible_features(src, sel));
+  Features visible = collect_visible_features(src, sel);
+  // Warnings of a feed whose last fetch failed are what it last gave: drawn
+  // at half their strength until it answers again.
+  if (warnings_feed_failed(app))
+    for (auto& feature : visible)
+      if (feature.alert) feature.fill[3] /= 2, feature.stroke[3] /= 2;
+  app.feeds.visible_warnings = std::make_shared<const Features>(std::move(visible));
 }
 
 void process_alert_feed_results(App& app, Instant now) {
   bool changed = false;
   while (auto answer = app.layer_results->try_recv()) {
+    const auto* failure = std::get_if<pl::LayerFailed>(&answer->payload);
+    if (failure) {
+      // Taken without clearing the slot: the request stays counted as failed
+      // for the fetch starts that back off.
+      if (app.layer_requests.wants(answer->request) && answer->request.id != 0) {
+        app.freshness.failed(answer->request.slot, failure->error, app.clock->now());
+        changed = true;  // the warnings are drawn dimmed
+      }
+      continue;
+    }
     // The one staleness check: an answer to a request that a newer one of its
     // slot superseded, or that was cancelled, would overwrite newer data.
     if (!app.layer_requests.accept(answer->request)) {
@@ -309,6 +334,7 @@ void process_alert_feed_results(App& app, Instant now) {
                       answer->request.id, answer->request.slot, answer->request.generation);
       continue;
     }
+    if (answer->request.id != 0) app.freshness.answered(answer->request.slot, app.clock->now());
     apply_layer_payload(app, std::move(answer->payload), now);
     changed = true;
   }

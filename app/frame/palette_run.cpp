@@ -127,6 +127,7 @@ void reload_active_pane(App& app, ActionHost& host) {
   p.reload = true;
   if (!p.site || !p.live) return;
   p.loading = true;
+  p.loading_since = app.clock->now();
   host.start_newest_volume(index, *p.site, std::nullopt);
 }
 

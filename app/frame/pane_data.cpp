@@ -201,6 +201,7 @@ void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionH
       }
     } else if (!p.loading) {
       p.loading = true;
+      p.loading_since = app.clock->now();
       host.start_archive_volume(index, key, p.site.value_or(""));
     }
   }
@@ -244,6 +245,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
       else if (p.scan && !p.scan->name.empty())
         known = p.scan->name;
       p.loading = true;
+      p.loading_since = app.clock->now();
       p.live_polled_at = now;
       host.start_newest_volume(index, *p.site, std::move(known));
     }

@@ -41,7 +41,9 @@ base::Status run_headless_cells(const std::string& site) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     const auto loaded = dezova::level3::load_storm_cell_table(frame.client(), site);
     if (!loaded) return base::fail(loaded.error());
-    const auto& cells = *loaded;
+    const auto& cells = loaded->cells;
+    // Said before the table, so a reader meets the caveat first.
+    for (const auto& why : loaded->partial) note_partial("product", why);
     report("{}: {} storm cells", site, cells.size());
     for (std::size_t i = 0; i < std::min(cells.size(), kCellBlocks); ++i) {
       const auto& c = cells[i];
@@ -49,13 +51,13 @@ base::Status run_headless_cells(const std::string& site) {
       report(
           "  {} {} {},{}  mvt {}°/{}kt  dBZ {}@{}kft  top {} base {}{}  VIL {}  POH {}/{} hail {}in  TVS {} "
           "meso {}  "
-          "err {}/{}",
+          "err {}/{}{}",
           pad_right(c.storm_id.empty() ? std::string(kAbsent) : c.storm_id, 3), kind,
           base::fixed_number(c.lat, 3), base::fixed_number(c.lon, 3), value_text(c.movement_deg),
           value_text(c.movement_kt), value_text(c.max_dbz), value_text(c.max_dbz_height_kft),
           value_text(c.top_kft), c.base_below ? "<" : "", value_text(c.base_kft), value_text(c.vil),
           value_text(c.poh), value_text(c.posh), value_text(c.hail_in), value_text(c.tvs), value_text(c.meso),
-          value_text(c.forecast_error_nm), value_text(c.mean_error_nm));
+          value_text(c.forecast_error_nm), value_text(c.mean_error_nm), c.partial.empty() ? "" : "  partial");
       for (const auto& p : c.forecast)
         report("        T+{:>2}m  {},{}", p.minutes, base::fixed_number(p.lat, 3),
                base::fixed_number(p.lon, 3));

@@ -1,5 +1,6 @@
 #include "app/headless/frame.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -113,6 +114,19 @@ void JobProgress::finish() {
   if (!pending_.empty()) emit(std::move(pending_), true);
   if (open_line_) sink_("\n");
   finished_ = true;
+}
+
+namespace {
+std::atomic<bool> g_partial_noted{false};
+}  // namespace
+
+void note_partial(std::string_view what, std::string_view reason) {
+  g_partial_noted = true;
+  progress("partial {}: {}", what, reason.empty() ? std::string_view("part of it could not be read") : reason);
+}
+
+bool partial_result_noted() {
+  return g_partial_noted;
 }
 
 base::Status check_site_text(std::string_view site) {

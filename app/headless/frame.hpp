@@ -115,6 +115,13 @@ class JobProgress {
   bool open_line_ = false;
   bool finished_ = false;
 };
+// A result that holds less than its source had (a volume cut short or with
+// records left out, a damaged product): the job still gives what it read, and
+// says so with a "partial <what>: <reason>" line on standard error. Such a job
+// ends with status 1, as on a failure: a script never takes it for a whole answer.
+void note_partial(std::string_view what, std::string_view reason);
+// Whether the job noted a partial result (the program entry's exit status).
+bool partial_result_noted();
 
 // Radar site text as a job takes it from the command line before it reaches a
 // bucket key, a URL or a file name: three to five ASCII letters or digits.

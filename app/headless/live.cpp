@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/headless/frame.hpp"
+#include "app/headless/radar_volume.hpp"
 #include "app/headless/jobs.hpp"
 #include "app/headless/offscreen.hpp"
 #include "app/headless/view.hpp"
@@ -86,13 +87,17 @@ base::Status run_headless_live(const std::string& out, const std::string& site, 
     auto base_volume = load_base_volume(frame.runtime(), site, base::clock());
     if (!base_volume) return base::fail(base_volume.error());
     report("base volume: {} sweeps", base_volume->sweeps.size());
+    note_if_partial(*base_volume);
 
+    const std::string base_warning = base_volume->partial ? base_volume->warning : std::string();
     const auto m = static_cast<dezova::Moment>(std::min<std::uint8_t>(moment, 6));
     auto sweep = [&]() -> base::Result<dezova::SweepImage> {
       auto update = first_live_update(site, std::move(*base_volume), live_update_deadline());
       if (!update) return base::fail(update.error());
       report("live update: {} ({} sweeps, {} changed tilts)", update->label, update->scan->sweeps.size(),
              update->tilts.size());
+      // The merge keeps the base volume's mark, which was said already.
+      if (update->scan->partial && update->scan->warning != base_warning) note_if_partial(*update->scan);
       return dezova::build_sweep_image(*update->scan, m, 0, nullptr);
     }();
     if (!sweep) return base::fail(sweep.error());

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/alerts/scan_detections.hpp"
+#include "app/headless/frame.hpp"
 #include "dezova/radar/archive_fetch.hpp"
 
 namespace gustline {
@@ -14,13 +15,17 @@ void VolumeWalkFailure::failed(const std::string& error) {
   if (error.starts_with("no volumes for ")) return;
   cause_ = error;
   // Not the day's listing: the day listed a volume that then failed.
-  volume_failed_ = !error.starts_with("list_files(");
+  volume_failed_ = !error.starts_with(dezova::level2::kListingFailedPrefix);
 }
 
 std::string VolumeWalkFailure::text(std::string summary, std::string unreadable) const {
   if (volume_failed_ && !unreadable.empty()) summary = std::move(unreadable);
   if (cause_) summary += ": " + *cause_;
   return summary;
+}
+
+void note_if_partial(const radar_archive::RadarScan& scan) {
+  if (scan.partial) note_partial("volume", scan.warning);
 }
 
 base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime& runtime,
@@ -30,7 +35,10 @@ base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime&
   VolumeWalkFailure why;
   for (int n = 0; n < 3; ++n, day -= std::chrono::days{1}) {
     auto fetched = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock);
-    if (fetched) return fetched;
+    if (fetched) {
+      note_if_partial(*fetched);
+      return fetched;
+    }
     why.failed(fetched.error());
   }
   return base::fail(why.text(fmt::format("no volume for {}", site),
@@ -40,8 +48,10 @@ base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime&
 base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   const base::Clock& clock) {
-  return dezova::level2::fetch_latest_level2_volume(
+  auto fetched = dezova::level2::fetch_latest_level2_volume(
       runtime, site, std::chrono::floor<std::chrono::days>(clock.now()), clock);
+  if (fetched) note_if_partial(*fetched);
+  return fetched;
 }
 
 std::vector<dezova::SweepImage> tilt_images(const radar_archive::RadarScan& scan, dezova::Moment moment) {

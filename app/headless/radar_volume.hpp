@@ -32,9 +32,14 @@ class VolumeWalkFailure {
   bool volume_failed_ = false;
 };
 
+// "partial volume: <the scan's warning>" on standard error for a scan that
+// lost part of its volume; the job then ends with status 1 (`note_partial`).
+void note_if_partial(const radar_archive::RadarScan& scan);
+
 // The newest volume of today, else yesterday, else the day before (UTC days
 // of `clock`). Failures of single days are dropped; when all three fail:
-// "no volume for SITE", with the cause as `VolumeWalkFailure` gives it.
+// "no volume for SITE", with the cause as `VolumeWalkFailure` gives it. A
+// partial volume is noted (`note_if_partial`) by this and the next.
 base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime& runtime,
                                                                   std::string_view site,
                                                                   const base::Clock& clock = base::clock());

@@ -114,7 +114,7 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     return *picked;
   };
   const auto sweep_image = [&](const radar_archive::RadarScan& scan) {
-    if (scan.partial) progress("partial volume: {}", scan.warning);
+    note_if_partial(scan);
     const bool only_picked = !picked->empty() && std::ranges::all_of(scan.sweeps, [&](const auto& sweep) {
       return std::ranges::find(*picked, sweep.elevation_number) != picked->end();
     });

@@ -18,8 +18,9 @@ base::Result<HeadlessVectorBasemap> fetch_headless_vector_basemap(const base::Ht
                                                                   std::uint32_t edge) {
   std::optional<std::filesystem::path> folder;
   if (auto cache = app_dir("cache")) folder = *cache / "vector";
-  auto tmpl = resolve_vector_tile_template(client, folder);
-  if (!tmpl) return base::fail("no tilejson template");
+  // The index's own failure: its host, the status, or that it is no index.
+  auto tmpl = fetch_vector_tile_template(client, folder);
+  if (!tmpl) return base::fail("vector basemap: " + tmpl.error());
   HeadlessVectorBasemap out;
   out.tile_template = std::move(*tmpl);
   const auto px = static_cast<float>(edge);

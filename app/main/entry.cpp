@@ -25,9 +25,10 @@ ArgList& process_args_slot() {
 }
 
 // A job's result as the row reports it: nothing on success, else the row's
-// failure message with the error, on standard error, and status 1.
+// failure message with the error, on standard error, and status 1. A result
+// the job noted as partial has said so already and ends with status 1 too.
 int job_status(RunMode mode, const base::Status& result) {
-  if (result) return 0;
+  if (result) return partial_result_noted() ? 1 : 0;
   fmt::print(stderr, "{}: {}\n", run_mode_row(mode)->failure, result.error());
   return 1;
 }

@@ -36,13 +36,20 @@ std::string scan_age_text(std::int64_t a) {
 }
 
 bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now) {
-  return now - scan < kFreshAge;
+  return now - scan < kFreshAge && scan - now <= kAheadOfClockTolerance;
 }
 
 FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
   FrameOnScreen f;
   f.zone = in.zone;
   f.live = in.live;
+  f.in_hand = in.scan_time.has_value();
+  f.loading = in.loading;
+  f.playing = in.playing;
+  f.replay = !in.live && in.playing && in.looping &&
+             in.selected_day == std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(in.wall)};
+  if (in.loading && in.loading_since && in.wall > *in.loading_since)
+    f.loading_for = std::chrono::floor<std::chrono::seconds>(in.wall - *in.loading_since);
   const std::size_t n = in.frame_keys.size();
   // What is drawn wins over the slot the cursor stands on: until the volume
   // stepped to arrives, the old one is still what the user sees.
@@ -80,6 +87,10 @@ FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::
   in.selected_day = pane.selected_day;
   in.wall = wall;
   in.zone = site_time_zone(pane.site, display);
+  in.loading = pane.loading;
+  in.loading_since = pane.loading_since;
+  in.playing = pane.playing;
+  in.looping = pane.looping;
   return frame_on_screen(in);
 }
 
@@ -88,8 +99,31 @@ bool frame_is_fresh(const FrameOnScreen& f) {
 }
 
 TimelineBadge frame_status_badge(const FrameOnScreen& f) {
-  if (f.live && f.newest && frame_is_fresh(f))
+  if (f.live && f.newest && f.in_hand && frame_is_fresh(f))
     return {"LIVE", {61, 213, 107}, "Following the newest volume."};
+  if (f.live && f.newest && f.in_hand && f.time && f.age < -kAheadOfClockTolerance)
+    return {"AHEAD",
+            {220, 120, 0},
+            "The newest volume is dated " + scan_age_text((-f.age).count()) +
+                " ahead of this computer's clock: the clock or the volume's date is wrong, so it is not shown "
+                "as live."};
+  const bool waiting = f.live && f.loading && !f.playing && !(f.newest && f.in_hand);
+  if (waiting && f.loading_for >= kVolumeLoadStalledAfter)
+    return {"STALLED",
+            {220, 120, 0},
+            "The newest volume has been downloading for " + scan_age_text(f.loading_for.count()) +
+                " without arriving: the download has hung. " +
+                (f.in_hand ? "The frame shown is the one before it." : "Nothing of this site is shown yet.")};
+  if (waiting)
+    return {"LOADING",
+            {120, 160, 220},
+            f.in_hand ? "Fetching the newest volume; the frame shown is the one before it."
+                      : "Fetching the newest volume; nothing of this site is shown yet."};
+  if (f.live && !f.in_hand)
+    return {"NO DATA",
+            {150, 150, 150},
+            "Following the newest volume, but none is drawn: the site's volumes could not be had. The error line "
+            "says why."};
   if (f.live && f.newest)
     return {
         "STALE",
@@ -100,6 +134,8 @@ TimelineBadge frame_status_badge(const FrameOnScreen& f) {
     return {"LOOP",
             {61, 160, 90},
             "Looping the newest volumes; the frame shown is an older one. Click to stop on the newest."};
+  if (f.replay)
+    return {"REPLAY", {61, 160, 90}, "Replaying today's volumes from memory. Click to jump back to live."};
   return {fmt::format("ARCHIVE {:02}/{:02}", static_cast<unsigned>(f.day.month()),
                       static_cast<unsigned>(f.day.day())),
           {150, 150, 150},

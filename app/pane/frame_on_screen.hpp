@@ -30,6 +30,11 @@ struct FrameOnScreenInputs {
   std::chrono::year_month_day selected_day{};
   base::SysTime wall{};                   // the frame clock
   const date::time_zone* zone = nullptr;  // none: UTC
+  // A volume load is in flight, since then (the frame clock); the loop plays.
+  bool loading = false;
+  std::optional<base::SysTime> loading_since;
+  bool playing = false;
+  bool looping = false;  // playback wraps (instant replay)
 };
 
 struct FrameOnScreen {
@@ -43,23 +48,41 @@ struct FrameOnScreen {
   bool newest = false;
   bool live = false;
   const date::time_zone* zone = nullptr;
+  // A volume is drawn (not only a listed slot dated).
+  bool in_hand = false;
+  bool loading = false;
+  std::chrono::seconds loading_for{};
+  bool playing = false;
+  // Today's volumes replayed from memory (instant replay): no archive day.
+  bool replay = false;
 };
+
+// A load of the newest volume that runs this long has hung.
+inline constexpr std::chrono::seconds kVolumeLoadStalledAfter{60};
+// A volume dated further ahead of the clock than this is not current: the
+// clock or the volume's date is wrong.
+inline constexpr std::chrono::seconds kAheadOfClockTolerance{600};
 
 // "59s", "1m", "3h5m", "3d", "1.1y" for an age in whole seconds (negative: 0).
 std::string scan_age_text(std::int64_t seconds);
-// Less than 900 s old, or in the future.
+// Less than 900 s old, and not more than kAheadOfClockTolerance ahead.
 bool scan_is_fresh(std::chrono::sys_seconds scan, std::chrono::sys_seconds now);
 
 FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in);
 // The same for a pane, its times in the site's zone unless times are shown in UTC.
 FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::SysTime wall);
 
-// Younger than 15 minutes, or ahead of the clock.
+// Younger than 15 minutes, and not far ahead of the clock.
 bool frame_is_fresh(const FrameOnScreen& f);
 
-// "LIVE" only while following live with the newest frame on screen and fresh;
-// "STALE" for the newest frame of a feed that stopped; "LOOP" while the live
-// loop shows an older frame; otherwise "ARCHIVE mm/dd" of the frame's own day.
+// "LIVE" only while following live with the newest frame drawn and current;
+// "AHEAD" for a newest volume dated far ahead of the clock; while the newest
+// volume is fetched and the loop does not play, "LOADING" (the frame before
+// stays drawn), "STALLED" once the fetch has hung; "NO DATA" following live
+// with nothing drawn and nothing coming; "STALE" for the newest frame of a
+// feed that stopped; "LOOP" while the live loop shows an older frame;
+// "REPLAY" while today's volumes are replayed from memory; otherwise
+// "ARCHIVE mm/dd" of the frame's own day.
 TimelineBadge frame_status_badge(const FrameOnScreen& f);
 
 // "· 3m ago", "· 2m ahead of the clock"; nothing without a time.

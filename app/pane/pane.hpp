@@ -100,6 +100,7 @@ struct Pane {
   // the moments any volume of the pane has carried (REF..CC); the coverage
   // pattern of the live volume ("VCP 212 (...)"); when the live volume last grew.
   bool loading = false;
+  std::optional<base::SysTime> loading_since;  // when the load in flight started (the record's clock)
   bool frame_list_loading = false;
   std::array<bool, kPaneProducts> available_moments{};
   std::string coverage_label;

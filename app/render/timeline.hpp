@@ -65,7 +65,7 @@ void timeline_toggle_play(Timeline& timeline);
 struct TimelineBadge {
   std::string text;
   Rgb color;
-  std::string_view hover;
+  std::string hover;
 };
 TimelineBadge timeline_status_badge(const Timeline& timeline, bool feed_fresh);
 

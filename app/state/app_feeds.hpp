@@ -21,6 +21,7 @@
 #include "app/state/point_windows.hpp"
 #include "app/platform/instant.hpp"
 #include "app/render/radar_lut.hpp"
+#include "app/tasks/feed_freshness.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
 #include "app/tasks/sounding_tasks.hpp"
@@ -45,6 +46,8 @@ struct AppFeeds {
   // The layer requests started and not answered, one wanted per slot; the
   // results pass drops the answers it no longer wants.
   LayerInFlight layer_requests;
+  // When each feed last answered and last failed (app/tasks/feed_freshness).
+  FeedFreshnessTable freshness;
   std::optional<Instant> last_feed_refresh;
   FeedStores feeds;
   // When and for what each feed was last asked (app/frame/fetch_starts/).

@@ -6,6 +6,7 @@
 namespace gustline {
 
 void spawn_app_task(App& app, LayerRequest request) {
+  app.freshness.started(layer_slot_of(request), layer_feed_name(request), app.clock->now());
   if (app.layer_task_hook) {
     auto ticket = app.layer_requests.issue(layer_slot_of(request));
     app.layer_task_hook(std::move(request), std::move(ticket));

@@ -304,7 +304,10 @@ void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
   // Nobody wants the answer, or its failure, any more.
   if (reply.ticket.cancelled()) return;
   if (!payload) {
-    log_task_failure(layer_feed_name(request), std::move(payload.error()));
+    // Listed for the toast, and told to the frame, which marks the feed stale.
+    const std::string_view feed = layer_feed_name(request);
+    log_task_failure(feed, payload.error());
+    deliver_layer_payload(reply, layer_payload::LayerFailed{std::string(feed), std::move(payload.error())}, 0);
     return;
   }
   deliver_layer_payload(reply, std::move(*payload), grid_limit);

@@ -54,7 +54,8 @@ base::Result<LayerPayload> fetch_layer_data(const LayerRequest& request, const b
 // One fetch: the payload (a `Grid` reduced so neither side exceeds
 // min(grid_limit, 8192); 0 leaves it as fetched) goes on the channel and a
 // repaint is asked for; a closed channel drops it. A failure is logged as
-// "<feed name>: <error>" and listed, and nothing is sent or repainted. A
+// "<feed name>: <error>" and listed, and sent as a `LayerFailed` answer (the
+// frame marks the feed stale; what it holds stays). A
 // cancelled ticket fetches nothing when cancelled before the start and sends
 // nothing when cancelled during the fetch. Blocks.
 void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,

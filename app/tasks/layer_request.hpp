@@ -340,6 +340,11 @@ struct PluginFailed {
 struct Level3Mosaic {
   dezova::RadarMosaic mosaic;  // its `sites` are those it holds
 };
+// A fetch that failed: what the feed shows is no longer current, and why.
+struct LayerFailed {
+  std::string feed;   // the feed's name, as the failure list gives it
+  std::string error;
+};
 struct RiverGauges {
   std::vector<dezova::RiverGauge> gauges;
 };
@@ -372,9 +377,9 @@ using LayerPayload = std::variant<
     layer_payload::DotCameras, layer_payload::FieldMill, layer_payload::DamageSurveys,
     layer_payload::PluginFailed, layer_payload::Level3Mosaic, layer_payload::RiverGauges,
     layer_payload::Contours, layer_payload::Tropical, layer_payload::AviationHazards,
-    layer_payload::FlightRestrictions>;
+    layer_payload::FlightRestrictions, layer_payload::LayerFailed>;
 
-inline constexpr std::size_t kLayerPayloadVariants = 38;
+inline constexpr std::size_t kLayerPayloadVariants = 39;
 static_assert(std::variant_size_v<LayerPayload> == kLayerPayloadVariants);
 
 }  // namespace gustline

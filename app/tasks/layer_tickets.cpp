@@ -58,6 +58,12 @@ bool LayerInFlight::accept(const LayerRequestId& answer) {
   return true;
 }
 
+bool LayerInFlight::wants(const LayerRequestId& answer) const {
+  if (answer.id == 0) return true;
+  const auto it = slots_.find(answer.slot);
+  return it != slots_.end() && it->second.wanted == answer.id;
+}
+
 bool LayerInFlight::cancel(const LayerSlot& slot) {
   const auto it = slots_.find(slot);
   if (it == slots_.end() || !it->second.cell) return false;

@@ -73,6 +73,9 @@ class LayerInFlight {
   // request of its slot (which then leaves the table) or is untracked; false
   // for the answer of a superseded or cancelled request.
   bool accept(const LayerRequestId& answer);
+  // The same check without taking the answer: a failure is reported by an
+  // answer that leaves the slot's request counted as failed.
+  bool wants(const LayerRequestId& answer) const;
 
   // The runtime no longer wants the slot's request (its layer was switched
   // off): its stop is requested and its answer will be dropped. False when

@@ -313,6 +313,32 @@ std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uin
   return n;
 }
 
+std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uint8_t, 3> ink,
+                              std::array<std::uint8_t, 3> ground, int tolerance, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min<int>(x1, static_cast<int>(im.width));
+  y1 = std::min<int>(y1, static_cast<int>(im.height));
+  // The channel where ink and ground differ most says how much ink a pixel holds.
+  int widest = 0;
+  for (int c = 1; c < 3; ++c)
+    if (std::abs(ink[c] - ground[c]) > std::abs(ink[widest] - ground[widest])) widest = c;
+  const double span = ink[widest] - ground[widest];
+  if (span == 0) return 0;
+  std::size_t n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + x) * 4];
+      const double k = (p[widest] - ground[widest]) / span;
+      if (k < 0.5 || k > 1.05) continue;
+      bool near = true;
+      for (int c = 0; c < 3 && near; ++c)
+        near = std::abs(p[c] - (ground[c] + k * (ink[c] - ground[c]))) <= tolerance;
+      n += near;
+    }
+  return n;
+}
+
 std::string striped_tile_png(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   std::vector<std::uint8_t> rgba(256 * 256 * 4);
   for (std::uint32_t y = 0; y < 256; ++y)

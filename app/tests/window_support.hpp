@@ -138,6 +138,14 @@ inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                          int tolerance, int x0 = 0, int y0 = 0, int x1 = 1 << 30, int y1 = 1 << 30);
 
+// Pixels of small text drawn in `ink` over the flat `ground`: the glyphs'
+// anti-aliased edges blend the two, so a pixel counts when it lies within
+// `tolerance` of a blend holding at least half the ink. Other colours of the
+// same region (a slider of another blue, say) do not count.
+std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uint8_t, 3> ink,
+                              std::array<std::uint8_t, 3> ground, int tolerance, int x0 = 0, int y0 = 0,
+                              int x1 = 1 << 30, int y1 = 1 << 30);
+
 // Rows of the radar colour bar's column (down the right edge of a pane
 // filling the window at its default 1280 x 800) whose colour is `table`'s at
 // that row's value, counted in each quarter of the bar from the bottom up

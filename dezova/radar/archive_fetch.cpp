@@ -57,7 +57,8 @@ base::Result<std::vector<std::string>> list_archive_day(std::string_view site, s
   }
   auto listed = radar_archive::list_files(site, date);
   if (!listed)
-    return base::fail(fmt::format("list_files({}, {}): {}", site, day_text(date), describe(listed.error())));
+    return base::fail(
+        fmt::format("{}{} volumes of {}: {}", kListingFailedPrefix, site, day_text(date), describe(listed.error())));
   auto names = std::move(*listed);
   std::erase_if(names, [](const std::string& n) { return n.ends_with("_MDM"); });
   // Stable: names without a scan time first, ties keep the store's order.
@@ -164,7 +165,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   }
   if (!decoded_from_cache) {
     auto downloaded = radar_archive::download_file(name);
-    if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
+    if (!downloaded) return base::fail(fmt::format("downloading {}: {}", name, describe(downloaded.error())));
     radar_archive::Bytes bytes = std::move(*downloaded);
     if (stop.stop_requested()) return archive_fetch_stopped(name);
     // The stored copy is flushed to disk, which takes a good part of a

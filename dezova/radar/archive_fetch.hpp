@@ -22,6 +22,9 @@
 
 namespace dezova::level2 {
 
+// A day's listing that failed reads "listing KLOT volumes of 2022-03-22: <cause>".
+inline constexpr std::string_view kListingFailedPrefix = "listing ";
+
 // The day's volume names in scan-time order, without the model-data files;
 // identical requests within 20 s are answered from memory.
 base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,

@@ -300,7 +300,8 @@ RadarResult<DownloadedObject> download_object(std::string_view bucket, std::stri
   base::log_trace(kDownloadTarget, "  Object \"{}\" download response status: {}", key, response->status);
   if (response->status == 404) return std::unexpected(RadarDataError(AwsError::S3ObjectNotFound{}));
   if (response->status != 200)
-    return std::unexpected(RadarDataError(AwsError::S3GetObject{base::decode_utf8_lossy(response->body)}));
+    return std::unexpected(RadarDataError(
+        AwsError::S3GetObject{base::decode_utf8_lossy(response->body), response->status, object_url(bucket, key)}));
   std::optional<base::SysTime> last_modified;
   if (auto header = response->header("last-modified")) last_modified = parse_http_date(*header);
   base::log_trace(kDownloadTarget, "  Object \"{}\" last modified: {}", key,

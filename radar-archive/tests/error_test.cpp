@@ -37,6 +37,14 @@ TEST(RadarDataError, DisplayTexts) {
       {A::S3GetObjectRequest{"request to https://bucket.example/k timed out"},
        "error requesting AWS S3 object: request to https://bucket.example/k timed out"},
       {A::S3ListObjects{""}, "error listing AWS S3 objects"},
+      // A refused or failed download says its status, the address and the store's message.
+      {A::S3GetObject{}, "error getting AWS S3 object"},
+      {A::S3GetObject{"<Error><Code>SlowDown</Code><Message>Please reduce your request rate.</Message></Error>", 503,
+                      "https://bucket.example/2022/03/17/KLOT/KLOT20220317_000842_V06"},
+       "error getting AWS S3 object: HTTP status 503 Service Unavailable for "
+       "https://bucket.example/2022/03/17/KLOT/KLOT20220317_000842_V06: Please reduce your request rate."},
+      {A::S3GetObject{"<html>forbidden</html>", 403, "https://bucket.example/k"},
+       "error getting AWS S3 object: HTTP status 403 Forbidden for https://bucket.example/k"},
       {A::UnrecognizedChunkType{U'X'}, "unrecognized chunk type"},
       {A::S3ListObjectsDecoding{}, "error decoding S3 list objects response"},
   };

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/partial_mark.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "dezova/analysis/sweep_sample.hpp"
 
@@ -16,6 +17,18 @@ namespace {
 constexpr std::array<std::string_view, 7> kReadoutUnits{"dBZ", "m/s", "m/s", "dB", "deg", "deg/km", ""};
 constexpr double kReadoutEffectiveEarthKm = 8494.666666666666;
 constexpr std::uint8_t kReadoutReflectivity = 0, kReadoutKdp = 5, kReadoutCorrelation = 6;
+
+// "partial volume: <reason>", the reason cut at a tooltip's width.
+std::string readout_partial_line(const radar_archive::RadarScan& scan) {
+  constexpr std::size_t kMostReasonChars = 90;
+  std::string reason = scan.warning.empty() ? std::string("part of it could not be read") : scan.warning;
+  if (reason.size() > kMostReasonChars) {
+    std::size_t cut = kMostReasonChars - 1;
+    while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+    reason = reason.substr(0, cut) + "…";
+  }
+  return "partial volume: " + reason;
+}
 
 }  // namespace
 
@@ -91,6 +104,9 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
     if (i > 0) text += "\n";
     text += lines[i];
   }
+  // A value read from a volume that lost records may stand beside a gap, or
+  // be missing at the point: the reader should know before trusting it.
+  if (partial_scan_mark(entry.scan.get())) text += "\n" + readout_partial_line(*entry.scan);
   return text;
 }
 

@@ -100,7 +100,7 @@ TEST(StormCells, FollowedCellIsReFound) {
   EXPECT_TRUE(still.tracked);
   // The pane moved to another radar (chase mode follows the fix): its names
   // mean nothing for the cell, its positions do, and a cell it does not see
-  // yet stays followed.
+  // ends the follow with a toast that says why.
   followed.movement_kt = 30;
   CellTrackState other;
   other.tracked = TrackedCell{"KFWS", followed, seen};
@@ -112,10 +112,8 @@ TEST(StormCells, FollowedCellIsReFound) {
   EXPECT_TRUE(u.centre_on);
   other.tracked = TrackedCell{"KFWS", followed, seen};
   u = apply_storm_cells(other, "KTLX", {feed_results_cell("Q7", 1, 1)}, now);
-  ASSERT_TRUE(other.tracked) << "only the badge or the popover ends a follow";
-  EXPECT_EQ(other.tracked->site, "KFWS");
-  EXPECT_EQ(other.tracked->last_seen, seen);
-  EXPECT_FALSE(u.lost);
+  EXPECT_FALSE(other.tracked) << "the badge would name a cell no longer on the map";
+  EXPECT_EQ(u.lost, followed.id + " is not among KTLX's storm cells — follow ended");
   EXPECT_FALSE(u.centre_on);
 }
 

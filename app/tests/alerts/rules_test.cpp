@@ -9,6 +9,7 @@
 
 #include "app/alerts/grid_rules.hpp"
 #include "app/alerts/rules.hpp"
+#include "base/rfc3339.hpp"
 
 namespace gustline {
 namespace {
@@ -396,7 +397,7 @@ TEST(AlertRules, WarningRules) {
   // A box from 35.0 to 35.5 N: the zone overlaps it, "near" is 0.1 degree (about 11 km < 16 km) north.
   e.warning(warning_feature("Tornado Warning", {{-97.2, 35.0}, {-96.8, 35.0}, {-96.8, 35.5}, {-97.2, 35.5}}));
   ASSERT_EQ(e.sent.size(), 3u);
-  EXPECT_EQ(e.sent[0].body, "Tornado Warning at anywhere");
+  EXPECT_EQ(e.sent[0].body, "Tornado Warning");
   EXPECT_EQ(e.sent[1].body, "Tornado Warning at zone");
   EXPECT_EQ(e.sent[2].body, "Tornado Warning at Near");
   EXPECT_TRUE(e.state.recent_detections.empty()) << "warnings are not recorded";
@@ -405,6 +406,51 @@ TEST(AlertRules, WarningRules) {
   f.settings = e.settings;
   f.warning(warning_feature("Severe Thunderstorm Warning", {}));
   EXPECT_TRUE(f.sent.empty()) << "the filter and a ring-less zone test both fail";
+}
+
+// The notice of a warning says where it is and until when, as the warning
+// gives them, in the home radar's time or in UTC as the settings show times.
+TEST(AlertRules, WarningNoticesNameTheAreaAndTheExpiry) {
+  Settings s;
+  s.default_site = "KTLX";
+  s.markers = {rules_marker("near", "Near", -97.0, 35.6, 10.0)};
+  dezova::AlertInfo alert;
+  alert.event = "Tornado Warning";
+  alert.area = " Oklahoma, OK; Cleveland, OK ";
+  alert.expires = *base::parse_rfc3339("2024-05-20T21:35:00Z");
+  dezova::AlertInfo bare;
+  bare.event = "Tornado Warning";
+  struct Case {
+    const char* what;
+    RulePlace place;
+    TimeDisplay display;
+    const dezova::AlertInfo* alert;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"anywhere, site time", rp::Anywhere{}, TimeDisplay::SiteLocal, &alert,
+       "Tornado Warning for Oklahoma, OK; Cleveland, OK until 4:35 PM CDT"},
+      {"anywhere, UTC", rp::Anywhere{}, TimeDisplay::Utc, &alert,
+       "Tornado Warning for Oklahoma, OK; Cleveland, OK until 21:35Z"},
+      {"a marker", rp::Marker{"near"}, TimeDisplay::Utc, &alert,
+       "Tornado Warning at Near: Oklahoma, OK; Cleveland, OK until 21:35Z"},
+      {"no area or expiry given", rp::Anywhere{}, TimeDisplay::Utc, &bare, "Tornado Warning"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.time_display = c.display;
+    EXPECT_EQ(warning_notice_body(c.alert->event, c.place, area_label_for_rule(c.place, s.markers), *c.alert, s),
+              c.body);
+  }
+  // Through a rule that fires on the warning.
+  Engine e;
+  e.settings = s;
+  e.settings.alert_rules = {rules_rule("a", rt::Warning{"tornado"})};
+  auto f = warning_feature("Tornado Warning", {{-97.2, 35.0}, {-96.8, 35.0}, {-96.8, 35.5}});
+  f.alert = alert;
+  e.warning(f);
+  ASSERT_EQ(e.sent.size(), 1u);
+  EXPECT_EQ(e.sent[0].body, "Tornado Warning for Oklahoma, OK; Cleveland, OK until 21:35Z");
 }
 
 TEST(AlertRules, PlacesAndGridsForTheLightningRules) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -27,7 +30,9 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/storm_cells/storm_cells_apply.hpp"
+#include "app/ui/settings_window/settings_window_view.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
+#include "app/ui/storm_digest/storm_digest_view.hpp"
 #include "app/ui/storm_follow/storm_follow_apply.hpp"
 #include "base/json_value.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -642,6 +647,38 @@ TEST(StormDigestText, InViewWarningsAffectedAreasAndReports) {
   EXPECT_EQ(storm_digest_text(many, view, {}),
             "Active in view: 1 Flood Watch, 6 Severe Weather Statement, 2 Special tornado statement. Affected: C1; "
             "C2; C3; C4.");
+}
+
+// The note under the digest sends the user to a settings page that exists,
+// and that page holds the key field.
+TEST(StormDigestText, TheKeyNoteNamesARealSettingsPage) {
+  EXPECT_NE(std::ranges::find(kSettingsPageLabels, kStormDigestKeyPage), kSettingsPageLabels.end());
+  EXPECT_NE(kStormDigestKeyNote.find(fmt::format("Settings ▸ {} ", kStormDigestKeyPage)), std::string_view::npos);
+}
+
+// An alert drawn as several polygons (a watch as one ring per county) is one
+// alert: the digest counts identifiers, not polygons, in view or partly so.
+TEST(StormDigestText, AlertsCountOnceWhateverTheirPolygons) {
+  const auto alert = [](std::string id, std::string event, std::string area, double lon) {
+    dezova::GeoFeature f;
+    f.rings = {{{lon, 27.5}, {lon + 0.2, 27.5}, {lon + 0.2, 27.7}}};
+    f.alert = dezova::AlertInfo{};
+    f.alert->id = std::move(id);
+    f.alert->event = std::move(event);
+    f.alert->area = std::move(area);
+    return f;
+  };
+  const ViewBounds view{-83, 27, -82, 28};
+  const std::vector<dezova::GeoFeature> feed{
+      alert("w1", "Tornado Watch", "Hillsborough", -82.9), alert("w1", "Tornado Watch", "Hillsborough", -82.7),
+      alert("w1", "Tornado Watch", "Hillsborough", -82.5), alert("w1", "Tornado Watch", "Hillsborough", -90),
+      alert("s1", "Severe Thunderstorm Warning", "Pasco", -82.5),
+      alert("s1", "Severe Thunderstorm Warning", "Pasco", -82.4),
+      alert("p1", "Special Weather Statement", "Polk", -82.5), alert("p1", "Special Weather Statement", "Polk", -82.3),
+      alert("t2", "Tornado Watch", "Far", -95)};
+  EXPECT_EQ(storm_digest_text(feed, view, {}),
+            "Active in view: 1 Severe Thunderstorm Warning, 1 Special Weather Statement, 1 Tornado Watch. Affected: "
+            "Hillsborough; Pasco.");
 }
 
 TEST(StormDigestTask, RequestBodyAndReplies) {

@@ -187,11 +187,28 @@ TEST_F(HeadlessRender, EveryListingFailingNamesTheCause) {
   EXPECT_EQ(r.status, 1);
   const std::string last = lines_of(r.err).back();
   EXPECT_TRUE(
-      last.starts_with("headless render failed: no volumes for KLOT in last 3 days: list_files(KLOT, "
-                       "2022-03-22): error listing AWS S3 objects: HTTP status server error (503 Service "
+      last.starts_with("headless render failed: no volumes for KLOT in last 3 days: listing KLOT volumes of "
+                       "2022-03-22: error listing AWS S3 objects: HTTP status server error (503 Service "
                        "Unavailable) for url (https://"))
       << last;
   EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+}
+
+// The store lists the volume but will not serve it: the failure line gives
+// the volume, the status and the store's own message, not a function's name.
+TEST_F(HeadlessRender, ARefusedDownloadNamesItsStatus) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  store.fail_downloads(503);
+  const auto r = run({"--headless", "r.png", "KLOT", "--date", "2022-03-17"}, "2022-03-17T00:30:00Z");
+  EXPECT_EQ(r.status, 1);
+  const std::string last = lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless render failed: downloading KLOT20220317_000842_V06: error getting AWS S3 "
+                               "object: HTTP status 503 Service Unavailable for https://"))
+      << last;
+  EXPECT_TRUE(last.ends_with("/2022/03/17/KLOT/KLOT20220317_000842_V06: Please reduce your request rate."))
+      << last;
+  EXPECT_EQ(last.find("download_file"), std::string::npos) << last;
 }
 
 // The day lists a volume that does not decode: the failure line says that
@@ -254,7 +271,8 @@ TEST_F(HeadlessRender, ListedNamesAreCheckedBeforeTheyBecomeKeysOrFiles) {
   const auto r = run({"--headless", "n.png", "KLOT", "--date", "2022-03-17"}, "2022-03-20T12:00:00Z");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("archive frame: KLOT20220317_235959_V06..%2F..%2Fx\n"), std::string::npos) << r.err;
-  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: download_file: ")) << r.err;
+  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: downloading KLOT20220317_235959_V06..%2F..%2Fx: "))
+      << r.err;
   for (const auto& req : store.requests())
     EXPECT_EQ(req.path.find("235959"), std::string::npos) << req.target;
   std::size_t files = 0;

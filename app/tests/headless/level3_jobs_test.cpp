@@ -7,6 +7,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/level3_writer.hpp"
@@ -26,6 +28,11 @@ std::string text_path(std::string_view dir, std::string_view site) {
   return fmt::format("/SL.us008001/DF.of/DC.radar/DS.{}/SI.{}/sn.last", dir, site);
 }
 
+bool has_line_starting(const std::string& text, std::string_view start) {
+  const auto lines = lines_of(text);
+  return std::ranges::any_of(lines, [&](const std::string& l) { return l.starts_with(start); });
+}
+
 class Level3Jobs : public ::testing::Test {
  protected:
   test_support::TempDir dir;
@@ -33,11 +40,16 @@ class Level3Jobs : public ::testing::Test {
   test_support::ObjectStoreServer bucket{{std::string(kLevel3Bucket)}};
   test_support::FixtureServer text_server;
 
-  test_support::ProgramResult run(const std::vector<std::string>& args) {
+  void put(const std::string& key, std::string body) {
+    bucket.put(std::string(kLevel3Bucket), key, std::move(body), base::SysTime{});
+  }
+
+  test_support::ProgramResult run(const std::vector<std::string>& args,
+                                  const std::string& now = "2021-04-19T19:10:00Z") {
     std::map<std::string, std::string> env{
         {"XDG_CONFIG_HOME", (home.path() / "config").string()},
         {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-        {"GUSTLINE_TEST_NOW", "2021-04-19T19:10:00Z"},
+        {"GUSTLINE_TEST_NOW", now},
         {"GUSTLINE_TEST_REWRITE",
          fmt::format("{}={}/{},https://tgftp.nws.noaa.gov={}",
                      test_support::ObjectStoreServer::public_url(kLevel3Bucket), bucket.server().base_url(),
@@ -120,6 +132,100 @@ TEST_F(Level3Jobs, WindProfile) {
   EXPECT_EQ(lines_of(none.err).back(),
             "headless vwp failed: HTTP status client error (404 Not Found) for url "
             "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.48vwp/SI.kxyz/sn.last)");
+}
+
+// Damaged storm products: the job gives what it read, marks it and fails.
+// 16 bytes flipped from `at` on.
+std::string flipped_at(std::string bytes, std::size_t at) {
+  for (std::size_t k = 0; k < 16; ++k) bytes[at + k] = static_cast<char>(bytes[at + k] ^ 0x5a);
+  return bytes;
+}
+
+// The count the report's first line gives.
+std::size_t cell_count(const std::string& out) {
+  const auto lines = lines_of(out);
+  if (lines.empty()) return 0;
+  const auto colon = lines[0].find(": ");
+  return colon == std::string::npos ? 0 : std::stoul(lines[0].substr(colon + 2));
+}
+
+TEST_F(Level3Jobs, StormCellsFromDamagedProductsSaySo) {
+  GUSTLINE_REQUIRE_DATA(l3, "level3");
+  const std::string nst = slurp(l3 / "SRX_NST_2021_03_25_02_54_45");
+  const std::string nmd = slurp(l3 / "LOT_NMD_2021_06_21_04_22_17");
+  struct Case {
+    std::string what;
+    std::string key, body, site, now;
+    std::size_t most_cells;  // the whole product's
+    std::string named;       // in the "partial product: " line; empty for a whole product
+  };
+  const Case cases[] = {
+      {"tracking whole", "SRX_NST_2021_03_25_02_54_45", nst, "KSRX", "2021-03-25T03:00:00Z", 28, ""},
+      {"tracking cut to a tenth", "SRX_NST_2021_03_25_02_54_45", nst.substr(0, nst.size() / 10), "KSRX",
+       "2021-03-25T03:00:00Z", 28,
+       "storm tracking (NST): the symbology block is cut short: layer 1 needs "},
+      {"mesocyclones whole", "LOT_NMD_2021_06_21_04_22_17", nmd, "KLOT", "2021-06-21T04:30:00Z", 25, ""},
+      // Bytes 800 to 815 of the product, behind its 30-byte heading: in the
+      // middle of its one symbology layer, across a packet's header.
+      {"mesocyclones flipped", "LOT_NMD_2021_06_21_04_22_17", flipped_at(nmd, 30 + 800), "KLOT",
+       "2021-06-21T04:30:00Z", 25, "mesocyclone detections (NMD): damaged packet at byte 800 of layer 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.key, c.body);
+    const auto r = run({"--headless-cells", c.site}, c.now);
+    // Never more cells than the whole product holds: damage invents none.
+    EXPECT_LE(cell_count(r.out), c.most_cells) << r.out;
+    if (c.named.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(cell_count(r.out), c.most_cells) << r.out;
+      EXPECT_EQ(r.err.find("partial"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has_line_starting(r.err, "partial product: " + c.named)) << r.err;
+    // Each cell of the damaged product carries the mark.
+    for (const auto& line : lines_of(r.out)) {
+      if (line.starts_with("  ") && !line.starts_with("        ")) {
+        EXPECT_TRUE(line.ends_with("  partial")) << line;
+      }
+    }
+  }
+}
+
+// Answers that are no storm products (a JSON page in place of every product,
+// or other products filed under their names) give no table: the job fails,
+// where it once printed "0 storm cells" and ended well.
+TEST_F(Level3Jobs, AnswersThatAreNoStormProductsFail) {
+  GUSTLINE_REQUIRE_DATA(l3, "level3");
+  const std::string garbage = R"({"error": "not here", "detail": ")" + std::string(300, 'x') + R"("})";
+  const std::string nst = slurp(l3 / "TBW_NST_2021_04_19_19_02");
+  const std::string nss = slurp(l3 / "TBW_NSS_2021_04_19_19_02");
+  const std::string nhi = slurp(l3 / "TBW_NHI_2021_04_19_19_02");
+  struct Case {
+    std::string what;
+    std::string tracking, structure, hail, meso;
+    std::string named;  // in the failure line
+  };
+  const Case cases[] = {
+      {"JSON pages", garbage, garbage, garbage, garbage, ""},
+      {"other products under their names", nhi, nst, nst, nss,
+       "TBW mesocyclone detections (NMD): the answer is not that product (its header says product code 62, "
+       "not 141)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("TBW_NST_2021_04_19_19_02_24", c.tracking);
+    put("TBW_NMD_2021_04_19_19_02_24", c.meso);
+    text_server.file(text_path("p62ss", "ktbw"), c.structure);
+    text_server.file(text_path("p59hi", "ktbw"), c.hail);
+    const auto r = run({"--headless-cells", "KTBW"}, "2021-04-19T19:10:00Z");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "");
+    const std::string last = lines_of(r.err).back();
+    EXPECT_TRUE(last.starts_with("headless cells failed: ")) << r.err;
+    EXPECT_NE(last.find(c.named), std::string::npos) << last;
+  }
 }
 
 }  // namespace

@@ -99,14 +99,24 @@ TEST_F(VectorBasemap, DrawsTheTileInTheStylesColours) {
   EXPECT_PRED2(near, rgb_at(*px, 256, 200, 195), kBackdrop);
 }
 
-TEST_F(VectorBasemap, NoTemplateIsAnError) {
-  server.route("GET", "/planet", [](const FixtureRequest&) {
-    return FixtureResponse{404, {}, "<html>Not Found</html>"};
-  });
-  const auto basemap =
-      fetch_headless_vector_basemap(client, VectorStyle::Dark, HeadlessView{0.5, 0.5, 3}, 256);
-  ASSERT_FALSE(basemap);
-  EXPECT_EQ(basemap.error(), "no tilejson template");
+// The tile index failing says how: the status, or that the page is no index.
+TEST_F(VectorBasemap, NoTemplateIsAnErrorThatSaysWhy) {
+  struct Case {
+    FixtureResponse answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{404, {}, "<html>Not Found</html>"}, "vector basemap: https://tiles.openfreemap.org/planet answered HTTP 404"},
+      {{503, {}, "busy"}, "vector basemap: https://tiles.openfreemap.org/planet answered HTTP 503"},
+      {{200, {}, "<html>maintenance</html>"}, "vector basemap: https://tiles.openfreemap.org/planet is no tile index"},
+  };
+  for (const auto& c : cases) {
+    server.route("GET", "/planet", [&](const FixtureRequest&) { return c.answer; });
+    const auto basemap =
+        fetch_headless_vector_basemap(client, VectorStyle::Dark, HeadlessView{0.5, 0.5, 3}, 256);
+    ASSERT_FALSE(basemap);
+    EXPECT_EQ(basemap.error(), c.error);
+  }
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(FrameOnScreen, NothingToShowAndNarrowRoom) {
   EXPECT_EQ(frame_age_text(f), std::nullopt);
   EXPECT_EQ(frame_status_badge(f).text, "ARCHIVE 03/17") << "the day chosen, with no frame to date";
   in.live = true;
-  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "STALE") << "following live with nothing in yet";
+  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "NO DATA") << "following live with nothing in yet";
 
   // Unreadable keys date nothing: the cursor's place says whether it is the newest.
   const std::vector<std::string> unreadable = {"KLOT", "KLOT20240317"};
@@ -120,6 +120,66 @@ TEST(FrameOnScreen, NothingToShowAndNarrowRoom) {
 
   in.zone = date::locate_zone("America/Chicago");
   EXPECT_EQ(frame_strip_time_text(frame_on_screen(in), 189), "7:08 PM");
+}
+
+// LIVE only for the newest volume drawn and current: a volume being fetched
+// keeps the frame before it on screen under a loading mark, a fetch that
+// hangs is named, and a volume dated far ahead of the clock is not live.
+TEST(FrameOnScreen, LiveOnlyOverTheNewestVolumeInHand) {
+  struct Badge {
+    const char* what;
+    std::optional<sys_seconds> scan;  // the volume drawn
+    std::size_t cursor;
+    sys_seconds wall;
+    bool loading, playing;
+    std::chrono::seconds loading_for;
+    const char* badge;
+    const char* hover_part;
+  };
+  const Badge cases[] = {
+      {"the newest fetched, nothing drawn yet", std::nullopt, 9, kNewest + 60s, true, false, 5s, "LOADING",
+       "nothing of this site is shown yet"},
+      {"the newest fetched, the frame before drawn", frame_time(8), 9, kNewest + 60s, true, false, 5s, "LOADING",
+       "the frame shown is the one before it"},
+      {"the fetch has hung over an empty map", std::nullopt, 9, kNewest + 90s, true, false, 75s, "STALLED",
+       "Nothing of this site is shown yet"},
+      {"the fetch has hung over the frame before", frame_time(8), 9, kNewest + 90s, true, false, 61s, "STALLED",
+       "The frame shown is the one before it"},
+      {"the loop plays while a volume loads", frame_time(3), 3, kNewest + 60s, true, true, 5s, "LOOP", ""},
+      {"nothing drawn, nothing coming", std::nullopt, 9, kNewest + 60s, false, false, 0s, "NO DATA", "could not"},
+      {"4 years ahead of the clock", frame_time(9), 9, kNewest - 4 * 365 * 24h, false, false, 0s, "AHEAD",
+       "ahead of this computer's clock"},
+      {"11 minutes ahead", frame_time(9), 9, kNewest - 11min, false, false, 0s, "AHEAD", "ahead"},
+      {"9 minutes ahead is within the clocks' slack", frame_time(9), 9, kNewest - 9min, false, false, 0s, "LIVE",
+       ""},
+      {"the newest drawn while a later poll runs", frame_time(9), 9, kNewest + 60s, true, false, 5s, "LIVE", ""},
+  };
+  for (const Badge& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameOnScreenInputs in;
+    if (c.scan) in.scan_time = time_point_cast<milliseconds>(*c.scan);
+    in.frame_keys = kKeys;
+    in.cursor = c.cursor;
+    in.live = true;
+    in.wall = time_point_cast<milliseconds>(c.wall);
+    in.loading = c.loading;
+    in.loading_since = in.wall - c.loading_for;
+    in.playing = c.playing;
+    const auto badge = frame_status_badge(frame_on_screen(in));
+    EXPECT_EQ(badge.text, c.badge);
+    EXPECT_NE(badge.hover.find(c.hover_part), std::string::npos) << badge.hover;
+  }
+  // Instant replay of today's volumes from memory is no archive day, from its first frame on.
+  FrameOnScreenInputs replay;
+  replay.frame_keys = kKeys;
+  replay.cursor = 0;
+  replay.scan_time = time_point_cast<milliseconds>(frame_time(0));
+  replay.playing = replay.looping = true;
+  replay.wall = time_point_cast<milliseconds>(kNewest + 60s);
+  replay.selected_day = year_month_day{floor<days>(replay.wall)};
+  EXPECT_EQ(frame_status_badge(frame_on_screen(replay)).text, "REPLAY");
+  replay.selected_day = year_month_day{floor<days>(replay.wall) - days{3}};
+  EXPECT_TRUE(frame_status_badge(frame_on_screen(replay)).text.starts_with("ARCHIVE")) << "an archive day played";
 }
 
 TEST(FrameOnScreen, APaneReadsItsDrawnScanInItsSitesZone) {

@@ -153,6 +153,41 @@ TEST(CursorReadout, KdpWithoutEchoIsNoValue) {
   EXPECT_EQ(lines.at(1), "▸ KDP —") << *beyond;
 }
 
+// A value read from a volume that lost part of its records says so under the
+// values, with the reason (cut at a tooltip's width); a whole volume adds nothing.
+TEST(CursorReadout, APartialVolumeSaysSoUnderTheValues) {
+  struct Case {
+    std::string warning;
+    bool partial;
+    std::string last_line;
+  };
+  const std::string long_reason = "records 3-9 do not decompress (bzip2: corrupt compressed data); their radials "
+                                  "are left out; volume is cut short";
+  const Case cases[] = {
+      {"", false, ""},
+      {"record 7 does not decompress (bzip2: corrupt compressed data); its radials are left out", true,
+       "partial volume: record 7 does not decompress (bzip2: corrupt compressed data); its radials are left out"},
+      {long_reason, true, "partial volume: " + long_reason.substr(0, 89) + "…"},
+      {"", true, "partial volume: part of it could not be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last_line);
+    auto scan = std::make_shared<radar_archive::RadarScan>(*planted_scan::make({}));
+    scan->partial = c.partial;
+    scan->warning = c.warning;
+    ReadoutPane pane({});
+    pane.pane.scan = std::make_shared<PaneScan>(make_pane_scan(std::move(scan), "KLOT", 0));
+    const auto text = pane.at(10.5, 25.0);
+    ASSERT_TRUE(text);
+    const auto lines = readout_lines(*text);
+    if (!c.partial) {
+      EXPECT_EQ(text->find("partial"), std::string::npos) << *text;
+    } else {
+      EXPECT_EQ(lines.back(), c.last_line);
+    }
+  }
+}
+
 TEST(LightningStrikes, AgeSetsColourAndSizeAndTheViewChoosesTheStrikes) {
   struct Case {
     std::int64_t age;

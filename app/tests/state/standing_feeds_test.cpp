@@ -131,7 +131,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   frame(t0);
   EXPECT_EQ(app.last_feed_refresh, t0);
   std::vector<TaskError> errors;
-  for (int i = 0; i < 500 && (errors.empty() || repaints.load() < 1); ++i) {
+  for (int i = 0; i < 500 && (errors.empty() || app.layer_results->size() < 2); ++i) {
     auto more = take_task_errors();
     errors.insert(errors.end(), more.begin(), more.end());
     std::this_thread::sleep_for(10ms);
@@ -139,12 +139,18 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].what, "Mesoscale discussions") << "the toast names the feed that failed";
   EXPECT_NE(errors[0].error.find("503"), std::string::npos) << errors[0].error;
-  ASSERT_EQ(app.layer_results->size(), 1u) << "the alerts arrived; the failure sent nothing";
+  ASSERT_EQ(app.layer_results->size(), 2u) << "the alerts arrived, and the failure is told";
   EXPECT_TRUE(app.alert_features.empty());
 
   const auto visible_before = app.feeds.visible_warnings;
   frame(t0 + 2s);
   EXPECT_EQ(app.layer_results->size(), 0u);
+  // The failed feed is stale and says why; the warnings that came are current.
+  const auto stale = stale_feeds(app.freshness, app.clock->now());
+  ASSERT_EQ(stale.size(), 1u);
+  EXPECT_EQ(stale[0].name, "Mesoscale discussions");
+  EXPECT_EQ(stale[0].reason, StaleReason::Failed);
+  EXPECT_NE(stale[0].failure.find("503"), std::string::npos) << stale[0].failure;
   EXPECT_FALSE(app.alert_features.empty());
   EXPECT_FALSE(app.seen_alert_keys.items().empty());
   EXPECT_NE(app.feeds.visible_warnings, visible_before) << "the visible list is built anew after the alerts";

@@ -149,7 +149,7 @@ TEST_F(ArchiveTasks, FrameListFailureGoesToTheTaskErrorListAndThePane) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].what, "Archive frame list");
   EXPECT_TRUE(
-      errors[0].error.starts_with("KTLX 2024-05-20: list_files(KTLX, 2024-05-20): error listing AWS S3 "
+      errors[0].error.starts_with("KTLX 2024-05-20: listing KTLX volumes of 2024-05-20: error listing AWS S3 "
                                   "objects: HTTP status server error (503 "
                                   "Service Unavailable) for url ("))
       << errors[0].error;
@@ -246,7 +246,7 @@ TEST_F(ArchiveTasks, VolumeByKeyFailures) {
     std::string error_start;
   };
   const Case cases[] = {
-      {"KLOT20220317_010000_V06", "download_file: "},
+      {"KLOT20220317_010000_V06", "downloading KLOT20220317_010000_V06: "},
       // Not the archive's spelling: no request and no file of that name.
       {"KLOT20220317_000842_..", "not an archive volume key: KLOT20220317_000842_.."},
       {"../../../etc/passwd", "not an archive volume key: "},
@@ -381,7 +381,7 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
     ASSERT_EQ(got.size(), 1u);
     const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[0]);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(f->error.starts_with("list_files(KXXX, 2019-07-05): ")) << f->error;
+    EXPECT_TRUE(f->error.starts_with("listing KXXX volumes of 2019-07-05: ")) << f->error;
   }
 }
 

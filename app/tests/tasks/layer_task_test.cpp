@@ -128,12 +128,19 @@ TEST(LayerFeedName, EachKindIsNamedAsTheUserKnowsTheFeed) {
   EXPECT_EQ(gustline::layer_feed_name(rq::HrrrWind{}), "HRRR wind");
 }
 
-TEST_F(LayerTask, AFailedFetchIsOneFailureOfItsFeedAndNothingSent) {
+// The failure is listed once for the toast and told to the window, which
+// marks the feed stale and keeps what it had; no payload replaces it.
+TEST_F(LayerTask, AFailedFetchIsOneFailureOfItsFeedAndToldToTheWindow) {
   test_support::LogCapture log("warn");
   const auto client = std::make_shared<const base::HttpClient>();
   gustline::run_layer_fetch_task(window.reply(), rq::Level3Grid{"KTLX", 0}, client, 4096);
-  EXPECT_EQ(window.channel->size(), 0u);
-  EXPECT_EQ(*window.repaints, 0);
+  ASSERT_EQ(window.channel->size(), 1u);
+  const auto told = window.channel->try_recv();
+  const auto* failed = std::get_if<pl::LayerFailed>(&told->payload);
+  ASSERT_TRUE(failed) << told->payload.index();
+  EXPECT_EQ(failed->feed, "Level III grid");
+  EXPECT_EQ(failed->error, "no L3 grid for KTLX");
+  EXPECT_EQ(*window.repaints, 1);
   EXPECT_EQ(log.count("Level III grid: no L3 grid for KTLX"), 1u);
   EXPECT_EQ(log.lines().size(), 1u);
   const auto errors = gustline::take_task_errors();
@@ -198,6 +205,12 @@ TEST_F(LayerTask, RequestsNoLongerWantedAreNotFetched) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].error.find("503"), std::string::npos) << errors[0].error;
   EXPECT_FALSE(in_flight.in_flight(slot)) << "the failed request has ended";
+  // Its failure was told to the window, as the newest request of its slot.
+  const auto told = window.channel->try_recv();
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(std::holds_alternative<pl::LayerFailed>(told->payload));
+  EXPECT_TRUE(in_flight.wants(told->request));
+  *window.repaints = 0;
 
   base::Runtime second({.worker_threads = 1, .blocking_threads = 1});
   queue_behind_a_held_pool(second, 1, [&] { EXPECT_TRUE(in_flight.cancel(slot)); });

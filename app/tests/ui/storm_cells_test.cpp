@@ -141,6 +141,23 @@ TEST(StormCellTable, RowTexts) {
   EXPECT_EQ(storm_table_summary_text(1), "1 cells");
 }
 
+// A cell from a product read only in part carries a tag whose hover says what
+// was damaged; a cell of whole products carries none.
+TEST(StormCellTable, CellsOfDamagedProductsAreTagged) {
+  StormCell whole = cells_test_cell("A5");
+  StormCell cut = cells_test_cell("B6");
+  cut.partial = "storm tracking: the product is cut short: its header gives 12342 bytes, 1210 are there";
+  const std::vector<StormCell> cells{whole, cut};
+  const std::vector<std::size_t> rows{0, 1};
+  const std::vector<std::uint8_t> sev{0, 0};
+  StormTableInput in{cells, sev, rows, nullptr, nullptr};
+  EXPECT_TRUE(storm_cell_row_view(in, 0).flags.empty());
+  const auto r = storm_cell_row_view(in, 1);
+  ASSERT_EQ(r.flags.size(), 1u);
+  EXPECT_EQ(r.flags[0].text, "PARTIAL");
+  EXPECT_EQ(r.flags[0].hover, cut.partial);
+}
+
 // Each column is as wide as the widest of its header (a sort button in its
 // frame, with the arrow on the sorted column) and its row texts; the tags
 // column holds a row's tags side by side, the trend column the plot.

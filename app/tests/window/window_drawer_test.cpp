@@ -179,11 +179,13 @@ TEST(DrawerOnDisplay, TheKeyboardAloneGetsToARadarAndBackOut) {
   ASSERT_TRUE(press_key(dir, "F1", 700, 760));
   ASSERT_TRUE(screenshot_when(dir, "help.png", [&](const gustline::RgbaImage& im) { return header_card(im) > 6000; }));
   ASSERT_TRUE(press_key(dir, "Escape", 700, 760));
+  // Closed, the map shows again where the header card stood right of the
+  // pill (which grows a row for any feed of this offline window gone stale).
   const auto closed = screenshot_when(dir, "help-closed.png", [&](const gustline::RgbaImage& im) {
-    return header_card(im) < 500 && bright_magenta(im, 20, 64, 380, 96) > 6000;
+    return count_colour(im, 12, 14, 18, 8, 312, 64, 380, 96) < 150 && bright_magenta(im, 312, 64, 380, 96) > 1100;
   });
   ASSERT_TRUE(closed);
-  EXPECT_GT(bright_magenta(*closed, 20, 64, 380, 96), 6000u) << "Escape left the Help drawer open";
+  EXPECT_GT(bright_magenta(*closed, 312, 64, 380, 96), 1100u) << "Escape left the Help drawer open";
 
   // F3's dialog opens at the top left with its filter taking the keys: the
   // first Escape lets go of the filter, the second closes the dialog.

@@ -13,6 +13,7 @@
 #include "app/tiles/vector_source.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -107,6 +108,71 @@ TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
   EXPECT_NE(err.find("Warnings: "), std::string::npos) << err;
   EXPECT_GT(down.request_count(), 0u);
   EXPECT_GT(portal.request_count(), 0u);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// The pill's stale row: amber (235, 170, 40) text in the top-left corner.
+std::size_t failures_window_stale_row(const gustline::RgbaImage& im) {
+  return count_colour(im, 235, 170, 40, 12, 0, 0, 760, 170);
+}
+// The time badge's word on the time bar (ground (20, 22, 27)) along the
+// bottom rows: LIVE green, LOADING blue.
+constexpr std::array<std::uint8_t, 3> kTimeBarGround{20, 22, 27};
+std::size_t failures_window_live_badge(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_text_colour(im, {61, 213, 107}, kTimeBarGround, 8, 0, h - 220, w, h);
+}
+std::size_t failures_window_loading_badge(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_text_colour(im, {120, 160, 220}, kTimeBarGround, 8, 0, h - 220, w, h);
+}
+
+// The warnings feed failing and the newest volume hanging, in the real window:
+// the failed feed is named in the pill's stale row long after its toast has
+// gone, and while the newest volume's download hangs the time badge says it
+// is loading, never LIVE over a map with no radar.
+TEST(FailuresOnDisplay, AStaleFeedAndAHungVolumeAreNotShownAsCurrent) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  test_support::TempDir home;
+  write_settings_past_first_run(home.path());
+  test_support::FixtureServer down;
+  down.route_prefix("*", "/", [](const FixtureRequest&) {
+    return FixtureResponse{
+        503, {{"Content-Type", "text/html"}}, "<html><body>503 Service Unavailable</body></html>"};
+  });
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", slurp(volume), base::SysTime{});
+  store.set_download_delay(std::chrono::hours(1));  // listed, never delivered
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  add_rewrite(env, std::string(dezova::service::kNoaaMapServices), down.base_url());
+  add_rewrite(env, std::string(dezova::service::kNwsApi), down.base_url());
+  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:12:00Z";
+  std::string why;
+  const Child window =
+      open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  std::size_t stale = 0, loading = 0, live = 0;
+  const auto shown = screenshot_when(
+      home.path(), "stale_and_loading.png",
+      [&](const gustline::RgbaImage& im) {
+        stale = failures_window_stale_row(im);
+        loading = failures_window_loading_badge(im);
+        live = failures_window_live_badge(im);
+        return stale > 20 && loading > 10 && failures_window_error_toast(im) == 0;
+      },
+      120s);
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(stale, 20u) << "no stale row naming the failed warnings feed once its toast went\n" << slurp(window.err);
+  EXPECT_GT(loading, 10u) << "no loading mark while the newest volume downloads\n" << slurp(window.err);
+  EXPECT_EQ(live, 0u) << "LIVE over a map whose newest volume has not arrived";
+  EXPECT_GT(store.max_downloads_in_flight(), 0u) << "the newest volume was asked for";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);

@@ -105,9 +105,23 @@ void draw_chrome_strip(const ChromeView& view, WindowRequests& out) {
   ImGui::PopStyleVar(2);
 }
 
+// A mark of the pill in its colour, its hover wrapped at `wrap_em` font sizes.
+void chrome_marked_label(const std::string& text, const std::string& hover, ImU32 colour, float wrap_em) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ui_label(text);
+  ImGui::PopStyleColor();
+  if (!ImGui::IsItemHovered()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * wrap_em);
+  ui_label(hover);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 // One row while the panel is open (its card starts 48 points lower): the
 // panel toggle and the search hint; while it is closed a second row with the
-// site, the scan and its time.
+// site, the scan and its time. A row naming the stale feeds stands between
+// (a mark on the first row while the panel is open).
 PillOutcome draw_pill(const ChromeView& view) {
   PillOutcome out;
   const PillView& p = view.pill;
@@ -130,9 +144,26 @@ PillOutcome draw_pill(const ChromeView& view) {
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     const std::string hint = glyph_text(0xE30C) + "  Search layers, tools, places##search hint";
-    if (ImGui::Button(hint.c_str(), {226, 26})) out.open_search = true;
+    // With the panel or a drawer page open the pill keeps its one row (their
+    // cards start below it): a stale feed is then a mark after a narrower
+    // search hint, named in full on hover.
+    const bool one_row = p.panel_open || p.drawer_page;
+    const bool stale_mark = p.stale && one_row;
+    if (ImGui::Button(hint.c_str(), {stale_mark ? 196.0f : 226.0f, 26})) out.open_search = true;
     ImGui::PopStyleColor();
     note_last_item("Search layers, tools, places");
+    constexpr ImU32 kStaleColour = IM_COL32(235, 170, 40, 255);
+    if (stale_mark) {
+      ImGui::SameLine();
+      ImGui::AlignTextToFramePadding();
+      chrome_marked_label("⚠", p.stale->hover, kStaleColour, 30);
+    } else if (p.stale) {
+      // The one place a stale feed is named: over whatever else the pill
+      // shows, wrapped inside its width.
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 280);
+      chrome_marked_label(p.stale->text, p.stale->hover, kStaleColour, 30);
+      ImGui::PopTextWrapPos();
+    }
     if (!p.panel_open && !p.drawer_page) {
       const std::string site = chrome_label_text(p.site) + "##site";
       if (ImGui::SmallButton(site.c_str())) out.open_site_dialog = true;
@@ -147,16 +178,7 @@ PillOutcome draw_pill(const ChromeView& view) {
       }
       if (p.partial) {
         ImGui::SameLine();
-        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(220, 180, 0, 255));
-        ui_label(p.partial->text);
-        ImGui::PopStyleColor();
-        if (ImGui::IsItemHovered()) {
-          ImGui::BeginTooltip();
-          ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
-          ui_label(p.partial->hover);
-          ImGui::PopTextWrapPos();
-          ImGui::EndTooltip();
-        }
+        chrome_marked_label(p.partial->text, p.partial->hover, IM_COL32(220, 180, 0, 255), 24);
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/core.h>
+
 #include "app/pane/frame_on_screen.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_scan.hpp"
@@ -65,7 +67,28 @@ PillView pill_view(const App& app, const Rgb& accent) {
   v.panel_open = app.ui->panel.open;
   v.drawer_page = !app.ui->drawer.stack.empty();
   v.accent = accent;
+  const base::SysTime now = app.clock->now();
+  v.stale = stale_feeds_mark(stale_feeds(app.freshness, now), now);
   return v;
+}
+
+std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now) {
+  if (stale.empty()) return std::nullopt;
+  StaleFeedsMark m;
+  // The pill is narrow: its row gives the failure's opening words (the age
+  // and next try after them), the hover every feed in full.
+  constexpr std::size_t kRowFailure = 48;
+  StaleFeed first = stale.front();
+  if (first.failure.size() > kRowFailure) {
+    std::size_t cut = first.failure.rfind(' ', kRowFailure);
+    if (cut == std::string::npos || cut < kRowFailure / 2) cut = kRowFailure;
+    while (cut > 0 && (static_cast<unsigned char>(first.failure[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    first.failure = first.failure.substr(0, cut) + "…";
+  }
+  m.text = "⚠ " + stale_feed_text(first, now);
+  if (stale.size() > 1) m.text += fmt::format("  (+{} more)", stale.size() - 1);
+  for (const auto& feed : stale) m.hover += (m.hover.empty() ? "" : "\n") + stale_feed_text(feed, now);
+  return m;
 }
 
 std::string_view streamer_hint_text(bool tour) {

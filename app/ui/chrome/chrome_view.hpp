@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 
 #include "app/pane/partial_mark.hpp"
+#include "app/tasks/feed_freshness.hpp"
 #include "app/settings/settings.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 #include "app/ui/tour/tour_state.hpp"
@@ -43,11 +45,22 @@ struct ChromeLayout {
 ChromeLayout chrome_layout(const ChromeRect& viewport);
 
 // --- the pill -------------------------------------------------------------------
+struct StaleFeedsMark {
+  std::string text;   // "⚠ Warnings: 503 Service Unavailable · last good 6 min ago · next try in 40 s"
+  std::string hover;  // one line per stale feed
+  bool operator==(const StaleFeedsMark&) const = default;
+};
+// None while every feed is current.
+std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now);
+
 struct PillView {
   std::string site;                        // "—" without one
   std::string summary;                     // the scan's description up to its first " ("
   std::string time;                        // the scan time, site-local unless UTC is chosen
   std::optional<PartialScanMark> partial;  // after the time, for a scan shown incomplete
+  // A row of its own while any feed on screen is stale: the first one with
+  // its failure, age and next try, "+N more" and every one in the hover.
+  std::optional<StaleFeedsMark> stale;
   bool panel_open = false;
   // A drawer page's header card stands where the pill's site and time row would.
   bool drawer_page = false;

@@ -40,12 +40,13 @@ bool strip_icon_button(const char* glyph, bool selected, ImU32 accent, std::stri
   return clicked;
 }
 
-// The button's tooltip (and its name in the recorder).
-bool with_hover_text(bool clicked, std::string_view text, bool selected) {
+// The button's tooltip (and its name in the recorder); `more` is a further
+// line of the tooltip only, so the button keeps its name whatever it says.
+bool with_hover_text(bool clicked, std::string_view text, bool selected, std::string_view more = {}) {
   note_last_item(text);
   if (ImGui::IsItemHovered()) {
-    const std::string tip(text);
-    ImGui::SetTooltip("%s%s", tip.c_str(), selected ? " (on)" : "");
+    const std::string tip(text), extra = more.empty() ? std::string() : "\n" + std::string(more);
+    ImGui::SetTooltip("%s%s%s", tip.c_str(), selected ? " (on)" : "", extra.c_str());
   }
   return clicked;
 }
@@ -68,7 +69,8 @@ DrawerStripOutcome show_drawer_strip(const DrawerStripView& v) {
   out.basemap = with_hover_text(strip_icon_button(kStripBasemapGlyph, v.basemap_selected, v.accent, "strip_basemap"),
                                 "Background map", v.basemap_selected);
   out.alerts = with_hover_text(strip_icon_button(kStripAlertsGlyph, v.alerts_selected, v.accent, "strip_alerts"),
-                               "Active alerts in view", v.alerts_selected);
+                               "Active alerts in view", v.alerts_selected,
+                               v.badge ? v.badge->hover : std::string_view());
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   out.alerts_rect = TourAnchor{a.x, a.y, b.x, b.y};
   if (v.badge) paint_badge(*v.badge, a, b);

@@ -25,8 +25,13 @@ DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accen
   v.alerts_selected = in.panel_open && in.alerts_tab;
   v.basemap_selected = in.basemap_open;
   v.accent = accent;
-  if (in.alerts_in_view > 0)
-    v.badge = DrawerStripBadge{drawer_badge_text(in.alerts_in_view), drawer_badge_colour(in.highest_level)};
+  if (in.warnings_stale) {
+    v.badge = DrawerStripBadge{in.alerts_in_view > 0 ? drawer_badge_text(in.alerts_in_view) + "?" : "?",
+                               IM_COL32(128, 128, 128, 255),
+                               "The warnings feed is not current: the count is what it last gave"};
+  } else if (in.alerts_in_view > 0) {
+    v.badge = DrawerStripBadge{drawer_badge_text(in.alerts_in_view), drawer_badge_colour(in.highest_level), {}};
+  }
   v.mute = in.mute;
   v.mute_text = in.mute ? "Alert sounds are muted — click to unmute" : "Mute all alert sounds";
   return v;
@@ -39,6 +44,8 @@ DrawerStripInputs drawer_strip_inputs(const App& app) {
   in.basemap_open = app.ui->basemap_popup.open;
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
   in.mute = app.settings.mute_alerts;
+  if (const FeedFreshness* warnings = app.freshness.find(layer_slot_of(layer_request::ActiveAlerts{})))
+    in.warnings_stale = feed_staleness("", *warnings, app.clock->now()).has_value();
   return in;
 }
 

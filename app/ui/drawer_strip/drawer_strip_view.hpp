@@ -23,6 +23,7 @@ ImU32 drawer_badge_colour(std::uint8_t level);
 struct DrawerStripBadge {
   std::string text;
   ImU32 colour = 0;
+  std::string_view hover;  // empty: none
   bool operator==(const DrawerStripBadge&) const = default;
 };
 
@@ -31,7 +32,9 @@ struct DrawerStripView {
   bool basemap_selected = false;  // the map's basemap popup open
   bool alerts_selected = false;   // the panel open on its alerts tab
   ImU32 accent = IM_COL32(77, 163, 255, 255);
-  std::optional<DrawerStripBadge> badge{};  // none while no alert is in view
+  // None while no alert is in view and the warnings feed is current; with a
+  // stale feed the count ends in "?" (a lone "?" for none) on grey.
+  std::optional<DrawerStripBadge> badge{};
   bool mute = false;                      // alert sounds are muted
   std::string_view mute_text;             // the mute button's tooltip
   bool operator==(const DrawerStripView&) const = default;
@@ -46,6 +49,8 @@ struct DrawerStripInputs {
   std::uint64_t alerts_in_view = 0;
   std::uint8_t highest_level = 0;
   bool mute = false;
+  // The warnings feed failed or hung: its count is what it last gave.
+  bool warnings_stale = false;
 };
 DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accent);
 

@@ -121,6 +121,11 @@ StormAttributesOutcome storm_attributes_body(bool following, const StormCell& ce
   hover_text(
       "Open the raymarched volume cropped to this storm — the whole box at once is a wall of echo you then have to "
       "hunt through");
+  if (!cell.partial.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 170, 40, 255));
+    ImGui::TextWrapped("Partial product: %s", cell.partial.c_str());
+    ImGui::PopStyleColor();
+  }
   for (const std::string_view title : storm_attributes_sections(history.size())) {
     const std::string label(title);
     const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen);

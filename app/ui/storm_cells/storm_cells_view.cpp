@@ -223,6 +223,8 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   if (in.near_zdr && !in.near_zdr->empty() && in.near_zdr->contains(v.key))
     v.flags.push_back({"Z▲", {120, 230, 160}, kStormCellsZdrHover});
   if (c.meso) v.flags.push_back({"MESO", {235, 160, 60}, {}});
+  // From a product read only in part: figures here may be missing.
+  if (!c.partial.empty()) v.flags.push_back({"PARTIAL", {230, 170, 40}, c.partial});
   return v;
 }
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/storm_digest/storm_digest_view.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -40,8 +41,7 @@ StormDigestOutcome storm_digest_body(const StormDigestState& digest) {
   else
     storm_digest_weak("Click Generate for a plain-language briefing of the in-view weather.");
   ImGui::Dummy({0, 6});
-  storm_digest_weak(
-      "Set an Anthropic key in Settings ▸ Audio for friendlier prose; otherwise a built-in summary is used.");
+  storm_digest_weak(kStormDigestKeyNote);
   return out;
 }
 

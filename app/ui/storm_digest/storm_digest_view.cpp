@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,8 +32,15 @@ bool storm_digest_in_view(const dezova::Polygon& rings, const ViewBounds& view) 
 std::string storm_digest_text(std::span<const dezova::GeoFeature> alerts, const ViewBounds& view,
                               std::span<const dezova::StormReport> reports) {
   std::vector<std::pair<std::string, std::string>> items;  // event, area
-  for (const dezova::GeoFeature& f : alerts)
-    if (f.alert && storm_digest_in_view(f.rings, view)) items.emplace_back(f.alert->event, f.alert->area);
+  // One alert is often drawn as several polygons (a watch over many counties
+  // as one ring per county): it counts once, by its identifier. Features
+  // without one cannot be told apart and count each.
+  std::set<std::string_view> seen;
+  for (const dezova::GeoFeature& f : alerts) {
+    if (!f.alert || !storm_digest_in_view(f.rings, view)) continue;
+    if (!f.alert->id.empty() && !seen.insert(f.alert->id).second) continue;
+    items.emplace_back(f.alert->event, f.alert->area);
+  }
   std::string text;
   if (!items.empty()) {
     std::map<std::string, std::size_t> counts;  // byte order of the event

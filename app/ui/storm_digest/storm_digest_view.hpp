@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/pane/view_bounds.hpp"
 #include "dezova/features/geo_feature.hpp"
@@ -11,7 +12,13 @@
 
 namespace gustline {
 
-// "Active in view: 2 Tornado Warning. Affected: A; B." and the report counts;
+// The settings page that holds the language-model key, and the note under the
+// digest that sends the user there.
+inline constexpr std::string_view kStormDigestKeyPage = "General";
+inline constexpr std::string_view kStormDigestKeyNote =
+    "Set an Anthropic key in Settings ▸ General for friendlier prose; otherwise a built-in summary is used.";
+
+// "Active in view: 2 Tornado Warning. Affected: A; B." counting alerts by identifier, Affected: A; B." and the report counts;
 // the alerts walked in list order, each whose rings' box touches the view.
 std::string storm_digest_text(std::span<const dezova::GeoFeature> alerts, const ViewBounds& view,
                               std::span<const dezova::StormReport> reports);

@@ -103,6 +103,10 @@ base::Result<ModelGrid> decode_mrms_gzip(std::string_view body) {
   data.resize(z.produced);
   if (data.size() < 16 || std::string_view(reinterpret_cast<const char*>(data.data()), 4) != "GRIB")
     return base::fail("not a GRIB2 message");
+  // Byte 7 is the edition: an edition 1 file read as edition 2 would give a
+  // length made of its first section's bytes.
+  if (data[7] != 2)
+    return base::fail(fmt::format("a GRIB edition {} file, not the GRIB2 an MRMS product is", data[7]));
   const std::uint64_t declared = base::read_be_u64(data, 8);
   if (declared < 16 || declared > data.size())
     return base::fail(fmt::format("GRIB2 message claims {} bytes; {} are present", declared, data.size()));

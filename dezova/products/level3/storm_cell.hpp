@@ -49,6 +49,10 @@ struct StormCell {
   double lat = 0;
   bool base_below = false;  // the base lies below the height given
   std::uint8_t origin = kCellFromTracking;
+  // Empty when every product the cell's figures came from was read whole;
+  // else what was damaged ("storm tracking: the compressed blocks' bzip2
+  // stream ..."): its figures or its neighbours may be missing or wrong.
+  std::string partial;
 
   bool operator==(const StormCell&) const = default;
 };

@@ -29,6 +29,17 @@ ForecastPoint forecast_point(const Level3Product& product, const TrackForecast& 
   return {lon, lat, f.minutes};
 }
 
+// "<what>: <warning>" for a damaged product, else nothing.
+std::string partial_note(const Level3Product& p, std::string_view what) {
+  if (!p.partial) return {};
+  return fmt::format("{}: {}", what, p.warning.empty() ? "part of it could not be read" : p.warning);
+}
+
+void add_partial(StormCell& cell, const std::string& note) {
+  if (note.empty() || cell.partial.find(note) != std::string::npos) return;
+  cell.partial += (cell.partial.empty() ? "" : "; ") + note;
+}
+
 void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
                         std::map<std::string, std::size_t, std::less<>>& index) {
   const auto tracks = p.tabular_text ? read_track_rows(*p.tabular_text) : RowTable<TrackRow>{};
@@ -53,6 +64,7 @@ void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
       cell.max_dbz_height_kft = peak->second.height_kft;
     }
     cell.origin = kCellFromTracking;
+    cell.partial = partial_note(p, "storm tracking");
     cells.push_back(std::move(cell));
     // A later mark with the same identifier takes the entry over.
     index.insert_or_assign(mark.id, cells.size() - 1);
@@ -71,11 +83,13 @@ void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
 }
 
 void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
+  const std::string note = partial_note(p, "mesocyclone detections");
   for (const auto& feature : p.features) {
     const auto [lon, lat] = product_point_lonlat(p, feature.x, feature.y);
     const bool vortex = feature.kind.find("TVS") != std::string::npos;
     if (const auto near = nearest_cell_within_10km(cells, lon, lat)) {
       (vortex ? cells[*near].tvs : cells[*near].meso) = feature.kind;
+      add_partial(cells[*near], note);
       continue;
     }
     StormCell cell;
@@ -93,6 +107,7 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
       cell.range_nm = static_cast<float>(std::hypot(x, y) / base::kKmPerNauticalMile);
     }
     cell.origin = kCellFromDetection;
+    cell.partial = note;
     cells.push_back(std::move(cell));
   }
 }
@@ -112,10 +127,12 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
   std::map<std::string, std::size_t, std::less<>> index;
   if (tracking) add_tracking_cells(*tracking, cells, index);
   if (structure && structure->tabular_text) {
+    const std::string note = partial_note(*structure, "storm structure");
     for (const auto& [id, row] : read_structure_rows(*structure->tabular_text)) {
       const auto at = index.find(id);
       if (at == index.end()) continue;
       StormCell& cell = cells[at->second];
+      add_partial(cell, note);
       cell.base_kft = row.base_kft;
       cell.base_below = row.base_below;
       cell.top_kft = row.top_kft;
@@ -125,10 +142,12 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
     }
   }
   if (hail && hail->tabular_text) {
+    const std::string note = partial_note(*hail, "hail index");
     for (const auto& [id, row] : read_hail_rows(*hail->tabular_text)) {
       const auto at = index.find(id);
       if (at == index.end()) continue;
       StormCell& cell = cells[at->second];
+      add_partial(cell, note);
       cell.posh = row.posh;
       cell.poh = row.poh;
       cell.hail_in = row.hail_in;
@@ -157,33 +176,79 @@ const Level3Product* of_tracking_volume(const Level3Product* product, const Leve
   return nullptr;
 }
 
+// The four products the table joins, as the user knows them.
+struct StormProduct {
+  std::string_view name;   // "storm tracking"
+  std::string_view label;  // "NST"
+  std::uint16_t code;      // the product code its header carries
+};
+constexpr StormProduct kTracking{"storm tracking", "NST", 58};
+constexpr StormProduct kStructure{"storm structure", "NSS", 62};
+constexpr StormProduct kHail{"hail index", "NHI", 59};
+constexpr StormProduct kMesocyclone{"mesocyclone detections", "NMD", 141};
+constexpr const StormProduct* kStormProducts[] = {&kTracking, &kStructure, &kHail, &kMesocyclone};
+
+// The answer as the product asked for, or why not: an answer whose header
+// carries another product code (a page of some other service that happened
+// to parse, another product filed under the name) is no such product, and
+// would give no cells or invented ones.
+base::Result<Level3Product> of_product(base::Result<Level3Product> got, const StormProduct& want,
+                                       std::string_view site) {
+  if (got && got->prod_code != want.code) {
+    std::string why = fmt::format("{} {} ({}): the answer is not that product (its header says product code {}, "
+                                  "not {})",
+                                  site, want.name, want.label, got->prod_code, want.code);
+    base::log_warn("dezova::level3", "{}", why);
+    return base::fail(std::move(why));
+  }
+  return got;
+}
+base::Result<Level3Product> of_product(base::Result<LatestLevel3Product> got, const StormProduct& want,
+                                       std::string_view site) {
+  if (!got) return base::fail(std::move(got.error()));
+  return of_product(base::Result<Level3Product>(std::move(got->product)), want, site);
+}
+
 }  // namespace
 
-base::Result<std::vector<StormCell>> load_storm_cell_table(const base::HttpClient& client,
-                                                           std::string_view site, const base::Clock& clock) {
+base::Result<StormCellTable> load_storm_cell_table(const base::HttpClient& client, std::string_view site,
+                                                   const base::Clock& clock) {
   const std::string code(level3_site_code(site));
   // The four downloads run side by side and are all joined before the merge.
-  auto tracking =
-      std::async(std::launch::async, [&] { return fetch_latest_level3_product(client, code, "NST", clock); });
-  auto structure =
-      std::async(std::launch::async, [&] { return fetch_text_server_level3_product(client, code, "p62ss"); });
-  auto hail =
-      std::async(std::launch::async, [&] { return fetch_text_server_level3_product(client, code, "p59hi"); });
-  const auto meso = fetch_latest_level3_product(client, code, "NMD", clock);
+  auto tracking = std::async(std::launch::async, [&] {
+    return of_product(fetch_latest_level3_product(client, code, "NST", clock), kTracking, code);
+  });
+  auto structure = std::async(std::launch::async, [&] {
+    return of_product(fetch_text_server_level3_product(client, code, "p62ss"), kStructure, code);
+  });
+  auto hail = std::async(std::launch::async, [&] {
+    return of_product(fetch_text_server_level3_product(client, code, "p59hi"), kHail, code);
+  });
+  const auto meso = of_product(fetch_latest_level3_product(client, code, "NMD", clock), kMesocyclone, code);
   const auto t = tracking.get();
   const auto s = structure.get();
   const auto h = hail.get();
   if (!t && !s && !h && !meso) return base::fail(meso.error());
-  const Level3Product* base = t ? &t->product : nullptr;
-  return build_storm_cells(
-      base, of_tracking_volume(s ? &*s : nullptr, base, "storm structure", code),
-      of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
-      of_tracking_volume(meso ? &meso->product : nullptr, base, "mesocyclone detections", code));
+  const Level3Product* base = t ? &*t : nullptr;
+  const Level3Product* joined[] = {base, of_tracking_volume(s ? &*s : nullptr, base, "storm structure", code),
+                                   of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
+                                   of_tracking_volume(meso ? &*meso : nullptr, base, "mesocyclone detections",
+                                                      code)};
+  StormCellTable table;
+  table.cells = build_storm_cells(joined[0], joined[1], joined[2], joined[3]);
+  for (std::size_t k = 0; k < std::size(joined); ++k) {
+    const StormProduct& what = *kStormProducts[k];
+    if (joined[k] && joined[k]->partial)
+      table.partial.push_back(partial_note(*joined[k], fmt::format("{} ({})", what.name, what.label)));
+  }
+  return table;
 }
 
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock) {
-  return load_storm_cell_table(client, site, clock).value_or(std::vector<StormCell>{});
+  auto table = load_storm_cell_table(client, site, clock);
+  if (!table) return {};
+  return std::move(table->cells);
 }
 
 }  // namespace dezova::level3

@@ -6,6 +6,7 @@
 // its own where none is near).
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +18,18 @@
 
 namespace dezova::level3 {
 
+// The joined table, and one line per product that was damaged
+// ("storm tracking (NST): <the decoder's warning>"), in product order.
+struct StormCellTable {
+  std::vector<StormCell> cells;
+  std::vector<std::string> partial;
+};
+
 // Fetches the four products concurrently and joins them: a product that cannot
-// be had leaves out what it would have given. Fails only when none of the four
-// could be had, with the last one's error. Blocks; run it on the runtime.
-base::Result<std::vector<StormCell>> load_storm_cell_table(const base::HttpClient& client,
+// be had leaves out what it would have given, and so does an answer that is
+// not the product asked for (its product code differs). Fails only when none
+// of the four could be had, with the last one's error. Blocks; run it on the runtime.
+base::Result<StormCellTable> load_storm_cell_table(const base::HttpClient& client,
                                                            std::string_view site,
                                                            const base::Clock& clock = base::clock());
 
@@ -28,7 +37,8 @@ base::Result<std::vector<StormCell>> load_storm_cell_table(const base::HttpClien
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock = base::clock());
 
-// The join itself, on products already fetched (each may be missing).
+// The join itself, on products already fetched (each may be missing). A cell
+// takes the warning of each damaged product that gave it figures.
 std::vector<StormCell> build_storm_cells(const nexrad_level3::Level3Product* tracking,
                                          const nexrad_level3::Level3Product* structure,
                                          const nexrad_level3::Level3Product* hail,

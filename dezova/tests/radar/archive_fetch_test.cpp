@@ -76,7 +76,7 @@ TEST_F(Level2ArchiveTest, FailedListingsAreErrorsAndNotCached) {
   });
   auto failed = list_archive_day("KBBB", day, clock);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_TRUE(failed.error().starts_with("list_files(KBBB, 2023-03-03): ")) << failed.error();
+  EXPECT_TRUE(failed.error().starts_with("listing KBBB volumes of 2023-03-03: ")) << failed.error();
 
   store.server().route("GET", "/" + kArchiveFetchBucket + "/", [](const auto&) {
     return test_support::FixtureResponse{200, {}, "<ListBucketResult><Con"};
@@ -93,7 +93,7 @@ TEST_F(Level2ArchiveTest, FailedListingsAreErrorsAndNotCached) {
   });
   auto truncated = list_archive_day("KBBB", day, clock);
   ASSERT_FALSE(truncated.has_value());
-  EXPECT_EQ(truncated.error(), "list_files(KBBB, 2023-03-03): unexpected truncated S3 list objects response");
+  EXPECT_EQ(truncated.error(), "listing KBBB volumes of 2023-03-03: unexpected truncated S3 list objects response");
   // Nothing was cached: each try asked the store.
   EXPECT_EQ(store.list_count(kArchiveFetchBucket), 3u);
 }
@@ -197,13 +197,12 @@ TEST_F(Level2ArchiveTest, VolumeDownloadUsesTheCacheFolder) {
   // Names that are not archive names never reach the cache or the store.
   auto odd = download_level2_volume(runtime, "../../KLOT20220317_000842_V06", dir.path());
   ASSERT_FALSE(odd.has_value());
-  EXPECT_TRUE(odd.error().starts_with("download_file: ")) << odd.error();
-  EXPECT_EQ(download_level2_volume(runtime, "abc", std::nullopt).error(),
-            "download_file: error decoding date/time");
+  EXPECT_TRUE(odd.error().starts_with("downloading ../../KLOT20220317_000842_V06: ")) << odd.error();
+  EXPECT_EQ(download_level2_volume(runtime, "abc", std::nullopt).error(), "downloading abc: error decoding date/time");
   EXPECT_EQ(store.requests().size(), requests);
 
   EXPECT_EQ(download_level2_volume(runtime, "KLOT20220317_010000_V06", std::nullopt).error(),
-            "download_file: AWS S3 object not found");
+            "downloading KLOT20220317_010000_V06: AWS S3 object not found");
 }
 
 // As many downloads as the pool has threads, each a pool task begun before

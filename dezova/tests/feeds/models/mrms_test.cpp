@@ -173,6 +173,10 @@ TEST_F(MrmsFetch, BodiesThatAreNotAMosaic) {
   claims10[15] = 10;
   for (int i = 8; i < 15; ++i) claims10[i] = 0;
   const std::string gzipped = gz(grib);
+  // A real GRIB edition 1 file given as the product.
+  const auto edition1_path = test_support::shared_data("grib/regular_latlon_surface.grib1");
+  const std::string edition1 = edition1_path ? test_support::slurp(*edition1_path)
+                                            : std::string("GRIB") + std::string(3, '\0') + '\x01' + std::string(24, '\0');
   struct Case {
     std::string body;
     std::string error;
@@ -181,6 +185,7 @@ TEST_F(MrmsFetch, BodiesThatAreNotAMosaic) {
       {gz("GRIB"), "not a GRIB2 message"},
       {gz(claims10), fmt::format("GRIB2 message claims 10 bytes; {} are present", grib.size())},
       {gzipped.substr(0, gzipped.size() / 2), "gzip stream is damaged"},
+      {gz(edition1), "a GRIB edition 1 file, not the GRIB2 an MRMS product is"},
   };
   auto clock = mrms_clock_at("2025-05-01T21:33:00Z");
   for (const auto& c : cases) {

@@ -1,0 +1,109 @@
+#include "app/tasks/feed_freshness.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+namespace gustline {
+
+void FeedFreshnessTable::started(const LayerSlot& slot, std::string_view name, base::SysTime now) {
+  FeedFreshness& f = feeds_[slot];
+  f.name = std::string(name);
+  f.previous_start = f.last_start;
+  f.last_start = now;
+  f.in_flight = true;
+  if (f.previous_start && *f.previous_start < now) f.next_try = now + (now - *f.previous_start);
+}
+
+void FeedFreshnessTable::answered(const LayerSlot& slot, base::SysTime now) {
+  FeedFreshness& f = feeds_[slot];
+  f.in_flight = false;
+  f.last_good = now;
+}
+
+void FeedFreshnessTable::failed(const LayerSlot& slot, std::string error, base::SysTime now) {
+  FeedFreshness& f = feeds_[slot];
+  f.in_flight = false;
+  f.last_failure_at = now;
+  f.last_failure = std::move(error);
+}
+
+const FeedFreshness* FeedFreshnessTable::find(std::string_view slot) const {
+  const auto it = feeds_.find(slot);
+  return it == feeds_.end() ? nullptr : &it->second;
+}
+
+std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshness& feed, base::SysTime now) {
+  StaleFeed s;
+  s.slot = std::string(slot);
+  s.name = feed.name;
+  s.last_good = feed.last_good;
+  s.next_try = feed.next_try;
+  const bool failed_last = feed.last_failure_at && (!feed.last_good || *feed.last_failure_at >= *feed.last_good);
+  const std::optional<base::SysTime::duration> cadence =
+      feed.last_start && feed.previous_start && *feed.last_start > *feed.previous_start
+          ? std::optional(*feed.last_start - *feed.previous_start)
+          : std::nullopt;
+  // A feed the frame no longer asks for (its layer is off) is not on screen.
+  const auto asked_within = cadence ? 2 * *cadence + kOverdueSlack : base::SysTime::duration(kRetiredAfter);
+  if (!feed.in_flight && (!feed.last_start || now - *feed.last_start > asked_within)) return std::nullopt;
+  if (feed.in_flight && feed.last_start && now - *feed.last_start >= kStalledFetchAfter) {
+    s.reason = StaleReason::Stalled;
+    return s;
+  }
+  if (failed_last) {
+    s.reason = StaleReason::Failed;
+    s.failure = feed.last_failure;
+    return s;
+  }
+  if (cadence) {
+    const base::SysTime since = feed.last_good ? *feed.last_good : *feed.previous_start;
+    if (now - since > 2 * *cadence + kOverdueSlack) {
+      s.reason = StaleReason::Overdue;
+      return s;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTime now) {
+  std::vector<StaleFeed> out;
+  for (const auto& [slot, feed] : table.feeds())
+    if (auto s = feed_staleness(slot, feed, now)) out.push_back(std::move(*s));
+  return out;
+}
+
+std::string freshness_span_text(std::chrono::seconds span) {
+  const auto s = std::max<std::int64_t>(span.count(), 0);
+  if (s < 90) return fmt::format("{} s", s);
+  if (s < 90 * 60) return fmt::format("{} min", (s + 30) / 60);
+  return fmt::format("{} h", (s + 1800) / 3600);
+}
+
+std::string stale_feed_text(const StaleFeed& feed, base::SysTime now) {
+  using std::chrono::floor;
+  using std::chrono::seconds;
+  std::string text = feed.name + ": ";
+  switch (feed.reason) {
+    case StaleReason::Failed: {
+      const std::string first_line = feed.failure.substr(0, feed.failure.find('\n'));
+      text += first_line.empty() ? std::string("the last fetch failed") : first_line;
+      break;
+    }
+    case StaleReason::Stalled:
+      text += "the fetch has hung";
+      break;
+    case StaleReason::Overdue:
+      text += "no new answer";
+      break;
+  }
+  if (feed.last_good)
+    text += " · last good " + freshness_span_text(floor<seconds>(now - *feed.last_good)) + " ago";
+  else
+    text += " · nothing received yet";
+  if (feed.next_try && *feed.next_try > now && feed.reason != StaleReason::Stalled)
+    text += " · next try in " + freshness_span_text(floor<seconds>(*feed.next_try - now));
+  return text;
+}
+
+}  // namespace gustline

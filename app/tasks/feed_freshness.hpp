@@ -1,0 +1,84 @@
+#pragma once
+// How current each feed the window shows is. Every layer fetch the frame
+// starts is noted by its slot (the store it fills) with the feed's name; its
+// answer or its failure is noted when the frame takes it. From that one
+// table the window tells, for every feed alike, whether what it draws is the
+// last good answer of a feed that still answers, or something older: the
+// last fetch failed, a fetch has hung, or no answer has come for well over
+// the feed's own cadence.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/tasks/layer_tickets.hpp"
+#include "base/clock.hpp"
+
+namespace gustline {
+
+// A fetch that runs this long without answering has hung: the body stalls,
+// or the server took the connection and says nothing.
+inline constexpr std::chrono::seconds kStalledFetchAfter{60};
+// Slack over twice the feed's cadence before a missing answer is overdue.
+inline constexpr std::chrono::seconds kOverdueSlack{60};
+// A feed asked for once and not since, after this long, is no longer shown.
+inline constexpr std::chrono::minutes kRetiredAfter{30};
+
+struct FeedFreshness {
+  std::string name;  // as the user knows the feed ("Warnings")
+  std::optional<base::SysTime> last_start, previous_start;
+  bool in_flight = false;
+  std::optional<base::SysTime> last_good;
+  std::optional<base::SysTime> last_failure_at;
+  std::string last_failure;  // the fetch's own error text
+  // When the fetcher will try again, when it says (a back-off); else the
+  // feed's cadence from its last start.
+  std::optional<base::SysTime> next_try;
+};
+
+class FeedFreshnessTable {
+ public:
+  void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
+  void answered(const LayerSlot& slot, base::SysTime now);
+  void failed(const LayerSlot& slot, std::string error, base::SysTime now);
+  const FeedFreshness* find(std::string_view slot) const;
+  const std::map<LayerSlot, FeedFreshness, std::less<>>& feeds() const { return feeds_; }
+
+ private:
+  std::map<LayerSlot, FeedFreshness, std::less<>> feeds_;
+};
+
+enum class StaleReason : std::uint8_t { Failed, Stalled, Overdue };
+
+struct StaleFeed {
+  std::string slot;
+  std::string name;
+  StaleReason reason = StaleReason::Failed;
+  std::string failure;  // the failure's text (Failed)
+  std::optional<base::SysTime> last_good;
+  std::optional<base::SysTime> next_try;
+  bool operator==(const StaleFeed&) const = default;
+};
+
+// Whether what the feed last gave is no longer current, and why: a fetch has
+// been running for kStalledFetchAfter, its newest fetch failed (after its last
+// good answer), or its last good answer (or, with none, its second-last
+// start) is older than twice its cadence (the time between its last two
+// starts) and kOverdueSlack. None for a current feed, and for one the frame
+// no longer asks for (not started within that span, or kRetiredAfter when it
+// has no cadence yet): its layer is off.
+std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshness& feed, base::SysTime now);
+// Every stale feed, in slot order.
+std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTime now);
+
+// "6 min" / "45 s" / "2 h": an age or a wait, whole units, for the status line.
+std::string freshness_span_text(std::chrono::seconds span);
+// "Warnings: 503 Service Unavailable · last good 6 min ago · next try in 40 s";
+// "Warnings: no answer for 2 min (the fetch has hung)"; "Warnings: no new answer
+// for 12 min". The failure is cut at its first line.
+std::string stale_feed_text(const StaleFeed& feed, base::SysTime now);
+
+}  // namespace gustline
