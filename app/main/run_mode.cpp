@@ -1,5 +1,7 @@
 #include "app/main/run_mode.hpp"
 
+#include "app/main/environment_help.hpp"
+
 #include "base/calendar_day.hpp"
 #include "base/numeric.hpp"
 #include "dezova/radar/moment.hpp"
@@ -315,6 +317,7 @@ std::string help_text() {
     out += row.what;
     out += '\n';
   }
+  out += kEnvironmentHelp;
   return out;
 }
 
