@@ -7,7 +7,7 @@ endif()
 # roff: a backslash is written twice, a line starting with a dot or an
 # apostrophe is guarded.
 string(REPLACE "\\" "\\\\" help "${help}")
-string(REGEX REPLACE "\n([.'])" "\n\\\\\\&\\1" help "${help}")
+string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" help "${help}")
 file(WRITE "${OUT}" ".TH GUSTLINE 1 \"\" \"gustline ${VERSION}\" \"User Commands\"
 .SH NAME
 gustline \\- weather radar workstation
