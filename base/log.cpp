@@ -1,6 +1,8 @@
 #include "base/log.hpp"
+#include "base/log_file.hpp"
 
 #include <re2/re2.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +105,17 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
     output_ = std::move(out);
   }
   void set_colour(bool on) { colour_.store(on, std::memory_order_relaxed); }
+  bool set_file(const std::filesystem::path& path, std::uint64_t max_bytes, int keep) {
+    std::lock_guard lock(mutex_);
+    close_file();
+    if (path.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    path_ = path;
+    max_bytes_ = max_bytes;
+    keep_ = std::max(keep, 0);
+    return open_file();
+  }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
@@ -114,10 +128,62 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
     } else {
       std::fwrite(line.data(), 1, line.size(), stderr);
     }
+    if (file_) write_file(msg);
   }
-  void flush_() override { std::fflush(stderr); }
+  void flush_() override {
+    std::fflush(stderr);
+    if (file_) std::fflush(file_);
+  }
 
  private:
+  bool open_file() {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "a");
+    if (!file_) {
+      ::close(fd);
+      return false;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_, ec);
+    written_ = ec ? 0 : size;
+    return true;
+  }
+  void close_file() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
+  // The line goes to the file; a file past its cap moves down the row of
+  // old files and a new one starts.
+  void write_file(const spdlog::details::log_msg& msg) {
+    const std::string line =
+        format_record(from_spdlog(msg.level), std::string_view(msg.logger_name.data(), msg.logger_name.size()),
+                      std::string_view(msg.payload.data(), msg.payload.size()), msg.time, false);
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+    written_ += line.size();
+    if (written_ < max_bytes_) return;
+    close_file();
+    std::error_code ec;
+    const auto numbered = [&](int n) {
+      auto p = path_;
+      p += "." + std::to_string(n);
+      return p;
+    };
+    if (keep_ == 0) {
+      std::filesystem::remove(path_, ec);
+    } else {
+      std::filesystem::remove(numbered(keep_), ec);
+      for (int n = keep_ - 1; n >= 1; --n) std::filesystem::rename(numbered(n), numbered(n + 1), ec);
+      std::filesystem::rename(path_, numbered(1), ec);
+    }
+    open_file();
+  }
+
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  std::uint64_t max_bytes_ = 0, written_ = 0;
+  int keep_ = 0;
   std::function<void(std::string_view)> output_;
   std::atomic<bool> colour_{false};
 };
@@ -279,6 +345,10 @@ void init_logging_from_env() {
     std::fwrite(w.data(), 1, w.size(), stderr);
     std::fputc('\n', stderr);
   }));
+}
+
+bool set_log_file(const std::filesystem::path& path, std::uint64_t max_bytes, int keep) {
+  return state().sink->set_file(path, max_bytes, keep);
 }
 
 void set_log_output(std::function<void(std::string_view)> output) {

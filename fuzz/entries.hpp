@@ -26,6 +26,7 @@ int fuzz_grib(const std::uint8_t* data, std::size_t size);
 int fuzz_hdf5(const std::uint8_t* data, std::size_t size);
 int fuzz_odim(const std::uint8_t* data, std::size_t size);
 int fuzz_settings_text(const std::uint8_t* data, std::size_t size);
+int fuzz_settings_salvage(const std::uint8_t* data, std::size_t size);
 int fuzz_geojson(const std::uint8_t* data, std::size_t size);
 int fuzz_color_table(const std::uint8_t* data, std::size_t size);
 int fuzz_json_reader(const std::uint8_t* data, std::size_t size);

@@ -14,6 +14,7 @@ std::span<const Target> targets() {
       Target{"hdf5", fuzz_hdf5},
       Target{"odim", fuzz_odim},
       Target{"settings_text", fuzz_settings_text},
+      Target{"settings_salvage", fuzz_settings_salvage},
       Target{"geojson", fuzz_geojson},
       Target{"color_table", fuzz_color_table},
       Target{"json_reader", fuzz_json_reader},

@@ -9,7 +9,7 @@
 
 namespace test_support {
 namespace {
-constexpr const char* kVars[3] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+constexpr const char* kVars[4] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
 }
 
 std::vector<std::filesystem::path> atomic_temp_files(const std::filesystem::path& target) {
@@ -35,8 +35,8 @@ TempDir::~TempDir() {
 }
 
 TempHome::TempHome() {
-  const std::filesystem::path dirs[3] = {config_home(), data_home(), cache_home()};
-  for (int i = 0; i < 3; ++i) {
+  const std::filesystem::path dirs[4] = {config_home(), data_home(), cache_home(), state_home()};
+  for (int i = 0; i < 4; ++i) {
     if (const char* v = std::getenv(kVars[i])) saved_[i] = v;
     std::filesystem::create_directories(dirs[i]);
     ::setenv(kVars[i], dirs[i].c_str(), 1);
@@ -44,7 +44,7 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     if (saved_[i])
       ::setenv(kVars[i], saved_[i]->c_str(), 1);
     else

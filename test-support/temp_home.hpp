@@ -40,10 +40,11 @@ class TempHome {
   std::filesystem::path config_home() const { return root() / "config"; }
   std::filesystem::path data_home() const { return root() / "data"; }
   std::filesystem::path cache_home() const { return root() / "cache"; }
+  std::filesystem::path state_home() const { return root() / "state"; }
 
  private:
   TempDir dir_;
-  std::optional<std::string> saved_[3];
+  std::optional<std::string> saved_[4];
 };
 
 // Sets (or with nullptr unsets) an environment variable for the life of the

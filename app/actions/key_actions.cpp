@@ -104,6 +104,12 @@ std::optional<LogicalKey> logical_key_of_slot(const ImGuiIO& io, int slot) {
   };
   for (const auto& [imgui_key, key] : kNamed)
     if (io.KeyMap[imgui_key] == slot) return key;
+  // The punctuation of the window's own keys (Ctrl+, Ctrl+= Ctrl+-) and
+  // the keypad's plus, minus and zero.
+  static constexpr std::pair<int, LogicalKey> kPunctuation[] = {
+      {44, K::Comma}, {45, K::Minus}, {61, K::Equals}, {333, K::Minus}, {334, K::Plus}, {320, K::Num0}};
+  for (const auto& [code, key] : kPunctuation)
+    if (slot == code) return key;
   if (slot >= kKeySlotNum0 && slot < kKeySlotNum0 + 10) return key_offset(K::Num0, slot - kKeySlotNum0);
   if (slot >= kKeySlotA && slot < kKeySlotA + 26) return key_offset(K::A, slot - kKeySlotA);
   if (slot >= kKeySlotF1 && slot < kKeySlotF1 + 25) return key_offset(K::F1, slot - kKeySlotF1);

@@ -93,21 +93,26 @@ void drain_task_errors(App& app, Instant now) {
   }
 }
 
-void apply_theme_and_scale(App& app, bool os_dark) {
+float ui_zoom_for(float ui_scale, float content_scale) {
+  if (ui_scale == Settings{}.ui_scale && std::isfinite(content_scale) && content_scale > 0)
+    return clamp_ui_scale(content_scale);
+  return clamp_ui_scale(ui_scale);
+}
+
+void apply_theme_and_scale(App& app, bool os_dark, float content_scale) {
   const auto& s = app.settings;
   const App::AppliedStyle wanted{s.theme, s.density, s.accent, os_dark};
   bool rebuild = app.applied_style != wanted;
   // Held to the settings field's range where it is read, too: a scale of
   // 0.01 in the file would shrink the UI to nothing.
   const float scale = clamp_ui_scale(s.ui_scale);
-  if (std::fabs(scale - app.applied_ui_scale) > 0.001f) {
-    if (app.ui_zoom != scale) {
-      app.ui_zoom = scale;
-      rebuild = true;
-    }
+  if (std::fabs(scale - app.applied_ui_scale) > 0.001f)
     app.applied_ui_scale = scale;
-  } else {
-    app.settings.ui_scale = app.applied_ui_scale = app.ui_zoom;
+  else
+    app.settings.ui_scale = app.applied_ui_scale;
+  if (const float zoom = ui_zoom_for(app.applied_ui_scale, content_scale); app.ui_zoom != zoom) {
+    app.ui_zoom = zoom;
+    rebuild = true;
   }
   if (!rebuild) return;
   ImGuiStyle& style = ImGui::GetStyle();

@@ -35,6 +35,9 @@ struct FrameInput {
   // The previous frame as drawn, when the frame asked for it (RGBA, top row first).
   std::optional<RgbaImage> screenshot;
   bool decorated = false;        // the system draws the title bar (--decorated)
+  // The monitor's content scale (2 on a HiDPI screen), which the UI follows
+  // while the user's scale is at its default.
+  float content_scale = 1.0f;
   bool maximised = false;        // the window is maximised now
 };
 
@@ -69,6 +72,9 @@ void start_release_check(App& app);
 // Turns queued background failures into one error toast per task name.
 void drain_task_errors(App& app, Instant now);
 // The theme step (style rebuilt when its inputs changed) and the UI scale.
-void apply_theme_and_scale(App& app, bool os_dark);
+void apply_theme_and_scale(App& app, bool os_dark, float content_scale = 1.0f);
+// The zoom the UI is drawn at: the user's scale, or while it stands at its
+// default (1), the monitor's content scale; both held to the scale's range.
+float ui_zoom_for(float ui_scale, float content_scale);
 
 }  // namespace gustline

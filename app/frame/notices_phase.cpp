@@ -162,6 +162,7 @@ std::optional<ChipsOutcome> chips_phase(App& app, double ui_time, ImU32 accent) 
   if (const auto* n = std::get_if<release_status::Newer>(&app.release_check)) newer = n->tag;
   out.download =
       show_update_area(newer, !app.feeds.rules.recent_alerts.empty(), accent, notices.update_chip_dismissed);
+  out.dismiss_settings_notice = show_settings_notices(app.settings_read_notice, app.settings_save_failure);
   paint_launch_sweep(ui_time, accent, ui_animations_off());
   return out;
 }

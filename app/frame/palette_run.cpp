@@ -15,7 +15,7 @@
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
 #include "app/pane/pane_scan.hpp"
-#include "app/settings/settings_file.hpp"
+#include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tasks/archive_tasks.hpp"
@@ -159,8 +159,7 @@ void show_hint_once(App& app, std::string_view key, std::string_view text) {
   auto& seen = app.settings.hints_seen;
   if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
   seen.emplace_back(key);
-  if (auto st = try_save_settings(app.settings); !st)
-    base::log_warn("gustline::app", "saving settings: {}", st.error());
+  request_settings_save(app);
   push_status_toast(app, std::string(text), ToastKind::Info);
 }
 
@@ -169,8 +168,7 @@ void set_active_pane_basemap(App& app, BasemapKind kind) {
   const auto key = basemap_key(kind);
   if (app.settings.basemap == key) return;
   app.settings.basemap = std::string(key);
-  if (auto st = try_save_settings(app.settings); !st)
-    base::log_warn("gustline::app", "saving settings: {}", st.error());
+  request_settings_save(app);
 }
 
 void run_palette_action(App& app, const PaletteAction& action, ActionHost& host) {

@@ -1,3 +1,4 @@
+#include "app/frame/window_keys.hpp"
 #include "app/frame/phases.hpp"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ constexpr FramePhase kFramePhases[] = {
     // Phase 4: theme, density, accent and UI scale, and the motion switches.
     {"theme", P::Intake,
      [](FrameContext& c) {
-       apply_theme_and_scale(c.app, c.in.os_dark);
+       apply_theme_and_scale(c.app, c.in.os_dark, c.in.content_scale);
        motion_phase(c.app);
        c.accent = ui_accent_colour(c.app, c.in.os_dark);
        c.dark = !theme_is_light(c.app.settings.theme, c.in.os_dark);
@@ -410,6 +411,7 @@ constexpr FramePhase kFramePhases[] = {
     {"key bindings", P::After,
      [](FrameContext& c) {
        if (!c.key_capture) c.leftover_keys = run_key_bindings(c.app, ImGui::GetIO(), c.host);
+       window_keys_step(c.app, c.leftover_keys, c.out.window, c.host);
      }},
     // Escape closes one thing, the one in front; the cheat sheet and the map
     // tool close by their own steps.

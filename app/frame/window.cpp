@@ -35,6 +35,7 @@
 #include "app/render/map_renderer.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/state_files.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
@@ -63,14 +64,18 @@ void load_ui_memory() {
   if (auto text = read_ui_memory()) ImGui::LoadIniSettingsFromMemory(text->data(), text->size());
 }
 
-void save_ui_memory() {
+// The text is taken on the frame thread (it is the toolkit's), the file
+// written off it, as every save of the window is.
+void save_ui_memory(OffFrameWriter& writer, base::Runtime* runtime) {
   const auto path = ui_memory_path();
   if (!path) return;
   std::size_t size = 0;
   const char* text = ImGui::SaveIniSettingsToMemory(&size);
-  (void)base::create_private_dirs(path->parent_path());
-  if (auto w = base::write_file_atomic(*path, std::string_view(text, size)); !w)
-    base::log_warn(kWindowLog, "ui state save failed: {}", w.error());
+  writer.post(runtime, [path = *path, text = std::string(text, size)] {
+    (void)base::create_private_dirs(path.parent_path());
+    if (auto w = base::write_file_atomic(path, text); !w)
+      base::log_warn(kWindowLog, "ui state save failed: {}", w.error());
+  });
 }
 
 // Something arrived from the user this frame (a wake-up for a hidden start).
@@ -365,6 +370,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
 
   install_end_signals();
   const auto opened = std::chrono::steady_clock::now();
+  OffFrameWriter ui_memory_writer;
   auto last_save = opened;
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
@@ -397,6 +403,11 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     // the window's own hover attribute says whether it is still over it.
     in.pointer_in_window = glfwGetWindowAttrib(window, GLFW_HOVERED) != 0 || ImGui::IsAnyMouseDown();
     in.minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
+    {
+      float sx = 1, sy = 1;
+      glfwGetWindowContentScale(window, &sx, &sy);
+      in.content_scale = std::max(sx, sy);
+    }
     in.ui_time = std::chrono::duration<double>(in.now - opened).count();
     in.input_active = input_active(io);
     in.close_requested = close_requested;
@@ -460,6 +471,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     pace = out.next_frame_within;
     if (grab) pace = std::min(pace, std::chrono::milliseconds(16));
 
+    // Ctrl+Q: the program ends as a close ends it, tray or not.
+    if (out.window.quit) break;
     if (close_requested) {
       if (!out.cancel_close_and_minimise) break;
       glfwSetWindowShouldClose(window, GLFW_FALSE);
@@ -468,7 +481,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     if (in.now - last_save >= kAutoSaveInterval) {
       last_save = in.now;
       save_app_state(*app);
-      save_ui_memory();
+      save_ui_memory(ui_memory_writer, app->runtime.get());
     }
   }
   // Closing: nothing more is taken in (the hand-off listener stops), the save
@@ -476,7 +489,10 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // the renderer's resources.
   if (on_closing) on_closing();
   save_app_state(*app);
-  save_ui_memory();
+  save_ui_memory(ui_memory_writer, app->runtime.get());
+  // The last saves are on disk before the record (and the process) goes.
+  app->settings_saves.wait_idle();
+  ui_memory_writer.wait_idle();
   // Fetches still in flight end now rather than at their time-outs, so the
   // record's tasks can be joined at once.
   base::cancel_http_requests(true);

@@ -10,7 +10,7 @@
 #include "app/pane/camera.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
-#include "app/settings/settings_file.hpp"
+#include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/ui_state.hpp"
@@ -225,11 +225,8 @@ void save_current_workspace(App& app) {
   Workspace w = snapshot_workspace(app);
   const std::string name = w.name;
   app.settings.workspaces.push_back(std::move(w));
-  if (auto st = try_save_settings(app.settings); !st) {
-    base::log_warn("gustline::app", "saving settings: {}", st.error());
-    push_status_toast(app, fmt::format("Could not save \"{}\": {}", name, st.error()), ToastKind::Error);
-    return;
-  }
+  // A write that fails is shown by the settings notice, and tried again.
+  request_settings_save(app);
   push_status_toast(app, fmt::format("Saved \u2014 rename \"{}\" in Settings", name), ToastKind::Success);
 }
 

@@ -1,6 +1,7 @@
 // Runs the chosen mode: the one-shot commands, the server, the headless jobs,
 // and otherwise the window after offering a deep link to a running instance.
 
+#include <cstdint>
 #include <mutex>
 #include <type_traits>
 
@@ -11,13 +12,18 @@
 #include "app/links/deep_link.hpp"
 #include "app/main/instance.hpp"
 #include "app/main/modes.hpp"
+#include "app/platform/folders.hpp"
 #include "app/platform/process.hpp"
 #include "base/log.hpp"
+#include "base/log_file.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr std::string_view kEntryLog = "gustline";
+// The log file's cap, and how many older ones stay (gustline.log.1, .2, .3).
+constexpr std::uint64_t kLogFileCap = 4u << 20;
+constexpr int kLogFilesKept = 3;
 
 ArgList& process_args_slot() {
   static ArgList args;
@@ -45,6 +51,12 @@ int run_window_mode(const cmd::Window& w) {
     base::log_info(kEntryLog, "opening link {}", *w.link);
     set_goto_env(*w.link);
   }
+  // The window's log file beside its state, then what older versions left
+  // in the config place moved to where it lives now.
+  if (const auto state = app_dir("state"))
+    if (!base::set_log_file(*state / "gustline.log", kLogFileCap, kLogFilesKept))
+      base::log_warn(kEntryLog, "no log file in {}", state->string());
+  for (const auto& moved : move_old_user_files()) base::log_info(kEntryLog, "moved {}", moved);
   // Greets later starts while the window is open; stopped as soon as it
   // starts closing, so a link is never handed to a window on its way out.
   auto listener = start_instance_listener();

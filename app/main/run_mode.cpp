@@ -1,5 +1,7 @@
 #include "app/main/run_mode.hpp"
 
+#include "app/main/environment_help.hpp"
+
 #include "base/calendar_day.hpp"
 #include "base/numeric.hpp"
 #include "dezova/radar/moment.hpp"
@@ -590,6 +592,7 @@ std::string help_text() {
     out += '\n';
     out += job_options_help(row.options);
   }
+  out += kEnvironmentHelp;
   return out;
 }
 

@@ -1,8 +1,8 @@
 #include "app/platform/desktop_notify.hpp"
 
-#include <dbus/dbus.h>
-
 #include <memory>
+
+#include "app/platform/dbus_call.hpp"
 
 namespace gustline {
 
@@ -10,27 +10,9 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 5000;
 
-struct Error {
-  DBusError e;
-  Error() { dbus_error_init(&e); }
-  ~Error() { dbus_error_free(&e); }
-  std::string text() const { return e.message ? e.message : (e.name ? e.name : "unknown error"); }
-};
-
-struct ConnectionClose {
-  void operator()(DBusConnection* c) const {
-    dbus_connection_close(c);
-    dbus_connection_unref(c);
-  }
-};
-struct MessageUnref {
-  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
-};
-
-bool append_string(DBusMessageIter* it, const std::string& s) {
-  const char* p = s.c_str();
-  return dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &p);
-}
+using dbus_call::append_string;
+using dbus_call::Error;
+using dbus_call::Message;
 
 }  // namespace
 
@@ -58,10 +40,10 @@ base::Status show_desktop_notification(const std::string& app_name, const std::s
       return base::fail("notification text is not UTF-8");
   Error err;
   // A private connection per notification: no shared state across threads.
-  std::unique_ptr<DBusConnection, ConnectionClose> conn(dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
+  dbus_call::Connection conn(dbus_bus_get_private(DBUS_BUS_SESSION, &err.e));
   if (!conn) return base::fail("no session bus: " + err.text());
   dbus_connection_set_exit_on_disconnect(conn.get(), false);
-  std::unique_ptr<DBusMessage, MessageUnref> call(
+  Message call(
       dbus_message_new_method_call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                    "org.freedesktop.Notifications", "Notify"));
   if (!call) return base::fail("out of memory");
@@ -79,7 +61,7 @@ base::Status show_desktop_notification(const std::string& app_name, const std::s
        dbus_message_iter_close_container(&it, &array);
   ok = ok && dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &expire);
   if (!ok) return base::fail("out of memory");
-  std::unique_ptr<DBusMessage, MessageUnref> reply(
+  Message reply(
       dbus_connection_send_with_reply_and_block(conn.get(), call.get(), kReplyTimeoutMs, &err.e));
   if (!reply) return base::fail(err.text());
   return {};

@@ -1,8 +1,8 @@
 #pragma once
-// The desktop's open and save dialogs through zenity, run with an argument
-// vector (no shell), blocking the caller: start them off the frame. Their
-// answer is the chosen path, none when the user cancelled, or an error when
-// no dialog program could be run.
+// The desktop's open and save dialogs: its file chooser portal
+// (file_portal.hpp), else zenity run with an argument vector (no shell);
+// blocking the caller: start them off the frame. Their answer is the chosen
+// path, none when the user cancelled, or an error when neither could be run.
 //
 // Test seam: with GUSTLINE_TEST_REWRITE set, GUSTLINE_TEST_DIALOG_ANSWER
 // answers instead of a dialog (empty: cancelled; a folder, to a save dialog:

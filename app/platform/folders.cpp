@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace gustline {
 namespace {
@@ -28,8 +29,70 @@ std::optional<std::filesystem::path> app_dir(std::string_view kind) {
   const auto local = base_dir("XDG_CACHE_HOME", ".cache");
   if (!roaming || !local) return std::nullopt;
   if (kind == "config") return *roaming / "gustline" / "config";
-  if (kind == "data") return *roaming / "gustline" / "data";
+  if (kind == "data") {
+    const auto data = base_dir("XDG_DATA_HOME", ".local/share");
+    if (!data) return std::nullopt;
+    return *data / "gustline";
+  }
+  if (kind == "state") {
+    const auto state = base_dir("XDG_STATE_HOME", ".local/state");
+    if (!state) return std::nullopt;
+    return *state / "gustline";
+  }
   return *local / "gustline" / "cache";
+}
+
+namespace {
+
+// Moves `from` to `to` (a file or a whole folder): renamed where both lie
+// on one file system, else copied and only then removed. Nothing that is
+// there already is overwritten: a folder whose new place exists gives its
+// entries one by one, and an entry whose name is taken stays where it was.
+void move_without_loss(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::vector<std::string>& moved) {
+  std::error_code ec;
+  if (!std::filesystem::exists(to, ec)) {
+    std::filesystem::create_directories(to.parent_path(), ec);
+    std::filesystem::rename(from, to, ec);
+    if (!ec) {
+      moved.push_back(from.string() + " to " + to.string());
+      return;
+    }
+    // Another file system: copy whole, then remove; a copy that fails is
+    // taken back and the old place stays as it was.
+    ec.clear();
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
+    if (ec) {
+      std::filesystem::remove_all(to, ec);
+      return;
+    }
+    std::filesystem::remove_all(from, ec);
+    moved.push_back(from.string() + " to " + to.string());
+    return;
+  }
+  if (!std::filesystem::is_directory(from, ec) || !std::filesystem::is_directory(to, ec)) return;
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  for (const auto& e : entries) move_without_loss(e, to / e.filename(), moved);
+  // The old folder goes once it is empty.
+  std::filesystem::remove(from, ec);
+}
+
+}  // namespace
+
+std::vector<std::string> move_old_user_files() {
+  std::vector<std::string> moved;
+  const auto config = app_dir("config");
+  const auto data = app_dir("data");
+  const auto state = app_dir("state");
+  if (!config || !data || !state) return moved;
+  std::error_code ec;
+  const auto old_data = config->parent_path() / "data";
+  if (std::filesystem::is_directory(old_data, ec) && old_data != *data) move_without_loss(old_data, *data, moved);
+  const auto old_ui_memory = *config / "imgui.ini";
+  if (std::filesystem::is_regular_file(old_ui_memory, ec)) move_without_loss(old_ui_memory, *state / "imgui.ini", moved);
+  return moved;
 }
 
 std::optional<std::filesystem::path> colortables_dir() {

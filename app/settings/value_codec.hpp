@@ -134,30 +134,44 @@ struct ValueCodec<std::int64_t> {
   }
 };
 
-// Null gives none; anything else is read as the value.
+// Null gives none; anything else is read as the value by `read`.
+template <class T, class Read>
+Expected<std::optional<T>> read_optional(Value&& v, Read&& read) {
+  if (v.is_null()) return std::optional<T>();
+  auto got = read(std::move(v));
+  if (!got) return json::fail(std::move(got.error()));
+  return std::optional<T>(std::move(*got));
+}
+
+// The elements of a sequence, each read by `read`: an element that does not
+// read is the sequence's error, or with `keep_going` is left out.
+template <class T, class Read>
+Expected<std::vector<T>> read_sequence(Value&& v, bool keep_going, Read&& read) {
+  Value::Array* a = v.as_array();
+  if (!a) return json::fail(json::invalid_type(v.unexpected(), "a sequence"));
+  std::vector<T> out;
+  out.reserve(a->size());
+  for (Value& e : *a) {
+    auto got = read(std::move(e));
+    if (got)
+      out.push_back(std::move(*got));
+    else if (!keep_going)
+      return json::fail(std::move(got.error()));
+  }
+  return out;
+}
+
 template <class T>
 struct ValueCodec<std::optional<T>> {
   static Expected<std::optional<T>> read(Value&& v) {
-    if (v.is_null()) return std::optional<T>();
-    auto got = ValueCodec<T>::read(std::move(v));
-    if (!got) return json::fail(std::move(got.error()));
-    return std::optional<T>(std::move(*got));
+    return read_optional<T>(std::move(v), [](Value&& x) { return ValueCodec<T>::read(std::move(x)); });
   }
 };
 
 template <class T>
 struct ValueCodec<std::vector<T>> {
   static Expected<std::vector<T>> read(Value&& v) {
-    Value::Array* a = v.as_array();
-    if (!a) return json::fail(json::invalid_type(v.unexpected(), "a sequence"));
-    std::vector<T> out;
-    out.reserve(a->size());
-    for (Value& e : *a) {
-      auto got = ValueCodec<T>::read(std::move(e));
-      if (!got) return json::fail(std::move(got.error()));
-      out.push_back(std::move(*got));
-    }
-    return out;
+    return read_sequence<T>(std::move(v), false, [](Value&& e) { return ValueCodec<T>::read(std::move(e)); });
   }
 };
 

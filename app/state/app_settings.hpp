@@ -3,10 +3,12 @@
 // the copy last written, with the save check's clock (app/state/settings_copy).
 
 #include <optional>
+#include <string>
 
 #include "app/settings/foreign_copy.hpp"
 #include "app/settings/settings.hpp"
 #include "app/platform/instant.hpp"
+#include "app/state/settings_saves.hpp"
 
 namespace gustline {
 
@@ -15,6 +17,13 @@ struct AppSettings {
   Settings saved_settings;  // as last written; compared with `settings`
   std::optional<Instant> last_settings_check;
   std::optional<Instant> settings_save_retry_at;  // after a failed write
+  // Every write of the settings file, off the frame thread.
+  SettingsSaves settings_saves;
+  // How a settings file that did not read whole was read, until dismissed.
+  std::optional<std::string> settings_read_notice;
+  // Why the last write failed and where the settings stay unsaved, until a
+  // write succeeds.
+  std::optional<std::string> settings_save_failure;
   // What an imported bundle would run or play here, until the user confirms it.
   std::vector<PendingConfirmation> pending_confirmations;
 };

@@ -129,12 +129,20 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   }
 
   // 5, 6. Settings, with the default workspaces on a first start.
-  a.settings = load_settings();
+  auto loaded = load_settings_reporting(IdFillSave::ByCaller);
+  a.settings = std::move(loaded.settings);
+  if (!loaded.report.whole) a.settings_read_notice = settings_read_notice(loaded.report);
+  bool save = loaded.ids_filled;
   if (a.settings.workspaces.empty() && !a.settings.seeded_workspaces) {
     a.settings.workspaces = default_workspaces();
     a.settings.seeded_workspaces = true;
-    save_settings(a.settings);
+    save = true;
   }
+  if (save) a.settings_saves.request(a.runtime.get(), a.settings, a.repaint);
+  // The copy the save check compares with is what the file holds: until the
+  // writer answers for the save just asked, not these settings (a failed
+  // save then stays a difference, and is tried again).
+  Settings on_disk = save ? default_settings() : a.settings;
 
   // 8, 9. Alerts still current from the last run, and their keys; zone
   // outlines of the alerts are kept beside them.
@@ -182,7 +190,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 
   // 21, 22. The first pane; the copy of the settings as loaded.
   a.panes.push_back(first_pane(a.settings));
-  a.saved_settings = clone_settings(a.settings);
+  a.saved_settings = std::move(on_disk);
 
   // 23, 33. Colour tables of the configured palettes.
   load_configured_color_tables(a.color_tables, resolve_moment_palettes(a.settings));
@@ -190,6 +198,8 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 
   // 25 to 27. State of the last run.
   a.cloud = open_cloud_session(app_dir("config"));
+  // The record outlives its session; the copy saved is the live one.
+  a.cloud.save_settings = [&a](const Settings&) { request_settings_save(a); };
   // The start's readers take these files leniently (keys optional, unknown ones skipped).
   a.cloud.tokens = load_google_tokens();
   a.cloud.sync_state = load_sync_state();

@@ -8,6 +8,7 @@
 #include "app/links/goto_file.hpp"
 #include "app/render/mercator.hpp"
 #include "base/fs.hpp"
+#include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "dezova/features/radar_sites.hpp"
 
@@ -89,6 +90,7 @@ void take_pending_goto_link(App& app) {
   std::error_code ec;
   std::filesystem::remove(*path, ec);
   // apply_goto_link trims the link itself.
+  base::log_info("gustline::app", "a link arrived from another start: {}", *text);
   apply_goto_link(app, *text);
 }
 

@@ -4,6 +4,8 @@
 #include "app/settings/settings_file.hpp"
 #include "base/log.hpp"
 
+#include <fmt/format.h>
+
 namespace gustline {
 namespace {
 
@@ -16,15 +18,16 @@ void reload_colour_tables(App& app) {
   app.installed_palettes = app.settings.palettes;
 }
 
-// Writes the live settings; on success they become the copy.
-bool write_settings(App& app, Instant now) {
-  if (!try_save_settings(app.settings)) {
-    app.settings_save_retry_at = now + kSettingsRetryDelay;
-    return false;
+// Hands the live settings to the writer unless that very copy is on its
+// way, or failed and waits out its retry delay: a change made since a
+// failed write is tried at once.
+void save_unless_asked(App& app, Instant now) {
+  const auto& last = app.settings_saves.last_requested();
+  if (last && *last == app.settings) {
+    if (app.settings_saves.in_flight()) return;
+    if (app.settings_save_retry_at && now < *app.settings_save_retry_at) return;
   }
-  app.settings_save_retry_at.reset();
-  app.saved_settings = clone_settings(app.settings);
-  return true;
+  request_settings_save(app);
 }
 
 }  // namespace
@@ -56,7 +59,28 @@ bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names
   return warning;
 }
 
+void request_settings_save(App& app) {
+  app.settings_saves.request(app.runtime.get(), app.settings, app.repaint);
+}
+
+void take_settings_save_answers(App& app, Instant now) {
+  for (auto& answer : app.settings_saves.take_answers()) {
+    if (answer.error) {
+      const auto file = settings_file_path();
+      app.settings_save_failure =
+          fmt::format("Settings could not be saved ({}); changes stay unsaved{} until a save succeeds",
+                      *answer.error, file ? " in " + file->string() : std::string());
+      app.settings_save_retry_at = now + kSettingsRetryDelay;
+      continue;
+    }
+    app.saved_settings = clone_settings(*answer.written);
+    app.settings_save_failure.reset();
+    app.settings_save_retry_at.reset();
+  }
+}
+
 void save_settings_if_changed(App& app, Instant now) {
+  take_settings_save_answers(app, now);
   if (app.last_settings_check && now - *app.last_settings_check < kSettingsCheckInterval) return;
   app.last_settings_check = now;
   app.settings.overlays_on = overlay_names(app.overlays);
@@ -64,8 +88,9 @@ void save_settings_if_changed(App& app, Instant now) {
   if (app.mqtt) app.mqtt->update(app.settings);
   if (app.settings == app.saved_settings) return;
   if (app.settings.palettes != app.installed_palettes) reload_colour_tables(app);
-  if (app.settings_save_retry_at && now < *app.settings_save_retry_at) return;
-  write_settings(app, now);
+  save_unless_asked(app, now);
+  // Without a runtime the write ran at once: its answer is taken now.
+  take_settings_save_answers(app, now);
 }
 
 void save_app_state(App& app) {
@@ -79,10 +104,12 @@ void save_app_state(App& app) {
     app.settings.quiet_pending = app.quiet_pending_list->entries;
   }
   if (app.settings == app.saved_settings) return;
-  // The copy stays as it is: the frame's next check sees the same
-  // difference and takes the copy after its own write. The hook runs on its
-  // own interval, so it writes even while that check waits out a retry.
-  (void)try_save_settings(app.settings);
+  // The hook runs on its own interval, so it writes even while the frame's
+  // check waits out a retry.
+  if (const auto& last = app.settings_saves.last_requested();
+      last && *last == app.settings && app.settings_saves.in_flight())
+    return;
+  request_settings_save(app);
 }
 
 }  // namespace gustline

@@ -3,10 +3,12 @@
 // second and the window's save hook every 30 s and at exit write
 // settings.json only when the two differ.
 //
-// A write that fails keeps the old copy, so the difference stays and the
-// write is tried again, no sooner than kSettingsRetryDelay later (a full
-// disk is not hammered every second). The file itself is replaced whole or
-// not at all.
+// Writes run off the frame thread (settings_saves.hpp); the copy becomes the
+// one written when its write answers. A write that fails keeps the old copy,
+// so the difference stays: the window says so, and the write is tried again
+// at the next change, or with no change no sooner than kSettingsRetryDelay
+// later (a full disk is not hammered every second). The file itself is
+// replaced whole or not at all.
 
 #include <chrono>
 
@@ -30,16 +32,24 @@ StringList overlay_names(const OverlaySwitches& switches);
 // whether a kind of the warning overlay list was among them.
 bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names);
 
-// The frame's check: at most once per kSettingsCheckInterval it rebuilds
-// `overlays_on`, and when the settings differ from the copy it re-installs
-// the colour tables if the palettes changed, writes the file and takes a
-// new copy (only after a successful write).
+// Hands the live settings to the off-frame writer: every save of the window
+// goes through this (the frame never writes the file itself).
+void request_settings_save(App& app);
+// Takes the writer's answers: a written copy becomes the saved one and ends
+// a failure notice; a failed write sets `settings_save_failure` and the
+// retry delay.
+void take_settings_save_answers(App& app, Instant now);
+
+// The frame's check: takes the writer's answers; at most once per
+// kSettingsCheckInterval it rebuilds `overlays_on`, and when the settings
+// differ from the copy it re-installs the colour tables if the palettes
+// changed and hands the settings to the writer.
 void save_settings_if_changed(App& app, Instant now);
 
 // The save hook: remembers the active pane's view in `last_view` (unless a
 // start view is set), mirrors the held notifications into `quiet_pending`,
-// and writes the file when the settings differ from the copy. It leaves the
-// copy alone: the frame's next check takes it.
+// and hands the settings to the writer when they differ from the copy. The
+// close then waits for the writer (`app.settings_saves.wait_idle()`).
 void save_app_state(App& app);
 
 }  // namespace gustline

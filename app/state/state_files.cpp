@@ -80,7 +80,7 @@ SyncState load_sync_state() {
 }
 
 std::optional<std::filesystem::path> ui_memory_path() {
-  const auto dir = app_dir("config");
+  const auto dir = app_dir("state");
   if (!dir) return std::nullopt;
   return *dir / "imgui.ini";
 }

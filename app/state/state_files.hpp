@@ -26,7 +26,7 @@ std::optional<SyncState> read_sync_state_text(std::string_view text);
 std::optional<Tokens> load_google_tokens();
 SyncState load_sync_state();
 
-// imgui.ini in the config folder: the toolkit's memory of window positions
+// imgui.ini in the state folder: the toolkit's memory of window positions
 // and sizes, as it wrote it. None when missing or not a plain file.
 std::optional<std::string> read_ui_memory();
 std::optional<std::filesystem::path> ui_memory_path();

@@ -30,6 +30,13 @@ CloudChannel replace_channel(CloudSession& session) {
   return session.messages;
 }
 
+void save_session_settings(const CloudSession& session, const Settings& settings) {
+  if (session.save_settings)
+    session.save_settings(settings);
+  else if (session.config_dir)
+    save_settings_in(*session.config_dir, settings);
+}
+
 void save_state(const CloudSession& session) {
   if (session.config_dir) save_sync_state(*session.config_dir, session.sync_state);
 }
@@ -70,7 +77,7 @@ void apply_message(CloudSession& session, Settings& settings, const CloudTasks& 
       return;
     }
     settings = std::move(adopted->settings);
-    if (session.config_dir) save_settings_in(*session.config_dir, settings);
+    save_session_settings(session, settings);
     session.pending_confirmations = adopted->pending;
     const auto value = synced_settings_value(settings, session.pending_confirmations);
     session.sync_state = SyncState{p->remote_modified, value ? settings_value_hash(*value) : 0, now};
@@ -214,7 +221,7 @@ base::Status confirm_pending_change(CloudSession& session, Settings& settings, s
   if (auto s = confirm_pending(settings, session.pending_confirmations[index]); !s) return s;
   session.pending_confirmations.erase(session.pending_confirmations.begin() +
                                       static_cast<std::ptrdiff_t>(index));
-  if (session.config_dir) save_settings_in(*session.config_dir, settings);
+  save_session_settings(session, settings);
   return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct CloudSession {
   std::optional<base::SysTime> last_sync_start;
   // Changes a pulled copy proposed that wait for the user's confirmation.
   std::vector<PendingConfirmation> pending_confirmations;
+  // How the settings a pull or a confirmation changed are saved; empty: into
+  // the config folder at once. The window hands them to its off-frame writer.
+  std::function<void(const Settings&)> save_settings;
 };
 
 // Where tasks run and what time it is (Unix time for token expiry and the

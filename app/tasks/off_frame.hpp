@@ -8,6 +8,7 @@
 // command line) the work runs at once and its answer is ready.
 // OffFrameWriter (below) is the same for writes that answer nothing.
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -97,28 +98,60 @@ class OffFrameJob {
 
 // Writes where only the newest matters and two must never overlap (a file
 // written whole): one at a time on the blocking pool, and a write asked for
-// while one runs replaces any other still waiting. Without a runtime the
-// write runs at once.
+// while one runs replaces any other still waiting, so saves that arrive
+// together cost one write. Without a runtime (and without a spawn of its
+// own) the write runs at once.
 class OffFrameWriter {
  public:
+  // Starts a job off the caller's thread.
+  using Spawn = std::function<void(std::function<void()>)>;
+
   void post(base::Runtime* runtime, std::function<void()> write) {
+    if (spawn_) return post_with(spawn_, std::move(write));
     if (!runtime) {
       write();
       return;
     }
+    post_with([runtime](std::function<void()> job) { runtime->spawn_blocking(std::move(job)); }, std::move(write));
+  }
+  // Where the writes run from now on instead of the runtime's pool (a test
+  // runs them by hand).
+  void set_spawn(Spawn spawn) { spawn_ = std::move(spawn); }
+  // Whether a write is waiting or running.
+  bool busy() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->running;
+  }
+  // Waits until every write posted so far is done: the window's close, so
+  // the last save is on disk before the process ends.
+  void wait_idle() const {
+    std::unique_lock lock(core_->mutex);
+    core_->idle.wait(lock, [&] { return !core_->running; });
+  }
+
+ private:
+  struct Core {
+    mutable std::mutex mutex;
+    std::condition_variable idle;
+    std::function<void()> next;
+    bool running = false;
+  };
+
+  void post_with(const Spawn& spawn, std::function<void()> write) {
     {
       std::lock_guard lock(core_->mutex);
       core_->next = std::move(write);
       if (core_->running) return;
       core_->running = true;
     }
-    runtime->spawn_blocking([core = core_] {
+    spawn([core = core_] {
       for (;;) {
         std::function<void()> write;
         {
           std::lock_guard lock(core->mutex);
           if (!core->next) {
             core->running = false;
+            core->idle.notify_all();
             return;
           }
           write = std::exchange(core->next, nullptr);
@@ -132,13 +165,8 @@ class OffFrameWriter {
     });
   }
 
- private:
-  struct Core {
-    std::mutex mutex;
-    std::function<void()> next;
-    bool running = false;
-  };
   std::shared_ptr<Core> core_ = std::make_shared<Core>();
+  Spawn spawn_;
 };
 
 }  // namespace gustline

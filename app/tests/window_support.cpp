@@ -106,6 +106,7 @@ std::map<std::string, std::string> window_env(const std::filesystem::path& home)
       {"XDG_CONFIG_HOME", (home / "config").string()},
       {"XDG_CACHE_HOME", (home / "cache").string()},
       {"XDG_DATA_HOME", (home / "data").string()},
+      {"XDG_STATE_HOME", (home / "state").string()},
       {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
       // Mesa's software rasteriser leaves two blocks of its JIT behind at
       // exit, which no frame of ours allocates; the leak check of our own

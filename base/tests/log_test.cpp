@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.hpp"
+#include "base/log_file.hpp"
+#include "test-support/temp_home.hpp"
+
+#include <cstdio>
+#include <filesystem>
 
 
 namespace {
@@ -133,6 +138,58 @@ TEST_F(LogCapture, DisabledLevelsAreNotFormatted) {
   EXPECT_TRUE(base::log_enabled(LogLevel::warn, "gustline::app"));
   base::log_info("gustline::app", "{}", "dropped");
   EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string log_test_slurp(const std::filesystem::path& p) {
+  std::string out;
+  if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// The log file takes every record, plain, and is rotated at its cap: the
+// newest records in the file, the older ones in .1 and .2, nothing older.
+TEST_F(LogCapture, TheLogFileIsRotatedAndCapped) {
+  test_support::TempDir dir;
+  const auto file = dir.path() / "state" / "gustline.log";
+  ASSERT_TRUE(base::set_log_file(file, 400, 2));
+  base::set_log_colour(true);
+  for (int i = 0; i < 40; ++i) base::log_info("gustline::app", "record {:02}", i);
+  base::set_log_colour(false);
+  ASSERT_TRUE(base::set_log_file({}, 0, 0));
+  base::log_info("gustline::app", "after the file was stopped");
+  const std::string now = log_test_slurp(file), one = log_test_slurp(file.string() + ".1"),
+                    two = log_test_slurp(file.string() + ".2");
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".3"));
+  EXPECT_EQ(now.find("\x1b["), std::string::npos) << "colour codes in the file";
+  EXPECT_EQ(one.find("\x1b["), std::string::npos) << "colour codes in the file";
+  // Each file stays near its cap; the three hold the newest records in order.
+  for (const auto* text : {&now, &one, &two}) EXPECT_LT(text->size(), 400u + 80u);
+  const std::string all = two + one + now;
+  EXPECT_NE(all.find("record 39"), std::string::npos) << "the newest record is lost";
+  EXPECT_EQ(all.find("after the file"), std::string::npos) << "written after the file was stopped";
+  std::size_t at = 0;
+  int first = -1;
+  for (int i = 0; i < 40; ++i) {
+    const auto found = all.find(fmt::format("record {:02}\n", i));
+    if (found == std::string::npos) {
+      EXPECT_EQ(first, -1) << "record " << i << " missing after newer ones were kept";
+      continue;
+    }
+    if (first == -1) first = i;
+    EXPECT_GE(found, at);
+    at = found;
+  }
+  EXPECT_GT(first, 0) << "nothing was dropped: the cap does not hold";
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -195,7 +195,11 @@ TEST_F(Frame, ChangedSettingsAreSavedByTheFrame) {
   run(at(t0));
   app.settings.default_site = "KAMA";
   run(at(t0 + 1s));
+  // The frame handed the settings to the writer; the next frame after the
+  // write takes them as saved.
+  app.settings_saves.wait_idle();
   EXPECT_EQ(load_settings().default_site, "KAMA");
+  run(at(t0 + 1s + 10ms));
   EXPECT_EQ(app.saved_settings, app.settings);
 }
 

@@ -13,7 +13,7 @@
 
 #include "app/notify/dispatch.hpp"
 #include "app/platform/desktop_notify.hpp"
-#include "app/platform/process.hpp"
+#include "app/tests/platform/session_bus.hpp"
 
 namespace gustline {
 namespace {
@@ -27,75 +27,43 @@ struct Received {
 // Owns org.freedesktop.Notifications on the session bus and answers Notify.
 class StandInService {
  public:
-  StandInService() {
-    DBusError err;
-    dbus_error_init(&err);
-    conn_ = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
-    if (!conn_) {
-      dbus_error_free(&err);
-      return;
-    }
-    dbus_connection_set_exit_on_disconnect(conn_, false);
-    const int r =
-        dbus_bus_request_name(conn_, "org.freedesktop.Notifications", DBUS_NAME_FLAG_DO_NOT_QUEUE, &err);
-    dbus_error_free(&err);
-    owned_ = r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~StandInService() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (conn_) {
-      dbus_connection_close(conn_);
-      dbus_connection_unref(conn_);
-    }
-  }
-  bool ready() const { return conn_ && owned_; }
+  bool ready() const { return bus_.ready(); }
   std::vector<Received> received() {
     std::lock_guard lock(mutex_);
     return received_;
   }
 
  private:
-  void serve() {
-    std::uint32_t next_id = 1;
-    while (!stop_ && dbus_connection_read_write(conn_, 50)) {
-      while (DBusMessage* m = dbus_connection_pop_message(conn_)) {
-        if (dbus_message_is_method_call(m, "org.freedesktop.Notifications", "Notify")) {
-          const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
-          dbus_uint32_t replaces = 0;
-          DBusMessageIter it;
-          dbus_message_iter_init(m, &it);
-          dbus_message_iter_get_basic(&it, &app);
-          dbus_message_iter_next(&it);
-          dbus_message_iter_get_basic(&it, &replaces);
-          dbus_message_iter_next(&it);
-          dbus_message_iter_get_basic(&it, &icon);
-          dbus_message_iter_next(&it);
-          dbus_message_iter_get_basic(&it, &summary);
-          dbus_message_iter_next(&it);
-          dbus_message_iter_get_basic(&it, &body);
-          {
-            std::lock_guard lock(mutex_);
-            received_.push_back({app, summary, body});
-          }
-          DBusMessage* reply = dbus_message_new_method_return(m);
-          const dbus_uint32_t id = next_id++;
-          dbus_message_append_args(reply, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
-          dbus_connection_send(conn_, reply, nullptr);
-          dbus_message_unref(reply);
-        }
-        dbus_message_unref(m);
-      }
+  void handle(DBusConnection* conn, DBusMessage* m) {
+    if (!dbus_message_is_method_call(m, "org.freedesktop.Notifications", "Notify")) return;
+    const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+    dbus_uint32_t replaces = 0;
+    DBusMessageIter it;
+    dbus_message_iter_init(m, &it);
+    dbus_message_iter_get_basic(&it, &app);
+    dbus_message_iter_next(&it);
+    dbus_message_iter_get_basic(&it, &replaces);
+    dbus_message_iter_next(&it);
+    dbus_message_iter_get_basic(&it, &icon);
+    dbus_message_iter_next(&it);
+    dbus_message_iter_get_basic(&it, &summary);
+    dbus_message_iter_next(&it);
+    dbus_message_iter_get_basic(&it, &body);
+    {
+      std::lock_guard lock(mutex_);
+      received_.push_back({app, summary, body});
     }
+    DBusMessage* reply = dbus_message_new_method_return(m);
+    const dbus_uint32_t id = next_id_++;
+    dbus_message_append_args(reply, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+    dbus_connection_send(conn, reply, nullptr);
+    dbus_message_unref(reply);
   }
 
-  DBusConnection* conn_ = nullptr;
-  bool owned_ = false;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::uint32_t next_id_ = 1;
   std::mutex mutex_;
   std::vector<Received> received_;
+  BusNameOwner bus_{"org.freedesktop.Notifications", [this](DBusConnection* c, DBusMessage* m) { handle(c, m); }};
 };
 
 TEST(DesktopNotify, MarkupIsEscaped) {
@@ -105,16 +73,7 @@ TEST(DesktopNotify, MarkupIsEscaped) {
 
 // Reruns the bus test in a session bus of its own.
 TEST(DesktopNotify, InAPrivateSessionBus) {
-  if (std::getenv(kInSession)) GTEST_SKIP() << "already inside the session";
-  setenv(kInSession, "1", 1);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto r = run_process("dbus-run-session", {"--", self, "--gtest_filter=DesktopNotify.OnTheBus"},
-                             ProcessOptions{.input = std::nullopt, .capture_output = true});
-  unsetenv(kInSession);
-  ASSERT_TRUE(r) << r.error().text;
-  EXPECT_EQ(r->exit_code, 0) << r->output;
-  EXPECT_NE(r->output.find("[  PASSED  ] 1 test"), std::string::npos) << r->output;
-  EXPECT_EQ(r->output.find("SKIPPED"), std::string::npos) << r->output;
+  rerun_in_private_session_bus(kInSession, "DesktopNotify.OnTheBus");
 }
 
 TEST(DesktopNotify, OnTheBus) {

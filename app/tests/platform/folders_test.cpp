@@ -4,7 +4,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fs.hpp"
 #include "test-support/temp_home.hpp"
@@ -18,13 +22,13 @@ namespace fs = std::filesystem;
 TEST(AppDir, KindsMapToTheXdgFolders) {
   test_support::TempHome home;
   EXPECT_EQ(gustline::app_dir("config"), home.config_home() / "gustline" / "config");
-  EXPECT_EQ(gustline::app_dir("data"), home.config_home() / "gustline" / "data");
+  EXPECT_EQ(gustline::app_dir("data"), home.data_home() / "gustline");
+  EXPECT_EQ(gustline::app_dir("state"), home.state_home() / "gustline");
   for (const char* kind : {"cache", "tiles", "", "Config", "config "})
     EXPECT_EQ(gustline::app_dir(kind), home.cache_home() / "gustline" / "cache") << kind;
-  // config and data differ only in their last name.
-  EXPECT_EQ(gustline::app_dir("config")->parent_path(), gustline::app_dir("data")->parent_path());
   // Nothing is created.
-  EXPECT_FALSE(fs::exists(home.config_home() / "gustline"));
+  for (const auto& place : {home.config_home(), home.data_home(), home.state_home(), home.cache_home()})
+    EXPECT_FALSE(fs::exists(place / "gustline")) << place;
 }
 
 TEST(AppDir, FallsBackToTheHomeFolderAndGivesNothingWithoutOne) {
@@ -35,6 +39,10 @@ TEST(AppDir, FallsBackToTheHomeFolderAndGivesNothingWithoutOne) {
     ScopedEnv h("HOME", dir.path().c_str());
     EXPECT_EQ(gustline::app_dir("config"), dir.path() / ".config" / "gustline" / "config");
     EXPECT_EQ(gustline::app_dir("cache"), dir.path() / ".cache" / "gustline" / "cache");
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    ScopedEnv state("XDG_STATE_HOME", "not/absolute");
+    EXPECT_EQ(gustline::app_dir("data"), dir.path() / ".local" / "share" / "gustline");
+    EXPECT_EQ(gustline::app_dir("state"), dir.path() / ".local" / "state" / "gustline");
   }
   ScopedEnv h("HOME", nullptr);
   EXPECT_EQ(gustline::app_dir("config"), std::nullopt);
@@ -44,7 +52,7 @@ TEST(AppDir, FallsBackToTheHomeFolderAndGivesNothingWithoutOne) {
 TEST(AppDir, TheColourTableFolderIsMadeOnFirstUseAndNamedEvenWhenItCannotBe) {
   test_support::TempHome home;
   const auto folder = gustline::colortables_dir();
-  ASSERT_EQ(folder, home.config_home() / "gustline" / "data" / "colortables");
+  ASSERT_EQ(folder, home.data_home() / "gustline" / "colortables");
   EXPECT_TRUE(fs::is_directory(*folder));
   // A file where the folder would be: the path is still the one named.
   fs::remove(*folder);
@@ -54,6 +62,72 @@ TEST(AppDir, TheColourTableFolderIsMadeOnFirstUseAndNamedEvenWhenItCannotBe) {
   ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   ScopedEnv h("HOME", nullptr);
   EXPECT_EQ(gustline::colortables_dir(), std::nullopt);
+}
+
+// What older versions kept in the config place moves to the new folders
+// once, and nothing is lost: a name the new place holds already stays in the
+// old place, and a second start moves nothing.
+TEST(AppDir, OldFilesMoveOnceToTheNewFoldersAndNoneIsLost) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> old_data;  // path under the old data folder, text
+    std::vector<std::pair<std::string, std::string>> new_data;  // already in the new one
+    std::optional<std::string> old_ui_memory;
+    std::optional<std::string> new_ui_memory;
+  };
+  const std::vector<Case> cases = {
+      {"nothing old", {}, {}, std::nullopt, std::nullopt},
+      {"all moved",
+       {{"colortables/ref.pal", "Product: BR"}, {"voices/en.onnx", "voice"}, {"marker-icons/van.png", "png"}},
+       {},
+       "[Window][Settings]",
+       std::nullopt},
+      {"into folders that exist",
+       {{"colortables/ref.pal", "old table"}, {"colortables/vel.pal", "Product: BV"}, {"voices/en.onnx", "v"}},
+       {{"colortables/ref.pal", "newer table"}},
+       "old layout",
+       "newer layout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempHome home;
+    const fs::path old_data = home.config_home() / "gustline" / "data";
+    const fs::path config = *gustline::app_dir("config"), data = *gustline::app_dir("data"),
+                   state = *gustline::app_dir("state");
+    const auto put = [](const fs::path& p, const std::string& text) {
+      fs::create_directories(p.parent_path());
+      ASSERT_TRUE(base::write_file_atomic(p, text));
+    };
+    for (const auto& [rel, text] : c.old_data) put(old_data / rel, text);
+    for (const auto& [rel, text] : c.new_data) put(data / rel, text);
+    if (c.old_ui_memory) put(config / "imgui.ini", *c.old_ui_memory);
+    if (c.new_ui_memory) put(state / "imgui.ini", *c.new_ui_memory);
+
+    const auto moved = gustline::move_old_user_files();
+    std::set<std::string> taken;
+    for (const auto& [rel, text] : c.new_data) taken.insert(rel);
+    for (const auto& [rel, text] : c.old_data) {
+      SCOPED_TRACE(rel);
+      if (taken.count(rel)) {
+        // Both stay: the new one as it was, the old one where it was.
+        EXPECT_EQ(base::read_build_tree_file(old_data / rel).value(), text);
+        EXPECT_NE(base::read_build_tree_file(data / rel).value(), text);
+      } else {
+        EXPECT_EQ(base::read_build_tree_file(data / rel).value(), text);
+        EXPECT_FALSE(fs::exists(old_data / rel));
+      }
+    }
+    if (c.old_ui_memory) {
+      const std::string kept = c.new_ui_memory ? *c.new_ui_memory : *c.old_ui_memory;
+      EXPECT_EQ(base::read_build_tree_file(state / "imgui.ini").value(), kept);
+      EXPECT_EQ(fs::exists(config / "imgui.ini"), c.new_ui_memory.has_value());
+    }
+    EXPECT_EQ(moved.empty(), c.old_data.empty() && !c.old_ui_memory);
+    if (taken.empty()) {
+      EXPECT_FALSE(fs::exists(old_data)) << "the emptied old folder stays";
+    }
+    EXPECT_TRUE(gustline::move_old_user_files().empty()) << "a second start moved more";
+  }
 }
 
 TEST(ShortId, EightLowercaseHexDigitsEachTimeFresh) {

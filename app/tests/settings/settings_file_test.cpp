@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,13 @@ struct SettingsLog {
 struct SettingsFolder {
   test_support::TempHome home;
   fs::path file() const { return *settings_file_path(); }
-  fs::path bad() const { return unreadable_settings_copy_path(file()); }
+  // The newest copy kept of an unreadable file (a path that does not exist
+  // when none is).
+  fs::path bad() const {
+    const auto copies = unreadable_settings_copies(file());
+    return copies.empty() ? unreadable_settings_copy_path(file()) : copies.back();
+  }
+  bool no_copies() const { return unreadable_settings_copies(file()).empty(); }
   void write(std::string_view text) const {
     fs::create_directories(file().parent_path());
     std::ofstream(file(), std::ios::binary) << text;
@@ -65,13 +72,13 @@ TEST(LoadSettings, MissingFileGivesTheDefaultsQuietly) {
   EXPECT_EQ(load_settings(), default_settings());
   EXPECT_TRUE(log.messages.empty());
   EXPECT_FALSE(fs::exists(folder.file()));
-  EXPECT_FALSE(fs::exists(folder.bad()));
+  EXPECT_TRUE(folder.no_copies());
 }
 
 TEST(LoadSettings, UnreadableTextsFallBackToTheDefaults) {
   struct C {
     std::string text;
-    std::string parse_error;  // empty: no parse message (not UTF-8)
+    std::string parse_error;  // empty: no parse message (not UTF-8: what stands before is salvaged)
   };
   const std::vector<C> cases = {
       {"", "EOF while parsing a value at line 1 column 0"},
@@ -88,7 +95,10 @@ TEST(LoadSettings, UnreadableTextsFallBackToTheDefaults) {
     SettingsLog log;
     EXPECT_EQ(load_settings(), default_settings());
     std::vector<std::string> want;
-    if (!c.parse_error.empty()) want.push_back(kParseFailed + c.parse_error + "); salvaging what reads");
+    if (!c.parse_error.empty())
+      want.push_back(kParseFailed + c.parse_error + "); salvaging what reads");
+    else
+      want.push_back("settings file is not UTF-8 from byte 19; salvaging what reads before it");
     want.push_back("settings: kept the unreadable file as " + folder.bad().string());
     if (!c.parse_error.empty()) want.push_back(kNotObject);
     EXPECT_EQ(log.messages, want);
@@ -104,7 +114,7 @@ TEST(LoadSettings, TrailingWhiteSpaceIsFine) {
   SettingsLog log;
   EXPECT_EQ(load_settings().default_site, "KLOT");
   EXPECT_TRUE(log.messages.empty());
-  EXPECT_FALSE(fs::exists(folder.bad()));
+  EXPECT_TRUE(folder.no_copies());
 }
 
 TEST(LoadSettings, SalvageKeepsTheKeysThatRead) {
@@ -122,15 +132,17 @@ TEST(LoadSettings, SalvageKeepsTheKeysThatRead) {
   EXPECT_TRUE(starts_with(log.messages[0], kParseFailed + "unknown variant `Neon`"));
   EXPECT_EQ(log.messages[1], "settings: kept the unreadable file as " + folder.bad().string());
   // Members in ascending byte order of their names.
-  EXPECT_EQ(log.messages[2], "settings: ignoring unreadable value for `alert_rules`");
+  // The one rule misses its trigger: the list stays, without it.
+  EXPECT_EQ(log.messages[2], "settings: kept what reads of `alert_rules`, 1 damaged item(s) left out");
   EXPECT_EQ(log.messages[3], "settings: ignoring unreadable value for `mqtt_port`");
   EXPECT_EQ(log.messages[4], "settings: ignoring unreadable value for `theme`");
 }
 
 // A file cut short or damaged part-way keeps the keys that read in whole
 // before the first byte that does not: what the same members give when the
-// object is closed right after them. A list the cut runs into keeps the
-// elements before it.
+// object is closed right after them. A value is whole once it is closed (a
+// number only once something follows it: "120" cut to "12" still reads). A
+// list or map the cut runs into keeps the elements before it.
 TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
   const std::string text = settings_file_text(fixtures::populated_settings());
   // Top-level keys stand at two spaces of indent, nested ones deeper.
@@ -138,6 +150,21 @@ TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
   for (std::size_t at = text.find("\n  \""); at != std::string::npos; at = text.find("\n  \"", at + 1))
     key_starts.push_back(at + 1);
   ASSERT_GT(key_starts.size(), 50u);
+  // Where the value that begins at `value` ends, one past its last byte,
+  // when it ends before `cut` whole; `indent` is its line's.
+  const auto whole_end = [&](std::size_t value, std::size_t indent, std::size_t cut) -> std::optional<std::size_t> {
+    const char open = text[value];
+    std::size_t last;
+    if ((open == '[' || open == '{') && text[value + 1] == '\n') {
+      last = text.find("\n" + std::string(indent, ' ') + (open == '[' ? ']' : '}'), value) + indent + 1;
+    } else {
+      const std::size_t eol = text.find('\n', value);
+      last = text[eol - 1] == ',' ? eol - 2 : eol - 1;
+      const bool number = open == '-' || (open >= '0' && open <= '9');
+      if (number) return last + 1 < cut ? std::optional(last + 1) : std::nullopt;  // its follower read too
+    }
+    return last < cut ? std::optional(last + 1) : std::nullopt;
+  };
   const auto closed_after_members_before = [&](std::size_t cut) {
     // The members that end before the cut: those before the last key begun
     // before it (the comma before that key ends the member before it).
@@ -145,17 +172,23 @@ TEST(LoadSettings, ACutFileKeepsTheKeysBeforeTheCut) {
     std::optional<std::size_t> cut_key;
     for (std::size_t k : key_starts)
       if (k < cut) end = text.rfind(',', k), cut_key = k;
-    // Cut inside a list: its elements, one or more lines at four spaces of
-    // indent, end at a comma closing such a line.
-    const std::size_t value = cut_key ? text.find(": ", *cut_key) + 2 : std::string::npos;
-    if (value < cut && text[value] == '[' && cut <= text.find("\n  ]", value)) {
-      std::size_t last_whole = std::string::npos;
+    if (!cut_key) return settings_from_json_document(text.substr(0, end) + "}").value();
+    const std::size_t value = text.find(": ", *cut_key) + 2;
+    if (value < cut) {
+      if (const auto e = whole_end(value, 2, cut)) return settings_from_json_document(text.substr(0, *e) + "}").value();
+    }
+    // Cut inside a list or map: its elements, one or more lines at four
+    // spaces of indent, each whole once closed before the cut.
+    if (value < cut && (text[value] == '[' || text[value] == '{') && text[value + 1] == '\n') {
+      std::optional<std::size_t> last_whole;
       for (std::size_t line = text.find("\n    ", value); line < cut; line = text.find("\n    ", line + 1)) {
-        const std::size_t eol = text.find('\n', line + 1);
-        if (text[line + 5] != ' ' && text[eol - 1] == ',' && eol - 1 < cut) last_whole = eol - 1;
+        if (text[line + 5] == ' ' || text[line + 5] == '}' || text[line + 5] == ']') continue;
+        std::size_t element = line + 5;
+        if (text[value] == '{') element = text.find("\": ", element) + 3;
+        if (const auto e = whole_end(element, 4, cut)) last_whole = e;
       }
-      if (last_whole != std::string::npos) {
-        const auto doc = base::json::parse_document(text.substr(0, last_whole) + "]}");
+      if (last_whole) {
+        const auto doc = base::json::parse_document(text.substr(0, *last_whole) + (text[value] == '[' ? "]}" : "}}"));
         return salvage_settings(*doc.value().as_object());
       }
     }
@@ -245,7 +278,7 @@ TEST(LoadSettings, AFileCutInsideAListKeepsTheWholeElementsBeforeTheCut) {
   const std::size_t open = text.rfind('{', begin), close = text.find("\n    }", begin) + 6;
   ASSERT_EQ(text[close], ',');
   const std::vector<Marker> first_hundred(s.markers.begin(), s.markers.begin() + 100);
-  for (const std::size_t cut : {open, open + 1, begin, begin + 4, close - 1, close}) {
+  for (const std::size_t cut : {open, open + 1, begin, begin + 4, close - 1}) {
     SCOPED_TRACE(text.substr(0, cut).substr(cut - 30));
     SettingsFolder folder;
     folder.write(text.substr(0, cut));
@@ -253,10 +286,12 @@ TEST(LoadSettings, AFileCutInsideAListKeepsTheWholeElementsBeforeTheCut) {
     EXPECT_EQ(got.markers, first_hundred);
     EXPECT_EQ(got.default_site, "KTLX");
   }
-  // The whole 101st marker, with the comma after it.
+  // The whole 101st marker, closed, with or without the comma after it.
   SettingsFolder folder;
-  folder.write(text.substr(0, close + 1));
-  EXPECT_EQ(read_settings_as_stored().markers.size(), 101u);
+  for (const std::size_t cut : {close, close + 1}) {
+    folder.write(text.substr(0, cut));
+    EXPECT_EQ(read_settings_as_stored().markers.size(), 101u) << cut;
+  }
   // Cut before any whole element: the list keeps its default.
   folder.write(text.substr(0, text.find('{', text.find("\"markers\"")) + 3));
   EXPECT_TRUE(read_settings_as_stored().markers.empty());
@@ -297,7 +332,7 @@ TEST(LoadSettings, ALinkIsFollowedOnlyToAFileOfItsOwnOwner) {
   SettingsLog log;
   const Settings s = load_settings();
   EXPECT_TRUE(s == default_settings());
-  EXPECT_FALSE(fs::exists(folder.bad()));
+  EXPECT_TRUE(folder.no_copies());
   ASSERT_EQ(log.messages.size(), 1u);
   EXPECT_EQ(log.messages[0], "settings: " + folder.file().string() + " links to " + other.string() +
                                  ", a file of another user; using defaults");
@@ -327,7 +362,7 @@ TEST(LoadSettings, APipeOrADeviceIsNoSettingsFileAndTheStartGoesOn) {
     EXPECT_EQ(loaded.get(), default_settings());
     EXPECT_EQ(log.messages, std::vector<std::string>{"settings: " + folder.file().string() +
                                                      " is not a regular file; using defaults"});
-    EXPECT_FALSE(fs::exists(folder.bad()));
+    EXPECT_TRUE(folder.no_copies());
   }
   {
     SettingsFolder folder;
@@ -434,7 +469,13 @@ TEST(LoadSettings, SalvageGivesWhatReReadingTheKeptSetGives) {
     if (!settings_from_json_document(base::json::Value(kept).dump())) kept.erase(key);
   }
   const Settings slow = settings_from_json_document(base::json::Value(kept).dump()).value();
-  EXPECT_EQ(salvage_settings(*parsed.as_object()), slow);
+  // One difference: of a list with a bad element the salvage keeps the
+  // rest, where the re-read drops the list whole.
+  Settings salvaged = salvage_settings(*parsed.as_object());
+  EXPECT_TRUE(slow.presets.empty());
+  EXPECT_EQ(salvaged.presets, std::vector<std::string>{"a"});
+  salvaged.presets = slow.presets;
+  EXPECT_EQ(salvaged, slow);
   EXPECT_EQ(slow.alert_volume, 0.5f);
   EXPECT_EQ(slow.theme, UiTheme::Light);
   EXPECT_EQ(slow.bookmarks.size(), 1u);
@@ -490,10 +531,13 @@ TEST(SaveSettings, UnreadableFileSurvivesTheNextSave) {
   struct stat st {};
   ASSERT_EQ(::stat(folder.bad().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  // Only the newest unreadable file is kept.
+  // A later unreadable file is kept beside the earlier one.
   folder.write("{");
   (void)load_settings();
-  EXPECT_EQ(folder.read(folder.bad()), "{");
+  const auto copies = unreadable_settings_copies(folder.file());
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(folder.read(copies[0]), damaged);
+  EXPECT_EQ(folder.read(copies[1]), "{");
 }
 
 }  // namespace

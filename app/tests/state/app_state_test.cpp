@@ -15,6 +15,7 @@
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
+#include "app/state/settings_copy.hpp"
 #include "app/state/state_files.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
@@ -74,8 +75,11 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
   EXPECT_EQ(app->settings.workspaces[2].panes.size(), 4u);
   EXPECT_EQ(app->settings.workspaces[2].panes[3].tilt, 3u);
   EXPECT_TRUE(app->settings.seeded_workspaces);
-  // Written during construction, and the copy matches what was written.
+  // Handed to the writer during construction; once written, the copy
+  // matches what was written.
+  app->settings_saves.wait_idle();
   ASSERT_TRUE(std::filesystem::exists(config() / "settings.json"));
+  take_settings_save_answers(*app, Instant{});
   EXPECT_EQ(app->saved_settings, app->settings);
   EXPECT_EQ(load_settings().workspaces, app->settings.workspaces);
 
@@ -100,7 +104,9 @@ TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {
   EXPECT_EQ(app->settings.default_site, "KFWS");
   EXPECT_EQ(app->settings.basemap, default_settings().basemap);
   EXPECT_FALSE(app->ui->first_run.open);
-  EXPECT_TRUE(std::filesystem::exists(config() / "settings.json.bad"));
+  EXPECT_EQ(unreadable_settings_copies(config() / "settings.json").size(), 1u);
+  ASSERT_TRUE(app->settings_read_notice);
+  EXPECT_TRUE(app->settings_read_notice->starts_with("Settings were damaged")) << *app->settings_read_notice;
   // The first pane opens on the default site at zoom 8.
   const auto* site = dezova::find_radar_site("KFWS");
   ASSERT_TRUE(site);

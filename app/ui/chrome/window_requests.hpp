@@ -14,6 +14,7 @@ struct WindowRequests {
   std::optional<bool> maximise;  // maximised on or off
   bool minimise = false;
   bool close = false;
+  bool quit = false;  // end the program as the close does, even with close-to-tray
   std::optional<ResizeEdge> resize;  // resize from that edge while the button is held
   bool screenshot = false;
   friend bool operator==(const WindowRequests&, const WindowRequests&) = default;
@@ -25,6 +26,7 @@ inline void merge_window_requests(WindowRequests& into, const WindowRequests& mo
   if (more.maximise) into.maximise = more.maximise;
   into.minimise = into.minimise || more.minimise;
   into.close = into.close || more.close;
+  into.quit = into.quit || more.quit;
   if (more.resize) into.resize = more.resize;
   into.screenshot = into.screenshot || more.screenshot;
 }

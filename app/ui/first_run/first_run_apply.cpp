@@ -4,16 +4,16 @@
 
 #include "app/alerts/home_status.hpp"
 #include "app/render/mercator.hpp"
-#include "app/settings/settings_file.hpp"
+#include "app/state/settings_copy.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
 namespace {
 
-void save_first_run_settings(const App& app) {
-  // The save logs its own failure; the guide goes on either way.
-  (void)try_save_settings(app.settings);
+void save_first_run_settings(App& app) {
+  // A failed write is shown by the settings notice; the guide goes on either way.
+  request_settings_save(app);
 }
 
 void close_first_run(FirstRunState& state) {

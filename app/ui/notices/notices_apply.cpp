@@ -31,6 +31,7 @@ void apply_chips_outcome(App& app, const ChipsOutcome& outcome, ActionHost& host
     push_toast(app.toasts, "Error copied", ToastKind::Success, now);
   }
   if (outcome.download) host.open_address(std::string(kLatestReleasePage));
+  if (outcome.dismiss_settings_notice) app.settings_read_notice.reset();
 }
 
 }  // namespace gustline

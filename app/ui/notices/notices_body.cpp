@@ -163,4 +163,27 @@ void show_load_state_line(const std::optional<LoadState>& state) {
   note_last_item(line->text);
 }
 
+bool show_settings_notices(const std::optional<std::string>& read_notice,
+                           const std::optional<std::string>& save_failure) {
+  if (!read_notice && !save_failure) return false;
+  const UiRect r = ui_content_rect();
+  CardFrame card = card_frame(true, 246);
+  card.stroke = IM_COL32(236, 168, 64, 255);
+  bool dismissed = false;
+  if (begin_notice_area("##settings_notices", ImVec2((r.min_x + r.max_x) / 2, r.max_y - 140), ImVec2(0.5f, 1),
+                        card)) {
+    if (save_failure) ui_sized_text(*save_failure, 13, kSettingsNoticeText, 560);
+    if (read_notice) {
+      ui_sized_text(*read_notice, 13, kSettingsNoticeText, 560);
+      ImGui::SameLine();
+      const std::string close = std::string(kNoticeCloseGlyph) + "##settings_notice_dismiss";
+      if (ImGui::SmallButton(close.c_str())) dismissed = true;
+      note_last_item("Dismiss the settings notice");
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("Dismiss");
+    }
+  }
+  ImGui::End();
+  return dismissed;
+}
+
 }  // namespace gustline

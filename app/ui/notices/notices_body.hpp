@@ -31,6 +31,8 @@ struct NoticesOutcome {
 struct ChipsOutcome {
   std::optional<std::string> copy;
   bool download = false;
+  // The settings file's read notice was dismissed.
+  bool dismiss_settings_notice = false;
 };
 
 // The toast stack at the top right; the index of the toast clicked, if any
@@ -62,6 +64,14 @@ decltype(auto) show_info_chip(InfoChipBody&& body) {
 // The whole chip at the top centre when a newer version is known, it was
 // not dismissed and no warning banner is up.
 bool show_update_area(const std::optional<std::string>& newer, bool banners_showing, ImU32 accent, bool& dismissed);
+
+// The settings file's notices at the bottom centre, above the error chip:
+// how a damaged file was read (until dismissed: true when it was) and why
+// the last save failed (while saves fail). Amber, (236, 168, 64) around
+// text of (250, 214, 140).
+bool show_settings_notices(const std::optional<std::string>& read_notice,
+                           const std::optional<std::string>& save_failure);
+inline constexpr ImU32 kSettingsNoticeText = IM_COL32(250, 214, 140, 255);
 
 void paint_launch_sweep(double time, ImU32 accent, bool animations_off);
 

@@ -7,7 +7,7 @@
 
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
-#include "app/settings/settings_file.hpp"
+#include "app/state/settings_copy.hpp"
 #include "app/state/app_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/basemap_popup/basemap_popup_apply.hpp"
@@ -23,10 +23,6 @@ std::string panel_pin_label(std::string_view name) {
   if (first == std::string_view::npos) return {};
   const auto last = head.find_last_not_of(" \t\r\n");
   return std::string(head.substr(first, last - first + 1));
-}
-
-void save_panel_settings(const Settings& settings) {
-  if (!try_save_settings(settings)) base::log_warn("gustline::app", "settings save failed");
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ void drain_place_search(App& app, Instant now) {
       m.lat = p.lat;
       m.lon = p.lon;
       app.settings.markers.push_back(std::move(m));
-      if (!try_save_settings(app.settings)) base::log_warn("gustline::app", "settings save failed after a new marker");
+      request_settings_save(app);
       centre_active_pane(app, p.lon, p.lat, 9);
       ps.marker_status = fmt::format("Added \"{}\"", p.label);
       ps.marker_address.clear();
@@ -160,7 +156,7 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
   const ProductOptionsEdit& e = o.options;
   if (e.precip_tint && *e.precip_tint != app.settings.precip_tint) {
     app.settings.precip_tint = *e.precip_tint;
-    save_panel_settings(app.settings);
+    request_settings_save(app);
   }
   if (e.dealias) app.settings.dealias_velocity = *e.dealias;
   if (e.srv) pane.srv = *e.srv;
@@ -182,7 +178,7 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
     app.radar_build_keys.erase(app.active_pane);
   if (o.layer_order && *o.layer_order != app.settings.layer_order) {
     app.settings.layer_order = *o.layer_order;
-    save_panel_settings(app.settings);
+    request_settings_save(app);
   }
   if (o.place_request && !app.place_search.search_pending) {
     app.place_search.search_pending = true;

@@ -1,0 +1,184 @@
+// The settings file in the real window: started on a damaged file (cut
+// inside a character of a workspace's name, one marker's latitude a text),
+// the window says on screen what it kept and where the original is, and the
+// save at its close writes back every marker but the bad one. Started on a
+// config folder it cannot write into, it says on screen that the settings
+// stay unsaved, and saves once the folder takes writes again.
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/settings/settings_file.hpp"
+#include "app/settings/settings_json.hpp"
+#include "app/tests/window_support.hpp"
+#include "base/fs.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+
+TEST(SettingsFileXvfb, RunsTheWindowCases) {
+  run_suite_under_xvfb("SettingsFileOnDisplay");
+}
+
+// The settings notices: amber text at the bottom centre.
+std::size_t settings_notice_pixels(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_colour(im, 250, 214, 140, 14, w / 2 - 300, h - 260, w / 2 + 300, h - 100);
+}
+
+// Checks that the screen comes to show the settings notices.
+void expect_settings_notice_on_screen(const std::filesystem::path& home, const Child& window, const char* shot) {
+  std::size_t notice = 0;
+  const auto shown = screenshot_when(home, shot, [&](const gustline::RgbaImage& im) {
+    notice = settings_notice_pixels(im);
+    return notice > 60;
+  });
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(notice, 60u) << "no settings notice on screen\n" << slurp(window.err);
+}
+
+// A folder this process cannot create files in, for root as for anyone:
+// root passes over permissions, so for root the folder is made immutable.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
+    if (::geteuid() != 0) {
+      std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      held_ = true;
+      return;
+    }
+    held_ = set_immutable(true);
+  }
+  ~UnwritableFolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (!held_) return;
+    if (::geteuid() != 0)
+      std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    else
+      set_immutable(false);
+    held_ = false;
+  }
+
+ private:
+  bool set_immutable(bool on) {
+    const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  }
+  std::filesystem::path dir_;
+  bool held_ = false;
+};
+
+TEST(SettingsFileOnDisplay, ADamagedFileIsNamedOnScreenAndWhatWasKeptIsSaved) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  gustline::Settings s = gustline::default_settings();
+  s.setup_done = true;
+  s.default_site = "KLOT";
+  for (int i = 0; i < 30; ++i) {
+    gustline::Marker m;
+    m.id = fmt::format("{:08x}", 0x100 + i);
+    m.name = fmt::format("Spotter {} {}", i, i % 3 == 0 ? "Zürich" : i % 3 == 1 ? "北京" : "🌪");
+    m.lat = 41.0 + i * 0.01;
+    m.lon = -88.0;
+    s.markers.push_back(std::move(m));
+  }
+  gustline::Workspace w;
+  w.name = "Sturm 北 east";
+  s.workspaces = {w};
+  s.seeded_workspaces = true;
+  std::string text = gustline::settings_file_text(s);
+  // The eleventh marker's latitude a text; the file cut inside the "北" of
+  // the workspace's name, after its first byte.
+  const std::size_t eleventh = text.find("\"Spotter 10 ");
+  const std::size_t lat = text.find("\"lat\": ", eleventh) + 7;
+  text.replace(lat, text.find(',', lat) - lat, "\"abc\"");
+  const std::size_t cut = text.find("Sturm ") + 7;
+  text.resize(cut);
+  std::filesystem::create_directories(config_dir(home.path()));
+  const auto file = config_dir(home.path()) / "settings.json";
+  std::ofstream(file, std::ios::binary) << text;
+
+  const auto env = window_env_without_basemap(home.path());
+  std::string why;
+  const Child window = open_window({}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  expect_settings_notice_on_screen(home.path(), window, "damaged_settings.png");
+  const std::string err = slurp(window.err);
+  EXPECT_NE(err.find("settings: kept the unreadable file as " + file.string() + "."), std::string::npos) << err;
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  ASSERT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  // The close saved what was kept: every marker but the bad one, in order,
+  // the site; the original stays in its copy.
+  gustline::Settings saved;
+  {
+    test_support::ScopedEnv config("XDG_CONFIG_HOME", (home.path() / "config").c_str());
+    saved = gustline::read_settings_as_stored();
+    const auto copies = gustline::unreadable_settings_copies(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(base::read_build_tree_file(copies[0]).value(), text);
+  }
+  EXPECT_EQ(saved.default_site, "KLOT");
+  ASSERT_EQ(saved.markers.size(), 29u);
+  for (std::size_t i = 0, j = 0; i < 30; ++i) {
+    if (i == 10) continue;
+    EXPECT_EQ(saved.markers[j++], s.markers[i]) << i;
+  }
+  EXPECT_NE(base::read_build_tree_file(file).value(), text) << "the close did not save";
+}
+
+TEST(SettingsFileOnDisplay, AFolderThatTakesNoWritesIsNamedOnScreenAndTheSaveComesLater) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  // Past the first run, without the default workspaces: the start adds them
+  // and saves at once.
+  write_settings_past_first_run(home.path());
+  const auto file = config_dir(home.path()) / "settings.json";
+  const std::string before = base::read_build_tree_file(file).value();
+  UnwritableFolder folder(config_dir(home.path()));
+  if (!folder.held()) GTEST_SKIP() << "this file system cannot make a folder unwritable for this user";
+
+  const auto env = window_env_without_basemap(home.path());
+  std::string why;
+  const Child window = open_window({}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  expect_settings_notice_on_screen(home.path(), window, "unsaved_settings.png");
+  EXPECT_NE(slurp(window.err).find("settings save failed: "), std::string::npos);
+  EXPECT_EQ(base::read_build_tree_file(file).value(), before);
+
+  // The folder takes writes again: the close's save gets through.
+  folder.release();
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  ASSERT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", (home.path() / "config").c_str());
+  const gustline::Settings saved = gustline::read_settings_as_stored();
+  EXPECT_TRUE(saved.seeded_workspaces);
+  EXPECT_FALSE(saved.workspaces.empty());
+}
+
+}  // namespace
