@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/pane/camera.hpp"
+#include "app/settings/enums.hpp"
 
 namespace dezova {
 class DealiasReferences;
@@ -21,6 +22,8 @@ struct CursorReadoutInput {
   std::optional<ScreenPoint> pointer;
   bool dealias_velocity = false;
   dezova::DealiasReferences* references = nullptr;
+  // The Units setting: speeds, distances and heights follow it.
+  VelocityUnit units = VelocityUnit::MetersPerSecond;
 };
 
 // None unless every condition holds and some moment samples at the point.
