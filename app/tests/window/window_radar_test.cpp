@@ -124,6 +124,10 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   ASSERT_TRUE(bar);
   for (std::size_t q = 0; q < 4; ++q)
     EXPECT_GT(rows[q], 60) << "the bar's column holds the REF colours in quarter " << q << " from the bottom";
+  // The upper tick labels (white, left of the colours) show beside the
+  // button column, not dimmed under its buttons.
+  EXPECT_GT(count_colour(*bar, 255, 255, 255, 8, kRadarWindowW - 72, 44, kRadarWindowW - 28, 280), 40u)
+      << "the button column covers the bar's upper tick labels";
 
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
   ASSERT_TRUE(move_pointer(home.path(), px, py));
