@@ -1,8 +1,9 @@
 // Gridded layers in the real window under Xvfb, switched on by a key bound to
 // the catalogue's toggle: the composite reflectivity the window derives from
 // the real KLBB volume of a loopback archive bucket, the national MRMS mosaic
-// from a loopback copy of the MRMS bucket, and the satellite lightning's flash
-// density from the GLM fixtures. Each changes the screen where the field has
+// from a loopback copy of the MRMS bucket, the satellite lightning's flash
+// density from the GLM fixtures, and the real KLOT hydrometeor-class product
+// from a loopback text server. Each changes the screen where the field has
 // values, in the field's own colours, and leaves it alone where it has none.
 
 #include <signal.h>
@@ -29,6 +30,7 @@
 #include "base/clock.hpp"
 #include "test-support/compress.hpp"
 #include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/model_fixtures.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -72,11 +74,18 @@ bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const 
   return true;
 }
 
-// The window at `link` with `field` bound to F6, the bucket of `store` in
-// place of the public one, on the test day's clock; the pointer parked in a
+// The window at `link` with `field` bound to F6, `rewrites` sending services
+// to loopback fixtures, on the test day's clock; the pointer parked in a
 // corner. The child, or pid -1 with the reason in `why`.
+
+// The rewrite of a public bucket to its loopback copy.
+std::pair<std::string, std::string> grids_bucket(test_support::ObjectStoreServer& store,
+                                                 const std::string& bucket) {
+  return {test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket};
+}
+
 Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
-                   test_support::ObjectStoreServer& store, const std::string& bucket, const std::string& link,
+                   const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
                    std::string& why, const std::string& now = "2026-12-15T18:00:00Z") {
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;  // no welcome window over the map
@@ -89,7 +98,7 @@ Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind 
     return {};
   }
   auto env = window_env_without_basemap(home);
-  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  for (const auto& [from, to] : rewrites) add_rewrite(env, from, to);
   env["GUSTLINE_TEST_NOW"] = now;
   Child window = open_window({gustline_exe().string(), link}, env, home, why);
   if (window.pid != -1) move_pointer(home, 5, kGridsH - 5);
@@ -154,8 +163,8 @@ TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) 
             *base::parse_rfc3339("2026-12-15T17:59:30Z"));
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::CompositeLocal, store,
-                                    "unidata-nexrad-level2", "gustline://goto/KLBB,-101.81,33.65,7", why);
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::CompositeLocal,
+                                    {grids_bucket(store, "unidata-nexrad-level2")}, "gustline://goto/KLBB,-101.81,33.65,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -215,7 +224,7 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
             std::string(gz.begin(), gz.end()), {});
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Mrms, store, "noaa-mrms-pds",
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Mrms, {grids_bucket(store, "noaa-mrms-pds")},
                                     "gustline://goto/KTLX,-97.5,35.5,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
@@ -274,7 +283,7 @@ TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
               base::SysTime{});
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::GlmFed, store, "noaa-goes19",
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
                                     "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
@@ -314,6 +323,57 @@ TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
   EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the density ramp's colours";
   EXPECT_EQ(grids_explained(*before, *after, ramp, x0 - 300, y0, x0 - 80, y1).first, 0u)
       << "no density where no flash was";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(hhc, "level3/LOT_HHC_2021_01_31_11_06_30");
+  test_support::FixtureServer text_server;
+  const std::string product = grids_file(hhc);
+  text_server.route_prefix("GET", "/SL.us008001/DF.of/DC.radar/DS.177hh/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/octet-stream"}}, product};
+  });
+  test_support::TempDir home;
+  std::string why;
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Hca,
+                                    {{"https://tgftp.nws.noaa.gov", text_server.base_url()}},
+                                    "gustline://goto/KLOT,-88.08,41.6,7", why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  std::optional<gustline::RgbaImage> previous;
+  const auto before = screenshot_when(home.path(), "hhc-before.png", [&](const gustline::RgbaImage& im) {
+    const bool still = previous && grids_changed(*previous, im) == 0;
+    previous = im;
+    return still;
+  });
+  ASSERT_TRUE(before);
+
+  // The product reaches 230 km from KLOT, about 250 points at zoom 7.
+  constexpr std::array kAround{390, 150, 890, 650};
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  std::size_t changed = 0;
+  const auto after = screenshot_when(
+      home.path(), "hhc-after.png",
+      [&](const gustline::RgbaImage& im) {
+        changed = grids_changed(*before, im, kAround[0], kAround[1], kAround[2], kAround[3]);
+        return changed > 2000;
+      },
+      180s);
+  ASSERT_TRUE(after);
+  ASSERT_GT(changed, 2000u) << "the classes around the radar";
+  const gustline::Lut256 classes =
+      gustline::build_field_lut(gustline::GridOverlayKind::Hca, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0}).lut;
+  const auto [looked, explained] =
+      grids_explained(*before, *after, classes, kAround[0], kAround[1], kAround[2], kAround[3]);
+  EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the class colours";
+  EXPECT_EQ(grids_changed(*before, *after, 160, 270, 400, 640), 0u) << "nothing beyond the product's range";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
