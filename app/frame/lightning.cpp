@@ -61,9 +61,11 @@ bool lightning_density_step(App& app, Instant now, base::SysTime wall_now) {
   if (!lightning_density_wanted(app)) return false;
   FetchStarts& s = app.fetch_starts;
   if (!interval_passed(s.glm_grid_at, now, std::chrono::seconds(60))) return false;
+  // The minute starts with a poll that has landed: a density switched on
+  // before the feed's first answer would otherwise show nothing for a minute.
+  if (!app.glm_feed || app.glm_feed->in_flight.load()) return false;
   s.glm_grid_at = now;
   s.grid_started_at[GridOverlayKind::GlmFed] = now;
-  if (!app.glm_feed) return false;
   const auto& tuning = app.settings.detectors;
   base::Result<std::optional<dezova::ModelGrid>> built = std::optional<dezova::ModelGrid>{};
   {

@@ -14,10 +14,12 @@
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/grid_fetches.hpp"
 #include "app/frame/grid_overlays.hpp"
+#include "app/frame/lightning.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/field_ramps.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
+#include "dezova/feeds/lightning/glm.hpp"
 #include "test-support/wait.hpp"
 
 namespace gustline {
@@ -273,6 +275,31 @@ TEST(GridLayersFrame, TheLightningWindowSettingPicksTheDensityProductFetched) {
     EXPECT_EQ(mrms->product, product);
     EXPECT_EQ(mrms->overlay, static_cast<std::uint8_t>(K::Lightning));
   }
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+TEST(GridLayersFrame, LightningDensitySwitchedOnWaitsForTheFeedsFirstPollNotAMinute) {
+  TestRecord app{{.panes = {"KLOT"}}};
+  app.panes[0].fields_on = {K::GlmFed};
+  const Instant t0 = Instant{} + std::chrono::hours(1);
+  const auto wall = base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours(20)};
+  EXPECT_FALSE(lightning_density_step(app, t0, wall)) << "no feed yet";
+  app.glm_feed = std::make_shared<dezova::SharedGlmFeed>();
+  app.glm_feed->in_flight = true;
+  EXPECT_FALSE(lightning_density_step(app, t0 + std::chrono::seconds(1), wall)) << "its first poll still runs";
+  app.glm_feed->feed.flashes.push_back(dezova::GlmFlash{-88.0, 41.6, 0, wall - std::chrono::minutes(1)});
+  app.glm_feed->in_flight = false;
+  EXPECT_TRUE(lightning_density_step(app, t0 + std::chrono::seconds(2), wall))
+      << "the poll landed: the density comes at once";
+  auto shown = app.layer_results->try_recv();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(std::holds_alternative<layer_payload::Grid>(shown->payload));
+  EXPECT_FALSE(lightning_density_step(app, t0 + std::chrono::seconds(30), wall)) << "then once a minute";
 }
 
 }  // namespace

@@ -1,23 +1,28 @@
 // Gridded layers in the real window under Xvfb, switched on by a key bound to
 // the catalogue's toggle: the composite reflectivity the window derives from
-// the real KLBB volume of a loopback archive bucket, and the national MRMS
-// mosaic from a loopback copy of the MRMS bucket. Each changes the screen
-// where the field has values, in the field's own colours.
+// the real KLBB volume of a loopback archive bucket, the national MRMS mosaic
+// from a loopback copy of the MRMS bucket, the satellite lightning's flash
+// density from the GLM fixtures, and the real KLOT hydrometeor-class product
+// from a loopback text server. Each changes the screen where the field has
+// values, in the field's own colours, and leaves it alone where it has none.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/core.h>
+#include <nlohmann/json.hpp>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/pane.hpp"
 #include "app/render/colormap.hpp"
+#include "app/render/field_ramps.hpp"
 #include "app/render/grid_overlay.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
@@ -25,6 +30,7 @@
 #include "base/clock.hpp"
 #include "test-support/compress.hpp"
 #include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/model_fixtures.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -68,12 +74,19 @@ bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const 
   return true;
 }
 
-// The window at `link` with `field` bound to F6, the bucket of `store` in
-// place of the public one, on the test day's clock; the pointer parked in a
+// The window at `link` with `field` bound to F6, `rewrites` sending services
+// to loopback fixtures, on the test day's clock; the pointer parked in a
 // corner. The child, or pid -1 with the reason in `why`.
+
+// The rewrite of a public bucket to its loopback copy.
+std::pair<std::string, std::string> grids_bucket(test_support::ObjectStoreServer& store,
+                                                 const std::string& bucket) {
+  return {test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket};
+}
+
 Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
-                   test_support::ObjectStoreServer& store, const std::string& bucket, const std::string& link,
-                   std::string& why) {
+                   const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
+                   std::string& why, const std::string& now = "2026-12-15T18:00:00Z") {
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;  // no welcome window over the map
   gustline::Binding b;
@@ -85,8 +98,8 @@ Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind 
     return {};
   }
   auto env = window_env_without_basemap(home);
-  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
-  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  for (const auto& [from, to] : rewrites) add_rewrite(env, from, to);
+  env["GUSTLINE_TEST_NOW"] = now;
   Child window = open_window({gustline_exe().string(), link}, env, home, why);
   if (window.pid != -1) move_pointer(home, 5, kGridsH - 5);
   return window;
@@ -98,16 +111,48 @@ bool grids_in_map(int x, int y) {
   return x >= 20 && x < kGridsW - 90 && y >= 90 && y < kGridsH - 110;
 }
 
-std::size_t grids_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b) {
+// The error toasts of the feeds the window cannot reach stack at the right
+// and come and go on their own clock: a region that changes on its own.
+bool grids_in_toasts(int x, int y) {
+  return x >= 860 && y >= 330 && y < 640;
+}
+
+std::size_t grids_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0 = 0, int y0 = 0,
+                          int x1 = kGridsW, int y1 = kGridsH) {
   std::size_t n = 0;
-  for (int y = 0; y < kGridsH; ++y)
-    for (int x = 0; x < kGridsW; ++x) {
+  for (int y = std::max(y0, 0); y < std::min(y1, kGridsH); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, kGridsW); ++x) {
+      if (grids_in_toasts(x, y)) continue;
       if (!grids_in_map(x, y)) continue;
       const auto* p = grids_px(a, x, y);
       const auto* q = grids_px(b, x, y);
       n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
     }
   return n;
+}
+
+// The changed pixels of the map area inside [x0, x1) x [y0, y1), and how many
+// of them are some colour of `lut` at its alpha over the pixel before.
+std::pair<std::size_t, std::size_t> grids_explained(const gustline::RgbaImage& before,
+                                                    const gustline::RgbaImage& after, const gustline::Lut256& lut,
+                                                    int x0, int y0, int x1, int y1) {
+  std::size_t looked = 0, explained = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, kGridsH); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, kGridsW); ++x) {
+      if (!grids_in_map(x, y) || grids_in_toasts(x, y)) continue;
+      const auto* p = grids_px(before, x, y);
+      const auto* q = grids_px(after, x, y);
+      if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12) continue;
+      ++looked;
+      for (std::size_t code = 1; code < 256; ++code) {
+        const std::uint8_t* colour = &lut[4 * code];
+        if (colour[3] != 0 && grids_blended(p, q, colour, colour[3] / 255.0, 6)) {
+          ++explained;
+          break;
+        }
+      }
+    }
+  return {looked, explained};
 }
 
 TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) {
@@ -118,8 +163,8 @@ TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) 
             *base::parse_rfc3339("2026-12-15T17:59:30Z"));
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::CompositeLocal, store,
-                                    "unidata-nexrad-level2", "gustline://goto/KLBB,-101.81,33.65,7", why);
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::CompositeLocal,
+                                    {grids_bucket(store, "unidata-nexrad-level2")}, "gustline://goto/KLBB,-101.81,33.65,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -138,12 +183,14 @@ TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) 
       180s);
   ASSERT_TRUE(before);
 
+  // The volume's echoes lie within 300 km of KLBB, the centre of the view.
+  constexpr std::array kEchoes{300, 100, 860, 660};
   ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
   std::size_t changed = 0;
   const auto after = screenshot_when(
       home.path(), "composite-after.png",
       [&](const gustline::RgbaImage& im) {
-        changed = grids_changed(*before, im);
+        changed = grids_changed(*before, im, kEchoes[0], kEchoes[1], kEchoes[2], kEchoes[3]);
         return changed > 2000;
       },
       180s);
@@ -152,24 +199,8 @@ TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) 
 
   // Every changed pixel is a colour of the reflectivity table at the layer's
   // alpha (217 of 255) over what was there before.
-  const gustline::Lut256 lut = gustline::reflectivity_overlay_lut(ref);
-  std::size_t explained = 0, looked = 0;
-  for (int y = 0; y < kGridsH; ++y)
-    for (int x = 0; x < kGridsW; ++x) {
-      if (!grids_in_map(x, y)) continue;
-      const auto* p = grids_px(*before, x, y);
-      const auto* q = grids_px(*after, x, y);
-      if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12) continue;
-      ++looked;
-      for (std::size_t code = 2; code < 256; ++code) {
-        const std::uint8_t* colour = &lut[4 * code];
-        if (colour[3] == 0) continue;
-        if (grids_blended(p, q, colour, colour[3] / 255.0, 6)) {
-          ++explained;
-          break;
-        }
-      }
-    }
+  const auto [looked, explained] = grids_explained(*before, *after, gustline::reflectivity_overlay_lut(ref),
+                                                   kEchoes[0], kEchoes[1], kEchoes[2], kEchoes[3]);
   EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked
                                         << " changed pixels are reflectivity colours over the sweep";
 
@@ -193,7 +224,7 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
             std::string(gz.begin(), gz.end()), {});
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Mrms, store, "noaa-mrms-pds",
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Mrms, {grids_bucket(store, "noaa-mrms-pds")},
                                     "gustline://goto/KTLX,-97.5,35.5,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
@@ -233,6 +264,116 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
   const auto* is = grids_px(*after, static_cast<int>(west.x), static_cast<int>(west.y));
   EXPECT_LE(std::abs(was[0] - is[0]) + std::abs(was[1] - is[1]) + std::abs(was[2] - is[2]), 6)
       << "no echo, no colour";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
+  GUSTLINE_WINDOW_CASE();
+  const auto fixtures = test_support::generated_dir("glm");
+  const auto expected = nlohmann::json::parse(grids_file(fixtures / "expected.json"));
+  test_support::ObjectStoreServer store{{"noaa-goes19"}};
+  for (std::size_t i = 0; i < expected["poll"].size(); ++i)
+    store.put("noaa-goes19", expected["poll"][i], grids_file(fixtures / fmt::format("poll/{:03}.nc", i)),
+              base::SysTime{});
+  test_support::TempDir home;
+  std::string why;
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
+                                    "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  std::optional<gustline::RgbaImage> previous;
+  const auto before = screenshot_when(home.path(), "glm-before.png", [&](const gustline::RgbaImage& im) {
+    const bool still = previous && grids_changed(*previous, im) == 0;
+    previous = im;
+    return still;
+  });
+  ASSERT_TRUE(before);
+
+  // The flashes stand in one column at 97.49 W from 35.41 N northwards.
+  gustline::Pane view = gustline::new_pane("KTLX", 0.5, 0.5, 8);
+  view.center_x = (-97.49 + 180.0) / 360.0;
+  const double s = std::sin(35.75 * M_PI / 180.0);
+  view.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+  const gustline::PaneRect rect{0, 0, kGridsW, kGridsH};
+  const auto south = gustline::project_to_screen(view, rect, -97.49, 35.41);
+  const auto north = gustline::project_to_screen(view, rect, -97.49, 36.11);
+  const int x0 = static_cast<int>(south.x) - 60, x1 = static_cast<int>(south.x) + 60;
+  const int y0 = static_cast<int>(north.y) - 60, y1 = static_cast<int>(south.y) + 60;
+
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  std::pair<std::size_t, std::size_t> near{};
+  const auto after = screenshot_when(
+      home.path(), "glm-after.png",
+      [&](const gustline::RgbaImage& im) {
+        near = grids_explained(*before, im, {}, x0, y0, x1, y1);
+        return near.first > 40;
+      },
+      180s);
+  ASSERT_TRUE(after);
+  ASSERT_GT(near.first, 40u) << "the density cells over the flash column";
+  const gustline::Lut256 ramp =
+      gustline::build_field_lut(gustline::GridOverlayKind::GlmFed, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0}).lut;
+  const auto [looked, explained] = grids_explained(*before, *after, ramp, x0, y0, x1, y1);
+  EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the density ramp's colours";
+  EXPECT_EQ(grids_explained(*before, *after, ramp, x0 - 300, y0, x0 - 80, y1).first, 0u)
+      << "no density where no flash was";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(hhc, "level3/LOT_HHC_2021_01_31_11_06_30");
+  test_support::FixtureServer text_server;
+  const std::string product = grids_file(hhc);
+  text_server.route_prefix("GET", "/SL.us008001/DF.of/DC.radar/DS.177hh/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/octet-stream"}}, product};
+  });
+  test_support::TempDir home;
+  std::string why;
+  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Hca,
+                                    {{"https://tgftp.nws.noaa.gov", text_server.base_url()}},
+                                    "gustline://goto/KLOT,-88.08,41.6,7", why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  std::optional<gustline::RgbaImage> previous;
+  const auto before = screenshot_when(home.path(), "hhc-before.png", [&](const gustline::RgbaImage& im) {
+    const bool still = previous && grids_changed(*previous, im) == 0;
+    previous = im;
+    return still;
+  });
+  ASSERT_TRUE(before);
+
+  // The product reaches 230 km from KLOT, about 250 points at zoom 7.
+  constexpr std::array kAround{390, 150, 890, 650};
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  std::size_t changed = 0;
+  const auto after = screenshot_when(
+      home.path(), "hhc-after.png",
+      [&](const gustline::RgbaImage& im) {
+        changed = grids_changed(*before, im, kAround[0], kAround[1], kAround[2], kAround[3]);
+        return changed > 2000;
+      },
+      180s);
+  ASSERT_TRUE(after);
+  ASSERT_GT(changed, 2000u) << "the classes around the radar";
+  const gustline::Lut256 classes =
+      gustline::build_field_lut(gustline::GridOverlayKind::Hca, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0}).lut;
+  const auto [looked, explained] =
+      grids_explained(*before, *after, classes, kAround[0], kAround[1], kAround[2], kAround[3]);
+  EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the class colours";
+  EXPECT_EQ(grids_changed(*before, *after, 160, 270, 400, 640), 0u) << "nothing beyond the product's range";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
