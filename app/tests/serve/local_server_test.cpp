@@ -1171,7 +1171,10 @@ TEST_F(LocalServerTest, AKeptConnectionLeftIdleIsClosed) {
   Running srv(std::move(c));
   KeptConnection conn(srv.port());
   ASSERT_TRUE(conn.send(kept_request("/health.json", srv.port())));
-  EXPECT_EQ(conn.next().status, "200 OK");
+  const auto a = conn.next();
+  EXPECT_EQ(a.status, "200 OK");
+  // Kept at first, then closed once it has waited its idle time.
+  EXPECT_NE(a.head.find("Connection: keep-alive"), std::string::npos) << a.head;
   EXPECT_TRUE(conn.ends());
   EXPECT_TRUE(test_support::wait_until([&] { return srv.server().open_connections() == 0; },
                                        std::chrono::seconds(30)));
