@@ -34,10 +34,12 @@
 
 // The local server against a bare Asio server of the same shape and against
 // nginx (when installed: scripts/packages/bench.txt), measured side by side
-// in one run: one request per connection (the server's own rule; nginx with
-// `keepalive_timeout 0` answering the same document from its configuration),
-// the cached "/health.json" and "/status.json" at 16, 64 and 256
-// connections, requests per second and latency percentiles.
+// in one run: one request per connection (nginx with `keepalive_timeout 0`
+// answering the same document from its configuration) and kept connections
+// (nginx keeping them too; the bare peer, which closes, sits those out), the
+// cached "/health.json" and "/status.json" at 16, 64 and 256 connections,
+// requests per second and latency percentiles; and "/health.json" while
+// eight renders run, against its rate with none.
 //
 // Both servers run on the first two cores this process may use, one event
 // loop per core; the load runs on the others (as with `taskset`, set per
@@ -136,7 +138,8 @@ double child_processes_cpu_seconds(pid_t parent) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
       continue;
     const ServeBenchStat st = serve_bench_stat(entry.path() / "stat");
     if (st.parent == parent) total += st.cpu_seconds;
@@ -281,10 +284,10 @@ class BareServer {
 
 // nginx as the reference: two worker processes, one on each of the
 // server's cores, answering the body of the local server's answer from its
-// configuration with the connection closed after each answer.
+// configuration, with the connection closed after each answer or kept.
 class NginxPeer {
  public:
-  NginxPeer(const std::string& target, const std::string& answer) {
+  NginxPeer(const std::string& target, const std::string& answer, bool keep_alive = false) {
     const char* exe = "/usr/sbin/nginx";
     if (!std::filesystem::exists(exe)) return;
     const std::size_t head_end = answer.find("\r\n\r\n");
@@ -303,23 +306,26 @@ class NginxPeer {
       mask[0] = '1';
       masks += " " + mask;
     }
-    std::ofstream(dir / "nginx.conf") << "worker_processes " << cores().server.size() << ";\n"
-                                      << "worker_cpu_affinity" << masks << ";\n"
-                                      << "pid " << (dir / "nginx.pid").string() << ";\n"
-                                      << "error_log " << (dir / "error.log").string() << " crit;\n"
-                                      << "daemon off;\n"
-                                      << "events { worker_connections 4096; }\n"
-                                      << "http {\n  access_log off;\n  keepalive_timeout 0;\n"
-                                      << "  client_body_temp_path " << (dir / "body").string() << ";\n"
-                                      << "  proxy_temp_path " << (dir / "proxy").string() << ";\n"
-                                      << "  fastcgi_temp_path " << (dir / "fastcgi").string() << ";\n"
-                                      << "  uwsgi_temp_path " << (dir / "uwsgi").string() << ";\n"
-                                      << "  scgi_temp_path " << (dir / "scgi").string() << ";\n"
-                                      << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
-                                      << "    location = " << target << " {\n"
-                                      << "      default_type application/json;\n"
-                                      << "      add_header Cache-Control no-cache;\n"
-                                      << "      return 200 '" << quoted << "';\n    }\n  }\n}\n";
+    std::ofstream(dir / "nginx.conf")
+        << "worker_processes " << cores().server.size() << ";\n"
+        << "worker_cpu_affinity" << masks << ";\n"
+        << "pid " << (dir / "nginx.pid").string() << ";\n"
+        << "error_log " << (dir / "error.log").string() << " crit;\n"
+        << "daemon off;\n"
+        << "events { worker_connections 4096; }\n"
+        << "http {\n  access_log off;\n"
+        << (keep_alive ? "  keepalive_timeout 15s;\n  keepalive_requests 1000;\n"
+                       : "  keepalive_timeout 0;\n")
+        << "  client_body_temp_path " << (dir / "body").string() << ";\n"
+        << "  proxy_temp_path " << (dir / "proxy").string() << ";\n"
+        << "  fastcgi_temp_path " << (dir / "fastcgi").string() << ";\n"
+        << "  uwsgi_temp_path " << (dir / "uwsgi").string() << ";\n"
+        << "  scgi_temp_path " << (dir / "scgi").string() << ";\n"
+        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+        << "    location = " << target << " {\n"
+        << "      default_type application/json;\n"
+        << "      add_header Cache-Control no-cache;\n"
+        << "      return 200 '" << quoted << "';\n    }\n  }\n}\n";
     const std::string prefix = dir.string() + "/", conf = (dir / "nginx.conf").string();
     std::vector<std::string> args{exe, "-p", prefix, "-c", conf};
     std::vector<char*> argv;
@@ -372,23 +378,27 @@ bool serve_bench_whole(const std::string& answer) {
 }
 
 // One client, as wrk is: connect, send, read the answer up to its
-// Content-Length (not to the close), close, again until `until`.
+// Content-Length (not to the close), close, again until `until`. With
+// `keep` the connection stays for the next request (and is made again when
+// the server ends it).
 asio::awaitable<void> load_client(asio::io_context& io, std::uint16_t port, asio::ip::address_v4 from_address,
                                   const std::string& request, std::chrono::steady_clock::time_point until,
-                                  std::vector<double>& latencies, std::atomic<long>& failures) {
+                                  std::vector<double>& latencies, std::atomic<long>& failures, bool keep) {
   const tcp::endpoint to(asio::ip::make_address_v4("127.0.0.1"), port);
   const tcp::endpoint from(from_address, 0);
   std::string answer;
   char chunk[4096];
+  tcp::socket sock(io);
   while (std::chrono::steady_clock::now() < until) {
     const auto t0 = std::chrono::steady_clock::now();
-    tcp::socket sock(io);
     std::error_code ec;
-    sock.open(tcp::v4(), ec);
-    const int on = 1;
-    ::setsockopt(sock.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-    sock.bind(from, ec);
-    std::tie(ec) = co_await sock.async_connect(to, kServeBenchTuple);
+    if (!sock.is_open()) {
+      sock.open(tcp::v4(), ec);
+      const int on = 1;
+      ::setsockopt(sock.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+      sock.bind(from, ec);
+      std::tie(ec) = co_await sock.async_connect(to, kServeBenchTuple);
+    }
     if (!ec)
       std::tie(ec, std::ignore) = co_await asio::async_write(sock, asio::buffer(request), kServeBenchTuple);
     answer.clear();
@@ -400,6 +410,7 @@ asio::awaitable<void> load_client(asio::io_context& io, std::uint16_t port, asio
       whole = serve_bench_whole(answer);
     }
     const auto t1 = std::chrono::steady_clock::now();
+    if (!keep || !whole || answer.find("\r\nConnection: close\r\n") != std::string::npos) sock.close(ec);
     if (!whole || !answer.starts_with("HTTP/1.1 200 OK\r\n")) {
       ++failures;
       continue;
@@ -412,7 +423,7 @@ asio::awaitable<void> load_client(asio::io_context& io, std::uint16_t port, asio
 // request and reading to the end of the answer, again and again for
 // `duration`. Clients come from eight loopback addresses, as several hosts would.
 LoadFigures run_load(std::uint16_t port, const std::string& request, std::size_t connections,
-                     std::chrono::milliseconds duration) {
+                     std::chrono::milliseconds duration, bool keep = false) {
   const std::size_t threads = std::min<std::size_t>(cores().load.size(), 6);
   std::vector<std::unique_ptr<asio::io_context>> ios;
   for (std::size_t i = 0; i < threads; ++i) ios.push_back(std::make_unique<asio::io_context>(1));
@@ -422,7 +433,7 @@ LoadFigures run_load(std::uint16_t port, const std::string& request, std::size_t
   for (std::size_t c = 0; c < connections; ++c) {
     const std::size_t t = c % threads;
     const asio::ip::address_v4 from(0x7f000001u + static_cast<unsigned>(c % 8));
-    asio::co_spawn(*ios[t], load_client(*ios[t], port, from, request, until, latencies[t], failures),
+    asio::co_spawn(*ios[t], load_client(*ios[t], port, from, request, until, latencies[t], failures, keep),
                    asio::detached);
   }
   const auto start = std::chrono::steady_clock::now();
@@ -447,9 +458,10 @@ LoadFigures run_load(std::uint16_t port, const std::string& request, std::size_t
 // `run_load` with the CPU time `server_cpu` counts taken around it.
 template <typename Cpu>
 LoadFigures run_load_counting_cpu(Cpu server_cpu, std::uint16_t port, const std::string& request,
-                                  std::size_t connections, std::chrono::milliseconds duration) {
+                                  std::size_t connections, std::chrono::milliseconds duration,
+                                  bool keep = false) {
   const double before = server_cpu();
-  LoadFigures f = run_load(port, request, connections, duration);
+  LoadFigures f = run_load(port, request, connections, duration, keep);
   if (f.answered > 0) f.cpu_us_per_answer = (server_cpu() - before) * 1e6 / f.answered;
   return f;
 }
@@ -462,21 +474,25 @@ double median(std::vector<double> v) {
 // Six rounds, each measuring the local server, the peer and nginx for a
 // second each (nginx first in every other round); the counters are the
 // medians, the ratios the medians of the rounds' ratios.
-void side_by_side(benchmark::State& state, const std::string& target) {
+void side_by_side(benchmark::State& state, const std::string& target, bool keep = false) {
   const auto connections = static_cast<std::size_t>(state.range(0));
   OurServer ours;
   if (!ours.ok()) {
     state.SkipWithError("the local server did not start");
     return;
   }
-  const std::string request = test_support::get_request(target, ours.port());
+  const auto request_for = [keep, &target](std::uint16_t port) {
+    return keep ? test_support::kept_request(target, port) : test_support::get_request(target, port);
+  };
+  const std::string request = request_for(ours.port());
   // The first request builds the status; the answer after it is the cached one the peer repeats.
-  test_support::round_trip(ours.port(), request);
-  const std::string answer = test_support::round_trip(ours.port(), request).bytes;
+  const std::string one_shot = test_support::get_request(target, ours.port());
+  test_support::round_trip(ours.port(), one_shot);
+  const std::string answer = test_support::round_trip(ours.port(), one_shot).bytes;
   BareServer peer(answer);
   const std::string peer_request = test_support::get_request(target, peer.port());
-  NginxPeer nginx(target, answer);
-  const std::string nginx_request = test_support::get_request(target, nginx.port());
+  NginxPeer nginx(target, answer, keep);
+  const std::string nginx_request = request_for(nginx.port());
   std::vector<double> rps, p50, p99, peer_rps, peer_p50, peer_p99, ratio;
   std::vector<double> nginx_rps, nginx_p50, nginx_p99, nginx_ratio;
   std::vector<double> cpu, peer_cpu, nginx_cpu, nginx_cpu_ratio;
@@ -488,13 +504,16 @@ void side_by_side(benchmark::State& state, const std::string& target) {
       const auto measure_nginx = [&] {
         if (nginx.ok())
           n = run_load_counting_cpu([&] { return nginx.cpu_seconds(); }, nginx.port(), nginx_request,
-                                    connections, std::chrono::milliseconds(1000));
+                                    connections, std::chrono::milliseconds(1000), keep);
       };
       if (round % 2) measure_nginx();
       const LoadFigures a = run_load_counting_cpu(in_process_server_cpu_seconds, ours.port(), request,
-                                                  connections, std::chrono::milliseconds(1000));
-      const LoadFigures b = run_load_counting_cpu(in_process_server_cpu_seconds, peer.port(), peer_request,
-                                                  connections, std::chrono::milliseconds(1000));
+                                                  connections, std::chrono::milliseconds(1000), keep);
+      // The peer closes after each answer: it has no kept-connection figures.
+      const LoadFigures b =
+          keep ? LoadFigures{}
+               : run_load_counting_cpu(in_process_server_cpu_seconds, peer.port(), peer_request, connections,
+                                       std::chrono::milliseconds(1000));
       if (round % 2 == 0) measure_nginx();
       cpu.push_back(a.cpu_us_per_answer);
       peer_cpu.push_back(b.cpu_us_per_answer);
@@ -555,10 +574,21 @@ void BM_ServeStatusBesideBarePeer(benchmark::State& state) {
 }
 BENCHMARK(BM_ServeStatusBesideBarePeer)->Arg(64)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// How long "/health.json" takes while snapshots render on the same two
-// cores: four clients keep asking for images of new sizes (each a real
-// render of a real volume from a loopback bucket), one polls the health
-// document. Counters in milliseconds.
+void BM_ServeHealthKeptBesideNginx(benchmark::State& state) {
+  side_by_side(state, "/health.json", true);
+}
+BENCHMARK(BM_ServeHealthKeptBesideNginx)
+    ->ArgsProduct({{16, 64, 256}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// "/health.json" while snapshots render on the same two cores: eight
+// clients keep asking for images of new sizes (each a real render of a
+// real volume from a loopback bucket, so up to eight admitted at once), and
+// sixteen kept connections ask for the health document, first with no
+// render running, then during the burst. Latencies in milliseconds; the
+// ratio is the health rate during the burst over the idle one.
 void BM_ServeHealthWhileSnapshotsRender(benchmark::State& state) {
   const auto volume = test_support::shared_data("level2/KLOT20220317_000842_V06");
   if (!volume) {
@@ -576,42 +606,41 @@ void BM_ServeHealthWhileSnapshotsRender(benchmark::State& state) {
     OurServer ours;
     const auto port = ours.port();
     test_support::round_trip(port, test_support::get_request("/status.json", port));
-    std::atomic<bool> stop{false};
-    std::atomic<int> renders{0}, next_size{256};
-    std::vector<std::thread> painters;
-    for (int i = 0; i < 4; ++i)
-      painters.emplace_back([&] {
-        pin_this_thread(cores().load);
-        while (!stop) {
-          const std::string target =
-              "/snapshot.png?site=KLOT&basemap=none&size=" + std::to_string(next_size.fetch_add(1));
-          if (test_support::round_trip(port, test_support::get_request(target, port))
-                  .bytes.starts_with("HTTP/1.1 200"))
-            ++renders;
-        }
-      });
-    std::vector<double> ms;
-    long failures = 0;
+    const std::string health = test_support::kept_request("/health.json", port);
+    LoadFigures idle, busy;
+    std::atomic<int> renders{0};
     for (auto _ : state) {
-      pin_this_thread(cores().load);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < until) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto a = test_support::round_trip(port, test_support::get_request("/health.json", port));
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        failures += !a.bytes.starts_with("HTTP/1.1 200 OK");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      idle = run_load(port, health, 16, std::chrono::milliseconds(5000), true);
+      std::atomic<bool> stop{false};
+      std::atomic<int> next_size{256};
+      std::vector<std::thread> painters;
+      for (int i = 0; i < 8; ++i)
+        painters.emplace_back([&] {
+          pin_this_thread(cores().load);
+          while (!stop) {
+            const std::string target =
+                "/snapshot.png?site=KLOT&basemap=none&size=" + std::to_string(next_size.fetch_add(1));
+            if (test_support::round_trip(port, test_support::get_request(target, port), false,
+                                         std::chrono::seconds(600))
+                    .bytes.starts_with("HTTP/1.1 200"))
+              ++renders;
+          }
+        });
+      // The renders under way before the health load starts.
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      busy = run_load(port, health, 16, std::chrono::milliseconds(10000), true);
+      stop = true;
+      for (auto& p : painters) p.join();
     }
-    stop = true;
-    for (auto& p : painters) p.join();
-    std::sort(ms.begin(), ms.end());
-    state.counters["health_p50_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
-    state.counters["health_p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["health_max_ms"] = ms.empty() ? 0 : ms.back();
+    state.counters["idle_req/s"] = idle.requests_per_second;
+    state.counters["burst_req/s"] = busy.requests_per_second;
+    state.counters["burst_ratio"] =
+        idle.requests_per_second > 0 ? busy.requests_per_second / idle.requests_per_second : 0;
+    state.counters["idle_p99_ms"] = idle.p99_us / 1000;
+    state.counters["burst_p50_ms"] = busy.p50_us / 1000;
+    state.counters["burst_p99_ms"] = busy.p99_us / 1000;
     state.counters["renders"] = renders.load();
-    state.counters["failures"] = static_cast<double>(failures);
+    state.counters["failures"] = static_cast<double>(idle.failures + busy.failures);
   }
   base::set_clock(std::make_shared<base::SystemClock>());
 }

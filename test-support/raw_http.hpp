@@ -102,15 +102,23 @@ inline RawAnswer round_trip_from(int n, std::uint16_t port, std::string_view req
   return exchange(connect_from(port, n), request, false);
 }
 
-// "GET <target> HTTP/1.1" with a Host line naming the loopback server.
-inline std::string get_request(std::string_view target, std::uint16_t port, std::string_view extra = "") {
+// "GET <target> HTTP/1.1" with a Host line naming the loopback server, for
+// a connection kept open after the answer.
+inline std::string kept_request(std::string_view target, std::uint16_t port, std::string_view extra = "") {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
          std::string(extra) + "\r\n";
 }
 
+// The same asking the server to close after the answer, for the one-shot
+// exchanges above, which read to the end.
+inline std::string get_request(std::string_view target, std::uint16_t port, std::string_view extra = "") {
+  return kept_request(target, port, "Connection: close\r\n" + std::string(extra));
+}
+
 struct Answer {
   std::string status;  // "200 OK"
-  std::string head;    // the head lines after the status line, each with its CRLF
+  std::string head;    // the head lines after the status line but the Date line, each with its CRLF
+  std::string date;    // the Date line's value
   std::string body;
 };
 inline Answer split_answer(const std::string& bytes) {
@@ -121,11 +129,79 @@ inline Answer split_answer(const std::string& bytes) {
   a.status = bytes.substr(9, first - 9);
   a.head = bytes.substr(first + 2, end + 2 - (first + 2));
   a.body = bytes.substr(end + 4);
+  if (const std::size_t at = a.head.find("Date: ");
+      at != std::string::npos && (at == 0 || a.head[at - 1] == '\n')) {
+    const std::size_t eol = a.head.find("\r\n", at);
+    a.date = a.head.substr(at + 6, eol - at - 6);
+    a.head.erase(at, eol + 2 - at);
+  }
   return a;
 }
-inline std::string expected_head(std::string_view type, std::size_t length) {
+
+// A connection kept open: requests sent one after another or several at
+// once (pipelined), each answer read by its Content-Length.
+class KeptConnection {
+ public:
+  explicit KeptConnection(std::uint16_t port, std::chrono::seconds limit = std::chrono::seconds(20))
+      : fd_(connect_loopback(port, limit)) {}
+  ~KeptConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  bool send(std::string_view bytes) { return fd_ >= 0 && send_all(fd_, bytes); }
+  // The next whole answer; an empty status when the connection ended (or
+  // timed out) before one was whole. A HEAD answer has no body to wait for.
+  Answer next(bool head_only = false) {
+    for (;;) {
+      const std::size_t end = pending_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const std::size_t length_at = pending_.find("Content-Length: ");
+        std::size_t length = 0;
+        if (length_at != std::string::npos && length_at < end)
+          length =
+              std::stoul(pending_.substr(length_at + 16, pending_.find("\r\n", length_at) - length_at - 16));
+        if (head_only) length = 0;
+        if (pending_.size() >= end + 4 + length) {
+          Answer a = split_answer(pending_.substr(0, end + 4 + length));
+          pending_.erase(0, end + 4 + length);
+          return a;
+        }
+      }
+      if (!read_some()) return {};
+    }
+  }
+  // Whether the server ends the connection with nothing more to read
+  // (waiting up to the connection's read limit).
+  bool ends() {
+    while (pending_.empty())
+      if (!read_some()) return closed_;
+    return false;
+  }
+
+ private:
+  bool read_some() {
+    char buf[16384];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n > 0) {
+      pending_.append(buf, static_cast<std::size_t>(n));
+      return true;
+    }
+    closed_ = n == 0 || (n < 0 && errno == ECONNRESET);
+    return false;
+  }
+  int fd_;
+  std::string pending_;
+  bool closed_ = false;
+};
+// The head lines an answer has after its status line, the Date line left
+// out (split_answer takes it apart); `kept` for a connection kept open.
+inline std::string expected_head(std::string_view type, std::size_t length, bool kept = false) {
   return "Content-Type: " + std::string(type) + "\r\nContent-Length: " + std::to_string(length) +
-         "\r\nCache-Control: no-cache\r\nConnection: close\r\n";
+         "\r\nCache-Control: no-cache\r\nConnection: " + (kept ? "keep-alive" : "close") + "\r\n";
 }
 
 }  // namespace test_support

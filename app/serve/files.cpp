@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fmt/core.h>
 
@@ -68,9 +69,49 @@ constexpr std::string_view kAllowlist[] = {
 };
 static_assert(std::size(kAllowlist) == 45);
 
-HttpResponse refused_path(std::string_view path) {
-  base::log_warn(kServeTarget, "refused traversal attempt: {}", log_safe(path));
+// Refusals are logged a few per interval, the rest counted.
+void log_refusal(RefusalLog* log, std::string_view kind, const std::function<void()>& write) {
+  if (!log) return write();
+  const RefusalLog::Verdict v = log->admit();
+  if (v.held_back) base::log_warn(kServeTarget, "{}: {} more not logged", kind, *v.held_back);
+  if (v.write) write();
+}
+
+HttpResponse refused_path(const ServerState& state, std::string_view path) {
+  log_refusal(state.traversal_refusals.get(), "refused traversal attempts",
+              [&] { base::log_warn(kServeTarget, "refused traversal attempt: {}", log_safe(path)); });
   return not_found();
+}
+
+// What no file name under the web root may hold: a step up, a backslash or
+// colon (a drive or stream on some systems), a NUL.
+bool unservable_path(std::string_view rest) {
+  return rest.find("..") != std::string_view::npos || rest.find('\\') != std::string_view::npos ||
+         rest.find(':') != std::string_view::npos || rest.find('\0') != std::string_view::npos;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX sequences decoded; a '%' not followed by two hex digits stays as it is.
+std::string percent_decoded(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const int hi = s[i] == '%' && i + 2 < s.size() ? hex_digit(s[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_digit(s[i + 2]) : -1;
+    if (lo >= 0) {
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
 }
 
 // The file opened beneath the root folder: every component, symbolic links
@@ -138,15 +179,19 @@ std::string_view static_content_type(std::string_view path) {
 
 HttpResponse serve_static_file(const ServerState& state, std::string_view path) {
   if (!state.web_root) return not_found();
-  std::string_view rest = path;
+  std::string_view raw = path;
+  while (raw.starts_with('/')) raw.remove_prefix(1);
+  // Checked as sent and again once decoded: "%2e%2e" is as much a step up
+  // as "..", and a decoded name must pass the same rules.
+  if (unservable_path(raw)) return refused_path(state, path);
+  const std::string decoded = percent_decoded(raw);
+  std::string_view rest = decoded;
   while (rest.starts_with('/')) rest.remove_prefix(1);
-  if (rest.find("..") != std::string_view::npos || rest.find('\\') != std::string_view::npos ||
-      rest.find(':') != std::string_view::npos || rest.find('\0') != std::string_view::npos)
-    return refused_path(path);
+  if (unservable_path(rest)) return refused_path(state, path);
   if (rest.empty()) return not_found();
   bool escaped = false;
   const int fd = open_beneath(*state.web_root, std::string(rest), escaped);
-  if (fd < 0) return escaped ? refused_path(path) : not_found();
+  if (fd < 0) return escaped ? refused_path(state, path) : not_found();
   // The answer sends the file from its descriptor as the client reads it.
   auto file = std::make_shared<BodyFile>(fd, 0);
   struct stat st {};
@@ -378,7 +423,8 @@ HttpResponse serve_proxy(const ServerState& state, std::string_view path, std::s
   else if (!proxy_host_allowed(rest.substr(0, slash)))
     reason = "host not in allowlist";
   if (!reason.empty()) {
-    base::log_warn(kServeTarget, "proxy refused {}: {}", log_safe(path), reason);
+    log_refusal(state.proxy_refusals.get(), "proxy refusals",
+                [&] { base::log_warn(kServeTarget, "proxy refused {}: {}", log_safe(path), reason); });
     return error_answer("403 Forbidden", "host not proxyable");
   }
   std::string url =

@@ -1,6 +1,7 @@
-// The listener and the connections of the local server: accept, read one
+// The listener and the connections of the local server: accept, read a
 // request head under a deadline, check Host and token, route on the handler
-// pool, write one answer, close after draining what the client still sends.
+// pool, write the answer; then wait for the next request of a kept
+// connection, or close after draining what the client still sends.
 
 #include "app/serve/server.hpp"
 
@@ -96,27 +97,51 @@ bool is_served_version(std::string_view v) {
   return v == "HTTP/1.1" || v == "HTTP/1.0";
 }
 
-// Whether the Content-Length lines disagree ("5" and "6", or "5, 6" in one):
-// a proxy in front could take one length and this server the other.
-bool conflicting_lengths(std::span<const std::string_view> headers) {
-  std::optional<std::string_view> seen;
+// Calls `f` with each comma-separated value of the header lines named `name`
+// (any case), trimmed; stops when `f` returns true, and says whether it did.
+template <class F>
+bool any_header_value(std::span<const std::string_view> headers, std::string_view name, F f) {
   for (const auto h : headers) {
     const std::size_t colon = h.find(':');
     if (colon == std::string_view::npos ||
-        !base::ascii_iequals(dezova::trim_whitespace(h.substr(0, colon)), "content-length"))
+        !base::ascii_iequals(dezova::trim_whitespace(h.substr(0, colon)), name))
       continue;
     std::string_view values = h.substr(colon + 1);
     while (!values.empty()) {
       const std::size_t comma = values.find(',');
-      const std::string_view v = dezova::trim_whitespace(values.substr(0, comma));
-      if (seen && *seen != v) return true;
-      seen = v;
+      if (f(dezova::trim_whitespace(values.substr(0, comma)))) return true;
       values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
     }
   }
   return false;
 }
+
+// Whether the Content-Length lines disagree ("5" and "6", or "5, 6" in one):
+// a proxy in front could take one length and this server the other.
+bool conflicting_lengths(std::span<const std::string_view> headers) {
+  std::optional<std::string_view> seen;
+  return any_header_value(headers, "content-length", [&](std::string_view v) {
+    if (seen && *seen != v) return true;
+    seen = v;
+    return false;
+  });
+}
+
+// Whether the client asks for the connection to stay open after the answer:
+// HTTP/1.1 unless a Connection header says "close", HTTP/1.0 only when it
+// says "keep-alive".
+bool keeps_alive(std::string_view version, std::span<const std::string_view> headers) {
+  bool keep = false;
+  const bool close = any_header_value(headers, "connection", [&](std::string_view v) {
+    keep = keep || base::ascii_iequals(v, "keep-alive");
+    return base::ascii_iequals(v, "close");
+  });
+  if (close) return false;
+  return version == "HTTP/1.1" || keep;
+}
+
 constexpr std::size_t kReadChunk = 4096;
+constexpr int kRenderNice = 19;
 
 // A client's address as a key: the 16 bytes of its IPv6 form (IPv4 mapped).
 struct ClientAddress {
@@ -188,6 +213,7 @@ struct Conn : std::enable_shared_from_this<Conn> {
     watch_hook.owner = this;
     head_hook.owner = this;
     write_hook.owner = this;
+    rest_hook.owner = this;
   }
   ~Conn() {
     if (raw_fd >= 0) ::close(raw_fd);
@@ -207,6 +233,11 @@ struct Conn : std::enable_shared_from_this<Conn> {
   std::string buffer;
   bool eof = false;
   bool head_only = false;  // a HEAD request: the answer without its body
+  // The client asked for the connection to stay open after this answer.
+  bool keep_alive = false;
+  // Waiting for the first byte of its next request (on the loop only).
+  bool idle = false;
+  std::size_t served = 0;  // answers written
   // What tells whether the client may still be sending: where a whole head
   // ended (npos until one did), whether it announced a body, and whether
   // the last read took less than it could (the socket held no more then).
@@ -228,6 +259,9 @@ struct Conn : std::enable_shared_from_this<Conn> {
   bool writing = false;
   Clock::time_point waiting_since = Clock::time_point::max();
   ConnHook write_hook;
+  // Kept open between requests: the first to go when the house is full.
+  bool resting = false;
+  ConnHook rest_hook;
 };
 
 bool conn_open(const Conn& c) {
@@ -327,10 +361,11 @@ class SlotsLock {
   std::atomic_flag flag_;
 };
 
-// The connection slots: counts in all and by client address, the
-// connections still sending their head and those whose answer waits for
-// the client, oldest first. A full house makes room by closing the oldest
-// unfinished head, else the oldest answer that made no progress for a
+// The connection slots: counts in all and by client address, the kept
+// connections waiting for their next request, the connections still sending
+// their head and those whose answer waits for the client, oldest first. A
+// full house makes room by closing the oldest idle kept connection, else the
+// oldest unfinished head, else the oldest answer that made no progress for a
 // while, so neither clients that trickle their heads nor clients that never
 // read can keep good requests out; only when every slot holds a request
 // being answered is the newcomer turned away. Per address, unfinished heads
@@ -357,9 +392,17 @@ class ConnSlots {
       if (address_full || open_ >= caps.total) {
         // A connection on a list holds its slot, so its coroutine (which
         // owns it) has not ended: it is alive while the lock is held.
-        Conn* candidate =
-            heads_.find([&](const Conn& h) { return !address_full || h.address == c->address; });
-        why = "closed to make room: its head was the oldest unfinished";
+        Conn* candidate = nullptr;
+        // A kept connection between requests costs its client one new
+        // connection; taking it first spares every request under way.
+        if (open_ >= caps.total) {
+          candidate = resting_.find([](const Conn&) { return true; });
+          why = "closed to make room: it was the oldest idle kept connection";
+        }
+        if (!candidate) {
+          candidate = heads_.find([&](const Conn& h) { return !address_full || h.address == c->address; });
+          why = "closed to make room: its head was the oldest unfinished";
+        }
         if (!candidate && !address_full) {
           const auto stalled_before = Clock::now() - caps.stall_grace;
           candidate = writers_.find([&](const Conn& w) { return w.waiting_since <= stalled_before; });
@@ -396,6 +439,37 @@ class ConnSlots {
       --by_address_[c.address].heads;
     }
     c.reading_head = false;
+    return true;
+  }
+
+  // The answer is out and the connection stays open for the next request:
+  // it holds its slot, no longer counts as sending a large answer, and is
+  // the first to be closed when a newcomer needs the room. False when it was
+  // closed to make room already.
+  bool rest(Conn& c) {
+    std::lock_guard lock(m_);
+    if (c.evicted || !c.counted) return false;
+    auto& count = by_address_[c.address];
+    if (c.large) --count.large;
+    c.large = false;
+    if (c.writing) writers_.erase(c.write_hook);
+    c.writing = false;
+    c.waiting_since = Clock::time_point::max();
+    c.resting = true;
+    resting_.push_back(c.rest_hook);
+    return true;
+  }
+
+  // The next request's first bytes came: the connection reads a head again.
+  // False when it was closed to make room meanwhile.
+  bool wake(Conn& c) {
+    std::lock_guard lock(m_);
+    if (c.evicted || !c.counted) return false;
+    if (c.resting) resting_.erase(c.rest_hook);
+    c.resting = false;
+    ++by_address_[c.address].heads;
+    c.reading_head = true;
+    heads_.push_back(c.head_hook);
     return true;
   }
 
@@ -464,6 +538,8 @@ class ConnSlots {
     c.large = false;
     if (c.writing) writers_.erase(c.write_hook);
     c.writing = false;
+    if (c.resting) resting_.erase(c.rest_hook);
+    c.resting = false;
     if (--it->second.open == 0) by_address_.erase(it);
   }
 
@@ -472,6 +548,7 @@ class ConnSlots {
   std::unordered_map<ClientAddress, AddressCount, ClientAddressHash> by_address_;
   ConnList heads_;
   ConnList writers_;
+  ConnList resting_;
 };
 
 // The line of the head that starts at `from`: bytes up to and including
@@ -524,7 +601,9 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
   if (ec == asio::error::eof) {
     c->eof = true;
   } else if (ec) {
-    if (c->error.empty()) c->error = c->timed_out ? "request head timed out" : ec.message();
+    // A kept connection that stays idle ends as agreed: nothing to report.
+    if (c->error.empty() && !(c->idle && c->timed_out))
+      c->error = c->timed_out ? "request head timed out" : ec.message();
     co_return false;
   }
   co_return true;
@@ -569,13 +648,15 @@ class Watched {
 };
 
 // A render takes whole cores for seconds (and the threads it starts, which
-// inherit this): at a lower priority it leaves the event loops theirs, so
-// answers from memory stay quick while images are drawn.
+// inherit this): at the lowest priority it leaves the event loops theirs,
+// so answers from memory stay quick while images are drawn. Still a normal
+// thread, not an idle one: on a machine that is never idle, images are
+// drawn all the same, only later.
 void yield_cores_to_answers() {
   static thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRenderNice);
 }
 
 // One loop's listening socket on `at`, beside the other loops' ones.
@@ -611,13 +692,38 @@ namespace {
 
 std::string head_text(std::string_view status, std::string_view content_type, std::uint64_t length,
                       std::string_view extra = {}) {
-  return fmt::format(
-      "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\n{}Cache-Control: no-cache\r\nConnection: "
-      "close\r\n\r\n",
-      status, content_type, length, extra);
+  return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\n{}Cache-Control: no-cache\r\n",
+                     status, content_type, length, extra);
+}
+
+// The head's last lines as of now: the date ("Sun, 06 Nov 1994 08:49:37
+// GMT", English names whatever the process's locale) and the Connection
+// line, both forms written once a second per thread.
+const std::string& head_end_now(bool keep_alive) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  thread_local std::time_t written = -1;
+  thread_local std::string kept, closing;
+  const std::time_t now = std::time(nullptr);
+  if (now != written) {
+    std::tm t{};
+    ::gmtime_r(&now, &t);
+    const std::string date =
+        fmt::format("Date: {}, {:02} {} {:04} {:02}:{:02}:{:02} GMT\r\n", kDays[t.tm_wday % 7], t.tm_mday,
+                    kMonths[t.tm_mon % 12], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    kept = date + "Connection: keep-alive\r\n\r\n";
+    closing = date + "Connection: close\r\n\r\n";
+    written = now;
+  }
+  return keep_alive ? kept : closing;
 }
 
 }  // namespace
+
+std::string response_head_end(bool keep_alive) {
+  return head_end_now(keep_alive);
+}
 
 std::string response_head(const HttpResponse& r) {
   return head_text(r.status, r.content_type, r.body_size(), r.extra_head);
@@ -662,8 +768,10 @@ struct LocalServer::Impl {
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<HttpResponse> answer(std::shared_ptr<Conn> c);
-  awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only);
+  awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only, bool keep);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
+  // An idle kept connection's next request began: it reads a head again.
+  bool wake(const std::shared_ptr<Conn>& c);
   bool host_allowed(Conn& c, std::string_view header) const;
   ConnSlots::Caps caps() const {
     const ServerLimits& l = state->limits;
@@ -694,13 +802,20 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line &&
          more && start != RequestStart::no) {
     if (!co_await read_more(c)) co_return HttpResponse{};
+    // An idle kept connection's next request has begun: from here its head
+    // has the head's deadline, and it may be closed as an unfinished head.
+    if (c->idle && !c->buffer.empty()) {
+      if (!wake(c)) co_return HttpResponse{};
+      arm(c, limits.head_timeout);
+    }
     if (start == RequestStart::maybe) start = request_start(c->buffer);
   }
   if (start == RequestStart::no && !c->buffer.empty()) {
     c->error = "not an HTTP request";
     co_return error_answer("400 Bad Request", "not an HTTP request");
   }
-  if (first == LineStatus::end) c->error = "closed before a request";
+  // A kept connection the client closes between requests ends as agreed.
+  if (first == LineStatus::end && c->served == 0) c->error = "closed before a request";
   if (first == LineStatus::end || first == LineStatus::failed) co_return HttpResponse{};
   if (first == LineStatus::too_long) co_return error_answer("414 URI Too Long", "request line too long");
   const std::size_t line_end = end;
@@ -742,6 +857,11 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
       c->head_end = end;
       break;
     }
+    // A line that continues the one before (obsolete folding) would be
+    // read as part of that header by one reader and as a header of its own
+    // by another: a Host check could pass on one and route on the other.
+    if (h.front() == ' ' || h.front() == '\t')
+      co_return error_answer("400 Bad Request", "folded header line");
     // A line past the limit could be the Host line or another one the
     // checks must see: such a head is refused rather than read in part.
     if (header_at.size() == limits.max_header_lines)
@@ -750,6 +870,10 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     from = end;
   }
   const auto words = first_words();
+  // The request line is method, target and version; a word after the
+  // version means the line is not what it seems.
+  if (has_headers && words.size() > 3)
+    co_return error_answer("400 Bad Request", "words after the HTTP version");
   const std::string_view method = words.empty() ? std::string_view("GET") : words[0];
   const std::string_view target = words.size() > 1 ? words[1] : std::string_view("/");
   std::vector<std::string_view> headers;
@@ -766,6 +890,9 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   if (!slots.head_done(*c)) co_return HttpResponse{};
   if (conflicting_lengths(headers))
     co_return error_answer("400 Bad Request", "conflicting Content-Length lines");
+  // A body is never read: the connection closes after the answer rather
+  // than take the body for the next request.
+  c->keep_alive = has_headers && !c->body_announced && keeps_alive(words[2], headers);
 
   ParsedRequest request;
   const std::size_t q = target.find('?');
@@ -857,39 +984,48 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
 }
 
 awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
-                                                bool head_only) {
+                                                bool head_only, bool keep) {
   const ServerLimits& limits = state->limits;
   const std::uint64_t file_size = r.file ? r.file->size() : 0;
   arm(c, limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
   std::error_code ec;
   std::string head;
-  std::array<asio::const_buffer, 2> parts;
+  // Copied: the thread's text is written again when the second turns, and
+  // this answer may wait for its client past that.
+  const std::string head_end = head_end_now(keep);
+  // The head up to its last lines, those lines, the body.
+  std::array<asio::const_buffer, 3> parts;
   if (r.prepared) {
-    const std::size_t n = head_only ? r.prepared->head_size : r.prepared->bytes.size();
-    parts = {asio::buffer(r.prepared->bytes.data(), n), asio::const_buffer()};
+    const std::string& bytes = r.prepared->bytes;
+    const std::size_t body = head_only ? 0 : bytes.size() - r.prepared->head_size;
+    parts = {asio::buffer(bytes.data(), r.prepared->head_size), asio::buffer(head_end),
+             asio::buffer(bytes.data() + r.prepared->head_size, body)};
   } else {
     head = response_head(r);
     const bool memory_body = !head_only && !r.file;
-    parts = {asio::buffer(head), asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+    parts = {asio::buffer(head), asio::buffer(head_end),
+             asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
   }
+  const auto left = [&parts] { return parts[0].size() + parts[1].size() + parts[2].size(); };
   // A client that reads by the length sees its answer whole the moment its
   // last bytes are in its socket, and the send that puts them there wakes
   // it, often onto this very core: its next connection can reach another
   // loop before this one runs again. So an answer that is neither a file nor
-  // large gives its slot back just before each send that may be its last,
-  // and takes it back when the send leaves some for later (the few that do
-  // may stand past the cap for as long as they wait). Large answers keep
-  // their slot to the end: their count per address is what holds them in.
-  const bool frees_before_last = !r.file && !c->large;
+  // large, on a connection that closes after it, gives its slot back just
+  // before each send that may be its last, and takes it back when the send
+  // leaves some for later (the few that do may stand past the cap for as
+  // long as they wait). Large answers keep their slot to the end: their
+  // count per address is what holds them in. A kept connection keeps its slot.
+  const bool frees_before_last = !keep && !r.file && !c->large;
   // Most answers fit the socket's buffer: one plain write, and the loop's
   // reactor only for the wait when they do not.
-  while (!ec && parts[0].size() + parts[1].size() > 0) {
+  while (!ec && left() > 0) {
     const bool gave_back = frees_before_last && slots.release(*c);
-    iovec io[2] = {{const_cast<void*>(parts[0].data()), parts[0].size()},
-                   {const_cast<void*>(parts[1].data()), parts[1].size()}};
+    iovec io[3];
     msghdr m{};
-    m.msg_iov = parts[0].size() ? io : io + 1;
-    m.msg_iovlen = parts[0].size() && parts[1].size() ? 2 : 1;
+    for (const auto& part : parts)
+      if (part.size()) io[m.msg_iovlen++] = {const_cast<void*>(part.data()), part.size()};
+    m.msg_iov = io;
     const ssize_t sent = ::sendmsg(conn_fd(*c), &m, MSG_NOSIGNAL);
     if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
     std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
@@ -898,7 +1034,7 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
       part += skip;
       done -= skip;
     }
-    if (ec || parts[0].size() + parts[1].size() == 0) break;
+    if (ec || left() == 0) break;
     if (gave_back) slots.retake(*c);
     // What waits for the client is marked so, so that a full house can
     // make room by closing an answer nobody takes.
@@ -971,22 +1107,42 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
   const RunningCount counted(running);
   const SlotGuard slot(slots, *c);
   const Watched watched(loop.watchdog, c);
-  arm(c, state->limits.head_timeout);
-  HttpResponse r = co_await answer(c);
-  // A client that never reads keeps a large answer's slot for as long as
-  // the write may take: its address may hold only so many.
-  const std::uint64_t size = r.prepared ? r.prepared->bytes.size() : r.body_size();
-  if (!c->head_only && (r.file || size > state->limits.large_answer_bytes) && !slots.take_large(*c, caps()))
-    r = error_answer("503 Service Unavailable", "too many large answers to this address", kBusyMessage);
-  if (!r.status.empty()) co_await write_answer(c, r, c->head_only);
+  const ServerLimits& limits = state->limits;
+  arm(c, limits.head_timeout);
+  for (;;) {
+    HttpResponse r = co_await answer(c);
+    if (r.status.empty()) break;
+    // A client that never reads keeps a large answer's slot for as long as
+    // the write may take: its address may hold only so many.
+    const std::uint64_t size = r.prepared ? r.prepared->bytes.size() : r.body_size();
+    if (!c->head_only && (r.file || size > limits.large_answer_bytes) && !slots.take_large(*c, caps()))
+      r = error_answer("503 Service Unavailable", "too many large answers to this address", kBusyMessage);
+    const bool keep = c->keep_alive && !c->eof && ++c->served < limits.max_requests_per_connection;
+    co_await write_answer(c, r, c->head_only, keep);
+    if (!keep || !c->error.empty() || !conn_open(*c)) break;
+    // What follows the head is the next request (pipelined) or nothing yet.
+    c->buffer.erase(0, c->head_end);
+    c->head_end = std::string::npos;
+    c->body_announced = c->head_only = c->keep_alive = false;
+    if (!slots.rest(*c)) break;
+    c->idle = true;
+    if (!c->buffer.empty() && !wake(c)) break;
+    arm(c, c->idle ? limits.idle_timeout : limits.head_timeout);
+  }
   co_await close_gracefully(c);
+}
+
+bool LocalServer::Impl::wake(const std::shared_ptr<Conn>& c) {
+  c->idle = false;
+  return slots.wake(*c);
 }
 
 awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn> c) {
   const RunningCount counted(busy);
   const Watched watched(loop.watchdog, c);
   base::log_debug(kServeTarget, "too many connections: answered busy");
-  co_await write_answer(c, error_answer("503 Service Unavailable", "too many connections", kBusyMessage), false);
+  co_await write_answer(c, error_answer("503 Service Unavailable", "too many connections", kBusyMessage),
+                        false, false);
   co_await close_gracefully(c);
 }
 
@@ -1107,6 +1263,10 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig 
   st.proxy_client = std::make_unique<base::HttpClient>(proxy_client_options());
   if (config.sources) st.sources = std::move(*config.sources);
   st.limits = config.limits;
+  st.traversal_refusals =
+      std::make_unique<RefusalLog>(st.limits.refusal_lines, st.limits.refusal_interval, config.cache_clock);
+  st.proxy_refusals =
+      std::make_unique<RefusalLog>(st.limits.refusal_lines, st.limits.refusal_interval, config.cache_clock);
   if (config.cache_clock) st.cache.set_clock(std::move(config.cache_clock));
   st.port = local.port();
   st.basemap = config.basemap;

@@ -1,7 +1,7 @@
 #pragma once
-// The local HTTP server of `--serve`: one request per connection, answered
-// with exactly the head lines Content-Type, Content-Length, Cache-Control and
-// Connection. Sockets run on one Asio event loop per core, each with a
+// The local HTTP server of `--serve`: HTTP/1.1 with persistent connections,
+// answered with the head lines Content-Type, Content-Length, Cache-Control,
+// Date and Connection. Sockets run on one Asio event loop per core, each with a
 // listening socket of its own on the port; route handlers, which may block
 // on a fetch, run on a small pool.
 //
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/alerts/home_status.hpp"
+#include "app/serve/refusal_log.hpp"
 #include "app/tiles/basemap.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
@@ -55,7 +56,9 @@ class BodyFile {
 };
 
 // A whole answer, head and body, built once and shared by every connection
-// that sends it (cached documents).
+// that sends it (cached documents). The head's last lines (Date and
+// Connection) are written by the connection: `bytes` holds the head up to
+// them (`head_size` bytes), then the body.
 struct PreparedAnswer {
   std::string bytes;
   std::size_t head_size = 0;
@@ -76,8 +79,12 @@ struct HttpResponse {
   std::uint64_t body_size() const { return file ? file->size() : body.size(); }
 };
 
-// The head of an answer: exactly the five lines (and `extra_head`), Content-Length the body's size.
+// The head of an answer up to its Date and Connection lines: the status
+// line, Content-Type, Content-Length (the body's size), `extra_head` and
+// Cache-Control.
 std::string response_head(const HttpResponse& r);
+// The head's end: "Date: <IMF-fixdate of now>\r\nConnection: close|keep-alive\r\n\r\n".
+std::string response_head_end(bool keep_alive);
 std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::string_view content_type,
                                                      std::string_view body);
 
@@ -151,9 +158,18 @@ struct ServerLimits {
   // Renders running or waiting for a render thread; one more is answered
   // 503 at once, and a waiting one whose client has gone is dropped.
   std::size_t max_renders = 8;
-  std::size_t max_line_bytes = 8192;                // request line (414) and each header line (431)
-  std::size_t max_header_lines = 64;                // more are left unread
-  std::chrono::milliseconds head_timeout{10'000};   // the whole request head
+  std::size_t max_line_bytes = 8192;               // request line (414) and each header line (431)
+  std::size_t max_header_lines = 64;               // more are left unread
+  std::chrono::milliseconds head_timeout{10'000};  // the whole request head
+  // A kept connection waits this long for its next request; while it waits
+  // it holds a slot like an unfinished head, and is the first to be closed
+  // when a newcomer needs the room.
+  std::chrono::milliseconds idle_timeout{15'000};
+  std::size_t max_requests_per_connection = 1000;  // then closed; 1: one request per connection
+  // Log lines of refused requests (traversals, proxy refusals): this many
+  // per kind and interval, then a count of the rest.
+  std::size_t refusal_lines = 5;
+  std::chrono::milliseconds refusal_interval{10'000};
   std::chrono::milliseconds write_timeout{30'000};  // the whole answer
   std::chrono::milliseconds linger_timeout{2'000};  // draining what the client still sends
   std::size_t linger_bytes = 256 * 1024;
@@ -201,7 +217,8 @@ struct ServerConfig {
   std::optional<StatusSources> sources;
   // Extra routes, registered after the built-in ones (later routes win).
   RouteTable extra_routes;
-  // The cache's clock; none: the monotonic clock. Tests move it to age entries.
+  // The clock of the cache and of the refusal log; none: the monotonic
+  // clock. Tests move it to age entries.
   ResponseCache::Now cache_clock;
   // The basemap of pictures whose query names none.
   BasemapKind basemap = BasemapKind::dark;
@@ -233,6 +250,7 @@ struct ServerState {
   RouteTable routes;
   ServerLimits limits;
   std::uint16_t port = 0;  // the bound port
+  std::unique_ptr<RefusalLog> traversal_refusals, proxy_refusals;
   BasemapKind basemap = BasemapKind::dark;  // of pictures whose query names none
   // Host header values that name this server (lower case, without the port).
   std::vector<std::string> host_names;

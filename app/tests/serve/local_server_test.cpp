@@ -3,12 +3,14 @@
 // against a loopback upstream, the documents' cache and UTF-8, the logs.
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/stat.h>
+#include <regex>
 
 #include <atomic>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -116,15 +118,18 @@ class Running {
 class LocalServerTest : public ::testing::Test {
  protected:
   StandIn feeds;
+  // One request per connection unless a test keeps them: the raw
+  // exchanges here read each answer to the connection's end.
   ServerConfig config() {
     ServerConfig c;
     c.places = {{"Home \xFF", 35.2, -97.44, 20, true}};
     c.sources = feeds.sources();
+    c.limits.max_requests_per_connection = 1;
     return c;
   }
 };
 
-TEST_F(LocalServerTest, EveryAnswerHasExactlyTheFiveHeadLines) {
+TEST_F(LocalServerTest, EveryAnswerHasExactlyItsSixHeadLines) {
   Running srv(config());
   const auto port = srv.port();
   const struct {
@@ -147,6 +152,11 @@ TEST_F(LocalServerTest, EveryAnswerHasExactlyTheFiveHeadLines) {
     const auto a = split_answer(raw.bytes);
     EXPECT_EQ(a.status, c.status) << c.request;
     EXPECT_EQ(a.head, expected_head(c.type, a.body.size())) << c.request;
+    // "Thu, 17 Dec 2026 21:10:19 GMT"
+    EXPECT_TRUE(
+        std::regex_match(a.date, std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|)"
+                                            R"(Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)")))
+        << c.request << a.date;
     EXPECT_TRUE(raw.closed && !raw.reset) << c.request;
   }
   EXPECT_EQ(split_answer(round_trip(port, get_request("/nothing", port)).bytes).body,
@@ -275,7 +285,8 @@ TEST_F(LocalServerTest, ConnectionsBeyondTheCapAreAnsweredBusy) {
   ASSERT_TRUE(held.wait_for(2));
   const auto busy = split_answer(round_trip(port, get_request("/metrics", port)).bytes);
   EXPECT_EQ(busy.status, "503 Service Unavailable");
-  EXPECT_EQ(busy.body, R"({"error":"too many connections","message":"The server is busy; try again in a moment."})");
+  EXPECT_EQ(busy.body,
+            R"({"error":"too many connections","message":"The server is busy; try again in a moment."})");
   held.release();
   a.join();
   b.join();
@@ -344,7 +355,9 @@ TEST_F(LocalServerTest, RendersAreBoundedAndDroppedWhenTheirClientLeaves) {
   // One more is turned away at once, and other routes are still answered.
   const auto refused = split_answer(round_trip(port, get_request("/held.png", port)).bytes);
   EXPECT_EQ(refused.status, "503 Service Unavailable");
-  EXPECT_EQ(refused.body, R"({"error":"too many images being drawn","message":"The server is busy; try again in a moment."})");
+  EXPECT_EQ(
+      refused.body,
+      R"({"error":"too many images being drawn","message":"The server is busy; try again in a moment."})");
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
   // The queued ones' clients leave: their images are never drawn.
   for (const int fd : queued) ::close(fd);
@@ -393,7 +406,9 @@ TEST_F(LocalServerTest, ClientsThatNeverReadCannotTakeEverySlot) {
   // A third large answer to the same address is refused at once; a small one is answered.
   const auto third = split_answer(round_trip_from(2, port, get_request("/big.bin", port)).bytes);
   EXPECT_EQ(third.status, "503 Service Unavailable");
-  EXPECT_EQ(third.body, R"({"error":"too many large answers to this address","message":"The server is busy; try again in a moment."})");
+  EXPECT_EQ(
+      third.body,
+      R"({"error":"too many large answers to this address","message":"The server is busy; try again in a moment."})");
   EXPECT_EQ(split_answer(round_trip_from(2, port, get_request("/metrics", port)).bytes).status, "200 OK");
   // Other addresses fill the house with answers nobody takes.
   for (const int address : {3, 3, 4, 4}) {
@@ -466,8 +481,9 @@ class SteadyLoad {
     std::vector<pollfd> polls(slots_.size());
     while (!stop_) {
       for (std::size_t i = 0; i < slots_.size(); ++i)
-        polls[i] = {slots_[i].fd,
-                    static_cast<short>(slots_[i].sent < requests_[slots_[i].request].size() ? POLLOUT : POLLIN), 0};
+        polls[i] = {
+            slots_[i].fd,
+            static_cast<short>(slots_[i].sent < requests_[slots_[i].request].size() ? POLLOUT : POLLIN), 0};
       if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
       for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
@@ -516,7 +532,8 @@ TEST_F(LocalServerTest, NoBusyAnswersAtTheCapWhileTheStatusExpires) {
   SteadyLoad load(port, {get_request("/health.json", port), get_request("/status.json", port)}, slots);
   const auto answered_more = [&](std::uint64_t n) {
     const std::uint64_t from = load.ok + load.busy + load.failed;
-    return wait_until([&] { return load.ok + load.busy + load.failed >= from + n; }, std::chrono::seconds(120));
+    return wait_until([&] { return load.ok + load.busy + load.failed >= from + n; },
+                      std::chrono::seconds(120));
   };
   ASSERT_TRUE(answered_more(500));
   for (int expiry = 0; expiry < 3; ++expiry) {
@@ -594,7 +611,8 @@ TEST_F(LocalServerTest, HeadsThatCannotBeCheckedAreRefused) {
       // A Host line the limit would leave unread could name any site.
       {"GET /status.json HTTP/1.1\r\n" + lines64 + "Host: evil.example\r\n\r\n",
        "431 Request Header Fields Too Large", R"({"error":"too many header lines"})"},
-      {"GET /status.json HTTP/1.1\r\n" + lines64.substr(lines64.find("\r\n") + 2) + host + "\r\n", "200 OK", ""},
+      {"GET /status.json HTTP/1.1\r\n" + lines64.substr(lines64.find("\r\n") + 2) + host + "\r\n", "200 OK",
+       ""},
       {"GET /status.json HTTP/1.1\r\n" + lines64 + "\r\n", "200 OK", ""},
       {"GET /status.json HTTP/2.0\r\n" + host + "\r\n", "505 HTTP Version Not Supported",
        R"({"error":"only HTTP/1.1 and HTTP/1.0 are served"})"},
@@ -611,6 +629,14 @@ TEST_F(LocalServerTest, HeadsThatCannotBeCheckedAreRefused) {
       {"GET /status.json HTTP/1.1\r\n" + host + "Content-Length: 5, 6\r\n\r\nhello", "400 Bad Request", ""},
       {"GET /status.json HTTP/1.1\r\n" + host + "Content-Length: 5\r\ncontent-length: 5\r\n\r\nhello",
        "200 OK", ""},
+      // A folded line: one reader's Host "good" is another's "good evil".
+      {"GET /status.json HTTP/1.1\r\n" + host + " evil.example\r\n\r\n", "400 Bad Request",
+       R"({"error":"folded header line"})"},
+      {"GET /status.json HTTP/1.1\r\n" + host + "X-A: 1\r\n\tmore\r\n\r\n", "400 Bad Request", ""},
+      {"GET /status.json HTTP/1.1 extra\r\n" + host + "\r\n", "400 Bad Request",
+       R"({"error":"words after the HTTP version"})"},
+      {"GET /status.json HTTP/1.1 HTTP/1.1\r\n" + host + "\r\n", "400 Bad Request", ""},
+      {"GET /status.json HTTP/1.1\t\r\n" + host + "\r\n", "200 OK", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(base::decode_utf8_lossy(c.request.substr(0, 60)));
@@ -656,8 +682,8 @@ TEST_F(LocalServerTest, OnlyAClientThatMaySendMoreIsDrained) {
     bool drained;
   };
   const Case cases[] = {
-      {one, false},                                     // nothing can follow: closed at once
-      {one + one, true},                                // a second request already sent
+      {one, false},                                                    // nothing can follow: closed at once
+      {one + one, true},                                               // a second request already sent
       {get_request("/metrics", port, "Content-Length: 5\r\n"), true},  // a body still to come
       {get_request("/metrics", port, "Transfer-Encoding: chunked\r\n"), true},
   };
@@ -865,6 +891,7 @@ class StaticFiles : public LocalServerTest {
 TEST_F(StaticFiles, NothingOutsideTheRootAndOnlyRegularFiles) {
   ServerConfig c = config();
   c.web_root = root();
+  c.limits.refusal_lines = 100;  // every refusal's line, to tell them apart
   Running srv(std::move(c));
   const auto port = srv.port();
   std::vector<std::string> warnings;
@@ -885,7 +912,16 @@ TEST_F(StaticFiles, NothingOutsideTheRootAndOnlyRegularFiles) {
       {"/app/..hidden", "404 Not Found", R"({"error":"no such endpoint"})", true},
       {"/C:/x", "404 Not Found", R"({"error":"no such endpoint"})", true},
       {"/app\\main.js", "404 Not Found", R"({"error":"no such endpoint"})", true},
-      {"/%2e%2e/secret.txt", "404 Not Found", R"({"error":"no such endpoint"})", false},
+      // Names are decoded, and checked before and after.
+      {"/%2e%2e/secret.txt", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/app%2F%2E%2E%2F..%2Fsecret.txt", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/app%5Cmain.js", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/C%3A/x", "404 Not Found", R"({"error":"no such endpoint"})", true},
+      {"/%61pp/main.js", "200 OK", "let x = 1;", false},
+      {"/app%2Fmain.js", "200 OK", "let x = 1;", false},
+      {"/app/main.js%", "404 Not Found", R"({"error":"no such endpoint"})", false},
+      // Decoded once: what was encoded twice is a name with '%' in it.
+      {"/%252e%252e/secret.txt", "404 Not Found", R"({"error":"no such endpoint"})", false},
       {"/app", "404 Not Found", R"({"error":"no such endpoint"})", false},
       {"/pipe.html", "404 Not Found", R"({"error":"no such endpoint"})", false},
       {"/missing.css", "404 Not Found", R"({"error":"no such endpoint"})", false},
@@ -1008,6 +1044,172 @@ TEST_F(Proxy, TheTokenIsNeverLogged) {
   std::lock_guard lock(m);
   EXPECT_GT(lines.size(), 5u);
   for (const auto& l : lines) EXPECT_EQ(l.find("Zq9-token-value"), std::string::npos) << l;
+}
+
+// Refused requests as fast as a client can send them write a few lines per
+// interval, and the count of the rest with the first line of the next.
+TEST_F(StaticFiles, RefusalsAreLoggedAFewAtATime) {
+  ServerConfig c = config();
+  c.web_root = root();
+  c.limits.refusal_lines = 3;
+  auto now =
+      std::make_shared<std::atomic<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+  c.cache_clock = [now] { return now->load(); };
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  std::vector<std::string> lines;
+  std::mutex m;
+  base::set_log_output([&](std::string_view line) {
+    std::lock_guard lock(m);
+    lines.emplace_back(line);
+  });
+  const auto count = [&](std::string_view what) {
+    std::lock_guard lock(m);
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  for (int i = 0; i < 40; ++i) round_trip(port, get_request(fmt::format("/../x{}", i), port));
+  for (int i = 0; i < 10; ++i) round_trip(port, get_request("/proxy/nope.example/x", port));
+  EXPECT_EQ(count("refused traversal attempt: "), 3);
+  EXPECT_EQ(count("proxy refused "), 3);
+  EXPECT_EQ(count("more not logged"), 0);
+  *now = now->load() + std::chrono::seconds(11);
+  round_trip(port, get_request("/../again", port));
+  EXPECT_EQ(count("refused traversal attempts: 37 more not logged"), 1);
+  EXPECT_EQ(count("refused traversal attempt: /../again"), 1);
+  EXPECT_EQ(count("proxy refusals: "), 0) << "each kind counts its own";
+  base::set_log_output({});
+}
+
+// A kept connection answers request after request, pipelined ones in
+// order, and closes when either side asks, when a body would have to be
+// read, and after its request cap.
+TEST_F(LocalServerTest, KeptConnectionsAnswerInOrderAndCloseWhenAsked) {
+  ServerConfig c = config();
+  c.limits.max_requests_per_connection = 4;
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const std::string host = "Host: 127.0.0.1\r\n";
+  const auto req = [&](std::string_view target, std::string_view version = "HTTP/1.1",
+                       std::string_view extra = "") {
+    return fmt::format("GET {} {}\r\n{}{}\r\n", target, version, host, extra);
+  };
+  struct Exchange {
+    std::string bytes;                  // sent at once
+    std::vector<std::string> statuses;  // the answers it gets, in order
+  };
+  struct Case {
+    const char* name;
+    std::vector<Exchange> exchanges;
+    const char* last_connection;  // the Connection line of the last answer
+    bool ends;                    // the server closes after it
+  };
+  const Case cases[] = {
+      {"one after another",
+       {{req("/health.json"), {"200 OK"}}, {req("/metrics"), {"200 OK"}}, {req("/x"), {"404 Not Found"}}},
+       "keep-alive",
+       false},
+      {"pipelined",
+       {{req("/health.json") + req("/nothing") + req("/metrics"), {"200 OK", "404 Not Found", "200 OK"}}},
+       "keep-alive",
+       false},
+      {"the client closes",
+       {{req("/health.json"), {"200 OK"}},
+        {req("/metrics", "HTTP/1.1", "Connection: close\r\n"), {"200 OK"}}},
+       "close",
+       true},
+      {"any case, in a list",
+       {{req("/health.json", "HTTP/1.1", "connection: foo, CLOSE\r\n"), {"200 OK"}}},
+       "close",
+       true},
+      {"HTTP/1.0", {{req("/health.json", "HTTP/1.0"), {"200 OK"}}}, "close", true},
+      {"HTTP/1.0 asking to keep it",
+       {{req("/health.json", "HTTP/1.0", "Connection: keep-alive\r\n"), {"200 OK"}}},
+       "keep-alive",
+       false},
+      {"a body it would have to read",
+       {{req("/health.json", "HTTP/1.1", "Content-Length: 3\r\n") + "abc", {"200 OK"}}},
+       "close",
+       true},
+      {"a refused head", {{req("/health.json", "HTTP/1.1 x"), {"400 Bad Request"}}}, "close", true},
+      {"the request cap",
+       {{req("/health.json") + req("/health.json") + req("/health.json") + req("/health.json") +
+             req("/health.json"),
+         {"200 OK", "200 OK", "200 OK", "200 OK"}}},
+       "close",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptConnection conn(port);
+    ASSERT_TRUE(conn.ok());
+    Answer last;
+    for (const Exchange& e : c.exchanges) {
+      ASSERT_TRUE(conn.send(e.bytes));
+      for (const std::string& status : e.statuses) {
+        last = conn.next();
+        EXPECT_EQ(last.status, status);
+        EXPECT_FALSE(last.date.empty());
+      }
+    }
+    EXPECT_NE(last.head.find(fmt::format("\r\nConnection: {}\r\n", c.last_connection)), std::string::npos)
+        << last.head;
+    if (c.ends) {
+      EXPECT_TRUE(conn.ends());
+    } else {
+      // Still open: one more request is answered on it.
+      ASSERT_TRUE(conn.send(req("/health.json")));
+      EXPECT_EQ(conn.next().status, "200 OK");
+    }
+  }
+}
+
+TEST_F(LocalServerTest, AKeptConnectionLeftIdleIsClosed) {
+  ServerConfig c = config();
+  c.limits.max_requests_per_connection = 100;
+  c.limits.idle_timeout = std::chrono::milliseconds(200);
+  Running srv(std::move(c));
+  KeptConnection conn(srv.port());
+  ASSERT_TRUE(conn.send(kept_request("/health.json", srv.port())));
+  const auto a = conn.next();
+  EXPECT_EQ(a.status, "200 OK");
+  // Kept at first, then closed once it has waited its idle time.
+  EXPECT_NE(a.head.find("Connection: keep-alive"), std::string::npos) << a.head;
+  EXPECT_TRUE(conn.ends());
+  EXPECT_TRUE(test_support::wait_until([&] { return srv.server().open_connections() == 0; },
+                                       std::chrono::seconds(30)));
+}
+
+// Kept connections hold slots, and at the cap the oldest idle one is closed
+// to make room before any head still being sent.
+TEST_F(LocalServerTest, AtTheCapTheOldestIdleKeptConnectionGoesFirst) {
+  ServerConfig c = config();
+  c.limits.max_connections = 3;
+  c.limits.max_requests_per_connection = 100;
+  c.limits.head_timeout = std::chrono::hours(1);
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const int head = connect_loopback(port);
+  ASSERT_GE(head, 0);
+  send_all(head, "GET /status.json HTTP/1.1\r\nHo");  // and then nothing
+  ASSERT_TRUE(test_support::wait_until([&] { return srv.server().open_connections() == 1; },
+                                       std::chrono::seconds(30)));
+  KeptConnection older(port), newer(port);
+  for (KeptConnection* k : {&older, &newer}) {
+    ASSERT_TRUE(k->send(kept_request("/health.json", port)));
+    const auto a = k->next();
+    ASSERT_EQ(a.status, "200 OK");
+    ASSERT_NE(a.head.find("Connection: keep-alive"), std::string::npos);
+  }
+  EXPECT_EQ(srv.server().open_connections(), 3u);
+  // The house is full: a newcomer is answered, and the older idle one made room.
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
+  EXPECT_TRUE(older.ends());
+  ASSERT_TRUE(newer.send(kept_request("/health.json", port)));
+  EXPECT_EQ(newer.next().status, "200 OK");
+  char b;
+  EXPECT_EQ(::recv(head, &b, 1, MSG_DONTWAIT), -1) << "the unfinished head was left alone";
+  ::close(head);
 }
 
 }  // namespace

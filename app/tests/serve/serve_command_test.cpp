@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <fmt/core.h>
@@ -29,6 +30,7 @@
 #include "test-support/run_program.hpp"
 #include "test-support/spot_weather.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -46,6 +48,15 @@ class ServeCommand : public ::testing::Test {
   void SetUp() override { test_support::serve_spot_weather(weather); }
 
   std::string more_rewrites;  // ",FROM=TO" pairs for the services a test plays besides
+  // The radar archive answers its listings half a minute late.
+  void slow_radar_archive() {
+    weather.route_prefix("GET", "/level2", [](const FixtureRequest&) {
+      FixtureResponse r{404, {{"Content-Type", "application/xml"}}, "<Error><Code>NoSuchKey</Code></Error>"};
+      r.delay = std::chrono::seconds(30);
+      return r;
+    });
+    more_rewrites = ",https://unidata-nexrad-level2.s3.amazonaws.com=" + weather.base_url() + "/level2";
+  }
   std::map<std::string, std::string> env() const {
     return {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
             {"GUSTLINE_TEST_REWRITE",
@@ -116,10 +127,15 @@ TEST_F(ServeCommand, EveryRouteThroughLibcurl) {
     const auto r = client.get(url(c.target));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->status, c.status) << c.target;
+    const auto date =
+        std::find_if(r->headers.begin(), r->headers.end(), [](const auto& h) { return h.first == "date"; });
+    ASSERT_NE(date, r->headers.end()) << c.target;
+    // libcurl keeps its connection: every answer keeps it open.
     const base::HttpHeaders expected{{"content-type", c.type},
                                      {"content-length", std::to_string(r->body.size())},
                                      {"cache-control", "no-cache"},
-                                     {"connection", "close"}};
+                                     {"date", date->second},
+                                     {"connection", "keep-alive"}};
     EXPECT_EQ(r->headers, expected) << c.target;
   }
   // KTLX, the default site, lies inside the fixture's tornado warning.
@@ -155,14 +171,20 @@ TEST_F(ServeCommand, TokensThroughTheCurlProgram) {
     args.insert(args.end(), extra.begin(), extra.end());
     return test_support::run_tool(curl, args).out;
   };
+  // The answer without its Date line (curl asks to keep the connection).
+  const auto refused_by = [&](std::vector<std::string> extra) {
+    const auto a = split_answer(fetch(std::move(extra)));
+    return a.date.empty() ? "no Date line" : "HTTP/1.1 " + a.status + "\r\n" + a.head + "\r\n" + a.body;
+  };
   const std::string refused = R"({"error":"missing or bad bearer token"})";
-  const std::string refused_answer =
-      "HTTP/1.1 401 Unauthorized\r\n" + expected_head("application/json", refused.size()) + "\r\n" + refused;
-  EXPECT_EQ(fetch({url("/status.json")}), refused_answer);
-  EXPECT_EQ(fetch({url("/status.json?token=t0k-eN")}), refused_answer);
-  EXPECT_EQ(fetch({"-H", "Authorization: bearer t0k-en", url("/metrics")}), refused_answer);
-  EXPECT_EQ(fetch({"-H", "Authorization: Bearer t0k-e", url("/metrics")}), refused_answer);
-  EXPECT_EQ(fetch({url("/health.json?Token=t0k-en")}), refused_answer);
+  const std::string refused_answer = "HTTP/1.1 401 Unauthorized\r\n" +
+                                     expected_head("application/json", refused.size(), true) + "\r\n" +
+                                     refused;
+  EXPECT_EQ(refused_by({url("/status.json")}), refused_answer);
+  EXPECT_EQ(refused_by({url("/status.json?token=t0k-eN")}), refused_answer);
+  EXPECT_EQ(refused_by({"-H", "Authorization: bearer t0k-en", url("/metrics")}), refused_answer);
+  EXPECT_EQ(refused_by({"-H", "Authorization: Bearer t0k-e", url("/metrics")}), refused_answer);
+  EXPECT_EQ(refused_by({url("/health.json?Token=t0k-en")}), refused_answer);
   const std::string by_query = fetch({url("/health.json?token=t0k%2Den")});
   EXPECT_TRUE(by_query.starts_with("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n")) << by_query;
   const std::string by_header = fetch({"-H", "authorization:   Bearer t0k-en  ", url("/metrics")});
@@ -485,14 +507,8 @@ TEST_F(ServeCommand, ClientsThatNeverReadALargeFileCannotKeepGoodRequestsOut) {
 }
 
 TEST_F(ServeCommand, WaitingRendersCannotKeepGoodRequestsOut) {
-  // The radar archive answers its listings half a minute late, so every
-  // image waits.
-  weather.route_prefix("GET", "/level2", [](const FixtureRequest&) {
-    FixtureResponse r{404, {{"Content-Type", "application/xml"}}, "<Error><Code>NoSuchKey</Code></Error>"};
-    r.delay = std::chrono::seconds(30);
-    return r;
-  });
-  more_rewrites = ",https://unidata-nexrad-level2.s3.amazonaws.com=" + weather.base_url() + "/level2";
+  // Every image waits.
+  slow_radar_archive();
   start({"--serve", "0"});
   ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
   // 256 different pictures from three addresses: a few wait their turn,
@@ -505,6 +521,44 @@ TEST_F(ServeCommand, WaitingRendersCannotKeepGoodRequestsOut) {
   EXPECT_LT(answered, 256u);
   EXPECT_EQ(good_answers(port), 20);
   for (const int fd : renders) ::close(fd);
+}
+
+// The nice values of the process's threads (/proc/<pid>/task/*/stat).
+std::vector<int> thread_nice_values(int pid) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+    const std::string stat = slurp(task.path() / "stat");
+    const std::size_t after_name = stat.rfind(')');
+    if (after_name == std::string::npos) continue;
+    std::istringstream fields(stat.substr(after_name + 2));
+    std::string field;
+    // State is field 3 of the file; nice is field 19.
+    for (int i = 3; i <= 19 && fields >> field; ++i)
+      if (i == 19) out.push_back(std::stoi(field));
+  }
+  return out;
+}
+
+// A render takes the cores for seconds: its thread (and the threads it
+// starts) runs at the lowest priority, the event loops at the normal one.
+TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
+  // The render waits on its thread meanwhile.
+  slow_radar_archive();
+  start({"--serve", "0"});
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, get_request("/snapshot.png?site=KTLX&size=256", port)));
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        const auto nice = thread_nice_values(program->pid());
+        return std::count(nice.begin(), nice.end(), 19) >= 1;
+      },
+      std::chrono::minutes(1)));
+  const auto nice = thread_nice_values(program->pid());
+  EXPECT_GE(std::count(nice.begin(), nice.end(), 0), 2) << "the main thread and an event loop at least";
+  EXPECT_EQ(split_answer(round_trip(port, get_request("/health.json", port)).bytes).status, "200 OK");
+  ::close(fd);
 }
 
 TEST_F(ServeCommand, OneStatusCollectionForManyWaitingRequests) {
@@ -539,8 +593,9 @@ TEST_F(ServeCommand, RequestBytesReachTheLogEscaped) {
       "/..\x00\x1b[2J\x1b]0;owned\x07\xc2\x9b"
       "31m",
       23);
-  round_trip(port, "GET " + nasty + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  round_trip(port, "GET /proxy/nope.example/\x1b[5m HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  round_trip(port, "GET " + nasty + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  round_trip(port,
+             "GET /proxy/nope.example/\x1b[5m HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const auto err = program->wait_for_err("proxy refused");
   ASSERT_TRUE(err);
   EXPECT_NE(err->find(R"(refused traversal attempt: /..\x00\x1b[2J\x1b]0;owned\x07\xc2\x9b31m)"),
@@ -622,7 +677,8 @@ TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
             std::string::npos)
       << dom.out;
   const std::size_t note = dom.out.find(R"(<div id="radar-note" class="card">)");
-  const std::string shown = note == std::string::npos ? "" : dom.out.substr(note, dom.out.find("</div>", note) - note);
+  const std::string shown =
+      note == std::string::npos ? "" : dom.out.substr(note, dom.out.find("</div>", note) - note);
   for (const char* internal : {"no volumes", "list_files", "503", "127.0.0.1", "error"})
     EXPECT_EQ(shown.find(internal), std::string::npos) << internal << " in " << shown;
   EXPECT_NE(program->err().find("request failed: no volumes for KTLX"), std::string::npos) << program->err();
@@ -641,8 +697,9 @@ TEST_F(ServeCommand, TheDashboardSaysWhenTheConditionsCannotBeHad) {
   const auto dom = test_support::run_tool(chromium, args);
   ASSERT_EQ(dom.status, 0) << dom.err;
   EXPECT_EQ(dom.out.find("loading…"), std::string::npos) << dom.out;
-  EXPECT_NE(dom.out.find(R"(<div class="card unavailable">The conditions could not be gathered. Next try at )"),
-            std::string::npos)
+  EXPECT_NE(
+      dom.out.find(R"(<div class="card unavailable">The conditions could not be gathered. Next try at )"),
+      std::string::npos)
       << dom.out;
   EXPECT_NE(dom.out.find(R"(<span id="when">offline (The conditions could not be gathered.)</span>)"),
             std::string::npos)
@@ -674,9 +731,10 @@ class ServeRadar : public ServeCommand {
     };
     weather.route_prefix("GET", "/vector", answer(vector_host));
     weather.route_prefix("GET", "/raster", answer(raster_host));
-    more_rewrites = fmt::format(",{}={}/{},https://tiles.openfreemap.org={}/vector,https://tile.openstreetmap.org={}/raster",
-                                ObjectStoreServer::public_url(bucket), store.server().base_url(), bucket,
-                                weather.base_url(), weather.base_url());
+    more_rewrites = fmt::format(
+        ",{}={}/{},https://tiles.openfreemap.org={}/vector,https://tile.openstreetmap.org={}/raster",
+        ObjectStoreServer::public_url(bucket), store.server().base_url(), bucket, weather.base_url(),
+        weather.base_url());
   }
   void settings(const std::string& json) {
     std::filesystem::create_directories(home.path() / "config" / "gustline" / "config");

@@ -5,6 +5,7 @@
 
 #include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
+#include "app/serve/refusal_log.hpp"
 #include "app/serve/routes.hpp"
 #include "base/json_value.hpp"
 
@@ -186,9 +187,10 @@ TEST(ServeCacheAnswer, BuiltOncePerStoreAndSharedWhileFresh) {
   cache.store("/status.json", "[1]");
   const auto a = cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json");
   ASSERT_TRUE(a);
+  // The head up to its Date and Connection lines, which each connection writes.
   EXPECT_EQ(a->bytes,
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3\r\nCache-Control: "
-            "no-cache\r\nConnection: close\r\n\r\n[1]");
+            "no-cache\r\n[1]");
   EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");
   EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json"), a);
   const auto generation = cache.generation();
@@ -196,8 +198,7 @@ TEST(ServeCacheAnswer, BuiltOncePerStoreAndSharedWhileFresh) {
   EXPECT_NE(cache.generation(), generation);
   const auto b = cache.fresh_answer("/status.json", std::chrono::seconds(60), "application/json");
   ASSERT_TRUE(b);
-  EXPECT_TRUE(
-      b->bytes.ends_with("Content-Length: 4\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n[22]"));
+  EXPECT_TRUE(b->bytes.ends_with("Content-Length: 4\r\nCache-Control: no-cache\r\n[22]"));
   EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");  // a connection still sending the old one keeps it whole
   EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(0), "application/json"), nullptr);
 }
@@ -224,4 +225,35 @@ TEST(ServeCacheBound, ByCountAndByBytesOldestFirst) {
 }
 
 }  // namespace
+// A few lines per interval, the rest counted and reported with the first
+// line of a later interval; an interval with nothing held back reports none.
+TEST(RefusalLog, AFewLinesPerIntervalThenACount) {
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  RefusalLog log(2, std::chrono::seconds(10), [&] { return now; });
+  struct Step {
+    int advance_s;
+    bool write;
+    std::optional<std::uint64_t> held_back;
+  };
+  const Step steps[] = {
+      {0, true, std::nullopt},
+      {0, true, std::nullopt},
+      {0, false, std::nullopt},
+      {9, false, std::nullopt},
+      {1, true, 2},
+      {0, true, std::nullopt},
+      {0, false, std::nullopt},
+      {30, true, 1},
+      {10, true, std::nullopt},
+  };
+  int i = 0;
+  for (const Step& st : steps) {
+    now += std::chrono::seconds(st.advance_s);
+    const auto v = log.admit();
+    EXPECT_EQ(v.write, st.write) << "step " << i;
+    EXPECT_EQ(v.held_back, st.held_back) << "step " << i;
+    ++i;
+  }
+}
+
 }  // namespace gustline
