@@ -304,6 +304,10 @@ void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
   // Nobody wants the answer, or its failure, any more.
   if (reply.ticket.cancelled()) return;
   if (!payload) {
+    // Ended before it is listed: whoever sees the failure listed finds the
+    // request ended, failed, and its back-off begun at the next frame.
+    reply.ticket.fail(payload.error());
+    reply.ticket.end();
     log_task_failure(layer_feed_name(request), std::move(payload.error()));
     return;
   }
