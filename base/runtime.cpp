@@ -231,6 +231,11 @@ BlockingLane::BlockingLane(Runtime& runtime, std::size_t width) : state_(std::ma
   state_->width = std::max<std::size_t>(1, width);
 }
 
+std::size_t BlockingLane::pending() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->keys.size();
+}
+
 bool BlockingLane::spawn(std::string key, std::function<void()> job) {
   {
     std::lock_guard lock(state_->mutex);

@@ -93,6 +93,9 @@ class BlockingLane {
   BlockingLane(Runtime& runtime, std::size_t width);
   // False when the key was already waiting or running (the job is dropped).
   bool spawn(std::string key, std::function<void()> job);
+  // Jobs waiting or running: a job that has sent its answer still counts
+  // until it returns (a test waits for none before it asks again).
+  std::size_t pending() const;
 
  private:
   struct State;

@@ -338,6 +338,8 @@ void process_alert_feed_results(App& app, Instant now) {
     apply_layer_payload(app, std::move(answer->payload), now);
     changed = true;
   }
+  // Fetches that failed since the last frame start their back-off now.
+  app.layer_requests.note_failures(now);
   if (changed) collect_visible_warning_features(app);
 }
 

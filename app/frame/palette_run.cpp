@@ -122,14 +122,19 @@ void palette_go_live(Pane& p) {
 
 }  // namespace
 
-void reload_active_pane(App& app, ActionHost& host) {
-  const std::size_t index = app.active_pane;
+void reload_active_pane(App& app, ActionHost&) {
   Pane& p = active_pane(app);
   p.reload = true;
-  if (!p.site || !p.live) return;
-  p.loading = true;
-  p.loading_since = app.clock->now();
-  host.start_newest_volume(index, *p.site, std::nullopt);
+  if (!p.site) return;
+  // The user's reload is the next try of whatever of the site was failing,
+  // and lists the day afresh; what it lists that the pane holds already is
+  // not fetched again. A live pane's newest-volume poll follows that
+  // listing at once and asks only for a volume newer than the pane holds.
+  p.relist_fresh = true;
+  p.next_try.reset();
+  const std::string site = *p.site;
+  app.radar_backoff.forget_if([&](std::string_view key) { return key.find(site) != std::string_view::npos; });
+  if (p.live) p.live_polled_at.reset();
 }
 
 void seek_active_pane_to_cached_frame(App& app) {

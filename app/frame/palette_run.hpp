@@ -16,8 +16,9 @@ struct App;
 
 void run_palette_action(App& app, const PaletteAction& action, ActionHost& host);
 
-// The active pane lists its day again; one that follows live also asks for
-// its newest volume at once, even with a request in flight.
+// The active pane lists its day afresh and its site's failing fetches are
+// due at once; one that follows live asks for its newest volume right after
+// that listing, and only fetches one newer than it holds.
 void reload_active_pane(App& app, ActionHost& host);
 // Loops from the oldest frame whose volume is in memory (the first frame when
 // none is); a pane without frames is left alone.

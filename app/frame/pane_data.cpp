@@ -15,6 +15,7 @@
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/tasks/live_stream_task.hpp"
 #include "app/ui/ui_state.hpp"
+#include "dezova/radar/archive_fetch.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -41,6 +42,8 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   p.loading = false;
   p.frame_list_for.reset();
   p.frame_list_retry_at.reset();
+  p.next_try.reset();
+  p.relist_fresh = false;
   // The cursor may stand on a pending slot past the loaded frames.
   if (!p.live && !p.selected_time && p.frame_cursor < p.frame_keys.size())
     p.selected_time = parse_compact_timestamp(p.frame_keys[p.frame_cursor]);
@@ -127,7 +130,8 @@ void pane_data_prefetch(App& app, std::size_t index, Instant now, ActionHost& ho
       if (at < 0 || at >= static_cast<std::int64_t>(p.frame_keys.size())) continue;
       if (app.prefetching.size() >= kMostPrefetches) return;
       const std::string& key = p.frame_keys[static_cast<std::size_t>(at)];
-      if (app.volume_cache.contains(key) || app.prefetching.contains(key)) continue;
+      if (app.volume_cache.contains(key) || app.prefetching.contains(key) || !app.radar_backoff.due(key, now))
+        continue;
       app.prefetching.emplace(key, now);
       host.start_prefetch_volume(index, key, p.site.value_or(""));
     }
@@ -155,6 +159,25 @@ void pane_data_animate(Pane& p, Instant now, std::uint64_t loop_frames, double i
   } else {
     p.frame_cursor = 0;
   }
+}
+
+// The newest volume the pane holds: the one it shows, the newest it keeps
+// for the loop's newest slot, or the loop's newest frame when the volume
+// cache has it; the newest-volume poll fetches nothing when the listing's
+// newest is this one.
+std::optional<std::string> pane_data_newest_held(const App& app, const Pane& p) {
+  std::optional<std::string> held;
+  if (pane_behind_newest(p))
+    held = p.frame_keys.back();
+  else if (p.shown_archive_key)
+    held = p.shown_archive_key;
+  else if (p.scan && !p.scan->name.empty())
+    held = p.scan->name;
+  if (p.frame_keys.empty() || !app.volume_cache.contains(p.frame_keys.back())) return held;
+  const auto newest = parse_compact_timestamp(p.frame_keys.back());
+  const auto held_time = held ? parse_compact_timestamp(*held) : std::nullopt;
+  if (newest && (!held_time || *newest > *held_time)) held = p.frame_keys.back();
+  return held;
 }
 
 // Step 8 at the live loop's newest slot: the newest volume back on screen,
@@ -199,6 +222,8 @@ void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionH
         p.loading = false;
         update_available_moments(p);
       }
+    } else if (const auto* failing = app.radar_backoff.failure(key); failing && now < failing->next_try) {
+      p.next_try = failing->next_try;
     } else if (!p.loading) {
       p.loading = true;
       p.loading_since = app.clock->now();
@@ -219,31 +244,33 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
   if (std::exchange(p.reload, false)) p.frame_list_for.reset();
 
   // Step 3: the day's frame list (Level II sites only), again after a failure
-  // once its delay has passed.
+  // once its back-off has passed.
   const bool level2 = p.site && dezova::is_not_tdwr_or_dwd_site(*p.site);
   const bool listed =
       p.frame_list_for && p.frame_list_for->first == *p.site && p.frame_list_for->second == p.selected_day;
-  const bool retry_due = !p.frame_list_retry_at || now >= *p.frame_list_retry_at;
+  const bool retry_due = !p.site || app.radar_backoff.due(frame_list_backoff_key(*p.site, p.selected_day), now);
   if (level2 && !listed && !p.frame_list_loading && retry_due) {
     p.frame_list_loading = true;
     p.frame_list_retry_at.reset();
+    // The user's reload lists afresh from the store, not the listing's memory.
+    if (p.relist_fresh) dezova::level2::forget_archive_day(*p.site, std::chrono::sys_days{p.selected_day});
     host.start_frame_list(index, *p.site, std::chrono::sys_days{p.selected_day});
   }
 
-  // Step 4: the newest volume while following live.
+  // Step 4: the newest volume while following live, no sooner than a failing
+  // poll's back-off; after the user's reload, once its listing has answered,
+  // so that the poll's own listing is that answer and nothing is asked twice.
   if (p.live && p.site) {
     const auto interval = pane_data_poll_interval(app);
     const bool recent =
         !changed && p.live_polled_at &&
         pane_data_seconds(*p.live_polled_at, now) < std::chrono::duration<double>(interval).count();
-    if (!recent && !p.loading) {
-      std::optional<std::string> known;
-      if (pane_behind_newest(p))
-        known = p.frame_keys.back();
-      else if (p.shown_archive_key)
-        known = p.shown_archive_key;
-      else if (p.scan && !p.scan->name.empty())
-        known = p.scan->name;
+    const std::string backoff_key = newest_volume_backoff_key(*p.site);
+    if (const auto* failing = app.radar_backoff.failure(backoff_key); failing && p.live_polled_at)
+      p.next_try = std::max(failing->next_try, *p.live_polled_at + interval);
+    const bool after_listing = p.relist_fresh && p.frame_list_loading;
+    if (!recent && !p.loading && !after_listing && app.radar_backoff.due(backoff_key, now)) {
+      std::optional<std::string> known = pane_data_newest_held(app, p);
       p.loading = true;
       p.loading_since = app.clock->now();
       p.live_polled_at = now;

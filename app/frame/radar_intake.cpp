@@ -1,6 +1,7 @@
 #include "app/frame/radar_intake.hpp"
 
 #include <fmt/core.h>
+#include <fmt/chrono.h>
 
 #include <algorithm>
 #include <optional>
@@ -106,6 +107,7 @@ void after_scan(App& app, std::size_t index, base::SysTime scan_time, const Scan
   Pane& pane = app.panes[index];
   pane.loading = false;
   pane.error.clear();
+  pane.next_try.reset();
   clamp_tilt(pane);
   update_available_moments(pane);
   app.pending_loads.erase(index);
@@ -113,6 +115,8 @@ void after_scan(App& app, std::size_t index, base::SysTime scan_time, const Scan
 }
 
 void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
+  app.radar_backoff.succeeded(v.key);
+  if (v.newest) app.radar_backoff.succeeded(newest_volume_backoff_key(v.site));
   auto shared = std::make_shared<const radar_archive::RadarScan>(std::move(v.scan));
   app.volume_cache.put(v.key, shared);
   Pane& pane = app.panes[v.pane];
@@ -194,9 +198,12 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
   after_scan(app, u.pane, u.scan_time, chime);
 }
 
-void apply_load_failed(App& app, radar_fetch::LoadFailed f) {
+void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
   Pane& pane = app.panes[f.pane];
   pane.loading = false;
+  // Not asked again before its turn, however often the frame comes round.
+  pane.next_try =
+      app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
   // A first sweep whose volume then failed stands for nothing.
   if (pane.first_sweep) {
     pane.first_sweep.reset();
@@ -211,6 +218,14 @@ void apply_load_failed(App& app, radar_fetch::LoadFailed f) {
 }
 
 }  // namespace
+
+std::string frame_list_backoff_key(std::string_view site, std::chrono::year_month_day day) {
+  return fmt::format("listing of {} for {:%Y-%m-%d}", site, std::chrono::sys_days{day});
+}
+
+std::string newest_volume_backoff_key(std::string_view site) {
+  return fmt::format("newest volume of {}", site);
+}
 
 std::string coverage_pattern_label(std::uint16_t number) {
   struct Known {
@@ -272,19 +287,29 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, radar_fetch::Unchanged>) {
           pane.loading = false;
+          pane.next_try.reset();
+          app.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
         } else if constexpr (std::is_same_v<M, radar_fetch::LoadFailed>) {
-          apply_load_failed(app, std::move(m));
+          apply_load_failed(app, std::move(m), now);
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {
           pane.frame_list_loading = false;
+          pane.relist_fresh = false;
+          app.radar_backoff.succeeded(frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}));
           if (pane.selected_day != std::chrono::year_month_day{m.date}) return;
           pane.frame_list_for = {{m.site, pane.selected_day}};
           take_frame_list(pane, std::move(m.keys), m.site, app.settings.live_loop_frames);
           app.pending_loads.erase(m.pane);
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameListFailed>) {
           pane.frame_list_loading = false;
-          pane.frame_list_retry_at = now + kFrameListRetryDelay;
+          pane.relist_fresh = false;
+          pane.frame_list_retry_at = pane.next_try = app.radar_backoff.failed(
+              frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}), m.error, now);
+        } else if constexpr (std::is_same_v<M, radar_fetch::PrefetchFailed>) {
+          app.prefetching.erase(m.key);
+          app.radar_backoff.failed(m.key, m.error, now);
         } else if constexpr (std::is_same_v<M, radar_fetch::Prefetched>) {
           app.prefetching.erase(m.key);
+          app.radar_backoff.succeeded(m.key);
           app.volume_cache.put(m.key, std::make_shared<const radar_archive::RadarScan>(std::move(m.scan)));
         } else if constexpr (std::is_same_v<M, radar_fetch::Volume>) {
           apply_volume(app, std::move(m), chime);

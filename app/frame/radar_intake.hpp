@@ -26,8 +26,10 @@ struct ScanChime {
 };
 
 // Every message waiting in `app.radar_messages`, without blocking.
-// A failed day listing is asked for again no sooner than this.
-inline constexpr std::chrono::seconds kFrameListRetryDelay{30};
+// The keys of a pane's radar fetches in `app.radar_backoff`: a volume by key
+// is its key; a day's listing and a site's newest volume are these.
+std::string frame_list_backoff_key(std::string_view site, std::chrono::year_month_day day);
+std::string newest_volume_backoff_key(std::string_view site);
 
 void drain_radar_messages(App& app, Instant now, const ScanChime& chime = {});
 

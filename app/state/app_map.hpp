@@ -40,6 +40,7 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "base/channel.hpp"
+#include "base/fetch_backoff.hpp"
 #include "dezova/analysis/cross_section.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/features/placefile.hpp"
@@ -212,6 +213,9 @@ struct AppMapState {
   LruMap<std::string, radar_archive::SharedScan> volume_cache{kVolumeCacheEntries};
   std::map<std::size_t, PendingLoad> pending_loads;
   std::map<std::string, Instant, std::less<>> prefetching;  // key -> when asked
+  // When each failing radar fetch (a volume by key, a day's listing, a
+  // site's newest volume) may be asked again: no load starts before.
+  base::FetchBackoff radar_backoff{"gustline::app"};
   std::optional<LiveStreamRecord> live_stream_of;
   std::optional<base::SysTime> last_chimed_scan;
   // The live stream's cancel cell (made by the first start; advancing it ends

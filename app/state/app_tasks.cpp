@@ -5,7 +5,8 @@
 
 namespace gustline {
 
-void spawn_app_task(App& app, LayerRequest request) {
+void spawn_app_task(App& app, LayerRequest request, std::optional<Instant> now) {
+  if (now && !app.layer_requests.due(layer_slot_of(request), *now)) return;
   app.freshness.started(layer_slot_of(request), layer_feed_name(request), app.clock->now());
   if (app.layer_task_hook) {
     auto ticket = app.layer_requests.issue(layer_slot_of(request));

@@ -1,6 +1,9 @@
 #pragma once
 // The one seam every layer fetch of the window goes through.
 
+#include <optional>
+
+#include "app/platform/instant.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {
@@ -11,7 +14,9 @@ struct App;
 // in-flight table, its grids resampled to the record's largest texture side
 // (8192 at most). When the record's `layer_task_hook` is set, the request and
 // its ticket go there instead (tests record what the window starts); without
-// a runtime or HTTP client nothing starts.
-void spawn_app_task(App& app, LayerRequest request);
+// a runtime or HTTP client nothing starts. With `now`, a request whose slot
+// failed last and whose back-off has not passed is not started (the frame's
+// own starts); without, the user asked for it and it starts.
+void spawn_app_task(App& app, LayerRequest request, std::optional<Instant> now = std::nullopt);
 
 }  // namespace gustline

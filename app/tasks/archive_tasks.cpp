@@ -130,14 +130,15 @@ void run_archive_volume_task(const RadarReply& reply, base::Runtime& runtime, st
   if (scan)
     reply.send(radar_fetch::Volume{std::move(site), std::move(key), std::move(*scan), pane, time});
   else
-    reply.send(radar_fetch::LoadFailed{std::move(site), std::move(scan.error()), pane});
+    reply.send(radar_fetch::LoadFailed{std::move(site), std::move(scan.error()), pane, std::move(key)});
 }
 
 void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
                               std::string site, std::size_t pane,
                               std::optional<std::filesystem::path> cache_dir) {
   auto scan = download_checked(runtime, key, cache_dir);
-  if (!scan) return;  // the window forgets an unanswered prefetch after 15 s
+  if (!scan)
+    return reply.send(radar_fetch::PrefetchFailed{std::move(site), std::move(key), std::move(scan.error()), pane});
   reply.send(radar_fetch::Prefetched{std::move(site), std::move(key), std::move(*scan), pane});
 }
 
@@ -145,9 +146,10 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
                             std::optional<std::string> shown, std::size_t pane,
                             std::optional<std::filesystem::path> cache_dir, const base::Clock& clock,
                             std::optional<std::size_t> first_sweep_tilt) {
-  // Never read from the cache, but stored there: the loop's frames find it,
+  // A volume already on disk, and whole there, is read rather than
+  // downloaded again; one downloaded is stored: the loop's frames find it,
   // and the Storage page counts what was downloaded.
-  constexpr auto kStoreOnly = dezova::level2::VolumeCacheUse::StoreOnly;
+  constexpr auto kReadFirst = dezova::level2::VolumeCacheUse::ReadAndStore;
   const auto today = std::chrono::floor<std::chrono::days>(clock.now());
   std::vector<std::string> candidates;
   for (auto day : {today, today - std::chrono::days(1)}) {
@@ -167,17 +169,17 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
     if (!first_sweep_tilt) return std::nullopt;
     return FirstSweepAsk{&reply, site, pane, *first_sweep_tilt, volume_time(key, clock)};
   };
-  auto first = download_checked(runtime, candidates[0], cache_dir, kStoreOnly, first_of(candidates[0]));
+  auto first = download_checked(runtime, candidates[0], cache_dir, kReadFirst, first_of(candidates[0]));
   if (first) {
     const auto time = volume_time(candidates[0], clock);
-    return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time});
+    return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time, true});
   }
   if (candidates.size() > 1 && candidates[1] != shown) {
     base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(),
                     candidates[1]);
-    if (auto second = download_checked(runtime, candidates[1], cache_dir, kStoreOnly, first_of(candidates[1]))) {
+    if (auto second = download_checked(runtime, candidates[1], cache_dir, kReadFirst, first_of(candidates[1]))) {
       const auto time = volume_time(candidates[1], clock);
-      return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time});
+      return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time, true});
     }
   }
   reply.send(radar_fetch::LoadFailed{std::move(site), std::move(first.error()), pane});

@@ -42,15 +42,17 @@ void run_archive_volume_task(const RadarReply& reply, base::Runtime& runtime, st
                              const base::Clock& clock = base::clock(),
                              std::optional<std::size_t> first_sweep_tilt = std::nullopt);
 
-// One volume of the animation loop: Prefetched, or nothing at all on failure.
+// One volume of the animation loop: Prefetched, or PrefetchFailed (nothing
+// is shown for it; the window only waits before it asks again).
 void run_prefetch_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string key,
                               std::string site, std::size_t pane,
                               std::optional<std::filesystem::path> cache_dir);
 
 // The newest archived volume of `site` (today's listing, then yesterday's,
-// two candidates), never read from the cache but stored in it: Unchanged
-// when it is `shown`, Volume, or LoadFailed with the first download's error
-// after the second candidate also failed. `first_sweep_tilt` as above, for
+// two candidates), read from the disk cache when it is there whole, else
+// downloaded and stored: Unchanged when it is `shown` (the newest volume the
+// pane holds, so nothing is fetched), Volume, or LoadFailed with the first
+// download's error after the second candidate also failed. `first_sweep_tilt` as above, for
 // each candidate downloaded.
 void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std::string site,
                             std::optional<std::string> shown, std::size_t pane,

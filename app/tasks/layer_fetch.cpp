@@ -304,8 +304,12 @@ void run_layer_fetch_task(const LayerReply& reply, const LayerRequest& request,
   // Nobody wants the answer, or its failure, any more.
   if (reply.ticket.cancelled()) return;
   if (!payload) {
-    // Listed for the toast, and told to the frame, which marks the feed stale.
+    // Ended before it is listed: whoever sees the failure listed finds the
+    // request ended, failed, and its back-off begun at the next frame. The
+    // frame is told too, and marks the feed stale.
     const std::string_view feed = layer_feed_name(request);
+    reply.ticket.fail(payload.error());
+    reply.ticket.end();
     log_task_failure(feed, payload.error());
     deliver_layer_payload(reply, layer_payload::LayerFailed{std::string(feed), std::move(payload.error())}, 0);
     return;

@@ -44,6 +44,7 @@ LayerTicket LayerInFlight::issue(const LayerSlot& slot) {
   Slot& s = slots_[slot];
   if (s.cell) s.cell->stop.request_stop();  // superseded: not run, or its answer not sent
   s.cell = std::make_shared<LayerRequestCell>();
+  s.failure_noted = false;
   s.wanted = next_id_++;
   ++s.generation;
   return LayerTicket{LayerRequestId{s.wanted, slot, s.generation}, s.cell};
@@ -55,6 +56,7 @@ bool LayerInFlight::accept(const LayerRequestId& answer) {
   if (it == slots_.end() || it->second.wanted != answer.id) return false;
   it->second.wanted = 0;
   it->second.cell.reset();
+  backoff_.succeeded(answer.slot);
   return true;
 }
 
@@ -62,6 +64,23 @@ bool LayerInFlight::wants(const LayerRequestId& answer) const {
   if (answer.id == 0) return true;
   const auto it = slots_.find(answer.slot);
   return it != slots_.end() && it->second.wanted == answer.id;
+}
+
+void LayerInFlight::note_failure(const LayerSlot& key, Slot& s, std::chrono::steady_clock::time_point now) {
+  // Ended is stored after the failure is written, so it is read whole here.
+  if (s.cell && s.wanted != 0 && !s.failure_noted && s.cell->ended.load() && s.cell->failure) {
+    backoff_.failed(key, *s.cell->failure, now);
+    s.failure_noted = true;
+  }
+}
+
+void LayerInFlight::note_failures(std::chrono::steady_clock::time_point now) {
+  for (auto& [key, s] : slots_) note_failure(key, s, now);
+}
+
+bool LayerInFlight::due(const LayerSlot& slot, std::chrono::steady_clock::time_point now) {
+  if (const auto it = slots_.find(slot); it != slots_.end()) note_failure(slot, it->second, now);
+  return backoff_.due(slot, now);
 }
 
 bool LayerInFlight::cancel(const LayerSlot& slot) {

@@ -9,13 +9,16 @@
 // never run, one that is running sends nothing.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 #include "app/tasks/layer_request.hpp"
+#include "base/fetch_backoff.hpp"
 
 namespace gustline {
 
@@ -46,6 +49,9 @@ struct LayerAnswer {
 // wanted, and whether the task has ended (answered or failed).
 struct LayerRequestCell {
   std::stop_source stop;
+  // Why the fetch failed, written by the task before it ends (none: it
+  // answered, or was not wanted any more).
+  std::optional<std::string> failure;
   std::atomic<bool> ended{false};
 };
 
@@ -57,6 +63,10 @@ struct LayerTicket {
   bool cancelled() const { return cell && cell->stop.stop_requested(); }
   void end() const {
     if (cell) cell->ended.store(true);
+  }
+  // The fetch failed; `end` follows.
+  void fail(std::string why) const {
+    if (cell) cell->failure = std::move(why);
   }
 };
 
@@ -92,14 +102,27 @@ class LayerInFlight {
   bool failed(const LayerSlot& slot) const;
   std::uint64_t generation(const LayerSlot& slot) const;
 
+  // The one fetch policy (base/fetch_backoff.hpp) per slot: a slot whose
+  // newest request failed is not asked again before its back-off has
+  // passed; its answer ends that.
+  bool due(const LayerSlot& slot, std::chrono::steady_clock::time_point now);
+  // Every failure not yet noted starts its back-off at `now` (the frame's
+  // pass over the layer channel, so the wait counts from about when it failed).
+  void note_failures(std::chrono::steady_clock::time_point now);
+  const base::FetchBackoff& backoff() const { return backoff_; }
+
  private:
   struct Slot {
     std::uint64_t generation = 0;
     std::uint64_t wanted = 0;  // the id whose answer is wanted; 0 for none
     std::shared_ptr<LayerRequestCell> cell;
+    bool failure_noted = false;
   };
   std::map<LayerSlot, Slot, std::less<>> slots_;
   std::uint64_t next_id_ = 1;
+  base::FetchBackoff backoff_{"gustline::app"};
+
+  void note_failure(const LayerSlot& key, Slot& slot, std::chrono::steady_clock::time_point now);
 };
 
 }  // namespace gustline

@@ -94,7 +94,7 @@ void run_other_radar_task(const RadarReply& reply, std::string site, std::option
     reply.send(radar_fetch::Unchanged{std::move(site), pane});
   } else {
     reply.send(radar_fetch::Volume{std::move(site), std::move(volume->key), std::move(volume->scan), pane,
-                                   volume->time});
+                                   volume->time, true});
   }
 }
 

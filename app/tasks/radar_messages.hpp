@@ -25,13 +25,15 @@
 namespace gustline {
 
 namespace radar_fetch {
-// A whole volume to show in the pane.
+// A whole volume to show in the pane; `newest` when the pane's newest-volume
+// poll brought it (its answer ends that poll's failures, not only the key's).
 struct Volume {
   std::string site;
   std::string key;
   radar_archive::RadarScan scan;
   std::size_t pane = 0;
   base::SysTime scan_time;
+  bool newest = false;
 };
 // The first sweep of a Volume still decoding: the cuts of the pane's tilt
 // `tilt` when the load was asked for, alone in `scan`. Its Volume follows.
@@ -79,9 +81,19 @@ struct Prefetched {
   radar_archive::RadarScan scan;
   std::size_t pane = 0;
 };
-// A volume load failed; `error` is its display text.
+// A volume load failed; `error` is its display text; `key` the volume asked
+// for by key, none for the newest-volume poll.
 struct LoadFailed {
   std::string site;
+  std::string error;
+  std::size_t pane = 0;
+  std::optional<std::string> key{};
+};
+// A volume fetched ahead failed; nothing is shown, but it waits its turn
+// before it is asked again.
+struct PrefetchFailed {
+  std::string site;
+  std::string key;
   std::string error;
   std::size_t pane = 0;
 };
@@ -97,7 +109,7 @@ struct FrameListFailed {
 using RadarFetchMessage =
     std::variant<radar_fetch::Volume, radar_fetch::FirstSweep, radar_fetch::LiveUpdate, radar_fetch::LiveEnded, radar_fetch::FrameList,
                  radar_fetch::Unchanged, radar_fetch::Prefetched, radar_fetch::LoadFailed,
-                 radar_fetch::FrameListFailed>;
+                 radar_fetch::FrameListFailed, radar_fetch::PrefetchFailed>;
 
 using RadarChannel = base::Channel<RadarFetchMessage>;
 

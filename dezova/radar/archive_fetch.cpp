@@ -15,6 +15,7 @@
 #include "dezova/radar/decode_tasks.hpp"
 #include "dezova/radar/volume_cache.hpp"
 #include "radar-archive/aws/archive.hpp"
+#include "radar-archive/aws/object_store.hpp"
 
 namespace dezova::level2 {
 
@@ -34,8 +35,8 @@ std::map<std::pair<std::string, std::chrono::sys_days>, CachedListing>& listing_
 }
 
 constexpr auto kListingFreshness = std::chrono::seconds(20);
-// No download is larger (the HTTP client's body cap), so no cached volume is.
-constexpr std::uint64_t kMaxCachedVolumeBytes = 512ull << 20;
+// No download is larger (the store's volume cap), so no cached volume is.
+constexpr std::uint64_t kMaxCachedVolumeBytes = radar_archive::kVolumeBodyCap;
 
 std::string day_text(std::chrono::sys_days date) {
   return fmt::format("{:%Y-%m-%d}", date);
@@ -70,6 +71,11 @@ base::Result<std::vector<std::string>> list_archive_day(std::string_view site, s
     listing_cache()[key] = CachedListing{clock.now(), names};
   }
   return names;
+}
+
+void forget_archive_day(std::string_view site, std::chrono::sys_days date) {
+  std::lock_guard lock(g_listing_mutex);
+  listing_cache().erase(std::make_pair(std::string(site), date));
 }
 
 base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,
@@ -157,10 +163,12 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   if (cache_path && use == VolumeCacheUse::ReadAndStore) {
     if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
       scan = archive_fetch_decode(std::move(*file), first_cuts, first_sweep, stop);
-      // A cached file that does not decode (damaged on disk) or decodes only
-      // in part (cut short by a write that never finished) would show the
-      // same on every later call: download it afresh instead.
-      decoded_from_cache = scan.has_value() && !scan->partial;
+      // A cached file that does not decode (damaged on disk), decodes only
+      // in part (cut short by a write that never finished) or holds another
+      // radar's volume would show the same on every later call: download it
+      // afresh instead. A whole one is never downloaded again.
+      decoded_from_cache = scan.has_value() && !scan->partial &&
+                           (!scan->site || radar_archive::site_identifier(*scan->site) == name.substr(0, 4));
     }
   }
   if (!decoded_from_cache) {

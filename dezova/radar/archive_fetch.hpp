@@ -30,6 +30,10 @@ inline constexpr std::string_view kListingFailedPrefix = "listing ";
 base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,
                                                         const base::Clock& clock = base::clock());
 
+// The user asked again: the next listing of the site's day goes to the
+// store, whatever the memory holds.
+void forget_archive_day(std::string_view site, std::chrono::sys_days date);
+
 // The day's volumes; for today with fewer than 24, topped up to 24 with the
 // newest of yesterday.
 base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,

@@ -33,7 +33,8 @@ StartBox grown_start_box(const ViewBounds& view, double fraction, double cap_deg
 dezova::LonLatBox lon_lat_box(const StartBox& box);
 dezova::LatLonBox lat_lon_box(const StartBox& box);
 
-// Hands every request to the one seam (spawn_app_task), in order.
-void start_layer_requests(App& app, std::vector<LayerRequest> requests);
+// Hands every request to the one seam (spawn_app_task), in order; with the
+// frame's `now`, one whose slot is backing off after a failure is left out.
+void start_layer_requests(App& app, std::vector<LayerRequest> requests, std::optional<Instant> now = std::nullopt);
 
 }  // namespace gustline

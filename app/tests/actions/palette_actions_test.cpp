@@ -321,26 +321,36 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   EXPECT_EQ(app.volume3d_built_for->first, "KLOT20240506_200000_V06");
 }
 
-TEST_F(PaletteActions, ReloadRelistsAndFetchesTheNewestOnlyForALivePaneWithASite) {
+// F5 starts no download of its own: it has the day listed afresh, makes the
+// site's failing fetches due at once (another site's keep their wait), and
+// for a live pane lets the newest-volume poll follow that listing at once.
+TEST_F(PaletteActions, ReloadRelistsAfreshAndMakesTheSitesFailuresDue) {
   struct Case {
     std::optional<std::string> site;
     bool live;
-    bool fetches;
   };
-  for (const Case& c :
-       {Case{std::nullopt, true, false}, Case{"KLOT", false, false}, Case{"KLOT", true, true}}) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const Case& c : {Case{std::nullopt, true}, Case{"KLOT", false}, Case{"KLOT", true}}) {
     RecordingActionHost h;
     pane().site = c.site;
     pane().live = c.live;
-    pane().reload = false;
+    pane().reload = pane().relist_fresh = false;
     pane().loading = false;
+    pane().live_polled_at = t0;
+    pane().next_try = t0 + std::chrono::seconds(8);
+    app.radar_backoff.failed("KLOT20240506_201000_V06", "HTTP 500", t0);
+    app.radar_backoff.failed("newest volume of KLOT", "HTTP 500", t0);
+    app.radar_backoff.failed("newest volume of KTLX", "HTTP 500", t0);
     run_palette_action(app, pa::Reload{}, h);
     EXPECT_TRUE(pane().reload);
-    EXPECT_EQ(pane().loading, c.fetches);
-    EXPECT_EQ(h.started.size(), c.fetches ? 1u : 0u);
-    if (c.fetches) {
-      EXPECT_EQ(h.known_keys, std::vector<std::optional<std::string>>{std::nullopt});
-    }
+    EXPECT_EQ(pane().relist_fresh, c.site.has_value());
+    EXPECT_TRUE(h.started.empty()) << "a reload downloads nothing by itself";
+    EXPECT_FALSE(pane().loading);
+    EXPECT_EQ(pane().live_polled_at.has_value(), !(c.site && c.live));
+    EXPECT_EQ(pane().next_try.has_value(), !c.site);
+    EXPECT_EQ(app.radar_backoff.due("KLOT20240506_201000_V06", t0), c.site.has_value());
+    EXPECT_EQ(app.radar_backoff.due("newest volume of KLOT", t0), c.site.has_value());
+    EXPECT_FALSE(app.radar_backoff.due("newest volume of KTLX", t0));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "app/frame/palette_run.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/playback_pace.hpp"
@@ -111,9 +112,70 @@ TEST_F(PaneData, AFailedListingIsAskedForAgainAfterItsDelay) {
   now += 1s;
   step();
   EXPECT_EQ(started("list").size(), 1u);
-  now += kFrameListRetryDelay;
+  ASSERT_TRUE(pane().next_try);
+  now = *pane().next_try;
   step();
   EXPECT_EQ(started("list").size(), 2u);
+}
+
+// The poll asks with the newest volume the pane holds: after stepping back
+// to the loop's newest frame from the memory cache, that frame, not the
+// older one last loaded from the archive, so an unchanged newest volume is
+// not downloaded again.
+TEST_F(PaneData, TheNewestPollNamesTheNewestVolumeThePaneHolds) {
+  list_frames(3);
+  pane().frame_cursor = 2;  // following the newest frame
+  const auto& k = pane().frame_keys;
+  struct Case {
+    const char* what;
+    bool newest_cached;
+    std::optional<std::string> shown;
+    std::optional<std::string> known;
+  };
+  const Case cases[] = {
+      {"the newest in memory, an older one last loaded", true, k[0], k[2]},
+      {"the newest in memory, nothing loaded", true, std::nullopt, k[2]},
+      {"the newest not held", false, k[0], k[0]},
+      {"the newest loaded itself", false, k[2], k[2]},
+  };
+  for (const auto& c : cases) {
+    app.volume_cache = LruMap<std::string, radar_archive::SharedScan>{kVolumeCacheEntries};
+    if (c.newest_cached) app.volume_cache.put(k[2], nullptr);
+    pane().shown_archive_key = c.shown;
+    pane().loading = false;
+    pane().live_polled_at.reset();
+    host.known_keys.clear();
+    step();
+    ASSERT_EQ(host.known_keys.size(), 1u) << c.what;
+    EXPECT_EQ(host.known_keys[0], c.known) << c.what;
+  }
+}
+
+// F5 lists the day first; the newest-volume poll follows once that listing
+// has answered (its own listing is then that answer), and a volume whose
+// back-off has not passed is not asked for, the pane saying when it will be.
+TEST_F(PaneData, AfterAReloadTheNewestPollWaitsForTheListing) {
+  list_frames(3);
+  pane().live_polled_at = now;
+  reload_active_pane(app, host);
+  step();
+  EXPECT_EQ(started("list").size(), 1u);
+  EXPECT_TRUE(started("newest").empty()) << "the poll went out beside the reload's listing";
+  apply_radar_message(app,
+                      radar_fetch::FrameList{"KLOT", {pane().frame_keys.begin(), pane().frame_keys.end()}, 0,
+                                             std::chrono::sys_days{pane().selected_day}},
+                      now);
+  step();
+  EXPECT_EQ(started("newest").size(), 1u);
+
+  apply_radar_message(app, radar_fetch::LoadFailed{"KLOT", "HTTP 500", 0}, now);
+  ASSERT_TRUE(pane().next_try);
+  pane().live_polled_at.reset();  // the poll interval has passed; the back-off has not
+  step();
+  EXPECT_EQ(started("newest").size(), 1u);
+  now = *pane().next_try;
+  step();
+  EXPECT_EQ(started("newest").size(), 2u);
 }
 
 TEST_F(PaneData, TheNewestVolumeIsAskedForOncePerInterval) {

@@ -236,7 +236,7 @@ TEST_F(ArchiveTasks, TheFirstSweepGoesAheadOfItsVolume) {
     ASSERT_GT(whole_angles.size(), c.tilt);
     EXPECT_EQ(first_angles[0], whole_angles[c.tilt]) << c.what;
   }
-  EXPECT_EQ(downloads(), 2u) << "the second by-key load read the cache";
+  EXPECT_EQ(downloads(), 1u) << "every later load, the newest volume's too, read the volume on disk";
 }
 
 TEST_F(ArchiveTasks, VolumeByKeyFailures) {
@@ -265,21 +265,30 @@ TEST_F(ArchiveTasks, VolumeByKeyFailures) {
   EXPECT_FALSE(std::filesystem::exists(cache.path() / "volumes"));
 }
 
-TEST_F(ArchiveTasks, PrefetchAnswersOnlyOnSuccess) {
+// A prefetch answers either way: the volume, or its failure (which the
+// window shows nowhere, but waits out before it asks again).
+TEST_F(ArchiveTasks, PrefetchAnswersTheVolumeOrItsFailure) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLBB20160601_150025_V06");
   ASSERT_TRUE(put_real(kKlbb));
   run_prefetch_volume_task(reply, runtime, "KLBB20160601_160000_V06", "KLBB", 3, cache.path());
-  EXPECT_TRUE(drain().empty());
-  EXPECT_EQ(repaints, 0);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  const auto* failed = std::get_if<radar_fetch::PrefetchFailed>(&got[0]);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->key, "KLBB20160601_160000_V06");
+  EXPECT_EQ(failed->site, "KLBB");
+  EXPECT_EQ(failed->pane, 3u);
+  EXPECT_NE(failed->error.find("not found"), std::string::npos) << failed->error;
+  EXPECT_EQ(repaints, 1);
   run_prefetch_volume_task(reply, runtime, std::string(kKlbb), "KLBB", 3, cache.path());
-  const auto got = drain();
+  got = drain();
   ASSERT_EQ(got.size(), 1u);
   const auto* p = std::get_if<radar_fetch::Prefetched>(&got[0]);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->key, kKlbb);
   EXPECT_EQ(p->pane, 3u);
   EXPECT_FALSE(p->scan.sweeps.empty());
-  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(repaints, 2);
 }
 
 class NewestVolume : public ArchiveTasks {
@@ -299,8 +308,9 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
   ASSERT_TRUE(put_real(kKlbb));
   put("KLOT20220316_235500_V06", "not a volume");  // yesterday's newest
   put("KLBB20160601_152000_V06", "not a volume");  // after the real one
-  // Another radar's volume under the newest KLOT name: read from the cache,
-  // it would show KLBB.
+  // Another radar's volume under the newest KLOT name: the cache's copy is
+  // not whole for that name, so it is downloaded afresh (else it would show
+  // KLBB).
   const auto klot_bytes = base::read_build_tree_file(klot), klbb_bytes = base::read_build_tree_file(klbb);
   ASSERT_TRUE(klot_bytes && klbb_bytes);
   std::filesystem::create_directories(cache.path() / "volumes");
@@ -339,7 +349,7 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
       EXPECT_EQ(v->scan_time, parse_compact_timestamp(c.key));
       EXPECT_FALSE(v->scan.sweeps.empty());
       ASSERT_TRUE(v->scan.site);
-      EXPECT_EQ(std::string(v->scan.site->identifier.data(), 4), c.site) << "never read from the cache";
+      EXPECT_EQ(std::string(v->scan.site->identifier.data(), 4), c.site) << "another radar's cached volume shown";
     } else if (c.unchanged) {
       EXPECT_TRUE(std::holds_alternative<radar_fetch::Unchanged>(got[0])) << c.what;
       EXPECT_EQ(downloads(), before) << "nothing downloaded when " << c.what;
@@ -354,6 +364,39 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
   // What was downloaded is in the cache, where the loop and the Storage page find it.
   EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlot).value_or(""), *klot_bytes);
   EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlbb).value_or(""), *klbb_bytes);
+}
+
+// The newest volume already on disk, whole, is read there and not
+// downloaded again; a copy cut short, or that is no volume, is replaced by
+// a download.
+TEST_F(NewestVolume, AWholeVolumeOnDiskIsNotDownloadedAgain) {
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real(kKlot));
+  const auto bytes = base::read_build_tree_file(klot);
+  ASSERT_TRUE(bytes);
+  struct Case {
+    const char* what;
+    std::string on_disk;
+    std::size_t downloads;
+  };
+  const Case cases[] = {
+      {"whole", *bytes, 0},
+      {"cut short", bytes->substr(0, bytes->size() / 2), 1},
+      {"no volume", "<html>busy</html>", 1},
+  };
+  std::filesystem::create_directories(cache.path() / "volumes");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(base::write_file_atomic(cache.path() / "volumes" / kKlot, c.on_disk));
+    const auto before = downloads();
+    const auto got = run_at(archive_tasks_at(sys_days(2022y / March / 17), 30min), "KLOT");
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    const auto* v = std::get_if<radar_fetch::Volume>(&got[0]);
+    ASSERT_TRUE(v) << c.what;
+    EXPECT_EQ(v->key, kKlot) << c.what;
+    EXPECT_TRUE(v->newest);
+    EXPECT_EQ(downloads(), before + c.downloads) << c.what;
+    EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlot).value_or(""), *bytes) << c.what;
+  }
 }
 
 TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
