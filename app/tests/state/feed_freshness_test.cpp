@@ -155,8 +155,17 @@ TEST(FeedFreshness, EveryFeedFailingAnyWayIsShownStale) {
   const Failure failures[] = {
       {"503", {503, {{"Content-Type", "text/html"}}, html}, "503"},
       {"an HTML page at 200", {200, {{"Content-Type", "text/html"}}, html}, ""},
-      {"a stalled body", {200, {{"Content-Type", "application/geo+json"}}, R"({"type":"Feature)", 0ms, {}, true}, "stalled"},
-      {"a cut body", {200, {{"Content-Type", "application/geo+json"}}, R"({"type":"FeatureCollection","fea)", 0ms, {}, false, 4000},
+      {"a stalled body",
+       {.status = 200,
+        .headers = {{"Content-Type", "application/geo+json"}},
+        .body = R"({"type":"Feature)",
+        .stall = true},
+       "stalled"},
+      {"a cut body",
+       {.status = 200,
+        .headers = {{"Content-Type", "application/geo+json"}},
+        .body = R"({"type":"FeatureCollection","fea)",
+        .missing_bytes = 4000},
        ""},
   };
   for (const auto& feed : feeds) {
