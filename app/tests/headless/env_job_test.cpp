@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "app/headless/corner_note.hpp"
 #include "app/image/image.hpp"
 #include "base/number_text.hpp"
 #include "base/rfc3339.hpp"
@@ -84,9 +85,13 @@ class EnvJob : public ::testing::Test {
   std::size_t coloured(const std::string& name) const {
     const auto img = gustline::decode_image(test_support::slurp(dir.path() / name));
     if (!img || img->width != 1000 || img->height != 1000) return 0;
+    // Without a tile server the basemap is unavailable: its note is no field.
+    const auto note = gustline::corner_note_box(img->width, gustline::kBasemapUnavailableNote);
     std::size_t n = 0;
-    for (std::size_t i = 0; i < img->pixels.size(); i += 4)
-      n += std::memcmp(img->pixels.data() + i, kEnvJobBackground.data(), 4) != 0;
+    for (std::size_t i = 0; i < img->pixels.size(); i += 4) {
+      const auto x = static_cast<std::uint32_t>(i / 4 % img->width), y = static_cast<std::uint32_t>(i / 4 / img->width);
+      n += !note.contains(x, y) && std::memcmp(img->pixels.data() + i, kEnvJobBackground.data(), 4) != 0;
+    }
     return n;
   }
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/headless/corner_note.hpp"
 #include "app/headless/gridded.hpp"
 #include "app/image/image.hpp"
 #include "base/number_text.hpp"
@@ -44,11 +45,16 @@ constexpr const char* kHeadlessModelsNow = "2024-05-20T14:35:00Z";
 using test_support::lines_of;
 
 // Pixels of the image that are not the background.
+// Pixels off the background, the basemap's corner note left out (no tile
+// server plays the basemap here).
 std::size_t coloured(const gustline::RgbaImage& img) {
+  const auto note = gustline::corner_note_box(img.width, gustline::kBasemapUnavailableNote);
   std::size_t n = 0;
-  for (std::size_t i = 0; i < img.pixels.size(); i += 4)
-    n += !std::equal(kHeadlessModelsBackground.begin(), kHeadlessModelsBackground.end(),
-                     img.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+    const auto x = static_cast<std::uint32_t>(i / 4 % img.width), y = static_cast<std::uint32_t>(i / 4 / img.width);
+    n += !note.contains(x, y) && !std::equal(kHeadlessModelsBackground.begin(), kHeadlessModelsBackground.end(),
+                                             img.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   return n;
 }
 
