@@ -35,10 +35,6 @@ const Glyph* glyph_of(char c) {
   return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // About 1.5% of the picture's edge per letter: legible, and out of the way.
 std::uint32_t note_cell(std::uint32_t edge) {
   return std::max(1u, edge / 400);
@@ -46,27 +42,27 @@ std::uint32_t note_cell(std::uint32_t edge) {
 
 }  // namespace
 
-CornerNoteBox corner_note_box(std::uint32_t edge, std::size_t letters) {
-  if (letters == 0) return {};
+CornerNoteBox corner_note_box(std::uint32_t edge, std::string_view note) {
+  if (note.empty()) return {};
   const std::uint32_t cell = note_cell(edge);
   const std::uint32_t pad = 3 * cell, advance = 6 * cell;
-  const std::uint64_t box_w = 2 * pad + std::uint64_t{advance} * letters - cell;
+  const std::uint32_t box_w = 2 * pad + advance * static_cast<std::uint32_t>(note.size()) - cell;
   const std::uint32_t box_h = 2 * pad + 7 * cell;
   const std::uint32_t margin = 2 * cell;
   if (box_w + margin > edge || box_h + margin > edge) return {};
-  return {margin, edge - margin - box_h, margin + static_cast<std::uint32_t>(box_w), edge - margin};
+  return {margin, edge - margin - box_h, box_w, box_h};
 }
 
 void stamp_corner_note(std::span<std::uint8_t> rgba, std::uint32_t edge, std::string_view note) {
-  if (note.empty() || rgba.size() < std::size_t{edge} * edge * 4) return;
-  const CornerNoteBox box = corner_note_box(edge, note.size());
-  if (box.x1 == 0) return;
+  const CornerNoteBox box = corner_note_box(edge, note);
+  if (box.width == 0 || rgba.size() < std::size_t{edge} * edge * 4) return;
   const std::uint32_t cell = note_cell(edge);
   const std::uint32_t pad = 3 * cell, advance = 6 * cell;
-  const std::uint32_t x0 = box.x0, y0 = box.y0;
+  const std::uint32_t box_w = box.width, box_h = box.height;
+  const std::uint32_t x0 = box.x, y0 = box.y;
   const auto at = [&](std::uint32_t x, std::uint32_t y) { return rgba.data() + (std::size_t{y} * edge + x) * 4; };
-  for (std::uint32_t y = box.y0; y < box.y1; ++y)
-    for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+  for (std::uint32_t y = y0; y < y0 + box_h; ++y)
+    for (std::uint32_t x = x0; x < x0 + box_w; ++x) {
       std::uint8_t* p = at(x, y);
       // A third of what was there shows through the box.
       for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(p[k] / 3 + 14 * 2 / 3);

@@ -3,7 +3,6 @@
 // what the picture lacks (its basemap), so that a viewer of the image alone
 // knows the plain background is not the map.
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -16,17 +15,19 @@ inline constexpr std::string_view kBasemapIncompleteNote = "Basemap incomplete";
 // The note's text colour; the box under it darkens the picture.
 inline constexpr std::uint8_t kCornerNoteInk[3] = {230, 237, 243};
 
+// Where `stamp_corner_note` draws `note` on an edge x edge picture; empty
+// (no width) when it would not fit.
+struct CornerNoteBox {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool contains(std::uint32_t px, std::uint32_t py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+};
+CornerNoteBox corner_note_box(std::uint32_t edge, std::string_view note);
+
 // Draws `note` in a small box at the lower left of the edge x edge RGBA
 // pixels (top row first). The letters are those of the notes above; others
 // are left blank.
 void stamp_corner_note(std::span<std::uint8_t> rgba, std::uint32_t edge, std::string_view note);
-
-// The pixels a note of `letters` letters covers on an edge x edge picture:
-// columns [x0, x1), rows [y0, y1); empty when the note would not fit.
-struct CornerNoteBox {
-  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool holds(std::uint32_t x, std::uint32_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-CornerNoteBox corner_note_box(std::uint32_t edge, std::size_t letters);
 
 }  // namespace gustline
