@@ -326,15 +326,30 @@ GribResult<std::optional<WavePeriodRange>> message_wave_period_range(const GribM
       m, [](const ProductDefinitionTemplate& t) { return t.wave_period_range(); }, kEdition1Absent);
 }
 
+namespace {
+
+// The values of such a grid still decode; only their places are unknown here.
+std::string unread_grid_text(std::uint16_t number) {
+  const char* name = number == 41    ? " (rotated Gaussian)"
+                     : number == 42  ? " (stretched Gaussian)"
+                     : number == 90  ? " (space view)"
+                     : number == 204 ? " (curvilinear)"
+                                     : "";
+  return fmt::format("grid of template 3.{}{} is not drawn", number, name);
+}
+
+}  // namespace
+
 GribResult<std::unique_ptr<GridDefinitionTemplate>> message_grid_template(const GribMessage& msg) {
   return by_edition(
       msg,
       [](const Grib2Message& m) -> GribResult<std::unique_ptr<GridDefinitionTemplate>> {
         const auto s3 = find_section(m.buffer, m.offset, 3);
         if (!s3) return message_error("Grid definition section not found when reading variable data");
-        auto t = s3->bytes.size() >= 14 ? select_grid_definition_template(s3->bytes) : nullptr;
-        if (!t) return message_error("Only latitude longitude templates supported at this time");
+        if (s3->bytes.size() < 14) return message_error("Grid definition section is too short to name its template");
+        auto t = select_grid_definition_template(s3->bytes);
         const std::uint16_t number = read_be_u16(s3->bytes, 13);
+        if (!t) return message_error(unread_grid_text(number));
         const std::size_t needed = grid_section_length(number);
         if (s3->bytes.size() < needed) {
           return grid_template_error(

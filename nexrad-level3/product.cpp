@@ -249,6 +249,16 @@ Read<RadialImage> radial_packet(const Reader& r, std::uint64_t start, std::uint6
   return image;
 }
 
+void mark_partial(Level3Product& p, const std::string& what);
+
+// Packet codes a product may carry: the numbered packets and the few with
+// codes of their own. Anything else is a damaged packet header, after which
+// the layer's framing is lost.
+bool known_packet_code(std::uint16_t code) {
+  return (code >= 1 && code <= 32) || code == 0x0802 || code == 0x0E03 || code == 0x3501 ||
+         code == kRunLengthRadials || code == 0xBA07 || code == 0xBA0F;
+}
+
 Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
   L3_CHECK(r.need(s, 2, "sym divider"));
   L3_CHECK(r.need(s + 2, 2, "sym block_id"));
@@ -258,17 +268,34 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
   for (int n = 0; n < nlayers; ++n) {
     L3_CHECK(r.need(layer, 2, "layer divider"));
     L3_TRY(layer_len, r.u32(layer + 2, "layer len"));
+    if (layer + 6 + layer_len > r.size()) {
+      mark_partial(p, fmt::format("the symbology block is cut short: layer {} needs {} bytes, {} are there", n + 1,
+                                  layer_len, r.size() - std::min<std::uint64_t>(layer + 6, r.size())));
+    }
     const std::uint64_t layer_end = std::min<std::uint64_t>(layer + 6 + layer_len, r.size());
     std::uint64_t q = layer + 6;
     while (q + 4 <= layer_end) {
       L3_TRY(code, r.u16(q, "packet code"));
+      if (!known_packet_code(code)) {
+        mark_partial(p, fmt::format("damaged packet at byte {} of layer {} (code {}); the rest of the layer is "
+                                    "left out",
+                                    q, n + 1, code));
+        break;
+      }
       if (code == 16 || code == kRunLengthRadials) {
         auto image = radial_packet(r, q, layer_end);
         p.radials = image ? std::optional<RadialImage>(std::move(*image)) : std::nullopt;
         break;  // the radial array fills the rest of its layer
       }
       L3_TRY(len, r.u16(q + 2, "packet len"));
-      const std::uint64_t packet_end = std::min<std::uint64_t>(q + 4 + len, layer_end);
+      if (q + 4 + len > layer_end) {
+        // Its length is damaged, or the layer is cut: what it would hold is not there.
+        mark_partial(p, fmt::format("packet at byte {} of layer {} (code {}) runs past its layer; it and the rest "
+                                    "of the layer are left out",
+                                    q, n + 1, code));
+        break;
+      }
+      const std::uint64_t packet_end = q + 4 + len;
       if (const auto chars = text_packet_chars(code))
         add_line(p.packet_text, line_chars(r, q + *chars, packet_end));
       switch (code) {
@@ -342,6 +369,11 @@ std::optional<std::string> tabular_lines(const Reader& r, Bytes data, std::uint6
   return read_tabular_pages(data, t + kTabularPagesAt, data.size());
 }
 
+std::string block_past_end(std::string_view block, std::uint64_t at, std::uint64_t size) {
+  return fmt::format("the {} block's offset ({} bytes) lies past the product's end ({} bytes)", block, at,
+                     size);
+}
+
 // Products whose description block points at tabular pages where a
 // symbology block would be.
 bool tabular_only(std::uint16_t prod_code) {
@@ -398,6 +430,29 @@ std::size_t strip_wmo_header(Bytes data) {
 }
 
 namespace {
+
+// A zlib stream's two header bytes, or a message header whose divider and
+// repeated product code are in place (either, where a heading was read whole).
+bool starts_product(Bytes d, std::size_t at, bool both) {
+  if (at + 2 <= d.size() && d[at] == 0x78 && ((0x78u << 8) | d[at + 1]) % 31 == 0) return true;
+  if (d.size() < 32 || at > d.size() - 32) return false;
+  const bool divider = d[at + 18] == 0xFF && d[at + 19] == 0xFF;
+  const bool codes = d[at] == d[at + 30] && d[at + 1] == d[at + 31];
+  return both ? divider && codes : divider || codes;
+}
+
+// Where the product's own blocks begin: past its heading lines, or, when a
+// damaged heading byte hides where the heading ends, at the first place within
+// the heading's reach where a stream or a message header starts.
+std::size_t product_start(Bytes data) {
+  const std::size_t pos = strip_wmo_header(data);
+  if (starts_product(data, pos, false)) return pos;
+  const std::size_t reach = std::min(data.size(), kHeadingWindow + 3 * (kMaxLine + 3));
+  for (std::size_t at = 0; at < reach; ++at) {
+    if (starts_product(data, at, true)) return at;
+  }
+  return pos;
+}
 
 // Back-to-back zlib streams; `fault` names the stream that stopped early.
 std::optional<std::vector<std::uint8_t>> inflate_streams(Bytes data, std::string& fault) {
@@ -486,14 +541,14 @@ std::expected<RadialImage, Level3Error> parse_radial_packet(Bytes data, std::uin
 }
 
 Level3Result parse_level3_product(Bytes input) {
-  Bytes body = input.subspan(strip_wmo_header(input));
+  Bytes body = input.subspan(product_start(input));
   std::optional<std::vector<std::uint8_t>> inflated;
   std::string zlib_fault;
   if (body.size() >= 2 && body[0] == 0x78) {
     inflated = inflate_streams(body, zlib_fault);
     if (inflated) body = *inflated;
   }
-  body = body.subspan(strip_wmo_header(body));
+  body = body.subspan(product_start(body));
 
   const Reader r(body);
   Level3Product p;
@@ -532,6 +587,8 @@ Level3Result parse_level3_product(Bytes input) {
     L3_TRY(t, r.u16(60 + 2 * k, "threshold"));
     p.thresholds[k] = t;
   }
+  const auto sent_length = r.u32(8, "message length");
+  const std::uint64_t stored_length = body.size();
   L3_TRY(sym_off, r.u32(108, "sym_off"));
   L3_TRY(graph_off, r.u32(112, "graph_off"));
   L3_TRY(tab_off, r.u32(116, "tab_off"));
@@ -558,16 +615,39 @@ Level3Result parse_level3_product(Bytes input) {
     const auto id = block_id(product, s);
     if (tabular_only(prod_code) || (id && *id != 1)) {
       p.tabular_text = read_tabular_pages(body, s, body.size());
+    } else if (!id) {
+      mark_partial(p, fmt::format("no symbology block at its offset ({} bytes): {}", s, describe(id.error())));
     } else if (auto drawn = parse_symbology_block(body, s, p); !drawn) {
       mark_partial(p, "the symbology block is cut short: " + describe(drawn.error()));
     }
   }
-  if (graph_off != 0) p.graphic_text = graphic_lines(product, 2 * std::uint64_t{graph_off});
+  // A cut compressed stream, or a product shorter than its header says, has
+  // said why the blocks are gone already; otherwise a block past the end had a
+  // damaged offset.
+  const bool cut_in_transfer = sent_length && *sent_length > stored_length;
+  auto lost_past_end = [&](std::string_view block, std::uint64_t at) {
+    if (at >= body.size() && !p.partial && !cut_in_transfer) mark_partial(p, block_past_end(block, at, body.size()));
+  };
+  if (sym_off != 0) lost_past_end("symbology", s);
+  // Real storm products point their graphic offset at other data, so only an
+  // offset past the product's end counts as a lost block here.
+  if (graph_off != 0) {
+    const std::uint64_t g = 2 * std::uint64_t{graph_off};
+    p.graphic_text = graphic_lines(product, g);
+    lost_past_end("graphic", g);
+  }
   if (tab_off != 0) {
-    if (auto lines = tabular_lines(product, body, 2 * std::uint64_t{tab_off}))
-      p.tabular_text = std::move(lines);
+    const std::uint64_t t = 2 * std::uint64_t{tab_off};
+    if (auto lines = tabular_lines(product, body, t)) p.tabular_text = std::move(lines);
+    lost_past_end("tabular", t);
   }
   p.text = extract_block_text(body, 0, body.size());
+  // The message header gives the product's length as sent: fewer bytes here
+  // is a product cut in transfer, whatever of it still reads (unless a
+  // block's own fault has said so already).
+  if (!p.partial && cut_in_transfer)
+    mark_partial(p, fmt::format("the product is cut short: its header gives {} bytes, {} are there", *sent_length,
+                                stored_length));
   return p;
 }
 

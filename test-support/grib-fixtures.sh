@@ -68,6 +68,7 @@ cp "$samples/regular_gg_sfc_grib2.tmpl" "$grids/gaussian.grib2"
 cp "$samples/regular_gg_sfc_grib1.tmpl" "$grids/gaussian.grib1"
 cp "$samples/reduced_gg_pl_32_grib2.tmpl" "$grids/reduced_gaussian.grib2"
 cp "$samples/reduced_gg_pl_32_grib1.tmpl" "$grids/reduced_gaussian.grib1"
+grib_set -s gridType=rotated_gg "$samples/regular_gg_sfc_grib2.tmpl" "$grids/rotated_gaussian.grib2"
 for base in "$@"; do
   case "$(basename "$base")" in
     eta.grb)
@@ -78,6 +79,12 @@ for base in "$@"; do
     ngm.grb)
       grib_copy -w count=1 "$base" "$tmp/polar.grib2"
       grib_set -s edition=1 "$tmp/polar.grib2" "$grids/polar_ngm.grib1" ;;
+    no-radius-shapeOfEarth-7.grb2)
+      # The same values said to run in alternate rows, or by columns: the
+      # tools keep the stored order and change only the scanning flags.
+      grib_copy -w count=1 "$base" "$grids/lambert.grib2"
+      grib_set -s alternativeRowScanning=1 "$grids/lambert.grib2" "$grids/lambert_alternate.grib2"
+      grib_set -s jPointsAreConsecutive=1 "$grids/lambert.grib2" "$grids/lambert_by_column.grib2" ;;
   esac
 done
 touch "$out/complete"

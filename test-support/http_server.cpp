@@ -201,6 +201,7 @@ struct FixtureServer::Impl {
     std::size_t content_length = 0;
     bool streamed = false;
     bool stall = false;
+    std::string endless;
     std::vector<std::pair<std::chrono::milliseconds, std::string>> parts;
     std::size_t next = 0;
     char sink[512];
@@ -267,7 +268,7 @@ struct FixtureServer::Impl {
         out += fmt::format("{}: {}\r\n", k, v);
       }
       if (!has_type) out += "Content-Type: application/octet-stream\r\n";
-      streamed = !r.parts.empty() || r.stall;
+      streamed = !r.parts.empty() || r.stall || !r.endless.empty();
       if (streamed)
         out += "Connection: close\r\n\r\n";
       else
@@ -275,6 +276,7 @@ struct FixtureServer::Impl {
       if (req.method != "HEAD") out += r.body;
       parts = std::move(r.parts);
       stall = r.stall;
+      endless = std::move(r.endless);
       if (r.delay.count() > 0) {
         timer.expires_after(r.delay);
         timer.async_wait([self = shared_from_this()](std::error_code ec) {
@@ -304,7 +306,9 @@ struct FixtureServer::Impl {
 
     void next_part() {
       if (next >= parts.size()) {
-        if (stall)
+        if (!endless.empty())
+          write_endless();
+        else if (stall)
           wait_for_close();
         else
           finish();
@@ -318,6 +322,13 @@ struct FixtureServer::Impl {
           if (wec) return self->finish();
           self->next_part();
         });
+      });
+    }
+
+    void write_endless() {
+      asio::async_write(sock, asio::buffer(endless), [self = shared_from_this()](std::error_code ec, std::size_t) {
+        if (ec) return self->finish();
+        self->write_endless();
       });
     }
 

@@ -42,6 +42,9 @@ struct FixtureResponse {
   // is then held open and silent until the client closes it.
   std::vector<std::pair<std::chrono::milliseconds, std::string>> parts{};
   bool stall = false;
+  // A body that never ends: after `body` and `parts`, this piece is written
+  // again and again until the client closes (a cap or a time-out must end it).
+  std::string endless{};
   // The head announces this many more body bytes than are sent before the
   // connection closes: a body that breaks off.
   std::size_t missing_bytes = 0;

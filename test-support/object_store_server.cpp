@@ -215,18 +215,31 @@ FixtureResponse ObjectStoreServer::list(const std::string& bucket, const Fixture
       return error_document(400, "InvalidArgument", "The continuation token provided is incorrect");
     after = token->substr(kTokenMark.size());
   }
-  std::string contents;
+  // With a delimiter, the keys that go on past it after the prefix roll up
+  // into one common prefix each (a "folder"), counted as one key.
+  const auto delimiter = request.query_param("delimiter");
+  std::string contents, folders;
   std::size_t count = 0;
   bool truncated = false;
-  std::string last_key;
+  std::string last_key, last_folder;
   for (const auto& [key, object] : objects_[bucket]) {
     if (!key.starts_with(prefix) || !visible(object) || (after && key <= *after)) continue;
+    std::optional<std::string> folder;
+    if (delimiter && !delimiter->empty())
+      if (const auto at = key.find(*delimiter, prefix.size()); at != std::string::npos)
+        folder = key.substr(0, at + delimiter->size());
+    if (folder && *folder == last_folder) continue;
     if (count == max_keys) {
       truncated = true;
       break;
     }
     ++count;
     last_key = key;
+    if (folder) {
+      last_folder = *folder;
+      folders += fmt::format("<CommonPrefixes><Prefix>{}</Prefix></CommonPrefixes>", xml_escape(*folder));
+      continue;
+    }
     contents += fmt::format(
         "<Contents><Key>{}</Key><LastModified>{}</LastModified><ETag>&quot;{:016x}&quot;</ETag>"
         "<Size>{}</Size><StorageClass>STANDARD</StorageClass></Contents>",
@@ -238,12 +251,12 @@ FixtureResponse ObjectStoreServer::list(const std::string& bucket, const Fixture
   r.body = fmt::format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>{}</Name><Prefix>{}</Prefix>"
-      "<KeyCount>{}</KeyCount><MaxKeys>{}</MaxKeys><IsTruncated>{}</IsTruncated>{}{}</ListBucketResult>",
+      "<KeyCount>{}</KeyCount><MaxKeys>{}</MaxKeys><IsTruncated>{}</IsTruncated>{}{}{}</ListBucketResult>",
       xml_escape(bucket), xml_escape(prefix), count, max_keys, truncated ? "true" : "false",
       truncated ? fmt::format("<NextContinuationToken>{}</NextContinuationToken>",
                               xml_escape(std::string(kTokenMark) + last_key))
                 : std::string(),
-      contents);
+      contents, folders);
   return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback object store for tests of the Level II access layer: answers
-// ListObjectsV2 (namespace, prefix, max-keys, IsTruncated) and GET of an
+// ListObjectsV2 (namespace, prefix, max-keys, delimiter with its
+// CommonPrefixes, IsTruncated) and GET of an
 // object with its last-modified, and sends the public buckets' https
 // addresses to itself through the process rewrite table while it lives.
 // Objects may be given a publication time: before the clock reaches it they

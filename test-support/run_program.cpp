@@ -129,6 +129,10 @@ std::string RunningProgram::err() const {
   return slurp(err_path_);
 }
 
+std::string RunningProgram::out() const {
+  return slurp(err_path_.parent_path() / ".running-stdout");
+}
+
 int RunningProgram::wait_exit(std::chrono::milliseconds timeout) {
   if (reaped_) return status_;
   const auto until = std::chrono::steady_clock::now() + timeout;

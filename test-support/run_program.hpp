@@ -87,6 +87,7 @@ class RunningProgram {
 
   int pid() const { return pid_; }
   std::string err() const;
+  std::string out() const;  // standard output so far
   // Waits (up to `timeout`) until standard error holds `text`; the whole
   // standard error when it does, none when the time passed or the program ended.
   std::optional<std::string> wait_for_err(const std::string& text,

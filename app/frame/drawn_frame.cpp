@@ -1,65 +1,154 @@
 #include "app/frame/drawn_frame.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <type_traits>
-
-#include <imgui.h>
 
 namespace gustline {
 namespace {
 
-template <class T>
-void put(std::vector<std::byte>& out, const T& v) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  const auto* p = reinterpret_cast<const std::byte*>(&v);
-  out.insert(out.end(), p, p + sizeof(T));
+// A vertex is two positions, two texture coordinates and a colour: no
+// padding, so equal bytes are equal vertices.
+static_assert(sizeof(ImDrawVert) == 4 * sizeof(float) + sizeof(ImU32));
+
+bool same_vertex(const ImDrawVert& a, const ImDrawVert& b) {
+  return std::memcmp(&a, &b, sizeof(ImDrawVert)) == 0;
 }
 
-void put_bytes(std::vector<std::byte>& out, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::byte*>(data);
-  out.insert(out.end(), p, p + size);
+void grow(std::optional<DrawnArea>& into, const DrawnArea& a) {
+  if (!(a.max_x > a.min_x && a.max_y > a.min_y)) return;
+  if (!into) {
+    into = a;
+    return;
+  }
+  into->min_x = std::min(into->min_x, a.min_x);
+  into->min_y = std::min(into->min_y, a.min_y);
+  into->max_x = std::max(into->max_x, a.max_x);
+  into->max_y = std::max(into->max_y, a.max_y);
 }
 
 }  // namespace
 
-bool DrawnFrame::same_as_last(const ImDrawData& data) {
-  next_.clear();
-  put(next_, data.Valid);
-  put(next_, data.DisplayPos.x);
-  put(next_, data.DisplayPos.y);
-  put(next_, data.DisplaySize.x);
-  put(next_, data.DisplaySize.y);
-  put(next_, data.FramebufferScale.x);
-  put(next_, data.FramebufferScale.y);
-  put(next_, data.CmdListsCount);
+std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
+  Frame& f = next_;
+  f.valid = data.Valid;
+  f.pos = data.DisplayPos;
+  f.size = data.DisplaySize;
+  f.scale = data.FramebufferScale;
+  f.lists.resize(static_cast<std::size_t>(std::max(data.CmdListsCount, 0)));
   for (int i = 0; i < data.CmdListsCount; ++i) {
-    const ImDrawList& list = *data.CmdLists[i];
-    put(next_, list.VtxBuffer.Size);
-    // A vertex is two positions, two texture coordinates and a colour: no padding.
-    static_assert(sizeof(ImDrawVert) == 4 * sizeof(float) + sizeof(ImU32));
-    put_bytes(next_, list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
-    put(next_, list.IdxBuffer.Size);
-    put_bytes(next_, list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
-    put(next_, list.CmdBuffer.Size);
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      put(next_, cmd.ClipRect.x);
-      put(next_, cmd.ClipRect.y);
-      put(next_, cmd.ClipRect.z);
-      put(next_, cmd.ClipRect.w);
-      put(next_, cmd.TextureId);
-      put(next_, cmd.VtxOffset);
-      put(next_, cmd.IdxOffset);
-      put(next_, cmd.ElemCount);
-      put(next_, cmd.UserCallback);
+    const ImDrawList& in = *data.CmdLists[i];
+    List& out = f.lists[static_cast<std::size_t>(i)];
+    out.vertices.assign(in.VtxBuffer.Data, in.VtxBuffer.Data + in.VtxBuffer.Size);
+    out.indices.assign(in.IdxBuffer.Data, in.IdxBuffer.Data + in.IdxBuffer.Size);
+    out.commands.clear();
+    for (const ImDrawCmd& c : in.CmdBuffer)
+      out.commands.push_back({c.ClipRect, c.TextureId, c.VtxOffset, c.IdxOffset, c.ElemCount, c.UserCallback});
+  }
+
+  const DrawnArea whole{f.pos.x, f.pos.y, f.pos.x + f.size.x, f.pos.y + f.size.y};
+  std::optional<DrawnArea> changed;
+  const Frame& old = last_;
+  if (!kept_ || old.valid != f.valid || old.pos.x != f.pos.x || old.pos.y != f.pos.y || old.size.x != f.size.x ||
+      old.size.y != f.size.y || old.scale.x != f.scale.x || old.scale.y != f.scale.y ||
+      old.lists.size() != f.lists.size()) {
+    changed = whole;
+  } else {
+    // The vertex of a command's k-th index; none past its buffers.
+    const auto vertex = [](const List& l, const Command& c, std::size_t k) -> const ImDrawVert* {
+      const std::size_t at = c.idx_offset + k;
+      if (at >= l.indices.size()) return nullptr;
+      const std::size_t v = c.vtx_offset + l.indices[at];
+      return v < l.vertices.size() ? &l.vertices[v] : nullptr;
+    };
+    // Where triangles [first, last) of a command paint: their box (with a
+    // pixel of anti-aliasing around), within the command's clip; a callback
+    // paints its whole clip.
+    const auto triangles_area = [&](const List& l, const Command& c, std::size_t first, std::size_t last) {
+      DrawnArea a{c.clip.x, c.clip.y, c.clip.z, c.clip.w};
+      if (c.callback) return a;
+      float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+      for (std::size_t k = first * 3; k < last * 3; ++k) {
+        const ImDrawVert* v = vertex(l, c, k);
+        if (!v) return a;
+        x0 = std::min(x0, v->pos.x);
+        y0 = std::min(y0, v->pos.y);
+        x1 = std::max(x1, v->pos.x);
+        y1 = std::max(y1, v->pos.y);
+      }
+      return DrawnArea{std::max(a.min_x, x0 - 1), std::max(a.min_y, y0 - 1), std::min(a.max_x, x1 + 1),
+                       std::min(a.max_y, y1 + 1)};
+    };
+    const auto same_triangle = [&](const List& la, const Command& a, std::size_t ta, const List& lb,
+                                   const Command& b, std::size_t tb) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        const ImDrawVert* va = vertex(la, a, ta * 3 + i);
+        const ImDrawVert* vb = vertex(lb, b, tb * 3 + i);
+        if (!va || !vb || !same_vertex(*va, *vb)) return false;
+      }
+      return true;
+    };
+    // Commands are compared by their place in their list, and within two
+    // commands of the same clip and texture the triangles that differ lie
+    // between the longest run the same from the start and the longest run
+    // the same from the end: a pixel outside every differing triangle sees
+    // the same triangles in the same order.
+    for (std::size_t i = 0; i < f.lists.size(); ++i) {
+      const List& a = old.lists[i];
+      const List& b = f.lists[i];
+      const std::size_t n = std::max(a.commands.size(), b.commands.size());
+      for (std::size_t k = 0; k < n; ++k) {
+        const Command* ca = k < a.commands.size() ? &a.commands[k] : nullptr;
+        const Command* cb = k < b.commands.size() ? &b.commands[k] : nullptr;
+        if (ca && cb && std::memcmp(&ca->clip, &cb->clip, sizeof ca->clip) == 0 && ca->texture == cb->texture &&
+            ca->callback == cb->callback) {
+          if (ca->callback) continue;  // its data is new every frame; the shell knows when it paints anew
+          const std::size_t na = ca->elements / 3, nb = cb->elements / 3;
+          std::size_t head = 0, tail = 0;
+          while (head < std::min(na, nb) && same_triangle(a, *ca, head, b, *cb, head)) ++head;
+          while (tail < std::min(na, nb) - head && same_triangle(a, *ca, na - 1 - tail, b, *cb, nb - 1 - tail))
+            ++tail;
+          if (head == na && na == nb) continue;
+          if (head + tail < na) grow(changed, triangles_area(a, *ca, head, na - tail));
+          if (head + tail < nb) grow(changed, triangles_area(b, *cb, head, nb - tail));
+          continue;
+        }
+        if (ca) grow(changed, triangles_area(a, *ca, 0, ca->elements / 3));
+        if (cb) grow(changed, triangles_area(b, *cb, 0, cb->elements / 3));
+      }
     }
   }
-  const bool same = next_ == last_;
-  last_.swap(next_);
-  return same;
+  std::swap(last_, next_);
+  kept_ = true;
+  return changed;
 }
 
 void DrawnFrame::forget() {
-  last_.clear();
+  kept_ = false;
+}
+
+std::optional<DrawnArea> drawn_area_in_display(const DrawnArea& area, const ImDrawData& data) {
+  const float sx = data.FramebufferScale.x > 0 ? data.FramebufferScale.x : 1;
+  const float sy = data.FramebufferScale.y > 0 ? data.FramebufferScale.y : 1;
+  const float ox = data.DisplayPos.x, oy = data.DisplayPos.y;
+  DrawnArea a{std::floor((area.min_x - ox) * sx) / sx + ox, std::floor((area.min_y - oy) * sy) / sy + oy,
+              std::ceil((area.max_x - ox) * sx) / sx + ox, std::ceil((area.max_y - oy) * sy) / sy + oy};
+  a.min_x = std::max(a.min_x, ox);
+  a.min_y = std::max(a.min_y, oy);
+  a.max_x = std::min(a.max_x, ox + data.DisplaySize.x);
+  a.max_y = std::min(a.max_y, oy + data.DisplaySize.y);
+  if (!(a.max_x > a.min_x && a.max_y > a.min_y)) return std::nullopt;
+  return a;
+}
+
+void clip_draw_data(ImDrawData& data, const DrawnArea& area) {
+  for (int i = 0; i < data.CmdListsCount; ++i)
+    for (ImDrawCmd& c : data.CmdLists[i]->CmdBuffer) {
+      c.ClipRect.x = std::max(c.ClipRect.x, area.min_x);
+      c.ClipRect.y = std::max(c.ClipRect.y, area.min_y);
+      c.ClipRect.z = std::min(c.ClipRect.z, area.max_x);
+      c.ClipRect.w = std::min(c.ClipRect.w, area.max_y);
+    }
 }
 
 }  // namespace gustline

@@ -1,27 +1,64 @@
 #pragma once
 // What the toolkit drew in the frame shown last, kept to tell whether a new
-// frame draws anything else: an idle frame that draws the same lists and no
-// pane layer that changed need not be drawn and shown at all.
+// frame draws anything else, and where: an idle frame that draws the same
+// lists and no pane layer that changed need not be drawn and shown at all,
+// and a frame where only a pulsing outline or the pointer's readout moved
+// need only draw again the area those cover.
 
-#include <cstddef>
+#include <optional>
 #include <vector>
 
-struct ImDrawData;
+#include <imgui.h>
 
 namespace gustline {
 
+// A rectangle in the toolkit's display coordinates.
+struct DrawnArea {
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  bool operator==(const DrawnArea&) const = default;
+};
+
 class DrawnFrame {
  public:
-  // True when `data` draws exactly what the kept frame drew; the data handed
-  // to draw callbacks (the panes' paints, new every frame) does not count.
+  // None when `data` draws exactly what the kept frame drew; else the
+  // smallest rectangle outside which both frames paint the same pixels: the
+  // union of every command that differs, in the old frame and in the new.
+  // The data handed to draw callbacks (the panes' paints, new every frame)
+  // does not count; a frame of another size or list count is new everywhere.
   // Keeps `data` for the next call either way.
-  bool same_as_last(const ImDrawData& data);
+  std::optional<DrawnArea> changed_area(const ImDrawData& data);
+  bool same_as_last(const ImDrawData& data) { return !changed_area(data); }
   // The next frame counts as new (an expose, a lost buffer).
   void forget();
 
  private:
-  std::vector<std::byte> last_;
-  std::vector<std::byte> next_;
+  struct Command {
+    ImVec4 clip;
+    ImTextureID texture;
+    unsigned int vtx_offset, idx_offset, elements;
+    ImDrawCallback callback;
+  };
+  struct List {
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    std::vector<Command> commands;
+  };
+  struct Frame {
+    bool valid = false;
+    ImVec2 pos{}, size{}, scale{};
+    std::vector<List> lists;
+  };
+  Frame last_, next_;
+  bool kept_ = false;
 };
+
+// `area` grown to whole framebuffer pixels and cut to the display; none when
+// nothing of it is left.
+std::optional<DrawnArea> drawn_area_in_display(const DrawnArea& area, const ImDrawData& data);
+
+// Every command of `data` clipped to `area` (display coordinates), so the
+// toolkit's painter touches no pixel outside it; a command left with no area
+// is skipped by the painter.
+void clip_draw_data(ImDrawData& data, const DrawnArea& area);
 
 }  // namespace gustline

@@ -28,6 +28,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "app/frame/phases.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
@@ -117,6 +118,7 @@ void apply_theme_and_scale(App& app, bool os_dark) {
 }
 
 FrameOutcome update_frame(App& app, const FrameInput& in) {
+  const FrameThreadMark frame_thread;
   FrameOutcome out;
   FrameActionHost host(app);
   FrameContext context{.app = app, .in = in, .out = out, .host = host};

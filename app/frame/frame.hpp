@@ -24,6 +24,10 @@ struct FrameInput {
   Instant now{};
   base::SysTime wall{};  // the same moment on the wall clock
   std::optional<bool> focused;   // none: the shell does not know
+  // The pointer is over the window's content, or a button held down drags
+  // from it; none: the shell does not know.
+  std::optional<bool> pointer_in_window;
+  bool minimised = false;        // the window is iconified: nothing of it is seen
   double ui_time = 0;            // seconds since the window opened
   bool os_dark = true;           // the desktop prefers a dark look
   bool input_active = false;     // a key, a button or an input event this frame

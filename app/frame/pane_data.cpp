@@ -6,6 +6,7 @@
 
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/playback_pace.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/timeline.hpp"
 #include "app/render/mercator.hpp"
@@ -137,8 +138,8 @@ void pane_data_prefetch(App& app, std::size_t index, Instant now, ActionHost& ho
     consider(kPaneDataPausedOffsets);
 }
 
-void pane_data_animate(Pane& p, Instant now, std::uint64_t loop_frames) {
-  if (p.anim_clock && pane_data_seconds(*p.anim_clock, now) < frame_interval_seconds(p.frame_rate)) return;
+void pane_data_animate(Pane& p, Instant now, std::uint64_t loop_frames, double interval) {
+  if (p.anim_clock && pane_data_seconds(*p.anim_clock, now) < interval) return;
   p.anim_clock = now;
   const std::size_t n = p.frame_keys.size();
   if (p.loop_range_on) {
@@ -257,9 +258,9 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
       hold = !app.volume_cache.contains(next) && asked != app.prefetching.end() &&
              now - asked->second < kPlaybackHold;
     }
-    if (!hold) pane_data_animate(p, now, loop_frames);
+    const double interval = loop_frame_interval_seconds(p.frame_rate, app.settings.battery_saver);
+    if (!hold) pane_data_animate(p, now, loop_frames, interval);
     if (p.playing) {
-      const double interval = frame_interval_seconds(p.frame_rate);
       out.repaint_within =
           p.anim_clock ? std::max(0.0, interval - pane_data_seconds(*p.anim_clock, now)) : 0.0;
     }

@@ -34,6 +34,7 @@
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/motion_flags.hpp"
 #include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -60,8 +61,16 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
                                     data->FramebufferScale.x, data->FramebufferScale.y);
   prepare_map_callback(*paint->renderer, paint->frame);
   // The layers come from the pane's own picture, drawn again only when
-  // what it shows changed.
-  paint_map_view_cached(*paint->renderer, paint->frame, px.x, px.y, px.width, px.height);
+  // what it shows changed, and copied only inside the command's clip: a
+  // frame that paints a small area again leaves the rest as it stands.
+  const ImVec4 c = cmd->ClipRect;
+  const auto at = [](float v) { return static_cast<std::int32_t>(std::lround(v)); };
+  const float sx = data->FramebufferScale.x, sy = data->FramebufferScale.y;
+  const std::int32_t x0 = at((c.x - data->DisplayPos.x) * sx), x1 = at((c.z - data->DisplayPos.x) * sx);
+  const std::int32_t y0 = at((data->DisplaySize.y - (c.w - data->DisplayPos.y)) * sy);
+  const std::int32_t y1 = at((data->DisplaySize.y - (c.y - data->DisplayPos.y)) * sy);
+  paint_map_view_cached(*paint->renderer, paint->frame, px.x, px.y, px.width, px.height,
+                        PixelBox{x0, y0, x1 - x0, y1 - y0});
   glDisable(GL_FRAMEBUFFER_SRGB);
   // The radar layer leaves a higher texture unit active; the toolkit binds
   // its font and images to the active unit but samples unit 0, so without
@@ -304,7 +313,9 @@ WarningEmphasisInput pane_warning_emphasis_input(const App& app, std::size_t ind
   emphasis.rect = rect;
   emphasis.active = index == app.active_pane;
   emphasis.alerts_on = overlay_on(app.overlays, OverlayKind::Alerts);
-  emphasis.time_seconds = ImGui::GetTime();
+  emphasis.time_seconds = std::chrono::duration<double>(app.frame_times.now.time_since_epoch()).count();
+  emphasis.pulse_steps_per_second = pulse_steps_per_second(
+      {app.previous_focused, app.window_minimised, animations_reduced(), app.settings.battery_saver});
   emphasis.warnings = app.alert_features;
   emphasis.markers = app.settings.markers;
   emphasis.probsevere_on = overlay_on(app.overlays, OverlayKind::ProbSevere);
@@ -346,7 +357,8 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   }
 
   WarningEmphasisView warnings = warning_emphasis_view(pane_warning_emphasis_input(app, index, rect));
-  if (warnings.pulse) app.warning_pulse = true;
+  if (warnings.next_step_in)
+    app.warning_pulse_in = std::min(app.warning_pulse_in.value_or(*warnings.next_step_in), *warnings.next_step_in);
 
   StationPlotInput plots{&pane,
                          rect,
@@ -510,7 +522,7 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
   if (app.panes.empty()) return;
   app.pane_paints.clear();
   begin_label_frame(app.label_register);
-  app.warning_pulse = false;
+  app.warning_pulse_in.reset();
   if (overlay_on(app.overlays, OverlayKind::LinkCameras)) link_pane_cameras(app.panes, app.active_pane);
   update_wind_clock(app, app.frame_times.now);
   const ImGuiIO& io = ImGui::GetIO();

@@ -98,6 +98,8 @@ void first_steps(App& app, const FrameInput& in) {
   const bool was_focused = app.previous_focused;
   const auto previous = app.previous_frame_at;
   app.previous_focused = focused;
+  app.pointer_in_window = in.pointer_in_window.value_or(true);
+  app.window_minimised = in.minimised;
   app.previous_frame_at = in.now;
   const auto gap = previous && in.now > *previous ? in.now - *previous : Instant::duration::zero();
   if (focused && (!was_focused || gap > kWakeGap)) {
@@ -132,6 +134,9 @@ milliseconds last_steps(App& app, const FrameInput& in) {
 }
 
 using P = PhaseKind;
+
+// The shortest pace of an animation on the battery saver.
+constexpr milliseconds kSaverAnimationPace{50};
 
 // Seconds of the UI's own frame requests (fades, slides, chips) as the pace.
 milliseconds seconds_as_pace(double seconds) {
@@ -524,11 +529,16 @@ constexpr FramePhase kFramePhases[] = {
        out.next_frame_within = last_steps(c.app, c.in);
        if (c.captures.busy || c.replay_playing)
          out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));
-       if (c.app.warning_pulse) out.next_frame_within = std::min(out.next_frame_within, milliseconds(60));
+       // Animations at their pace, on the battery saver at a third of it.
+       const milliseconds shortest = c.app.settings.battery_saver ? kSaverAnimationPace : milliseconds(16);
+       if (c.app.warning_pulse_in)
+         out.next_frame_within = std::min(
+             out.next_frame_within,
+             std::max(std::chrono::ceil<milliseconds>(std::chrono::duration<double>(*c.app.warning_pulse_in)), shortest));
        // What the UI asked for (fades, slides, chips), unless the window is hidden.
        if (const auto ui_frame = take_ui_frame_request(); ui_frame && !(c.app.started_hidden && !c.app.user_active))
-         out.next_frame_within = std::min(out.next_frame_within, std::max(seconds_as_pace(*ui_frame), milliseconds(16)));
-       if (c.wind_on) out.next_frame_within = std::min(out.next_frame_within, kWindFramePace);
+         out.next_frame_within = std::min(out.next_frame_within, std::max(seconds_as_pace(*ui_frame), shortest));
+       if (c.wind_on) out.next_frame_within = std::min(out.next_frame_within, std::max(kWindFramePace, shortest));
        if (c.pane_repaint) out.next_frame_within = std::min(out.next_frame_within, seconds_as_pace(*c.pane_repaint));
      }},
 };

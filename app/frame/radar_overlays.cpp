@@ -37,10 +37,10 @@ void radar_append(ShapeList& to, ShapeList from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-SharedSweep radar_reflectivity_of(const Pane& pane) {
-  if (!pane.scan) return nullptr;
-  auto image = pane_sweep_image(*pane.scan, 0, pane.tilt, false, nullptr);
-  return image ? *image : nullptr;
+// The pane's reflectivity when it is built; none while it is being built.
+std::optional<SharedSweep> radar_reflectivity_of(const Pane& pane, const SweepBuilds& builds) {
+  if (!pane.scan) return SharedSweep{};
+  return pane_sweep_ready(*pane.scan, 0, pane.tilt, false, builds);
 }
 
 }  // namespace
@@ -53,6 +53,10 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   const OverlaySwitches& on = app.overlays;
   if (!app.radar_overlays) app.radar_overlays = std::make_shared<RadarOverlayState>();
   RadarOverlayState& st = *app.radar_overlays;
+  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
+  // Every image a reader here needs is built off the frame; the frame shows
+  // what is ready.
+  const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
   const auto motion = mean_storm_motion(app.feeds.cells.cells);
 
   // Nowcast, then the detections and the alerts raised from them.
@@ -70,9 +74,14 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
     ni.key.table_revision = app.color_tables.generation;
     ni.motion = motion;
     ni.has_scan = pane.scan != nullptr;
-    ni.reflectivity = [&pane] { return radar_reflectivity_of(pane); };
     ni.table = &app.color_tables.tables[0];
-    nowcast = update_nowcast(ni, st.nowcast);
+    // Kept per volume once worked out: not before its image is there.
+    if (st.nowcast && st.nowcast->first == ni.key) {
+      nowcast = update_nowcast(ni, st.nowcast);
+    } else if (const auto reflectivity = radar_reflectivity_of(pane, builds)) {
+      ni.reflectivity = [image = *reflectivity] { return image; };
+      nowcast = update_nowcast(ni, st.nowcast);
+    }
   }
 
   DetectorRunInput di;
@@ -86,8 +95,8 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   di.tuning = app.settings.detectors;
   if (app.feeds.freezing_levels)
     di.freezing_level = FreezingLevel{app.feeds.freezing_levels->site, app.feeds.freezing_levels->zero_c_m};
-  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
   di.references = app.dealias_references.get();
+  di.builds = &builds;
   const PaneDetections found = run_pane_detectors(di, st.detections);
   if (found.wants_freezing_level) refresh_site_freezing_level(app, input.now);
 
@@ -107,7 +116,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
       if (const dezova::RadarSite* s = dezova::find_radar_site(*pane.site)) site = std::array<double, 2>{s->lon, s->lat};
     if (found.tds_new) check_tds_alert(ctx, found.tds);
     if (found.couplets_new && !found.couplets.empty()) {
-      const SharedSweep ref = radar_reflectivity_of(pane);
+      const SharedSweep ref = radar_reflectivity_of(pane, builds).value_or(nullptr);
       const double slon = site ? (*site)[0] : (ref ? ref->radar_lon : 0.0);
       const double slat = site ? (*site)[1] : (ref ? ref->radar_lat : 0.0);
       check_rotation_alerts(ctx, found.couplets, pane.site.value_or(""), slon, slat);
@@ -115,14 +124,15 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
       st.alerts.rotation_alerted = false;
     }
     RainCheckInput rain{detection_cache_key(pane, index, std::nullopt), pane.live, motion,
-                        [&pane] { return radar_reflectivity_of(pane); }};
+                        [&] { return radar_reflectivity_of(pane, builds).value_or(nullptr); }};
     check_rain_arrival(ctx, rain);
     run_radar_rule_pass(ctx, detection_cache_key(pane, index, std::nullopt), found, site);
   }
 
   // The readout, the labels, the lightning.
   CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
-                        app.settings.dealias_velocity, app.dealias_references.get()};
+                        app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
+                        &builds};
   out.readout = build_cursor_readout(ri);
 
   const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));

@@ -27,6 +27,7 @@
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/marker_icons.hpp"
+#include "app/frame/window_picture.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/window_options.hpp"
 #include "app/platform/folders.hpp"
@@ -371,6 +372,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
   DrawnFrame drawn;
+  WindowPicture picture;
   int drawn_width = -1, drawn_height = -1;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
@@ -391,6 +393,10 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     in.now = std::chrono::steady_clock::now();
     in.wall = base::clock().now();
     in.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    // A focused window keeps being told where the pointer is after it left:
+    // the window's own hover attribute says whether it is still over it.
+    in.pointer_in_window = glfwGetWindowAttrib(window, GLFW_HOVERED) != 0 || ImGui::IsAnyMouseDown();
+    in.minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
     in.ui_time = std::chrono::duration<double>(in.now - opened).count();
     in.input_active = input_active(io);
     in.close_requested = close_requested;
@@ -418,21 +424,30 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     glfwGetFramebufferSize(window, &w, &h);
     // A frame that draws what the window shows already is neither drawn nor
     // shown: an idle window costs the frame's own work and the event wait.
-    const bool same_lists = drawn.same_as_last(*ImGui::GetDrawData());
-    const bool draw = !same_lists || out.map_layers_redraw || out.want_screenshot ||
-                      std::exchange(events.redraw_requested, false) || w != drawn_width || h != drawn_height;
-    if (draw) {
-      glViewport(0, 0, w, h);
-      glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
-      glClear(GL_COLOR_BUFFER_BIT);
-      const auto map_pane =
-          out.want_screenshot ? map_pane_capture(*app, io.DisplaySize.x, io.DisplaySize.y) : std::nullopt;
-      if (map_pane) {
-        screenshot = read_back_map_pane(*ImGui::GetDrawData(), *map_pane, w, h);
+    // One where only some commands differ paints again only their area.
+    ImDrawData& data = *ImGui::GetDrawData();
+    const std::optional<DrawnArea> changed_at = drawn.changed_area(data);
+    const std::optional<DrawnArea> changed = changed_at ? drawn_area_in_display(*changed_at, data) : std::nullopt;
+    const bool whole = out.map_layers_redraw || out.want_screenshot ||
+                       std::exchange(events.redraw_requested, false) || w != drawn_width || h != drawn_height;
+    if (whole || changed) {
+      if (out.want_screenshot) {
+        // The read-backs read the back buffer: this frame is drawn there.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
         glClear(GL_COLOR_BUFFER_BIT);
+        const auto map_pane = map_pane_capture(*app, io.DisplaySize.x, io.DisplaySize.y);
+        if (map_pane) {
+          screenshot = read_back_map_pane(data, *map_pane, w, h);
+          glClear(GL_COLOR_BUFFER_BIT);
+        }
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        if (!map_pane) screenshot = read_back_frame(w, h);
+        picture.forget();
+      } else {
+        picture.paint(data, w, h, whole ? std::nullopt : changed);
       }
-      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-      if (out.want_screenshot && !map_pane) screenshot = read_back_frame(w, h);
       glfwSwapBuffers(window);
       drawn_width = w;
       drawn_height = h;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/headless/corner_note.hpp"
 #include "app/headless/frame.hpp"
 #include "app/headless/offscreen.hpp"
 #include "app/headless/vector_basemap.hpp"
@@ -37,6 +38,13 @@ bool is_raster_basemap(BasemapKind kind) {
   }
 }
 
+std::string_view basemap_shortfall(std::size_t arrived, std::size_t wanted, std::string_view why) {
+  if (arrived >= wanted) return {};
+  const std::string_view note = arrived == 0 ? kBasemapUnavailableNote : kBasemapIncompleteNote;
+  progress("{}: {}", note, why);
+  return note;
+}
+
 HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view, std::uint32_t edge,
                                      std::string_view mapbox_key, std::string_view maptiler_key) {
   HeadlessBasemap out;
@@ -61,9 +69,15 @@ HeadlessBasemap fetch_command_vector_basemap(BasemapKind kind, const HeadlessVie
   const base::HttpClient client(tile_http_client_options());
   auto vector = fetch_headless_vector_basemap(client, vector_style_for(kind).value_or(VectorStyle::Dark), view,
                                               headless_image_size());
-  if (!vector) return {};
-  report("basemap: {} vector tiles", vector->uploads.size());
   HeadlessBasemap out;
+  if (!vector) {
+    out.note = basemap_shortfall(0, 1, vector.error());
+    return out;
+  }
+  report("basemap: {} vector tiles", vector->uploads.size());
+  out.note = basemap_shortfall(vector->uploads.size(), vector->draw_list.size(),
+                               fmt::format("{} of {} vector tiles arrived", vector->uploads.size(),
+                                           vector->draw_list.size()));
   out.vector_uploads = std::move(vector->uploads);
   out.vector_draw_list = std::move(vector->draw_list);
   return out;
@@ -78,6 +92,9 @@ HeadlessBasemap render_headless_basemap(const HeadlessView& view, std::optional<
   HeadlessBasemap out =
       fetch_raster_basemap(kind, view, headless_image_size(), settings.mapbox_key, settings.maptiler_key);
   report("basemap {}: {} raster tiles", basemap_label(kind), out.tile_uploads.size());
+  out.note = basemap_shortfall(out.tile_uploads.size(), out.visible_tiles.size(),
+                               fmt::format("{} of {} {} tiles arrived", out.tile_uploads.size(),
+                                           out.visible_tiles.size(), basemap_label(kind)));
   return out;
 }
 

@@ -20,7 +20,13 @@ struct HeadlessBasemap {
   std::vector<TileQuad> visible_tiles;   // every raster tile covering the image
   std::vector<VectorTileUpload> vector_uploads;
   std::vector<VectorTileKey> vector_draw_list;  // every vector tile covering the image
+  // The picture's corner note when tiles are missing; empty when all arrived.
+  std::string_view note;
 };
+
+// The corner note for a basemap of which `arrived` of `wanted` parts came
+// (empty when all did), with a line on standard error saying `why`.
+std::string_view basemap_shortfall(std::size_t arrived, std::size_t wanted, std::string_view why);
 
 void move_basemap_into(HeadlessBasemap&& basemap, MapFrame& frame);
 

@@ -73,17 +73,21 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
                               progress);
   std::uint64_t cached = 0, fetched = 0, errors = 0, bytes = 0;
   std::string last_error;
-  for (std::size_t got = 0; got < total; ++got) {
-    auto outcome = progress->recv();
-    if (!outcome) break;  // every worker has ended
-    if (!outcome->ok) {
-      ++errors;
-      last_error = std::move(outcome->error);
-    } else if (outcome->bytes == 0)
-      ++cached;
-    else {
-      ++fetched;
-      bytes += outcome->bytes;
+  {
+    JobProgress shown = JobProgress::on_stderr(fmt::format("{} tiles", basemap));
+    for (std::size_t got = 0; got < total; ++got) {
+      auto outcome = progress->recv();
+      if (!outcome) break;  // every worker has ended
+      if (!outcome->ok) {
+        ++errors;
+        last_error = std::move(outcome->error);
+      } else if (outcome->bytes == 0)
+        ++cached;
+      else {
+        ++fetched;
+        bytes += outcome->bytes;
+      }
+      shown.update(got + 1, total, bytes);
     }
   }
   progress->close();

@@ -5,6 +5,8 @@
 #include <exception>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "base/debug_text.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
@@ -54,6 +56,63 @@ void progress_line(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+JobProgress::JobProgress(std::string what, Sink sink, bool terminal, const base::Clock& clock,
+                         std::chrono::milliseconds pipe_every)
+    : what_(std::move(what)), sink_(std::move(sink)), terminal_(terminal), clock_(&clock), pipe_every_(pipe_every) {}
+
+JobProgress JobProgress::on_stderr(std::string what) {
+  const auto write = [](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  };
+  return JobProgress(std::move(what), write, ::isatty(STDERR_FILENO) == 1, base::clock());
+}
+
+JobProgress::~JobProgress() {
+  if (sink_) finish();
+}
+
+void JobProgress::update(std::uint64_t done, std::uint64_t total, std::uint64_t bytes) {
+  std::string text = total > 0 ? fmt::format("{} of {}", done, total) : fmt::format("{}", done);
+  if (bytes > 0) text += fmt::format(", {} MB", base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1));
+  show(text);
+}
+
+void JobProgress::show(std::string_view state) {
+  emit(fmt::format("{}: {}", what_, state), false);
+}
+
+void JobProgress::note(std::string_view text) {
+  emit(fmt::format("{}: {}", what_, text), true);
+}
+
+void JobProgress::emit(std::string text, bool force) {
+  if (finished_) return;
+  const base::SysTime now = clock_->now();
+  // A terminal line costs nothing to rewrite, but a redraw per tile is still
+  // noise: a few a second is what the eye can follow.
+  const auto every = terminal_ ? std::chrono::milliseconds(200) : pipe_every_;
+  if (!force && last_written_ && now - *last_written_ < every) {
+    pending_ = std::move(text);
+    return;
+  }
+  pending_.clear();
+  last_written_ = now;
+  if (terminal_) {
+    sink_("\r" + text + "\x1b[K");
+    open_line_ = true;
+  } else {
+    sink_(text + "\n");
+  }
+}
+
+void JobProgress::finish() {
+  if (finished_) return;
+  if (!pending_.empty()) emit(std::move(pending_), true);
+  if (open_line_) sink_("\n");
+  finished_ = true;
 }
 
 base::Status check_site_text(std::string_view site) {

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fmt/core.h>
 
+#include "base/clock.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
 #include "base/runtime.hpp"
@@ -76,6 +78,43 @@ template <class... A>
 void progress(fmt::format_string<A...> format, A&&... args) {
   progress_line(fmt::format(format, std::forward<A>(args)...));
 }
+
+// The progress of a long job on standard error, never on standard output: "what:
+// n of N, x.y MB". On a terminal one line is rewritten in place; on a pipe or a
+// file a whole line is written at the first update and then at most once every
+// `pipe_every`, so a log keeps a few lines, not thousands. finish() writes the
+// last state (when a pipe has not seen it yet) and ends a terminal's line.
+class JobProgress {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+  JobProgress(std::string what, Sink sink, bool terminal, const base::Clock& clock,
+              std::chrono::milliseconds pipe_every = std::chrono::seconds(5));
+  // On standard error, a terminal when it is one, against the process clock.
+  static JobProgress on_stderr(std::string what);
+  ~JobProgress();
+  JobProgress(const JobProgress&) = delete;
+  JobProgress& operator=(const JobProgress&) = delete;
+
+  // `total` 0: the count is not known.
+  void update(std::uint64_t done, std::uint64_t total, std::uint64_t bytes = 0);
+  // A state in words ("waiting for the first update, 12 of 180 s"), throttled as update().
+  void show(std::string_view state);
+  // A state written at once, whatever the throttle.
+  void note(std::string_view text);
+  void finish();
+
+ private:
+  void emit(std::string text, bool force);
+  std::string what_;
+  Sink sink_;
+  bool terminal_;
+  const base::Clock* clock_;
+  std::chrono::milliseconds pipe_every_;
+  std::optional<base::SysTime> last_written_;
+  std::string pending_;  // the latest state not yet written
+  bool open_line_ = false;
+  bool finished_ = false;
+};
 
 // Radar site text as a job takes it from the command line before it reaches a
 // bucket key, a URL or a file name: three to five ASCII letters or digits.

@@ -40,12 +40,14 @@ base::Status render_gridded_frame(GridUpload layer, const std::string& out, doub
                                   double zoom) {
   const HeadlessView view = camera_from_cam_env(lon, lat, zoom);
   HeadlessFrame f;
-  move_basemap_into(render_headless_basemap(view), f);
+  HeadlessBasemap basemap = render_headless_basemap(view);
+  const std::string_view note = basemap.note;
+  move_basemap_into(std::move(basemap), f);
   const GridOverlayKind kind = layer.kind;
   f.grid_uploads.push_back(std::move(layer));
   f.grid_opacities.emplace_back(kind, 1.0f);
   f.camera = headless_camera(view, headless_image_size());
-  return render_offscreen_frame(std::move(f), out);
+  return render_offscreen_frame(std::move(f), out, note);
 }
 
 std::string grid_time_text(dezova::GridTime t) {

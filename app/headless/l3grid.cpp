@@ -70,11 +70,13 @@ base::Status run_headless_l3grid(const std::string& product, const std::string& 
     const HeadlessView view =
         camera_from_cam_env((raster->west + raster->east) / 2, (raster->north + raster->south) / 2, 7.0);
     HeadlessFrame f;
-    move_basemap_into(render_headless_basemap(view), f);
+    HeadlessBasemap basemap = render_headless_basemap(view);
+    const std::string_view note = basemap.note;
+    move_basemap_into(std::move(basemap), f);
     f.grid_uploads.push_back(std::move(layer));
     f.grid_opacities.emplace_back(chosen->kind, 1.0f);
     f.camera = headless_camera(view, headless_image_size());
-    return render_offscreen_frame(std::move(f), out);
+    return render_offscreen_frame(std::move(f), out, note);
   });
 }
 

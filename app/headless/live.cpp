@@ -62,8 +62,13 @@ base::Result<dezova::LiveUpdate> first_live_update(const std::string& site,
                                   std::chrono::milliseconds::zero());
     updates->close();
   });
-  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  const auto start = std::chrono::steady_clock::now();
+  const auto give_up = start + deadline;
+  // The wait may take minutes: say so, once and then every few seconds.
+  JobProgress waiting = JobProgress::on_stderr(site + " live");
   while (true) {
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    waiting.show(fmt::format("waiting for the first update, {} of {} s", waited.count(), deadline.count()));
     if (auto update = updates->recv_for(std::chrono::milliseconds(100))) {
       stream.request_stop();
       return std::move(*update);

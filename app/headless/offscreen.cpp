@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/headless/corner_note.hpp"
 #include "app/headless/gpu_device.hpp"
 #include "app/icon/codec.hpp"
 #include "app/render/gl.hpp"
@@ -189,10 +190,12 @@ base::Result<std::vector<std::uint8_t>> render_offscreen_pixels(HeadlessFrame fr
   return render_pixels(std::move(frame), edge, false);
 }
 
-base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path) {
+base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
+                                    std::string_view corner_note) {
   const std::uint32_t edge = headless_image_size();
   auto pixels = render_pixels(std::move(frame), edge, true);
   if (!pixels) return base::fail(pixels.error());
+  stamp_corner_note(*pixels, edge, corner_note);
   if (auto st = encode_png(path, *pixels, edge, edge); !st) return st;
   fmt::print("wrote {}\n", path.string());
   std::fflush(stdout);

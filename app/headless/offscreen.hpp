@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "app/render/map_frame.hpp"
@@ -54,8 +55,10 @@ base::Status encode_png(const std::filesystem::path& path, std::span<const std::
                         std::uint32_t width, std::uint32_t height);
 
 // Creates its own context, renderer and target, draws the frame and writes
-// the PNG. Prints "adapter: {name}" and "wrote {path}" on standard output.
-base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path);
+// the PNG, with `corner_note` (when not empty) stamped at its lower left.
+// Prints "adapter: {name}" and "wrote {path}" on standard output.
+base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
+                                    std::string_view corner_note = {});
 
 // The same, returning the pixels (top row first) instead of writing them.
 base::Result<std::vector<std::uint8_t>> render_offscreen_pixels(HeadlessFrame frame, std::uint32_t edge);

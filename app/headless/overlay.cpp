@@ -46,7 +46,9 @@ base::Status run_headless_overlay(const std::string& out) {
 
     const HeadlessView view = camera_from_cam_env(-97.0, 38.0, 4.0);
     HeadlessFrame f;
-    move_basemap_into(render_headless_basemap(view), f);
+    HeadlessBasemap basemap = render_headless_basemap(view);
+    const std::string_view note = basemap.note;
+    move_basemap_into(std::move(basemap), f);
     // Outline widths are fixed for the national view's zoom, whatever the
     // camera: the picture is meant to be read at that scale.
     OverlayGeometry mesh = tessellate_polygon_features(features, 4.0);
@@ -55,7 +57,7 @@ base::Status run_headless_overlay(const std::string& out) {
     f.camera = headless_camera(view, headless_image_size());
     f.overlay = std::move(mesh);
     f.draw_overlay = true;
-    return render_offscreen_frame(std::move(f), out);
+    return render_offscreen_frame(std::move(f), out, note);
   });
 }
 

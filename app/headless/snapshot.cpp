@@ -127,14 +127,14 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, iso_day(day)));
     const std::string& name = choose_archive_volume(*names, time);
     progress("archive frame: {}", name);
-    auto scan = dezova::level2::download_level2_volume(runtime, name, std::nullopt, first_cuts);
+    auto scan = dezova::level2::download_level2_volume_shared(runtime, name, first_cuts);
     if (!scan) return base::fail(scan.error());
     return sweep_image(*scan);
   }
   std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
   VolumeWalkFailure why;
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
-    auto scan = dezova::level2::fetch_latest_level2_volume(runtime, site, day, clock, first_cuts);
+    auto scan = dezova::level2::fetch_latest_level2_volume_shared(runtime, site, day, clock, first_cuts);
     if (scan) return sweep_image(*scan);
     progress("{}: {}", iso_day(day), scan.error());
     why.failed(scan.error());
@@ -159,28 +159,42 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     const HeadlessView view = camera_from_cam_env(sweep->radar_lon, sweep->radar_lat, 7.0);
     const std::uint32_t edge = headless_image_size();
     HeadlessFrame f;
+    // The basemap only places the radar: a basemap that fails (index, any
+    // tile) leaves the plain background and a note on the picture, never a
+    // failed picture.
+    std::string_view note;
     if (r.basemap == BasemapKind::dark || r.basemap == BasemapKind::light) {
       const bool dark = r.basemap == BasemapKind::dark;
       const base::HttpClient client(tile_http_client_options());
       auto vector =
           fetch_headless_vector_basemap(client, dark ? VectorStyle::Dark : VectorStyle::Light, view, edge);
-      if (!vector) return base::fail(vector.error());
-      report("tilejson template: {}", vector->tile_template);
-      std::size_t verts = 0;
-      for (const auto& u : vector->uploads) verts += u.vertices.size();
-      report("vector basemap {}: {} tiles, {} verts, {} labels", dark ? "Dark" : "Light",
-             vector->uploads.size(), verts, vector->labels.size());
-      for (std::size_t i = 0; i < vector->labels.size() && i < 8; ++i)
-        report("  label: {} (rank {}, city {})", vector->labels[i].text, vector->labels[i].rank,
-               vector->labels[i].is_city);
-      f.vector_uploads = std::move(vector->uploads);
-      f.vector_draw_list = std::move(vector->draw_list);
+      if (!vector) {
+        note = basemap_shortfall(0, 1, vector.error());
+      } else {
+        report("tilejson template: {}", vector->tile_template);
+        std::size_t verts = 0;
+        for (const auto& u : vector->uploads) verts += u.vertices.size();
+        report("vector basemap {}: {} tiles, {} verts, {} labels", dark ? "Dark" : "Light",
+               vector->uploads.size(), verts, vector->labels.size());
+        for (std::size_t i = 0; i < vector->labels.size() && i < 8; ++i)
+          report("  label: {} (rank {}, city {})", vector->labels[i].text, vector->labels[i].rank,
+                 vector->labels[i].is_city);
+        note = basemap_shortfall(
+            vector->uploads.size(), vector->draw_list.size(),
+            fmt::format("{} of {} vector tiles arrived", vector->uploads.size(), vector->draw_list.size()));
+        f.vector_uploads = std::move(vector->uploads);
+        f.vector_draw_list = std::move(vector->draw_list);
+      }
       f.tile_source = basemap_source_index(r.basemap);
     } else if (is_raster_basemap(r.basemap)) {
       const Settings settings = load_settings();
       HeadlessBasemap basemap =
           fetch_raster_basemap(r.basemap, view, edge, settings.mapbox_key, settings.maptiler_key);
       report("basemap {}: {} tiles fetched", basemap_label(r.basemap), basemap.tile_uploads.size());
+      note = basemap.note = basemap_shortfall(
+          basemap.tile_uploads.size(), basemap.visible_tiles.size(),
+          fmt::format("{} of {} {} tiles arrived", basemap.tile_uploads.size(), basemap.visible_tiles.size(),
+                      basemap_label(r.basemap)));
       move_basemap_into(std::move(basemap), f);
     } else {
       f.tile_source = basemap_source_index(r.basemap);
@@ -191,7 +205,7 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     f.draw_radar = true;
     f.view_id = 0;
     f.camera = headless_camera(view, edge);
-    return render_offscreen_frame(std::move(f), r.out);
+    return render_offscreen_frame(std::move(f), r.out, note);
   });
 }
 

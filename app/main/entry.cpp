@@ -79,7 +79,8 @@ std::optional<std::chrono::milliseconds> job_time_limit(const Command& command) 
       [](const auto& c) -> std::optional<std::chrono::milliseconds> {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, cmd::Version> || std::is_same_v<T, cmd::Help> ||
-                      std::is_same_v<T, cmd::UnknownOption> || std::is_same_v<T, cmd::Status> ||
+                      std::is_same_v<T, cmd::UnknownOption> || std::is_same_v<T, cmd::UsageError> ||
+                      std::is_same_v<T, cmd::VerifyUsage> || std::is_same_v<T, cmd::Status> ||
                       std::is_same_v<T, cmd::Serve> || std::is_same_v<T, cmd::IconPng> ||
                       std::is_same_v<T, cmd::IconIco> || std::is_same_v<T, cmd::TrayTest> ||
                       std::is_same_v<T, cmd::Chime> || std::is_same_v<T, cmd::Window>)
@@ -107,6 +108,10 @@ int run_command(const Command& command) {
     }
     int operator()(const cmd::UnknownOption& c) const {
       fmt::print(stderr, "unknown option {} (gustline --help lists the modes)\n", c.option);
+      return 2;
+    }
+    int operator()(const cmd::UsageError& c) const {
+      fmt::print(stderr, "{}\n", c.line);
       return 2;
     }
     int operator()(const cmd::Status& c) const { return run_status(c); }

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/main/options.hpp"
 #include "app/platform/folders.hpp"
@@ -73,33 +75,6 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// The caller's first line, read within the probe's time; none when it does
-// not come, is longer than a token, or the listener is told to stop.
-std::optional<std::string> read_caller_line(int fd, int stop_fd) {
-  std::string line;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
-            .count();
-    if (left <= 0) return std::nullopt;
-    pollfd p[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    const int n = ::poll(p, 2, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || p[1].revents != 0) return std::nullopt;
-    char buf[kInstanceTokenChars + 1];
-    const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    line.append(buf, static_cast<std::size_t>(got));
-    if (const auto nl = line.find('\n'); nl != std::string::npos) {
-      line.resize(nl);
-      return line;
-    }
-    if (line.size() > kInstanceTokenChars) return std::nullopt;
-  }
-}
-
 class Socket {
  public:
   explicit Socket(int fd) : fd_(fd) {}
@@ -108,6 +83,7 @@ class Socket {
   }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
+  Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Socket& operator=(Socket&& other) noexcept {
     if (this != &other) {
       if (fd_ >= 0) ::close(fd_);
@@ -286,27 +262,80 @@ std::optional<InstanceListener> start_instance_listener() {
   return start_instance_listener(instance_port(), instance_files());
 }
 
+namespace {
+
+// Callers waiting to send their line, each on its own clock: one that says
+// nothing costs only its own slot, never the wait of the callers after it.
+constexpr std::size_t kMostWaitingCallers = 64;
+
+struct WaitingCaller {
+  Socket conn;
+  std::string line;
+  std::chrono::steady_clock::time_point until;
+};
+
+enum class CallerRead { waiting, done, greet };
+
+// Takes what the caller has sent so far; greet once its line is the token.
+CallerRead read_caller(WaitingCaller& caller, const std::string& token) {
+  char buf[kInstanceTokenChars + 1];
+  const ssize_t got = ::recv(caller.conn.get(), buf, sizeof buf, MSG_DONTWAIT);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return CallerRead::waiting;
+  if (got <= 0) return CallerRead::done;
+  caller.line.append(buf, static_cast<std::size_t>(got));
+  const auto nl = caller.line.find('\n');
+  if (nl == std::string::npos) return caller.line.size() > kInstanceTokenChars ? CallerRead::done : CallerRead::waiting;
+  caller.line.resize(nl);
+  return !token.empty() && same_token(caller.line, token) ? CallerRead::greet : CallerRead::done;
+}
+
+void greet_caller(int fd) {
+  (void)send_all(fd, kInstanceGreeting);
+  // Our FIN goes out before close() answers any unread bytes with a reset.
+  ::shutdown(fd, SHUT_WR);
+}
+
+}  // namespace
+
 void greet_instance_callers(int listener_fd, int stop_fd, std::string token) {
+  std::vector<WaitingCaller> waiting;
+  std::vector<pollfd> polled;
   for (;;) {
-    pollfd p[2] = {{listener_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(waiting, [&](const WaitingCaller& c) { return c.until <= now; });
+    int wait_ms = -1;
+    for (const auto& c : waiting) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.until - now).count();
+      if (wait_ms < 0 || left < wait_ms) wait_ms = static_cast<int>(left);
+    }
+    polled.assign({{listener_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}});
+    for (const auto& c : waiting) polled.push_back({c.conn.get(), POLLIN, 0});
+    if (::poll(polled.data(), polled.size(), wait_ms) < 0) {
       if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    if (p[1].revents != 0) return;
-    if (p[0].revents == 0) continue;
+    if (polled[1].revents != 0) return;
+    // Callers first: their slots are free again before new callers come in.
+    std::vector<bool> finished(waiting.size(), false);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (polled[i + 2].revents == 0) continue;
+      const CallerRead r = read_caller(waiting[i], token);
+      if (r == CallerRead::waiting) continue;
+      if (r == CallerRead::greet) greet_caller(waiting[i].conn.get());
+      finished[i] = true;
+    }
+    for (std::size_t i = waiting.size(); i-- > 0;)
+      if (finished[i]) waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    if (polled[0].revents == 0) continue;
     const int c = ::accept4(listener_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) {
       // Out of descriptors and the like: try again without spinning.
-      if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (errno != EINTR && errno != EAGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    Socket conn(c);
-    const auto line = read_caller_line(c, stop_fd);
-    if (token.empty() || !line || !same_token(*line, token)) continue;  // closed unanswered
-    (void)send_all(c, kInstanceGreeting);
-    // Our FIN goes out before close() answers any unread bytes with a reset.
-    ::shutdown(c, SHUT_WR);
+    // Full: the caller that has waited longest has had the most time to speak.
+    if (waiting.size() >= kMostWaitingCallers) waiting.erase(waiting.begin());
+    waiting.push_back({Socket(c), {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs)});
   }
 }
 

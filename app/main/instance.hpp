@@ -78,7 +78,10 @@ std::optional<InstanceListener> start_instance_listener();
 
 // The listener thread's body: accept, read the caller's first line, greet it
 // when it is `token`, close, until `stop_fd` (the reading end of a pipe)
-// becomes readable. An empty token greets nobody.
+// becomes readable. An empty token greets nobody. Callers are read side by
+// side, each given the probe's time of its own to send its line, so callers
+// that connect and say nothing delay no other caller; at most 64 wait at
+// once, the one waiting longest making room for a new one.
 void greet_instance_callers(int listener_fd, int stop_fd, std::string token);
 
 }  // namespace gustline

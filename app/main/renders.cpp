@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "app/headless/frame.hpp"
 #include "app/headless/offscreen.hpp"
 #include "app/headless/snapshot.hpp"
 #include "app/headless/view.hpp"
@@ -45,7 +46,7 @@ base::Status run_snapshot(const cmd::Snapshot& c) {
   r.moment = c.moment;
   r.smooth = true;
   r.basemap = basemap_from_text(c.basemap);
-  while (true) {
+  for (std::uint64_t n = 1;; ++n) {
     const std::filesystem::path tmp = c.out + ".tmp.png";
     r.out = tmp;
     base::Status pass = run_headless_snapshot(r);
@@ -62,6 +63,8 @@ base::Status run_snapshot(const cmd::Snapshot& c) {
       fmt::print(stderr, "snapshot failed: {}\n", pass.error());
       std::fflush(stderr);
     }
+    // The loop runs until it is stopped: one line per pass says it is alive.
+    progress("snapshot pass {} {}; the next in {} s", n, pass ? "done" : "failed", *c.every);
     std::this_thread::sleep_for(std::chrono::seconds(*c.every));
   }
 }

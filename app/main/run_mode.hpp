@@ -1,6 +1,7 @@
 #pragma once
 // The run-mode table: which option picks which mode, in the order the modes
-// are tested, and the values each mode reads from the argument list.
+// are tested, and the values and options each mode takes (checked when the
+// command is read, printed by the help).
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/main/job_options.hpp"
 #include "app/main/options.hpp"
 
 namespace gustline {
@@ -77,6 +79,7 @@ struct RunModeRow {
   std::string_view failure;  // the failure line's prefix, before ": <error>"; empty: none
   std::string_view example;  // a whole command line after the program name
   std::string_view what;     // what the mode does, as the help and the README say it
+  JobOptions options;        // its values and options, checked by the reader and printed by the help
 };
 
 // Every row but the window, in test order.
@@ -91,7 +94,9 @@ struct ChosenMode {
 // window when none is.
 ChosenMode choose_run_mode(const ArgList& args);
 
-// The modes table that `--help` prints: usage, then one entry per row.
+// The help that `--help` prints: usage, then one entry per row with the
+// values and options it takes. One function, so that more sections (the
+// environment) are added in one place.
 std::string help_text();
 
 inline constexpr std::string_view kVerifyUsage =
@@ -112,6 +117,12 @@ struct Help {};
 struct UnknownOption {
   std::string option;
 };
+// A job's arguments do not fit what it takes: the line names the option or
+// place, the value and what is allowed; the exit status is 2.
+struct UsageError {
+  std::string line;
+  bool operator==(const UsageError&) const = default;
+};
 struct TrayTest {};
 struct Chime {};
 struct Status {
@@ -123,7 +134,6 @@ struct Serve {
   std::string bind = "127.0.0.1";
   std::optional<std::filesystem::path> web_root;
   std::optional<std::string> token;  // none: the settings' serve_token
-  std::optional<std::string> port_error;  // a number given that is no port
 };
 struct IconPng {
   std::string file = "icon.png";
@@ -218,9 +228,9 @@ struct Snapshot {
   std::string site = "KTLX";
   std::uint8_t moment = 0;
   std::string basemap = "usgs-imagery-topo";
-  std::optional<std::uint32_t> size;   // clamped to 256..2048; none: the render size stays
-  std::optional<double> zoom;          // clamped to 1..14; none: the camera's own zoom
-  std::optional<std::uint64_t> every;  // seconds, at least 10; none: render once
+  std::optional<std::uint32_t> size;   // 256..2048; none: the render size stays
+  std::optional<double> zoom;          // 1..14; none: the camera's own zoom
+  std::optional<std::uint64_t> every;  // seconds, 10..86400; none: render once
 };
 struct Window {
   std::optional<std::string> link;
@@ -263,7 +273,7 @@ using Archwarn = OneText<RunMode::headless_archwarn>;
 }  // namespace cmd
 
 using Command =
-    std::variant<cmd::Version, cmd::Help, cmd::UnknownOption, cmd::Status, cmd::Serve, cmd::IconPng,
+    std::variant<cmd::Version, cmd::Help, cmd::UnknownOption, cmd::UsageError, cmd::Status, cmd::Serve, cmd::IconPng,
                  cmd::IconIco, cmd::TrayTest, cmd::Chime, cmd::Overlay, cmd::Mrms, cmd::Field, cmd::Global, cmd::Diff, cmd::Tropical, cmd::Outlooks,
                  cmd::Metar, cmd::Gauges, cmd::Chasepack, cmd::Contours, cmd::L3grid, cmd::Env, cmd::Hrrr,
                  cmd::Glm, cmd::Fronts, cmd::Cappi, cmd::Volume3d, cmd::Xsection, cmd::Reports, cmd::Afd,

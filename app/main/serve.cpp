@@ -9,13 +9,15 @@
 namespace gustline {
 
 base::Status serve_without_window(const cmd::Serve& serve) {
-  if (serve.port_error) return base::fail(*serve.port_error);
   const Settings settings = load_settings();
   std::vector<WatchedPlace> places = configured_spots(settings, std::nullopt);
   MqttService mqtt;  // for as long as the server runs
   mqtt.update(settings);
+  // The pictures show the map the user chose in the window.
+  const BasemapKind basemap =
+      settings.basemap.empty() ? BasemapKind::dark : basemap_kind_from_key(settings.basemap);
   return start_local_server(std::move(places), serve.bind, serve.port, serve.web_root,
-                            serve.token.value_or(settings.serve_token));
+                            serve.token.value_or(settings.serve_token), basemap);
 }
 
 }  // namespace gustline

@@ -1,5 +1,6 @@
 #include "app/pane/pane_scan.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include "app/pane/pane.hpp"
@@ -48,35 +49,92 @@ PaneScan* first_sweep_on_screen(const Pane& pane) {
   return first;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> g_frame_thread_builds{0};
+
+base::Result<SharedSweep> build_pane_sweep(const radar_archive::RadarScan& scan, const SweepCacheKey& key,
+                                           dezova::DealiasReferences* references) {
+  if (on_frame_thread()) g_frame_thread_builds.fetch_add(1, std::memory_order_relaxed);
+  auto built = dezova::build_sweep_image(scan, static_cast<dezova::Moment>(key.moment), key.tilt,
+                                         key.dealias ? references : nullptr);
+  if (!built) return base::fail(std::move(built.error()));
+  return std::make_shared<const dezova::SweepImage>(std::move(*built));
+}
+
+// The readers' builds that finished, into the cache.
+void take_reader_builds(PaneScan& entry) {
+  for (auto it = entry.reader_builds.begin(); it != entry.reader_builds.end();) {
+    auto answer = it->second.take();
+    if (!answer) {
+      ++it;
+      continue;
+    }
+    if (*answer)
+      entry.sweeps.put(it->first, **answer);
+    else
+      entry.unbuildable.insert(it->first);
+    it = entry.reader_builds.erase(it);
+  }
+}
+
+}  // namespace
+
+std::uint64_t sweep_builds_on_frame_thread() {
+  return g_frame_thread_builds.load(std::memory_order_relaxed);
+}
+
 base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
                                            bool dealias, dezova::DealiasReferences* references) {
   const SweepCacheKey key{moment, tilt, dealias};
+  take_reader_builds(entry);
   if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
   if (!entry.scan) return base::fail("scan has no site metadata");
-  auto built = dezova::build_sweep_image(*entry.scan, static_cast<dezova::Moment>(moment), tilt,
-                                         dealias ? references : nullptr);
-  if (!built) return base::fail(std::move(built.error()));
-  auto shared = std::make_shared<const dezova::SweepImage>(std::move(*built));
-  entry.sweeps.put(key, shared);
-  return shared;
+  auto built = build_pane_sweep(*entry.scan, key, references);
+  if (!built) return built;
+  entry.sweeps.put(key, *built);
+  return built;
+}
+
+std::optional<SharedSweep> pane_sweep_ready(PaneScan& entry, std::uint8_t moment, std::size_t tilt, bool dealias,
+                                            const SweepBuilds& builds) {
+  const SweepCacheKey key{moment, tilt, dealias};
+  take_reader_builds(entry);
+  if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
+  if (!entry.scan || entry.unbuildable.contains(key)) return SharedSweep{};
+  // The map's own build of the same image serves the readers too.
+  if (entry.building == key) return std::nullopt;
+  if (entry.reader_builds.contains(key)) return std::nullopt;
+  auto& job = entry.reader_builds[key];
+  job.start(
+      builds.runner,
+      [scan = entry.scan, key, references = key.dealias ? builds.references : nullptr] {
+        return build_pane_sweep(*scan, key, references.get());
+      },
+      base::fail("the sweep image could not be built"));
+  // Without a runtime the answer is there already.
+  take_reader_builds(entry);
+  if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
+  if (entry.unbuildable.contains(key)) return SharedSweep{};
+  return std::nullopt;
 }
 
 std::optional<base::Result<SharedSweep>> pane_sweep_image_off_frame(PaneScan& entry, std::uint8_t moment,
                                                                     std::size_t tilt, bool dealias,
                                                                     const SweepBuilds& builds) {
   const SweepCacheKey key{moment, tilt, dealias};
+  take_reader_builds(entry);
   if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
   if (!entry.scan) return base::fail("scan has no site metadata");
+  // A reader's build of the same image serves the map: its answer comes
+  // through the cache.
+  if (entry.reader_builds.contains(key)) return std::nullopt;
   if (entry.building != key) {
     entry.building = key;
     entry.sweep_job.start(
         builds.runner,
-        [scan = entry.scan, key,
-         references = dealias ? builds.references : nullptr]() -> base::Result<SharedSweep> {
-          auto built = dezova::build_sweep_image(*scan, static_cast<dezova::Moment>(key.moment), key.tilt,
-                                                 references.get());
-          if (!built) return base::fail(std::move(built.error()));
-          return std::make_shared<const dezova::SweepImage>(std::move(*built));
+        [scan = entry.scan, key, references = dealias ? builds.references : nullptr] {
+          return build_pane_sweep(*scan, key, references.get());
         },
         base::fail("the sweep image could not be built"));
   }
@@ -91,6 +149,8 @@ void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angl
                            std::span<const float> updated_elevations) {
   entry.building.reset();
   entry.sweep_job.drop();
+  entry.reader_builds.clear();
+  entry.unbuildable.clear();
   const bool same = std::equal(new_tilt_angles.begin(), new_tilt_angles.end(), entry.tilt_angles.begin(),
                                entry.tilt_angles.end());
   if (!same) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/tasks/off_frame.hpp"
@@ -46,8 +47,9 @@ struct std::hash<gustline::SweepCacheKey> {
 
 namespace gustline {
 
-// Enough for the seven moments of one tilt and a dealiased velocity.
-inline constexpr std::size_t kSweepCacheCapacity = 8;
+// Enough for the seven moments of the pane's tilt with a dealiased velocity
+// (the readout), and the detectors' images of the two lowest tilts besides.
+inline constexpr std::size_t kSweepCacheCapacity = 16;
 
 using SharedSweep = std::shared_ptr<const dezova::SweepImage>;
 
@@ -74,9 +76,13 @@ struct PaneScan {
   std::uint64_t volume_stamp = 0;
   std::uint64_t radial_count = 0;
   LruMap<SweepCacheKey, SharedSweep> sweeps{kSweepCacheCapacity};
-  // The sweep image being built off the frame, and which it is.
+  // The sweep image being built off the frame for the map, and which it is.
   std::optional<SweepCacheKey> building;
   OffFrameJob<base::Result<SharedSweep>> sweep_job;
+  // Images the frame's other readers asked for, one build a key, and the
+  // keys this volume cannot give (never asked for again).
+  std::unordered_map<SweepCacheKey, OffFrameJob<base::Result<SharedSweep>>> reader_builds;
+  std::unordered_set<SweepCacheKey> unbuildable;
 };
 
 // Where the frame has a missing sweep image built: on the runtime, with the
@@ -107,10 +113,22 @@ std::optional<base::Result<SharedSweep>> pane_sweep_image_off_frame(PaneScan& en
                                                                     std::size_t tilt, bool dealias,
                                                                     const SweepBuilds& builds);
 
+// For the frame's readers (the readout, the detectors, the nowcast, the point
+// windows): the image when the cache holds it, nullptr when the volume
+// cannot give it, none while it is being built off the frame (asked for here
+// once; the frame after it arrives takes it). Without a runtime it is built
+// at once.
+std::optional<SharedSweep> pane_sweep_ready(PaneScan& entry, std::uint8_t moment, std::size_t tilt, bool dealias,
+                                            const SweepBuilds& builds);
+
+// Sweep images built on the thread running the frame, counted over the
+// process: a build the frame waits for is a fault wherever a runtime exists.
+std::uint64_t sweep_builds_on_frame_thread();
+
 // After a live chunk: when the tilts are unchanged, drops the cached images of
 // the tilts within 0.15 degrees of an updated elevation; when they changed,
-// drops every cached image. An image still being built is dropped too: it
-// holds the radials from before the chunk.
+// drops every cached image. Images still being built are dropped too: they
+// hold the radials from before the chunk.
 void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angles,
                            std::span<const float> updated_elevations);
 

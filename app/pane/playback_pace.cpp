@@ -10,4 +10,9 @@ double frame_interval_seconds(float frame_rate) {
   return std::clamp(1.0 / static_cast<double>(frame_rate), 0.05, 10.0);
 }
 
+double loop_frame_interval_seconds(float frame_rate, bool battery_saver) {
+  const double interval = frame_interval_seconds(frame_rate);
+  return battery_saver ? std::min(2 * interval, 10.0) : interval;
+}
+
 }  // namespace gustline

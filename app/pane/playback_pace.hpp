@@ -13,5 +13,8 @@ inline constexpr std::chrono::seconds kPlaybackHold{8};
 // 1 / rate seconds held to 0.05..10 s; a rate that is not a finite number
 // counts as none (the longest interval).
 double frame_interval_seconds(float frame_rate);
+// The interval a loop plays at: twice as long on the battery saver (held to
+// the same 10 s at most).
+double loop_frame_interval_seconds(float frame_rate, bool battery_saver);
 
 }  // namespace gustline

@@ -4,6 +4,8 @@
 // overlay mesh) and each view's own camera, buffers, radar layer and draw lists.
 // Everything here needs the GL context it was made in to be current.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -131,9 +133,20 @@ bool layers_need_redraw(const MapRenderer& renderer, const MapFrame& frame, std:
 void force_layer_redraw(MapRenderer& renderer, std::optional<std::int32_t> view_id = std::nullopt);
 // After `prepare_map_callback`: draws the view's layers into its texture when
 // `layers_need_redraw`, then copies the texture onto the bound framebuffer
-// at (x, y) (pixels from the bottom left). Leaves the scissor test off.
+// at (x, y) (pixels from the bottom left), only inside `clip` (x, y, width,
+// height in the same pixels) when one is given. Leaves the scissor test off
+// without a clip, on with the clip's box with one.
+struct PixelBox {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
 void paint_map_view_cached(MapRenderer& renderer, const MapFrame& frame, std::int32_t x, std::int32_t y,
-                           std::uint32_t width, std::uint32_t height);
+                           std::uint32_t width, std::uint32_t height, std::optional<PixelBox> clip = std::nullopt);
+
+// The radar's quad as a grid of cells a side, six vertices a cell: its
+// vertices place themselves on the site's plane, which the cells interpolate.
+inline constexpr std::size_t kRadarGridCells = 48;
+inline constexpr std::size_t kRadarGridVertices = kRadarGridCells * kRadarGridCells * 6;
+std::vector<float> radar_grid_vertices(const std::array<float, 4>& quad);
 
 // The six vertices of a quad (x0, y0)-(x1, y1) as two triangles.
 std::array<float, 12> quad_vertices(const std::array<float, 4>& quad);

@@ -52,26 +52,36 @@ if(token)Array.prototype.forEach.call(document.querySelectorAll('a.link'),functi
 var h=a.getAttribute('href'),at=h.indexOf('?');
 a.setAttribute('href',at<0?url(h).slice(0,-1):url(h.slice(0,at),h.slice(at+1)));
 });
+// A failure reads as what failed, where, and when the page tries again; the
+// server's log holds the chain of causes.
+function nextTry(ms){
+return 'Next try at '+new Date(Date.now()+ms).toLocaleTimeString([],{hour:'2-digit',minute:'2-digit'})+'.';
+}
+// Fails with the answer's short "message" (its "error" is the detail), if any.
+function failure(r){
+return r.text().then(function(t){
+var why='';
+try{why=JSON.parse(t).message||'';}catch(e){}
+throw new Error(why);
+});
+}
 // Fetched rather than set as the image's address: a failed picture then
-// says why instead of leaving a blank space.
+// says so instead of leaving a blank space.
 var shown=null;
 function loadImage(){
 var site=document.getElementById('site').textContent;
 var img=document.getElementById('radar'),note=document.getElementById('radar-note');
 fetch(url('/snapshot.png','site='+encodeURIComponent(site)+'&size=900&t='+Date.now())).then(function(r){
 if(r.ok)return r.blob();
-return r.text().then(function(t){
-var why=t;
-try{why=JSON.parse(t).error||t;}catch(e){}
-throw new Error(r.status+' '+r.statusText+(why?': '+why:''));
-});
+return failure(r);
 }).then(function(b){
 if(shown)URL.revokeObjectURL(shown);
 shown=URL.createObjectURL(b);
 img.src=shown;img.hidden=false;note.hidden=true;
 }).catch(function(e){
 img.hidden=true;note.hidden=false;
-note.textContent='radar image failed: '+e.message;
+var text=e.message||'The radar picture of '+site+' could not be loaded.';
+note.textContent=text+' '+nextTry(300000);
 });
 }
 function card(s){
@@ -89,16 +99,24 @@ var n=s.nearest_cell;
 if(n)c.appendChild(el('div','cell','storm '+n.id+' '+Math.round(n.distance_km)+' km at '+Math.round(n.bearing_deg)+'°'));
 return c;
 }
+var loaded=false;
 function loadStatus(){
 fetch(url('/status.json')).then(function(r){
-if(!r.ok)throw new Error(r.status);
+if(!r.ok)return failure(r);
 return r.json();
 }).then(function(list){
 var spots=document.getElementById('spots');
 spots.replaceChildren.apply(spots,list.map(card));
+loaded=true;
 document.getElementById('when').textContent=new Date().toLocaleTimeString();
 }).catch(function(e){
-document.getElementById('when').textContent='offline ('+e.message+')';
+var text=e.message||'The conditions could not be loaded.';
+document.getElementById('when').textContent='offline ('+text+')';
+// Cards already shown stay; a page that never had any says so.
+if(!loaded){
+var spots=document.getElementById('spots');
+spots.replaceChildren(el('div','card unavailable',text+' '+nextTry(60000)));
+}
 });
 }
 loadStatus();loadImage();

@@ -53,13 +53,15 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start(ServerConfig confi
 }
 
 base::Status start_local_server(std::vector<WatchedPlace> places, std::string bind, std::uint16_t port,
-                                std::optional<std::filesystem::path> web_root, std::string token) {
+                                std::optional<std::filesystem::path> web_root, std::string token,
+                                BasemapKind basemap) {
   ServerConfig config;
   config.places = std::move(places);
   config.bind = std::move(bind);
   config.port = port;
   config.web_root = std::move(web_root);
   config.token = std::move(token);
+  config.basemap = basemap;
   auto server = LocalServer::start(std::move(config));
   if (!server) return base::fail(server.error());
   (*server)->run();

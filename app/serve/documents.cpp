@@ -343,7 +343,8 @@ void add_document_routes(RouteTable& table) {
         table, path, RouteLabel::json,
         [path](ServerState& s, const ParsedRequest&) {
           auto body = build_status_document(s, path);
-          return body ? ok_json(std::move(*body)) : error_response(body.error());
+          return body ? ok_json(std::move(*body))
+                      : error_response(body.error(), "The conditions could not be gathered.");
         },
         [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
           // The stored body is valid UTF-8 already; its answer is built once per store.
@@ -365,7 +366,7 @@ void add_document_routes(RouteTable& table) {
   add_route(table, "/cells.json", RouteLabel::cells, [](ServerState& s, const ParsedRequest& r) {
     if (auto site = cells_site(r.query); !site) return bad_request(site.error());
     auto body = serve_cells_document(s, r.query);
-    return body ? ok_json(std::move(*body)) : error_response(body.error());
+    return body ? ok_json(std::move(*body)) : error_response(body.error(), "The storm cells could not be read.");
   });
   constexpr std::string_view kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
   add_route(

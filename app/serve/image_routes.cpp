@@ -43,11 +43,12 @@ void remove_snapshot_files(const std::vector<std::string>& dropped) {
 // together, the oldest going first.
 template <typename Render>
 HttpResponse cached_image(ServerState& state, const std::string& key, std::string_view type,
-                          Render&& render) {
+                          const SnapshotQuery& q, Render&& render) {
   std::optional<std::string> body = state.cache.fresh(key, kFresh);
   if (!body) {
     base::Result<std::string> made = render();
-    if (!made) return error_response(made.error());
+    // The page shows the message as it is; the chain of causes is for the log.
+    if (!made) return error_response(made.error(), fmt::format("The radar picture of {} could not be drawn.", q.site));
     const ServerLimits& limits = state.limits;
     const std::string_view prefix = key.starts_with(kSnapshotPrefix) ? kSnapshotPrefix : kLoopPrefix;
     remove_snapshot_files(state.cache.store_bounded(key, *made, prefix, limits.max_cached_images,
@@ -58,16 +59,16 @@ HttpResponse cached_image(ServerState& state, const std::string& key, std::strin
 }
 
 HttpResponse snapshot_route(ServerState& state, const ParsedRequest& request) {
-  const auto q = parse_snapshot_query(request.query);
+  const auto q = parse_snapshot_query(request.query, state.basemap);
   if (!q) return bad_request(q.error());
-  return cached_image(state, snapshot_cache_key(*q), "image/png",
+  return cached_image(state, snapshot_cache_key(*q), "image/png", *q,
                       [&] { return snapshot_png_bytes(state.render_lock, *q); });
 }
 
 HttpResponse loop_route(ServerState& state, const ParsedRequest& request, bool mp4) {
-  const auto q = parse_loop_query(request.query);
+  const auto q = parse_loop_query(request.query, state.basemap);
   if (!q) return bad_request(q.error());
-  return cached_image(state, loop_cache_key(*q, mp4), mp4 ? "video/mp4" : "image/gif",
+  return cached_image(state, loop_cache_key(*q, mp4), mp4 ? "video/mp4" : "image/gif", q->snapshot,
                       [&] { return build_loop_animation(state.render_lock, *q, mp4, base::clock().now()); });
 }
 

@@ -71,19 +71,23 @@ HttpResponse ok_json(std::string body) {
   return json_answer("200 OK", std::move(body));
 }
 
-HttpResponse error_answer(std::string status, std::string_view error) {
+HttpResponse error_answer(std::string status, std::string_view error, std::string_view message) {
   std::string body;
   base::json::Writer w(body);
   w.begin_object();
   w.key("error");
   w.string(error);
+  if (!message.empty()) {
+    w.key("message");
+    w.string(message);
+  }
   w.end_object();
   return json_answer(std::move(status), std::move(body));
 }
 
-HttpResponse error_response(std::string_view error) {
+HttpResponse error_response(std::string_view error, std::string_view message) {
   base::log_warn(kServeTarget, "request failed: {}", error);
-  return error_answer("503 Service Unavailable", error);
+  return error_answer("503 Service Unavailable", error, message);
 }
 
 HttpResponse not_found() {

@@ -20,6 +20,9 @@
 
 namespace gustline {
 
+inline constexpr std::string_view kUnavailableMessage = "Not available right now.";
+inline constexpr std::string_view kBusyMessage = "The server is busy; try again in a moment.";
+
 std::string_view route_label_name(RouteLabel label);
 
 // The nine process-wide request counters.
@@ -44,10 +47,12 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
 // Answers. Every JSON body is valid UTF-8 whatever the feeds held.
 HttpResponse json_answer(std::string status, std::string body);
 HttpResponse ok_json(std::string body);
-// A compact {"error": text} object with the given status.
-HttpResponse error_answer(std::string status, std::string_view error);
-// The 503 answer of a failed document, logged at warning.
-HttpResponse error_response(std::string_view error);
+// A compact {"error": text} object with the given status, and "message": a
+// short text for the user when given.
+HttpResponse error_answer(std::string status, std::string_view error, std::string_view message = {});
+// The 503 answer of a failed document or picture: the detail (in the log and
+// the "error" key) and `message`, a short text a page can show as it is.
+HttpResponse error_response(std::string_view error, std::string_view message = kUnavailableMessage);
 HttpResponse not_found();
 // A request the server cannot take as asked (a bad site name): 400, not logged as a failure.
 HttpResponse bad_request(std::string_view error);

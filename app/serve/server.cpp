@@ -819,7 +819,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   if (render && renders.fetch_add(1) >= limits.max_renders) {
     --renders;
     RouteCounter::count(route_label(*state, request.path));
-    co_return error_answer("503 Service Unavailable", "too many images being drawn");
+    co_return error_answer("503 Service Unavailable", "too many images being drawn", kBusyMessage);
   }
   struct RenderCount {
     std::atomic<std::size_t>* n;
@@ -977,7 +977,7 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
   // the write may take: its address may hold only so many.
   const std::uint64_t size = r.prepared ? r.prepared->bytes.size() : r.body_size();
   if (!c->head_only && (r.file || size > state->limits.large_answer_bytes) && !slots.take_large(*c, caps()))
-    r = error_answer("503 Service Unavailable", "too many large answers to this address");
+    r = error_answer("503 Service Unavailable", "too many large answers to this address", kBusyMessage);
   if (!r.status.empty()) co_await write_answer(c, r, c->head_only);
   co_await close_gracefully(c);
 }
@@ -986,7 +986,7 @@ awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn>
   const RunningCount counted(busy);
   const Watched watched(loop.watchdog, c);
   base::log_debug(kServeTarget, "too many connections: answered busy");
-  co_await write_answer(c, error_answer("503 Service Unavailable", "too many connections"), false);
+  co_await write_answer(c, error_answer("503 Service Unavailable", "too many connections", kBusyMessage), false);
   co_await close_gracefully(c);
 }
 
@@ -1109,6 +1109,7 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig 
   st.limits = config.limits;
   if (config.cache_clock) st.cache.set_clock(std::move(config.cache_clock));
   st.port = local.port();
+  st.basemap = config.basemap;
   st.host_names = server_host_names(config.bind);
   st.routes = std::move(config.extra_routes);
   impl->pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.handler_threads, 1));

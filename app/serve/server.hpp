@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/alerts/home_status.hpp"
+#include "app/tiles/basemap.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
 
@@ -202,6 +203,8 @@ struct ServerConfig {
   RouteTable extra_routes;
   // The cache's clock; none: the monotonic clock. Tests move it to age entries.
   ResponseCache::Now cache_clock;
+  // The basemap of pictures whose query names none.
+  BasemapKind basemap = BasemapKind::dark;
 };
 
 // Shared by the event loop and every handler; changed only through its locks.
@@ -230,6 +233,7 @@ struct ServerState {
   RouteTable routes;
   ServerLimits limits;
   std::uint16_t port = 0;  // the bound port
+  BasemapKind basemap = BasemapKind::dark;  // of pictures whose query names none
   // Host header values that name this server (lower case, without the port).
   std::vector<std::string> host_names;
 };
@@ -268,7 +272,9 @@ class LocalServer {
 };
 
 // Serves for the rest of the process; returns only when the start fails.
+// Pictures whose query names no basemap draw `basemap`.
 base::Status start_local_server(std::vector<WatchedPlace> places, std::string bind, std::uint16_t port,
-                                std::optional<std::filesystem::path> web_root, std::string token);
+                                std::optional<std::filesystem::path> web_root, std::string token,
+                                BasemapKind basemap = BasemapKind::dark);
 
 }  // namespace gustline

@@ -53,8 +53,9 @@ std::string utc_stamp(base::SysTime t, const char* format) {
 
 }  // namespace
 
-base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query) {
+base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query, BasemapKind basemap) {
   SnapshotQuery q;
+  q.basemap = basemap;
   if (auto site = param(query, "site")) {
     if (!std::all_of(site->begin(), site->end(), ascii_alnum)) return base::fail("bad site");
     q.site = std::move(*site);
@@ -83,8 +84,8 @@ base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query) {
   return q;
 }
 
-base::Result<LoopQuery> parse_loop_query(std::string_view query) {
-  auto snapshot = parse_snapshot_query(query);
+base::Result<LoopQuery> parse_loop_query(std::string_view query, BasemapKind basemap) {
+  auto snapshot = parse_snapshot_query(query, basemap);
   if (!snapshot) return base::fail(snapshot.error());
   LoopQuery q{std::move(*snapshot)};
   if (auto frames = snapshot_images_whole(param(query, "frames")))

@@ -38,10 +38,12 @@ struct LoopQuery {
 };
 
 // From the raw query text ("site=KLOT&product=vel"): site, product, basemap,
-// size, zoom and tilt; fails "bad site" or "unknown product '...'".
-base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query);
+// size, zoom and tilt; fails "bad site" or "unknown product '...'". A query
+// that names no basemap takes `basemap` (the server's: the user's choice).
+base::Result<SnapshotQuery> parse_snapshot_query(std::string_view query,
+                                                 BasemapKind basemap = BasemapKind::dark);
 // The snapshot query plus frames and fps.
-base::Result<LoopQuery> parse_loop_query(std::string_view query);
+base::Result<LoopQuery> parse_loop_query(std::string_view query, BasemapKind basemap = BasemapKind::dark);
 
 // site-PRODUCT-basemap-size-zoom-tilt: "KTLX-REF-dark-1000-auto-0".
 std::string snapshot_key(const SnapshotQuery& q);

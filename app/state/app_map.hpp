@@ -127,8 +127,9 @@ struct AppMapState {
   std::array<float, 2> map_viewport_size{};  // the active pane as last laid out, points
   // Label and plot boxes of this frame's panes; the map area starts each frame.
   LabelRegister label_register;
-  // A pane drew a pulsing warning outline this frame: the next frame is due in 60 ms.
-  bool warning_pulse = false;
+  // A pane drew a pulsing warning outline this frame: the next frame is due
+  // at the outline's next step, in these seconds.
+  std::optional<double> warning_pulse_in;
   MomentColorTables color_tables;
   PaletteMap installed_palettes;
 

@@ -43,6 +43,10 @@ struct AppUi {
   FrameTimes frame_times;  // of the frame being drawn
   std::optional<Instant> previous_frame_at;  // start of the previous frame
   bool previous_focused = true;
+  // The pointer is over the window (the shell's word for this frame): with
+  // it outside, nothing under it is read out.
+  bool pointer_in_window = true;
+  bool window_minimised = false;  // as the shell said this frame
   std::optional<std::string> pending_paste;
   // Inputs the current style was built from (theme step); none before the first.
   struct AppliedStyle {

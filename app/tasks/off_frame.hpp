@@ -19,6 +19,25 @@
 
 namespace gustline {
 
+// The thread running the frame, for the length of the frame: work that must
+// never hold the frame up can tell whether it does (and count it).
+namespace detail {
+inline thread_local bool t_on_frame_thread = false;
+}
+inline bool on_frame_thread() {
+  return detail::t_on_frame_thread;
+}
+class FrameThreadMark {
+ public:
+  FrameThreadMark() : was_(std::exchange(detail::t_on_frame_thread, true)) {}
+  ~FrameThreadMark() { detail::t_on_frame_thread = was_; }
+  FrameThreadMark(const FrameThreadMark&) = delete;
+  FrameThreadMark& operator=(const FrameThreadMark&) = delete;
+
+ private:
+  bool was_;
+};
+
 // Where off-frame work runs and how it wakes the window.
 struct OffFrameRunner {
   base::Runtime* runtime = nullptr;

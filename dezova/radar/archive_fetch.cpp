@@ -13,6 +13,7 @@
 #include "base/fs.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/radar/decode_tasks.hpp"
+#include "dezova/radar/volume_cache.hpp"
 #include "radar-archive/aws/archive.hpp"
 
 namespace dezova::level2 {
@@ -116,6 +117,26 @@ base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view na
   return base::fail(fmt::format("{} not read: the program is closing", name));
 }
 
+// A volume whose header names no site is placed by its object name.
+void place_by_name(base::Result<radar_archive::RadarScan>& scan, std::string_view name) {
+  if (scan && !scan->site)
+    scan->site = tabled_radar_site(name.substr(0, std::min<std::size_t>(4, name.size())));
+}
+
+using VolumeDownload = std::function<base::Result<radar_archive::RadarScan>(std::string_view name)>;
+
+base::Result<radar_archive::RadarScan> latest_level2_volume(std::string_view site, std::chrono::sys_days date,
+                                                            const base::Clock& clock,
+                                                            const VolumeDownload& download) {
+  auto names = list_level2_volumes(site, date, clock);
+  if (!names) return std::unexpected(std::move(names.error()));
+  if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, day_text(date)));
+  auto scan = download(names->back());
+  // The day listed fine: the error says which volume failed.
+  if (!scan) return base::fail(fmt::format("{}: {}", names->back(), scan.error()));
+  return scan;
+}
+
 }  // namespace
 
 base::Result<radar_archive::RadarScan> download_level2_volume(
@@ -166,9 +187,29 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   }
   // A handover cut short by the shutdown answers with its first cuts alone.
   if (first_sweep && stop.stop_requested()) return archive_fetch_stopped(name);
-  // A volume whose header names no site is placed by its object name.
-  if (scan && !scan->site)
-    scan->site = tabled_radar_site(name.substr(0, std::min<std::size_t>(4, name.size())));
+  place_by_name(scan, name);
+  return scan;
+}
+
+base::Result<radar_archive::RadarScan> download_level2_volume_shared(
+    base::Runtime& runtime, std::string_view name, const radar_archive::WantedElevations& first_cuts,
+    VolumeCache& cache) {
+  const std::stop_token stop = runtime.stop_token();
+  if (stop.stop_requested()) return archive_fetch_stopped(name);
+  const std::string key(name);
+  auto bytes = cache.get(key, [&]() -> base::Result<radar_archive::Bytes> {
+    auto downloaded = radar_archive::download_file(name);
+    if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
+    return std::move(*downloaded);
+  });
+  if (!bytes) return base::fail(bytes.error());
+  if (stop.stop_requested()) return archive_fetch_stopped(name);
+  // The decode takes its bytes whole; the cached ones stay for the next render.
+  auto scan = archive_fetch_decode(radar_archive::Bytes(**bytes), first_cuts, {}, stop);
+  // Bytes that do not decode, or only in part (a download cut short), would
+  // read the same for every later render: the next one downloads afresh.
+  if (!scan || scan->partial) cache.forget(key);
+  place_by_name(scan, name);
   return scan;
 }
 
@@ -177,13 +218,17 @@ base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime&
                                                                   std::chrono::sys_days date,
                                                                   const base::Clock& clock,
                                                                   const radar_archive::WantedElevations& first_cuts) {
-  auto names = list_level2_volumes(site, date, clock);
-  if (!names) return std::unexpected(std::move(names.error()));
-  if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, day_text(date)));
-  auto scan = download_level2_volume(runtime, names->back(), std::nullopt, first_cuts);
-  // The day listed fine: the error says which volume failed.
-  if (!scan) return base::fail(fmt::format("{}: {}", names->back(), scan.error()));
-  return scan;
+  return latest_level2_volume(site, date, clock, [&](std::string_view name) {
+    return download_level2_volume(runtime, name, std::nullopt, first_cuts);
+  });
+}
+
+base::Result<radar_archive::RadarScan> fetch_latest_level2_volume_shared(
+    base::Runtime& runtime, std::string_view site, std::chrono::sys_days date, const base::Clock& clock,
+    const radar_archive::WantedElevations& first_cuts, VolumeCache& cache) {
+  return latest_level2_volume(site, date, clock, [&](std::string_view name) {
+    return download_level2_volume_shared(runtime, name, first_cuts, cache);
+  });
 }
 
 }  // namespace dezova::level2

@@ -16,6 +16,7 @@
 #include "base/clock.hpp"
 #include "base/result.hpp"
 #include "base/runtime.hpp"
+#include "dezova/radar/volume_cache.hpp"
 #include "radar-archive/scan.hpp"
 #include "radar-archive/volume/decode.hpp"
 
@@ -56,5 +57,16 @@ base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime&
                                                                   std::chrono::sys_days date,
                                                                   const base::Clock& clock = base::clock(),
                                                                   const radar_archive::WantedElevations& first_cuts = {});
+
+// The same two without a disk cache: the volume's bytes come from `cache`
+// (one download per volume however many callers ask, a caller asking during
+// a download waits for it), for renders that draw one sweep each.
+base::Result<radar_archive::RadarScan> download_level2_volume_shared(
+    base::Runtime& runtime, std::string_view name, const radar_archive::WantedElevations& first_cuts = {},
+    VolumeCache& cache = shared_volume_cache());
+base::Result<radar_archive::RadarScan> fetch_latest_level2_volume_shared(
+    base::Runtime& runtime, std::string_view site, std::chrono::sys_days date,
+    const base::Clock& clock = base::clock(), const radar_archive::WantedElevations& first_cuts = {},
+    VolumeCache& cache = shared_volume_cache());
 
 }  // namespace dezova::level2

@@ -145,8 +145,12 @@ void decode_live_chunks_blocking(const ChunkIterator& iterator, std::span<const 
     return;
   }
   static const radar_archive::RadarScan kNothingShown;
-  auto merged = merge_live_scan(published ? *published : kNothingShown, std::move(*decoded));
-  if (merged.tilts.empty()) return;
+  const radar_archive::RadarScan& shown = published ? *published : kNothingShown;
+  auto merged = merge_live_scan(shown, std::move(*decoded));
+  // A decode whose new chunks were all lost changes no sweep, but the volume
+  // on screen is now missing them: that is said, not dropped.
+  const bool newly_lost = merged.scan.warning != shown.warning && !merged.scan.sweeps.empty();
+  if (merged.tilts.empty() && !newly_lost) return;
   published = std::make_shared<const radar_archive::RadarScan>(std::move(merged.scan));
   LiveUpdate update;
   if (const ChunkId* latest = iterator.latest()) {

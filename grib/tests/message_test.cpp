@@ -255,9 +255,15 @@ TEST(MessageOperations, TemplatesOutsideTheSupportedSets) {
   EXPECT_EQ(grib::message_category(message_open(build({p.s1, p.s3, s4, p.s5, p.s6, p.s7}))).error(),
             message_msg_error("Only HorizontalAnalysisForecast templates are supported at this time"));
   Octets s3 = p.s3;
-  s3[13] = 90;  // template 3.90, the space view
-  EXPECT_EQ(grib::message_crs(message_open(build({p.s1, s3, p.s4, p.s5, p.s6, p.s7}))).error(),
-            message_msg_error("Only latitude longitude templates supported at this time"));
+  for (const auto& [number, text] :
+       {std::pair{90, "grid of template 3.90 (space view) is not drawn"},
+        std::pair{41, "grid of template 3.41 (rotated Gaussian) is not drawn"},
+        std::pair{77, "grid of template 3.77 is not drawn"}}) {
+    s3[12] = 0;
+    s3[13] = static_cast<std::uint8_t>(number);
+    EXPECT_EQ(grib::message_crs(message_open(build({p.s1, s3, p.s4, p.s5, p.s6, p.s7}))).error(),
+              message_msg_error(text));
+  }
   EXPECT_EQ(grib::message_crs(message_open(build({p.s1, p.s4, p.s5, p.s6, p.s7}))).error(),
             message_msg_error("Grid definition section not found when reading variable data"));
 }

@@ -241,6 +241,63 @@ TEST(RealFiles, ProjectedAndRotatedGridsMatchTheReference) {
   }
 }
 
+// A rotated Gaussian grid's values decode; its places are not worked out,
+// and the message says which grid it is rather than what the decoder lacks.
+TEST(RealFiles, RotatedGaussianGridDecodesButIsNotDrawn) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  const auto bytes = grib_test::read_file((*dir / "grids" / "rotated_gaussian.grib2").string());
+  check_values(bytes, "rotated_gaussian.grib2");
+  const auto m = grib::read_grib_message(bytes);
+  ASSERT_TRUE(m);
+  const auto crs = grib::message_crs(*m);
+  ASSERT_FALSE(crs);
+  EXPECT_EQ(crs.error().message, "grid of template 3.41 (rotated Gaussian) is not drawn");
+}
+
+// A Lambert grid whose values run in alternate rows (flag 0x10) or by
+// columns (0x20) places each value where its scanning order puts it: every
+// other row of the alternate copy is the plain grid's row read backwards, and
+// the column copy walks the plain grid's points down its columns.
+TEST(RealFiles, LambertGridFollowsItsScanningMode) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  auto points = [&](const char* name) {
+    const auto bytes = grib_test::read_file((*dir / "grids" / name).string());
+    const auto m = grib::read_grib_message(bytes);
+    EXPECT_TRUE(m) << name;
+    const auto md = grib::grib_message_metadata(*m);
+    EXPECT_TRUE(md) << name;
+    auto ll = grib::project_grid_latlng(*md);
+    EXPECT_TRUE(ll) << name << ": " << grib::describe(ll.error());
+    return *ll;
+  };
+  const auto plain = points("lambert.grib2");
+  const auto alternate = points("lambert_alternate.grib2");
+  const auto by_column = points("lambert_by_column.grib2");
+  constexpr std::size_t ni = 701, nj = 401;
+  ASSERT_EQ(plain.first.size(), ni * nj);
+  ASSERT_EQ(alternate.first.size(), ni * nj);
+  ASSERT_EQ(by_column.first.size(), ni * nj);
+  std::size_t wrong_alternate = 0, wrong_column = 0;
+  for (std::size_t j = 0; j < nj; ++j) {
+    for (std::size_t i = 0; i < ni; ++i) {
+      const std::size_t k = j * ni + i;
+      const std::size_t from = j % 2 == 1 ? j * ni + (ni - 1 - i) : k;
+      if (alternate.first[k] != plain.first[from] || alternate.second[k] != plain.second[from])
+        ++wrong_alternate;
+      const std::size_t c = i * nj + j;  // the column copy's index of point (i, j)
+      if (by_column.first[c] != plain.first[k] || by_column.second[c] != plain.second[k]) ++wrong_column;
+    }
+  }
+  EXPECT_EQ(wrong_alternate, 0u);
+  EXPECT_EQ(wrong_column, 0u);
+  // The second row's first value lies at the row's eastern end.
+  EXPECT_GT(lon_diff(alternate.second[ni], alternate.second[0]), 5.0);
+}
+
 // Reduced Gaussian grids keep their metadata and values but say that they
 // are not drawn, rather than placing rows of differing lengths on one axis.
 TEST(RealFiles, ReducedGaussianGridIsNotDrawn) {

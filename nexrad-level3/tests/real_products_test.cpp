@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -121,6 +123,78 @@ TEST(Level3RealProducts, OneDamagedHeaderByteStillReads) {
       EXPECT_EQ(p->storm_ids.size(), e.storm_ids);
     }
   }
+}
+
+// A NUL anywhere in the WMO heading, or a broken end of its first line, hides
+// where the heading ends; the product is found by its own header and reads
+// as before.
+TEST(Level3RealProducts, ADamagedHeadingStillReads) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  std::size_t cases = 0;
+  for (const auto& e : kProducts) {
+    const auto bytes = real_products_slurp(dir / e.file);
+    const Level3Product whole = parse_file(dir / e.file);
+    const auto line_end = std::search(bytes.begin(), bytes.begin() + 64, std::begin("\r\r\n"),
+                                      std::begin("\r\r\n") + 3);
+    ASSERT_NE(line_end, bytes.begin() + 64) << e.file;
+    const auto eol = static_cast<std::size_t>(line_end - bytes.begin());
+    std::vector<std::pair<std::size_t, std::uint8_t>> damage;
+    for (std::size_t at = 4; at <= 26; ++at) damage.emplace_back(at, 0x00);
+    for (std::size_t at = eol; at < eol + 3; ++at) damage.emplace_back(at, 'X');
+    damage.emplace_back(eol + 1, '\n');
+    for (const auto& [at, value] : damage) {
+      SCOPED_TRACE(testing::Message() << e.file << ", byte " << at << " = " << int{value});
+      auto damaged = bytes;
+      damaged[at] = value;
+      const auto p = nexrad_level3::parse_level3_product(damaged);
+      ASSERT_TRUE(p) << nexrad_level3::describe(p.error());
+      EXPECT_EQ(p->prod_code, e.prod_code);
+      EXPECT_FLOAT_EQ(p->lat, e.lat);
+      EXPECT_EQ(p->volume_time, whole.volume_time);
+      EXPECT_EQ(p->radials.has_value(), e.radials.has_value());
+      EXPECT_EQ(p->storm_ids.size(), e.storm_ids);
+      EXPECT_EQ(p->features.size(), e.features);
+      EXPECT_EQ(p->tabular_text.has_value(), e.tabular);
+      EXPECT_EQ(p->partial, whole.partial);
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, std::size(kProducts) * 27);
+}
+
+// A damaged block offset loses that block; the product says so instead of
+// reading as whole with the image or text missing.
+TEST(Level3RealProducts, ADamagedBlockOffsetMarksTheProductPartial) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  std::size_t cases = 0;
+  for (const auto& e : kProducts) {
+    const auto bytes = real_products_slurp(dir / e.file);
+    const std::size_t h = nexrad_level3::strip_wmo_header(bytes);
+    if (bytes.size() < h + 120 || bytes[h] == 0x78) continue;  // wrapped whole in zlib: offsets not at hand
+    struct Offset {
+      const char* block;
+      std::size_t at;
+    };
+    for (const Offset& o : {Offset{"symbology", 108}, Offset{"graphic", 112}, Offset{"tabular", 116}}) {
+      const std::size_t at = h + o.at;
+      if ((bytes[at] | bytes[at + 1] | bytes[at + 2] | bytes[at + 3]) == 0) continue;  // no such block
+      // Past the end for every block; into the message header for the symbology.
+      for (const std::uint32_t halfwords : {0x7FFFFFF0u, 5u}) {
+        // (Storm structure products point it at bare tabular pages, which have no
+        // marks to tell a wrong place by.)
+        if (halfwords == 5u && (std::string_view(o.block) != "symbology" || e.prod_code == 62)) continue;
+        SCOPED_TRACE(testing::Message() << e.file << ", " << o.block << " offset " << halfwords);
+        auto damaged = bytes;
+        for (int k = 0; k < 4; ++k) damaged[at + k] = static_cast<std::uint8_t>(halfwords >> (24 - 8 * k));
+        const auto p = nexrad_level3::parse_level3_product(damaged);
+        ASSERT_TRUE(p) << nexrad_level3::describe(p.error());
+        EXPECT_TRUE(p->partial);
+        EXPECT_NE(p->warning.find(o.block), std::string::npos) << p->warning;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GE(cases, 30u);
 }
 
 TEST(Level3RealProducts, DigitalRadialArraysDecodeFromBzip2Blocks) {
@@ -352,6 +426,67 @@ TEST(Level3RealProducts, HailStructureAndMesocycloneProducts) {
   int elevated = 0;
   for (const auto& f : nmd.features) elevated += f.kind == "MDA (elev.)";
   EXPECT_EQ(elevated, 6);
+}
+
+// A product cut in transfer says so whatever of it still reads, and never
+// holds more marks than the whole product.
+TEST(Level3RealProducts, EveryCutProductIsPartial) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  for (const auto& e : kProducts) {
+    const auto bytes = real_products_slurp(dir / e.file);
+    const std::size_t heading = nexrad_level3::strip_wmo_header(bytes);
+    for (const double keep : {0.1, 0.5, 0.9}) {
+      SCOPED_TRACE(std::string(e.file) + " cut to " + std::to_string(keep));
+      const auto body = bytes.size() - heading;
+      const auto kept = static_cast<std::size_t>(static_cast<double>(body) * keep);
+      if (kept < 120) continue;  // the fixed fields themselves: an error, tested elsewhere
+      const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(heading + kept));
+      const auto p = nexrad_level3::parse_level3_product(cut);
+      ASSERT_TRUE(p) << nexrad_level3::describe(p.error());
+      EXPECT_TRUE(p->partial);
+      EXPECT_NE(p->warning.find("cut short"), std::string::npos) << p->warning;
+      EXPECT_LE(p->storm_ids.size(), e.storm_ids);
+      EXPECT_LE(p->features.size(), e.features);
+      EXPECT_LE(p->hail.size(), e.hail);
+    }
+  }
+}
+
+// A damaged packet header ends its layer's reading: the marks before it stay,
+// none is read from the bytes behind it, and the product says which packet.
+TEST(Level3RealProducts, ADamagedPacketHeaderEndsItsLayer) {
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  const auto bytes = real_products_slurp(dir / "LOT_NMD_2021_06_21_04_22_17");
+  const std::size_t heading = nexrad_level3::strip_wmo_header(bytes);
+  // The point-feature packets of the first layer: code 20, then their length.
+  const auto u16 = [&](std::size_t o) { return static_cast<std::size_t>((bytes[o] << 8) | bytes[o + 1]); };
+  const std::size_t layer = heading + 120 + 10;
+  const std::size_t layer_end = layer + 6 + ((u16(layer + 2) << 16) | u16(layer + 4));
+  std::vector<std::size_t> packets;
+  for (std::size_t q = layer + 6; q + 4 <= layer_end; q += 4 + u16(q + 2))
+    if (u16(q) == 20) packets.push_back(q);
+  ASSERT_EQ(packets.size(), 25u);
+  struct Case {
+    const char* what;
+    std::size_t at;  // byte flipped
+    std::string named;
+  };
+  const Case cases[] = {
+      {"the code of packet 6", packets[5], fmt::format("damaged packet at byte {}", packets[5] - heading)},
+      {"the length of packet 6", packets[5] + 2,
+       fmt::format("packet at byte {} of layer 1 (code 20) runs past its layer", packets[5] - heading)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto damaged = bytes;
+    damaged[c.at] ^= 0x5a;
+    const auto p = nexrad_level3::parse_level3_product(damaged);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->partial);
+    EXPECT_NE(p->warning.find(c.named), std::string::npos) << p->warning;
+    EXPECT_EQ(p->features.size(), 5u) << "the five packets before the damage";
+    EXPECT_FLOAT_EQ(p->features.front().x, 104.75f);
+  }
 }
 
 }  // namespace

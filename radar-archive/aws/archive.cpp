@@ -73,7 +73,7 @@ RadarResult<Bytes> download_file(std::string_view name) {
   if (!is_site_identifier(site) || !is_archive_volume_name(name))
     return std::unexpected(RadarDataError(AwsError::InvalidSiteIdentifier{std::string(name)}));
   auto key = fmt::format("{:%Y/%m/%d}/{}/{}", std::chrono::floor<std::chrono::days>(*scan_time), site, name);
-  auto object = download_object(kArchiveBucket, key);
+  auto object = download_object(kArchiveBucket, key, kVolumeBodyCap);
   if (!object) return std::unexpected(std::move(object.error()));
   return std::move(object->data);
 }

@@ -224,6 +224,8 @@ const base::HttpClient& object_store_client() {
     base::HttpClientOptions options;
     options.connect_timeout = std::chrono::seconds(10);
     options.timeout = std::chrono::seconds(60);
+    // Every request names its own cap; this is the biggest of them.
+    options.max_body_bytes = kVolumeBodyCap;
     return new base::HttpClient(std::move(options));
   }();
   return *client;
@@ -244,11 +246,12 @@ std::string object_url(std::string_view bucket, std::string_view key) {
 }
 
 std::string list_objects_url(std::string_view bucket, std::string_view prefix,
-                             std::optional<std::uint64_t> max_keys) {
+                             std::optional<std::uint64_t> max_keys, std::optional<std::string_view> delimiter) {
   std::string url = bucket_url(bucket);
   url += "/?list-type=2&prefix=";
   url.append(prefix);
   if (max_keys) url += "&max-keys=" + std::to_string(*max_keys);
+  if (delimiter) url += "&delimiter=" + base::form_encode(*delimiter);
   return url;
 }
 
@@ -286,9 +289,13 @@ std::optional<base::SysTime> parse_http_date(std::string_view text) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(t);
 }
 
-RadarResult<DownloadedObject> download_object(std::string_view bucket, std::string_view key) {
+RadarResult<DownloadedObject> download_object(std::string_view bucket, std::string_view key,
+                                              std::uint64_t max_body_bytes) {
   base::log_debug(kDownloadTarget, "Downloading object key \"{}\" from bucket \"{}\"", key, bucket);
-  auto response = object_store_client().get(object_url(bucket, key));
+  base::HttpRequest request;
+  request.url = object_url(bucket, key);
+  request.max_body_bytes = max_body_bytes;
+  auto response = object_store_client().send(request);
   if (!response) return std::unexpected(RadarDataError(AwsError::S3GetObjectRequest{response.error()}));
   base::log_trace(kDownloadTarget, "  Object \"{}\" download response status: {}", key, response->status);
   if (response->status == 404) return std::unexpected(RadarDataError(AwsError::S3ObjectNotFound{}));
@@ -326,12 +333,20 @@ RadarResult<ListObjectsResponse> parse_list_objects(std::string_view xml) {
   ListingScan scan;
   scan.walk(doc);
   if (scan.failed) return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
+  // Folders are children of the root only; their Prefix is not the listing's own.
+  for (const auto& folder : root.children()) {
+    if (folder.type() != pugi::node_element || local_name(folder.name()) != "CommonPrefixes") continue;
+    for (const auto& field : folder.children())
+      if (field.type() == pugi::node_element && local_name(field.name()) == "Prefix")
+        scan.result.common_prefixes.emplace_back(field.text().get());
+  }
   return std::move(scan.result);
 }
 
 RadarResult<ListObjectsResponse> list_objects(std::string_view bucket, std::string_view prefix,
-                                              std::optional<std::uint64_t> max_keys) {
-  auto url = list_objects_url(bucket, prefix, max_keys);
+                                              std::optional<std::uint64_t> max_keys,
+                                              std::optional<std::string_view> delimiter) {
+  auto url = list_objects_url(bucket, prefix, max_keys, delimiter);
   base::log_debug(kListTarget, "Listing objects in bucket \"{}\" with prefix \"{}\"", bucket, prefix);
   base::HttpRequest request;
   request.url = url;

@@ -37,12 +37,23 @@ struct DownloadedObject {
 
 struct ListObjectsResponse {
   std::vector<BucketObject> objects;  // in the order of the answer
+  // With a delimiter: the key prefixes up to it that stand for many keys
+  // (the "folders"), in the order of the answer.
+  std::vector<std::string> common_prefixes;
   bool truncated = false;
 };
 
-// The most one listing answer may hold, off the wire and decoded: a page of
-// 1000 keys is under half a MiB.
+// The most one answer of each kind may hold, off the wire and decoded; each
+// is several times the biggest real one, so only a body that is not what it
+// claims to be (an endless stream, a gzip bomb) reaches it.
+// A listing page of 1000 keys is under half a MiB.
 inline constexpr std::uint64_t kListingBodyCap = std::uint64_t{4} << 20;
+// A whole Level II volume: a few MB in clear air, some tens of MB with
+// every cut of a storm at full resolution.
+inline constexpr std::uint64_t kVolumeBodyCap = std::uint64_t{96} << 20;
+// One real-time chunk, a part of one elevation: about 0.1 MB, under 2 MB
+// for the busiest cut.
+inline constexpr std::uint64_t kChunkBodyCap = std::uint64_t{8} << 20;
 
 // The process-wide client of the object store, built on first use.
 const base::HttpClient& object_store_client();
@@ -50,12 +61,18 @@ const base::HttpClient& object_store_client();
 std::string bucket_url(std::string_view bucket);
 std::string object_url(std::string_view bucket, std::string_view key);
 std::string list_objects_url(std::string_view bucket, std::string_view prefix,
-                             std::optional<std::uint64_t> max_keys);
+                             std::optional<std::uint64_t> max_keys,
+                             std::optional<std::string_view> delimiter = std::nullopt);
 
-RadarResult<DownloadedObject> download_object(std::string_view bucket, std::string_view key);
-// One request; a truncated answer comes back with `truncated` set.
+// One object, its body held to `max_body_bytes` (one of the caps above).
+RadarResult<DownloadedObject> download_object(std::string_view bucket, std::string_view key,
+                                              std::uint64_t max_body_bytes);
+// One request; a truncated answer comes back with `truncated` set. With a
+// delimiter, keys that go on past it after the prefix come back rolled up
+// as `common_prefixes`.
 RadarResult<ListObjectsResponse> list_objects(std::string_view bucket, std::string_view prefix,
-                                              std::optional<std::uint64_t> max_keys = std::nullopt);
+                                              std::optional<std::uint64_t> max_keys = std::nullopt,
+                                              std::optional<std::string_view> delimiter = std::nullopt);
 
 // The ListObjectsV2 document read into objects. A document that does not
 // parse, an object field outside any Contents and a size that is not an

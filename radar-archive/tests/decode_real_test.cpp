@@ -478,5 +478,54 @@ TEST(DecodeRealVolume, TheAskedSweepComesFirstAndEqualsTheWholeVolumes) {
   }
 }
 
+// The sweep handed over first says what its own records lost, as the whole
+// decode does: a cut that takes its cuts, a damaged record among them. A
+// record lost far from the picked cuts costs them nothing and leaves them whole.
+TEST(DecodeRealVolume, TheSweepHandedFirstSaysWhatItLost) {
+  GUSTLINE_REQUIRE_DATA(path, "level2/KLOT20220317_000842_V06");
+  const Bytes file = read_file(path);
+  const auto records = volume_records(file);
+  ASSERT_TRUE(records && records->size() > 20);
+  const auto damage_record = [&](std::size_t index) {
+    Bytes damaged = file;
+    const auto at =
+        static_cast<std::size_t>((*records)[index].data() - file.data()) + (*records)[index].size() / 2;
+    for (std::size_t k = 0; k < 16; ++k) damaged[at + k] ^= 0x5a;
+    return damaged;
+  };
+  struct Case {
+    std::string what;
+    Bytes bytes;
+    bool partial;
+    std::string names;  // in the warning
+  };
+  const Case cases[] = {
+      {"cut to a tenth", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 10)), true,
+       fmt::format("volume is cut short: the file ends at byte {}", file.size() / 10)},
+      {"record 2 damaged", damage_record(2), true, "record 2 does not decompress (bzip2: "},
+      {"the last record damaged", damage_record(records->size() - 1), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int calls = 0;
+    const auto first = decode_archive_volume_sweep_first(
+        c.bytes, [](const CoveragePattern& p) { return first_cuts_at_tilt(p, 0); },
+        [&](const RadarScan& scan) {
+          ++calls;
+          EXPECT_EQ(scan.partial, c.partial) << scan.warning;
+          return AfterFirstSweep::Stop;
+        });
+    ASSERT_TRUE(first) << describe(first.error());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(first->sweeps.empty());
+    EXPECT_EQ(first->partial, c.partial) << first->warning;
+    if (c.partial) {
+      EXPECT_NE(first->warning.find(c.names), std::string::npos) << first->warning;
+    } else {
+      EXPECT_EQ(first->warning, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace radar_archive

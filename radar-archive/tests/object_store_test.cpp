@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/log.hpp"
 #include "radar-archive/aws/archive.hpp"
+#include "radar-archive/aws/realtime/chunks.hpp"
+#include "test-support/compress.hpp"
 #include "test-support/object_store_server.hpp"
 
 namespace radar_archive {
@@ -174,7 +177,7 @@ class ObjectStoreTest : public ::testing::Test {
 
 TEST_F(ObjectStoreTest, DownloadCarriesBytesAndLastModified) {
   store.put(std::string(kArchiveBucket), "a/b", std::string("\0\x01\xff", 3), t0);
-  auto r = download_object(kArchiveBucket, "a/b");
+  auto r = download_object(kArchiveBucket, "a/b", kVolumeBodyCap);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->data, (Bytes{0, 1, 0xff}));
   EXPECT_EQ(r->object.key, "a/b");
@@ -184,14 +187,14 @@ TEST_F(ObjectStoreTest, DownloadCarriesBytesAndLastModified) {
 }
 
 TEST_F(ObjectStoreTest, DownloadStatuses) {
-  auto missing = download_object(kArchiveBucket, "nope");
+  auto missing = download_object(kArchiveBucket, "nope", kVolumeBodyCap);
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(is_aws<AwsError::S3ObjectNotFound>(missing.error()));
 
   store.server().route("GET", "/unidata-nexrad-level2/denied", [](const auto&) {
     return test_support::FixtureResponse{403, {}, "<Error><Code>AccessDenied</Code></Error>"};
   });
-  auto denied = download_object(kArchiveBucket, "denied");
+  auto denied = download_object(kArchiveBucket, "denied", kVolumeBodyCap);
   ASSERT_FALSE(denied.has_value());
   auto aws = denied.error().get_if<RadarDataError::AWS>();
   ASSERT_TRUE(aws);
@@ -202,7 +205,7 @@ TEST_F(ObjectStoreTest, DownloadStatuses) {
   store.server().route("GET", "/unidata-nexrad-level2/undated", [](const auto&) {
     return test_support::FixtureResponse{200, {{"Last-Modified", "yesterday"}}, "x"};
   });
-  auto undated = download_object(kArchiveBucket, "undated");
+  auto undated = download_object(kArchiveBucket, "undated", kVolumeBodyCap);
   ASSERT_TRUE(undated.has_value());
   EXPECT_FALSE(undated->object.last_modified);
 }
@@ -245,6 +248,45 @@ TEST_F(ObjectStoreTest, AListingAnswerPastTheCapIsRefused) {
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(describe(r.error()).find(fmt::format("is larger than {} bytes", kListingBodyCap)), std::string::npos)
       << describe(r.error());
+}
+
+// Each kind of answer of the store ends at its own cap, sized to the real
+// objects of that kind, whether the body never ends or is a small gzip
+// stream that inflates past the cap; none is read to the client's default.
+TEST_F(ObjectStoreTest, EachKindOfAnswerEndsAtItsOwnCap) {
+  const std::string volume = "KTLX20240501_000523_V06";
+  const std::string chunk = "20240501-000523-002-I";
+  struct Kind {
+    const char* what;
+    std::string path;
+    std::uint64_t cap;
+    std::function<std::string()> fetch;  // the error text, empty on success
+  };
+  const auto text_of = [](const auto& r) { return r ? std::string() : describe(r.error()); };
+  const Kind kinds[] = {
+      {"volume", "/unidata-nexrad-level2/2024/05/01/KTLX/" + volume, kVolumeBodyCap,
+       [&] { return text_of(download_file(volume)); }},
+      {"chunk", "/unidata-nexrad-level2-chunks/" + chunk_key("KTLX", 7, chunk), kChunkBodyCap,
+       [&] { return text_of(download_chunk("KTLX", make_chunk_id("KTLX", 7, floor<seconds>(t0), 2,
+                                                                   ChunkPosition::Intermediate))); }},
+      {"listing", "/unidata-nexrad-level2/", kListingBodyCap,
+       [&] { return text_of(list_objects(kArchiveBucket, "2024/05/01/KTLX")); }},
+  };
+  for (const auto& kind : kinds) {
+    const auto bomb = test_support::pack(test_support::Packing::gzip, std::vector<std::uint8_t>(kind.cap + 1, 0), 9);
+    const std::pair<const char*, test_support::FixtureResponse> bodies[] = {
+        {"endless", test_support::FixtureResponse{200, {}, std::string(1000, 'x'), {}, {}, false,
+                                                  std::string(64 << 10, 'x')}},
+        {"gzip bomb", test_support::FixtureResponse{
+                          200, {{"Content-Encoding", "gzip"}}, std::string(bomb.begin(), bomb.end())}},
+    };
+    for (const auto& [body, response] : bodies) {
+      store.server().route("GET", kind.path, [&response](const auto&) { return response; });
+      const std::string error = kind.fetch();
+      EXPECT_NE(error.find(fmt::format("is larger than {} bytes", kind.cap)), std::string::npos)
+          << kind.what << ", " << body << ": " << error;
+    }
+  }
 }
 
 TEST(VolumeNames, ScanTimeAndNaming) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "radar-archive/aws/object_store.hpp"
+#include "radar-archive/aws/realtime/chunk_iterator.hpp"
 #include "radar-archive/aws/realtime/chunks.hpp"
 #include "radar-archive/aws/realtime/elevation_chunk_mapper.hpp"
 #include "test-support/object_store_server.hpp"
@@ -217,6 +222,67 @@ TEST_F(ChunkStoreTest, ListsDownloadsAndFindsTheLatestVolume) {
   auto bad = list_chunks_in_volume("KLOT", 7, 100);
   ASSERT_FALSE(bad.has_value());
   EXPECT_TRUE(realtime_chunks_aws_as<AwsError::UnrecognizedChunkFormat>(bad.error()));
+}
+
+// The live start finds the folder being written with a bounded number of
+// listings, whichever part of the ring the store holds: one of the folders,
+// then a bisection of those, at most the budget's; the newest volume is the
+// one whose first chunk came last, also across the ring's wrap.
+TEST(LatestVolumeSearch, TheLatestVolumeIsFoundWithinTheListingBound) {
+  const std::string bucket{kChunksBucket};
+  const base::SysTime t0 = base::SysTime(sys_days(2026y / March / 28) + 20h + 15min);
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> volumes;  // oldest first, in the order they were written
+  };
+  const auto run = [](std::uint64_t from, std::uint64_t to) {
+    std::vector<std::uint64_t> v;
+    for (std::uint64_t i = from; i != to; i = next_volume(i)) v.push_back(i);
+    v.push_back(to);
+    return v;
+  };
+  const Case cases[] = {
+      {"one folder", {412}},
+      {"two folders", {998, 999}},
+      {"the newest few hours", run(300, 460)},
+      {"across the wrap", run(900, 60)},
+      {"ending on the ring's last folder", run(840, 999)},
+      {"the whole ring, the wrap inside it", run(501, 500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ObjectStoreServer ring{{bucket}};
+    for (std::size_t i = 0; i < c.volumes.size(); ++i) {
+      const auto start = t0 - minutes(5 * static_cast<int>(c.volumes.size() - i));
+      ring.put(bucket, fmt::format("KLOT/{}/{:%Y%m%d-%H%M%S}-001-S", c.volumes[i], floor<seconds>(start)), "AR2V0006.",
+               start);
+    }
+    auto latest = get_latest_volume("KLOT");
+    ASSERT_TRUE(latest.has_value()) << describe(latest.error());
+    EXPECT_EQ(*latest, c.volumes.back());
+    const std::size_t listings = ring.list_count(bucket);
+    EXPECT_LE(listings, 1 + latest_volume_probe_budget(c.volumes.size())) << c.volumes.size() << " folders";
+
+    // The whole start, up to its first chunk: within the stated bound.
+    ring.server().clear_requests();
+    auto started = chunk_iterator_start("KLOT");
+    ASSERT_TRUE(started.has_value()) << describe(started.error());
+    EXPECT_EQ(started->newest.id.volume, c.volumes.back());
+    const std::size_t start_listings = ring.list_count(bucket);
+    EXPECT_LE(start_listings, kMostLiveStartListings);
+
+    // The blind search over the whole ring it replaces, in the same store.
+    ring.server().clear_requests();
+    const auto blind = search(kVolumeRing - 1, base::SysTime::max(), [&](std::size_t index) -> RadarResult<SearchValue> {
+      auto chunks = list_chunks_in_volume("KLOT", index + 1, 1);
+      if (!chunks) return std::unexpected(std::move(chunks.error()));
+      return chunks->empty() ? SearchValue{} : chunks->front().upload_time;
+    });
+    ASSERT_TRUE(blind.has_value());
+    std::cout << "[counts] live start, " << c.what << " (" << c.volumes.size() << " folders): " << start_listings
+              << " listings to the first chunk; the blind ring search alone took " << ring.list_count(bucket)
+              << "\n";
+  }
 }
 
 }  // namespace

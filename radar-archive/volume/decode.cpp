@@ -500,13 +500,23 @@ void add_warning(RadarScan& scan, const std::string& text) {
   scan.warning += (scan.warning.empty() ? "" : "; ") + text;
 }
 
+// Record index ranges [first, second).
+using RecordRanges = std::vector<std::pair<std::size_t, std::size_t>>;
+
 // What the records that were left out and the damaged headers cost, in
-// record order; empty when nothing was lost. Read before the records are
-// consumed.
-std::string losses_text(RecordRun& run) {
+// record order, over the records of `ranges` (every record when empty);
+// empty when nothing was lost. Read before the records are consumed.
+std::string losses_text(RecordRun& run, const RecordRanges& ranges = {}) {
+  const auto counted = [&](std::size_t i) {
+    return ranges.empty() || std::ranges::any_of(ranges, [i](const auto& r) { return i >= r.first && i < r.second; });
+  };
+  std::map<std::size_t, RadarDataError> left_out;
+  for (const auto& [i, error] : run.left_out())
+    if (counted(i)) left_out.emplace(i, error);
   std::string lost;
-  if (!run.left_out().empty()) lost = left_out_text(run.left_out());
+  if (!left_out.empty()) lost = left_out_text(left_out);
   for (std::size_t i = 0; i < run.size(); ++i) {
+    if (!counted(i)) continue;
     const auto& r = run.result(i);
     if (!r || !r->damaged_header_at) continue;
     lost += fmt::format("{}record {}: damaged message header at byte {} (type {}); the rest of the record is "
@@ -574,6 +584,19 @@ bool any_pattern_message(RecordRun& run) {
   return false;
 }
 
+// A cut volume is no success: nothing whole is an error, anything else is
+// marked partial.
+RadarResult<void> account_for_cut(RadarScan& scan, ByteView file, std::span<const VolumeRecord> records) {
+  const auto cut = truncated_tail(file, records);
+  if (!cut) return {};
+  if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
+  const std::string cut_text = fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}",
+                                           cut->actual, cut->expected);
+  base::log_warn("radar_archive::volume", "{}", cut_text);
+  add_warning(scan, cut_text);
+  return {};
+}
+
 // The whole scan once every record is done.
 RadarResult<RadarScan> finish_archive_scan(ByteView file, std::span<const VolumeRecord> records, RecordRun& run) {
   const bool had_pattern_message = any_pattern_message(run);
@@ -583,15 +606,7 @@ RadarResult<RadarScan> finish_archive_scan(ByteView file, std::span<const Volume
   if (auto ok = account_for_losses(scan, lost, had_pattern_message, radial_pattern); !ok)
     return std::unexpected(std::move(ok.error()));
   if (!scan.warning.empty()) base::log_warn("radar_archive::volume", "{}", scan.warning);
-  if (const auto cut = truncated_tail(file, records)) {
-    // A cut volume is no success: nothing whole is an error, anything else is marked partial.
-    if (scan.sweeps.empty()) return std::unexpected(RadarDataError{*cut});
-    const std::string cut_text =
-        fmt::format("volume is cut short: the file ends at byte {}, its last record needs {}", cut->actual,
-                    cut->expected);
-    base::log_warn("radar_archive::volume", "{}", cut_text);
-    add_warning(scan, cut_text);
-  }
+  if (auto ok = account_for_cut(scan, file, records); !ok) return std::unexpected(std::move(ok.error()));
   return scan;
 }
 
@@ -735,6 +750,9 @@ RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const Wa
     if (!span) return true;
     delivered = true;
     // The pattern record and the wanted records, the others' sweeps dropped.
+    // Only their own losses count; a cut volume costs these cuts only when
+    // they run to the file's end.
+    const std::string lost = losses_text(r, {{0, 1}, *span});
     RadarScan scan = scan_of_records(r, 0, 1, /*consume=*/false, file);
     RadarScan cuts = scan_of_records(r, span->first, span->second, /*consume=*/false, file);
     for (auto& sweep : cuts.sweeps) {
@@ -743,6 +761,12 @@ RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const Wa
     }
     if (!scan.site) scan.site = cuts.site;
     if (!scan.volume_time) scan.volume_time = cuts.volume_time;
+    // The pattern came with record 0, or no cut would have been picked.
+    // With nothing of them left there is nothing to hand over: the whole
+    // volume's answer says what is.
+    if (!account_for_losses(scan, lost, /*had_pattern_message=*/true, std::nullopt)) return true;
+    if (!scan.warning.empty()) base::log_warn("radar_archive::volume", "{}", scan.warning);
+    if (span->second == n && !account_for_cut(scan, file, *records)) return true;
     if (first(scan) == AfterFirstSweep::Stop) {
       stopped = true;
       handed = std::move(scan);
@@ -758,7 +782,7 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
   std::optional<std::array<char, 4>> identifier;
   std::optional<std::int64_t> header_ms;
   ScanParts parts;
-  // Chunks with a record that failed, by their index in `chunks`: like a
+  // Chunks with a record that failed, by their number (or index): like a
   // record of an archived volume, each costs its own radials only.
   std::map<std::size_t, RadarDataError> left_out;
   std::string damaged;
@@ -778,8 +802,11 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
     parts.absorb(std::move(*r));
   };
 
-  for (std::size_t c = 0; c < chunks.size(); ++c) {
-    const ChunkData& chunk = chunks[c];
+  for (std::size_t index = 0; index < chunks.size(); ++index) {
+    const ChunkData& chunk = chunks[index];
+    // Warnings name a chunk as its volume counts it: a live decode hands over
+    // the start chunk and only the chunks that are new.
+    const std::size_t c = chunk.number != 0 ? static_cast<std::size_t>(chunk.number) : index;
     const ByteView bytes = chunk.bytes();
     if (chunk.is_start()) {
       // Shorter than a volume header: nothing to split.

@@ -20,7 +20,10 @@ constexpr std::uint8_t kReadoutReflectivity = 0, kReadoutKdp = 5, kReadoutCorrel
 }  // namespace
 
 std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
-  if (!in.pane || !in.inspect_tool || !in.pane->radar_on || !in.hovered || !in.pointer) return std::nullopt;
+  // Checked first: the sweep images below are built only for a readout
+  // that will be shown.
+  if (!in.pane || !in.inspect_tool || !in.pane->radar_on || !in.hovered || !in.pointer || !in.pointer_in_window)
+    return std::nullopt;
   if (!in.rect.contains(in.pointer->x, in.pointer->y) || !in.pane->scan) return std::nullopt;
   PaneScan& entry = *in.pane->scan;
   const LonLatPoint at = screen_to_lonlat(*in.pane, in.rect, in.pointer->x, in.pointer->y);
@@ -39,10 +42,15 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
   for (const std::uint8_t m : order) {
     if (m >= entry.moments.size() || !entry.moments[m]) continue;
     const bool dealias = m == 1 && in.dealias_velocity;
-    auto image = pane_sweep_image(entry, m, in.pane->tilt, dealias, dealias ? in.references : nullptr);
-    if (!image || !*image) continue;
-    if (auto sample = dezova::sample_sweep_image(**image, at.lon, at.lat))
-      sampled.push_back({m, *sample, (*image)->elevation_deg});
+    SharedSweep image;
+    if (in.builds) {
+      image = pane_sweep_ready(entry, m, in.pane->tilt, dealias, *in.builds).value_or(nullptr);
+    } else if (auto built = pane_sweep_image(entry, m, in.pane->tilt, dealias, dealias ? in.references : nullptr)) {
+      image = *built;
+    }
+    if (!image) continue;
+    if (auto sample = dezova::sample_sweep_image(*image, at.lon, at.lat))
+      sampled.push_back({m, *sample, image->elevation_deg});
   }
   // KDP derived from differential phase runs to its range ends in noise: where
   // neither reflectivity nor correlation holds a value there is no weather to

@@ -13,6 +13,8 @@ class DealiasReferences;
 
 namespace gustline {
 
+struct SweepBuilds;  // app/pane/pane_scan.hpp
+
 struct CursorReadoutInput {
   const Pane* pane = nullptr;
   PaneRect rect{};
@@ -21,6 +23,10 @@ struct CursorReadoutInput {
   std::optional<ScreenPoint> pointer;
   bool dealias_velocity = false;
   dezova::DealiasReferences* references = nullptr;
+  bool pointer_in_window = true;  // false: the pointer left the window
+  // Where missing images are built: the readout lists the moments ready and
+  // asks for the rest. None: built here (a record without a frame).
+  const SweepBuilds* builds = nullptr;
 };
 
 // None unless every condition holds and some moment samples at the point.

@@ -25,29 +25,48 @@ void detection_hash_bytes(std::uint64_t& h, const void* data, std::size_t n) {
   }
 }
 
-SharedSweep detection_image(PaneScan& entry, std::uint8_t moment, bool dealias,
-                            dezova::DealiasReferences* refs, std::size_t tilt = 0) {
-  if (moment >= entry.moments.size() || !entry.moments[moment] || entry.tilt_count <= tilt) return nullptr;
-  auto image = pane_sweep_image(entry, moment, tilt, dealias, dealias ? refs : nullptr);
-  return image ? *image : nullptr;
-}
+// The images a detector reads, from the pane's cache: none while one is still
+// being built off the frame (the detector waits for it), nullptr for one the
+// volume cannot give.
+class DetectionImages {
+ public:
+  DetectionImages(PaneScan& entry, const DetectorRunInput& in) : entry_(entry), in_(in) {}
+  std::optional<SharedSweep> get(std::uint8_t moment, bool dealias, std::size_t tilt = 0) {
+    if (moment >= entry_.moments.size() || !entry_.moments[moment] || entry_.tilt_count <= tilt) return SharedSweep{};
+    if (in_.builds) return pane_sweep_ready(entry_, moment, tilt, dealias, *in_.builds);
+    auto image = pane_sweep_image(entry_, moment, tilt, dealias, dealias ? in_.references : nullptr);
+    return image ? *image : nullptr;
+  }
 
-// The lowest tilt's images the debris and rotation detectors read, and its
-// weather screen.
-struct PaneLowestTilt {
-  SharedSweep ref, cc, vel;
-  dezova::WeatherScreen weather;
+ private:
+  PaneScan& entry_;
+  const DetectorRunInput& in_;
 };
 
-PaneLowestTilt pane_lowest_tilt(PaneScan& entry, dezova::DealiasReferences* refs) {
-  PaneLowestTilt t;
-  t.ref = detection_image(entry, kDetectRef, false, nullptr);
-  t.cc = detection_image(entry, kDetectCc, false, nullptr);
-  t.vel = detection_image(entry, kDetectVel, true, refs);
-  const SharedSweep sw = detection_image(entry, kDetectSw, false, nullptr);
-  const SharedSweep above = detection_image(entry, kDetectRef, false, nullptr, 1);
-  t.weather = dezova::screen_weather({t.ref.get(), t.vel.get(), sw.get(), above.get()});
-  return t;
+OffFrameRunner detection_runner(const DetectorRunInput& in) {
+  return in.builds ? in.builds->runner : OffFrameRunner{};
+}
+
+// The lowest tilt's debris and rotation: the couplets over its weather
+// screen, and the debris signatures inside them.
+LowestTiltFound find_on_lowest_tilt(const SharedSweep& ref, const SharedSweep& cc, const SharedSweep& vel,
+                                    const SharedSweep& sw, const SharedSweep& above) {
+  LowestTiltFound found;
+  const dezova::WeatherScreen weather = dezova::screen_weather({ref.get(), vel.get(), sw.get(), above.get()});
+  if (vel) found.couplets = dezova::detect_rotation_couplets(*vel, weather);
+  if (ref && cc) found.tds = dezova::detect_tds(*ref, *cc, weather, found.couplets);
+  return found;
+}
+
+// Every tilt's image of a moment, built in the detector's own work: the
+// column walk reads the whole volume, more than the pane's cache keeps.
+std::vector<dezova::SweepImage> detection_volume_sweeps(const radar_archive::RadarScan& scan, std::size_t tilts,
+                                                        std::uint8_t moment) {
+  std::vector<dezova::SweepImage> out;
+  for (std::size_t i = 0; i < tilts; ++i)
+    if (auto image = dezova::build_sweep_image(scan, static_cast<dezova::Moment>(moment), i, nullptr))
+      out.push_back(std::move(*image));
+  return out;
 }
 
 ShapeColour detection_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -114,54 +133,87 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
   const Pane& pane = *in.pane;
   PaneScan* entry = pane.scan.get();
   const std::uint64_t tuning = detector_tuning_hash(in.tuning);
+  const OffFrameRunner runner = detection_runner(in);
+  bool waiting = false;
 
-  // Debris and couplets share the lowest tilt and its screen, built once here
-  // when either slot is stale.
+  // Debris and couplets share the lowest tilt and its screen: one piece of
+  // work off the frame once its images are there.
   const DetectionKey lowest_key = detection_cache_key(pane, in.index, std::nullopt);
-  std::optional<PaneLowestTilt> lowest;
-  const auto lowest_tilt = [&]() -> const PaneLowestTilt& {
-    if (!lowest) lowest = pane_lowest_tilt(*entry, in.references);
-    return *lowest;
-  };
-  const auto couplets_now = [&]() {
-    if (slots.couplets && slots.couplets->first == lowest_key) return slots.couplets->second;
-    std::vector<dezova::RotationCouplet> found;
-    if (entry && lowest_tilt().vel)
-      found = dezova::detect_rotation_couplets(*lowest_tilt().vel, lowest_tilt().weather);
-    return found;
-  };
-  if (in.needs.couplets) {
-    if (!slots.couplets || slots.couplets->first != lowest_key) {
-      slots.couplets.emplace(lowest_key, couplets_now());
-      out.couplets_new = true;
-    }
-    out.couplets = slots.couplets->second;
-  }
-  if (in.needs.tds) {
-    if (!slots.tds || slots.tds->first != lowest_key) {
-      std::vector<dezova::TdsCluster> found;
-      if (entry) {
-        const auto couplets = couplets_now();
-        const PaneLowestTilt& t = lowest_tilt();
-        if (t.ref && t.cc) found = dezova::detect_tds(*t.ref, *t.cc, t.weather, couplets);
+  const bool couplets_stale = in.needs.couplets && (!slots.couplets || slots.couplets->first != lowest_key);
+  const bool tds_stale = in.needs.tds && (!slots.tds || slots.tds->first != lowest_key);
+  if (couplets_stale || tds_stale) {
+    if (!entry) {
+      slots.lowest_job.drop();
+      slots.lowest_for.reset();
+      if (couplets_stale) slots.couplets.emplace(lowest_key, std::vector<dezova::RotationCouplet>{});
+      if (tds_stale) slots.tds.emplace(lowest_key, std::vector<dezova::TdsCluster>{});
+      out.couplets_new = couplets_stale;
+      out.tds_new = tds_stale;
+    } else {
+      if (slots.lowest_for != lowest_key) {
+        DetectionImages images(*entry, in);
+        const auto ref = images.get(kDetectRef, false), cc = images.get(kDetectCc, false);
+        const auto vel = images.get(kDetectVel, true), sw = images.get(kDetectSw, false);
+        const auto above = images.get(kDetectRef, false, 1);
+        if (ref && cc && vel && sw && above) {
+          slots.lowest_for = lowest_key;
+          slots.lowest_job.start(
+              runner, [ref = *ref, cc = *cc, vel = *vel, sw = *sw, above = *above] {
+                return find_on_lowest_tilt(ref, cc, vel, sw, above);
+              },
+              LowestTiltFound{});
+        }
       }
-      slots.tds.emplace(lowest_key, std::move(found));
-      out.tds_new = true;
+      if (slots.lowest_for == lowest_key) {
+        if (auto found = slots.lowest_job.take()) {
+          slots.lowest_for.reset();
+          // Both lists come from the same pass, whichever of them was asked for.
+          if (in.needs.couplets) {
+            slots.couplets.emplace(lowest_key, found->couplets);
+            out.couplets_new = true;
+          }
+          if (in.needs.tds) {
+            slots.tds.emplace(lowest_key, std::move(found->tds));
+            out.tds_new = true;
+          }
+        }
+      }
+      waiting = waiting || (in.needs.couplets && (!slots.couplets || slots.couplets->first != lowest_key)) ||
+                (in.needs.tds && (!slots.tds || slots.tds->first != lowest_key));
     }
-    out.tds = slots.tds->second;
   }
+  if (in.needs.couplets && slots.couplets && slots.couplets->first == lowest_key) out.couplets = slots.couplets->second;
+  if (in.needs.tds && slots.tds && slots.tds->first == lowest_key) out.tds = slots.tds->second;
+
   if (in.needs.tbss) {
     const DetectionKey key = detection_cache_key(pane, in.index, tuning);
     if (!slots.tbss || slots.tbss->first != key) {
-      std::vector<dezova::HailSpike> found;
-      if (entry) {
-        const SharedSweep ref = detection_image(*entry, kDetectRef, false, nullptr);
-        const SharedSweep cc = detection_image(*entry, kDetectCc, false, nullptr);
-        if (ref && cc) found = dezova::detect_tbss(*ref, *cc, in.tuning.tbss_core_dbz);
+      if (!entry) {
+        slots.tbss.emplace(key, std::vector<dezova::HailSpike>{});
+      } else {
+        if (slots.tbss_for != key) {
+          DetectionImages images(*entry, in);
+          const auto ref = images.get(kDetectRef, false), cc = images.get(kDetectCc, false);
+          if (ref && cc) {
+            slots.tbss_for = key;
+            slots.tbss_job.start(
+                runner, [ref = *ref, cc = *cc, core = in.tuning.tbss_core_dbz] {
+                  return ref && cc ? dezova::detect_tbss(*ref, *cc, core) : std::vector<dezova::HailSpike>{};
+                },
+                std::vector<dezova::HailSpike>{});
+          }
+        }
+        if (slots.tbss_for == key)
+          if (auto found = slots.tbss_job.take()) {
+            slots.tbss_for.reset();
+            slots.tbss.emplace(key, std::move(*found));
+          }
       }
-      slots.tbss.emplace(key, std::move(found));
     }
-    out.tbss = slots.tbss->second;
+    if (slots.tbss && slots.tbss->first == key)
+      out.tbss = slots.tbss->second;
+    else
+      waiting = true;
   }
   if (in.needs.zdr) {
     const bool known = pane.site && in.freezing_level && in.freezing_level->site == *pane.site;
@@ -170,25 +222,44 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
     } else {
       const DetectionKey key = detection_cache_key(pane, in.index, tuning);
       if (!slots.zdr || slots.zdr->first != key) {
-        ZdrResult result;
-        if (entry) {
-          const dezova::RadarSite* site = dezova::find_radar_site(*pane.site);
-          const double elevation_m = site ? site->elevation : 0;
-          const auto zdr = collect_moment_sweeps(*entry, kDetectZdr);
-          const auto ref = collect_moment_sweeps(*entry, kDetectRef);
-          const auto cc = collect_moment_sweeps(*entry, kDetectCc);
-          const double level_km = in.freezing_level->height_m / 1000.0 - elevation_m / 1000.0;
-          result.columns =
-              dezova::detect_zdr_columns(zdr, ref, level_km, in.tuning.zdr_min_db, in.tuning.zdr_min_depth_km);
-          const auto ref_mid = sweeps_between_2_and_10_degrees(ref);
-          const auto cc_mid = sweeps_between_2_and_10_degrees(cc);
-          if (const auto band = dezova::find_bright_band_height(cc_mid, ref_mid)) result.bright_band_km = band->height_km;
+        if (!entry || !entry->scan) {
+          slots.zdr.emplace(key, ZdrResult{});
+        } else {
+          if (slots.zdr_for != key) {
+            const dezova::RadarSite* site = dezova::find_radar_site(*pane.site);
+            const double elevation_m = site ? site->elevation : 0;
+            const double level_km = in.freezing_level->height_m / 1000.0 - elevation_m / 1000.0;
+            slots.zdr_for = key;
+            slots.zdr_job.start(
+                runner, [scan = entry->scan, tilts = entry->tilt_count, level_km, tuning = in.tuning] {
+                  ZdrResult result;
+                  const auto zdr = detection_volume_sweeps(*scan, tilts, kDetectZdr);
+                  const auto ref = detection_volume_sweeps(*scan, tilts, kDetectRef);
+                  const auto cc = detection_volume_sweeps(*scan, tilts, kDetectCc);
+                  result.columns =
+                      dezova::detect_zdr_columns(zdr, ref, level_km, tuning.zdr_min_db, tuning.zdr_min_depth_km);
+                  const auto ref_mid = sweeps_between_2_and_10_degrees(ref);
+                  const auto cc_mid = sweeps_between_2_and_10_degrees(cc);
+                  if (const auto band = dezova::find_bright_band_height(cc_mid, ref_mid))
+                    result.bright_band_km = band->height_km;
+                  return result;
+                },
+                ZdrResult{});
+          }
+          if (auto found = slots.zdr_job.take()) {
+            slots.zdr_for.reset();
+            slots.zdr.emplace(key, std::move(*found));
+          }
         }
-        slots.zdr.emplace(key, std::move(result));
       }
-      out.zdr = slots.zdr->second;
+      if (slots.zdr && slots.zdr->first == key)
+        out.zdr = slots.zdr->second;
+      else
+        waiting = true;
     }
   }
+  out.waiting = waiting;
+  if (waiting) return out;
   explain_silence(in, entry, out);
   return out;
 }

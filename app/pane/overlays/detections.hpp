@@ -12,6 +12,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/pane/shape_list.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "dezova/analysis/detector_tuning.hpp"
 #include "dezova/analysis/detectors.hpp"
 
@@ -20,6 +21,8 @@ class DealiasReferences;
 }
 
 namespace gustline {
+
+struct SweepBuilds;  // app/pane/pane_scan.hpp
 
 // What a slot's result was computed from. A live volume grows under one
 // stamp, so the radials present are part of the key: the detectors run again
@@ -45,11 +48,25 @@ struct ZdrResult {
 template <class T>
 using DetectionSlot = std::optional<std::pair<DetectionKey, T>>;
 
+// What one pass over the lowest tilt finds.
+struct LowestTiltFound {
+  std::vector<dezova::RotationCouplet> couplets;
+  std::vector<dezova::TdsCluster> tds;
+};
+
+// The lists, and the work computing them off the frame with the key each
+// piece of work is for.
 struct DetectionSlots {
   DetectionSlot<std::vector<dezova::TdsCluster>> tds;
   DetectionSlot<std::vector<dezova::HailSpike>> tbss;
   DetectionSlot<ZdrResult> zdr;
   DetectionSlot<std::vector<dezova::RotationCouplet>> couplets;
+  OffFrameJob<LowestTiltFound> lowest_job;
+  std::optional<DetectionKey> lowest_for;
+  OffFrameJob<std::vector<dezova::HailSpike>> tbss_job;
+  std::optional<DetectionKey> tbss_for;
+  OffFrameJob<ZdrResult> zdr_job;
+  std::optional<DetectionKey> zdr_for;
 };
 
 // Which detectors run: their layer is on, or an enabled rule needs them.
@@ -70,6 +87,9 @@ struct DetectorRunInput {
   dezova::DetectorTuning tuning{};
   std::optional<FreezingLevel> freezing_level;
   dezova::DealiasReferences* references = nullptr;
+  // Where the images are built and the detectors run, off the frame. None:
+  // both at once, here (a record without a frame).
+  const SweepBuilds* builds = nullptr;
 };
 
 // This frame's lists; `tds_new` and `couplets_new` say a list was computed
@@ -82,6 +102,9 @@ struct PaneDetections {
   std::vector<dezova::RotationCouplet> couplets;
   bool tds_new = false, couplets_new = false;
   bool wants_freezing_level = false;
+  // A detector asked for waits for its images or its work: its list is not
+  // known yet (and says nothing about silence).
+  bool waiting = false;
   // Why a detector that ran shows nothing: the moment it needs is missing, it
   // waits for a freezing level, or it found nothing over weather. Empty where
   // it found something or did not run.

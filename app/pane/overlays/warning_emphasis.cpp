@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/pane.hpp"
@@ -182,11 +183,25 @@ std::optional<double> storm_arrival_minutes(const dezova::GeoPoint& origin, doub
   return minutes;
 }
 
+double pulse_steps_per_second(const PulseConditions& c) {
+  if (!c.focused || c.minimised || c.motion_reduced) return 0;
+  return c.battery_saver ? 2 : 10;
+}
+
+float pulse_width(double time_seconds, double steps_per_second) {
+  if (!(steps_per_second > 0) || !std::isfinite(time_seconds)) return 3;
+  const double steps = std::floor(time_seconds * steps_per_second);
+  // At least four steps a breath: a slow rate breathes more slowly.
+  const double per_period = std::max(4.0, std::round(kPulsePeriodSeconds * steps_per_second));
+  const double phase = std::fmod(steps, per_period) / per_period;
+  return static_cast<float>(3 - std::cos(2 * std::numbers::pi * phase));
+}
+
 WarningEmphasisView warning_emphasis_view(const WarningEmphasisInput& in) {
   WarningEmphasisView view;
   if (in.pane == nullptr) return view;
   if (in.alerts_on) {
-    const float width = static_cast<float>(std::abs(std::sin(4 * in.time_seconds)) * 2 + 2);
+    const float width = pulse_width(in.time_seconds, in.pulse_steps_per_second);
     for (const dezova::GeoFeature& f : in.warnings) {
       if (!f.alert) continue;
       if (emphasis_outline_wanted(in, f)) {
@@ -199,6 +214,10 @@ WarningEmphasisView warning_emphasis_view(const WarningEmphasisInput& in) {
           view.shapes.push_back(std::move(line));
         }
         view.pulse = true;
+        if (in.pulse_steps_per_second > 0 && std::isfinite(in.time_seconds))
+          view.next_step_in =
+              (std::floor(in.time_seconds * in.pulse_steps_per_second) + 1) / in.pulse_steps_per_second -
+              in.time_seconds;
       }
       emphasis_motion(in, *f.alert, view.shapes, view.arrivals);
     }

@@ -30,7 +30,9 @@ struct WarningEmphasisInput {
   PaneRect rect{};
   bool active = false;  // the active pane lists arrivals and shows the banner
   bool alerts_on = false;
-  double time_seconds = 0;  // the toolkit's clock, for the pulse
+  double time_seconds = 0;  // the frame's clock, for the pulse
+  // Steps of the outline's pulse per second; 0 holds the outline still.
+  double pulse_steps_per_second = 0;
   std::span<const dezova::GeoFeature> warnings;
   std::span<const Marker> markers;
   bool probsevere_on = false;
@@ -49,11 +51,26 @@ struct StormArrival {
 
 struct WarningEmphasisView {
   ShapeList shapes;
-  bool pulse = false;                  // ask for a repaint in 60 ms
+  bool pulse = false;  // an outline of high impact is drawn
+  // Seconds until the outline's next step, while it pulses.
+  std::optional<double> next_step_in;
   std::vector<StormArrival> arrivals;  // sorted, all of them
 };
 
 WarningEmphasisView warning_emphasis_view(const WarningEmphasisInput& in);
+
+// The pulse breathes once in kPulsePeriodSeconds (in four steps at least, so
+// more slowly at a low rate), its width going 2 to 4 and back in whole steps, so a frame between two steps draws what the last did
+// and the window paints nothing. Steps per second: none while the window is
+// out of sight or out of focus or animation is reduced, fewer on the
+// battery saver.
+inline constexpr double kPulsePeriodSeconds = 1.2;
+struct PulseConditions {
+  bool focused = true, minimised = false, motion_reduced = false, battery_saver = false;
+};
+double pulse_steps_per_second(const PulseConditions& c);
+// The outline's width at `time_seconds` at that rate (3, the middle, when still).
+float pulse_width(double time_seconds, double steps_per_second);
 
 // The arrival at `place` of a storm at `origin` moving toward `travel_deg`:
 // within 22.5 degrees of its path and 0 to 90 minutes away.

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/tests/ui_harness.hpp"
@@ -58,6 +59,87 @@ TEST(DrawnFrame, OnlyAFrameThatDrawsSomethingElseIsNew) {
   drawn.forget();
   ui.frame(draw);
   EXPECT_FALSE(drawn.same_as_last(*ImGui::GetDrawData())) << "forgotten";
+}
+
+// Where a frame differs from the last: only the commands that changed count,
+// each where it stood before and where it stands now.
+TEST(DrawnFrame, TheChangedAreaCoversWhatChangedAndNothingElse) {
+  struct Scene {
+    float box_x = 300;
+    ImU32 box = IM_COL32(200, 0, 0, 255);
+    bool second_window = false;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Scene&);
+    std::optional<DrawnArea> area;  // none: the same frame
+  };
+  // A 40 x 20 box at (300, 400) on an 800 x 600 display; another box far
+  // from it stands still.
+  const Case cases[] = {
+      {"nothing", [](Scene&) {}, std::nullopt},
+      {"the box's colour", [](Scene& s) { s.box = IM_COL32(0, 200, 0, 255); }, DrawnArea{299, 399, 341, 421}},
+      {"the box moved", [](Scene& s) { s.box_x = 310; }, DrawnArea{299, 399, 351, 421}},
+      {"another window", [](Scene& s) { s.second_window = true; }, DrawnArea{0, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::UiHarness ui(800, 600);
+    Scene scene;
+    int paint_data = 0;
+    const auto draw = [&] {
+      ImDrawList* list = ImGui::GetBackgroundDrawList();
+      list->AddRectFilled({scene.box_x, 400}, {scene.box_x + 40, 420}, scene.box);
+      list->AddRectFilled({600, 100}, {650, 150}, IM_COL32(0, 0, 200, 255));
+      list->AddCallback(drawn_frame_noop, reinterpret_cast<void*>(static_cast<std::intptr_t>(++paint_data)));
+      if (scene.second_window) {
+        ImGui::SetNextWindowPos({20, 20});
+        ImGui::SetNextWindowSize({100, 60});
+        ImGui::Begin("Second");
+        ImGui::End();
+      }
+    };
+    DrawnFrame drawn;
+    for (int i = 0; i < 3; ++i) {
+      ui.frame(draw);
+      drawn.changed_area(*ImGui::GetDrawData());
+    }
+    c.change(scene);
+    ui.frame(draw);
+    const auto area = drawn.changed_area(*ImGui::GetDrawData());
+    ASSERT_EQ(area.has_value(), c.area.has_value());
+    if (area) {
+      const auto shown = drawn_area_in_display(*area, *ImGui::GetDrawData());
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(*shown, *c.area) << shown->min_x << "," << shown->min_y << " " << shown->max_x << "," << shown->max_y;
+    }
+  }
+}
+
+// Clipped to an area, no command paints outside it.
+TEST(DrawnFrame, ClippingTheListsKeepsEveryCommandInsideTheArea) {
+  test_support::UiHarness ui(800, 600);
+  ui.frame([] {
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    list->AddRectFilled({10, 10}, {700, 500}, IM_COL32(200, 0, 0, 255));
+    // A second clip makes a command of its own.
+    list->PushClipRect({150, 0}, {800, 600});
+    list->AddRectFilled({10, 10}, {700, 500}, IM_COL32(0, 200, 0, 255));
+    list->PopClipRect();
+  });
+  ImDrawData& data = *ImGui::GetDrawData();
+  const DrawnArea area{100, 50, 200, 80};
+  clip_draw_data(data, area);
+  int commands = 0;
+  for (int i = 0; i < data.CmdListsCount; ++i)
+    for (const ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
+      ++commands;
+      EXPECT_GE(cmd.ClipRect.x, area.min_x);
+      EXPECT_GE(cmd.ClipRect.y, area.min_y);
+      EXPECT_LE(cmd.ClipRect.z, area.max_x);
+      EXPECT_LE(cmd.ClipRect.w, area.max_y);
+    }
+  EXPECT_GT(commands, 1);
 }
 
 }  // namespace

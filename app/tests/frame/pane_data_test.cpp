@@ -12,6 +12,7 @@
 
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/playback_pace.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/live_stream_task.hpp"
@@ -184,6 +185,33 @@ TEST_F(PaneData, PlaybackStepsWrapsAndHoldsForAFrameBeingFetched) {
   app.prefetching[pane().frame_keys[6]] = now - kPlaybackHold;
   step();
   EXPECT_EQ(pane().frame_cursor, 6u);
+}
+
+TEST_F(PaneData, TheBatterySaverPlaysTheLoopAtHalfItsRate) {
+  const struct {
+    float rate;
+    bool saver;
+    double interval;
+  } paces[] = {{1, false, 1}, {1, true, 2}, {4, true, 0.5}, {0.25f, true, 8}, {0.0625f, true, 10}, {0, true, 10}};
+  for (const auto& p : paces)
+    EXPECT_DOUBLE_EQ(loop_frame_interval_seconds(p.rate, p.saver), p.interval) << p.rate << " " << p.saver;
+
+  list_frames(10);
+  for (const auto& k : pane().frame_keys) app.volume_cache.put(k, nullptr);
+  app.settings.battery_saver = true;
+  pane().playing = true;
+  pane().looping = true;
+  pane().live = false;
+  pane().frame_rate = 1;
+  pane().frame_cursor = 2;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 3u);
+  now += 1s;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 3u) << "one second is half the saver's interval";
+  now += 1s;
+  step();
+  EXPECT_EQ(pane().frame_cursor, 4u);
 }
 
 TEST_F(PaneData, LoopRangesAndRatesThatAreNotNumbers) {

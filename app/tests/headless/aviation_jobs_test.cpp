@@ -157,7 +157,7 @@ TEST_F(AviationJobs, GaugesListTheThreeMostSevere) {
   nwps.file(
       "/nwps/v1/gauges",
       R"({"gauges":[{"lid":"A","name":"No stage","latitude":35,"longitude":-97,"status":{"observed":{"primary":-999,"floodCategory":"minor"}}}]})");
-  r = run({"--headless-gauges", "--json"});
+  r = run({"--headless-gauges"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out), (Lines{"KTLX: 1 river gauges within \u00b12.5\u00b0",
                                     "  A       35.00, -97.00        \u2014  Minor  No stage"}));

@@ -114,14 +114,10 @@ TEST_F(Chasepack, RefusalsComeBeforeAnyRequest) {
        "headless chasepack failed: no jobs for style 'goes-east'" + hint},
       {{"35", "-97", "5", "10", "--basemap", "mapbox-streets"},
        "headless chasepack failed: no jobs for style 'mapbox-streets'" + hint},
-      {{"35", "-97", "5", "10", "--basemap", "Carto-Dark"},
-       "headless chasepack failed: no jobs for style 'Carto-Dark'" + hint},
       {{"35", "-97", "5", "1", "--basemap", "osm"},
        "headless chasepack failed: no jobs for style 'osm'" + hint},
       {{"35", "-97", "5", "18", "--basemap", "esri-ocean"},
        "headless chasepack failed: no jobs for style 'esri-ocean'" + hint},
-      {{"nan", "-97", "5", "10"}, "headless chasepack failed: centre and radius must be finite numbers\n"},
-      {{"35", "-97", "inf", "10"}, "headless chasepack failed: centre and radius must be finite numbers\n"},
       {{"35", "-97", "2000", "18"},
        fmt::format(
            "headless chasepack failed: {} tiles (z14-18) are more than the 100000 one pack may hold: pick a "
@@ -139,6 +135,51 @@ TEST_F(Chasepack, RefusalsComeBeforeAnyRequest) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(server.request_count(), 0u);
+}
+
+// Values that are no centre, radius or zoom end the job with status 2 before
+// the tile store is even opened.
+TEST_F(Chasepack, ValuesOutOfRangeAreRefusedNotClamped) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"nan", "-97", "5", "10"}, "--headless-chasepack LAT: 'nan' is not a latitude, a number from -90 to 90"},
+      {{"35", "-97", "inf", "10"},
+       "--headless-chasepack RADIUS_KM: 'inf' is not a radius in km, a number from 0 to 2000"},
+      {{"35", "-97", "5", "25"}, "--headless-chasepack MAX_ZOOM: '25' is not a map zoom, a whole number from 0 to 18"},
+      {{"35", "-97", "5", "10", "--basemap", "carto-drak"}, ""},
+      {{"35", "-97", "5", "10", "--basemap", "Carto-Dark"}, ""},
+  };
+  for (const auto& [args, line] : cases) {
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(r.out, "");
+    const auto err = test_support::lines_of(r.err);
+    ASSERT_FALSE(err.empty());
+    if (line.empty())
+      EXPECT_TRUE(err.back().starts_with("--basemap: '" + args.back() + "' is not a basemap (dark, light, "))
+          << err.back();
+    else
+      EXPECT_EQ(err.back(), line);
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "cache"));
+}
+
+// A pack runs for minutes: it says how far it is on standard error, n of N
+// and the bytes so far, while standard output keeps its one summary line.
+TEST_F(Chasepack, ProgressGoesToStandardErrorOnly) {
+  const auto r = run({"35.3", "-97.5", "5", "10", "--basemap", "osm"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(test_support::lines_of(r.out).size(), 1u) << r.out;
+  const std::string total = r.out.substr(0, r.out.find(' '));
+  std::vector<std::string> shown;
+  for (const auto& line : test_support::lines_of(r.err))
+    if (line.starts_with("osm tiles: ")) shown.push_back(line);
+  // Not on a terminal: whole lines, the first at once and the last at the end.
+  ASSERT_GE(shown.size(), 2u) << r.err;
+  EXPECT_TRUE(shown.front().starts_with("osm tiles: 1 of " + total)) << shown.front();
+  EXPECT_TRUE(shown.back().starts_with("osm tiles: " + total + " of " + total + ", ")) << shown.back();
+  EXPECT_TRUE(shown.back().ends_with(" MB")) << shown.back();
+  EXPECT_EQ(r.err.find('\r'), std::string::npos);
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST_F(DetectorJobs, ReportsOnTheRealVolumes) {
       const auto r = run({"--headless-dualpol", c.volume.site, "3.25"}, c.now);
       ASSERT_EQ(r.status, 0) << r.err;
       expect_same_dualpol(lines_of(r.out), expected_dualpol(c.volume.site, *scan, 3.25));
-      // Not a number: 4.0 km.
-      const auto dflt = run({"--headless-dualpol", c.volume.site, "--json"}, c.now);
+      // Left out: 4.0 km.
+      const auto dflt = run({"--headless-dualpol", c.volume.site}, c.now);
       ASSERT_EQ(dflt.status, 0) << dflt.err;
       expect_same_dualpol(lines_of(dflt.out), expected_dualpol(c.volume.site, *scan, 4.0));
       EXPECT_TRUE(dflt.out.find("; freezing level 4.0 km ARL\n") != std::string::npos) << dflt.out;

@@ -76,22 +76,26 @@ TEST_F(HeadlessArchwarn, CountsPolygonsByTitleInByteOrder) {
   EXPECT_TRUE(req.header("user-agent").value_or("").starts_with("gustline ("));
 }
 
-TEST_F(HeadlessArchwarn, TheArgumentAfterTheOptionIsTheTimeWhateverItIs) {
+TEST_F(HeadlessArchwarn, OnlyATimeIsAsked) {
   answer(200, collection({warning("SV", 1, "2024-05-06T23:00:00Z", kSquare),
                           warning("XX", 2, "2024-05-06T23:05:00Z", kSquare),
                           warning("TO", 3, "2024-05-06T23:10:00Z", kSquare),
                           warning("SV", 4, "2024-05-06T23:15:00Z", kSquare)}));
   auto r = run({"--headless-archwarn", "--json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test_support::lines_of(r.err).back(), "--headless-archwarn: unknown option --json (--headless-archwarn takes no options)");
+  r = run({"--headless-archwarn", "yesterday"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(test_support::lines_of(r.err).back(), "--headless-archwarn TIME: 'yesterday' is not a time (YYYY-MM-DDTHH:MM[:SS]Z)");
+  r = run({"--headless-archwarn", "2024-05-06T23:20:00Z"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "--json: 4 archived warning polygons\n"
+            "2024-05-06T23:20:00Z: 4 archived warning polygons\n"
             "  Severe Thunderstorm Warning      2\n"
             "  Special Weather Warning          1\n"
             "  Tornado Warning                  1\n");
-  r = run({"--headless-archwarn", "2024-05-06T23:20:00Z"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("2024-05-06T23:20:00Z: 4 archived warning polygons\n")) << r.out;
-  EXPECT_EQ(asked_times(), (std::vector<std::string>{"--json", "2024-05-06T23:20:00Z"}));
+  EXPECT_EQ(asked_times(), (std::vector<std::string>{"2024-05-06T23:20:00Z"}));
 }
 
 TEST_F(HeadlessArchwarn, AnEmptyArchiveGivesOnlyTheHeader) {

@@ -1,8 +1,10 @@
 // The pieces the command-line jobs share: the view, the trailing-percent
-// reader, the site check, the fetch tally and the archive volume choice.
+// reader, the site check, the fetch tally, the archive volume choice and the
+// progress line.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "app/headless/frame.hpp"
@@ -84,6 +86,55 @@ TEST(FetchTally, OnlyAllFailedIsAFailure) {
   all.failed("404 for the second");
   ASSERT_FALSE(all.every_fetch_failed());
   EXPECT_EQ(all.every_fetch_failed().error(), "404 for the second");
+}
+
+// What a progress line writes as the clock moves: a pipe gets the first state
+// at once, then at most one line per interval and the last state at the end;
+// a terminal gets the line rewritten in place and ended once.
+TEST(JobProgress, ThrottledOnAPipeRewrittenOnATerminal) {
+  using namespace std::chrono_literals;
+  struct Step {
+    std::chrono::milliseconds advance;
+    std::uint64_t done;
+  };
+  const std::vector<Step> steps{{0ms, 1}, {1s, 2}, {3999ms, 3}, {1ms, 4}, {100ms, 5}, {5s, 6}, {0ms, 7}};
+  struct Case {
+    bool terminal;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {false,
+       {"osm tiles: 1 of 7, 0.5 MB\n", "osm tiles: 4 of 7, 2.0 MB\n", "osm tiles: 6 of 7, 3.0 MB\n",
+        "osm tiles: 7 of 7, 3.5 MB\n"}},
+      {true,
+       {"\rosm tiles: 1 of 7, 0.5 MB\x1b[K", "\rosm tiles: 2 of 7, 1.0 MB\x1b[K",
+        "\rosm tiles: 3 of 7, 1.5 MB\x1b[K", "\rosm tiles: 6 of 7, 3.0 MB\x1b[K", "\rosm tiles: 7 of 7, 3.5 MB\x1b[K", "\n"}},
+  };
+  for (const auto& c : cases) {
+    base::VirtualClock clock(base::SysTime{} + 1000h);
+    std::vector<std::string> written;
+    {
+      JobProgress p("osm tiles", [&](std::string_view t) { written.emplace_back(t); }, c.terminal, clock);
+      for (const auto& s : steps) {
+        clock.advance(s.advance);
+        p.update(s.done, 7, s.done * 500'000);
+      }
+    }  // finishes on the way out
+    EXPECT_EQ(written, c.written) << (c.terminal ? "terminal" : "pipe");
+  }
+}
+
+TEST(JobProgress, NotesAreWrittenAtOnceAndFinishIsFinal) {
+  base::VirtualClock clock(base::SysTime{});
+  std::string written;
+  JobProgress p("snapshot", [&](std::string_view t) { written += t; }, false, clock);
+  p.update(1, 0);
+  p.note("waiting 60 s");
+  p.update(2, 0);  // within the interval: held back
+  p.finish();
+  p.update(3, 0);  // after the end: nothing
+  p.finish();
+  EXPECT_EQ(written, "snapshot: 1\nsnapshot: waiting 60 s\nsnapshot: 2\n");
 }
 
 TEST(ArchiveVolumeChoice, NearestMinuteFirstOfEqualDistances) {

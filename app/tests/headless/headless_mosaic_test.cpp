@@ -78,7 +78,7 @@ TEST_F(HeadlessMosaic, FailuresKeepTheLinesAlreadyWritten) {
   EXPECT_TRUE(store.requests().empty());
 
   // Nothing in the bucket: every site's fetch failed.
-  r = run({"--headless-mosaic", "--basemap"});
+  r = run({"--headless-mosaic"});
   EXPECT_EQ(r.status, 1);
   const auto plan = lines_of(r.out);
   ASSERT_EQ(plan.size(), 1u) << r.out;
@@ -91,7 +91,7 @@ TEST_F(HeadlessMosaic, FailuresKeepTheLinesAlreadyWritten) {
   // A bucket that fails its listings is told apart from an empty one: the
   // failure line carries the status and the address.
   store.fail_listings(503);
-  r = run({"--headless-mosaic", "--basemap"});
+  r = run({"--headless-mosaic"});
   EXPECT_EQ(r.status, 1);
   const auto last = lines_of(r.err).back();
   EXPECT_TRUE(last.starts_with("headless mosaic failed: no N0B came back for any of " + list + ": listing "))

@@ -87,7 +87,7 @@ TEST_F(HeadlessObs, MissingValuesAndNoObservations) {
   observations({headless_obs_observation("", "5", "null", "5"),
                 headless_obs_observation("2026-12-15T13:53:00Z", "5", "null", "5"),
                 headless_obs_observation("2026-12-15T12:53:00Z", "5", "null", "5")});
-  auto r = run({"--headless-obs", "--json"});  // an option after it: the default site
+  auto r = run({"--headless-obs"});  // the default site
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test_support::lines_of(r.out),
             (std::vector<std::string>{

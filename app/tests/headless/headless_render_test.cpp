@@ -3,6 +3,9 @@
 // server, with a fixed clock.
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include <fmt/core.h>
@@ -13,6 +16,7 @@
 #include <map>
 
 #include "app/icon/codec.hpp"
+#include "app/headless/corner_note.hpp"
 #include "app/image/image.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
 #include "base/number_text.hpp"
@@ -121,17 +125,24 @@ TEST_F(HeadlessRender, ArchiveDayPicksTheVolumeNearestTheTime) {
   // 00:08:42 is minute 8 of the day, 00:15:00 minute 15.
   const Case cases[] = {
       {"0:10", "KLOT20220317_000842_V06", 0},     {"0:11", "KLOT20220317_000842_V06", 0},
-      {"0:12", "KLOT20220317_001500_V06", 1},     {"+0:+13", "KLOT20220317_001500_V06", 1},
-      {"00:10:00", "KLOT20220317_001500_V06", 1},  // no H:M reading: the newest volume
-      {"ten", "KLOT20220317_001500_V06", 1},
+      {"0:12", "KLOT20220317_001500_V06", 1},     {"00:13", "KLOT20220317_001500_V06", 1},
+      // No H:MM time of day: refused, where it once gave the day's newest volume.
+      {"+0:+13", "", 2},
+      {"00:10:00", "", 2},
+      {"ten", "", 2},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(at("a.png"));
     const auto r = run({"--headless", "a.png", "KLOT", "--date", "2022-03-17", "--time", c.time},
                        "2022-03-20T12:00:00Z");
     EXPECT_EQ(r.status, c.status) << c.time << "\n" << r.err;
-    EXPECT_NE(r.err.find("archive frame: " + c.chosen + "\n"), std::string::npos) << c.time << "\n" << r.err;
     EXPECT_EQ(std::filesystem::exists(at("a.png")), c.status == 0) << c.time;
+    if (c.status == 2) {
+      EXPECT_EQ(lines_of(r.err).back(), "--time: '" + c.time + "' is not a time of day (H:MM, 0:00 to 23:59)");
+      EXPECT_EQ(r.err.find("archive frame: "), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_NE(r.err.find("archive frame: " + c.chosen + "\n"), std::string::npos) << c.time << "\n" << r.err;
     if (c.status != 0) {
       EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: ")) << r.err;
       EXPECT_EQ(r.out, "") << c.time;
@@ -213,8 +224,10 @@ TEST_F(HeadlessRender, ASilentArchiveMeetsTheJobsTimeLimit) {
 TEST_F(HeadlessRender, SiteTextIsCheckedBeforeAnyRequest) {
   for (const std::string site : {"../x", "KT", "KTLXXX", "K%2FX", "KT X", "KTLX?a=b"}) {
     const auto r = run({"--headless", "s.png", site}, "2022-03-17T00:30:00Z");
-    EXPECT_EQ(r.status, 1) << site;
-    EXPECT_EQ(lines_of(r.err).back(), "headless render failed: invalid radar site \"" + site + "\"") << r.err;
+    EXPECT_EQ(r.status, 2) << site;
+    EXPECT_EQ(lines_of(r.err).back(),
+              "--headless SITE: '" + site + "' is not a radar site (3 to 5 letters or digits, e.g. KTLX)")
+        << r.err;
   }
   EXPECT_TRUE(store.requests().empty());
 }
@@ -280,6 +293,28 @@ TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
   EXPECT_EQ(lines_of(r.err).back(), "snapshot failed: no volumes for KLOT in last 3 days");
   EXPECT_EQ(slurp(at("snap.png")), before);
   EXPECT_FALSE(std::filesystem::exists(at("snap.png.tmp.png")));
+}
+
+// A loop runs until it is stopped: each pass says so on standard error, and
+// standard output holds what a single pass prints, nothing more.
+TEST_F(HeadlessRender, SnapshotLoopShowsEachPassOnStandardErrorOnly) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  std::map<std::string, std::string> env{
+      {"GUSTLINE_TEST_REWRITE", fmt::format("https://tile.openstreetmap.org={}", tiles.base_url())}};
+  test_support::RunningProgram loop(
+      {"--snapshot", "snap.png", "KLOT", "--size", "300", "--basemap", "osm", "--every", "10"}, dir.path(),
+      job_env("2022-03-17T00:30:00Z", env));
+  const auto err = loop.wait_for_err("snapshot pass 1 done; the next in 10 s\n", std::chrono::seconds(120));
+  ASSERT_TRUE(err) << loop.err();
+  const auto lines = lines_of(loop.out());
+  ASSERT_EQ(lines.size(), 5u) << loop.out();
+  EXPECT_EQ(lines[0], expected_sweep_line(volume));
+  EXPECT_TRUE(lines[1].starts_with("basemap OpenStreetMap: ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("adapter: "));
+  EXPECT_EQ(lines[3], "wrote snap.png.tmp.png");
+  EXPECT_EQ(lines[4], "wrote snap.png");
+  EXPECT_EQ(err->find("snapshot failed"), std::string::npos) << *err;
 }
 
 TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
@@ -357,12 +392,10 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
        "headless l3grid render failed: no dvl grid for KTLX: HTTP status client error (404 Not Found) for "
        "url "
        "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.134il/SI.ktlx/sn.last)"},
-      {{"--headless-l3grid", "eet", "--x", "e.png"},
+      {{"--headless-l3grid", "eet"},
        "headless l3grid render failed: no eet grid for KTLX: HTTP status client error (404 Not Found) for "
        "url "
        "(https://tgftp.nws.noaa.gov/SL.us008001/DF.of/DC.radar/DS.135et/SI.ktlx/sn.last)"},
-      {{"--headless-l3grid", "hhc", "K/../X"},
-       "headless l3grid render failed: invalid radar site \"K/../X\""},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args, "2021-01-31T11:30:00Z");
@@ -370,6 +403,11 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
     EXPECT_EQ(lines_of(r.err).back(), c.line) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // A site that is no site never reaches a URL: the command line refuses it.
+  const auto r = run({"--headless-l3grid", "hhc", "K/../X"}, "2021-01-31T11:30:00Z");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err).back(),
+            "--headless-l3grid SITE: 'K/../X' is not a radar site (3 to 5 letters or digits, e.g. KTLX)");
   EXPECT_FALSE(std::filesystem::exists(at("l3grid.png")));
   EXPECT_FALSE(std::filesystem::exists(at("e.png")));
 }
@@ -398,6 +436,68 @@ TEST_F(HeadlessRender, MultiPaneSelfTestPasses) {
   const auto none = run({"--headless-multipane", "KLOT"}, "2022-03-25T00:30:00Z");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(lines_of(none.err).back(), "headless multipane failed: no volume for KLOT");
+}
+
+// Pixels of the corner note's letters in the picture's lower left quarter.
+std::size_t note_ink(const Png& png) {
+  std::size_t n = 0;
+  for (std::uint32_t y = png.image.height * 3 / 4; y < png.image.height; ++y)
+    for (std::uint32_t x = 0; x < png.image.width / 2; ++x)
+      n += png.at(x, y) == std::array<std::uint8_t, 4>{gustline::kCornerNoteInk[0], gustline::kCornerNoteInk[1],
+                                                       gustline::kCornerNoteInk[2], 255};
+  return n;
+}
+
+// A basemap that fails, whole or in part, vector or raster, costs the
+// picture its map and nothing else: the radar over the plain background,
+// a note in the corner and a line on standard error.
+TEST_F(HeadlessRender, ASnapshotWhoseBasemapFailsStillShowsTheRadar) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  enum class Tiles { fine, all_fail, odd_columns_fail };
+  std::atomic<Tiles> mode{Tiles::fine};
+  const std::string tile = solid_tile(kLand);
+  tiles.route_prefix("GET", "/", [&mode, tile](const test_support::FixtureRequest& req) {
+    // "/7/32/47.png": the column is the second number.
+    const auto first = req.path.find('/', 1);
+    const int column = std::atoi(req.path.c_str() + first + 1);
+    const bool fails = mode == Tiles::all_fail || (mode == Tiles::odd_columns_fail && column % 2 == 1);
+    if (fails) return test_support::FixtureResponse{503, {{"Content-Type", "text/plain"}}, "down"};
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+  });
+  struct Case {
+    const char* name;
+    Tiles tiles;
+    const char* basemap;
+    const char* note;  // in the picture and on standard error; none when the map is whole
+  };
+  const Case cases[] = {
+      {"raster tiles arrive", Tiles::fine, "osm", nullptr},
+      {"raster host down", Tiles::all_fail, "osm", "Basemap unavailable: 0 of "},
+      {"some raster tiles fail", Tiles::odd_columns_fail, "osm", "Basemap incomplete: "},
+      {"vector index down", Tiles::all_fail, "dark", "Basemap unavailable: "},
+  };
+  for (const Case& c : cases) {
+    mode = c.tiles;
+    std::filesystem::remove(at("snap.png"));
+    // The vector host is the tile server too: its index fails as the tiles do.
+    const auto r = run({"--snapshot", "snap.png", "KLOT", "--size", "300", "--basemap", c.basemap},
+                       "2022-03-17T00:30:00Z",
+                       {{"GUSTLINE_TEST_REWRITE",
+                         fmt::format("https://tile.openstreetmap.org={0},https://tiles.openfreemap.org={0}",
+                                     tiles.base_url())}});
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    const auto png = read_png(at("snap.png"));
+    ASSERT_TRUE(png) << c.name;
+    EXPECT_GT(png->coloured_near_centre(60, kLand, kHeadlessRenderBackground), 50u) << c.name;
+    if (c.note) {
+      EXPECT_NE(r.err.find(c.note), std::string::npos) << c.name << "\n" << r.err;
+      EXPECT_GT(note_ink(*png), 40u) << c.name;
+    } else {
+      EXPECT_EQ(r.err.find("Basemap "), std::string::npos) << c.name << "\n" << r.err;
+      EXPECT_EQ(note_ink(*png), 0u) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(Level3Jobs, WindProfile) {
   const auto bytes = w.build();
   text_server.file(text_path("48vwp", "ktlx"), std::string(bytes.begin(), bytes.end()));
 
-  const auto r = run({"--headless-vwp", "--moment"});  // another option: the site is KTLX
+  const auto r = run({"--headless-vwp"});  // the site is KTLX
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
                                  "KTLX: 3 VAD levels",

@@ -95,6 +95,11 @@ TEST_F(LiveJob, Failures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, base_line + "\n");
     EXPECT_EQ(last_line(r.err), "headless live render failed: no live update within 3s");
+    // The wait is shown on standard error as it starts, the report stays alone on standard output.
+    const auto waiting = r.err.find("\nKLOT live: waiting for the first update, ");
+    ASSERT_NE(waiting, std::string::npos) << r.err;
+    const std::string line = r.err.substr(waiting + 1, r.err.find('\n', waiting + 1) - waiting - 1);
+    EXPECT_TRUE(line.ends_with(" of 3 s")) << line;
   }
   {
     // The site has no real-time volumes: the stream ends at once.

@@ -96,11 +96,19 @@ TEST_F(HeadlessPlacefile, DrawsTheDefaultFileCentredOnItsPositions) {
 }
 
 TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
-  // A FILE that begins with "--" is still a file; an OUT that does falls back.
+  // A file whose name begins with "--" is given as a path; alone such a
+  // name is an option, and one the job does not take.
   write("--odd.txt", kHoleTest);
-  auto r = run({"--headless-placefile", "--odd.txt", "--x"});
+  auto r = run({"--headless-placefile", "./--odd.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out).back(), "wrote placefile.png");
+  std::filesystem::remove(dir.path() / "placefile.png");
+  r = run({"--headless-placefile", "--odd.txt", "--x"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(),
+            "--headless-placefile: unknown option --odd.txt (--headless-placefile takes no options)");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "placefile.png"));
 
   write("empty.txt", "Title: nothing here\nRefresh: 1\nColour: 1 2 3\n");
   r = run({"--headless-placefile", "empty.txt", "never.png"});
@@ -140,7 +148,7 @@ TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: huge.txt is larger than 10485760 bytes");
 
-  r = run({"--headless-placefile", "--odd.txt", "picture.txt"});
+  r = run({"--headless-placefile", "./--odd.txt", "picture.txt"});
   EXPECT_EQ(r.status, 1);
   const auto out = lines_of(r.out);
   ASSERT_EQ(out.size(), 3u) << r.out;

@@ -103,8 +103,8 @@ class RadarJob : public ::testing::Test {
     return true;
   }
 
-  test_support::ProgramResult run(const std::vector<std::string>& args, const std::string& now,
-                                  std::map<std::string, std::string> env = {}) {
+  // The home, the clock and the bucket (before the rewrites `env` adds).
+  std::map<std::string, std::string> job_env(const std::string& now, std::map<std::string, std::string> env) {
     env.try_emplace("XDG_CONFIG_HOME", (home.path() / "config").string());
     env.try_emplace("XDG_CACHE_HOME", (home.path() / "cache").string());
     env.try_emplace("GUSTLINE_TEST_NOW", now);
@@ -112,7 +112,11 @@ class RadarJob : public ::testing::Test {
                                       store.server().base_url(), bucket);
     if (auto extra = env.find("GUSTLINE_TEST_REWRITE"); extra != env.end()) rewrite += "," + extra->second;
     env["GUSTLINE_TEST_REWRITE"] = rewrite;
-    return test_support::run_gustline(args, dir.path(), env);
+    return env;
+  }
+  test_support::ProgramResult run(const std::vector<std::string>& args, const std::string& now,
+                                  std::map<std::string, std::string> env = {}) {
+    return test_support::run_gustline(args, dir.path(), job_env(now, std::move(env)));
   }
   std::filesystem::path at(const std::string& name) const { return dir.path() / name; }
 };

@@ -26,9 +26,9 @@ struct ReportJobs : ::testing::Test {
                                {std::string(dezova::service::kNwsApi), &server}});
   }
   // The job fails with `err` as its last line on standard error and prints no report.
-  void expect_failure(const Lines& args, const std::string& err) {
+  void expect_failure(const Lines& args, const std::string& err, int status = 1) {
     const auto r = run(args);
-    EXPECT_EQ(r.status, 1) << err;
+    EXPECT_EQ(r.status, status) << err;
     EXPECT_EQ(r.out, "") << err;
     EXPECT_EQ(last_line(r.err), err);
   }
@@ -64,20 +64,21 @@ TEST_F(ReportJobs, StormReportsCountedByKindAndTheFirstFiveListed) {
       lines_of(r.out),
       with_header("LSRs (2013-05-20T12:00Z..2013-05-21T12:00Z): 9 total (1 tornado, 2 wind, 1 hail, 2 flood, "
                   "3 other)"));
-  // One value, or an option in either place: the default window.
-  for (const auto& args : std::vector<Lines>{{"--headless-reports", "2013-05-20T12:00Z"},
-                                             {"--headless-reports", "--x", "2013-05-21T12:00Z"},
-                                             {"--headless-reports", "2013-05-20T12:00Z", "--x"}}) {
-    r = run(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out).at(0),
-              "LSRs (last 6 h): 9 total (1 tornado, 2 wind, 1 hail, 2 flood, 3 other)");
-  }
+  // One value, or an option where a value goes: refused, not the default window.
+  const std::string no_x = "--headless-reports: unknown option --x (--headless-reports takes no options)";
+  const std::pair<Lines, std::string> refused[] = {
+      {{"--headless-reports", "2013-05-20T12:00Z"},
+       "--headless-reports: END missing (give START END, or none of them)"},
+      {{"--headless-reports", "--x", "2013-05-21T12:00Z"}, no_x},
+      {{"--headless-reports", "2013-05-20T12:00Z", "--x"}, no_x},
+      {{"--headless-reports", "2013-05-20T12:00Z", "tomorrow"},
+       "--headless-reports END: 'tomorrow' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]Z)"},
+  };
+  for (const auto& [args, err] : refused) expect_failure(args, err, 2);
   const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 5u);
+  ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].query, "hours=6");
   EXPECT_EQ(requests[1].query, "sts=2013-05-20T12%3A00Z&ets=2013-05-21T12%3A00Z");
-  for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(requests[i].query, "hours=6");
 }
 
 TEST_F(ReportJobs, StormReportFailuresPrintNoReport) {
@@ -146,16 +147,16 @@ TEST_F(ReportJobs, VerificationTimesListLimitAndFailures) {
   EXPECT_EQ(lines[22], "  \u2713 TO-0019  20 18:00Z  lead   5 min  A");
   EXPECT_EQ(server.requests().at(0).query_param("begints"), "2013-05-20T20:30:00+00:00");
 
-  const std::pair<Lines, std::string> failures[] = {
+  const std::tuple<Lines, std::string, int> failures[] = {
       {{"--headless-verify", "OUN", "20130520", "2013-05-21"},
-       "headless verify failed: invalid date '20130520': expected YYYY-MM-DD or an RFC 3339 date-time"},
+       "--headless-verify START: '20130520' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]Z)", 2},
       {{"--headless-verify", "OUN", "2013-05-20", "2013-02-30"},
-       "headless verify failed: invalid date '2013-02-30': expected YYYY-MM-DD or an RFC 3339 date-time"},
+       "--headless-verify END: '2013-02-30' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]Z)", 2},
       {{"--headless-verify", "OUN", "2013-05-20", "9999-12-31"},
-       "headless verify failed: day 9999-12-31 is outside the supported time range"},
+       "headless verify failed: day 9999-12-31 is outside the supported time range", 1},
   };
   server.clear_requests();
-  for (const auto& [args, err] : failures) expect_failure(args, err);
+  for (const auto& [args, err, status] : failures) expect_failure(args, err, status);
   EXPECT_EQ(server.request_count(), 0u);
 
   serve("/api/1/cow.json", 200, R"({"generated_at":"2013-05-22T14:00:00Z","events":{}})");
@@ -200,7 +201,7 @@ TEST_F(ReportJobs, ForecastDiscussionHeadOfTheText) {
   EXPECT_EQ(lines_of(r.out), (Lines{"AFD OUN issued  \u2014 9 chars", "  a", "  b\rc", "  ", "  d"}));
 
   serve("/products/5f2c1e0a-8b7d-4c3e-9a61-2d4b7f0e9c13", 200, R"({"productText":"","issuanceTime":"t"})");
-  r = run({"--headless-afd", "--x"});
+  r = run({"--headless-afd"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "AFD OUN issued t \u2014 0 chars\n");
 }
@@ -245,8 +246,12 @@ TEST_F(ClimatologyJob, TracksNearThePointByRating) {
 }
 
 TEST_F(ClimatologyJob, ArgumentsEdgesAndFailures) {
-  // An unreadable longitude keeps its default without moving the latitude.
+  // An unreadable longitude is refused, not replaced by the default.
   auto r = run({"--headless-climatology", "x", "30"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(), "--headless-climatology LON: 'x' is not a longitude, a number from -180 to 180");
+  r = run({"--headless-climatology", "-97.49", "30"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out).at(1), "Within 25 mi of 30.000,-97.490: 0 tornadoes");
   EXPECT_EQ(lines_of(r.out).at(2), "  EF0:0 EF1:0 EF2:0 EF3:0 EF4:0 EF5:0 Unk:0");

@@ -66,7 +66,7 @@ TEST_F(SoundingJobs, IndicesOfTheNewestRunAtThePoint) {
     double lon, lat;
   } cases[] = {{{"--headless-indices"}, -97.5, 35.3},
                {{"--headless-indices", "-30"}, -30.0, 35.3},
-               {{"--headless-indices", "abc", "40"}, -97.5, 40.0}};
+               {{"--headless-indices", "-97.5", "40"}, -97.5, 40.0}};
   for (const auto& c : cases) {
     const auto r = run(c.args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -173,13 +173,15 @@ TEST_F(SoundingJobs, GlobalWordsAreCheckedBeforeAnyFetch) {
   struct Case {
     std::vector<std::string> args;
     const char* err;
+    int status;
   } cases[] = {
-      {{"--headless-global", "GFS"}, "headless global render failed: unknown global model 'GFS' (gfs|ecmwf)"},
-      {{"--headless-global", "ecmwf", "rain"}, "headless global render failed: unknown global field 'rain'"},
+      // The model words are the command line's own: refused as a usage error.
+      {{"--headless-global", "GFS"}, "--headless-global MODEL: 'GFS' is not a global model (gfs, ecmwf)", 2},
+      {{"--headless-global", "ecmwf", "rain"}, "headless global render failed: unknown global field 'rain'", 1},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(lines_of(r.err).back(), c.err);
   }

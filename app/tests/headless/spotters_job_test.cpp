@@ -84,9 +84,9 @@ TEST_F(SpottersJob, AnEmptyFeedAndTheFailures) {
 
   network.clear_requests();
   r = run({"--headless-spotters", "--KTLX"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(last_line(r.err), "headless spotters failed: unknown site --KTLX");
+  EXPECT_EQ(last_line(r.err), "--headless-spotters: unknown option --KTLX (--headless-spotters takes no options)");
   EXPECT_EQ(network.request_count(), 0u);
 }
 

@@ -51,7 +51,7 @@ TEST_F(VolumeJobs, CappiOfTheRealVolume) {
   };
   const Case cases[] = {
       {{"--headless-cappi", "KLOT", "1.5", "low.png"}, 1.5f, "1.5", "low.png"},
-      {{"--headless-cappi", "KLOT", "abc"}, 3.0f, "3.0", "cappi.png"},
+      {{"--headless-cappi", "KLOT"}, 3.0f, "3.0", "cappi.png"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args, "2022-03-18T06:00:00Z");  // yesterday's newest volume

@@ -88,11 +88,6 @@ TEST_F(XsectionJob, Failures) {
        "2022-03-19T23:00:00Z",
        "",
        true},
-      // A site that is no bucket key is no volume, and reaches no request.
-      {{"--headless-xsection", "--klot"},
-       "2022-03-17T00:30:00Z",
-       "no volume for --klot: list_files(--klot, 2022-03-15): invalid radar site identifier",
-       false},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args, c.now);
@@ -110,7 +105,12 @@ TEST_F(XsectionJob, Failures) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(at("xs.txt")));
-  for (const auto& req : store.requests()) EXPECT_EQ(req.target.find("--"), std::string::npos) << req.target;
+  // An option for a site is refused on the command line and reaches no request.
+  store.server().clear_requests();
+  const auto r = run({"--headless-xsection", "--klot"}, "2022-03-17T00:30:00Z");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(last_line(r.err), "--headless-xsection: unknown option --klot (--headless-xsection takes no options)");
+  EXPECT_TRUE(store.requests().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "test-support/raw_http.hpp"
 #include "test-support/run_program.hpp"
@@ -117,6 +118,31 @@ TEST(InstanceListener, GreetsOnlyTheCallerThatSendsItsToken) {
   const auto second = gustline::start_instance_listener(0, instance_test_files(dir2.path()));
   ASSERT_TRUE(second);
   EXPECT_NE(test_support::slurp(*instance_test_files(dir2.path()).token), token);
+}
+
+// Callers that connect and say nothing (anyone on the machine can) hold no
+// real hand-off up, however many there are: each waits on its own clock, and
+// past the most that may wait the longest-waiting one makes room.
+TEST(InstanceListener, SilentCallersDoNotHoldUpAHandOff) {
+  test_support::TempDir dir;
+  const auto files = instance_test_files(dir.path());
+  const auto listener = gustline::start_instance_listener(0, files);
+  ASSERT_TRUE(listener);
+  for (const std::size_t silent : {1u, 20u, 70u}) {
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < silent; ++i) {
+      const int fd = test_support::connect_loopback(listener->port());
+      ASSERT_GE(fd, 0);
+      idle.push_back(fd);
+    }
+    EXPECT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", listener->port(), files)) << silent;
+    // None of them was greeted for want of the token.
+    for (const int fd : idle) {
+      char b;
+      EXPECT_LE(::recv(fd, &b, 1, MSG_DONTWAIT), 0);
+      ::close(fd);
+    }
+  }
 }
 
 // A link handed to a window killed before it took it stays in goto.txt: the

@@ -67,9 +67,9 @@ TEST_F(Executable, VersionWinsFromAnywhere) {
 TEST_F(Executable, IconPngAtTheAskedSize) {
   const std::tuple<std::vector<std::string>, std::string, std::uint32_t> cases[] = {
       {{"--headless-icon"}, "icon.png", 256},
-      {{"--headless-icon", "OUT.PNG", "8"}, "OUT.PNG", 16},
-      {{"--headless-icon", "big.png", "5000"}, "big.png", 1024},
-      {{"--headless-icon", "odd.apng", "abc"}, "odd.apng", 256},
+      {{"--headless-icon", "OUT.PNG", "16"}, "OUT.PNG", 16},
+      {{"--headless-icon", "big.png", "1024"}, "big.png", 1024},
+      {{"--headless-icon", "odd.apng"}, "odd.apng", 256},
       {{"--headless-icon", "s.png", "48"}, "s.png", 48},
   };
   for (const auto& [args, file, size] : cases) {
@@ -113,7 +113,6 @@ TEST_F(Executable, IconInOtherFormats) {
 
 TEST_F(Executable, IconFailuresCreateNoFile) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--headless-icon", "out.webp"},
-                                                                {"--headless-icon", "--decorated"},
                                                                 {"--headless-icon", "noext"}}) {
     const auto r = run(args);
     EXPECT_EQ(r.status, 1) << args[1];
@@ -239,6 +238,138 @@ TEST_F(Executable, UnknownOptionIsNamedNotIgnored) {
     EXPECT_EQ(r.out, "") << named;
     EXPECT_EQ(r.err, fmt::format("unknown option {} (gustline --help lists the modes)\n", named));
   }
+}
+
+// What no job run may leave behind when its arguments were refused: no
+// report, no file, one line.
+void expect_refused(const Result& r, const std::filesystem::path& dir, const std::string& what) {
+  EXPECT_EQ(r.status, 2) << what << "\n" << r.err;
+  EXPECT_EQ(r.out, "") << what;
+  EXPECT_TRUE(!r.err.empty() && r.err.find('\n') == r.err.size() - 1) << what << "\n" << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << what;
+}
+
+// A typo never becomes a default that renders and exits 0: the job ends
+// with status 2 before any request, naming the option, the value and what
+// is allowed.
+TEST_F(Executable, RefusedValuesEndTheJobWithStatusTwo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--headless", "out.png", "KLBB", "--moment", "velocty", "--tilt", "abc"},
+       "--moment: 'velocty' is not a moment (ref, vel, sw, zdr, phi, kdp, cc)"},
+      {{"--headless", "out.png", "KLBB", "--moment=vel", "--tilt", "abc"},
+       "--tilt: 'abc' is not a tilt index, a whole number from 0 to 31"},
+      {{"--headless", "--date", "2024-02-30", "--time", "20:00"},
+       "--date: '2024-02-30' is not a date (YYYY-MM-DD, a day of the calendar)"},
+      {{"--headless", "--date=2024-02-28", "--time=25:61"},
+       "--time: '25:61' is not a time of day (H:MM, 0:00 to 23:59)"},
+      {{"--headless", "--tilt", "99999999999999999999999"},
+       "--tilt: '99999999999999999999999' is not a tilt index, a whole number from 0 to 31"},
+      {{"--headless", "--moment", "bogus"}, "--moment: 'bogus' is not a moment (ref, vel, sw, zdr, phi, kdp, cc)"},
+      {{"--headless", "--srv", "nan"},
+       "--srv: 'nan' is not a storm motion (DIR/SPEED: degrees 0 to 360 from north, knots 0 to 200)"},
+      {{"--headless", "--srv", "inf"},
+       "--srv: 'inf' is not a storm motion (DIR/SPEED: degrees 0 to 360 from north, knots 0 to 200)"},
+      {{"--snapshot", "--size", "-5"}, "--size: '-5' is not a frame size in pixels, a whole number from 256 to 2048"},
+      {{"--snapshot", "--size", "99999999999"},
+       "--size: '99999999999' is not a frame size in pixels, a whole number from 256 to 2048"},
+      {{"--snapshot", "--zoom", "NaN"}, "--zoom: 'NaN' is not a map zoom, a number from 1 to 14"},
+      {{"--snapshot", "--zoom=-inf"}, "--zoom: '-inf' is not a map zoom, a number from 1 to 14"},
+      {{"--headless-cappi", "KLBB", "abc"},
+       "--headless-cappi ALTITUDE_KM: 'abc' is not an altitude in km, a number from 0 to 20"},
+      {{"--headless-hrrr", "foo", "99", "h.png"},
+       "--headless-hrrr FIELD: 'foo' is not an HRRR field (refc, radar, uh, rotation, smoke)"},
+      {{"--headless-icon", "i.png", "-16"},
+       "--headless-icon SIZE: '-16' is not an icon size in pixels, a whole number from 16 to 1024"},
+      {{"--headless-icon", "i.png", "4294967296"},
+       "--headless-icon SIZE: '4294967296' is not an icon size in pixels, a whole number from 16 to 1024"},
+      {{"--headless-icon", "--decorated"},
+       "--headless-icon: unknown option --decorated (--headless-icon takes no options)"},
+      {{"--headless-metar", "KTLX", "--tilt", "1"},
+       "--headless-metar: unknown option --tilt (--headless-metar takes no options)"},
+      {{"--headless-live", "l.png", "--moment"},
+       "--moment: missing value, expected a moment (ref, vel, sw, zdr, phi, kdp, cc)"},
+      {{"--serve", "http"}, "--serve PORT: 'http' is not a port, a whole number from 0 to 65535"},
+  };
+  for (const auto& [args, line] : cases) {
+    const auto r = run(args);
+    expect_refused(r, dir.path(), line);
+    EXPECT_EQ(r.err, line + "\n");
+  }
+}
+
+// Every job of the table, every place and option it declares: a bad value,
+// a missing value, an unknown option and a flag given a value are refused
+// by the executable itself, each with status 2 and a line that names it.
+TEST_F(Executable, EveryJobRefusesWhatItDoesNotTake) {
+  using gustline::ValueKind;
+  using gustline::ValueSpec;
+  const auto good = [](const ValueSpec& s) -> std::string {
+    switch (s.kind) {
+      case ValueKind::site: return "KTLX";
+      case ValueKind::word: return std::string(s.word_list ? s.word_list().front() : s.words.front());
+      case ValueKind::integer: return fmt::format("{}", static_cast<std::uint64_t>(s.min));
+      case ValueKind::number: return fmt::format("{}", s.max);
+      case ValueKind::date: return "2024-02-29";
+      case ValueKind::clock_time: return "23:59";
+      case ValueKind::instant: return "2013-05-20T20:00:00Z";
+      case ValueKind::day_or_instant: return "2013-05-20";
+      case ValueKind::point: return "-97.5,35.3";
+      case ValueKind::motion: return "240/30";
+      default: return "x";
+    }
+  };
+  const auto bad = [](const ValueSpec& s) -> std::string {
+    switch (s.kind) {
+      case ValueKind::site: return "K_TLX";
+      case ValueKind::word: return "nosuchword";
+      case ValueKind::integer: return "99999999999999999999999";
+      case ValueKind::number: return "nan";
+      case ValueKind::date: return "2023-02-29";
+      case ValueKind::clock_time: return "24:00";
+      case ValueKind::instant: return "2013-05-20";
+      case ValueKind::day_or_instant: return "2013-02-30";
+      case ValueKind::point: return "0,91";
+      case ValueKind::motion: return "361/10";
+      default: return "";
+    }
+  };
+  std::size_t checked = 0;
+  for (const auto& row : gustline::run_mode_table()) {
+    if (row.mode == gustline::RunMode::version) continue;  // wins over everything on the line
+    const std::string job(row.option);
+    auto r = run({job, "--no-such-option"});
+    expect_refused(r, dir.path(), job);
+    EXPECT_TRUE(r.err.starts_with(job + ": unknown option --no-such-option (")) << r.err;
+    ++checked;
+    const auto places = row.options.places;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      std::vector<std::string> args{job};
+      for (std::size_t j = 0; j < places.size(); ++j) args.push_back(j == k ? bad(places[j]) : good(places[j]));
+      r = run(args);
+      expect_refused(r, dir.path(), fmt::format("{} {}", job, places[k].name));
+      EXPECT_TRUE(r.err.starts_with(fmt::format("{} {}: '{}' is not ", job, places[k].name, bad(places[k]))))
+          << r.err;
+      ++checked;
+    }
+    for (const auto& option : row.options.options) {
+      const std::string name(option.name);
+      if (option.kind == ValueKind::flag) {
+        r = run({job, name + "=1"});
+        expect_refused(r, dir.path(), name);
+        EXPECT_EQ(r.err, name + ": takes no value ('1' given)\n");
+        checked += 1;
+        continue;
+      }
+      r = run({job, name});
+      expect_refused(r, dir.path(), name);
+      EXPECT_TRUE(r.err.starts_with(name + ": missing value, expected ")) << r.err;
+      r = run({job, name, bad(option)});
+      expect_refused(r, dir.path(), name);
+      EXPECT_TRUE(r.err.starts_with(fmt::format("{}: '{}' is not ", name, bad(option)))) << r.err;
+      checked += 2;
+    }
+  }
+  EXPECT_GT(checked, 150u);
 }
 
 // Without a display the window cannot open: one clear line and status 1,

@@ -79,6 +79,13 @@ TEST(RunModeTable, TheReadmeShowsEveryModeWithAnExampleThatRunsIt) {
     const auto chosen = gustline::choose_run_mode(words(it->second));
     EXPECT_EQ(chosen.mode, row.mode) << it->second;
     EXPECT_EQ(chosen.index, 1u) << "the example should begin with its option: " << it->second;
+    // The example's values and options all fit what the mode takes.
+    const auto command = gustline::read_command(words(it->second), chosen);
+    if (const auto* refused = std::get_if<cmd::UsageError>(&command)) ADD_FAILURE() << refused->line;
+    EXPECT_FALSE(std::holds_alternative<cmd::UnknownOption>(command)) << it->second;
+    EXPECT_FALSE(std::holds_alternative<cmd::VerifyUsage>(command)) << it->second;
+    // And so does the help's example, which the help test compares with the README.
+    EXPECT_EQ(it->second, row.example);
   }
 }
 
@@ -108,54 +115,34 @@ TEST(Commands, StatusModeAndValue) {
   s = read_as<cmd::Status>("--line --status --json");
   EXPECT_EQ(s.mode, gustline::StatusMode::Json);
   EXPECT_EQ(s.value, std::nullopt);
-  // The value is looked for after --status only.
-  s = read_as<cmd::Status>("KTLX --status --line");
+  s = read_as<cmd::Status>("--status --line KTLX");
   EXPECT_EQ(s.mode, gustline::StatusMode::Line);
-  EXPECT_EQ(s.value, std::nullopt);
-  s = read_as<cmd::Status>("--status - x");
-  EXPECT_EQ(s.value, "-");
+  EXPECT_EQ(s.value, "KTLX");
+  EXPECT_EQ(read_as<cmd::Status>("--status -").value, "-");
 }
 
 TEST(Commands, ServePortBindRootAndToken) {
   const std::pair<const char*, std::uint16_t> ports[] = {
-      {"--serve", 8080},         {"--serve 9000", 9000},           {"--serve +81", 81},
-      {"--serve 0", 0},          {"--serve 65535", 65535},         {"--serve word", 8080},
-      {"--serve + x", 8080},     {"--serve --bind 0.0.0.0", 8080}, {"--serve -", 8080},
+      {"--serve", 8080}, {"--serve 9000", 9000},   {"--serve +81", 81},
+      {"--serve 0", 0},  {"--serve 65535", 65535}, {"--serve --bind 0.0.0.0", 8080},
   };
-  for (auto [line, port] : ports) {
-    EXPECT_EQ(read_as<cmd::Serve>(line).port, port) << line;
-    EXPECT_EQ(read_as<cmd::Serve>(line).port_error, std::nullopt) << line;
-  }
-  // A number that is no port is refused, not served on 8080.
-  for (const char* line : {"--serve 99999", "--serve 65536", "--serve -1", "--serve +70000",
-                           "--serve 184467440737095516160"}) {
-    const auto s = read_as<cmd::Serve>(line);
-    EXPECT_EQ(s.port_error, fmt::format("port {} is out of range (0 to 65535)", std::string_view(line).substr(8)))
-        << line;
-  }
+  for (auto [line, port] : ports) EXPECT_EQ(read_as<cmd::Serve>(line).port, port) << line;
 
   auto s = read_as<cmd::Serve>("--serve --bind 0.0.0.0 --bind 10.0.0.1");
   EXPECT_EQ(s.bind, "0.0.0.0");
   EXPECT_EQ(s.web_root, std::nullopt);
   EXPECT_EQ(s.token, std::nullopt);
-  s = read_as<cmd::Serve>("--serve --web-root site --serve-token abc --bind");
+  s = read_as<cmd::Serve>("--serve --web-root site --serve-token=abc");
   EXPECT_EQ(s.bind, "127.0.0.1");
   EXPECT_EQ(s.web_root, std::filesystem::path("site"));
   EXPECT_EQ(s.token, "abc");
-  EXPECT_EQ(read_as<cmd::Serve>("--serve --serve-token").token, std::nullopt);
 }
 
 TEST(Commands, IconFileAndSize) {
   const std::tuple<const char*, const char*, std::uint32_t> cases[] = {
-      {"--headless-icon", "icon.png", 256},
-      {"--headless-icon logo.jpg 64", "logo.jpg", 64},
-      {"--headless-icon a.png 8", "a.png", 16},
-      {"--headless-icon a.png 0", "a.png", 16},
-      {"--headless-icon a.png 5000", "a.png", 1024},
-      {"--headless-icon a.png 99999999999", "a.png", 256},
-      {"--headless-icon a.png abc", "a.png", 256},
+      {"--headless-icon", "icon.png", 256},          {"--headless-icon logo.jpg 64", "logo.jpg", 64},
+      {"--headless-icon a.png 16", "a.png", 16},     {"--headless-icon a.png 1024", "a.png", 1024},
       {"--headless-icon a.png +48", "a.png", 48},
-      {"--headless-icon --decorated", "--decorated", 256},
   };
   for (auto [line, file, size] : cases) {
     const auto icon = read_as<cmd::IconPng>(line);
@@ -167,44 +154,39 @@ TEST(Commands, IconFileAndSize) {
 }
 
 TEST(Commands, TextValuesAtPlaces) {
-  // Values marked as never an option fall back when the place holds one.
-  EXPECT_EQ(read_as<cmd::Field>("--headless-field az --decorated"), (cmd::Field{"az", "field.png"}));
-  EXPECT_EQ(read_as<cmd::Field>("--headless-field --decorated"), (cmd::Field{"--decorated", "field.png"}));
-  EXPECT_EQ(read_as<cmd::Diff>("--headless-diff --headless-env"), (cmd::Diff{"--headless-env", "diff.png"}));
+  EXPECT_EQ(read_as<cmd::Field>("--headless-field az"), (cmd::Field{"az", "field.png"}));
+  EXPECT_EQ(read_as<cmd::Diff>("--headless-diff"), (cmd::Diff{"mslp", "diff.png"}));
   EXPECT_EQ(read_as<cmd::Global>("--headless-global"), (cmd::Global{"gfs", "mslp", "global.png"}));
   EXPECT_EQ(read_as<cmd::Global>("--headless-global ecmwf t2m g.png"),
             (cmd::Global{"ecmwf", "t2m", "g.png"}));
-  EXPECT_EQ(read_as<cmd::Metar>("--headless-metar --pal").value, "KTLX");
+  EXPECT_EQ(read_as<cmd::Metar>("--headless-metar").value, "KTLX");
   EXPECT_EQ(read_as<cmd::Metar>("--headless-metar KOUN").value, "KOUN");
-  EXPECT_EQ(read_as<cmd::Tds>("--headless-tds --pal").value, "--pal");  // taken as it stands
-  EXPECT_EQ(read_as<cmd::L3grid>("--headless-l3grid eet --x"), (cmd::L3grid{"eet", "KTLX", "l3grid.png"}));
+  EXPECT_EQ(read_as<cmd::L3grid>("--headless-l3grid eet"), (cmd::L3grid{"eet", "KTLX", "l3grid.png"}));
   EXPECT_EQ(read_as<cmd::Placefile>("--headless-placefile"),
             (cmd::Placefile{"placefile.txt", "placefile.png"}));
   EXPECT_EQ(read_as<cmd::Archwarn>("--headless-archwarn").value, "2013-05-20T20:00:00Z");
   EXPECT_EQ(read_as<cmd::Overlay>("--headless-overlay").value, "overlay.png");
   EXPECT_EQ(read_as<cmd::Lightning>("--headless-lightning l.png").value, "l.png");
   EXPECT_EQ(read_as<cmd::Indices>("--headless-indices"), (cmd::Indices{-97.5, 35.3}));
-  EXPECT_EQ(read_as<cmd::Indices>("--headless-indices -100 x"), (cmd::Indices{-100, 35.3}));
+  EXPECT_EQ(read_as<cmd::Indices>("--headless-indices -100"), (cmd::Indices{-100, 35.3}));
   EXPECT_EQ(read_as<cmd::Climatology>("--headless-climatology"), (cmd::Climatology{-97.49, 35.34}));
 }
 
 TEST(Commands, NumbersAndPoints) {
-  auto c = read_as<cmd::Chasepack>("--headless-chasepack 40 -100 50 25 --basemap osm");
+  auto c = read_as<cmd::Chasepack>("--headless-chasepack 40 -100 50 18 --basemap osm");
   EXPECT_EQ(c.lat, 40);
   EXPECT_EQ(c.lon, -100);
   EXPECT_EQ(c.radius_km, 50);
   EXPECT_EQ(c.max_zoom, 18);
   EXPECT_EQ(c.basemap, "osm");
-  const std::pair<const char*, int> zooms[] = {{"13.7", 13}, {"-3", 0},   {"nan", 0}, {"1e9", 18},
-                                               {"x", 12},    {"inf", 18}, {"0.9", 0}};
-  for (auto [z, want] : zooms)
-    EXPECT_EQ(read_as<cmd::Chasepack>(std::string("--headless-chasepack 1 2 3 ") + z).max_zoom, want) << z;
   c = read_as<cmd::Chasepack>("--headless-chasepack");
   EXPECT_EQ(c.lat, 35.3);
+  EXPECT_EQ(c.lon, -97.5);
+  EXPECT_EQ(c.radius_km, 100);
   EXPECT_EQ(c.max_zoom, 12);
   EXPECT_EQ(c.basemap, "carto-dark");
 
-  auto x = read_as<cmd::Xsection>("--headless-xsection KTLX -99,35.5 bad");
+  auto x = read_as<cmd::Xsection>("--headless-xsection KTLX -99,35.5");
   EXPECT_EQ(x.start_lon, -99);
   EXPECT_EQ(x.start_lat, 35.5);
   EXPECT_EQ(x.end_lon, -96.0);
@@ -218,14 +200,14 @@ TEST(Commands, NumbersAndPoints) {
   auto cappi = read_as<cmd::Cappi>("--headless-cappi KTLX 5.5 c.png");
   EXPECT_EQ(cappi.altitude_km, 5.5f);
   EXPECT_EQ(cappi.out, "c.png");
-  EXPECT_EQ(read_as<cmd::Cappi>("--headless-cappi KTLX high").altitude_km, 3.0f);
+  EXPECT_EQ(read_as<cmd::Cappi>("--headless-cappi KLBB").altitude_km, 3.0f);
 
   auto d = read_as<cmd::Dualpol>("--headless-dualpol KINX 3.2");
   EXPECT_EQ(d.site, "KINX");
   EXPECT_EQ(d.freezing_km, 3.2);
   EXPECT_EQ(read_as<cmd::Dualpol>("--headless-dualpol").freezing_km, 4.0);
 
-  EXPECT_EQ(read_as<cmd::Volume3d>("--headless-3d KTLX --threshold abc").threshold, std::nullopt);
+  EXPECT_EQ(read_as<cmd::Volume3d>("--headless-3d KTLX").threshold, std::nullopt);
   auto v = read_as<cmd::Volume3d>("--threshold 35 --headless-3d");
   EXPECT_EQ(v.threshold, 35.0f);
   EXPECT_EQ(v.site, "KTLX");
@@ -233,17 +215,17 @@ TEST(Commands, NumbersAndPoints) {
 }
 
 TEST(Commands, HrrrWords) {
+  // The field word and the hour may each be left out; a number is always the hour.
   const std::tuple<const char*, int, int, const char*> cases[] = {
       {"--headless-hrrr", 1, 1, "hrrr.png"},
       {"--headless-hrrr smoke 6 out.png", 18, 6, "out.png"},
       {"--headless-hrrr smoke out.png", 18, 1, "out.png"},
-      {"--headless-hrrr 300", 1, 1, "300"},
-      {"--headless-hrrr refc --pal 6 x.png", 1, 1, "hrrr.png"},
       {"--headless-hrrr uh", 17, 1, "hrrr.png"},
       {"--headless-hrrr rotation +12", 17, 12, "hrrr.png"},
-      {"--headless-hrrr radar 3 r.png extra", 1, 3, "r.png"},
-      {"--headless-hrrr SMOKE 2", 1, 1, "SMOKE"},  // field words are case-sensitive
+      {"--headless-hrrr radar 3 r.png", 1, 3, "r.png"},
       {"--headless-hrrr 18 h.png", 1, 18, "h.png"},
+      {"--headless-hrrr 0", 1, 0, "hrrr.png"},
+      {"--headless-hrrr h.png", 1, 1, "h.png"},
   };
   for (auto [line, field, hour, out] : cases) {
     const auto h = read_as<cmd::Hrrr>(line);
@@ -254,22 +236,23 @@ TEST(Commands, HrrrWords) {
 }
 
 TEST(Commands, ReportsVerifyAndLive) {
-  EXPECT_EQ(read_as<cmd::Reports>("--headless-reports 2024-05-01").period, std::nullopt);
-  EXPECT_EQ(read_as<cmd::Reports>("--headless-reports 2024-05-01 --x 2024-05-02").period, std::nullopt);
-  const auto r = read_as<cmd::Reports>("--headless-reports 2024-05-01 2024-05-02");
+  EXPECT_EQ(read_as<cmd::Reports>("--headless-reports").period, std::nullopt);
+  const auto r = read_as<cmd::Reports>("--headless-reports 2024-05-01 2024-05-02T12:00:00Z");
   ASSERT_TRUE(r.period);
-  EXPECT_EQ(r.period->second, "2024-05-02");
+  EXPECT_EQ(r.period->first, "2024-05-01");
+  EXPECT_EQ(r.period->second, "2024-05-02T12:00:00Z");
 
-  read_as<cmd::VerifyUsage>("--headless-verify OUN 2013-05-20");
+  for (const char* line : {"--headless-verify OUN 2013-05-20", "--headless-verify"})
+    read_as<cmd::VerifyUsage>(line);
   const auto v = read_as<cmd::Verify>("--headless-verify OUN 2013-05-20 2013-05-21");
   EXPECT_EQ(v.office, "OUN");
   EXPECT_EQ(v.end, "2013-05-21");
 
   auto live = read_as<cmd::Live>("--headless-live --moment zdr");
-  EXPECT_EQ(live.out, "--moment");
-  EXPECT_EQ(live.site, "zdr");  // the place after OUT holds no option
+  EXPECT_EQ(live.out, "live.png");
+  EXPECT_EQ(live.site, "KTLX");
   EXPECT_EQ(live.moment, 3);
-  live = read_as<cmd::Live>("--headless-live l.png KFWS --moment xyz");
+  live = read_as<cmd::Live>("--headless-live l.png KFWS");
   EXPECT_EQ(live.site, "KFWS");
   EXPECT_EQ(live.moment, 0);
 }
@@ -277,7 +260,10 @@ TEST(Commands, ReportsVerifyAndLive) {
 TEST(Commands, MomentNames) {
   const std::pair<const char*, int> names[] = {{"ref", 0}, {"VEL", 1}, {"Sw", 2},  {"zdr", 3},
                                                {"phi", 4}, {"kdp", 5}, {"rho", 6}, {"CC", 6}};
-  for (auto [n, code] : names) EXPECT_EQ(gustline::radar_moment_code(n), code) << n;
+  for (auto [n, code] : names) {
+    EXPECT_EQ(gustline::radar_moment_code(n), code) << n;
+    EXPECT_EQ(read_as<cmd::Render>(std::string("--headless --moment ") + n).moment, code) << n;
+  }
   for (const char* bad : {"", "re", "refl", " ref", "velocity"})
     EXPECT_EQ(gustline::radar_moment_code(bad), std::nullopt) << bad;
 }
@@ -310,13 +296,14 @@ TEST(Commands, PlainRender) {
   EXPECT_EQ(r.basemap, "sat");
   ASSERT_TRUE(r.storm_motion);
   EXPECT_NEAR(r.storm_motion->east, -13.3657, 5e-5);
+  EXPECT_NEAR(r.storm_motion->north, -7.7167, 5e-5);
 
-  for (const char* bad : {"2013-02-30", "2013-5-20x", "20130520", "13-05-20", "2013-13-01", ""})
-    EXPECT_EQ(read_as<cmd::Render>(std::string("--headless --date ") + bad).date, std::nullopt) << bad;
+  // The = form is the same option; the place values may follow the options.
+  const auto key = [](const cmd::Render& c) { return std::tuple(c.out, c.site, c.moment, c.tilt, c.date); };
+  EXPECT_EQ(key(read_as<cmd::Render>("--headless --moment=vel --tilt=3 o.png --date=2024-2-29 KFWS")),
+            std::tuple(std::string("o.png"), std::string("KFWS"), std::uint8_t{1}, std::uint64_t{3},
+                       std::optional(year(2024) / February / 29)));
   EXPECT_EQ(read_as<cmd::Render>("--headless --date 2024-2-29").date, year(2024) / February / 29);
-  EXPECT_EQ(read_as<cmd::Render>("--headless --tilt x").tilt, 0u);
-  EXPECT_FALSE(read_as<cmd::Render>("--headless --srv 240").storm_motion);
-  EXPECT_EQ(read_as<cmd::Render>("--headless --pal").palette, std::nullopt);
 }
 
 TEST(Commands, Snapshot) {
@@ -328,19 +315,17 @@ TEST(Commands, Snapshot) {
   EXPECT_EQ(s.every, std::nullopt);
 
   s = read_as<cmd::Snapshot>("--snapshot --every 60");
-  EXPECT_EQ(s.out, "--every");
-  EXPECT_EQ(s.site, "60");
+  EXPECT_EQ(s.out, "gustline.png");
+  EXPECT_EQ(s.site, "KTLX");
   EXPECT_EQ(s.every, 60u);
 
   const std::tuple<const char*, std::optional<std::uint32_t>, std::optional<double>,
                    std::optional<std::uint64_t>>
       cases[] = {
-          {"--size 100 --zoom 0.5 --every 3", 256, 1.0, 10},
-          {"--size 4096 --zoom 20 --every 0", 2048, 14.0, 10},
-          {"--size abc --zoom abc --every abc", std::nullopt, std::nullopt, std::nullopt},
+          {"--size 256 --zoom 1 --every 10", 256, 1.0, 10},
+          {"--size 2048 --zoom 14 --every 86400", 2048, 14.0, 86400},
           {"--size 1000 --zoom 7.5 --every 11", 1000, 7.5, 11},
-          {"--zoom nan --zoom 3", std::nullopt, std::nullopt, std::nullopt},
-          {"--zoom -inf", std::nullopt, 1.0, std::nullopt},
+          {"--zoom 3 --zoom 4", std::nullopt, 3.0, std::nullopt},
       };
   for (auto [mods, size, zoom, every] : cases) {
     s = read_as<cmd::Snapshot>(std::string("--snapshot r.png KFWS ") + mods);
@@ -348,6 +333,114 @@ TEST(Commands, Snapshot) {
     EXPECT_EQ(s.zoom, zoom) << mods;
     EXPECT_EQ(s.every, every) << mods;
   }
+}
+
+// A value that does not fit its place or option, a missing value, an
+// argument in the wrong place or an option the job does not take: one line
+// that names it and says what is allowed, never a default in its stead.
+TEST(Commands, RefusedLinesNameTheValueAndWhatIsAllowed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--headless out.png KLBB --moment velocty --tilt abc",
+       "--moment: 'velocty' is not a moment (ref, vel, sw, zdr, phi, kdp, cc)"},
+      {"--headless --tilt abc",
+       "--tilt: 'abc' is not a tilt index, a whole number from 0 to 31"},
+      {"--headless --tilt 99999999999999999999999",
+       "--tilt: '99999999999999999999999' is not a tilt index, a whole number from 0 to 31"},
+      {"--headless --tilt 1.5", "--tilt: '1.5' is not a tilt index, a whole number from 0 to 31"},
+      {"--headless --tilt -1", "--tilt: '-1' is not a tilt index, a whole number from 0 to 31"},
+      {"--headless --date 2024-02-30 --time 20:00",
+       "--date: '2024-02-30' is not a date (YYYY-MM-DD, a day of the calendar)"},
+      {"--headless --date 2023-02-29", "--date: '2023-02-29' is not a date (YYYY-MM-DD, a day of the calendar)"},
+      {"--headless --date 2024-03-01 --time 25:61", "--time: '25:61' is not a time of day (H:MM, 0:00 to 23:59)"},
+      {"--headless --date 2024-03-01 --time 23:60", "--time: '23:60' is not a time of day (H:MM, 0:00 to 23:59)"},
+      {"--headless --time 20:00", "--time: only with --date (--time '20:00' alone is not used)"},
+      {"--headless --srv nan/20",
+       "--srv: 'nan/20' is not a storm motion (DIR/SPEED: degrees 0 to 360 from north, knots 0 to 200)"},
+      {"--headless --srv 240/inf",
+       "--srv: '240/inf' is not a storm motion (DIR/SPEED: degrees 0 to 360 from north, knots 0 to 200)"},
+      {"--headless --srv 240",
+       "--srv: '240' is not a storm motion (DIR/SPEED: degrees 0 to 360 from north, knots 0 to 200)"},
+      {"--headless --pal", "--pal: missing value, expected a colour-table file"},
+      {"--headless --pal --smooth", "--pal: missing value, expected a colour-table file"},
+      {"--headless --smooth=yes", "--smooth: takes no value ('yes' given)"},
+      {"--headless --size 1024",
+       "--headless: unknown option --size (--headless takes --moment --tilt --pal --date --time --srv "
+       "--basemap --smooth --dealias)"},
+      {"--headless a.png KTLX extra",
+       "--headless: unexpected argument 'extra' (--headless takes OUT SITE)"},
+      {"--headless a.png K_TLX", "--headless SITE: 'K_TLX' is not a radar site (3 to 5 letters or digits, e.g. KTLX)"},
+      {"out.png --headless", "--headless: unexpected argument 'out.png' before --headless"},
+      {"--snapshot --size -5", "--size: '-5' is not a frame size in pixels, a whole number from 256 to 2048"},
+      {"--snapshot --size 99999999999",
+       "--size: '99999999999' is not a frame size in pixels, a whole number from 256 to 2048"},
+      {"--snapshot --size 100", "--size: '100' is not a frame size in pixels, a whole number from 256 to 2048"},
+      {"--snapshot --zoom NaN", "--zoom: 'NaN' is not a map zoom, a number from 1 to 14"},
+      {"--snapshot --zoom -inf", "--zoom: '-inf' is not a map zoom, a number from 1 to 14"},
+      {"--snapshot --zoom 20", "--zoom: '20' is not a map zoom, a number from 1 to 14"},
+      {"--snapshot --every 3", "--every: '3' is not an interval in seconds, a whole number from 10 to 86400"},
+      {"--snapshot --zoom 3 --zoom nan", "--zoom: 'nan' is not a map zoom, a number from 1 to 14"},
+      {"--headless-cappi KLBB abc", "--headless-cappi ALTITUDE_KM: 'abc' is not an altitude in km, a number from 0 to 20"},
+      {"--headless-hrrr foo 99 h.png",
+       "--headless-hrrr FIELD: 'foo' is not an HRRR field (refc, radar, uh, rotation, smoke)"},
+      {"--headless-hrrr smoke 99 h.png",
+       "--headless-hrrr HOUR: '99' is not a forecast hour, a whole number from 0 to 18"},
+      {"--headless-hrrr 300", "--headless-hrrr HOUR: '300' is not a forecast hour, a whole number from 0 to 18"},
+      {"--headless-hrrr SMOKE 2",
+       "--headless-hrrr FIELD: 'SMOKE' is not an HRRR field (refc, radar, uh, rotation, smoke)"},
+      {"--headless-hrrr radar 3 r.png extra",
+       "--headless-hrrr: unexpected argument 'extra' (--headless-hrrr takes FIELD HOUR OUT)"},
+      {"--headless-icon i.png -16",
+       "--headless-icon SIZE: '-16' is not an icon size in pixels, a whole number from 16 to 1024"},
+      {"--headless-icon i.png 4294967296",
+       "--headless-icon SIZE: '4294967296' is not an icon size in pixels, a whole number from 16 to 1024"},
+      {"--headless-icon i.png 8",
+       "--headless-icon SIZE: '8' is not an icon size in pixels, a whole number from 16 to 1024"},
+      {"--headless-icon --decorated", "--headless-icon: unknown option --decorated (--headless-icon takes no options)"},
+      {"--serve word", "--serve PORT: 'word' is not a port, a whole number from 0 to 65535"},
+      {"--serve 65536", "--serve PORT: '65536' is not a port, a whole number from 0 to 65535"},
+      {"--serve --bind", "--bind: missing value, expected an address"},
+      {"--headless-chasepack 35.3 -97.5 100 13.7",
+       "--headless-chasepack MAX_ZOOM: '13.7' is not a map zoom, a whole number from 0 to 18"},
+      {"--headless-chasepack 95", "--headless-chasepack LAT: '95' is not a latitude, a number from -90 to 90"},
+      {"--headless-chasepack 35 -97 inf",
+       "--headless-chasepack RADIUS_KM: 'inf' is not a radius in km, a number from 0 to 2000"},
+      {"--headless-xsection KTLX -99,35.5 bad",
+       "--headless-xsection END: 'bad' is not a point (LON,LAT: longitude -180 to 180, latitude -90 to 90)"},
+      {"--headless-xsection KTLX -99,95",
+       "--headless-xsection START: '-99,95' is not a point (LON,LAT: longitude -180 to 180, latitude -90 to 90)"},
+      {"--headless-reports 2024-05-01",
+       "--headless-reports: END missing (give START END, or none of them)"},
+      {"--headless-reports 2024-05-01 yesterday",
+       "--headless-reports END: 'yesterday' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]Z)"},
+      {"--headless-verify OUN 2013-05-20 2013-05-32",
+       "--headless-verify END: '2013-05-32' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]Z)"},
+      {"--headless-archwarn 2013-05-20", "--headless-archwarn TIME: '2013-05-20' is not a time (YYYY-MM-DDTHH:MM[:SS]Z)"},
+      {"--headless-global gfz", "--headless-global MODEL: 'gfz' is not a global model (gfs, ecmwf)"},
+      {"--headless-3d KTLX --threshold abc",
+       "--threshold: 'abc' is not a reflectivity in dBZ, a number from -32 to 95"},
+      {"--headless-dualpol KTLX nan",
+       "--headless-dualpol FREEZING_KM: 'nan' is not a freezing level in km, a number from 0 to 10"},
+      {"--headless-indices -97.5 x", "--headless-indices LAT: 'x' is not a latitude, a number from -90 to 90"},
+      {"--headless-alerts --json", "--headless-alerts: unknown option --json (--headless-alerts takes no options)"},
+      {"--headless-alerts now", "--headless-alerts: unexpected argument 'now' (--headless-alerts takes no values)"},
+      {"--headless-field az --decorated",
+       "--headless-field: unknown option --decorated (--headless-field takes no options)"},
+      {"--status --jsn", "--status: unknown option --jsn (--status takes --json --line)"},
+      {"--status a b", "--status: unexpected argument 'b' (--status takes PLACES)"},
+  };
+  for (auto [line, error] : cases) EXPECT_EQ(read_as<cmd::UsageError>(line).line, error) << line;
+}
+
+// The table's first mode runs: the options of an outranked mode, with the
+// values at its places, are passed over rather than read as this job's.
+TEST(Commands, OutrankedModesArePassedOver) {
+  EXPECT_EQ(read_as<cmd::Diff>("--headless-diff t2m d.png --headless-env sbcape env.png"),
+            (cmd::Diff{"t2m", "d.png"}));
+  EXPECT_EQ(read_as<cmd::Metar>("--headless-alerts --headless-metar KOUN").value, "KOUN");
+  EXPECT_EQ(read_as<cmd::Metar>("--headless-metar KOUN --headless-alerts").value, "KOUN");
+  // A value after an option is never a mode's option.
+  EXPECT_EQ(read_as<cmd::UsageError>("--threshold --headless-3d").line,
+            "--threshold: missing value, expected a reflectivity in dBZ, a number from -32 to 95");
 }
 
 TEST(Commands, WindowLink) {

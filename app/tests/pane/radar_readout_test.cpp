@@ -96,10 +96,10 @@ struct ReadoutPane {
     pane.product = moment;
     pane.scan = std::make_shared<PaneScan>(make_pane_scan(planted_scan::make(spec), "KLOT", 0));
   }
-  std::optional<std::string> at(double bearing, double km, bool inspect = true) {
+  std::optional<std::string> at(double bearing, double km, bool inspect = true, bool in_window = true) {
     const auto [lon, lat] = destination_point(kReadoutSiteLon, kReadoutSiteLat, bearing, km);
     const ScreenPoint p = project_to_screen(pane, rect, lon, lat);
-    return build_cursor_readout({&pane, rect, inspect, true, p, false, nullptr});
+    return build_cursor_readout({&pane, rect, inspect, true, p, false, nullptr, in_window});
   }
 };
 
@@ -134,6 +134,8 @@ TEST(CursorReadout, EveryMomentUnderThePointerWithThePanesMomentFirst) {
 
   EXPECT_FALSE(ref.at(10.5, 130.0)) << "beyond the last gate nothing samples";
   EXPECT_FALSE(ref.at(10.5, 25.0, false)) << "only the inspect tool reads out";
+  // The last position inside the pane, the pointer gone from the window.
+  EXPECT_FALSE(ref.at(200.7, 23.0, true, false)) << "nothing is read out once the pointer left the window";
 }
 
 // KDP from differential phase that climbs through gates without echo reaches the

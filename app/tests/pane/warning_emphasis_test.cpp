@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/pane.hpp"
@@ -121,12 +122,49 @@ TEST(WarningEmphasis, ImpactLevelsAndWhereTheWarningLies) {
   in.alerts_on = false;
   EXPECT_TRUE(warning_emphasis_view(in).shapes.empty());
 
-  // The outline's width pulses between 2 and 4.
+  // The outline's width breathes between 2 and 4 in whole steps, and the
+  // view says when the next step is due; held still it is 3 and asks nothing.
   in.alerts_on = true;
-  in.time_seconds = 0;
-  EXPECT_FLOAT_EQ(test_support::shapes_of<PolylineShape>(warning_emphasis_view(in).shapes)[0].thickness, 2);
-  in.time_seconds = std::numbers::pi / 8;
-  EXPECT_FLOAT_EQ(test_support::shapes_of<PolylineShape>(warning_emphasis_view(in).shapes)[0].thickness, 4);
+  const struct {
+    double time, rate;
+    float width;
+    std::optional<double> next;
+  } steps[] = {
+      {0, 10, 2, 0.1},
+      {0.05, 10, 2, 0.05},     // between two steps: the last step's width
+      {0.6, 10, 4, 0.1},       // half a breath
+      {0.3, 10, 3, 0.1},       // a quarter
+      {1.2, 10, 2, 0.1},       // a whole breath
+      {0.5, 2, 3, 0.5},        // slow: four steps, a breath of two seconds
+      {1.0, 2, 4, 0.5},
+      {0.7, 0, 3, std::nullopt},  // still
+  };
+  for (const auto& st : steps) {
+    in.time_seconds = st.time;
+    in.pulse_steps_per_second = st.rate;
+    const auto view = warning_emphasis_view(in);
+    EXPECT_NEAR(test_support::shapes_of<PolylineShape>(view.shapes)[0].thickness, st.width, 1e-4)
+        << st.time << " s at " << st.rate;
+    EXPECT_EQ(view.next_step_in.has_value(), st.next.has_value()) << st.time << " s at " << st.rate;
+    if (view.next_step_in && st.next) EXPECT_NEAR(*view.next_step_in, *st.next, 1e-9) << st.time;
+  }
+}
+
+TEST(WarningEmphasis, ThePulseStepsOnlyWhileTheWindowIsSeenAndMotionIsAllowed) {
+  const struct {
+    PulseConditions when;
+    double rate;
+  } cases[] = {
+      {{}, 10},
+      {{.battery_saver = true}, 2},
+      {{.focused = false}, 0},
+      {{.minimised = true}, 0},
+      {{.motion_reduced = true}, 0},
+      {{.focused = false, .battery_saver = true}, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pulse_steps_per_second(c.when), c.rate)
+        << c.when.focused << c.when.minimised << c.when.motion_reduced << c.when.battery_saver;
 }
 
 TEST(WarningEmphasis, StormPathOfAnyKindWithMotion) {

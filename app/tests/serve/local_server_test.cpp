@@ -275,7 +275,7 @@ TEST_F(LocalServerTest, ConnectionsBeyondTheCapAreAnsweredBusy) {
   ASSERT_TRUE(held.wait_for(2));
   const auto busy = split_answer(round_trip(port, get_request("/metrics", port)).bytes);
   EXPECT_EQ(busy.status, "503 Service Unavailable");
-  EXPECT_EQ(busy.body, R"({"error":"too many connections"})");
+  EXPECT_EQ(busy.body, R"({"error":"too many connections","message":"The server is busy; try again in a moment."})");
   held.release();
   a.join();
   b.join();
@@ -344,7 +344,7 @@ TEST_F(LocalServerTest, RendersAreBoundedAndDroppedWhenTheirClientLeaves) {
   // One more is turned away at once, and other routes are still answered.
   const auto refused = split_answer(round_trip(port, get_request("/held.png", port)).bytes);
   EXPECT_EQ(refused.status, "503 Service Unavailable");
-  EXPECT_EQ(refused.body, R"({"error":"too many images being drawn"})");
+  EXPECT_EQ(refused.body, R"({"error":"too many images being drawn","message":"The server is busy; try again in a moment."})");
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
   // The queued ones' clients leave: their images are never drawn.
   for (const int fd : queued) ::close(fd);
@@ -393,7 +393,7 @@ TEST_F(LocalServerTest, ClientsThatNeverReadCannotTakeEverySlot) {
   // A third large answer to the same address is refused at once; a small one is answered.
   const auto third = split_answer(round_trip_from(2, port, get_request("/big.bin", port)).bytes);
   EXPECT_EQ(third.status, "503 Service Unavailable");
-  EXPECT_EQ(third.body, R"({"error":"too many large answers to this address"})");
+  EXPECT_EQ(third.body, R"({"error":"too many large answers to this address","message":"The server is busy; try again in a moment."})");
   EXPECT_EQ(split_answer(round_trip_from(2, port, get_request("/metrics", port)).bytes).status, "200 OK");
   // Other addresses fill the house with answers nobody takes.
   for (const int address : {3, 3, 4, 4}) {
@@ -824,7 +824,7 @@ TEST_F(LocalServerTest, AFailedFirstBuildIsA503AndUnhealthy) {
   const auto port = srv.port();
   const auto a = split_answer(round_trip(port, get_request("/status.json", port)).bytes);
   EXPECT_EQ(a.status, "503 Service Unavailable");
-  EXPECT_EQ(a.body, R"({"error":"alerts feed down"})");
+  EXPECT_EQ(a.body, R"({"error":"alerts feed down","message":"The conditions could not be gathered."})");
   const std::string health = split_answer(round_trip(port, get_request("/health.json", port)).bytes).body;
   EXPECT_TRUE(health.starts_with(
       R"({"feeds_ok":false,"snapshot_cached":0,"spots":1,"status_age_secs":null,"uptime_secs":)"))

@@ -17,10 +17,14 @@
 
 #include <fmt/core.h>
 
+#include "app/headless/corner_note.hpp"
 #include "app/image/image.hpp"
 #include "base/http.hpp"
 #include "base/json_value.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/data.hpp"
 #include "test-support/mqtt_broker.hpp"
+#include "test-support/object_store_server.hpp"
 #include "test-support/raw_http.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/spot_weather.hpp"
@@ -173,11 +177,11 @@ TEST_F(ServeCommand, TokensThroughTheCurlProgram) {
   EXPECT_EQ(program->err().find("t0k-en"), std::string::npos) << program->err();
 }
 
-TEST_F(ServeCommand, TheSettingsTokenWhenTheOptionHasNoValue) {
+TEST_F(ServeCommand, TheSettingsTokenWithoutTheOption) {
   std::filesystem::create_directories(home.path() / "config" / "gustline" / "config");
   std::ofstream(home.path() / "config" / "gustline" / "config" / "settings.json")
       << R"({"serve_token":"from-settings"})";
-  start({"--serve", "0", "--serve-token"});
+  start({"--serve", "0"});
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "401 Unauthorized");
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics?token=from-settings", port)).bytes).status,
             "200 OK");
@@ -205,11 +209,11 @@ TEST_F(ServeCommand, BeyondLoopbackOnlyWithAToken) {
 }
 
 TEST_F(ServeCommand, APortOutOfRangeIsRefused) {
-  for (const char* given : {"99999", "-5"}) {
+  for (const char* given : {"99999", "-5", "http"}) {
     const auto r = test_support::run_gustline({"--serve", given}, dir.path(), env());
-    EXPECT_EQ(r.status, 1) << given;
+    EXPECT_EQ(r.status, 2) << given;
     EXPECT_EQ(test_support::lines_of(r.err).back(),
-              fmt::format("serve failed: port {} is out of range (0 to 65535)", given))
+              fmt::format("--serve PORT: '{}' is not a port, a whole number from 0 to 65535", given))
         << r.err;
     EXPECT_EQ(r.err.find("serving on"), std::string::npos) << r.err;
   }
@@ -611,11 +615,148 @@ TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
         R"(href="/loop.gif?token=tk-1&amp;site=KTLX")", R"(href="/health.json?token=tk-1")",
         R"(href="/metrics?token=tk-1")"})
     EXPECT_NE(dom.out.find(link), std::string::npos) << link << "\n" << dom.out;
-  EXPECT_NE(
-      dom.out.find(R"(<div id="radar-note" class="card">radar image failed: 503 Service Unavailable: )"),
-      std::string::npos)
+  // What failed, for which site, and when the page tries again; the chain
+  // of causes stays in the server's log.
+  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card">The radar picture of KTLX could not be drawn. )"
+                         "Next try at "),
+            std::string::npos)
       << dom.out;
+  const std::size_t note = dom.out.find(R"(<div id="radar-note" class="card">)");
+  const std::string shown = note == std::string::npos ? "" : dom.out.substr(note, dom.out.find("</div>", note) - note);
+  for (const char* internal : {"no volumes", "list_files", "503", "127.0.0.1", "error"})
+    EXPECT_EQ(shown.find(internal), std::string::npos) << internal << " in " << shown;
+  EXPECT_NE(program->err().find("request failed: no volumes for KTLX"), std::string::npos) << program->err();
   EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" hidden="">)"), std::string::npos) << dom.out;
+}
+
+TEST_F(ServeCommand, TheDashboardSaysWhenTheConditionsCannotBeHad) {
+  GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
+  weather.route("GET", "/alerts/active", [](const FixtureRequest&) {
+    return FixtureResponse{503, {{"Content-Type", "text/plain"}}, "down"};
+  });
+  start({"--serve", "0"});
+  auto args = browser_args();
+  args.push_back("--dump-dom");
+  args.push_back(url("/"));
+  const auto dom = test_support::run_tool(chromium, args);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  EXPECT_EQ(dom.out.find("loading…"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div class="card unavailable">The conditions could not be gathered. Next try at )"),
+            std::string::npos)
+      << dom.out;
+  EXPECT_NE(dom.out.find(R"(<span id="when">offline (The conditions could not be gathered.)</span>)"),
+            std::string::npos)
+      << dom.out;
+}
+
+// A server whose radar archive holds a real volume for the dashboard's site
+// (the KLOT volume filed as KTLX's newest), and whose tile hosts, vector and
+// raster, are played by the weather fixture in the way each case asks.
+class ServeRadar : public ServeCommand {
+ protected:
+  const std::string bucket{radar_archive::kArchiveBucket};
+  test_support::ObjectStoreServer store{{bucket}};
+  enum class Host { fine, fails, stalls };
+  std::atomic<Host> vector_host{Host::fine}, raster_host{Host::fine};
+
+  void SetUp() override {
+    ServeCommand::SetUp();
+    const auto volume = test_support::shared_data("level2/KLOT20220317_000842_V06");
+    if (!volume) GTEST_SKIP() << "no KLOT volume in the shared data";
+    store.put(bucket, "2024/05/07/KTLX/KTLX20240507_024500_V06", slurp(*volume), base::SysTime{});
+    const auto answer = [](const std::atomic<Host>& host) {
+      return [&host](const FixtureRequest&) {
+        FixtureResponse r{503, {{"Content-Type", "text/plain"}}, "down"};
+        // Longer than the tile client waits.
+        if (host == Host::stalls) r.delay = std::chrono::seconds(45);
+        return r;
+      };
+    };
+    weather.route_prefix("GET", "/vector", answer(vector_host));
+    weather.route_prefix("GET", "/raster", answer(raster_host));
+    more_rewrites = fmt::format(",{}={}/{},https://tiles.openfreemap.org={}/vector,https://tile.openstreetmap.org={}/raster",
+                                ObjectStoreServer::public_url(bucket), store.server().base_url(), bucket,
+                                weather.base_url(), weather.base_url());
+  }
+  void settings(const std::string& json) {
+    std::filesystem::create_directories(home.path() / "config" / "gustline" / "config");
+    std::ofstream(home.path() / "config" / "gustline" / "config" / "settings.json") << json;
+  }
+  Answer picture(const std::string& query) {
+    return split_answer(
+        round_trip(port, get_request("/snapshot.png?" + query, port), false, std::chrono::minutes(5)).bytes);
+  }
+};
+
+// Echo pixels (neither the plain background nor the note) and note letters.
+struct PictureCounts {
+  std::size_t echoes = 0, ink = 0;
+};
+PictureCounts count_picture(const RgbaImage& image) {
+  PictureCounts c;
+  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+    const auto* p = &image.pixels[i];
+    const bool background = p[0] == 63 && p[1] == 63 && p[2] == 80;
+    const bool ink = p[0] == kCornerNoteInk[0] && p[1] == kCornerNoteInk[1] && p[2] == kCornerNoteInk[2];
+    c.ink += ink;
+    c.echoes += !background && !ink;
+  }
+  return c;
+}
+
+TEST_F(ServeRadar, APictureWhoseBasemapFailsIsStillThePicture) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    Host vector, raster;
+    const char* query;
+  };
+  const Case cases[] = {
+      {"vector host answers 503", "{}", Host::fails, Host::fine, "site=KTLX&size=256"},
+      {"vector host stalls", "{}", Host::stalls, Host::fine, "site=KTLX&size=256"},
+      // The query names no basemap: the settings' raster one is drawn.
+      {"raster host of the settings' basemap fails", R"({"basemap":"osm"})", Host::fine, Host::fails,
+       "site=KTLX&size=256"},
+      {"both fail, the settings' basemap", R"({"basemap":"osm"})", Host::fails, Host::fails,
+       "site=KTLX&size=300"},
+      {"both fail, a vector basemap asked for", R"({"basemap":"osm"})", Host::fails, Host::fails,
+       "site=KTLX&size=300&basemap=light"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings(c.settings);
+    vector_host = c.vector;
+    raster_host = c.raster;
+    start({"--serve", "0"});
+    const auto a = picture(c.query);
+    ASSERT_EQ(a.status, "200 OK") << a.body << "\n" << program->err();
+    const auto image = decode_image(a.body);
+    ASSERT_TRUE(image);
+    const auto counts = count_picture(*image);
+    EXPECT_GT(counts.echoes, 1000u);
+    EXPECT_GT(counts.ink, 40u);
+    EXPECT_NE(program->err().find("Basemap unavailable: "), std::string::npos) << program->err();
+    program.reset();
+    std::filesystem::remove_all(home.path() / "cache");
+  }
+  // The raster basemap was the settings' one: its host was asked.
+  const auto requests = weather.requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const FixtureRequest& r) { return r.path.starts_with("/raster/"); }));
+}
+
+TEST_F(ServeRadar, TheDashboardShowsTheRadarWithTheTileHostDown) {
+  GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
+  vector_host = Host::fails;
+  start({"--serve", "0"});
+  auto args = browser_args();
+  args[5] = "--virtual-time-budget=120000";  // a render takes its time
+  args.push_back("--dump-dom");
+  args.push_back(url("/"));
+  const auto dom = test_support::run_tool(chromium, args);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" src="blob:)"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card" hidden="">)"), std::string::npos) << dom.out;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/serve/snapshot_images.hpp"
 #include "app/tests/video_probe.hpp"
 #include "base/rfc3339.hpp"
+#include "dezova/radar/volume_cache.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
@@ -100,7 +101,10 @@ class SnapshotImages : public ::testing::Test {
   test_support::ObjectStoreServer store{{bucket}};
   std::mutex render_lock;
 
+  // Volumes kept by an earlier test would spare this one's downloads.
+  void SetUp() override { dezova::shared_volume_cache().clear(); }
   void TearDown() override {
+    dezova::shared_volume_cache().clear();
     base::set_clock(std::make_shared<base::SystemClock>());
     gustline::set_headless_zoom_override(std::nullopt);
     gustline::set_headless_image_size(1000);
@@ -157,6 +161,24 @@ TEST_F(SnapshotImages, OnePngOfTheNewestVolume) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "no volumes for KABC in last 3 days");
   EXPECT_FALSE(std::filesystem::exists(snapshots() / "snapshot-KABC-REF-none-256-auto-0.png"));
+}
+
+// Pictures of one volume in other sizes, products and tilts, and a loop
+// whose frames all show it: the bucket sees one download.
+TEST_F(SnapshotImages, ManyPicturesOfOneVolumeDownloadItOnce) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  put("2022/03/17", "KLOT20220317_000842_V06", volume);
+  at("2022-03-17T00:30:00Z");
+  for (const char* query : {"site=KLOT&basemap=none&size=256", "site=KLOT&basemap=none&size=300",
+                            "site=KLOT&basemap=none&size=256&product=vel", "site=KLOT&basemap=none&size=256&tilt=2"}) {
+    const auto bytes = gustline::snapshot_png_bytes(render_lock, gustline::parse_snapshot_query(query).value());
+    ASSERT_TRUE(bytes) << query << ": " << bytes.error();
+  }
+  const auto now = base::parse_rfc3339("2022-03-17T00:30:00Z").value();
+  const auto loop = gustline::parse_loop_query("site=KLOT&basemap=none&size=256&frames=3").value();
+  ASSERT_TRUE(gustline::build_loop_animation(render_lock, loop, false, now));
+  EXPECT_EQ(downloads(), 1u);
+  EXPECT_TRUE(dezova::shared_volume_cache().contains("KLOT20220317_000842_V06"));
 }
 
 TEST_F(SnapshotImages, ALoopOfOneVolumeHasOneFrame) {

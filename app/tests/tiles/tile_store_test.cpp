@@ -167,22 +167,30 @@ TEST_F(HeadlessFetch, FailedTilesAreLeftOutWithOneWarningEach) {
   EXPECT_EQ(paths, (std::vector<std::string>{"/5/0/3.png", "/5/1/3.png", "/5/2/3.png", "/5/3/3.png"}));
 }
 
-// A tile is held to the tile cap, decoded bytes counted: a small gzip reply
-// that inflates past it is left out, not read to the client's 512 MiB.
+// A tile is held to the tile cap, decoded bytes counted: a body that never
+// ends, or a small gzip reply that inflates past it, is left out, not read
+// to the client's default.
 TEST_F(HeadlessFetch, ATileReplyPastTheTileCapIsLeftOut) {
   const auto bomb =
       test_support::pack(test_support::Packing::gzip, std::vector<std::uint8_t>(kTileBodyCap + 1, 0), 9);
-  server.route_prefix("GET", "/5/", [&](const FixtureRequest&) {
-    return FixtureResponse{200,
-                           {{"Content-Encoding", "gzip"}, {"Content-Type", "image/png"}},
-                           std::string(bomb.begin(), bomb.end())};
-  });
-  EXPECT_TRUE(fetch_raster_tiles(BasemapKind::osm, row_of_tiles(1), "", "", client).empty());
-  const auto warnings = log.messages("WARN");
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0],
-            "tile fetch https://tile.openstreetmap.org/5/0/3.png: response from "
-            "https://tile.openstreetmap.org/5/0/3.png is larger than 4194304 bytes");
+  const std::pair<const char*, FixtureResponse> bodies[] = {
+      {"gzip bomb", FixtureResponse{200,
+                                    {{"Content-Encoding", "gzip"}, {"Content-Type", "image/png"}},
+                                    std::string(bomb.begin(), bomb.end())}},
+      {"endless", FixtureResponse{200, {{"Content-Type", "image/png"}}, "\x89PNG", {}, {}, false,
+                                  std::string(64 << 10, 'x')}},
+  };
+  for (const auto& [what, response] : bodies) {
+    server.route_prefix("GET", "/5/", [&response](const FixtureRequest&) { return response; });
+    const std::size_t before = log.messages("WARN").size();
+    EXPECT_TRUE(fetch_raster_tiles(BasemapKind::osm, row_of_tiles(1), "", "", client).empty()) << what;
+    const auto warnings = log.messages("WARN");
+    ASSERT_EQ(warnings.size(), before + 1) << what;
+    EXPECT_EQ(warnings.back(),
+              "tile fetch https://tile.openstreetmap.org/5/0/3.png: response from "
+              "https://tile.openstreetmap.org/5/0/3.png is larger than 4194304 bytes")
+        << what;
+  }
 }
 
 TEST_F(HeadlessFetch, NoTokenMeansNoRequestsAndNoWarnings) {

@@ -72,7 +72,7 @@ std::optional<double> mini_loop_step(App& app, Instant now, ActionHost& host) {
   const bool shown = mini_loop_find_frame(app, index, key_at(app.ui->mini_loop.position), now, host);
   if (span.count == 1) return std::nullopt;
   if (!ml.stepped_at) ml.stepped_at = now;
-  const double interval = frame_interval_seconds(p.frame_rate);
+  const double interval = loop_frame_interval_seconds(p.frame_rate, app.settings.battery_saver);
   if (mini_loop_seconds(*ml.stepped_at, now) < interval)
     return interval - mini_loop_seconds(*ml.stepped_at, now);
   // A frame still being fetched holds the loop, for a while.

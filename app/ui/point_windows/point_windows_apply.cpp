@@ -257,11 +257,13 @@ void update_point_nowcast(App& app) {
   const std::string volume = pane.scan ? pane.scan->name : std::string();
   std::string key = nowcast_key_of(volume, point[0], point[1], *motion);
   if (w.nowcast_key == key) return;
-  w.nowcast_key = std::move(key);
   w.nowcast.reset();
-  if (!pane.scan) return;
-  auto image = pane_sweep_image(*pane.scan, 0, pane.tilt, false, nullptr);
-  if (!image || !*image) return;
+  std::optional<SharedSweep> image = SharedSweep{};
+  // The image is built off the frame: the key is kept once it is there.
+  if (pane.scan) image = pane_sweep_ready(*pane.scan, 0, pane.tilt, false, {{app.runtime.get(), app.repaint}, nullptr});
+  if (!image) return;
+  w.nowcast_key = std::move(key);
+  if (!*image) return;
   w.nowcast = sample_nowcast(**image, point[0], point[1], *motion);
 }
 

@@ -54,22 +54,28 @@ TEST(FeedFetch, StatusesFrom400To599AreErrorsUnlessTheFeedReadsThem) {
   EXPECT_EQ(*body, "no such product");
 }
 
-// A text feed's reply is held to the feed cap, decoded bytes counted: a small
-// gzip body that inflates past it is refused, not read to the client's 512 MiB.
+// A text feed's reply is held to the feed cap, decoded bytes counted: a body
+// that never ends, or a small gzip body that inflates past it, is refused,
+// not read to the client's default.
 TEST(FeedFetch, AReplyPastTheFeedCapIsRefused) {
   test_support::FixtureServer server;
   const auto bomb = test_support::pack(test_support::Packing::gzip,
                                        std::vector<std::uint8_t>(dezova::kFeedTextCap + 1, ' '), 9);
-  server.route("GET", "/alerts/active", [&](const FixtureRequest&) {
-    return FixtureResponse{200,
-                           {{"Content-Encoding", "gzip"}, {"Content-Type", "application/geo+json"}},
-                           std::string(bomb.begin(), bomb.end())};
-  });
+  const std::pair<const char*, FixtureResponse> bodies[] = {
+      {"gzip bomb", FixtureResponse{200,
+                                    {{"Content-Encoding", "gzip"}, {"Content-Type", "application/geo+json"}},
+                                    std::string(bomb.begin(), bomb.end())}},
+      {"endless", FixtureResponse{200, {{"Content-Type", "application/geo+json"}}, "{\"features\":[", {}, {},
+                                  false, std::string(64 << 10, ' ')}},
+  };
   auto client = feed_client(server);
-  auto text = dezova::fetch_nws_text(client, std::string(dezova::service::kNwsApi) + "/alerts/active");
-  ASSERT_FALSE(text);
-  EXPECT_EQ(text.error(),
-            "response from https://api.weather.gov/alerts/active is larger than 67108864 bytes");
+  for (const auto& [what, response] : bodies) {
+    server.route("GET", "/alerts/active", [&response](const FixtureRequest&) { return response; });
+    auto text = dezova::fetch_nws_text(client, std::string(dezova::service::kNwsApi) + "/alerts/active");
+    ASSERT_FALSE(text) << what;
+    EXPECT_EQ(text.error(), "response from https://api.weather.gov/alerts/active is larger than 67108864 bytes")
+        << what;
+  }
 }
 
 TEST(FeedFetch, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {

@@ -90,6 +90,46 @@ TEST(LiveDecodeStep, ACorruptChunkCostsItsOwnRadialsAndMarksTheScanPartial) {
             "chunk 2 does not decompress (bzip2: corrupt compressed data); its radials are left out");
 }
 
+// A chunk is named as its volume counts it, however few chunks one decode
+// is handed; and a decode whose only new chunk is lost still says so, on the
+// volume already on screen.
+TEST(LiveDecodeStep, ALostChunkIsNamedByItsNumberAndMarksTheShownVolumeEvenAlone) {
+  base::VirtualClock clock(base::SysTime(kVolumeStart) + 1min);
+  auto out = base::make_channel<LiveUpdate>();
+  SharedScan published = std::make_shared<const RadarScan>();
+  const auto it = walker_at(10, base::SysTime(kVolumeStart) + 50s);
+  auto numbered = [](ChunkData c, std::uint64_t n) {
+    c.number = n;
+    return c;
+  };
+  decode_live_chunks_blocking(it, std::vector<ChunkData>{numbered(start_chunk(212), 1),
+                                                         numbered(radials(1, 0.5f, 1, 3), 2)},
+                              published, *out, clock);
+  ASSERT_TRUE(out->try_recv());
+  ASSERT_FALSE(published->partial);
+
+  ChunkData corrupt = radials(1, 0.5f, 4, 3);
+  auto bytes = std::make_shared<level2_writer::Bytes>(*std::get<ChunkData::Record>(corrupt.value).bytes);
+  (*bytes)[bytes->size() - 20] ^= 0xff;
+  corrupt = ChunkData{ChunkData::Record{bytes}};
+  test_support::LogCapture log("warn");
+  decode_live_chunks_blocking(it, std::vector<ChunkData>{numbered(start_chunk(212), 1), numbered(corrupt, 10)},
+                              published, *out, clock);
+  const auto update = out->try_recv();
+  ASSERT_TRUE(update) << "a lost chunk changes what the shown volume is";
+  EXPECT_EQ(update->scan, published);
+  ASSERT_EQ(published->sweeps.size(), 1u);
+  EXPECT_EQ(published->sweeps[0].radials.size(), 3u);
+  EXPECT_TRUE(published->partial);
+  EXPECT_EQ(published->warning,
+            "chunk 10 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+
+  // Told once: the same loss again changes nothing.
+  decode_live_chunks_blocking(it, std::vector<ChunkData>{numbered(start_chunk(212), 1), numbered(corrupt, 10)},
+                              published, *out, clock);
+  EXPECT_FALSE(out->try_recv());
+}
+
 TEST(LiveDecodeStep, PublishesOneUpdatePerChange) {
   base::VirtualClock clock(base::SysTime(kVolumeStart) + 1min);
   auto out = base::make_channel<LiveUpdate>();

@@ -75,7 +75,7 @@ GribResult<GridProjector> g1_projected(const Grib1OtherGrid& grid, const std::st
       const double latin1 = g1_millidegrees(g, 29);
       auto p = make_lambert_projector(name, params, g1_earth(g),
                                       {latin1, g1_millidegrees(g, 18), latin1, g1_millidegrees(g, 32), la1,
-                                       lo1, dx, dy, grid.ni, grid.nj});
+                                       lo1, dx, dy, grid.ni, grid.nj, scan});
       if (!p) return std::unexpected(p.error());
       return *p;
     }

@@ -69,6 +69,7 @@ struct LambertConformalProjector {
   ProjParams proj_params;
   RegularAxis x;  // metres
   RegularAxis y;  // metres
+  PointOrder order;
   Ellipsoid ellipsoid;
   double lambda0 = 0.0;                 // orientation longitude, radians
   double n = 0.0, F = 0.0, rho0 = 0.0;  // cone constants
@@ -136,6 +137,7 @@ struct LambertParameters {
   double lat1 = 0.0, lon1 = 0.0;
   double dx = 0.0, dy = 0.0;
   std::uint64_t nx = 0, ny = 0;
+  std::uint8_t scan = 0;  // the scanning mode: which way the values run over the points
 };
 GribResult<LambertConformalProjector> make_lambert_projector(std::string proj_name, ProjParams params,
                                                              const Ellipsoid& earth,

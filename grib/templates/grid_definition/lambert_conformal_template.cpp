@@ -147,6 +147,7 @@ GribResult<LambertConformalProjector> make_lambert_projector(std::string proj_na
                                    std::move(params),
                                    RegularAxis::make(x0, g.dx, g.nx),
                                    RegularAxis::make(y0, g.dy, g.ny),
+                                   PointOrder{g.nx, g.ny, g.scan},
                                    el,
                                    lambda0,
                                    n,
@@ -163,7 +164,7 @@ GribResult<GridProjector> LambertConformalTemplate::projector() const {
   if (!(scan & 0x40)) dy = -dy;
   auto p = make_lambert_projector(proj_name(), proj_params(), *earth.ellipsoid,
                                   {degrees(s(), 48), degrees(s(), 52), degrees(s(), 66), degrees(s(), 70),
-                                   degrees(s(), 39), degrees(s(), 43), dx, dy, nx(), ny()});
+                                   degrees(s(), 39), degrees(s(), 43), dx, dy, nx(), ny(), scan});
   if (!p) return std::unexpected(p.error());
   return *p;
 }

@@ -44,45 +44,6 @@ GribResult<LatLngLists> project(const LatLngProjector& p) {
   return out;
 }
 
-GribResult<LatLngLists> project(const LambertConformalProjector& p) {
-  const std::uint64_t count = p.x.count * p.y.count;
-  if (p.x.count > kMaxFieldValues || p.y.count > kMaxFieldValues || count > kMaxFieldValues) {
-    return grid_template_error("Grid of more points than the decoder's limit");
-  }
-  const double e = p.ellipsoid.e, e2 = e * e, e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
-  const double A = e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360;
-  const double B = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
-  const double C = 7 * e6 / 120 + 81 * e8 / 1120;
-  const double D = 4279 * e8 / 161280;
-  const double s = p.n < 0 ? -1.0 : 1.0;
-  const double aF = p.ellipsoid.a * p.F;
-  const double inv_n = 1.0 / p.n;
-  LatLngLists out;
-  out.first.resize(count);
-  out.second.resize(count);
-  std::uint64_t k = 0;
-  for (std::uint64_t j = 0; j < p.y.count; ++j) {
-    const double y = p.y.start + static_cast<double>(j) * p.y.step;
-    const double dy = p.rho0 - y;
-    for (std::uint64_t i = 0; i < p.x.count; ++i, ++k) {
-      const double x = p.x.start + static_cast<double>(i) * p.x.step;
-      const double rho = s * std::sqrt(x * x + dy * dy);
-      const double theta = std::atan((s * x) / (s * dy));
-      const double t = std::pow(rho / aF, inv_n);
-      const double chi = std::numbers::pi / 2 - 2 * std::atan(t);
-      const double phi =
-          chi + A * std::sin(2 * chi) + B * std::sin(4 * chi) + C * std::sin(6 * chi) + D * std::sin(8 * chi);
-      const double lambda = p.lambda0 + theta * inv_n;
-      out.first[k] = phi * base::kDegPerRad;
-      out.second[k] = lambda * base::kDegPerRad;
-      if (!std::isfinite(out.first[k]) || !std::isfinite(out.second[k])) {
-        return grid_template_error("Failed to inverse project from xy to lnglat");
-      }
-    }
-  }
-  return out;
-}
-
 // Visits every point of the grid in the order of its values with its column i
 // and row j, and fills the lists from f(i, j) -> (lat, lon).
 template <class F>
@@ -109,6 +70,34 @@ GribResult<LatLngLists> per_point(const PointOrder& o, F&& f) {
     }
   }
   return out;
+}
+
+GribResult<LatLngLists> project(const LambertConformalProjector& p) {
+  const double e = p.ellipsoid.e, e2 = e * e, e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
+  const double A = e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360;
+  const double B = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
+  const double C = 7 * e6 / 120 + 81 * e8 / 1120;
+  const double D = 4279 * e8 / 161280;
+  const double s = p.n < 0 ? -1.0 : 1.0;
+  const double aF = p.ellipsoid.a * p.F;
+  const double inv_n = 1.0 / p.n;
+  // The points follow the values' scanning order, so a grid written in
+  // alternating rows or by columns gets each value's own coordinates.
+  PointOrder order = p.order;
+  order.ni = p.x.count;
+  order.nj = p.y.count;
+  return per_point(order, [&](std::uint64_t i, std::uint64_t j) {
+    const double x = p.x.start + static_cast<double>(i) * p.x.step;
+    const double dy = p.rho0 - (p.y.start + static_cast<double>(j) * p.y.step);
+    const double rho = s * std::sqrt(x * x + dy * dy);
+    const double theta = std::atan((s * x) / (s * dy));
+    const double t = std::pow(rho / aF, inv_n);
+    const double chi = std::numbers::pi / 2 - 2 * std::atan(t);
+    const double phi =
+        chi + A * std::sin(2 * chi) + B * std::sin(4 * chi) + C * std::sin(6 * chi) + D * std::sin(8 * chi);
+    const double lambda = p.lambda0 + theta * inv_n;
+    return std::pair{phi * base::kDegPerRad, lambda * base::kDegPerRad};
+  });
 }
 
 // Longitude in [-180, 180).

@@ -3,6 +3,10 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+
 #include "radar-archive/aws/object_store.hpp"
 
 namespace radar_archive {
@@ -107,7 +111,7 @@ RadarResult<std::vector<ChunkId>> list_chunks_in_volume(std::string_view site, s
 }
 
 RadarResult<DownloadedChunk> download_chunk(std::string_view site, const ChunkId& id) {
-  auto object = download_object(kChunksBucket, chunk_key(site, id.volume, id.name));
+  auto object = download_object(kChunksBucket, chunk_key(site, id.volume, id.name), kChunkBodyCap);
   if (!object) return std::unexpected(std::move(object.error()));
   auto fresh = parse_chunk_name(std::string(site), id.volume, id.name, object->object.last_modified);
   if (!fresh) return std::unexpected(std::move(fresh.error()));
@@ -115,6 +119,7 @@ RadarResult<DownloadedChunk> download_chunk(std::string_view site, const ChunkId
   if (!kind) return std::unexpected(std::move(kind.error()));
   auto data = *kind == ChunkPayloadKind::Start ? ChunkData::start(std::move(object->data))
                                                : ChunkData::record(std::move(object->data));
+  data.number = fresh->sequence;
   return DownloadedChunk{std::move(*fresh), std::move(data)};
 }
 
@@ -190,21 +195,72 @@ RadarResult<std::optional<std::size_t>> search(std::size_t count, base::SysTime 
   return nearest;
 }
 
+std::size_t latest_volume_probe_budget(std::size_t folders) {
+  return 4 + static_cast<std::size_t>(std::bit_width(folders));
+}
+
+namespace {
+
+// The volume numbers of the site's folders ("KLOT/123/"), in ring order
+// from the one after the widest run of missing numbers: the store keeps
+// only the newest part of the ring, so that is where the newest volume ends
+// and the oldest begins. (A full ring has no such run; the search takes the
+// wrap where it lies.)
+std::vector<std::uint64_t> ring_order(std::string_view site, const std::vector<std::string>& folders) {
+  std::vector<std::uint64_t> volumes;
+  for (const auto& folder : folders) {
+    std::string_view f(folder);
+    if (!f.starts_with(site) || f.size() < site.size() + 2 || f[site.size()] != '/' || !f.ends_with('/')) continue;
+    f = f.substr(site.size() + 1, f.size() - site.size() - 2);
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
+    if (ec == std::errc{} && end == f.data() + f.size() && v >= 1 && v <= kVolumeRing) volumes.push_back(v);
+  }
+  std::sort(volumes.begin(), volumes.end());
+  volumes.erase(std::unique(volumes.begin(), volumes.end()), volumes.end());
+  if (volumes.size() < 2) return volumes;
+  std::size_t widest = 0;
+  std::uint64_t widest_gap = 0;
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    const std::uint64_t next = volumes[(i + 1) % volumes.size()];
+    const std::uint64_t gap = (next + kVolumeRing - volumes[i]) % kVolumeRing;
+    if (gap > widest_gap) {
+      widest_gap = gap;
+      widest = i;
+    }
+  }
+  std::rotate(volumes.begin(), volumes.begin() + static_cast<std::ptrdiff_t>((widest + 1) % volumes.size()),
+              volumes.end());
+  return volumes;
+}
+
+}  // namespace
+
 RadarResult<std::optional<std::uint64_t>> get_latest_volume(std::string_view site) {
-  // A radar down for maintenance lists nothing at all.
-  auto any = list_objects(kChunksBucket, fmt::format("{}/", site), 1);
-  if (!any) return std::unexpected(std::move(any.error()));
-  if (any->objects.empty()) return std::optional<std::uint64_t>{};
+  // One listing names the folders the store holds (a radar down for
+  // maintenance has none); the search then bisects those alone, so the
+  // number of listings grows with the logarithm of the folders, not with
+  // the ring's length.
+  auto listed = list_objects(kChunksBucket, fmt::format("{}/", site), std::nullopt, "/");
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  const std::vector<std::uint64_t> volumes = ring_order(site, listed->common_prefixes);
+  if (volumes.empty()) return std::optional<std::uint64_t>{};
+  // A folder emptied while it is searched answers as missing, which sends
+  // the search looking elsewhere; past its budget it gives up rather than
+  // walk the whole ring.
+  std::size_t budget = latest_volume_probe_budget(volumes.size());
   auto probe = [&](std::size_t index) -> RadarResult<SearchValue> {
-    auto chunks = list_chunks_in_volume(site, index + 1, 1);
+    if (budget == 0) return std::unexpected(RadarDataError(AwsError::LatestVolumeNotFound{}));
+    --budget;
+    auto chunks = list_chunks_in_volume(site, volumes[index], 1);
     if (!chunks) return std::unexpected(std::move(chunks.error()));
     if (chunks->empty()) return SearchValue{};
     return chunks->front().upload_time;
   };
-  auto found = search(kVolumeRing - 1, base::SysTime::max(), probe);
+  auto found = search(volumes.size(), base::SysTime::max(), probe);
   if (!found) return std::unexpected(std::move(found.error()));
   if (!*found) return std::optional<std::uint64_t>{};
-  return std::optional<std::uint64_t>(**found + 1);
+  return std::optional<std::uint64_t>(volumes[**found]);
 }
 
 }  // namespace radar_archive

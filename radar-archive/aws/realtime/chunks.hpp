@@ -68,9 +68,18 @@ using SearchProbe = std::function<RadarResult<SearchValue>(std::size_t index)>;
 RadarResult<std::optional<std::size_t>> search(std::size_t count, base::SysTime target,
                                                const SearchProbe& probe);
 
-// The volume number (1..998) whose first chunk is the newest; none when the
-// site has no chunks, told by one listing of the site's folder: the search
-// would otherwise probe every volume of the ring before saying so.
+// The volume number (1..999) whose first chunk is the newest; none when the
+// site has no chunks. One listing of the site's folders, then a bisection
+// of those folders in ring order, one listing each, at most
+// latest_volume_probe_budget(folders) of them.
 RadarResult<std::optional<std::uint64_t>> get_latest_volume(std::string_view site);
+// 4 + the bits of `folders` (14 for a full ring of 999): the bisection's
+// ceil(log2(folders + 1)) halvings, its first probe, its first folder found,
+// the probe at the low end it restarts from, and one for a folder emptied
+// while it is searched.
+std::size_t latest_volume_probe_budget(std::size_t folders);
+// The most listings a live start makes before its first chunk download:
+// the folders, the search, and the newest folder's chunks.
+inline constexpr std::size_t kMostLiveStartListings = 1 + 14 + 1;
 
 }  // namespace radar_archive

@@ -1,0 +1,59 @@
+#include "app/frame/window_picture.hpp"
+
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <imgui_impl_opengl3.h>
+
+#include "app/render/gl.hpp"
+#include "app/render/map_renderer.hpp"
+
+namespace gustline {
+
+void WindowPicture::paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area,
+                          std::uint32_t target) {
+  if (width <= 0 || height <= 0) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  if (!fbo_ || width != width_ || height != height_) {
+    // The window's own encoding, so the copy moves pixels as they are.
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, target == 0 ? GL_BACK_LEFT : GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
+                                          &encoding);
+    colour_ = gl::make_texture_2d(encoding == GL_SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8, static_cast<std::uint32_t>(width),
+                                  static_cast<std::uint32_t>(height), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    fbo_ = gl::make_framebuffer(colour_);
+    width_ = width;
+    height_ = height;
+    kept_ = false;
+  }
+  if (!kept_) area.reset();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
+  glViewport(0, 0, width, height);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
+  if (area) {
+    const float sx = data.FramebufferScale.x, sy = data.FramebufferScale.y;
+    const auto px = [](float v) { return static_cast<GLint>(std::lround(v)); };
+    const GLint x0 = px((area->min_x - data.DisplayPos.x) * sx), x1 = px((area->max_x - data.DisplayPos.x) * sx);
+    const GLint y0 = px((data.DisplaySize.y - (area->max_y - data.DisplayPos.y)) * sy);
+    const GLint y1 = px((data.DisplaySize.y - (area->min_y - data.DisplayPos.y)) * sy);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    clip_draw_data(data, *area);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  kept_ = true;
+}
+
+}  // namespace gustline

@@ -1,0 +1,32 @@
+#pragma once
+// The window's picture: the toolkit's lists are painted into a texture the
+// window keeps, and the texture is copied onto the window's back buffer. A
+// frame where little changed paints again only the area that did (a pulsing
+// outline, the pointer's readout); the rest of the picture stands as the
+// last frame left it. Needs the window's GL context current.
+
+#include <cstdint>
+#include <optional>
+
+#include "app/frame/drawn_frame.hpp"
+#include "app/render/gl_handle.hpp"
+
+namespace gustline {
+
+class WindowPicture {
+ public:
+  // Paints `data` (all of it, or only `area` when the picture holds the last
+  // frame) and copies the picture onto the framebuffer `target` (the
+  // window's own by default) of `width` x `height` pixels. `data`'s clips
+  // are narrowed to `area`.
+  void paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area, std::uint32_t target = 0);
+  // The next paint draws everything (the picture was not kept).
+  void forget() { kept_ = false; }
+
+ private:
+  gl::Handle colour_, fbo_;
+  int width_ = 0, height_ = 0;
+  bool kept_ = false;
+};
+
+}  // namespace gustline

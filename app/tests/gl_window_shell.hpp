@@ -1,0 +1,100 @@
+#pragma once
+// The window's drawing without a window, for the frame tests and the frame
+// benchmarks: the toolkit's GL backend on a context of its own (llvmpipe
+// where there is no GPU) and a target the size of the harness's display, in
+// the window's sRGB encoding. Frames are painted as the shell paints them:
+// one that draws what the target shows already, with no pane layer to draw
+// again, is not painted; one where only some commands differ paints again
+// only their area into the kept picture (`Painting::changed_area`), or the
+// whole target as the shell did before it kept a picture (`Painting::whole`).
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/frame/drawn_frame.hpp"
+#include "app/frame/frame.hpp"
+#include "app/frame/window_picture.hpp"
+#include "app/headless/gpu_device.hpp"
+#include "app/render/gl.hpp"
+#include "app/render/map_renderer.hpp"
+
+namespace test_support {
+
+class GlWindowShell {
+ public:
+  enum class Painting { changed_area, whole };
+
+  explicit GlWindowShell(gustline::HeadlessGpuDevice device, Painting painting = Painting::changed_area)
+      : device_(std::move(device)), painting_(painting) {}
+  ~GlWindowShell() { stop(); }
+  GlWindowShell(const GlWindowShell&) = delete;
+  GlWindowShell& operator=(const GlWindowShell&) = delete;
+
+  // Once the toolkit's context exists.
+  base::Status start(std::uint32_t width, std::uint32_t height) {
+    if (auto made = device_.make_current(); !made) return made;
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) return base::fail("the toolkit's GL backend did not start");
+    backend_ = true;
+    colour_ = gustline::gl::make_texture_2d(GL_SRGB8_ALPHA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    fbo_ = gustline::gl::make_framebuffer(colour_);
+    width_ = width;
+    height_ = height;
+    return {};
+  }
+  // Before the toolkit's context ends.
+  void stop() {
+    if (std::exchange(backend_, false)) ImGui_ImplOpenGL3_Shutdown();
+  }
+  void begin_frame() { ImGui_ImplOpenGL3_NewFrame(); }
+  // Paints the frame as the shell does; true when anything was painted.
+  bool end_frame(const gustline::FrameOutcome& out) {
+    ImDrawData& data = *ImGui::GetDrawData();
+    const std::optional<gustline::DrawnArea> at = drawn_.changed_area(data);
+    const std::optional<gustline::DrawnArea> changed = at ? gustline::drawn_area_in_display(*at, data) : std::nullopt;
+    last_area_.reset();
+    map_redraws_ += out.map_layers_redraw;
+    if (!changed && !out.map_layers_redraw) return false;
+    const bool whole = out.map_layers_redraw || painting_ == Painting::whole;
+    if (painting_ == Painting::changed_area) {
+      picture_.paint(data, int(width_), int(height_), whole ? std::nullopt : changed, fbo_.id());
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
+      glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+      glClearColor(gustline::kWindowClearGrey, gustline::kWindowClearGrey, gustline::kWindowClearGrey,
+                   gustline::kWindowClearAlpha);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    last_area_ = whole ? gustline::DrawnArea{0, 0, float(width_), float(height_)} : *changed;
+    // What a swap waits for: the rasteriser done with the frame.
+    glFinish();
+    ++painted_;
+    return true;
+  }
+  const std::string& adapter() const { return device_.adapter_name(); }
+  // Frames painted, frames that asked for a map redraw, and the area the last
+  // painted frame painted again (none when it painted nothing).
+  int painted() const { return painted_; }
+  int map_redraws() const { return map_redraws_; }
+  const std::optional<gustline::DrawnArea>& last_area() const { return last_area_; }
+  void reset_counts() { painted_ = map_redraws_ = 0; }
+
+ private:
+  gustline::HeadlessGpuDevice device_;
+  Painting painting_;
+  bool backend_ = false;
+  gustline::gl::Handle colour_, fbo_;
+  std::uint32_t width_ = 0, height_ = 0;
+  gustline::DrawnFrame drawn_;
+  gustline::WindowPicture picture_;
+  int painted_ = 0, map_redraws_ = 0;
+  std::optional<gustline::DrawnArea> last_area_;
+};
+
+}  // namespace test_support
