@@ -33,7 +33,9 @@ dezova::GeoFeature alert_snapshot_warning() {
 
 // Clears the process's rewrites when the test ends, whatever happens.
 struct AlertSnapshotRewrites {
-  explicit AlertSnapshotRewrites(std::string to) { base::set_process_rewrites({{std::string(kNtfyService), to}}); }
+  explicit AlertSnapshotRewrites(std::string to) {
+    base::set_process_rewrites({{std::string(kNtfyService), to}});
+  }
   ~AlertSnapshotRewrites() { base::set_process_rewrites({}); }
 };
 

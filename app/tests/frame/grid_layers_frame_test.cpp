@@ -76,7 +76,8 @@ bool grid_layers_coloured(const GridUpload& up) {
 std::vector<std::pair<std::string, GridOverlayKind>> grid_layers_rows(App& app) {
   std::vector<std::pair<std::string, GridOverlayKind>> rows;
   for (const CommandEntry& e : *build_command_registry(app))
-    if (const auto* t = std::get_if<palette_action::ToggleField>(&e.action)) rows.emplace_back(e.title, t->field);
+    if (const auto* t = std::get_if<palette_action::ToggleField>(&e.action))
+      rows.emplace_back(e.title, t->field);
   return rows;
 }
 
@@ -93,7 +94,8 @@ const MapFrame& grid_layers_first_frame(const App& app) {
 }
 
 bool grid_layers_listed(const MapFrame& f, GridOverlayKind kind, float opacity) {
-  return std::ranges::any_of(f.grid_opacities, [&](const auto& p) { return p.first == kind && p.second == opacity; });
+  return std::ranges::any_of(f.grid_opacities,
+                             [&](const auto& p) { return p.first == kind && p.second == opacity; });
 }
 
 TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwitchedOff) {
@@ -121,11 +123,13 @@ TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwit
     EXPECT_EQ(carried.grid_uploads[0].kind, kind);
     EXPECT_EQ(carried.grid_uploads[0].codes, app.grid_overlays.at(kind)->codes);
     EXPECT_EQ(carried.grid_uploads[0].nx, 4u);
-    EXPECT_TRUE(grid_layers_coloured(carried.grid_uploads[0])) << "a value of the field's range shows in colour";
+    EXPECT_TRUE(grid_layers_coloured(carried.grid_uploads[0]))
+        << "a value of the field's range shows in colour";
     EXPECT_TRUE(grid_layers_listed(carried, kind, 0.625f)) << "drawn in this view at its chosen opacity";
 
     screen.frame();
-    EXPECT_TRUE(grid_layers_first_frame(app).grid_uploads.empty()) << "a field that did not change costs no upload";
+    EXPECT_TRUE(grid_layers_first_frame(app).grid_uploads.empty())
+        << "a field that did not change costs no upload";
     EXPECT_TRUE(grid_layers_listed(grid_layers_first_frame(app), kind, 0.625f));
 
     run_palette_action(app, palette_action::ToggleField{kind}, screen.host);
@@ -133,7 +137,8 @@ TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwit
     EXPECT_FALSE(app.grid_overlays.contains(kind)) << "switched off: the entry goes";
     const MapFrame& after = grid_layers_first_frame(app);
     EXPECT_FALSE(grid_layers_listed(after, kind, 0.625f));
-    EXPECT_EQ(after.grid_removals, std::vector<GridOverlayKind>{kind}) << "and the renderer lets its layer go";
+    EXPECT_EQ(after.grid_removals, std::vector<GridOverlayKind>{kind})
+        << "and the renderer lets its layer go";
     screen.frame();
     EXPECT_TRUE(grid_layers_first_frame(app).grid_removals.empty()) << "once";
 
@@ -221,7 +226,8 @@ TEST(GridLayersFrame, PrecipitationTintReachesTheRadarLayerAndFollowsEachNewRast
   ASSERT_EQ(app.panes[0].product, 0u) << "reflectivity, the moment the tint colours";
   app.settings.precip_tint = true;
   // The fixture's south row: codes 3 and 6 are snow and ice, 1 and 2 rain.
-  apply_layer_payload(app, layer_payload::Grid{grid_layers_fixture(), static_cast<std::uint8_t>(K::PrecipType)},
+  apply_layer_payload(app,
+                      layer_payload::Grid{grid_layers_fixture(), static_cast<std::uint8_t>(K::PrecipType)},
                       app.frame_times.now);
   const auto tinted = grid_layers_next_radar(screen);
   ASSERT_TRUE(tinted) << "a new raster rebuilds the radar layer";
@@ -287,11 +293,13 @@ TEST(GridLayersFrame, LightningDensitySwitchedOnWaitsForTheFeedsFirstPollNotAMin
   TestRecord app{{.panes = {"KLOT"}}};
   app.panes[0].fields_on = {K::GlmFed};
   const Instant t0 = Instant{} + std::chrono::hours(1);
-  const auto wall = base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours(20)};
+  const auto wall =
+      base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours(20)};
   EXPECT_FALSE(lightning_density_step(app, t0, wall)) << "no feed yet";
   app.glm_feed = std::make_shared<dezova::SharedGlmFeed>();
   app.glm_feed->in_flight = true;
-  EXPECT_FALSE(lightning_density_step(app, t0 + std::chrono::seconds(1), wall)) << "its first poll still runs";
+  EXPECT_FALSE(lightning_density_step(app, t0 + std::chrono::seconds(1), wall))
+      << "its first poll still runs";
   app.glm_feed->feed.flashes.push_back(dezova::GlmFlash{-88.0, 41.6, 0, wall - std::chrono::minutes(1)});
   app.glm_feed->in_flight = false;
   EXPECT_TRUE(lightning_density_step(app, t0 + std::chrono::seconds(2), wall))

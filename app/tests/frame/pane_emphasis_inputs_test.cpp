@@ -87,20 +87,23 @@ TEST(PaneEmphasisInputs, ProbSevereLabelsAndTheHrrrBannerTakeTheRecordsInputs) {
     if (c.hrrr_shown) app.panes[0].fields_on.insert(GridOverlayKind::Hrrr);
     app.fetch_starts.hrrr_hour = c.hrrr_hour;
     if (c.valid_known)
-      app.feeds.hrrr_valid_time = base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} +
-                                                std::chrono::hours(18)};
+      app.feeds.hrrr_valid_time =
+          base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours(18)};
     app.settings.time_display = c.display;
     std::vector<std::string> texts;
     ui.frame([&] {
-      texts = emphasis_texts(warning_emphasis_view(pane_warning_emphasis_input(app, 0, PaneRect{0, 0, 1000, 600})));
+      texts = emphasis_texts(
+          warning_emphasis_view(pane_warning_emphasis_input(app, 0, PaneRect{0, 0, 1000, 600})));
     });
     for (const auto& t : c.present) EXPECT_TRUE(emphasis_has(texts, t)) << t;
     for (const auto& t : c.absent) EXPECT_FALSE(emphasis_has(texts, t)) << t;
-    const bool banner = std::ranges::any_of(texts, [](const std::string& t) { return t.starts_with("⚠ FORECAST"); });
+    const bool banner =
+        std::ranges::any_of(texts, [](const std::string& t) { return t.starts_with("⚠ FORECAST"); });
     EXPECT_EQ(banner, c.hrrr_shown);
     if (c.display == TimeDisplay::SiteLocal && c.hrrr_shown) {
       ASSERT_TRUE(banner);
-      const auto it = std::ranges::find_if(texts, [](const std::string& t) { return t.starts_with("⚠ FORECAST"); });
+      const auto it =
+          std::ranges::find_if(texts, [](const std::string& t) { return t.starts_with("⚠ FORECAST"); });
       EXPECT_TRUE(it->starts_with("⚠ FORECAST +12h")) << *it;
       EXPECT_NE(it->find("May 1"), std::string::npos) << *it;
       EXPECT_NE(it->find("CDT"), std::string::npos) << "the site's own zone: " << *it;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <fmt/core.h>
@@ -39,7 +40,9 @@ namespace {
 
 using namespace window_test;
 
-TEST(GridLayersXvfb, RunsTheWindowCases) { window_test::run_suite_under_xvfb("GridLayersOnDisplay"); }
+TEST(GridLayersXvfb, RunsTheWindowCases) {
+  window_test::run_suite_under_xvfb("GridLayersOnDisplay");
+}
 
 constexpr int kGridsW = 1280, kGridsH = 800;
 
@@ -68,7 +71,8 @@ double grids_encoded(double l) {
 bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const std::uint8_t* colour,
                    double alpha, double tolerance) {
   for (int k = 0; k < 3; ++k) {
-    const double want = grids_encoded(grids_linear(before[k]) * (1 - alpha) + grids_linear(colour[k]) * alpha);
+    const double want =
+        grids_encoded(grids_linear(before[k]) * (1 - alpha) + grids_linear(colour[k]) * alpha);
     if (std::fabs(want - after[k]) > tolerance) return false;
   }
   return true;
@@ -105,6 +109,15 @@ Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind 
   return window;
 }
 
+// The pane as a deep link to (lon, lat, zoom) leaves it, to project map points as the window does.
+gustline::Pane grids_view(const char* site, double lon, double lat, double zoom) {
+  gustline::Pane p = gustline::new_pane(site, 0.5, 0.5, zoom);
+  p.center_x = (lon + 180.0) / 360.0;
+  const double s = std::sin(lat * M_PI / 180.0);
+  p.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+  return p;
+}
+
 // The map area clear of the chrome: the pill and chips at the top, the time
 // bar at the bottom, the colour bar on the right.
 bool grids_in_map(int x, int y) {
@@ -134,8 +147,9 @@ std::size_t grids_changed(const gustline::RgbaImage& a, const gustline::RgbaImag
 // The changed pixels of the map area inside [x0, x1) x [y0, y1), and how many
 // of them are some colour of `lut` at its alpha over the pixel before.
 std::pair<std::size_t, std::size_t> grids_explained(const gustline::RgbaImage& before,
-                                                    const gustline::RgbaImage& after, const gustline::Lut256& lut,
-                                                    int x0, int y0, int x1, int y1) {
+                                                    const gustline::RgbaImage& after,
+                                                    const gustline::Lut256& lut, int x0, int y0, int x1,
+                                                    int y1) {
   std::size_t looked = 0, explained = 0;
   for (int y = std::max(y0, 0); y < std::min(y1, kGridsH); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, kGridsW); ++x) {
@@ -155,6 +169,38 @@ std::pair<std::size_t, std::size_t> grids_explained(const gustline::RgbaImage& b
   return {looked, explained};
 }
 
+// The screen settled (two shots alike, and `ready` when given), then the
+// field switched on with F6 and the screen waited for until more than
+// `enough` pixels of `region` changed. Both shots, none when one never came.
+using GridsRegion = std::array<int, 4>;  // x0, y0, x1, y1
+struct GridsSwitch {
+  std::optional<gustline::RgbaImage> before, after;
+  std::size_t changed = 0;
+};
+GridsSwitch grids_switch_on(const std::filesystem::path& home, const std::string& name,
+                            const GridsRegion& region, std::size_t enough,
+                            const std::function<bool(const gustline::RgbaImage&)>& ready = nullptr) {
+  GridsSwitch out;
+  std::optional<gustline::RgbaImage> previous;
+  out.before = screenshot_when(
+      home, name + "-before.png",
+      [&](const gustline::RgbaImage& im) {
+        const bool still = previous && grids_changed(*previous, im) == 0;
+        previous = im;
+        return still && (!ready || ready(im));
+      },
+      180s);
+  if (!out.before || !press_key(home, "F6", 5, kGridsH - 5)) return out;
+  out.after = screenshot_when(
+      home, name + "-after.png",
+      [&](const gustline::RgbaImage& im) {
+        out.changed = grids_changed(*out.before, im, region[0], region[1], region[2], region[3]);
+        return out.changed > enough;
+      },
+      180s);
+  return out;
+}
+
 TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klbb, "level2/KLBB20160601_150025_V06");
@@ -164,45 +210,30 @@ TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) 
   test_support::TempDir home;
   std::string why;
   const Child window = grids_window(home.path(), gustline::GridOverlayKind::CompositeLocal,
-                                    {grids_bucket(store, "unidata-nexrad-level2")}, "gustline://goto/KLBB,-101.81,33.65,7", why);
+                                    {grids_bucket(store, "unidata-nexrad-level2")},
+                                    "gustline://goto/KLBB,-101.81,33.65,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
-  // The sweep on screen, and the screen settled: two shots alike.
+  // The sweep on screen; the volume's echoes lie within 300 km of KLBB, the
+  // centre of the view.
   const gustline::ColorTable& ref = gustline::builtin_color_tables()[0].table;
-  std::optional<gustline::RgbaImage> previous;
-  const auto before = screenshot_when(
-      home.path(), "composite-before.png",
-      [&](const gustline::RgbaImage& im) {
-        const auto rows = colour_bar_rows_matching(im, ref);
-        const bool bar = std::ranges::all_of(rows, [](int n) { return n > 60; });
-        const bool still = previous && grids_changed(*previous, im) == 0;
-        previous = im;
-        return bar && still;
-      },
-      180s);
-  ASSERT_TRUE(before);
-
-  // The volume's echoes lie within 300 km of KLBB, the centre of the view.
-  constexpr std::array kEchoes{300, 100, 860, 660};
-  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
-  std::size_t changed = 0;
-  const auto after = screenshot_when(
-      home.path(), "composite-after.png",
-      [&](const gustline::RgbaImage& im) {
-        changed = grids_changed(*before, im, kEchoes[0], kEchoes[1], kEchoes[2], kEchoes[3]);
-        return changed > 2000;
-      },
-      180s);
-  ASSERT_TRUE(after);
-  ASSERT_GT(changed, 2000u) << "switched on, the composite changes the map where the volume has echoes";
+  constexpr GridsRegion kEchoes{300, 100, 860, 660};
+  const auto shots =
+      grids_switch_on(home.path(), "composite", kEchoes, 2000, [&](const gustline::RgbaImage& im) {
+        return std::ranges::all_of(colour_bar_rows_matching(im, ref), [](int n) { return n > 60; });
+      });
+  ASSERT_TRUE(shots.before && shots.after);
+  ASSERT_GT(shots.changed, 2000u) << "switched on, the composite changes the map where the volume has echoes";
+  const auto& before = shots.before;
+  const auto& after = shots.after;
 
   // Every changed pixel is a colour of the reflectivity table at the layer's
   // alpha (217 of 255) over what was there before.
   const auto [looked, explained] = grids_explained(*before, *after, gustline::reflectivity_overlay_lut(ref),
                                                    kEchoes[0], kEchoes[1], kEchoes[2], kEchoes[3]);
-  EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked
-                                        << " changed pixels are reflectivity colours over the sweep";
+  EXPECT_GT(explained * 10, looked * 9)
+      << explained << " of " << looked << " changed pixels are reflectivity colours over the sweep";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
@@ -214,7 +245,8 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
   test_support::MosaicSpec spec;
   spec.la1 = 54.99;
   spec.lo1 = 230.01;
-  spec.time = std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict("2026-12-15T17:58:38Z").value());
+  spec.time =
+      std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict("2026-12-15T17:58:38Z").value());
   const auto gz = test_support::pack(test_support::Packing::gzip,
                                      test_support::mrms_mosaic(spec, test_support::mosaic_test_values(spec)));
   test_support::ObjectStoreServer store{{"noaa-mrms-pds"}};
@@ -224,34 +256,32 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
             std::string(gz.begin(), gz.end()), {});
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::Mrms, {grids_bucket(store, "noaa-mrms-pds")},
-                                    "gustline://goto/KTLX,-97.5,35.5,7", why);
+  const Child window =
+      grids_window(home.path(), gustline::GridOverlayKind::Mrms, {grids_bucket(store, "noaa-mrms-pds")},
+                   "gustline://goto/KTLX,-97.5,35.5,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
   // The storm's centre lies at the centre of the map.
-  const gustline::Pane view = [] {
-    gustline::Pane p = gustline::new_pane("KTLX", 0.5, 0.5, 7);
-    p.center_x = (-97.5 + 180.0) / 360.0;
-    const double s = std::sin(35.5 * M_PI / 180.0);
-    p.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
-    return p;
-  }();
+  const gustline::Pane view = grids_view("KTLX", -97.5, 35.5, 7);
   const auto centre = gustline::project_to_screen(view, {0, 0, kGridsW, kGridsH}, -97.5, 35.5);
   const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
   ASSERT_TRUE(grids_in_map(cx, cy));
   const auto before = screenshot(home.path(), "mosaic-before.png");
   ASSERT_TRUE(before);
 
-  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5))
+      << "xdotool is missing (scripts/setup installs it)";
   // 63 to 65 dBZ at the centre's cell, each code of that span in the
   // reflectivity table at its alpha over the empty map.
   const gustline::Lut256 lut = gustline::reflectivity_overlay_lut(gustline::builtin_color_tables()[0].table);
-  const auto code_of = [](double dbz) { return static_cast<std::size_t>(std::clamp((dbz + 32) / 127, 0.0, 1.0) * 253 + 2); };
+  const auto code_of = [](double dbz) {
+    return static_cast<std::size_t>(std::clamp((dbz + 32) / 127, 0.0, 1.0) * 253 + 2);
+  };
   const auto storm_colour = [&](const gustline::RgbaImage& im) {
     for (std::size_t code = code_of(63.0); code <= code_of(65.0); ++code)
-      if (lut[4 * code + 3] != 0 &&
-          grids_blended(grids_px(*before, cx, cy), grids_px(im, cx, cy), &lut[4 * code], lut[4 * code + 3] / 255.0, 6))
+      if (lut[4 * code + 3] != 0 && grids_blended(grids_px(*before, cx, cy), grids_px(im, cx, cy),
+                                                  &lut[4 * code], lut[4 * code + 3] / 255.0, 6))
         return true;
     return false;
   };
@@ -283,42 +313,28 @@ TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
               base::SysTime{});
   test_support::TempDir home;
   std::string why;
-  const Child window = grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
-                                    "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
+  const Child window =
+      grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
+                   "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
-  std::optional<gustline::RgbaImage> previous;
-  const auto before = screenshot_when(home.path(), "glm-before.png", [&](const gustline::RgbaImage& im) {
-    const bool still = previous && grids_changed(*previous, im) == 0;
-    previous = im;
-    return still;
-  });
-  ASSERT_TRUE(before);
 
   // The flashes stand in one column at 97.49 W from 35.41 N northwards.
-  gustline::Pane view = gustline::new_pane("KTLX", 0.5, 0.5, 8);
-  view.center_x = (-97.49 + 180.0) / 360.0;
-  const double s = std::sin(35.75 * M_PI / 180.0);
-  view.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+  const gustline::Pane view = grids_view("KTLX", -97.49, 35.75, 8);
   const gustline::PaneRect rect{0, 0, kGridsW, kGridsH};
   const auto south = gustline::project_to_screen(view, rect, -97.49, 35.41);
   const auto north = gustline::project_to_screen(view, rect, -97.49, 36.11);
   const int x0 = static_cast<int>(south.x) - 60, x1 = static_cast<int>(south.x) + 60;
   const int y0 = static_cast<int>(north.y) - 60, y1 = static_cast<int>(south.y) + 60;
 
-  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
-  std::pair<std::size_t, std::size_t> near{};
-  const auto after = screenshot_when(
-      home.path(), "glm-after.png",
-      [&](const gustline::RgbaImage& im) {
-        near = grids_explained(*before, im, {}, x0, y0, x1, y1);
-        return near.first > 40;
-      },
-      180s);
-  ASSERT_TRUE(after);
-  ASSERT_GT(near.first, 40u) << "the density cells over the flash column";
+  const auto shots = grids_switch_on(home.path(), "glm", {x0, y0, x1, y1}, 40);
+  ASSERT_TRUE(shots.before && shots.after);
+  ASSERT_GT(shots.changed, 40u) << "the density cells over the flash column";
+  const auto& before = shots.before;
+  const auto& after = shots.after;
   const gustline::Lut256 ramp =
-      gustline::build_field_lut(gustline::GridOverlayKind::GlmFed, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0}).lut;
+      gustline::build_field_lut(gustline::GridOverlayKind::GlmFed, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0})
+          .lut;
   const auto [looked, explained] = grids_explained(*before, *after, ramp, x0, y0, x1, y1);
   EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the density ramp's colours";
   EXPECT_EQ(grids_explained(*before, *after, ramp, x0 - 300, y0, x0 - 80, y1).first, 0u)
@@ -337,9 +353,10 @@ TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
   GUSTLINE_REQUIRE_DATA(hhc, "level3/LOT_HHC_2021_01_31_11_06_30");
   test_support::FixtureServer text_server;
   const std::string product = grids_file(hhc);
-  text_server.route_prefix("GET", "/SL.us008001/DF.of/DC.radar/DS.177hh/", [&](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "application/octet-stream"}}, product};
-  });
+  text_server.route_prefix(
+      "GET", "/SL.us008001/DF.of/DC.radar/DS.177hh/", [&](const test_support::FixtureRequest&) {
+        return test_support::FixtureResponse{200, {{"Content-Type", "application/octet-stream"}}, product};
+      });
   test_support::TempDir home;
   std::string why;
   const Child window = grids_window(home.path(), gustline::GridOverlayKind::Hca,
@@ -347,29 +364,17 @@ TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
                                     "gustline://goto/KLOT,-88.08,41.6,7", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
-  std::optional<gustline::RgbaImage> previous;
-  const auto before = screenshot_when(home.path(), "hhc-before.png", [&](const gustline::RgbaImage& im) {
-    const bool still = previous && grids_changed(*previous, im) == 0;
-    previous = im;
-    return still;
-  });
-  ASSERT_TRUE(before);
 
   // The product reaches 230 km from KLOT, about 250 points at zoom 7.
-  constexpr std::array kAround{390, 150, 890, 650};
-  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
-  std::size_t changed = 0;
-  const auto after = screenshot_when(
-      home.path(), "hhc-after.png",
-      [&](const gustline::RgbaImage& im) {
-        changed = grids_changed(*before, im, kAround[0], kAround[1], kAround[2], kAround[3]);
-        return changed > 2000;
-      },
-      180s);
-  ASSERT_TRUE(after);
-  ASSERT_GT(changed, 2000u) << "the classes around the radar";
+  constexpr GridsRegion kAround{390, 150, 890, 650};
+  const auto shots = grids_switch_on(home.path(), "hhc", kAround, 2000);
+  ASSERT_TRUE(shots.before && shots.after);
+  ASSERT_GT(shots.changed, 2000u) << "the classes around the radar";
+  const auto& before = shots.before;
+  const auto& after = shots.after;
   const gustline::Lut256 classes =
-      gustline::build_field_lut(gustline::GridOverlayKind::Hca, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0}).lut;
+      gustline::build_field_lut(gustline::GridOverlayKind::Hca, gustline::FieldGrid{{}, 1, 1, 0, 1, 1, 0})
+          .lut;
   const auto [looked, explained] =
       grids_explained(*before, *after, classes, kAround[0], kAround[1], kAround[2], kAround[3]);
   EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the class colours";
