@@ -18,8 +18,17 @@
 // shell leaves it. Idle frames and frames that must redraw the map alternate,
 // and the process's CPU time (the rasteriser's threads included) of each is
 // reported with their ratio, for one pane and for four.
+//
+// The storm day (bench/storm_day.hpp: warnings, watch and statement of the
+// alerts fixture, the storm placefile, six tracked cells, over one pane or
+// four) is painted the same way: the pointer still, the pointer moving over
+// the map with the inspect tool, each against the peer that paints every
+// changed frame whole as the shell did before it kept its picture; and a
+// moment switch, a tilt switch and a pan step measured by the wall time of
+// their frames including the painting (glFinish).
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -35,18 +44,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/drawn_frame.hpp"
 #include "app/frame/frame.hpp"
 #include "app/headless/gpu_device.hpp"
+#include "app/pane/camera.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/settings/settings.hpp"
+#include "app/tests/gl_window_shell.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
+#include "bench/storm_day.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/data.hpp"
@@ -69,55 +80,7 @@ double process_cpu_ms() {
   return cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-// The window's drawing without a window: the toolkit's GL backend and a
-// target the size of the harness's display, in the window's sRGB encoding.
-class GlShell {
- public:
-  explicit GlShell(HeadlessGpuDevice device) : device_(std::move(device)) {}
-  ~GlShell() { stop(); }
-  GlShell(const GlShell&) = delete;
-  GlShell& operator=(const GlShell&) = delete;
-
-  // Once the toolkit's context exists.
-  base::Status start(std::uint32_t width, std::uint32_t height) {
-    if (auto made = device_.make_current(); !made) return made;
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
-      return base::fail("the toolkit's GL backend did not start");
-    backend_ = true;
-    colour_ = gl::make_texture_2d(GL_SRGB8_ALPHA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    fbo_ = gl::make_framebuffer(colour_);
-    width_ = width;
-    height_ = height;
-    return {};
-  }
-  // Before the toolkit's context ends.
-  void stop() {
-    if (std::exchange(backend_, false)) ImGui_ImplOpenGL3_Shutdown();
-  }
-  void begin_frame() { ImGui_ImplOpenGL3_NewFrame(); }
-  // As the shell does: a frame that draws what the target shows already,
-  // with no pane's layers to draw again, is not drawn. True when drawn.
-  bool end_frame(const FrameOutcome& out) {
-    const bool same = drawn_.same_as_last(*ImGui::GetDrawData());
-    if (same && !out.map_layers_redraw) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
-    glViewport(0, 0, GLsizei(width_), GLsizei(height_));
-    glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    // What a swap waits for: the rasteriser done with the frame.
-    glFinish();
-    return true;
-  }
-  const std::string& adapter() const { return device_.adapter_name(); }
-
- private:
-  HeadlessGpuDevice device_;
-  bool backend_ = false;
-  gl::Handle colour_, fbo_;
-  std::uint32_t width_ = 0, height_ = 0;
-  DrawnFrame drawn_;
-};
+using GlShell = test_support::GlWindowShell;
 
 radar_archive::SharedScan klot_volume() {
   static const radar_archive::SharedScan volume = []() -> radar_archive::SharedScan {
@@ -139,7 +102,8 @@ class FrameRig {
  public:
   // With `gl` (started here) the frames are drawn as the window draws them,
   // on the map renderer; `panes` of the volume side by side.
-  FrameRig(radar_archive::SharedScan volume, bool off_frame, GlShell* gl = nullptr, std::size_t panes = 1)
+  FrameRig(radar_archive::SharedScan volume, bool off_frame, GlShell* gl = nullptr, std::size_t panes = 1,
+           bool storm_day = false)
       : gl_(gl) {
     if (gl_) {
       if (auto started = gl_->start(1280, 800); !started) {
@@ -187,6 +151,7 @@ class FrameRig {
       install_pane_scan(app_.panes[i], i, app_.radar_build_keys,
                         {"KLOT", app_.panes[i].data_generation, volume});
     }
+    if (storm_day) dress_storm_day(app_);
     // The window's first frames: the theme, the fonts' layout, the first sweep.
     settle([] { return false; }, 30);
   }
@@ -454,6 +419,136 @@ void BM_FrameCappiChange(benchmark::State& state) {
   rig->report(state, frames, events);
 }
 
+// A drawing rig of the storm day: `panes` panes, painted as the shell
+// paints (`whole`: every frame that changed painted whole, as the shell did
+// before it kept its picture, the peer).
+struct StormDayRig {
+  std::unique_ptr<GlShell> gl;
+  std::unique_ptr<FrameRig> rig;
+};
+StormDayRig open_storm_day(benchmark::State& state, std::size_t panes, bool whole) {
+  StormDayRig out;
+  auto volume = klot_volume();
+  if (!volume) {
+    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found or not decodable");
+    return out;
+  }
+  auto device = create_headless_gpu_device();
+  if (!device) {
+    state.SkipWithError(device.error().c_str());
+    return out;
+  }
+  out.gl = std::make_unique<GlShell>(std::move(*device),
+                                     whole ? GlShell::Painting::whole : GlShell::Painting::changed_area);
+  out.rig = std::make_unique<FrameRig>(volume, true, out.gl.get(), panes, true);
+  if (!out.rig->error().empty()) {
+    state.SkipWithError(out.rig->error().c_str());
+    out.rig.reset();
+    return out;
+  }
+  if (storm_day_alerts().empty() || !storm_day_placefile()) {
+    state.SkipWithError("the alerts fixture or the storm placefile did not load");
+    out.rig.reset();
+    return out;
+  }
+  state.SetLabel(fmt::format("{}, {} pane{}, {}", out.gl->adapter(), panes, panes == 1 ? "" : "s",
+                             whole ? "painted whole (peer)" : "changed area"));
+  // The sweeps reach the renderer, the layers and the overlay mesh are drawn.
+  out.rig->settle([] { return false; }, 60);
+  out.rig->clear_record();
+  out.gl->reset_counts();
+  return out;
+}
+
+void report_painting(benchmark::State& state, const StormDayRig& r, int frames, double cpu_ms) {
+  state.counters["cpu_ms_per_frame"] = frames > 0 ? cpu_ms / frames : 0.0;
+  // Of one core, at the shell's 16 ms frames.
+  state.counters["core_share"] = frames > 0 ? cpu_ms / (frames * 16.0) : 0.0;
+  state.counters["painted_share"] = frames > 0 ? double(r.gl->painted()) / frames : 0.0;
+  state.counters["map_redraw_share"] = frames > 0 ? double(r.gl->map_redraws()) / frames : 0.0;
+  // The share of the window a painted frame painted, on average.
+  state.counters["area_per_paint"] = r.gl->painted() > 0 ? r.gl->painted_windows() / r.gl->painted() : 0.0;
+}
+
+// Frames 16 ms apart on the storm day, `before(n)` ahead of the n-th; the
+// process's CPU (the rasteriser's threads too) of each. range(0) panes,
+// range(1) 1 for the window's painting, 0 for the peer.
+void run_storm_day_frames(benchmark::State& state, bool inspect, const std::function<void(FrameRig&, int)>& before) {
+  auto r = open_storm_day(state, std::size_t(state.range(0)), state.range(1) == 0);
+  if (!r.rig) return;
+  if (inspect) r.rig->app().tool = MapTool::Interrogate;
+  int frames = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    before(*r.rig, frames);
+    const double ms = r.rig->frame();
+    state.SetIterationTime(ms / 1e3);
+    cpu += ms;
+    ++frames;
+  }
+  report_painting(state, r, frames, cpu);
+}
+
+// The pointer still.
+void BM_StormDayIdle(benchmark::State& state) {
+  run_storm_day_frames(state, false, [](FrameRig&, int) {});
+}
+
+// The pointer moving slowly over the map with the inspect tool: the readout
+// follows it, 3 points a frame.
+void BM_StormDayPointer(benchmark::State& state) {
+  run_storm_day_frames(state, true,
+                       [](FrameRig& rig, int n) { rig.ui().mouse_to(500 + float(n % 100) * 3, 420); });
+}
+
+// A frame including its painting (glFinish), wall time, on the storm day
+// with one pane: range(0) 0 a moment switch, 1 a tilt switch, 2 a pan step
+// of 4 points. The manual time is the event's longest frame; `cpu_ms` the
+// process's CPU over the event's frames.
+void BM_StormDayPaintedEvent(benchmark::State& state) {
+  auto r = open_storm_day(state, 1, false);
+  if (!r.rig) return;
+  static const char* const kNames[] = {"moment switch", "tilt switch", "pan step"};
+  const int kind = int(state.range(0));
+  state.SetLabel(std::string(kNames[kind]) + ", " + r.gl->adapter());
+  App& app = r.rig->app();
+  int events = 0, frames = 0;
+  double cpu = 0, worst = 0;
+  for (auto _ : state) {
+    const double cpu0 = process_cpu_ms();
+    double longest = 0;
+    const auto timed_frame = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      r.rig->frame();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      ++frames;
+    };
+    if (kind == 2) {
+      app.panes[0].center_x += 4.0 / world_points(app.panes[0].zoom);
+      timed_frame();
+    } else {
+      if (kind == 0)
+        app.panes[0].product = app.panes[0].product == 1 ? 0 : 1;
+      else
+        app.panes[0].tilt = app.panes[0].tilt == 2 ? 0 : 2;
+      const auto want_moment = app.panes[0].product;
+      const auto want_tilt = app.panes[0].tilt;
+      for (int n = 0; n < 300; ++n) {
+        timed_frame();
+        const auto drawn = r.rig->drawn_radar();
+        if (drawn && drawn->moment == want_moment && drawn->tilt == want_tilt && r.rig->drew()) break;
+      }
+    }
+    state.SetIterationTime(longest / 1e3);
+    worst = std::max(worst, longest);
+    cpu += process_cpu_ms() - cpu0;
+    ++events;
+  }
+  state.counters["cpu_ms"] = events > 0 ? cpu / events : 0.0;
+  state.counters["worst_frame_ms"] = worst;
+  state.counters["frames_per_event"] = events > 0 ? double(frames) / events : 0.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameIdle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -463,6 +558,15 @@ BENCHMARK(BM_FrameIdleAgainstMapRedraw)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100);
+BENCHMARK(BM_StormDayIdle)->ArgsProduct({{1, 4}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(250);
+BENCHMARK(BM_StormDayPointer)->ArgsProduct({{1, 4}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StormDayPaintedEvent)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_FrameMomentSwitch)
     ->Arg(0)
     ->Arg(1)

@@ -304,6 +304,30 @@ void release_held_keys(GLFWwindow* window) {
     ImGui_ImplGlfw_KeyCallback(window, r.key, r.scancode, GLFW_RELEASE, r.mods);
 }
 
+// A part of the back buffer shown without a swap, where the window system
+// offers it (X11 with Mesa's copy of a sub-rectangle): the back buffer then
+// keeps the frame shown, so the next frame copies into it only what changed.
+// Elsewhere every frame is shown by a swap.
+struct SubBufferPresent {
+  using Copy = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+  Copy copy = nullptr;
+  void* display = nullptr;
+  unsigned long drawable = 0;
+  explicit operator bool() const { return copy && display && drawable; }
+};
+
+extern "C" void* glfwGetX11Display(void);
+extern "C" unsigned long glfwGetGLXWindow(GLFWwindow* window);
+
+SubBufferPresent find_sub_buffer_present(GLFWwindow* window) {
+  SubBufferPresent p;
+  if (!glfwExtensionSupported("GLX_MESA_copy_sub_buffer")) return p;
+  p.copy = reinterpret_cast<SubBufferPresent::Copy>(glfwGetProcAddress("glXCopySubBufferMESA"));
+  p.display = glfwGetX11Display();
+  p.drawable = glfwGetGLXWindow(window);
+  return p;
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
@@ -327,6 +351,11 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   WindowHolder window_session{window};
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  const SubBufferPresent sub_buffer = find_sub_buffer_present(window);
+  if (sub_buffer)
+    base::log_info(kWindowLog, "window: frames shown by copies of what changed");
+  else
+    base::log_info(kWindowLog, "window: frames shown by swaps");
   glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
                           GLFW_DONT_CARE, GLFW_DONT_CARE);
   if (!options.icon.pixels.empty()) {
@@ -381,6 +410,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   std::optional<PointerGrab> grab;
   DrawnFrame drawn;
   WindowPicture picture;
+  // The back buffer holds the frame shown (it is shown by copies, not swaps).
+  bool back_holds_shown = false;
   int drawn_width = -1, drawn_height = -1;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
@@ -459,10 +490,16 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
         ImGui_ImplOpenGL3_RenderDrawData(&data);
         if (!map_pane) screenshot = read_back_frame(w, h);
         picture.forget();
+        back_holds_shown = false;
+        glfwSwapBuffers(window);
+      } else if (sub_buffer) {
+        const auto [x, y, cw, ch] = picture.paint(data, w, h, whole ? std::nullopt : changed, 0, back_holds_shown);
+        sub_buffer.copy(sub_buffer.display, sub_buffer.drawable, x, y, cw, ch);
+        back_holds_shown = true;
       } else {
         picture.paint(data, w, h, whole ? std::nullopt : changed);
+        glfwSwapBuffers(window);
       }
-      glfwSwapBuffers(window);
       drawn_width = w;
       drawn_height = h;
     }

@@ -10,9 +10,9 @@
 
 namespace gustline {
 
-void WindowPicture::paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area,
-                          std::uint32_t target) {
-  if (width <= 0 || height <= 0) return;
+std::array<int, 4> WindowPicture::paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area,
+                                        std::uint32_t target, bool target_holds_last) {
+  if (width <= 0 || height <= 0) return {0, 0, 0, 0};
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   if (!fbo_ || width != width_ || height != height_) {
     // The window's own encoding, so the copy moves pixels as they are.
@@ -27,6 +27,7 @@ void WindowPicture::paint(ImDrawData& data, int width, int height, std::optional
     kept_ = false;
   }
   if (!kept_) area.reset();
+  std::array<int, 4> copied{0, 0, width, height};
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
   glViewport(0, 0, width, height);
   glDisable(GL_FRAMEBUFFER_SRGB);
@@ -40,6 +41,7 @@ void WindowPicture::paint(ImDrawData& data, int width, int height, std::optional
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (target_holds_last) copied = {x0, y0, x1 - x0, y1 - y0};
     glDisable(GL_SCISSOR_TEST);
     clip_draw_data(data, *area);
   } else {
@@ -51,9 +53,13 @@ void WindowPicture::paint(ImDrawData& data, int width, int height, std::optional
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A software rasteriser pays for every pixel copied: a frame that changed
+  // a little copies that little onto a target that still shows the rest.
+  const auto [cx, cy, cw, ch] = copied;
+  glBlitFramebuffer(cx, cy, cx + cw, cy + ch, cx, cy, cx + cw, cy + ch, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   kept_ = true;
+  return copied;
 }
 
 }  // namespace gustline

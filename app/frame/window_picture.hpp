@@ -5,6 +5,7 @@
 // outline, the pointer's readout); the rest of the picture stands as the
 // last frame left it. Needs the window's GL context current.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -17,9 +18,12 @@ class WindowPicture {
  public:
   // Paints `data` (all of it, or only `area` when the picture holds the last
   // frame) and copies the picture onto the framebuffer `target` (the
-  // window's own by default) of `width` x `height` pixels. `data`'s clips
-  // are narrowed to `area`.
-  void paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area, std::uint32_t target = 0);
+  // window's own by default) of `width` x `height` pixels: only the area
+  // painted when `target_holds_last` (the target still shows the last
+  // frame), else all of it. `data`'s clips are narrowed to `area`. The
+  // pixels copied, from the bottom left: x, y, width, height.
+  std::array<int, 4> paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area,
+                           std::uint32_t target = 0, bool target_holds_last = false);
   // The next paint draws everything (the picture was not kept).
   void forget() { kept_ = false; }
 

@@ -5,8 +5,9 @@
 // the window's sRGB encoding. Frames are painted as the shell paints them:
 // one that draws what the target shows already, with no pane layer to draw
 // again, is not painted; one where only some commands differ paints again
-// only their area into the kept picture (`Painting::changed_area`), or the
-// whole target as the shell did before it kept a picture (`Painting::whole`).
+// only their area into the kept picture and copies that onto the target
+// (`Painting::changed_area`), or the whole target as the shell did before it
+// kept a picture (`Painting::whole`).
 
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/frame/drawn_frame.hpp"
 #include "app/frame/frame.hpp"
@@ -23,6 +25,7 @@
 #include "app/headless/gpu_device.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
+#include "test-support/data.hpp"
 
 namespace test_support {
 
@@ -62,7 +65,9 @@ class GlWindowShell {
     if (!changed && !out.map_layers_redraw) return false;
     const bool whole = out.map_layers_redraw || painting_ == Painting::whole;
     if (painting_ == Painting::changed_area) {
-      picture_.paint(data, int(width_), int(height_), whole ? std::nullopt : changed, fbo_.id());
+      // The target keeps what it shows, as the window's back buffer does
+      // where it is shown by copies.
+      picture_.paint(data, int(width_), int(height_), whole ? std::nullopt : changed, fbo_.id(), true);
     } else {
       glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
       glViewport(0, 0, GLsizei(width_), GLsizei(height_));
@@ -72,6 +77,8 @@ class GlWindowShell {
       ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
     last_area_ = whole ? gustline::DrawnArea{0, 0, float(width_), float(height_)} : *changed;
+    painted_share_ += (last_area_->max_x - last_area_->min_x) * (last_area_->max_y - last_area_->min_y) /
+                      (float(width_) * float(height_));
     // What a swap waits for: the rasteriser done with the frame.
     glFinish();
     ++painted_;
@@ -83,7 +90,25 @@ class GlWindowShell {
   int painted() const { return painted_; }
   int map_redraws() const { return map_redraws_; }
   const std::optional<gustline::DrawnArea>& last_area() const { return last_area_; }
-  void reset_counts() { painted_ = map_redraws_ = 0; }
+  // The painted frames' areas summed, in whole windows.
+  double painted_windows() const { return painted_share_; }
+  // The next frame is painted whole, as after an expose.
+  void forget() {
+    drawn_.forget();
+    picture_.forget();
+  }
+  // The target's pixels, RGBA, bottom row first.
+  std::vector<std::uint8_t> pixels() const {
+    std::vector<std::uint8_t> out(std::size_t(width_) * height_ * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  }
+  void reset_counts() {
+    painted_ = map_redraws_ = 0;
+    painted_share_ = 0;
+  }
 
  private:
   gustline::HeadlessGpuDevice device_;
@@ -94,7 +119,19 @@ class GlWindowShell {
   gustline::DrawnFrame drawn_;
   gustline::WindowPicture picture_;
   int painted_ = 0, map_redraws_ = 0;
+  double painted_share_ = 0;
   std::optional<gustline::DrawnArea> last_area_;
 };
 
 }  // namespace test_support
+
+// Binds `var` to a started shell of `width` x `height` on a GL context of its
+// own, or skips the test without a GL device (fails it under CI).
+#define GUSTLINE_REQUIRE_GL_SHELL(var, width, height)                                   \
+  auto var##_device = ::gustline::create_headless_gpu_device();                          \
+  if (!var##_device) {                                                                   \
+    if (::test_support::in_ci()) FAIL() << var##_device.error();                         \
+    GTEST_SKIP() << "no GL device: " << var##_device.error();                            \
+  }                                                                                      \
+  ::test_support::GlWindowShell var(std::move(*var##_device));                           \
+  ASSERT_TRUE(var.start(width, height))

@@ -53,13 +53,7 @@ TEST(IdlePaint, APulsingWarningPaintsOnlyItsOutlineAtItsRateAndNeverTheMap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LoadedScreen s(volume);
-    auto device = create_headless_gpu_device();
-    if (!device) {
-      if (test_support::in_ci()) FAIL() << device.error();
-      GTEST_SKIP() << "no GL device: " << device.error();
-    }
-    test_support::GlWindowShell shell(std::move(*device));
-    ASSERT_TRUE(shell.start(1280, 800));
+    GUSTLINE_REQUIRE_GL_SHELL(shell, 1280, 800);
     // The renderer's GL objects go while the shell's context is there.
     struct ReleaseRenderer {
       App& app;

@@ -19,6 +19,7 @@
 #include "base/clock.hpp"
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
+#include "test-support/process_cpu.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -38,21 +39,7 @@ bool idle_window_bar_shows(const gustline::RgbaImage& im, std::string_view table
 
 // User and system time of a process so far, in seconds.
 std::optional<double> idle_window_cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  // The command name may hold spaces; the fields after it do not.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  // Field 3 (state) comes first; utime and stime are fields 14 and 15.
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return test_support::process_cpu_seconds(pid);
 }
 
 // The window on the KLOT volume of the test day, its colour bar in the
