@@ -131,7 +131,8 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   frame(t0);
   EXPECT_EQ(app.last_feed_refresh, t0);
   std::vector<TaskError> errors;
-  for (int i = 0; i < 500 && (errors.empty() || repaints.load() < 1); ++i) {
+  // The settings' writer may ask for a repaint too: wait for the alerts.
+  for (int i = 0; i < 500 && (errors.empty() || repaints.load() < 1 || app.layer_results->size() < 1); ++i) {
     auto more = take_task_errors();
     errors.insert(errors.end(), more.begin(), more.end());
     std::this_thread::sleep_for(10ms);
