@@ -225,9 +225,10 @@ void save_current_workspace(App& app) {
   Workspace w = snapshot_workspace(app);
   const std::string name = w.name;
   app.settings.workspaces.push_back(std::move(w));
-  // A write that fails is shown by the settings notice, and tried again.
-  request_settings_save(app);
-  push_status_toast(app, fmt::format("Saved \u2014 rename \"{}\" in Settings", name), ToastKind::Success);
+  // Said once the write answers; a write that fails is also shown by the
+  // settings notice, and tried again.
+  request_settings_save_with_toast(app, fmt::format("Saved \u2014 rename \"{}\" in Settings", name),
+                                   fmt::format("Could not save \"{}\"", name));
 }
 
 std::optional<WindowKind> drawer_window_of_title(std::string_view title) {

@@ -200,6 +200,9 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   a.cloud = open_cloud_session(app_dir("config"));
   // The record outlives its session; the copy saved is the live one.
   a.cloud.save_settings = [&a](const Settings&) { request_settings_save(a); };
+  a.cloud.write_state = [&a](CloudSession::StateFile file, std::function<void()> write) {
+    a.cloud_file_writers[static_cast<std::size_t>(file)].post(a.runtime.get(), std::move(write));
+  };
   // The start's readers take these files leniently (keys optional, unknown ones skipped).
   a.cloud.tokens = load_google_tokens();
   a.cloud.sync_state = load_sync_state();

@@ -63,8 +63,28 @@ void request_settings_save(App& app) {
   app.settings_saves.request(app.runtime.get(), app.settings, app.repaint);
 }
 
+void request_settings_save_with_toast(App& app, std::string saved, std::string failed) {
+  request_settings_save(app);
+  app.settings_save_toasts.push_back({app.settings_saves.last_number(), std::move(saved), std::move(failed)});
+  // Without a runtime the write ran at once: its toast is given now.
+  if (!app.runtime) take_settings_save_answers(app, app.last_settings_check.value_or(Instant{}));
+}
+
 void take_settings_save_answers(App& app, Instant now) {
   for (auto& answer : app.settings_saves.take_answers()) {
+    // A later write stands for the ones it replaced.
+    auto& toasts = app.settings_save_toasts;
+    for (auto it = toasts.begin(); it != toasts.end();) {
+      if (it->number > answer.number) {
+        ++it;
+        continue;
+      }
+      if (answer.error)
+        push_status_toast(app, fmt::format("{}: {}", it->failed, *answer.error), ToastKind::Error);
+      else
+        push_status_toast(app, std::move(it->saved), ToastKind::Success);
+      it = toasts.erase(it);
+    }
     if (answer.error) {
       const auto file = settings_file_path();
       app.settings_save_failure =

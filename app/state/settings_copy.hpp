@@ -11,6 +11,7 @@
 // replaced whole or not at all.
 
 #include <chrono>
+#include <string>
 
 #include "app/state/app.hpp"
 
@@ -35,6 +36,9 @@ bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names
 // Hands the live settings to the off-frame writer: every save of the window
 // goes through this (the frame never writes the file itself).
 void request_settings_save(App& app);
+// The same, with a toast once the write answers: `saved` when the file holds
+// it, else `failed` with the reason.
+void request_settings_save_with_toast(App& app, std::string saved, std::string failed);
 // Takes the writer's answers: a written copy becomes the saved one and ends
 // a failure notice; a failed write sets `settings_save_failure` and the
 // retry delay.

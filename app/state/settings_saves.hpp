@@ -38,6 +38,8 @@ class SettingsSaves {
   void request(base::Runtime* runtime, const Settings& s, std::function<void()> repaint);
   // The answers since the last call, oldest first.
   std::vector<SettingsWriteAnswer> take_answers();
+  // The number the latest request's answer (or a later one's) carries.
+  std::uint64_t last_number() const { return requested_; }
   // Whether a copy handed over has not answered yet.
   bool in_flight() const { return answered_ < requested_; }
   // The copy handed over last, whether or not it answered.

@@ -37,8 +37,23 @@ void save_session_settings(const CloudSession& session, const Settings& settings
     save_settings_in(*session.config_dir, settings);
 }
 
+void write_session_file(const CloudSession& session, CloudSession::StateFile file, std::function<void()> write) {
+  if (session.write_state)
+    session.write_state(file, std::move(write));
+  else
+    write();
+}
+
 void save_state(const CloudSession& session) {
-  if (session.config_dir) save_sync_state(*session.config_dir, session.sync_state);
+  if (!session.config_dir) return;
+  write_session_file(session, CloudSession::StateFile::SyncState,
+                     [dir = *session.config_dir, state = session.sync_state] { save_sync_state(dir, state); });
+}
+
+void save_tokens(const CloudSession& session) {
+  if (!session.config_dir) return;
+  write_session_file(session, CloudSession::StateFile::Tokens,
+                     [dir = *session.config_dir, tokens = *session.tokens] { save_google_tokens(dir, tokens); });
 }
 
 // The pulled copy with this machine's device-local keys and secrets, and
@@ -63,7 +78,7 @@ void apply_message(CloudSession& session, Settings& settings, const CloudTasks& 
     session.tokens = std::move(t->tokens);
     // Only the window writes the tokens file, so a sign-out (which closes
     // the channel) cannot be undone by a task that was still running.
-    if (session.config_dir) save_google_tokens(*session.config_dir, *session.tokens);
+    save_tokens(session);
     if (!signing_in) return;
     session.pending_sign_in.reset();
     settings.sync_enabled = true;
@@ -140,7 +155,9 @@ void sign_out(CloudSession& session) {
   // sends from now on is dropped.
   if (session.messages) session.messages->close();
   session.messages.reset();
-  if (session.config_dir) delete_google_tokens(*session.config_dir);
+  if (session.config_dir)
+    write_session_file(session, CloudSession::StateFile::Tokens,
+                       [dir = *session.config_dir] { delete_google_tokens(dir); });
   session.tokens.reset();
   session.pending_sign_in.reset();
   session.sign_in_opened.reset();

@@ -43,6 +43,12 @@ struct CloudSession {
   // How the settings a pull or a confirmation changed are saved; empty: into
   // the config folder at once. The window hands them to its off-frame writer.
   std::function<void(const Settings&)> save_settings;
+  // How the session's own files are written: each write (or removal) of a
+  // file is handed over with the file it is for, so a writer per file keeps
+  // their order and may drop all but the newest. Empty: at once. The window
+  // hands them to off-frame writers.
+  enum class StateFile { Tokens, SyncState };
+  std::function<void(StateFile, std::function<void()>)> write_state;
 };
 
 // Where tasks run and what time it is (Unix time for token expiry and the

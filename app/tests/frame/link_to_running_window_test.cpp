@@ -60,6 +60,7 @@ TEST(LinkToRunningWindow, TheWelcomeStaysClosedWhenALinkArrives) {
     EXPECT_FALSE(s.app.ui->first_run.open);
     EXPECT_FALSE(s.ui.find(kWelcomeTitle, "Show me the radar")) << "the welcome came back";
     // And what a start after this one reads says the setup is done.
+    s.app.settings_saves.wait_idle();
     EXPECT_TRUE(load_settings().setup_done);
   }
 }

@@ -514,7 +514,8 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   });
   ASSERT_NE(toast, app.toasts.end());
   EXPECT_EQ(toast->kind, ToastKind::Info);
-  // setup_done is in the settings file at once.
+  // setup_done is handed to the settings writer at once.
+  app.settings_saves.wait_idle();
   const Settings saved = load_settings();
   EXPECT_TRUE(saved.setup_done);
   EXPECT_EQ(saved.default_site, "KLOT");

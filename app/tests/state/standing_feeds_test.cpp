@@ -131,6 +131,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   frame(t0);
   EXPECT_EQ(app.last_feed_refresh, t0);
   std::vector<TaskError> errors;
+  // The settings' writer may ask for a repaint too: wait for the alerts and the failure.
   for (int i = 0; i < 500 && (errors.empty() || app.layer_results->size() < 2); ++i) {
     auto more = take_task_errors();
     errors.insert(errors.end(), more.begin(), more.end());

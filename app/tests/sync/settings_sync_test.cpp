@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/settings/settings_file.hpp"
 #include "app/sync/sync.hpp"
@@ -385,6 +388,46 @@ TEST_F(CloudSyncTest, SignOutDuringTheCodeExchangeOrASyncStaysSignedOut) {
   settle(a);
   ASSERT_TRUE(a.session.tokens);
   EXPECT_EQ(load_google_tokens(a.config()), a.session.tokens);
+}
+
+// The window writes the session's files off the frame: the frame step and
+// the sign-out only hand each write (and the removal of the tokens file)
+// over, tagged with its file, and the files change when the jobs run.
+TEST_F(CloudSyncTest, TheSessionsFilesAreOnlyHandedOver) {
+  std::vector<std::pair<CloudSession::StateFile, std::function<void()>>> held;
+  a.session.write_state = [&](CloudSession::StateFile file, std::function<void()> write) {
+    held.emplace_back(file, std::move(write));
+  };
+  const auto run_held = [&] {
+    for (auto& [file, write] : held) write();
+    held.clear();
+  };
+  const auto files = [&] {
+    std::vector<CloudSession::StateFile> out;
+    for (const auto& [file, write] : held) out.push_back(file);
+    return out;
+  };
+  using F = CloudSession::StateFile;
+  sign_in(a);
+  settle(a);
+  ASSERT_TRUE(a.session.tokens);
+  EXPECT_EQ(a.session.status, "Settings pushed to Drive");
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(files().front(), F::Tokens);
+  EXPECT_EQ(files().back(), F::SyncState);
+  EXPECT_FALSE(std::filesystem::exists(google_tokens_path(a.config()))) << "the frame wrote the tokens";
+  EXPECT_FALSE(std::filesystem::exists(sync_state_path(a.config()))) << "the frame wrote the sync state";
+  run_held();
+  EXPECT_EQ(load_google_tokens(a.config()), a.session.tokens);
+  EXPECT_EQ(load_sync_state(a.config()), a.session.sync_state);
+  EXPECT_NE(a.session.sync_state, SyncState{});
+
+  sign_out(a.session);
+  EXPECT_EQ(files(), (std::vector<F>{F::Tokens, F::SyncState}));
+  EXPECT_TRUE(std::filesystem::exists(google_tokens_path(a.config()))) << "the frame removed the tokens";
+  run_held();
+  EXPECT_FALSE(std::filesystem::exists(google_tokens_path(a.config())));
+  EXPECT_EQ(load_sync_state(a.config()), SyncState{});
 }
 
 TEST(SyncDecision, WhicheverSideChangedWins) {
