@@ -266,6 +266,9 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
         !changed && p.live_polled_at &&
         pane_data_seconds(*p.live_polled_at, now) < std::chrono::duration<double>(interval).count();
     const std::string backoff_key = newest_volume_backoff_key(*p.site);
+    // A cleared poll stamp (a wake, F5) asks now, a failing poll too: the
+    // failure of a poll still in flight when it was cleared does not hold it.
+    if (!p.live_polled_at) app.radar_backoff.forget_if([&](std::string_view k) { return k == backoff_key; });
     if (const auto* failing = app.radar_backoff.failure(backoff_key); failing && p.live_polled_at)
       p.next_try = std::max(failing->next_try, *p.live_polled_at + interval);
     const bool after_listing = p.relist_fresh && p.frame_list_loading;

@@ -107,13 +107,9 @@ void first_steps(App& app, const FrameInput& in) {
   if (focused && (!was_focused || gap > kWakeGap)) {
     app.last_feed_refresh.reset();
     // The user is back (or the machine woke): each pane's newest volume is
-    // asked for now, a failing one too; one try per wake is no storm.
-    for (auto& pane : app.panes) {
-      pane.live_polled_at.reset();
-      if (pane.site) app.radar_backoff.forget_if([key = newest_volume_backoff_key(*pane.site)](std::string_view k) {
-        return k == key;
-      });
-    }
+    // asked for now, a failing one too (the pane data step); one try per
+    // wake is no storm.
+    for (auto& pane : app.panes) pane.live_polled_at.reset();
     take_pending_goto_link(app);
   }
   if (!app.last_goto_poll || in.now - *app.last_goto_poll >= kGotoPollInterval) {

@@ -170,7 +170,7 @@ TEST_F(PaneData, AfterAReloadTheNewestPollWaitsForTheListing) {
 
   apply_radar_message(app, radar_fetch::LoadFailed{"KLOT", "HTTP 500", 0}, now);
   ASSERT_TRUE(pane().next_try);
-  pane().live_polled_at.reset();  // the poll interval has passed; the back-off has not
+  pane().live_polled_at = now - 1h;  // the poll interval has passed; the back-off has not
   step();
   EXPECT_EQ(started("newest").size(), 1u);
   now = *pane().next_try;
