@@ -1,13 +1,16 @@
-// The polar radar sweep: each fragment reads the sweep's codes at its range
-// and azimuth from the site and colours them through the lookup table.
-//
-// The quad is a grid of cells; each vertex finds its place on the site's
-// azimuthal equidistant plane (km east and north, whose length is the
-// great-circle range and whose direction is the azimuth) and its longitude
-// and latitude, and the fragments take them interpolated: both are smooth
-// over a cell, so a fragment needs one length and one arc tangent rather
-// than the spherical trigonometry each vertex does.
+// The polar radar sweep: each fragment finds its range and azimuth from the
+// site, reads the sweep's codes and colours them through the lookup table.
 
+#ifdef VERTEX
+layout(location = 0) in vec2 world;
+out vec2 v_world;
+void main() {
+  gl_Position = world_to_clip(world);
+  v_world = world;
+}
+#endif
+
+#ifdef FRAGMENT
 layout(std140) uniform Radar {
   float radar_lat;
   float radar_lon;
@@ -31,42 +34,15 @@ layout(std140) uniform Radar {
   float _pad2;
 } radar;
 
-const float R_EARTH_KM = 6371.0;
-
-#ifdef VERTEX
-layout(location = 0) in vec2 world;
-out vec2 v_plane;  // km east and north of the site
-out vec2 v_ll;     // degrees
-void main() {
-  gl_Position = world_to_clip(world);
-  vec2 ll = world_to_lonlat(world);
-  float lat = ll.y * PI / 180.0;
-  float lon = ll.x * PI / 180.0;
-  float lat0 = radar.radar_lat * PI / 180.0;
-  float lon0 = radar.radar_lon * PI / 180.0;
-  float dlat = lat - lat0;
-  float dlon = lon - lon0;
-  float sdlat = sin(dlat / 2.0);
-  float sdlon = sin(dlon / 2.0);
-  float a = sdlat * sdlat + cos(lat0) * cos(lat) * sdlon * sdlon;
-  float range_km = 2.0 * R_EARTH_KM * asin(sqrt(clamp(a, 0.0, 1.0)));
-  float by = sin(dlon) * cos(lat);
-  float bx = cos(lat0) * sin(lat) - sin(lat0) * cos(lat) * cos(dlon);
-  float norm = length(vec2(bx, by));
-  v_plane = norm > 0.0 ? range_km * vec2(by, bx) / norm : vec2(0.0);
-  v_ll = ll;
-}
-#endif
-
-#ifdef FRAGMENT
 uniform usampler2D sweep_tex;
 uniform sampler2D lut_tex;
 uniform usampler2D precip_flag_tex;
 
-in vec2 v_plane;
-in vec2 v_ll;
+in vec2 v_world;
 layout(location = 0) out vec4 out_color;
 
+const float R_EARTH_KM = 6371.0;
+// Width of the blend band around each gate boundary, as a share of a cell.
 const float SHARPEN_W = 0.55;
 
 float sharpen(float t) {
@@ -74,10 +50,24 @@ float sharpen(float t) {
 }
 
 void main() {
-  vec2 ll = v_ll;
-  float range_km = length(v_plane);
-  float az = range_km > 0.0 ? atan(v_plane.x, v_plane.y) * 180.0 / PI : 0.0;
+  vec2 ll = world_to_lonlat(v_world);
+  float lat = ll.y * PI / 180.0;
+  float lon = ll.x * PI / 180.0;
+  float lat0 = radar.radar_lat * PI / 180.0;
+  float lon0 = radar.radar_lon * PI / 180.0;
+  float dlat = lat - lat0;
+  float dlon = lon - lon0;
+
+  float sdlat = sin(dlat / 2.0);
+  float sdlon = sin(dlon / 2.0);
+  float a = sdlat * sdlat + cos(lat0) * cos(lat) * sdlon * sdlon;
+  float range_km = 2.0 * R_EARTH_KM * asin(sqrt(clamp(a, 0.0, 1.0)));
+
+  float by = sin(dlon) * cos(lat);
+  float bx = cos(lat0) * sin(lat) - sin(lat0) * cos(lat) * cos(dlon);
+  float az = atan(by, bx) * 180.0 / PI;
   az = az - floor(az / 360.0) * 360.0;
+
   float gate_f = (range_km - radar.first_gate_km) / radar.gate_interval_km;
   if (!(gate_f >= 0.0 && gate_f < radar.gate_count)) discard;
   float az_bin = az / 360.0 * radar.az_bins;
@@ -116,9 +106,8 @@ void main() {
   }
 
   if (radar.srv > 0.5 && raw >= 2.0) {
-    // The sine and cosine of the azimuth are the plane's east and north over the range.
-    vec2 dir = range_km > 0.0 ? v_plane / range_km : vec2(0.0, 1.0);
-    raw = clamp(raw - (radar.motion_e * dir.x + radar.motion_n * dir.y), 2.0, 255.0);
+    float az_r = az * PI / 180.0;
+    raw = clamp(raw - (radar.motion_e * sin(az_r) + radar.motion_n * cos(az_r)), 2.0, 255.0);
   }
 
   int lut_row = 0;

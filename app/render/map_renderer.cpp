@@ -236,22 +236,6 @@ std::array<float, 12> quad_vertices(const std::array<float, 4>& q) {
   return {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1};
 }
 
-std::vector<float> radar_grid_vertices(const std::array<float, 4>& q) {
-  std::vector<float> out;
-  out.reserve(kRadarGridVertices * 2);
-  const auto at = [&](std::size_t i, std::size_t n, float a, float b) {
-    return i == n ? b : a + (b - a) * static_cast<float>(i) / static_cast<float>(n);
-  };
-  for (std::size_t j = 0; j < kRadarGridCells; ++j)
-    for (std::size_t i = 0; i < kRadarGridCells; ++i) {
-      const float x0 = at(i, kRadarGridCells, q[0], q[2]), x1 = at(i + 1, kRadarGridCells, q[0], q[2]);
-      const float y0 = at(j, kRadarGridCells, q[1], q[3]), y1 = at(j + 1, kRadarGridCells, q[1], q[3]);
-      const auto cell = quad_vertices({x0, y0, x1, y1});
-      out.insert(out.end(), cell.begin(), cell.end());
-    }
-  return out;
-}
-
 base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
   MapRenderer r;
   auto tiles = map_program("tiles.glsl", "../shaders/tiles.glsl");
@@ -345,14 +329,14 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
     view.camera_buf = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Camera), nullptr, GL_DYNAMIC_DRAW);
     view.tile_vbuf =
         gl::make_buffer(GL_ARRAY_BUFFER, kTileVertexCapacity * sizeof(TileVertex), nullptr, GL_DYNAMIC_DRAW);
-    view.radar_vbuf = gl::make_buffer(GL_ARRAY_BUFFER, kRadarGridVertices * 2 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    view.radar_vbuf = gl::make_buffer(GL_ARRAY_BUFFER, 12 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
   }
 
   // 12-13: camera, radar quad and layer, tile vertices, draw lists.
   gl::write_buffer(view.camera_buf, GL_UNIFORM_BUFFER, 0, sizeof(Camera), &frame.camera);
   if (radar) {
-    const auto v = radar_grid_vertices(frame.radar->quad);
-    gl::write_buffer(view.radar_vbuf, GL_ARRAY_BUFFER, 0, v.size() * sizeof(float), v.data());
+    const auto v = quad_vertices(frame.radar->quad);
+    gl::write_buffer(view.radar_vbuf, GL_ARRAY_BUFFER, 0, sizeof v, v.data());
     view.radar = std::move(radar);
   }
   if (!quads.empty())
@@ -409,7 +393,7 @@ void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
     bind_texture(2, GL_TEXTURE_2D, view.radar->lut.id());
     bind_texture(3, GL_TEXTURE_2D, view.radar->precip_flag.id());
     set_vertices(view.radar_vbuf.id(), VertexLayout::quad);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(kRadarGridVertices));
+    glDrawArrays(GL_TRIANGLES, 0, 6);
   }
 
   draw_grid_layers(r, view, GridStage::over);

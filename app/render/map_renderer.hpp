@@ -142,12 +142,6 @@ struct PixelBox {
 void paint_map_view_cached(MapRenderer& renderer, const MapFrame& frame, std::int32_t x, std::int32_t y,
                            std::uint32_t width, std::uint32_t height, std::optional<PixelBox> clip = std::nullopt);
 
-// The radar's quad as a grid of cells a side, six vertices a cell: its
-// vertices place themselves on the site's plane, which the cells interpolate.
-inline constexpr std::size_t kRadarGridCells = 48;
-inline constexpr std::size_t kRadarGridVertices = kRadarGridCells * kRadarGridCells * 6;
-std::vector<float> radar_grid_vertices(const std::array<float, 4>& quad);
-
 // The six vertices of a quad (x0, y0)-(x1, y1) as two triangles.
 std::array<float, 12> quad_vertices(const std::array<float, 4>& quad);
 
