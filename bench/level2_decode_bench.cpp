@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/side_by_side.hpp"
 #include "bench/level2_bzip2_floor.hpp"
+#include "dezova/radar/archive_fetch.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
 
@@ -118,6 +120,32 @@ BENCHMARK(BM_DecodeArchiveVolumeCold)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
+
+// A loop of six frames made ready: the volume decoded six times, one after
+// another (range(0) = 0) or side by side as the loop and the day's replay
+// take them (1), every frame kept until the loop is whole.
+void BM_LoopOfSixVolumes(benchmark::State& state) {
+  const auto& volume = klot_volume();
+  if (!volume) {
+    state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found");
+    return;
+  }
+  constexpr std::size_t kLoop = 6;
+  const std::size_t width = state.range(0) == 0 ? 1 : dezova::level2::volumes_side_by_side(kLoop);
+  for (auto _ : state) {
+    std::vector<radar_archive::RadarScan> frames;
+    base::for_each_side_by_side(
+        kLoop, width, [&](std::size_t) { return radar_archive::decode_archive_volume(*volume); },
+        [&](std::size_t, auto scan) {
+          if (!scan) state.SkipWithError("decode failed");
+          else frames.push_back(std::move(*scan));
+        });
+    benchmark::DoNotOptimize(frames);
+  }
+  state.counters["side_by_side"] = static_cast<double>(width);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLoop * volume->size()));
+}
+BENCHMARK(BM_LoopOfSixVolumes)->ArgName("side")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Bzip2RecordsParallel(benchmark::State& state) {
   const auto& volume = klot_volume();

@@ -61,8 +61,8 @@ base::Result<radar_archive::RadarScan> download_checked(
   const radar_archive::WantedElevations wanted = [tilt](const radar_archive::CoveragePattern& p) {
     return radar_archive::first_cuts_at_tilt(p, tilt);
   };
-  // On a decoding thread under the decode's lock: one copy of the cuts (their
-  // gate words are shared, not copied) and a send.
+  // On a decoding thread, the other records decoding meanwhile: one copy of
+  // the cuts (their gate words are shared, not copied) and a send.
   const auto hand_over = [&](const radar_archive::RadarScan& scan) {
     first->reply->send(radar_fetch::FirstSweep{std::string(first->site), key, scan, first->pane, first->time, tilt});
   };

@@ -61,19 +61,20 @@ void run_rule_backtest(base::Runtime& runtime, BacktestJob job, const base::Cloc
   if (names.empty()) return set_backtest_message(progress, "no volumes archived for that site and day");
 
   const auto cache_dir = app_dir("cache");
-  for (const auto& name : names) {
-    const auto time = backtest_volume_time(name);
-    auto scan = dezova::level2::download_level2_volume(runtime, name, cache_dir);
+  // The day's volumes download and decode side by side; each is judged in
+  // scan-time order as soon as it and those before it are in.
+  dezova::level2::download_level2_volumes(runtime, names, cache_dir, [&](std::size_t i, auto scan) {
+    const auto time = backtest_volume_time(names[i]);
     if (!scan) {
       base::log_warn("gustline::backtest", "backtest: skipping a volume: {}", scan.error());
       progress.finish_volume(true);
-      continue;
+      return;
     }
     const auto detections = scan_trigger_detections(*scan, job.rule.trigger, job.settings.detectors);
     if (job.rule.enabled && time && first_firing_detection(job.rule, detections, job.settings))
       progress.add_fire_time(*time);
     progress.finish_volume(false);
-  }
+  });
   const auto view = progress.view();
   // A replay in which volumes could not be read says so: "0 times" alone
   // would read as a quiet day.

@@ -10,7 +10,10 @@
 #include <thread>
 #include <utility>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "base/fs.hpp"
+#include "base/side_by_side.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "dezova/radar/volume_cache.hpp"
@@ -220,6 +223,23 @@ base::Result<radar_archive::RadarScan> download_level2_volume_shared(
   if (!scan || scan->partial) cache.forget(key);
   place_by_name(scan, name);
   return scan;
+}
+
+std::size_t volumes_side_by_side(std::size_t n) {
+  // Each decode spreads its records over every core already; side by side
+  // they fill what one leaves idle, and more of them would only hold more
+  // volumes in memory at once.
+  const auto cores = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+  return std::min({n, cores, kVolumesSideBySide});
+}
+
+void download_level2_volumes(
+    base::Runtime& runtime, std::span<const std::string> names, const std::optional<std::filesystem::path>& cache_dir,
+    const std::function<void(std::size_t, base::Result<radar_archive::RadarScan>)>& each) {
+  base::for_each_side_by_side(
+      names.size(), volumes_side_by_side(names.size()),
+      [&](std::size_t i) { return download_level2_volume(runtime, names[i], cache_dir); },
+      [&](std::size_t i, base::Result<radar_archive::RadarScan> scan) { each(i, std::move(scan)); });
 }
 
 base::Result<radar_archive::RadarScan> fetch_latest_level2_volume(base::Runtime& runtime,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,14 +49,27 @@ enum class VolumeCacheUse : std::uint8_t { ReadAndStore, StoreOnly };
 // the cuts it picks are decoded (archive_first_sweep_job), for a caller that
 // draws one sweep; with `first_sweep` too, the whole volume is decoded and
 // `first_sweep` is handed those cuts before it (archive_decode_job's
-// handover: on a decoding thread, under the decode's lock), for a caller that
-// shows them while the rest decodes. Once the runtime's shutdown began,
+// handover: on a decoding thread while the other records decode on), for a
+// caller that shows them while the rest decodes. Once the runtime's shutdown began,
 // nothing more is read, downloaded or decoded.
 base::Result<radar_archive::RadarScan> download_level2_volume(
     base::Runtime& runtime, std::string_view name, const std::optional<std::filesystem::path>& cache_dir,
     const radar_archive::WantedElevations& first_cuts = {},
     VolumeCacheUse use = VolumeCacheUse::ReadAndStore,
     const std::function<void(const radar_archive::RadarScan&)>& first_sweep = {});
+
+// The volumes of a loop or a day, each as download_level2_volume gives it
+// (no first sweep), downloaded and decoded side by side: as many at once as
+// the cores this process may run on, at most kVolumesSideBySide. `each` gets
+// every answer on the calling thread in the order of `names`, each as soon
+// as it and those before it are ready.
+inline constexpr std::size_t kVolumesSideBySide = 6;
+void download_level2_volumes(
+    base::Runtime& runtime, std::span<const std::string> names, const std::optional<std::filesystem::path>& cache_dir,
+    const std::function<void(std::size_t, base::Result<radar_archive::RadarScan>)>& each);
+
+// The number of volumes decoded at once for a batch of `n`.
+std::size_t volumes_side_by_side(std::size_t n);
 
 // The newest volume that list_level2_volumes names, always downloaded; a
 // failed download or decode reads "NAME: why".

@@ -387,6 +387,10 @@ namespace {
 // order, so that the records a caller waits for go first.
 class RecordRun {
  public:
+  // What a worker does after a record: go on, hand over what is decoded so
+  // far (outside the run's lock, the others decoding meanwhile), or stop.
+  enum class Next : std::uint8_t { Go, HandOver, Stop };
+
   RecordRun(std::span<const VolumeRecord> records, bool keep_legacy)
       : records_(records),
         keep_legacy_(keep_legacy),
@@ -395,9 +399,13 @@ class RecordRun {
         taken_(records.size(), 0) {}
 
   // Decodes the records of `order` not yet done; `after_each` runs under the
-  // run's lock after every record, may change the order of the records not
-  // yet taken (reorder), and returns false to stop the run.
-  void decode(std::vector<std::size_t> order, const std::function<bool(RecordRun&)>& after_each) {
+  // run's lock after every record and may change the order of the records
+  // not yet taken (reorder). When it answers HandOver, `hand_over` runs on
+  // that worker without the lock, so a slow receiver holds up no other
+  // record; it may only read records that are done, and returns false to
+  // stop the run.
+  void decode(std::vector<std::size_t> order, const std::function<Next(RecordRun&)>& after_each,
+              const std::function<bool(RecordRun&)>& hand_over = {}) {
     order_ = std::move(order);
     pos_ = 0;
     stop_ = false;
@@ -412,14 +420,22 @@ class RecordRun {
           taken_[i] = 1;
         }
         auto r = decode_volume_record(records_[i], keep_legacy_, arena_);
-        std::lock_guard lock(mutex_);
-        if (r) {
-          results_[i] = std::move(*r);
-        } else {
-          left_out_.emplace(i, std::move(r.error()));
+        Next next = Next::Go;
+        {
+          std::lock_guard lock(mutex_);
+          if (r) {
+            results_[i] = std::move(*r);
+          } else {
+            left_out_.emplace(i, std::move(r.error()));
+          }
+          done_[i] = 1;
+          if (after_each) next = after_each(*this);
+          if (next == Next::Stop) stop_ = true;
         }
-        done_[i] = 1;
-        if (after_each && !after_each(*this)) stop_ = true;
+        if (next == Next::HandOver && hand_over && !hand_over(*this)) {
+          std::lock_guard lock(mutex_);
+          stop_ = true;
+        }
       }
     };
     const std::size_t workers =
@@ -678,6 +694,16 @@ std::optional<std::pair<std::size_t, std::size_t>> wanted_records(RecordRun& run
   return std::pair{from, to};
 }
 
+// Record indices, the largest record first: with nothing waited for, the
+// workers then end together rather than one of them finishing a big record
+// alone while the others have none left.
+std::vector<std::size_t> largest_first(std::span<const VolumeRecord> records) {
+  std::vector<std::size_t> order(records.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::stable_sort(order, std::ranges::greater{}, [&](std::size_t i) { return records[i].size(); });
+  return order;
+}
+
 RadarResult<std::vector<VolumeRecord>> archive_records(ByteView file) {
   return volume_records(file);
 }
@@ -688,9 +714,7 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file) {
   auto records = archive_records(file);
   if (!records) return std::unexpected(std::move(records.error()));
   RecordRun run(*records, /*keep_legacy=*/true);
-  std::vector<std::size_t> order(records->size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  run.decode(std::move(order), {});
+  run.decode(largest_first(*records), {});
   return finish_archive_scan(file, *records, run);
 }
 
@@ -731,30 +755,40 @@ RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const Wa
   std::uint8_t low = 0, high = 0;
   bool delivered = false, stopped = false;
   std::optional<RadarScan> handed;
-  run.decode(std::move(order), [&](RecordRun& r) {
-    if (delivered) return true;
+  // Found under the run's lock: the records to hand over and what they lost.
+  std::pair<std::size_t, std::size_t> span{0, 0};
+  std::string lost;
+  using Next = RecordRun::Next;
+  const auto after_each = [&](RecordRun& r) {
+    if (delivered) return Next::Go;
     if (!numbers) {
-      if (!r.done(0)) return true;
+      if (!r.done(0)) return Next::Go;
       numbers.emplace();
       if (r.result(0) && r.result(0)->coverage_pattern && wanted) *numbers = wanted(*r.result(0)->coverage_pattern);
       if (numbers->empty()) {
         delivered = true;  // nothing to hand over: the whole volume follows
-        return true;
+        return Next::Go;
       }
       const auto bounds = std::ranges::minmax(*numbers);
       low = bounds.min;
       high = bounds.max;
       r.reorder(sweep_first_order(*r.result(0)->coverage_pattern, low, n));
     }
-    const auto span = wanted_records(r, low, high);
-    if (!span) return true;
+    const auto found = wanted_records(r, low, high);
+    if (!found) return Next::Go;
     delivered = true;
+    span = *found;
+    // Only their own losses count (read here, while no worker adds one).
+    lost = losses_text(r, {{0, 1}, span});
+    return Next::HandOver;
+  };
+  // Without the lock: the records read here are done and stay untouched
+  // while the others decode.
+  const auto hand_over = [&](RecordRun& r) {
     // The pattern record and the wanted records, the others' sweeps dropped.
-    // Only their own losses count; a cut volume costs these cuts only when
-    // they run to the file's end.
-    const std::string lost = losses_text(r, {{0, 1}, *span});
+    // A cut volume costs these cuts only when they run to the file's end.
     RadarScan scan = scan_of_records(r, 0, 1, /*consume=*/false, file);
-    RadarScan cuts = scan_of_records(r, span->first, span->second, /*consume=*/false, file);
+    RadarScan cuts = scan_of_records(r, span.first, span.second, /*consume=*/false, file);
     for (auto& sweep : cuts.sweeps) {
       if (std::ranges::find(*numbers, sweep.elevation_number) != numbers->end())
         scan.sweeps.push_back(std::move(sweep));
@@ -766,14 +800,15 @@ RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const Wa
     // volume's answer says what is.
     if (!account_for_losses(scan, lost, /*had_pattern_message=*/true, std::nullopt)) return true;
     if (!scan.warning.empty()) base::log_warn("radar_archive::volume", "{}", scan.warning);
-    if (span->second == n && !account_for_cut(scan, file, *records)) return true;
+    if (span.second == n && !account_for_cut(scan, file, *records)) return true;
     if (first(scan) == AfterFirstSweep::Stop) {
       stopped = true;
       handed = std::move(scan);
       return false;
     }
     return true;
-  });
+  };
+  run.decode(std::move(order), after_each, hand_over);
   if (stopped) return std::move(*handed);
   return finish_archive_scan(file, *records, run);
 }

@@ -87,9 +87,9 @@ RadarResult<RadarScan> decode_archive_volume(ByteView file);
 // The first sweep before the volume. `wanted` picks elevation numbers from
 // the coverage pattern (of the volume's first record); their records are
 // decoded first and, once they are whole, `first` is given a scan of the
-// pattern, the site and those sweeps alone, on a decoding thread, before the
-// rest of the volume is decoded. It returns Continue (the call then gives
-// the whole volume, as decode_archive_volume does) or Stop (the call gives
+// pattern, the site and those sweeps alone, on a decoding thread while the
+// other records decode on (a slow `first` holds up only its own thread). It
+// returns Continue (the call then gives the whole volume, as decode_archive_volume does) or Stop (the call gives
 // that first scan and decodes nothing more). Without a pattern, or when no
 // record holds a wanted cut, `first` is not called and the whole volume is
 // the answer.
