@@ -85,12 +85,14 @@ class EnvJob : public ::testing::Test {
   std::size_t coloured(const std::string& name) const {
     const auto img = gustline::decode_image(test_support::slurp(dir.path() / name));
     if (!img || img->width != 1000 || img->height != 1000) return 0;
-    // Without a tile server the basemap is unavailable: its note is no field.
-    const auto note = gustline::corner_note_box(img->width, gustline::kBasemapUnavailableNote);
+    // The picture says its basemap is missing (no tile host here) in a note
+    // of its own; the field is everything else.
+    const auto note = gustline::corner_note_box(1000, gustline::kBasemapUnavailableNote);
     std::size_t n = 0;
     for (std::size_t i = 0; i < img->pixels.size(); i += 4) {
-      const auto x = static_cast<std::uint32_t>(i / 4 % img->width), y = static_cast<std::uint32_t>(i / 4 / img->width);
-      n += !note.contains(x, y) && std::memcmp(img->pixels.data() + i, kEnvJobBackground.data(), 4) != 0;
+      const auto pixel = static_cast<std::uint32_t>(i / 4);
+      if (note.contains(pixel % 1000, pixel / 1000)) continue;
+      n += std::memcmp(img->pixels.data() + i, kEnvJobBackground.data(), 4) != 0;
     }
     return n;
   }
@@ -119,8 +121,8 @@ TEST_F(EnvJob, HelicityToAChosenFile) {
     const char* file;
   } cases[] = {
       {{"--headless-env", "srh1", "srh.png"}, "srh1", "1000-0 m above ground", "srh.png"},
-      // An option after the keyword is no output path.
-      {{"--headless-env", "srh3", "--basemap", "x.png"}, "srh3", "3000-0 m above ground", "env.png"},
+      // Without OUT the image is env.png.
+      {{"--headless-env", "srh3"}, "srh3", "3000-0 m above ground", "env.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slug);
@@ -136,7 +138,7 @@ TEST_F(EnvJob, HelicityToAChosenFile) {
 }
 
 TEST_F(EnvJob, UnknownKeywordsFailBeforeAnyRequest) {
-  for (const char* slug : {"SBCAPE", "srh", "--basemap"}) {
+  for (const char* slug : {"SBCAPE", "srh"}) {
     const auto r = run({"--headless-env", slug, "out.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -145,6 +147,10 @@ TEST_F(EnvJob, UnknownKeywordsFailBeforeAnyRequest) {
         lines_of(r.err).back(),
         fmt::format("headless env render failed: unknown env slug '{}' (sbcape|mlcape|srh1|srh3)", slug));
   }
+  // An option in the slug's place is one the job does not take.
+  const auto r = run({"--headless-env", "--basemap", "out.png"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err).back(), "--headless-env: unknown option --basemap (--headless-env takes no options)");
   EXPECT_EQ(store.server().request_count(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.png"));
 }

@@ -45,15 +45,18 @@ constexpr const char* kHeadlessModelsNow = "2024-05-20T14:35:00Z";
 using test_support::lines_of;
 
 // Pixels of the image that are not the background.
-// Pixels off the background, the basemap's corner note left out (no tile
-// server plays the basemap here).
+// The note that says the basemap is missing (no tile host here) is not
+// counted: it is the picture's own word, not the field.
 std::size_t coloured(const gustline::RgbaImage& img) {
-  const auto note = gustline::corner_note_box(img.width, gustline::kBasemapUnavailableNote);
+  const auto note = img.width == img.height
+                        ? gustline::corner_note_box(img.width, gustline::kBasemapUnavailableNote)
+                        : gustline::CornerNoteBox{};
   std::size_t n = 0;
   for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
-    const auto x = static_cast<std::uint32_t>(i / 4 % img.width), y = static_cast<std::uint32_t>(i / 4 / img.width);
-    n += !note.contains(x, y) && !std::equal(kHeadlessModelsBackground.begin(), kHeadlessModelsBackground.end(),
-                                             img.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto pixel = static_cast<std::uint32_t>(i / 4);
+    if (img.width > 0 && note.contains(pixel % img.width, pixel / img.width)) continue;
+    n += !std::equal(kHeadlessModelsBackground.begin(), kHeadlessModelsBackground.end(),
+                     img.pixels.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return n;
 }
@@ -220,11 +223,12 @@ TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    int status = 1;
   } cases[] = {
       {{"--headless-contours", "MSLP"},
        "headless contours failed: unknown contour kind 'MSLP' (mslp|t2m|td2m|cape|srh|stp|scp|ehi)"},
       {{"--headless-contours", "--basemap"},
-       "headless contours failed: unknown contour kind '--basemap' (mslp|t2m|td2m|cape|srh|stp|scp|ehi)"},
+       "--headless-contours: unknown option --basemap (--headless-contours takes no options)", 2},
       {{"--headless-contours", "cape"}, "headless contours failed: no CAPE:surface in idx"},
   };
   // A run whose inventory lacks the CAPE line.
@@ -239,7 +243,7 @@ TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
   for (const auto& c : cases) {
     store.server().clear_requests();
     const auto r = run(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(lines_of(r.err).back(), c.err);
     if (c.err.find("unknown") != std::string::npos) {
@@ -251,7 +255,7 @@ TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
 TEST_F(HeadlessModels, HrrrMinusRapDifference) {
   publish(RegionalModel::Hrrr, "2024-05-20T13:00:00Z", 0);
   publish(RegionalModel::Rap, "2024-05-20T12:00:00Z", 0);
-  const auto r = run({"--headless-diff", "cape", "--basemap"});
+  const auto r = run({"--headless-diff", "cape"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -304,7 +308,7 @@ class HeadlessMrms : public HeadlessModels {
 
 TEST_F(HeadlessMrms, CompositeReflectivity) {
   put_mosaic("CONUS/MergedReflectivityQCComposite_00.50");
-  const auto r = run({"--headless-mrms", "--out.png"}, "2025-05-01T21:33:00Z");
+  const auto r = run({"--headless-mrms", "./--out.png"}, "2025-05-01T21:33:00Z");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
@@ -315,7 +319,7 @@ TEST_F(HeadlessMrms, CompositeReflectivity) {
   for (double v : values) valid += v >= -90.0, max = std::max(max, v);
   EXPECT_EQ(lines[1], fmt::format("valid gates: {}  max dBZ: {}", valid, base::fixed_number(max, 1)));
   EXPECT_TRUE(lines[2].starts_with("adapter: "));
-  EXPECT_EQ(lines[3], "wrote --out.png");
+  EXPECT_EQ(lines[3], "wrote ./--out.png");
   const auto img = png("--out.png");
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 1000u);
@@ -325,7 +329,7 @@ TEST_F(HeadlessMrms, CompositeReflectivity) {
 
 TEST_F(HeadlessMrms, OneProductBySlug) {
   put_mosaic("CONUS/MESH_00.50");
-  auto r = run({"--headless-field", "mesh", "--basemap"}, "2025-05-01T21:33:00Z");
+  auto r = run({"--headless-field", "mesh"}, "2025-05-01T21:33:00Z");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -403,7 +407,7 @@ std::array<std::uint8_t, 4> headless_models_pixel(const gustline::RgbaImage& img
 
 TEST_F(HeadlessLightning, DensityOverTheBasemap) {
   put_mosaic(kProduct, flash_density_values);
-  const auto r = run({"--headless-lightning", "--flashes.png"}, kAt, on_storm);
+  const auto r = run({"--headless-lightning", "./--flashes.png"}, kAt, on_storm);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -414,7 +418,7 @@ TEST_F(HeadlessLightning, DensityOverTheBasemap) {
   // The core cell nearest the centre lies 0.014 degrees off it.
   EXPECT_EQ(lines[0], line(positive, "2.560"));
   EXPECT_TRUE(lines[1].starts_with("adapter: "));
-  EXPECT_EQ(lines[2], "wrote --flashes.png");
+  EXPECT_EQ(lines[2], "wrote ./--flashes.png");
 
   const auto img = png("--flashes.png");
   ASSERT_TRUE(img);
