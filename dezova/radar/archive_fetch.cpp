@@ -211,7 +211,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume_shared(
   const std::string key(name);
   auto bytes = cache.get(key, [&]() -> base::Result<radar_archive::Bytes> {
     auto downloaded = radar_archive::download_file(name);
-    if (!downloaded) return base::fail(fmt::format("download_file: {}", describe(downloaded.error())));
+    if (!downloaded) return base::fail(fmt::format("downloading {}: {}", name, describe(downloaded.error())));
     return std::move(*downloaded);
   });
   if (!bytes) return base::fail(bytes.error());
