@@ -313,23 +313,26 @@ JobArgs read_job_args(const ArgList& args, std::size_t at, std::string_view job,
   // Places in order; a skippable place gives way when its argument does not
   // fit and fewer arguments than places are left.
   std::size_t next = 0;
-  std::optional<std::size_t> first_try;  // the place where the current argument was first tried
+  // The place where the current argument was first tried; none: the places'
+  // count. (A plain index: GCC 12 misreads an optional one as uninitialised.)
+  std::size_t first_try = options.places.size();
   for (std::size_t k = 0; k < options.places.size() && next < positional.size(); ++k) {
     const ValueSpec& spec = options.places[k];
     const std::string_view a = positional[next];
     const bool slack = positional.size() - next < options.places.size() - k;
     if (spec.skippable && slack && !meant_for(spec, a)) {
-      if (!first_try) first_try = k;
+      if (first_try == options.places.size()) first_try = k;
       continue;
     }
     if (!value_fits(spec, a)) {
       // A number out of the hour's range is the hour's fault; a word that fits
       // nothing is the first place's it was tried at.
-      const ValueSpec& blame = first_try && !meant_for(spec, a) ? options.places[*first_try] : spec;
+      const ValueSpec& blame =
+          first_try < options.places.size() && !meant_for(spec, a) ? options.places[first_try] : spec;
       return fail(not_a(place_name(job, blame), a, blame));
     }
     out.values.set(spec.name, a);
-    first_try.reset();
+    first_try = options.places.size();
     ++next;
   }
   if (next < positional.size()) {
