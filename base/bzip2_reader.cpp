@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 namespace {
@@ -23,11 +28,12 @@ class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> in) : in_(in) {}
 
-  void refill() {
+  [[gnu::always_inline]] void refill() {
     if (count_ > 56) return;
-    if (pos_ + 8 <= in_.size()) {
-      std::uint64_t v = 0;
-      for (int i = 0; i < 8; ++i) v = v << 8 | in_[pos_ + static_cast<std::size_t>(i)];
+    if (pos_ + 8 <= in_.size()) [[likely]] {
+      std::uint64_t v;
+      std::memcpy(&v, in_.data() + pos_, sizeof v);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
       // Bits past the whole bytes taken are the next bytes' own, so OR-ing
       // them in again on the next refill changes nothing.
       bits_ |= v >> count_;
@@ -36,6 +42,9 @@ class BitReader {
       count_ += whole * 8;
       return;
     }
+    refill_at_end();
+  }
+  [[gnu::noinline]] void refill_at_end() {
     while (count_ <= 56) {
       const std::uint64_t byte = pos_ < in_.size() ? in_[pos_] : 0;
       bits_ |= byte << (56 - count_);
@@ -49,7 +58,7 @@ class BitReader {
     bits_ <<= n;
     count_ -= n;
   }
-  std::uint32_t take(int n) {
+  [[gnu::always_inline]] std::uint32_t take(int n) {
     refill();
     const std::uint32_t v = peek(n);
     skip(n);
@@ -114,7 +123,7 @@ struct Decoder {
   }
 
   // The next symbol, or -1 for a pattern no code has.
-  int next(BitReader& bits) const {
+  [[gnu::always_inline]] int next(BitReader& bits) const {
     bits.refill();
     const std::uint16_t e = lookup[bits.peek(kLookupBits)];
     if (e != 0) {
@@ -166,6 +175,51 @@ struct BlockTables {
   std::array<std::uint8_t, kMaxSelectors> selectors{};
   std::array<std::array<std::uint8_t, kMaxAlphabet>, kMaxGroups> lengths{};
 };
+
+// The symbols of a block, each group of 50 read with its selector's table.
+struct SymbolReader {
+  BitReader& bits;
+  const BlockTables& tables;
+  int kept;
+  int alphabet;
+  int group = -1;
+  int left = 0;
+  const Decoder* decoder = nullptr;
+
+  // The next symbol; -1 past the last selector or for no symbol.
+  [[gnu::always_inline]] int next() {
+    if (left == 0) [[unlikely]] {
+      if (++group >= kept) return -1;
+      decoder = &tables.decoders[tables.selectors[static_cast<std::size_t>(group)]];
+      left = kGroupSize;
+    }
+    --left;
+    const int s = decoder->next(bits);
+    return s >= alphabet ? -1 : s;
+  }
+};
+
+// Moves the byte at `at` to the front and returns it. Most moves are short:
+// one 16-byte shift and blend instead of a call to memmove.
+[[gnu::always_inline]] inline std::uint8_t move_to_front(std::array<std::uint8_t, 256>& mtf, std::size_t at) {
+  const std::uint8_t front = mtf[at];
+#if defined(__SSE2__)
+  if (at < 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mtf.data()));
+    const __m128i shifted = _mm_slli_si128(v, 1);
+    // Bytes 1..at take their left neighbour; the others stay.
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i moved = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at + 1)), index);
+    const __m128i out = _mm_or_si128(_mm_and_si128(moved, shifted), _mm_andnot_si128(moved, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mtf.data()), out);
+    mtf[0] = front;
+    return front;
+  }
+#endif
+  std::memmove(mtf.data() + 1, mtf.data(), at);
+  mtf[0] = front;
+  return front;
+}
 
 // Reads one block (after its magic) into `out` from `produced` on; false
 // when it is not sound.
@@ -231,19 +285,8 @@ bool read_block(BitReader& bits, std::size_t block_limit, Bzip2Scratch& scratch,
   std::uint32_t* const links = scratch.links;
   std::size_t n = 0;
   const int end_of_block = in_use + 1;
-  int group = -1, left = 0;
-  const Decoder* decoder = nullptr;
-  const auto next_symbol = [&]() -> int {
-    if (left == 0) {
-      if (++group >= kept) return -1;
-      decoder = &tables.decoders[tables.selectors[static_cast<std::size_t>(group)]];
-      left = kGroupSize;
-    }
-    --left;
-    const int s = decoder->next(bits);
-    return s >= alphabet ? -1 : s;
-  };
-  int sym = next_symbol();
+  SymbolReader symbols{bits, tables, kept, alphabet};
+  int sym = symbols.next();
   for (;;) {
     if (sym < 0) return false;
     if (sym == end_of_block) break;
@@ -253,7 +296,7 @@ bool read_block(BitReader& bits, std::size_t block_limit, Bzip2Scratch& scratch,
         run += weight << sym;  // RUNA adds the weight, RUNB twice it
         weight <<= 1;
         if (weight > (std::size_t{2} << 20)) return false;
-        sym = next_symbol();
+        sym = symbols.next();
       } while (sym == 0 || sym == 1);
       const std::uint8_t byte = seq_to_byte[mtf[0]];
       if (run > block_limit - n) return false;
@@ -264,13 +307,10 @@ bool read_block(BitReader& bits, std::size_t block_limit, Bzip2Scratch& scratch,
     }
     if (n >= block_limit) return false;
     const auto at = static_cast<std::size_t>(sym - 1);
-    const std::uint8_t front = mtf[at];
-    std::memmove(mtf.data() + 1, mtf.data(), at);
-    mtf[0] = front;
-    const std::uint8_t byte = seq_to_byte[front];
+    const std::uint8_t byte = seq_to_byte[move_to_front(mtf, at)];
     ++freq[byte];
     links[n++] = byte;
-    sym = next_symbol();
+    sym = symbols.next();
   }
   if (bits.overran() || orig_ptr >= n) return false;
 
