@@ -286,6 +286,7 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
       [&](auto&& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, radar_fetch::Unchanged>) {
+          base::log_debug(kRadarIntakeLog, "newest volume of {} unchanged: the pane holds it", m.site);
           pane.loading = false;
           pane.next_try.reset();
           app.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
