@@ -6,6 +6,7 @@
 #include "app/frame/panel_phase.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/platform/folders.hpp"
+#include "app/state/app.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"

@@ -8,7 +8,6 @@
 // popovers at the click.
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/place_windows/marker_window.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
@@ -18,6 +17,8 @@
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 inline constexpr const char* kVerificationTitle = "Warning Verification";
 inline constexpr const char* kActiveWarningsTitle = "Active Warnings";

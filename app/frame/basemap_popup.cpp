@@ -9,6 +9,7 @@
 
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/state/app.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/basemap_popup/basemap_popup_body.hpp"
 #include "app/ui/ui_state.hpp"

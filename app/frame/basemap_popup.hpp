@@ -5,12 +5,13 @@
 
 #include <optional>
 
-#include "app/state/app.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/ui/basemap_popup/basemap_popup_apply.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Every preview that arrived, as a texture (a failed one stays failed).
 void take_basemap_thumbnails(App& app);

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "app/state/app.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The outside opener: an http or https address is handed to the host's
 // opener, by argument vector and off the frame. Anything else is refused

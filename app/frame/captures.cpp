@@ -13,6 +13,7 @@
 #include "app/platform/file_dialog.hpp"
 #include "app/platform/process.hpp"
 #include "app/serve/animation.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/snapshot_push.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/fs.hpp"

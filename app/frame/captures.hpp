@@ -5,15 +5,18 @@
 // Nothing here waits: dialogs, encodes and writes run on the blocking pool
 // and answer with toasts.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/image/image.hpp"
-#include "app/state/app.hpp"
+#include "app/state/capture_state.hpp"
 #include "app/ui/menu_rows/capture_rows.hpp"
 
 namespace gustline {
+
+struct App;
 
 // A screenshot for a purpose: a file or the clipboard waits in the user's
 // slot (a newer request replaces one not yet asked for), an alert snapshot in

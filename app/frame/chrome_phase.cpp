@@ -8,6 +8,7 @@
 #include "app/frame/palette_run.hpp"
 #include "app/frame/theme.hpp"
 #include "app/settings/foreign_copy.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"

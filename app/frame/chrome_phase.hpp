@@ -8,12 +8,13 @@
 
 #include "app/actions/action_host.hpp"
 #include "app/settings/settings.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/chrome/app_menu.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The palette files a bundle carries: each non-built-in entry of the
 // settings' `palettes` read from its path when it is a regular file of at

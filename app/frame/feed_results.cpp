@@ -8,6 +8,7 @@
 #include "app/alerts/new_warnings.hpp"
 #include "app/alerts/visible_overlays.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/station_cards/station_cards_view.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/pane/pane_scan.hpp"

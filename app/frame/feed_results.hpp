@@ -8,9 +8,12 @@
 //
 // Main thread only; the pass never waits on the channel.
 
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
+#include "app/tasks/layer_request.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Drains `app.layer_results`, dropping the answers `app.layer_requests` no
 // longer wants (superseded or cancelled). `now` is the frame's monotonic instant.

@@ -28,6 +28,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "app/frame/phases.hpp"
 #include "app/frame/pane_data.hpp"

@@ -12,11 +12,13 @@
 #include <optional>
 
 #include "app/image/image.hpp"
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
+
+struct App;
 
 // What the shell tells the frame about this frame.
 struct FrameInput {

@@ -6,6 +6,7 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/alerts/chase.hpp"
 #include "app/alerts/home_status.hpp"
+#include "app/state/app.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/log.hpp"

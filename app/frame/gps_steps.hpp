@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/instant.hpp"
 #include "app/share/gpx.hpp"
-#include "app/state/app.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Takes the newest fix from the reader (a fix off the globe is dropped) and,
 // with the chase log on, records it at `now_unix`; then marks the position

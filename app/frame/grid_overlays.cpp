@@ -3,6 +3,7 @@
 #include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/frame/fetch_starts/grid_fetches.hpp"
 #include "app/render/grid_overlay.hpp"
+#include "app/state/app.hpp"
 
 namespace gustline {
 namespace {

@@ -15,10 +15,13 @@
 
 #include <vector>
 
-#include "app/state/app.hpp"
+#include "app/render/uploads.hpp"
+#include "app/settings/grid_overlay_kind.hpp"
 #include "dezova/products/model_grid.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Stores `grid` as the overlay of `kind` (and the precipitation classes for
 // PrecipType). Reflectivity-like kinds take the user's reflectivity table.

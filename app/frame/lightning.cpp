@@ -2,6 +2,7 @@
 
 #include "app/frame/fetch_starts/grid_fetches.hpp"
 #include "app/frame/fetch_starts/start_rules.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "dezova/feeds/lightning/glm.hpp"
 

@@ -6,9 +6,15 @@
 
 #include <chrono>
 
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
+#include "app/settings/records.hpp"
+#include "base/clock.hpp"
+#include "dezova/features/rule_trigger.hpp"
+#include "dezova/products/model_grid.hpp"
 
 namespace gustline {
+
+struct App;
 
 inline constexpr auto kLightningPollInterval = std::chrono::seconds(20);
 

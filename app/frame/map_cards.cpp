@@ -8,6 +8,7 @@
 #include "app/frame/camera_links.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/pane/card_details.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/ui_state.hpp"
 

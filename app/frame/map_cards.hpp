@@ -6,10 +6,11 @@
 
 #include "app/actions/action_host.hpp"
 #include "app/frame/map_input.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The peers, storm reports, webcams, stations and survey points the pane
 // draws, in the record's order, and the tracked storm cells when pane

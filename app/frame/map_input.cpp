@@ -9,6 +9,7 @@
 
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/point_windows.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/pane/map_pick.hpp"
 #include "app/ui/radar_tools/radar_tools_apply.hpp"

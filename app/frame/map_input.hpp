@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/state/app.hpp"
+#include "app/pane/camera.hpp"
+#include "app/pane/map_pick.hpp"
+#include "app/platform/instant.hpp"
+#include "app/settings/records.hpp"
 
 namespace gustline {
+
+struct App;
 
 struct PaneGesture {
   ScreenPoint centre;

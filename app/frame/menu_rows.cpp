@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "app/alerts/radio.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/log.hpp"

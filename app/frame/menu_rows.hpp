@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "app/state/app.hpp"
 #include "app/state/file_dialogs.hpp"
 #include "app/state/picked_file.hpp"
 #include "app/ui/menu_rows/chase_rows.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"
 
 namespace gustline {
+
+struct App;
 
 void apply_chase_track_action(App& app, ChaseTrackAction action);
 void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome);

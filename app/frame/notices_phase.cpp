@@ -10,6 +10,7 @@
 #include "app/frame/palette_run.hpp"
 #include "app/frame/theme.hpp"
 #include "app/platform/version.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/about/about_body.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"

@@ -16,7 +16,6 @@
 
 #include "app/actions/action_host.hpp"
 #include "app/actions/key_actions.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/about/about_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
@@ -27,6 +26,8 @@
 #include "app/ui/tour/tour_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // What the guides and notices drawn this frame answered (none: not drawn).
 struct GuideOutcomes {

@@ -7,6 +7,7 @@
 #include "app/frame/placefile_items.hpp"
 #include "app/headless/placefile_mesh.hpp"
 #include "app/render/feature_mesh.hpp"
+#include "app/state/app.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {

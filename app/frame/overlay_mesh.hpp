@@ -7,10 +7,11 @@
 
 #include <cstdint>
 
-#include "app/state/app.hpp"
 #include "base/rfc3339.hpp"
 
 namespace gustline {
+
+struct App;
 
 // round(2 x zoom) as the mesh remembers it: saturating, and 0 for a zoom that
 // is not a number.

@@ -30,6 +30,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/sounding_tasks.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"

@@ -13,10 +13,12 @@
 
 #include "app/frame/placefile_items.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 struct PaneFrameFlags {
   bool raster_reset = false;
@@ -66,7 +68,7 @@ void update_wind_clock(App& app, Instant now);
 void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags,
                      std::span<const PlacefileSymbol> symbols = {});
 
-// Phase 43: the map area over the whole display, panes side by side.
+// The "map area" row: the map area over the whole display, panes side by side.
 void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols = {});
 
 // The symbols into `list` over a pane, clipped to it.

@@ -7,6 +7,7 @@
 #include "app/frame/feed_results.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/frame/tile_pack.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

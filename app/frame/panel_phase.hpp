@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 #include "app/ui/panel/panel_apply.hpp"
 
 namespace gustline {
+
+struct App;
 
 struct PanelFrame {
   float window_height = 800;

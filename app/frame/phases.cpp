@@ -49,6 +49,7 @@
 #include "app/notify/quiet_hours.hpp"
 #include "app/platform/folders.hpp"
 #include "app/platform/version.hpp"
+#include "app/state/app.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/radar_messages.hpp"
@@ -89,7 +90,7 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-// Phase 1: frame count, wake-up after a gap or a return of focus, the
+// The "first steps" row: frame count, wake-up after a gap or a return of focus, the
 // pending deep link at most once a second.
 void first_steps(App& app, const FrameInput& in) {
   app.frame_times = {in.now, in.wall};
@@ -118,14 +119,14 @@ void first_steps(App& app, const FrameInput& in) {
   if (std::exchange(app.ui->voice_download_requested, false)) start_voice_download(app);
 }
 
-// Phase 30: the release check after 30 s of uptime (at once while the About
+// The "release check" row: the check after 30 s of uptime (at once while the About
 // page shows it), and its result.
 void release_check_phase(App& app, double ui_time) {
   if (ui_time > kReleaseCheckDelaySeconds || app.ui->about.open) start_release_check(app);
   while (auto status = app.release_results->try_recv()) app.release_check = std::move(*status);
 }
 
-// Phase 46: the crash notice, then the pace of the next frame.
+// The "pace" row: the crash notice, then the pace of the next frame.
 milliseconds last_steps(App& app, const FrameInput& in) {
   if (app.crash_report && show_crash_notice(*app.crash_report)) {
     clear_last_panic_report();
@@ -148,18 +149,17 @@ milliseconds seconds_as_pace(double seconds) {
 }
 
 constexpr FramePhase kFramePhases[] = {
-    // Phase 1.
     {"first steps", P::Intake, [](FrameContext& c) { first_steps(c.app, c.in); }},
     {"settings key capture", P::Intake,
      [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
-    // Phase 2: a file picked in a dialog.
+    // A file picked in a dialog.
     {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app); }},
-    // Phase 3: close to background.
+    // Close to background.
     {"close to tray", P::Intake,
      [](FrameContext& c) {
        if (c.app.settings.close_to_tray && c.in.close_requested) c.out.cancel_close_and_minimise = true;
      }},
-    // Phase 4: theme, density, accent and UI scale, and the motion switches.
+    // Theme, density, accent and UI scale, and the motion switches.
     {"theme", P::Intake,
      [](FrameContext& c) {
        apply_theme_and_scale(c.app, c.in.os_dark, c.in.content_scale);
@@ -169,33 +169,33 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The marker icons as textures, before anything draws markers.
     {"marker icons", P::Intake, [](FrameContext& c) { marker_icons_phase(c.app); }},
-    // Phase 5: the newest GPS fix and the chase log, then the radar follow.
+    // The newest GPS fix and the chase log, then the radar follow.
     {"gps", P::Intake,
      [](FrameContext& c) {
        c.unix_now = std::chrono::floor<std::chrono::seconds>(c.in.wall).time_since_epoch().count();
        gps_fix_intake(c.app, c.unix_now);
        gps_follow_step(c.app, c.in.now);
      }},
-    // Phase 6: position sharing with peers.
+    // Position sharing with peers.
     {"sharing", P::Intake, [](FrameContext& c) { share_step(c.app, c.in.now, c.unix_now); }},
-    // Phase 7: the cloud sign-in and settings sync.
+    // The cloud sign-in and settings sync.
     {"cloud", P::Intake, [](FrameContext& c) { cloud_intake_phase(c.app); }},
     // HRRR future radar while the active pane stands past its newest frame.
     {"future radar", P::Intake, [](FrameContext& c) { future_radar_step(c.app); }},
-    // Phase 13: background-failure notices.
+    // Background-failure notices.
     {"task errors", P::Intake,
      [](FrameContext& c) {
        drain_task_errors(c.app, c.in.now);
        drain_dialog_toasts(c.app);
      }},
-    // Phase 14: radar-data intake.
+    // Radar-data intake.
     {"radar intake", P::Intake, [](FrameContext& c) { drain_radar_messages(c.app, c.in.now); }},
     // The gridded fields' entries follow what the panes show, before their
     // answers are taken and their fetches started.
     {"grid layers", P::Intake, [](FrameContext& c) { sync_grid_overlay_entries(c.app); }},
-    // Phase 15: finished layer results.
+    // Finished layer results.
     {"layer results", P::Intake, [](FrameContext& c) { process_alert_feed_results(c.app, c.in.now); }},
-    // Phase 16: the fetch starts of the view, the gridded layers, the switched
+    // The fetch starts of the view, the gridded layers, the switched
     // feeds (the standing feeds every 120 s among them), lightning and the
     // derived layers; then the site's layers and the placefile layers.
     {"fetch starts", P::Intake,
@@ -219,7 +219,7 @@ constexpr FramePhase kFramePhases[] = {
     {"tour", P::Draw, [](FrameContext& c) { c.windows.guides.tour = tour_phase(c.app, c.accent, c.dark); }},
     {"chips", P::Draw,
      [](FrameContext& c) { c.windows.guides.chips = chips_phase(c.app, c.in.ui_time, c.accent); }},
-    // Phase 30: release check.
+    // The release check.
     {"release check", P::Intake, [](FrameContext& c) { release_check_phase(c.app, c.in.ui_time); }},
     // The About page, the cheat sheet, the first-run guide and Help.
     {"about", P::Draw, [](FrameContext& c) { c.windows.guides.about = about_phase(c.app, c.accent); }},
@@ -233,9 +233,9 @@ constexpr FramePhase kFramePhases[] = {
     {"help", P::Draw, [](FrameContext& c) { c.windows.guides.help = help_phase(c.app, c.in.ui_time); }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
-    // Phase 34: the radar site dialog.
+    // The radar site dialog.
     {"site dialog", P::Draw, [](FrameContext& c) { c.windows.site_dialog = site_dialog_phase(c.app); }},
-    // Phase 35: the Placefile Manager page.
+    // The Placefile Manager page.
     {"placefile manager", P::Draw,
      [](FrameContext& c) { c.windows.placefile_manager = placefile_manager_phase(c.app); }},
     // The warning windows: the verification (its reply taken each frame), the
@@ -430,7 +430,7 @@ constexpr FramePhase kFramePhases[] = {
        if (MotionGovernor* governor = motion_governor())
          motion_governor_step(*governor, c.app.settings.reduce_motion, ImGui::GetIO().DeltaTime);
      }},
-    // Phase 41: warning banners and toasts, expired by the frame's clocks,
+    // Warning banners and toasts, expired by the frame's clocks,
     // drawn, and a clicked toast dismissed.
     {"notices expiry", P::Intake, [](FrameContext& c) { expire_notices(c.app, c.in.now); }},
     {"notices", P::Draw,
@@ -439,14 +439,14 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.guides.notices) apply_notices_outcome(c.app, *c.windows.guides.notices);
      }},
-    // Phase 42: each pane's radar data, and the overlay mesh, rebuilt when its
+    // Each pane's radar data, and the overlay mesh, rebuilt when its
     // content or the zoom step changed.
     {"pane data", P::After,
      [](FrameContext& c) {
        c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host);
        update_overlay_mesh(c.app);
      }},
-    // Phase 43: the map area with the panes; the placefiles' icons and labels
+    // The map area with the panes; the placefiles' icons and labels
     // collected anew for them.
     {"map area", P::After,
      [](FrameContext& c) {
@@ -479,7 +479,7 @@ constexpr FramePhase kFramePhases[] = {
     // The caption card of a captioned capture, drawn in the frames before it.
     {"caption stamp", P::Draw,
      [](FrameContext& c) { c.windows.caption_stamp = caption_stamp_phase(c.app, c.accent, c.dark); }},
-    // Phase 45: the mini loop's playback (the overlay switch opens and closes
+    // The mini loop's playback (the overlay switch opens and closes
     // it), then its window.
     {"mini loop playback", P::Intake,
      [](FrameContext& c) {
@@ -517,7 +517,7 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, *c.windows.mini_loop);
      }},
-    // Phase 44: settings autosave.
+    // Settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
     // Screenshots: the one handed in delivered, the next asked of the shell.
     {"captures", P::After,
@@ -527,7 +527,7 @@ constexpr FramePhase kFramePhases[] = {
        c.out.map_layers_redraw =
            std::ranges::any_of(c.app.pane_paints, [](const auto& paint) { return paint->redraw_layers; });
      }},
-    // Phase 46: crash notice and the next frame's pace.
+    // The crash notice and the next frame's pace.
     {"pace", P::After,
      [](FrameContext& c) {
        FrameOutcome& out = c.out;

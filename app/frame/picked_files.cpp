@@ -11,6 +11,7 @@
 #include "app/platform/folders.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/share/gpx.hpp"
+#include "app/state/app.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"

@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/state/app.hpp"
 #include "app/state/picked_file.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Files handed over by a dialog are read whole on the frame: only regular
 // files (a named pipe would block it) and at most this many bytes.

@@ -12,6 +12,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/timeline.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "base/log.hpp"
 #include "dezova/analysis/sweep_image.hpp"

@@ -10,12 +10,15 @@
 #include <functional>
 #include <string>
 
+#include "app/pane/pane.hpp"
+#include "app/platform/instant.hpp"
 #include "app/settings/records.hpp"
-#include "app/state/app.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
+
+struct App;
 
 // How the new-scan chime sounds and tells the hour; the real player and the
 // process's time zone unless a test gives its own.

@@ -9,6 +9,7 @@
 #include "app/alerts/feature_time.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/storm_windows.hpp"
+#include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/cell_symbols.hpp"

@@ -13,9 +13,10 @@
 #include "app/frame/map_input.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
-#include "app/state/app.hpp"
 
 namespace gustline {
+
+struct App;
 
 struct RadarOverlaySections {
   ShapeList under;  // labels, lightning, wind, fronts, contours, cells, nowcast, detections

@@ -1,6 +1,7 @@
 #include "app/frame/sensors_phase.hpp"
 
 #include "app/pane/time_labels.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

@@ -6,10 +6,11 @@
 
 #include <optional>
 
-#include "app/state/app.hpp"
 #include "app/ui/sensors/sensors_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The page's view from the record: the slot's answer only while it is for
 // the active pane's site, times in that site's zone.

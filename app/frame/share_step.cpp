@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/share/gpx.hpp"
+#include "app/state/app.hpp"
 #include "app/state/share_state.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"

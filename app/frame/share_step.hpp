@@ -11,10 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/pane/camera.hpp"
+#include "app/platform/instant.hpp"
 #include "app/share/peer.hpp"
-#include "app/state/app.hpp"
 
 namespace gustline {
+
+struct App;
 
 inline constexpr std::int64_t kPeerMaxAgeSeconds = 300;
 inline constexpr std::chrono::seconds kShareSendInterval{10};

@@ -6,6 +6,7 @@
 
 #include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/pane_layout.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/drawer/popover.hpp"

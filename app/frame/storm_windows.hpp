@@ -13,12 +13,13 @@
 #include <imgui.h>
 
 #include "app/pane/shape_list.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/storm_cells/storm_cells_body.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/storm_follow/storm_follow_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The map's ring colour of each cell: a tracked cell wears the ramp colour of
 // its severity, so the strong ones stand out; a cell from a detection alone

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "app/frame/captures.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/events/event_library_apply.hpp"
 #include "app/ui/replay/chase_replay_apply.hpp"
 #include "app/ui/time/time_controls_apply.hpp"

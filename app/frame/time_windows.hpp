@@ -8,12 +8,13 @@
 #include <optional>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/events/event_library_body.hpp"
 #include "app/ui/replay/chase_replay_body.hpp"
 #include "app/ui/time/time_controls_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 struct TimeWindowOutcomes {
   TimeControlsOutcome time{};

@@ -33,6 +33,7 @@
 #include "app/platform/folders.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/state_files.hpp"
 #include "app/tasks/off_frame.hpp"
@@ -88,7 +89,6 @@ bool input_active(const ImGuiIO& io) {
     if (down) return true;
   return false;
 }
-
 
 struct Glfw {
   ~Glfw() { glfwTerminate(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/frame/palette_run.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/settings_window/settings_window_view.hpp"
 
 namespace gustline {

@@ -10,10 +10,11 @@
 
 #include "app/actions/action_host.hpp"
 #include "app/actions/key_actions.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 
 namespace gustline {
+
+struct App;
 
 inline constexpr float kUiScaleKeyStep = 0.1f;
 

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "app/state/app.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "app/state/app.hpp"
 #include "app/actions/action_host.hpp"
 #include "app/frame/map_tool_step.hpp"
 #include "app/frame/notices_phase.hpp"
@@ -33,6 +32,8 @@
 #include "app/ui/storm_follow/storm_follow_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
@@ -65,11 +66,11 @@ struct WindowOutcomes {
   std::optional<PaletteEditorOutcome> palette_editor;
 };
 
-// Phase 34: the site dialog while open; its own state (filter, sort, open) is
+// The "site dialog" row: the dialog while open; its own state (filter, sort, open) is
 // written here, the rest by the apply step.
 std::optional<SiteDialogOutcome> site_dialog_phase(App& app);
 
-// Phase 35: the Placefile Manager page when open. Like every window phase it
+// The "placefile manager" row: the page when open. Like every window row it
 // writes only the window's own state (typed texts, open flag), never the
 // rest of the record.
 std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);

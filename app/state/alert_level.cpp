@@ -1,6 +1,7 @@
 #include "app/state/alert_level.hpp"
 
 #include "app/pane/alerts_in_view.hpp"
+#include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"
 
 namespace gustline {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/state/app.hpp"
-
 namespace gustline {
+
+struct App;
 
 // Over the record's warnings in the active pane's view; (0, 0) for none.
 std::pair<std::uint64_t, std::uint8_t> highest_alert_level_in_view(const App& app);

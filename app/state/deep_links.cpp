@@ -7,6 +7,7 @@
 #include "app/links/deep_link.hpp"
 #include "app/links/goto_file.hpp"
 #include "app/render/mercator.hpp"
+#include "app/state/app.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "app/state/app.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Moves the active pane to a site (empty: keeps its site), a view centre, a
 // zoom and a time (none: live at the newest frame), and marks it for reload.

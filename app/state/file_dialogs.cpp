@@ -1,6 +1,7 @@
 #include "app/state/file_dialogs.hpp"
 
 #include "app/platform/file_dialog.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"

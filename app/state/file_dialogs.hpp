@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "app/state/app.hpp"
 #include "app/state/file_pick.hpp"
 #include "app/state/picked_file.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Starts the save dialog for `text` ("chase.gpx", "gpx"); the outcome is a
 // toast: "<success_prefix>{path}" / "<failure_prefix>{}".

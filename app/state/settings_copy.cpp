@@ -2,6 +2,7 @@
 
 #include "app/alerts/mqtt.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/state/app.hpp"
 #include "base/log.hpp"
 
 #include <fmt/format.h>

@@ -13,9 +13,12 @@
 #include <chrono>
 #include <string>
 
-#include "app/state/app.hpp"
+#include "app/settings/settings.hpp"
+#include "app/state/app_map.hpp"
 
 namespace gustline {
+
+struct App;
 
 inline constexpr std::chrono::seconds kSettingsCheckInterval{1};
 inline constexpr std::chrono::seconds kSettingsRetryDelay{30};

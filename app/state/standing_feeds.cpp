@@ -1,5 +1,6 @@
 #include "app/state/standing_feeds.hpp"
 
+#include "app/state/app.hpp"
 #include "app/state/app_tasks.hpp"
 #include "dezova/features/radar_sites.hpp"
 

@@ -10,9 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
+#include "app/tasks/layer_request.hpp"
 
 namespace gustline {
+
+struct App;
 
 inline constexpr std::chrono::seconds kStandingFeedInterval{120};
 

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/app.hpp"
+#include "app/sync/sync_records.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "base/rfc3339.hpp"
 
 namespace gustline {
+
+struct App;
 
 // An object with all three keys (each once, unknown keys skipped) or an
 // array of the three values; only white space after it. None also for an

@@ -6,13 +6,12 @@
 #include <utility>
 
 #include "app/pane/view_bounds.hpp"
-#include "app/state/app.hpp"
 
 namespace gustline {
 
-inline ViewBounds active_pane_view_bounds(const App& app) {
-  return pane_view_bounds(app.panes.at(app.active_pane), app.map_viewport_size[0], app.map_viewport_size[1]);
-}
+struct App;
+
+ViewBounds active_pane_view_bounds(const App& app);
 
 // The custom source's zoom limit is the tile store's (kept from the setting
 // every frame); without a store the setting itself.

@@ -136,5 +136,32 @@ TEST(FolderLayers, TheWindowUnitsRulesAreEnforced) {
   expect_layer_cases(cases);
 }
 
+// The record's reach: a header declares App rather than including it (so a
+// change of the record rebuilds only what reads it), and in a unit folder only
+// the apply and the view read the whole record.
+TEST(FolderLayers, OnlySourcesThatReadTheRecordIncludeIt) {
+  const std::vector<LayerCase> cases = {
+      {"a unit's apply header and a frame header on the record",
+       {{"app/ui/probe/probe_apply.hpp", "#include \"app/ui/probe/probe_body.hpp\"\n#include \"app/state/app.hpp\"\n"},
+        {"app/frame/probe_phase.hpp", "#include \"app/state/app.hpp\"\n"}},
+       {"app/ui/probe/probe_apply.hpp:2: a header includes app/state/app.hpp",
+        "app/frame/probe_phase.hpp:1: a header includes app/state/app.hpp"}},
+      {"a unit folder's other files on the record",
+       {{"app/ui/probe/probe_state.hpp", "#include <string>\n"},
+        {"app/ui/probe/probe_rows.cpp", "#include \"app/ui/probe/probe_state.hpp\"\n#include \"app/state/app.hpp\"\n"},
+        {"app/ui/probe/probe_work.cpp", "#include \"app/state/app.hpp\"\n"}},
+       {"app/ui/probe/probe_rows.cpp:2: in a unit folder only the _apply.cpp and _view.cpp include app/state/app.hpp",
+        "app/ui/probe/probe_work.cpp:1: only a unit's _apply and _view include app/state/app.hpp"}},
+      {"the apply and the view sources, a grouping source and a folder that is no unit",
+       {{"app/ui/probe/probe_apply.hpp", "#include \"app/ui/probe/probe_body.hpp\"\n"},
+        {"app/ui/probe/probe_apply.cpp", "#include \"app/ui/probe/probe_apply.hpp\"\n#include \"app/state/app.hpp\"\n"},
+        {"app/ui/probe/probe_view.cpp", "#include \"app/state/app.hpp\"\n"},
+        {"app/frame/probe_phase.cpp", "#include \"app/state/app.hpp\"\n"},
+        {"app/ui/probe_list/probe_list.cpp", "#include \"app/state/app.hpp\"\n"}},
+       {}},
+  };
+  expect_layer_cases(cases);
+}
+
 }  // namespace
 }  // namespace gustline

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/platform/folders.hpp"
+#include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/rule_backtest.hpp"
 #include "app/tasks/task_errors.hpp"

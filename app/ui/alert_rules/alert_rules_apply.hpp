@@ -2,10 +2,11 @@
 // The one writer of the record for the "Alert rules" window: what its body
 // answered, and the rule backtest it asked for.
 
-#include "app/state/app.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The day typed kept; the edited list replaces the rules (each held in
 // range), then a removal, then a new rule (off, debris signature, anywhere,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/state/app.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/ui_state.hpp"
 

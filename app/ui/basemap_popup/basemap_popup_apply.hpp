@@ -5,11 +5,12 @@
 
 #include <span>
 
-#include "app/state/app.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The active pane shows `kind`, and it becomes the saved basemap.
 void choose_active_basemap(App& app, BasemapKind kind);

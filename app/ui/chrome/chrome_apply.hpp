@@ -4,10 +4,11 @@
 // stamp's countdown. What the chrome asks of the window shell is no
 // record's: the frame hands it on as a value.
 
-#include "app/state/app.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 void apply_pill_outcome(App& app, const PillOutcome& outcome);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/state/app.hpp"
 #include "app/tasks/point_tasks.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"
 #include "base/log.hpp"

@@ -2,10 +2,11 @@
 // The one writer of the record for the "Tornado climatology": its replies,
 // taken every frame whether the page is open or not, and its outcome.
 
-#include "app/state/app.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The track set (a point that waited for it gets its selection), then the
 // county's warning history (a failure is logged, the last history kept).

@@ -1,10 +1,11 @@
 #pragma once
 // What a table's CSV pair asked for, carried out on the record.
 
-#include "app/state/app.hpp"
 #include "app/ui/csv_export/csv_export.hpp"
 
 namespace gustline {
+
+struct App;
 
 // A table's "Save CSV…" (the save dialog off the frame, the file written
 // whole; a failure is "CSV export failed: …") or "Copy CSV" (the clipboard).

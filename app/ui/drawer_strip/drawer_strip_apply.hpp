@@ -4,10 +4,11 @@
 // share click is a command of the catalogue, which the frame hands on after
 // this step.
 
-#include "app/state/app.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The panel's flags a strip click changes.
 struct DrawerStripFlags {

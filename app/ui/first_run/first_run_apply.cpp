@@ -4,6 +4,7 @@
 
 #include "app/alerts/home_status.hpp"
 #include "app/render/mercator.hpp"
+#include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/features/radar_sites.hpp"

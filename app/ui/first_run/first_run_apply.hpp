@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "app/platform/instant.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // At most one fix a frame while the guide is open: its nearest NEXRAD site
 // becomes the default and the guide finishes on it.

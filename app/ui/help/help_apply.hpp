@@ -2,10 +2,11 @@
 // What the "Help" page answered, carried out on the record: its tour button
 // starts the guided tour from its first stop.
 
-#include "app/state/app.hpp"
 #include "app/ui/help/help_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 void apply_help_outcome(App& app, const HelpHubOutcome& outcome);
 

@@ -1,5 +1,7 @@
 #include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 
+#include "app/state/app.hpp"
+
 namespace gustline {
 
 void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome) {

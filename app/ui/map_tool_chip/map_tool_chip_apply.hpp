@@ -2,10 +2,11 @@
 // The one writer of the record for the map tool chip: Escape ends the tool;
 // a pen picked, "Undo" and "Clear" change the drawing.
 
-#include "app/state/app.hpp"
 #include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome);
 

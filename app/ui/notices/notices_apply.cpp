@@ -5,6 +5,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/platform/version.hpp"
+#include "app/state/app.hpp"
 
 namespace gustline {
 

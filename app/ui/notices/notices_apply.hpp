@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/notices/notices_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Removes the banners 45 s old or older, keeping the order of the rest.
 void expire_banners(std::vector<RecentAlert>& banners, std::chrono::system_clock::time_point now);

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/state/app.hpp"
 #include "app/state/file_dialogs.hpp"
 #include "app/state/file_pick.hpp"
 #include "app/state/picked_file.hpp"

@@ -8,11 +8,12 @@
 #include <optional>
 
 #include "app/settings/settings.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
+
+struct App;
 
 // "💾 Save & apply": the table as "<KEY>.pal" in the colour-table folder and
 // `palettes` pointing at it, or, without a folder, in `web_files` under that

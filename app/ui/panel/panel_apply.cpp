@@ -7,6 +7,7 @@
 
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
+#include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app_tasks.hpp"
 #include "app/tasks/task_errors.hpp"

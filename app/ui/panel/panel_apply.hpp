@@ -8,10 +8,13 @@
 
 #include <string>
 
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
+#include "app/state/place_search.hpp"
 #include "app/ui/panel/panel_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Starts one place search on the runtime; its answer carries `origin`.
 void start_place_search(App& app, std::string query, PlaceSearchOrigin origin);

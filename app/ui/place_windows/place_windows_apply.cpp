@@ -1,5 +1,7 @@
 #include "app/ui/place_windows/place_windows_apply.hpp"
 
+#include "app/state/app.hpp"
+
 namespace gustline {
 
 void apply_zone_name_card_outcome(App& app, const ZoneNameCardOutcome& outcome) {

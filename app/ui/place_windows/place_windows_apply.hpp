@@ -1,10 +1,11 @@
 #pragma once
 // The one writer of the record for the place windows' naming card.
 
-#include "app/state/app.hpp"
 #include "app/ui/place_windows/zone_name_card.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The name as typed kept on the waiting zone; Save (or Enter) appends the
 // zone to the watch zones, Cancel drops it. Nothing without a waiting zone.

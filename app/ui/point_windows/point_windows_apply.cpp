@@ -9,6 +9,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/point_queries.hpp"
 #include "app/platform/folders.hpp"
+#include "app/state/app.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"
@@ -266,7 +267,6 @@ void update_point_nowcast(App& app) {
   if (!*image) return;
   w.nowcast = sample_nowcast(**image, point[0], point[1], *motion);
 }
-
 
 base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host) {
   const auto failed = [](std::string why) {

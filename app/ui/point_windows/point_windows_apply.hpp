@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The discussion of the office serving the active pane's radar; "no site
 // selected" (and nothing started) without a known site.

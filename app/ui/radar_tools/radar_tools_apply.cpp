@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/pane/pane_scan.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/radar_tools/radar_tools_work.hpp"
 #include "app/ui/ui_state.hpp"
 

@@ -9,10 +9,11 @@
 #include "app/pane/camera.hpp"
 #include "app/render/raymarch.hpp"
 #include "app/render/volume3d.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The 3D view's paint of one frame: where, with which uniforms, and the
 // volume to upload first (taken once).

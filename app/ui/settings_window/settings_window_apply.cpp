@@ -4,6 +4,7 @@
 
 #include "app/alerts/sounds.hpp"
 #include "app/platform/folders.hpp"
+#include "app/state/app.hpp"
 #include "app/state/file_pick.hpp"
 #include "app/sync/session.hpp"
 #include "app/tasks/radar_messages.hpp"

@@ -7,11 +7,12 @@
 #include <cstddef>
 
 #include "app/actions/action_host.hpp"
-#include "app/state/app.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/settings_window/settings_window_work.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Writes the edit's keys of `s` from its values; every other key stays.
 void apply_settings_edit(Settings& s, const SettingsEdit& edit);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/pane/pane_utils.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 
 namespace gustline {

@@ -8,10 +8,11 @@
 #include <span>
 #include <string>
 
-#include "app/state/app.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // The nearest camera within 25 km (great circle, Earth diameter 12 742 km)
 // among those with a stream (`with_stream`) or those without; the earlier

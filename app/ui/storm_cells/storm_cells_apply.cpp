@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/pane/camera.hpp"
+#include "app/state/app.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"

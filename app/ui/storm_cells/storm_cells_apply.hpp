@@ -8,10 +8,12 @@
 #include <optional>
 #include <string_view>
 
-#include "app/state/app.hpp"
+#include "app/platform/instant.hpp"
 #include "app/ui/storm_cells/storm_cells_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // A picked row: the first cell of that id with a finite position becomes the
 // selected cell and the active pane flies to it (zoom at least 8): to the

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/state/app.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/tasks/digest_task.hpp"
 #include "app/tasks/task_errors.hpp"

@@ -4,11 +4,12 @@
 // storm reports, written at once; with a language-model key set, a rewrite
 // in friendlier prose asked for in the background and taken when it comes.
 
-#include "app/state/app.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/storm_digest/storm_digest_view.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Writes the built-in digest and, with a key that is not blank, starts the
 // rewrite (an older one still under way is orphaned: its answer is never taken).

@@ -1,5 +1,6 @@
 #include "app/ui/storm_follow/storm_follow_apply.hpp"
 
+#include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

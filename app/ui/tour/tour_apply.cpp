@@ -1,5 +1,6 @@
 #include "app/ui/tour/tour_apply.hpp"
 
+#include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

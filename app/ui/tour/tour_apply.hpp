@@ -5,10 +5,11 @@
 
 #include <optional>
 
-#include "app/state/app.hpp"
 #include "app/ui/tour/tour_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 void apply_tour_outcome(App& app, const std::optional<TourOutcome>& outcome);
 

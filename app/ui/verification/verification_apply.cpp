@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "app/state/app.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/tasks/point_tasks.hpp"
 #include "app/tasks/task_errors.hpp"

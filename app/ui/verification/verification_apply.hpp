@@ -6,11 +6,12 @@
 #include <span>
 #include <string>
 
-#include "app/state/app.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Typed texts and the switch stored; "Verify" drops the report and starts
 // a fetch (a bad form shows its error and no report); a row clicked points

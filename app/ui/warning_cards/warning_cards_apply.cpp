@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

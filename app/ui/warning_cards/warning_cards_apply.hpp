@@ -1,10 +1,11 @@
 #pragma once
 // The one writer of the record for the "Active Warnings" popover.
 
-#include "app/state/app.hpp"
 #include "app/ui/warning_cards/warning_cards_body.hpp"
 
 namespace gustline {
+
+struct App;
 
 // Warnings an Interrogate click picked become the cards (list view) and
 // open the popover; an empty pick leaves the cards as they were.
