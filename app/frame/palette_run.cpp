@@ -14,6 +14,7 @@
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
+#include "app/notify/toast.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
@@ -228,7 +229,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::CopyViewLink>) {
           auto link = view_link(pane);
           // Good news, in the success colour: never among the warnings' banners.
-          push_status_toast(app, "Link copied: " + link, ToastKind::Success);
+          push_toast(app.toasts, "Link copied: " + link, ToastKind::Success, app.frame_times.now);
           host.copy_text(std::move(link));
         } else if constexpr (std::is_same_v<A, pa::Explain>) {
           app.ui->help.open = true;

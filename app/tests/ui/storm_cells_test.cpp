@@ -130,10 +130,10 @@ TEST(StormCellTable, RowTexts) {
   // Position and motion follow the Units setting.
   struct UnitCase {
     VelocityUnit units;
-    const char* pos;     // 32 nm
+    const char* pos;     // 32.5 nm
     const char* moving;  // 35 kt
   };
-  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 59km", "250° 18m/s"},
+  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s"},
                             UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph"}}) {
     StormTableInput other = in;
     other.units = u.units;
