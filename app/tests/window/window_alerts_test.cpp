@@ -114,6 +114,8 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
     return p[0] + p[1] + p[2] > 50;
   }));
   ASSERT_TRUE(click_at(home.path(), 92, 126));
+  // The field starts on the view's office (TLX): its text is replaced.
+  ASSERT_TRUE(press_key(home.path(), "ctrl+a"));
   ASSERT_TRUE(type_text(home.path(), "OUN"));
   ASSERT_TRUE(press_key(home.path(), "Return"));
   // The pane's archive asks the same host for other products: the
