@@ -285,6 +285,7 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
 static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, const PaneRect& rect,
                                            std::vector<ClimatologyTrack>& tracks) {
   ToolOverlayInput in{.pane = &pane, .rect = rect};
+  in.units = app.settings.velocity_unit;
   in.blockage_on = overlay_on(app.overlays, OverlayKind::Blockage);
   if (const auto& shown = app.fetch_starts.blockage_image; shown && app.fetch_starts.blockage_texture)
     in.blockage = MapImage{app.fetch_starts.blockage_texture->handle.id(), shown->view[0], shown->view[1],
@@ -374,6 +375,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   ReferenceOverlayInput reference{.pane = &pane,
                                   .rect = rect,
                                   .range_rings = overlay_on(app.overlays, OverlayKind::RangeRings),
+                                  .units = app.settings.velocity_unit,
                                   .radar_sites = overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
   reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
@@ -537,7 +539,8 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
-      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground |
+      ImGuiWindowFlags_NoNav;  // with the map in front, the arrows step its loop
   std::optional<MomentRowOutcome> moment_pick;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");

@@ -133,7 +133,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   // The readout, the labels, the lightning.
   CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
                         app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
-                        &builds};
+                        &builds, app.settings.velocity_unit};
   out.readout = build_cursor_readout(ri);
 
   const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
@@ -227,7 +227,7 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   if (!pane.legend_on) return shapes;
   if (pane.scan) {
     LegendBarInput bar;
-    bar.rect = rect;
+    bar.rect = legend_bar_rect(rect, app.map_overlay_rects);
     bar.moment = pane.product;
     if (pane.product < app.color_tables.tables.size()) bar.table = &app.color_tables.tables[pane.product];
     if (pane.product < kPaneProducts && pane.threshold_on[pane.product]) bar.threshold = pane.thresholds[pane.product];

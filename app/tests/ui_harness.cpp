@@ -1,3 +1,4 @@
+#include "app/actions/keyboard_nav.hpp"
 #include "app/tests/ui_harness.hpp"
 
 #include <imgui.h>
@@ -45,10 +46,16 @@ UiHarness::~UiHarness() {
   gustline::begin_key_frame();
 }
 
+void UiHarness::enable_keyboard_navigation() {
+  ImGui::SetCurrentContext(context_);
+  gustline::enable_keyboard_navigation(ImGui::GetIO());
+}
+
 void UiHarness::frame(const Draw& draw) {
   ImGui::SetCurrentContext(context_);
   recorder_.clear();
   gustline::begin_key_frame();
+  gustline::feed_navigation_keys(ImGui::GetIO());
   ImGui::NewFrame();
   if (draw) draw();
   ImGui::Render();

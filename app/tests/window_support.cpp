@@ -314,6 +314,28 @@ std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uin
   return n;
 }
 
+std::optional<std::array<int, 2>> solid_square(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g,
+                                               std::uint8_t b, int tolerance, int side) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  if (side <= 0 || side > w || side > h) return std::nullopt;
+  // Matching pixels above and left of each corner, so every square's count
+  // is four look-ups.
+  std::vector<int> sums(static_cast<std::size_t>(w + 1) * (h + 1), 0);
+  const auto at = [&](int x, int y) -> int& { return sums[static_cast<std::size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + x) * 4];
+      const bool match = std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                         std::abs(p[2] - b) <= tolerance;
+      at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (match ? 1 : 0);
+    }
+  for (int y = 0; y + side <= h; ++y)
+    for (int x = 0; x + side <= w; ++x)
+      if (at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y) == side * side)
+        return std::array<int, 2>{x, y};
+  return std::nullopt;
+}
+
 std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uint8_t, 3> ink,
                               std::array<std::uint8_t, 3> ground, int tolerance, int x0, int y0, int x1, int y1) {
   x0 = std::max(x0, 0);

@@ -138,6 +138,13 @@ inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                          int tolerance, int x0 = 0, int y0 = 0, int x1 = 1 << 30, int y1 = 1 << 30);
 
+// The top left corner of the first `side` x `side` square (rows from the
+// top, then columns) whose every pixel lies within `tolerance` of (r, g, b):
+// a filled swatch or picture, told apart from outlines and text of its
+// colour however the window placed it. None when the screen has no such square.
+std::optional<std::array<int, 2>> solid_square(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g,
+                                               std::uint8_t b, int tolerance, int side);
+
 // Pixels of small text drawn in `ink` over the flat `ground`: the glyphs'
 // anti-aliased edges blend the two, so a pixel counts when it lies within
 // `tolerance` of a blend holding at least half the ink. Other colours of the

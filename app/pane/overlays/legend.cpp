@@ -1,5 +1,7 @@
 #include "app/pane/overlays/legend.hpp"
 
+#include "app/pane/overlays/display_units.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,18 +38,21 @@ ShapeColour legend_opaque(const Rgba& c) {
 
 }  // namespace
 
+PaneRect legend_bar_rect(const PaneRect& pane, std::span<const PaneRect> floating) {
+  PaneRect out = pane;
+  const float column_left = pane.max_x - kLegendClearance, middle = pane.min_y + pane.height() / 2;
+  for (const PaneRect& f : floating) {
+    const bool in_column = f.min_x < pane.max_x && f.max_x > column_left;
+    if (in_column && f.min_y > middle && f.min_y < out.max_y) out.max_y = f.min_y;
+  }
+  return out;
+}
+
 LegendUnit legend_unit(std::uint8_t moment, VelocityUnit velocity_unit) {
   const std::uint8_t m = std::min<std::uint8_t>(moment, 6);
   if (m == 1 || m == 2) {
-    switch (velocity_unit) {
-      case VelocityUnit::MetersPerSecond:
-        return {"m/s", 1.0f};
-      case VelocityUnit::Mph:
-        return {"mph", 2.236936f};
-      case VelocityUnit::Knots:
-        break;
-    }
-    return {"kt", 1.943844f};
+    const ScreenUnit speed = screen_speed_unit(velocity_unit);
+    return {speed.text, static_cast<float>(speed.per_base)};
   }
   return {kLegendMoments[m].unit, 1.0f};
 }

@@ -193,13 +193,13 @@ TEST_F(PaletteActions, CopyViewLinkWritesOnlyTheViewForALiveReflectivityPane) {
   run(pa::CopyViewLink{});
   ASSERT_EQ(host.copied.size(), 1u);
   EXPECT_EQ(host.copied[0], "gustline://goto/KLOT,-88.0847,41.6044,8.0");
-  // The copy is noted among the recent alerts under one key, the newest link kept.
+  // The copy is good news: a success toast with the link, never a warning banner.
   pane().zoom = 9;
   run(pa::CopyViewLink{});
-  const auto& recent = app.feeds.rules.recent_alerts;
-  ASSERT_EQ(recent.size(), 1u);
-  EXPECT_EQ(recent[0].key, "Link copied");
-  EXPECT_EQ(recent[0].text, host.copied.back());
+  EXPECT_TRUE(app.feeds.rules.recent_alerts.empty());
+  ASSERT_EQ(app.toasts.size(), 2u);
+  EXPECT_EQ(app.toasts.back().kind, ToastKind::Success);
+  EXPECT_EQ(app.toasts.back().text, "Link copied: " + host.copied.back());
 }
 
 TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {

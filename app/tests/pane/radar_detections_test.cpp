@@ -391,7 +391,8 @@ TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {
   const ScreenPoint at = project_to_screen(app.panes[0], rect, lon, lat);
   const auto strong_at = [&](ScreenPoint p) -> std::optional<std::string> {
     auto text = build_cursor_readout(
-        {&app.panes[0], rect, true, true, p, app.settings.dealias_velocity, app.dealias_references.get()});
+        {&app.panes[0], rect, true, true, p, app.settings.dealias_velocity, app.dealias_references.get(), true,
+         nullptr, app.settings.velocity_unit});
     const std::string mark = "\n▸ REF ";
     const auto i = text ? text->find(mark) : std::string::npos;
     if (i == std::string::npos) return std::nullopt;
