@@ -242,7 +242,7 @@ TEST(GridResults, Codes) {
   EXPECT_EQ(model_diff_code(800, p0), 255);
   EXPECT_EQ(model_diff_code(0, p0), 127);
   EXPECT_EQ(model_diff_code(-800, p0), 0);
-  EXPECT_EQ(model_diff_code(kFeedResultsNan, p0), 0);
+  EXPECT_EQ(model_diff_code(kFeedResultsNan, p0), 128) << "no value is drawn clear, not as the strongest negative";
   EXPECT_EQ(model_diff_code(std::numeric_limits<float>::infinity(), p0), 128);
   EXPECT_EQ(diff_scale(9).range, 150);
   EXPECT_EQ(diff_scale(3).scale, 1.943844);
