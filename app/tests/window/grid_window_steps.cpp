@@ -62,11 +62,17 @@ std::pair<std::string, std::string> grids_bucket(test_support::ObjectStoreServer
 Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
                    const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
                    std::string& why, const std::string& now) {
+  return grids_window(home, gustline::palette_action::ToggleField{field}, rewrites, link, why, now);
+}
+
+Child grids_window(const std::filesystem::path& home, const gustline::PaletteAction& action,
+                   const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
+                   std::string& why, const std::string& now) {
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;  // no welcome window over the map
   gustline::Binding b;
   b.shortcut.logical_key = gustline::LogicalKey::F6;
-  b.action = gustline::binding_action::Palette{gustline::palette_action::ToggleField{field}};
+  b.action = gustline::binding_action::Palette{action};
   settings.keybinds = {b};
   if (!gustline::try_save_settings_in(config_dir(home), settings)) {
     why = "settings not written";

@@ -20,6 +20,7 @@
 #include "app/render/colormap.hpp"
 #include "app/render/uploads.hpp"
 #include "app/settings/grid_overlay_kind.hpp"
+#include "app/settings/records.hpp"
 #include "app/tests/window_support.hpp"
 #include "test-support/object_store_server.hpp"
 
@@ -47,6 +48,10 @@ std::pair<std::string, std::string> grids_bucket(test_support::ObjectStoreServer
 // to loopback fixtures, on the clock `now`; the pointer parked in a corner.
 // The child, or pid -1 with the reason in `why`.
 Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
+                   const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
+                   std::string& why, const std::string& now = "2026-12-15T18:00:00Z");
+// The same with any palette action bound to F6.
+Child grids_window(const std::filesystem::path& home, const gustline::PaletteAction& action,
                    const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
                    std::string& why, const std::string& now = "2026-12-15T18:00:00Z");
 

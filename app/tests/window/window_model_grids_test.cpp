@@ -320,4 +320,30 @@ TEST(ModelGridsOnDisplay, GlobalFieldsColourTheCellsOfTheirGridPoints) {
   }
 }
 
+// Not a grid, but drawn as the grids are checked: the range rings about the
+// pane's radar come with their switch and go with it.
+TEST(ModelGridsOnDisplay, RangeRingsStandAboutTheRadarWhileSwitchedOn) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  std::string why;
+  const Child window =
+      grids_window(home.path(), gustline::palette_action::ToggleOverlay{gustline::OverlayKind::RangeRings}, {},
+                   "gustline://goto/KLOT,-88.08,41.6,7", why, kModelGridsNow);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const gustline::Pane view = grids_view("KLOT", -88.08, 41.6, 7);
+  const auto [cx, cy] = grids_at(view, -88.08, 41.6);  // KLOT
+  const GridsRegion around{cx - 300, cy - 300, cx + 300, cy + 300};
+  const auto shots = grids_switch_on(home.path(), "rings", around, 1000);
+  ASSERT_TRUE(shots.before && shots.after);
+  EXPECT_GT(shots.changed, 1000u) << "the rings about KLOT";
+  // 25 km north-north-east, between the first ring and the spokes at 0 and 45 degrees.
+  const auto [bx, by] = grids_at(view, -87.965, 41.81);
+  EXPECT_EQ(grids_changed(*shots.before, *shots.after, bx - 2, by - 2, bx + 3, by + 3), 0u)
+      << "rings and spokes, not a disc";
+  EXPECT_EQ(grids_switch_off(home.path(), "rings", *shots.before, around), 0u) << "switched off, they go";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
 }  // namespace
