@@ -59,6 +59,8 @@ dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
   g.east = m.lon_east;
   g.north = m.lat_north;
   g.south = m.lat_south;
+  // The mosaic is as current as its oldest site.
+  g.valid_time = m.oldest;
   return g;
 }
 

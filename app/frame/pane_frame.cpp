@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/frame/action_host.hpp"
+#include "app/frame/grid_freshness.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
@@ -200,6 +201,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const double s = world_points(pane.zoom);
   const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
   f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
+  dim_stale_grid_layers(f.grid_opacities, app, app.clock->now());
   // The grids are shared by every view: the first pane hands over what
   // arrived or went since the last frame, once.
   if (flags.first_pane) {
@@ -392,7 +394,8 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   std::vector<ClimatologyTrack> climatology_tracks;
   const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect, climatology_tracks);
   const PaneItemsSection items = pane_items_section(app, index, rect, input);
-  const ShapeList legends = pane_legend_shapes(app, index, rect);
+  const ShapeList legends = pane_legend_shapes(
+      app, index, rect, [](std::string_view text, float size) { return pane_overlay_text_size(text, size).x; });
 
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);

@@ -7,7 +7,9 @@
 #include <imgui_internal.h>
 
 #include "app/alerts/feature_time.hpp"
+#include "app/alerts/grid_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/grid_freshness.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -221,7 +223,8 @@ PaneItemsSection pane_items_section(const App& app, std::size_t index, const Pan
   return out;
 }
 
-ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect) {
+ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect,
+                             const LegendTextWidth& text_width) {
   const Pane& pane = app.panes.at(index);
   ShapeList shapes;
   if (!pane.legend_on) return shapes;
@@ -241,6 +244,14 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   fi.fields_on = &pane.fields_on;
   fi.wind_overlay = overlay_on(app.overlays, OverlayKind::Wind);
   fi.wind_loaded = app.wind_field.u != nullptr;
+  if (pane.fields_on.contains(GridOverlayKind::ModelDiff)) {
+    const DiffScale scale = diff_scale(app.model_diff_selector);
+    fi.model_diff = ModelDiffLegend{model_diff_legend_title(app.model_diff_selector),
+                                    static_cast<float>(scale.range), static_cast<float>(scale.step)};
+  }
+  const std::vector<FieldTimeLine> times = pane_grid_time_lines(app, pane, app.clock->now());
+  fi.time_lines = times;
+  fi.text_width = text_width;
   FieldLegendView fields = field_legend_view(fi);
   radar_append(shapes, std::move(fields.shapes));
   return shapes;

@@ -101,6 +101,9 @@ bool grid_layers_listed(const MapFrame& f, GridOverlayKind kind, float opacity) 
 TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwitchedOff) {
   LoadedScreen screen(nullptr);
   App& app = screen.app;
+  // The fetches the frame starts are held, never run (their failure would mark
+  // the layers stale): the fixture answers stand in for them.
+  app.layer_task_hook = [](LayerRequest, LayerTicket) {};
   grid_layers_builtin_tables(app);
   const auto rows = grid_layers_rows(app);
   std::set<GridOverlayKind> kinds;
@@ -150,6 +153,9 @@ TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwit
 TEST(GridLayersFrame, OnlyTheFirstPaneHandsSharedGridsOverAndEachPaneListsItsOwnFields) {
   LoadedScreen screen(nullptr);
   App& app = screen.app;
+  // The fetches the frame starts are held, never run (their failure would mark
+  // the layers stale): the fixture answers stand in for them.
+  app.layer_task_hook = [](LayerRequest, LayerTicket) {};
   screen.act(palette_action::SetPanes{2});
   ASSERT_EQ(app.panes.size(), 2u);
   app.panes[1].fields_on = {K::Cape};
