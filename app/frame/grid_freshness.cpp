@@ -150,7 +150,7 @@ std::vector<FieldTimeLine> pane_grid_time_lines(const App& app, const Pane& pane
 void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const App& app,
                            base::SysTime now) {
   for (auto& [kind, opacity] : layers)
-    if (grid_layer_freshness(app, kind, now).stale()) opacity *= 0.5f;
+    if (grid_layer_freshness(app, kind, now).stale()) opacity *= kStaleLayerStrength;
 }
 
 }  // namespace gustline

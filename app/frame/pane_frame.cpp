@@ -201,6 +201,8 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const double s = world_points(pane.zoom);
   const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
   f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
+  // A field of a stale feed, or one valid too long ago, is drawn weaker, as
+  // every stale layer is.
   dim_stale_grid_layers(f.grid_opacities, app, app.clock->now());
   // The grids are shared by every view: the first pane hands over what
   // arrived or went since the last frame, once.
@@ -279,6 +281,15 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
   in.damage = &f.damage;
   in.sounding_tool = app.tool == MapTool::Sounding;
   in.upper_air = upper_air_stations();
+  // A layer of a stale feed is drawn weaker, as every stale layer is; a
+  // chosen archive set of reports is no live feed.
+  namespace rq = layer_request;
+  const auto of = [&](const LayerRequest& feed) {
+    return feed_strength(app.freshness, layer_slot_of(feed), app.clock->now());
+  };
+  in.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
+                 of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
+                 of(rq::Stations{}), of(rq::DamageSurveys{})};
   return point_overlay_view(in);
 }
 

@@ -109,6 +109,8 @@ void after_scan(App& app, std::size_t index, base::SysTime scan_time, const Scan
   pane.loading = false;
   pane.error.clear();
   pane.next_try.reset();
+  pane.newer_fetching.reset();
+  pane.fetch_failed = false;
   clamp_tilt(pane);
   update_available_moments(pane);
   app.pending_loads.erase(index);
@@ -202,6 +204,8 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
 void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
   Pane& pane = app.panes[f.pane];
   pane.loading = false;
+  // The frame on screen stays; the pane says the newer one did not come.
+  pane.newer_fetching.reset();
   // Not asked again before its turn, however often the frame comes round.
   pane.next_try =
       app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
@@ -213,8 +217,10 @@ void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
   // A newest volume still being written is expected while the radar scans.
   if (is_incomplete_volume_error(f.error)) {
     base::log_debug(kRadarIntakeLog, "head volume not complete yet: {}", f.error);
+    pane.fetch_failed = false;
     return;
   }
+  pane.fetch_failed = true;
   pane.error = std::move(f.error);
 }
 
@@ -290,7 +296,11 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
           base::log_debug(kRadarIntakeLog, "newest volume of {} unchanged: the pane holds it", m.site);
           pane.loading = false;
           pane.next_try.reset();
+          pane.newer_fetching.reset();
+          pane.fetch_failed = false;
           app.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
+        } else if constexpr (std::is_same_v<M, radar_fetch::NewestFetching>) {
+          if (pane.live) pane.newer_fetching = m.scan_time;
         } else if constexpr (std::is_same_v<M, radar_fetch::LoadFailed>) {
           apply_load_failed(app, std::move(m), now);
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {

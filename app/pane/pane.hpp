@@ -109,6 +109,12 @@ struct Pane {
   // pattern of the live volume ("VCP 212 (...)"); when the live volume last grew.
   bool loading = false;
   std::optional<base::SysTime> loading_since;  // when the load in flight started (the record's clock)
+  // The newest-volume poll is fetching a volume newer than the one held, of
+  // this time; the frame before stays on screen meanwhile.
+  std::optional<base::SysTime> newer_fetching;
+  // The pane's last volume fetch failed (its text in `error`); cleared by the
+  // next volume or the poll finding nothing newer.
+  bool fetch_failed = false;
   bool frame_list_loading = false;
   std::array<bool, kPaneProducts> available_moments{};
   std::string coverage_label;

@@ -5,6 +5,7 @@
 #include "app/alerts/status_json.hpp"
 #include "app/platform/version.hpp"
 #include "app/serve/routes.hpp"
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
@@ -160,7 +161,7 @@ base::Result<std::string> build_status_document(ServerState& state, std::string_
   try {
     result = collect_status_document(state, key);
   } catch (const std::exception& e) {
-    result = base::fail(e.what());
+    result = base::fail(base::exception_words(e));
   }
   {
     std::lock_guard lock(flights.mutex);

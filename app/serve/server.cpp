@@ -31,6 +31,7 @@
 #include "app/alerts/home_status.hpp"
 #include "app/serve/files.hpp"
 #include "app/serve/routes.hpp"
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
@@ -972,7 +973,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
             else
               jp->response = route_request(*jp->state, jp->request);
           } catch (const std::exception& e) {
-            jp->response = error_response(e.what());
+            jp->response = error_response(base::exception_words(e));
           }
           auto ex = asio::get_associated_executor(handler);
           asio::dispatch(ex, [handler = std::move(handler)]() mutable { handler(); });

@@ -66,6 +66,11 @@ std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshne
   return std::nullopt;
 }
 
+float feed_strength(const FeedFreshnessTable& table, std::string_view slot, base::SysTime now) {
+  const FeedFreshness* feed = table.find(slot);
+  return feed && feed_staleness(slot, *feed, now) ? kStaleLayerStrength : 1.0f;
+}
+
 std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTime now) {
   std::vector<StaleFeed> out;
   for (const auto& [slot, feed] : table.feeds())

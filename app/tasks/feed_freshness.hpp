@@ -71,6 +71,13 @@ struct StaleFeed {
 // no longer asks for (not started within that span, or kRetiredAfter when it
 // has no cadence yet): its layer is off.
 std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshness& feed, base::SysTime now);
+// What a layer drawn from a stale feed keeps of its strength: every layer,
+// polygons, fields and symbols alike, so old data never looks current.
+inline constexpr float kStaleLayerStrength = 0.5f;
+// kStaleLayerStrength while the feed of `slot` is stale (feed_staleness, for
+// any reason), else 1: current, or never asked for.
+float feed_strength(const FeedFreshnessTable& table, std::string_view slot, base::SysTime now);
+
 // Every stale feed, in slot order.
 std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTime now);
 

@@ -153,6 +153,14 @@ std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uin
                               std::array<std::uint8_t, 3> ground, int tolerance, int x0 = 0, int y0 = 0,
                               int x1 = 1 << 30, int y1 = 1 << 30);
 
+// Colours of one built-in table ("REF", "VEL", ...) over its range, for
+// telling one moment's drawing from another's on the screen.
+std::vector<gustline::Rgba> table_colours(std::string_view name);
+// Pixels within `box` (x0, y0, x1, y1) whose colour lies near one of `mine`
+// and far from every one of `other`: colours only that table draws.
+std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
+                        const std::vector<gustline::Rgba>& other, std::array<int, 4> box);
+
 // Rows of the radar colour bar's column (down the right edge of a pane
 // filling the window at its default 1280 x 800) whose colour is `table`'s at
 // that row's value, counted in each quarter of the bar from the bottom up
