@@ -207,8 +207,8 @@ void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
   // The frame on screen stays; the pane says the newer one did not come.
   pane.newer_fetching.reset();
   // Not asked again before its turn, however often the frame comes round.
-  pane.next_try =
-      app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
+  const Instant retry = app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
+  pane.next_try = record_time_of(app, retry, now);
   // A first sweep whose volume then failed stands for nothing.
   if (pane.first_sweep) {
     pane.first_sweep.reset();
@@ -225,6 +225,10 @@ void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
 }
 
 }  // namespace
+
+base::SysTime record_time_of(const App& app, Instant at, Instant now) {
+  return app.clock->now() + std::chrono::ceil<base::SysTime::duration>(at - now);
+}
 
 std::string frame_list_backoff_key(std::string_view site, std::chrono::year_month_day day) {
   return fmt::format("listing of {} for {:%Y-%m-%d}", site, std::chrono::sys_days{day});
@@ -314,8 +318,9 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameListFailed>) {
           pane.frame_list_loading = false;
           pane.relist_fresh = false;
-          pane.frame_list_retry_at = pane.next_try = app.radar_backoff.failed(
+          pane.frame_list_retry_at = app.radar_backoff.failed(
               frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}), m.error, now);
+          pane.next_try = record_time_of(app, *pane.frame_list_retry_at, now);
         } else if constexpr (std::is_same_v<M, radar_fetch::PrefetchFailed>) {
           app.prefetching.erase(m.key);
           app.radar_backoff.failed(m.key, m.error, now);

@@ -93,9 +93,10 @@ struct Pane {
   float storm_motion_dir_deg = 0, storm_motion_kt = 0;
   std::string error;
   // While a radar fetch of the pane is failing (its text in `error`, or none
-  // for a volume still being written): when it is asked again. Cleared by
-  // the next answer, a new site or the user's reload.
-  std::optional<std::chrono::steady_clock::time_point> next_try;
+  // for a volume still being written): when its back-off asks it again, on
+  // the record's clock as the screen tells it. Cleared by the next answer, a
+  // new site or the user's reload.
+  std::optional<base::SysTime> next_try;
   // The user asked to reload: the day is listed afresh, not from the
   // listing's short memory, and the newest-volume poll waits for that
   // listing's answer. Cleared by the answer.

@@ -337,7 +337,7 @@ TEST_F(PaletteActions, ReloadRelistsAfreshAndMakesTheSitesFailuresDue) {
     pane().reload = pane().relist_fresh = false;
     pane().loading = false;
     pane().live_polled_at = t0;
-    pane().next_try = t0 + std::chrono::seconds(8);
+    pane().next_try = app.clock->now() + std::chrono::seconds(8);
     app.radar_backoff.failed("KLOT20240506_201000_V06", "HTTP 500", t0);
     app.radar_backoff.failed("newest volume of KLOT", "HTTP 500", t0);
     app.radar_backoff.failed("newest volume of KTLX", "HTTP 500", t0);

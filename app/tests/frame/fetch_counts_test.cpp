@@ -177,7 +177,7 @@ TEST_F(RadarFetchCounts, AFailingArchiveVolumeIsAskedOnlyOnTheBackOffSchedule) {
     EXPECT_LE(gets(shown), bound);
     EXPECT_LE(gets(ahead), bound);
     ASSERT_TRUE(pane().next_try);
-    EXPECT_GT(*pane().next_try, now - kFrameStep) << "the pane says when it asks again";
+    EXPECT_GT(*pane().next_try, wall->now() - kFrameStep) << "the pane says when it asks again";
     leave_klot();
   }
 }
