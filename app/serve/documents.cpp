@@ -244,7 +244,8 @@ std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state)
   const auto now = state.cache.now();
   // Read before the document is built: a store meanwhile makes the kept one stale.
   const std::uint64_t generation = state.cache.generation();
-  if (const auto kept = state.health_answer.load(); kept && kept->generation == generation && now < kept->until)
+  if (const auto kept = state.health_answer.load();
+      kept && kept->generation == generation && now < kept->until)
     return kept->answer;
   const auto basis = health_basis(state);
   if (!basis) return nullptr;
@@ -399,7 +400,7 @@ void add_document_routes(RouteTable& table) {
         [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
           // The stored body is valid UTF-8 already; its answer is built once per store.
           if (auto answer = s.cache.fresh_answer(path, kDocumentFreshness, "application/json"))
-            return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
+            return prepared_response(std::move(answer));
           // A failure answered again for every request of an outage would
           // fill the log: these go to the debug log only.
           if (auto error = recent_status_failure(s)) {
@@ -417,12 +418,13 @@ void add_document_routes(RouteTable& table) {
       [](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
         auto answer = prepared_health_answer(s);
         if (!answer) return std::nullopt;
-        return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
+        return prepared_response(std::move(answer));
       });
   add_route(table, "/cells.json", RouteLabel::cells, [](ServerState& s, const ParsedRequest& r) {
     if (auto site = cells_site(r.query); !site) return bad_request(site.error());
     auto body = serve_cells_document(s, r.query);
-    return body ? ok_json(std::move(*body)) : error_response(body.error(), "The storm cells could not be read.");
+    return body ? ok_json(std::move(*body))
+                : error_response(body.error(), "The storm cells could not be read.");
   });
   constexpr std::string_view kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
   add_route(

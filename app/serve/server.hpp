@@ -79,6 +79,11 @@ struct HttpResponse {
   std::uint64_t body_size() const { return file ? file->size() : body.size(); }
 };
 
+// A route's answer that is a prepared one: its status and type are in its bytes.
+inline HttpResponse prepared_response(std::shared_ptr<const PreparedAnswer> answer) {
+  return HttpResponse{"200 OK", {}, {}, nullptr, std::move(answer)};
+}
+
 // The head of an answer up to its Date and Connection lines: the status
 // line, Content-Type, Content-Length (the body's size), `extra_head` and
 // Cache-Control.
