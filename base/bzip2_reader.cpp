@@ -314,24 +314,36 @@ bool read_block(BitReader& bits, std::size_t block_limit, Bzip2Scratch& scratch,
   }
   if (bits.overran() || orig_ptr >= n) return false;
 
-  // Undo the sort: each position learns where its successor is.
+  // Undo the sort: each position learns where its successor is (`links`)
+  // and where its predecessor is (`back`). The block is then walked from
+  // both ends at once, forward from the start and backward from the end:
+  // each step is a load that waits on the one before, mostly from outside
+  // the core's cache, and two independent walks overlap their waits.
   std::array<std::uint32_t, 256> start{};
   std::uint32_t sum = 0;
   for (std::size_t b = 0; b < 256; ++b) {
     start[b] = sum;
     sum += freq[b];
   }
+  std::uint32_t* const back = scratch.back;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t b = links[i] & 0xff;
-    links[start[b]++] |= static_cast<std::uint32_t>(i << 8);
+    const std::uint32_t to = start[b]++;
+    links[to] |= static_cast<std::uint32_t>(i << 8);
+    back[i] = to << 8 | b;
   }
   std::uint8_t* const block = scratch.block;
-  std::uint32_t pos = links[orig_ptr] >> 8;
-  for (std::size_t i = 0; i < n; ++i) {
-    pos = links[pos];
-    block[i] = static_cast<std::uint8_t>(pos & 0xff);
-    pos >>= 8;
+  std::uint32_t ahead = links[orig_ptr] >> 8, behind = orig_ptr;
+  std::size_t low = 0, high = n;
+  for (const std::size_t half = n / 2; low < half; ++low) {
+    ahead = links[ahead];
+    block[low] = static_cast<std::uint8_t>(ahead & 0xff);
+    ahead >>= 8;
+    const std::uint32_t w = back[behind];
+    block[--high] = static_cast<std::uint8_t>(w & 0xff);
+    behind = w >> 8;
   }
+  if (high > low) block[low] = static_cast<std::uint8_t>(back[behind] & 0xff);
 
   // Undo the first run-length step: four equal bytes and a count of more.
   const std::size_t begin = produced;

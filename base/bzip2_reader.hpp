@@ -21,8 +21,9 @@ namespace base {
 // Working memory of the reader, kept between streams by one thread.
 struct Bzip2Scratch {
   std::uint32_t* links = nullptr;  // 100,000 × block size words
+  std::uint32_t* back = nullptr;   // as many
   std::uint8_t* block = nullptr;   // 100,000 × block size bytes
-  std::size_t block_capacity = 0;  // bytes of `block`, words of `links`
+  std::size_t block_capacity = 0;  // bytes of `block`, words of `links` and `back`
 };
 
 struct Bzip2Read {

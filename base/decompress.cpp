@@ -89,16 +89,18 @@ struct DecompressWorkspace::State {
   std::vector<Held> held;
   Bzip2Reader reader = Bzip2Reader::own;
   // The own reader's tables, sized for the largest block size met.
-  RawBlock links, block;
+  RawBlock links, back, block;
   Bzip2Scratch scratch;
 
   Bzip2Scratch* scratch_for(std::size_t block_bytes) {
     if (scratch.block_capacity < block_bytes) {
       scratch = {};
       links = RawBlock(block_bytes * sizeof(std::uint32_t));
+      back = RawBlock(block_bytes * sizeof(std::uint32_t));
       block = RawBlock(block_bytes);
-      if (!links.data() || !block.data()) return nullptr;
-      scratch = {reinterpret_cast<std::uint32_t*>(links.data()), block.data(), block_bytes};
+      if (!links.data() || !back.data() || !block.data()) return nullptr;
+      scratch = {reinterpret_cast<std::uint32_t*>(links.data()), reinterpret_cast<std::uint32_t*>(back.data()),
+                 block.data(), block_bytes};
     }
     return &scratch;
   }

@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The reader's output room and tables in plain vectors.
 struct Reader {
   Bytes out;
-  std::vector<std::uint32_t> links;
+  std::vector<std::uint32_t> links, back;
   Bytes block;
   base::Bzip2Scratch scratch;
 
@@ -33,8 +33,9 @@ struct Reader {
     };
     const auto scratch_for = [&](std::size_t n) {
       links.resize(n);
+      back.resize(n);
       block.resize(n);
-      scratch = {links.data(), block.data(), n};
+      scratch = {links.data(), back.data(), block.data(), n};
       return &scratch;
     };
     if (!base::read_bzip2_stream(in, max_out, room, scratch_for, r)) return std::nullopt;

@@ -451,7 +451,7 @@ TEST(DecodeRealVolume, TheOwnBzip2ReaderReadsEveryRealRecordAsLibbz2Does) {
   }
   base::DecompressWorkspace library(base::Bzip2Reader::library);
   Bytes out;
-  std::vector<std::uint32_t> links;
+  std::vector<std::uint32_t> links, back;
   Bytes block;
   base::Bzip2Scratch scratch;
   std::size_t compressed = 0;
@@ -469,8 +469,9 @@ TEST(DecodeRealVolume, TheOwnBzip2ReaderReadsEveryRealRecordAsLibbz2Does) {
         },
         [&](std::size_t n) {
           links.resize(n);
+          back.resize(n);
           block.resize(n);
-          scratch = {links.data(), block.data(), n};
+          scratch = {links.data(), back.data(), block.data(), n};
           return &scratch;
         },
         read);
