@@ -46,7 +46,7 @@ cleanup() {
   for p in $pids; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT HUP INT PIPE TERM
 
 mkdir -p "$work/nginx"
 # The weather service the status collection asks, played on loopback (an
@@ -219,6 +219,8 @@ for conns in 16 64 256; do
       order=$(echo "$order" | awk '{printf "%s", $NF; for (i = 1; i < NF; i++) printf " %s", $i}')
       r=$((r + 1))
     done
+    # join reads its files in the order of their keys.
+    for s in nginx $servers; do sort -k1,1 "$work/fig.$s" >"$work/fig.$s.sorted"; mv "$work/fig.$s.sorted" "$work/fig.$s"; done
     for s in nginx $servers; do
       rps=$(awk '{print $2}' "$work/fig.$s" | median)
       p99=$(awk '{print $3}' "$work/fig.$s" | median)

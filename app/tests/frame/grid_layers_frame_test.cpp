@@ -57,6 +57,8 @@ float grid_layers_shown_value(GridOverlayKind kind) {
 }
 
 void grid_layers_answer(App& app, GridOverlayKind kind) {
+  // The feed's answer: its layer is current, whatever the record's own fetches met.
+  app.freshness.answered(grid_layer_slot(static_cast<std::uint8_t>(kind)), app.clock->now());
   auto grid = grid_layers_fixture(std::vector<float>(8, grid_layers_shown_value(kind)));
   if (kind == K::ModelDiff) {
     apply_layer_payload(app, layer_payload::ModelDifference{std::move(grid), "HRRR 18Z", "RAP 18Z"},

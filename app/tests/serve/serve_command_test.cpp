@@ -708,7 +708,8 @@ TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
       note == std::string::npos ? "" : dom.out.substr(note, dom.out.find("</div>", note) - note);
   for (const char* internal : {"no volumes", "list_files", "503", "127.0.0.1", "error"})
     EXPECT_EQ(shown.find(internal), std::string::npos) << internal << " in " << shown;
-  EXPECT_NE(program->err().find("request failed: no volumes for KTLX"), std::string::npos) << program->err();
+  EXPECT_NE(program->err().find("request failed: could not list the volumes of KTLX"), std::string::npos)
+      << program->err();
   EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" hidden="">)"), std::string::npos) << dom.out;
 }
 
