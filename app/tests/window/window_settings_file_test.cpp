@@ -35,10 +35,12 @@ TEST(SettingsFileXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("SettingsFileOnDisplay");
 }
 
-// The settings notices: amber text at the bottom centre.
+// The settings notices: amber text on the dark card at the bottom centre.
+// Counted by its blend with the card, as few glyph pixels are pure ink and
+// their number follows the length of the paths the notice names.
 std::size_t settings_notice_pixels(const gustline::RgbaImage& im) {
   const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
-  return count_colour(im, 250, 214, 140, 14, w / 2 - 300, h - 260, w / 2 + 300, h - 100);
+  return count_text_colour(im, {250, 214, 140}, {12, 14, 18}, 24, w / 2 - 300, h - 260, w / 2 + 300, h - 100);
 }
 
 // Checks that the screen comes to show the settings notices.
@@ -46,10 +48,10 @@ void expect_settings_notice_on_screen(const std::filesystem::path& home, const C
   std::size_t notice = 0;
   const auto shown = screenshot_when(home, shot, [&](const gustline::RgbaImage& im) {
     notice = settings_notice_pixels(im);
-    return notice > 60;
+    return notice > 400;
   });
   ASSERT_TRUE(shown) << "no screenshot";
-  EXPECT_GT(notice, 60u) << "no settings notice on screen\n" << slurp(window.err);
+  EXPECT_GT(notice, 400u) << "no settings notice on screen\n" << slurp(window.err);
 }
 
 // A folder this process cannot create files in, for root as for anyone:
