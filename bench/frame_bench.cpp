@@ -25,7 +25,8 @@
 // the map with the inspect tool, each against the peer that paints every
 // changed frame whole as the shell did before it kept its picture; and a
 // moment switch, a tilt switch and a pan step measured by the wall time of
-// their frames including the painting (glFinish).
+// their frames including the painting (glFinish), and the map's layers
+// painted alone.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -549,6 +550,37 @@ void BM_StormDayPaintedEvent(benchmark::State& state) {
   state.counters["frames_per_event"] = events > 0 ? double(frames) / events : 0.0;
 }
 
+
+// The storm day's map layers alone (basemap, radar sweep, overlay mesh)
+// painted into their cached picture as a redraw paints them, with glFinish:
+// the part of a moment switch, a tilt switch or a pan step that grows with
+// the window's pixels. The manual time is the wall time of a paint;
+// `cpu_ms` the least process CPU (the rasteriser's threads too) of one.
+void BM_StormDayMapLayers(benchmark::State& state) {
+  auto r = open_storm_day(state, 1, false);
+  if (!r.rig) return;
+  MapRenderer& renderer = *r.rig->app().renderer;
+  if (renderer.layer_caches.empty()) return state.SkipWithError("no layer was drawn");
+  const auto& [view, cache] = *renderer.layer_caches.begin();
+  double least = 0;
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, cache.fbo.id());
+    glViewport(0, 0, GLsizei(cache.width), GLsizei(cache.height));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_ms();
+    paint_map_view(renderer, view);
+    glFinish();
+    const double cpu = process_cpu_ms() - cpu0;
+    least = least == 0 ? cpu : std::min(least, cpu);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  state.counters["cpu_ms"] = least;
+  state.SetLabel(fmt::format("{}, {} x {}", r.gl->adapter(), cache.width, cache.height));
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameIdle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -567,6 +599,7 @@ BENCHMARK(BM_StormDayPaintedEvent)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK(BM_StormDayMapLayers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_FrameMomentSwitch)
     ->Arg(0)
     ->Arg(1)
@@ -588,3 +621,4 @@ BENCHMARK(BM_FrameCappiChange)
     ->Iterations(10);
 
 }  // namespace gustline::bench
+
