@@ -127,7 +127,7 @@ struct Apply {
       pane.center_x = x;
       pane.center_y = y;
     }
-    if (update.lost) app.toasts.push_back({*update.lost, ToastKind::Info, now});
+    if (update.lost) app.toasts.push_back({*update.lost, ToastKind::Warning, now});
   }
   void operator()(pl::Placefile& p) {
     PlacefileLayer* layer = find_placefile_layer(app, p.source);
