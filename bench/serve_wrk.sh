@@ -27,7 +27,8 @@
 # PERF=<directory> records a profile of each server (perf record -g; nginx's
 # workers) during its kept-connection runs at 64 connections, a file per run.
 #
-# SERVER_CORES (default 0,1) and LOAD_CORES (default 2-5) choose the cores.
+# SERVER_CORES (default 0,1) and LOAD_CORES (default 2-5) choose the cores;
+# CONNS (default "16 64 256") and MODES (default "keep-alive close") the cases.
 set -eu
 exe=$1
 seconds=${2:-5}
@@ -37,6 +38,8 @@ before=${BEFORE:-}
 perf_dir=${PERF:-}
 server_cores=${SERVER_CORES:-0,1}
 load_cores=${LOAD_CORES:-2-5}
+conns_list=${CONNS:-16 64 256}
+modes_list=${MODES:-keep-alive close}
 command -v wrk >/dev/null || { echo "wrk is not installed (scripts/packages/bench.txt)" >&2; exit 1; }
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is not installed" >&2; exit 1; }
 [ -z "$perf_dir" ] || command -v perf >/dev/null || { echo "perf is not installed" >&2; exit 1; }
@@ -190,8 +193,8 @@ median() { sort -g | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}
 
 echo "load $(cut -d' ' -f1-3 /proc/loadavg); server cores $server_cores, wrk on $load_cores, ${seconds}s per run, $rounds rounds"
 printf '%-5s %-10s %-7s %10s %8s %9s %9s %9s\n' conns mode server req/s p99_ms cpu_us/ans rps/nginx cpu/nginx
-for conns in 16 64 256; do
-  for mode in keep-alive close; do
+for conns in $conns_list; do
+  for mode in $modes_list; do
     if [ "$mode" = close ]; then np=$nginx_close_port; else np=$nginx_port; fi
     order="nginx $servers"
     r=0

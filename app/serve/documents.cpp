@@ -244,17 +244,31 @@ std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state)
   const auto now = state.cache.now();
   // Read before the document is built: a store meanwhile makes the kept one stale.
   const std::uint64_t generation = state.cache.generation();
-  if (const auto kept = state.health_answer.load();
-      kept && kept->generation == generation && now < kept->until)
-    return kept->answer;
-  const auto basis = health_basis(state);
-  if (!basis) return nullptr;
-  auto answer = prepare_answer("200 OK", "application/json", health_text(state, basis->feeds_ok));
-  // Never past what it stands on: a status that goes stale or a failure
-  // that is forgotten is asked about again at once.
-  state.health_answer.store(std::make_shared<const ServerState::KeptAnswer>(
-      answer, std::min(now + kHealthReuse, basis->until), generation));
-  return answer;
+  const auto usable = [&](const std::shared_ptr<const ServerState::KeptAnswer>& kept) {
+    return kept && kept->generation == generation && now < kept->until;
+  };
+  // Each thread answers from a copy of its own: the shared one's counts and
+  // lock would otherwise move between the loops' cores on every request.
+  struct ThreadCopy {
+    std::uint64_t server = 0;
+    std::shared_ptr<const ServerState::KeptAnswer> kept;
+  };
+  thread_local ThreadCopy mine;
+  if (mine.server == state.serial && usable(mine.kept)) return mine.kept->answer;
+  auto kept = state.health_answer.load();
+  if (!usable(kept)) {
+    const auto basis = health_basis(state);
+    if (!basis) return nullptr;
+    // Never past what it stands on: a status that goes stale or a failure
+    // that is forgotten is asked about again at once.
+    kept = std::make_shared<const ServerState::KeptAnswer>(
+        prepare_answer("200 OK", "application/json", health_text(state, basis->feeds_ok)),
+        std::min(now + kHealthReuse, basis->until), generation);
+    state.health_answer.store(kept);
+  }
+  mine = {state.serial, std::make_shared<const ServerState::KeptAnswer>(
+                            std::make_shared<const PreparedAnswer>(*kept->answer), kept->until, kept->generation)};
+  return mine.kept->answer;
 }
 
 std::string cells_document(const std::vector<dezova::StormCell>& cells, std::string_view site) {

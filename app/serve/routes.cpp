@@ -19,7 +19,20 @@
 namespace gustline {
 namespace {
 
-std::array<std::atomic<std::uint64_t>, kRouteLabelCount> g_counters{};
+// The counters are taken by every request on every loop: each thread
+// counts on a line of its own (a few threads share one past the stripes),
+// so loops on other cores never wait for the line; a read adds the stripes.
+struct alignas(64) CounterStripe {
+  std::array<std::atomic<std::uint64_t>, kRouteLabelCount> n{};
+};
+constexpr std::size_t kCounterStripes = 32;
+std::array<CounterStripe, kCounterStripes> g_stripes{};
+std::atomic<std::size_t> g_next_stripe{0};
+
+CounterStripe& own_stripe() {
+  thread_local CounterStripe& mine = g_stripes[g_next_stripe.fetch_add(1) % kCounterStripes];
+  return mine;
+}
 
 std::string lowercase(std::string_view s) {
   std::string out(s);
@@ -36,11 +49,13 @@ std::string_view route_label_name(RouteLabel label) {
 }
 
 void RouteCounter::count(RouteLabel label) {
-  g_counters[static_cast<std::size_t>(label)].fetch_add(1, std::memory_order_relaxed);
+  own_stripe().n[static_cast<std::size_t>(label)].fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint64_t RouteCounter::read(RouteLabel label) {
-  return g_counters[static_cast<std::size_t>(label)].load(std::memory_order_relaxed);
+  std::uint64_t sum = 0;
+  for (const auto& stripe : g_stripes) sum += stripe.n[static_cast<std::size_t>(label)].load(std::memory_order_relaxed);
+  return sum;
 }
 
 void add_route(RouteTable& table, std::string path, RouteLabel label, RouteHandler handler,

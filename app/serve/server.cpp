@@ -292,6 +292,24 @@ struct Conn : std::enable_shared_from_this<Conn> {
   // Kept open between requests: the first to go when the house is full.
   bool resting = false;
   ConnHook rest_hook;
+
+  // How far the current request's head has been read: a look after more
+  // bytes came goes on from there (scan_head).
+  struct HeadScan {
+    bool request_line_done = false;
+    RequestStart start = RequestStart::maybe;
+    std::size_t from = 0, end = 0, scanned = 0;
+    RequestWords words;
+    bool has_headers = false;
+  } scan;
+  // The request being answered, its room kept for the next one.
+  ParsedRequest request;
+  // The answer on its way: the head up to its last lines, those lines (the
+  // thread's text is written again when the second turns, and an answer may
+  // wait for its client past that), and what is left of head and body.
+  std::string out_head;
+  std::array<char, 96> out_end{};
+  std::array<asio::const_buffer, 3> out_parts;
 };
 
 bool conn_open(const Conn& c) {
@@ -336,12 +354,23 @@ tcp::endpoint endpoint_of(const sockaddr_storage& sa, socklen_t length) {
   return e;
 }
 
-void arm(const std::shared_ptr<Conn>& c, std::chrono::milliseconds d) {
-  c->deadline = Clock::now() + d;
+// Deadlines are looked at a few times a second: the coarse clock, which
+// reads no counter of the processor's, is precise enough for them and costs
+// less on a path every request takes three times. Its origin is the
+// monotonic clock's, so its instants compare with the steady clock's.
+Clock::time_point coarse_now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                       std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
-void disarm(const std::shared_ptr<Conn>& c) {
-  c->deadline = Clock::time_point::max();
+void arm(Conn& c, std::chrono::milliseconds d) {
+  c.deadline = coarse_now() + d;
+}
+
+void disarm(Conn& c) {
+  c.deadline = Clock::time_point::max();
 }
 
 // The connections of one loop with deadlines, looked at a few times a
@@ -360,7 +389,7 @@ class Watchdog {
       timer.expires_after(every);
       auto [ec] = co_await timer.async_wait(kTuple);
       if (ec) co_return;
-      const auto now = Clock::now();
+      const auto now = coarse_now();
       // Closing a socket only queues its waiting handlers: no connection
       // leaves the list while it is walked.
       conns_.for_each([now](Conn& c) {
@@ -735,6 +764,23 @@ void set_answer(HttpResponse& out, HttpResponse&& r) {
   out = std::move(r);
 }
 
+std::size_t staged_left(const Conn& c) {
+  return c.out_parts[0].size() + c.out_parts[1].size() + c.out_parts[2].size();
+}
+
+// A client that reads by the length sees its answer whole the moment its
+// last bytes are in its socket, and the send that puts them there wakes it,
+// often onto this very core: its next connection can reach another loop
+// before this one runs again. So an answer that is neither a file nor large,
+// on a connection that closes after it, gives its slot back just before each
+// send that may be its last, and takes it back when the send leaves some for
+// later (the few that do may stand past the cap for as long as they wait).
+// Large answers keep their slot to the end: their count per address is what
+// holds them in. A kept connection keeps its slot.
+bool frees_before_last(const Conn& c, const HttpResponse& r, bool keep) {
+  return !keep && !r.file && !c.large;
+}
+
 std::string head_text(std::string_view status, std::string_view content_type, std::uint64_t length,
                       std::string_view extra = {}) {
   return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\n{}Cache-Control: no-cache\r\n",
@@ -783,6 +829,11 @@ std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::st
   return p;
 }
 
+std::uint64_t new_server_serial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 std::optional<std::chrono::steady_clock::time_point> server_start_instant() {
   std::lock_guard lock(g_start_mutex);
   return g_start_instant;
@@ -812,9 +863,25 @@ struct LocalServer::Impl {
   awaitable<void> accept_loop(Loop& loop);
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
-  // Reads a request and sets `out` to its answer (left empty when there is none to give).
-  awaitable<void> answer(std::shared_ptr<Conn> c, HttpResponse& out);
+  // The request's head as far as the buffer holds it: `more` when it needs
+  // more bytes, `refused` with the refusal in `out`, `dropped` when the
+  // connection is to end without an answer.
+  enum class HeadRead { more, whole, refused, dropped };
+  HeadRead scan_head(Conn& c, HttpResponse& out) const;
+  // Checks a whole head and answers it in `out` when that needs no
+  // waiting (`answered`); `handler` sends it on to the handler pool.
+  enum class Next { answered, handler, dropped };
+  Next respond(Conn& c, HttpResponse& out);
+  awaitable<void> run_handler(std::shared_ptr<Conn> c, HttpResponse& out);
+  // The answer as the parts of the connection's write (arming its deadline).
+  void stage_answer(Conn& c, const HttpResponse& r, bool head_only, bool keep) const;
+  // One send of what is staged; true when nothing is left or it failed.
+  bool send_staged(Conn& c, std::error_code& ec, bool frees_before_last, bool& gave_back);
+  // Stages and sends what the socket takes at once; true when that was all
+  // (or the write failed), else `finish_answer` sends the rest.
+  bool write_now(Conn& c, const HttpResponse& r, bool head_only, bool keep);
   awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only, bool keep);
+  awaitable<void> finish_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only, bool keep);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
   // An idle kept connection's next request began: it reads a head again.
   bool wake(const std::shared_ptr<Conn>& c);
@@ -846,112 +913,126 @@ bool LocalServer::Impl::host_allowed(Conn& c, std::string_view header) const {
   return host == address_host_name(endpoint_of(sa, length).address());
 }
 
-awaitable<void> LocalServer::Impl::answer(std::shared_ptr<Conn> c, HttpResponse& out) {
+LocalServer::Impl::HeadRead LocalServer::Impl::scan_head(Conn& c, HttpResponse& out) const {
   const ServerLimits& limits = state->limits;
   // The head's lines stay where they were read, as offsets: views would
   // dangle when a later read grows the buffer, and copies cost an
   // allocation per line on the path every answer takes.
-  std::size_t from = 0, end = 0, scanned = 0;
+  auto& s = c.scan;
   bool more = false;
-  LineStatus first;
-  RequestStart start = request_start(c->buffer);
-  while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line &&
-         more && start != RequestStart::no) {
-    if (!co_await read_more(c)) co_return;
-    // An idle kept connection's next request has begun: from here its head
-    // has the head's deadline, and it may be closed as an unfinished head.
-    if (c->idle && !c->buffer.empty()) {
-      if (!wake(c)) co_return;
-      arm(c, limits.head_timeout);
+  if (!s.request_line_done) {
+    if (s.start == RequestStart::maybe) s.start = request_start(c.buffer);
+    const LineStatus first = scan_line(c, s.from, limits.max_line_bytes, s.end, s.scanned, more);
+    if (first == LineStatus::line && more && s.start != RequestStart::no) return HeadRead::more;
+    if (s.start == RequestStart::no && !c.buffer.empty()) {
+      c.error = "not an HTTP request";
+      out = error_answer("400 Bad Request", "not an HTTP request");
+      return HeadRead::refused;
     }
-    if (start == RequestStart::maybe) start = request_start(c->buffer);
+    // A kept connection the client closes between requests ends as agreed.
+    if (first == LineStatus::end && c.served == 0) c.error = "closed before a request";
+    if (first == LineStatus::end || first == LineStatus::failed) return HeadRead::dropped;
+    if (first == LineStatus::too_long) {
+      out = error_answer("414 URI Too Long", "request line too long");
+      return HeadRead::refused;
+    }
+    const std::string_view line = std::string_view(c.buffer).substr(0, s.end);
+    if (!base::is_valid_utf8(line)) {
+      c.error = "request line is not UTF-8";
+      return HeadRead::dropped;
+    }
+    s.words = request_words(line);
+    // A request line that names no HTTP version (the simple form) has no header lines.
+    const std::string_view version = s.words.count > 2 ? s.words.word(c.buffer, 2) : std::string_view();
+    s.has_headers = version.starts_with("HTTP/");
+    if (s.has_headers && !is_served_version(version)) {
+      out = error_answer("505 HTTP Version Not Supported", "only HTTP/1.1 and HTTP/1.0 are served");
+      return HeadRead::refused;
+    }
+    // Offsets and lengths, kept by the connection: its requests reuse the room.
+    c.header_at.clear();
+    s.from = s.end;
+    if (!s.has_headers) c.head_end = s.end;
+    s.request_line_done = true;
   }
-  if (start == RequestStart::no && !c->buffer.empty()) {
-    c->error = "not an HTTP request";
-    co_return set_answer(out, error_answer("400 Bad Request", "not an HTTP request"));
-  }
-  // A kept connection the client closes between requests ends as agreed.
-  if (first == LineStatus::end && c->served == 0) c->error = "closed before a request";
-  if (first == LineStatus::end || first == LineStatus::failed) co_return;
-  if (first == LineStatus::too_long)
-    co_return set_answer(out, error_answer("414 URI Too Long", "request line too long"));
-  const std::size_t line_end = end;
-  if (!base::is_valid_utf8(std::string_view(c->buffer).substr(0, line_end))) {
-    c->error = "request line is not UTF-8";
-    co_return;
-  }
-  const RequestWords words = request_words(std::string_view(c->buffer).substr(0, line_end));
-  // The words as they stand in the buffer now: a read may move it.
-  const auto word = [&](std::size_t i) { return words.word(c->buffer, i); };
-  // A request line that names no HTTP version (the simple form) has no header lines.
-  const std::string_view version = words.count > 2 ? word(2) : std::string_view();
-  const bool has_headers = version.starts_with("HTTP/");
-  if (has_headers && !is_served_version(version))
-    co_return set_answer(
-        out, error_answer("505 HTTP Version Not Supported", "only HTTP/1.1 and HTTP/1.0 are served"));
-  // Offsets and lengths, kept by the connection: its requests reuse the room.
-  auto& header_at = c->header_at;
-  header_at.clear();
-  from = end;
-  if (!has_headers) c->head_end = end;
-  while (has_headers) {
-    LineStatus st;
-    while ((st = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
-      if (!co_await read_more(c)) co_return;
-    if (st == LineStatus::failed) co_return;
+  while (s.has_headers && c.head_end == std::string::npos) {
+    const LineStatus st = scan_line(c, s.from, limits.max_line_bytes, s.end, s.scanned, more);
+    if (st == LineStatus::line && more) return HeadRead::more;
+    if (st == LineStatus::failed) return HeadRead::dropped;
     if (st == LineStatus::end) break;
-    if (st == LineStatus::too_long)
-      co_return set_answer(out, error_answer("431 Request Header Fields Too Large", "header line too long"));
-    const std::string_view h = std::string_view(c->buffer).substr(from, end - from);
+    if (st == LineStatus::too_long) {
+      out = error_answer("431 Request Header Fields Too Large", "header line too long");
+      return HeadRead::refused;
+    }
+    const std::string_view h = std::string_view(c.buffer).substr(s.from, s.end - s.from);
     if (!base::is_valid_utf8(h)) {
-      c->error = "header line is not UTF-8";
-      co_return;
+      c.error = "header line is not UTF-8";
+      return HeadRead::dropped;
     }
     if (trim_ascii_blanks(h).empty()) {
-      c->head_end = end;
+      c.head_end = s.end;
       break;
     }
     // A line that continues the one before (obsolete folding) would be
     // read as part of that header by one reader and as a header of its own
     // by another: a Host check could pass on one and route on the other.
-    if (h.front() == ' ' || h.front() == '\t')
-      co_return set_answer(out, error_answer("400 Bad Request", "folded header line"));
+    if (h.front() == ' ' || h.front() == '\t') {
+      out = error_answer("400 Bad Request", "folded header line");
+      return HeadRead::refused;
+    }
     // A line past the limit could be the Host line or another one the
     // checks must see: such a head is refused rather than read in part.
-    if (header_at.size() == limits.max_header_lines)
-      co_return set_answer(out, error_answer("431 Request Header Fields Too Large", "too many header lines"));
-    header_at.emplace_back(from, end - from);
-    from = end;
+    if (c.header_at.size() == limits.max_header_lines) {
+      out = error_answer("431 Request Header Fields Too Large", "too many header lines");
+      return HeadRead::refused;
+    }
+    c.header_at.emplace_back(s.from, s.end - s.from);
+    s.from = s.end;
   }
   // The request line is method, target and version; a word after the
   // version means the line is not what it seems.
-  if (has_headers && words.count > 3)
-    co_return set_answer(out, error_answer("400 Bad Request", "words after the HTTP version"));
+  if (s.has_headers && s.words.count > 3) {
+    out = error_answer("400 Bad Request", "words after the HTTP version");
+    return HeadRead::refused;
+  }
+  return HeadRead::whole;
+}
+
+LocalServer::Impl::Next LocalServer::Impl::respond(Conn& c, HttpResponse& out) {
+  const RequestWords& words = c.scan.words;
+  // The words as they stand in the buffer now: a read may have moved it.
+  const auto word = [&](std::size_t i) { return words.word(c.buffer, i); };
   const std::string_view method = words.count == 0 ? std::string_view("GET") : word(0);
   const std::string_view target = words.count > 1 ? word(1) : std::string_view("/");
-  auto& headers = c->headers;
+  auto& headers = c.headers;
   headers.clear();
-  for (const auto& [at, length] : header_at)
-    headers.push_back(std::string_view(c->buffer).substr(at, length));
+  for (const auto& [at, length] : c.header_at)
+    headers.push_back(std::string_view(c.buffer).substr(at, length));
   // Looked at before any answer is chosen: an early refusal must not close
   // on a body still on its way.
-  c->body_announced = std::any_of(headers.begin(), headers.end(), [](std::string_view h) {
+  c.body_announced = std::any_of(headers.begin(), headers.end(), [](std::string_view h) {
     const std::string_view name = trim_ascii_blanks(h.substr(0, h.find(':')));
     return base::ascii_iequals(name, "content-length") || base::ascii_iequals(name, "transfer-encoding");
   });
   disarm(c);
-  if (!slots.head_done(*c)) co_return;
-  if (conflicting_lengths(headers))
-    co_return set_answer(out, error_answer("400 Bad Request", "conflicting Content-Length lines"));
+  if (!slots.head_done(c)) return Next::dropped;
+  if (conflicting_lengths(headers)) {
+    out = error_answer("400 Bad Request", "conflicting Content-Length lines");
+    return Next::answered;
+  }
   // A body is never read: the connection closes after the answer rather
   // than take the body for the next request.
-  c->keep_alive = has_headers && !c->body_announced && keeps_alive(word(2), headers);
+  c.keep_alive = c.scan.has_headers && !c.body_announced && keeps_alive(word(2), headers);
 
-  ParsedRequest request;
+  ParsedRequest& request = c.request;
   const std::size_t q = target.find('?');
-  request.path = std::string(target.substr(0, q));
-  if (q != std::string_view::npos) request.query = std::string(target.substr(q + 1));
-  request.head = c->head_only = method == "HEAD";
+  request.path.assign(target.substr(0, q));
+  if (q != std::string_view::npos)
+    request.query.assign(target.substr(q + 1));
+  else
+    request.query.clear();
+  request.head = c.head_only = method == "HEAD";
+  request.counted = false;
 
   // A page of another site that got its name to resolve to this machine
   // (DNS rebinding) still sends that name as Host: refuse it. A request
@@ -965,40 +1046,52 @@ awaitable<void> LocalServer::Impl::answer(std::shared_ptr<Conn> c, HttpResponse&
       continue;
     if (host) {
       RouteCounter::count(RouteLabel::denied);
-      co_return set_answer(out, error_answer("400 Bad Request", "more than one Host header"));
+      out = error_answer("400 Bad Request", "more than one Host header");
+      return Next::answered;
     }
     host = trim_ascii_blanks(std::string_view(h).substr(colon + 1));
   }
-  if (host && !host_allowed(*c, *host)) {
+  if (host && !host_allowed(c, *host)) {
     RouteCounter::count(RouteLabel::denied);
-    co_return set_answer(out, error_answer("421 Misdirected Request", "host not served here"));
+    out = error_answer("421 Misdirected Request", "host not served here");
+    return Next::answered;
   }
   if (!state->token.empty() && !token_presented(state->token, request.query, headers)) {
     RouteCounter::count(RouteLabel::denied);
-    co_return set_answer(out, error_answer("401 Unauthorized", "missing or bad bearer token"));
+    out = error_answer("401 Unauthorized", "missing or bad bearer token");
+    return Next::answered;
   }
   if (method != "GET" && !request.head) {
     RouteCounter::count(RouteLabel::other);
-    HttpResponse refused = error_answer("405 Method Not Allowed", "method not allowed");
-    refused.extra_head = "Allow: GET, HEAD\r\n";
-    co_return set_answer(out, std::move(refused));
+    out = error_answer("405 Method Not Allowed", "method not allowed");
+    out.extra_head = "Allow: GET, HEAD\r\n";
+    return Next::answered;
   }
-  if (auto quick = route_quickly(*state, request)) co_return set_answer(out, std::move(*quick));
+  if (auto quick = route_quickly(*state, request)) {
+    out = std::move(*quick);
+    return Next::answered;
+  }
+  return Next::handler;
+}
+
+awaitable<void> LocalServer::Impl::run_handler(std::shared_ptr<Conn> c, HttpResponse& out) {
+  const ServerLimits& limits = state->limits;
   // The handler may block on a fetch: it runs on the pool, and the loop
   // resumes this connection when the answer is there. Only plain pointers
   // pass through the awaitable machinery (GCC 12 copies class-type captures
-  // of such a call bitwise); the job itself lives in this frame.
+  // of such a call bitwise); the job itself lives in this frame, and the
+  // request in the connection, which nothing else touches meanwhile.
   struct Job {
     ServerState* state;
-    ParsedRequest request;
+    const ParsedRequest* request;
     HttpResponse response;
   };
-  const bool render = renders_on_own_threads(*state, request);
+  const bool render = renders_on_own_threads(*state, c->request);
   // Renders take seconds each, one at a time: past a few, a request waits
   // longer than anyone would, holding its slot all the while.
   if (render && renders.fetch_add(1) >= limits.max_renders) {
     --renders;
-    RouteCounter::count(route_label(*state, request.path));
+    RouteCounter::count(route_label(*state, c->request.path));
     co_return set_answer(
         out, error_answer("503 Service Unavailable", "too many images being drawn", kBusyMessage));
   }
@@ -1008,7 +1101,7 @@ awaitable<void> LocalServer::Impl::answer(std::shared_ptr<Conn> c, HttpResponse&
       if (n) --*n;
     }
   } const render_count{render ? &renders : nullptr};
-  Job job{state.get(), std::move(request), {}};
+  Job job{state.get(), &c->request, {}};
   Job* const jp = &job;
   asio::thread_pool* const workers = render ? render_pool.get() : pool.get();
   const int fd = conn_fd(*c);
@@ -1024,7 +1117,7 @@ awaitable<void> LocalServer::Impl::answer(std::shared_ptr<Conn> c, HttpResponse&
             if (render && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
               jp->response = HttpResponse{};
             else
-              jp->response = route_request(*jp->state, jp->request);
+              jp->response = route_request(*jp->state, *jp->request);
           } catch (const std::exception& e) {
             jp->response = error_response(base::exception_words(e));
           }
@@ -1037,64 +1130,74 @@ awaitable<void> LocalServer::Impl::answer(std::shared_ptr<Conn> c, HttpResponse&
   co_return set_answer(out, std::move(job.response));
 }
 
-awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
-                                                bool head_only, bool keep) {
-  const ServerLimits& limits = state->limits;
+void LocalServer::Impl::stage_answer(Conn& c, const HttpResponse& r, bool head_only, bool keep) const {
   const std::uint64_t file_size = r.file ? r.file->size() : 0;
-  arm(c, limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
-  std::error_code ec;
-  std::string head;
-  // Copied, into this frame (no allocation): the thread's text is written
-  // again when the second turns, and this answer may wait for its client past that.
-  std::array<char, 96> head_end;
-  std::size_t head_end_size = 0;
-  {
-    const std::string& now_end = head_end_now(keep);
-    head_end_size = std::min(now_end.size(), head_end.size());
-    std::memcpy(head_end.data(), now_end.data(), head_end_size);
-  }
+  arm(c, state->limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
+  const std::string& now_end = head_end_now(keep);
+  const std::size_t end_size = std::min(now_end.size(), c.out_end.size());
+  std::memcpy(c.out_end.data(), now_end.data(), end_size);
+  const asio::const_buffer end(c.out_end.data(), end_size);
   // The head up to its last lines, those lines, the body.
-  std::array<asio::const_buffer, 3> parts;
   if (r.prepared) {
     const std::string& bytes = r.prepared->bytes;
     const std::size_t body = head_only ? 0 : bytes.size() - r.prepared->head_size;
-    parts = {asio::buffer(bytes.data(), r.prepared->head_size), asio::buffer(head_end.data(), head_end_size),
-             asio::buffer(bytes.data() + r.prepared->head_size, body)};
+    c.out_parts = {asio::buffer(bytes.data(), r.prepared->head_size), end,
+                   asio::buffer(bytes.data() + r.prepared->head_size, body)};
   } else {
-    head = response_head(r);
+    c.out_head = response_head(r);
     const bool memory_body = !head_only && !r.file;
-    parts = {asio::buffer(head), asio::buffer(head_end.data(), head_end_size),
-             asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+    c.out_parts = {asio::buffer(c.out_head), end, asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
   }
-  const auto left = [&parts] { return parts[0].size() + parts[1].size() + parts[2].size(); };
-  // A client that reads by the length sees its answer whole the moment its
-  // last bytes are in its socket, and the send that puts them there wakes
-  // it, often onto this very core: its next connection can reach another
-  // loop before this one runs again. So an answer that is neither a file nor
-  // large, on a connection that closes after it, gives its slot back just
-  // before each send that may be its last, and takes it back when the send
-  // leaves some for later (the few that do may stand past the cap for as
-  // long as they wait). Large answers keep their slot to the end: their
-  // count per address is what holds them in. A kept connection keeps its slot.
-  const bool frees_before_last = !keep && !r.file && !c->large;
+}
+
+bool LocalServer::Impl::send_staged(Conn& c, std::error_code& ec, bool frees_before_last, bool& gave_back) {
+  gave_back = frees_before_last && slots.release(c);
+  iovec io[3];
+  msghdr m{};
+  for (const auto& part : c.out_parts)
+    if (part.size()) io[m.msg_iovlen++] = {const_cast<void*>(part.data()), part.size()};
+  m.msg_iov = io;
+  const ssize_t sent = ::sendmsg(conn_fd(c), &m, MSG_NOSIGNAL);
+  if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
+  std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+  for (auto& part : c.out_parts) {
+    const std::size_t skip = std::min(done, part.size());
+    part += skip;
+    done -= skip;
+  }
+  return ec || staged_left(c) == 0;
+}
+
+bool LocalServer::Impl::write_now(Conn& c, const HttpResponse& r, bool head_only, bool keep) {
+  stage_answer(c, r, head_only, keep);
+  // A file is sent by the loop as the client takes it.
+  if (r.file) return false;
+  std::error_code ec;
+  bool gave_back = false;
+  if (!send_staged(c, ec, frees_before_last(c, r, keep), gave_back)) {
+    if (gave_back) slots.retake(c);
+    return false;
+  }
+  if (ec && c.error.empty()) c.error = c.timed_out ? "answer timed out" : ec.message();
+  return true;
+}
+
+awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
+                                                bool head_only, bool keep) {
+  stage_answer(*c, r, head_only, keep);
+  co_await finish_answer(c, r, head_only, keep);
+}
+
+awaitable<void> LocalServer::Impl::finish_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
+                                                 bool head_only, bool keep) {
+  const std::uint64_t file_size = r.file ? r.file->size() : 0;
+  std::error_code ec;
+  const bool frees = frees_before_last(*c, r, keep);
   // Most answers fit the socket's buffer: one plain write, and the loop's
   // reactor only for the wait when they do not.
-  while (!ec && left() > 0) {
-    const bool gave_back = frees_before_last && slots.release(*c);
-    iovec io[3];
-    msghdr m{};
-    for (const auto& part : parts)
-      if (part.size()) io[m.msg_iovlen++] = {const_cast<void*>(part.data()), part.size()};
-    m.msg_iov = io;
-    const ssize_t sent = ::sendmsg(conn_fd(*c), &m, MSG_NOSIGNAL);
-    if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
-    std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
-    for (auto& part : parts) {
-      const std::size_t skip = std::min(done, part.size());
-      part += skip;
-      done -= skip;
-    }
-    if (ec || left() == 0) break;
+  while (!ec && staged_left(*c) > 0) {
+    bool gave_back = false;
+    if (send_staged(*c, ec, frees, gave_back)) break;
     if (gave_back) slots.retake(*c);
     // What waits for the client is marked so, so that a full house can
     // make room by closing an answer nobody takes.
@@ -1149,7 +1252,7 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
       conn_on_loop(*c, ignored)) {
     const RunningCount counted(lingering);
     c->sock.shutdown(tcp::socket::shutdown_send, ignored);
-    arm(c, state->limits.linger_timeout);
+    arm(*c, state->limits.linger_timeout);
     std::size_t drained = 0;
     // What is drained is dropped: the loop's connections share one place for it.
     static thread_local char dropped[8192];
@@ -1159,7 +1262,7 @@ awaitable<void> LocalServer::Impl::close_gracefully(std::shared_ptr<Conn> c) {
       drained += n;
     }
   }
-  disarm(c);
+  disarm(*c);
   conn_close(*c);
 }
 
@@ -1168,11 +1271,29 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
   const SlotGuard slot(slots, *c);
   const Watched watched(loop.watchdog, c);
   const ServerLimits& limits = state->limits;
-  arm(c, limits.head_timeout);
+  arm(*c, limits.head_timeout);
+  // A request whose head is in and whose answer is ready on the loop and
+  // fits the socket's buffer (most of a kept connection's) is read, answered
+  // and sent by plain calls in this frame: only a wait for bytes, a handler
+  // on the pool or a send the client does not take at once is awaited.
+  // Written in place: the answer is not moved from frame to frame.
+  HttpResponse r;
   for (;;) {
-    // Written in place by `answer`: the answer is not moved from frame to frame.
-    HttpResponse r;
-    co_await answer(c, r);
+    r = HttpResponse{};
+    HeadRead head;
+    while ((head = scan_head(*c, r)) == HeadRead::more) {
+      if (!co_await read_more(c)) break;
+      // An idle kept connection's next request has begun: from here its head
+      // has the head's deadline, and it may be closed as an unfinished head.
+      if (c->idle && !c->buffer.empty()) {
+        if (!wake(c)) break;
+        arm(*c, limits.head_timeout);
+      }
+    }
+    if (head == HeadRead::whole) {
+      const Next next = respond(*c, r);
+      if (next == Next::handler) co_await run_handler(c, r);
+    }
     if (r.status.empty()) break;
     // A client that never reads keeps a large answer's slot for as long as
     // the write may take: its address may hold only so many.
@@ -1180,16 +1301,17 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
     if (!c->head_only && (r.file || size > limits.large_answer_bytes) && !slots.take_large(*c, caps()))
       r = error_answer("503 Service Unavailable", "too many large answers to this address", kBusyMessage);
     const bool keep = c->keep_alive && !c->eof && ++c->served < limits.max_requests_per_connection;
-    co_await write_answer(c, r, c->head_only, keep);
+    if (!write_now(*c, r, c->head_only, keep)) co_await finish_answer(c, r, c->head_only, keep);
     if (!keep || !c->error.empty() || !conn_open(*c)) break;
     // What follows the head is the next request (pipelined) or nothing yet.
     c->buffer.erase(0, c->head_end);
     c->head_end = std::string::npos;
+    c->scan = {};
     c->body_announced = c->head_only = c->keep_alive = false;
     if (!slots.rest(*c)) break;
     c->idle = true;
     if (!c->buffer.empty() && !wake(c)) break;
-    arm(c, c->idle ? limits.idle_timeout : limits.head_timeout);
+    arm(*c, c->idle ? limits.idle_timeout : limits.head_timeout);
   }
   co_await close_gracefully(c);
 }

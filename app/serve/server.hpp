@@ -230,8 +230,13 @@ struct ServerConfig {
   BasemapKind basemap = BasemapKind::dark;
 };
 
+// A number no other server of the process had: what a thread keeps for one
+// server is told from what it kept for another one at the same address.
+std::uint64_t new_server_serial();
+
 // Shared by the event loop and every handler; changed only through its locks.
 struct ServerState {
+  const std::uint64_t serial = new_server_serial();
   std::vector<WatchedPlace> places;
   std::string token;
   std::optional<std::filesystem::path> web_root;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
 #include "app/serve/refusal_log.hpp"
@@ -201,6 +204,72 @@ TEST(ServeCacheAnswer, BuiltOncePerStoreAndSharedWhileFresh) {
   EXPECT_TRUE(b->bytes.ends_with("Content-Length: 4\r\nCache-Control: no-cache\r\n[22]"));
   EXPECT_EQ(a->bytes.substr(a->head_size), "[1]");  // a connection still sending the old one keeps it whole
   EXPECT_EQ(cache.fresh_answer("/status.json", std::chrono::seconds(0), "application/json"), nullptr);
+}
+
+// Each thread answers health checks from a copy of its own: whatever a
+// copy was made from, a store, the reuse time running out or another server
+// must show in that thread's next answer.
+TEST(ServeHealthAnswer, EveryThreadsCopyFollowsTheCacheTheClockAndItsServer) {
+  struct Case {
+    const char* what;
+    bool store;
+    std::chrono::milliseconds later;
+    bool same_answer;
+  };
+  const Case cases[] = {
+      {"nothing changed", false, std::chrono::milliseconds(0), true},
+      {"within the reuse time", false, kHealthReuse / 2, true},
+      {"a store", true, std::chrono::milliseconds(0), false},
+      {"past the reuse time", false, kHealthReuse * 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+    ServerState state;
+    state.cache.set_clock([&now] { return now; });
+    state.cache.store("/status.json", "{}");
+    constexpr int kThreads = 4;
+    std::vector<std::string> before(kThreads), after(kThreads);
+    std::latch copied(kThreads + 1), changed(1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        before[i] = prepared_health_answer(state)->bytes;
+        copied.count_down();
+        changed.wait();
+        after[i] = prepared_health_answer(state)->bytes;
+      });
+    copied.arrive_and_wait();
+    if (c.store) state.cache.store("/snapshot.png?KTLX", "png");
+    now += c.later;
+    changed.count_down();
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+      EXPECT_EQ(before[i], before[0]);
+      EXPECT_EQ(after[i] == before[i], c.same_answer) << after[i];
+    }
+  }
+  // Two servers answered on one thread: neither gets the other's answer.
+  ServerState one, two;
+  two.places.resize(2);
+  one.cache.store("/status.json", "{}");
+  two.cache.store("/status.json", "{}");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_NE(prepared_health_answer(one)->bytes.find(R"("spots":0)"), std::string::npos);
+    EXPECT_NE(prepared_health_answer(two)->bytes.find(R"("spots":2)"), std::string::npos);
+  }
+}
+
+TEST(RouteCounters, CountsFromManyThreadsAddUp) {
+  const auto before = RouteCounter::read(RouteLabel::loop);
+  constexpr int kThreads = 8, kEach = 1000;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([] {
+      for (int n = 0; n < kEach; ++n) RouteCounter::count(RouteLabel::loop);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(RouteCounter::read(RouteLabel::loop) - before, std::uint64_t{kThreads * kEach});
 }
 
 TEST(ServeCacheBound, ByCountAndByBytesOldestFirst) {
