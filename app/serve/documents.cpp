@@ -266,8 +266,9 @@ std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state)
         std::min(now + kHealthReuse, basis->until), generation);
     state.health_answer.store(kept);
   }
-  mine = {state.serial, std::make_shared<const ServerState::KeptAnswer>(
-                            std::make_shared<const PreparedAnswer>(*kept->answer), kept->until, kept->generation)};
+  mine = {state.serial,
+          std::make_shared<const ServerState::KeptAnswer>(
+              std::make_shared<const PreparedAnswer>(*kept->answer), kept->until, kept->generation)};
   return mine.kept->answer;
 }
 

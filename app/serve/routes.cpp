@@ -54,7 +54,8 @@ void RouteCounter::count(RouteLabel label) {
 
 std::uint64_t RouteCounter::read(RouteLabel label) {
   std::uint64_t sum = 0;
-  for (const auto& stripe : g_stripes) sum += stripe.n[static_cast<std::size_t>(label)].load(std::memory_order_relaxed);
+  for (const auto& stripe : g_stripes)
+    sum += stripe.n[static_cast<std::size_t>(label)].load(std::memory_order_relaxed);
   return sum;
 }
 

@@ -1146,7 +1146,8 @@ void LocalServer::Impl::stage_answer(Conn& c, const HttpResponse& r, bool head_o
   } else {
     c.out_head = response_head(r);
     const bool memory_body = !head_only && !r.file;
-    c.out_parts = {asio::buffer(c.out_head), end, asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
+    c.out_parts = {asio::buffer(c.out_head), end,
+                   asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
   }
 }
 
