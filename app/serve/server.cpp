@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -232,8 +233,21 @@ class ConnList {
   ConnHook end_;
 };
 
+// A loop's own epoll set (edge-triggered) of the connections it reads
+// with plain calls, looked at by `watch_ready` whenever it holds news.
+// The reactor's reads cost two system calls per kept request: asio tries a
+// read at once after every read that found bytes, and that read finds the
+// next request not yet sent; a wait of the reactor's own re-arms the
+// descriptor each time. Here a connection is added once, its read after a
+// short one waits for the set's word that more came, and one look at the
+// set serves every connection with news.
+struct ReadySet {
+  int fd = -1;
+};
+
 struct Conn : std::enable_shared_from_this<Conn> {
-  Conn(asio::io_context& io, int fd, tcp kind) : sock(io), raw_fd(fd), protocol(kind) {
+  Conn(asio::io_context& io, int fd, tcp kind, ReadySet* set)
+      : sock(io), raw_fd(fd), protocol(kind), ready_set(set), read_signal(io) {
     watch_hook.owner = this;
     head_hook.owner = this;
     write_hook.owner = this;
@@ -310,6 +324,16 @@ struct Conn : std::enable_shared_from_this<Conn> {
   std::string out_head;
   std::array<char, 96> out_end{};
   std::array<asio::const_buffer, 3> out_parts;
+
+  // Reads with plain calls wait on the loop's ready set (none: on the
+  // reactor). The socket may hold unread bytes until a read takes fewer
+  // than it asked for or finds none; then only the set's word says more came.
+  ReadySet* ready_set = nullptr;
+  bool in_ready_set = false;
+  bool may_read = true;
+  // A read waits on `read_signal`, which the set's look cancels.
+  bool read_waiting = false;
+  asio::steady_timer read_signal;
 };
 
 bool conn_open(const Conn& c) {
@@ -327,6 +351,8 @@ void conn_close(Conn& c) {
   }
   std::error_code ignored;
   c.sock.close(ignored);
+  // A read waiting on the ready set ends with the connection, as one on the reactor does.
+  if (c.read_waiting) c.read_signal.cancel();
 }
 
 // Hands the descriptor to the loop's reactor, for a read or write that
@@ -641,7 +667,29 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
   std::error_code ec;
   std::size_t n = 0;
   bool waited = true;
-  if (c->raw_fd >= 0) {
+  while (c->raw_fd >= 0) {
+    // What the socket holds is read when it may hold some; otherwise the
+    // read waits for the ready set's word (joining the set the first time).
+    if (!c->may_read && c->ready_set) {
+      if (!c->in_ready_set) {
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        ev.data.ptr = c.get();
+        if (::epoll_ctl(c->ready_set->fd, EPOLL_CTL_ADD, c->raw_fd, &ev) != 0) break;  // the reactor reads it
+        c->in_ready_set = true;
+      }
+      while (!c->may_read && c->raw_fd >= 0) {
+        c->read_waiting = true;
+        c->read_signal.expires_at(Clock::time_point::max());
+        co_await c->read_signal.async_wait(kTuple);
+        c->read_waiting = false;
+      }
+      if (c->raw_fd < 0) {
+        waited = false;
+        ec = asio::error::operation_aborted;
+        break;
+      }
+    }
     // Straight into the buffer, growing it by the bytes that came only: a
     // chunk of zeros first would cost a fill of the whole chunk per read.
     ssize_t got = -1;
@@ -653,15 +701,16 @@ awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
       return had + (got > 0 ? static_cast<std::size_t>(got) : 0);
     });
     waited = got < 0 && conn_would_block(error);
+    // Less than asked for: the socket is empty, and the set tells when more comes.
+    c->may_read = got == static_cast<ssize_t>(kReadChunk);
+    if (waited && c->ready_set) continue;
     if (got > 0) n = static_cast<std::size_t>(got);
     if (got == 0) ec = asio::error::eof;
     if (got < 0 && !waited) ec = std::error_code(error, std::system_category());
+    break;
   }
   // On the reactor the read goes to the connection's own chunk, which stays
-  // put while the read waits, and from there onto the buffer. The reactor
-  // reads at once when the socket may hold bytes and waits first when its
-  // last read found none, so a kept connection's next request costs one
-  // read, not a failed one before it.
+  // put while the read waits, and from there onto the buffer.
   if (waited && conn_on_loop(*c, ec)) {
     std::tie(ec, n) = co_await c->sock.async_read_some(asio::buffer(c->chunk), kTuple);
     c->buffer.append(c->chunk.data(), n);
@@ -848,6 +897,9 @@ struct LocalServer::Impl {
     asio::steady_timer tick{io};
     std::chrono::milliseconds tick_every;
     tcp protocol = tcp::v4();  // the listener's, and so its connections'
+    ReadySet ready;
+    // The ready set's descriptor on the reactor (which closes it).
+    asio::posix::stream_descriptor ready_watch{io};
   };
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
   ConnSlots slots;
@@ -861,6 +913,8 @@ struct LocalServer::Impl {
   std::vector<std::unique_ptr<Loop>> loops;
 
   awaitable<void> accept_loop(Loop& loop);
+  // Gives the word to the connections of the loop's ready set that have news.
+  static awaitable<void> watch_ready(Loop& loop);
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
   // The request's head as far as the buffer holds it: `more` when it needs
@@ -1331,6 +1385,25 @@ awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn>
   co_await close_gracefully(c);
 }
 
+awaitable<void> LocalServer::Impl::watch_ready(Loop& loop) {
+  std::array<epoll_event, 128> events;
+  for (;;) {
+    auto [ec] = co_await loop.ready_watch.async_wait(asio::posix::descriptor_base::wait_read, kTuple);
+    if (ec) co_return;
+    for (;;) {
+      const int n = ::epoll_wait(loop.ready.fd, events.data(), static_cast<int>(events.size()), 0);
+      if (n < 0 && errno == EINTR) continue;
+      // A connection in the set is alive: closing its socket takes it out.
+      for (int i = 0; i < n; ++i) {
+        Conn& c = *static_cast<Conn*>(events[i].data.ptr);
+        c.may_read = true;
+        if (c.read_waiting) c.read_signal.cancel();
+      }
+      if (n < static_cast<int>(events.size())) break;
+    }
+  }
+}
+
 awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   asio::steady_timer pause(loop.io);
   // The listener is edge-triggered: the loop waits for it only once the
@@ -1369,7 +1442,8 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
         }
         continue;
       }
-      auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol);
+      ReadySet* const set = loop.ready.fd >= 0 ? &loop.ready : nullptr;
+      auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, set);
       c->address = client_address(endpoint_of(peer, length).address());
       const ServerLimits& limits = state->limits;
       if (slots.admit(c, caps())) {
@@ -1392,7 +1466,16 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig 
   const auto shortest =
       std::min({config.limits.head_timeout, config.limits.write_timeout, config.limits.linger_timeout});
   const auto tick = std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
-  for (std::size_t i = 0; i < loop_count; ++i) impl->loops.push_back(std::make_unique<Impl::Loop>(tick));
+  for (std::size_t i = 0; i < loop_count; ++i) {
+    impl->loops.push_back(std::make_unique<Impl::Loop>(tick));
+    // Without a ready set of its own, a loop reads every connection through the reactor.
+    Impl::Loop& loop = *impl->loops.back();
+    const int set = ::epoll_create1(EPOLL_CLOEXEC);
+    std::error_code e;
+    if (set >= 0) loop.ready_watch.assign(set, e);
+    if (set >= 0 && !e) loop.ready.fd = set;
+    if (set >= 0 && e) ::close(set);
+  }
 
   std::error_code ec;
   tcp::resolver resolver(impl->loops[0]->io);
@@ -1490,6 +1573,7 @@ void LocalServer::run() {
     Impl::Loop& loop = *impl_->loops[i];
     asio::co_spawn(loop.io, impl_->accept_loop(loop), asio::detached);
     asio::co_spawn(loop.io, loop.watchdog.run(loop.tick, loop.tick_every), asio::detached);
+    if (loop.ready.fd >= 0) asio::co_spawn(loop.io, Impl::watch_ready(loop), asio::detached);
     if (i > 0)
       others.emplace_back([&loop] {
         ::pthread_setname_np(::pthread_self(), "serve-loop");
