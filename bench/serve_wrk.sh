@@ -22,7 +22,8 @@
 # loopback bucket), "/health.json" on 16 kept connections is measured with
 # no render running and then while eight clients keep asking for new
 # pictures of it (renders of new sizes, up to eight admitted at once), for
-# each gustline.
+# each gustline, idle and busy in turn for ROUNDS rounds. MODES=" " measures
+# that alone.
 #
 # PERF=<directory> records a profile of each server (perf record -g; nginx's
 # workers) during its kept-connection runs at 64 connections, a file per run.
@@ -241,31 +242,40 @@ for conns in $conns_list; do
 done
 
 [ -n "$volume" ] || exit 0
+# Idle and busy alternate, round by round, so that what else the machine
+# does weighs on both alike; the ratio is the median of the rounds' ones.
 for s in $servers; do
   eval "sp=\$${s}_port spid=\$${s}_pid"
-  idle=$(measure "$sp" 16 keep-alive "$spid")
-  stop=$work/stop-renders
-  rm -f "$stop"
-  painters=
-  i=0
-  while [ "$i" -lt 8 ]; do
-    (size=$((256 + i * 100)); while [ ! -e "$stop" ]; do
-      curl -s -o /dev/null "http://127.0.0.1:$sp/snapshot.png?site=KLOT&basemap=none&size=$size"
-      size=$((size + 1))
-    done) &
-    painters="$painters $!"
-    i=$((i + 1))
+  r=0
+  rm -f "$work/burst.$s"
+  while [ "$r" -lt "$rounds" ]; do
+    idle=$(measure "$sp" 16 keep-alive "$spid")
+    stop=$work/stop-renders
+    rm -f "$stop"
+    painters=
+    i=0
+    while [ "$i" -lt 8 ]; do
+      (size=$((256 + r * 1000 + i * 100)); while [ ! -e "$stop" ]; do
+        curl -s -o /dev/null "http://127.0.0.1:$sp/snapshot.png?site=KLOT&basemap=none&size=$size"
+        size=$((size + 1))
+      done) &
+      painters="$painters $!"
+      i=$((i + 1))
+    done
+    # The renders under way before the health load starts.
+    sleep 2
+    busy=$(measure "$sp" 16 keep-alive "$spid")
+    touch "$stop"
+    # shellcheck disable=SC2086
+    wait $painters 2>/dev/null || true
+    set -- $idle; i_rps=$1; i_p99=$2
+    set -- $busy; b_rps=$1; b_p99=$2
+    echo "$i_rps $i_p99 $b_rps $b_p99" >>"$work/burst.$s"
+    r=$((r + 1))
   done
-  # The renders under way before the health load starts.
-  sleep 2
-  busy=$(measure "$sp" 16 keep-alive "$spid")
-  touch "$stop"
-  # shellcheck disable=SC2086
-  wait $painters 2>/dev/null || true
   drawn=$(grep -c "sweep: KLOT" "$work/$s/serve.out" || true)
-  set -- $idle; i_rps=$1; i_p99=$2
-  set -- $busy; b_rps=$1; b_p99=$2
-  echo "$s: health on 16 kept connections: idle $i_rps req/s (p99 $i_p99 ms), during eight renders" \
-    "$b_rps req/s (p99 $b_p99 ms), ratio $(awk -v a="$b_rps" -v b="$i_rps" 'BEGIN { printf "%.2f", a / b }');" \
+  echo "$s: health on 16 kept connections, idle then during eight renders, round by round:" \
+    "$(awk '{printf "%s%.0f/%.0f (p99 %s/%s ms)", (NR > 1 ? "; " : ""), $1, $3, $2, $4}' "$work/burst.$s");" \
+    "median ratio $(awk '$1 > 0 {print $3 / $1}' "$work/burst.$s" | median | awk '{printf "%.2f", $1}');" \
     "$drawn renders drawn in all"
 done
