@@ -2,10 +2,16 @@
 // (`aec`) and on small hand-made streams that show one rule each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <fmt/core.h>
+
+#include "grib/message.hpp"
 #include "grib/templates/data_representation/data_representation_template.hpp"
 #include "grib/utils/ccsds.hpp"
 #include "oracle.hpp"
@@ -362,5 +368,87 @@ TEST_P(AecStreams, DecodeToTheEncodedSamplesAndPrefixesToPrefixes) {
 
 INSTANTIATE_TEST_SUITE_P(Ccsds, AecStreams, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return name(info.param); });
+
+}  // namespace
+
+namespace {
+
+// --- fields packed by the reference tools ---
+
+// Section `number` of a GRIB2 message (its octets, header included), empty when absent.
+std::span<const std::uint8_t> section_of(std::span<const std::uint8_t> m, unsigned number) {
+  for (std::size_t at = 16; at + 5 <= m.size();) {
+    const std::size_t len = std::size_t{m[at]} << 24 | std::size_t{m[at + 1]} << 16 | m[at + 2] << 8 | m[at + 3];
+    if (len < 5 || len > m.size() - at) break;
+    if (m[at + 4] == number) return m.subspan(at, len);
+    at += len;
+  }
+  return {};
+}
+
+TEST(CcsdsTemplate, ToolsFieldsOfEveryWidthAndFormGiveTheReferenceValuesBitForBit) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir) {
+    if (test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+    GTEST_SKIP() << "grib_set not available";
+  }
+  // The forms as the fixture script packs them; the widest width in bits_per_sample.
+  const cc::Parameters forms[] = {{32, 14, 32, 128}, {32, 14, 8, 4},  {32, 14, 64, 4096},
+                                  {32, 6, 16, 128},  {32, 15, 32, 128}, {4, 30, 16, 32}};
+  for (const auto& form : forms) {
+    for (unsigned bits = 1; bits <= form.bits_per_sample; ++bits) {
+      const auto path = *dir / fmt::format("ccsds_forms_j{}_r{}_f{}_{}bit.grib2", form.block_size,
+                                           form.reference_interval, form.flags, bits);
+      SCOPED_TRACE(path.filename().string());
+      ASSERT_TRUE(std::filesystem::exists(path)) << "fixture missing";
+      const auto bytes = grib_test::read_file(path.string());
+      ASSERT_EQ(grib_test::reference_key(bytes, "packingType"), "grid_ccsds");
+      ASSERT_EQ(grib_test::reference_key(bytes, "bitsPerValue"), std::to_string(bits));
+      ASSERT_EQ(grib_test::reference_key(bytes, "ccsdsBlockSize"), std::to_string(form.block_size));
+      ASSERT_EQ(grib_test::reference_key(bytes, "ccsdsRsi"), std::to_string(form.reference_interval));
+      ASSERT_EQ(grib_test::reference_key(bytes, "ccsdsFlags"), std::to_string(form.flags));
+
+      const auto msg = grib::read_grib_message(bytes);
+      ASSERT_TRUE(msg);
+      const auto ours = grib::unpack_message_values(*msg);
+      ASSERT_TRUE(ours) << grib::describe(ours.error());
+      const auto ref = grib_test::reference_decode(bytes, false);
+      ASSERT_TRUE(ref);
+      ASSERT_EQ(ours->size(), ref->values.size());
+      ASSERT_EQ(ours->size(), std::size_t{test_support::kCcsdsFormsNi} * test_support::kCcsdsFormsNj);
+      std::size_t bad = 0;
+      for (std::size_t i = 0; i < ours->size(); ++i) {
+        if (std::bit_cast<std::uint64_t>((*ours)[i]) != std::bit_cast<std::uint64_t>(ref->values[i]) &&
+            bad++ < 3) {
+          ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+        }
+      }
+      EXPECT_EQ(bad, 0u);
+
+      // The stream itself, to see which block forms the width brought out.
+      const auto s5 = section_of(bytes, 5), s7 = section_of(bytes, 7);
+      ASSERT_GE(s5.size(), 25u);
+      ASSERT_GE(s7.size(), 5u);
+      const cc::Parameters p{bits, s5[21], s5[22], static_cast<unsigned>(s5[23] << 8 | s5[24])};
+      cc::BlockForms seen;
+      const auto samples = cc::decode(p, s7.subspan(5), ours->size(), &seen);
+      ASSERT_TRUE(samples) << samples.error().message;
+      EXPECT_EQ(samples->size(), ours->size());
+      // What the field brings out at each width: uncompressed and split blocks, and where the
+      // predictor runs, zero blocks, the second extension and split blocks of every low-bit
+      // count up to three below the width (the identifier's range ends at 29).
+      EXPECT_GT(seen.uncompressed, 0u);
+      if (bits >= 3) EXPECT_GT(seen.split, 0u);
+      if (form.flags & cc::kPreprocess) {
+        EXPECT_GT(seen.zero, 0u);
+        EXPECT_GT(seen.second_extension, 0u);
+        if (bits >= 3) {
+          const std::uint64_t every_k = (std::uint64_t{2} << std::min(bits - 3, 29u)) - 1;
+          EXPECT_EQ(seen.split_k & every_k, every_k) << std::hex << seen.split_k;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -56,8 +56,10 @@ enum class Step { Continue, Exit, Error };
 
 class CcsdsDecoder {
  public:
-  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples)
-      : in_(input),
+  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples,
+               BlockForms* forms)
+      : forms_(forms),
+        in_(input),
         b_(p.bits_per_sample),
         flags_(p.flags & ~(kThreeOctet | kMsbFirst)),
         j_(p.block_size),
@@ -349,9 +351,11 @@ class CcsdsDecoder {
           mode_ = Mode::LowEntropy;
         } else if (id == (1u << id_len_) - 1) {
           mode_ = Mode::Uncomp;
+          if (forms_) ++forms_->uncompressed;
         } else {
           k_ = id - 1;
           mode_ = Mode::Split;
+          if (forms_) ++forms_->split, forms_->split_k |= std::uint64_t{1} << k_;
         }
         return Step::Continue;
       }
@@ -359,6 +363,7 @@ class CcsdsDecoder {
         std::uint32_t bit;
         if (!raw(1, bit)) return Step::Exit;
         second_extension_ = bit != 0;
+        if (forms_) ++(second_extension_ ? forms_->second_extension : forms_->zero);
         mode_ = Mode::LowEntropyRef;
         return Step::Continue;
       }
@@ -544,6 +549,7 @@ class CcsdsDecoder {
     return Step::Exit;
   }
 
+  BlockForms* forms_;
   std::span<const std::uint8_t> in_;
   std::size_t pos_ = 0;
   std::uint64_t acc_ = 0;
@@ -575,14 +581,14 @@ class CcsdsDecoder {
 }  // namespace
 
 GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
-                                              std::uint64_t max_samples) {
+                                              std::uint64_t max_samples, BlockForms* forms) {
   if (p.bits_per_sample < 1 || p.bits_per_sample > 32) return message_error("Invalid bits_per_sample");
   if (p.block_size == 0) return message_error("Invalid block_size: 0");
   if (p.reference_interval == 0) return message_error("Invalid reference sample interval: 0");
   if (max_samples > kMaxFieldValues) {
     return message_error(fmt::format("CCSDS field of {} samples exceeds the limit", max_samples));
   }
-  return CcsdsDecoder(p, input, max_samples).run();
+  return CcsdsDecoder(p, input, max_samples, forms).run();
 }
 
 }  // namespace grib::ccsds

@@ -16,7 +16,7 @@ GribResult<std::vector<double>> CcsdsTemplate::unpack_values(BitPayload payload)
   std::vector<double> out(samples->size());
   const std::uint32_t* in = samples->data();
   double* o = out.data();
-  for (std::size_t i = 0; i < out.size(); ++i) o[i] = f(static_cast<double>(static_cast<float>(in[i])));
+  for (std::size_t i = 0; i < out.size(); ++i) o[i] = f(static_cast<double>(in[i]));
   return out;
 }
 
