@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grib/error.hpp"
+#include "grib/utils/value_formula.hpp"
 
 namespace grib::ccsds {
 
@@ -45,5 +46,10 @@ unsigned sample_octets(unsigned bits_per_sample);
 // The block forms met go to `forms` when given.
 GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
                                               std::uint64_t max_samples, BlockForms* forms = nullptr);
+
+// The same samples, each as the field value `f` makes of it (the sample
+// converted exactly), written straight into the values.
+GribResult<std::vector<double>> decode_values(const Parameters& p, std::span<const std::uint8_t> input,
+                                              std::uint64_t max_samples, const ValueFormula& f);
 
 }  // namespace grib::ccsds
