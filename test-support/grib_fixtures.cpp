@@ -134,10 +134,18 @@ std::vector<double> ccsds_forms_field() {
   for (int i = 0; i < 3000; ++i) {
     const double near = std::ldexp(top, -static_cast<int>(uniform() * 20)) * uniform();
     switch (i % 4) {
-      case 0: v.push_back(0.0); break;
-      case 1: v.push_back(top); break;
-      case 2: v.push_back(near); break;
-      default: v.push_back(top - near); break;
+      case 0:
+        v.push_back(0.0);
+        break;
+      case 1:
+        v.push_back(top);
+        break;
+      case 2:
+        v.push_back(near);
+        break;
+      default:
+        v.push_back(top - near);
+        break;
     }
   }
   // Noise over the whole range: uncompressed blocks.

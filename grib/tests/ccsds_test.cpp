@@ -150,7 +150,9 @@ TEST(Ccsds, PredictorFollowsTheRuleInEveryKindOfRun) {
         std::vector<std::uint64_t> d;
         const bool first = block == 0;
         const unsigned kind = static_cast<unsigned>(next() % 3);
-        const std::uint64_t span = kind == 0 ? 4 : kind == 1 ? std::min<std::uint64_t>(xmax + 1, 64) : xmax + 1;
+        const std::uint64_t span = kind == 0   ? 4
+                                   : kind == 1 ? std::min<std::uint64_t>(xmax + 1, 64)
+                                               : xmax + 1;
         for (unsigned i = first; i < j; ++i) d.push_back(next() % span);
         const std::uint64_t reference = next() % (xmax + 1);
         if (first) expect.push_back(static_cast<std::uint32_t>(last = reference));
@@ -161,7 +163,8 @@ TEST(Ccsds, PredictorFollowsTheRuleInEveryKindOfRun) {
           for (auto r : d) w.put(r, b);
         } else {
           const std::uint64_t top = *std::max_element(d.begin(), d.end());
-          const unsigned k = std::min<unsigned>(k_max, std::max(0, static_cast<int>(std::bit_width(top)) - 2));
+          const unsigned k =
+              std::min<unsigned>(k_max, std::max(0, static_cast<int>(std::bit_width(top)) - 2));
           w.put(k + 1, id_len);
           if (first) w.put(reference, b);
           for (auto r : d) w.fs(static_cast<unsigned>(r >> k));
@@ -174,7 +177,8 @@ TEST(Ccsds, PredictorFollowsTheRuleInEveryKindOfRun) {
     ASSERT_EQ(v->size(), expect.size());
     std::size_t bad = 0;
     for (std::size_t i = 0; i < expect.size(); ++i) {
-      if ((*v)[i] != expect[i] && bad++ < 3) ADD_FAILURE() << "sample " << i << ": " << (*v)[i] << " vs " << expect[i];
+      if ((*v)[i] != expect[i] && bad++ < 3)
+        ADD_FAILURE() << "sample " << i << ": " << (*v)[i] << " vs " << expect[i];
     }
     EXPECT_EQ(bad, 0u);
   }
@@ -437,7 +441,8 @@ namespace {
 // Section `number` of a GRIB2 message (its octets, header included), empty when absent.
 std::span<const std::uint8_t> section_of(std::span<const std::uint8_t> m, unsigned number) {
   for (std::size_t at = 16; at + 5 <= m.size();) {
-    const std::size_t len = std::size_t{m[at]} << 24 | std::size_t{m[at + 1]} << 16 | m[at + 2] << 8 | m[at + 3];
+    const std::size_t len =
+        std::size_t{m[at]} << 24 | std::size_t{m[at + 1]} << 16 | m[at + 2] << 8 | m[at + 3];
     if (len < 5 || len > m.size() - at) break;
     if (m[at + 4] == number) return m.subspan(at, len);
     at += len;
@@ -452,7 +457,7 @@ TEST(CcsdsTemplate, ToolsFieldsOfEveryWidthAndFormGiveTheReferenceValuesBitForBi
     GTEST_SKIP() << "grib_set not available";
   }
   // The forms as the fixture script packs them; the widest width in bits_per_sample.
-  const cc::Parameters forms[] = {{32, 14, 32, 128}, {32, 14, 8, 4},  {32, 14, 64, 4096},
+  const cc::Parameters forms[] = {{32, 14, 32, 128}, {32, 14, 8, 4},    {32, 14, 64, 4096},
                                   {32, 6, 16, 128},  {32, 15, 32, 128}, {4, 30, 16, 32}};
   for (const auto& form : forms) {
     for (unsigned bits = 1; bits <= form.bits_per_sample; ++bits) {

@@ -44,20 +44,24 @@ constexpr std::array<SecondExtension, 91> kSecondExtension = [] {
 // no refill to test. Eight fields take W octets, so within a group of eight
 // each field's octet and shift are constants but for the group's first bit.
 // The caller makes sure eight octets follow the last field's first one.
+template <unsigned W, bool Add, unsigned... J>
+[[gnu::always_inline]] inline void read_group(const std::uint8_t* p, unsigned s, std::uint32_t* out,
+                                              std::integer_sequence<unsigned, J...>) {
+  auto field = [&](unsigned j, unsigned octet, unsigned shift) {
+    const std::uint64_t w = detail::load_be64(p + octet);
+    const auto v = static_cast<std::uint32_t>((w << (s + shift)) >> (64 - W));
+    out[j] = Add ? out[j] + v : v;
+  };
+  (field(J, J * W / 8, J * W % 8), ...);
+}
+
 template <unsigned W, bool Add>
 void read_fields(const std::uint8_t* data, std::uint64_t bit, std::uint32_t* out, std::uint32_t n) {
   const std::uint8_t* p = data + (bit >> 3);
   const auto s = static_cast<unsigned>(bit & 7);
-  auto field = [&]<unsigned J>() {
-    const std::uint64_t w = detail::load_be64(p + J * W / 8);
-    const auto v = static_cast<std::uint32_t>((w << (s + J * W % 8)) >> (64 - W));
-    out[J] = Add ? out[J] + v : v;
-  };
   std::uint32_t i = 0;
   for (; i + 8 <= n; i += 8, p += W, out += 8) {
-    [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) {
-      (field.template operator()<J>(), ...);
-    }(std::make_integer_sequence<unsigned, 8>());
+    read_group<W, Add>(p, s, out, std::make_integer_sequence<unsigned, 8>());
   }
   for (std::uint64_t at = s; i < n; ++i, at += W, ++out) {
     const std::uint64_t w = detail::load_be64(p + (at >> 3));
@@ -78,7 +82,9 @@ constexpr auto kAddFields = field_readers<true>(std::make_index_sequence<32>());
 
 // The step a residual d stands for inside the range: d/2 for an even one,
 // -(d+1)/2 for an odd one (two's complement, added to the last sample).
-[[gnu::always_inline]] inline std::uint64_t signed_half(std::uint64_t d) { return (d >> 1) ^ (0 - (d & 1)); }
+[[gnu::always_inline]] inline std::uint64_t signed_half(std::uint64_t d) {
+  return (d >> 1) ^ (0 - (d & 1));
+}
 
 // The postprocessor's common case: no sample of the run lies beyond the
 // nearer end of the range from the one before, so each is that one moved by
@@ -159,7 +165,9 @@ class ValueSink {
   explicit ValueSink(const ValueFormula& f) : f_(f) {}
   void reserve(std::size_t n) { out_.reserve(n); }
   std::size_t size() const { return out_.size(); }
-  void append(const std::uint32_t* x, std::uint32_t n) { out_.insert(out_.end(), Values{x, &f_}, Values{x + n, &f_}); }
+  void append(const std::uint32_t* x, std::uint32_t n) {
+    out_.insert(out_.end(), Values{x, &f_}, Values{x + n, &f_});
+  }
   void push(std::uint32_t x) { out_.push_back(f_(static_cast<double>(x))); }
   std::vector<double> take() { return std::move(out_); }
 
@@ -205,8 +213,8 @@ enum class Step { Continue, Exit, Error };
 template <class Sink>
 class CcsdsDecoder {
  public:
-  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples, Sink& sink,
-               BlockForms* forms)
+  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples,
+               Sink& sink, BlockForms* forms)
       : forms_(forms),
         sink_(sink),
         in_(input),
@@ -712,8 +720,8 @@ GribResult<void> check(const Parameters& p, std::uint64_t max_samples) {
 }
 
 template <class Sink>
-auto decode_into(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples, Sink sink,
-                 BlockForms* forms) -> GribResult<decltype(sink.take())> {
+auto decode_into(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples,
+                 Sink sink, BlockForms* forms) -> GribResult<decltype(sink.take())> {
   if (auto ok = check(p, max_samples); !ok) return std::unexpected(ok.error());
   if (auto ok = CcsdsDecoder<Sink>(p, input, max_samples, sink, forms).run(); !ok) {
     return std::unexpected(ok.error());
