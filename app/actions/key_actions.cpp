@@ -89,10 +89,6 @@ std::vector<BindingAction> take_bound_actions(std::span<const Binding> bindings,
 
 namespace {
 
-// The UI thread's queue and the frame's share of it.
-std::vector<KeyEvent> g_queued_keys;
-std::vector<KeyEvent> g_frame_keys;
-
 std::optional<LogicalKey> logical_key_of_slot(const ImGuiIO& io, int slot) {
   using K = LogicalKey;
   static constexpr std::pair<ImGuiKey, LogicalKey> kNamed[] = {
@@ -118,22 +114,6 @@ std::optional<LogicalKey> logical_key_of_slot(const ImGuiIO& io, int slot) {
 
 }  // namespace
 
-void queue_key_press(int slot, const Modifiers& held) {
-  g_queued_keys.push_back({slot, 0, held});
-}
-
-void queue_typed_character(unsigned character, const Modifiers& held) {
-  g_queued_keys.push_back({-1, character, held});
-}
-
-void begin_key_frame() {
-  g_frame_keys = std::exchange(g_queued_keys, {});
-}
-
-std::span<const KeyEvent> frame_key_events() {
-  return g_frame_keys;
-}
-
 bool text_field_has_keyboard(const ImGuiIO& io) {
   if (io.WantTextInput) return true;
   // A field that took the keyboard in this frame (a click on a number field
@@ -142,10 +122,10 @@ bool text_field_has_keyboard(const ImGuiIO& io) {
   return g && g->WantTextInputNextFrame == 1;
 }
 
-std::vector<KeyPress> gather_key_presses(const ImGuiIO& io) {
+std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events) {
   std::vector<KeyPress> out;
   if (text_field_has_keyboard(io)) return out;
-  for (const KeyEvent& e : g_frame_keys) {
+  for (const KeyEvent& e : events) {
     if (e.slot < 0) {
       // The character carries its Shift: the binding is matched without it.
       if (e.character != '?') continue;

@@ -4,6 +4,7 @@
 // the UI toolkit cannot consume a key) and the binding actions.
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "app/actions/action_host.hpp"
@@ -44,12 +45,17 @@ struct KeyEvent {
   Modifiers modifiers;      // held when it was pressed
   bool operator==(const KeyEvent&) const = default;
 };
-void queue_key_press(int slot, const Modifiers& held);
-void queue_typed_character(unsigned character, const Modifiers& held);
-// Once a frame, before the toolkit's frame starts: what was queued becomes
-// this frame's events (the previous frame's are dropped).
-void begin_key_frame();
-std::span<const KeyEvent> frame_key_events();
+// The queue belongs to whoever owns the window's events (the shell, or a
+// test's harness), and the frame is handed its share (`FrameInput::keys`).
+struct KeyQueue {
+  std::vector<KeyEvent> queued;  // since the frame began
+  std::vector<KeyEvent> frame;   // the frame's share
+  void press(int slot, const Modifiers& held) { queued.push_back({slot, 0, held}); }
+  void typed(unsigned character, const Modifiers& held) { queued.push_back({-1, character, held}); }
+  // Once a frame, before the toolkit's frame starts: what was queued becomes
+  // this frame's events (the previous frame's are dropped).
+  void begin_frame() { frame = std::exchange(queued, {}); }
+};
 
 // A text field (a number field being typed into included) has the keyboard
 // in this frame or had it when the frame started.
@@ -59,6 +65,6 @@ bool text_field_has_keyboard(const ImGuiIO& io);
 // backend's key map, digits, letters and F-keys by their GLFW codes), with
 // '?' taken from the typed characters since it needs Shift on most layouts.
 // Nothing while a text field has the keyboard.
-std::vector<KeyPress> gather_key_presses(const ImGuiIO& io);
+std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events);
 
 }  // namespace gustline

@@ -50,7 +50,7 @@ void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& 
     ++app.precip_type_generation;
   }
   // Table 0 is reflectivity.
-  store_overlay(app, build_grid_overlay(app.color_tables.tables[0], kind, field_of(grid)));
+  store_overlay(app, build_grid_overlay(app.color_tables->tables[0], kind, field_of(grid)));
 }
 
 void apply_model_diff_result(App& app, dezova::ModelGrid grid, std::string description) {

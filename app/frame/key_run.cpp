@@ -83,8 +83,9 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
       action);
 }
 
-std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host) {
-  auto presses = gather_key_presses(io);
+std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<const KeyEvent> keys,
+                                       ActionHost& host) {
+  auto presses = gather_key_presses(io, keys);
   if (presses.empty()) return presses;
   const auto bindings = active_key_bindings(app.settings);
   for (const auto& action : take_bound_actions(bindings, presses)) handle_frame_shortcuts(app, action, host);

@@ -157,7 +157,7 @@ void start_volume3d_build(App& app, ActionHost& host) {
   if (!p.scan->moments[0]) return;
   app.volume3d_built_for = std::move(wanted);
   app.volume3d_job = base::make_channel<Volume3dBuilt>();
-  host.start_volume3d_build(p.scan->scan, app.color_tables.tables[0], app.volume3d_job);
+  host.start_volume3d_build(p.scan->scan, app.color_tables->tables[0], app.volume3d_job);
 }
 
 void show_hint_once(App& app, std::string_view key, std::string_view text) {

@@ -229,7 +229,7 @@ constexpr FramePhase kFramePhases[] = {
     // The first-run guide's position fix, before the guide draws on it.
     {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.in.now); }},
     {"first run", P::Draw, [](FrameContext& c) { c.windows.guides.first_run = first_run_phase(c.app); }},
-    {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app); }},
+    {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app, c.in.keys); }},
     {"help", P::Draw, [](FrameContext& c) { c.windows.guides.help = help_phase(c.app, c.in.ui_time); }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
@@ -413,7 +413,7 @@ constexpr FramePhase kFramePhases[] = {
     // bindings; the cheat sheet sees only the presses they left.
     {"key bindings", P::After,
      [](FrameContext& c) {
-       if (!c.key_capture) c.leftover_keys = run_key_bindings(c.app, ImGui::GetIO(), c.host);
+       if (!c.key_capture) c.leftover_keys = run_key_bindings(c.app, ImGui::GetIO(), c.in.keys, c.host);
        window_keys_step(c.app, c.leftover_keys, c.out.window, c.host);
      }},
     // Escape closes one thing, the one in front; the cheat sheet and the map

@@ -72,10 +72,10 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
       ni.key.direction_bits = std::bit_cast<std::uint64_t>(motion->direction_deg);
       ni.key.speed_bits = std::bit_cast<std::uint64_t>(motion->speed_kt);
     }
-    ni.key.table_revision = app.color_tables.generation;
+    ni.key.tables = app.color_tables;
     ni.motion = motion;
     ni.has_scan = pane.scan != nullptr;
-    ni.table = &app.color_tables.tables[0];
+    ni.table = &app.color_tables->tables[0];
     // Kept per volume once worked out: not before its image is there.
     if (st.nowcast && st.nowcast->first == ni.key) {
       nowcast = update_nowcast(ni, st.nowcast);
@@ -229,7 +229,7 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
     LegendBarInput bar;
     bar.rect = rect;
     bar.moment = pane.product;
-    if (pane.product < app.color_tables.tables.size()) bar.table = &app.color_tables.tables[pane.product];
+    if (pane.product < app.color_tables->tables.size()) bar.table = &app.color_tables->tables[pane.product];
     if (pane.product < kPaneProducts && pane.threshold_on[pane.product]) bar.threshold = pane.thresholds[pane.product];
     bar.velocity_unit = app.settings.velocity_unit;
     shapes = radar_legend_bar_shapes(bar);

@@ -37,7 +37,7 @@ bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
         std::bit_cast<std::uint32_t>(a.motion_north) == std::bit_cast<std::uint32_t>(b.motion_north)));
   const bool same_tint = a.tint == b.tint && (!a.tint || a.precip_revision == b.precip_revision);
   return a.site == b.site && a.moment == b.moment && a.tilt == b.tilt && same_threshold &&
-         a.smoothing == b.smoothing && a.color_table_revision == b.color_table_revision && same_motion &&
+         a.smoothing == b.smoothing && a.color_tables == b.color_tables && same_motion &&
          a.dealias == b.dealias && same_tint;
 }
 
@@ -93,7 +93,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   key.dealias = *moment == kVelocity && in.dealias_velocity && !is_tdwr_site(pane.site);
   key.tint = in.precip_tint;
   key.precip_revision = in.precip_revision;
-  key.color_table_revision = in.tables ? in.tables->generation : 0;
+  key.color_tables = in.tables;
   const PrecipFlagGrid* tint_grid = key.tint ? in.precip_grid : nullptr;
 
   if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))

@@ -104,10 +104,11 @@ std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_pale
   return out;
 }
 
-void load_configured_color_tables(
-    MomentColorTables& out, const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources) {
+std::shared_ptr<const MomentColorTables> load_configured_color_tables(
+    const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources) {
+  auto loaded = std::make_shared<MomentColorTables>();
+  MomentColorTables& out = *loaded;
   for (std::size_t m = 0; m < kMomentCount; ++m) {
-    out.errors[m].reset();
     if (!sources[m]) {
       out.tables[m] = default_table(m);
       continue;
@@ -136,7 +137,7 @@ void load_configured_color_tables(
       out.errors[m] = table.error();
     }
   }
-  ++out.generation;
+  return loaded;
 }
 
 std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(const Settings& s) {

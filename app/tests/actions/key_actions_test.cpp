@@ -223,7 +223,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   test_support::UiHarness ui;
   std::vector<KeyPress> left;
   const auto draw = [&] {
-    auto rest = run_key_bindings(app, ImGui::GetIO(), host);
+    auto rest = run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host);
     left.insert(left.end(), rest.begin(), rest.end());
   };
   const auto press_slot = [&](int slot) {
@@ -274,7 +274,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
 // of presses, two presses of one key; each is applied, in the order pressed.
 TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
   test_support::UiHarness ui;
-  const auto draw = [&] { run_key_bindings(app, ImGui::GetIO(), host); };
+  const auto draw = [&] { run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host); };
   const auto tap = [&](int slot) {
     ui.key(slot, true);
     ui.key(slot, false);
@@ -313,7 +313,7 @@ TEST_F(KeyActions, NumberFieldKeepsTheDigitsTypedIntoIt) {
     std::uint32_t lo = 0, hi = 1000;
     ui_drag_scalar("##limit", ImGuiDataType_U32, &value, 0.25f, &lo, &hi, "%u");
     ImGui::End();
-    run_key_bindings(app, ImGui::GetIO(), host);
+    run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host);
   };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("##limit", draw));

@@ -83,10 +83,7 @@ std::vector<std::pair<std::string, GridOverlayKind>> grid_layers_rows(App& app) 
 
 // The program's own colour tables, as the window loads them at start.
 void grid_layers_builtin_tables(App& app) {
-  const auto& builtin = builtin_color_tables();
-  for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
-    app.color_tables.tables[m] = builtin[m].table;
-  ++app.color_tables.generation;
+  app.color_tables = load_configured_color_tables({});
 }
 
 const MapFrame& grid_layers_first_frame(const App& app) {

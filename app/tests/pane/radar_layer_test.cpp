@@ -24,18 +24,15 @@ using scan_fixture::ScanSpec;
 
 class RadarLayer : public ::testing::Test {
  protected:
-  MomentColorTables tables;
+  std::shared_ptr<const MomentColorTables> tables;
   dezova::DealiasReferences refs;
   RadarBuildKeys keys;
   RadarLayerInputs in;
   Pane pane;
 
   void SetUp() override {
-    const auto builtin = builtin_color_tables();
-    for (std::size_t m = 0; m < tables.tables.size() && m < builtin.size(); ++m)
-      tables.tables[m] = builtin[m].table;
-    tables.generation = 1;
-    in.tables = &tables;
+    tables = load_configured_color_tables({});
+    in.tables = tables;
     in.references = &refs;
     pane.site = "KLOT";
     show(make_scan({}));
@@ -65,7 +62,7 @@ TEST_F(RadarLayer, BuildsOnceThenIdlesUntilAnInputChanges) {
         pane.thresholds[0] = 20.0f;
       },
       [&] { pane.thresholds[0] = 25.0f; },
-      [&] { tables.generation = 2; },
+      [&] { in.tables = load_configured_color_tables({}); },
       [&] { pane.tilt = 1; },
       [&] { in.precip_tint = true; },
       [&] { in.precip_revision = 7; },

@@ -39,7 +39,7 @@ void palette_editor_intake(App& app) {
   editor.moment = static_cast<std::uint8_t>(editor.moment % kMomentCount);
   const std::uint8_t m = editor.moment;
   if (editor.loaded != m) {
-    editor.table = app.color_tables.tables[m];
+    editor.table = app.color_tables->tables[m];
     editor.loaded = m;
   }
   if (auto text = std::exchange(app.picked_palette_text, std::nullopt)) {
