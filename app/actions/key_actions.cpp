@@ -42,9 +42,10 @@ std::vector<Binding> default_keyboard_shortcuts() {
   namespace pa = palette_action;
   std::vector<Binding> out;
   out.reserve(25);
-  for (int i = 0; i < 7; ++i)
-    out.push_back(key_binding(key_offset(K::Num1, i),
-                              ba::Palette{pa::SetMoment{static_cast<dezova::Moment>(i), false}}));
+  // The number keys from 1, one per moment.
+  for (std::size_t i = 0; i < dezova::kMomentCount; ++i)
+    out.push_back(key_binding(key_offset(K::Num1, static_cast<int>(i)),
+                              ba::Palette{pa::SetMoment{dezova::kAllMoments[i], false}}));
   out.push_back(key_binding(K::PageUp, ba::TiltUp{}));
   out.push_back(key_binding(K::PageDown, ba::TiltDown{}));
   out.push_back(key_binding(K::F3, ba::OpenSiteDialog{}));

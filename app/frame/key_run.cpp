@@ -5,6 +5,7 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -41,9 +42,9 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         if constexpr (std::is_same_v<A, ba::Palette>) {
           run_palette_action(app, a.action, host);
         } else if constexpr (std::is_same_v<A, ba::TiltUp>) {
-          if (pane.scan && pane.tilt + 1 < pane.scan->tilt_count) ++pane.tilt;
+          step_pane_tilt(pane, 1);
         } else if constexpr (std::is_same_v<A, ba::TiltDown>) {
-          if (pane.tilt > 0) --pane.tilt;
+          step_pane_tilt(pane, -1);
         } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
           if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
         } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
@@ -75,7 +76,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
           app.ui->cheat_sheet.open = !app.ui->cheat_sheet.open;
         } else if constexpr (std::is_same_v<A, ba::ToggleMute>) {
-          app.settings.mute_alerts = !app.settings.mute_alerts;
+          set_alerts_muted(app.settings, !app.settings.mute_alerts);
           push_status_toast(app, app.settings.mute_alerts ? "Audio alerts muted" : "Audio alerts unmuted",
                             ToastKind::Info);
         }

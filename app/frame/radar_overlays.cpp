@@ -179,7 +179,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   wi.u = app.wind_field.u.get();
   wi.v = app.wind_field.v.get();
   wi.dt = app.wind_dt;
-  wi.over_reflectivity = pane.radar_on && pane.product == 0 && pane.scan;
+  wi.over_reflectivity = pane.radar_on && pane.product == dezova::Moment::Reflectivity && pane.scan;
   wi.newest_frame = pane.live;
   radar_append(out.under, wind_particle_shapes(wi, st.wind_particles));
   if (overlay_on(on, OverlayKind::Fronts) && app.feeds.fronts)
@@ -229,8 +229,9 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
     LegendBarInput bar;
     bar.rect = rect;
     bar.moment = pane.product;
-    if (pane.product < app.color_tables->tables.size()) bar.table = &app.color_tables->tables[pane.product];
-    if (pane.product < kPaneProducts && pane.threshold_on[pane.product]) bar.threshold = pane.thresholds[pane.product];
+    const std::size_t m = dezova::moment_index(pane.product);
+    bar.table = &app.color_tables->tables[m];
+    if (pane.threshold_on[m]) bar.threshold = pane.thresholds[m];
     bar.velocity_unit = app.settings.velocity_unit;
     shapes = radar_legend_bar_shapes(bar);
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/render/colormap.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 struct Settings;
@@ -18,7 +19,7 @@ struct Settings;
 
 namespace gustline {
 
-inline constexpr std::size_t kMomentCount = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
+using dezova::kMomentCount;
 
 // Palette files larger than this are refused rather than read.
 inline constexpr std::uintmax_t kMaxPaletteFileBytes = 1 << 20;

@@ -233,7 +233,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
     ui.frame(draw);
   };
   press_slot(kKeyActionsSlot2);
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
   pane().frame_keys = {"a", "b"};
   pane().frame_cursor = 1;
   ui.press_key(ImGuiKey_LeftArrow, draw);
@@ -265,7 +265,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   f2.action = ba::Palette{pa::SetPanes{2}};
   app.settings.keybinds = {f2};
   press_slot(kKeyActionsSlot2);
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
   press_slot(kKeyActionsSlotF2);
   EXPECT_EQ(app.panes.size(), 2u);
 }
@@ -282,12 +282,12 @@ TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
   constexpr int kSlot1 = 49;
   tap(kKeyActionsSlot2);
   ui.frame(draw);
-  EXPECT_EQ(pane().product, 1);  // VEL
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);  // VEL
 
   for (int slot : {kSlot1, kSlot1 + 1, kSlot1 + 2, kSlot1 + 3, kSlot1 + 4, kSlot1 + 5, kSlot1 + 6, kSlot1 + 2})
     tap(slot);
   ui.frame(draw);
-  EXPECT_EQ(pane().product, 2);  // SW, the last key of the burst
+  EXPECT_EQ(pane().product, dezova::Moment::SpectrumWidth);  // SW, the last key of the burst
 
   pane().frame_keys = {"a", "b", "c", "d"};
   pane().frame_cursor = 0;
@@ -299,6 +299,23 @@ TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
   // What a frame took is not taken again.
   ui.frame(draw);
   EXPECT_EQ(pane().frame_cursor, 2u);
+}
+
+// Each window has its own queue: a key pressed in one reaches only that
+// window's frame, whichever window draws first.
+TEST_F(KeyActions, KeysPressedInOneWindowReachOnlyItsFrame) {
+  test_support::UiHarness first;
+  test_support::UiHarness second;
+  second.key(kKeyActionsSlot2, true);
+  second.key(kKeyActionsSlot2, false);
+  first.frame([&] { run_key_bindings(app, ImGui::GetIO(), first.frame_keys(), host); });
+  EXPECT_TRUE(first.frame_keys().empty());
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity) << "the other window's key";
+  second.frame([&] { run_key_bindings(app, ImGui::GetIO(), second.frame_keys(), host); });
+  EXPECT_EQ(second.frame_keys().size(), 1u);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
+  second.frame([&] { run_key_bindings(app, ImGui::GetIO(), second.frame_keys(), host); });
+  EXPECT_TRUE(second.frame_keys().empty()) << "a frame takes its queue once";
 }
 
 // A number field clicked once takes the digits typed next; the map's moment
@@ -325,13 +342,13 @@ TEST_F(KeyActions, NumberFieldKeepsTheDigitsTypedIntoIt) {
   }
   ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_EQ(value, 45u);
-  EXPECT_EQ(pane().product, 0);  // still REF
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity);  // still REF
   // Once the field lets go of the keyboard the keys are the map's again.
   ui.key(kKeyActionsSlot2, true);
   ui.frame(draw);
   ui.key(kKeyActionsSlot2, false);
   ui.frame(draw);
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST(GridLayersFrame, PrecipitationTintReachesTheRadarLayerAndFollowsEachNewRast
   LoadedScreen screen(scan);
   App& app = screen.app;
   grid_layers_builtin_tables(app);
-  ASSERT_EQ(app.panes[0].product, 0u) << "reflectivity, the moment the tint colours";
+  ASSERT_EQ(app.panes[0].product, dezova::Moment::Reflectivity) << "reflectivity, the moment the tint colours";
   app.settings.precip_tint = true;
   // The fixture's south row: codes 3 and 6 are snow and ice, 1 and 2 rain.
   apply_layer_payload(app,

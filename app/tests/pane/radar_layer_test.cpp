@@ -104,7 +104,7 @@ TEST_F(RadarLayer, ThresholdHidesTheBandsBelowIt) {
 
 TEST_F(RadarLayer, TiltIsClampedAndMissingMomentsFallBackToReflectivity) {
   pane.tilt = 7;
-  pane.product = 3;  // ZDR, which the scan does not carry
+  pane.product = dezova::Moment::DifferentialReflectivity;  // ZDR, which the scan does not carry
   pane.threshold_on[0] = true;
   pane.thresholds[0] = 10.0f;
   pane.srv = true;
@@ -162,7 +162,7 @@ TEST_F(RadarLayer, AFirstSweepIsDrawnOnItsTiltUntilAVolumeComes) {
 
 TEST_F(RadarLayer, VelocityDealiasingAndStormMotion) {
   show(make_scan({.velocity = true}));
-  pane.product = 1;
+  pane.product = dezova::Moment::Velocity;
   in.dealias_velocity = true;
   ASSERT_TRUE(step().radar);
   EXPECT_TRUE(keys.at(0).dealias);
