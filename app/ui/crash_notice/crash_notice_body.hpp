@@ -7,8 +7,12 @@ namespace gustline {
 
 inline constexpr const char* kCrashNoticeTitle = "Gustline closed unexpectedly last time";
 
-// Draws the notice window with the report; true when the user dismissed it
-// or closed the window this frame.
-bool show_crash_notice(const std::string& report);
+struct CrashNoticeOutcome {
+  bool dismissed = false;  // the user dismissed it or closed the window this frame
+  bool operator==(const CrashNoticeOutcome&) const = default;
+};
+
+// Draws the notice window with the report.
+CrashNoticeOutcome draw_crash_notice(const std::string& report);
 
 }  // namespace gustline
