@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/bulk_memory.hpp"
+#include "base/bzip2_reader.hpp"
 
 namespace base {
 namespace {
@@ -86,6 +87,23 @@ struct DecompressWorkspace::State {
   };
   Room room;
   std::vector<Held> held;
+  Bzip2Reader reader = Bzip2Reader::own;
+  // The own reader's tables, sized for the largest block size met.
+  RawBlock links, back, block;
+  Bzip2Scratch scratch;
+
+  Bzip2Scratch* scratch_for(std::size_t block_bytes) {
+    if (scratch.block_capacity < block_bytes) {
+      scratch = {};
+      links = RawBlock(block_bytes * sizeof(std::uint32_t));
+      back = RawBlock(block_bytes * sizeof(std::uint32_t));
+      block = RawBlock(block_bytes);
+      if (!links.data() || !back.data() || !block.data()) return nullptr;
+      scratch = {reinterpret_cast<std::uint32_t*>(links.data()), reinterpret_cast<std::uint32_t*>(back.data()),
+                 block.data(), block_bytes};
+    }
+    return &scratch;
+  }
 
   void* take(std::size_t bytes) {
     Held* best = nullptr;
@@ -303,7 +321,9 @@ Decompressed decompress_into(Compression kind, std::span<const std::uint8_t> in,
   return run(kind, in, room, 0, true, max_out, first_size);
 }
 
-DecompressWorkspace::DecompressWorkspace() : state_(std::make_unique<State>()) {}
+DecompressWorkspace::DecompressWorkspace(Bzip2Reader reader) : state_(std::make_unique<State>()) {
+  state_->reader = reader;
+}
 DecompressWorkspace::~DecompressWorkspace() = default;
 
 void DecompressWorkspace::release_room_above(std::size_t bytes) {
@@ -314,6 +334,29 @@ DecompressedView decompress_into(Compression kind, std::span<const std::uint8_t>
                                  std::size_t max_out, std::size_t first_size) {
   DecompressWorkspace::State& s = work.state();
   DecompressedView view;
+  if (kind == Compression::bzip2 && s.reader == Bzip2Reader::own) {
+    // A sound stream is read here; whatever else, libbz2 reads it again and
+    // its verdict and partial output stand.
+    Bzip2Read read;
+    const auto room = [&](std::size_t bytes) -> std::uint8_t* {
+      try {
+        if (s.room.size() < bytes) s.room.resize(bytes);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+      return s.room.data();
+    };
+    if (read_bzip2_stream(in, max_out, room, [&](std::size_t b) { return s.scratch_for(b); }, read)) {
+      view.result.status = DecompressStatus::complete;
+      view.result.consumed = read.consumed;
+      view.result.produced = read.produced;
+      view.output = {s.room.data(), read.produced};
+      return view;
+    }
+    // libbz2's partial output depends on the room it is offered each time:
+    // offered as to a fresh workspace, it leaves the same bytes.
+    s.room.resize(0);
+  }
   view.result = run(kind, in, s.room, 0, true, max_out, first_size, &s);
   view.output = {s.room.data(), view.result.produced};
   return view;

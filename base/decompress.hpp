@@ -54,9 +54,13 @@ Decompressed decompress_into(Compression kind, std::span<const std::uint8_t> in,
 // would otherwise take a page fault for every 4 KiB of both on every thread,
 // and bzip2 would allocate and free its tables for each stream. Everything
 // is released with the workspace; one thread at a time.
+// Who reads bzip2 streams in a workspace: the project's own reader, which
+// hands anything but a sound stream to libbz2, or libbz2 alone.
+enum class Bzip2Reader : std::uint8_t { own, library };
+
 class DecompressWorkspace {
  public:
-  DecompressWorkspace();
+  explicit DecompressWorkspace(Bzip2Reader reader = Bzip2Reader::own);
   ~DecompressWorkspace();
   DecompressWorkspace(const DecompressWorkspace&) = delete;
   DecompressWorkspace& operator=(const DecompressWorkspace&) = delete;

@@ -1,5 +1,8 @@
 #include "base/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace base {
 
 Utf8Step utf8_step(std::string_view s, std::size_t pos) {
@@ -35,6 +38,15 @@ Utf8Step utf8_step(std::string_view s, std::size_t pos) {
 
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII, most of any text (every request head), eight bytes at a time.
+    if (i + 8 <= s.size()) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, s.data() + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const Utf8Step step = utf8_step(s, i);
     if (!step.valid) return false;
     i += step.length;

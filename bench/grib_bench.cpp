@@ -132,3 +132,51 @@ FIELD_BENCH(grid_png);
 FIELD_BENCH(grid_ccsds);
 
 }  // namespace
+
+namespace {
+
+// The CCSDS field re-packed by the reference library at `bits` per value
+// (its own encoder, so both decoders read the same stream); empty when it
+// cannot.
+const Octets& ccsds_at_width(long bits) {
+  static std::map<long, Octets> by_width;
+  if (auto it = by_width.find(bits); it != by_width.end()) return it->second;
+  Octets out;
+  const auto& f = fields();
+  if (const auto it = f.find("grid_ccsds"); it != f.end()) {
+    codes_handle* h = codes_handle_new_from_message_copy(nullptr, it->second.data(), it->second.size());
+    // The width alone changes a key; setting the values again packs them at it.
+    std::vector<double> values;
+    std::size_t n = 0;
+    if (h && codes_get_size(h, "values", &n) == 0) values.resize(n);
+    if (h && codes_get_double_array(h, "values", values.data(), &n) == 0 &&
+        codes_set_long(h, "bitsPerValue", bits) == 0 && codes_set_double_array(h, "values", values.data(), n) == 0) {
+      const void* message = nullptr;
+      std::size_t size = 0;
+      if (codes_get_message(h, &message, &size) == 0) {
+        const auto* p = static_cast<const std::uint8_t*>(message);
+        out.assign(p, p + size);
+      }
+    }
+    if (h) codes_handle_delete(h);
+  }
+  return by_width.emplace(bits, std::move(out)).first->second;
+}
+
+// CCSDS by bits per value: ours (range(1) = 1) against the reference.
+void BM_CcsdsByBitWidth(benchmark::State& state) {
+  const Octets& bytes = ccsds_at_width(state.range(0));
+  if (bytes.empty()) {
+    state.SkipWithError("fixture not generated, or not re-packed at this width");
+    return;
+  }
+  state.range(1) ? decode_ours(state, bytes) : decode_reference(state, bytes);
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_CcsdsByBitWidth)
+    ->ArgNames({"bits", "ours"})
+    ->ArgsProduct({{8, 12, 16, 20, 24}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -3,39 +3,52 @@
 # server pinned to the same two cores (taskset) and wrk to others: kept
 # connections and one request per connection ("Connection: close"), at 16,
 # 64 and 256 connections, "/health.json" against nginx answering a body of
-# the same size from its configuration. Prints one line per case with both
-# servers' requests/s and p99 and the ratio; read the ratios (taken a few
-# seconds apart on the same cores), not the absolute figures.
+# the same size from its configuration.
 #
 #   bench/serve_wrk.sh build/release/gustline [seconds] [level2 volume]
+#
+# Each case runs ROUNDS times (default 3), the servers in a new order each
+# round, so none always has the warmer or the quieter machine. Printed per
+# case: each server's median requests/s, p99 and CPU time per answer (its
+# user and system time over the answers it gave; nginx's is its workers'),
+# and the medians of the rounds' ratios to nginx. On a shared machine the
+# requests/s follow whatever else runs on those cores; the CPU time per
+# answer holds far better.
+#
+# BEFORE=<another gustline executable> measures that one too, in the same
+# rounds (an older build beside this one: before and after in one run).
 #
 # With a Level II volume (a KLOT one from the shared data, served by a
 # loopback bucket), "/health.json" on 16 kept connections is measured with
 # no render running and then while eight clients keep asking for new
-# pictures of it (renders of new sizes, up to eight admitted at once).
+# pictures of it (renders of new sizes, up to eight admitted at once), for
+# each gustline.
+#
+# PERF=<directory> records a profile of each server (perf record -g; nginx's
+# workers) during its kept-connection runs at 64 connections, a file per run.
 #
 # SERVER_CORES (default 0,1) and LOAD_CORES (default 2-5) choose the cores.
 set -eu
 exe=$1
 seconds=${2:-5}
 volume=${3:-}
+rounds=${ROUNDS:-3}
+before=${BEFORE:-}
+perf_dir=${PERF:-}
 server_cores=${SERVER_CORES:-0,1}
 load_cores=${LOAD_CORES:-2-5}
 command -v wrk >/dev/null || { echo "wrk is not installed (scripts/packages/bench.txt)" >&2; exit 1; }
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is not installed" >&2; exit 1; }
+[ -z "$perf_dir" ] || command -v perf >/dev/null || { echo "perf is not installed" >&2; exit 1; }
 work=$(mktemp -d)
-ours=
-theirs=
-feeds=
+pids=
 cleanup() {
-  [ -n "$feeds" ] && kill "$feeds" 2>/dev/null || true
-  [ -n "$ours" ] && kill "$ours" 2>/dev/null || true
-  [ -n "$theirs" ] && kill "$theirs" 2>/dev/null || true
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT HUP INT PIPE TERM
 
-mkdir -p "$work/config" "$work/cache" "$work/data" "$work/nginx"
+mkdir -p "$work/nginx"
 # The weather service the status collection asks, played on loopback (an
 # empty alert list and no stations), so the status is fresh and
 # "/health.json" is answered from memory as on a machine with its feeds.
@@ -72,27 +85,42 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 PY
 VOLUME=$volume python3 "$work/feeds.py" >"$work/feeds.port" &
-feeds=$!
+pids="$pids $!"
 for _ in $(seq 1 100); do [ -s "$work/feeds.port" ] && break; sleep 0.1; done
 feeds_url=http://127.0.0.1:$(cat "$work/feeds.port")
-GUSTLINE_TEST_REWRITE="https://api.weather.gov=$feeds_url,https://unidata-nexrad-level2.s3.amazonaws.com=$feeds_url/bucket" \
-  GUSTLINE_TEST_NOW=2022-03-17T00:30:00Z \
-  XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data \
-  taskset -c "$server_cores" "$exe" --serve 0 >"$work/serve.out" 2>"$work/serve.log" &
-ours=$!
-port=
-for _ in $(seq 1 600); do
-  port=$(sed -n 's/.*serving on http:\/\/[^:]*:\([0-9]*\).*/\1/p' "$work/serve.log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the server did not start:" >&2; cat "$work/serve.log" >&2; exit 1; }
-# The first request collects the status; later ones are answered from memory.
-curl -s "http://127.0.0.1:$port/health.json" >/dev/null || true
-body=$(curl -s "http://127.0.0.1:$port/health.json")
 
-nginx_port=$((port + 1))
-nginx_close_port=$((port + 2))
+# Starts a gustline under the name $1 (executable $2); sets <name>_port and <name>_pid.
+start_gustline() {
+  home=$work/$1
+  mkdir -p "$home/config" "$home/cache" "$home/data"
+  GUSTLINE_TEST_REWRITE="https://api.weather.gov=$feeds_url,https://unidata-nexrad-level2.s3.amazonaws.com=$feeds_url/bucket" \
+    GUSTLINE_TEST_NOW=2022-03-17T00:30:00Z \
+    XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
+    taskset -c "$server_cores" "$2" --serve 0 >"$home/serve.out" 2>"$home/serve.log" &
+  pid=$!
+  pids="$pids $pid"
+  port=
+  for _ in $(seq 1 600); do
+    port=$(sed -n 's/.*serving on http:\/\/[^:]*:\([0-9]*\).*/\1/p' "$home/serve.log" | head -n 1)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "$1 did not start:" >&2; cat "$home/serve.log" >&2; exit 1; }
+  # The first request collects the status; later ones are answered from memory.
+  curl -s "http://127.0.0.1:$port/health.json" >/dev/null || true
+  eval "${1}_port=$port ${1}_pid=$pid"
+}
+
+servers=now
+start_gustline now "$exe"
+if [ -n "$before" ]; then
+  start_gustline before "$before"
+  servers="before now"
+fi
+body=$(curl -s "http://127.0.0.1:$now_port/health.json")
+
+nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+nginx_close_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 mask() { printf '1'; i=0; while [ "$i" -lt "$1" ]; do printf '0'; i=$((i + 1)); done; }
 masks=
 for core in $(echo "$server_cores" | tr ',' ' '); do masks="$masks $(mask "$core")"; done
@@ -126,63 +154,115 @@ http {
 CONF
 nginx_exe=$(command -v nginx || echo /usr/sbin/nginx)
 "$nginx_exe" -p "$work/nginx/" -c "$work/nginx/nginx.conf" &
-theirs=$!
+nginx_pid=$!
+pids="$pids $nginx_pid"
 for _ in $(seq 1 100); do curl -s "http://127.0.0.1:$nginx_port/health.json" >/dev/null && break; sleep 0.1; done
 
-# "Requests/sec" and the 99% latency in ms of one wrk run.
-# With "close" as the third argument every request asks for the close.
+tick=$(getconf CLK_TCK)
+# User and system time, in clock ticks, of the processes given and of their children.
+cpu_ticks() {
+  for p in "$@" $(for q in "$@"; do pgrep -P "$q" || true; done); do
+    [ -r "/proc/$p/stat" ] && sed 's/.*) //' "/proc/$p/stat" | awk '{print $12 + $13}'
+  done | awk '{s += $1} END {print s + 0}'
+}
+
+# One wrk run against port $1 (the server's process $4) with $2 connections,
+# "close" or "keep-alive" as $3: requests/s, p99 in ms, CPU us per answer.
 measure() {
+  t0=$(cpu_ticks "$4")
   if [ "$3" = close ]; then
     out=$(taskset -c "$load_cores" wrk -t4 -c"$2" -d"${seconds}s" --latency -H "Connection: close" \
       "http://127.0.0.1:$1/health.json")
   else
     out=$(taskset -c "$load_cores" wrk -t4 -c"$2" -d"${seconds}s" --latency "http://127.0.0.1:$1/health.json")
   fi
-  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
-  p99=$(printf '%s\n' "$out" | awk '$1 == "99%" {v = $2; if (v ~ /us$/) {sub(/us/, "", v); v = v / 1000} else if (v ~ /ms$/) {sub(/ms/, "", v)} else if (v ~ /s$/) {sub(/s/, "", v); v = v * 1000}; print v}')
-  errors=$(printf '%s\n' "$out" | awk '/Non-2xx|Socket errors/ {print}' | tr '\n' ' ')
-  echo "$rps $p99 $errors"
+  t1=$(cpu_ticks "$4")
+  printf '%s\n' "$out" | awk -v ticks=$((t1 - t0)) -v hz="$tick" '
+    /Requests\/sec/ { rps = $2 }
+    / requests in / { n = $1 }
+    $1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us/, "", v); v = v / 1000 } else if (v ~ /ms$/) { sub(/ms/, "", v) }
+                  else if (v ~ /s$/) { sub(/s/, "", v); v = v * 1000 }; p99 = v }
+    /Non-2xx|Socket errors/ { errors = errors " " $0 }
+    END { printf "%s %s %.1f%s\n", rps, p99, (n > 0 ? ticks * 1e6 / hz / n : 0), errors }'
 }
 
-echo "load $(cut -d' ' -f1-3 /proc/loadavg); server cores $server_cores, wrk on $load_cores, ${seconds}s per run"
-printf '%-6s %-11s %12s %10s %12s %10s %8s\n' conns mode gustline_rps p99_ms nginx_rps p99_ms ratio
+median() { sort -g | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
+
+echo "load $(cut -d' ' -f1-3 /proc/loadavg); server cores $server_cores, wrk on $load_cores, ${seconds}s per run, $rounds rounds"
+printf '%-5s %-10s %-7s %10s %8s %9s %9s %9s\n' conns mode server req/s p99_ms cpu_us/ans rps/nginx cpu/nginx
 for conns in 16 64 256; do
   for mode in keep-alive close; do
     if [ "$mode" = close ]; then np=$nginx_close_port; else np=$nginx_port; fi
-    # Alternate which server goes first, so neither always has the warmer machine.
-    if [ "$conns" = 64 ]; then
-      t=$(measure "$np" "$conns" "$mode"); o=$(measure "$port" "$conns" "$mode")
-    else
-      o=$(measure "$port" "$conns" "$mode"); t=$(measure "$np" "$conns" "$mode")
-    fi
-    set -- $o; o_rps=$1; o_p99=$2
-    set -- $t; t_rps=$1; t_p99=$2
-    ratio=$(awk -v a="$o_rps" -v b="$t_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-    printf '%-6s %-11s %12s %10s %12s %10s %8s\n' "$conns" "$mode" "$o_rps" "$o_p99" "$t_rps" "$t_p99" "$ratio"
+    order="nginx $servers"
+    r=0
+    rm -f "$work"/fig.*
+    while [ "$r" -lt "$rounds" ]; do
+      for s in $order; do
+        if [ "$s" = nginx ]; then
+          sp=$np spid=$nginx_pid
+          profiled=$(pgrep -P "$nginx_pid" | paste -sd, -)
+        else
+          eval "sp=\$${s}_port spid=\$${s}_pid"
+          profiled=$spid
+        fi
+        perf_job=
+        if [ -n "$perf_dir" ] && [ "$conns" = 64 ] && [ "$mode" = keep-alive ]; then
+          mkdir -p "$perf_dir"
+          perf record -q -g -o "$perf_dir/$s-r$r.data" -p "$profiled" -- sleep "$seconds" >/dev/null 2>&1 &
+          perf_job=$!
+        fi
+        set -- $(measure "$sp" "$conns" "$mode" "$spid")
+        [ -z "$perf_job" ] || wait "$perf_job" || true
+        echo "$r $1 $2 $3" >>"$work/fig.$s"
+      done
+      # The next round starts with the server that went last.
+      order=$(echo "$order" | awk '{printf "%s", $NF; for (i = 1; i < NF; i++) printf " %s", $i}')
+      r=$((r + 1))
+    done
+    # join reads its files in the order of their keys.
+    for s in nginx $servers; do sort -k1,1 "$work/fig.$s" >"$work/fig.$s.sorted"; mv "$work/fig.$s.sorted" "$work/fig.$s"; done
+    for s in nginx $servers; do
+      rps=$(awk '{print $2}' "$work/fig.$s" | median)
+      p99=$(awk '{print $3}' "$work/fig.$s" | median)
+      cpu=$(awk '{print $4}' "$work/fig.$s" | median)
+      if [ "$s" = nginx ]; then
+        printf '%-5s %-10s %-7s %10s %8s %9s %9s %9s\n' "$conns" "$mode" "$s" "$rps" "$p99" "$cpu" - -
+      else
+        # Ratios round by round (figures a moment apart), then their median.
+        rr=$(join "$work/fig.$s" "$work/fig.nginx" | awk '$5 > 0 {print $2 / $5}' | median)
+        cr=$(join "$work/fig.$s" "$work/fig.nginx" | awk '$7 > 0 {print $4 / $7}' | median)
+        printf '%-5s %-10s %-7s %10s %8s %9s %9.2f %9.2f\n' "$conns" "$mode" "$s" "$rps" "$p99" "$cpu" "$rr" "$cr"
+      fi
+    done
   done
 done
 
 [ -n "$volume" ] || exit 0
-idle=$(measure "$port" 16 keep-alive)
-stop=$work/stop-renders
-i=0
-while [ "$i" -lt 8 ]; do
-  (size=$((256 + i * 100)); while [ ! -e "$stop" ]; do
-    curl -s -o /dev/null "http://127.0.0.1:$port/snapshot.png?site=KLOT&basemap=none&size=$size"
-    size=$((size + 1))
-  done) &
-  painters="${painters:-} $!"
-  i=$((i + 1))
+for s in $servers; do
+  eval "sp=\$${s}_port spid=\$${s}_pid"
+  idle=$(measure "$sp" 16 keep-alive "$spid")
+  stop=$work/stop-renders
+  rm -f "$stop"
+  painters=
+  i=0
+  while [ "$i" -lt 8 ]; do
+    (size=$((256 + i * 100)); while [ ! -e "$stop" ]; do
+      curl -s -o /dev/null "http://127.0.0.1:$sp/snapshot.png?site=KLOT&basemap=none&size=$size"
+      size=$((size + 1))
+    done) &
+    painters="$painters $!"
+    i=$((i + 1))
+  done
+  # The renders under way before the health load starts.
+  sleep 2
+  busy=$(measure "$sp" 16 keep-alive "$spid")
+  touch "$stop"
+  # shellcheck disable=SC2086
+  wait $painters 2>/dev/null || true
+  drawn=$(grep -c "sweep: KLOT" "$work/$s/serve.out" || true)
+  set -- $idle; i_rps=$1; i_p99=$2
+  set -- $busy; b_rps=$1; b_p99=$2
+  echo "$s: health on 16 kept connections: idle $i_rps req/s (p99 $i_p99 ms), during eight renders" \
+    "$b_rps req/s (p99 $b_p99 ms), ratio $(awk -v a="$b_rps" -v b="$i_rps" 'BEGIN { printf "%.2f", a / b }');" \
+    "$drawn renders drawn in all"
 done
-# The renders under way before the health load starts.
-sleep 2
-busy=$(measure "$port" 16 keep-alive)
-touch "$stop"
-# shellcheck disable=SC2086
-wait $painters 2>/dev/null || true
-wait_renders=$(grep -c "sweep: KLOT" "$work/serve.out" || true)
-set -- $idle; i_rps=$1; i_p99=$2
-set -- $busy; b_rps=$1; b_p99=$2
-echo "health on 16 kept connections: idle $i_rps req/s (p99 $i_p99 ms), during eight renders $b_rps req/s" \
-  "(p99 $b_p99 ms), ratio $(awk -v a="$b_rps" -v b="$i_rps" 'BEGIN { printf "%.2f", a / b }');" \
-  "$wait_renders renders drawn"

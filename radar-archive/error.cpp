@@ -93,8 +93,10 @@ std::string describe(const AwsError& error) {
           [](const E::FailedToDetermineNextChunk&) -> std::string {
             return "failed to determine next chunk";
           },
-          [](const E::S3ListObjectsDecoding&) -> std::string {
-            return "error decoding S3 list objects response";
+          [](const E::S3ListObjectsDecoding& e) -> std::string {
+            std::string text = "error decoding S3 list objects response";
+            if (!e.reason.empty()) text += ": " + e.reason;
+            return text;
           },
       },
       error.value);

@@ -56,7 +56,9 @@ struct AwsError {
   struct ExpectedChunkNotFound {};
   struct PollingAsync {};
   struct FailedToDetermineNextChunk {};
-  struct S3ListObjectsDecoding {};
+  struct S3ListObjectsDecoding {
+    std::string reason{};  // what about the answer is no listing; empty when not known
+  };
 
   using Variant =
       std::variant<TruncatedListObjectsResponse, DateTime, InvalidSiteIdentifier, UnrecognizedChunkFormat,

@@ -9,18 +9,20 @@ namespace test_support {
 
 std::vector<std::uint8_t> pack(Packing packing, const std::vector<std::uint8_t>& plain, int level) {
   if (packing == Packing::bzip2) {
-    std::vector<std::uint8_t> out(plain.size() + plain.size() / 100 + 700);
+    std::vector<std::uint8_t> out(plain.size() + plain.size() / 50 + 4096);
     unsigned n = static_cast<unsigned>(out.size());
+    char nothing = 0;  // libbz2 takes no null source, even for no bytes
     if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &n,
-                                 const_cast<char*>(reinterpret_cast<const char*>(plain.data())),
-                                 static_cast<unsigned>(plain.size()), 9, 0, 0) != BZ_OK)
+                                 plain.empty() ? &nothing
+                                               : const_cast<char*>(reinterpret_cast<const char*>(plain.data())),
+                                 static_cast<unsigned>(plain.size()), level < 1 ? 9 : level, 0, 0) != BZ_OK)
       throw std::runtime_error("bzip2 compression failed");
     out.resize(n);
     return out;
   }
   z_stream z{};
   const int window = packing == Packing::gzip ? 16 + MAX_WBITS : MAX_WBITS;
-  if (deflateInit2(&z, level, Z_DEFLATED, window, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, level < 0 ? 6 : level, Z_DEFLATED, window, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2 failed");
   std::vector<std::uint8_t> out(deflateBound(&z, plain.size()) + 32);
   z.next_in = const_cast<Bytef*>(plain.data());

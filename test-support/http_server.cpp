@@ -407,6 +407,13 @@ std::size_t FixtureServer::request_count() const {
   return impl_->log.size();
 }
 
+std::size_t FixtureServer::request_count(std::string_view method, std::string_view path) const {
+  std::lock_guard lock(impl_->mutex);
+  return static_cast<std::size_t>(std::count_if(impl_->log.begin(), impl_->log.end(), [&](const FixtureRequest& r) {
+    return (method == "*" || r.method == method) && r.path == path;
+  }));
+}
+
 void FixtureServer::clear_requests() {
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();

@@ -72,6 +72,9 @@ class FixtureServer {
 
   std::vector<FixtureRequest> requests() const;
   std::size_t request_count() const;
+  // Requests of one path (percent-decoded, without the query) by `method`,
+  // "*" for any: how often a client asked for one object.
+  std::size_t request_count(std::string_view method, std::string_view path) const;
   void clear_requests();
   // Stalled streams whose client has closed the connection.
   std::size_t closed_stalls() const;

@@ -128,6 +128,18 @@ std::size_t ObjectStoreServer::list_count(std::string_view bucket) const {
   return n;
 }
 
+std::size_t ObjectStoreServer::list_count(std::string_view bucket, std::string_view prefix) const {
+  std::size_t n = 0;
+  auto root = "/" + std::string(bucket) + "/";
+  for (const auto& r : server_.requests())
+    if (r.path == root && r.query_param("list-type") && r.query_param("prefix").value_or("") == prefix) ++n;
+  return n;
+}
+
+std::size_t ObjectStoreServer::get_count(std::string_view bucket, std::string_view key) const {
+  return server_.request_count("GET", "/" + std::string(bucket) + "/" + std::string(key));
+}
+
 bool ObjectStoreServer::visible(const Object& o) const {
   return !o.published || !clock_ || clock_->now() >= *o.published;
 }

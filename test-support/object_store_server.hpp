@@ -61,6 +61,10 @@ class ObjectStoreServer {
   std::vector<FixtureRequest> requests() const { return server_.requests(); }
   // Listing requests of a bucket only.
   std::size_t list_count(std::string_view bucket) const;
+  // Listing requests of a bucket under exactly this prefix (a day's folder).
+  std::size_t list_count(std::string_view bucket, std::string_view prefix) const;
+  // Downloads (GET) of one object.
+  std::size_t get_count(std::string_view bucket, std::string_view key) const;
 
   // "https://BUCKET.s3.amazonaws.com".
   static std::string public_url(std::string_view bucket);

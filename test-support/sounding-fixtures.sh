@@ -37,8 +37,19 @@ grib_copy -w shortName=pwat "$gfs" "$work/pwat.grb"
 cat "$work"/{prmsl,gh500,t2m,u10,pwat}.grb > "$out/global.grib2"
 bash "$here/grib-inventory.sh" "$out/global.grib2" > "$out/global.grib2.idx"
 
-# Nearest values: LON LAT FILE-NAME VALUE per record and point.
-for point in "-97.5 35.3" "-105.0 39.7" "-30.0 40.0" "140.0 -35.0"; do
+# The second model's sea-level pressure for the model-difference layer: the
+# surface pressure record, which parts from the sea-level pressure by a
+# fraction of a hectopascal over the oceans and by much over high ground; with
+# the JSON-lines index an open-data server keeps beside its files, and the
+# short inventory the stamping of run times follows.
+cp "$work/sp.grb" "$out/second-msl.grib2"
+printf '{"param": "msl", "levtype": "sfc", "_offset": 0, "_length": %s}\n' \
+  "$(stat -c %s "$out/second-msl.grib2")" > "$out/second-msl.index"
+bash "$here/grib-inventory.sh" "$out/second-msl.grib2" > "$out/second-msl.grib2.idx"
+
+# Nearest values: LON LAT FILE-NAME VALUE per record and point (the last
+# three are grid points: an ocean, a coast and high ground).
+for point in "-97.5 35.3" "-105.0 39.7" "-30.0 40.0" "140.0 -35.0" "-130.0 37.5" "-122.5 37.5" "-105.0 40.0"; do
   set -- $point
   for part in "${parts[@]}" "$work"/{prmsl,gh500,t2m,u10,pwat}.grb; do
     printf '%s %s %s %s\n' "$1" "$2" "$(basename "$part" .grb)" \

@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/actions/keyboard_nav.hpp"
+
 
 namespace gustline {
 namespace {
@@ -123,18 +125,67 @@ bool text_field_has_keyboard(const ImGuiIO& io) {
   return g && g->WantTextInputNextFrame == 1;
 }
 
+bool press_belongs_to_text_field(const KeyPress& p) {
+  using K = LogicalKey;
+  const int k = static_cast<int>(p.key);
+  if (p.key == K::Escape) return false;
+  if (k >= static_cast<int>(K::F1) && k <= static_cast<int>(K::F35)) return false;
+  const Modifiers& m = p.modifiers;
+  if (!(m.ctrl || m.command || m.alt || m.mac_cmd)) return true;
+  if (m.alt) return false;
+  switch (p.key) {
+    case K::A: case K::C: case K::V: case K::X: case K::Y: case K::Z:
+    case K::ArrowLeft: case K::ArrowRight: case K::ArrowUp: case K::ArrowDown:
+    case K::Home: case K::End: case K::Backspace: case K::Delete:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool press_belongs_to_navigation(const KeyPress& p) {
+  using K = LogicalKey;
+  switch (p.key) {
+    case K::ArrowLeft: case K::ArrowRight: case K::ArrowUp: case K::ArrowDown:
+    case K::Tab: case K::Space: case K::Enter:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events) {
   std::vector<KeyPress> out;
-  if (text_field_has_keyboard(io)) return out;
-  for (const KeyEvent& e : events) {
+  const bool field = text_field_has_keyboard(io);
+  const bool navigating = keyboard_navigating(io);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const KeyEvent& e = events[i];
+    KeyPress press;
     if (e.slot < 0) {
       // The character carries its Shift: the binding is matched without it.
       if (e.character != '?') continue;
-      Modifiers m = e.modifiers;
-      m.shift = false;
-      out.push_back({LogicalKey::Questionmark, m});
+      press = {LogicalKey::Questionmark, e.modifiers, i};
+      press.modifiers.shift = false;
     } else if (const auto key = logical_key_of_slot(io, e.slot)) {
-      out.push_back({*key, e.modifiers});
+      press = {*key, e.modifiers, i};
+    } else {
+      continue;
+    }
+    if (field && press_belongs_to_text_field(press)) continue;
+    if (navigating && press_belongs_to_navigation(press)) continue;
+    out.push_back(press);
+  }
+  return out;
+}
+
+std::string typed_text_from(std::span<const KeyEvent> events, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < events.size(); ++i) {
+    const KeyEvent& e = events[i];
+    // Control characters are the field's own keys, not text.
+    if (e.slot < 0 && e.character >= 0x20 && e.character != 0x7F) {
+      char utf8[5];
+      out += ImTextCharToUtf8(utf8, e.character);
     }
   }
   return out;

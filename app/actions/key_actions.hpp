@@ -4,6 +4,7 @@
 // the UI toolkit cannot consume a key) and the binding actions.
 
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,8 +20,17 @@ namespace gustline {
 struct KeyPress {
   LogicalKey key = LogicalKey::A;
   Modifiers modifiers;
-  bool operator==(const KeyPress&) const = default;
+  // Its place among the frame's key events (`FrameInput::keys`), so the
+  // characters typed after it can be told apart.
+  std::size_t event = 0;
+  bool operator==(const KeyPress& o) const { return key == o.key && modifiers == o.modifiers; }
 };
+
+// Whether the press is a text field's while one has the keyboard: keys that
+// type text or move and edit in it, with the editing chords (Ctrl with A, C,
+// V, X, Y, Z, arrows, Home, End, Backspace, Delete). Function keys, Escape and
+// the other Ctrl and Alt chords type nothing and stay shortcuts.
+bool press_belongs_to_text_field(const KeyPress& press);
 
 // The 25 bindings used while the settings hold none.
 std::vector<Binding> default_keyboard_shortcuts();
@@ -64,7 +74,10 @@ bool text_field_has_keyboard(const ImGuiIO& io);
 // This frame's presses in press order as logical keys (named keys through the
 // backend's key map, digits, letters and F-keys by their GLFW codes), with
 // '?' taken from the typed characters since it needs Shift on most layouts.
-// Nothing while a text field has the keyboard.
+// While a text field has the keyboard only the presses that are not its.
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events);
+
+// The text of the characters typed among `events` from event `from` on.
+std::string typed_text_from(std::span<const KeyEvent> events, std::size_t from);
 
 }  // namespace gustline

@@ -30,7 +30,9 @@ DiffScale diff_scale(std::uint8_t selector) {
 }
 
 std::uint8_t model_diff_code(float value, const DiffScale& p) {
-  if (std::isnan(value)) return 0;
+  // No value is no difference to show: the middle entry lies inside every
+  // field's dead zone, while entry 0 is the strongest difference below zero.
+  if (std::isnan(value)) return 128;
   const double scaled = static_cast<double>(value) * p.scale;
   if (!std::isfinite(scaled)) return 128;
   const double t = std::clamp(scaled / p.range, -1.0, 1.0);

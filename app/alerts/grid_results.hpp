@@ -22,7 +22,8 @@ struct DiffScale {
   double step, range, scale;
 };
 DiffScale diff_scale(std::uint8_t selector);
-// NaN 0; a scaled value that is not finite 128; else -range 0, 0 127, +range 255.
+// NaN and a scaled value that is not finite 128 (clear: inside the dead zone); else -range 0, 0 127,
+// +range 255.
 std::uint8_t model_diff_code(float value, const DiffScale& p);
 
 // Points evenly spaced from the first column (west) to the last (east) and from

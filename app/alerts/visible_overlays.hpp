@@ -21,6 +21,14 @@ enum class HazardFamily : std::uint8_t { Tornado, Thunderstorm, Flood, Winter, M
 // By the first family whose word occurs in the title, letters A to Z lower-cased.
 HazardFamily hazard_family(std::string_view title);
 
+// How strongly each source is drawn: 1, or less for a source whose feed is
+// stale (the fill's and the outline's alpha are scaled).
+struct OverlayStrengths {
+  float warnings = 1, outlooks = 1, discussions = 1, winter_severity = 1, excessive_rainfall = 1, probsevere = 1,
+        tropical = 1, aviation = 1, flight_restrictions = 1, wildfires = 1;
+  bool operator==(const OverlayStrengths&) const = default;
+};
+
 struct OverlaySources {
   std::span<const GeoFeature> alerts;
   // The archived list of the moment the map shows, when one is shown and held.
@@ -31,6 +39,7 @@ struct OverlaySources {
   // The tropical record's three lists (cones first), when tropical products are stored.
   const std::array<std::vector<GeoFeature>, 3>* tropical = nullptr;
   const std::map<std::string, GeoFeature>* flight_restrictions = nullptr;
+  OverlayStrengths strength{};
 };
 
 struct OverlaySelection {

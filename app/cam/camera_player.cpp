@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "app/platform/process.hpp"
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/channel.hpp"
 #include "base/http.hpp"
@@ -102,7 +103,7 @@ AttemptEnd mjpeg_attempt(const std::string& link, CameraShared& shared, const Ca
     try {
       downloaded = download_images(link, queue, shared, options);
     } catch (const std::exception& e) {
-      downloaded = base::fail(fmt::format("download task: {}", e.what()));
+      downloaded = base::fail(fmt::format("download: {}", base::exception_words(e)));
     }
     queue->close();
   });

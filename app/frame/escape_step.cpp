@@ -11,13 +11,17 @@ namespace gustline {
 EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
   using T = EscapeTarget;
   if (app.ui->cheat_sheet.open) return T::CheatSheet;
+  if (app.ui->tour.open && !app.ui->first_run.open) return T::Tour;
   // The popovers' and the drawer's books hold what was asked this frame; an
   // older frame's entries are stale once their owners stopped calling.
   if (app.ui->popovers.frame_nr == frame_nr && !app.ui->popovers.entries.empty()) return T::Popover;
   if (app.ui->point_windows.forecast_open) return T::Forecast;
+  if (app.ui->feature_details) return T::FeatureDetails;
   if (app.ui->basemap_popup.open) return T::BasemapPicker;
   if (app.ui->first_run.open) return T::Welcome;
   if (app.ui->site_dialog) return T::SiteDialog;
+  if (app.ui->event_library.open) return T::EventLibrary;
+  if (app.ui->chase_replay.open) return T::ChaseReplay;
   if (app.tool != MapTool::Interrogate) return T::MapTool;
   if (app.ui->drawer.frame_nr == frame_nr && !app.ui->drawer.stack.empty()) return T::DrawerPage;
   if (app.ui->panel.open) return T::Panel;
@@ -26,6 +30,19 @@ EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
 
 void close_escape_target(App& app, EscapeTarget target) {
   switch (target) {
+    case EscapeTarget::Tour:
+      // As its Skip.
+      app.ui->tour.open = false;
+      break;
+    case EscapeTarget::FeatureDetails:
+      app.ui->feature_details.reset();
+      break;
+    case EscapeTarget::EventLibrary:
+      app.ui->event_library.open = false;
+      break;
+    case EscapeTarget::ChaseReplay:
+      app.ui->chase_replay.open = false;
+      break;
     case EscapeTarget::Popover:
       app.ui->popovers.close_front = true;
       break;

@@ -1,9 +1,11 @@
 #pragma once
-// Escape closes whatever is in front, one thing a press: the cheat sheet, a
-// popover, the basemap picker, the welcome window, the site dialog, the
-// active map tool, the top page of the side drawer (the page under it shows
-// again), then the side panel. Escape is never bound, and in a text field it
-// only leaves the field (the key never reaches the frame's presses then).
+// Escape closes whatever is in front, one thing a press: the cheat sheet, the
+// tour's card, a popover, the point forecast, the feature details card, the
+// basemap picker, the welcome window, the site dialog, the event library,
+// the chase replay, the active map tool, the top page of the side drawer
+// (the page under it shows again), then the side panel. Escape is never
+// bound; in a text field it leaves the field and closes what is in front in
+// the same press.
 
 #include <cstdint>
 #include <span>
@@ -17,11 +19,15 @@ struct App;
 enum class EscapeTarget : std::uint8_t {
   Nothing,
   CheatSheet,  // closed by its own step
+  Tour,
   Popover,
   Forecast,
+  FeatureDetails,
   BasemapPicker,
   Welcome,
   SiteDialog,
+  EventLibrary,
+  ChaseReplay,
   MapTool,  // ended by the tool's own step
   DrawerPage,
   Panel,

@@ -22,11 +22,23 @@ namespace {
 constexpr std::string_view kFeedResultsLog = "gustline::app";
 namespace pl = layer_payload;
 
-bool warnings_feed_failed(const App& app) {
-  const FeedFreshness* warnings = app.freshness.find(layer_slot_of(layer_request::ActiveAlerts{}));
-  if (!warnings) return false;
-  const auto stale = feed_staleness("", *warnings, app.clock->now());
-  return stale && stale->reason == StaleReason::Failed;
+// Each polygon source at the strength its feed's freshness gives it.
+OverlayStrengths overlay_strengths(const App& app) {
+  namespace rq = layer_request;
+  const auto now = app.clock->now();
+  const auto of = [&](const LayerRequest& feed) { return feed_strength(app.freshness, layer_slot_of(feed), now); };
+  OverlayStrengths s;
+  s.warnings = of(rq::ActiveAlerts{});
+  s.outlooks = of(rq::SpcOutlook{.day = app.spc_outlook_day});
+  s.discussions = of(rq::MesoscaleDiscussions{});
+  s.winter_severity = of(rq::WinterSeverity{});
+  s.excessive_rainfall = of(rq::ExcessiveRainfall{});
+  s.probsevere = of(rq::ProbSevere{});
+  s.tropical = of(rq::Tropical{});
+  s.aviation = of(rq::AviationHazards{});
+  s.flight_restrictions = of(rq::FlightRestrictions{});
+  s.wildfires = of(rq::Wildfires{});
+  return s;
 }
 
 bool is_active_site(const App& app, std::string_view site) {
@@ -59,6 +71,8 @@ dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
   g.east = m.lon_east;
   g.north = m.lat_north;
   g.south = m.lat_south;
+  // The mosaic is as current as its oldest site.
+  g.valid_time = m.oldest;
   return g;
 }
 
@@ -306,12 +320,10 @@ void collect_visible_warning_features(App& app) {
     src.tropical = &*tropical;
   }
   src.flight_restrictions = &f.flight_restrictions;
+  // Polygons of a stale feed are what it last gave: drawn weaker until it
+  // answers again.
+  src.strength = app.feeds.visible_strengths = overlay_strengths(app);
   Features visible = collect_visible_features(src, sel);
-  // Warnings of a feed whose last fetch failed are what it last gave: drawn
-  // at half their strength until it answers again.
-  if (warnings_feed_failed(app))
-    for (auto& feature : visible)
-      if (feature.alert) feature.fill[3] /= 2, feature.stroke[3] /= 2;
   app.feeds.visible_warnings = std::make_shared<const Features>(std::move(visible));
 }
 
@@ -341,7 +353,10 @@ void process_alert_feed_results(App& app, Instant now) {
   }
   // Fetches that failed since the last frame start their back-off now.
   app.layer_requests.note_failures(now);
-  if (changed) collect_visible_warning_features(app);
+  // The stale row's next try is the back-off's, not a guess from the cadence.
+  app.freshness.take_backoff(app.layer_requests.backoff(), now, app.clock->now());
+  // A feed that hung or fell overdue turns stale with no answer at all.
+  if (changed || overlay_strengths(app) != app.feeds.visible_strengths) collect_visible_warning_features(app);
 }
 
 }  // namespace gustline

@@ -17,10 +17,11 @@ FieldGrid field_of(const dezova::ModelGrid& g) {
 
 // Only a kind the window still wants keeps its record; a kept one waits for
 // the next hand-off to the renderer.
-void store_overlay(App& app, GridUpload overlay) {
+void store_overlay(App& app, GridUpload overlay, dezova::GridTime valid) {
   const auto entry = app.grid_overlays.find(overlay.kind);
   if (entry == app.grid_overlays.end()) return;
   app.grid_overlays_fresh.insert(overlay.kind);
+  app.grid_valid_times[overlay.kind] = valid;
   entry->second = std::move(overlay);
 }
 
@@ -50,11 +51,11 @@ void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& 
     ++app.precip_type_generation;
   }
   // Table 0 is reflectivity.
-  store_overlay(app, build_grid_overlay(app.color_tables->tables[0], kind, field_of(grid)));
+  store_overlay(app, build_grid_overlay(app.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);
 }
 
 void apply_model_diff_result(App& app, dezova::ModelGrid grid, std::string description) {
-  store_overlay(app, build_model_diff_overlay(field_of(grid), app.model_diff_selector));
+  store_overlay(app, build_model_diff_overlay(field_of(grid), app.model_diff_selector), grid.valid_time);
   app.model_diff_grid = std::move(grid);
   app.model_diff_description = std::move(description);
 }
@@ -66,6 +67,7 @@ void sync_grid_overlay_entries(App& app) {
       continue;
     }
     app.grid_overlays_fresh.erase(it->first);
+    app.grid_valid_times.erase(it->first);
     app.grid_overlays_dropped.insert(it->first);
     it = app.grid_overlays.erase(it);
   }

@@ -2,11 +2,14 @@
 
 #include <imgui.h>
 
+#include <optional>
+
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -26,9 +29,8 @@ void key_step_frame(Pane& p, int delta) {
 }
 
 void key_open_drawer(App& app) {
-  app.ui->panel.open = true;
+  open_panel_search(*app.ui);
   overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
-  app.ui->panel.focus_search = true;
 }
 
 }  // namespace
@@ -48,7 +50,12 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
           if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
         } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
-          app.ui->panel.open = app.ui->panel.open ? !alerts_tab : true;
+          if (panel_in_front(*app.ui) && alerts_tab)
+            app.ui->panel.open = false;
+          else {
+            bring_panel_to_front(*app.ui);
+            app.ui->panel.focus_window = true;
+          }
           alerts_tab = true;
         } else if constexpr (std::is_same_v<A, ba::ToggleObs>) {
           app.ui->streamer_mode = !app.ui->streamer_mode;
@@ -58,9 +65,9 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
           app.ui->tour_last_step.reset();
           if (app.ui->streamer_tour) app.ui->streamer_mode = true;
         } else if constexpr (std::is_same_v<A, ba::ToggleDrawer>) {
-          // Open on its layers tab it closes, as the key's name says; from the
-          // alerts tab or closed it opens on the layers.
-          if (app.ui->panel.open && !alerts_tab)
+          // In front on its layers tab it closes, as the key's name says; from
+          // the alerts tab, closed or under a drawer page it opens on the layers.
+          if (panel_in_front(*app.ui) && !alerts_tab)
             app.ui->panel.open = false;
           else
             key_open_drawer(app);
@@ -87,10 +94,25 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
 std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<const KeyEvent> keys,
                                        ActionHost& host) {
   auto presses = gather_key_presses(io, keys);
-  if (presses.empty()) return presses;
+  PanelState& panel = app.ui->panel;
+  // From a request for the search on, what is typed is the search's until
+  // its field has the keyboard: the letters no shortcut, their characters
+  // held for the field.
+  std::optional<std::size_t> typed_from;
+  if (panel.awaiting_search) typed_from = 0;
   const auto bindings = active_key_bindings(app.settings);
-  for (const auto& action : take_bound_actions(bindings, presses)) handle_frame_shortcuts(app, action, host);
-  return presses;
+  std::vector<KeyPress> left;
+  for (const KeyPress& press : presses) {
+    if (typed_from && press_belongs_to_text_field(press)) continue;
+    std::vector<KeyPress> one{press};
+    for (const auto& action : take_bound_actions(bindings, one)) {
+      handle_frame_shortcuts(app, action, host);
+      if (!typed_from && panel.awaiting_search) typed_from = press.event + 1;
+    }
+    left.insert(left.end(), one.begin(), one.end());
+  }
+  if (typed_from && panel.awaiting_search) panel.typed_ahead += typed_text_from(keys, *typed_from);
+  return left;
 }
 
 }  // namespace gustline

@@ -14,7 +14,8 @@ MapToolStep map_tool_chip_phase(const App& app, bool escape_pressed, ImU32 accen
   }
   step.crosshair = true;
   const auto view = build_map_tool_chip(app.tool, accent, app.draw_color, !app.draw_strokes.empty());
-  if (view) step.chip = host_map_tool_chip(*view, ImGui::GetIO().DisplaySize, dark);
+  if (view)
+    step.chip = host_map_tool_chip(*view, map_tool_chip_corner(ImGui::GetIO().DisplaySize, app.map_overlay_rects), dark);
   return step;
 }
 

@@ -15,11 +15,13 @@
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
+#include "app/notify/toast.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/window_flags.hpp"
 #include "base/log.hpp"
@@ -210,7 +212,13 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::ToggleMute>) {
           handle_frame_shortcuts(app, binding_action::ToggleMute{}, host);
         } else if constexpr (std::is_same_v<A, pa::TogglePanel>) {
-          app.ui->panel.open = !app.ui->panel.open;
+          // Run from the search that opened the panel, the toggle acts on the
+          // screen the user saw before: there the panel was not in front.
+          if (panel_in_front(*app.ui) && !app.ui->panel.opened_for_search)
+            app.ui->panel.open = false;
+          else
+            bring_panel_to_front(*app.ui);
+          app.ui->panel.opened_for_search = false;
         } else if constexpr (std::is_same_v<A, pa::Reload>) {
           reload_active_pane(app, host);
         } else if constexpr (std::is_same_v<A, pa::InstantReplay>) {
@@ -221,7 +229,8 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           host.open_address(outside_map_address(app));
         } else if constexpr (std::is_same_v<A, pa::CopyViewLink>) {
           auto link = view_link(pane);
-          upsert_recent_alert(app.feeds.rules, "Link copied", link, app.frame_times.wall);
+          // Good news, in the success colour: never among the warnings' banners.
+          push_toast(app.toasts, "Link copied: " + link, ToastKind::Success, app.frame_times.now);
           host.copy_text(std::move(link));
         } else if constexpr (std::is_same_v<A, pa::Explain>) {
           app.ui->help.open = true;

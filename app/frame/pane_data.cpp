@@ -43,6 +43,8 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   p.frame_list_for.reset();
   p.frame_list_retry_at.reset();
   p.next_try.reset();
+  p.newer_fetching.reset();
+  p.fetch_failed = false;
   p.relist_fresh = false;
   // The cursor may stand on a pending slot past the loaded frames.
   if (!p.live && !p.selected_time && p.frame_cursor < p.frame_keys.size())
@@ -223,7 +225,7 @@ void pane_data_frame_on_screen(App& app, std::size_t index, Instant now, ActionH
         update_available_moments(p);
       }
     } else if (const auto* failing = app.radar_backoff.failure(key); failing && now < failing->next_try) {
-      p.next_try = failing->next_try;
+      p.next_try = record_time_of(app, failing->next_try, now);
     } else if (!p.loading) {
       p.loading = true;
       p.loading_since = app.clock->now();
@@ -270,7 +272,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
     // failure of a poll still in flight when it was cleared does not hold it.
     if (!p.live_polled_at) app.radar_backoff.forget_if([&](std::string_view k) { return k == backoff_key; });
     if (const auto* failing = app.radar_backoff.failure(backoff_key); failing && p.live_polled_at)
-      p.next_try = std::max(failing->next_try, *p.live_polled_at + interval);
+      p.next_try = record_time_of(app, std::max(failing->next_try, *p.live_polled_at + interval), now);
     const bool after_listing = p.relist_fresh && p.frame_list_loading;
     if (!recent && !p.loading && !after_listing && app.radar_backoff.due(backoff_key, now)) {
       std::optional<std::string> known = pane_data_newest_held(app, p);

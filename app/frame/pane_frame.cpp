@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/frame/action_host.hpp"
+#include "app/frame/grid_freshness.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
@@ -200,6 +201,9 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const double s = world_points(pane.zoom);
   const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
   f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
+  // A field of a stale feed, or one valid too long ago, is drawn weaker, as
+  // every stale layer is.
+  dim_stale_grid_layers(f.grid_opacities, app, app.clock->now());
   // The grids are shared by every view: the first pane hands over what
   // arrived or went since the last frame, once.
   if (flags.first_pane) {
@@ -277,6 +281,15 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
   in.damage = &f.damage;
   in.sounding_tool = app.tool == MapTool::Sounding;
   in.upper_air = upper_air_stations();
+  // A layer of a stale feed is drawn weaker, as every stale layer is; a
+  // chosen archive set of reports is no live feed.
+  namespace rq = layer_request;
+  const auto of = [&](const LayerRequest& feed) {
+    return feed_strength(app.freshness, layer_slot_of(feed), app.clock->now());
+  };
+  in.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
+                 of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
+                 of(rq::Stations{}), of(rq::DamageSurveys{})};
   return point_overlay_view(in);
 }
 
@@ -285,6 +298,7 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
 static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, const PaneRect& rect,
                                            std::vector<ClimatologyTrack>& tracks) {
   ToolOverlayInput in{.pane = &pane, .rect = rect};
+  in.units = app.settings.velocity_unit;
   in.blockage_on = overlay_on(app.overlays, OverlayKind::Blockage);
   if (const auto& shown = app.fetch_starts.blockage_image; shown && app.fetch_starts.blockage_texture)
     in.blockage = MapImage{app.fetch_starts.blockage_texture->handle.id(), shown->view[0], shown->view[1],
@@ -374,6 +388,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   ReferenceOverlayInput reference{.pane = &pane,
                                   .rect = rect,
                                   .range_rings = overlay_on(app.overlays, OverlayKind::RangeRings),
+                                  .units = app.settings.velocity_unit,
                                   .radar_sites = overlay_on(app.overlays, OverlayKind::RadarSites)};
   reference.markers = app.settings.markers;
   reference.accent = overlay_accent(app.settings.theme, app.settings.accent);
@@ -390,7 +405,8 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   std::vector<ClimatologyTrack> climatology_tracks;
   const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect, climatology_tracks);
   const PaneItemsSection items = pane_items_section(app, index, rect, input);
-  const ShapeList legends = pane_legend_shapes(app, index, rect);
+  const ShapeList legends = pane_legend_shapes(
+      app, index, rect, [](std::string_view text, float size) { return pane_overlay_text_size(text, size).x; });
 
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
@@ -537,7 +553,8 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
-      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground |
+      ImGuiWindowFlags_NoNav;  // with the map in front, the arrows step its loop
   std::optional<MomentRowOutcome> moment_pick;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");

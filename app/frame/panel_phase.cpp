@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/feed_results.hpp"
@@ -15,6 +16,12 @@ namespace gustline {
 std::optional<MainPanelOutcome> panel_phase(App& app, const PanelFrame& frame) {
   PanelState& state = app.ui->panel;
   // A focus request lasts only while the panel is shown, until its field takes it.
+  // A wait for the search ends with the panel too, or on its Alerts tab, which has no search.
+  if (!state.open || app.ui->streamer_mode || overlay_on(app.overlays, OverlayKind::AlertPanel)) {
+    state.awaiting_search = false;
+    state.typed_ahead.clear();
+  }
+  if (!state.open) state.opened_for_search = false;
   if (!state.open || app.ui->streamer_mode) {
     state.focus_search = false;
     return std::nullopt;
@@ -38,11 +45,13 @@ WindowRequests apply_panel_row(App& app, const MainPanelOutcome& outcome, Action
     app.ui->tour.panel_drawn = true;
   }
   apply_main_panel_outcome(app, outcome, now);
+  PanelState& panel = app.ui->panel;
   if (outcome.layer_options && outcome.layer_options->requests.layers_changed) collect_visible_warning_features(app);
   apply_startup_pack_outcome(app, outcome.map.startup);
   if (outcome.command) {
     run_palette_action(app, *outcome.command, host);
-    app.ui->panel.search_text.clear();
+    panel.search_text.clear();
+    panel.opened_for_search = false;
   }
   WindowRequests window;
   apply_app_menu_outcome(app, outcome.menu, window, host);

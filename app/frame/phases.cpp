@@ -59,6 +59,7 @@
 #include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/crash_notice/crash_notice_apply.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/feature_details/feature_details_apply.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
@@ -405,6 +406,11 @@ constexpr FramePhase kFramePhases[] = {
        c.replay_playing = apply_time_window_outcomes(c.app, c.time_windows, c.in.ui_time, c.host);
      }},
 
+    // What the pages left in the drawer, read by the keys and the panel.
+    {"drawer pages", P::After,
+     [](FrameContext& c) {
+       settle_drawer_stack(c.app.ui->drawer, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
+     }},
     // The keyboard shortcuts: the frame's presses matched against the
     // bindings; the cheat sheet sees only the presses they left.
     {"key bindings", P::After,

@@ -101,7 +101,7 @@ void import_gpx_track(App& app, const PickedFile& picked) {
   app.replay_label = picked_path_text(picked.path.filename());
   app.replay_cursor = 0;
   app.replay_playing = false;
-  push_status_toast(app, fmt::format("Loaded {} track points", n), ToastKind::Info);
+  push_status_toast(app, fmt::format("Loaded {} track points", n), ToastKind::Success);
 }
 
 }  // namespace

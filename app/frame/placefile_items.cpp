@@ -26,12 +26,20 @@ std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const App& app
     std::string key;
     float opacity;
   };
+  // A layer of a stale feed is drawn weaker, as every stale layer is.
+  const auto strength = [&](const LayerRequest& feed) {
+    return feed_strength(app.freshness, layer_slot_of(feed), app.clock->now());
+  };
   std::vector<Source> sources;
   // A source switched off draws nothing, whatever content its layer still holds.
   for (const auto& p : app.settings.placefiles)
-    if (p.enabled) sources.push_back({p.url, p.opacity});
-  for (const auto& p : app.settings.plugins)
-    if (p.enabled) sources.push_back({plugin_layer_key(p.name), 1.0f});
+    if (p.enabled) sources.push_back({p.url, p.opacity * strength(layer_request::Placefile{p.url})});
+  for (const auto& p : app.settings.plugins) {
+    if (!p.enabled) continue;
+    PluginInvocation run;
+    run.name = plugin_layer_key(p.name);
+    sources.push_back({run.name, strength(layer_request::Plugin{run})});
+  }
   const auto& layers = app.feeds.placefile_layers;
   for (const auto& source : sources) {
     const auto it = std::ranges::find(layers, source.key, &PlacefileLayer::key);

@@ -108,6 +108,8 @@ void after_scan(App& app, std::size_t index, base::SysTime scan_time, const Scan
   pane.loading = false;
   pane.error.clear();
   pane.next_try.reset();
+  pane.newer_fetching.reset();
+  pane.fetch_failed = false;
   clamp_tilt(pane);
   update_available_moments(pane);
   app.pending_loads.erase(index);
@@ -201,9 +203,11 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
 void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
   Pane& pane = app.panes[f.pane];
   pane.loading = false;
+  // The frame on screen stays; the pane says the newer one did not come.
+  pane.newer_fetching.reset();
   // Not asked again before its turn, however often the frame comes round.
-  pane.next_try =
-      app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
+  const Instant retry = app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
+  pane.next_try = record_time_of(app, retry, now);
   // A first sweep whose volume then failed stands for nothing.
   if (pane.first_sweep) {
     pane.first_sweep.reset();
@@ -212,12 +216,18 @@ void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
   // A newest volume still being written is expected while the radar scans.
   if (is_incomplete_volume_error(f.error)) {
     base::log_debug(kRadarIntakeLog, "head volume not complete yet: {}", f.error);
+    pane.fetch_failed = false;
     return;
   }
+  pane.fetch_failed = true;
   pane.error = std::move(f.error);
 }
 
 }  // namespace
+
+base::SysTime record_time_of(const App& app, Instant at, Instant now) {
+  return app.clock->now() + std::chrono::ceil<base::SysTime::duration>(at - now);
+}
 
 std::string frame_list_backoff_key(std::string_view site, std::chrono::year_month_day day) {
   return fmt::format("listing of {} for {:%Y-%m-%d}", site, std::chrono::sys_days{day});
@@ -286,9 +296,14 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
       [&](auto&& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, radar_fetch::Unchanged>) {
+          base::log_debug(kRadarIntakeLog, "newest volume of {} unchanged: the pane holds it", m.site);
           pane.loading = false;
           pane.next_try.reset();
+          pane.newer_fetching.reset();
+          pane.fetch_failed = false;
           app.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
+        } else if constexpr (std::is_same_v<M, radar_fetch::NewestFetching>) {
+          if (pane.live) pane.newer_fetching = m.scan_time;
         } else if constexpr (std::is_same_v<M, radar_fetch::LoadFailed>) {
           apply_load_failed(app, std::move(m), now);
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {
@@ -302,8 +317,9 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameListFailed>) {
           pane.frame_list_loading = false;
           pane.relist_fresh = false;
-          pane.frame_list_retry_at = pane.next_try = app.radar_backoff.failed(
+          pane.frame_list_retry_at = app.radar_backoff.failed(
               frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}), m.error, now);
+          pane.next_try = record_time_of(app, *pane.frame_list_retry_at, now);
         } else if constexpr (std::is_same_v<M, radar_fetch::PrefetchFailed>) {
           app.prefetching.erase(m.key);
           app.radar_backoff.failed(m.key, m.error, now);

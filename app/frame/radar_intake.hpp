@@ -39,6 +39,10 @@ void drain_radar_messages(App& app, Instant now, const ScanChime& chime = {});
 // One message, as the drain applies it.
 void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const ScanChime& chime = {});
 
+// A moment of the frame's steady time (`at`, seen at the frame's `now`) on
+// the record's clock, as the screen tells it.
+base::SysTime record_time_of(const App& app, Instant at, Instant now);
+
 // "VCP 212 (Precipitation, SZ-2)" for the known patterns, "VCP 99" for others.
 std::string coverage_pattern_label(std::uint16_t number);
 

@@ -7,7 +7,9 @@
 #include <imgui_internal.h>
 
 #include "app/alerts/feature_time.hpp"
+#include "app/alerts/grid_results.hpp"
 #include "app/frame/fetch_starters.hpp"
+#include "app/frame/grid_freshness.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -133,7 +135,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   // The readout, the labels, the lightning.
   CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
                         app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
-                        &builds};
+                        &builds, app.settings.velocity_unit};
   out.readout = build_cursor_readout(ri);
 
   const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
@@ -221,13 +223,14 @@ PaneItemsSection pane_items_section(const App& app, std::size_t index, const Pan
   return out;
 }
 
-ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect) {
+ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect,
+                             const LegendTextWidth& text_width) {
   const Pane& pane = app.panes.at(index);
   ShapeList shapes;
   if (!pane.legend_on) return shapes;
   if (pane.scan) {
     LegendBarInput bar;
-    bar.rect = rect;
+    bar.rect = legend_bar_rect(rect, app.map_overlay_rects);
     bar.moment = pane.product;
     const std::size_t m = dezova::moment_index(pane.product);
     bar.table = &app.color_tables->tables[m];
@@ -242,6 +245,14 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   fi.fields_on = &pane.fields_on;
   fi.wind_overlay = overlay_on(app.overlays, OverlayKind::Wind);
   fi.wind_loaded = app.wind_field.u != nullptr;
+  if (pane.fields_on.contains(GridOverlayKind::ModelDiff)) {
+    const DiffScale scale = diff_scale(app.model_diff_selector);
+    fi.model_diff = ModelDiffLegend{model_diff_legend_title(app.model_diff_selector),
+                                    static_cast<float>(scale.range), static_cast<float>(scale.step)};
+  }
+  const std::vector<FieldTimeLine> times = pane_grid_time_lines(app, pane, app.clock->now());
+  fi.time_lines = times;
+  fi.text_width = text_width;
   FieldLegendView fields = field_legend_view(fi);
   radar_append(shapes, std::move(fields.shapes));
   return shapes;

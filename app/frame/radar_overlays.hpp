@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/frame/map_input.hpp"
+#include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
 
@@ -36,6 +37,7 @@ struct PaneItemsSection {
 PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input);
 
 // The colour bar and the field legend, under the pane's legend switch.
-ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect);
+ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect,
+                             const LegendTextWidth& text_width = nullptr);
 
 }  // namespace gustline

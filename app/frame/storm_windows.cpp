@@ -32,7 +32,8 @@ void draw_storm_table(App& app, ImU32 accent, StormCellsOutcome& out) {
   if (auto window = show_side_drawer(app.ui->drawer, title, open, 0, 720, new_tool_window(title))) {
     if (begin_tool_window(*window)) {
       note_window(title);
-      StormTableInput in{view.cells, view.severities, rows, &app.feeds.cells.history, &view.near_zdr, accent};
+      StormTableInput in{view.cells, view.severities, rows, &app.feeds.cells.history, &view.near_zdr, accent,
+                         app.settings.velocity_unit};
       table = storm_table_body(in, app.ui->storm_cells_window);
     }
     ImGui::End();

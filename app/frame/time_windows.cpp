@@ -6,8 +6,9 @@
 
 #include "app/frame/captures.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/event_library/event_library_apply.hpp"
 #include "app/ui/chase_replay/chase_replay_apply.hpp"
+#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/event_library/event_library_apply.hpp"
 #include "app/ui/time_controls/time_controls_apply.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -26,8 +27,9 @@ bool& time_window_flag(App& app, WindowKind kind) {
 // itself hosts these pages.
 bool time_begin_drawer_window(const char* title, bool* open) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  // Left of the drawer's icon strip, which stands 70 points in from the right edge.
-  ImGui::SetNextWindowPos({std::max(display.x - kTimeDrawerWidth - 78, 0.0f), 40}, ImGuiCond_FirstUseEver);
+  // Left of the button column, which stands left of the colour bar's labels.
+  const float right = display.x - kDrawerStripRightInset - kDrawerStripButton - 8;
+  ImGui::SetNextWindowPos({std::max(right - kTimeDrawerWidth, 0.0f), 40}, ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize({kTimeDrawerWidth, std::max(display.y - 140, 200.0f)}, ImGuiCond_FirstUseEver);
   const bool shown = ImGui::Begin(title, open);
   if (shown) note_window(title);

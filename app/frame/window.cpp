@@ -21,6 +21,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
+#include "app/actions/keyboard_nav.hpp"
 #include "app/actions/key_actions.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/drawn_frame.hpp"
@@ -370,6 +371,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   attach_ui_context_state(imgui.ui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // saved by us, atomically
+  enable_keyboard_navigation(io);
   load_ui_memory();
   // 1. Fonts, before anything else of the record.
   install_ui_fonts(*io.Fonts, kUiFontPixels);
@@ -425,6 +427,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     events.keys.begin_frame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    feed_navigation_keys(io);
     ImGui::NewFrame();
 
     FrameInput in;

@@ -11,6 +11,7 @@
 #include "app/tiles/region.hpp"
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "base/exception_words.hpp"
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
 #include "base/runtime.hpp"
@@ -37,7 +38,7 @@ base::Status run_headless_chasepack(double lat, double lon, double radius_km, st
   try {
     runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{kPrefetchWorkers, 1});
   } catch (const std::system_error& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   const BasemapKind kind = basemap_kind_from_key(basemap);
   const double d_lat = radius_km / kKmPerDegree;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "base/exception_words.hpp"
 #include "base/debug_text.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
@@ -41,7 +42,7 @@ base::Status run_in_job_frame(const std::function<base::Status(JobFrame&)>& job)
     runtime =
         std::make_unique<base::Runtime>(base::RuntimeOptions{.worker_threads = 1, .blocking_threads = 1});
   } catch (const std::system_error& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   JobFrame frame(std::move(runtime), std::make_unique<base::HttpClient>());
   return job(frame);

@@ -18,8 +18,9 @@ void VolumeWalkFailure::failed(const std::string& error) {
   volume_failed_ = !error.starts_with(dezova::level2::kListingFailedPrefix);
 }
 
-std::string VolumeWalkFailure::text(std::string summary, std::string unreadable) const {
+std::string VolumeWalkFailure::text(std::string summary, std::string unreadable, std::string unlisted) const {
   if (volume_failed_ && !unreadable.empty()) summary = std::move(unreadable);
+  if (cause_ && !volume_failed_ && !unlisted.empty()) summary = std::move(unlisted);
   if (cause_) summary += ": " + *cause_;
   return summary;
 }
@@ -42,7 +43,8 @@ base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime&
     why.failed(fetched.error());
   }
   return base::fail(why.text(fmt::format("no volume for {}", site),
-                             fmt::format("no volume of {} in the last 3 days could be read", site)));
+                             fmt::format("no volume of {} in the last 3 days could be read", site),
+                             fmt::format("could not list the volumes of {}", site)));
 }
 
 base::Result<radar_archive::RadarScan> fetch_todays_level2_volume(base::Runtime& runtime,

@@ -21,11 +21,13 @@ namespace gustline {
 // listing that failed, with its host and cause), so the user can tell an
 // empty archive from an unreachable one. When that failure is of a volume a
 // day did list (its download or decode), `unreadable` stands instead of
-// `summary`: the archive had volumes, and the text says which step failed.
+// `summary`: the archive had volumes, and the text says which step failed;
+// when it is of a listing, `unlisted` does: whether there were volumes is
+// not known, so the text does not say there were none.
 class VolumeWalkFailure {
  public:
   void failed(const std::string& error);
-  std::string text(std::string summary, std::string unreadable = {}) const;
+  std::string text(std::string summary, std::string unreadable = {}, std::string unlisted = {}) const;
 
  private:
   std::optional<std::string> cause_;

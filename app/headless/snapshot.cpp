@@ -140,7 +140,8 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
     why.failed(scan.error());
   }
   return base::fail(why.text(fmt::format("no volumes for {} in last 3 days", site),
-                             fmt::format("no volume of {} in the last 3 days could be read", site)));
+                             fmt::format("no volume of {} in the last 3 days could be read", site),
+                             fmt::format("could not list the volumes of {}", site)));
 }
 
 base::Status run_headless_snapshot(const SnapshotRequest& r) {

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+
+#include "app/render/grid_overlay.hpp"
 
 namespace gustline {
 
@@ -63,6 +67,7 @@ constexpr ShapeColour kLegendBoxEdge{20, 20, 20, 20};
 constexpr ShapeColour kLegendBarEdge{90, 90, 90, 255};
 constexpr ShapeColour kLegendTick{225, 225, 225, 255};
 constexpr ShapeColour kLegendTitle{255, 255, 255, 255};
+constexpr ShapeColour kLegendStale{255, 170, 60, 255};
 constexpr float kLegendTextSize = 10;
 
 ShapeColour legend_colour(Rgb rgb) {
@@ -89,6 +94,58 @@ std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlay
     if (fields_on.contains(*it)) return *it;
   }
   return std::nullopt;
+}
+
+std::vector<GridOverlayKind> fields_in_legend_order(const std::unordered_set<GridOverlayKind>& fields_on) {
+  std::vector<GridOverlayKind> out;
+  for (auto it = kLegendFieldOrder.rbegin(); it != kLegendFieldOrder.rend(); ++it)
+    if (fields_on.contains(*it)) out.push_back(*it);
+  return out;
+}
+
+float model_diff_legend_shapes(ShapeList& shapes, float left, float top, const ModelDiffLegend& legend,
+                               float offset) {
+  const float ox = left + 12, oy = top + offset + 12;
+  legend_box(shapes, ox, oy, 232, 46);
+  const float rx = ox + 6, ry = oy + 16;
+  const float f = legend.full_scale;
+  const Lut256 lut = build_difference_ramp_lut(f, legend.dead_zone);
+  constexpr int kRampWidth = 220;
+  for (int i = 0; i < kRampWidth; ++i) {
+    const float d = (static_cast<float>(i) / (kRampWidth - 1) * 2 - 1) * f;
+    const float at = std::isfinite(d) ? std::clamp((d / f + 1) * 127.5f, 0.0f, 255.0f) : 128.0f;
+    const std::uint8_t* e = &lut[4 * static_cast<std::size_t>(at)];
+    const float x = rx + static_cast<float>(i);
+    shapes.push_back(RectShape{x, ry, x + 1, ry + 16, premultiplied(e[0], e[1], e[2], e[3]), 0, 0});
+  }
+  shapes.push_back(RectShape{rx, ry, rx + kRampWidth, ry + 16, kLegendBarEdge, 0, 1});
+  const std::string scale = fmt::format("{:.0f}", f);
+  shapes.push_back(TextShape{rx, ry + 18, "-" + scale, kLegendTick, kLegendTextSize, TextAnchor::TopLeft});
+  shapes.push_back(
+      TextShape{rx + kRampWidth / 2.0f, ry + 18, "0 (≈)", kLegendTick, kLegendTextSize, TextAnchor::CentreTop});
+  shapes.push_back(
+      TextShape{rx + kRampWidth, ry + 18, "+" + scale, kLegendTick, kLegendTextSize, TextAnchor::TopRight});
+  shapes.push_back(TextShape{rx, oy + 3, legend.title, kLegendTitle, kLegendTextSize, TextAnchor::TopLeft});
+  return 52;
+}
+
+float field_time_line_shapes(ShapeList& shapes, float left, float top, std::span<const FieldTimeLine> lines,
+                             float offset, const LegendTextWidth& width) {
+  if (lines.empty()) return 0;
+  constexpr float kLine = 13;
+  const float ox = left + 12, oy = top + offset + 12;
+  const float h = kLine * static_cast<float>(lines.size()) + 6;
+  float w = 232;
+  if (width)
+    for (const FieldTimeLine& line : lines) w = std::max(w, width(line.text, kLegendTextSize) + 12);
+  legend_box(shapes, ox, oy, w, h);
+  float y = oy + 3;
+  for (const FieldTimeLine& line : lines) {
+    shapes.push_back(
+        TextShape{ox + 6, y, line.text, line.stale ? kLegendStale : kLegendTick, kLegendTextSize, TextAnchor::TopLeft});
+    y += kLine;
+  }
+  return h + 6;
 }
 
 float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldRamp& ramp, float offset) {
@@ -141,11 +198,13 @@ FieldLegendView field_legend_view(const FieldLegendInput& in) {
     if (const auto kind = legend_field(*in.fields_on)) {
       if (*kind == GridOverlayKind::ModelDiff) {
         view.model_diff_offset = offset;
+        if (in.model_diff) offset += model_diff_legend_shapes(view.shapes, in.left, in.top, *in.model_diff, offset);
       } else if (const FieldRamp* ramp = field_ramp(*kind)) {
         offset += field_legend_shapes(view.shapes, in.left, in.top, *ramp, offset);
       }
     }
   }
+  offset += field_time_line_shapes(view.shapes, in.left, in.top, in.time_lines, offset, in.text_width);
   if (in.wind_overlay && in.wind_loaded)
     field_legend_shapes(view.shapes, in.left, in.top, kLegendWindRamp, offset);
   return view;

@@ -46,6 +46,7 @@ FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
   f.in_hand = in.scan_time.has_value();
   f.loading = in.loading;
   f.playing = in.playing;
+  f.fetch_failed = in.fetch_failed;
   f.replay = !in.live && in.playing && in.looping &&
              in.selected_day == std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(in.wall)};
   if (in.loading && in.loading_since && in.wall > *in.loading_since)
@@ -75,6 +76,8 @@ FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
     f.newest = n == 0 || in.cursor + 1 >= n;
   else
     f.newest = f.time && *f.time >= *newest;
+  if (in.newer_fetching && f.time && *f.time < std::chrono::floor<std::chrono::seconds>(*in.newer_fetching))
+    f.newest = false;
   return f;
 }
 
@@ -91,6 +94,8 @@ FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::
   in.loading_since = pane.loading_since;
   in.playing = pane.playing;
   in.looping = pane.looping;
+  in.newer_fetching = pane.newer_fetching;
+  in.fetch_failed = pane.fetch_failed;
   return frame_on_screen(in);
 }
 
@@ -99,7 +104,7 @@ bool frame_is_fresh(const FrameOnScreen& f) {
 }
 
 TimelineBadge frame_status_badge(const FrameOnScreen& f) {
-  if (f.live && f.newest && f.in_hand && frame_is_fresh(f))
+  if (f.live && f.newest && f.in_hand && frame_is_fresh(f) && !f.fetch_failed)
     return {"LIVE", {61, 213, 107}, "Following the newest volume."};
   if (f.live && f.newest && f.in_hand && f.time && f.age < -kAheadOfClockTolerance)
     return {"AHEAD",
@@ -112,13 +117,18 @@ TimelineBadge frame_status_badge(const FrameOnScreen& f) {
     return {"STALLED",
             {220, 120, 0},
             "The newest volume has been downloading for " + scan_age_text(f.loading_for.count()) +
-                " without arriving: the download has hung. " +
+                " without arriving: the download is very slow or has hung. " +
                 (f.in_hand ? "The frame shown is the one before it." : "Nothing of this site is shown yet.")};
   if (waiting)
     return {"LOADING",
             {120, 160, 220},
             f.in_hand ? "Fetching the newest volume; the frame shown is the one before it."
                       : "Fetching the newest volume; nothing of this site is shown yet."};
+  if (f.live && f.fetch_failed && f.in_hand && (f.newest || !f.playing))
+    return {"FAILED",
+            {230, 80, 60},
+            "The newest volume could not be fetched; the frame shown is the last one that came, and the error "
+            "line says why. It is asked for again shortly."};
   if (f.live && !f.in_hand)
     return {"NO DATA",
             {150, 150, 150},

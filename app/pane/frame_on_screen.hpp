@@ -35,6 +35,10 @@ struct FrameOnScreenInputs {
   std::optional<base::SysTime> loading_since;
   bool playing = false;
   bool looping = false;  // playback wraps (instant replay)
+  // The time of a newer volume than any listed that is being fetched.
+  std::optional<base::SysTime> newer_fetching;
+  // The last fetch of the newest volume failed.
+  bool fetch_failed = false;
 };
 
 struct FrameOnScreen {
@@ -44,7 +48,7 @@ struct FrameOnScreen {
   std::chrono::seconds age{};
   // The date of `time` in the zone (UTC without one); the chosen day without a time.
   std::chrono::year_month_day day{};
-  // Nothing in the listing is newer than the frame shown.
+  // Nothing in the listing, nor a volume being fetched, is newer than the frame shown.
   bool newest = false;
   bool live = false;
   const date::time_zone* zone = nullptr;
@@ -53,12 +57,15 @@ struct FrameOnScreen {
   bool loading = false;
   std::chrono::seconds loading_for{};
   bool playing = false;
+  bool fetch_failed = false;
   // Today's volumes replayed from memory (instant replay): no archive day.
   bool replay = false;
 };
 
-// A load of the newest volume that runs this long has hung.
-inline constexpr std::chrono::seconds kVolumeLoadStalledAfter{60};
+// A load of the newest volume that runs this long has hung: a volume is a few
+// megabytes, and the transfer itself gives up after 30 s without progress,
+// so the hang is named while it lasts.
+inline constexpr std::chrono::seconds kVolumeLoadStalledAfter{20};
 // A volume dated further ahead of the clock than this is not current: the
 // clock or the volume's date is wrong.
 inline constexpr std::chrono::seconds kAheadOfClockTolerance{600};
@@ -78,7 +85,8 @@ bool frame_is_fresh(const FrameOnScreen& f);
 // "LIVE" only while following live with the newest frame drawn and current;
 // "AHEAD" for a newest volume dated far ahead of the clock; while the newest
 // volume is fetched and the loop does not play, "LOADING" (the frame before
-// stays drawn), "STALLED" once the fetch has hung; "NO DATA" following live
+// stays drawn), "STALLED" once the fetch has hung; "FAILED" over the frame
+// before when the newest could not be fetched; "NO DATA" following live
 // with nothing drawn and nothing coming; "STALE" for the newest frame of a
 // feed that stopped; "LOOP" while the live loop shows an older frame;
 // "REPLAY" while today's volumes are replayed from memory; otherwise

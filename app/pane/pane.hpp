@@ -91,9 +91,10 @@ struct Pane {
   float storm_motion_dir_deg = 0, storm_motion_kt = 0;
   std::string error;
   // While a radar fetch of the pane is failing (its text in `error`, or none
-  // for a volume still being written): when it is asked again. Cleared by
-  // the next answer, a new site or the user's reload.
-  std::optional<std::chrono::steady_clock::time_point> next_try;
+  // for a volume still being written): when its back-off asks it again, on
+  // the record's clock as the screen tells it. Cleared by the next answer, a
+  // new site or the user's reload.
+  std::optional<base::SysTime> next_try;
   // The user asked to reload: the day is listed afresh, not from the
   // listing's short memory, and the newest-volume poll waits for that
   // listing's answer. Cleared by the answer.
@@ -107,6 +108,12 @@ struct Pane {
   // pattern of the live volume ("VCP 212 (...)"); when the live volume last grew.
   bool loading = false;
   std::optional<base::SysTime> loading_since;  // when the load in flight started (the record's clock)
+  // The newest-volume poll is fetching a volume newer than the one held, of
+  // this time; the frame before stays on screen meanwhile.
+  std::optional<base::SysTime> newer_fetching;
+  // The pane's last volume fetch failed (its text in `error`); cleared by the
+  // next volume or the poll finding nothing newer.
+  bool fetch_failed = false;
   bool frame_list_loading = false;
   std::array<bool, kMomentCount> available_moments{};
   std::string coverage_label;

@@ -95,6 +95,11 @@ struct ImageShape {
 using Shape = std::variant<RectShape, CircleShape, PolylineShape, TextShape, ShapeMesh, ImageShape>;
 using ShapeList = std::vector<Shape>;
 
+// The shapes from index `from` on drawn at `strength` (0 to 1) of their
+// opacity: every colour, vertex colours included. Images are untinted and
+// stay as they are.
+void fade_shapes(ShapeList& shapes, std::size_t from, float strength);
+
 // A screen box and the text shown while the pointer is inside it.
 struct HoverText {
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;

@@ -8,7 +8,7 @@
 
 namespace gustline {
 
-SitePick pick_radar_site(Pane& pane, const PaneRect& rect, ScreenPoint click) {
+SitePick pick_radar_site(Pane& pane, const PaneRect& rect, ScreenPoint click, float radius) {
   const dezova::RadarSite* best = nullptr;
   float best_d2 = 0;
   for (const auto table : {dezova::nexrad_sites(), dezova::tdwr_sites(), dezova::dwd_sites()}) {
@@ -16,7 +16,7 @@ SitePick pick_radar_site(Pane& pane, const PaneRect& rect, ScreenPoint click) {
       const ScreenPoint p = project_to_screen(pane, rect, double{row.lon}, double{row.lat});
       const float dx = p.x - click.x, dy = p.y - click.y;
       const float d2 = dx * dx + dy * dy;
-      if (!(d2 <= 144.0f)) continue;  // NaN never qualifies
+      if (!(d2 <= radius * radius)) continue;  // NaN never qualifies
       if (!best || d2 < best_d2) {
         best = &row;
         best_d2 = d2;

@@ -5,8 +5,10 @@
 #include "app/alerts/status_json.hpp"
 #include "app/platform/version.hpp"
 #include "app/serve/routes.hpp"
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/json_writer.hpp"
+#include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "base/utf8.hpp"
 
@@ -15,6 +17,8 @@ namespace {
 
 using base::json::Value;
 using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kConditionsUnavailable = "The conditions could not be gathered.";
 
 // Texts of the feeds go into the documents as they came; every stored body is
 // made valid UTF-8 once, so every reader of the cache gets a readable document.
@@ -116,7 +120,20 @@ base::Result<std::string> collect_status_document(ServerState& state, std::strin
   return body;
 }
 
+std::optional<std::string> recent_failure_locked(ServerState& state) {
+  const auto& failed = state.status_flights.failed;
+  if (!failed) return std::nullopt;
+  const auto now = state.cache.now();
+  if (failed->at > now || now - failed->at < kFailedCollectionFreshness) return failed->error;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> recent_status_failure(ServerState& state) {
+  std::lock_guard lock(state.status_flights.mutex);
+  return recent_failure_locked(state);
+}
 
 base::Result<std::string> build_status_document(ServerState& state, std::string_view key) {
   if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
@@ -133,6 +150,9 @@ base::Result<std::string> build_status_document(ServerState& state, std::string_
     } else {
       // The last collection may have stored its body since the look-up.
       if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+      // Every document is collected from the same feeds: one that just
+      // failed would fail again for any of them.
+      if (auto error = recent_failure_locked(state)) return base::fail(std::move(*error));
       flights.running.emplace(std::string(key), mine.get_future().share());
     }
   }
@@ -141,26 +161,39 @@ base::Result<std::string> build_status_document(ServerState& state, std::string_
   try {
     result = collect_status_document(state, key);
   } catch (const std::exception& e) {
-    result = base::fail(e.what());
+    result = base::fail(base::exception_words(e));
   }
   {
     std::lock_guard lock(flights.mutex);
     flights.running.erase(flights.running.find(key));
+    if (result)
+      flights.failed.reset();
+    else
+      flights.failed = ServerState::FailedCollection{state.cache.now(), result.error()};
   }
   mine.set_value(result);
   return result;
 }
 
-std::string health_document(ServerState& state) {
-  return *health_document(state, true);
+namespace {
+
+// What a health document built without a collection stands on: the fresh
+// status (feeds fine) or a recent failure (feeds down), and until when.
+struct HealthBasis {
+  bool feeds_ok = false;
+  Clock::time_point until;
+};
+
+std::optional<HealthBasis> health_basis(ServerState& state) {
+  const auto now = state.cache.now();
+  if (const auto age = state.cache.age("/status.json"); age && *age < kDocumentFreshness)
+    return HealthBasis{true, now + (kDocumentFreshness - *age)};
+  std::lock_guard lock(state.status_flights.mutex);
+  if (!recent_failure_locked(state)) return std::nullopt;
+  return HealthBasis{false, state.status_flights.failed->at + kFailedCollectionFreshness};
 }
 
-std::optional<std::string> health_document(ServerState& state, bool may_collect) {
-  bool feeds_ok = true;
-  if (may_collect)
-    feeds_ok = build_status_document(state, "/status.json").has_value();
-  else if (!state.cache.fresh("/status.json", kDocumentFreshness))
-    return std::nullopt;
+std::string health_text(ServerState& state, bool feeds_ok) {
   const auto start = server_start_instant();
   const auto age = state.cache.age("/status.json");
   const std::size_t snapshots = state.cache.count_prefix("/snapshot.png");
@@ -193,17 +226,34 @@ std::optional<std::string> health_document(ServerState& state, bool may_collect)
   return out;
 }
 
+}  // namespace
+
+std::string health_document(ServerState& state) {
+  return *health_document(state, true);
+}
+
+std::optional<std::string> health_document(ServerState& state, bool may_collect) {
+  if (may_collect) return health_text(state, build_status_document(state, "/status.json").has_value());
+  const auto basis = health_basis(state);
+  if (!basis) return std::nullopt;
+  return health_text(state, basis->feeds_ok);
+}
+
 std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state) {
-  const auto now = Clock::now();
+  // By the cache's clock, which ages the status and a failed collection.
+  const auto now = state.cache.now();
   // Read before the document is built: a store meanwhile makes the kept one stale.
   const std::uint64_t generation = state.cache.generation();
   if (const auto kept = state.health_answer.load();
-      kept && kept->generation == generation && now - kept->built < kHealthReuse)
+      kept && kept->generation == generation && now < kept->until)
     return kept->answer;
-  auto doc = health_document(state, false);
-  if (!doc) return nullptr;
-  auto answer = prepare_answer("200 OK", "application/json", *doc);
-  state.health_answer.store(std::make_shared<const ServerState::KeptAnswer>(answer, now, generation));
+  const auto basis = health_basis(state);
+  if (!basis) return nullptr;
+  auto answer = prepare_answer("200 OK", "application/json", health_text(state, basis->feeds_ok));
+  // Never past what it stands on: a status that goes stale or a failure
+  // that is forgotten is asked about again at once.
+  state.health_answer.store(std::make_shared<const ServerState::KeptAnswer>(
+      answer, std::min(now + kHealthReuse, basis->until), generation));
   return answer;
 }
 
@@ -289,6 +339,8 @@ std::optional<std::string> render_metrics_page(ServerState& state, bool may_coll
     status = build_status_document(state, "/status.json");
   } else if (auto fresh = state.cache.fresh("/status.json", kDocumentFreshness)) {
     status = std::move(*fresh);
+  } else if (auto error = recent_status_failure(state)) {
+    status = base::fail(std::move(*error));
   } else {
     return std::nullopt;
   }
@@ -343,14 +395,19 @@ void add_document_routes(RouteTable& table) {
         table, path, RouteLabel::json,
         [path](ServerState& s, const ParsedRequest&) {
           auto body = build_status_document(s, path);
-          return body ? ok_json(std::move(*body))
-                      : error_response(body.error(), "The conditions could not be gathered.");
+          return body ? ok_json(std::move(*body)) : error_response(body.error(), kConditionsUnavailable);
         },
         [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
           // The stored body is valid UTF-8 already; its answer is built once per store.
-          auto answer = s.cache.fresh_answer(path, kDocumentFreshness, "application/json");
-          if (!answer) return std::nullopt;
-          return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
+          if (auto answer = s.cache.fresh_answer(path, kDocumentFreshness, "application/json"))
+            return prepared_response(std::move(answer));
+          // A failure answered again for every request of an outage would
+          // fill the log: these go to the debug log only.
+          if (auto error = recent_status_failure(s)) {
+            base::log_debug(kServeTarget, "request failed: {} (a collection of a moment ago)", *error);
+            return error_answer("503 Service Unavailable", *error, kConditionsUnavailable);
+          }
+          return std::nullopt;
         });
   }
   // With the status fresh these two need no fetch: they are answered on
@@ -361,12 +418,13 @@ void add_document_routes(RouteTable& table) {
       [](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
         auto answer = prepared_health_answer(s);
         if (!answer) return std::nullopt;
-        return HttpResponse{"200 OK", "application/json", {}, nullptr, std::move(answer)};
+        return prepared_response(std::move(answer));
       });
   add_route(table, "/cells.json", RouteLabel::cells, [](ServerState& s, const ParsedRequest& r) {
     if (auto site = cells_site(r.query); !site) return bad_request(site.error());
     auto body = serve_cells_document(s, r.query);
-    return body ? ok_json(std::move(*body)) : error_response(body.error(), "The storm cells could not be read.");
+    return body ? ok_json(std::move(*body))
+                : error_response(body.error(), "The storm cells could not be read.");
   });
   constexpr std::string_view kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
   add_route(

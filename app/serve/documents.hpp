@@ -17,9 +17,17 @@ namespace gustline {
 // A status body is built again when the cached one is a minute old.
 inline constexpr std::chrono::seconds kDocumentFreshness{60};
 
+// A failed collection is remembered this long: while feeds are down, a
+// burst of requests costs one collection, not one each.
+inline constexpr std::chrono::seconds kFailedCollectionFreshness{10};
+
 // The body for "/status.json", "/obs.json" or "/alerts.json", from the cache
-// while fresh, else collected on the calling thread and stored.
+// while fresh, else collected on the calling thread and stored; the error of
+// a collection that failed less than kFailedCollectionFreshness ago, without
+// collecting.
 base::Result<std::string> build_status_document(ServerState& state, std::string_view key);
+// That remembered error, while it is recent; none otherwise.
+std::optional<std::string> recent_status_failure(ServerState& state);
 
 // The two views, each object's members sorted by key and 32-bit values widened.
 std::string obs_view(const std::vector<StatusReport>& reports);
@@ -28,12 +36,14 @@ base::json::Value serialize_alerts_value(const std::vector<StatusAlert>& alerts)
 
 // The health document; it never fails.
 std::string health_document(ServerState& state);
-// Without `may_collect`, none unless the status is fresh: then nothing waits.
+// Without `may_collect`, none unless the status is fresh or a collection
+// failed a moment ago: then nothing waits.
 std::optional<std::string> health_document(ServerState& state, bool may_collect);
 // A polled health document is built at most this often while nothing in the
 // cache changes; its ages are then that much behind at most.
 inline constexpr std::chrono::milliseconds kHealthReuse{100};
-// The health answer, head included, shared while fresh; none unless the status is fresh.
+// The health answer, head included, shared while fresh; none unless the
+// status is fresh or a collection failed a moment ago.
 std::shared_ptr<const PreparedAnswer> prepared_health_answer(ServerState& state);
 
 // The query's `site` in upper case (KTLX when none), or "bad site".

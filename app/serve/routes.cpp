@@ -151,7 +151,7 @@ bool token_presented(std::string_view token, std::string_view query,
 }
 
 std::string host_of(std::string_view header) {
-  std::string_view v = dezova::trim_whitespace(header);
+  std::string_view v = trim_ascii_blanks(header);
   std::string_view host = v, port;
   if (v.starts_with('[')) {
     const std::size_t close = v.find(']');

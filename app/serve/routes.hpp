@@ -71,6 +71,18 @@ bool token_presented(std::string_view token, std::string_view query,
 // Compares every byte whatever the first difference, so the time taken tells nothing.
 bool same_token(std::string_view presented, std::string_view token);
 
+// The blanks of a request head: space, tab, vertical tab, form feed and
+// the line's CR and LF. ASCII only: a byte of a UTF-8 character never
+// separates the words of a request line or ends a header value.
+constexpr bool is_ascii_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+constexpr std::string_view trim_ascii_blanks(std::string_view s) {
+  while (!s.empty() && is_ascii_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 // The host a Host header names, lower case, without its port; "[::1]" keeps
 // its brackets. Empty when the value is not a host[:port].
 std::string host_of(std::string_view host_header);

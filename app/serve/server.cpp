@@ -31,10 +31,10 @@
 #include "app/alerts/home_status.hpp"
 #include "app/serve/files.hpp"
 #include "app/serve/routes.hpp"
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
-#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 namespace {
@@ -97,19 +97,43 @@ bool is_served_version(std::string_view v) {
   return v == "HTTP/1.1" || v == "HTTP/1.0";
 }
 
+// The request line's words: method, target, version, and whether more
+// follow, as offsets into the line (which stays at the buffer's start while
+// later reads may move the buffer). HTTP separates them with ASCII blanks
+// only; no allocation, since every request takes this path.
+struct RequestWords {
+  std::array<std::pair<std::size_t, std::size_t>, 3> at{};
+  std::size_t count = 0;  // words found, 4 when there are more than three
+  std::string_view word(std::string_view line, std::size_t i) const {
+    return line.substr(at[i].first, at[i].second);
+  }
+};
+RequestWords request_words(std::string_view line) {
+  RequestWords w;
+  std::size_t i = 0;
+  while (w.count < 4) {
+    while (i < line.size() && is_ascii_blank(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !is_ascii_blank(line[i])) ++i;
+    if (w.count < 3) w.at[w.count] = {start, i - start};
+    ++w.count;
+  }
+  return w;
+}
+
 // Calls `f` with each comma-separated value of the header lines named `name`
 // (any case), trimmed; stops when `f` returns true, and says whether it did.
 template <class F>
 bool any_header_value(std::span<const std::string_view> headers, std::string_view name, F f) {
   for (const auto h : headers) {
     const std::size_t colon = h.find(':');
-    if (colon == std::string_view::npos ||
-        !base::ascii_iequals(dezova::trim_whitespace(h.substr(0, colon)), name))
+    if (colon == std::string_view::npos || !base::ascii_iequals(trim_ascii_blanks(h.substr(0, colon)), name))
       continue;
     std::string_view values = h.substr(colon + 1);
     while (!values.empty()) {
       const std::size_t comma = values.find(',');
-      if (f(dezova::trim_whitespace(values.substr(0, comma)))) return true;
+      if (f(trim_ascii_blanks(values.substr(0, comma)))) return true;
       values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
     }
   }
@@ -231,6 +255,12 @@ struct Conn : std::enable_shared_from_this<Conn> {
   Clock::time_point deadline = Clock::time_point::max();
   bool timed_out = false;
   std::string buffer;
+  // The head's lines as offsets into `buffer` and, once it is whole, as
+  // views; kept here so a kept connection's requests allocate none.
+  std::vector<std::pair<std::size_t, std::size_t>> header_at;
+  std::vector<std::string_view> headers;
+  // Where a read that waits on the reactor puts its bytes.
+  std::array<char, kReadChunk> chunk;
   bool eof = false;
   bool head_only = false;  // a HEAD request: the answer without its body
   // The client asked for the connection to stay open after this answer.
@@ -579,24 +609,34 @@ LineStatus scan_line(const Conn& c, std::size_t from, std::size_t max, std::size
 // Reads what the client sent next onto the end of the buffer; false when
 // the connection failed (the stream's end only sets `eof`).
 awaitable<bool> read_more(const std::shared_ptr<Conn>& c) {
-  // Straight into the connection's buffer: a coroutine frame holding a
-  // chunk of its own would be one more large allocation per read.
-  const std::size_t had = c->buffer.size();
-  c->buffer.resize(had + kReadChunk);
   std::error_code ec;
   std::size_t n = 0;
   bool waited = true;
   if (c->raw_fd >= 0) {
-    const ssize_t got = ::recv(c->raw_fd, c->buffer.data() + had, kReadChunk, 0);
-    waited = got < 0 && conn_would_block(errno);
+    // Straight into the buffer, growing it by the bytes that came only: a
+    // chunk of zeros first would cost a fill of the whole chunk per read.
+    ssize_t got = -1;
+    int error = 0;
+    const std::size_t had = c->buffer.size();
+    c->buffer.resize_and_overwrite(had + kReadChunk, [&](char* p, std::size_t) {
+      got = ::recv(c->raw_fd, p + had, kReadChunk, 0);
+      error = errno;
+      return had + (got > 0 ? static_cast<std::size_t>(got) : 0);
+    });
+    waited = got < 0 && conn_would_block(error);
     if (got > 0) n = static_cast<std::size_t>(got);
     if (got == 0) ec = asio::error::eof;
-    if (got < 0 && !waited) ec = std::error_code(errno, std::system_category());
+    if (got < 0 && !waited) ec = std::error_code(error, std::system_category());
   }
-  if (waited && conn_on_loop(*c, ec))
-    std::tie(ec, n) =
-        co_await c->sock.async_read_some(asio::buffer(c->buffer.data() + had, kReadChunk), kTuple);
-  c->buffer.resize(had + n);
+  // On the reactor the read goes to the connection's own chunk, which stays
+  // put while the read waits, and from there onto the buffer. The reactor
+  // reads at once when the socket may hold bytes and waits first when its
+  // last read found none, so a kept connection's next request costs one
+  // read, not a failed one before it.
+  if (waited && conn_on_loop(*c, ec)) {
+    std::tie(ec, n) = co_await c->sock.async_read_some(asio::buffer(c->chunk), kTuple);
+    c->buffer.append(c->chunk.data(), n);
+  }
   c->last_read_short = n < kReadChunk;
   if (ec == asio::error::eof) {
     c->eof = true;
@@ -690,6 +730,11 @@ BodyFile::~BodyFile() {
 
 namespace {
 
+// A coroutine that answers through an out-parameter ends with this.
+void set_answer(HttpResponse& out, HttpResponse&& r) {
+  out = std::move(r);
+}
+
 std::string head_text(std::string_view status, std::string_view content_type, std::uint64_t length,
                       std::string_view extra = {}) {
   return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\n{}Cache-Control: no-cache\r\n",
@@ -767,7 +812,8 @@ struct LocalServer::Impl {
   awaitable<void> accept_loop(Loop& loop);
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
-  awaitable<HttpResponse> answer(std::shared_ptr<Conn> c);
+  // Reads a request and sets `out` to its answer (left empty when there is none to give).
+  awaitable<void> answer(std::shared_ptr<Conn> c, HttpResponse& out);
   awaitable<void> write_answer(std::shared_ptr<Conn> c, const HttpResponse& r, bool head_only, bool keep);
   awaitable<void> close_gracefully(std::shared_ptr<Conn> c);
   // An idle kept connection's next request began: it reads a head again.
@@ -780,6 +826,16 @@ struct LocalServer::Impl {
 };
 
 bool LocalServer::Impl::host_allowed(Conn& c, std::string_view header) const {
+  // The usual value, one of this server's names as it stands with a port
+  // or none, needs no copy; any other is taken apart by host_of.
+  for (const auto& name : state->host_names) {
+    if (!header.starts_with(name)) continue;
+    const std::string_view port = header.substr(name.size());
+    if (port.empty() ||
+        (port.size() > 1 && port[0] == ':' &&
+         std::all_of(port.begin() + 1, port.end(), [](char d) { return d >= '0' && d <= '9'; })))
+      return true;
+  }
   const std::string host = host_of(header);
   if (host.empty()) return false;
   for (const auto& name : state->host_names)
@@ -790,7 +846,7 @@ bool LocalServer::Impl::host_allowed(Conn& c, std::string_view header) const {
   return host == address_host_name(endpoint_of(sa, length).address());
 }
 
-awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
+awaitable<void> LocalServer::Impl::answer(std::shared_ptr<Conn> c, HttpResponse& out) {
   const ServerLimits& limits = state->limits;
   // The head's lines stay where they were read, as offsets: views would
   // dangle when a later read grows the buffer, and copies cost an
@@ -801,59 +857,57 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   RequestStart start = request_start(c->buffer);
   while ((first = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line &&
          more && start != RequestStart::no) {
-    if (!co_await read_more(c)) co_return HttpResponse{};
+    if (!co_await read_more(c)) co_return;
     // An idle kept connection's next request has begun: from here its head
     // has the head's deadline, and it may be closed as an unfinished head.
     if (c->idle && !c->buffer.empty()) {
-      if (!wake(c)) co_return HttpResponse{};
+      if (!wake(c)) co_return;
       arm(c, limits.head_timeout);
     }
     if (start == RequestStart::maybe) start = request_start(c->buffer);
   }
   if (start == RequestStart::no && !c->buffer.empty()) {
     c->error = "not an HTTP request";
-    co_return error_answer("400 Bad Request", "not an HTTP request");
+    co_return set_answer(out, error_answer("400 Bad Request", "not an HTTP request"));
   }
   // A kept connection the client closes between requests ends as agreed.
   if (first == LineStatus::end && c->served == 0) c->error = "closed before a request";
-  if (first == LineStatus::end || first == LineStatus::failed) co_return HttpResponse{};
-  if (first == LineStatus::too_long) co_return error_answer("414 URI Too Long", "request line too long");
+  if (first == LineStatus::end || first == LineStatus::failed) co_return;
+  if (first == LineStatus::too_long)
+    co_return set_answer(out, error_answer("414 URI Too Long", "request line too long"));
   const std::size_t line_end = end;
   if (!base::is_valid_utf8(std::string_view(c->buffer).substr(0, line_end))) {
     c->error = "request line is not UTF-8";
-    co_return HttpResponse{};
+    co_return;
   }
-  // The words are read once the head is whole: until then a read may move the buffer.
-  const auto first_words = [&] {
-    return dezova::split_whitespace_tokens(std::string_view(c->buffer).substr(0, line_end));
-  };
+  const RequestWords words = request_words(std::string_view(c->buffer).substr(0, line_end));
+  // The words as they stand in the buffer now: a read may move it.
+  const auto word = [&](std::size_t i) { return words.word(c->buffer, i); };
   // A request line that names no HTTP version (the simple form) has no header lines.
-  std::string_view version;
-  {
-    const auto words = first_words();
-    if (words.size() > 2) version = words[2];
-  }
+  const std::string_view version = words.count > 2 ? word(2) : std::string_view();
   const bool has_headers = version.starts_with("HTTP/");
   if (has_headers && !is_served_version(version))
-    co_return error_answer("505 HTTP Version Not Supported", "only HTTP/1.1 and HTTP/1.0 are served");
-  std::vector<std::pair<std::size_t, std::size_t>> header_at;  // offset, length
-  header_at.reserve(16);
+    co_return set_answer(
+        out, error_answer("505 HTTP Version Not Supported", "only HTTP/1.1 and HTTP/1.0 are served"));
+  // Offsets and lengths, kept by the connection: its requests reuse the room.
+  auto& header_at = c->header_at;
+  header_at.clear();
   from = end;
   if (!has_headers) c->head_end = end;
   while (has_headers) {
     LineStatus st;
     while ((st = scan_line(*c, from, limits.max_line_bytes, end, scanned, more)) == LineStatus::line && more)
-      if (!co_await read_more(c)) co_return HttpResponse{};
-    if (st == LineStatus::failed) co_return HttpResponse{};
+      if (!co_await read_more(c)) co_return;
+    if (st == LineStatus::failed) co_return;
     if (st == LineStatus::end) break;
     if (st == LineStatus::too_long)
-      co_return error_answer("431 Request Header Fields Too Large", "header line too long");
+      co_return set_answer(out, error_answer("431 Request Header Fields Too Large", "header line too long"));
     const std::string_view h = std::string_view(c->buffer).substr(from, end - from);
     if (!base::is_valid_utf8(h)) {
       c->error = "header line is not UTF-8";
-      co_return HttpResponse{};
+      co_return;
     }
-    if (dezova::trim_whitespace(h).empty()) {
+    if (trim_ascii_blanks(h).empty()) {
       c->head_end = end;
       break;
     }
@@ -861,38 +915,37 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
     // read as part of that header by one reader and as a header of its own
     // by another: a Host check could pass on one and route on the other.
     if (h.front() == ' ' || h.front() == '\t')
-      co_return error_answer("400 Bad Request", "folded header line");
+      co_return set_answer(out, error_answer("400 Bad Request", "folded header line"));
     // A line past the limit could be the Host line or another one the
     // checks must see: such a head is refused rather than read in part.
     if (header_at.size() == limits.max_header_lines)
-      co_return error_answer("431 Request Header Fields Too Large", "too many header lines");
+      co_return set_answer(out, error_answer("431 Request Header Fields Too Large", "too many header lines"));
     header_at.emplace_back(from, end - from);
     from = end;
   }
-  const auto words = first_words();
   // The request line is method, target and version; a word after the
   // version means the line is not what it seems.
-  if (has_headers && words.size() > 3)
-    co_return error_answer("400 Bad Request", "words after the HTTP version");
-  const std::string_view method = words.empty() ? std::string_view("GET") : words[0];
-  const std::string_view target = words.size() > 1 ? words[1] : std::string_view("/");
-  std::vector<std::string_view> headers;
-  headers.reserve(header_at.size());
+  if (has_headers && words.count > 3)
+    co_return set_answer(out, error_answer("400 Bad Request", "words after the HTTP version"));
+  const std::string_view method = words.count == 0 ? std::string_view("GET") : word(0);
+  const std::string_view target = words.count > 1 ? word(1) : std::string_view("/");
+  auto& headers = c->headers;
+  headers.clear();
   for (const auto& [at, length] : header_at)
     headers.push_back(std::string_view(c->buffer).substr(at, length));
   // Looked at before any answer is chosen: an early refusal must not close
   // on a body still on its way.
   c->body_announced = std::any_of(headers.begin(), headers.end(), [](std::string_view h) {
-    const std::string_view name = dezova::trim_whitespace(h.substr(0, h.find(':')));
+    const std::string_view name = trim_ascii_blanks(h.substr(0, h.find(':')));
     return base::ascii_iequals(name, "content-length") || base::ascii_iequals(name, "transfer-encoding");
   });
   disarm(c);
-  if (!slots.head_done(*c)) co_return HttpResponse{};
+  if (!slots.head_done(*c)) co_return;
   if (conflicting_lengths(headers))
-    co_return error_answer("400 Bad Request", "conflicting Content-Length lines");
+    co_return set_answer(out, error_answer("400 Bad Request", "conflicting Content-Length lines"));
   // A body is never read: the connection closes after the answer rather
   // than take the body for the next request.
-  c->keep_alive = has_headers && !c->body_announced && keeps_alive(words[2], headers);
+  c->keep_alive = has_headers && !c->body_announced && keeps_alive(word(2), headers);
 
   ParsedRequest request;
   const std::size_t q = target.find('?');
@@ -908,29 +961,29 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   for (const auto& h : headers) {
     const std::size_t colon = h.find(':');
     if (colon == std::string::npos ||
-        !base::ascii_iequals(dezova::trim_whitespace(std::string_view(h).substr(0, colon)), "host"))
+        !base::ascii_iequals(trim_ascii_blanks(std::string_view(h).substr(0, colon)), "host"))
       continue;
     if (host) {
       RouteCounter::count(RouteLabel::denied);
-      co_return error_answer("400 Bad Request", "more than one Host header");
+      co_return set_answer(out, error_answer("400 Bad Request", "more than one Host header"));
     }
-    host = dezova::trim_whitespace(std::string_view(h).substr(colon + 1));
+    host = trim_ascii_blanks(std::string_view(h).substr(colon + 1));
   }
   if (host && !host_allowed(*c, *host)) {
     RouteCounter::count(RouteLabel::denied);
-    co_return error_answer("421 Misdirected Request", "host not served here");
+    co_return set_answer(out, error_answer("421 Misdirected Request", "host not served here"));
   }
   if (!state->token.empty() && !token_presented(state->token, request.query, headers)) {
     RouteCounter::count(RouteLabel::denied);
-    co_return error_answer("401 Unauthorized", "missing or bad bearer token");
+    co_return set_answer(out, error_answer("401 Unauthorized", "missing or bad bearer token"));
   }
   if (method != "GET" && !request.head) {
     RouteCounter::count(RouteLabel::other);
     HttpResponse refused = error_answer("405 Method Not Allowed", "method not allowed");
     refused.extra_head = "Allow: GET, HEAD\r\n";
-    co_return refused;
+    co_return set_answer(out, std::move(refused));
   }
-  if (auto quick = route_quickly(*state, request)) co_return std::move(*quick);
+  if (auto quick = route_quickly(*state, request)) co_return set_answer(out, std::move(*quick));
   // The handler may block on a fetch: it runs on the pool, and the loop
   // resumes this connection when the answer is there. Only plain pointers
   // pass through the awaitable machinery (GCC 12 copies class-type captures
@@ -946,7 +999,8 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
   if (render && renders.fetch_add(1) >= limits.max_renders) {
     --renders;
     RouteCounter::count(route_label(*state, request.path));
-    co_return error_answer("503 Service Unavailable", "too many images being drawn", kBusyMessage);
+    co_return set_answer(
+        out, error_answer("503 Service Unavailable", "too many images being drawn", kBusyMessage));
   }
   struct RenderCount {
     std::atomic<std::size_t>* n;
@@ -972,7 +1026,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
             else
               jp->response = route_request(*jp->state, jp->request);
           } catch (const std::exception& e) {
-            jp->response = error_response(e.what());
+            jp->response = error_response(base::exception_words(e));
           }
           auto ex = asio::get_associated_executor(handler);
           asio::dispatch(ex, [handler = std::move(handler)]() mutable { handler(); });
@@ -980,7 +1034,7 @@ awaitable<HttpResponse> LocalServer::Impl::answer(std::shared_ptr<Conn> c) {
       },
       asio::use_awaitable);
   if (job.response.status.empty()) c->error = "the client left before its image was drawn";
-  co_return std::move(job.response);
+  co_return set_answer(out, std::move(job.response));
 }
 
 awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
@@ -990,20 +1044,26 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
   arm(c, limits.write_timeout + std::chrono::milliseconds(file_size * 1000 / kMinFileBytesPerSecond));
   std::error_code ec;
   std::string head;
-  // Copied: the thread's text is written again when the second turns, and
-  // this answer may wait for its client past that.
-  const std::string head_end = head_end_now(keep);
+  // Copied, into this frame (no allocation): the thread's text is written
+  // again when the second turns, and this answer may wait for its client past that.
+  std::array<char, 96> head_end;
+  std::size_t head_end_size = 0;
+  {
+    const std::string& now_end = head_end_now(keep);
+    head_end_size = std::min(now_end.size(), head_end.size());
+    std::memcpy(head_end.data(), now_end.data(), head_end_size);
+  }
   // The head up to its last lines, those lines, the body.
   std::array<asio::const_buffer, 3> parts;
   if (r.prepared) {
     const std::string& bytes = r.prepared->bytes;
     const std::size_t body = head_only ? 0 : bytes.size() - r.prepared->head_size;
-    parts = {asio::buffer(bytes.data(), r.prepared->head_size), asio::buffer(head_end),
+    parts = {asio::buffer(bytes.data(), r.prepared->head_size), asio::buffer(head_end.data(), head_end_size),
              asio::buffer(bytes.data() + r.prepared->head_size, body)};
   } else {
     head = response_head(r);
     const bool memory_body = !head_only && !r.file;
-    parts = {asio::buffer(head), asio::buffer(head_end),
+    parts = {asio::buffer(head), asio::buffer(head_end.data(), head_end_size),
              asio::buffer(r.body.data(), memory_body ? r.body.size() : 0)};
   }
   const auto left = [&parts] { return parts[0].size() + parts[1].size() + parts[2].size(); };
@@ -1110,7 +1170,9 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
   const ServerLimits& limits = state->limits;
   arm(c, limits.head_timeout);
   for (;;) {
-    HttpResponse r = co_await answer(c);
+    // Written in place by `answer`: the answer is not moved from frame to frame.
+    HttpResponse r;
+    co_await answer(c, r);
     if (r.status.empty()) break;
     // A client that never reads keeps a large answer's slot for as long as
     // the write may take: its address may hold only so many.

@@ -79,6 +79,11 @@ struct HttpResponse {
   std::uint64_t body_size() const { return file ? file->size() : body.size(); }
 };
 
+// A route's answer that is a prepared one: its status and type are in its bytes.
+inline HttpResponse prepared_response(std::shared_ptr<const PreparedAnswer> answer) {
+  return HttpResponse{"200 OK", {}, {}, nullptr, std::move(answer)};
+}
+
 // The head of an answer up to its Date and Connection lines: the status
 // line, Content-Type, Content-Length (the body's size), `extra_head` and
 // Cache-Control.
@@ -129,6 +134,7 @@ class ResponseCache {
   // The monotonic clock entries are stored and aged by; set before serving.
   using Now = std::function<std::chrono::steady_clock::time_point()>;
   void set_clock(Now now) { now_ = std::move(now); }
+  std::chrono::steady_clock::time_point now() const { return now_(); }
 
  private:
   Now now_ = [] { return std::chrono::steady_clock::now(); };
@@ -235,15 +241,22 @@ struct ServerState {
   ResponseCache cache;
   std::mutex render_lock;
   // One status collection at a time per document; the requests that come
-  // meanwhile take its result.
+  // meanwhile take its result. The last collection that failed, and when
+  // (by the cache's clock): while it is recent, every status document
+  // answers its error without asking the feeds again (documents.cpp).
+  struct FailedCollection {
+    std::chrono::steady_clock::time_point at;
+    std::string error;
+  };
   struct {
     std::mutex mutex;
     std::map<std::string, std::shared_future<base::Result<std::string>>, std::less<>> running;
+    std::optional<FailedCollection> failed;
   } status_flights;
   // The last health answer and what it was built from (documents.cpp).
   struct KeptAnswer {
     std::shared_ptr<const PreparedAnswer> answer;
-    std::chrono::steady_clock::time_point built;
+    std::chrono::steady_clock::time_point until;  // by the cache's clock
     std::uint64_t generation = 0;
   };
   std::atomic<std::shared_ptr<const KeptAnswer>> health_answer;

@@ -5,6 +5,7 @@
 // overlay mesh and the gridded overlays.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -271,6 +272,9 @@ struct AppMapState {
   // so a field that does not change costs the renderer nothing per frame.
   std::set<GridOverlayKind> grid_overlays_fresh;
   std::set<GridOverlayKind> grid_overlays_dropped;
+  // The time each held field is valid at (app/frame/grid_freshness), kept
+  // and dropped with its entry; the epoch when its source gives none.
+  std::map<GridOverlayKind, std::chrono::sys_time<std::chrono::nanoseconds>> grid_valid_times;
   // The stamp the GPU wind texture was last built for (one texture for every
   // pane), and the wind layer's frame time: seconds since the previous frame
   // with the Wind overlay on, at most 0.15.

@@ -24,6 +24,7 @@
 #include "app/state/standing_feeds.hpp"
 #include "app/state/state_files.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "base/exception_words.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -284,7 +285,7 @@ base::Result<std::unique_ptr<App>> new_app(CreationContext context) {
   try {
     return construct(context);
   } catch (const std::exception& e) {
-    return base::fail(std::string("cannot start the window: ") + e.what());
+    return base::fail("cannot start the window: " + base::exception_words(e));
   }
 }
 

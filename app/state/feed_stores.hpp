@@ -25,6 +25,7 @@
 #include "app/alerts/feed_steps.hpp"
 #include "app/alerts/lightning_alarm.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/alerts/visible_overlays.hpp"
 #include "app/cam/camera_player.hpp"
 #include "app/image/image.hpp"
 #include "app/pictures/image_tasks.hpp"
@@ -187,6 +188,8 @@ struct FeedStores {
   // after every frame that applied a result (never null): a new list is seen
   // by its address.
   std::shared_ptr<const Features> visible_warnings = std::make_shared<const Features>();
+  // The strengths they were drawn at: a feed turning stale or current redraws them.
+  OverlayStrengths visible_strengths{};
 
   RuleState rules;
   bool warnings_primed = false;  // the first alerts list only fills the seen set

@@ -169,6 +169,8 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
     if (!first_sweep_tilt) return std::nullopt;
     return FirstSweepAsk{&reply, site, pane, *first_sweep_tilt, volume_time(key, clock)};
   };
+  // The pane keeps its frame on screen and says a newer one is on its way.
+  reply.send(radar_fetch::NewestFetching{site, candidates[0], pane, volume_time(candidates[0], clock)});
   auto first = download_checked(runtime, candidates[0], cache_dir, kReadFirst, first_of(candidates[0]));
   if (first) {
     const auto time = volume_time(candidates[0], clock);

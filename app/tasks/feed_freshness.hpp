@@ -44,6 +44,11 @@ class FeedFreshnessTable {
   void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
   void answered(const LayerSlot& slot, base::SysTime now);
   void failed(const LayerSlot& slot, std::string error, base::SysTime now);
+  // Every feed the fetch back-off holds back is next tried when the back-off
+  // allows, its steady time told on the record's clock (`wall` is `now`
+  // there); the others keep their cadence's next start.
+  void take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
+                    base::SysTime wall);
   const FeedFreshness* find(std::string_view slot) const;
   const std::map<LayerSlot, FeedFreshness, std::less<>>& feeds() const { return feeds_; }
 
@@ -71,6 +76,13 @@ struct StaleFeed {
 // no longer asks for (not started within that span, or kRetiredAfter when it
 // has no cadence yet): its layer is off.
 std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshness& feed, base::SysTime now);
+// What a layer drawn from a stale feed keeps of its strength: every layer,
+// polygons, fields and symbols alike, so old data never looks current.
+inline constexpr float kStaleLayerStrength = 0.5f;
+// kStaleLayerStrength while the feed of `slot` is stale (feed_staleness, for
+// any reason), else 1: current, or never asked for.
+float feed_strength(const FeedFreshnessTable& table, std::string_view slot, base::SysTime now);
+
 // Every stale feed, in slot order.
 std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTime now);
 

@@ -12,7 +12,7 @@ namespace rq = layer_request;
 struct LayerSlotKey {
   std::size_t kind;
 
-  LayerSlot grid(std::uint8_t overlay) const { return fmt::format("grid/{}", overlay); }
+  LayerSlot grid(std::uint8_t overlay) const { return grid_layer_slot(overlay); }
 
   LayerSlot operator()(const rq::SpcOutlook& r) const { return fmt::format("outlook/{}", r.day); }
   LayerSlot operator()(const rq::Placefile& r) const { return "placefile/" + r.source; }
@@ -35,6 +35,10 @@ struct LayerSlotKey {
 };
 
 }  // namespace
+
+LayerSlot grid_layer_slot(std::uint8_t overlay) {
+  return fmt::format("grid/{}", overlay);
+}
 
 LayerSlot layer_slot_of(const LayerRequest& request) {
   return std::visit(LayerSlotKey{request.index()}, request);

@@ -27,6 +27,9 @@ namespace gustline {
 // "placefile/<source>", "plugin/<name>", an archive slot).
 using LayerSlot = std::string;
 LayerSlot layer_slot_of(const LayerRequest& request);
+// The slot of the gridded field whose overlay byte is `overlay`, whichever
+// request kind fills it.
+LayerSlot grid_layer_slot(std::uint8_t overlay);
 
 // What an answer carries back. Id 0 is no tracked request (a payload sent
 // by hand, a test's): such answers are always applied.

@@ -69,6 +69,15 @@ struct FrameList {
   std::size_t pane = 0;
   std::chrono::sys_days date;
 };
+// The newest-volume poll found a volume newer than the one the pane holds
+// and is fetching it; its Volume or LoadFailed follows. Until then the pane
+// keeps the frame before it on screen and knows a newer one is coming.
+struct NewestFetching {
+  std::string site;
+  std::string key;
+  std::size_t pane = 0;
+  base::SysTime scan_time;
+};
 // The request resolves to the volume the pane shows already.
 struct Unchanged {
   std::string site;
@@ -108,7 +117,7 @@ struct FrameListFailed {
 
 using RadarFetchMessage =
     std::variant<radar_fetch::Volume, radar_fetch::FirstSweep, radar_fetch::LiveUpdate, radar_fetch::LiveEnded, radar_fetch::FrameList,
-                 radar_fetch::Unchanged, radar_fetch::Prefetched, radar_fetch::LoadFailed,
+                 radar_fetch::NewestFetching, radar_fetch::Unchanged, radar_fetch::Prefetched, radar_fetch::LoadFailed,
                  radar_fetch::FrameListFailed, radar_fetch::PrefetchFailed>;
 
 using RadarChannel = base::Channel<RadarFetchMessage>;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/exception_words.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -38,7 +39,7 @@ std::string exception_text(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& x) {
-    return x.what();
+    return base::exception_words(x);
   } catch (...) {
     return "unknown failure";
   }

@@ -1,3 +1,4 @@
+#include "app/actions/keyboard_nav.hpp"
 #include "app/tests/ui_harness.hpp"
 
 #include <imgui.h>
@@ -41,10 +42,16 @@ UiHarness::~UiHarness() {
   ImGui::DestroyContext(context_);
 }
 
+void UiHarness::enable_keyboard_navigation() {
+  ImGui::SetCurrentContext(context_);
+  gustline::enable_keyboard_navigation(ImGui::GetIO());
+}
+
 void UiHarness::frame(const Draw& draw) {
   ImGui::SetCurrentContext(context_);
   recorder_.clear();
   keys_.begin_frame();
+  gustline::feed_navigation_keys(ImGui::GetIO());
   ImGui::NewFrame();
   if (draw) draw();
   ImGui::Render();

@@ -39,6 +39,10 @@ class UiHarness {
   UiHarness(const UiHarness&) = delete;
   UiHarness& operator=(const UiHarness&) = delete;
 
+  // The window's keyboard navigation (off unless asked, so other tests'
+  // arrows stay the map's).
+  void enable_keyboard_navigation();
+
   // One whole frame: NewFrame, `draw`, Render. The recorder holds this
   // frame's items afterwards.
   void frame(const Draw& draw);

@@ -189,6 +189,36 @@ bool xdotool(const std::filesystem::path& dir, const std::vector<std::string>& a
 }
 }  // namespace
 
+std::vector<gustline::Rgba> table_colours(std::string_view name) {
+  std::vector<gustline::Rgba> out;
+  for (const auto& t : gustline::builtin_color_tables()) {
+    if (t.name != name) continue;
+    const float lo = t.table.stops.front().value, hi = t.table.stops.back().value;
+    for (int i = 0; i <= 200; ++i)
+      if (auto c = gustline::color_table_lookup(t.table.stops, lo + (hi - lo) * float(i) / 200.0f))
+        out.push_back(*c);
+  }
+  return out;
+}
+
+std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
+                        const std::vector<gustline::Rgba>& other, std::array<int, 4> box) {
+  const auto near = [](const std::uint8_t* p, const gustline::Rgba& c, int tol) {
+    return std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tol;
+  };
+  std::size_t n = 0;
+  for (int y = std::max(0, box[1]); y < std::min<int>(int(im.height), box[3]); ++y)
+    for (int x = std::max(0, box[0]); x < std::min<int>(int(im.width), box[2]); ++x) {
+      const auto* p = &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
+      bool in_mine = false, in_other = false;
+      for (const auto& c : mine) in_mine = in_mine || near(p, c, 24);
+      if (!in_mine) continue;
+      for (const auto& c : other) in_other = in_other || near(p, c, 48);
+      n += !in_other;
+    }
+  return n;
+}
+
 std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table) {
   constexpr int kWidth = 1280, kHeight = 800;
   std::array<int, 4> matching{};
@@ -312,6 +342,28 @@ std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uin
       n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
     }
   return n;
+}
+
+std::optional<std::array<int, 2>> solid_square(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g,
+                                               std::uint8_t b, int tolerance, int side) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  if (side <= 0 || side > w || side > h) return std::nullopt;
+  // Matching pixels above and left of each corner, so every square's count
+  // is four look-ups.
+  std::vector<int> sums(static_cast<std::size_t>(w + 1) * (h + 1), 0);
+  const auto at = [&](int x, int y) -> int& { return sums[static_cast<std::size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + x) * 4];
+      const bool match = std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                         std::abs(p[2] - b) <= tolerance;
+      at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (match ? 1 : 0);
+    }
+  for (int y = 0; y + side <= h; ++y)
+    for (int x = 0; x + side <= w; ++x)
+      if (at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y) == side * side)
+        return std::array<int, 2>{x, y};
+  return std::nullopt;
 }
 
 std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uint8_t, 3> ink,

@@ -138,6 +138,13 @@ inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                          int tolerance, int x0 = 0, int y0 = 0, int x1 = 1 << 30, int y1 = 1 << 30);
 
+// The top left corner of the first `side` x `side` square (rows from the
+// top, then columns) whose every pixel lies within `tolerance` of (r, g, b):
+// a filled swatch or picture, told apart from outlines and text of its
+// colour however the window placed it. None when the screen has no such square.
+std::optional<std::array<int, 2>> solid_square(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g,
+                                               std::uint8_t b, int tolerance, int side);
+
 // Pixels of small text drawn in `ink` over the flat `ground`: the glyphs'
 // anti-aliased edges blend the two, so a pixel counts when it lies within
 // `tolerance` of a blend holding at least half the ink. Other colours of the
@@ -145,6 +152,14 @@ std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uin
 std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uint8_t, 3> ink,
                               std::array<std::uint8_t, 3> ground, int tolerance, int x0 = 0, int y0 = 0,
                               int x1 = 1 << 30, int y1 = 1 << 30);
+
+// Colours of one built-in table ("REF", "VEL", ...) over its range, for
+// telling one moment's drawing from another's on the screen.
+std::vector<gustline::Rgba> table_colours(std::string_view name);
+// Pixels within `box` (x0, y0, x1, y1) whose colour lies near one of `mine`
+// and far from every one of `other`: colours only that table draws.
+std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
+                        const std::vector<gustline::Rgba>& other, std::array<int, 4> box);
 
 // Rows of the radar colour bar's column (down the right edge of a pane
 // filling the window at its default 1280 x 800) whose colour is `table`'s at

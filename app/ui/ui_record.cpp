@@ -84,6 +84,14 @@ bool ui_button(const char* label) {
   return pressed;
 }
 
+bool ui_card_button(const char* id, ImVec2 size) {
+  const bool pressed = ImGui::InvisibleButton(id, {std::max(size.x, 1.0f), std::max(size.y, 1.0f)});
+  const ImGuiID item = ImGui::GetItemID();
+  // The toolkit's invisible button draws nothing, its focus frame included.
+  ImGui::RenderNavHighlight({ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}, item);
+  return pressed;
+}
+
 bool ui_checkbox(const char* label, bool* value) {
   std::string shown;
   const bool changed = ImGui::Checkbox(drawable_label(label, shown), value);

@@ -50,6 +50,10 @@ void note_window(std::string_view title);
 // ImGui's widgets, each recorded under its label.
 bool ui_button(const char* label);
 bool ui_checkbox(const char* label, bool* value);
+// A card drawn by hand over an invisible button of `size`: it takes clicks,
+// and Tab, the arrows and Enter or Space, and shows the keyboard's focus
+// with the theme's highlight frame. Not recorded (the caller names it).
+bool ui_card_button(const char* id, ImVec2 size);
 bool ui_input_text_with_hint(const char* label, const char* hint, std::string* text,
                              ImGuiInputTextFlags flags = 0);
 bool ui_drag_scalar(const char* label, ImGuiDataType type, void* data, float speed, const void* min = nullptr,

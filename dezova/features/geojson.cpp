@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "base/exception_words.hpp"
+
 namespace dezova {
 namespace {
 
@@ -127,7 +129,7 @@ base::Result<GeoJsonDocument> parse_geojson(std::string_view text) {
   try {
     j = json::parse(text);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   if (!j.is_object()) return base::fail("a GeoJSON document must be a JSON object");
   try {
@@ -146,7 +148,7 @@ base::Result<GeoJsonDocument> parse_geojson(std::string_view text) {
   } catch (const Invalid& e) {
     return base::fail(e.message);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
 }
 

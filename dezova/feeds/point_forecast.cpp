@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
@@ -29,7 +30,7 @@ base::Result<json> parse_json(std::string_view text) {
   try {
     return json::parse(text);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
 }
 

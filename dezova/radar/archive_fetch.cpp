@@ -12,6 +12,7 @@
 
 #include <oneapi/tbb/task_arena.h>
 
+#include "base/exception_words.hpp"
 #include "base/fs.hpp"
 #include "base/side_by_side.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -117,7 +118,7 @@ base::Result<radar_archive::RadarScan> archive_fetch_decode(
       return radar_archive::AfterFirstSweep::Continue;
     });
   } catch (const std::exception& e) {
-    return base::fail(fmt::format("decode task failed: {}", e.what()));
+    return base::fail(fmt::format("decoding failed: {}", base::exception_words(e)));
   } catch (...) {
     return base::fail("decode task failed");
   }

@@ -1,5 +1,7 @@
 #include "dezova/radar/volume_cache.hpp"
 
+#include "base/exception_words.hpp"
+
 namespace dezova {
 
 base::Result<VolumeCache::Bytes> VolumeCache::get(const std::string& key, const Fetch& fetch) {
@@ -28,7 +30,7 @@ base::Result<VolumeCache::Bytes> VolumeCache::get(const std::string& key, const 
     else
       result = base::fail(std::move(fetched.error()));
   } catch (const std::exception& e) {
-    result = base::fail(e.what());
+    result = base::fail(base::exception_words(e));
   }
   {
     std::lock_guard lock(m_);

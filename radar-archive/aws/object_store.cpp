@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <fmt/core.h>
 #include <pugixml.hpp>
 
 #include "base/log.hpp"
@@ -69,6 +70,7 @@ struct ListingScan {
   std::optional<BucketObject> pending;
   Field field = Field::None;
   bool failed = false;
+  std::string why;  // what made it fail, in a user's words
 
   // Without recursion: a listing nested a hundred thousand levels deep must
   // not take the stack with it.
@@ -100,6 +102,17 @@ struct ListingScan {
   void enter(const pugi::xml_node& node) {
     switch (node.type()) {
       case pugi::node_element: {
+        // A key, time or size is text: one holding elements (however deep
+        // they nest) is no listing, and read as one it would give empty keys.
+        if (const auto parent = node.parent(); parent.type() == pugi::node_element) {
+          const auto outer = local_name(parent.name());
+          if (outer == "Key" || outer == "LastModified" || outer == "Size" || outer == "IsTruncated") {
+            base::log_warn(kListTarget, "Object field {} holds the element {}", outer, local_name(node.name()));
+            why = fmt::format("its {} holds other elements instead of text", outer);
+            failed = true;
+            return;
+          }
+        }
         const auto name = local_name(node.name());
         if (name == "Contents") {
           pending = BucketObject{};
@@ -137,6 +150,7 @@ struct ListingScan {
     }
     if (!pending) {
       base::log_warn(kListTarget, "Expected item for object field: {}", field_name(field));
+      why = fmt::format("it has a {} outside any object", field_name(field));
       failed = true;
       return;
     }
@@ -150,6 +164,7 @@ struct ListingScan {
       auto size = parse_size(t, why);
       if (!size) {
         base::log_warn(kListTarget, "Error parsing object size: {}", why);
+        this->why = fmt::format("an object's size '{}' is no number of bytes", t.substr(0, 40));
         failed = true;
         return;
       }
@@ -322,18 +337,23 @@ RadarResult<ListObjectsResponse> parse_list_objects(std::string_view xml) {
   auto parsed = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
     base::log_warn(kListTarget, "Error parsing list objects response: {}", parsed.description());
-    return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
+    return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{
+        fmt::format("the answer is no readable XML ({} at byte {})", parsed.description(), parsed.offset)}));
   }
   // Any other document (an error page, a hostile nest of elements) would
   // read as a listing of nothing, and an unreadable answer as an empty day.
   const auto root = doc.document_element();
   if (!root || local_name(root.name()) != "ListBucketResult") {
     base::log_warn(kListTarget, "List objects response is no ListBucketResult document");
-    return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
+    return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{
+        root ? fmt::format("the answer is no bucket listing (its outer element is <{}>)",
+                           std::string(local_name(root.name())).substr(0, 40))
+             : std::string("the answer holds no XML element")}));
   }
   ListingScan scan;
   scan.walk(doc);
-  if (scan.failed) return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{}));
+  if (scan.failed)
+    return std::unexpected(RadarDataError(AwsError::S3ListObjectsDecoding{"the listing is damaged: " + scan.why}));
   // Folders are children of the root only; their Prefix is not the listing's own.
   for (const auto& folder : root.children()) {
     if (folder.type() != pugi::node_element || local_name(folder.name()) != "CommonPrefixes") continue;

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <vector>
 
+#include "base/bzip2_reader.hpp"
+#include "base/decompress.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "radar-archive/volume/records.hpp"
 #include "test-support/data.hpp"
@@ -422,6 +424,66 @@ TEST(DecodeRealVolume, ACorruptRecordIsLeftOutAndNamed) {
             fmt::format("no sweep is left: records 0-{} do not decompress (bzip2: corrupt compressed data); "
                         "their radials are left out",
                         records->size() - 1));
+}
+
+// Every compressed record of the real volumes and of the real chunk set is
+// read by the decoder's own bzip2 reader itself (not handed to libbz2) and
+// comes out as libbz2 reads it.
+TEST(DecodeRealVolume, TheOwnBzip2ReaderReadsEveryRealRecordAsLibbz2Does) {
+  std::vector<Bytes> records;
+  for (const char* name : {"level2/KLOT20220317_000842_V06", "level2/KLBB20160601_150025_V06"}) {
+    GUSTLINE_REQUIRE_DATA(path, name);
+    const Bytes file = read_file(path);
+    const auto split = volume_records(file);
+    ASSERT_TRUE(split) << name;
+    for (const auto& r : *split) records.emplace_back(r.begin(), r.end());
+  }
+  GUSTLINE_REQUIRE_DATA(chunks, "level2/chunks-KLOT");
+  for (const auto& entry : fs::directory_iterator(chunks)) {
+    const Bytes chunk = read_file(entry.path());
+    if (entry.path().filename().string().ends_with("-S")) {
+      const auto split = volume_records(chunk);
+      ASSERT_TRUE(split);
+      for (const auto& r : *split) records.emplace_back(r.begin(), r.end());
+    } else {
+      records.push_back(chunk);
+    }
+  }
+  base::DecompressWorkspace library(base::Bzip2Reader::library);
+  Bytes out;
+  std::vector<std::uint32_t> links, back;
+  Bytes block;
+  base::Bzip2Scratch scratch;
+  std::size_t compressed = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (!is_compressed_record(records[i])) continue;
+    ++compressed;
+    const ByteView stream = ByteView(records[i]).subspan(4);
+    base::Bzip2Read read;
+    const bool own = base::read_bzip2_stream(
+        stream, kMaxDecompressedRecordBytes,
+        [&](std::size_t n) {
+          if (out.size() < n) out.resize(n);
+          return out.data();
+        },
+        [&](std::size_t n) {
+          links.resize(n);
+          back.resize(n);
+          block.resize(n);
+          scratch = {links.data(), back.data(), block.data(), n};
+          return &scratch;
+        },
+        read);
+    ASSERT_TRUE(own);
+    const auto reference =
+        base::decompress_into(base::Compression::bzip2, stream, library, kMaxDecompressedRecordBytes);
+    ASSERT_TRUE(reference.result.ok());
+    EXPECT_EQ(read.consumed, reference.result.consumed);
+    ASSERT_EQ(read.produced, reference.output.size());
+    EXPECT_TRUE(std::equal(reference.output.begin(), reference.output.end(), out.begin()));
+  }
+  EXPECT_GT(compressed, 100u);
 }
 
 // The first sweep before the volume: for every tilt of both volumes, the

@@ -122,6 +122,50 @@ TEST(ListObjectsXml, DeepNestingIsWalkedWithoutRecursion) {
   EXPECT_EQ(r->objects[2].key, "last");
 }
 
+// A key, time or size is text in a listing: one holding elements, nested
+// however deep, refuses the listing and says so, instead of giving objects
+// with empty keys. The other refusals say what is wrong too.
+TEST(ListObjectsXml, AFieldHoldingElementsRefusesTheListingAndSaysWhy) {
+  std::string deep_key = "<Contents><Key>";
+  for (int i = 0; i < 100'000; ++i) deep_key += "<b>";
+  deep_key += "2022/03/17/KLOT/KLOT20220317_000842_V06";
+  for (int i = 0; i < 100'000; ++i) deep_key += "</b>";
+  deep_key += "</Key></Contents>";
+  struct Case {
+    std::string doc;
+    std::string text;
+  };
+  const Case cases[] = {
+      {listing(deep_key),
+       "error decoding S3 list objects response: the listing is damaged: its Key holds other elements instead of "
+       "text"},
+      {listing("<Contents><Key>a</Key><Size><i>3</i></Size></Contents>"),
+       "error decoding S3 list objects response: the listing is damaged: its Size holds other elements instead of "
+       "text"},
+      {listing("<Contents><LastModified><x/></LastModified></Contents>"),
+       "error decoding S3 list objects response: the listing is damaged: its LastModified holds other elements "
+       "instead of text"},
+      {listing("<Key>stray</Key>"),
+       "error decoding S3 list objects response: the listing is damaged: it has a Key outside any object"},
+      {listing("<Contents><Size>-1</Size></Contents>"),
+       "error decoding S3 list objects response: the listing is damaged: an object's size '-1' is no number of "
+       "bytes"},
+      {"<html><body>Sign in</body></html>",
+       "error decoding S3 list objects response: the answer is no bucket listing (its outer element is <html>)"},
+  };
+  for (const Case& c : cases) {
+    const auto r = parse_list_objects(c.doc);
+    ASSERT_FALSE(r.has_value()) << c.doc.substr(0, 80);
+    EXPECT_TRUE(is_aws<AwsError::S3ListObjectsDecoding>(r.error()));
+    EXPECT_EQ(describe(r.error()), c.text);
+  }
+  // Elements beside the fields, however deep, are no fault: the keys are read.
+  const auto beside = parse_list_objects(listing("<Contents><Key>k</Key><Owner><ID><x>1</x></ID></Owner></Contents>"));
+  ASSERT_TRUE(beside.has_value());
+  ASSERT_EQ(beside->objects.size(), 1u);
+  EXPECT_EQ(beside->objects[0].key, "k");
+}
+
 TEST(ListObjectsXml, DocumentsThatDoNotParseAreErrors) {
   std::string cut =
       listing("<Contents><Key>a</Key></Contents><Contents><Key>b</Key></Contents><Contents><Ke");

@@ -7,6 +7,8 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/overlays/display_units.hpp"
+#include "app/pane/overlays/legend.hpp"
 #include "app/pane/partial_mark.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "dezova/analysis/sweep_sample.hpp"
@@ -88,15 +90,19 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
     if (!location) {
       const double r = sample->range_km, re = kReadoutEffectiveEarthKm;
       const double elev = static_cast<double>(s.elevation_deg) * M_PI / 180.0;
-      const double feet = (std::sqrt(r * r + re * re + 2 * r * re * std::sin(elev)) - re) * 3280.84;
-      location = fmt::format("{:.0f}° at {:.0f} km · beam {:.0f} ft", sample->azimuth_deg, r, feet);
+      const double beam_km = std::sqrt(r * r + re * re + 2 * r * re * std::sin(elev)) - re;
+      location = fmt::format("{:.0f}° at {} · beam {}", sample->azimuth_deg, screen_distance_text(r, in.units),
+                             screen_height_text(beam_km, in.units));
     }
     std::string value;
     if (m == kReadoutKdp && kdp_void)
       value = "—";
-    else if (sample->value)
+    else if (sample->value) {
+      // In the legend's unit, so the readout and the colour bar agree.
+      const LegendUnit unit = legend_unit(dezova::moment_or_last(m), in.units);
       value = m == kReadoutCorrelation ? fmt::format("{:.3f}", *sample->value)
-                                       : fmt::format("{:.1f} {}", *sample->value, dezova::kMoments[m].unit);
+                                       : fmt::format("{:.1f} {}", *sample->value * unit.scale, unit.text);
+    }
     else
       value = sample->range_folded ? "range folded" : "—";
     lines.push_back(fmt::format("{}{:<4}{}", m == current ? "▸ " : "  ", dezova::kMomentLabels[m], value));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/pane/camera.hpp"
+#include "app/settings/enums.hpp"
 
 namespace dezova {
 class DealiasReferences;
@@ -27,6 +28,8 @@ struct CursorReadoutInput {
   // Where missing images are built: the readout lists the moments ready and
   // asks for the rest. None: built here (a record without a frame).
   const SweepBuilds* builds = nullptr;
+  // The Units setting: speeds, distances and heights follow it.
+  VelocityUnit units = VelocityUnit::MetersPerSecond;
 };
 
 // None unless every condition holds and some moment samples at the point.

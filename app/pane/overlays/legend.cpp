@@ -1,5 +1,7 @@
 #include "app/pane/overlays/legend.hpp"
 
+#include "app/pane/overlays/display_units.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,18 +22,21 @@ ShapeColour legend_opaque(const Rgba& c) {
 
 }  // namespace
 
+PaneRect legend_bar_rect(const PaneRect& pane, std::span<const PaneRect> floating) {
+  PaneRect out = pane;
+  const float column_left = pane.max_x - kLegendClearance, middle = pane.min_y + pane.height() / 2;
+  for (const PaneRect& f : floating) {
+    const bool in_column = f.min_x < pane.max_x && f.max_x > column_left;
+    if (in_column && f.min_y > middle && f.min_y < out.max_y) out.max_y = f.min_y;
+  }
+  return out;
+}
+
 LegendUnit legend_unit(dezova::Moment moment, VelocityUnit velocity_unit) {
   const dezova::MomentInfo& info = dezova::moment_info(moment);
   if (info.wind_speed) {
-    switch (velocity_unit) {
-      case VelocityUnit::MetersPerSecond:
-        return {"m/s", 1.0f};
-      case VelocityUnit::Mph:
-        return {"mph", 2.236936f};
-      case VelocityUnit::Knots:
-        break;
-    }
-    return {"kt", 1.943844f};
+    const ScreenUnit speed = screen_speed_unit(velocity_unit);
+    return {speed.text, static_cast<float>(speed.per_base)};
   }
   return {info.unit, 1.0f};
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/pane/camera.hpp"
@@ -53,6 +54,11 @@ struct LegendBarInput {
   std::optional<float> threshold;     // the display threshold in force
   VelocityUnit velocity_unit = VelocityUnit::Knots;
 };
+
+// The pane's rectangle the bar is laid out in: its bottom raised above what
+// floats over the lower half of the bar's column (the time bar), so the
+// lowest colours and their labels stay in view.
+PaneRect legend_bar_rect(const PaneRect& pane, std::span<const PaneRect> floating);
 
 // The bar's shapes: one mesh of bands, the threshold shade, the outline,
 // ticks and labels, the header.

@@ -68,6 +68,11 @@ MapItemsView map_item_shapes(const Pane& pane, const PaneRect& rect, std::span<c
   return view;
 }
 
+std::string model_diff_legend_title(std::uint8_t field) {
+  const ModelDiffRow& row = kModelDiffRows[std::min<std::size_t>(field, kModelDiffRows.size() - 1)];
+  return fmt::format("{} {}−{} ({})", row.name, row.first, row.second, row.unit);
+}
+
 std::optional<std::string> model_diff_readout(const dezova::ModelGrid& grid, std::uint8_t field, double lon,
                                               double lat) {
   const auto sample = dezova::sample_mrms_grid_at(grid, lon, lat);

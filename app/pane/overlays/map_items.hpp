@@ -47,6 +47,9 @@ MapItemsView map_item_shapes(const Pane& pane, const PaneRect& rect, std::span<c
 
 // "MSLP: -2.3 hPa (GFS − ECMWF)": the field's difference under the point, none
 // where the grid has no value.
+// The title of the difference legend: "MSLP GFS−ECMWF (hPa)".
+std::string model_diff_legend_title(std::uint8_t field);
+
 std::optional<std::string> model_diff_readout(const dezova::ModelGrid& grid, std::uint8_t field, double lon,
                                               double lat);
 

@@ -285,15 +285,21 @@ ShapeColour station_temperature_colour(std::optional<float> temp_c) {
 PointOverlayView point_overlay_view(const PointOverlayInput& in) {
   PointOverlayView view;
   if (in.pane == nullptr) return view;
-  point_storm_reports(in, view);
-  point_air_quality(in, view);
-  point_fires(in, view);
-  point_recon(in, view);
-  point_pireps(in, view);
-  point_mping(in, view);
-  point_webcams(in, view);
-  point_stations(in, view);
-  point_damage(in, view);
+  const auto layer = [&](float strength, void (*section)(const PointOverlayInput&, PointOverlayView&)) {
+    const std::size_t from = view.shapes.size();
+    section(in, view);
+    fade_shapes(view.shapes, from, strength);
+  };
+  const PointStrengths& s = in.strength;
+  layer(s.storm_reports, point_storm_reports);
+  layer(s.air_quality, point_air_quality);
+  layer(s.fires, point_fires);
+  layer(s.recon, point_recon);
+  layer(s.pireps, point_pireps);
+  layer(s.mping, point_mping);
+  layer(s.webcams, point_webcams);
+  layer(s.stations, point_stations);
+  layer(s.damage, point_damage);
   point_verification(in, view);
   point_upper_air(in, view);
   return view;

@@ -32,6 +32,13 @@ struct GeoFeature;
 
 namespace gustline {
 
+// How strongly each point layer is drawn: 1, or less for a layer whose feed
+// is stale.
+struct PointStrengths {
+  float storm_reports = 1, air_quality = 1, fires = 1, recon = 1, pireps = 1, mping = 1, webcams = 1,
+        stations = 1, damage = 1;
+};
+
 struct PointOverlayInput {
   const Pane* pane = nullptr;
   PaneRect rect{};
@@ -63,6 +70,7 @@ struct PointOverlayInput {
   std::span<const dezova::VerificationStormReport> verification{};
   bool sounding_tool = false;
   std::span<const UpperAirStation> upper_air{};
+  PointStrengths strength{};
 };
 
 struct PointOverlayView {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/alerts/cell_tracking.hpp"
+#include "app/pane/overlays/display_units.hpp"
 #include "app/pane/pane.hpp"
 #include "dezova/features/radar_sites.hpp"
 
@@ -40,21 +41,27 @@ void reference_rings(const ReferenceOverlayInput& in, ShapeList& shapes) {
   if (!in.range_rings || !in.pane->site) return;
   const dezova::RadarSite* site = dezova::find_radar_site(*in.pane->site);
   if (site == nullptr) return;
-  for (const double km : {50.0, 100.0, 150.0, 200.0}) {
+  // Round distances in the screen's unit: 50 km apart, else 25 nm or mi.
+  const ScreenUnit unit = screen_distance_unit(in.units);
+  const double step = in.units == VelocityUnit::MetersPerSecond ? 50.0 : 25.0;
+  double last_km = 0;
+  for (int n = 1; n <= 4; ++n) {
+    const double km = n * step / unit.per_base;
+    last_km = km;
     PolylineShape ring{{}, kRingColour, 1.0f, false};
     for (int i = 0; i <= 72; ++i) {
       const ScreenPoint p = reference_destination(in, site->lon, site->lat, i * 5.0, km);
       ring.points.insert(ring.points.end(), {p.x, p.y});
     }
     if (in.pane->zoom >= 6) {
-      shapes.push_back(TextShape{ring.points[0], ring.points[1], fmt::format("{:.0f} km", km), kRingColour,
+      shapes.push_back(TextShape{ring.points[0], ring.points[1], fmt::format("{:.0f} {}", n * step, unit.text), kRingColour,
                                  10, TextAnchor::CentreBottom});
     }
     shapes.push_back(std::move(ring));
   }
   const ScreenPoint centre = reference_project(in, site->lon, site->lat);
   for (int i = 0; i < 8; ++i) {
-    const ScreenPoint end = reference_destination(in, site->lon, site->lat, i * 45.0, 200);
+    const ScreenPoint end = reference_destination(in, site->lon, site->lat, i * 45.0, last_km);
     shapes.push_back(PolylineShape{{centre.x, centre.y, end.x, end.y}, kSpokeColour, 0.6f, false});
   }
 }

@@ -26,6 +26,7 @@ struct ReferenceOverlayInput {
   const Pane* pane = nullptr;
   PaneRect rect{};
   bool range_rings = false;
+  VelocityUnit units = VelocityUnit::MetersPerSecond;  // the rings' spacing and labels
   bool radar_sites = false;
   std::span<const Marker> markers{};
   ShapeColour accent{77, 163, 255, 255};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/pane/overlays/display_units.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/pane_utils.hpp"
@@ -21,8 +22,6 @@ constexpr ShapeColour kToolMeasure{255, 210, 80, 255};
 constexpr ShapeColour kToolSection{90, 220, 255, 255};
 // Four thirds of 6371 km: the beam's effective earth radius.
 constexpr double kToolEffectiveEarthKm = 8494.666666666666;
-constexpr double kToolFeetPerKm = 3280.84;
-constexpr double kToolMilesPerKm = 0.621371;
 
 ScreenPoint tool_point(const ToolOverlayInput& in, const LonLat& p) {
   return project_to_screen(*in.pane, in.rect, p[0], p[1]);
@@ -118,7 +117,7 @@ void tool_measure(const ToolOverlayInput& in, ShapeList& out) {
   if (!line) return;
   const auto [a, b] = *line;
   out.push_back(TextShape{(a.x + b.x) / 2, (a.y + b.y) / 2 - 10,
-                          measure_label(*in.pane, in.measure_points[0], in.measure_points[1]), kToolMeasure, 12,
+                          measure_label(*in.pane, in.measure_points[0], in.measure_points[1], in.units), kToolMeasure, 12,
                           TextAnchor::CentreBottom});
 }
 
@@ -153,17 +152,18 @@ ShapeColour tornado_track_colour(std::uint8_t rating) {
   return rating < 6 ? kRatings[rating] : ShapeColour{150, 150, 160, 255};
 }
 
-std::string measure_label(const Pane& pane, const LonLat& a, const LonLat& b) {
+std::string measure_label(const Pane& pane, const LonLat& a, const LonLat& b, VelocityUnit units) {
   const double km = haversine_km(a[1], a[0], b[1], b[0]);
+  const ScreenUnit unit = screen_distance_unit(units);
   std::string text =
-      fmt::format("{:.1f} mi  @ {:.0f}°", km * kToolMilesPerKm, initial_bearing_deg(a[1], a[0], b[1], b[0]));
+      fmt::format("{:.1f} {}  @ {:.0f}°", km * unit.per_base, unit.text, initial_bearing_deg(a[1], a[0], b[1], b[0]));
   const dezova::RadarSite* site = pane.site ? dezova::find_radar_site(*pane.site) : nullptr;
   if (site == nullptr || !pane.scan || pane.tilt >= pane.scan->tilt_angles.size()) return text;
   const double r = haversine_km(site->lat, site->lon, b[1], b[0]);
   const double theta = pane.scan->tilt_angles[pane.tilt] * 0.017453292519943295;
   constexpr double re = kToolEffectiveEarthKm;
-  const double height = (std::sqrt(r * r + re * re + 2 * r * re * std::sin(theta)) - re) * kToolFeetPerKm;
-  return text + fmt::format("  ·  beam {:.0f} ft", height);
+  const double height_km = std::sqrt(r * r + re * re + 2 * r * re * std::sin(theta)) - re;
+  return text + "  ·  beam " + screen_height_text(height_km, units);
 }
 
 ShapeList blockage_shapes(const ToolOverlayInput& in) {

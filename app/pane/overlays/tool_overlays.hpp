@@ -38,6 +38,7 @@ struct ToolOverlayInput {
   const Pane* pane = nullptr;
   PaneRect rect{};
   bool blockage_on = false;
+  VelocityUnit units = VelocityUnit::Knots;  // the measure's distance and beam height
   std::optional<MapImage> blockage{};
   std::span<const DrawStroke> strokes{};
   std::span<const AlertPolygon> zones{};
@@ -58,7 +59,7 @@ ShapeList tool_overlay_shapes(const ToolOverlayInput& in);
 
 // "{:.1} mi  @ {:.0}°" from a to b, with "  ·  beam {:.0} ft" of the pane's
 // radar beam over b when the pane has a known site and a scan with the tilt.
-std::string measure_label(const Pane& pane, const LonLat& a, const LonLat& b);
+std::string measure_label(const Pane& pane, const LonLat& a, const LonLat& b, VelocityUnit units);
 
 ShapeColour tornado_track_colour(std::uint8_t rating);
 

@@ -239,25 +239,34 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   ui.press_key(ImGuiKey_LeftArrow, draw);
   EXPECT_EQ(pane().frame_cursor, 0u);
 
-  // Ctrl+K empties the search; K alone is no binding and stays for others.
-  app.ui->panel.search_text = "rad";
-  press_slot(kKeyActionsSlotK);
-  EXPECT_EQ(app.ui->panel.search_text, "rad");
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].key, LogicalKey::K);
-  ImGui::SetCurrentContext(ui.context());
-  ImGui::GetIO().KeyCtrl = true;
-  press_slot(kKeyActionsSlotK);
-  ImGui::GetIO().KeyCtrl = false;
-  EXPECT_EQ(app.ui->panel.search_text, "");
-
   // '?' comes as a typed character with Shift held.
+  ImGui::SetCurrentContext(ui.context());
   ImGui::GetIO().KeyShift = true;
   ui.type_characters("?");
   ui.frame(draw);
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
   EXPECT_TRUE(app.ui->cheat_sheet.open);
+
+  // Ctrl+K empties the search; K alone is no binding and stays for others.
+  app.ui->panel.search_text = "rad";
+  press_slot(kKeyActionsSlotK);
+  EXPECT_EQ(app.ui->panel.search_text, "rad");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].key, LogicalKey::K);
+  ImGui::GetIO().KeyCtrl = true;
+  press_slot(kKeyActionsSlotK);
+  ImGui::GetIO().KeyCtrl = false;
+  EXPECT_EQ(app.ui->panel.search_text, "");
+  // Until the search's field has the keyboard, '?' is the search's text.
+  ImGui::GetIO().KeyShift = true;
+  ui.type_characters("?");
+  ui.frame(draw);
+  ImGui::GetIO().KeyShift = false;
+  ui.frame(draw);
+  EXPECT_TRUE(app.ui->cheat_sheet.open) << "the sheet was toggled again";
+  EXPECT_EQ(app.ui->panel.typed_ahead, "?");
+  app.ui->panel.awaiting_search = false;  // as the field's first frame with the keys does
 
   // Bindings from the settings replace the defaults.
   Binding f2;
@@ -349,6 +358,91 @@ TEST_F(KeyActions, NumberFieldKeepsTheDigitsTypedIntoIt) {
   ui.key(kKeyActionsSlot2, false);
   ui.frame(draw);
   EXPECT_EQ(pane().product, dezova::Moment::Velocity);
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+// A text field with the keyboard keeps what types or edits text; the keys
+// that type nothing stay shortcuts.
+TEST(KeyPressOfATextField, TypingAndEditingKeysAreTheFieldsTheRestStayShortcuts) {
+  using K = LogicalKey;
+  struct Case {
+    KeyPress press;
+    bool field;
+  };
+  KeyPress alt_x = key_press(K::X);
+  alt_x.modifiers.alt = true;
+  KeyPress shift_a = key_press(K::A);
+  shift_a.modifiers.shift = true;
+  const Case cases[] = {
+      {key_press(K::M), true},          {shift_a, true},
+      {key_press(K::Num2), true},       {key_press(K::Space), true},
+      {key_press(K::Backspace), true},  {key_press(K::ArrowLeft), true},
+      {key_press(K::Enter), true},      {key_press(K::Questionmark), true},
+      {key_press(K::A, true), true},    {key_press(K::C, true), true},
+      {key_press(K::V, true), true},    {key_press(K::Z, true), true},
+      {key_press(K::ArrowRight, true), true},
+      {key_press(K::F8), false},        {key_press(K::F11), false},
+      {key_press(K::F1), false},        {key_press(K::F35), false},
+      {key_press(K::Escape), false},    {key_press(K::K, true), false},
+      {key_press(K::Num1, true), false}, {alt_x, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(press_belongs_to_text_field(c.press), c.field)
+        << EnumNames<LogicalKey>::names[static_cast<std::size_t>(c.press.key)] << " ctrl " << c.press.modifiers.ctrl
+        << " alt " << c.press.modifiers.alt;
+}
+
+// With a text field typed into, F8 and Ctrl+K still act and the letters and
+// digits are the field's.
+TEST_F(KeyActions, FunctionKeysAndCtrlChordsActWhileAFieldHasTheKeyboard) {
+  test_support::UiHarness ui;
+  std::string text;
+  bool focus = true;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({300, 200});
+    ImGui::Begin("Fields");
+    if (std::exchange(focus, false)) ImGui::SetKeyboardFocusHere();
+    ui_input_text_with_hint("##text", "", &text);
+    ImGui::End();
+    run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host);
+  };
+  for (int i = 0; i < 3; ++i) ui.frame(draw);
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  const auto type = [&](int slot, char c) {
+    ui.key(slot, true);
+    ui.type_characters(std::string(1, c));
+    ui.frame(draw);
+    ui.key(slot, false);
+    ui.frame(draw);
+  };
+  constexpr int kSlotM = 77, kSlotA = 65, kSlotF8 = 297;
+  type(kSlotM, 'm');
+  type(kSlotA, 'a');
+  type(kKeyActionsSlot2, '2');
+  EXPECT_EQ(text, "ma2");
+  EXPECT_FALSE(app.settings.mute_alerts) << "M reached the mute shortcut";
+  EXPECT_FALSE(app.ui->panel.open) << "A reached the alerts shortcut";
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity) << "2 reached the moment shortcut";
+  ui.key(kSlotF8, true);
+  ui.frame(draw);
+  ui.key(kSlotF8, false);
+  ui.frame(draw);
+  EXPECT_TRUE(app.ui->streamer_mode) << "F8 was swallowed by the field";
+  app.ui->panel.search_text = "typed";
+  ImGui::GetIO().KeyCtrl = true;
+  ui.key(kKeyActionsSlotK, true);
+  ui.frame(draw);
+  ui.key(kKeyActionsSlotK, false);
+  ImGui::GetIO().KeyCtrl = false;
+  ui.frame(draw);
+  EXPECT_EQ(app.ui->panel.search_text, "") << "Ctrl+K was swallowed by the field";
+  EXPECT_EQ(text, "ma2");
 }
 
 }  // namespace

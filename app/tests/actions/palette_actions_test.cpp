@@ -193,13 +193,13 @@ TEST_F(PaletteActions, CopyViewLinkWritesOnlyTheViewForALiveReflectivityPane) {
   run(pa::CopyViewLink{});
   ASSERT_EQ(host.copied.size(), 1u);
   EXPECT_EQ(host.copied[0], "gustline://goto/KLOT,-88.0847,41.6044,8.0");
-  // The copy is noted among the recent alerts under one key, the newest link kept.
+  // The copy is good news: a success toast with the link, never a warning banner.
   pane().zoom = 9;
   run(pa::CopyViewLink{});
-  const auto& recent = app.feeds.rules.recent_alerts;
-  ASSERT_EQ(recent.size(), 1u);
-  EXPECT_EQ(recent[0].key, "Link copied");
-  EXPECT_EQ(recent[0].text, host.copied.back());
+  EXPECT_TRUE(app.feeds.rules.recent_alerts.empty());
+  ASSERT_EQ(app.toasts.size(), 2u);
+  EXPECT_EQ(app.toasts.back().kind, ToastKind::Success);
+  EXPECT_EQ(app.toasts.back().text, "Link copied: " + host.copied.back());
 }
 
 TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {
@@ -337,7 +337,7 @@ TEST_F(PaletteActions, ReloadRelistsAfreshAndMakesTheSitesFailuresDue) {
     pane().reload = pane().relist_fresh = false;
     pane().loading = false;
     pane().live_polled_at = t0;
-    pane().next_try = t0 + std::chrono::seconds(8);
+    pane().next_try = app.clock->now() + std::chrono::seconds(8);
     app.radar_backoff.failed("KLOT20240506_201000_V06", "HTTP 500", t0);
     app.radar_backoff.failed("newest volume of KLOT", "HTTP 500", t0);
     app.radar_backoff.failed("newest volume of KTLX", "HTTP 500", t0);

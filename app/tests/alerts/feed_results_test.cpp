@@ -148,6 +148,7 @@ struct AlarmCapture {
   RuleState state;
   LightningCooldowns cooldowns;
   std::vector<std::string> titles, sounds;
+  std::vector<std::pair<AlertSound, float>> played;
   AlarmInstant now{};
   int hour = 12;
   AlarmCapture() {
@@ -172,7 +173,10 @@ struct AlarmCapture {
           EXPECT_EQ(b, "Cloud-to-ground strikes within 15 km of " + t.substr(t.rfind(' ') + 1));
           titles.push_back(t);
         },
-        [this](const AlertSound&, float) { sounds.push_back("s"); },
+        [this](const AlertSound& sound, float volume) {
+          sounds.push_back("s");
+          played.emplace_back(sound, volume);
+        },
         std::nullopt};
     run_lightning_alarm(ctx, g);
   }
@@ -229,6 +233,19 @@ TEST(LightningAlarm, CooldownPlacesAndSound) {
   EXPECT_FALSE(largest_lightning_near(g, std::nan(""), 35));
 }
 
+TEST(LightningAlarm, PlaysTheChosenSoundAtTheChosenVolume) {
+  const AlertSound chosen[] = {alert_sound::Siren{}, alert_sound::Custom{"/home/me/thunder.ogg"}};
+  for (const AlertSound& sound : chosen) {
+    AlarmCapture a;
+    a.settings.lightning_sound = sound;
+    a.settings.alert_volume = 0.4f;
+    a.run(grid_with(-97, 35, 2, 1.0f));
+    ASSERT_EQ(a.played.size(), 1u);
+    EXPECT_EQ(a.played[0].first, sound);
+    EXPECT_FLOAT_EQ(a.played[0].second, 0.4f);
+  }
+}
+
 TEST(GridResults, Codes) {
   EXPECT_EQ(reflectivity_code(95), 255);
   EXPECT_EQ(reflectivity_code(200), 255);
@@ -242,7 +259,7 @@ TEST(GridResults, Codes) {
   EXPECT_EQ(model_diff_code(800, p0), 255);
   EXPECT_EQ(model_diff_code(0, p0), 127);
   EXPECT_EQ(model_diff_code(-800, p0), 0);
-  EXPECT_EQ(model_diff_code(kFeedResultsNan, p0), 0);
+  EXPECT_EQ(model_diff_code(kFeedResultsNan, p0), 128) << "no value is drawn clear, not as the strongest negative";
   EXPECT_EQ(model_diff_code(std::numeric_limits<float>::infinity(), p0), 128);
   EXPECT_EQ(diff_scale(9).range, 150);
   EXPECT_EQ(diff_scale(3).scale, 1.943844);

@@ -79,5 +79,48 @@ TEST(VisibleOverlays, OrderAndSwitches) {
   EXPECT_TRUE(collect_visible_features(src, few).empty());
 }
 
+// A source of a stale feed is drawn at its strength, fill and outline, and
+// the others as they are; the archive of a past moment never is.
+TEST(VisibleOverlays, StaleSourcesAreDrawnWeaker) {
+  const auto coloured = [](std::string title) {
+    GeoFeature f = named(std::move(title));
+    f.fill = {200, 0, 0, 120};
+    f.stroke = {200, 0, 0, 255};
+    return f;
+  };
+  const std::vector<GeoFeature> alerts{coloured("Tornado Warning")}, archived{coloured("Archived Tornado Warning")},
+      md{coloured("MD")}, fires{coloured("Fire")};
+  OverlaySources src;
+  src.alerts = alerts;
+  src.discussions = md;
+  src.fire_perimeters = fires;
+  OverlaySelection sel;
+  sel.discussions = sel.wildfires = true;
+  struct Case {
+    const char* what;
+    OverlayStrengths strength;
+    bool archive;
+    std::vector<std::uint8_t> stroke_alphas;  // in drawing order: MD, warning, fire
+  };
+  const Case cases[] = {
+      {"all current", {}, false, {255, 255, 255}},
+      {"the warnings' feed stale", {.warnings = 0.5f}, false, {255, 127, 255}},
+      {"discussions and fires stale", {.discussions = 0.5f, .wildfires = 0.5f}, false, {127, 255, 127}},
+      {"an archived moment is no stale feed", {.warnings = 0.5f}, true, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    src.strength = c.strength;
+    src.archived_view = c.archive ? &archived : nullptr;
+    const auto shown = collect_visible_features(src, sel);
+    ASSERT_EQ(shown.size(), 3u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].stroke[3], c.stroke_alphas[i]) << shown[i].title;
+      EXPECT_EQ(shown[i].fill[3], c.stroke_alphas[i] == 255 ? 120 : 60) << shown[i].title;
+      EXPECT_EQ(shown[i].stroke[0], 200) << "only the opacity changes";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gustline

@@ -1,7 +1,7 @@
 // The side panel and the drawer's pages share the left column, over the
 // whole frame with the KLOT volume loaded: whichever way the panel is
-// opened while a page is up (the pill, the button column, the palette), no
-// frame draws both, and a page stacked on another keeps its header card,
+// opened while a page is up (the pill, the button column, the palette), it
+// comes in front of the page and no frame draws both, and a page stacked on another keeps its header card,
 // Back and title in front of everything.
 
 #include <gtest/gtest.h>
@@ -72,11 +72,17 @@ TEST(DrawerAndPanel, OpeningThePanelOverAPageNeverDrawsBoth) {
       run_palette_action(s.app, pa::TogglePanel{}, s.host);
     }
     for (int i = 0; i < 6; ++i) s.ui.frame(watch.draw());
-    EXPECT_TRUE(s.app.ui->panel.open) << "the panel waits, open, under the page";
+    EXPECT_TRUE(s.app.ui->panel.open);
     EXPECT_EQ(watch.faults, "");
-    EXPECT_TRUE(s.ui.find(kDrawerHeaderId, "Close")) << "the page stays";
+    // The panel asked for comes in front: the page gives up the column.
+    EXPECT_FALSE(s.ui.find(kDrawerHeaderId, "Close")) << "the page stays over the panel";
+    EXPECT_FALSE(s.app.ui->help.open);
+    EXPECT_TRUE(s.ui.find("panel", "Close this panel"));
+    // A page opened after it covers it, and the panel waits, open, under it.
+    s.act(pa::OpenWindow{WindowKind::Help});
+    EXPECT_TRUE(s.ui.find(kDrawerHeaderId, "Close"));
     EXPECT_FALSE(s.ui.find("panel", "Close this panel"));
-    // Closing the page shows the panel in its place.
+    EXPECT_TRUE(s.app.ui->panel.open);
     s.app.ui->help.open = false;
     s.settle();
     EXPECT_TRUE(s.ui.find("panel", "Close this panel"));
@@ -88,12 +94,17 @@ TEST(DrawerAndPanel, OpeningThePanelOverAPageNeverDrawsBoth) {
 TEST(DrawerAndPanel, AStackedPagesHeaderAndBackStayInFront) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   for (bool panel_first : {false, true}) {
-    SCOPED_TRACE(panel_first ? "the panel open before the pages" : "the panel opened after the pages");
+    SCOPED_TRACE(panel_first ? "the panel open before the pages" : "the panel's flag set after the pages");
     LoadedScreen s(scan);
     if (panel_first) s.act(pa::TogglePanel{});
     s.act(pa::OpenWindow{WindowKind::Help});
     s.act(pa::OpenWindow{WindowKind::Volume3d});
-    if (!panel_first) s.act(pa::TogglePanel{});
+    if (!panel_first) {
+      // Its flag alone, as a restored workspace sets it: the toggle would
+      // bring the panel in front and close the pages.
+      s.app.ui->panel.open = true;
+      s.settle();
+    }
     ASSERT_EQ(s.app.ui->drawer.stack.size(), 2u);
     EXPECT_EQ(s.app.ui->drawer.stack.back(), kVolume3dTitle);
     for (const char* label : {"Back", kVolume3dTitle}) {

@@ -1,6 +1,6 @@
-// Escape in the whole frame: one press closes the one thing in front, a
-// stacked drawer page gives way to the page under it, and a field being
-// typed in only lets go of the keys.
+// Escape in the whole frame: one press closes the one thing in front (a
+// field being typed in lets go of the keys in the same press), and a
+// stacked drawer page gives way to the page under it.
 
 #include "app/frame/escape_step.hpp"
 
@@ -25,9 +25,9 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
     const char* what;
     std::function<void(LoadedScreen&)> open;
     std::function<bool(const App&)> is_open;
-    // A window whose field takes the keys on opening: the first Escape only
-    // lets go of the field.
-    bool field_first = false;
+    // A window whose field takes the keys on opening: the one Escape lets go
+    // of the field and closes the window too.
+    bool field_focused = false;
   };
   const auto flag = [](WindowKind k) {
     return [k](const App& a) { return window_open(*a.ui, k); };
@@ -57,14 +57,26 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
        },
        [](const App& a) { return a.ui->active_warnings_open; }},
       {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel.open; }},
+      {"panel search", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); s.app.ui->panel.focus_search = true; s.settle(); },
+       [](const App& a) { return a.ui->panel.open; }, true},
+      {"event library", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Events}); }, flag(WindowKind::Events)},
+      {"chase replay", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::ChaseReplay}); },
+       flag(WindowKind::ChaseReplay)},
+      {"feature details",
+       [](LoadedScreen& s) {
+         s.app.ui->feature_details = FeatureDetail{.title = "Storm cell K4", .text = "Max dBZ 61"};
+         s.settle();
+       },
+       [](const App& a) { return a.ui->feature_details.has_value(); }},
+      {"tour card", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Tour}); },
+       [](const App& a) { return a.ui->tour.open; }},
   };
   for (const auto& c : cases) {
     LoadedScreen s(scan);
     c.open(s);
     ASSERT_TRUE(c.is_open(s.app)) << c.what;
-    if (c.field_first) {
-      s.press(ImGuiKey_Escape);
-      EXPECT_TRUE(c.is_open(s.app)) << c.what;
+    if (c.field_focused) {
+      EXPECT_TRUE(ImGui::GetIO().WantTextInput) << c.what << ": no field has the keyboard";
     }
     s.press(ImGuiKey_Escape);
     EXPECT_FALSE(c.is_open(s.app)) << c.what;

@@ -44,8 +44,12 @@ const std::string kCountsChunks(radar_archive::kChunksBucket);
 constexpr sys_days kCountsDay = 2022y / March / 17;
 constexpr milliseconds kFrameStep = 250ms;
 
+// The object's key in the bucket, and its path on the loopback store.
+std::string counts_object_key(std::string_view key) {
+  return fmt::format("{:%Y/%m/%d}/{}/{}", kCountsDay, key.substr(0, 4), key);
+}
 std::string counts_object_path(std::string_view key) {
-  return fmt::format("/{}/{:%Y/%m/%d}/{}/{}", kCountsBucket, kCountsDay, key.substr(0, 4), key);
+  return fmt::format("/{}/{}", kCountsBucket, counts_object_key(key));
 }
 
 class RadarFetchCounts : public ::testing::Test {
@@ -67,7 +71,7 @@ class RadarFetchCounts : public ::testing::Test {
   }
 
   void put(std::string_view key, std::string body) {
-    store.put(kCountsBucket, counts_object_path(key).substr(kCountsBucket.size() + 2), std::move(body),
+    store.put(kCountsBucket, counts_object_key(key), std::move(body),
               base::SysTime(kCountsDay));
   }
   void fail(std::string_view key, FixtureResponse answer) {
@@ -114,17 +118,9 @@ class RadarFetchCounts : public ::testing::Test {
       wall->advance(kFrameStep);
     }
   }
-  std::size_t gets(std::string_view key) const {
-    std::size_t n = 0;
-    for (const auto& r : store.requests()) n += r.method == "GET" && r.path == counts_object_path(key);
-    return n;
-  }
+  std::size_t gets(std::string_view key) const { return store.get_count(kCountsBucket, counts_object_key(key)); }
   std::size_t day_listings() const {
-    std::size_t n = 0;
-    const std::string prefix = fmt::format("{:%Y/%m/%d}/KLOT", kCountsDay);
-    for (const auto& r : store.requests())
-      n += r.path == "/" + kCountsBucket + "/" && r.query_param("prefix") == prefix;
-    return n;
+    return store.list_count(kCountsBucket, fmt::format("{:%Y/%m/%d}/KLOT", kCountsDay));
   }
 
   test_support::TempHome home;
@@ -181,7 +177,7 @@ TEST_F(RadarFetchCounts, AFailingArchiveVolumeIsAskedOnlyOnTheBackOffSchedule) {
     EXPECT_LE(gets(shown), bound);
     EXPECT_LE(gets(ahead), bound);
     ASSERT_TRUE(pane().next_try);
-    EXPECT_GT(*pane().next_try, now - kFrameStep) << "the pane says when it asks again";
+    EXPECT_GT(*pane().next_try, wall->now() - kFrameStep) << "the pane says when it asks again";
     leave_klot();
   }
 }

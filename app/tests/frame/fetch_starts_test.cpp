@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/derived_layers.hpp"
@@ -630,6 +631,78 @@ TEST(FetchStarts, OpenStationCardsFetchTheirStillsAgainEveryMinute) {
   r.run(view_feed_starts(r.app, r.t0 + 400s));
   EXPECT_EQ(stills_fetched(), total);
   EXPECT_TRUE(r.of_kind<rq::Stations>().empty());
+}
+
+}  // namespace
+}  // namespace gustline
+
+namespace gustline {
+namespace {
+
+// How many requests of one kind were started.
+template <class R>
+std::size_t starts_of(const StartRecord& r) {
+  return r.of_kind<R>().size();
+}
+
+// Each key of a feed goes with the request its layer starts, as the user
+// typed it (the mPING key trimmed); the feeds that need one start nothing
+// without it; each switched feed starts with its overlay and not without.
+TEST(FetchStarts, EachFeedKeyGoesWithItsLayersRequest) {
+  using Starts = std::vector<LayerRequest> (*)(App&, Instant);
+  const Starts view_starts = [](App& app, Instant now) { return view_feed_starts(app, now); };
+  const struct {
+    const char* what;
+    OverlayKind overlay;
+    Starts starts;
+    std::size_t (*count)(const StartRecord&);
+    std::function<void(Settings&)> key;  // none: the layer needs none
+    std::function<bool(const StartRecord&)> carried;
+    bool starts_without_key;
+  } cases[] = {
+      {"the Tempest token", OverlayKind::Stations, view_starts, starts_of<rq::Stations>,
+       [](Settings& s) { s.tempest_token = "tempest-1"; },
+       [](const StartRecord& r) { return r.of_kind<rq::Stations>().at(0).tempest_token == "tempest-1"; }, true},
+      {"the Weather Underground key", OverlayKind::Stations, view_starts, starts_of<rq::Stations>,
+       [](Settings& s) { s.wu_key = "wu-2"; },
+       [](const StartRecord& r) { return r.of_kind<rq::Stations>().at(0).pws_key == "wu-2"; }, true},
+      {"the Synoptic token", OverlayKind::Stations, view_starts, starts_of<rq::Stations>,
+       [](Settings& s) { s.synoptic_token = "syn-3"; },
+       [](const StartRecord& r) { return r.of_kind<rq::Stations>().at(0).synoptic_token == "syn-3"; }, true},
+      {"the field mill's address", OverlayKind::Stations, view_starts, starts_of<rq::FieldMill>,
+       [](Settings& s) { s.field_mill_url = "http://mill.test/now.json"; },
+       [](const StartRecord& r) { return r.of_kind<rq::FieldMill>().at(0).address == "http://mill.test/now.json"; },
+       false},
+      {"the Windy key", OverlayKind::Webcams, view_starts, starts_of<rq::Webcams>,
+       [](Settings& s) { s.windy_key = "windy-4"; },
+       [](const StartRecord& r) { return r.of_kind<rq::Webcams>().at(0).windy_key == "windy-4"; }, true},
+      {"the mPING key", OverlayKind::Mping, mping_fronts_starts, starts_of<rq::MpingReports>,
+       [](Settings& s) { s.mping_key = "  mping-5\n"; },
+       [](const StartRecord& r) { return r.of_kind<rq::MpingReports>().at(0).key == "mping-5"; }, false},
+      {"aviation hazards", OverlayKind::Aviation, site_layer_starts, starts_of<rq::AviationHazards>, nullptr,
+       nullptr, true},
+      {"reconnaissance", OverlayKind::Recon, recon_tropical_starts, starts_of<rq::Recon>, nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartRecord r;
+    r.view(-97.4, 35.6, 4);
+    if (c.key) c.key(r.app.settings);
+    r.run(c.starts(r.app, r.t0));
+    EXPECT_EQ(c.count(r), 0u) << "the overlay off starts nothing";
+    overlay_on(r.app.overlays, c.overlay) = true;
+    r.run(c.starts(r.app, r.t0));
+    ASSERT_EQ(c.count(r), 1u) << "the overlay on starts its feed";
+    if (c.carried) {
+      EXPECT_TRUE(c.carried(r)) << "with the key";
+    }
+    if (!c.key) continue;
+    StartRecord bare;
+    bare.view(-97.4, 35.6, 4);
+    overlay_on(bare.app.overlays, c.overlay) = true;
+    bare.run(c.starts(bare.app, bare.t0));
+    EXPECT_EQ(c.count(bare), c.starts_without_key ? 1u : 0u) << "without its key";
+  }
 }
 
 }  // namespace

@@ -89,14 +89,15 @@ TEST_F(Frame, FailingAndThrowingTasksReachTheErrorListAndOneToastPerName) {
   app.runtime->shutdown();
   EXPECT_TRUE(take_task_errors().empty());
   EXPECT_EQ(log.count("Windy webcams: HTTP 50"), 2u);
-  EXPECT_EQ(log.count("Buoy observations: stoi: no conversion"), 1u);
+  // A library's own spelling reaches the log and the toast as what went wrong.
+  EXPECT_EQ(log.count("Buoy observations: a value in the data could not be read"), 1u);
 
   for (auto& e : errors) log_task_failure(e.what, e.error);
   drain_task_errors(app, t0);
   ASSERT_EQ(app.toasts.size(), 2u);
   EXPECT_EQ(app.toasts[0].text, "Windy webcams unavailable — HTTP 500");
   EXPECT_EQ(app.toasts[0].kind, ToastKind::Error);
-  EXPECT_EQ(app.toasts[1].text, "Buoy observations unavailable — stoi: no conversion");
+  EXPECT_EQ(app.toasts[1].text, "Buoy observations unavailable — a value in the data could not be read");
   // Later failures of a name already shown reach only the log.
   log_task_failure("Windy webcams", "");
   drain_task_errors(app, t0);

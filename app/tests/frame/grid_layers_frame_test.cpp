@@ -57,6 +57,8 @@ float grid_layers_shown_value(GridOverlayKind kind) {
 }
 
 void grid_layers_answer(App& app, GridOverlayKind kind) {
+  // The feed's answer: its layer is current, whatever the record's own fetches met.
+  app.freshness.answered(grid_layer_slot(static_cast<std::uint8_t>(kind)), app.clock->now());
   auto grid = grid_layers_fixture(std::vector<float>(8, grid_layers_shown_value(kind)));
   if (kind == K::ModelDiff) {
     apply_layer_payload(app, layer_payload::ModelDifference{std::move(grid), "HRRR 18Z", "RAP 18Z"},
@@ -98,6 +100,9 @@ bool grid_layers_listed(const MapFrame& f, GridOverlayKind kind, float opacity) 
 TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwitchedOff) {
   LoadedScreen screen(nullptr);
   App& app = screen.app;
+  // The fetches the frame starts are held, never run (their failure would mark
+  // the layers stale): the fixture answers stand in for them.
+  app.layer_task_hook = [](LayerRequest, LayerTicket) {};
   grid_layers_builtin_tables(app);
   const auto rows = grid_layers_rows(app);
   std::set<GridOverlayKind> kinds;
@@ -147,6 +152,9 @@ TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwit
 TEST(GridLayersFrame, OnlyTheFirstPaneHandsSharedGridsOverAndEachPaneListsItsOwnFields) {
   LoadedScreen screen(nullptr);
   App& app = screen.app;
+  // The fetches the frame starts are held, never run (their failure would mark
+  // the layers stale): the fixture answers stand in for them.
+  app.layer_task_hook = [](LayerRequest, LayerTicket) {};
   screen.act(palette_action::SetPanes{2});
   ASSERT_EQ(app.panes.size(), 2u);
   app.panes[1].fields_on = {K::Cape};

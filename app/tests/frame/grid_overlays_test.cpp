@@ -128,8 +128,9 @@ TEST(GridOverlays, ModelDifferenceBySelector) {
   const auto& stored = app.grid_overlays.at(K::ModelDiff);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->kind, K::ModelDiff);
-  EXPECT_EQ(stored->codes, (std::vector<std::uint8_t>{255, 127, 0, 0, 128, 191}));
+  EXPECT_EQ(stored->codes, (std::vector<std::uint8_t>{255, 127, 0, 128, 128, 191}));
   EXPECT_EQ(stored->lut, build_difference_ramp_lut(8, 0.5));
+  EXPECT_EQ(stored->lut[4 * stored->codes[3] + 3], 0) << "a cell with no value is drawn clear";
   ASSERT_TRUE(app.model_diff_grid);
   EXPECT_EQ(app.model_diff_grid->values[0], 800);
 

@@ -354,8 +354,8 @@ TEST_F(NoticesFrame, TheStripsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
        }},
       {"Background map", [](const App& a) { return std::to_string(a.ui->basemap_popup.open); }},
       {"Mute all alert sounds", [](const App& a) { return std::to_string(a.settings.mute_alerts); }},
-      // The catalogue's "copy view link" notes the link among the recent alerts.
-      {"Share this view", [](const App& a) { return std::to_string(a.feeds.rules.recent_alerts.size()); }},
+      // The catalogue's "copy view link" says so in a notice.
+      {"Share this view", [](const App& a) { return a.toasts.empty() ? std::string() : a.toasts.back().text; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);

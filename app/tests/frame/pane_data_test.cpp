@@ -113,7 +113,8 @@ TEST_F(PaneData, AFailedListingIsAskedForAgainAfterItsDelay) {
   step();
   EXPECT_EQ(started("list").size(), 1u);
   ASSERT_TRUE(pane().next_try);
-  now = *pane().next_try;
+  ASSERT_TRUE(pane().frame_list_retry_at);
+  now = *pane().frame_list_retry_at;
   step();
   EXPECT_EQ(started("list").size(), 2u);
 }
@@ -173,7 +174,7 @@ TEST_F(PaneData, AfterAReloadTheNewestPollWaitsForTheListing) {
   pane().live_polled_at = now - 1h;  // the poll interval has passed; the back-off has not
   step();
   EXPECT_EQ(started("newest").size(), 1u);
-  now = *pane().next_try;
+  now = app.radar_backoff.failure(newest_volume_backoff_key("KLOT"))->next_try;
   step();
   EXPECT_EQ(started("newest").size(), 2u);
 }

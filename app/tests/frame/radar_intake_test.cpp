@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "app/frame/frame.hpp"
+#include "app/pane/frame_on_screen.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/radar_layer.hpp"
 #include "app/pane/scan_intake.hpp"
@@ -291,6 +292,75 @@ TEST_F(RadarIntake, LoadFailuresEndOnThePaneButAnIncompleteVolumeDoesNot) {
   pane().loading = true;
   apply(radar_fetch::Unchanged{"KLOT", 0});
   EXPECT_FALSE(pane().loading);
+}
+
+// The newest-volume poll over a pane that shows a volume: while a newer one
+// downloads, and after its download failed, the volume before stays drawn and
+// the badge says what is happening; only the newer volume in hand is live.
+TEST_F(RadarIntake, TheFrameBeforeStaysOnScreenWhileTheNewestIsFetched) {
+  Pane& p = pane();
+  p.frame_keys = {key_at(0), key_at(5)};
+  p.frame_cursor = 1;
+  apply(volume(5));
+  ASSERT_EQ(shown(), key_at(5));
+  const auto drawn = p.scan;
+  const RadarLayerInputs in;
+  const auto badge_at = [&](base::SysTime wall) {
+    return frame_status_badge(pane_frame_on_screen(p, TimeDisplay::Utc, wall)).text;
+  };
+  const auto still_drawn = [&] {
+    const auto step = radar_layer_step(p, 0, app.radar_build_keys, in);
+    return step.draw && p.scan == drawn;
+  };
+  EXPECT_EQ(badge_at(time_at(6)), "LIVE");
+
+  struct Poll {
+    const char* what;
+    std::string error;
+    const char* badge;  // once the failure is in
+  };
+  const Poll polls[] = {
+      {"a download that hung", "downloading " + key_at(10) + ": stalled: nothing moved for 30 s", "FAILED"},
+      {"a store that refused", "downloading " + key_at(10) + ": HTTP status 503 Service Unavailable", "FAILED"},
+      {"the newer one still being written", key_at(10) + ": missing coverage pattern", "LIVE"},
+  };
+  for (const Poll& c : polls) {
+    SCOPED_TRACE(c.what);
+    // The poll starts, finds the newer volume and downloads it.
+    p.loading = true;
+    p.loading_since = time_at(6);
+    EXPECT_NE(badge_at(time_at(6)), "LOADING") << "nothing newer is known while the poll only lists";
+    apply(radar_fetch::NewestFetching{"KLOT", key_at(10), 0, time_at(10)});
+    EXPECT_TRUE(still_drawn());
+    EXPECT_EQ(badge_at(time_at(6) + 5s), "LOADING");
+    EXPECT_EQ(badge_at(time_at(6) + 25s), "STALLED");
+    EXPECT_EQ(p.frame_keys.size(), 2u) << "no slot for a volume not in hand";
+    // It fails: the frame before stays, and so does the pane's frame list.
+    apply(radar_fetch::LoadFailed{"KLOT", c.error, 0});
+    EXPECT_TRUE(still_drawn());
+    EXPECT_FALSE(p.loading);
+    EXPECT_EQ(p.frame_cursor, 1u);
+    EXPECT_EQ(badge_at(time_at(7)), c.badge);
+    // A poll that finds nothing newer makes the shown volume live again.
+    p.loading = true;
+    apply(radar_fetch::Unchanged{"KLOT", 0});
+    EXPECT_EQ(badge_at(time_at(7)), "LIVE");
+  }
+  // Another site's announcement is no news for this pane.
+  apply(radar_fetch::NewestFetching{"KTLX", key_at(10, "KTLX"), 0, time_at(10)});
+  EXPECT_EQ(badge_at(time_at(7)), "LIVE");
+
+  // The newer volume comes: it replaces the frame before, live.
+  p.loading = true;
+  apply(radar_fetch::NewestFetching{"KLOT", key_at(10), 0, time_at(10)});
+  apply(radar_fetch::LoadFailed{"KLOT", "HTTP status 500", 0});
+  ASSERT_EQ(badge_at(time_at(7)), "FAILED");
+  p.loading = true;
+  apply(radar_fetch::NewestFetching{"KLOT", key_at(10), 0, time_at(10)});
+  apply(volume(10));
+  EXPECT_EQ(shown(), key_at(10));
+  EXPECT_EQ(p.frame_keys.back(), key_at(10));
+  EXPECT_EQ(badge_at(time_at(11)), "LIVE");
 }
 
 TEST_F(RadarIntake, AFirstSweepIsDrawnUntilItsVolumeReplacesIt) {

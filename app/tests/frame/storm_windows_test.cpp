@@ -825,5 +825,53 @@ TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   EXPECT_TRUE(ui.find("Storm Digest", r.app.ui->digest.text));
 }
 
+// The pane's overlays as the frame draws them under the sweep, with the
+// settings and switches of the record.
+ShapeList storm_windows_under(StormWindowsRecord& r, BasemapKind basemap) {
+  test_support::UiHarness ui{1280, 900};
+  ShapeList under;
+  ui.frame([&] {
+    ImGui::Begin("map");
+    under = radar_overlay_sections(r.app, 0, {0, 0, 1280, 900}, basemap, PaneInput{},
+                                   [](std::string_view t, float size) {
+                                     return ScreenPoint{0.6f * size * t.size(), size};
+                                   })
+                .under;
+    ImGui::End();
+  });
+  return under;
+}
+
+// The arrival cones of moving cells come with their switch, and the tile
+// source's attribution the user typed stands in the pane's corner.
+TEST(StormWindowsRings, ArrivalConesFollowTheirSwitchAndACustomBasemapNamesItsSource) {
+  StormWindowsRecord r;
+  r.pane().center_x = mercator_fraction(-82.3, 28.1)[0];
+  r.pane().center_y = mercator_fraction(-82.3, 28.1)[1];
+  r.pane().zoom = 8;
+  for (auto& c : r.app.feeds.cells.cells) c.movement_deg = 60.0, c.movement_kt = 25.0;
+  overlay_on(r.app.overlays, OverlayKind::Cells) = true;
+  const auto cones = [&] {
+    std::size_t n = 0;
+    for (const auto& s : storm_windows_under(r, BasemapKind{}))
+      n += std::holds_alternative<ShapeMesh>(s) && std::get<ShapeMesh>(s).vertices.size() == 3;
+    return n;
+  };
+  EXPECT_EQ(cones(), 0u) << "cones off";
+  overlay_on(r.app.overlays, OverlayKind::ArrivalCones) = true;
+  EXPECT_EQ(cones(), 2u) << "one cone per moving cell";
+
+  r.app.settings.custom_tile_attribution = "© County GIS tiles";
+  const auto texts = [&](BasemapKind basemap) {
+    std::vector<std::string> out;
+    for (const auto& s : storm_windows_under(r, basemap))
+      if (const auto* t = std::get_if<TextShape>(&s)) out.push_back(t->text);
+    return out;
+  };
+  EXPECT_TRUE(std::ranges::count(texts(BasemapKind::custom), "© County GIS tiles") == 1);
+  EXPECT_TRUE(std::ranges::count(texts(BasemapKind::liberty), "© County GIS tiles") == 0)
+      << "a built-in basemap names its own source";
+}
+
 }  // namespace
 }  // namespace gustline

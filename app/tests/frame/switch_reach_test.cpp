@@ -72,16 +72,13 @@ TEST(SwitchReach, EverySettingsKeyAndOverlayIsReachedByATestOutsideTheSettingsCo
 #undef GUSTLINE_SWITCH_REACH_KEY
   ASSERT_EQ(keys.size(), 110u);
   // Keys whose effect no test outside the settings code shows yet.
-  const std::set<std::string> keys_unreached = {"custom_tile_attribution", "field_mill_url", "lightning_sound",
-                                                "mping_key",               "rotation_sound", "synoptic_token",
-                                                "tempest_token",           "windy_key",      "wu_key"};
+  const std::set<std::string> keys_unreached = {};
   EXPECT_EQ(switch_reach_missing(text, keys, {"settings.", "s."}), keys_unreached)
       << "a key missing here lost its last test outside the settings code; one found was reached: leave the list";
 
   std::vector<std::string> overlays;
   for (const auto name : EnumNames<OverlayKind>::names) overlays.emplace_back(name);
-  const std::set<std::string> overlays_unreached = {"ArrivalCones", "Aviation", "Mping",
-                                                    "RangeRings",   "Recon",    "Tbss"};
+  const std::set<std::string> overlays_unreached = {"Tbss"};
   EXPECT_EQ(switch_reach_missing(text, overlays, {"OverlayKind::"}), overlays_unreached);
 }
 

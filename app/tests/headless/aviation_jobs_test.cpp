@@ -135,7 +135,7 @@ TEST_F(AviationJobs, AviationCountsPolygonsPerTitle) {
   r = run({"--headless-aviation"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(last_line(r.err).starts_with("headless aviation failed: geojson parse: ")) << r.err;
+  EXPECT_TRUE(last_line(r.err).starts_with("headless aviation failed: the answer is no GeoJSON document: not valid JSON: ")) << r.err;
 }
 
 TEST_F(AviationJobs, GaugesListTheThreeMostSevere) {

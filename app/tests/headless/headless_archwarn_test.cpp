@@ -114,7 +114,7 @@ TEST_F(HeadlessArchwarn, FailuresPrintOneLineAndNoReport) {
        "headless archwarn failed: HTTP status client error (429 Too Many Requests) for url "
        "(https://mesonet.agron.iastate.edu/geojson/sbw.py)"},
       {200, R"({"type":"FeatureCollection"})", "application/json",
-       R"(headless archwarn failed: geojson parse: FeatureCollection without "features")"},
+       R"(headless archwarn failed: the answer is no GeoJSON document: FeatureCollection without "features")"},
   };
   for (const auto& [status, body, type, line] : cases) {
     answer(status, body, type);
@@ -128,7 +128,7 @@ TEST_F(HeadlessArchwarn, FailuresPrintOneLineAndNoReport) {
   auto r = run({"--headless-archwarn"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("headless archwarn failed: geojson parse: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("headless archwarn failed: the answer is no GeoJSON document: not valid JSON: "), std::string::npos) << r.err;
 
   const test_support::ReservedPort closed;
   r = run({"--headless-archwarn"}, "http://127.0.0.1:" + closed.text());

@@ -187,11 +187,55 @@ TEST_F(HeadlessRender, EveryListingFailingNamesTheCause) {
   EXPECT_EQ(r.status, 1);
   const std::string last = lines_of(r.err).back();
   EXPECT_TRUE(
-      last.starts_with("headless render failed: no volumes for KLOT in last 3 days: listing KLOT volumes of "
+      last.starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT volumes of "
                        "2022-03-22: error listing AWS S3 objects: HTTP status server error (503 Service "
                        "Unavailable) for url (https://"))
       << last;
   EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+}
+
+// Listings nested 100,000 elements deep: one whose outer element is no
+// bucket listing, and one whose keys stand inside elements, are refused with
+// what is wrong with them, never taken for an archive without volumes.
+TEST_F(HeadlessRender, ADeepListingThatIsNoListingIsRefusedAsSuch) {
+  constexpr int kDepth = 100'000;
+  const std::string contents = "<Contents><Key>2022/03/25/KLOT/KLOT20220325_050000_V06</Key></Contents>";
+  const auto nest = [&](std::string inner) {
+    std::string doc;
+    for (int i = 0; i < kDepth; ++i) doc += "<a>";
+    doc += inner;
+    for (int i = 0; i < kDepth; ++i) doc += "</a>";
+    return doc;
+  };
+  struct Case {
+    const char* what;
+    std::string listing;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"the listing inside a nest", nest("<ListBucketResult>" + contents + "</ListBucketResult>"),
+       "error decoding S3 list objects response: the answer is no bucket listing (its outer element is <a>)"},
+      {"the key inside a nest",
+       "<ListBucketResult><Contents><Key>" + nest("2022/03/25/KLOT/KLOT20220325_050000_V06") +
+           "</Key></Contents></ListBucketResult>",
+       "error decoding S3 list objects response: the listing is damaged: its Key holds other elements instead "
+       "of text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.server().route_prefix("*", "/", [&](const test_support::FixtureRequest&) {
+      return test_support::FixtureResponse{200, {{"Content-Type", "application/xml"}}, c.listing};
+    });
+    const auto r = run({"--headless", "none.png", "KLOT"}, "2022-03-25T06:00:00Z");
+    EXPECT_EQ(r.status, 1);
+    const std::string last = lines_of(r.err).back();
+    EXPECT_TRUE(last.starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT volumes "
+                                 "of 2022-03-22: "))
+        << last.substr(0, 300);
+    EXPECT_TRUE(last.ends_with(c.cause)) << last.substr(0, 300);
+    EXPECT_EQ(last.find("no volumes"), std::string::npos) << last.substr(0, 300);
+    EXPECT_FALSE(std::filesystem::exists(at("none.png")));
+  }
 }
 
 // The store lists the volume but will not serve it: the failure line gives
@@ -233,7 +277,7 @@ TEST_F(HeadlessRender, ASilentArchiveMeetsTheJobsTimeLimit) {
                      {{"GUSTLINE_TEST_JOB_DEADLINE", "700"}});
   EXPECT_EQ(r.status, 1);
   const std::string last = lines_of(r.err).back();
-  EXPECT_TRUE(last.starts_with("headless render failed: no volumes for KLOT in last 3 days: ")) << last;
+  EXPECT_TRUE(last.starts_with("headless render failed: could not list the volumes of KLOT: ")) << last;
   EXPECT_TRUE(last.ends_with("stopped at the job's time limit of 700 ms")) << last;
   EXPECT_FALSE(std::filesystem::exists(at("none.png")));
 }

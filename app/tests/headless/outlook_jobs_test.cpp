@@ -77,7 +77,7 @@ TEST_F(OutlookJobs, OutlooksReportEachDayInOrder) {
   EXPECT_EQ(lines[5],
             "day 6: 7 polygon(s) \u2014 Day 6: 15% Any Severe Risk, Day 6: 15% Any Severe Risk, "
             "Day 6: 15% Any Severe Risk, Day 6: 30% Any Severe Risk");
-  EXPECT_TRUE(lines[6].starts_with("day 7: geojson parse: ")) << lines[6];
+  EXPECT_TRUE(lines[6].starts_with("day 7: the answer is no GeoJSON document: ")) << lines[6];
   EXPECT_EQ(lines[7],
             "day 8: HTTP status server error (503 Service Unavailable) for url "
             "(https://www.spc.noaa.gov/products/exper/day4-8/day8prob.lyr.geojson)");

@@ -93,7 +93,7 @@ TEST_F(ReportJobs, StormReportFailuresPrintNoReport) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(last_line(r.err).starts_with(
-      "headless reports failed: geojson parse: [json.exception.parse_error.101]"))
+      "headless reports failed: the answer is no GeoJSON document: not valid JSON: parse error"))
       << r.err;
 
   serve("/geojson/lsr.geojson", 500, "<html>Internal Server Error</html>", "text/html");

@@ -105,7 +105,7 @@ TEST_F(TropicalJob, NoStormIsOneLineAndAFailedListIsTheError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(last_line(r.err).starts_with(
-      "headless tropical failed: [json.exception.parse_error.101] parse error at "
+      "headless tropical failed: not valid JSON: parse error at "
       "line 1, column 1"))
       << r.err;
 }

@@ -139,3 +139,71 @@ TEST(FieldLegend, ARampOfOneStopDrawsNoQuads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldLegend, TheModelDifferenceLegendDrawsItsRampWhereAFieldLegendStands) {
+  const std::unordered_set<GridOverlayKind> diff = {K::ModelDiff};
+  gustline::FieldLegendInput in{0, 0, true, &diff, true, true};
+  in.model_diff = gustline::ModelDiffLegend{"MSLP GFS−ECMWF (hPa)", 8, 0.5f};
+  const auto view = gustline::field_legend_view(in);
+  EXPECT_EQ(view.model_diff_offset, 48);
+  const auto texts = field_legend_texts(view.shapes);
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[0].text, "-8");
+  EXPECT_EQ(texts[0].x, 18);
+  EXPECT_EQ(texts[0].y, 94);
+  EXPECT_EQ(texts[1].text, "0 (≈)");
+  EXPECT_EQ(texts[1].x, 128);
+  EXPECT_EQ(texts[2].text, "+8");
+  EXPECT_EQ(texts[2].x, 238);
+  EXPECT_EQ(texts[2].anchor, gustline::TextAnchor::TopRight);
+  EXPECT_EQ(texts[3].text, "MSLP GFS−ECMWF (hPa)");
+  EXPECT_EQ(texts[3].y, 63);
+  // The wind legend stands under it, 48 + 52 points down.
+  EXPECT_EQ(texts.back().text, "Wind (kt)");
+  EXPECT_EQ(texts.back().y, 115);
+
+  // One column a point wide per step of the ramp: full blue at -8, nothing
+  // inside the dead zone, full red-orange at +8.
+  const auto rects = field_legend_rects(view.shapes);
+  std::vector<gustline::RectShape> columns;
+  for (const auto& r : rects)
+    if (r.max_x - r.min_x == 1 && r.min_y == 76 && r.max_y == 92) columns.push_back(r);
+  ASSERT_EQ(columns.size(), 220u);
+  EXPECT_EQ(columns[0].min_x, 18);
+  EXPECT_EQ(columns[0].colour, (gustline::ShapeColour{0, 140, 255, 255}));
+  EXPECT_EQ(columns[109].colour, (gustline::ShapeColour{0, 0, 0, 0}));
+  EXPECT_EQ(columns[219].colour, (gustline::ShapeColour{255, 63, 0, 255}));
+  EXPECT_EQ(columns[219].min_x, 237);
+}
+
+TEST(FieldLegend, TimeLinesStandUnderTheFieldLegendAndAboveTheWind) {
+  const std::unordered_set<GridOverlayKind> cape = {K::Cape};
+  const std::vector<gustline::FieldTimeLine> lines = {{"CAPE · valid 2026-12-15 18:00Z", false},
+                                                      {"⚠ no HLCY in idx", true}};
+  gustline::FieldLegendInput in{0, 0, true, &cape, true, true};
+  in.time_lines = lines;
+  const auto texts = field_legend_texts(gustline::field_legend_view(in).shapes);
+  ASSERT_EQ(texts.size(), 8u);
+  // The CAPE box from 60 to 106, the lines' box from 112, 13 points a line.
+  EXPECT_EQ(texts[3].text, lines[0].text);
+  EXPECT_EQ(texts[3].y, 115);
+  EXPECT_EQ(texts[3].colour, (gustline::ShapeColour{225, 225, 225, 255}));
+  EXPECT_EQ(texts[4].text, lines[1].text);
+  EXPECT_EQ(texts[4].y, 128);
+  EXPECT_EQ(texts[4].colour, (gustline::ShapeColour{255, 170, 60, 255})) << "a stale layer's line warns";
+  // Their box is 2 x 13 + 6 high; the wind legend follows 6 points below.
+  EXPECT_EQ(texts[7].text, "Wind (kt)");
+  EXPECT_EQ(texts[7].y, 112 + 32 + 6 + 3);
+
+  // Measured, the box is as wide as its widest line needs.
+  in.text_width = [](std::string_view text, float) { return text.size() > 20 ? 300.0f : 50.0f; };
+  gustline::ShapeList shapes;
+  EXPECT_EQ(gustline::field_time_line_shapes(shapes, 0, 0, lines, 48, in.text_width), 38);
+  const auto box = field_legend_rects(shapes).at(0);
+  EXPECT_EQ(box.max_x - box.min_x, 312);
+  EXPECT_EQ(gustline::field_time_line_shapes(shapes, 0, 0, {}, 48), 0) << "no lines, no box";
+}
+
+}  // namespace

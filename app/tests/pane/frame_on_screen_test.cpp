@@ -182,6 +182,60 @@ TEST(FrameOnScreen, LiveOnlyOverTheNewestVolumeInHand) {
   EXPECT_TRUE(frame_status_badge(frame_on_screen(replay)).text.starts_with("ARCHIVE")) << "an archive day played";
 }
 
+// A newer volume than the listing's newest being fetched, and a fetch of the
+// newest that failed: the frame before stays drawn, and the badge never calls
+// it live.
+TEST(FrameOnScreen, AFetchOfTheNewestIsNamedOverTheFrameBefore) {
+  struct Badge {
+    const char* what;
+    std::optional<sys_seconds> newer;  // a volume being fetched, newer than any listed
+    bool loading, failed, playing;
+    std::chrono::seconds loading_for;
+    const char* badge;
+    const char* hover_part;
+  };
+  const Badge cases[] = {
+      {"a newer volume found and downloading", kNewest + 5min, true, false, false, 5s, "LOADING",
+       "the frame shown is the one before it"},
+      {"its download hangs", kNewest + 5min, true, false, false, 25s, "STALLED", "The frame shown is the one before"},
+      {"the poll still listing: nothing newer known yet", std::nullopt, true, false, false, 5s, "LIVE", ""},
+      {"a volume no newer than the one drawn", kNewest, true, false, false, 5s, "LIVE", ""},
+      {"the fetch failed", std::nullopt, false, true, false, 0s, "FAILED", "could not be fetched"},
+      {"the next poll runs after a failure", std::nullopt, true, true, false, 5s, "FAILED", "error line"},
+      {"the next poll found the newer one again", kNewest + 5min, true, true, false, 5s, "LOADING", ""},
+      {"the loop passes the newest slot over a failure", std::nullopt, false, true, true, 0s, "FAILED", ""},
+  };
+  for (const Badge& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameOnScreenInputs in;
+    in.scan_time = time_point_cast<milliseconds>(kNewest);
+    in.frame_keys = kKeys;
+    in.cursor = 9;
+    in.live = true;
+    in.wall = time_point_cast<milliseconds>(kNewest + 6min);
+    in.loading = c.loading;
+    in.loading_since = in.wall - c.loading_for;
+    if (c.newer) in.newer_fetching = time_point_cast<milliseconds>(*c.newer);
+    in.fetch_failed = c.failed;
+    in.playing = c.playing;
+    in.looping = c.playing;
+    const FrameOnScreen f = frame_on_screen(in);
+    const auto badge = frame_status_badge(f);
+    EXPECT_EQ(badge.text, c.badge);
+    EXPECT_NE(badge.hover.find(c.hover_part), std::string::npos) << badge.hover;
+    // Whatever is coming, the pill and the strip name the frame drawn.
+    EXPECT_EQ(frame_strip_time_text(f, 500), "00:08:42Z");
+  }
+  // The loop's older frames are the loop's, failure or not.
+  FrameOnScreenInputs loop;
+  loop.scan_time = time_point_cast<milliseconds>(frame_time(3));
+  loop.frame_keys = kKeys;
+  loop.cursor = 3;
+  loop.live = loop.playing = loop.looping = loop.fetch_failed = true;
+  loop.wall = time_point_cast<milliseconds>(kNewest + 6min);
+  EXPECT_EQ(frame_status_badge(frame_on_screen(loop)).text, "LOOP");
+}
+
 TEST(FrameOnScreen, APaneReadsItsDrawnScanInItsSitesZone) {
   Pane pane = new_pane("KLOT", 0.25, 0.37, 8);
   pane.frame_keys = kKeys;

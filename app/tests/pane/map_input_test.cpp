@@ -395,8 +395,9 @@ TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
   EXPECT_EQ(pane.site, "KTLX");
 }
 
-// A warning drawn over the pin wins: its cards open and the radar stays; a
-// plain feature there (an outlook) leaves the pin its click.
+// A warning drawn over the pin wins: its cards open and the radar stays,
+// unless the pin is clicked dead centre; a plain feature there (an outlook)
+// leaves the pin its click.
 TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
   Pane& pane = app.panes[0];
   pane.site = "KLOT";
@@ -413,11 +414,20 @@ TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
     return f;
   };
   app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(true)});
-  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::tool_acted);
-  EXPECT_EQ(pane.site, "KLOT");
-  ASSERT_TRUE(app.alerts_at_point);
-  ASSERT_EQ(app.alerts_at_point->size(), 1u);
-  EXPECT_EQ(app.alerts_at_point->front().alert.id, "w1");
+  // On the pin's dot but off its centre: the warning.
+  for (const ScreenPoint off : {ScreenPoint{tlx.x + 5, tlx.y}, ScreenPoint{tlx.x, tlx.y - 8},
+                                ScreenPoint{tlx.x - 4, tlx.y + 4}}) {
+    app.alerts_at_point.reset();
+    EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, off), MapClick::tool_acted);
+    EXPECT_EQ(pane.site, "KLOT");
+    ASSERT_TRUE(app.alerts_at_point);
+    ASSERT_EQ(app.alerts_at_point->size(), 1u);
+    EXPECT_EQ(app.alerts_at_point->front().alert.id, "w1");
+  }
+  // Dead centre: the radar.
+  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {tlx.x + 1, tlx.y - 1}), MapClick::changed_site);
+  EXPECT_EQ(pane.site, "KTLX");
+  pane.site = "KLOT";
 
   app.alerts_at_point.reset();
   app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(false)});

@@ -304,22 +304,31 @@ TEST(PointOverlays, UpperAirStationsOnlyWithTheSoundingToolNamesFromZoom6) {
   }
 }
 
-TEST(PointOverlays, OffPaneRecordsAndOffLayersDrawNothing) {
-  const Pane pane = pane_at(kPointLon, kPointLat, 9);
-  PointOverlayInput in = point_input(pane);
+// A tornado report and an air quality reading of AQI 0 at the pane's centre.
+dezova::StormReport point_tornado_report() {
   dezova::StormReport report;
   report.lon = kPointLon;
   report.lat = kPointLat;
   report.category = dezova::StormReportKind::Tornado;
-  dezova::StormReport far = report;
-  far.lon += 10;
-  const std::vector<dezova::StormReport> reports{report, far};
+  return report;
+}
+dezova::AirQualityObs point_aqi_reading() {
   dezova::AirQualityObs aqi;
   aqi.aqi = 0;
   aqi.category = 0;
   aqi.lon = kPointLon;
   aqi.lat = kPointLat;
-  const std::vector<dezova::AirQualityObs> readings{aqi};
+  return aqi;
+}
+
+TEST(PointOverlays, OffPaneRecordsAndOffLayersDrawNothing) {
+  const Pane pane = pane_at(kPointLon, kPointLat, 9);
+  PointOverlayInput in = point_input(pane);
+  const dezova::StormReport report = point_tornado_report();
+  dezova::StormReport far = report;
+  far.lon += 10;
+  const std::vector<dezova::StormReport> reports{report, far};
+  const std::vector<dezova::AirQualityObs> readings{point_aqi_reading()};
   dezova::VerificationStormReport verified;
   verified.lon = kPointLon;
   verified.lat = kPointLat;
@@ -342,6 +351,38 @@ TEST(PointOverlays, OffPaneRecordsAndOffLayersDrawNothing) {
   const auto circles = shapes_of<CircleShape>(shapes);
   ASSERT_EQ(circles.size(), 4u);
   EXPECT_EQ(circles[2].colour, (ShapeColour{120, 220, 140, 255}));
+}
+
+// A layer of a stale feed is drawn weaker, every colour of it, and only it.
+TEST(PointOverlays, AStaleLayerIsDrawnWeakerAndOnlyIt) {
+  const Pane pane = pane_at(kPointLon, kPointLat, 9);
+  PointOverlayInput in = point_input(pane);
+  const std::vector<dezova::StormReport> reports{point_tornado_report()};
+  const std::vector<dezova::AirQualityObs> readings{point_aqi_reading()};
+  in.storm_reports = reports;
+  in.air_quality = readings;
+  in.storm_reports_on = in.aqi_on = true;
+  struct Case {
+    const char* what;
+    PointStrengths strength;
+    ShapeColour report, aqi_label;
+  };
+  const Case cases[] = {
+      {"both current", {}, {230, 40, 40, 255}, {126, 0, 35, 255}},
+      {"the reports' feed stale", {.storm_reports = 0.5f}, {115, 20, 20, 127}, {126, 0, 35, 255}},
+      {"the air quality feed stale", {.air_quality = 0.5f}, {230, 40, 40, 255}, {63, 0, 17, 127}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in.strength = c.strength;
+    const auto shapes = point_overlay_view(in).shapes;
+    const auto meshes = shapes_of<ShapeMesh>(shapes);
+    ASSERT_EQ(meshes.size(), 1u);
+    for (const auto& v : meshes[0].vertices) EXPECT_EQ(v.colour, c.report);
+    const auto texts = shapes_of<TextShape>(shapes);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].colour, c.aqi_label);
+  }
 }
 
 }  // namespace

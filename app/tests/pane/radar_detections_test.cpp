@@ -279,6 +279,44 @@ TEST(RadarAlerts, DebrisAndCoupletLatchesAndThePlaceCooldown) {
   EXPECT_EQ(r.sent.size(), 3u) << "600 s later the place alerts again, the latched couplet alert does not";
 }
 
+// The debris and rotation alarms sound the sounds chosen for them, at the
+// alert volume, and nothing while alerts are muted.
+TEST(RadarAlerts, DebrisAndRotationSoundTheirOwnChosenSounds) {
+  const dezova::TdsCluster debris{41.7, -88.0, 6, 0.6f};
+  const auto [clon, clat] = destination_point(kDetectSiteLon, kDetectSiteLat, 45, 30);
+  const dezova::RotationCouplet couplet{clat, clon, 5, 30.0f};
+  for (const bool muted : {false, true}) {
+    SCOPED_TRACE(muted ? "muted" : "sounding");
+    AlertBench b;
+    std::vector<std::pair<AlertSound, float>> played;
+    b.rules.play_sound = [&](const AlertSound& sound, float volume) { played.emplace_back(sound, volume); };
+    b.settings.alert_sound = true;
+    b.settings.mute_alerts = muted;
+    b.settings.alert_volume = 0.7f;
+    b.settings.tds_sound = alert_sound::Eas{};
+    b.settings.rotation_sound = alert_sound::Custom{"/home/me/rotation.wav"};
+    b.settings.markers.resize(1);
+    b.settings.markers[0].id = "h";
+    b.settings.markers[0].name = "Home";
+    b.settings.markers[0].lat = clat;
+    b.settings.markers[0].lon = clon;
+    check_tds_alert(b.ctx, {debris});
+    check_rotation_alerts(b.ctx, {couplet}, "KLOT", kDetectSiteLon, kDetectSiteLat);
+    if (muted) {
+      EXPECT_TRUE(played.empty());
+      continue;
+    }
+    // The debris, the couplet, and the couplet near Home.
+    const std::vector<AlertSound> want = {alert_sound::Eas{}, alert_sound::Custom{"/home/me/rotation.wav"},
+                                          alert_sound::Custom{"/home/me/rotation.wav"}};
+    ASSERT_EQ(played.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(played[i].first, want[i]) << i;
+      EXPECT_FLOAT_EQ(played[i].second, 0.7f);
+    }
+  }
+}
+
 TEST(RadarAlerts, RainWarnsOnItsSecondVolumeThenRestsUntilRearmed) {
   AlertBench b;
   b.settings.rain_alerts = true;
@@ -391,7 +429,8 @@ TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {
   const ScreenPoint at = project_to_screen(app.panes[0], rect, lon, lat);
   const auto strong_at = [&](ScreenPoint p) -> std::optional<std::string> {
     auto text = build_cursor_readout(
-        {&app.panes[0], rect, true, true, p, app.settings.dealias_velocity, app.dealias_references.get()});
+        {&app.panes[0], rect, true, true, p, app.settings.dealias_velocity, app.dealias_references.get(), true,
+         nullptr, app.settings.velocity_unit});
     const std::string mark = "\n▸ REF ";
     const auto i = text ? text->find(mark) : std::string::npos;
     if (i == std::string::npos) return std::nullopt;

@@ -141,5 +141,39 @@ TEST(RadarLegendBar, NoStopsThresholdAndHeader) {
   EXPECT_EQ(header, (std::vector<std::string>{"CC@12", "@23"})) << "CC keeps its empty unit line";
 }
 
+// The time bar over the bar's column ends the bar above it; what floats
+// elsewhere, or in the upper half, leaves it the pane's whole height.
+TEST(RadarLegendBar, EndsAboveTheTimeBarInItsColumn) {
+  const PaneRect pane{0, 0, 640, 800};  // the left of two panes side by side
+  struct Case {
+    const char* what;
+    std::vector<PaneRect> floating;
+    float bottom;
+  };
+  const Case cases[] = {
+      {"nothing floats", {}, 800},
+      {"the time bar across the column", {{300, 730, 980, 790}}, 730},
+      {"the time bar reaching into it from the left", {{100, 740, 600, 790}}, 740},
+      {"a control right of the pane", {{650, 700, 900, 790}}, 800},
+      {"a control left of the column", {{100, 700, 560, 790}}, 800},
+      {"a chip in the upper half", {{560, 100, 700, 140}}, 800},
+      {"the higher of two", {{300, 760, 980, 790}, {600, 700, 700, 720}}, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PaneRect r = legend_bar_rect(pane, c.floating);
+    EXPECT_EQ(r.max_y, c.bottom);
+    EXPECT_EQ(r.min_y, 0);
+    EXPECT_EQ(r.max_x, 640);
+  }
+  // The bar's lowest colours end above the time bar then.
+  LegendBarInput in;
+  in.rect = legend_bar_rect(pane, std::vector<PaneRect>{{300, 730, 980, 790}});
+  for (const auto& shape : radar_legend_bar_shapes(in))
+    if (const auto* rect = std::get_if<RectShape>(&shape)) {
+      EXPECT_LE(rect->max_y, 730) << "a rectangle reaches under the time bar";
+    }
+}
+
 }  // namespace
 }  // namespace gustline

@@ -96,10 +96,11 @@ struct ReadoutPane {
     pane.product = moment;
     pane.scan = std::make_shared<PaneScan>(make_pane_scan(planted_scan::make(spec), "KLOT", 0));
   }
-  std::optional<std::string> at(double bearing, double km, bool inspect = true, bool in_window = true) {
+  std::optional<std::string> at(double bearing, double km, bool inspect = true, bool in_window = true,
+                                VelocityUnit units = VelocityUnit::MetersPerSecond) {
     const auto [lon, lat] = destination_point(kReadoutSiteLon, kReadoutSiteLat, bearing, km);
     const ScreenPoint p = project_to_screen(pane, rect, lon, lat);
-    return build_cursor_readout({&pane, rect, inspect, true, p, false, nullptr, in_window});
+    return build_cursor_readout({&pane, rect, inspect, true, p, false, nullptr, in_window, nullptr, units});
   }
 };
 
@@ -136,6 +137,37 @@ TEST(CursorReadout, EveryMomentUnderThePointerWithThePanesMomentFirst) {
   EXPECT_FALSE(ref.at(10.5, 25.0, false)) << "only the inspect tool reads out";
   // The last position inside the pane, the pointer gone from the window.
   EXPECT_FALSE(ref.at(200.7, 23.0, true, false)) << "nothing is read out once the pointer left the window";
+}
+
+// The readout speaks the Units setting as the colour bar does: the range,
+// the beam's height and the velocity in one system.
+TEST(CursorReadout, DistancesHeightsAndSpeedsFollowTheUnitsSetting) {
+  // The couplet's outbound radial: 40 m/s on gates 80 to 90, 22.1 to 24.6 km out.
+  ReadoutPane vel({.couplet = true}, dezova::Moment::Velocity);
+  struct Case {
+    VelocityUnit units;
+    const char* range;  // the range's unit, then the beam's height
+    const char* height_unit;
+    const char* speed_unit;
+    float per_ms;
+  };
+  const Case cases[] = {
+      {VelocityUnit::MetersPerSecond, " km · beam ", " km", " m/s", 1.0f},
+      {VelocityUnit::Knots, " nm · beam ", " ft", " kt", 1.943844f},
+      {VelocityUnit::Mph, " mi · beam ", " ft", " mph", 2.236936f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed_unit);
+    const auto text = vel.at(100.5, 23.3, true, true, c.units);
+    ASSERT_TRUE(text);
+    const auto lines = readout_lines(*text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(c.range), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(c.height_unit)) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(c.speed_unit)) << lines[1];
+    EXPECT_NEAR(std::fabs(readout_number(lines[1], "▸ VEL ").value_or(0)), 40.0f * c.per_ms, 0.6f * c.per_ms)
+        << lines[1];
+  }
 }
 
 // KDP from differential phase that climbs through gates without echo reaches the

@@ -66,6 +66,37 @@ TEST(ReferenceOverlays, RingsAroundTheSiteAndTheirLabelsFromZoom6) {
   }
 }
 
+// The rings are spaced and named in the Units setting's distances: the
+// first ring stands at its distance from the site in that unit.
+TEST(ReferenceOverlays, RingsFollowTheUnitsSetting) {
+  const Pane pane = reference_pane("KTLX", -97.2778f, 35.3334f, 6);
+  struct Case {
+    VelocityUnit units;
+    double first_km;
+    const char* first, *last;
+  };
+  const Case cases[] = {
+      {VelocityUnit::MetersPerSecond, 50, "50 km", "200 km"},
+      {VelocityUnit::Knots, 25 * 1.852, "25 nm", "100 nm"},
+      {VelocityUnit::Mph, 25 * 1.609344, "25 mi", "100 mi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect, .range_rings = true, .units = c.units};
+    LabelRegister labels;
+    const auto shapes = reference_overlay_shapes(in, labels);
+    const auto texts = test_support::shapes_of<TextShape>(shapes);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].text, c.first);
+    EXPECT_EQ(texts[3].text, c.last);
+    const auto north = destination_point(-97.2778f, 35.3334f, 0, c.first_km);
+    const auto p = project_to_screen(pane, kReferenceRect, north[0], north[1]);
+    const auto lines = test_support::shapes_of<PolylineShape>(shapes);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(lines[0].points[1], p.y, 1e-3);
+  }
+}
+
 TEST(ReferenceOverlays, SitesTheCurrentOneInTheAccentAndLabelsThatCollideDropped) {
   const Pane pane = reference_pane("TOKC", -97.5100f, 35.2761f, 9);
   ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect, .radar_sites = true};

@@ -118,28 +118,35 @@ TEST(ToolOverlays, MeasureDistanceBearingAndBeamHeight) {
       {{-97.0, 35.0}, {-98.0, 35.0}, "56.6 mi  @ 270°"},   // due west
       {{-97.5, 35.0}, {-97.5, 34.0}, "69.1 mi  @ 180°"},
   };
-  for (const auto& c : cases) EXPECT_EQ(measure_label(pane, c.a, c.b), c.text);
+  for (const auto& c : cases) EXPECT_EQ(measure_label(pane, c.a, c.b, VelocityUnit::Mph), c.text);
 
   // A site the tables know, and a scan with the tilt: the beam over B. KTLX
   // stands at (35.3333, -97.2778); 0.5° at 100 km is about 5,000 ft.
   pane.site = "KTLX";
   const LonLat a{-97.2778, 35.3333};
   const auto b_lonlat = LonLat{-97.2778, 35.3333 + 100 / 111.19};
-  EXPECT_EQ(measure_label(pane, a, b_lonlat), "62.1 mi  @ 0°");  // no scan yet
+  EXPECT_EQ(measure_label(pane, a, b_lonlat, VelocityUnit::Mph), "62.1 mi  @ 0°");  // no scan yet
   pane.scan = std::make_shared<PaneScan>();
   pane.scan->tilt_angles = {0.5f, 1.5f};
   pane.tilt = 0;
-  const std::string with_beam = measure_label(pane, a, b_lonlat);
+  const std::string with_beam = measure_label(pane, a, b_lonlat, VelocityUnit::Mph);
   ASSERT_TRUE(with_beam.starts_with("62.1 mi  @ 0°  ·  beam ")) << with_beam;
   const double feet = std::stod(with_beam.substr(with_beam.find("beam ") + 5));
   // sqrt(r² + Re² + 2 r Re sin θ) − Re at r = 100 km, θ = 0.5°.
   const double re = 8494.666666666666, r = 100.0, th = 0.5 * 3.141592653589793 / 180;
   EXPECT_NEAR(feet, (std::sqrt(r * r + re * re + 2 * r * re * std::sin(th)) - re) * 3280.84, 10);
   pane.tilt = 2;  // past the tilts
-  EXPECT_EQ(measure_label(pane, a, b_lonlat), "62.1 mi  @ 0°");
+  EXPECT_EQ(measure_label(pane, a, b_lonlat, VelocityUnit::Mph), "62.1 mi  @ 0°");
+  // The Units setting's system: the same 100 km and its beam in nm and feet, or km.
   pane.tilt = 0;
+  EXPECT_TRUE(measure_label(pane, a, b_lonlat, VelocityUnit::Knots).starts_with("54.0 nm  @ 0°  ·  beam "));
+  EXPECT_TRUE(measure_label(pane, a, b_lonlat, VelocityUnit::Knots).ends_with(" ft"));
+  const std::string metric = measure_label(pane, a, b_lonlat, VelocityUnit::MetersPerSecond);
+  ASSERT_TRUE(metric.starts_with("100.0 km  @ 0°  ·  beam ")) << metric;
+  EXPECT_NEAR(std::stod(metric.substr(metric.find("beam ") + 5)), feet / 3280.84, 0.06) << metric;
+  EXPECT_TRUE(metric.ends_with(" km")) << metric;
   pane.site = "KXYZ";
-  EXPECT_EQ(measure_label(pane, a, b_lonlat), "62.1 mi  @ 0°");
+  EXPECT_EQ(measure_label(pane, a, b_lonlat, VelocityUnit::Mph), "62.1 mi  @ 0°");
 
   // One point: a dot and no text; two: the line and the text 10 above the middle.
   ToolOverlayInput in = tool_input(pane);

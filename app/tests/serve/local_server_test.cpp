@@ -862,6 +862,71 @@ TEST_F(LocalServerTest, AFailedFirstBuildIsA503AndUnhealthy) {
   EXPECT_EQ(m.find("gustline_spot"), std::string::npos);
 }
 
+TEST_F(LocalServerTest, AFailedCollectionIsTheAnswerForAFewSeconds) {
+  feeds.alerts_down = true;
+  // The cache's clock stands still but where the test moves it.
+  std::atomic<std::int64_t> shifted_ms{0};
+  const auto began = std::chrono::steady_clock::now();
+  ServerConfig c = config();
+  c.cache_clock = [&] { return began + std::chrono::milliseconds(shifted_ms.load()); };
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const auto get = [&](const char* target) {
+    return split_answer(round_trip(port, get_request(target, port)).bytes);
+  };
+  const auto healthy = [&] {
+    const auto h = base::json::parse_document(get("/health.json").body);
+    return h && *h->find("feeds_ok") == base::json::Value(true);
+  };
+  // Every document, each asked three times: the first failure answers them all.
+  const struct {
+    const char* target;
+    const char* status;
+    const char* body_start;
+  } cases[] = {
+      {"/health.json", "200 OK", R"({"feeds_ok":false,"snapshot_cached":0,"spots":1,"status_age_secs":null,)"},
+      {"/status.json", "503 Service Unavailable", R"({"error":"alerts feed down","message":"The conditions)"},
+      {"/obs.json", "503 Service Unavailable", R"({"error":"alerts feed down",)"},
+      {"/alerts.json", "503 Service Unavailable", R"({"error":"alerts feed down",)"},
+      {"/metrics", "200 OK", "# HELP gustline_http_requests_total"},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.target);
+      const auto a = get(k.target);
+      EXPECT_EQ(a.status, k.status);
+      EXPECT_TRUE(a.body.starts_with(k.body_start)) << a.body;
+    }
+  EXPECT_EQ(feeds.collections, 1);
+  const auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(kFailedCollectionFreshness);
+  shifted_ms = lifetime.count() - 1;
+  EXPECT_FALSE(healthy());
+  EXPECT_EQ(feeds.collections, 1);
+  // Once it is as old as its lifetime the feeds are asked again, once.
+  shifted_ms = lifetime.count();
+  EXPECT_FALSE(healthy());
+  EXPECT_FALSE(healthy());
+  EXPECT_EQ(feeds.collections, 2);
+  // Feeds that come back are seen at the next try.
+  feeds.alerts_down = false;
+  EXPECT_FALSE(healthy());
+  shifted_ms = 2 * lifetime.count();
+  EXPECT_TRUE(healthy());
+  EXPECT_EQ(get("/status.json").status, "200 OK");
+  EXPECT_EQ(feeds.collections, 3);
+  // Feeds down again once the status is stale: the stale entry stays
+  // beside the failure, and again one collection answers the burst.
+  feeds.alerts_down = true;
+  shifted_ms = 2 * lifetime.count() + 61'000;
+  for (int i = 0; i < 3; ++i) {
+    const auto h = base::json::parse_document(get("/health.json").body);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(*h->find("feeds_ok"), base::json::Value(false));
+    EXPECT_TRUE(h->find("status_age_secs")->as_number());
+  }
+  EXPECT_EQ(feeds.collections, 4);
+}
+
 TEST_F(LocalServerTest, CachedSitesAreBounded) {
   ServerConfig c = config();
   c.limits.max_cached_sites = 3;

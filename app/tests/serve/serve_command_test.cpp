@@ -20,6 +20,7 @@
 
 #include "app/headless/corner_note.hpp"
 #include "app/image/image.hpp"
+#include "app/serve/documents.hpp"
 #include "base/http.hpp"
 #include "base/json_value.hpp"
 #include "radar-archive/aws/object_store.hpp"
@@ -586,6 +587,32 @@ TEST_F(ServeCommand, OneStatusCollectionForManyWaitingRequests) {
       1);
 }
 
+TEST_F(ServeCommand, ABurstOfHealthChecksDuringAnOutageAsksTheFeedsOnce) {
+  weather.route("GET", "/alerts/active", [](const FixtureRequest&) {
+    return FixtureResponse{503, {{"Content-Type", "text/plain"}}, "down"};
+  });
+  start({"--serve", "0"});
+  weather.clear_requests();
+  constexpr int kRequests = 40;
+  const auto began = std::chrono::steady_clock::now();
+  int unhealthy = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto a = split_answer(round_trip(port, get_request("/health.json", port)).bytes);
+    const auto h = base::json::parse_document(a.body);
+    unhealthy += a.status == "200 OK" && h && *h->find("feeds_ok") == base::json::Value(false);
+  }
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(unhealthy, kRequests);
+  const auto requests = weather.requests();
+  const auto asked = std::count_if(requests.begin(), requests.end(), [](const FixtureRequest& r) {
+    return r.path == "/alerts/active" && r.query.empty();
+  });
+  // A failed collection is the answer for a while: one per such while
+  // however slow this machine is, not one per request.
+  EXPECT_GE(asked, 1);
+  EXPECT_LE(asked, 1 + took / kFailedCollectionFreshness) << asked << " collections for " << kRequests;
+}
+
 TEST_F(ServeCommand, RequestBytesReachTheLogEscaped) {
   std::filesystem::create_directories(dir.path() / "site");
   start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
@@ -681,7 +708,8 @@ TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
       note == std::string::npos ? "" : dom.out.substr(note, dom.out.find("</div>", note) - note);
   for (const char* internal : {"no volumes", "list_files", "503", "127.0.0.1", "error"})
     EXPECT_EQ(shown.find(internal), std::string::npos) << internal << " in " << shown;
-  EXPECT_NE(program->err().find("request failed: no volumes for KTLX"), std::string::npos) << program->err();
+  EXPECT_NE(program->err().find("request failed: could not list the volumes of KTLX"), std::string::npos)
+      << program->err();
   EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" hidden="">)"), std::string::npos) << dom.out;
 }
 

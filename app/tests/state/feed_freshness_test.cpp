@@ -74,6 +74,8 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
       case Step::Fail: table.failed(slot, "HTTP status server error (503 Service Unavailable)\nfor url", now); break;
       case Step::Look: {
         const auto stale = stale_feeds(table, now);
+        // Whatever the reason, a stale feed's layer is drawn weaker.
+        EXPECT_EQ(feed_strength(table, slot, now), s.stale ? kStaleLayerStrength : 1.0f);
         if (!s.stale) {
           EXPECT_TRUE(stale.empty()) << stale_feed_text(stale.front(), now);
           break;
@@ -99,6 +101,7 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
   FeedFreshness overdue = *quiet.find(slot);
   overdue.in_flight = false;
   EXPECT_FALSE(feed_staleness(slot, overdue, kT0 + 480s + 179s)) << "answered 298 s ago: within twice the cadence and a minute";
+  EXPECT_EQ(feed_strength(table, "kind/99", kT0), 1.0f) << "a feed never asked for draws nothing stale";
   const auto far = feed_staleness(slot, overdue, kT0 + 480s + 190s);
   ASSERT_TRUE(far);
   EXPECT_EQ(far->reason, StaleReason::Overdue);

@@ -209,6 +209,11 @@ TEST_F(ArchiveTasks, TheFirstSweepGoesAheadOfItsVolume) {
     else
       run_archive_volume_task(reply, runtime, std::string(kKlot), "KLOT", 2, cache.path(), clock, c.tilt);
     auto got = drain();
+    if (c.newest) {
+      ASSERT_FALSE(got.empty()) << c.what;
+      EXPECT_TRUE(std::holds_alternative<radar_fetch::NewestFetching>(got.front())) << c.what;
+      got.erase(got.begin());
+    }
     ASSERT_EQ(got.size(), c.first_sent ? 2u : 1u) << c.what;
     const auto* whole = std::get_if<radar_fetch::Volume>(&got.back());
     ASSERT_TRUE(whole) << c.what;
@@ -323,25 +328,39 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
     std::optional<std::string> shown;
     std::string key;  // of the Volume sent; empty: LoadFailed or Unchanged
     bool unchanged;
+    std::string fetching;  // the newer volume announced before its download; empty: none
   };
   const auto mar17 = sys_days(2022y / March / 17), jun1 = sys_days(2016y / June / 1);
   const Case cases[] = {
       {"today has one key: the newest is today's", archive_tasks_at(mar17, 30min), "KLOT", std::nullopt,
-       std::string(kKlot), false},
-      {"the newest is shown", archive_tasks_at(mar17, 30min), "KLOT", std::string(kKlot), "", true},
+       std::string(kKlot), false, std::string(kKlot)},
+      {"the newest is shown", archive_tasks_at(mar17, 30min), "KLOT", std::string(kKlot), "", true, ""},
       {"the newest does not decode: the one before", archive_tasks_at(jun1, 15h + 30min), "KLBB",
-       std::nullopt, std::string(kKlbb), false},
+       std::nullopt, std::string(kKlbb), false, "KLBB20160601_152000_V06"},
       {"just after midnight both come from yesterday", archive_tasks_at(jun1 + days(1), 1min), "KLBB",
-       std::nullopt, std::string(kKlbb), false},
+       std::nullopt, std::string(kKlbb), false, "KLBB20160601_152000_V06"},
       {"the one before is shown: the first error", archive_tasks_at(jun1, 15h + 30min), "KLBB",
-       std::string(kKlbb), "", false},
+       std::string(kKlbb), "", false, "KLBB20160601_152000_V06"},
   };
+  int announced = 0;
   for (const auto& c : cases) {
     const auto before = downloads();
-    const auto got = run_at(c.now, c.site, c.shown);
+    auto got = run_at(c.now, c.site, c.shown);
+    for (const auto& m : got) {
+      EXPECT_EQ(message_pane(m), 4u);
+      EXPECT_EQ(message_site(m), c.site);
+    }
+    // The pane hears of a newer volume before its download starts.
+    if (!c.fetching.empty()) {
+      ASSERT_EQ(got.size(), 2u) << c.what;
+      const auto* f = std::get_if<radar_fetch::NewestFetching>(&got[0]);
+      ASSERT_TRUE(f) << c.what;
+      EXPECT_EQ(f->key, c.fetching) << c.what;
+      EXPECT_EQ(f->scan_time, parse_compact_timestamp(c.fetching)) << c.what;
+      got.erase(got.begin());
+      ++announced;
+    }
     ASSERT_EQ(got.size(), 1u) << c.what;
-    EXPECT_EQ(message_pane(got[0]), 4u);
-    EXPECT_EQ(message_site(got[0]), c.site);
     if (!c.key.empty()) {
       const auto* v = std::get_if<radar_fetch::Volume>(&got[0]);
       ASSERT_TRUE(v) << c.what;
@@ -360,7 +379,8 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
       EXPECT_EQ(downloads(), before + 1) << "only the newest was tried when " << c.what;
     }
   }
-  EXPECT_EQ(repaints, 5);
+  EXPECT_EQ(announced, 4);
+  EXPECT_EQ(repaints, 5 + announced);
   // What was downloaded is in the cache, where the loop and the Storage page find it.
   EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlot).value_or(""), *klot_bytes);
   EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlbb).value_or(""), *klbb_bytes);
@@ -389,8 +409,9 @@ TEST_F(NewestVolume, AWholeVolumeOnDiskIsNotDownloadedAgain) {
     ASSERT_TRUE(base::write_file_atomic(cache.path() / "volumes" / kKlot, c.on_disk));
     const auto before = downloads();
     const auto got = run_at(archive_tasks_at(sys_days(2022y / March / 17), 30min), "KLOT");
-    ASSERT_EQ(got.size(), 1u) << c.what;
-    const auto* v = std::get_if<radar_fetch::Volume>(&got[0]);
+    ASSERT_EQ(got.size(), 2u) << c.what;
+    EXPECT_TRUE(std::holds_alternative<radar_fetch::NewestFetching>(got[0])) << c.what;
+    const auto* v = std::get_if<radar_fetch::Volume>(&got[1]);
     ASSERT_TRUE(v) << c.what;
     EXPECT_EQ(v->key, kKlot) << c.what;
     EXPECT_TRUE(v->newest);
@@ -406,8 +427,9 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
   {
     test_support::LogCapture log("debug");
     const auto got = run_at(archive_tasks_at(sys_days(2016y / June / 1), 16h), "KLBB");
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[0]));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<radar_fetch::NewestFetching>(got[0]));
+    EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[1]));
     EXPECT_EQ(log.count("newest volume unusable ("), 1u);
     EXPECT_EQ(log.count("); falling back to KLBB20160601_150025_V06"), 1u);
   }

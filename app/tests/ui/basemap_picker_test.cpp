@@ -143,8 +143,9 @@ TEST(BasemapPopupView, StandsBesideTheButtonColumnWithThePanesBackgroundSelected
     float right, top, cards_height;
   };
   const Case cases[] = {
-      {{0, 0, 1280, 800}, 1200, 44, 636},
-      {{100, 50, 1000, 300}, 1020, 94, 200},  // a short window: the cards keep 200 points
+      // Right of it the button column (1162 to 1206) and the colour bar's labels.
+      {{0, 0, 1280, 800}, 1154, 44, 636},
+      {{100, 50, 1000, 300}, 974, 94, 200},  // a short window: the cards keep 200 points
   };
   for (const Case& c : cases) {
     const BasemapPopupView v = basemap_popup_view(BasemapKind::osm, s, c.viewport);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/panel/panel_view.hpp"
+
 #include <algorithm>
 #include <map>
 
@@ -411,6 +413,18 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
       {"two panes", "2 panes"},
       {"four panes", "4 panes"},
       {"split screen", "2 panes"},
+      // A whole title, then a whole keyword phrase, above a word that only
+      // begins a layer's title ("Radar sites", "Storm rotation (SRV)").
+      {"Radar site", "Radar site…"},
+      {"radar site…", "Radar site…"},
+      {"Radar sites", "Radar sites"},
+      {"select radar site", "Radar site…"},
+      {"storm", "Storm attributes…"},
+      {"storm cells", "Storm cells"},
+      {"forecast", "Tool: Point forecast"},
+      {"forecast snowfall", "Forecast snowfall"},
+      {"TDS", "Debris detection (TDS)"},
+      {"gps", "Tool: Set chase location"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);
@@ -418,6 +432,10 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(entries[found.front()].title, c.first);
   }
+  // Enter takes the first hit: "storm" opens the table, "Radar site" the picker.
+  const auto enter = [&](std::string_view q) { return entries[*best_catalogue_match(entries, q)].action; };
+  EXPECT_EQ(enter("storm"), PaletteAction{palette_action::OpenWindow{WindowKind::StormTable}});
+  EXPECT_EQ(enter("Radar site"), PaletteAction{palette_action::OpenWindow{WindowKind::Site}});
   // A description's words still find an entry, after every title hit.
   const auto spin = catalogue_matches(entries, "wind profile");
   const auto srh = std::find_if(spin.begin(), spin.end(),

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -339,9 +342,12 @@ TEST(GuidedTour, ACardBesideATallTarget) {
   const auto right_column = tour_layout(s, TourAnchor{970, 10, 1270, 716});
   EXPECT_EQ(right_column.card_pos.x, 964 - 12);
   EXPECT_EQ(right_column.card_pivot.x, 1);
-  // No room beside either: above, as before.
+  // No room beside either, nor above: over the target's top, inside the
+  // screen, never hanging off its top edge.
   const auto wide = tour_layout(s, TourAnchor{200, 10, 1080, 716});
-  EXPECT_EQ(wide.card_pivot.y, 1);
+  EXPECT_EQ(wide.card_pivot.y, 0);
+  EXPECT_EQ(wide.card_pos.y, 16);
+  EXPECT_EQ(wide.card_pos.x, 640);
 }
 
 TEST(GuidedTour, TheDimLeavesOutTheTargetAndTheCard) {
@@ -442,7 +448,20 @@ TEST(FirstRunSites, FilterByIdNameAndState) {
     for (const auto* s : first_run_site_rows(q)) out.emplace_back(s->id);
     return out;
   };
-  EXPECT_EQ(first_run_site_rows("").size(), dezova::nexrad_sites().size());
+  // Every radar once: Alaska's K aliases (KABC, KACG, KAIH, KAKC) of its P
+  // radars are left out, and a row the table repeats (KCCX) is listed once.
+  std::set<std::string_view> listed;
+  for (const auto* row : first_run_site_rows("")) EXPECT_TRUE(listed.insert(row->id).second) << row->id;
+  for (const auto& site : dezova::nexrad_sites()) {
+    const bool alias = site.id == "KABC" || site.id == "KACG" || site.id == "KAIH" || site.id == "KAKC";
+    EXPECT_EQ(listed.contains(site.id), !alias) << site.id;
+  }
+  EXPECT_EQ(ids("bethel"), std::vector<std::string>{"PABC"});
+  EXPECT_EQ(ids("sitka"), std::vector<std::string>{"PACG"});
+  EXPECT_EQ(ids("kabc"), std::vector<std::string>{});
+  std::set<std::tuple<std::string_view, std::string_view, float, float>> places;
+  for (const auto* row : first_run_site_rows(""))
+    EXPECT_TRUE(places.emplace(row->name, row->state, row->lat, row->lon).second) << row->id << " listed twice";
   EXPECT_EQ(ids("tlx"), std::vector<std::string>{"KTLX"});
   EXPECT_EQ(ids("birm"), std::vector<std::string>{"KBMX"});
   const auto al = ids("al");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pane/overlays/legend.hpp"
+
 #include <algorithm>
 
 #include <imgui.h>
@@ -89,16 +91,16 @@ TEST(MapToolChip, DisabledButtonsDoNothingAndOtherToolsShowOnlyTheLabels) {
   test_support::UiHarness ui{1280, 800};
   auto view = *build_map_tool_chip(MapTool::Draw, kChipAccent, kMapToolPens[3], false);
   std::vector<MapToolChipOutcome> got;
-  const auto draw = [&] { got.push_back(host_map_tool_chip(view, {1280, 800}, true)); };
+  const auto draw = [&] { got.push_back(host_map_tool_chip(view, map_tool_chip_corner({1280, 800}, {}), true)); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Undo", draw));
   ASSERT_TRUE(ui.click("Clear", draw));
   for (const auto& o : got) EXPECT_EQ(o, MapToolChipOutcome{}) << "no strokes: both are disabled";
-  // The chip sits at the bottom right, 14 px from the right and 8 px from the bottom.
+  // The chip sits at the bottom right, left of the colour bar's labels and 8 px from the bottom.
   const auto clear = *ui.find(kMapToolChipId, "Clear");
-  EXPECT_GT(clear.max_x, 1100);
+  EXPECT_GT(clear.max_x, 1050);
   EXPECT_GT(clear.max_y, 740);
-  EXPECT_LT(clear.max_x, 1266);
+  EXPECT_LT(clear.max_x, 1280 - kLegendClearance);
 
   view.has_strokes = true;
   got.clear();
@@ -111,6 +113,28 @@ TEST(MapToolChip, DisabledButtonsDoNothingAndOtherToolsShowOnlyTheLabels) {
   EXPECT_TRUE(ui.find(kMapToolChipId, "click two points"));
   EXPECT_FALSE(ui.find(kMapToolChipId, "Undo"));
   EXPECT_FALSE(ui.find(kMapToolChipId, "pen 1"));
+}
+
+// Its corner stands left of the colour bar, raised above the time bar along
+// the bottom; a control in the upper half or right of it leaves it be.
+TEST(MapToolChip, TheCornerClearsTheColourBarAndTheTimeBar) {
+  struct Case {
+    const char* what;
+    std::vector<PaneRect> floating;
+    float y;
+  };
+  const Case cases[] = {
+      {"nothing floats", {}, 792},
+      {"the time bar", {{300, 730, 1000, 790}}, 724},
+      {"a chip in the upper half", {{900, 100, 1100, 150}}, 792},
+      {"a control right of the corner", {{1250, 700, 1280, 790}}, 792},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImVec2 corner = map_tool_chip_corner({1280, 800}, c.floating);
+    EXPECT_FLOAT_EQ(corner.x, 1280 - kLegendClearance - 4);
+    EXPECT_FLOAT_EQ(corner.y, c.y);
+  }
 }
 
 TEST(MapToolChip, EscapeEndsTheToolAndWinsOverTheChip) {

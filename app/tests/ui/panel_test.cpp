@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <cmath>
 #include <limits>
 
@@ -325,6 +327,29 @@ TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
   EXPECT_EQ(h.app.panes[0].smooth, h.app.settings.smooth_radar);
   ASSERT_TRUE(h.ui.click("Close this panel", draw));
   EXPECT_FALSE(h.app.ui->panel.open);
+}
+
+// From the keyboard alone: the panel opened on its Alerts tab has the keys,
+// the arrows walk to the warning's card, drawn with the focus frame, and
+// Enter opens it as a click does.
+TEST(MainPanelBody, TheAlertCardIsReachedWithTheArrowsAndOpenedWithEnter) {
+  PanelHarness h;
+  h.ui.enable_keyboard_navigation();
+  h.app.alert_features = {alert_feature("tor", "Tornado Warning", box(-88.3, 41.4, -88.1, 41.6), kNow + 30min)};
+  overlay_on(h.app.overlays, OverlayKind::AlertPanel) = true;
+  h.app.ui->panel.focus_window = true;
+  const auto draw = [&] { h.draw(); };
+  for (int i = 0; i < 3; ++i) h.ui.frame(draw);
+  ASSERT_TRUE(h.ui.find("panel", "Tornado Warning / Cook, IL"));
+  const double x_before = h.app.panes[0].center_x;
+  // Down to the card: the tabs' row, the mute switch, the card.
+  for (int i = 0; i < 3; ++i) h.ui.press_key(ImGuiKey_DownArrow, draw);
+  EXPECT_TRUE(ImGui::GetIO().NavVisible) << "no focus frame is shown";
+  h.ui.press_key(ImGuiKey_Enter, draw);
+  h.ui.frame(draw);
+  EXPECT_NEAR(h.app.panes[0].center_x, mercator_x(-88.2), 1e-12) << "Enter did not open the card";
+  EXPECT_NE(h.app.panes[0].center_x, x_before);
+  EXPECT_FALSE(h.app.settings.mute_alerts);
 }
 
 TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {

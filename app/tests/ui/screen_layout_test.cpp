@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <string_view>
 
 #include <fmt/core.h>
 
 #include "app/frame/workspace.hpp"
+#include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/legend.hpp"
+#include "app/pane/pane_layout.hpp"
+#include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
+#include "app/ui/point_windows/forecast_window.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 
 namespace gustline {
@@ -161,6 +168,108 @@ TEST(ScreenLayout, TheStreamerHintLeavesTheColourBarClear) {
   const auto hint = std::ranges::find_if(windows, [](const auto& w) { return w.name == "obs_hint"; });
   ASSERT_NE(hint, windows.end()) << screen_layout_listed(windows);
   EXPECT_LE(hint->max_x, 1280.0f - kLegendClearance) << screen_layout_listed(windows);
+}
+
+// The colour bar's tick labels of every pane, as the frame lays them out,
+// stay clear of every window over the map (the button column and the time
+// bar among them), with one pane and two, at 1280 x 800.
+TEST(ScreenLayout, TheColourBarsLabelsStayUncovered) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  for (const std::size_t panes : {1u, 2u, 4u}) {
+    for (const dezova::Moment moment : {dezova::Moment::Reflectivity, dezova::Moment::Velocity}) {
+      LoadedScreen s(scan);
+      if (panes > 1) set_pane_count(s.app, panes);
+      for (Pane& p : s.app.panes) p.product = moment;
+      s.settle();
+      const auto rects = pane_rectangles({0, 0, 1280, 800}, s.app.panes.size());
+      std::string covered;
+      std::size_t labels = 0;
+      for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (!s.app.panes[i].scan) continue;
+        for (const Shape& shape : pane_legend_shapes(s.app, i, rects[i])) {
+          const auto* t = std::get_if<TextShape>(&shape);
+          if (!t || t->anchor != TextAnchor::RightMiddle || t->colour != ShapeColour{255, 255, 255, 255}) continue;
+          ++labels;
+          // Right-aligned at x, centred on y; a digit is about 0.6 of the size wide.
+          const float w = 0.6f * t->size * static_cast<float>(t->text.size()), h = t->size;
+          const gustline::UiItem label{.label = t->text, .min_x = t->x - w, .min_y = t->y - h / 2, .max_x = t->x,
+                                        .max_y = t->y + h / 2, .window = "map"};
+          for (const auto& w_name : s.ui.windows_over(label))
+            if (!w_name.starts_with("##toasts"))
+              covered += fmt::format("  pane {} label {} under {}\n", i, t->text, w_name);
+        }
+      }
+      EXPECT_GT(labels, 0u);
+      EXPECT_EQ(covered, "") << panes << " panes, moment " << dezova::moment_info(moment).label << ":\n"
+                             << screen_layout_listed(s.ui.drawn_windows());
+    }
+  }
+}
+
+void expect_clear_of_the_time_bar(const LoadedScreen& s, const test_support::DrawnWindow& w) {
+  EXPECT_FALSE(s.app.map_overlay_rects.empty()) << "no time bar drawn";
+  for (const PaneRect& r : s.app.map_overlay_rects)
+    EXPECT_FALSE(w.max_y > r.min_y && w.min_y < r.max_y && w.max_x > r.min_x && w.min_x < r.max_x)
+        << w.name << " over the time bar\n" << screen_layout_listed(s.ui.drawn_windows());
+}
+
+// What floats over the map stays wholly on the 1280 x 800 screen at UI
+// scale 1 and 1.5: every stop's tour card, the feature details opened at
+// the screen's far corner, and the tool chip, clear of the time bar and the
+// colour bar's labels too.
+TEST(ScreenLayout, FloatingCardsTheToolChipAndEveryTourStopStayOnScreen) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  const auto on_screen = [](const test_support::DrawnWindow& w) {
+    return w.min_x >= 0 && w.min_y >= 0 && w.max_x <= 1280 && w.max_y <= 800;
+  };
+  const auto find = [](const std::vector<test_support::DrawnWindow>& windows, std::string_view name) {
+    const auto it = std::ranges::find_if(windows, [&](const auto& w) { return w.name.starts_with(name); });
+    return it == windows.end() ? std::optional<test_support::DrawnWindow>() : std::optional(*it);
+  };
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(fmt::format("UI scale {}", scale));
+    for (std::size_t step = 0; step < 4; ++step) {
+      LoadedScreen s(scan);
+      s.app.settings.ui_scale = scale;
+      s.act(pa::OpenWindow{WindowKind::Tour});
+      s.app.ui->tour.step = step;
+      s.settle();
+      const auto windows = s.ui.drawn_windows();
+      const auto card = find(windows, "##tour_card");
+      ASSERT_TRUE(card) << "step " << step << "\n" << screen_layout_listed(windows);
+      EXPECT_TRUE(on_screen(*card)) << "step " << step << "\n" << screen_layout_listed(windows);
+    }
+    // The cards a click at the screen's far corner opens.
+    const std::pair<const char*, std::function<void(App&)>> cards[] = {
+        {kFeatureDetailsWindow,
+         [](App& a) { a.ui->feature_details = FeatureDetail{.title = "Tornado Warning", .text = "Until 7:45 PM"}; }},
+        {kPointForecastTitle, [](App& a) { a.ui->point_windows.forecast_open = true; }},
+    };
+    for (const auto& [name, open] : cards) {
+      LoadedScreen s(scan);
+      s.app.settings.ui_scale = scale;
+      open(s.app);
+      s.app.ui->popover_anchor = std::array{1270.0f, 790.0f};
+      s.settle();
+      const auto windows = s.ui.drawn_windows();
+      const auto card = find(windows, name);
+      ASSERT_TRUE(card) << name << "\n" << screen_layout_listed(windows);
+      EXPECT_TRUE(on_screen(*card)) << screen_layout_listed(windows);
+      expect_clear_of_the_time_bar(s, *card);
+    }
+    {
+      LoadedScreen s(scan);
+      s.app.settings.ui_scale = scale;
+      s.act(pa::Tool{MapTool::Draw});
+      s.settle();
+      const auto windows = s.ui.drawn_windows();
+      const auto chip = find(windows, kMapToolChipId);
+      ASSERT_TRUE(chip) << screen_layout_listed(windows);
+      EXPECT_TRUE(on_screen(*chip));
+      EXPECT_LE(chip->max_x, 1280 - kLegendClearance) << "over the colour bar's labels";
+      expect_clear_of_the_time_bar(s, *chip);
+    }
+  }
 }
 
 }  // namespace

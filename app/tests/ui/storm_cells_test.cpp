@@ -127,6 +127,19 @@ TEST(StormCellTable, RowTexts) {
   const auto r1 = storm_cell_row_view(in, 1);
   EXPECT_EQ(r1.pos, "245° 32nm");
   EXPECT_EQ(r1.moving, "—");
+  // Position and motion follow the Units setting.
+  struct UnitCase {
+    VelocityUnit units;
+    const char* pos;     // 32.5 nm
+    const char* moving;  // 35 kt
+  };
+  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s"},
+                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph"}}) {
+    StormTableInput other = in;
+    other.units = u.units;
+    EXPECT_EQ(storm_cell_row_view(other, 1).pos, u.pos);
+    EXPECT_EQ(storm_cell_row_view(other, 0).moving, u.moving);
+  }
   EXPECT_EQ(r1.hail, "1.0");
   EXPECT_FALSE(r1.hail_strong) << "the highlight tests the value, not the text";
   EXPECT_EQ(r1.poh, "0");

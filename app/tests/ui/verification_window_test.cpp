@@ -96,6 +96,13 @@ TEST(VerificationForm, TheOfficeComesFromTheWarningAreasAroundThePaneCentre) {
   app.ui->verification.office = "LZK";
   fill_verification_form(app);
   EXPECT_EQ(app.ui->verification.office, "LZK") << "a typed office stays";
+
+  // A KLOT view with only Oklahoma's warnings far away: Chicago's office.
+  EXPECT_EQ(verification_office_from_areas(areas, -88.08, 41.6), "") << "a warning 900 km away";
+  TestRecord chicago({.panes = {"KLOT"}, .view = {mercator_x(-88.08), mercator_y(41.6)}});
+  chicago.alert_features = areas;
+  fill_verification_form(chicago);
+  EXPECT_EQ(chicago.ui->verification.office, "LOT");
 }
 
 dezova::VerificationStats verification_test_stats() {

@@ -197,7 +197,8 @@ std::string chase_window_gpx(std::size_t points) {
 }
 
 // Toasts stand at the top right, below the top bar; their border is in the
-// kind's colour (the accent for information, (220, 90, 90) for an error).
+// kind's colour ((61, 213, 107) for good news, (220, 90, 90) for an error,
+// the accent for information).
 std::size_t chase_window_toast_border(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const int w = static_cast<int>(im.width);
   return count_colour(im, r, g, b, 12, w - 460, 300, w, 720);
@@ -208,7 +209,7 @@ TEST(ChaseOnDisplay, AGpxOpenedThroughTheDialogIsToasted) {
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;  // no welcome window over the map
-  settings.accent = gustline::Rgb{40, 190, 250};  // the information toast's border
+  settings.accent = gustline::Rgb{40, 190, 250};  // an information toast's border, told apart
   gustline::Binding replay;
   replay.shortcut.logical_key = gustline::LogicalKey::F7;
   replay.action = gustline::binding_action::Palette{gustline::palette_action::OpenWindow{gustline::WindowKind::ChaseReplay}};
@@ -227,14 +228,15 @@ TEST(ChaseOnDisplay, AGpxOpenedThroughTheDialogIsToasted) {
   ASSERT_TRUE(press_key(home.path(), "F7")) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(screenshot_when(home.path(), "replay.png", [](const gustline::RgbaImage&) { return true; }));
 
-  // "Open GPX…" is the window's first row; the pick answers a later frame.
+  // "Open GPX…" is the first button of the window's first row (the window
+  // stands left of the button column); the pick answers a later frame.
   // A click every 3 s until the toast shows: each toast lives 4 s, so the
   // stack never grows past the strip looked at.
   const auto pick_until_toasted = [&](const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::size_t border = 0;
     test_support::wait_until(
         [&] {
-          click_at(home.path(), 870, 85);
+          click_at(home.path(), 825, 85);
           (void)screenshot_when(
               home.path(), name,
               [&](const gustline::RgbaImage& im) {
@@ -247,7 +249,7 @@ TEST(ChaseOnDisplay, AGpxOpenedThroughTheDialogIsToasted) {
         60s, 1ms);
     return border;
   };
-  EXPECT_GT(pick_until_toasted("loaded.png", 40, 190, 250), 200u) << "no information toast for the loaded track";
+  EXPECT_GT(pick_until_toasted("loaded.png", 61, 213, 107), 200u) << "no good-news toast for the loaded track";
   // The same pick now finds a single point: nothing to replay.
   ASSERT_TRUE(base::write_file_atomic(track, chase_window_gpx(1)));
   EXPECT_GT(pick_until_toasted("one_point.png", 220, 90, 90), 200u)

@@ -131,8 +131,8 @@ TEST(ChromeOnDisplay, TheBackgroundMapButtonOpensThePickerAndACardSwitchesTheMap
     return count_colour(im, 40, 200, 60, 8, 300, 300, 700, 700) > area_of(300, 300, 700, 700) / 2;
   };
   ASSERT_TRUE(screenshot_when(home.path(), "topo.png", green_map)) << "the green tiles never showed";
-  // "Background map", the column's second button (70 in from the right, 44 down, 44 square).
-  ASSERT_TRUE(click_at(home.path(), 1280 - 70 + 22, 44 + 48 + 22));
+  // "Background map", the column's second button (118 in from the right, 44 down, 44 square).
+  ASSERT_TRUE(click_at(home.path(), 1280 - 118 + 22, 44 + 48 + 22));
   // The picker's cards over the map at the right: the Streets card shows the
   // magenta preview tile once its host has answered.
   int min_x = 0, min_y = 0, max_x = 0, max_y = 0;

@@ -178,4 +178,93 @@ TEST(FailuresOnDisplay, AStaleFeedAndAHungVolumeAreNotShownAsCurrent) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
+// The time badge's FAILED and STALLED words on the time bar.
+std::size_t failures_window_failed_badge(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_text_colour(im, {230, 80, 60}, kTimeBarGround, 8, 0, h - 220, w, h);
+}
+std::size_t failures_window_stalled_badge(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_text_colour(im, {220, 120, 0}, kTimeBarGround, 8, 0, h - 220, w, h);
+}
+
+// A real KLOT sweep on screen, then a newer volume listed whose download
+// hangs and later fails: the sweep stays drawn all along, the badge names the
+// hang and then the failure, and LIVE, seen over the sweep while it was the
+// newest, is never shown over it again.
+TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  test_support::TempDir home;
+  write_settings_past_first_run(home.path());
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  const auto day = std::chrono::sys_days{std::chrono::year{2022} / 3 / 17};
+  const std::string bytes = slurp(volume);
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", bytes, day + 9min);
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:15:00Z";
+  std::string why;
+  const Child window =
+      open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.0847,41.6044,9"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  const auto ref = table_colours("REF"), vel = table_colours("VEL");
+  ASSERT_FALSE(ref.empty());
+  // The radar sits in the middle of the map: a box around it.
+  const std::array<int, 4> box{340, 100, 940, 700};
+  std::size_t sweep = 0, live = 0, stalled = 0, failed = 0;
+  const auto read = [&](const gustline::RgbaImage& im) {
+    sweep = own_colours(im, ref, vel, box);
+    live = failures_window_live_badge(im);
+    stalled = failures_window_stalled_badge(im);
+    failed = failures_window_failed_badge(im);
+  };
+  const auto first = screenshot_when(
+      home.path(), "sweep_live.png",
+      [&](const gustline::RgbaImage& im) {
+        read(im);
+        return sweep > 1000 && live > 10;
+      },
+      120s);
+  ASSERT_TRUE(first) << "no screenshot";
+  ASSERT_GT(sweep, 1000u) << "the first volume's sweep never showed\n" << slurp(window.err);
+  ASSERT_GT(live, 10u) << "the newest volume in hand is not shown live";
+
+  // A newer volume is listed; its download never comes.
+  store.set_download_delay(std::chrono::hours(1));
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_001342_V06", bytes, day + 14min);
+  const auto hung = screenshot_when(
+      home.path(), "sweep_stalled.png",
+      [&](const gustline::RgbaImage& im) {
+        read(im);
+        return sweep > 1000 && stalled > 10;
+      },
+      180s);
+  ASSERT_TRUE(hung) << "no screenshot";
+  EXPECT_GT(stalled, 10u) << "the hung download is not named\n" << slurp(window.err);
+  EXPECT_GT(sweep, 1000u) << "the sweep went while the next volume's download hung";
+  EXPECT_EQ(live, 0u) << "LIVE over the volume before the one downloading";
+  EXPECT_GT(store.max_downloads_in_flight(), 0u) << "the newer volume was asked for";
+
+  // The store refuses from now on; the download in flight hangs until given up.
+  store.fail_downloads(503);
+  const auto refused = screenshot_when(
+      home.path(), "sweep_failed.png",
+      [&](const gustline::RgbaImage& im) {
+        read(im);
+        return failed > 10;
+      },
+      180s);
+  ASSERT_TRUE(refused) << "no screenshot";
+  EXPECT_GT(failed, 10u) << "the failed download is not named\n" << slurp(window.err);
+  EXPECT_GT(sweep, 1000u) << "the sweep went when the next volume's download failed";
+  EXPECT_EQ(live, 0u) << "LIVE after the newest volume failed to come";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
 }  // namespace

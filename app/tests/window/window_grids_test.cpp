@@ -27,6 +27,7 @@
 #include "app/render/grid_overlay.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tests/window/grid_window_steps.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/clock.hpp"
 #include "test-support/compress.hpp"
@@ -42,163 +43,6 @@ using namespace window_test;
 
 TEST(GridLayersXvfb, RunsTheWindowCases) {
   window_test::run_suite_under_xvfb("GridLayersOnDisplay");
-}
-
-constexpr int kGridsW = 1280, kGridsH = 800;
-
-std::string grids_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-const std::uint8_t* grids_px(const gustline::RgbaImage& im, int x, int y) {
-  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
-}
-
-double grids_linear(double c) {
-  c /= 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double grids_encoded(double l) {
-  const double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-  return std::clamp(c * 255.0, 0.0, 255.0);
-}
-
-// `after` is `colour` at `alpha` laid over `before`, blended in linear light
-// as the map's framebuffer blends, within `tolerance` in every channel.
-bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const std::uint8_t* colour,
-                   double alpha, double tolerance) {
-  for (int k = 0; k < 3; ++k) {
-    const double want =
-        grids_encoded(grids_linear(before[k]) * (1 - alpha) + grids_linear(colour[k]) * alpha);
-    if (std::fabs(want - after[k]) > tolerance) return false;
-  }
-  return true;
-}
-
-// The window at `link` with `field` bound to F6, `rewrites` sending services
-// to loopback fixtures, on the test day's clock; the pointer parked in a
-// corner. The child, or pid -1 with the reason in `why`.
-
-// The rewrite of a public bucket to its loopback copy.
-std::pair<std::string, std::string> grids_bucket(test_support::ObjectStoreServer& store,
-                                                 const std::string& bucket) {
-  return {test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket};
-}
-
-Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
-                   const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
-                   std::string& why, const std::string& now = "2026-12-15T18:00:00Z") {
-  gustline::Settings settings = gustline::default_settings();
-  settings.setup_done = true;  // no welcome window over the map
-  gustline::Binding b;
-  b.shortcut.logical_key = gustline::LogicalKey::F6;
-  b.action = gustline::binding_action::Palette{gustline::palette_action::ToggleField{field}};
-  settings.keybinds = {b};
-  if (!gustline::try_save_settings_in(config_dir(home), settings)) {
-    why = "settings not written";
-    return {};
-  }
-  auto env = window_env_without_basemap(home);
-  for (const auto& [from, to] : rewrites) add_rewrite(env, from, to);
-  env["GUSTLINE_TEST_NOW"] = now;
-  Child window = open_window({gustline_exe().string(), link}, env, home, why);
-  if (window.pid != -1) move_pointer(home, 5, kGridsH - 5);
-  return window;
-}
-
-// The pane as a deep link to (lon, lat, zoom) leaves it, to project map points as the window does.
-gustline::Pane grids_view(const char* site, double lon, double lat, double zoom) {
-  gustline::Pane p = gustline::new_pane(site, 0.5, 0.5, zoom);
-  p.center_x = (lon + 180.0) / 360.0;
-  const double s = std::sin(lat * M_PI / 180.0);
-  p.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
-  return p;
-}
-
-// The map area clear of the chrome: the pill and chips at the top, the time
-// bar at the bottom, the colour bar on the right.
-bool grids_in_map(int x, int y) {
-  return x >= 20 && x < kGridsW - 90 && y >= 90 && y < kGridsH - 110;
-}
-
-// The error toasts of the feeds the window cannot reach stack at the right
-// and come and go on their own clock: a region that changes on its own.
-bool grids_in_toasts(int x, int y) {
-  return x >= 860 && y >= 330 && y < 640;
-}
-
-std::size_t grids_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0 = 0, int y0 = 0,
-                          int x1 = kGridsW, int y1 = kGridsH) {
-  std::size_t n = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, kGridsH); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, kGridsW); ++x) {
-      if (grids_in_toasts(x, y)) continue;
-      if (!grids_in_map(x, y)) continue;
-      const auto* p = grids_px(a, x, y);
-      const auto* q = grids_px(b, x, y);
-      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
-    }
-  return n;
-}
-
-// The changed pixels of the map area inside [x0, x1) x [y0, y1), and how many
-// of them are some colour of `lut` at its alpha over the pixel before.
-std::pair<std::size_t, std::size_t> grids_explained(const gustline::RgbaImage& before,
-                                                    const gustline::RgbaImage& after,
-                                                    const gustline::Lut256& lut, int x0, int y0, int x1,
-                                                    int y1) {
-  std::size_t looked = 0, explained = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, kGridsH); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, kGridsW); ++x) {
-      if (!grids_in_map(x, y) || grids_in_toasts(x, y)) continue;
-      const auto* p = grids_px(before, x, y);
-      const auto* q = grids_px(after, x, y);
-      if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12) continue;
-      ++looked;
-      for (std::size_t code = 1; code < 256; ++code) {
-        const std::uint8_t* colour = &lut[4 * code];
-        if (colour[3] != 0 && grids_blended(p, q, colour, colour[3] / 255.0, 6)) {
-          ++explained;
-          break;
-        }
-      }
-    }
-  return {looked, explained};
-}
-
-// The screen settled (two shots alike, and `ready` when given), then the
-// field switched on with F6 and the screen waited for until more than
-// `enough` pixels of `region` changed. Both shots, none when one never came.
-using GridsRegion = std::array<int, 4>;  // x0, y0, x1, y1
-struct GridsSwitch {
-  std::optional<gustline::RgbaImage> before, after;
-  std::size_t changed = 0;
-};
-GridsSwitch grids_switch_on(const std::filesystem::path& home, const std::string& name,
-                            const GridsRegion& region, std::size_t enough,
-                            const std::function<bool(const gustline::RgbaImage&)>& ready = nullptr) {
-  GridsSwitch out;
-  std::optional<gustline::RgbaImage> previous;
-  out.before = screenshot_when(
-      home, name + "-before.png",
-      [&](const gustline::RgbaImage& im) {
-        const bool still = previous && grids_changed(*previous, im) == 0;
-        previous = im;
-        return still && (!ready || ready(im));
-      },
-      180s);
-  if (!out.before || !press_key(home, "F6", 5, kGridsH - 5)) return out;
-  out.after = screenshot_when(
-      home, name + "-after.png",
-      [&](const gustline::RgbaImage& im) {
-        out.changed = grids_changed(*out.before, im, region[0], region[1], region[2], region[3]);
-        return out.changed > enough;
-      },
-      180s);
-  return out;
 }
 
 TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) {
@@ -378,7 +222,9 @@ TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
   const auto [looked, explained] =
       grids_explained(*before, *after, classes, kAround[0], kAround[1], kAround[2], kAround[3]);
   EXPECT_GT(explained * 10, looked * 9) << explained << " of " << looked << " in the class colours";
-  EXPECT_EQ(grids_changed(*before, *after, 160, 270, 400, 640), 0u) << "nothing beyond the product's range";
+  // West of the radar beyond the product's range, below the legend and the
+  // line of the layer's time in the corner.
+  EXPECT_EQ(grids_changed(*before, *after, 160, 330, 400, 640), 0u) << "nothing beyond the product's range";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);

@@ -38,40 +38,6 @@ TEST(PaneXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("PaneOnDisplay");
 }
 
-// Colours of one built-in table over its range, for telling one moment's
-// drawing from another's on the screen.
-std::vector<gustline::Rgba> pane_window_table_colours(std::string_view name) {
-  std::vector<gustline::Rgba> out;
-  for (const auto& t : gustline::builtin_color_tables()) {
-    if (t.name != name) continue;
-    const float lo = t.table.stops.front().value, hi = t.table.stops.back().value;
-    for (int i = 0; i <= 200; ++i)
-      if (auto c = gustline::color_table_lookup(t.table.stops, lo + (hi - lo) * float(i) / 200.0f))
-        out.push_back(*c);
-  }
-  return out;
-}
-
-// Pixels within `box` whose colour lies near one of `mine` and far from every
-// one of `other`: colours only that table draws.
-std::size_t pane_window_own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
-                                    const std::vector<gustline::Rgba>& other, std::array<int, 4> box) {
-  const auto near = [](const std::uint8_t* p, const gustline::Rgba& c, int tol) {
-    return std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tol;
-  };
-  std::size_t n = 0;
-  for (int y = std::max(0, box[1]); y < std::min<int>(int(im.height), box[3]); ++y)
-    for (int x = std::max(0, box[0]); x < std::min<int>(int(im.width), box[2]); ++x) {
-      const auto* p = &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
-      bool in_mine = false, in_other = false;
-      for (const auto& c : mine) in_mine = in_mine || near(p, c, 24);
-      if (!in_mine) continue;
-      for (const auto& c : other) in_other = in_other || near(p, c, 48);
-      n += !in_other;
-    }
-  return n;
-}
-
 // The real KLOT volume in the loopback object store on the day the window's
 // clock reads, the window's folders and its environment sending the radar
 // buckets to the store.
@@ -123,14 +89,14 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
   auto& store = klot.store;
   const std::string& archive = klot.archive;
 
-  const auto ref = pane_window_table_colours("REF"), vel = pane_window_table_colours("VEL");
+  const auto ref = table_colours("REF"), vel = table_colours("VEL");
   ASSERT_FALSE(ref.empty());
   ASSERT_FALSE(vel.empty());
   // The radar sits in the middle of the map: a box around it.
   const std::array<int, 4> box{340, 100, 940, 700};
   std::size_t ref_px = 0, vel_px = 0;
   const auto reflectivity = screenshot_when(home.path(), "klot-ref.png", [&](const gustline::RgbaImage& im) {
-    ref_px = pane_window_own_colours(im, ref, vel, box);
+    ref_px = own_colours(im, ref, vel, box);
     return ref_px > 1000;
   }, 120s);
   ASSERT_TRUE(reflectivity);
@@ -138,8 +104,8 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
 
   ASSERT_TRUE(press_key(home.path(), "2")) << "xdotool is missing (scripts/setup installs it)";
   const auto velocity = screenshot_when(home.path(), "klot-vel.png", [&](const gustline::RgbaImage& im) {
-    vel_px = pane_window_own_colours(im, vel, ref, box);
-    ref_px = pane_window_own_colours(im, ref, vel, box);
+    vel_px = own_colours(im, vel, ref, box);
+    ref_px = own_colours(im, ref, vel, box);
     return vel_px > 1000 && ref_px < vel_px / 4;
   });
   ASSERT_TRUE(velocity);
@@ -279,11 +245,11 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   const Child window = klot.open(why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
-  const auto ref = pane_window_table_colours("REF"), vel = pane_window_table_colours("VEL");
+  const auto ref = table_colours("REF"), vel = table_colours("VEL");
   const std::array<int, 4> map_box{340, 100, 940, 700};
   std::size_t ref_px = 0;
   ASSERT_TRUE(screenshot_when(home.path(), "klot-map.png", [&](const gustline::RgbaImage& im) {
-    ref_px = pane_window_own_colours(im, ref, vel, map_box);
+    ref_px = own_colours(im, ref, vel, map_box);
     return ref_px > 1000;
   }, 120s)) << slurp(window.err);
   ASSERT_GT(ref_px, 1000u) << "the volume never reached the map";
@@ -327,7 +293,7 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   std::size_t ground = 0, section_ref = 0;
   const auto section = screenshot_when(home.path(), "cross-section.png", [&](const gustline::RgbaImage& im) {
     ground = pane_window_picture_ground(im, section_box);
-    section_ref = pane_window_own_colours(im, ref, vel, section_box);
+    section_ref = own_colours(im, ref, vel, section_box);
     return ground > 5000 && section_ref > 100;
   });
   ASSERT_TRUE(section);
@@ -360,7 +326,7 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   std::size_t cappi_ref = 0;
   const auto cappi = screenshot_when(home.path(), "cappi.png", [&](const gustline::RgbaImage& im) {
     ground = pane_window_picture_ground(im, cappi_box);
-    cappi_ref = pane_window_own_colours(im, ref, vel, cappi_box);
+    cappi_ref = own_colours(im, ref, vel, cappi_box);
     return ground > 5000 && cappi_ref > 50;
   });
   ASSERT_TRUE(cappi);

@@ -165,8 +165,9 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   const Reaper reaper{window.pid};
 
   const auto site = points_on_screen(kPointsSiteLon, kPointsSiteLat);
-  // On the 50 km ring between two spokes (they stand every 45°).
-  const auto on_ring = gustline::destination_point(kPointsSiteLon, kPointsSiteLat, 200, 50);
+  // On the first ring between two spokes (they stand every 45°): 25 nm,
+  // as the default units (knots) count distance.
+  const auto on_ring = gustline::destination_point(kPointsSiteLon, kPointsSiteLat, 200, 25 * 1.852);
   const auto ring = points_on_screen(on_ring[0], on_ring[1]);
   const auto marker = points_on_screen(place.lon, place.lat);
   // The ring's grey (83, 83, 83) at alpha 140 over the dark map: the
@@ -211,7 +212,7 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   ASSERT_TRUE(shot);
   EXPECT_EQ(points_red_edges(*shot, kPointsTornado), 4u) << "the observed tornado's outline";
   EXPECT_EQ(points_red_edges(*shot, kPointsSevere), 0u) << "a considerable threat does not pulse";
-  EXPECT_TRUE(ring_grey(*shot)) << "the 50 km ring around KTLX";
+  EXPECT_TRUE(ring_grey(*shot)) << "the 25 nm ring around KTLX";
   EXPECT_GE(site_accent(*shot), 8u) << "KTLX's ring in the accent";
   EXPECT_GE(name_accent(*shot), 10u) << "the saved place's name in the accent";
   EXPECT_GE(points_requests(server, "/alerts/active"), 1u);
@@ -248,14 +249,18 @@ TEST(PointsOnDisplay, AClickedDiscussionShowsItsDetailsWithItsSwatch) {
   ASSERT_TRUE(test_support::wait_until(discussion_drawn, 60s));
   const int x = static_cast<int>(inside.x), y = static_cast<int>(inside.y);
   // The click goes in until the details show: the discussions may arrive a
-  // frame after the request was seen.
-  const auto swatch = [&](const gustline::RgbaImage& im) {
-    return count_colour(im, 255, 140, 0, 8, x + 12, y + 12, x + 80, y + 90);
-  };
+  // frame after the request was seen. The card opens beside the click,
+  // pushed back whole into the map left of the button column and above the
+  // time bar; the discussion's own outline is a line of the colour, never a
+  // filled square.
+  const auto swatch = [&](const gustline::RgbaImage& im) { return solid_square(im, 255, 140, 0, 8, 12); };
   const auto shot = points_click_until(home.path(), x, y, "details.png",
-                                       [&](const gustline::RgbaImage& im) { return swatch(im) >= 120; });
+                                       [&](const gustline::RgbaImage& im) { return swatch(im).has_value(); });
   ASSERT_TRUE(shot);
-  EXPECT_GE(swatch(*shot), 120u) << "the 14 x 14 swatch in the stroke colour beside the click";
+  const auto at = swatch(*shot);
+  ASSERT_TRUE(at) << "no 14 x 14 swatch in the stroke colour";
+  EXPECT_LT((*at)[0] + 12, 1160) << "the card under the button column";
+  EXPECT_LT((*at)[1] + 12, 750) << "the card under the time bar";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

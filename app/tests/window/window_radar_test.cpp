@@ -124,6 +124,12 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   ASSERT_TRUE(bar);
   for (std::size_t q = 0; q < 4; ++q)
     EXPECT_GT(rows[q], 60) << "the bar's column holds the REF colours in quarter " << q << " from the bottom";
+  // The upper tick labels (light grey, left of the colours) stand on the
+  // map beside the button column, not under its buttons' fill.
+  EXPECT_LT(count_colour(*bar, 11, 13, 16, 2, kRadarWindowW - 52, 44, kRadarWindowW - 30, 280), 50u)
+      << "the button column covers the bar's upper tick labels";
+  EXPECT_GT(count_colour(*bar, 180, 180, 180, 75, kRadarWindowW - 52, 44, kRadarWindowW - 30, 280), 20u)
+      << "no tick labels beside the bar's colours";
 
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
   ASSERT_TRUE(move_pointer(home.path(), px, py));

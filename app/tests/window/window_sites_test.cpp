@@ -37,9 +37,10 @@ TEST(SitesXvfb, RunsTheWindowCases) {
 }
 
 // The dark theme's accent, #4DA3FF, where the chip's icon and tool name
-// stand at the bottom right.
+// stand at the bottom right: above the time bar (its top at 750) and left
+// of the colour bar's labels, clear of both.
 std::size_t sites_chip_accent(const gustline::RgbaImage& im) {
-  return count_colour(im, 77, 163, 255, 40, 1040, 760, 1130, 788);
+  return count_colour(im, 77, 163, 255, 40, 975, 705, 1210, 748);
 }
 
 // The light echoes of the KLOT volume are greens and teals, which the dark

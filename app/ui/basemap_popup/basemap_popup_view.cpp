@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+
 namespace gustline {
 
 BasemapPopupView basemap_popup_view(BasemapKind current, const Settings& settings, const BasemapPopupViewport& viewport,
                                     const BasemapThumbnailLookup& thumbnails) {
   BasemapPopupView v;
-  v.right = viewport.x + viewport.width - 80;
+  // Beside the button column, clear of it.
+  v.right = viewport.x + viewport.width - kDrawerStripRightInset - kDrawerStripButton - 8;
   v.top = viewport.y + 44;
   v.cards_height = std::max(viewport.height - 44 - 120, 200.0f);
   v.picker = basemap_picker_view(current, settings, thumbnails);

@@ -206,6 +206,32 @@ bool compare_catalogue_entries(std::span<const std::string> layer_order, std::sp
   return catalogue[a].featured && !catalogue[b].featured;
 }
 
+namespace {
+
+std::vector<char32_t> catalogue_phrase(std::string_view text) {
+  // A window's title ends in an ellipsis the user does not type.
+  constexpr std::string_view kEllipsis = "\u2026";
+  while (!text.empty() && (text.back() == ' ' || text.ends_with(kEllipsis)))
+    text.remove_suffix(text.back() == ' ' ? 1 : kEllipsis.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return lowercase_scalars(text);
+}
+
+// The search is one of the entry's keyword phrases (comma-separated) whole.
+bool catalogue_keyword_phrase(std::string_view search, std::string_view keywords) {
+  const auto wanted = catalogue_phrase(search);
+  if (wanted.empty()) return false;
+  for (std::size_t at = 0; at <= keywords.size();) {
+    std::size_t end = keywords.find(',', at);
+    if (end == std::string_view::npos) end = keywords.size();
+    if (catalogue_phrase(keywords.substr(at, end - at)) == wanted) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalogue, std::string_view search) {
   // Titles count in digits ("2 panes"): a search that spells a number finds them too.
   const std::string digits = catalogue_number_words_as_digits(search);
@@ -216,17 +242,22 @@ std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalog
   std::vector<std::tuple<int, std::size_t, std::size_t>> scored;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const CommandEntry& e = catalogue[i];
-    if (letters > 0 &&
-        either([&](std::string_view q) { return lowercase_scalars(q) == lowercase_scalars(e.title); })) {
+    // The whole title, then a whole keyword phrase, beat a word that only
+    // begins a word of a title: "Radar site" is the picker, not "Radar sites".
+    if (letters > 0 && either([&](std::string_view q) { return catalogue_phrase(q) == catalogue_phrase(e.title); })) {
       scored.emplace_back(0, 0, i);
       continue;
     }
-    if (either([&](std::string_view q) { return words_begin_words(q, e.title); })) {
+    if (letters > 0 && either([&](std::string_view q) { return catalogue_keyword_phrase(q, e.keywords); })) {
       scored.emplace_back(1, 0, i);
       continue;
     }
-    if (either([&](std::string_view q) { return words_begin_words(q, e.keywords); })) {
+    if (either([&](std::string_view q) { return words_begin_words(q, e.title); })) {
       scored.emplace_back(2, 0, i);
+      continue;
+    }
+    if (either([&](std::string_view q) { return words_begin_words(q, e.keywords); })) {
+      scored.emplace_back(3, 0, i);
       continue;
     }
     SearchMatch m = label_matches_search_query(search, e.title);
@@ -235,10 +266,10 @@ std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalog
       if (d.matched && (!m.matched || d.score < m.score)) m = d;
     }
     if (m.matched) {
-      scored.emplace_back(3, m.score, i);
+      scored.emplace_back(4, m.score, i);
       continue;
     }
-    if (letters >= 3 && words_begin_words(search, e.description)) scored.emplace_back(4, 0, i);
+    if (letters >= 3 && words_begin_words(search, e.description)) scored.emplace_back(5, 0, i);
   }
   std::stable_sort(scored.begin(), scored.end());
   std::vector<std::size_t> out;

@@ -35,8 +35,9 @@ bool compare_catalogue_entries(std::span<const std::string> layer_order, std::sp
 
 // Positions of the entries that answer `search`, best first, ties in
 // catalogue order (everything, in order, for an empty search): the title
-// itself, then titles with a word beginning with each searched word, then
-// keywords so, then the forgiving match of the title (fewest letters skipped
+// itself (a window's ellipsis aside), then one of the entry's keyword
+// phrases whole, then titles with a word beginning with each searched word,
+// then keywords so, then the forgiving match of the title (fewest letters skipped
 // first), then descriptions with a word beginning with each searched word
 // (a search of three letters or more).
 std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalogue, std::string_view search);

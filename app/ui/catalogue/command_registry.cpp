@@ -9,6 +9,7 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"
 
@@ -219,18 +220,24 @@ constexpr std::array<RegistryWindowRow, 19> kRegistryWindows = {{
     {"Take the tour…", "A 60-second walk through the app's controls", W::Tour, false},
 }};
 
-// Words people search an entry by that its title does not hold.
+// Words people search an entry by that its title does not hold, as
+// comma-separated phrases: a search that is one phrase whole ranks the entry
+// just after an exact title.
 constexpr std::pair<std::string_view, std::string_view> kRegistryKeywords[] = {
-    {"Wind with height (VAD hodograph)", "wind profile VWP winds aloft"},
-    {"Rain intensity (reflectivity)", "dBZ base reflectivity"},
-    {"Wind toward/away (velocity)", "doppler base velocity"},
+    {"Wind with height (VAD hodograph)", "wind profile, VWP, winds aloft"},
+    {"Rain intensity (reflectivity)", "dBZ, base reflectivity"},
+    {"Wind toward/away (velocity)", "doppler, base velocity"},
     {"Storm rotation (SRV)", "storm-relative velocity"},
-    {"Storm attributes…", "storm cells table SCIT hail tops"},
-    {"Forecast discussion (AFD)…", "area forecast discussion office"},
-    {"Tropical (NHC)", "hurricane cone"},
-    {"1 pane", "one pane single map"},
-    {"2 panes", "two panes split screen side by side compare"},
-    {"4 panes", "four panes quad split screen grid compare"},
+    {"Storm attributes\u2026", "storm, storms, storm table, storm cells table, SCIT, hail, tops"},
+    {"Forecast discussion (AFD)\u2026", "area forecast discussion, office"},
+    {"Tool: Point forecast", "forecast, point forecast, 7-day forecast, hourly forecast"},
+    {"Radar site\u2026", "select radar site, choose radar site, change radar, switch radar, pick radar"},
+    {"Tool: Set chase location", "gps, my location, where am I, position"},
+    {"Debris detection (TDS)", "TDS, tornado debris, debris signature"},
+    {"Tropical (NHC)", "hurricane, cone"},
+    {"1 pane", "one pane, single map"},
+    {"2 panes", "two panes, split screen, side by side, compare"},
+    {"4 panes", "four panes, quad, split screen, grid, compare"},
 };
 
 std::string_view registry_keywords(std::string_view title) {
@@ -312,7 +319,7 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
   add.push("Mute audio alerts", kTools, "Silence every chime and spoken warning without changing your sound choices",
            true, pa::ToggleMute{}, app.settings.mute_alerts);
   add.push("Layers panel", kReference, "The floating panel — close it and nothing covers the map", false,
-           pa::TogglePanel{}, app.ui->panel.open);
+           pa::TogglePanel{}, panel_in_front(*app.ui) && !app.ui->panel.opened_for_search);
   add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
            pa::OpenWindow{WindowKind::About}, std::nullopt);
   for (const auto& t : kRegistryTools)

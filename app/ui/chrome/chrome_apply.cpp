@@ -3,16 +3,21 @@
 #include <utility>
 
 #include "app/state/app.hpp"
+#include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
 void apply_pill_outcome(App& app, const PillOutcome& outcome) {
-  if (outcome.toggle_panel) app.ui->panel.open = !app.ui->panel.open;
+  if (outcome.toggle_panel) {
+    if (panel_in_front(*app.ui))
+      app.ui->panel.open = false;
+    else
+      bring_panel_to_front(*app.ui);
+  }
   if (outcome.open_search) {
-    app.ui->panel.open = true;
+    open_panel_search(*app.ui);
     overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
-    app.ui->panel.focus_search = true;
   }
   if (outcome.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
   if (outcome.close_panel) app.ui->panel.open = false;

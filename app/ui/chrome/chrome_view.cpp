@@ -54,6 +54,19 @@ ChromeLayout chrome_layout(const ChromeRect& viewport) {
   return l;
 }
 
+std::optional<StaleFeed> pane_radar_staleness(const Pane& pane) {
+  if (pane.error.empty() || !pane.next_try || !pane.site) return std::nullopt;
+  StaleFeed s;
+  s.slot = "radar";
+  s.name = "Radar " + *pane.site;
+  s.reason = StaleReason::Failed;
+  s.failure = pane.error;
+  s.next_try = pane.next_try;
+  // Following live, what it last gave is the newest volume on screen.
+  if (pane.live && pane.scan) s.last_good = pane.scan->time;
+  return s;
+}
+
 PillView pill_view(const App& app, const Rgb& accent) {
   PillView v;
   const Pane& pane = app.panes.at(app.active_pane);
@@ -68,7 +81,9 @@ PillView pill_view(const App& app, const Rgb& accent) {
   v.drawer_page = !app.ui->drawer.stack.empty();
   v.accent = accent;
   const base::SysTime now = app.clock->now();
-  v.stale = stale_feeds_mark(stale_feeds(app.freshness, now), now);
+  std::vector<StaleFeed> stale = stale_feeds(app.freshness, now);
+  if (auto radar = pane_radar_staleness(pane)) stale.push_back(std::move(*radar));
+  v.stale = stale_feeds_mark(stale, now);
   return v;
 }
 

@@ -24,6 +24,7 @@
 namespace gustline {
 
 struct App;
+struct Pane;
 
 struct ChromeRect {
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
@@ -51,6 +52,10 @@ struct StaleFeedsMark {
   bool operator==(const StaleFeedsMark&) const = default;
 };
 // None while every feed is current.
+// The pane's radar fetch while it fails and waits its back-off, named among
+// the stale feeds: its error, and its next try as the back-off set it
+// (`Pane::next_try`); none while it answers, or fails with no next try.
+std::optional<StaleFeed> pane_radar_staleness(const Pane& pane);
 std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now);
 
 struct PillView {

@@ -71,20 +71,26 @@ bool drawer_request(DrawerState& d, std::uint64_t frame_nr, double now, std::str
   return d.stack.back() == title;
 }
 
+void settle_drawer_stack(DrawerState& d, std::uint64_t frame_nr) {
+  if (d.frame_nr != frame_nr) d.stack.clear();
+  if (d.stack.empty()) d.close_all = false;
+}
+
 std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view title, bool& open,
                                            std::uint8_t gear, float width, ToolWindow window) {
   const auto frame_nr = static_cast<std::uint64_t>(ImGui::GetFrameCount());
   const double now = ImGui::GetTime();
   const std::string shown_title = strip_id_markers(title);
-  if (!drawer_request(drawer, frame_nr, now, shown_title, open)) return std::nullopt;
-  if (drawer.close_top) {
+  const bool top = drawer_request(drawer, frame_nr, now, shown_title, open);
+  if (open && (drawer.close_all || (top && drawer.close_top))) {
     // Off the stack at once: the page under it is the top in the next frame.
-    drawer.close_top = false;
+    if (top) drawer.close_top = false;
     std::erase(drawer.stack, shown_title);
     std::erase(drawer.requested, shown_title);
     open = false;
     return std::nullopt;
   }
+  if (!top) return std::nullopt;
   const DrawerGeometry g = drawer_geometry(ui_content_rect(), width);
   const DrawerSlide slide = drawer_slide(now, drawer.opened_at, g.width, ui_animations_off());
   if (slide.moving) request_ui_frame_within(0);

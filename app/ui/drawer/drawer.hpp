@@ -38,6 +38,11 @@ DrawerSlide drawer_slide(double now, double opened_at, float width, bool animati
 // a newcomer. True when `title` is the top window and is drawn this frame.
 bool drawer_request(DrawerState& drawer, std::uint64_t frame_nr, double now, std::string_view title, bool open);
 
+// After the frame's pages drew: a stack no page asked for in frame
+// `frame_nr` is empty, so what is in front reads true for the rest of the
+// frame; a close of every page is done once none is left.
+void settle_drawer_stack(DrawerState& drawer, std::uint64_t frame_nr);
+
 // One docked window's call (see above). `gear` is 1 to show the header's
 // quick-settings button. A click on Close or Back clears `open`.
 std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view title, bool& open,

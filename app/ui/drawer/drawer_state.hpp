@@ -22,6 +22,9 @@ struct DrawerState {
   // Escape asked the top window to close (as its Close or Back would); its
   // next call takes it.
   bool close_top = false;
+  // The panel was asked for in front of the pages: every page closes at its
+  // next call, until a frame ends with none left.
+  bool close_all = false;
 };
 
 // One popover remembered while its owner keeps calling: where it opened

@@ -2,6 +2,7 @@
 
 #include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -23,9 +24,15 @@ DrawerStripFlags apply_drawer_strip_clicks(DrawerStripFlags f, const DrawerStrip
 
 void apply_drawer_strip_outcome(App& app, const DrawerStripOutcome& outcome) {
   bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  // The panel under a drawer page is not what the button shows selected.
   const DrawerStripFlags after =
-      apply_drawer_strip_clicks({app.ui->panel.open, alerts_tab, app.ui->basemap_popup.open}, outcome);
-  app.ui->panel.open = after.panel_open;
+      apply_drawer_strip_clicks({panel_in_front(*app.ui), alerts_tab, app.ui->basemap_popup.open}, outcome);
+  if (outcome.layers || outcome.alerts) {
+    if (after.panel_open)
+      bring_panel_to_front(*app.ui);
+    else
+      app.ui->panel.open = false;
+  }
   alerts_tab = after.alerts_tab;
   app.ui->basemap_popup.open = after.basemap_open;
   if (outcome.toggle_mute) set_alerts_muted(app.settings, !app.settings.mute_alerts);

@@ -29,7 +29,7 @@ bool strip_icon_button(const char* glyph, bool selected, ImU32 accent, std::stri
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
   const std::string label = "##" + std::string(id);
-  const bool clicked = ImGui::Button(label.c_str(), ImVec2(44, 44));
+  const bool clicked = ImGui::Button(label.c_str(), ImVec2(kDrawerStripButton, kDrawerStripButton));
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImFont* font = ImGui::GetFont();
   const ImVec2 size = font->CalcTextSizeA(20, FLT_MAX, 0, glyph);
@@ -84,7 +84,7 @@ DrawerStripOutcome show_drawer_strip(const DrawerStripView& v) {
 
 DrawerStripOutcome host_drawer_strip(const DrawerStripView& view) {
   const UiRect r = ui_content_rect();
-  ImGui::SetNextWindowPos(ImVec2(r.max_x - 70, r.min_y + 44), ImGuiCond_Always, ImVec2(0, 0));
+  ImGui::SetNextWindowPos(ImVec2(r.max_x - kDrawerStripRightInset, r.min_y + 44), ImGuiCond_Always, ImVec2(1, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));

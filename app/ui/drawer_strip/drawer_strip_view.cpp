@@ -5,6 +5,7 @@
 
 #include "app/state/alert_level.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -39,7 +40,7 @@ DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accen
 
 DrawerStripInputs drawer_strip_inputs(const App& app) {
   DrawerStripInputs in;
-  in.panel_open = app.ui->panel.open;
+  in.panel_open = panel_in_front(*app.ui);
   in.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   in.basemap_open = app.ui->basemap_popup.open;
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);

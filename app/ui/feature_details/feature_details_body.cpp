@@ -1,9 +1,12 @@
 #include "app/ui/feature_details/feature_details_body.hpp"
 
-#include <imgui.h>
-
+#include <algorithm>
 #include <cstdint>
 
+#include <imgui.h>
+
+#include "app/ui/drawer/popover.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -56,8 +59,13 @@ FeatureDetailsOutcome show_feature_details(const FeatureDetail& detail, const st
                                            std::array<float, 2> anchor, const std::optional<std::string>& failure) {
   FeatureDetailsOutcome out;
   bool open = true;
-  ImGui::SetNextWindowPos({anchor[0] + 12, anchor[1] + 12}, ImGuiCond_Appearing);
-  ImGui::SetNextWindowSize({560, 420}, ImGuiCond_FirstUseEver);
+  // Beside the click, pushed back inside the popovers' area whole (above the
+  // time bar, left of the colour bar): its title bar and close box stay in
+  // reach wherever the feature was.
+  const UiRect area = popover_work_area(ui_content_rect());
+  const ImVec2 size{std::min(560.0f, area.width() - 20), std::min(420.0f, area.height() - 20)};
+  ImGui::SetNextWindowPos(confine_to(area, {anchor[0] + 12, anchor[1] + 12}, size), ImGuiCond_Appearing);
+  ImGui::SetNextWindowSize(size, ImGuiCond_Appearing);
   if (ImGui::Begin(kFeatureDetailsWindow, &open, ImGuiWindowFlags_NoCollapse)) {
     note_window(kFeatureDetailsTitle);
     out = show_feature_details_body(detail, picture, failure);

@@ -56,9 +56,9 @@ MapToolChipOutcome show_map_tool_chip(const MapToolChipView& view) {
   return out;
 }
 
-MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 display, bool dark) {
+MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 corner, bool dark) {
   MapToolChipOutcome out;
-  ImGui::SetNextWindowPos({display.x - 14, display.y - 8}, ImGuiCond_Always, {1, 1});
+  ImGui::SetNextWindowPos(corner, ImGuiCond_Always, {1, 1});
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
                            ImGuiWindowFlags_NoNav;
@@ -66,8 +66,6 @@ MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 displa
   push_card_frame(card_frame(dark, 238));
   if (ImGui::Begin(kMapToolChipId, nullptr, flags)) {
     note_window(kMapToolChipId);
-    // Over the time bar that shares the bottom edge.
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     out = show_map_tool_chip(view);
   }
   ImGui::End();

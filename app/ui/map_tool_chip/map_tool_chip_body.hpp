@@ -26,6 +26,6 @@ MapToolChipOutcome show_map_tool_chip(const MapToolChipView& view);
 
 // The chip's area at the bottom right of a `display` sized screen; only the
 // Draw chip takes the pointer, every other lets clicks through to the map.
-MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 display, bool dark);
+MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 corner, bool dark);
 
 }  // namespace gustline

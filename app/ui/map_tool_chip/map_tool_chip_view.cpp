@@ -1,6 +1,15 @@
 #include "app/ui/map_tool_chip/map_tool_chip_view.hpp"
 
+#include "app/pane/overlays/legend.hpp"
+
 namespace gustline {
+
+ImVec2 map_tool_chip_corner(ImVec2 display, std::span<const PaneRect> floating) {
+  ImVec2 corner{display.x - kLegendClearance - 4, display.y - 8};
+  for (const PaneRect& f : floating)
+    if (f.min_y > display.y / 2 && f.min_x < corner.x && f.min_y - 6 < corner.y) corner.y = f.min_y - 6;
+  return corner;
+}
 namespace {
 
 struct MapToolChipTexts {

@@ -10,6 +10,9 @@
 
 #include <imgui.h>
 
+#include <span>
+
+#include "app/pane/camera.hpp"
 #include "app/settings/enums.hpp"
 
 namespace gustline {
@@ -30,6 +33,11 @@ struct MapToolChipView {
 };
 
 // None for `Interrogate`: no tool, no chip.
+// The chip's bottom-right corner on a screen of `display` points: left of the
+// colour bar and its labels, above what floats along the bottom (the time
+// bar, `floating` as this frame drew it).
+ImVec2 map_tool_chip_corner(ImVec2 display, std::span<const PaneRect> floating);
+
 std::optional<MapToolChipView> build_map_tool_chip(MapTool tool, ImU32 accent, const MapToolPen& pen,
                                                    bool has_strokes);
 

@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/pane/overlays/legend.hpp"
+#include "app/pane/pane_scan.hpp"
 #include "app/state/app_map.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -16,6 +18,8 @@ MomentRowView moment_row_view(const Pane& pane) {
   for (std::size_t m = 0; m < kMomentCount; ++m)
     if (pane.available_moments[m])
       view.buttons.push_back({dezova::kMomentLabels[m], static_cast<std::uint8_t>(m), m == dezova::moment_index(pane.product)});
+  if (pane.scan && pane.tilt < pane.scan->tilt_angles.size())
+    view.tilt = fmt::format("{:.1f}\u00b0", pane.scan->tilt_angles[pane.tilt]);
   return view;
 }
 
@@ -43,13 +47,27 @@ std::optional<std::uint8_t> draw_moment_row(const MomentRowView& view, std::size
       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   if (ImGui::Begin(name.c_str(), nullptr, kMomentRowFlags)) {
     note_window(name);
+    // The row wraps short of the colour bar's labels along the pane's right
+    // edge (a narrow pane, or a row pushed right of the pill).
+    const float limit = rect.max_x - kLegendClearance;
     for (std::size_t i = 0; i < view.buttons.size(); ++i) {
       const auto& b = view.buttons[i];
-      if (i > 0) ImGui::SameLine(0, 2);
+      const float width = ImGui::CalcTextSize(b.label.data(), b.label.data() + b.label.size()).x +
+                          ImGui::GetStyle().FramePadding.x * 2;
+      if (i > 0 && ImGui::GetItemRectMax().x + 2 + width <= limit) ImGui::SameLine(0, 2);
       if (b.selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
       const std::string label(b.label);
       if (ui_button(label.c_str())) clicked = b.moment;
       if (b.selected) ImGui::PopStyleColor();
+    }
+    if (!view.tilt.empty()) {
+      // Beside the buttons where that stays clear of the colour bar's labels, else under them.
+      const float tilt_right = ImGui::GetItemRectMax().x + 8 + ImGui::CalcTextSize(view.tilt.c_str()).x;
+      if (tilt_right <= limit) ImGui::SameLine(0, 8);
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(view.tilt.c_str());
+      note_last_item(view.tilt);
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("Elevation angle of this tilt (PageUp / PageDown)");
     }
   }
   ImGui::End();

@@ -1,11 +1,13 @@
 #pragma once
 // The row of moment buttons over a pane: one per moment its volumes carried,
-// the one on screen drawn as selected. The draw returns the moment clicked;
+// the one on screen drawn as selected, then the tilt on screen by its
+// elevation angle (PageUp and PageDown change it). The draw returns the moment clicked;
 // the frame applies it to the pane.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,8 @@ struct MomentRowView {
     bool operator==(const Button&) const = default;
   };
   std::vector<Button> buttons;
+  // The elevation angle of the sweep on screen ("0.5°"), empty without a scan.
+  std::string tilt;
 };
 
 MomentRowView moment_row_view(const Pane& pane);

@@ -74,7 +74,8 @@ std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards
     return chosen;
   }
   const float card_height = 6 * 2 + ImGui::GetTextLineHeightWithSpacing() * 3 + ImGui::GetStyle().ItemSpacing.y;
-  ImGui::BeginChild("alert cards", {0, std::min(card_height * static_cast<float>(cards.size()), 420.0f)}, false);
+  ImGui::BeginChild("alert cards", {0, std::min(card_height * static_cast<float>(cards.size()), 420.0f)}, false,
+                    ImGuiWindowFlags_NavFlattened);  // the arrows walk the cards
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const AlertCardView& c = cards[i];
     ImGui::PushID(static_cast<int>(i));
@@ -83,7 +84,7 @@ std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards
     const float width = ImGui::GetContentRegionAvail().x;
     const float line = ImGui::GetTextLineHeightWithSpacing();
     const float height = 6 * 2 + line * 3;
-    const bool clicked = ImGui::InvisibleButton("##card", {std::max(width, 1.0f), height});
+    const bool clicked = ui_card_button("##card", {width, height});
     note_last_item(c.event + " / " + c.area);
     const ImU32 colour = IM_COL32(c.colour[0], c.colour[1], c.colour[2], 255);
     draw->AddRectFilled(at, {at.x + width, at.y + height}, ImGui::GetColorU32(ImGuiCol_FrameBg), 5.0f);

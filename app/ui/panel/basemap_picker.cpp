@@ -129,7 +129,7 @@ bool draw_basemap_card(const BasemapCardView& card, bool& painted) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   bool clicked = false;
   if (card.enabled)
-    clicked = ImGui::InvisibleButton("##card", {kPickerCardW, kPickerCardH});
+    clicked = ui_card_button("##card", {kPickerCardW, kPickerCardH});
   else
     ImGui::Dummy({kPickerCardW, kPickerCardH});
   const bool hovered = ImGui::IsItemHovered();

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/ui/catalogue/catalogue_list.hpp"
 #include "app/ui/ui_record.hpp"
@@ -110,6 +111,7 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
   constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
                                            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                            ImGuiWindowFlags_NoFocusOnAppearing;
+  if (std::exchange(state.focus_window, false)) ImGui::SetNextWindowFocus();
   if (ImGui::Begin("panel", nullptr, kPanelFlags)) {
     note_window("panel");
     const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -177,6 +179,21 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
       ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 4, 40.0f));
       const bool enter = ui_input_text_with_hint("##panel search", "Search layers, tools, places…", &query,
                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+      if (ImGui::IsItemActive() && state.awaiting_search) {
+        // What was typed since the search was asked for, in the order typed,
+        // into the field that has the keys now (the toolkit drops the
+        // characters of the frame a field takes the keyboard in).
+        if (ImGuiInputTextState* field = ImGui::GetInputTextState(ImGui::GetItemID()))
+          for (std::size_t at = 0; at < state.typed_ahead.size();) {
+            unsigned int c = 0;
+            const int n = ImTextCharFromUtf8(&c, state.typed_ahead.c_str() + at, nullptr);
+            if (n <= 0) break;
+            field->OnKeyPressed(static_cast<int>(c));
+            at += static_cast<std::size_t>(n);
+          }
+        state.typed_ahead.clear();
+        state.awaiting_search = false;
+      }
       ImGui::Dummy({0, 4});
       const std::span<const CommandEntry> catalogue =
           v.catalogue ? std::span<const CommandEntry>(*v.catalogue) : std::span<const CommandEntry>();
@@ -189,7 +206,7 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
         // The panel grows with its content: the list takes what the rows above
         // leave, and no more than leaves the Map and App sections in reach.
         const float height = std::clamp(v.height - 330.0f, 120.0f, 280.0f);
-        ImGui::BeginChild("catalogue results", {0, height}, false);
+        ImGui::BeginChild("catalogue results", {0, height}, false, ImGuiWindowFlags_NavFlattened);
         auto list = draw_layer_catalogue_list(catalogue, query, v.layer_order, v.accent,
                                               [&] { out.layer_options = draw_layer_options(v.layer_options); });
         ImGui::EndChild();

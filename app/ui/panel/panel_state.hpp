@@ -11,7 +11,18 @@ namespace gustline {
 struct PanelState {
   bool open = false;
   bool focus_search = false;
+  // One-shot: the panel takes the keyboard (opened by a key, its rows are
+  // worked with the arrows and Enter at once).
+  bool focus_window = false;
   std::string search_text;
+  // From a request for the search until its field has the keyboard: what is
+  // typed meanwhile is the search's (held in `typed_ahead`, typed into the
+  // field once it has the keys), never a shortcut's.
+  bool awaiting_search = false;
+  std::string typed_ahead;
+  // The search opened a panel the user did not see: a command run from it
+  // acts on the screen as it was before, where the panel was not in front.
+  bool opened_for_search = false;
 };
 
 }  // namespace gustline

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -16,7 +17,8 @@ void draw_point_forecast_popover(const PointForecastView& view, const std::optio
   window.default_size = {kPointForecastSide, kPointForecastSide};
   window.fixed_size = ImVec2{kPointForecastSide, kPointForecastSide};
   if (anchor)
-    window.fixed_pos = confine_to(ui_content_rect(), {(*anchor)[0] + 12, (*anchor)[1] + 12},
+    // Inside the popovers' area: above the time bar, left of the colour bar.
+    window.fixed_pos = confine_to(popover_work_area(ui_content_rect()), {(*anchor)[0] + 12, (*anchor)[1] + 12},
                                   {kPointForecastSide, kPointForecastSide});
   if (begin_tool_window(window, &open)) {
     note_window(window.title);

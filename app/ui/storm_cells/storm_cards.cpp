@@ -114,7 +114,7 @@ std::vector<std::string_view> storm_attributes_sections(std::size_t history_leng
 StormAttributesOutcome storm_attributes_body(bool following, const StormCell& cell,
                                              std::span<const CellSample> history) {
   StormAttributesOutcome out;
-  ImGui::BeginChild("storm_attributes", ImVec2(0, 0), false);
+  ImGui::BeginChild("storm_attributes", ImVec2(0, 0), false, ImGuiWindowFlags_NavFlattened);
   if (ui_button(following ? "Following ✓ (tap to stop)" : "⌖ Follow")) out.follow_toggle_requested = true;
   hover_text("Keep the camera centered on this cell as it moves through each new volume");
   if (ui_button("▦ See in 3D")) out.storm_3d_requested = true;

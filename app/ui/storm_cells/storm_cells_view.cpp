@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/overlays/display_units.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/drawer/popover.hpp"
@@ -202,9 +203,15 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   v.severity_text = fmt::format("{}", v.severity);
   v.id = c.id;
   const auto az = storm_cells_key(c.azimuth_deg), range = storm_cells_key(c.range_nm);
-  v.pos = az && range ? fmt::format("{}° {}nm", base::fixed_number(*az, 0), base::fixed_number(*range, 0)) : "—";
+  // The cells come in nautical miles and knots; the screen speaks the Units setting.
+  const ScreenUnit distance = screen_distance_unit(in.units), speed = screen_speed_unit(in.units);
+  v.pos = az && range ? fmt::format("{}° {}{}", base::fixed_number(*az, 0),
+                                    base::fixed_number(*range * 1.852 * distance.per_base, 0), distance.text)
+                      : "—";
   const auto dir = storm_cells_key(c.movement_deg), kt = storm_cells_key(c.movement_kt);
-  v.moving = dir && kt ? fmt::format("{}° {}kt", base::fixed_number(*dir, 0), base::fixed_number(*kt, 0)) : "—";
+  v.moving = dir && kt ? fmt::format("{}° {}{}", base::fixed_number(*dir, 0),
+                                     base::fixed_number(*kt / 1.943844 * speed.per_base, 0), speed.text)
+                       : "—";
   v.dbz = storm_cells_whole(c.max_dbz);
   v.top = storm_cells_whole(c.top_kft);
   v.vil = storm_cells_whole(c.vil);

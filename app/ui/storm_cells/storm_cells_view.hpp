@@ -18,6 +18,7 @@
 
 #include <imgui.h>
 
+#include "app/settings/enums.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/camera.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
@@ -115,6 +116,7 @@ struct StormTableInput {
   const std::unordered_map<std::string, std::vector<CellSample>>* history = nullptr;
   const std::unordered_set<std::string>* near_zdr = nullptr;
   ImU32 accent = IM_COL32(90, 160, 255, 255);
+  VelocityUnit units = VelocityUnit::Knots;  // the Units setting: position and motion
 };
 
 StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row);

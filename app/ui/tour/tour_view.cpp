@@ -95,9 +95,14 @@ TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor)
   if (s.max_y - t.max_y > 220) {
     l.card_pos = ImVec2(cx, t.max_y + 12);
     l.card_pivot = ImVec2(0.5f, 0);
-  } else if (t.min_y - s.min_y > 220 || !beside_fits(s, t, l.card_width)) {
+  } else if (t.min_y - s.min_y > 220) {
     l.card_pos = ImVec2(cx, t.min_y - 12);
     l.card_pivot = ImVec2(0.5f, 1);
+  } else if (!beside_fits(s, t, l.card_width)) {
+    // No room around the target: over its top, 16 points inside the screen,
+    // rather than above it and cut at the screen's edge.
+    l.card_pos = ImVec2(cx, s.min_y + 16);
+    l.card_pivot = ImVec2(0.5f, 0);
   } else if (s.max_x - t.max_x >= t.min_x - s.min_x) {
     l.card_pos = ImVec2(t.max_x + 12, t.min_y);
     l.card_pivot = ImVec2(0, 0);

@@ -108,7 +108,9 @@ std::string verification_office_from_areas(std::span<const dezova::GeoFeature> a
           d2 = std::min(d2, dx * dx + dy * dy);
         }
     }
-    if (d2 < best_d2) {
+    // A warning far from the view is another office's: never the view's default.
+    constexpr double kNearDegrees = 2.0;
+    if (d2 < best_d2 && d2 <= kNearDegrees * kNearDegrees) {
       best_d2 = d2;
       best = code->office;
     }
@@ -124,6 +126,9 @@ void fill_verification_form(App& app) {
     const double lon = 360 * pane.center_x - 180;
     const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
     app.ui->verification.office = verification_office_from_areas(app.alert_features, lon, lat);
+    // No warning near the view: the office named as the pane's radar is (KLOT, LOT).
+    if (app.ui->verification.office.empty() && pane.site && pane.site->size() == 4 && pane.site->front() == 'K')
+      app.ui->verification.office = pane.site->substr(1);
   }
   if (!app.ui->verification.day.empty()) return;
   const auto when = pane.selected_time.value_or(app.frame_times.wall);

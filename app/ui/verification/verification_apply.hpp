@@ -29,13 +29,14 @@ void start_verification_fetch(App& app);
 bool take_verification_reply(App& app);
 
 // The office of the warning areas around a point: the office in the VTEC
-// line of the nearest warning with one (an area holding the point is at
-// distance 0), its identifier without the leading K of a four-letter one
+// line of the nearest warning with one within two degrees (an area holding
+// the point is at distance 0), its identifier without the leading K of a four-letter one
 // ("KOUN" gives "OUN"). Empty when no area with a usable point has one.
 std::string verification_office_from_areas(std::span<const dezova::GeoFeature> areas, double lon, double lat);
 
 // An empty office field takes the office of the warning areas around the
-// active pane's centre; an empty day field the day the pane shows ("%Y-%m-%d").
+// active pane's centre, else the one its K radar is named after (KLOT, LOT);
+// an empty day field the day the pane shows ("%Y-%m-%d").
 void fill_verification_form(App& app);
 
 }  // namespace gustline

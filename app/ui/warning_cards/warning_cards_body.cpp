@@ -79,7 +79,7 @@ ActiveWarningsOutcome draw_active_warnings_body(const ActiveWarningsViewModel& v
     ImGui::EndGroup();
     const ImVec2 end(ImGui::GetContentRegionMax().x + ImGui::GetWindowPos().x, ImGui::GetItemRectMax().y + 8);
     ImGui::SetCursorScreenPos(start);
-    if (ImGui::InvisibleButton("card", ImVec2(end.x - start.x, end.y - start.y))) out.open_card = i;
+    if (ui_card_button("card", ImVec2(end.x - start.x, end.y - start.y))) out.open_card = i;
     note_last_item(c.event);
     ImGui::GetWindowDrawList()->AddRect(start, end, warning_cards_colour(c.color), 6.0f, 0, 1.0f);
     ImGui::Dummy(ImVec2(0, 4));

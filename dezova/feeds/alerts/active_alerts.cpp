@@ -240,7 +240,7 @@ base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpCl
   auto nationwide = fetch_alert_text(client, active_alerts_url());
   if (!nationwide) return base::fail(nationwide.error());
   auto doc = parse_geojson(*nationwide);
-  if (!doc) return base::fail("geojson parse: " + doc.error());
+  if (!doc) return base::fail("the answer is no GeoJSON document: " + doc.error());
 
   std::vector<GeoFeature> out;
   if (const auto* f = std::get_if<GeoJsonFeature>(&*doc)) {

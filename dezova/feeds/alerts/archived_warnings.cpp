@@ -89,7 +89,7 @@ base::Result<std::vector<GeoFeature>> fetch_archived_warnings(const base::HttpCl
   auto text = fetch_feed_text(client, req);
   if (!text) return base::fail(text.error());
   auto doc = parse_geojson(*text);
-  if (!doc) return base::fail("geojson parse: " + doc.error());
+  if (!doc) return base::fail("the answer is no GeoJSON document: " + doc.error());
 
   std::vector<GeoFeature> out;
   if (const auto* g = std::get_if<GeoJsonGeometry>(&*doc)) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dezova/feeds/feed.hpp"
+#include "base/exception_words.hpp"
 
 namespace dezova {
 namespace {
@@ -34,7 +35,7 @@ base::Result<WarningEventList> read_warning_events(std::string_view body) {
   try {
     doc = json::parse(body);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   WarningEventList out;
   const auto events = doc.is_object() ? doc.find("events") : doc.end();

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
@@ -218,7 +219,7 @@ base::Result<TfrFetch> fetch_temporary_flight_restrictions(const base::HttpClien
   try {
     list = nlohmann::json::parse(*list_text);
   } catch (const nlohmann::json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   if (!list.is_array()) return base::fail("TFR list is not an array");
 

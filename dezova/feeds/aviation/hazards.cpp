@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "dezova/features/geojson.hpp"
@@ -94,7 +95,7 @@ base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view te
   try {
     root = json::parse(text);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   if (!root.is_array()) return base::fail("G-AIRMET payload is not an array");
   std::vector<GeoFeature> out;

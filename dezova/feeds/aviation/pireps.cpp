@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "dezova/feeds/aviation/aviation.hpp"
 #include "dezova/feeds/observations/station_json.hpp"
@@ -56,7 +57,7 @@ base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text,
   try {
     root = json::parse(text);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   if (!root.is_array()) return base::fail("not an array");
   std::vector<PirepReport> out;

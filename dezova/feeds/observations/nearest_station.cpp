@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 
@@ -18,7 +19,7 @@ base::Result<json> nearest_station_parse_reply(const std::string& text) {
   try {
     return json::parse(text);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
 }
 

@@ -30,7 +30,7 @@ std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometr
 
 base::Result<GeoJsonDocument> read_geojson_body(std::string_view text) {
   auto doc = parse_geojson(text);
-  if (!doc) return base::fail("geojson parse: " + doc.error());
+  if (!doc) return base::fail("the answer is no GeoJSON document: " + doc.error());
   return doc;
 }
 

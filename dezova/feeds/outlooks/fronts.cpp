@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dezova/feeds/feed.hpp"
+#include "base/exception_words.hpp"
 
 namespace dezova {
 
@@ -97,7 +98,7 @@ base::Result<nlohmann::json> json_body(const std::string& text) {
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
 }
 
@@ -202,7 +203,7 @@ base::Result<SurfaceAnalysis> fetch_surface_fronts_job() {
   try {
     client = std::make_unique<base::HttpClient>(base::HttpClientOptions{});
   } catch (const std::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   return fetch_coded_surface_fronts(*client);
 }

@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/clock.hpp"
 #include "base/utf8.hpp"
@@ -46,7 +47,7 @@ base::Result<std::vector<MpingReport>> read_mping_reports(std::string_view body,
   try {
     doc = json::parse(body);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   const auto results = doc.is_object() ? doc.find("results") : doc.end();
   if (!doc.is_object() || results == doc.end() || !results->is_array()) return base::fail("no results array");

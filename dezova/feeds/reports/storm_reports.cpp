@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/text/tokens.hpp"
@@ -60,7 +61,7 @@ base::Result<std::vector<StormReport>> read_local_storm_reports(std::string_view
   try {
     doc = json::parse(body);
   } catch (const json::exception& e) {
-    return base::fail(fmt::format("geojson parse: {}", e.what()));
+    return base::fail(fmt::format("the answer is no GeoJSON document: {}", base::exception_words(e)));
   }
   std::vector<StormReport> out;
   const auto features = doc.is_object() ? doc.find("features") : doc.end();

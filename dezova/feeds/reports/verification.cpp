@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
 
@@ -167,7 +168,7 @@ base::Result<VerificationStats> read_warning_verification(std::string_view body,
   try {
     doc = json::parse(body);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
   const json* stats = verification_member(doc, "stats");
   if (!stats) return base::fail("verification response has no stats block");

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/exception_words.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -32,7 +33,7 @@ base::Result<json> fetch_json(const base::HttpClient& client, std::string url) {
   try {
     return json::parse(*text);
   } catch (const json::exception& e) {
-    return base::fail(e.what());
+    return base::fail(base::exception_words(e));
   }
 }
 

@@ -219,7 +219,7 @@ TEST_F(ActiveAlerts, TheNationwideDocumentMustBeGeoJson) {
     serve("/alerts/active", body);
     auto r = dezova::fetch_nws_active_alerts(client, {}, store);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("geojson parse: ")) << r.error();
+    EXPECT_TRUE(r.error().starts_with("the answer is no GeoJSON document: ")) << r.error();
   }
   serve("/alerts/active", R"({"type":"Polygon","coordinates":[[[-97,35],[-96,35],[-96,36],[-97,35]]]})");
   auto bare = dezova::fetch_nws_active_alerts(client, {}, store);
@@ -230,7 +230,7 @@ TEST_F(ActiveAlerts, TheNationwideDocumentMustBeGeoJson) {
   refused.rewrites = {{std::string(dezova::service::kNwsApi), "http://127.0.0.1:1"}};
   auto down = dezova::fetch_nws_active_alerts(base::HttpClient(refused), {}, store);
   ASSERT_FALSE(down);
-  EXPECT_FALSE(down.error().starts_with("geojson parse"));
+  EXPECT_FALSE(down.error().starts_with("the answer is no GeoJSON document"));
 }
 
 // An error status is reported as the service's status, with or without an

@@ -151,9 +151,9 @@ TEST_F(ArchiveFetch, ErrorsOfTheArchive) {
        "HTTP status client error (404 Not Found) for url (https://mesonet.agron.iastate.edu/geojson/sbw.py)"},
       {503, "<html><body>Service Unavailable</body></html>",
        "HTTP status server error (503 Service Unavailable)"},
-      {200, "<html><head><title>Error</title></head><body>backend down</body></html>", "geojson parse: "},
-      {200, R"({"type":"FeatureCollection"})", "geojson parse: FeatureCollection without \"features\""},
-      {200, "[]", "geojson parse: a GeoJSON document must be a JSON object"},
+      {200, "<html><head><title>Error</title></head><body>backend down</body></html>", "the answer is no GeoJSON document: "},
+      {200, R"({"type":"FeatureCollection"})", "the answer is no GeoJSON document: FeatureCollection without \"features\""},
+      {200, "[]", "the answer is no GeoJSON document: a GeoJSON document must be a JSON object"},
   };
   for (const auto& [status, body, want] : cases) {
     answer(status, body);

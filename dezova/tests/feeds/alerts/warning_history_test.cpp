@@ -62,7 +62,7 @@ TEST(WarningHistory, RepliesWithoutEventsAndBodiesThatAreNotJson) {
   for (const char* body : {"", "<html>Internal Server Error</html>", R"({"events":[]} trailing)"}) {
     const auto r = dezova::read_warning_events(body);
     ASSERT_FALSE(r) << body;
-    EXPECT_TRUE(r.error().starts_with("[json.exception.parse_error.101]")) << r.error();
+    EXPECT_TRUE(r.error().starts_with("not valid JSON:")) << r.error();
   }
 }
 

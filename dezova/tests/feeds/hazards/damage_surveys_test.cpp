@@ -163,7 +163,7 @@ TEST_F(DamageSurveys, APageThatIsNotGeoJsonFailsTheCall) {
   });
   const auto r = fetch();
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("geojson parse: ")) << r.error();
+  EXPECT_TRUE(r.error().starts_with("the answer is no GeoJSON document: ")) << r.error();
 }
 
 TEST_F(DamageSurveys, RecordsOfTheServicePages) {

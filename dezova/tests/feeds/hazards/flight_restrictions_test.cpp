@@ -136,7 +136,7 @@ TEST_F(FlightRestrictions, ListFailures) {
     std::string error_start;
   } cases[] = {
       {500, hazard_test::hazard_doc("tfr_error.html"), "HTTP status server error (500"},
-      {200, hazard_test::hazard_doc("tfr_error.html"), "[json.exception.parse_error"},
+      {200, hazard_test::hazard_doc("tfr_error.html"), "not valid JSON"},
       {200, R"({"notam_id":"4/1234"})", "TFR list is not an array"},
   };
   for (const auto& c : cases) {

@@ -90,7 +90,7 @@ TEST_F(Wildfires, FailuresOfThePages) {
     std::string error_start;
   } cases[] = {
       {"error status", 503, "", "HTTP status server error (503"},
-      {"HTML at 200", 200, hazard_test::hazard_doc("arcgis_error.html"), "geojson parse: "},
+      {"HTML at 200", 200, hazard_test::hazard_doc("arcgis_error.html"), "the answer is no GeoJSON document: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

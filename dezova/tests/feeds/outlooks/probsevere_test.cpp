@@ -148,7 +148,7 @@ TEST(ProbSevereFetch, ListingFailuresAreErrorsNotAnEmptyFeed) {
                outlook_answer(200, outlook_doc("html_error.html")));
   auto bad_file = dezova::fetch_probsevere_objects(client);
   ASSERT_FALSE(bad_file);
-  EXPECT_TRUE(bad_file.error().starts_with("geojson parse: ")) << bad_file.error();
+  EXPECT_TRUE(bad_file.error().starts_with("the answer is no GeoJSON document: ")) << bad_file.error();
   server.route("GET", kDir + "MRMS_PROBSEVERE_20261215_180000.json",
                outlook_answer(200, outlook_doc("empty.geojson")));
   auto empty = dezova::fetch_probsevere_objects(client);

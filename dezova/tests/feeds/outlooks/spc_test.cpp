@@ -189,7 +189,7 @@ TEST(SpcOutlookFetch, MissingFilesAndErrorPagesAreErrors) {
   EXPECT_NE(forbidden.error().find("403 Forbidden"), std::string::npos);
   auto page = dezova::fetch_spc_outlooks(client, 3, OutlookCategory::Categorical);
   ASSERT_FALSE(page);
-  EXPECT_TRUE(page.error().starts_with("geojson parse: ")) << page.error();
+  EXPECT_TRUE(page.error().starts_with("the answer is no GeoJSON document: ")) << page.error();
 }
 
 std::vector<dezova::DiscussionFeature> discussions(const nlohmann::json& props,
@@ -276,7 +276,7 @@ TEST(MesoscaleDiscussionFetch, TheListingMustBeGeoJson) {
   auto client = outlook_test::outlook_client(server);
   auto md = dezova::fetch_mesoscale_discussions(client);
   ASSERT_FALSE(md);
-  EXPECT_TRUE(md.error().starts_with("geojson parse: ")) << md.error();
+  EXPECT_TRUE(md.error().starts_with("the answer is no GeoJSON document: ")) << md.error();
   server.route("GET", query_path, outlook_answer(503, "<html>busy</html>"));
   md = dezova::fetch_mesoscale_discussions(client);
   ASSERT_FALSE(md);

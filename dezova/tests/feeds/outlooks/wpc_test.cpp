@@ -108,7 +108,7 @@ TEST(RainfallOutlookFetch, DaysAreClampedToTheLayers) {
   server.route_prefix("GET", kEroLayer, outlook_answer(200, outlook_doc("html_error.html")));
   auto page = dezova::fetch_excessive_rainfall_outlook(client, 2);
   ASSERT_FALSE(page);
-  EXPECT_TRUE(page.error().starts_with("geojson parse: ")) << page.error();
+  EXPECT_TRUE(page.error().starts_with("the answer is no GeoJSON document: ")) << page.error();
   server.route_prefix("GET", kEroLayer, outlook_answer(500, "{\"error\":{\"code\":500}}"));
   EXPECT_FALSE(dezova::fetch_excessive_rainfall_outlook(client, 2));
 }

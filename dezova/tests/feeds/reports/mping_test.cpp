@@ -68,7 +68,7 @@ TEST(MpingReports, UsableReportsInTheServicesOrder) {
   EXPECT_TRUE(empty->empty());
   const auto html = dezova::read_mping_reports("<html>Server Error</html>", now);
   ASSERT_FALSE(html);
-  EXPECT_TRUE(html.error().starts_with("[json.exception.parse_error.101]")) << html.error();
+  EXPECT_TRUE(html.error().starts_with("not valid JSON:")) << html.error();
 }
 
 struct MpingService : ::testing::Test {

@@ -65,7 +65,7 @@ TEST(StormReports, EmptyAndBrokenAnswers) {
   for (const char* body : {"", "<html><body>Service Unavailable</body></html>", "{\"features\":[]} x"}) {
     const auto r = dezova::read_local_storm_reports(body);
     ASSERT_FALSE(r) << body;
-    EXPECT_TRUE(r.error().starts_with("geojson parse: [json.exception.parse_error.101]")) << r.error();
+    EXPECT_TRUE(r.error().starts_with("the answer is no GeoJSON document: not valid JSON:")) << r.error();
   }
 }
 

@@ -137,7 +137,7 @@ TEST(WarningVerification, TheStatsBlockDecides) {
   }
   const auto html = dezova::read_warning_verification("<html>Error</html>", "OUN", kStart, kEnd);
   ASSERT_FALSE(html);
-  EXPECT_TRUE(html.error().starts_with("[json.exception.parse_error.101]")) << html.error();
+  EXPECT_TRUE(html.error().starts_with("not valid JSON:")) << html.error();
 }
 
 struct VerificationService : report_test::Services, ::testing::Test {};

@@ -129,7 +129,7 @@ TEST(TropicalProducts, TheStormAndLayerListsFailTheCall) {
   });
   p = dezova::fetch_tropical_products(s.client, false, 0, false);
   ASSERT_FALSE(p);
-  EXPECT_TRUE(p.error().starts_with("[json.exception.parse_error.101] parse error at line 1, column 1"))
+  EXPECT_TRUE(p.error().starts_with("not valid JSON: parse error at line 1, column 1"))
       << p.error();
 
   s.nhc.file("/CurrentStorms.json", fixture("tropical/CurrentStorms.json"));

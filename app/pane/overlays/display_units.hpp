@@ -1,0 +1,29 @@
+#pragma once
+// The units every distance, height and speed on the map is written in, one
+// choice for the whole screen: the Units setting's speed unit names the
+// system. Metres per second is metric (km, km aloft); knots nautical (nm,
+// feet); miles per hour statute (mi, feet).
+
+#include <string>
+#include <string_view>
+
+#include "app/settings/enums.hpp"
+
+namespace gustline {
+
+struct ScreenUnit {
+  std::string_view text;
+  double per_base = 1;  // units per km (distances), per m/s (speeds)
+};
+
+ScreenUnit screen_distance_unit(VelocityUnit units);
+ScreenUnit screen_speed_unit(VelocityUnit units);
+
+// "23 km", "12 nm", "14 mi": whole units, one decimal under ten.
+std::string screen_distance_text(double km, VelocityUnit units);
+// A height above ground: "1.2 km" in metric, else whole feet ("4100 ft").
+std::string screen_height_text(double km, VelocityUnit units);
+// "12.5 kt", "6.4 m/s", "14.3 mph" from metres per second.
+std::string screen_speed_text(double metres_per_second, VelocityUnit units);
+
+}  // namespace gustline

@@ -1,0 +1,203 @@
+// The keyboard over the whole frame with the KLOT volume loaded: Ctrl+K
+// reaches the search from every state and what is typed after it is the
+// search's, keys that type nothing act while the search has the keyboard,
+// the panel's keys bring it in front of a drawer page, and a command run
+// from the search acts on the screen the user saw before it opened.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <fmt/core.h>
+#include <imgui.h>
+
+#include "app/pane/pane_scan.hpp"
+#include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/ui_state.hpp"
+
+namespace gustline {
+namespace {
+
+using loaded_screen::LoadedScreen;
+
+// The GLFW key codes the window's backend writes into the key slots.
+constexpr int kSlotA = 65, kSlotK = 75, kSlotL = 76, kSlotM = 77, kSlotF7 = 296, kSlotF8 = 297;
+
+bool panel_shown(const LoadedScreen& s) {
+  return s.ui.find("panel", "Close this panel").has_value();
+}
+
+// A letter pressed and typed, as the window's callbacks report it.
+void type_letter(LoadedScreen& s, int slot, char c, bool frame_between = true) {
+  s.ui.key(slot, true);
+  s.ui.type_characters(std::string(1, c));
+  if (frame_between) s.frame();
+  s.ui.key(slot, false);
+}
+
+void press_slot(LoadedScreen& s, int slot, bool ctrl = false) {
+  ImGui::SetCurrentContext(s.ui.context());
+  ImGui::GetIO().KeyCtrl = ctrl;
+  s.ui.key(slot, true);
+  s.frame();
+  s.ui.key(slot, false);
+  ImGui::GetIO().KeyCtrl = false;
+  s.frame();
+}
+
+TEST(KeyboardReach, CtrlKFromEveryStateOpensTheSearchWithTheLettersTypedAfterIt) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  struct Case {
+    const char* name;
+    std::function<void(LoadedScreen&)> before;
+    bool burst;  // the letters come in the frame of Ctrl+K itself
+  };
+  const Case cases[] = {
+      {"nothing open", [](LoadedScreen&) {}, false},
+      {"the Settings page", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); }, false},
+      {"Help over Settings",
+       [](LoadedScreen& s) {
+         s.act(pa::OpenWindow{WindowKind::Settings});
+         s.act(pa::OpenWindow{WindowKind::Help});
+       },
+       false},
+      {"the Alerts tab", [](LoadedScreen& s) { press_slot(s, kSlotA); }, false},
+      {"the panel's own search", [](LoadedScreen& s) { press_slot(s, kSlotL); }, false},
+      {"the Settings page, a burst", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedScreen s(scan);
+    c.before(s);
+    ImGui::SetCurrentContext(s.ui.context());
+    ImGui::GetIO().KeyCtrl = true;
+    s.ui.key(kSlotK, true);
+    if (!c.burst) s.frame();
+    ImGui::GetIO().KeyCtrl = false;
+    s.ui.key(kSlotK, false);
+    // "m" mutes and "a" opens the alerts as shortcuts: here they are text.
+    type_letter(s, kSlotM, 'm', !c.burst);
+    type_letter(s, kSlotA, 'a');
+    s.settle();
+    EXPECT_FALSE(s.app.settings.mute_alerts) << "M reached the mute shortcut";
+    EXPECT_FALSE(overlay_on(s.app.overlays, OverlayKind::AlertPanel)) << "A reached the alerts shortcut";
+    EXPECT_TRUE(panel_shown(s)) << "the search is not on screen";
+    EXPECT_TRUE(s.app.ui->drawer.stack.empty()) << "a page still holds the panel's column";
+    EXPECT_EQ(s.app.ui->panel.search_text, "ma");
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the search does not have the keyboard";
+  }
+}
+
+TEST(KeyboardReach, KeysThatTypeNothingActWhileTheSearchHasTheKeyboard) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  press_slot(s, kSlotL);
+  s.settle();
+  ASSERT_TRUE(panel_shown(s));
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "L leaves the search focused";
+  // F8 turns streamer mode on and off again, the field still focused.
+  press_slot(s, kSlotF8);
+  EXPECT_TRUE(s.app.ui->streamer_mode);
+  press_slot(s, kSlotF8);
+  EXPECT_FALSE(s.app.ui->streamer_mode);
+  s.settle();
+  // Back from streamer mode the panel shows without the keys: L closes it
+  // as the toggle it is, and opens it again with its search focused.
+  ASSERT_TRUE(panel_shown(s));
+  press_slot(s, kSlotL);
+  s.settle();
+  EXPECT_FALSE(s.app.ui->panel.open);
+  // F7 closes the panel L opened, the search's focus notwithstanding.
+  press_slot(s, kSlotL);
+  s.settle();
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  press_slot(s, kSlotF7);
+  s.settle();
+  EXPECT_FALSE(s.app.ui->panel.open) << "F7 does not close the panel";
+  EXPECT_FALSE(panel_shown(s));
+  // Escape closes it in one press from the focused search.
+  press_slot(s, kSlotL);
+  s.settle();
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  s.press(ImGuiKey_Escape);
+  EXPECT_FALSE(s.app.ui->panel.open) << "the first Escape only left the field";
+}
+
+// The panel's keys over a drawer page: it comes in front and the page
+// closes; pressed again the panel closes.
+TEST(KeyboardReach, ThePanelKeysBringItInFrontOfAPage) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  struct Case {
+    const char* name;
+    int slot;
+    bool alerts;
+    bool closes_again;  // L again is a letter typed into the search it focused
+  };
+  const Case cases[] = {{"F7", kSlotF7, false, true}, {"L", kSlotL, false, false}, {"A", kSlotA, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedScreen s(scan);
+    s.act(pa::OpenWindow{WindowKind::Help});
+    ASSERT_TRUE(s.ui.find(kDrawerHeaderId, "Close"));
+    press_slot(s, c.slot);
+    s.settle();
+    EXPECT_TRUE(panel_shown(s)) << "the panel is not in front";
+    EXPECT_FALSE(s.app.ui->help.open) << "Help still holds the panel's column";
+    EXPECT_EQ(overlay_on(s.app.overlays, OverlayKind::AlertPanel), c.alerts);
+    press_slot(s, c.slot);
+    s.settle();
+    EXPECT_EQ(s.app.ui->panel.open, !c.closes_again);
+  }
+}
+
+// "Layers panel" typed into the search toggles the panel as the user saw it
+// before the search: opened by Ctrl+K from a bare map, it stays; opened by
+// the user first, it closes.
+TEST(KeyboardReach, TheLayersPanelCommandActsOnTheScreenBeforeTheSearch) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  for (const bool open_before : {false, true}) {
+    SCOPED_TRACE(open_before ? "the panel open before" : "the map bare before");
+    LoadedScreen s(scan);
+    if (open_before) s.act(pa::TogglePanel{});
+    press_slot(s, kSlotK, true);
+    s.settle();
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    s.ui.type_characters("Layers panel");
+    s.frame();
+    s.press(ImGuiKey_Enter);
+    s.settle();
+    EXPECT_EQ(s.app.ui->panel.open, !open_before);
+    EXPECT_EQ(panel_shown(s), !open_before);
+  }
+}
+
+// The tilt on screen is named on the pane, and PageUp and PageDown step it
+// there, not only in the readout's beam height.
+TEST(KeyboardReach, TheTiltIsNamedOnThePaneAndFollowsPageUp) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  ASSERT_TRUE(s.app.panes[0].scan);
+  const auto& angles = s.app.panes[0].scan->tilt_angles;
+  ASSERT_GE(angles.size(), 2u);
+  const auto named = [&](float angle) {
+    return s.ui.find("pane moments 0", fmt::format("{:.1f}\u00b0", angle)).has_value();
+  };
+  EXPECT_TRUE(named(angles[0])) << "the lowest tilt is not named on the pane";
+  // A split cut repeats an angle: up to the first tilt above the lowest.
+  std::size_t up = 0;
+  while (up + 1 < angles.size() && angles[up] == angles[0]) {
+    s.press(ImGuiKey_PageUp);
+    ++up;
+  }
+  ASSERT_EQ(s.app.panes[0].tilt, up);
+  ASSERT_NE(angles[up], angles[0]);
+  EXPECT_TRUE(named(angles[up]));
+  EXPECT_FALSE(named(angles[0]));
+  for (std::size_t i = 0; i < up; ++i) s.press(ImGuiKey_PageDown);
+  EXPECT_TRUE(named(angles[0]));
+}
+
+}  // namespace
+}  // namespace gustline
