@@ -25,7 +25,8 @@
 // the map with the inspect tool, each against the peer that paints every
 // changed frame whole as the shell did before it kept its picture; and a
 // moment switch, a tilt switch and a pan step measured by the wall time of
-// their frames including the painting (glFinish).
+// their frames including the painting (glFinish), and the map's layers
+// painted alone.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -52,6 +53,7 @@
 #include "app/render/colormap.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/render/palettes.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/gl_window_shell.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -123,8 +125,7 @@ class FrameRig {
     app_.settings.setup_done = true;
     app_.settings.seeded_workspaces = true;
     app_.saved_settings = app_.settings;
-    for (std::size_t m = 0; m < kMomentCount; ++m)
-      app_.color_tables.tables[m] = builtin_color_tables()[m].table;
+    app_.color_tables = load_configured_color_tables({});
     if (!gl_) {
       app_.ui_textures = UiTextures([](std::string name, const RgbaImage& image) {
         auto t = std::make_shared<UiTexture>();
@@ -144,7 +145,7 @@ class FrameRig {
     for (std::size_t i = 0; i < panes; ++i) {
       Pane pane = new_pane("KLOT", 0.25532, 0.37266, 9);
       pane.live = false;
-      pane.product = std::uint8_t(i % kPaneProducts);
+      pane.product = dezova::moment_or_last(i % dezova::kMomentCount);
       // Its day is listed already: the data step starts no fetch.
       pane.frame_list_for = {{"KLOT", pane.selected_day}};
       app_.panes.push_back(std::move(pane));
@@ -342,7 +343,7 @@ void BM_FrameMomentSwitch(benchmark::State& state) {
   if (!rig) return;
   const auto moment = [](int n) { return std::uint8_t(n % 2 == 0 ? 1 : 0); };
   run_sweep_switches(
-      state, *rig, [&](int n) { rig->app().panes[0].product = moment(n); },
+      state, *rig, [&](int n) { rig->app().panes[0].product = dezova::moment_or_last(moment(n)); },
       [&](const RadarBuildKey& drawn, int n) { return drawn.moment == moment(n); });
 }
 
@@ -528,10 +529,11 @@ void BM_StormDayPaintedEvent(benchmark::State& state) {
       timed_frame();
     } else {
       if (kind == 0)
-        app.panes[0].product = app.panes[0].product == 1 ? 0 : 1;
+        app.panes[0].product = app.panes[0].product == dezova::Moment::Velocity ? dezova::Moment::Reflectivity
+                                                                                : dezova::Moment::Velocity;
       else
         app.panes[0].tilt = app.panes[0].tilt == 2 ? 0 : 2;
-      const auto want_moment = app.panes[0].product;
+      const auto want_moment = dezova::moment_index(app.panes[0].product);
       const auto want_tilt = app.panes[0].tilt;
       for (int n = 0; n < 300; ++n) {
         timed_frame();
@@ -547,6 +549,37 @@ void BM_StormDayPaintedEvent(benchmark::State& state) {
   state.counters["cpu_ms"] = events > 0 ? cpu / events : 0.0;
   state.counters["worst_frame_ms"] = worst;
   state.counters["frames_per_event"] = events > 0 ? double(frames) / events : 0.0;
+}
+
+
+// The storm day's map layers alone (basemap, radar sweep, overlay mesh)
+// painted into their cached picture as a redraw paints them, with glFinish:
+// the part of a moment switch, a tilt switch or a pan step that grows with
+// the window's pixels. The manual time is the wall time of a paint;
+// `cpu_ms` the least process CPU (the rasteriser's threads too) of one.
+void BM_StormDayMapLayers(benchmark::State& state) {
+  auto r = open_storm_day(state, 1, false);
+  if (!r.rig) return;
+  MapRenderer& renderer = *r.rig->app().renderer;
+  if (renderer.layer_caches.empty()) return state.SkipWithError("no layer was drawn");
+  const auto& [view, cache] = *renderer.layer_caches.begin();
+  double least = 0;
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, cache.fbo.id());
+    glViewport(0, 0, GLsizei(cache.width), GLsizei(cache.height));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_ms();
+    paint_map_view(renderer, view);
+    glFinish();
+    const double cpu = process_cpu_ms() - cpu0;
+    least = least == 0 ? cpu : std::min(least, cpu);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  state.counters["cpu_ms"] = least;
+  state.SetLabel(fmt::format("{}, {} x {}", r.gl->adapter(), cache.width, cache.height));
 }
 
 }  // namespace
@@ -567,6 +600,7 @@ BENCHMARK(BM_StormDayPaintedEvent)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK(BM_StormDayMapLayers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_FrameMomentSwitch)
     ->Arg(0)
     ->Arg(1)
@@ -588,3 +622,4 @@ BENCHMARK(BM_FrameCappiChange)
     ->Iterations(10);
 
 }  // namespace gustline::bench
+

@@ -1,5 +1,8 @@
 // The polar radar sweep: each fragment finds its range and azimuth from the
 // site, reads the sweep's codes and colours them through the lookup table.
+// Built once per look (RADAR_SMOOTH, RADAR_SRV, RADAR_TINT defined or not):
+// a software rasteriser runs both sides of a branch on a uniform, so each
+// look carries only the work it draws.
 
 #ifdef VERTEX
 layout(location = 0) in vec2 world;
@@ -50,21 +53,30 @@ float sharpen(float t) {
 }
 
 void main() {
-  vec2 ll = world_to_lonlat(v_world);
-  float lat = ll.y * PI / 180.0;
-  float lon = ll.x * PI / 180.0;
+  // The latitude's sine and cosine straight from the Mercator y (the
+  // latitude is the Gudermannian of it), and the point and the site as unit
+  // vectors in a frame turned to the site's meridian: their chord gives the
+  // great-circle range without the loss of precision near the site that
+  // cosines of small angles would bring, and the point's parts along the
+  // site's east and north give the bearing.
+  float m = PI * (1.0 - 2.0 * v_world.y);
+  float e = exp(m);
+  float cosh_m = 0.5 * (e + 1.0 / e);
+  float sin_lat = 0.5 * (e - 1.0 / e) / cosh_m;
+  float cos_lat = 1.0 / cosh_m;
+  float lon = v_world.x * 360.0 - 180.0;
   float lat0 = radar.radar_lat * PI / 180.0;
-  float lon0 = radar.radar_lon * PI / 180.0;
-  float dlat = lat - lat0;
-  float dlon = lon - lon0;
+  float dlon = (lon - radar.radar_lon) * PI / 180.0;
+  float sin_lat0 = sin(lat0);
+  float cos_lat0 = cos(lat0);
+  float sin_dlon = sin(dlon);
+  float cos_dlon = cos(dlon);
 
-  float sdlat = sin(dlat / 2.0);
-  float sdlon = sin(dlon / 2.0);
-  float a = sdlat * sdlat + cos(lat0) * cos(lat) * sdlon * sdlon;
-  float range_km = 2.0 * R_EARTH_KM * asin(sqrt(clamp(a, 0.0, 1.0)));
+  vec3 chord = vec3(cos_lat * cos_dlon - cos_lat0, cos_lat * sin_dlon, sin_lat - sin_lat0);
+  float range_km = 2.0 * R_EARTH_KM * asin(min(length(chord) * 0.5, 1.0));
 
-  float by = sin(dlon) * cos(lat);
-  float bx = cos(lat0) * sin(lat) - sin(lat0) * cos(lat) * cos(dlon);
+  float by = cos_lat * sin_dlon;
+  float bx = cos_lat0 * sin_lat - sin_lat0 * cos_lat * cos_dlon;
   float az = atan(by, bx) * 180.0 / PI;
   az = az - floor(az / 360.0) * 360.0;
 
@@ -72,48 +84,60 @@ void main() {
   if (!(gate_f >= 0.0 && gate_f < radar.gate_count)) discard;
   float az_bin = az / 360.0 * radar.az_bins;
   int nbins = int(radar.az_bins);
-  int gates = int(radar.gate_count);
   if (nbins <= 0) discard;
 
   float raw;
-  if (radar.smoothing <= 0.5) {
-    int col = int(gate_f);
-    int row = int(az_bin) % nbins;
-    raw = float(texelFetch(sweep_tex, ivec2(col, row), 0).r);
-  } else {
+#ifndef RADAR_SMOOTH
+  int row = int(az_bin);
+  if (row >= nbins) row -= nbins;
+  raw = float(texelFetch(sweep_tex, ivec2(int(gate_f), row), 0).r);
+#else
+  {
+    // The four cells round the point, weighed by the sharpened shares, those
+    // without data (codes 0 and 1) and those past the last gate left out.
     float gf = gate_f - 0.5;
     float af = az_bin - 0.5;
-    int g0 = int(floor(gf));
-    int a0 = int(floor(af));
-    float tg = sharpen(gf - floor(gf));
-    float ta = sharpen(af - floor(af));
-    float sum = 0.0;
-    float wsum = 0.0;
-    for (int i = 0; i < 2; ++i) {
-      int col = g0 + i;
-      if (col < 0 || col >= gates) continue;
-      for (int j = 0; j < 2; ++j) {
-        int row = ((a0 + j) % nbins + nbins) % nbins;
-        uint code = texelFetch(sweep_tex, ivec2(col, row), 0).r;
-        if (code < 2u) continue;
-        float w = (i == 1 ? tg : 1.0 - tg) * (j == 1 ? ta : 1.0 - ta);
-        sum += float(code) * w;
-        wsum += w;
-      }
-    }
+    float g_whole = floor(gf);
+    float a_whole = floor(af);
+    float tg = sharpen(gf - g_whole);
+    float ta = sharpen(af - a_whole);
+    int g0 = int(g_whole);
+    int a0 = int(a_whole);
+    int gates = int(radar.gate_count);
+    int r0 = a0 < 0 ? a0 + nbins : a0;
+    int r1 = a0 + 1 >= nbins ? a0 + 1 - nbins : a0 + 1;
+    int c0 = max(g0, 0);
+    int c1 = min(g0 + 1, gates - 1);
+    uint k00 = texelFetch(sweep_tex, ivec2(c0, r0), 0).r;
+    uint k01 = texelFetch(sweep_tex, ivec2(c0, r1), 0).r;
+    uint k10 = texelFetch(sweep_tex, ivec2(c1, r0), 0).r;
+    uint k11 = texelFetch(sweep_tex, ivec2(c1, r1), 0).r;
+    float w0 = g0 >= 0 ? 1.0 - tg : 0.0;
+    float w1 = g0 + 1 < gates ? tg : 0.0;
+    float w00 = k00 >= 2u ? w0 * (1.0 - ta) : 0.0;
+    float w01 = k01 >= 2u ? w0 * ta : 0.0;
+    float w10 = k10 >= 2u ? w1 * (1.0 - ta) : 0.0;
+    float w11 = k11 >= 2u ? w1 * ta : 0.0;
+    float wsum = w00 + w01 + w10 + w11;
     if (wsum <= 0.0) discard;
-    raw = sum / wsum;
+    raw = (float(k00) * w00 + float(k01) * w01 + float(k10) * w10 + float(k11) * w11) / wsum;
   }
+#endif
 
-  if (radar.srv > 0.5 && raw >= 2.0) {
-    float az_r = az * PI / 180.0;
-    raw = clamp(raw - (radar.motion_e * sin(az_r) + radar.motion_n * cos(az_r)), 2.0, 255.0);
+#ifdef RADAR_SRV
+  if (raw >= 2.0) {
+    // The bearing's sine and cosine from its own east and north parts.
+    float h = max(length(vec2(by, bx)), 1e-12);
+    raw = clamp(raw - (radar.motion_e * by / h + radar.motion_n * bx / h), 2.0, 255.0);
   }
+#endif
 
   int lut_row = 0;
-  if (radar.tint > 0.5) {
-    float u = (ll.x - radar.flag_west) / (radar.flag_east - radar.flag_west);
-    float v = (radar.flag_north - ll.y) / (radar.flag_north - radar.flag_south);
+#ifdef RADAR_TINT
+  {
+    float lat = atan(sin_lat, cos_lat) * 180.0 / PI;
+    float u = (lon - radar.flag_west) / (radar.flag_east - radar.flag_west);
+    float v = (radar.flag_north - lat) / (radar.flag_north - radar.flag_south);
     if (u >= 0.0 && u < 1.0 && v >= 0.0 && v < 1.0) {
       // A class grid that did not fit its record was replaced by one cell.
       ivec2 cell = min(ivec2(int(u * radar.flag_nx), int(v * radar.flag_ny)), textureSize(precip_flag_tex, 0) - 1);
@@ -121,17 +145,20 @@ void main() {
       lut_row = int(min(cls, 2u));
     }
   }
+#endif
 
   vec4 c;
-  if (radar.smoothing > 0.5) {
+#ifdef RADAR_SMOOTH
+  {
     float f0 = floor(raw);
     int i0 = int(f0);
     vec4 c0 = texelFetch(lut_tex, ivec2(i0, lut_row), 0);
     vec4 c1 = texelFetch(lut_tex, ivec2(min(i0 + 1, 255), lut_row), 0);
     c = mix(c0, c1, raw - f0);
-  } else {
-    c = texelFetch(lut_tex, ivec2(int(roundEven(raw)), lut_row), 0);
   }
+#else
+  c = texelFetch(lut_tex, ivec2(int(roundEven(raw)), lut_row), 0);
+#endif
   if (c.a == 0.0) discard;
   out_color = c;
 }

@@ -247,7 +247,7 @@ void begin_loop_export(App& app, LoopFormat format, std::filesystem::path path) 
   const std::size_t n = p ? p->frame_keys.size() : 0;
   if (n == 0) {
     base::log_warn(kCaptureLog, "loop export: no timeline frames");
-    push_status_toast(app, "Nothing to export — no frames in the timeline yet", ToastKind::Info);
+    push_status_toast(app, "Nothing to export — no frames in the timeline yet", ToastKind::Warning);
     return;
   }
   const std::size_t count = std::min(n, kLoopExportMaxFrames);

@@ -127,7 +127,7 @@ struct Apply {
       pane.center_x = x;
       pane.center_y = y;
     }
-    if (update.lost) app.toasts.push_back({*update.lost, ToastKind::Info, now});
+    if (update.lost) app.toasts.push_back({*update.lost, ToastKind::Warning, now});
   }
   void operator()(pl::Placefile& p) {
     PlacefileLayer* layer = find_placefile_layer(app, p.source);
@@ -353,8 +353,6 @@ void process_alert_feed_results(App& app, Instant now) {
   }
   // Fetches that failed since the last frame start their back-off now.
   app.layer_requests.note_failures(now);
-  // The stale row's next try is the back-off's, not a guess from the cadence.
-  app.freshness.take_backoff(app.layer_requests.backoff(), now, app.clock->now());
   // A feed that hung or fell overdue turns stale with no answer at all.
   if (changed || overlay_strengths(app) != app.feeds.visible_strengths) collect_visible_warning_features(app);
 }

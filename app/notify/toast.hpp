@@ -10,7 +10,9 @@
 
 namespace gustline {
 
-enum class ToastKind : std::uint8_t { Info = 0, Success = 1, Error = 2 };
+// The kind is the notice's colour: news, good news, a warning (what was
+// asked did not happen, nothing broke), an error.
+enum class ToastKind : std::uint8_t { Info = 0, Success = 1, Error = 2, Warning = 3 };
 struct StatusToast {
   std::string text;
   ToastKind kind = ToastKind::Info;

@@ -25,8 +25,9 @@ constexpr GLuint kLayerBinding = 1;
 
 enum class VertexLayout { tile, quad, color };
 
-base::Result<gl::Handle> map_program(const char* file, const char* label) {
-  std::string source(shader_source("map_common.glsl"));
+base::Result<gl::Handle> map_program(const char* file, const char* label, std::string_view defines = {}) {
+  std::string source(defines);
+  source += shader_source("map_common.glsl");
   source += shader_source(file);
   auto program = gl::make_program(label, source, "VERTEX", "FRAGMENT");
   if (!program) return program;
@@ -117,6 +118,20 @@ std::optional<GridLayer> make_grid_layer(const GridUpload& up) {
   return layer;
 }
 
+base::Result<gl::Handle> radar_program(std::uint8_t look) {
+  std::string defines;
+  if (look & 1) defines += "#define RADAR_SMOOTH\n";
+  if (look & 2) defines += "#define RADAR_SRV\n";
+  if (look & 4) defines += "#define RADAR_TINT\n";
+  auto radar = map_program("radar.glsl", "../shaders/radar.glsl", defines);
+  if (!radar) return radar;
+  gl::bind_block(*radar, "Radar", kLayerBinding);
+  gl::bind_sampler_unit(*radar, "sweep_tex", 1);
+  gl::bind_sampler_unit(*radar, "lut_tex", 2);
+  gl::bind_sampler_unit(*radar, "precip_flag_tex", 3);
+  return radar;
+}
+
 std::optional<RadarLayer> make_radar_layer(const RadarUpload& up) {
   const Radar& r = up.radar;
   if (!fits_edge(up.gates, up.rows) || up.codes.size() != std::uint64_t{up.rows} * up.gates ||
@@ -129,6 +144,7 @@ std::optional<RadarLayer> make_radar_layer(const RadarUpload& up) {
   layer.sweep =
       gl::make_texture_2d(GL_R8UI, up.gates, up.rows, GL_RED_INTEGER, GL_UNSIGNED_BYTE, up.codes.data());
   layer.uniform = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Radar), &r, GL_STATIC_DRAW);
+  layer.look = radar_look(r);
   layer.lut = gl::make_texture_2d(GL_SRGB8_ALPHA8, 256, 3, GL_RGBA, GL_UNSIGNED_BYTE, up.lut.data());
   const auto nx = base::sat_cast<std::uint32_t>(r.flag_nx);
   const auto ny = base::sat_cast<std::uint32_t>(r.flag_ny);
@@ -231,6 +247,11 @@ MapRenderer::MapRenderer(MapRenderer&&) noexcept = default;
 MapRenderer& MapRenderer::operator=(MapRenderer&&) noexcept = default;
 MapRenderer::~MapRenderer() = default;
 
+std::uint8_t radar_look(const Radar& radar) {
+  return static_cast<std::uint8_t>((radar.smoothing > 0.5f ? 1 : 0) | (radar.srv > 0.5f ? 2 : 0) |
+                                   (radar.tint > 0.5f ? 4 : 0));
+}
+
 std::array<float, 12> quad_vertices(const std::array<float, 4>& q) {
   const float x0 = q[0], y0 = q[1], x1 = q[2], y1 = q[3];
   return {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1};
@@ -240,7 +261,7 @@ base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
   MapRenderer r;
   auto tiles = map_program("tiles.glsl", "../shaders/tiles.glsl");
   if (!tiles) return base::fail(tiles.error());
-  auto radar = map_program("radar.glsl", "../shaders/radar.glsl");
+  auto radar = radar_program(kRadarLooks - 1);
   if (!radar) return base::fail(radar.error());
   auto overlay = map_program("overlay.glsl", "../shaders/overlay.glsl");
   if (!overlay) return base::fail(overlay.error());
@@ -249,10 +270,6 @@ base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
 
   // The texture units stand for the bindings of each pipeline's layer group.
   gl::bind_sampler_unit(*tiles, "tile_tex", 0);
-  gl::bind_block(*radar, "Radar", kLayerBinding);
-  gl::bind_sampler_unit(*radar, "sweep_tex", 1);
-  gl::bind_sampler_unit(*radar, "lut_tex", 2);
-  gl::bind_sampler_unit(*radar, "precip_flag_tex", 3);
   gl::bind_block(*mrms, "Mrms", kLayerBinding);
   gl::bind_sampler_unit(*mrms, "grid_tex", 1);
   gl::bind_sampler_unit(*mrms, "lut_tex", 2);
@@ -315,6 +332,12 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
   // 9: a new radar layer, held until the view is found.
   std::optional<RadarLayer> radar;
   if (frame.radar) radar = make_radar_layer(*frame.radar);
+  if (radar && radar->look != kRadarLooks - 1 && !r.radar_looks[radar->look]) {
+    if (auto program = radar_program(radar->look))
+      r.radar_looks[radar->look] = std::move(*program);
+    else
+      base::log_warn(kMapRendererLog, "radar look {} not built: {}", unsigned{radar->look}, program.error());
+  }
 
   // 10: tile quads with their fallbacks.
   std::vector<TileVertex> quads;
@@ -387,7 +410,8 @@ void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
   draw_grid_layers(r, view, GridStage::under);
 
   if (view.draw_radar && view.radar) {
-    glUseProgram(r.radar_pipeline.id());
+    const gl::Handle& look = r.radar_looks[view.radar->look];
+    glUseProgram(look ? look.id() : r.radar_pipeline.id());
     glBindBufferBase(GL_UNIFORM_BUFFER, kLayerBinding, view.radar->uniform.id());
     bind_texture(1, GL_TEXTURE_2D, view.radar->sweep.id());
     bind_texture(2, GL_TEXTURE_2D, view.radar->lut.id());

@@ -46,7 +46,12 @@ struct RadarLayer {
   gl::Handle sweep;        // "sweep_tex"
   gl::Handle lut;          // "radar_lut"
   gl::Handle precip_flag;  // "radar_precip_flag"
+  std::uint8_t look = 0;   // `radar_look` of its record
 };
+
+// Which radar program draws a record: smoothed 1, storm-relative 2, tinted 4.
+std::uint8_t radar_look(const Radar& radar);
+inline constexpr std::size_t kRadarLooks = 8;
 
 struct ViewResources {
   gl::Handle camera_buf;
@@ -93,6 +98,9 @@ class MapRenderer {
   std::map<std::int32_t, ViewResources> views;
   std::optional<GpuMesh> overlay_mesh;
   gl::Handle tile_pipeline, radar_pipeline, overlay_pipeline, mrms_pipeline;
+  // The radar program of each look, built when a layer first needs it;
+  // `radar_pipeline` draws every look together and stands for a missing one.
+  std::array<gl::Handle, kRadarLooks> radar_looks;
   gl::Handle vertex_array;  // GL core draws need one bound; attributes are set per draw
   gl::Handle tile_sampler;
   std::unique_ptr<WindGpu> wind;

@@ -28,13 +28,6 @@ void FeedFreshnessTable::failed(const LayerSlot& slot, std::string error, base::
   f.last_failure = std::move(error);
 }
 
-void FeedFreshnessTable::take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
-                                      base::SysTime wall) {
-  for (auto& [slot, f] : feeds_)
-    if (const auto* failing = backoff.failure(slot))
-      f.next_try = wall + std::chrono::ceil<base::SysTime::duration>(failing->next_try - now);
-}
-
 const FeedFreshness* FeedFreshnessTable::find(std::string_view slot) const {
   const auto it = feeds_.find(slot);
   return it == feeds_.end() ? nullptr : &it->second;

@@ -44,11 +44,6 @@ class FeedFreshnessTable {
   void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
   void answered(const LayerSlot& slot, base::SysTime now);
   void failed(const LayerSlot& slot, std::string error, base::SysTime now);
-  // Every feed the fetch back-off holds back is next tried when the back-off
-  // allows, its steady time told on the record's clock (`wall` is `now`
-  // there); the others keep their cadence's next start.
-  void take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
-                    base::SysTime wall);
   const FeedFreshness* find(std::string_view slot) const;
   const std::map<LayerSlot, FeedFreshness, std::less<>>& feeds() const { return feeds_; }
 

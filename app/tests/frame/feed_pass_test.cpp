@@ -245,6 +245,7 @@ TEST_F(FeedPass, StormCellsOfTheActiveSiteMoveTheFollowedView) {
   pass();
   ASSERT_EQ(app.toasts.size(), 1u);
   EXPECT_EQ(app.toasts[0].text, "Lost Q7 — follow ended");
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Warning) << "an ended follow is a warning, nothing broke";
 }
 
 TEST_F(FeedPass, WindProfileHistory) {

@@ -294,7 +294,7 @@ TEST_F(Captures, ALoopOfOneFrameAndTheEmptyTimeline) {
   EXPECT_FALSE(app.captures.loop_recorder);
   ASSERT_EQ(app.toasts.size(), 1u);
   EXPECT_EQ(app.toasts[0].text, "Nothing to export — no frames in the timeline yet");
-  EXPECT_EQ(app.toasts[0].kind, ToastKind::Info);
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Warning);
 
   app.panes[0].frame_keys = {"KLOT20220317_000842_V06"};
   app.panes[0].playing = true;

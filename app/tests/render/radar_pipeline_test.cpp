@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <tuple>
 
 #include "app/render/mercator.hpp"
 #include "app/render/radar_lut.hpp"
@@ -77,13 +79,34 @@ Camera site_camera(float lat, float lon, double km_across) {
           static_cast<float>(-s)};
 }
 
-class RadarPipeline : public ::testing::TestWithParam<bool> {};
+// A record tinted by a class grid of nx x ny cells over west, north, east, south.
+Radar with_class_grid(Radar r, const std::array<float, 6>& grid) {
+  r.tint = 1;
+  std::tie(r.flag_nx, r.flag_ny, r.flag_west, r.flag_north, r.flag_east, r.flag_south) =
+      std::tuple(grid[0], grid[1], grid[2], grid[3], grid[4], grid[5]);
+  return r;
+}
+
+// Each look of the sweep (a program of its own): smoothed 1, storm-relative
+// 2, tinted by a class grid 4, in every combination.
+class RadarPipeline : public ::testing::TestWithParam<int> {};
 
 TEST_P(RadarPipeline, MatchesTheFragmentMathsAtAMidLatitudeSite) {
-  const bool smoothing = GetParam();
+  const int look = GetParam();
+  const bool smoothing = (look & 1) != 0;
   GUSTLINE_OFFSCREEN(off, 192);
   MapFrame f;
   f.radar = make_upload(41.6044f, -88.0844f, 2.125f, 1.0f, smoothing);
+  if (look & 2) {
+    f.radar->radar.srv = 1;
+    f.radar->radar.motion_e = 9;
+    f.radar->radar.motion_n = -4;
+  }
+  if (look & 4) {
+    // A 3 x 2 class grid over the site's east: rain, snow and mixed cells.
+    f.radar->precip_flags = {0, 1, 2, 2, 0, 1};
+    f.radar->radar = with_class_grid(f.radar->radar, {3, 2, -88.5f, 42.4f, -86.9f, 40.9f});
+  }
   f.draw_radar = true;
   f.camera = site_camera(41.6044f, -88.0844f, 220.0 * std::cos(41.6044 * 3.14159265 / 180.0));
   const RadarUpload up = *f.radar;
@@ -95,7 +118,7 @@ TEST_P(RadarPipeline, MatchesTheFragmentMathsAtAMidLatitudeSite) {
   EXPECT_LE(c.mismatched, c.stable / 500) << c.mismatched << " of " << c.stable << " stable pixels differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(NearestAndSmoothed, RadarPipeline, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EveryLook, RadarPipeline, ::testing::Range(0, 8));
 
 // Equatorial site at (0, 0), first gate starting at 2 km, 1 km gates; the
 // camera shows 256 km across 256 pixels, so pixel column c has its centre

@@ -77,6 +77,7 @@ TEST(NoticeColours, KindsAndPremultiplied) {
   EXPECT_EQ(toast_kind_colour(ToastKind::Info, accent), accent);
   EXPECT_EQ(toast_kind_colour(ToastKind::Success, accent), IM_COL32(61, 213, 107, 255));
   EXPECT_EQ(toast_kind_colour(ToastKind::Error, accent), IM_COL32(220, 90, 90, 255));
+  EXPECT_EQ(toast_kind_colour(ToastKind::Warning, accent), IM_COL32(236, 168, 64, 255));
   EXPECT_EQ(toast_kind_colour(static_cast<ToastKind>(5), accent), accent);  // unknown: drawn as Info
   EXPECT_EQ(premultiplied(IM_COL32(220, 90, 90, 255), 0.5f), IM_COL32(110, 45, 45, 128));
   EXPECT_EQ(premultiplied(IM_COL32(255, 120, 120, 255), 0.0f), IM_COL32(0, 0, 0, 0));

@@ -36,6 +36,8 @@ ImU32 toast_kind_colour(ToastKind kind, ImU32 accent) {
       return IM_COL32(61, 213, 107, 255);
     case ToastKind::Error:
       return IM_COL32(220, 90, 90, 255);
+    case ToastKind::Warning:
+      return IM_COL32(236, 168, 64, 255);
     case ToastKind::Info:
       break;
   }
