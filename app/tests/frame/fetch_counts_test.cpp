@@ -252,6 +252,7 @@ TEST_F(RadarFetchCounts, ALivePaneListsItsDayOnceAtStart) {
   put(key, "listed");
   store.set_listing_delay(1s);
   come_to_klot(true);
+  pane().selected_day = kCountsDay;  // today on the case's clock
   // Short of the failed download's first back-off: no second try of it.
   run_for(1500ms);
   std::cout << "[counts] a live pane's start: " << day_listings() << " listings of its day\n";
