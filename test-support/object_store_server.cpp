@@ -110,6 +110,11 @@ void ObjectStoreServer::set_download_delay(std::chrono::milliseconds delay) {
   download_delay_ = delay;
 }
 
+void ObjectStoreServer::set_listing_delay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  listing_delay_ = delay;
+}
+
 void ObjectStoreServer::set_range_mode(RangeMode mode) {
   std::lock_guard lock(mutex_);
   range_mode_ = mode;
@@ -157,7 +162,12 @@ FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
     if (std::find(buckets_.begin(), buckets_.end(), bucket) == buckets_.end())
       return error_document(404, "NoSuchBucket", "The specified bucket does not exist");
   }
-  if (key.empty()) return list(bucket, request);
+  if (key.empty()) {
+    FixtureResponse r = list(bucket, request);
+    std::lock_guard lock(mutex_);
+    r.delay = listing_delay_;  // failed listings too
+    return r;
+  }
   std::lock_guard lock(mutex_);
   auto& objects = objects_[bucket];
   auto it = objects.find(key);

@@ -49,6 +49,9 @@ class ObjectStoreServer {
   // Object downloads are answered this much later; meanwhile the server keeps
   // taking requests, so a test can see how many downloads were in flight.
   void set_download_delay(std::chrono::milliseconds delay);
+  // Listings the same way: a second listing asked while the first is held
+  // reaches the store, so a test sees whether callers shared one.
+  void set_listing_delay(std::chrono::milliseconds delay);
   // How a GET with a Range header is answered: as the store does (206 with
   // Content-Range, 416 past the end), as a server that ignores ranges (200
   // and the whole object), or with a 206 that runs on past the range's end.
@@ -88,6 +91,7 @@ class ObjectStoreServer {
   std::optional<int> failing_listings_;
   std::optional<int> failing_downloads_;
   std::chrono::milliseconds download_delay_{0};
+  std::chrono::milliseconds listing_delay_{0};
   std::vector<std::chrono::steady_clock::time_point> download_answers_;  // when each delayed answer goes out
   std::size_t max_in_flight_ = 0;
   RangeMode range_mode_ = RangeMode::honour;

@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,10 +34,25 @@ struct CachedListing {
   std::vector<std::string> names;
 };
 
+// A listing being asked: callers of the same day meanwhile wait for its
+// answer instead of asking the store again (a pane's frame list and its
+// first newest-volume poll start together).
+struct ListingFlight {
+  bool done = false;
+  base::Result<std::vector<std::string>> answer = base::fail("listing not answered");
+};
+
+using ListingKey = std::pair<std::string, std::chrono::sys_days>;
+
 std::mutex g_listing_mutex;
-std::map<std::pair<std::string, std::chrono::sys_days>, CachedListing>& listing_cache() {
-  static auto* cache = new std::map<std::pair<std::string, std::chrono::sys_days>, CachedListing>();
+std::condition_variable g_listing_answered;
+std::map<ListingKey, CachedListing>& listing_cache() {
+  static auto* cache = new std::map<ListingKey, CachedListing>();
   return *cache;
+}
+std::map<ListingKey, std::shared_ptr<ListingFlight>>& listing_flights() {
+  static auto* flights = new std::map<ListingKey, std::shared_ptr<ListingFlight>>();
+  return *flights;
 }
 
 constexpr auto kListingFreshness = std::chrono::seconds(20);
@@ -48,18 +65,9 @@ std::string day_text(std::chrono::sys_days date) {
 
 }  // namespace
 
-base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,
-                                                        const base::Clock& clock) {
-  auto key = std::make_pair(std::string(site), date);
-  {
-    std::lock_guard lock(g_listing_mutex);
-    auto& cache = listing_cache();
-    if (auto it = cache.find(key); it != cache.end()) {
-      auto elapsed = std::chrono::floor<std::chrono::seconds>(clock.now() - it->second.stored);
-      // A stored instant later than now (the clock stepped back) counts as fresh.
-      if (elapsed < kListingFreshness) return it->second.names;
-    }
-  }
+namespace {
+
+base::Result<std::vector<std::string>> ask_archive_day(std::string_view site, std::chrono::sys_days date) {
   auto listed = radar_archive::list_files(site, date);
   if (!listed)
     return base::fail(
@@ -70,16 +78,66 @@ base::Result<std::vector<std::string>> list_archive_day(std::string_view site, s
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return volume_scan_time(a) < volume_scan_time(b);
   });
+  return names;
+}
+
+}  // namespace
+
+base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,
+                                                        const base::Clock& clock) {
+  const ListingKey key(std::string(site), date);
+  std::shared_ptr<ListingFlight> flight;
+  {
+    std::unique_lock lock(g_listing_mutex);
+    auto& cache = listing_cache();
+    if (auto it = cache.find(key); it != cache.end()) {
+      auto elapsed = std::chrono::floor<std::chrono::seconds>(clock.now() - it->second.stored);
+      // A stored instant later than now (the clock stepped back) counts as fresh.
+      if (elapsed < kListingFreshness) return it->second.names;
+    }
+    auto& flights = listing_flights();
+    if (auto it = flights.find(key); it != flights.end()) {
+      // Its answer, whichever it is: a failure shared is one request, not two.
+      const std::shared_ptr<ListingFlight> shared = it->second;
+      g_listing_answered.wait(lock, [&] { return shared->done; });
+      return shared->answer;
+    }
+    flight = std::make_shared<ListingFlight>();
+    flights.emplace(key, flight);
+  }
+  base::Result<std::vector<std::string>> answer = base::fail("listing not answered");
+  try {
+    answer = ask_archive_day(site, date);
+  } catch (const std::exception& e) {
+    // Whoever waits for this flight must be told; nothing may leave it open.
+    answer = base::fail(
+        fmt::format("{}{} volumes of {}: {}", kListingFailedPrefix, site, day_text(date), base::exception_words(e)));
+  } catch (...) {
+    answer = base::fail(fmt::format("{}{} volumes of {}: the listing failed", kListingFailedPrefix, site,
+                                    day_text(date)));
+  }
   {
     std::lock_guard lock(g_listing_mutex);
-    listing_cache()[key] = CachedListing{clock.now(), names};
+    auto& flights = listing_flights();
+    // Still the day's flight: not forgotten by the user meanwhile, whose
+    // next listing then asks the store again.
+    if (auto it = flights.find(key); it != flights.end() && it->second == flight) {
+      flights.erase(it);
+      if (answer) listing_cache()[key] = CachedListing{clock.now(), *answer};
+    }
+    flight->answer = answer;
+    flight->done = true;
   }
-  return names;
+  g_listing_answered.notify_all();
+  return answer;
 }
 
 void forget_archive_day(std::string_view site, std::chrono::sys_days date) {
   std::lock_guard lock(g_listing_mutex);
-  listing_cache().erase(std::make_pair(std::string(site), date));
+  const ListingKey key(std::string(site), date);
+  listing_cache().erase(key);
+  // A listing asked before the user asked again is not the answer to it.
+  listing_flights().erase(key);
 }
 
 base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,

@@ -27,12 +27,13 @@ namespace dezova::level2 {
 inline constexpr std::string_view kListingFailedPrefix = "listing ";
 
 // The day's volume names in scan-time order, without the model-data files;
-// identical requests within 20 s are answered from memory.
+// identical requests within 20 s are answered from memory, and one made while
+// the same day is being listed waits for that listing's answer.
 base::Result<std::vector<std::string>> list_archive_day(std::string_view site, std::chrono::sys_days date,
                                                         const base::Clock& clock = base::clock());
 
 // The user asked again: the next listing of the site's day goes to the
-// store, whatever the memory holds.
+// store, whatever the memory holds or is being asked.
 void forget_archive_day(std::string_view site, std::chrono::sys_days date);
 
 // The day's volumes; for today with fewer than 24, topped up to 24 with the

@@ -244,6 +244,24 @@ TEST_F(RadarFetchCounts, AReloadOfAHeldVolumeListsOnceAndDownloadsNothing) {
   EXPECT_EQ(gets(key), 0u);
 }
 
+// A live pane coming to a site starts its frame list and its first poll of
+// the newest volume in one frame: both need the day's listing, which is
+// asked once, however long the store takes to answer it.
+TEST_F(RadarFetchCounts, ALivePaneListsItsDayOnceAtStart) {
+  const std::string key = "KLOT20220317_000842_V06";
+  put(key, "listed");
+  store.set_listing_delay(1s);
+  come_to_klot(true);
+  pane().selected_day = kCountsDay;  // today on the case's clock
+  // Short of the failed download's first back-off: no second try of it.
+  run_for(1500ms);
+  std::cout << "[counts] a live pane's start: " << day_listings() << " listings of its day\n";
+  EXPECT_EQ(day_listings(), 1u);
+  EXPECT_TRUE(pane().frame_list_for) << "the frame list has answered";
+  EXPECT_EQ(gets(key), 1u) << "the poll took its newest volume from that listing";
+  store.set_listing_delay(0ms);
+}
+
 // A layer feed whose fetch keeps failing is started no more often than the
 // schedule allows, even by a start rule that asks for it at every frame; its
 // answer ends the wait at once, and a user's own request is never held back.

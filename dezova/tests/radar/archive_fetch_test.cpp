@@ -9,6 +9,7 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "test-support/data.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace dezova::level2 {
 namespace {
@@ -96,6 +98,53 @@ TEST_F(Level2ArchiveTest, FailedListingsAreErrorsAndNotCached) {
   EXPECT_EQ(truncated.error(), "listing KBBB volumes of 2023-03-03: unexpected truncated S3 list objects response");
   // Nothing was cached: each try asked the store.
   EXPECT_EQ(store.list_count(kArchiveFetchBucket), 3u);
+}
+
+// A listing of a day asked while the same day is being listed (a pane's
+// frame list and its first poll start together) waits for that answer, good
+// or failed, instead of asking the store again; once the user asked again
+// meanwhile, the listing already on its way is not the answer.
+TEST_F(Level2ArchiveTest, ListingsOfOneDayAskedTogetherShareOneRequest) {
+  struct Case {
+    const char* what;
+    std::string site;
+    bool failing;
+    bool forgotten_meanwhile;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"a good listing", "KFFA", false, false, 1},
+      {"a failing listing", "KFFB", true, false, 1},
+      {"forgotten while on its way", "KFFC", false, true, 2},
+  };
+  const auto day = sys_days(2023y / March / 4);
+  // Held long enough that the second caller comes while the first waits.
+  store.set_listing_delay(1500ms);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.server().clear_requests();
+    store.fail_listings(c.failing ? std::optional<int>(503) : std::nullopt);
+    put_day(c.site, day, day_names(c.site, day, 3));
+    auto first = std::async(std::launch::async, [&] { return list_archive_day(c.site, day, clock); });
+    ASSERT_TRUE(test_support::wait_until([&] { return store.list_count(kArchiveFetchBucket) >= 1; }, 60s));
+    if (c.forgotten_meanwhile) forget_archive_day(c.site, day);
+    const auto second = list_archive_day(c.site, day, clock);
+    const auto answer = first.get();
+    EXPECT_EQ(store.list_count(kArchiveFetchBucket), c.requests);
+    ASSERT_EQ(answer.has_value(), !c.failing) << (answer ? "" : answer.error());
+    ASSERT_EQ(second.has_value(), !c.failing) << (second ? "" : second.error());
+    if (c.failing) {
+      EXPECT_EQ(second.error(), answer.error());
+      continue;
+    }
+    EXPECT_EQ(*second, day_names(c.site, day, 3));
+    EXPECT_EQ(*answer, *second);
+    // The answer is remembered as before: a third ask is answered from memory.
+    EXPECT_EQ(list_archive_day(c.site, day, clock), second);
+    EXPECT_EQ(store.list_count(kArchiveFetchBucket), c.requests);
+  }
+  store.fail_listings(std::nullopt);
+  store.set_listing_delay(0ms);
 }
 
 TEST_F(Level2ArchiveTest, TodayIsToppedUpFromYesterday) {
