@@ -102,6 +102,31 @@ void explain_silence(const DetectorRunInput& in, const PaneScan* entry, PaneDete
   }
 }
 
+template <class R>
+bool slot_holds(const DetectionSlot<R>& slot, const DetectionKey& key) {
+  return slot && slot->first == key;
+}
+
+// The slot's result for `key` copied to `out`; false while it is not known yet.
+template <class R>
+bool copy_held(R& out, const DetectionSlot<R>& slot, const DetectionKey& key) {
+  if (!slot_holds(slot, key)) return false;
+  out = slot->second;
+  return true;
+}
+
+// Brings `slot` to `key` when it holds another: the work `make_work` gives
+// (none while its images are still being built) started once for the key,
+// its answer put in the slot once there.
+template <class R, class MakeWork>
+void fill_slot(DetectionSlot<R>& slot, KeyedJob<R>& job, const DetectionKey& key,
+               const OffFrameRunner& runner, MakeWork&& make_work) {
+  if (slot_holds(slot, key)) return;
+  if (!job.started_for(key))
+    if (std::function<R()> work = make_work()) job.start(key, runner, std::move(work));
+  if (auto found = job.take(key)) slot.emplace(key, std::move(*found));
+}
+
 }  // namespace
 
 std::uint64_t detector_tuning_hash(const dezova::DetectorTuning& tuning) {
@@ -139,81 +164,56 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
   // Debris and couplets share the lowest tilt and its screen: one piece of
   // work off the frame once its images are there.
   const DetectionKey lowest_key = detection_cache_key(pane, in.index, std::nullopt);
-  const bool couplets_stale = in.needs.couplets && (!slots.couplets || slots.couplets->first != lowest_key);
-  const bool tds_stale = in.needs.tds && (!slots.tds || slots.tds->first != lowest_key);
+  const bool couplets_stale = in.needs.couplets && !slot_holds(slots.couplets, lowest_key);
+  const bool tds_stale = in.needs.tds && !slot_holds(slots.tds, lowest_key);
   if (couplets_stale || tds_stale) {
     if (!entry) {
       slots.lowest_job.drop();
-      slots.lowest_for.reset();
       if (couplets_stale) slots.couplets.emplace(lowest_key, std::vector<dezova::RotationCouplet>{});
       if (tds_stale) slots.tds.emplace(lowest_key, std::vector<dezova::TdsCluster>{});
       out.couplets_new = couplets_stale;
       out.tds_new = tds_stale;
     } else {
-      if (slots.lowest_for != lowest_key) {
+      if (!slots.lowest_job.started_for(lowest_key)) {
         DetectionImages images(*entry, in);
         const auto ref = images.get(kDetectRef, false), cc = images.get(kDetectCc, false);
         const auto vel = images.get(kDetectVel, true), sw = images.get(kDetectSw, false);
         const auto above = images.get(kDetectRef, false, 1);
-        if (ref && cc && vel && sw && above) {
-          slots.lowest_for = lowest_key;
-          slots.lowest_job.start(
-              runner, [ref = *ref, cc = *cc, vel = *vel, sw = *sw, above = *above] {
-                return find_on_lowest_tilt(ref, cc, vel, sw, above);
-              },
-              LowestTiltFound{});
+        if (ref && cc && vel && sw && above)
+          slots.lowest_job.start(lowest_key, runner,
+                                 [ref = *ref, cc = *cc, vel = *vel, sw = *sw, above = *above] {
+                                   return find_on_lowest_tilt(ref, cc, vel, sw, above);
+                                 });
+      }
+      if (auto found = slots.lowest_job.take(lowest_key)) {
+        // Both lists come from the same pass, whichever of them was asked for.
+        if (in.needs.couplets) {
+          slots.couplets.emplace(lowest_key, found->couplets);
+          out.couplets_new = true;
+        }
+        if (in.needs.tds) {
+          slots.tds.emplace(lowest_key, std::move(found->tds));
+          out.tds_new = true;
         }
       }
-      if (slots.lowest_for == lowest_key) {
-        if (auto found = slots.lowest_job.take()) {
-          slots.lowest_for.reset();
-          // Both lists come from the same pass, whichever of them was asked for.
-          if (in.needs.couplets) {
-            slots.couplets.emplace(lowest_key, found->couplets);
-            out.couplets_new = true;
-          }
-          if (in.needs.tds) {
-            slots.tds.emplace(lowest_key, std::move(found->tds));
-            out.tds_new = true;
-          }
-        }
-      }
-      waiting = waiting || (in.needs.couplets && (!slots.couplets || slots.couplets->first != lowest_key)) ||
-                (in.needs.tds && (!slots.tds || slots.tds->first != lowest_key));
     }
   }
-  if (in.needs.couplets && slots.couplets && slots.couplets->first == lowest_key) out.couplets = slots.couplets->second;
-  if (in.needs.tds && slots.tds && slots.tds->first == lowest_key) out.tds = slots.tds->second;
+  if (in.needs.couplets) waiting |= !copy_held(out.couplets, slots.couplets, lowest_key);
+  if (in.needs.tds) waiting |= !copy_held(out.tds, slots.tds, lowest_key);
 
   if (in.needs.tbss) {
     const DetectionKey key = detection_cache_key(pane, in.index, tuning);
-    if (!slots.tbss || slots.tbss->first != key) {
-      if (!entry) {
-        slots.tbss.emplace(key, std::vector<dezova::HailSpike>{});
-      } else {
-        if (slots.tbss_for != key) {
-          DetectionImages images(*entry, in);
-          const auto ref = images.get(kDetectRef, false), cc = images.get(kDetectCc, false);
-          if (ref && cc) {
-            slots.tbss_for = key;
-            slots.tbss_job.start(
-                runner, [ref = *ref, cc = *cc, core = in.tuning.tbss_core_dbz] {
+    if (!entry && !slot_holds(slots.tbss, key)) slots.tbss.emplace(key, std::vector<dezova::HailSpike>{});
+    fill_slot(slots.tbss, slots.tbss_job, key, runner,
+              [&]() -> std::function<std::vector<dezova::HailSpike>()> {
+                DetectionImages images(*entry, in);
+                const auto ref = images.get(kDetectRef, false), cc = images.get(kDetectCc, false);
+                if (!ref || !cc) return nullptr;
+                return [ref = *ref, cc = *cc, core = in.tuning.tbss_core_dbz] {
                   return ref && cc ? dezova::detect_tbss(*ref, *cc, core) : std::vector<dezova::HailSpike>{};
-                },
-                std::vector<dezova::HailSpike>{});
-          }
-        }
-        if (slots.tbss_for == key)
-          if (auto found = slots.tbss_job.take()) {
-            slots.tbss_for.reset();
-            slots.tbss.emplace(key, std::move(*found));
-          }
-      }
-    }
-    if (slots.tbss && slots.tbss->first == key)
-      out.tbss = slots.tbss->second;
-    else
-      waiting = true;
+                };
+              });
+    waiting |= !copy_held(out.tbss, slots.tbss, key);
   }
   if (in.needs.zdr) {
     const bool known = pane.site && in.freezing_level && in.freezing_level->site == *pane.site;
@@ -221,41 +221,26 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
       out.wants_freezing_level = pane.site.has_value();
     } else {
       const DetectionKey key = detection_cache_key(pane, in.index, tuning);
-      if (!slots.zdr || slots.zdr->first != key) {
-        if (!entry || !entry->scan) {
-          slots.zdr.emplace(key, ZdrResult{});
-        } else {
-          if (slots.zdr_for != key) {
-            const dezova::RadarSite* site = dezova::find_radar_site(*pane.site);
-            const double elevation_m = site ? site->elevation : 0;
-            const double level_km = in.freezing_level->height_m / 1000.0 - elevation_m / 1000.0;
-            slots.zdr_for = key;
-            slots.zdr_job.start(
-                runner, [scan = entry->scan, tilts = entry->tilt_count, level_km, tuning = in.tuning] {
-                  ZdrResult result;
-                  const auto zdr = detection_volume_sweeps(*scan, tilts, kDetectZdr);
-                  const auto ref = detection_volume_sweeps(*scan, tilts, kDetectRef);
-                  const auto cc = detection_volume_sweeps(*scan, tilts, kDetectCc);
-                  result.columns =
-                      dezova::detect_zdr_columns(zdr, ref, level_km, tuning.zdr_min_db, tuning.zdr_min_depth_km);
-                  const auto ref_mid = sweeps_between_2_and_10_degrees(ref);
-                  const auto cc_mid = sweeps_between_2_and_10_degrees(cc);
-                  if (const auto band = dezova::find_bright_band_height(cc_mid, ref_mid))
-                    result.bright_band_km = band->height_km;
-                  return result;
-                },
-                ZdrResult{});
-          }
-          if (auto found = slots.zdr_job.take()) {
-            slots.zdr_for.reset();
-            slots.zdr.emplace(key, std::move(*found));
-          }
-        }
-      }
-      if (slots.zdr && slots.zdr->first == key)
-        out.zdr = slots.zdr->second;
-      else
-        waiting = true;
+      if ((!entry || !entry->scan) && !slot_holds(slots.zdr, key)) slots.zdr.emplace(key, ZdrResult{});
+      fill_slot(slots.zdr, slots.zdr_job, key, runner, [&]() -> std::function<ZdrResult()> {
+        const dezova::RadarSite* site = dezova::find_radar_site(*pane.site);
+        const double elevation_m = site ? site->elevation : 0;
+        const double level_km = in.freezing_level->height_m / 1000.0 - elevation_m / 1000.0;
+        return [scan = entry->scan, tilts = entry->tilt_count, level_km, tuning = in.tuning] {
+          ZdrResult result;
+          const auto zdr = detection_volume_sweeps(*scan, tilts, kDetectZdr);
+          const auto ref = detection_volume_sweeps(*scan, tilts, kDetectRef);
+          const auto cc = detection_volume_sweeps(*scan, tilts, kDetectCc);
+          result.columns =
+              dezova::detect_zdr_columns(zdr, ref, level_km, tuning.zdr_min_db, tuning.zdr_min_depth_km);
+          const auto ref_mid = sweeps_between_2_and_10_degrees(ref);
+          const auto cc_mid = sweeps_between_2_and_10_degrees(cc);
+          if (const auto band = dezova::find_bright_band_height(cc_mid, ref_mid))
+            result.bright_band_km = band->height_km;
+          return result;
+        };
+      });
+      waiting |= !copy_held(out.zdr, slots.zdr, key);
     }
   }
   out.waiting = waiting;

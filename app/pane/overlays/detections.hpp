@@ -4,6 +4,7 @@
 // the map. The lists feed the markers, the built-in alerts and the rules.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,19 +55,44 @@ struct LowestTiltFound {
   std::vector<dezova::TdsCluster> tds;
 };
 
-// The lists, and the work computing them off the frame with the key each
-// piece of work is for.
+// Work off the frame for one key at a time: started once for a key, its
+// answer taken only for that key; a start for another key drops the one
+// before.
+template <class R>
+class KeyedJob {
+ public:
+  bool started_for(const DetectionKey& key) const { return key_ == key; }
+  // A job that throws answers an empty R.
+  void start(const DetectionKey& key, const OffFrameRunner& runner, std::function<R()> work) {
+    key_ = key;
+    job_.start(runner, std::move(work), R{});
+  }
+  // The answer of the work for `key` once it is there, once.
+  std::optional<R> take(const DetectionKey& key) {
+    if (key_ != key) return std::nullopt;
+    auto answer = job_.take();
+    if (answer) key_.reset();
+    return answer;
+  }
+  void drop() {
+    job_.drop();
+    key_.reset();
+  }
+
+ private:
+  OffFrameJob<R> job_;
+  std::optional<DetectionKey> key_;
+};
+
+// The lists, and the work computing them off the frame.
 struct DetectionSlots {
   DetectionSlot<std::vector<dezova::TdsCluster>> tds;
   DetectionSlot<std::vector<dezova::HailSpike>> tbss;
   DetectionSlot<ZdrResult> zdr;
   DetectionSlot<std::vector<dezova::RotationCouplet>> couplets;
-  OffFrameJob<LowestTiltFound> lowest_job;
-  std::optional<DetectionKey> lowest_for;
-  OffFrameJob<std::vector<dezova::HailSpike>> tbss_job;
-  std::optional<DetectionKey> tbss_for;
-  OffFrameJob<ZdrResult> zdr_job;
-  std::optional<DetectionKey> zdr_for;
+  KeyedJob<LowestTiltFound> lowest_job;  // fills both tds and couplets
+  KeyedJob<std::vector<dezova::HailSpike>> tbss_job;
+  KeyedJob<ZdrResult> zdr_job;
 };
 
 // Which detectors run: their layer is on, or an enabled rule needs them.

@@ -78,7 +78,7 @@ TEST(SwitchReach, EverySettingsKeyAndOverlayIsReachedByATestOutsideTheSettingsCo
 
   std::vector<std::string> overlays;
   for (const auto name : EnumNames<OverlayKind>::names) overlays.emplace_back(name);
-  const std::set<std::string> overlays_unreached = {"Tbss"};
+  const std::set<std::string> overlays_unreached = {};
   EXPECT_EQ(switch_reach_missing(text, overlays, {"OverlayKind::"}), overlays_unreached);
 }
 

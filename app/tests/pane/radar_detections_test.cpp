@@ -1,7 +1,8 @@
 // The active pane's detectors, keyed per volume, the radials present and the
 // tuning; their markers; the built-in alerts on a virtual clock; the rules
-// pass once per volume; and the pane frames of the window over a planted
-// volume (one debris notification, the readout tooltip on its echo).
+// pass once per volume; the pane frames of the window over a planted
+// volume (one debris notification, the readout tooltip on its echo); and the
+// hail-spike layer as the frame draws it.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/cursor_readout.hpp"
 #include "app/pane/overlays/detections.hpp"
 #include "app/pane/overlays/radar_alerts.hpp"
@@ -411,6 +413,66 @@ TEST(RadarDetections, TheRealKlotVolumeRaisesNoDebrisAlarm) {
   check_tds_alert(b.ctx, found.tds);
   EXPECT_TRUE(found.tds.empty());
   EXPECT_TRUE(b.sent.empty());
+}
+
+// The hail-spike layer through the frame's detector run: switched on over a
+// volume with a spike behind a 62 dBZ core, the slot lists the spike and a
+// marker with its label stands at the core; over a volume without one the
+// layer says why it is silent; switched off, no marker, no line, no run.
+TEST(RadarDetections, TheHailSpikeLayerMarksTheSpikeOnlyWhileSwitchedOn) {
+  const PaneRect rect{0, 0, 1000, 700};
+  const struct {
+    const char* what;
+    bool spike, on;
+    std::size_t listed;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"on over a spike", true, true, 1, {"TBSS 62 dBZ"}},
+      {"off over the same spike", true, false, 0, {}},
+      {"on over a storm without one", false, true, 0, {"TBSS: no hail spike behind a 60 dBZ core"}},
+      {"off over that storm", false, false, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRecord app({.builtin_color_tables = true});
+    app.panes = {detect_pane({.debris = !c.spike, .hail_spike = c.spike})};
+    overlay_on(app.overlays, OverlayKind::Tbss) = c.on;
+    test_support::UiHarness ui{1000, 700};
+    ShapeList under;
+    for (int i = 0; i < 3; ++i)
+      ui.frame([&] {
+        ImGui::Begin("map");
+        under = radar_overlay_sections(app, 0, rect, BasemapKind{}, PaneInput{},
+                                       [](std::string_view t, float size) {
+                                         return ScreenPoint{0.6f * size * static_cast<float>(t.size()), size};
+                                       })
+                    .under;
+        ImGui::End();
+      });
+    ASSERT_TRUE(app.radar_overlays);
+    const auto& slot = app.radar_overlays->detections.tbss;
+    EXPECT_EQ(slot.has_value(), c.on) << "the detector runs for its layer only";
+    EXPECT_EQ(slot ? slot->second.size() : 0u, c.listed);
+    std::vector<TextShape> tbss_texts;
+    for (const auto& t : shapes_of<TextShape>(under))
+      if (t.text.starts_with("TBSS")) tbss_texts.push_back(t);
+    std::vector<std::string> texts;
+    for (const auto& t : tbss_texts) texts.push_back(t.text);
+    EXPECT_EQ(texts, c.texts);
+    // The marker: a closed triangle in the layer's yellow with its label just above.
+    const auto triangles = std::ranges::count_if(shapes_of<PolylineShape>(under), [](const PolylineShape& p) {
+      return p.closed && p.points.size() == 6 && p.colour.r == 250 && p.colour.g == 210 && p.colour.b == 60;
+    });
+    EXPECT_EQ(triangles, static_cast<long>(c.listed));
+    if (c.listed == 0) continue;
+    // The core: gate 90 of the radial at 300.5 degrees.
+    const auto [lon, lat] = destination_point(kDetectSiteLon, kDetectSiteLat, 300.5,
+                                              2.125 + 0.25 * planted_scan::kSpikeCoreGate);
+    const ScreenPoint core = project_to_screen(app.panes[0], rect, lon, lat);
+    ASSERT_EQ(tbss_texts.size(), 1u);
+    EXPECT_NEAR(tbss_texts[0].x, core.x, 6);
+    EXPECT_NEAR(tbss_texts[0].y, core.y - 9, 6);
+  }
 }
 
 TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {

@@ -5,7 +5,9 @@
 // low correlation), a couplet of +-40 m/s, a range-folded velocity patch.
 // Debris and couplet sit in a storm of 45 dBZ (radials from three before to
 // five after theirs, gates 70-100); `couplet_row` at kDebrisRow puts the
-// rotation on the debris, as a tornado does.
+// rotation on the debris, as a tornado does. A hail spike is a storm of the
+// same kind with a 62 dBZ core at gate 90 and, past its edge, 6 km of weak
+// echo of low correlation on the radial of kSpikeRow.
 
 #include <chrono>
 #include <cmath>
@@ -18,7 +20,9 @@
 namespace gustline::planted_scan {
 
 inline constexpr int kGates = 400;
-inline constexpr int kDebrisRow = 40, kCoupletRow = 100, kFoldedRow = 200;
+inline constexpr int kDebrisRow = 40, kCoupletRow = 100, kFoldedRow = 200, kSpikeRow = 300;
+inline constexpr int kSpikeCoreGate = 90, kSpikeGates = 24;
+inline constexpr float kSpikeCoreDbz = 62.0f;
 inline constexpr int kPlantFirstGate = 80, kPlantLastGate = 90;
 inline constexpr int kStormFirstGate = 70, kStormLastGate = 100;
 
@@ -29,6 +33,7 @@ struct Spec {
   bool correlation = true;
   bool debris = false;
   bool couplet = false;
+  bool hail_spike = false;
   int couplet_row = kCoupletRow;
   bool storm = true;  // false: the signatures stand in the background echo
   // 720 radials of half a degree: azimuthally adjacent image rows, so a couplet
@@ -86,9 +91,17 @@ inline radar_archive::SharedScan make(const Spec& spec) {
       const auto in_storm = [&](bool planted, int row) {
         return spec.storm && planted && a >= row - 3 && a < row + 6;
       };
-      if (in_storm(spec.debris, kDebrisRow) || in_storm(spec.couplet, spec.couplet_row))
+      if (in_storm(spec.debris, kDebrisRow) || in_storm(spec.couplet, spec.couplet_row) ||
+          in_storm(spec.hail_spike, kSpikeRow))
         for (int g = kStormFirstGate; g <= kStormLastGate; ++g)
           ref[static_cast<std::size_t>(g)] = level2_word(45, 2, 66);
+      if (spec.hail_spike && a == kSpikeRow) {
+        ref[kSpikeCoreGate] = level2_word(kSpikeCoreDbz, 2, 66);
+        for (int g = kStormLastGate + 1; g <= kStormLastGate + kSpikeGates; ++g) {
+          ref[static_cast<std::size_t>(g)] = level2_word(10, 2, 66);
+          cc[static_cast<std::size_t>(g)] = level2_word(0.5f, 300, -60.5f);
+        }
+      }
       for (int g = kPlantFirstGate; g <= kPlantLastGate; ++g) {
         const auto gi = static_cast<std::size_t>(g);
         if (spec.debris && a >= kDebrisRow && a < kDebrisRow + 3) {

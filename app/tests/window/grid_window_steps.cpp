@@ -141,12 +141,10 @@ std::pair<std::size_t, std::size_t> grids_explained(const gustline::RgbaImage& b
   return {looked, explained};
 }
 
-GridsSwitch grids_switch_on(const std::filesystem::path& home, const std::string& name,
-                            const GridsRegion& region, std::size_t enough,
-                            const std::function<bool(const gustline::RgbaImage&)>& ready) {
-  GridsSwitch out;
+std::optional<gustline::RgbaImage> grids_settled(const std::filesystem::path& home, const std::string& name,
+                                                 const std::function<bool(const gustline::RgbaImage&)>& ready) {
   std::optional<gustline::RgbaImage> previous;
-  out.before = screenshot_when(
+  return screenshot_when(
       home, name + "-before.png",
       [&](const gustline::RgbaImage& im) {
         const bool still = previous && grids_changed(*previous, im) == 0;
@@ -154,6 +152,13 @@ GridsSwitch grids_switch_on(const std::filesystem::path& home, const std::string
         return still && (!ready || ready(im));
       },
       180s);
+}
+
+GridsSwitch grids_switch_on(const std::filesystem::path& home, const std::string& name,
+                            const GridsRegion& region, std::size_t enough,
+                            const std::function<bool(const gustline::RgbaImage&)>& ready) {
+  GridsSwitch out;
+  out.before = grids_settled(home, name, ready);
   if (!out.before || !press_key(home, "F6", 5, kGridsH - 5)) return out;
   out.after = screenshot_when(
       home, name + "-after.png",

@@ -78,6 +78,11 @@ std::pair<std::size_t, std::size_t> grids_explained(const gustline::RgbaImage& b
                                                     const gustline::Lut256& lut, int x0, int y0, int x1,
                                                     int y1);
 
+// The screen settled: two shots alike, and `ready` when given. The second,
+// none when it never settled.
+std::optional<gustline::RgbaImage> grids_settled(const std::filesystem::path& home, const std::string& name,
+                                                 const std::function<bool(const gustline::RgbaImage&)>& ready = nullptr);
+
 // The screen settled (two shots alike, and `ready` when given), then the
 // field switched on with F6 and the screen waited for until more than
 // `enough` pixels of `region` changed. Both shots, none when one never came.
