@@ -83,7 +83,8 @@ std::uint64_t frame_thread_writes() {
 bool panes_show_their_images(const App& app) {
   for (const Pane& p : app.panes) {
     if (!p.scan) return false;
-    const SweepCacheKey key{p.product, p.tilt, p.product == 1 && app.settings.dealias_velocity};
+    const bool velocity = p.product == dezova::Moment::Velocity;
+    const SweepCacheKey key{static_cast<std::uint8_t>(p.product), p.tilt, velocity && app.settings.dealias_velocity};
     if (!p.scan->sweeps.contains(key) && !p.scan->unbuildable.contains(key)) return false;
   }
   return true;
@@ -119,11 +120,11 @@ TEST(FrameThreadSweeps, SwitchesPanesTheLoopAndASaveLeaveTheFrameToTheirJobs) {
     std::function<bool()> done;
   } steps[] = {
       {"velocity (2)", [&] { s.press_slot(kSlot2); },
-       [&] { return app.panes[0].product == 1 && panes_show_their_images(app); }},
+       [&] { return app.panes[0].product == dezova::Moment::Velocity && panes_show_their_images(app); }},
       {"a tilt up", [&] { s.press(ImGuiKey_PageUp); },
        [&] { return app.panes[0].tilt == 1 && panes_show_their_images(app); }},
       {"reflectivity (1)", [&] { s.press_slot(kSlot1); },
-       [&] { return app.panes[0].product == 0 && panes_show_their_images(app); }},
+       [&] { return app.panes[0].product == dezova::Moment::Reflectivity && panes_show_their_images(app); }},
       {"the loop playing (R)", [&] { s.press_slot(kSlotR); },
        [&] {
          const Pane& p = app.panes[0];

@@ -36,7 +36,7 @@ TEST(LoopFrames, TheSecondRoundShowsEachFrameFromTheImagesOfTheFirst) {
   s.settle();
   s.press_slot(82);  // R
 
-  const auto shown_key = [&] { return SweepCacheKey{pane.product, pane.tilt, false}; };
+  const auto shown_key = [&] { return SweepCacheKey{static_cast<std::uint8_t>(pane.product), pane.tilt, false}; };
   // The frames whose image the loop showed once; then, in a later round,
   // whether each frame's step found its image at once.
   std::map<std::string, bool> shown_once, image_at_step;
